@@ -1,0 +1,1 @@
+// The compiled game: its functions and linked data are added here as they are built.

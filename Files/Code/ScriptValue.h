@@ -31,6 +31,9 @@ enum ScriptValueKind : uint32_t {
 constexpr uint32_t kValueKindMask = 0xFFFFFF;
 // Flags bit 3: a pointer value that owns (and deletes on free) the object it points to.
 constexpr uint32_t kValueFlagOwnsPointer = 8;
+// Marks the built-in dispatcher's argument copies, which hold no counted reference; a
+// counted copy (operator=) never carries it, so a writer can tell whether it holds a reference.
+constexpr uint32_t kValueFlagUncountedCopy = 0x80000000u;
 
 // A reference-counted UTF-8 string shared by values; never changed in place.
 struct SharedString {

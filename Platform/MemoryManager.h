@@ -46,6 +46,9 @@ void PlacementDelete(void* p, void* place);
 
 }  // namespace MemoryManager
 
+// Ends the program after a failed allocation of size bytes: an "Out of Memory!" box unless
+// headless, "Out of Memory allocating %lld bytes\n" on standard output, exit status -1.
+[[noreturn]] void OutOfMemoryHandler(int64_t size);
 // Installs the out-of-memory handler (for the memory manager and the C++ heap) and starts
 // the memory manager; the first entry of the start-up list.
 void InstallNewHandler();

@@ -1,0 +1,430 @@
+#include "Platform/AllocationLog.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Code/Console.h"
+
+namespace {
+
+constexpr size_t kBufferBytes = 1048576;  // records gather here; a full buffer is appended
+constexpr size_t kScratchBytes = 16384;   // one "ALLC" or "FREE" payload
+constexpr size_t kEventBytes = 512;       // event text, terminator included
+constexpr int kMaxPathChars = 2048;
+constexpr int kScopeNames = 31;  // deeper scopes are counted, not named
+constexpr uint32_t kNameHashMask = 0x7FFFFFFF;
+constexpr size_t kInitialNameSlots = 8;
+// The most frames whose pairs fit the scratch after the six fixed fields.
+constexpr int kMaxFrames = static_cast<int>((kScratchBytes - 6 * sizeof(uint32_t)) / 8);
+
+// --- State. Everything below is touched under the memory manager's lock, except the scope
+// stack, which belongs to the main thread alone.
+std::atomic<bool> g_on{false};
+bool g_writing = false;  // a record is being built: allocations it makes are not logged
+char g_path[kMaxPathChars + 1] = {};
+unsigned char* g_buffer = nullptr;
+size_t g_bufferFill = 0;
+unsigned char g_scratch[kScratchBytes];
+size_t g_scratchFill = 0;
+bool g_exitFlushRegistered = false;
+const CAllocationLogSource* g_source = nullptr;
+CAllocationLogSource::Frame g_frames[kMaxFrames];
+
+const char* g_scopeNames[kScopeNames];
+int g_scopeDepth = 0;
+
+class CLogLock {
+ public:
+  CLogLock() { MemoryManager::LockForLog(); }
+  ~CLogLock() { MemoryManager::UnlockForLog(); }
+  CLogLock(const CLogLock&) = delete;
+  CLogLock& operator=(const CLogLock&) = delete;
+};
+
+bool IsMainThread() {
+  static thread_local int s_isMain = -1;
+  if (s_isMain < 0) s_isMain = static_cast<pid_t>(syscall(SYS_gettid)) == getpid() ? 1 : 0;
+  return s_isMain == 1;
+}
+
+// MurmurHash3 x86_32, seed 0, over the text.
+uint32_t HashText(const char* text) {
+  const auto* data = reinterpret_cast<const unsigned char*>(text);
+  const size_t length = std::strlen(text);
+  constexpr uint32_t c1 = 0xcc9e2d51;
+  constexpr uint32_t c2 = 0x1b873593;
+  uint32_t h = 0;
+  const size_t blocks = length / 4;
+  for (size_t i = 0; i < blocks; ++i) {
+    uint32_t k;
+    std::memcpy(&k, data + i * 4, 4);
+    k *= c1;
+    k = (k << 15) | (k >> 17);
+    k *= c2;
+    h ^= k;
+    h = (h << 13) | (h >> 19);
+    h = h * 5 + 0xe6546b64;
+  }
+  const unsigned char* tail = data + blocks * 4;
+  uint32_t k = 0;
+  switch (length & 3) {
+    case 3: k ^= static_cast<uint32_t>(tail[2]) << 16; [[fallthrough]];
+    case 2: k ^= static_cast<uint32_t>(tail[1]) << 8; [[fallthrough]];
+    case 1:
+      k ^= tail[0];
+      k *= c1;
+      k = (k << 15) | (k >> 17);
+      k *= c2;
+      h ^= k;
+  }
+  h ^= static_cast<uint32_t>(length);
+  h ^= h >> 16;
+  h *= 0x85ebca6b;
+  h ^= h >> 13;
+  h *= 0xc2b2ae35;
+  h ^= h >> 16;
+  return h;
+}
+
+// The name table: text hash (31 bits) to id, Robin Hood probing, doubling past 80 % full.
+// Names are matched on the hash alone, so the texts themselves need not be kept.
+class CNameTable {
+ public:
+  void Make() {
+    if (!m_slots) Rebuild(kInitialNameSlots);
+  }
+  void Free() {
+    std::free(m_slots);
+    m_slots = nullptr;
+    m_capacity = 0;
+    m_count = 0;
+  }
+  void Clear() {
+    if (m_slots) std::memset(m_slots, 0, m_capacity * sizeof(Slot));
+    m_count = 0;
+  }
+  int Find(uint32_t hash) const {
+    if (!m_slots) return -1;
+    const size_t mask = m_capacity - 1;
+    for (size_t i = hash & mask, distance = 0;; i = (i + 1) & mask, ++distance) {
+      const Slot& slot = m_slots[i];
+      if (!slot.used || Distance(slot.hash, i) < distance) return -1;
+      if (slot.hash == hash) return slot.id;
+    }
+  }
+  bool Insert(uint32_t hash, int id) {
+    Make();
+    if (!m_slots) return false;
+    if ((m_count + 1) * 5 > m_capacity * 4 && !Rebuild(m_capacity * 2)) return false;
+    Place(Slot{hash, id, true});
+    ++m_count;
+    return true;
+  }
+
+ private:
+  struct Slot {
+    uint32_t hash;
+    int id;
+    bool used;
+  };
+  size_t Distance(uint32_t hash, size_t index) const {
+    return (index + m_capacity - (hash & (m_capacity - 1))) & (m_capacity - 1);
+  }
+  void Place(Slot entry) {
+    const size_t mask = m_capacity - 1;
+    for (size_t i = entry.hash & mask, distance = 0;; i = (i + 1) & mask, ++distance) {
+      Slot& slot = m_slots[i];
+      if (!slot.used) {
+        slot = entry;
+        return;
+      }
+      const size_t resident = Distance(slot.hash, i);
+      if (resident < distance) {  // the richer entry gives up its place
+        const Slot displaced = slot;
+        slot = entry;
+        entry = displaced;
+        distance = resident;
+      }
+    }
+  }
+  bool Rebuild(size_t capacity) {
+    auto* slots = static_cast<Slot*>(std::calloc(capacity, sizeof(Slot)));
+    if (!slots) return false;
+    Slot* const old = m_slots;
+    const size_t oldCapacity = m_capacity;
+    m_slots = slots;
+    m_capacity = capacity;
+    for (size_t i = 0; i < oldCapacity; ++i) {
+      if (old[i].used) Place(old[i]);
+    }
+    std::free(old);
+    return true;
+  }
+  Slot* m_slots = nullptr;
+  size_t m_capacity = 0;
+  size_t m_count = 0;
+};
+
+CNameTable g_names;
+int g_nextNameId = 0;
+
+// --- Writing.
+
+void AppendToFile(const void* data, size_t bytes) {
+  if (bytes == 0) return;
+  if (FILE* file = std::fopen(g_path, "ab")) {
+    std::fwrite(data, 1, bytes, file);
+    std::fclose(file);
+  }
+}
+
+void FlushLocked() {
+  if (!g_buffer) return;
+  AppendToFile(g_buffer, g_bufferFill);
+  g_bufferFill = 0;
+}
+
+void WritePart(const void* data, size_t bytes) {
+  if (g_bufferFill + bytes >= kBufferBytes) FlushLocked();
+  if (bytes >= kBufferBytes) {  // a part larger than the whole buffer goes straight out
+    AppendToFile(data, bytes);
+    return;
+  }
+  std::memcpy(g_buffer + g_bufferFill, data, bytes);
+  g_bufferFill += bytes;
+}
+
+void WriteRecord(const char tag[4], const void* payload, size_t bytes) {
+  const uint32_t length = static_cast<uint32_t>(bytes);
+  WritePart(tag, 4);
+  WritePart(&length, sizeof length);
+  WritePart(payload, bytes);
+}
+
+void ScratchU32(uint32_t value) {
+  if (g_scratchFill + sizeof value > kScratchBytes) {
+    g_RunnerLog->Output("block too big (> 16384 bytes)\n");
+    return;
+  }
+  std::memcpy(g_scratch + g_scratchFill, &value, sizeof value);
+  g_scratchFill += sizeof value;
+}
+
+uint32_t Low32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// The id of a name, writing its "NAME" record first when it is new. Under the lock.
+int NameIdLocked(const char* text, bool* isNew) {
+  if (isNew) *isNew = false;
+  if (!text) return -1;
+  const uint32_t hash = HashText(text) & kNameHashMask;
+  const int known = g_names.Find(hash);
+  if (known >= 0) return known;
+  const int id = g_nextNameId;
+  if (!g_names.Insert(hash, id)) return -1;
+  ++g_nextNameId;
+  WriteRecord("NAME", text, std::strlen(text));
+  if (isNew) *isNew = true;
+  return id;
+}
+
+void FlushAtExit() { AllocationLog_Flush(); }
+
+// The program's own arguments, NUL-separated, as the kernel keeps them.
+bool FindMemlogArgument(char* out, size_t outBytes) {
+  FILE* file = std::fopen("/proc/self/cmdline", "rb");
+  if (!file) return false;
+  bool found = false;
+  bool takeNext = false;
+  char arg[kMaxPathChars + 1];
+  size_t length = 0;
+  bool overflow = false;
+  for (int c = std::fgetc(file);; c = std::fgetc(file)) {
+    if (c == EOF || c == '\0') {
+      arg[length] = '\0';
+      if (takeNext) {
+        // The name runs to the first blank of the argument.
+        const size_t nameLength = std::strcspn(arg, " ");
+        if (nameLength > 0 && nameLength < outBytes) {
+          std::memcpy(out, arg, nameLength);
+          out[nameLength] = '\0';
+          found = true;
+        }
+        takeNext = false;
+      } else if (!overflow && std::strcmp(arg, "-memlog") == 0) {
+        takeNext = true;
+      }
+      length = 0;
+      overflow = false;
+      if (c == EOF) break;
+      continue;
+    }
+    if (length < kMaxPathChars) {
+      arg[length++] = static_cast<char>(c);
+    } else {
+      overflow = true;
+    }
+  }
+  std::fclose(file);
+  return found;
+}
+
+}  // namespace
+
+// =============================================================================================
+
+bool AllocationLog_IsOn() { return g_on.load(std::memory_order_relaxed); }
+
+bool AllocationLog_Start(const char* path) {
+  if (!path || !*path) return false;
+  CLogLock hold;
+  if (g_on.load(std::memory_order_relaxed)) FlushLocked();
+  g_on.store(false, std::memory_order_relaxed);
+  std::snprintf(g_path, sizeof g_path, "%s", path);
+  FILE* file = std::fopen(g_path, "wb");
+  if (!file) return false;
+  std::fclose(file);
+  if (!g_buffer) g_buffer = static_cast<unsigned char*>(std::malloc(kBufferBytes));
+  if (!g_buffer) return false;
+  g_bufferFill = 0;
+  g_names.Make();
+  g_names.Clear();
+  g_nextNameId = 0;
+  if (!g_exitFlushRegistered) {
+    g_exitFlushRegistered = true;
+    std::atexit(FlushAtExit);
+  }
+  g_on.store(true, std::memory_order_relaxed);
+  return true;
+}
+
+bool AllocationLog_StartFromCommandLine() {
+  char path[kMaxPathChars + 1];
+  if (!FindMemlogArgument(path, sizeof path)) return false;
+  return AllocationLog_Start(path);
+}
+
+void AllocationLog_Flush() {
+  CLogLock hold;
+  if (g_on.load(std::memory_order_relaxed)) FlushLocked();
+}
+
+void AllocationLog_Stop() {
+  CLogLock hold;
+  if (g_on.load(std::memory_order_relaxed)) FlushLocked();
+  g_on.store(false, std::memory_order_relaxed);
+}
+
+void AllocationLog_SetSource(const CAllocationLogSource* source) {
+  CLogLock hold;
+  g_source = source;
+}
+
+void AllocationLog_StartupNames() {
+  CLogLock hold;
+  g_names.Make();
+}
+
+void AllocationLog_ShutdownNames() {
+  CLogLock hold;
+  g_names.Free();
+}
+
+void AllocationLog_WriteAlloc(const void* block, int64_t size) {
+  if (!g_on.load(std::memory_order_relaxed) || g_writing) return;
+  g_writing = true;
+  int nameId = -1;
+  int frameCount = 0;
+  if (IsMainThread()) {
+    const char* name = g_source ? g_source->CurrentBuiltinName() : nullptr;
+    if (!name && g_scopeDepth > 0) {
+      // Deeper than the kept names: the innermost kept name stands for the scope.
+      name = g_scopeNames[(g_scopeDepth < kScopeNames ? g_scopeDepth : kScopeNames) - 1];
+    }
+    nameId = NameIdLocked(name, nullptr);
+    if (g_source) frameCount = g_source->CollectFrames(g_frames, kMaxFrames);
+  }
+  // Names of the frames' code units are written before the record that uses them.
+  const int keptFrames = frameCount < kMaxFrames ? frameCount : kMaxFrames;
+  int frameNameIds[kMaxFrames];
+  for (int i = 0; i < keptFrames; ++i) frameNameIds[i] = NameIdLocked(g_frames[i].unitName, nullptr);
+
+  g_scratchFill = 0;
+  ScratchU32(0);
+  ScratchU32(Low32(block));
+  ScratchU32(static_cast<uint32_t>(size));
+  ScratchU32(0);
+  ScratchU32(static_cast<uint32_t>(nameId));
+  ScratchU32(static_cast<uint32_t>(frameCount));
+  for (int i = 0; i < keptFrames; ++i) {
+    ScratchU32(g_frames[i].line);
+    ScratchU32(static_cast<uint32_t>(frameNameIds[i]));
+  }
+  if (frameCount > keptFrames) g_RunnerLog->Output("block too big (> 16384 bytes)\n");
+  WriteRecord("ALLC", g_scratch, g_scratchFill);
+  g_writing = false;
+}
+
+void AllocationLog_WriteFree(const void* block) {
+  if (!g_on.load(std::memory_order_relaxed) || g_writing) return;
+  g_writing = true;
+  g_scratchFill = 0;
+  ScratchU32(0);
+  ScratchU32(Low32(block));
+  WriteRecord("FREE", g_scratch, g_scratchFill);
+  g_writing = false;
+}
+
+namespace MemoryManager {
+
+void LogEvent(const char* format, ...) {
+  if (!AllocationLog_IsOn() || !format) return;
+  char text[kEventBytes];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  CLogLock hold;
+  if (!g_on.load(std::memory_order_relaxed) || g_writing) return;
+  g_writing = true;
+  WriteRecord("EVNT", text, std::strlen(text));
+  g_writing = false;
+}
+
+void PushScope(const char* name) {
+  if (!IsMainThread()) return;
+  if (g_scopeDepth < kScopeNames) g_scopeNames[g_scopeDepth] = name;
+  ++g_scopeDepth;
+}
+
+void PopScope() {
+  if (!IsMainThread() || g_scopeDepth == 0) return;
+  --g_scopeDepth;
+}
+
+bool LogNameAdd(const char* text, int* outId) {
+  CLogLock hold;
+  bool isNew = false;
+  const int id = g_on.load(std::memory_order_relaxed) ? NameIdLocked(text, &isNew) : -1;
+  if (outId) *outId = id;
+  return isNew;
+}
+
+int LogName(const char* text) {
+  int id = -1;
+  LogNameAdd(text, &id);
+  return id;
+}
+
+int LogNameId(const char* text) {
+  if (!text) return -1;
+  CLogLock hold;
+  return g_names.Find(HashText(text) & kNameHashMask);
+}
+
+}  // namespace MemoryManager

@@ -1,0 +1,473 @@
+#include "Platform/MemoryManager.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include "Files/Code/Console.h"
+#include "Files/Support/MessageBox.h"
+#include "Platform/AllocationLog.h"
+
+#if defined(ENGINE_ASAN) || defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define MM_ASAN 1
+#define MM_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define MM_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define MM_ASAN 0
+#define MM_POISON(p, n) ((void)(p), (void)(n))
+#define MM_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The lock. Every call takes it, so it must cost less than the work it guards: a recursive
+// spinlock (one compare-exchange to take, one store to give back) in place of a system mutex.
+// It is recursive because the allocation log, writing under it, may allocate for itself.
+class CMemoryLock {
+ public:
+  void Lock() {
+    const uintptr_t me = Self();
+    if (m_owner.load(std::memory_order_relaxed) == me) {
+      ++m_depth;
+      return;
+    }
+    for (int spins = 0;; ++spins) {
+      uintptr_t expected = 0;
+      if (m_owner.compare_exchange_weak(expected, me, std::memory_order_acquire,
+                                        std::memory_order_relaxed)) {
+        break;
+      }
+      if (spins < kSpinsBeforeYield) {
+        __builtin_ia32_pause();
+      } else {
+        std::this_thread::yield();
+      }
+    }
+    m_depth = 1;
+  }
+  void Unlock() {
+    if (--m_depth == 0) m_owner.store(0, std::memory_order_release);
+  }
+
+ private:
+  // Spins cover the few dozen cycles a holder needs; past that the holder was descheduled.
+  static constexpr int kSpinsBeforeYield = 1024;
+  static uintptr_t Self() {
+    static thread_local char s_mark;
+    return reinterpret_cast<uintptr_t>(&s_mark);
+  }
+  std::atomic<uintptr_t> m_owner{0};
+  int m_depth = 0;  // touched only by the holder
+};
+
+// Constant-initialised and never destroyed, so allocations during static construction and
+// exit find it ready. (It stands for the "MemoryManagerMutex" of the engine's named locks.)
+constinit CMemoryLock g_lock;
+
+class CLockHold {
+ public:
+  CLockHold() { g_lock.Lock(); }
+  ~CLockHold() { g_lock.Unlock(); }
+  CLockHold(const CLockHold&) = delete;
+  CLockHold& operator=(const CLockHold&) = delete;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Pools. A chunk is one block from the system heap: a pointer-sized link to the previous
+// chunk of the chain, then the cells from the first multiple of the cell size. The cell counts
+// make every chunk exactly a power of two, so chunks are allocated aligned to their own size
+// and the chunk of any address is found by masking.
+struct PoolSpec {
+  int cellBytes;
+  int cellsPerChunk;
+};
+constexpr PoolSpec kPools[] = {
+    {8, 16383}, {16, 16383}, {32, 8191}, {64, 8191}, {128, 4095},
+};
+constexpr int kPoolCount = static_cast<int>(sizeof kPools / sizeof kPools[0]);
+static_assert(kPoolCount == 5);
+
+constexpr size_t CellOffset(int cellBytes) {
+  return cellBytes > static_cast<int>(sizeof(void*)) ? static_cast<size_t>(cellBytes) : sizeof(void*);
+}
+constexpr size_t ChunkBytes(const PoolSpec& spec) {
+  return CellOffset(spec.cellBytes) + static_cast<size_t>(spec.cellBytes) * spec.cellsPerChunk;
+}
+constexpr bool IsPowerOfTwo(size_t n) { return n != 0 && (n & (n - 1)) == 0; }
+static_assert(IsPowerOfTwo(ChunkBytes(kPools[0])) && IsPowerOfTwo(ChunkBytes(kPools[1])) &&
+              IsPowerOfTwo(ChunkBytes(kPools[2])) && IsPowerOfTwo(ChunkBytes(kPools[3])) &&
+              IsPowerOfTwo(ChunkBytes(kPools[4])));
+
+// The address map: for every 128 KiB granule of the 47-bit user address space, which pool
+// (index + 1) owns the chunk covering it. Chunks are at least one granule and aligned to
+// their size, so a granule belongs to one chunk at most.
+constexpr int kGranuleShift = 17;
+static_assert((size_t{1} << kGranuleShift) == ChunkBytes(kPools[0]));
+constexpr int kAddressBits = 47;
+constexpr int kLeafBits = 15;
+constexpr int kTopBits = kAddressBits - kGranuleShift - kLeafBits;
+constexpr size_t kTopEntries = size_t{1} << kTopBits;
+constexpr size_t kLeafEntries = size_t{1} << kLeafBits;
+
+struct Pool {
+  char* lastChunk = nullptr;  // head of the chunk chain (each links to the one before)
+  void* freeList = nullptr;
+  int64_t used = 0;
+  int64_t free = 0;
+};
+
+constinit Pool g_pools[kPoolCount] = {};
+constinit uint8_t* g_addressMap[kTopEntries] = {};
+
+// Size to pool index: sizes 1..8 -> 0, 9..16 -> 1, 17..32 -> 2, 33..64 -> 3, 65..128 -> 4.
+int PoolIndexForSize(int64_t size) {
+  if (size <= 8) return 0;
+  return 64 - __builtin_clzll(static_cast<uint64_t>(size - 1)) - 3;
+}
+
+// Which pool's chunk covers p, or -1. Reads only the side map, never the memory at p.
+int PoolIndexOf(const void* p) {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  if (a >> kAddressBits) return -1;
+  const uintptr_t granule = a >> kGranuleShift;
+  const uint8_t* leaf = g_addressMap[granule >> kLeafBits];
+  if (!leaf) return -1;
+  const int index = static_cast<int>(leaf[granule & (kLeafEntries - 1)]) - 1;
+  if (index < 0) return -1;
+  const size_t chunkBytes = ChunkBytes(kPools[index]);
+  const uintptr_t cellArea = (a & ~(chunkBytes - 1)) + CellOffset(kPools[index].cellBytes);
+  return a >= cellArea ? index : -1;  // the link word is not a cell
+}
+
+bool MapChunk(const char* chunk, size_t chunkBytes, int poolIndex) {
+  const uintptr_t first = reinterpret_cast<uintptr_t>(chunk) >> kGranuleShift;
+  const uintptr_t last = (reinterpret_cast<uintptr_t>(chunk) + chunkBytes - 1) >> kGranuleShift;
+  if ((reinterpret_cast<uintptr_t>(chunk) + chunkBytes - 1) >> kAddressBits) return false;
+  for (uintptr_t g = first; g <= last; ++g) {
+    uint8_t*& leaf = g_addressMap[g >> kLeafBits];
+    if (!leaf) {
+      leaf = static_cast<uint8_t*>(std::calloc(kLeafEntries, 1));
+      if (!leaf) return false;
+    }
+    leaf[g & (kLeafEntries - 1)] = static_cast<uint8_t>(poolIndex + 1);
+  }
+  return true;
+}
+
+// A new chunk with every cell on the free list (the list is empty when this runs).
+void GrowPool(int poolIndex) {
+  const PoolSpec& spec = kPools[poolIndex];
+  const size_t chunkBytes = ChunkBytes(spec);
+  char* chunk = static_cast<char*>(std::aligned_alloc(chunkBytes, chunkBytes));
+  if (!chunk || !MapChunk(chunk, chunkBytes, poolIndex)) {
+    OutOfMemoryHandler(static_cast<int64_t>(chunkBytes));
+    return;
+  }
+  Pool& pool = g_pools[poolIndex];
+  std::memcpy(chunk, &pool.lastChunk, sizeof pool.lastChunk);
+  std::memset(chunk + sizeof(void*), 'x', chunkBytes - sizeof(void*));
+  pool.lastChunk = chunk;
+  char* const cells = chunk + CellOffset(spec.cellBytes);
+  // Link the cells in address order so the first allocations walk the chunk forwards.
+  void* next = pool.freeList;
+  for (int i = spec.cellsPerChunk - 1; i >= 0; --i) {
+    char* const cell = cells + static_cast<size_t>(i) * spec.cellBytes;
+    std::memcpy(cell, &next, sizeof next);
+    next = cell;
+  }
+  pool.freeList = next;
+  pool.free += spec.cellsPerChunk;
+  MM_POISON(cells, static_cast<size_t>(spec.cellBytes) * spec.cellsPerChunk);
+}
+
+void* PoolTake(int poolIndex, bool clear) {
+  Pool& pool = g_pools[poolIndex];
+  if (!pool.freeList) GrowPool(poolIndex);
+  const int cellBytes = kPools[poolIndex].cellBytes;
+  void* const cell = pool.freeList;
+  MM_UNPOISON(cell, cellBytes);
+  std::memcpy(&pool.freeList, cell, sizeof(void*));
+  --pool.free;
+  ++pool.used;
+  if (clear) std::memset(cell, 0, cellBytes);
+  return cell;
+}
+
+void PoolGive(int poolIndex, void* cell) {
+  Pool& pool = g_pools[poolIndex];
+  const int cellBytes = kPools[poolIndex].cellBytes;
+  // Chunks and their cell areas are aligned to the cell size, so every cell is too.
+  if (reinterpret_cast<uintptr_t>(cell) % cellBytes != 0) {
+    std::fprintf(stderr, "MEMORY: [%p] released inside a %d-byte pool cell\n", cell, cellBytes);
+    std::abort();
+  }
+#if MM_ASAN
+  if (__asan_address_is_poisoned(cell)) {
+    std::fprintf(stderr, "MEMORY: [%p] %d-byte pool cell released twice\n", cell, cellBytes);
+    std::abort();
+  }
+#endif
+  std::memcpy(cell, &pool.freeList, sizeof(void*));
+  pool.freeList = cell;
+  ++pool.free;
+  --pool.used;
+  MM_POISON(cell, cellBytes);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Header blocks. The registry of live header blocks answers "is this ours?" without reading
+// memory before a foreign pointer. Keys are stored inverted so the leak checker does not take
+// the registry for a reference that keeps a forgotten block alive.
+struct alignas(16) BlockHeader {
+  uint32_t size;
+  uint32_t magic1;
+  uint32_t magic2;
+  uint32_t zero;
+};
+static_assert(sizeof(BlockHeader) == MemoryManager::kHeaderBytes);
+
+class CBlockRegistry {
+ public:
+  bool Contains(const void* block) const { return m_slots && m_slots[Find(Key(block))] != 0; }
+  bool Insert(const void* block) {
+    if ((m_count + 1) * 2 > m_capacity && !Grow()) return false;
+    const uintptr_t key = Key(block);
+    m_slots[Find(key)] = key;
+    ++m_count;
+    return true;
+  }
+  bool Erase(const void* block) {
+    if (!m_slots) return false;
+    size_t hole = Find(Key(block));
+    if (m_slots[hole] == 0) return false;
+    // Backward-shift deletion keeps every probe chain unbroken without tombstones.
+    const size_t mask = m_capacity - 1;
+    for (size_t next = (hole + 1) & mask; m_slots[next] != 0; next = (next + 1) & mask) {
+      const size_t home = Home(m_slots[next]);
+      const bool movable = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
+      if (movable) {
+        m_slots[hole] = m_slots[next];
+        hole = next;
+      }
+    }
+    m_slots[hole] = 0;
+    --m_count;
+    return true;
+  }
+
+ private:
+  static uintptr_t Key(const void* block) { return ~reinterpret_cast<uintptr_t>(block); }
+  size_t Home(uintptr_t key) const {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (m_capacity - 1);
+  }
+  size_t Find(uintptr_t key) const {
+    size_t i = Home(key);
+    while (m_slots[i] != 0 && m_slots[i] != key) i = (i + 1) & (m_capacity - 1);
+    return i;
+  }
+  bool Grow() {
+    const size_t capacity = m_capacity ? m_capacity * 2 : kInitialSlots;
+    auto* slots = static_cast<uintptr_t*>(std::calloc(capacity, sizeof(uintptr_t)));
+    if (!slots) return false;
+    uintptr_t* const old = m_slots;
+    const size_t oldCapacity = m_capacity;
+    m_slots = slots;
+    m_capacity = capacity;
+    for (size_t i = 0; i < oldCapacity; ++i) {
+      if (old[i]) m_slots[Find(old[i])] = old[i];
+    }
+    std::free(old);
+    return true;
+  }
+  static constexpr size_t kInitialSlots = 256;
+  uintptr_t* m_slots = nullptr;
+  size_t m_capacity = 0;
+  size_t m_count = 0;
+};
+
+constinit CBlockRegistry g_blocks;
+constinit int64_t g_headerBytes = 0;
+constinit int64_t g_headerBlocks = 0;
+std::atomic<uint32_t> g_frameCount{0};
+
+// The largest request whose block (request + header) still fits below 0xFFFFFFFF.
+constexpr int64_t kLargestHeaderRequest = int64_t{0xFFFFFFFE} - MemoryManager::kHeaderBytes;
+
+void* HeaderTake(int64_t size, bool clear) {
+  if (size > kLargestHeaderRequest) return nullptr;
+  const size_t total = static_cast<size_t>(size) + MemoryManager::kHeaderBytes;
+  auto* header = static_cast<BlockHeader*>(clear ? std::calloc(1, total) : std::malloc(total));
+  if (!header) {
+    OutOfMemoryHandler(size);
+    return nullptr;
+  }
+  if (!g_blocks.Insert(header)) {
+    std::free(header);
+    OutOfMemoryHandler(size);
+    return nullptr;
+  }
+  *header = BlockHeader{static_cast<uint32_t>(size), MemoryManager::kHeaderMagic1,
+                        MemoryManager::kHeaderMagic2, 0};
+  g_headerBytes += size;
+  ++g_headerBlocks;
+  return header + 1;
+}
+
+const BlockHeader* HeaderOf(const void* p) {
+  const auto* header = static_cast<const BlockHeader*>(p) - 1;
+  return g_blocks.Contains(header) ? header : nullptr;
+}
+
+// Under the lock.
+void* AllocateLocked(int64_t size, bool clear) {
+  if (size <= 0) return nullptr;
+  void* const block = size <= MemoryManager::kLargestPoolCell
+                          ? PoolTake(PoolIndexForSize(size), clear)
+                          : HeaderTake(size, clear);
+  if (block && AllocationLog_IsOn()) AllocationLog_WriteAlloc(block, size);
+  return block;
+}
+
+void ReleaseLocked(void* p) {
+  if (AllocationLog_IsOn()) AllocationLog_WriteFree(p);
+  const int poolIndex = PoolIndexOf(p);
+  if (poolIndex >= 0) {
+    PoolGive(poolIndex, p);
+    return;
+  }
+  auto* header = static_cast<BlockHeader*>(p) - 1;
+  if (g_blocks.Erase(header)) {
+    g_headerBytes -= header->size;
+    --g_headerBlocks;
+    std::free(header);
+    return;
+  }
+  // Not ours: a block the system heap gave out directly.
+  std::free(p);
+}
+
+}  // namespace
+
+// =============================================================================================
+
+namespace MemoryManager {
+
+void LockForLog() { g_lock.Lock(); }
+void UnlockForLog() { g_lock.Unlock(); }
+
+void Startup() {
+  // The lock is constant-initialised; only the log waits for the command line.
+  AllocationLog_StartFromCommandLine();
+}
+
+void* Allocate(int64_t size, const char* /*sourceFile*/, int /*line*/, bool clear) {
+  if (size <= 0) return nullptr;
+  CLockHold hold;
+  return AllocateLocked(size, clear);
+}
+
+void Release(void* p) {
+  if (!p) return;
+  CLockHold hold;
+  ReleaseLocked(p);
+}
+
+void* Reallocate(void* p, int64_t newSize, const char* sourceFile, int line) {
+  if (!p) return Allocate(newSize, sourceFile, line, true);
+  CLockHold hold;
+  int64_t oldSize = 0;
+  const int poolIndex = PoolIndexOf(p);
+  if (poolIndex >= 0) {
+    oldSize = kPools[poolIndex].cellBytes;
+  } else if (const BlockHeader* header = HeaderOf(p)) {
+    oldSize = header->size;
+  } else {
+    if (g_RunnerLog) g_RunnerLog->Output("Why are we reallocing a block that we didn't alloc?!\n");
+    std::fflush(stdout);
+    std::abort();
+  }
+  // Shrinking to nothing frees the block: keeping it would leak it behind a null result.
+  if (newSize <= 0) {
+    ReleaseLocked(p);
+    return nullptr;
+  }
+  if (oldSize >= newSize) return p;  // blocks never shrink; the header keeps its size
+  void* const grown = AllocateLocked(newSize, true);
+  if (!grown) return nullptr;  // the old block stays valid for the caller
+  std::memcpy(grown, p, static_cast<size_t>(oldSize < newSize ? oldSize : newSize));
+  ReleaseLocked(p);
+  return grown;
+}
+
+void Resize(void** pp, int64_t newSize, const char* sourceFile, int line) {
+  *pp = Reallocate(*pp, newSize, sourceFile, line);
+}
+
+bool IsOwnBlock(const void* p) {
+  if (!p) return false;
+  CLockHold hold;
+  return HeaderOf(p) != nullptr;
+}
+
+int PoolBlockSize(const void* p) {
+  if (!p) return 0;
+  CLockHold hold;
+  const int index = PoolIndexOf(p);
+  return index >= 0 ? kPools[index].cellBytes : 0;
+}
+
+int64_t TotalBytes() {
+  CLockHold hold;
+  return g_headerBytes;
+}
+
+int64_t TotalBlocks() {
+  CLockHold hold;
+  return g_headerBlocks;
+}
+
+void PrintTotal() {
+  const int64_t bytes = TotalBytes();
+  g_RunnerLog->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(bytes),
+                      static_cast<unsigned long>(bytes));
+}
+
+void Tick() { g_frameCount.fetch_add(1, std::memory_order_relaxed); }
+
+uint32_t FrameCount() { return g_frameCount.load(std::memory_order_relaxed); }
+
+void DumpStats(const char* /*title*/) {}
+
+void Shutdown() {}
+
+void PlacementDelete(void* /*p*/, void* /*place*/) {}
+
+}  // namespace MemoryManager
+
+// =============================================================================================
+// Out of memory: one place ends the program, whether the engine's allocator or the C++ heap
+// ran dry.
+
+void OutOfMemoryHandler(int64_t size) {
+  if (!Console_IsHeadless()) {
+    MessageBox_Show("Fatal Memory Error", "Out of Memory!", MessageBoxStyle::Topmost);
+  }
+  std::printf("Out of Memory allocating %lld bytes\n", static_cast<long long>(size));
+  std::fflush(stdout);
+  std::exit(-1);
+}
+
+namespace {
+// operator new does not tell its handler the size it wanted.
+void NewHandler() { OutOfMemoryHandler(0); }
+}  // namespace
+
+void InstallNewHandler() {
+  std::set_new_handler(NewHandler);
+  MemoryManager::Startup();
+}

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "Files/Code/Console.h"
 
@@ -236,42 +237,13 @@ int NameIdLocked(const char* text, bool* isNew) {
 void FlushAtExit() { AllocationLog_Flush(); }
 
 // The program's own arguments, NUL-separated, as the kernel keeps them.
-bool FindMemlogArgument(char* out, size_t outBytes) {
+bool ReadOwnArguments(std::string* args) {
   FILE* file = std::fopen("/proc/self/cmdline", "rb");
   if (!file) return false;
-  bool found = false;
-  bool takeNext = false;
-  char arg[kMaxPathChars + 1];
-  size_t length = 0;
-  bool overflow = false;
-  for (int c = std::fgetc(file);; c = std::fgetc(file)) {
-    if (c == EOF || c == '\0') {
-      arg[length] = '\0';
-      if (takeNext) {
-        // The name runs to the first blank of the argument.
-        const size_t nameLength = std::strcspn(arg, " ");
-        if (nameLength > 0 && nameLength < outBytes) {
-          std::memcpy(out, arg, nameLength);
-          out[nameLength] = '\0';
-          found = true;
-        }
-        takeNext = false;
-      } else if (!overflow && std::strcmp(arg, "-memlog") == 0) {
-        takeNext = true;
-      }
-      length = 0;
-      overflow = false;
-      if (c == EOF) break;
-      continue;
-    }
-    if (length < kMaxPathChars) {
-      arg[length++] = static_cast<char>(c);
-    } else {
-      overflow = true;
-    }
-  }
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) args->append(chunk, n);
   std::fclose(file);
-  return found;
+  return true;
 }
 
 }  // namespace
@@ -303,9 +275,35 @@ bool AllocationLog_Start(const char* path) {
   return true;
 }
 
+bool AllocationLog_FileFromArguments(const char* args, size_t bytes, char* out, size_t outBytes) {
+  static constexpr char kFlag[] = "-memlog";
+  const char* const end = args + bytes;
+  for (const char* arg = args; arg < end;) {
+    const size_t length = strnlen(arg, end - arg);
+    const char* const next = arg + length + 1;
+    if (length == sizeof kFlag - 1 && std::memcmp(arg, kFlag, length) == 0) {
+      if (next >= end) return false;
+      // The name runs to the first blank, so a path with blanks cannot be given.
+      size_t nameLength = 0;
+      while (next + nameLength < end && next[nameLength] != '\0' && next[nameLength] != ' ' &&
+             nameLength < static_cast<size_t>(kMaxPathChars)) {
+        ++nameLength;
+      }
+      if (nameLength == 0 || nameLength >= outBytes) return false;
+      std::memcpy(out, next, nameLength);
+      out[nameLength] = '\0';
+      return true;
+    }
+    arg = next;
+  }
+  return false;
+}
+
 bool AllocationLog_StartFromCommandLine() {
+  std::string args;
+  if (!ReadOwnArguments(&args)) return false;
   char path[kMaxPathChars + 1];
-  if (!FindMemlogArgument(path, sizeof path)) return false;
+  if (!AllocationLog_FileFromArguments(args.data(), args.size(), path, sizeof path)) return false;
   return AllocationLog_Start(path);
 }
 

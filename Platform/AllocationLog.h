@@ -11,6 +11,7 @@
 // The log is off unless started; once on it stays on for the life of the process. Any thread
 // may allocate: records are written under the memory manager's lock. Scopes are kept on the
 // main thread only.
+#include <cstddef>
 #include <cstdint>
 
 namespace MemoryManager {
@@ -54,6 +55,9 @@ void AllocationLog_SetSource(const CAllocationLogSource* source);
 // Turns the log on when the program's arguments hold "-memlog <file>" (the file name is the
 // following argument up to its first blank, at most 2,048 characters). Returns true when on.
 bool AllocationLog_StartFromCommandLine();
+// The file named after "-memlog" in NUL-separated arguments (bytes long), cut at its first
+// blank and at 2,048 characters, into out. False when there is none or it does not fit.
+bool AllocationLog_FileFromArguments(const char* args, size_t bytes, char* out, size_t outBytes);
 // Turns the log on writing to path: the file is created empty, ids count again from 0.
 // Returns false (log off) when the file cannot be created.
 bool AllocationLog_Start(const char* path);

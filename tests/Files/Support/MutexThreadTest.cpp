@@ -1,0 +1,60 @@
+// CMutex: recursive for its holder, exclusive between threads.
+#include "Files/Support/Mutex.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(CMutex, TheHolderMayLockAgainAndMustUnlockAsOften) {
+  CMutex mutex("TestMutex");
+  EXPECT_TRUE(mutex.Lock());
+  EXPECT_TRUE(mutex.Lock());
+  mutex.Unlock();
+
+  // Still held once: another thread must wait until the last unlock.
+  std::atomic<bool> taken{false};
+  std::thread other([&] {
+    mutex.Lock();
+    taken = true;
+    mutex.Unlock();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(taken.load());
+  mutex.Unlock();
+  other.join();
+  EXPECT_TRUE(taken.load());
+}
+
+TEST(CMutex, GuardsACounterSharedByFourThreads) {
+  CMutex mutex("CounterMutex");
+  long counter = 0;  // plain: only the lock makes the increments safe
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kRounds; ++i) {
+        CMutexLock hold(mutex);
+        ++counter;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(counter, long{kThreads} * kRounds);
+}
+
+TEST(CMutex, InitGivesAFreshUnlockedSection) {
+  CMutex mutex("First");
+  mutex.Init("Second");
+  std::thread other([&] {
+    mutex.Lock();
+    mutex.Unlock();
+  });
+  other.join();
+}
+
+}  // namespace

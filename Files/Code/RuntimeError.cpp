@@ -3,6 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "Files/Runner/Error.h"
 
 bool g_VMErrorCollecting = false;
 bool g_VMErrorSeen = false;
@@ -10,6 +13,7 @@ bool g_VMErrorSeen = false;
 namespace {
 RuntimeErrorHandler g_handler = nullptr;
 constexpr int kErrorTextBytes = 1024;  // longer messages are cut to fit
+char g_errorText[kErrorTextBytes] = "";
 }  // namespace
 
 RuntimeErrorHandler VM_SetRuntimeErrorHandler(RuntimeErrorHandler handler) {
@@ -17,6 +21,10 @@ RuntimeErrorHandler VM_SetRuntimeErrorHandler(RuntimeErrorHandler handler) {
   g_handler = handler;
   return previous;
 }
+
+const char* VM_GetErrorText() { return g_errorText; }
+
+void VM_SetErrorText(const char* text) { snprintf(g_errorText, sizeof g_errorText, "%s", text ? text : ""); }
 
 void VM_RuntimeError(const char* format, ...) {
   if (g_VMErrorCollecting) {
@@ -28,12 +36,14 @@ void VM_RuntimeError(const char* format, ...) {
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  // A nested report (the collection flag set while formatting) leaves the error to the collector.
   if (g_VMErrorCollecting) return;
+  VM_SetErrorText(text);
   if (g_handler) {
     g_handler(text);
     return;
   }
-  fprintf(stdout, "ERROR!!! :: %s\n", text);
+  Error_Report(text, true);
   fflush(stdout);
   exit(1);
 }

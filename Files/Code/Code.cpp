@@ -1,0 +1,144 @@
+#include "Files/Code/Code.h"
+
+#include <cstdio>
+
+#include "Files/Code/RuntimeError.h"
+#include "Files/Runner/Error.h"
+#include "Platform/MemoryManager.h"
+
+bool g_CodeCompiledMode = true;
+bool g_CodeNewExecution = true;
+
+namespace {
+
+const CompiledFunctionEntry* g_functions = nullptr;
+int g_functionCount = 0;
+int g_bytecodeEntries = 0;
+
+CCode* g_listHead = nullptr;
+int g_listCount = 0;
+
+CCode** g_table = nullptr;
+int g_tableCount = 0;
+int g_tableCapacity = 0;
+
+void ReportInterpreterMissing() {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  std::fprintf(stderr, "CODE: the bytecode interpreter is not built yet; bytecode units run nothing\n");
+}
+
+}  // namespace
+
+void Code_SetCompiledFunctions(const CompiledFunctionEntry* table, int count) {
+  g_functions = count > 0 ? table : nullptr;
+  g_functionCount = g_functions ? count : 0;
+}
+
+int Code_CompiledFunctionCount() { return g_functionCount; }
+
+const CompiledFunctionEntry* Code_CompiledEntry(int codeIndex) {
+  if (codeIndex < 0 || codeIndex >= g_functionCount) return nullptr;
+  return &g_functions[codeIndex];
+}
+
+int Code_BytecodeEntryCount() { return g_bytecodeEntries; }
+void Code_SetBytecodeEntryCount(int count) { g_bytecodeEntries = count > 0 ? count : 0; }
+
+CCode::CCode(int codeIndex, int flag) : m_codeIndex(codeIndex) {
+  m_constant.real = 0.0;
+  m_constant.flags = 0;
+  m_constant.kind = VALUE_REAL;
+  if (g_CodeCompiledMode) {
+    m_compiled = Code_CompiledEntry(codeIndex);
+    if (m_compiled) m_name = m_compiled->name;
+  } else if (codeIndex >= 0 && codeIndex < g_bytecodeEntries) {
+    // Bytecode units come with the interpreter; until then a unit has no code.
+    ReportInterpreterMissing();
+  }
+  m_kind = flag == 1 ? kCodeKindFlagged : kCodeKindNormal;
+  if (codeIndex >= 0) {
+    m_next = g_listHead;
+    g_listHead = this;
+    ++g_listCount;
+  }
+}
+
+CCode::~CCode() {
+  ScriptValue_Free(&m_constant);
+  if (m_noUnlink || m_codeIndex < 0) return;
+  for (CCode** link = &g_listHead; *link; link = &(*link)->m_next) {
+    if (*link == this) {
+      *link = m_next;
+      --g_listCount;
+      return;
+    }
+  }
+}
+
+CCode* Code_ListHead() { return g_listHead; }
+int Code_ListCount() { return g_listCount; }
+
+int Code_AddUnit(int codeIndex, int flag) {
+  if (g_tableCount == g_tableCapacity) {
+    int capacity = (g_tableCapacity * 3 + 1) / 2;
+    if (capacity == 0) capacity = g_CodeCompiledMode ? g_functionCount : g_bytecodeEntries;
+    if (capacity <= g_tableCount) capacity = g_tableCount + 1;
+    MemoryManager::Resize(&g_table, static_cast<int64_t>(capacity) * sizeof(CCode*), "Code_Main", 0);
+    g_tableCapacity = capacity;
+  }
+  const bool hasCode = g_CodeCompiledMode ? g_functionCount > 0 : g_bytecodeEntries > 0;
+  g_table[g_tableCount] = codeIndex == -1 || !hasCode ? nullptr : new CCode(codeIndex, flag);
+  return g_tableCount++;
+}
+
+CCode* Code_GetUnit(int tableIndex) {
+  if (tableIndex < 0 || tableIndex >= g_tableCount) return nullptr;
+  return g_table[tableIndex];
+}
+
+void Code_ClearTable() {
+  for (int i = 0; i < g_tableCount; ++i) delete g_table[i];
+  MEM_FREE(g_table);
+  g_table = nullptr;
+  g_tableCount = 0;
+  g_tableCapacity = 0;
+}
+
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int flags) {
+  if (!g_CodeNewExecution || !code) return true;
+  g_VMErrorSeen = false;
+  switch (code->m_kind) {
+    case kCodeKindNormal:
+    case kCodeKindFlagged:
+      if (code->m_compiled) {
+        reinterpret_cast<CompiledCodeFunction>(code->m_compiled->function)(self, other);
+      } else if (code->m_bytecode) {
+        ReportInterpreterMissing();
+      }
+      break;
+    case kCodeKindConstant:
+      *result = code->m_constant;
+      break;
+    default:
+      break;
+  }
+  // Errors collected during the run (the debugger's evaluation) make the run a failure.
+  return !g_VMErrorSeen;
+}
+
+bool Code_ExecuteAndReport(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int flags) {
+  if (Code_Execute(self, other, code, result, flags)) return true;
+  Error_Report(VM_GetErrorText(), false);
+  g_VMErrorSeen = false;
+  return false;
+}
+
+bool Code_ExecuteOrErrorString(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int flags) {
+  if (Code_Execute(self, other, code, result, flags)) return true;
+  ScriptValue_SetString(result, "ERROR");
+  return false;
+}
+
+void Code_Finish() {}

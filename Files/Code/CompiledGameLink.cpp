@@ -1,0 +1,31 @@
+#include "Files/Code/CompiledGameLink.h"
+
+#include "Files/Code/Code.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/Trace.h"
+#include "Files/Code/Variable.h"
+
+void CompiledGameLink_Attach(const CompiledGameLink* link) {
+  Code_SetCompiledFunctions(link->functions, link->functionCount);
+  Trace_SetHeadAddress(link->traceHead);
+}
+
+void CompiledGameLink_Bind(CompiledGameLink* link) {
+  if (link->variableRefs) {
+    for (CompiledGameReference** ref = link->variableRefs; *ref; ++ref) {
+      (*ref)->id = Code_Variable_Find((*ref)->name);
+    }
+  }
+  if (link->builtinRefs) {
+    for (CompiledGameReference** ref = link->builtinRefs; *ref; ++ref) {
+      int id = -1;
+      Code_Function_Find((*ref)->name, &id);
+      (*ref)->id = id;
+    }
+  }
+}
+
+void CompiledGameLink_Detach() {
+  Code_SetCompiledFunctions(nullptr, 0);
+  Trace_SetHeadAddress(nullptr);
+}

@@ -1,0 +1,23 @@
+#include "Files/Code/Instance.h"
+
+#include <cstdio>
+
+CInstance::CInstance(int32_t id, int32_t objectIndex, int slotCount)
+    : QXObjectBase(slotCount, VALUE_UNSET), m_id(id), m_objectIndex(objectIndex) {
+  SetKind(OBJECT_INSTANCE);
+  m_slotCapacity = slotCount;
+  m_slots = slotCount > 0 ? NewSlotArray(slotCount, VALUE_UNSET) : nullptr;
+  Register();
+}
+
+CInstance::~CInstance() { Unregister(); }
+
+CInstance* Instance_FindById(int32_t id) {
+  if (id < 0) return nullptr;
+  static bool said = false;
+  if (!said) {
+    said = true;
+    std::fprintf(stderr, "INSTANCE: the instance-id table is not built yet; no instance is found by id\n");
+  }
+  return nullptr;
+}

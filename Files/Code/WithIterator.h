@@ -1,0 +1,41 @@
+#pragma once
+// The iteration of with-statements over instances. Compiled code does:
+//   count = WithIterator_Begin(&it, &self, &other, selector);
+//   if (count > 0) do { body } while (WithIterator_Next(&it, &self));
+//   WithIterator_End(&it, &self, &other);
+// The body runs first with the last collected instance, then with the others in reverse
+// collection order; other is the caller's self throughout. Main thread only.
+#include <cstdint>
+
+class CInstance;
+
+// Instance selectors of with-statements and dotted access; 0..99,999 are object indices and
+// 100,000 and above instance ids.
+enum InstanceSelector : int32_t {
+  kSelectSelf = -1,
+  kSelectOther = -2,
+  kSelectAll = -3,
+  kSelectNoone = -4,
+  kSelectGlobal = -5,
+  kSelectBuiltin = -6,  // self, for a with-statement
+  kSelectLocal = -7,
+};
+constexpr int32_t kFirstInstanceId = 100000;
+
+struct WithIterator {
+  CInstance* savedSelf;
+  CInstance* savedOther;
+  CInstance** list;    // from the memory manager, first entry null; or null
+  CInstance** cursor;  // one past the next entry to hand out
+};
+
+// Fills the iterator and sets self and other for the first run of the body. Returns the number
+// of instances; 0 or less runs the body zero times and leaves self and other alone.
+int WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, int32_t selector);
+// The object-index case: the object's active instances, then those of the pending change and
+// activation tables whose own object is it.
+int WithIterator_BeginObject(WithIterator* it, CInstance** self, CInstance** other, int32_t objectIndex);
+// Hands out the next instance into self; false at the end.
+bool WithIterator_Next(WithIterator* it, CInstance** self);
+// Frees the list and restores self and other.
+void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other);

@@ -1,0 +1,408 @@
+#include "Files/Code/ScriptObject.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "Files/Code/Variable.h"
+#include "Files/Code/VariableList.h"
+#include "Files/javascript/ObjectModel.h"
+#include "Platform/MemoryManager.h"
+
+uint32_t g_CollectorPass = 0;
+constinit ValuePool g_ValuePool;
+constinit GCObjectTable g_GCObjectTable;
+
+namespace {
+
+// Recycled plain objects, linked through their free-list field.
+QXObjectBase* s_freeList = nullptr;
+int32_t s_freeListLength = 0;
+int s_newObjectSlotCount = 0;
+
+constexpr uintptr_t kCellAlignment = 16;
+
+bool IsGlobalObject(const QXObjectBase* object) {
+  return object != nullptr && object == Variable_GlobalObject();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// ValuePool
+
+ValuePool::~ValuePool() {
+  // Cells still in use belong to objects that outlive the pool (the process is ending); their
+  // chunks stay.
+  if (m_inUseCount != 0) return;
+  while (m_chunks != nullptr) {
+    Chunk* const older = m_chunks->link;
+    MEM_FREE(m_chunks);
+    m_chunks = older;
+  }
+  m_free = nullptr;
+  m_freeCount = 0;
+}
+
+ScriptValue* ValuePool::FirstCell(Chunk* chunk) {
+  const uintptr_t afterLink = reinterpret_cast<uintptr_t>(chunk) + sizeof(Chunk);
+  return reinterpret_cast<ScriptValue*>((afterLink + kCellAlignment - 1) & ~(kCellAlignment - 1));
+}
+
+void ValuePool::AddChunk() {
+  Chunk* const chunk = static_cast<Chunk*>(MEM_ALLOC(static_cast<int64_t>(sizeof(Chunk)) + kChunkBytes));
+  std::memset(reinterpret_cast<uint8_t*>(chunk) + sizeof(Chunk), 0x78, kChunkBytes);
+  chunk->link = m_chunks;
+  m_chunks = chunk;
+  // Threaded so that the cells are handed out in address order.
+  ScriptValue* const cells = FirstCell(chunk);
+  for (int32_t i = kCellsPerChunk - 1; i >= 0; --i) {
+    cells[i].ptr = m_free;
+    m_free = &cells[i];
+  }
+  m_freeCount += kCellsPerChunk;
+}
+
+ScriptValue* ValuePool::Take() {
+  if (m_free == nullptr) AddChunk();
+  ScriptValue* const cell = m_free;
+  m_free = static_cast<ScriptValue*>(cell->ptr);
+  --m_freeCount;
+  ++m_inUseCount;
+  return cell;
+}
+
+void ValuePool::Give(ScriptValue* cell) {
+  cell->ptr = m_free;
+  m_free = cell;
+  ++m_freeCount;
+  --m_inUseCount;
+}
+
+bool ValuePool::Owns(const ScriptValue* cell) const {
+  for (Chunk* chunk = m_chunks; chunk != nullptr; chunk = chunk->link) {
+    const ScriptValue* const first = FirstCell(chunk);
+    if (cell >= first && cell < first + kCellsPerChunk) return true;
+  }
+  return false;
+}
+
+int32_t ValuePool::ChunkCount() const {
+  int32_t count = 0;
+  for (Chunk* chunk = m_chunks; chunk != nullptr; chunk = chunk->link) ++count;
+  return count;
+}
+
+// ---------------------------------------------------------------------------------------------
+// GCObjectTable
+
+void GCObjectTable::Reserve() {
+  if (static_cast<int32_t>(m_slots.size()) < m_capacity) m_slots.resize(m_capacity, nullptr);
+}
+
+int32_t GCObjectTable::Add(QXObjectBase* object) {
+  if (m_count >= m_capacity) m_capacity = m_capacity * 3 / 2;
+  Reserve();
+  int32_t index = m_lastIndex;
+  for (int32_t scanned = 0; scanned < m_capacity; ++scanned, ++index) {
+    if (index >= m_capacity) index = 0;
+    if (m_slots[index] == nullptr) {
+      m_slots[index] = object;
+      ++m_count;
+      m_lastIndex = index;
+      return index;
+    }
+  }
+  assert(false && "a table below capacity has a free entry");
+  return -1;
+}
+
+void GCObjectTable_Startup() { g_GCObjectTable.Reserve(); }
+
+void GCObjectTable::Remove(int32_t index) {
+  assert(index >= 0 && index < static_cast<int32_t>(m_slots.size()) && m_slots[index] != nullptr);
+  m_slots[index] = nullptr;
+  --m_count;
+  m_lastIndex = index;
+}
+
+// ---------------------------------------------------------------------------------------------
+// QXObjectBase
+
+QXObjectBase::QXObjectBase(int slotCount, uint32_t defaultSlotKind)
+    : m_slotCount(slotCount), m_slotCapacity(slotCount), m_defaultSlotKind(defaultSlotKind) {
+  if (g_ObjectModelMode) m_properties = new CVariableList();
+}
+
+QXObjectBase::~QXObjectBase() {
+  FreeSlotMap(false);
+  FreeSlotArrayValues();
+  MEM_FREE(m_slots);
+  m_slots = nullptr;
+  delete m_properties;
+  m_properties = nullptr;
+  m_slotCount = 0;
+}
+
+ScriptValue* QXObjectBase::NewSlotArray(int32_t capacity, uint32_t kind) {
+  if (capacity <= 0) return nullptr;
+  ScriptValue* const slots =
+      static_cast<ScriptValue*>(MEM_ALLOC_CLEAR(static_cast<int64_t>(sizeof(ScriptValue)) * capacity));
+  for (int32_t i = 0; i < capacity; ++i) slots[i].kind = kind;
+  return slots;
+}
+
+void QXObjectBase::FreeSlotMap(bool checkOwner) {
+  if (m_slotMap == nullptr) return;
+  int32_t cursor = 0;
+  while (ScriptValue** const entry = m_slotMap->Next(&cursor, nullptr)) {
+    ScriptValue* const cell = *entry;
+    ScriptValue_FreeToUndefined(cell);
+    if (!checkOwner || g_ValuePool.Owns(cell)) g_ValuePool.Give(cell);
+  }
+  delete m_slotMap;
+  m_slotMap = nullptr;
+}
+
+void QXObjectBase::FreeSlotArrayValues() {
+  if (m_slots == nullptr) return;
+  for (int32_t i = 0; i < m_slotCapacity; ++i) ScriptValue_FreeToUndefined(&m_slots[i]);
+}
+
+ScriptValue* QXObjectBase::GetSlot(int index) { return GetSlotDirect(index); }
+
+ScriptValue* QXObjectBase::GetSlotDirect(int index) {
+  if (m_slots != nullptr) {
+    assert(index >= 0 && index < m_slotCapacity);
+    return &m_slots[index];
+  }
+  if (m_slotMap == nullptr) {
+    m_slotMap = new SlotMap(kSlotMapInitialSize);
+    m_reserved2 = 0;
+  }
+  const int32_t entry = m_slotMap->Find(index);
+  if (entry >= 0) return m_slotMap->EntryAt(entry).value;
+  ScriptValue* const cell = g_ValuePool.Take();
+  cell->i64 = 0;
+  cell->flags = 0;
+  cell->kind = m_defaultSlotKind;
+  m_slotMap->Insert(index, cell);
+  return cell;
+}
+
+QXObjectBase* QXObjectBase::Acquire(int slotCount, uint32_t defaultSlotKind, bool withArray) {
+  QXObjectBase* object = s_freeList;
+  if (object != nullptr) {
+    s_freeList = object->m_nextFree;
+    object->m_nextFree = nullptr;
+    --s_freeListLength;
+    if (object->m_slotCapacity < slotCount) {
+      // A kept slot array always grows with the capacity, also when this caller asks for no
+      // array: GetSlot indexes whatever array the object has.
+      if (object->m_slots != nullptr) {
+        const int32_t oldCapacity = object->m_slotCapacity;
+        MemoryManager::Resize(&object->m_slots, static_cast<int64_t>(sizeof(ScriptValue)) * slotCount,
+                              __FILE__, __LINE__);
+        for (int32_t i = oldCapacity; i < slotCount; ++i) object->m_slots[i].kind = VALUE_UNDEFINED;
+      }
+      object->m_slotCapacity = slotCount;
+    }
+    object->m_slotCount = slotCount;
+    object->m_defaultSlotKind = defaultSlotKind;
+    if (defaultSlotKind != VALUE_UNDEFINED && object->m_slots != nullptr) {
+      for (int32_t i = 0; i < slotCount; ++i) object->m_slots[i].kind = defaultSlotKind;
+    }
+  } else {
+    object = new QXObjectBase(slotCount, defaultSlotKind);
+  }
+  // The array holds the whole capacity, which a recycled object may keep above slotCount.
+  if (withArray && object->m_slots == nullptr) {
+    object->m_slots = NewSlotArray(object->m_slotCapacity, defaultSlotKind);
+  }
+  object->Register();
+  return object;
+}
+
+void QXObjectBase::Recycle(QXObjectBase* object) {
+  object->Unregister();
+  if (object->m_kind != OBJECT_PLAIN) {
+    delete object;
+    return;
+  }
+  object->FreeSlotArrayValues();
+  object->FreeSlotMap(true);
+  if (object->m_properties != nullptr && object->m_properties->Count() > 0) object->m_properties->Clear();
+  object->m_outer = nullptr;
+  object->m_nextFree = s_freeList;
+  s_freeList = object;
+  ++s_freeListLength;
+}
+
+void QXObjectBase::DeleteFreeList() {
+  while (s_freeList != nullptr) {
+    QXObjectBase* const object = s_freeList;
+    s_freeList = object->m_nextFree;
+    delete object;
+  }
+  s_freeListLength = 0;
+}
+
+int32_t QXObjectBase::FreeListLength() { return s_freeListLength; }
+
+void QXObjectBase::Register() { m_registryIndex = g_GCObjectTable.Add(this); }
+
+void QXObjectBase::Unregister() {
+  if (m_registryIndex < 0) return;
+  g_GCObjectTable.Remove(m_registryIndex);
+  m_registryIndex = -1;
+}
+
+void QXObjectBase::Mark(uint8_t* marks, int length) {
+  if (m_passStamp >= g_CollectorPass) return;
+  m_passStamp = g_CollectorPass;
+  if (m_registryIndex >= 0 && m_registryIndex < length) marks[m_registryIndex] = 1;
+  if (m_slotMap != nullptr) {
+    int32_t cursor = 0;
+    while (ScriptValue** const entry = m_slotMap->Next(&cursor, nullptr)) ScriptValue_Mark(*entry, marks, length);
+  }
+  if (m_properties != nullptr) {
+    for (int bucket = 0; bucket < CVariableList::kBucketCount; ++bucket) {
+      for (CVariableNode* node = m_properties->BucketHead(bucket); node != nullptr; node = node->chain) {
+        ScriptValue_Mark(&node->key, marks, length);
+        ScriptValue_Mark(&node->value, marks, length);
+      }
+    }
+  }
+  if (m_slots != nullptr) {
+    for (int32_t i = 0; i < m_slotCount; ++i) ScriptValue_Mark(&m_slots[i], marks, length);
+  }
+}
+
+void ScriptValue_Mark(const ScriptValue* value, uint8_t* marks, int length) {
+  const uint32_t kind = value->Kind();
+  if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && value->obj != nullptr) value->obj->Mark(marks, length);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Named properties
+
+ScriptValue* QXObjectBase::FindOrAddProperty(const char* name) {
+  const int index = IsGlobalObject(this) ? Code_Variable_FindGlobal(name) : Code_Variable_FindInstance(name);
+  if (index >= 0 && index < m_slotCount) return GetSlotDirect(index);
+  // Objects made outside object-model mode have no property map yet.
+  if (m_properties == nullptr) m_properties = new CVariableList();
+  CVariableNode* node = m_properties->FindByName(name);
+  if (node == nullptr) {
+    node = CVariableList::NewNamedNode(name);
+    m_properties->InsertNode(node);
+  }
+  return &node->value;
+}
+
+bool QXObjectBase::IsExtensible() {
+  ScriptValue extensible;
+  extensible.i64 = 0;
+  extensible.flags = 0;
+  extensible.kind = VALUE_UNSET;
+  JS_GetProperty(this, &extensible, "[[Extensible]]");
+  bool result = true;
+  if (extensible.Kind() == VALUE_REAL || extensible.Kind() == VALUE_BOOL) result = extensible.real != 0.0;
+  ScriptValue_Free(&extensible);
+  return result;
+}
+
+namespace {
+
+// The property's storage with its old contents freed, or null when the object takes no change.
+ScriptValue* PrepareProperty(QXObjectBase* object, const char* name) {
+  if (!object->IsExtensible()) return nullptr;
+  ScriptValue* const value = object->FindOrAddProperty(name);
+  ScriptValue_Free(value);
+  value->i64 = 0;
+  return value;
+}
+
+}  // namespace
+
+void QXObjectBase::SetPropertyObject(const char* name, QXObjectBase* object, uint32_t attributes) {
+  ScriptValue* const value = PrepareProperty(this, name);
+  if (value == nullptr) return;
+  value->obj = object;
+  value->kind = VALUE_OBJECT;
+  value->flags = attributes;
+}
+
+void QXObjectBase::SetPropertyBool(const char* name, bool flag, uint32_t attributes) {
+  SetPropertyReal(name, flag ? 1.0 : 0.0, attributes);
+}
+
+void QXObjectBase::SetPropertyInt(const char* name, int32_t number, uint32_t attributes) {
+  SetPropertyReal(name, static_cast<double>(number), attributes);
+}
+
+void QXObjectBase::SetPropertyReal(const char* name, double number, uint32_t attributes) {
+  ScriptValue* const value = PrepareProperty(this, name);
+  if (value == nullptr) return;
+  value->real = number;
+  value->kind = VALUE_REAL;
+  value->flags = attributes;
+}
+
+void QXObjectBase::SetPropertyString(const char* name, const char* text, uint32_t attributes) {
+  ScriptValue* const value = PrepareProperty(this, name);
+  if (value == nullptr) return;
+  ScriptValue_InitString(value, text);
+  value->flags = attributes;
+}
+
+void QXObjectBase::SetPropertyPointer(const char* name, void* pointer, uint32_t attributes) {
+  ScriptValue* const value = PrepareProperty(this, name);
+  if (value == nullptr) return;
+  value->ptr = pointer;
+  value->kind = VALUE_PTR;
+  value->flags = attributes;
+}
+
+void QXObjectBase::SetPropertyNull(const char* name, uint32_t attributes) {
+  ScriptValue* const value = PrepareProperty(this, name);
+  if (value == nullptr) return;
+  value->kind = VALUE_NULL;
+  value->flags = attributes;
+}
+
+void QXObjectBase::SetProperty(const char* name, const ScriptValue* source, uint32_t attributes) {
+  if (!IsExtensible()) return;
+  ScriptValue* const target = FindOrAddProperty(name);
+  // The references are taken before anything is released: the source may live inside what
+  // the target holds.
+  const ScriptValue taken = ScriptValue_TakeReference(*source);
+  const uint32_t kind = target->Kind();
+  if (kind != VALUE_STRING && kind != VALUE_ARRAY) {
+    // Any other kind is overwritten without being released.
+    target->i64 = 0;
+    target->flags = 0;
+    target->kind = VALUE_UNDEFINED;
+  }
+  ScriptValue_Install(target, taken);
+  target->flags = attributes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object values
+
+QXObjectBase* ScriptObject_NewForValue() { return QXObjectBase::Acquire(s_newObjectSlotCount, VALUE_UNSET, false); }
+
+void ScriptObject_SetNewObjectSlotCount(int slotCount) { s_newObjectSlotCount = slotCount; }
+
+bool ScriptObject_CallToString(QXObjectBase* object, ScriptValue* out) {
+  ScriptValue function;
+  function.i64 = 0;
+  function.flags = 0;
+  function.kind = VALUE_UNSET;
+  JS_GetProperty(object, &function, "toString");
+  bool called = false;
+  if (function.Kind() != VALUE_UNSET && JS_IsCallable(&function)) {
+    called = JS_Call(object, out, &function, 0, nullptr) == 0;
+  }
+  ScriptValue_Free(&function);
+  return called;
+}

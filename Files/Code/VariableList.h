@@ -1,0 +1,97 @@
+#pragma once
+// Instance variable lists: a small 64-bucket hash map from a key value to a variable value.
+// Keyed by property name it is a script object's property map; keyed by variable id it holds
+// the variables of an instance that live outside its slots, and goes into the game save by
+// variable name. Nodes are never given back to the memory manager: one free list shared by
+// every list recycles them. Main thread only.
+#include <cstdint>
+
+#include "Files/Code/ScriptValue.h"
+
+class IBuffer;
+
+struct CVariableNode {
+  CVariableNode* chain;   // next node of the same bucket
+  CVariableNode* second;  // in a list: the node inserted before it (kept, never walked);
+                          // free: the next free node
+  ScriptValue key;        // a string (name keys) or an int32 (id keys, kind 7)
+  ScriptValue value;
+  uint32_t hash;          // names: CRC-32; values: ScriptValue_GetHash; ids: the id
+};
+
+class CVariableList {
+ public:
+  static constexpr int kBucketCount = 64;
+  static constexpr uint32_t kBucketMask = kBucketCount - 1;
+  // What GetById gives for an absent variable when uninitialised variables are errors: a
+  // number no script is likely to compute by accident.
+  static constexpr double kUninitialisedReal = 12345678.9;
+
+  CVariableList();
+  // Frees every node (Clear).
+  virtual ~CVariableList();
+  CVariableList(const CVariableList&) = delete;
+  CVariableList& operator=(const CVariableList&) = delete;
+
+  // Pushes the node at the head of bucket hash & 63; it becomes the newest; count + 1.
+  void InsertNode(CVariableNode* node);
+  // Matches the key's 32-bit payload in bucket id & 63. Null when absent.
+  CVariableNode* FindById(int32_t id) const;
+  bool ContainsId(int32_t id) const;
+  // A string key with byte-equal text and the name's CRC-32. Null when absent or name is null.
+  CVariableNode* FindByName(const char* name) const;
+  // A key equal to the given one within the mathematics epsilon. Null when absent.
+  CVariableNode* FindByValue(const ScriptValue* key) const;
+
+  // Clears the out-of-range and not-found flags, then reads the variable (or one cell of it)
+  // into out. An absent id gives real 0 and true, or, when the game makes uninitialised
+  // variables errors, kUninitialisedReal and false.
+  bool GetById(int32_t id, int32_t arrayIndex, ScriptValue* out) const;
+  // Clears the out-of-range flag, finds or creates the id's node and writes the value (or one
+  // cell). False when the write failed (the out-of-range flag is then set).
+  bool SetById(int32_t id, int32_t arrayIndex, const ScriptValue* value);
+
+  // Nodes come from the shared free list, else from the memory manager, links cleared.
+  // Key int32 id, value real 0, hash id & 63.
+  static CVariableNode* NewIdNode(int32_t id);
+  // Key a new string copy of the name, value real 0, hash the name's CRC-32.
+  static CVariableNode* NewNamedNode(const char* name);
+  // Key a counted copy of key, hash ScriptValue_GetHash of it; the value is undefined for the
+  // caller to set.
+  static CVariableNode* NewValueNode(const ScriptValue* key);
+  // Key and value counted copies.
+  static CVariableNode* NewValueNode(const ScriptValue* key, const ScriptValue* value);
+  // Key, value and hash copied from the source node.
+  static CVariableNode* CloneNode(const CVariableNode* source);
+  // Pushes the node on the free list, then frees its key and value (both undefined).
+  static void FreeNode(CVariableNode* node);
+  // Unlinks the node from its bucket, count - 1, and frees it. A node not in this list is
+  // left alone.
+  void RemoveNode(CVariableNode* node);
+
+  // Frees every node; empty buckets, count 0, no newest node.
+  void Clear();
+  // Clears, then inserts a clone of every source node, buckets 0 to 63, each in chain order.
+  // Copying a list onto itself keeps it as it is.
+  void CopyFrom(const CVariableList& source);
+
+  // The save record: count (s32), then per node, buckets 0 to 63 in chain order, the
+  // variable's name (string item) and its value record.
+  void WriteToBuffer(IBuffer* buffer) const;
+  // Replaces the contents with a save record. A name the game does not know is reported on the
+  // message console and its value skipped. Returns false when the record is cut short; what
+  // was read before stays.
+  bool ReadFromBuffer(IBuffer* buffer);
+
+  int32_t Count() const { return m_count; }
+  CVariableNode* Newest() const { return m_newest; }
+  CVariableNode* BucketHead(int index) const { return m_buckets[index]; }
+
+  // Nodes waiting on the shared free list (for tests and statistics).
+  static int32_t FreeNodeCount();
+
+ private:
+  CVariableNode* m_buckets[kBucketCount];
+  CVariableNode* m_newest;
+  int32_t m_count;
+};

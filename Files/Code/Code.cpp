@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Files/Code/RuntimeError.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Runner/Error.h"
 #include "Platform/MemoryManager.h"
 
@@ -115,7 +116,10 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, ScriptValue* r
       if (code->m_compiled) {
         reinterpret_cast<CompiledCodeFunction>(code->m_compiled->function)(self, other);
       } else if (code->m_bytecode) {
+        const bool profiling = Profiler::IsRunning();
+        if (profiling) Profiler::Push(Profiler::kCodeUnit, code->m_codeIndex);
         ReportInterpreterMissing();
+        if (profiling) Profiler::Pop();
       }
       break;
     case kCodeKindConstant:

@@ -16,6 +16,11 @@ CObjectResource* Object_Data(int32_t objectIndex) {
   return nullptr;
 }
 
+int Object_Find(const char* name) {
+  SayNotBuilt();
+  return -1;
+}
+
 const char* Object_Name(int32_t objectIndex) {
   SayNotBuilt();
   return nullptr;

@@ -10,6 +10,8 @@ class CInstance;
 
 // The object's record by index, or null.
 CObjectResource* Object_Data(int32_t objectIndex);
+// The index of the object of that exact name, or -1.
+int Object_Find(const char* name);
 // The object's name, or null for an unknown object.
 const char* Object_Name(int32_t objectIndex);
 

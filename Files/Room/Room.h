@@ -4,6 +4,9 @@
 
 class CInstance;
 
+// The index of the room of that exact name, or -1.
+int Room_Find(const char* name);
+
 // Writes the current room's active instances in list order into out (up to capacity; out may
 // be null with capacity 0) and returns how many there are.
 int Room_ActiveInstances(CInstance** out, int capacity);

@@ -1,0 +1,23 @@
+#include "Files/Resource/ResourceFind.h"
+
+#include <cstdio>
+
+namespace {
+int NotBuilt(const char* table) {
+  static bool said = false;
+  if (!said) {
+    said = true;
+    std::fprintf(stderr, "RESOURCE: the resource tables are not built yet; [%s] and the others find nothing\n", table);
+  }
+  return -1;
+}
+}  // namespace
+
+int Sprite_Find(const char* name) { return NotBuilt("sprites"); }
+int Sound_Find(const char* name) { return NotBuilt("sounds"); }
+int Audio_Find(const char* name) { return NotBuilt("audio"); }
+int Background_Find(const char* name) { return NotBuilt("backgrounds"); }
+int Path_Find(const char* name) { return NotBuilt("paths"); }
+int Font_Find(const char* name) { return NotBuilt("fonts"); }
+int TimeLine_Find(const char* name) { return NotBuilt("timelines"); }
+int Shader_Find(const char* name) { return NotBuilt("shaders"); }

@@ -1,0 +1,13 @@
+#pragma once
+// Name lookups of the resource tables that constant resolution consults (exact names; the
+// resource's index or -1). Not built yet: each table comes with its own subsystem; until then
+// each says so once on stderr and finds nothing.
+
+int Sprite_Find(const char* name);
+int Sound_Find(const char* name);  // the legacy sound table
+int Audio_Find(const char* name);
+int Background_Find(const char* name);
+int Path_Find(const char* name);
+int Font_Find(const char* name);
+int TimeLine_Find(const char* name);
+int Shader_Find(const char* name);

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <vector>
 
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/Instance.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Code/StartupList.h"
 #include "Files/Code/VariableList.h"
 #include "Files/Code/WithIterator.h"
 #include "Files/Object/Object.h"
@@ -170,6 +172,28 @@ void WriteSlot(CInstance* instance, int slot, int32_t arrayIndex, const ScriptVa
   ScriptValue* const target = SlotOf(instance, slot);
   if (target) Variable_WriteIndexed(target, value, arrayIndex);
 }
+
+void WriteS32(IBuffer* buffer, int32_t number) {
+  ScriptValue scratch;
+  scratch.kind = VALUE_REAL;
+  scratch.flags = 0;
+  scratch.real = number;
+  buffer->Write(BUFFER_S32, &scratch);
+}
+
+// False when the buffer has no s32 left.
+bool ReadS32(IBuffer* buffer, int32_t* number) {
+  ScriptValue scratch;
+  scratch.kind = VALUE_UNDEFINED;
+  scratch.flags = 0;
+  scratch.i64 = 0;
+  if (buffer->Read(BUFFER_S32, &scratch) != 0 || scratch.Kind() != VALUE_REAL) return false;
+  *number = static_cast<int32_t>(scratch.real);
+  return true;
+}
+
+// The global-variable tables start empty and are freed at exit.
+const bool g_startupRegistered = Startup_Register(StartupSlot::GlobalVariables, nullptr, Code_Variable_Clear);
 
 constexpr uint32_t kReadFamily = kFromChangedFamily | kFromActivatedFamily;
 constexpr uint32_t kReadOwn = kFromChangedOwn | kFromActivatedOwn;
@@ -345,6 +369,38 @@ void Variable_Global_InitFlags() {
   MemoryManager::Resize(&g_globalVarMarks, kGlobalVarMarkCount, "cARRAY_STRUCTURE", 106);
   std::memset(g_globalVarMarks, 0, kGlobalVarMarkCount);
   g_globalVarMarkCount = kGlobalVarMarkCount;
+}
+
+void Variable_Global_Write(IBuffer* buffer) {
+  WriteS32(buffer, g_globalSlotCount);
+  for (int i = 0; i < g_globalSlotCount; ++i) ScriptValue_WriteToBuffer(SlotOf(g_global, i), buffer);
+  WriteS32(buffer, g_globalVarMarkCount);
+  for (int i = 0; i < g_globalVarMarkCount; ++i) WriteS32(buffer, g_globalVarMarks[i] ? 1 : 0);
+}
+
+void Variable_Global_Read(IBuffer* buffer) {
+  int32_t count = 0;
+  if (!ReadS32(buffer, &count) || count != g_globalSlotCount) {
+    VM_RuntimeError("Save game format has changed");
+    return;
+  }
+  for (int i = 0; i < g_globalSlotCount; ++i) ScriptValue_ReadFromBuffer(SlotOf(g_global, i), buffer);
+  int32_t marks = 0;
+  // A mark count the buffer cannot hold is a damaged save: no marks rather than a huge block.
+  if (!ReadS32(buffer, &marks) || marks < 0 || marks > buffer->GetUsedSize() - buffer->GetPosition()) marks = 0;
+  if (marks == 0) {
+    MEM_FREE(g_globalVarMarks);
+    g_globalVarMarks = nullptr;
+    g_globalVarMarkCount = 0;
+    return;
+  }
+  MemoryManager::Resize(&g_globalVarMarks, marks, "cARRAY_STRUCTURE", 106);
+  g_globalVarMarkCount = marks;
+  for (int i = 0; i < marks; ++i) {
+    int32_t mark = 0;
+    ReadS32(buffer, &mark);
+    g_globalVarMarks[i] = mark != 0 ? 1 : 0;
+  }
 }
 
 void Variable_Finish() {

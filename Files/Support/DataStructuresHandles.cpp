@@ -1,0 +1,164 @@
+#include "Files/Support/DataStructuresHandles.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Files/Buffer/ValueCompare.h"
+#include "Files/Code/Array.h"
+#include "Files/Code/Console.h"
+#include "Files/Support/DataStructuresGrid.h"
+#include "Files/Support/DataStructuresList.h"
+#include "Files/Support/DataStructuresMap.h"
+#include "Files/Support/DataStructuresPriority.h"
+#include "Files/Support/DataStructuresQueue.h"
+#include "Files/Support/DataStructuresStack.h"
+#include "Platform/MemoryManager.h"
+
+DsHandleTable<CDS_Map> g_DsMapTable;
+DsHandleTable<CDS_List> g_DsListTable;
+DsHandleTable<CDS_Stack> g_DsStackTable;
+DsHandleTable<CDS_Queue> g_DsQueueTable;
+DsHandleTable<CDS_Grid> g_DsGridTable;
+DsHandleTable<CDS_Priority> g_DsPriorityTable;
+
+double g_DsEpsilon = 1e-8;
+bool g_DsRuntimeChecks = true;
+
+template <typename T>
+int32_t DsHandleTable<T>::Allocate() {
+  for (int32_t index = 0; index < count; ++index) {
+    if (!slots[index]) return index;
+  }
+  if (count >= capacity) {
+    const int32_t grown = count + kDsHandleGrowth;
+    T** const resized = static_cast<T**>(
+        MemoryManager::Reallocate(slots, static_cast<int64_t>(grown) * sizeof(T*), __FILE__, __LINE__));
+    if (!resized) {
+      // Without a slot no container can be made; the process cannot go on meaningfully.
+      if (g_RunnerLog) g_RunnerLog->Output("DS: [handles] out of memory growing a handle table\n");
+      std::abort();
+    }
+    slots = resized;
+    capacity = grown;
+  }
+  return count++;
+}
+
+template <typename T>
+void DsHandleTable<T>::Release(int32_t index) {
+  T* const container = Get(index);
+  if (!container) return;
+  slots[index] = nullptr;
+  DsContainer_Destroy(container);
+}
+
+template struct DsHandleTable<CDS_Map>;
+template struct DsHandleTable<CDS_List>;
+template struct DsHandleTable<CDS_Stack>;
+template struct DsHandleTable<CDS_Queue>;
+template struct DsHandleTable<CDS_Grid>;
+template struct DsHandleTable<CDS_Priority>;
+
+bool DS_Exists(int32_t index, int32_t kind) {
+  switch (kind) {
+    case DS_TYPE_MAP:
+      return g_DsMapTable.Get(index) != nullptr;
+    case DS_TYPE_LIST:
+      return g_DsListTable.Get(index) != nullptr;
+    case DS_TYPE_STACK:
+      return g_DsStackTable.Get(index) != nullptr;
+    case DS_TYPE_QUEUE:
+      return g_DsQueueTable.Get(index) != nullptr;
+    case DS_TYPE_GRID:
+      return g_DsGridTable.Get(index) != nullptr;
+    case DS_TYPE_PRIORITY:
+      return g_DsPriorityTable.Get(index) != nullptr;
+    default:
+      return false;
+  }
+}
+
+void DS_SetPrecision(double x) { g_DsEpsilon = std::fabs(x); }
+
+int DS_Compare(const ScriptValue& a, const ScriptValue& b) { return ScriptValue_Compare(a, b, g_DsEpsilon); }
+
+void DsCell_CopyOut(ScriptValue* out, const ScriptValue& cell, bool clearMarks) {
+  *out = cell;
+  if (clearMarks) out->kind &= 0x00FFFFFFu;
+}
+
+namespace {
+
+// An array owned by the cell that used to live at `oldAddress` follows it to `cell`. Addresses
+// are compared as numbers: the old place may already be freed.
+inline void FollowOwner(ScriptValue* cell, uintptr_t oldAddress) {
+  if (cell->Kind() == VALUE_ARRAY && cell->arr && reinterpret_cast<uintptr_t>(cell->arr->owner) == oldAddress) {
+    cell->arr->owner = cell;
+  }
+}
+
+inline uintptr_t AddressOf(const ScriptValue* base, int64_t index) {
+  return reinterpret_cast<uintptr_t>(base) + static_cast<uintptr_t>(index) * sizeof(ScriptValue);
+}
+
+}  // namespace
+
+void DsCells_Move(ScriptValue* destination, ScriptValue* source, int64_t count) {
+  if (count <= 0 || destination == source) return;
+  std::memmove(static_cast<void*>(destination), source, static_cast<size_t>(count) * sizeof(ScriptValue));
+  for (int64_t i = 0; i < count; ++i) FollowOwner(destination + i, AddressOf(source, i));
+}
+
+void DsCells_Swap(ScriptValue* a, ScriptValue* b) {
+  if (a == b) return;
+  ScriptValue held;
+  std::memcpy(static_cast<void*>(&held), a, sizeof held);
+  std::memcpy(static_cast<void*>(a), b, sizeof held);
+  std::memcpy(static_cast<void*>(b), &held, sizeof held);
+  // Both arrays may have had owners at the two addresses: swap-aware fix-up.
+  const bool aOwnedAtB = a->Kind() == VALUE_ARRAY && a->arr && a->arr->owner == b;
+  const bool bOwnedAtA = b->Kind() == VALUE_ARRAY && b->arr && b->arr->owner == a;
+  if (aOwnedAtB) a->arr->owner = a;
+  if (bOwnedAtA) b->arr->owner = b;
+}
+
+void DsCells_Rebase(ScriptValue* cells, int64_t count, const ScriptValue* oldBase) {
+  if (!oldBase || cells == oldBase) return;
+  for (int64_t i = 0; i < count; ++i) FollowOwner(cells + i, AddressOf(oldBase, i));
+}
+
+bool DsCells_Grow(ScriptValue** storage, int64_t cells) {
+  if (cells < 0 || cells > kDsMaxCells) return false;
+  if (cells == 0) return true;
+  ScriptValue* const old = *storage;
+  const int64_t bytes = cells * static_cast<int64_t>(sizeof(ScriptValue));
+  auto* const grown = static_cast<ScriptValue*>(MemoryManager::Reallocate(old, bytes, __FILE__, __LINE__));
+  if (!grown) return false;
+  // The block moved: every cell of the old block came along (the rest are zero), owned arrays
+  // follow.
+  if (old && grown != old) DsCells_Rebase(grown, cells, old);
+  *storage = grown;
+  return true;
+}
+
+void DsNested_DestroyChild(const ScriptValue& cell) {
+  const uint32_t kind = cell.kind;
+  if ((kind & 0xFFFFu) != 0 || (kind & kDsNestedMask) == 0) return;
+  const double handle = std::trunc(cell.real);
+  if (!(handle >= 0.0 && handle < 2147483648.0)) return;
+  const auto index = static_cast<int32_t>(handle);
+  if (kind & DS_NESTED_MAP) {
+    CDS_Map* const child = g_DsMapTable.Get(index);
+    if (!child || child->IsEmptying()) return;
+    g_DsMapTable.Release(index);
+    return;
+  }
+  CDS_List* const child = g_DsListTable.Get(index);
+  if (!child || child->IsEmptying()) return;
+  g_DsListTable.Release(index);
+}
+
+void DS_LogRefusedText(DsType kind, const char* why) {
+  const char* const name = (kind > 0 && kind < DS_TYPE_COUNT) ? kDsTypeNames[kind] : "?";
+  if (g_RunnerLog) g_RunnerLog->Output("DS: [%s] text refused: %s\n", name, why);
+}

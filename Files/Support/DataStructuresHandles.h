@@ -1,0 +1,124 @@
+#pragma once
+// The script containers' shared ground: the six container kinds and their handle tables, the
+// nested-container marks by which a list or map owns other lists and maps, the containers'
+// comparison epsilon, and the cell rules every container uses (store, raw moves, nested
+// destruction). Scripts hold handles, never containers; a handle means something only with its
+// kind. Main thread only: nothing here is locked.
+#include <cstdint>
+
+#include "Files/Code/ScriptValue.h"
+
+class CDS_List;
+class CDS_Map;
+class CDS_Stack;
+class CDS_Queue;
+class CDS_Grid;
+class CDS_Priority;
+
+// Container kinds, as "ds_exists" and the ds_type_* constants number them.
+enum DsType : int32_t {
+  DS_TYPE_MAP = 1,
+  DS_TYPE_LIST = 2,
+  DS_TYPE_STACK = 3,
+  DS_TYPE_QUEUE = 4,
+  DS_TYPE_GRID = 5,
+  DS_TYPE_PRIORITY = 6,
+  DS_TYPE_COUNT = 7,  // one past the last kind; kind 0 is not used
+};
+inline constexpr const char* kDsTypeNames[DS_TYPE_COUNT] = {"", "map", "list", "stack", "queue", "grid", "priority"};
+static_assert(sizeof(kDsTypeNames) / sizeof(kDsTypeNames[0]) == DS_TYPE_COUNT, "one name per kind");
+
+// Marks in the top bits of a real's kind word: the real is the handle of a child this container
+// owns. They count only while the low 16 bits are 0 (the cell is a real); the map mark wins.
+enum DsNestedFlag : uint32_t {
+  DS_NESTED_LIST = 0x40000000u,
+  DS_NESTED_MAP = 0x80000000u,
+};
+constexpr uint32_t kDsNestedMask = DS_NESTED_LIST | DS_NESTED_MAP;
+
+// The slot array grows by this many slots and never shrinks.
+constexpr int32_t kDsHandleGrowth = 16;
+
+// Largest cell count of one container's storage: the memory manager's blocks are limited to 32
+// bits of size, so storage past this is refused rather than allocated short.
+constexpr int64_t kDsMaxCells = (INT32_MAX - 4096) / static_cast<int64_t>(sizeof(ScriptValue));
+
+// One kind's table: slots below count have been handed out (null when free again); slots at or
+// past count never have. A new container takes the lowest free index.
+template <typename T>
+struct DsHandleTable {
+  int32_t capacity = 0;
+  T** slots = nullptr;
+  int32_t count = 0;
+
+  // The lowest free index; the caller stores its container there. Never fails short of memory.
+  int32_t Allocate();
+  // The container, or null for an index below 0, at or past count, or naming a free slot.
+  T* Get(int32_t index) const {
+    if (index < 0 || index >= count) return nullptr;
+    return slots[index];
+  }
+  // Destroys the container in the slot (if any) and frees the slot. The slot is emptied before
+  // the container is destroyed, so a mark that leads back to it finds nothing.
+  void Release(int32_t index);
+};
+
+extern DsHandleTable<CDS_Map> g_DsMapTable;
+extern DsHandleTable<CDS_List> g_DsListTable;
+extern DsHandleTable<CDS_Stack> g_DsStackTable;
+extern DsHandleTable<CDS_Queue> g_DsQueueTable;
+extern DsHandleTable<CDS_Grid> g_DsGridTable;
+extern DsHandleTable<CDS_Priority> g_DsPriorityTable;
+
+// Destroys a container object of each kind (emptying it, nested children included where the
+// kind has them) and frees it. Null is ignored.
+void DsContainer_Destroy(CDS_Map* map);
+void DsContainer_Destroy(CDS_List* list);
+void DsContainer_Destroy(CDS_Stack* stack);
+void DsContainer_Destroy(CDS_Queue* queue);
+void DsContainer_Destroy(CDS_Grid* grid);
+void DsContainer_Destroy(CDS_Priority* priority);
+
+// True when the index names a live container of the kind; false for any other kind number.
+bool DS_Exists(int32_t index, int32_t kind);
+
+// The containers' epsilon (1e-8 at start); every container comparison passes it.
+extern double g_DsEpsilon;
+// Sets the epsilon to |x|.
+void DS_SetPrecision(double x);
+// ScriptValue_Compare with the containers' epsilon: -1, 0 or 1.
+int DS_Compare(const ScriptValue& a, const ScriptValue& b);
+
+// The run-time checks flag as the grids see it (on at start); the release-mode switch sets it.
+extern bool g_DsRuntimeChecks;
+
+// A cell that holds nothing: the real 0 with no flags (what fresh storage reads as).
+inline void DsCell_Zero(ScriptValue* cell) {
+  cell->i64 = 0;
+  cell->flags = 0;
+  cell->kind = VALUE_REAL;
+}
+// The cell store rule: old contents released, kind word (marks included) and flags copied,
+// strings and arrays shared. Storing a cell into itself changes nothing.
+inline void DsCell_Store(ScriptValue* cell, const ScriptValue& value) { *cell = value; }
+// Copies a value for a read built-in (store rule); list and map reads then drop the marks.
+void DsCell_CopyOut(ScriptValue* out, const ScriptValue& cell, bool clearMarks);
+
+// Raw moves of cells (references move with the bytes). An array whose owner is the moved cell
+// follows it to its new address, so its copy-on-write owner stays right.
+void DsCells_Move(ScriptValue* destination, ScriptValue* source, int64_t count);
+void DsCells_Swap(ScriptValue* a, ScriptValue* b);
+// After storage moved from oldBase to cells (count cells), arrays owned at the old addresses
+// follow to the new ones. Nothing happens when the block did not move.
+void DsCells_Rebase(ScriptValue* cells, int64_t count, const ScriptValue* oldBase);
+// Grows (never shrinks) a container's storage to `cells` cells through the memory manager; new
+// cells read as the real 0. False, with the storage unchanged, when the count is negative,
+// beyond kDsMaxCells, or the memory manager has no block.
+bool DsCells_Grow(ScriptValue** storage, int64_t cells);
+
+// When the cell is a real carrying a mark and the marked handle names a live container of that
+// kind that is not itself being emptied, that container is taken out of its slot and destroyed.
+void DsNested_DestroyChild(const ScriptValue& cell);
+
+// Logs a refused container text on the runner log: "DS: [kind] text refused: why".
+void DS_LogRefusedText(DsType kind, const char* why);

@@ -29,11 +29,20 @@ enum ScriptValueKind : uint32_t {
   VALUE_UNSET = 0xFFFFFF,
 };
 constexpr uint32_t kValueKindMask = 0xFFFFFF;
-// Flags bit 3: a pointer value that owns (and deletes on free) the object it points to.
+// Flags bit 3: a pointer value that owns (and deletes on free) the object it points to. Only
+// the value that made the object owns it: a copy (operator=) never carries the bit, so two
+// values never delete one object.
 constexpr uint32_t kValueFlagOwnsPointer = 8;
 // Marks the built-in dispatcher's argument copies, which hold no counted reference; a
 // counted copy (operator=) never carries it, so a writer can tell whether it holds a reference.
 constexpr uint32_t kValueFlagUncountedCopy = 0x80000000u;
+
+// What an owning pointer value (kind 3 with kValueFlagOwnsPointer) points at: freeing the
+// value deletes the object through this virtual destructor.
+class CScriptOwnedObject {
+ public:
+  virtual ~CScriptOwnedObject() = default;
+};
 
 // A reference-counted UTF-8 string shared by values; never changed in place.
 struct SharedString {
@@ -43,9 +52,15 @@ struct SharedString {
 
   // Count - 1; at 0 frees the text and deletes the record.
   void Release();
-  // Release, then delete the record when bit 0 of deleteFlag is set.
+  // Destroys the record whatever its count: frees the text (text null, length 0, count 0),
+  // then frees the record itself when bit 0 of deleteFlag is set.
   void DeletingDtor(int deleteFlag);
 };
+static_assert(sizeof(SharedString) == 16, "text pointer, count, length");
+
+// A new record {copy of text (null for null), count 1, byte length}; null when the memory
+// manager cannot give the record.
+SharedString* SharedString_Create(const char* text);
 
 struct ScriptValue {
   // The 8-byte payload: a double (real, bool), a 64-bit integer, or a 32-bit integer or
@@ -65,17 +80,33 @@ struct ScriptValue {
   // Plain 16-byte copy that takes no reference: the built-in dispatcher's argument copies.
   ScriptValue(const ScriptValue&) = default;
   ScriptValue() = default;
-  // Counted assignment: releases the target, then copies kind, flags and payload by kind.
+  // Counted assignment: nothing when source is this value; otherwise releases the target and
+  // copies kind, flags and payload by kind (string and array + 1 reference; an ownerless array
+  // takes the target as owner). The copy never carries kValueFlagUncountedCopy, nor the
+  // owning bit of a pointer value. Safe when the source lives inside what the target releases.
   ScriptValue& operator=(const ScriptValue& source);
 
   uint32_t Kind() const { return kind & kValueKindMask; }
 };
 static_assert(sizeof(ScriptValue) == 16, "compiled code relies on 16-byte values");
 
+// Truncation toward zero as the hardware does it: NaN and values out of range give the most
+// negative integer of the width.
+inline int64_t Real_TruncateToInt64(double real) {
+  if (!(real >= -9223372036854775808.0 && real < 9223372036854775808.0)) return INT64_MIN;
+  return static_cast<int64_t>(real);
+}
+inline int32_t Real_TruncateToInt32(double real) {
+  if (!(real > -2147483649.0 && real < 2147483648.0)) return INT32_MIN;
+  return static_cast<int32_t>(real);
+}
+
 // True for the releasing kinds 1..4 (string, array, pointer, vec3).
 inline bool ScriptValue_IsReleasingKind(uint32_t kind) { return ((kind - 1) & 0xFFFFFC) == 0; }
 
-// Releases what the value holds; kind and flags are left for the caller.
+// Releases what the value holds; kind and flags are left for the caller. A string's pointer
+// and a fully freed array's pointer become null. An uncounted copy (kValueFlagUncountedCopy)
+// holds no reference and releases nothing.
 void ScriptValue_Free(ScriptValue* value);
 // Frees and leaves the value undefined (kind 5, flags 0, payload 0).
 void ScriptValue_FreeToUndefined(ScriptValue* value);
@@ -88,10 +119,17 @@ void ScriptValue_SetSharedString(ScriptValue* value, SharedString* record);
 SharedString* SharedString_Release(SharedString* record);
 const char* ScriptValue_GetStringText(const ScriptValue* value);
 
+// Conversions to numbers. An array converts its cell [0] (0 when it is missing); the value is
+// not changed. Wrong kinds raise "REAL/PTR/I64/I32 argument incorrect type %d" (or "... is
+// unset") through VM_RuntimeError and give 0. Texts: decimal for REAL, I64 and I32 (I32 and
+// I64 saturate), base 16 with an optional "0x" for PTR; no digits give 0. The PTR result is a
+// number that callers may compare, never an address to follow.
 double ScriptValue_GetReal(const ScriptValue* value);
 intptr_t ScriptValue_GetPtr(const ScriptValue* value);
 int64_t ScriptValue_GetInt64(const ScriptValue* value);
 int32_t ScriptValue_GetInt32(const ScriptValue* value);
+// The 32-bit key of the instance variable lists: CRC-32 of a string's text, low 32 bits of
+// everything else (a real truncated).
 uint32_t ScriptValue_GetHash(const ScriptValue* value);
 
 // Growing NUL-terminated text; cursor points at the terminating NUL.
@@ -107,15 +145,33 @@ struct TextBuilder {
   void Free();
 };
 
+// "/=" and "*=" of compiled code: result = left op right, keeping left's kind (real, bool,
+// int32, int64); other left kinds report ScriptValue_TypeError. Integer division by 0 gives 0;
+// integer overflow wraps.
 ScriptValue* ScriptValue_DivAssign(ScriptValue* result, const ScriptValue* left, const ScriptValue* right);
 ScriptValue* ScriptValue_MulAssign(ScriptValue* result, const ScriptValue* left, const ScriptValue* right);
 void ScriptValue_TypeError(const char* op, const ScriptValue* left, const ScriptValue* right);
+// Makes the value kind 6 holding a new object with the game's instance-variable slot count;
+// the old contents and the flags are not touched.
 void ScriptValue_NewObject(ScriptValue* value);
 
-// The value record of the binary save stream.
+// The value record of the binary save stream: kind (s32), then a real (f64) for kind 0, a text
+// for kind 1, rows of records for kind 2. Bool, int32 and int64 values are written as reals.
 void ScriptValue_WriteToBuffer(const ScriptValue* value, IBuffer* buffer);
-void ScriptValue_ReadFromBuffer(ScriptValue* value, IBuffer* buffer);
+// Reads one record into value (old contents released). Kinds without a payload read back as
+// undefined. Returns false, leaving the value undefined, when the stream ends early or holds
+// an impossible record (counts beyond the bytes left, nesting deeper than kMaxSavedArrayDepth).
+bool ScriptValue_ReadFromBuffer(ScriptValue* value, IBuffer* buffer);
+// Arrays nested deeper than this in a save stream are refused: each level recurses.
+constexpr int kMaxSavedArrayDepth = 256;
 
+// The two halves of a counted copy, for callers whose source may move or be released between
+// them: Take adds the references (no owner change) and returns the raw record; Install releases
+// the target and stores the record with operator='s flag and owner rules.
+ScriptValue ScriptValue_TakeReference(const ScriptValue& source);
+void ScriptValue_Install(ScriptValue* target, const ScriptValue& taken);
+
+// Copies through the memory manager (cleared); null for null.
 char* VM_StrDup(const char* text);
 int VM_StrNLen(const char* text, int n);
 void* Code_Alloc(int64_t size);

@@ -26,7 +26,6 @@ constexpr int kMaxFrames = static_cast<int>((kScratchBytes - 6 * sizeof(uint32_t
 
 // --- State. Everything below is touched under the memory manager's lock, except the scope
 // stack, which belongs to the main thread alone.
-std::atomic<bool> g_on{false};
 bool g_writing = false;  // a record is being built: allocations it makes are not logged
 char g_path[kMaxPathChars + 1] = {};
 unsigned char* g_buffer = nullptr;
@@ -248,15 +247,15 @@ bool ReadOwnArguments(std::string* args) {
 
 }  // namespace
 
-// =============================================================================================
+constinit std::atomic<bool> g_AllocationLogOn{false};
 
-bool AllocationLog_IsOn() { return g_on.load(std::memory_order_relaxed); }
+// =============================================================================================
 
 bool AllocationLog_Start(const char* path) {
   if (!path || !*path) return false;
   CLogLock hold;
-  if (g_on.load(std::memory_order_relaxed)) FlushLocked();
-  g_on.store(false, std::memory_order_relaxed);
+  if (g_AllocationLogOn.load(std::memory_order_relaxed)) FlushLocked();
+  g_AllocationLogOn.store(false, std::memory_order_relaxed);
   std::snprintf(g_path, sizeof g_path, "%s", path);
   FILE* file = std::fopen(g_path, "wb");
   if (!file) return false;
@@ -271,7 +270,7 @@ bool AllocationLog_Start(const char* path) {
     g_exitFlushRegistered = true;
     std::atexit(FlushAtExit);
   }
-  g_on.store(true, std::memory_order_relaxed);
+  g_AllocationLogOn.store(true, std::memory_order_relaxed);
   return true;
 }
 
@@ -309,13 +308,13 @@ bool AllocationLog_StartFromCommandLine() {
 
 void AllocationLog_Flush() {
   CLogLock hold;
-  if (g_on.load(std::memory_order_relaxed)) FlushLocked();
+  if (g_AllocationLogOn.load(std::memory_order_relaxed)) FlushLocked();
 }
 
 void AllocationLog_Stop() {
   CLogLock hold;
-  if (g_on.load(std::memory_order_relaxed)) FlushLocked();
-  g_on.store(false, std::memory_order_relaxed);
+  if (g_AllocationLogOn.load(std::memory_order_relaxed)) FlushLocked();
+  g_AllocationLogOn.store(false, std::memory_order_relaxed);
 }
 
 void AllocationLog_SetSource(const CAllocationLogSource* source) {
@@ -334,7 +333,7 @@ void AllocationLog_ShutdownNames() {
 }
 
 void AllocationLog_WriteAlloc(const void* block, int64_t size) {
-  if (!g_on.load(std::memory_order_relaxed) || g_writing) return;
+  if (!g_AllocationLogOn.load(std::memory_order_relaxed) || g_writing) return;
   g_writing = true;
   int nameId = -1;
   int frameCount = 0;
@@ -369,7 +368,7 @@ void AllocationLog_WriteAlloc(const void* block, int64_t size) {
 }
 
 void AllocationLog_WriteFree(const void* block) {
-  if (!g_on.load(std::memory_order_relaxed) || g_writing) return;
+  if (!g_AllocationLogOn.load(std::memory_order_relaxed) || g_writing) return;
   g_writing = true;
   g_scratchFill = 0;
   ScratchU32(0);
@@ -388,7 +387,7 @@ void LogEvent(const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   CLogLock hold;
-  if (!g_on.load(std::memory_order_relaxed) || g_writing) return;
+  if (!g_AllocationLogOn.load(std::memory_order_relaxed) || g_writing) return;
   g_writing = true;
   WriteRecord("EVNT", text, std::strlen(text));
   g_writing = false;
@@ -408,7 +407,7 @@ void PopScope() {
 bool LogNameAdd(const char* text, int* outId) {
   CLogLock hold;
   bool isNew = false;
-  const int id = g_on.load(std::memory_order_relaxed) ? NameIdLocked(text, &isNew) : -1;
+  const int id = g_AllocationLogOn.load(std::memory_order_relaxed) ? NameIdLocked(text, &isNew) : -1;
   if (outId) *outId = id;
   return isNew;
 }

@@ -11,6 +11,7 @@
 // The log is off unless started; once on it stays on for the life of the process. Any thread
 // may allocate: records are written under the memory manager's lock. Scopes are kept on the
 // main thread only.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -65,7 +66,9 @@ bool AllocationLog_Start(const char* path);
 void AllocationLog_Flush();
 // Flushes and turns the log off (tests; the game never turns it off).
 void AllocationLog_Stop();
-bool AllocationLog_IsOn();
+// Read on every allocation, so inline.
+extern std::atomic<bool> g_AllocationLogOn;
+inline bool AllocationLog_IsOn() { return g_AllocationLogOn.load(std::memory_order_relaxed); }
 
 // Start-up list entry: the name table is made on start and its storage freed at exit.
 void AllocationLog_StartupNames();

@@ -117,12 +117,14 @@ constexpr size_t kLeafEntries = size_t{1} << kLeafBits;
 struct Pool {
   char* lastChunk = nullptr;  // head of the chunk chain (each links to the one before)
   void* freeList = nullptr;
-  int64_t used = 0;
-  int64_t free = 0;
+  int64_t used = 0;  // cells outside the free list (in use or held by a thread's cache)
+  int64_t free = 0;  // cells on the free list
 };
 
 constinit Pool g_pools[kPoolCount] = {};
-constinit uint8_t* g_addressMap[kTopEntries] = {};
+// Written under the lock when a chunk is made; read without it by Release, which only asks
+// about cells whose chunk was mapped before they were handed out.
+constinit std::atomic<std::atomic<uint8_t>*> g_addressMap[kTopEntries] = {};
 
 // Size to pool index: sizes 1..8 -> 0, 9..16 -> 1, 17..32 -> 2, 33..64 -> 3, 65..128 -> 4.
 int PoolIndexForSize(int64_t size) {
@@ -135,9 +137,9 @@ int PoolIndexOf(const void* p) {
   const uintptr_t a = reinterpret_cast<uintptr_t>(p);
   if (a >> kAddressBits) return -1;
   const uintptr_t granule = a >> kGranuleShift;
-  const uint8_t* leaf = g_addressMap[granule >> kLeafBits];
+  const std::atomic<uint8_t>* leaf = g_addressMap[granule >> kLeafBits].load(std::memory_order_acquire);
   if (!leaf) return -1;
-  const int index = static_cast<int>(leaf[granule & (kLeafEntries - 1)]) - 1;
+  const int index = static_cast<int>(leaf[granule & (kLeafEntries - 1)].load(std::memory_order_relaxed)) - 1;
   if (index < 0) return -1;
   const size_t chunkBytes = ChunkBytes(kPools[index]);
   const uintptr_t cellArea = (a & ~(chunkBytes - 1)) + CellOffset(kPools[index].cellBytes);
@@ -149,24 +151,41 @@ bool MapChunk(const char* chunk, size_t chunkBytes, int poolIndex) {
   const uintptr_t last = (reinterpret_cast<uintptr_t>(chunk) + chunkBytes - 1) >> kGranuleShift;
   if ((reinterpret_cast<uintptr_t>(chunk) + chunkBytes - 1) >> kAddressBits) return false;
   for (uintptr_t g = first; g <= last; ++g) {
-    uint8_t*& leaf = g_addressMap[g >> kLeafBits];
+    std::atomic<std::atomic<uint8_t>*>& slot = g_addressMap[g >> kLeafBits];
+    std::atomic<uint8_t>* leaf = slot.load(std::memory_order_relaxed);
     if (!leaf) {
-      leaf = static_cast<uint8_t*>(std::calloc(kLeafEntries, 1));
+      // calloc'd zero bytes are valid atomics holding 0 ("no pool").
+      leaf = static_cast<std::atomic<uint8_t>*>(std::calloc(kLeafEntries, sizeof(std::atomic<uint8_t>)));
       if (!leaf) return false;
+      slot.store(leaf, std::memory_order_release);
     }
-    leaf[g & (kLeafEntries - 1)] = static_cast<uint8_t>(poolIndex + 1);
+    leaf[g & (kLeafEntries - 1)].store(static_cast<uint8_t>(poolIndex + 1), std::memory_order_relaxed);
   }
   return true;
 }
 
-// A new chunk with every cell on the free list (the list is empty when this runs).
+// Free cells are poisoned for AddressSanitizer; their first word, the free-list link, is
+// opened only for the moment it is read or written.
+void* ReadLink(void* cell) {
+  void* next;
+  MM_UNPOISON(cell, sizeof next);
+  std::memcpy(&next, cell, sizeof next);
+  MM_POISON(cell, sizeof next);
+  return next;
+}
+void WriteLink(void* cell, void* next) {
+  MM_UNPOISON(cell, sizeof next);
+  std::memcpy(cell, &next, sizeof next);
+  MM_POISON(cell, sizeof next);
+}
+
+// A new chunk with every cell on the free list; an exhausted system heap ends the program.
 void GrowPool(int poolIndex) {
   const PoolSpec& spec = kPools[poolIndex];
   const size_t chunkBytes = ChunkBytes(spec);
   char* chunk = static_cast<char*>(std::aligned_alloc(chunkBytes, chunkBytes));
   if (!chunk || !MapChunk(chunk, chunkBytes, poolIndex)) {
     OutOfMemoryHandler(static_cast<int64_t>(chunkBytes));
-    return;
   }
   Pool& pool = g_pools[poolIndex];
   std::memcpy(chunk, &pool.lastChunk, sizeof pool.lastChunk);
@@ -185,24 +204,23 @@ void GrowPool(int poolIndex) {
   MM_POISON(cells, static_cast<size_t>(spec.cellBytes) * spec.cellsPerChunk);
 }
 
-void* PoolTake(int poolIndex, bool clear) {
+// Under the lock.
+void* PoolTake(int poolIndex) {
   Pool& pool = g_pools[poolIndex];
   if (!pool.freeList) GrowPool(poolIndex);
-  const int cellBytes = kPools[poolIndex].cellBytes;
   void* const cell = pool.freeList;
-  MM_UNPOISON(cell, cellBytes);
-  std::memcpy(&pool.freeList, cell, sizeof(void*));
+  pool.freeList = ReadLink(cell);
+  MM_UNPOISON(cell, kPools[poolIndex].cellBytes);
   --pool.free;
   ++pool.used;
-  if (clear) std::memset(cell, 0, cellBytes);
   return cell;
 }
 
-void PoolGive(int poolIndex, void* cell) {
-  Pool& pool = g_pools[poolIndex];
+// A released pointer must be the start of a cell that is in use.
+void CheckReleasedCell(int poolIndex, const void* cell) {
   const int cellBytes = kPools[poolIndex].cellBytes;
   // Chunks and their cell areas are aligned to the cell size, so every cell is too.
-  if (reinterpret_cast<uintptr_t>(cell) % cellBytes != 0) {
+  if ((reinterpret_cast<uintptr_t>(cell) & (cellBytes - 1)) != 0) {
     std::fprintf(stderr, "MEMORY: [%p] released inside a %d-byte pool cell\n", cell, cellBytes);
     std::abort();
   }
@@ -211,12 +229,121 @@ void PoolGive(int poolIndex, void* cell) {
     std::fprintf(stderr, "MEMORY: [%p] %d-byte pool cell released twice\n", cell, cellBytes);
     std::abort();
   }
+#else
+  (void)cellBytes;
 #endif
-  std::memcpy(cell, &pool.freeList, sizeof(void*));
+}
+
+// Under the lock.
+void PoolGive(int poolIndex, void* cell) {
+  CheckReleasedCell(poolIndex, cell);
+  Pool& pool = g_pools[poolIndex];
+  MM_POISON(cell, kPools[poolIndex].cellBytes);
+  WriteLink(cell, pool.freeList);
   pool.freeList = cell;
   ++pool.free;
   --pool.used;
-  MM_POISON(cell, cellBytes);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Thread caches. Taking the lock costs more than a free-list pop, so each thread keeps a short
+// list of free cells per pool and goes to the shared lists (under the lock) only in batches.
+// Cells carry no owner: a cell released on another thread simply joins that thread's cache.
+// While the allocation log is on, every call takes the lock so the records keep their order.
+constexpr int kCacheRefillCells = 32;  // one trip to the shared list serves this many takes
+constexpr int kCacheMaxCells = 64;     // a cache this full gives half back
+
+struct ThreadCache {
+  void* head[kPoolCount];
+  int count[kPoolCount];
+  bool flushHookSet;
+  bool closed;  // the thread is ending: its cells went back, the shared lists serve it now
+};
+constinit thread_local ThreadCache t_cache = {};
+
+// Moves count cells from the front of one list to the front of another (free cells, links
+// read and written through the poison). Returns the new head of the source list.
+void* MoveCells(void* from, int count, void** to) {
+  for (int i = 0; i < count && from; ++i) {
+    void* const cell = from;
+    from = ReadLink(cell);
+    WriteLink(cell, *to);
+    *to = cell;
+  }
+  return from;
+}
+
+void FlushThreadCache() {
+  ThreadCache& cache = t_cache;
+  CLockHold hold;
+  for (int i = 0; i < kPoolCount; ++i) {
+    MoveCells(cache.head[i], cache.count[i], &g_pools[i].freeList);
+    g_pools[i].free += cache.count[i];
+    g_pools[i].used -= cache.count[i];
+    cache.head[i] = nullptr;
+    cache.count[i] = 0;
+  }
+  cache.closed = true;
+}
+
+struct ThreadCacheFlusher {
+  ~ThreadCacheFlusher() { FlushThreadCache(); }
+};
+
+void SetFlushHook(ThreadCache& cache) {
+  // Its destructor runs when the thread ends and hands the cached cells back.
+  static thread_local ThreadCacheFlusher s_flusher;
+  (void)&s_flusher;
+  cache.flushHookSet = true;
+}
+
+// Fills an empty cache list from the shared one.
+void RefillCache(ThreadCache& cache, int poolIndex) {
+  if (!cache.flushHookSet) SetFlushHook(cache);
+  CLockHold hold;
+  Pool& pool = g_pools[poolIndex];
+  for (int moved = 0; moved < kCacheRefillCells; ++moved) {
+    if (!pool.freeList) GrowPool(poolIndex);
+    pool.freeList = MoveCells(pool.freeList, 1, &cache.head[poolIndex]);
+  }
+  cache.count[poolIndex] += kCacheRefillCells;
+  pool.free -= kCacheRefillCells;
+  pool.used += kCacheRefillCells;
+}
+
+void DrainCache(ThreadCache& cache, int poolIndex) {
+  const int give = cache.count[poolIndex] - kCacheMaxCells / 2;
+  CLockHold hold;
+  Pool& pool = g_pools[poolIndex];
+  cache.head[poolIndex] = MoveCells(cache.head[poolIndex], give, &pool.freeList);
+  cache.count[poolIndex] -= give;
+  pool.free += give;
+  pool.used -= give;
+}
+
+// A cell from this thread's cache, or null when the caller must go to the shared list.
+void* CacheTake(int poolIndex) {
+  ThreadCache& cache = t_cache;
+  if (cache.closed) return nullptr;
+  if (!cache.head[poolIndex]) RefillCache(cache, poolIndex);
+  void* const cell = cache.head[poolIndex];
+  cache.head[poolIndex] = ReadLink(cell);
+  --cache.count[poolIndex];
+  MM_UNPOISON(cell, kPools[poolIndex].cellBytes);
+  return cell;
+}
+
+// False when the caller must go to the shared list.
+bool CacheGive(int poolIndex, void* cell) {
+  ThreadCache& cache = t_cache;
+  if (cache.closed) return false;
+  if (!cache.flushHookSet) SetFlushHook(cache);
+  CheckReleasedCell(poolIndex, cell);
+  MM_POISON(cell, kPools[poolIndex].cellBytes);
+  WriteLink(cell, cache.head[poolIndex]);
+  cache.head[poolIndex] = cell;
+  if (++cache.count[poolIndex] >= kCacheMaxCells) DrainCache(cache, poolIndex);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -326,9 +453,14 @@ const BlockHeader* HeaderOf(const void* p) {
 // Under the lock.
 void* AllocateLocked(int64_t size, bool clear) {
   if (size <= 0) return nullptr;
-  void* const block = size <= MemoryManager::kLargestPoolCell
-                          ? PoolTake(PoolIndexForSize(size), clear)
-                          : HeaderTake(size, clear);
+  void* block;
+  if (size <= MemoryManager::kLargestPoolCell) {
+    const int poolIndex = PoolIndexForSize(size);
+    block = PoolTake(poolIndex);
+    if (clear) std::memset(block, 0, kPools[poolIndex].cellBytes);
+  } else {
+    block = HeaderTake(size, clear);
+  }
   if (block && AllocationLog_IsOn()) AllocationLog_WriteAlloc(block, size);
   return block;
 }
@@ -367,40 +499,54 @@ void Startup() {
 
 void* Allocate(int64_t size, const char* /*sourceFile*/, int /*line*/, bool clear) {
   if (size <= 0) return nullptr;
+  if (size <= kLargestPoolCell && !AllocationLog_IsOn()) {
+    const int poolIndex = PoolIndexForSize(size);
+    if (void* const cell = CacheTake(poolIndex)) {
+      if (clear) std::memset(cell, 0, kPools[poolIndex].cellBytes);
+      return cell;
+    }
+  }
   CLockHold hold;
   return AllocateLocked(size, clear);
 }
 
 void Release(void* p) {
   if (!p) return;
+  if (!AllocationLog_IsOn()) {
+    const int poolIndex = PoolIndexOf(p);
+    if (poolIndex >= 0 && CacheGive(poolIndex, p)) return;
+  }
   CLockHold hold;
   ReleaseLocked(p);
 }
 
 void* Reallocate(void* p, int64_t newSize, const char* sourceFile, int line) {
   if (!p) return Allocate(newSize, sourceFile, line, true);
-  CLockHold hold;
   int64_t oldSize = 0;
-  const int poolIndex = PoolIndexOf(p);
-  if (poolIndex >= 0) {
-    oldSize = kPools[poolIndex].cellBytes;
-  } else if (const BlockHeader* header = HeaderOf(p)) {
-    oldSize = header->size;
-  } else {
-    if (g_RunnerLog) g_RunnerLog->Output("Why are we reallocing a block that we didn't alloc?!\n");
-    std::fflush(stdout);
-    std::abort();
+  {
+    CLockHold hold;
+    const int poolIndex = PoolIndexOf(p);
+    if (poolIndex >= 0) {
+      oldSize = kPools[poolIndex].cellBytes;
+    } else if (const BlockHeader* header = HeaderOf(p)) {
+      oldSize = header->size;
+    } else {
+      g_RunnerLog->Output("Why are we reallocing a block that we didn't alloc?!\n");
+      std::fflush(stdout);
+      std::abort();
+    }
   }
+  // The block is the caller's from here on: only its owner may move or free it.
   // Shrinking to nothing frees the block: keeping it would leak it behind a null result.
   if (newSize <= 0) {
-    ReleaseLocked(p);
+    Release(p);
     return nullptr;
   }
   if (oldSize >= newSize) return p;  // blocks never shrink; the header keeps its size
-  void* const grown = AllocateLocked(newSize, true);
-  if (!grown) return nullptr;  // the old block stays valid for the caller
-  std::memcpy(grown, p, static_cast<size_t>(oldSize < newSize ? oldSize : newSize));
-  ReleaseLocked(p);
+  void* const grown = Allocate(newSize, sourceFile, line, true);
+  if (!grown) return nullptr;  // too large: the old block stays valid for the caller
+  std::memcpy(grown, p, static_cast<size_t>(oldSize));
+  Release(p);
   return grown;
 }
 

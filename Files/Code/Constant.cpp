@@ -455,6 +455,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // Control characters, the blank and every byte from 0x80 up are trimmed.
 bool IsTrimmed(char c) { return static_cast<signed char>(c) <= 32; }
 
+void SetReal(ScriptValue* value, double real) {
+  value->kind = VALUE_REAL;
+  value->flags = 0;
+  value->real = real;
+}
+
 void ShowMessage(const char* text) {
   if (g_sink) {
     g_sink(text);
@@ -501,7 +507,7 @@ const ScriptValue* Constant_Find(const char* name) {
 
 bool Constant_Resolve(const char* name, ScriptValue* out) {
   ScriptValue_FreeToUndefined(out);
-  ScriptValue_SetReal(out, -1.0);
+  SetReal(out, -1.0);
   if (!name) return false;
   using Finder = int (*)(const char*);
   constexpr Finder kAssetFinders[] = {Sprite_Find, Sound_Find,    Object_Find, Audio_Find,
@@ -510,7 +516,7 @@ bool Constant_Resolve(const char* name, ScriptValue* out) {
   for (const Finder find : kAssetFinders) {
     const int index = find(name);
     if (index >= 0) {
-      ScriptValue_SetReal(out, index);
+      SetReal(out, index);
       return true;
     }
   }

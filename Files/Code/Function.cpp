@@ -9,7 +9,7 @@
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Script/Script.h"
-#include "Files/javascript/Conversions.h"
+#include "Files/javascript/ObjectModel.h"
 #include "Platform/MemoryManager.h"
 
 BuiltinFunction* g_CurrentBuiltin = nullptr;

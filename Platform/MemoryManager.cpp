@@ -25,9 +25,11 @@
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// The lock. Every call takes it, so it must cost less than the work it guards: a recursive
-// spinlock (one compare-exchange to take, one store to give back) in place of a system mutex.
-// It is recursive because the allocation log, writing under it, may allocate for itself.
+// The lock. It guards the shared free lists, the header registry, the totals and the log, and
+// is held for a few dozen instructions at a time (never across a system heap call), so a
+// spinlock (one compare-exchange to take, one store to give back) serves better than a system
+// mutex. It is recursive because the allocation log, writing under it, may allocate for itself
+// and because an out-of-memory exit runs exit handlers that release memory.
 class CMemoryLock {
  public:
   void Lock() {
@@ -425,62 +427,62 @@ std::atomic<uint32_t> g_frameCount{0};
 // The largest request whose block (request + header) still fits below 0xFFFFFFFF.
 constexpr int64_t kLargestHeaderRequest = int64_t{0xFFFFFFFE} - MemoryManager::kHeaderBytes;
 
+BlockHeader* HeaderBefore(const void* p) {
+  return reinterpret_cast<BlockHeader*>(reinterpret_cast<uintptr_t>(p) - sizeof(BlockHeader));
+}
+
+// The system heap call happens outside the lock; the registry and the totals change under it.
 void* HeaderTake(int64_t size, bool clear) {
   if (size > kLargestHeaderRequest) return nullptr;
   const size_t total = static_cast<size_t>(size) + MemoryManager::kHeaderBytes;
   auto* header = static_cast<BlockHeader*>(clear ? std::calloc(1, total) : std::malloc(total));
-  if (!header) {
-    OutOfMemoryHandler(size);
-    return nullptr;
-  }
-  if (!g_blocks.Insert(header)) {
-    std::free(header);
-    OutOfMemoryHandler(size);
-    return nullptr;
-  }
+  if (!header) OutOfMemoryHandler(size);
   *header = BlockHeader{static_cast<uint32_t>(size), MemoryManager::kHeaderMagic1,
                         MemoryManager::kHeaderMagic2, 0};
+  CLockHold hold;
+  if (!g_blocks.Insert(header)) OutOfMemoryHandler(size);
   g_headerBytes += size;
   ++g_headerBlocks;
+  if (AllocationLog_IsOn()) AllocationLog_WriteAlloc(header + 1, size);
   return header + 1;
 }
 
+// Under the lock: the header of a live header block, else null.
 const BlockHeader* HeaderOf(const void* p) {
-  const auto* header = static_cast<const BlockHeader*>(p) - 1;
+  const BlockHeader* header = HeaderBefore(p);
   return g_blocks.Contains(header) ? header : nullptr;
 }
 
-// Under the lock.
-void* AllocateLocked(int64_t size, bool clear) {
-  if (size <= 0) return nullptr;
-  void* block;
-  if (size <= MemoryManager::kLargestPoolCell) {
-    const int poolIndex = PoolIndexForSize(size);
-    block = PoolTake(poolIndex);
-    if (clear) std::memset(block, 0, kPools[poolIndex].cellBytes);
-  } else {
-    block = HeaderTake(size, clear);
-  }
-  if (block && AllocationLog_IsOn()) AllocationLog_WriteAlloc(block, size);
-  return block;
+// A pool cell taken under the lock (the log is on, or this thread's cache is closed).
+void* PoolTakeShared(int poolIndex, int64_t size, bool clear) {
+  CLockHold hold;
+  void* const cell = PoolTake(poolIndex);
+  if (clear) std::memset(cell, 0, kPools[poolIndex].cellBytes);
+  if (AllocationLog_IsOn()) AllocationLog_WriteAlloc(cell, size);
+  return cell;
 }
 
-void ReleaseLocked(void* p) {
-  if (AllocationLog_IsOn()) AllocationLog_WriteFree(p);
-  const int poolIndex = PoolIndexOf(p);
-  if (poolIndex >= 0) {
-    PoolGive(poolIndex, p);
-    return;
+// Any pointer but null. The "FREE" record comes first, whoever owns the block.
+void ReleaseShared(void* p) {
+  BlockHeader* header = nullptr;
+  {
+    CLockHold hold;
+    if (AllocationLog_IsOn()) AllocationLog_WriteFree(p);
+    const int poolIndex = PoolIndexOf(p);
+    if (poolIndex >= 0) {
+      PoolGive(poolIndex, p);
+      return;
+    }
+    header = HeaderBefore(p);
+    if (g_blocks.Erase(header)) {
+      g_headerBytes -= header->size;
+      --g_headerBlocks;
+    } else {
+      header = nullptr;
+    }
   }
-  auto* header = static_cast<BlockHeader*>(p) - 1;
-  if (g_blocks.Erase(header)) {
-    g_headerBytes -= header->size;
-    --g_headerBlocks;
-    std::free(header);
-    return;
-  }
-  // Not ours: a block the system heap gave out directly.
-  std::free(p);
+  // Ours: back to the system heap; not ours: a block the system heap gave out directly.
+  std::free(header ? static_cast<void*>(header) : p);
 }
 
 }  // namespace
@@ -499,15 +501,15 @@ void Startup() {
 
 void* Allocate(int64_t size, const char* /*sourceFile*/, int /*line*/, bool clear) {
   if (size <= 0) return nullptr;
-  if (size <= kLargestPoolCell && !AllocationLog_IsOn()) {
-    const int poolIndex = PoolIndexForSize(size);
+  if (size > kLargestPoolCell) return HeaderTake(size, clear);
+  const int poolIndex = PoolIndexForSize(size);
+  if (!AllocationLog_IsOn()) {
     if (void* const cell = CacheTake(poolIndex)) {
       if (clear) std::memset(cell, 0, kPools[poolIndex].cellBytes);
       return cell;
     }
   }
-  CLockHold hold;
-  return AllocateLocked(size, clear);
+  return PoolTakeShared(poolIndex, size, clear);
 }
 
 void Release(void* p) {
@@ -516,8 +518,7 @@ void Release(void* p) {
     const int poolIndex = PoolIndexOf(p);
     if (poolIndex >= 0 && CacheGive(poolIndex, p)) return;
   }
-  CLockHold hold;
-  ReleaseLocked(p);
+  ReleaseShared(p);
 }
 
 void* Reallocate(void* p, int64_t newSize, const char* sourceFile, int line) {

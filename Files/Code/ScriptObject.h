@@ -44,6 +44,8 @@ class QXObjectBase : public CInstanceBase {
   // Frees every slot-map value (cells back to the pool) and the map, every slot-array value and
   // the array, and the property map. Deregistration is the caller's or subclass's duty.
   ~QXObjectBase() override;
+  QXObjectBase(const QXObjectBase&) = delete;
+  QXObjectBase& operator=(const QXObjectBase&) = delete;
 
   // The value of slot `index`: with a slot array, element index (0 <= index < capacity is the
   // caller's promise); otherwise the slot map's cell, made unset (default slot kind) on first

@@ -225,6 +225,8 @@ bool CVariableList::ReadFromBuffer(IBuffer* buffer) {
   if (buffer->Read(BUFFER_S32, &countValue) != 0) return false;
   const int32_t count = static_cast<int32_t>(countValue.real);
   for (int32_t i = 0; i < count; ++i) {
+    // A count beyond the records ends at the end of the bytes, not with a warning per record.
+    if (buffer->GetPosition() >= buffer->GetUsedSize()) return false;
     char* const name = buffer->ReadString();
     if (name == nullptr) return false;
     const int32_t id = Code_Variable_FindName(name);

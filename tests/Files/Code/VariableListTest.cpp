@@ -1,0 +1,309 @@
+#include "Files/Code/VariableList.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Buffer/Crc32.h"
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Array.h"
+#include "Files/Code/Console.h"
+#include "Files/Code/Variable.h"
+#include "Files/Options/GameOptions.h"
+#include "Platform/MemoryManager.h"
+#include "ValueTestHelpers.h"
+
+namespace {
+
+using value_test::Int32;
+using value_test::Real;
+using value_test::String;
+using value_test::Undefined;
+
+// Collects the message console's lines while alive.
+class MessageCapture final : public tagIConsole {
+ public:
+  MessageCapture() : m_previous(g_MessageConsole) { g_MessageConsole = this; }
+  ~MessageCapture() override { g_MessageConsole = m_previous; }
+  void Output(const char* format, ...) override {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    lines.emplace_back(text);
+  }
+  std::vector<std::string> lines;
+
+ private:
+  tagIConsole* m_previous;
+};
+
+int NodeCount(const CVariableList& list) {
+  int count = 0;
+  for (int bucket = 0; bucket < CVariableList::kBucketCount; ++bucket) {
+    for (CVariableNode* node = list.BucketHead(bucket); node != nullptr; node = node->chain) ++count;
+  }
+  return count;
+}
+
+TEST(VariableListTest, GetByIdOfAnAbsentIdDependsOnTheUninitialisedOption) {
+  CVariableList list;
+  ScriptValue out = Undefined();
+  g_ArrayOutOfRange.failed = 1;
+  g_ArrayOutOfRange.notFound = 1;
+  EXPECT_TRUE(list.GetById(100007, kArrayNoIndex, &out));
+  EXPECT_EQ(out.Kind(), VALUE_REAL);
+  EXPECT_EQ(out.real, 0.0);
+  EXPECT_EQ(g_ArrayOutOfRange.failed, 0);
+  EXPECT_EQ(g_ArrayOutOfRange.notFound, 0);
+
+  Option_SetFlags(OPTION_UNINITIALISED_VARIABLES_ARE_ERRORS);
+  EXPECT_FALSE(list.GetById(100007, kArrayNoIndex, &out));
+  Option_SetFlags(0);
+  EXPECT_EQ(out.Kind(), VALUE_REAL);
+  uint64_t bits = 0;
+  std::memcpy(&bits, &out.real, sizeof(bits));
+  EXPECT_EQ(bits, 0x41678C29DCCCCCCDull);
+}
+
+TEST(VariableListTest, SetByIdCreatesOneNodeAndReusesIt) {
+  CVariableList list;
+  const ScriptValue three = Real(3.0);
+  EXPECT_TRUE(list.SetById(100070, kArrayNoIndex, &three));
+  CVariableNode* const node = list.FindById(100070);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(node->key.Kind(), VALUE_INT32);
+  EXPECT_EQ(node->hash, 100070u & 63u);
+  EXPECT_EQ(list.Newest(), node);
+
+  const ScriptValue four = Real(4.0);
+  EXPECT_TRUE(list.SetById(100070, kArrayNoIndex, &four));
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.FindById(100070), node);
+  ScriptValue out = Undefined();
+  EXPECT_TRUE(list.GetById(100070, kArrayNoIndex, &out));
+  EXPECT_EQ(out.real, 4.0);
+
+  // One cell of an array variable.
+  const ScriptValue seven = Real(7.0);
+  EXPECT_TRUE(list.SetById(100071, 2 * kArrayRowStride + 1, &seven));
+  EXPECT_TRUE(list.GetById(100071, 2 * kArrayRowStride + 1, &out));
+  EXPECT_EQ(out.real, 7.0);
+  EXPECT_FALSE(list.GetById(100071, 5, &out)) << "a missing cell";
+  EXPECT_EQ(g_ArrayOutOfRange.failed, 1);
+  EXPECT_TRUE(list.ContainsId(100071));
+  EXPECT_FALSE(list.ContainsId(100072));
+}
+
+// Two names whose CRC-32 values agree in the low 6 bits, found by search.
+std::pair<std::string, std::string> SameBucketNames() {
+  std::vector<std::string> seen(CVariableList::kBucketCount);
+  for (int i = 0;; ++i) {
+    const std::string name = "var" + std::to_string(i);
+    std::string& first = seen[CRC32_String(name.c_str()) & 63];
+    if (!first.empty()) return {first, name};
+    first = name;
+  }
+}
+
+TEST(VariableListTest, NamesSharingABucketAreBothFound) {
+  const auto [first, second] = SameBucketNames();
+  ASSERT_NE(CRC32_String(first.c_str()), CRC32_String(second.c_str()));
+  CVariableList list;
+  CVariableNode* const a = CVariableList::NewNamedNode(first.c_str());
+  CVariableNode* const b = CVariableList::NewNamedNode(second.c_str());
+  list.InsertNode(a);
+  list.InsertNode(b);
+  EXPECT_EQ(a->hash & 63, b->hash & 63);
+  EXPECT_EQ(list.BucketHead(a->hash & 63), b) << "new nodes go first";
+  EXPECT_EQ(list.FindByName(first.c_str()), a);
+  EXPECT_EQ(list.FindByName(second.c_str()), b);
+  EXPECT_EQ(list.FindByName("absent"), nullptr);
+  EXPECT_EQ(list.FindByName(nullptr), nullptr);
+  EXPECT_EQ(a->value.Kind(), VALUE_REAL);
+  EXPECT_EQ(b->second, a) << "the second link names the node inserted before";
+}
+
+TEST(VariableListTest, FindByValueComparesWithinTheEpsilon) {
+  CVariableList list;
+  const ScriptValue two = Real(2.0);
+  CVariableNode* const real = CVariableList::NewValueNode(&two);
+  list.InsertNode(real);
+  ScriptValue name = String("key");
+  const ScriptValue payload = Real(9.0);
+  CVariableNode* const text = CVariableList::NewValueNode(&name, &payload);
+  list.InsertNode(text);
+  EXPECT_EQ(name.str->refCount, 2) << "the key is a counted copy";
+
+  const ScriptValue near = Real(2.0 + 1e-12);
+  EXPECT_EQ(list.FindByValue(&near), real);
+  const ScriptValue far = Real(2.5);
+  EXPECT_EQ(list.FindByValue(&far), nullptr);
+  ScriptValue same = String("key");
+  EXPECT_EQ(list.FindByValue(&same), text);
+  EXPECT_EQ(text->value.real, 9.0);
+  ScriptValue_FreeToUndefined(&same);
+  list.Clear();
+  EXPECT_EQ(name.str->refCount, 1);
+  ScriptValue_FreeToUndefined(&name);
+}
+
+TEST(VariableListTest, NodesLeavingAListAreReused) {
+  CVariableList list;
+  CVariableNode* const node = CVariableList::NewIdNode(100001);
+  list.InsertNode(node);
+  ScriptValue text = String("x");
+  node->value = text;
+  const int32_t freeBefore = CVariableList::FreeNodeCount();
+  list.RemoveNode(node);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.FindById(100001), nullptr);
+  EXPECT_EQ(list.Newest(), nullptr);
+  EXPECT_EQ(CVariableList::FreeNodeCount(), freeBefore + 1);
+  EXPECT_EQ(node->value.Kind(), VALUE_UNDEFINED);
+  EXPECT_EQ(text.str->refCount, 1);
+  list.RemoveNode(node);  // not in the list: nothing happens
+  EXPECT_EQ(CVariableList::FreeNodeCount(), freeBefore + 1);
+  EXPECT_EQ(CVariableList::NewIdNode(5), node) << "taken from the free list";
+  CVariableList::FreeNode(node);
+  ScriptValue_FreeToUndefined(&text);
+}
+
+TEST(VariableListTest, CopyFromClonesEveryNodeAndCopyOntoItselfKeepsIt) {
+  CVariableList source;
+  ScriptValue text = String("shared");
+  source.SetById(100001, kArrayNoIndex, &text);
+  const ScriptValue one = Real(1.0);
+  source.SetById(100065, kArrayNoIndex, &one);  // bucket 1 as well
+  CVariableList copy;
+  const ScriptValue junk = Real(5.0);
+  copy.SetById(100003, kArrayNoIndex, &junk);
+  copy.CopyFrom(source);
+  EXPECT_EQ(copy.Count(), 2);
+  EXPECT_FALSE(copy.ContainsId(100003));
+  EXPECT_EQ(text.str->refCount, 3);
+  ASSERT_NE(copy.FindById(100065), nullptr);
+  EXPECT_NE(copy.FindById(100065), source.FindById(100065));
+  copy.CopyFrom(copy);
+  EXPECT_EQ(copy.Count(), 2);
+  EXPECT_EQ(NodeCount(copy), 2);
+  copy.Clear();
+  source.Clear();
+  EXPECT_EQ(text.str->refCount, 1);
+  ScriptValue_FreeToUndefined(&text);
+}
+
+class VariableListSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    alpha = Code_Variable_FindOrAdd("save_alpha");
+    beta = Code_Variable_FindOrAdd("save_beta");
+    gamma = Code_Variable_FindOrAdd("save_gamma");
+  }
+  int alpha = 0;
+  int beta = 0;
+  int gamma = 0;
+};
+
+TEST_F(VariableListSaveTest, RecordRoundTripsAndItsCountMatchesAfterRemoval) {
+  CVariableList list;
+  const ScriptValue one = Real(1.0);
+  ScriptValue text = String("two");
+  const ScriptValue three = Real(3.0);
+  list.SetById(alpha, kArrayNoIndex, &one);
+  list.SetById(beta, kArrayNoIndex, &text);
+  list.SetById(gamma, kArrayNoIndex, &three);
+  list.RemoveNode(list.FindById(gamma));
+
+  IBuffer buffer(16, BUFFER_GROW, 1);
+  list.WriteToBuffer(&buffer);
+  const int written = buffer.GetUsedSize();
+  buffer.Seek(0, 0);
+  ScriptValue count = Undefined();
+  ASSERT_EQ(buffer.Read(BUFFER_S32, &count), 0);
+  EXPECT_EQ(count.real, 2.0);
+  for (int i = 0; i < 2; ++i) {
+    char* const name = buffer.ReadString();
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(std::strcmp(name, "save_alpha") == 0 || std::strcmp(name, "save_beta") == 0) << name;
+    MEM_FREE(name);
+    ScriptValue value = Undefined();
+    ASSERT_TRUE(ScriptValue_ReadFromBuffer(&value, &buffer));
+    ScriptValue_FreeToUndefined(&value);
+  }
+  EXPECT_EQ(buffer.GetPosition(), written) << "nothing follows the records";
+
+  buffer.Seek(0, 0);
+  CVariableList loaded;
+  loaded.SetById(gamma, kArrayNoIndex, &three);  // replaced by the load
+  EXPECT_TRUE(loaded.ReadFromBuffer(&buffer));
+  EXPECT_EQ(loaded.Count(), 2);
+  EXPECT_FALSE(loaded.ContainsId(gamma));
+  ScriptValue out = Undefined();
+  EXPECT_TRUE(loaded.GetById(beta, kArrayNoIndex, &out));
+  EXPECT_STREQ(ScriptValue_GetStringText(&out), "two");
+  EXPECT_EQ(loaded.FindById(beta)->hash, static_cast<uint32_t>(beta));
+  ScriptValue_FreeToUndefined(&out);
+  ScriptValue_FreeToUndefined(&text);
+}
+
+// A record as an older game wrote it: one name this game does not know between two it does.
+TEST_F(VariableListSaveTest, UnknownNamesAreReportedAndSkipped) {
+  IBuffer buffer(16, BUFFER_GROW, 1);
+  const ScriptValue three = Real(3.0);
+  buffer.Write(BUFFER_S32, &three);
+  const ScriptValue values[] = {Real(10.0), Real(20.0), Real(30.0)};
+  const char* const names[] = {"save_alpha", "save_gone", "save_gamma"};
+  for (int i = 0; i < 3; ++i) {
+    buffer.WriteString(names[i]);
+    ScriptValue_WriteToBuffer(&values[i], &buffer);
+  }
+  buffer.Seek(0, 0);
+  CVariableList list;
+  MessageCapture messages;
+  EXPECT_TRUE(list.ReadFromBuffer(&buffer));
+  ASSERT_EQ(messages.lines.size(), 1u);
+  EXPECT_EQ(messages.lines[0], "WARNING: Load game failed to find variable \"save_gone\"\n");
+  EXPECT_EQ(list.Count(), 2);
+  ScriptValue out = Undefined();
+  EXPECT_TRUE(list.GetById(gamma, kArrayNoIndex, &out));
+  EXPECT_EQ(out.real, 30.0);
+}
+
+TEST_F(VariableListSaveTest, ShortOrNegativeRecordsLeaveAConsistentList) {
+  struct Case {
+    const char* what;
+    int32_t count;
+    int records;
+    bool ok;
+    int32_t loaded;
+  };
+  const Case cases[] = {
+      {"negative count", -5, 0, true, 0},
+      {"zero count", 0, 0, true, 0},
+      {"count beyond the records", 1000000, 1, false, 1},
+  };
+  for (const Case& c : cases) {
+    IBuffer buffer(16, BUFFER_GROW, 1);
+    const ScriptValue count = Real(c.count);
+    buffer.Write(BUFFER_S32, &count);
+    for (int i = 0; i < c.records; ++i) {
+      buffer.WriteString("save_alpha");
+      const ScriptValue value = Real(i);
+      ScriptValue_WriteToBuffer(&value, &buffer);
+    }
+    buffer.Seek(0, 0);
+    CVariableList list;
+    EXPECT_EQ(list.ReadFromBuffer(&buffer), c.ok) << c.what;
+    EXPECT_EQ(list.Count(), c.loaded) << c.what;
+    EXPECT_EQ(NodeCount(list), c.loaded) << c.what;
+  }
+}
+
+}  // namespace

@@ -51,10 +51,11 @@ struct Slot {
   bool started = false;
 };
 
-Slot g_slots[kSlotCount];
-bool g_tableLoaded = false;
-bool g_hasRun = false;
-bool g_exitHookSet = false;
+// Constant-initialised: modules may register from their own static initialisers.
+constinit Slot g_slots[kSlotCount] = {};
+constinit bool g_tableLoaded = false;
+constinit bool g_hasRun = false;
+constinit bool g_exitHookSet = false;
 
 void LoadTable() {
   if (g_tableLoaded) return;
@@ -116,6 +117,13 @@ void Startup_Teardown() {
 }
 
 bool Startup_HasRun() { return g_hasRun; }
+
+bool Startup_IsFilled(StartupSlot slot) {
+  const int index = static_cast<int>(slot);
+  if (index < 0 || index >= kSlotCount) return false;
+  LoadTable();
+  return IsFilled(g_slots[index]);
+}
 
 const char* Startup_SlotName(StartupSlot slot) {
   const int index = static_cast<int>(slot);

@@ -68,4 +68,6 @@ void Startup_Run();
 // Runs the teardowns of the slots that were started, in reverse slot order, once.
 void Startup_Teardown();
 bool Startup_HasRun();
+// True when the slot has an init or a teardown (from the engine's table or registered).
+bool Startup_IsFilled(StartupSlot slot);
 const char* Startup_SlotName(StartupSlot slot);

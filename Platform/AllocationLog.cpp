@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "Files/Code/Console.h"
+#include "Platform/Hash.h"
 
 namespace {
 
@@ -20,7 +22,6 @@ constexpr size_t kEventBytes = 512;       // event text, terminator included
 constexpr int kMaxPathChars = 2048;
 constexpr int kScopeNames = 31;  // deeper scopes are counted, not named
 constexpr uint32_t kNameHashMask = 0x7FFFFFFF;
-constexpr size_t kInitialNameSlots = 8;
 // The most frames whose pairs fit the scratch after the six fixed fields.
 constexpr int kMaxFrames = static_cast<int>((kScratchBytes - 6 * sizeof(uint32_t)) / 8);
 
@@ -92,86 +93,38 @@ uint32_t HashText(const char* text) {
   return h;
 }
 
-// The name table: text hash (31 bits) to id, Robin Hood probing, doubling past 80 % full.
-// Names are matched on the hash alone, so the texts themselves need not be kept.
-class CNameTable {
- public:
-  void Make() {
-    if (!m_slots) Rebuild(kInitialNameSlots);
+// The name table: text to id in the engine's hash map, keyed by the text's hash (31 bits).
+// A lookup matches on the hash alone, so the texts are never compared or read again; a
+// name is looked up before it is inserted, so insertion never meets an equal hash.
+struct LogNameTraits {
+  static uint32_t Hash(const char* text) {
+    const uint32_t hash = HashText(text) & kNameHashMask;
+    return hash != 0 ? hash : 1;  // 0 marks an empty entry
   }
-  void Free() {
-    std::free(m_slots);
-    m_slots = nullptr;
-    m_capacity = 0;
-    m_count = 0;
-  }
-  void Clear() {
-    if (m_slots) std::memset(m_slots, 0, m_capacity * sizeof(Slot));
-    m_count = 0;
-  }
-  int Find(uint32_t hash) const {
-    if (!m_slots) return -1;
-    const size_t mask = m_capacity - 1;
-    for (size_t i = hash & mask, distance = 0;; i = (i + 1) & mask, ++distance) {
-      const Slot& slot = m_slots[i];
-      if (!slot.used || Distance(slot.hash, i) < distance) return -1;
-      if (slot.hash == hash) return slot.id;
-    }
-  }
-  bool Insert(uint32_t hash, int id) {
-    Make();
-    if (!m_slots) return false;
-    if ((m_count + 1) * 5 > m_capacity * 4 && !Rebuild(m_capacity * 2)) return false;
-    Place(Slot{hash, id, true});
-    ++m_count;
-    return true;
-  }
-
- private:
-  struct Slot {
-    uint32_t hash;
-    int id;
-    bool used;
-  };
-  size_t Distance(uint32_t hash, size_t index) const {
-    return (index + m_capacity - (hash & (m_capacity - 1))) & (m_capacity - 1);
-  }
-  void Place(Slot entry) {
-    const size_t mask = m_capacity - 1;
-    for (size_t i = entry.hash & mask, distance = 0;; i = (i + 1) & mask, ++distance) {
-      Slot& slot = m_slots[i];
-      if (!slot.used) {
-        slot = entry;
-        return;
-      }
-      const size_t resident = Distance(slot.hash, i);
-      if (resident < distance) {  // the richer entry gives up its place
-        const Slot displaced = slot;
-        slot = entry;
-        entry = displaced;
-        distance = resident;
-      }
-    }
-  }
-  bool Rebuild(size_t capacity) {
-    auto* slots = static_cast<Slot*>(std::calloc(capacity, sizeof(Slot)));
-    if (!slots) return false;
-    Slot* const old = m_slots;
-    const size_t oldCapacity = m_capacity;
-    m_slots = slots;
-    m_capacity = capacity;
-    for (size_t i = 0; i < oldCapacity; ++i) {
-      if (old[i].used) Place(old[i]);
-    }
-    std::free(old);
-    return true;
-  }
-  Slot* m_slots = nullptr;
-  size_t m_capacity = 0;
-  size_t m_count = 0;
+  static bool Equal(const char*, const char*) { return true; }
 };
+using NameTable = CHashMap<const char*, int32_t, LogNameTraits>;
+constexpr int32_t kInitialNameEntries = 8;
 
-CNameTable g_names;
+// Made by the start-up list (or on first use) and freed at exit; the storage is static so
+// the table's lifetime is the start-up list's, not the static destructors'.
+alignas(NameTable) unsigned char g_nameStorage[sizeof(NameTable)];
+NameTable* g_names = nullptr;
+
+void MakeNames() {
+  if (!g_names) g_names = new (g_nameStorage) NameTable(kInitialNameEntries);
+}
+void FreeNames() {
+  if (!g_names) return;
+  g_names->~NameTable();
+  g_names = nullptr;
+}
+int FindName(const char* text) {
+  if (!g_names) return -1;
+  const int32_t* id = g_names->FindValue(text);
+  return id ? *id : -1;
+}
+
 int g_nextNameId = 0;
 
 // --- Writing.
@@ -222,12 +175,14 @@ uint32_t Low32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<ui
 int NameIdLocked(const char* text, bool* isNew) {
   if (isNew) *isNew = false;
   if (!text) return -1;
-  const uint32_t hash = HashText(text) & kNameHashMask;
-  const int known = g_names.Find(hash);
+  const int known = FindName(text);
   if (known >= 0) return known;
-  const int id = g_nextNameId;
-  if (!g_names.Insert(hash, id)) return -1;
-  ++g_nextNameId;
+  const int id = g_nextNameId++;
+  const bool writing = g_writing;
+  g_writing = true;  // the table's own allocations are not logged
+  MakeNames();
+  g_names->Insert(text, id);
+  g_writing = writing;
   WriteRecord("NAME", text, std::strlen(text));
   if (isNew) *isNew = true;
   return id;
@@ -263,8 +218,8 @@ bool AllocationLog_Start(const char* path) {
   if (!g_buffer) g_buffer = static_cast<unsigned char*>(std::malloc(kBufferBytes));
   if (!g_buffer) return false;
   g_bufferFill = 0;
-  g_names.Make();
-  g_names.Clear();
+  FreeNames();  // ids count again from 0 in the new file
+  MakeNames();
   g_nextNameId = 0;
   if (!g_exitFlushRegistered) {
     g_exitFlushRegistered = true;
@@ -324,12 +279,12 @@ void AllocationLog_SetSource(const CAllocationLogSource* source) {
 
 void AllocationLog_StartupNames() {
   CLogLock hold;
-  g_names.Make();
+  MakeNames();
 }
 
 void AllocationLog_ShutdownNames() {
   CLogLock hold;
-  g_names.Free();
+  FreeNames();
 }
 
 void AllocationLog_WriteAlloc(const void* block, int64_t size) {
@@ -421,7 +376,7 @@ int LogName(const char* text) {
 int LogNameId(const char* text) {
   if (!text) return -1;
   CLogLock hold;
-  return g_names.Find(HashText(text) & kNameHashMask);
+  return FindName(text);
 }
 
 }  // namespace MemoryManager

@@ -142,7 +142,8 @@ TEST_F(AllocationLogTest, NamesGetIdsInOrderOfFirstUse) {
   EXPECT_EQ(id, 0);
   EXPECT_EQ(MemoryManager::LogName("beta"), 1);
   EXPECT_EQ(MemoryManager::LogNameId("beta"), 1);
-  EXPECT_EQ(MemoryManager::LogName("alpha"), 0);
+  const std::string copy = "alpha";  // another pointer to the same text
+  EXPECT_EQ(MemoryManager::LogName(copy.c_str()), 0);
   Bytes expected;
   PutName(expected, "alpha");
   PutName(expected, "beta");

@@ -2,7 +2,9 @@
 // The engine's allocator: every engine and compiled-game allocation goes through here.
 // Blocks of up to 128 bytes come from five fixed-size pools (8, 16, 32, 64, 128); larger
 // blocks come from the system heap behind a 16-byte header {size, 0xDEADC0DE, 0xBAADB00B, 0}.
-// Any thread may call it: one lock, "MemoryManagerMutex", guards pools, headers and totals.
+// Any thread may call it, and a block may be released by another thread than took it: one
+// lock guards the shared free lists, the header registry and the totals; each thread keeps a
+// short cache of free cells in front of the shared lists so most pool calls take no lock.
 #include <cstddef>
 #include <cstdint>
 
@@ -29,9 +31,10 @@ template <typename T>
 void Resize(T** pp, int64_t newSize, const char* sourceFile, int line) {
   *pp = static_cast<T*>(Reallocate(*pp, newSize, sourceFile, line));
 }
-// True for a live header block that this allocator gave out.
+// True for a live header block that this allocator gave out. Safe for any pointer: the
+// answer comes from the allocator's own records, never from memory before p.
 bool IsOwnBlock(const void* p);
-// 8, 16, 32, 64 or 128 when p lies in a chunk of that pool, else 0.
+// 8, 16, 32, 64 or 128 when p lies in a chunk of that pool, else 0. Safe for any pointer.
 int PoolBlockSize(const void* p);
 // Bytes held in header blocks (pool cells are not counted).
 int64_t TotalBytes();

@@ -83,16 +83,32 @@ void F_ArrayHeight2D(ScriptValue& result, CInstance*, CInstance*, int argc, Scri
   SetReal(result, argc == 1 && IsArray(args[0]) ? args[0].arr->rowCount : 0);
 }
 
+// The cell at index of an array value, or null. Every index names a cell here, the whole-value
+// marker of variable access included (it decodes to a negative row), so a script number can
+// never make these built-ins return the array itself.
+const ScriptValue* FindCell(const ScriptValue& array, int32_t index) {
+  return Array_FindCell(array.arr, index / kArrayRowStride, index % kArrayRowStride);
+}
+
+// A counted copy of the cell into result; real 0 when there is none.
+bool ReadCell(ScriptValue& result, const ScriptValue& array, int32_t index) {
+  if (const ScriptValue* cell = FindCell(array, index)) {
+    result = *cell;
+    return true;
+  }
+  SetReal(result, 0.0);
+  return false;
+}
+
 void F_ArrayGet(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
   if (!Has(argc, 2) || !IsArray(args[0])) return;
   const int32_t index = Arg_GetInt32(args, 1);
-  g_ArrayOutOfRange.failed = 0;
-  if (!Variable_ReadIndexed(&result, &args[0], index)) {
-    const ArrayOutOfRange& miss = g_ArrayOutOfRange;
-    VM_RuntimeError("array_get :: Index [%d,%d] out of range [%d,%d]", miss.row, miss.column, miss.rowCount,
-                    miss.rowLength);
-    SetReal(result, 0.0);
-  }
+  if (ReadCell(result, args[0], index)) return;
+  const ValueArray& array = *args[0].arr;
+  const int32_t row = index / kArrayRowStride;
+  const int32_t rowLength = row >= 0 && row < array.rowCount ? array.rows[row].length : -1;
+  VM_RuntimeError("array_get :: Index [%d,%d] out of range [%d,%d]", row, index % kArrayRowStride, array.rowCount,
+                  rowLength);
 }
 
 // The checked one-dimensional store of "array_set" and "array_set_pre"; false when refused.
@@ -115,12 +131,16 @@ void F_ArraySetPre(ScriptValue& result, CInstance*, CInstance*, int argc, Script
   if (StoreChecked(argc, args)) result = args[2];
 }
 
-// The result is the cell before the store; indexing a value that is no array raises the read's
-// own error (and the store then has no array to go to).
+// The result is the cell before the store (real 0 when there was none). A value that is no
+// array raises the indexed read's own error and gives itself; the store then has nowhere to go.
 void StorePost(ScriptValue& result, ScriptValue* args, int32_t index, const ScriptValue& value) {
-  g_ArrayOutOfRange.failed = 0;
-  Variable_ReadIndexed(&result, &args[0], index);
-  if (IsArray(args[0])) Array_SetElement(&args[0], &value, index);
+  if (args[0].Kind() != VALUE_ARRAY) {
+    VM_RuntimeError("trying to index a variable which is not an array");
+    result = args[0];
+    return;
+  }
+  ReadCell(result, args[0], index);
+  Array_SetElement(&args[0], &value, index);
 }
 
 void F_ArraySetPost(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
@@ -130,8 +150,7 @@ void F_ArraySetPost(ScriptValue& result, CInstance*, CInstance*, int argc, Scrip
 
 void F_ArrayGet2D(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
   if (argc != 3 || !IsArray(args[0])) return;
-  const int32_t index = EncodeIndex(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
-  Variable_ReadIndexed(&result, &args[0], index);  // a missing cell reads as real 0
+  ReadCell(result, args[0], EncodeIndex(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));  // no error
 }
 
 bool StoreChecked2D(int argc, ScriptValue* args) {

@@ -341,12 +341,15 @@ TEST(MathTest, ArrayReadsAndLengths) {
   EXPECT_TRUE(errors.Texts().empty()) << errors.Last();
 
   struct Miss {
-    int index;
+    double index;
     const char* message;
   } const misses[] = {
       {7, "array_get :: Index [0,7] out of range [1,3]"},
       {-5, "array_get :: Index [0,-5] out of range [1,3]"},
       {32001, "array_get :: Index [1,1] out of range [1,-1]"},
+      // The whole-variable marker of variable access is a cell index like any other here.
+      {-2147483648.0, "array_get :: Index [-67108,-27648] out of range [1,-1]"},
+      {1e10, "array_get :: Index [-67108,-27648] out of range [1,-1]"},
   };
   for (const Miss& m : misses) {
     errors.Clear();

@@ -137,6 +137,7 @@ struct OneScript {
 class CompiledCodeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    Code_Variable_Clear();  // names are numbered from the link's references on
     Variable_BuiltIn_Init();
     Code_Function_Add("test_add", TestAdd, 2);
     CompiledGameLink_Attach(&g_link);

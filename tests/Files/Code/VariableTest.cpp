@@ -20,7 +20,10 @@ namespace {
 
 class VariableTest : public ::testing::Test {
  protected:
-  void SetUp() override { Variable_BuiltIn_Init(); }
+  void SetUp() override {
+    Code_Variable_Clear();  // other suites of this program may have numbered names
+    Variable_BuiltIn_Init();
+  }
   void TearDown() override {
     Variable_SetGlobalObject(nullptr, 0);
     Code_Variable_Clear();

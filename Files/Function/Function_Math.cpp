@@ -22,7 +22,7 @@ constexpr float kPiFloat = static_cast<float>(kMathPi);
 // Float trigonometry results smaller than this are rounding noise around 0 (sin(pi) and the
 // like) and read as exactly 0.
 constexpr float kTrigSnap = 0.00001f;
-// lengthdir results this close above an integer (toward zero) are that integer.
+// lengthdir results whose fraction is below this in magnitude are their integer part.
 constexpr float kLengthDirSnap = 0.0001f;
 // The epsilon stored when a script asks for 0: an exact comparison of reals is never wanted.
 constexpr double kSmallestEpsilon = 1e-11;

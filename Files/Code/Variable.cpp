@@ -410,6 +410,29 @@ void Variable_Finish() {
   g_globalVarMarkCount = 0;
 }
 
+// ---- Scope chain ---------------------------------------------------------------------------
+
+namespace {
+void SayScopeNotBuilt() {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  std::fprintf(stderr, "VARIABLE: the object model's scope chain is not built yet; scope accesses find nothing\n");
+}
+}  // namespace
+
+bool Variable_Scope_Get(int id, int32_t arrayIndex, ScriptValue* out) {
+  SayScopeNotBuilt();
+  return false;
+}
+
+void Variable_Scope_Set(int id, int32_t arrayIndex, const ScriptValue* value) { SayScopeNotBuilt(); }
+
+bool Variable_Scope_Delete(int id, int32_t arrayIndex) {
+  SayScopeNotBuilt();
+  return false;
+}
+
 // ---- Dotted access ---------------------------------------------------------------------------
 
 bool Variable_GetOn(int32_t target, int id, int32_t arrayIndex, ScriptValue* out) {

@@ -75,6 +75,15 @@ void Variable_Global_Read(IBuffer* buffer);
 // Frees the built-in variable names and table, and the marks (shutdown).
 void Variable_Finish();
 
+// ---- Scope chain of the script object model ---------------------------------------------------
+
+// Read, write and delete a variable along the interpreter's scope chain (object-model mode
+// only). Not built yet: the chain comes with the script object model and the interpreter; each
+// says so once on stderr, finds nothing (false) and writes nothing.
+bool Variable_Scope_Get(int id, int32_t arrayIndex, ScriptValue* out);
+void Variable_Scope_Set(int id, int32_t arrayIndex, const ScriptValue* value);
+bool Variable_Scope_Delete(int id, int32_t arrayIndex);
+
 // ---- Dotted access of compiled code ----------------------------------------------------------
 
 // Reads variable id of the instance a target stands for (-3 all: the room's first active

@@ -8,6 +8,8 @@
 #include "Files/Code/Console.h"
 #include "Files/Code/ErrStreamConsole.h"
 #include "Files/Code/Instance.h"
+#include "Files/Code/Locals.h"
+#include "Files/Code/ScriptObject.h"
 #include "Files/Code/StrConcat.h"
 #include "Files/Code/Trace.h"
 #include "Files/Code/WithIterator.h"
@@ -97,6 +99,18 @@ TEST(StrConcatTest, NullsAndJoins) {
   char* const empty = VM_StrConcat("", "");
   EXPECT_STREQ(empty, "");
   for (char* p : {copyA, copyB, joined, empty}) MEM_FREE(p);
+}
+
+TEST(LocalsTest, UnsetSlotsInAnArrayAndNoEnclosingScope) {
+  QXObjectBase* const locals = VM_NewLocals(3);
+  ASSERT_NE(locals, nullptr);
+  EXPECT_NE(locals->SlotArray(), nullptr);
+  EXPECT_GE(locals->SlotCapacity(), 3);
+  EXPECT_EQ(locals->GetSlot(2)->Kind(), VALUE_UNSET);
+  EXPECT_EQ(locals->OuterScope(), nullptr);
+  EXPECT_GE(locals->RegistryIndex(), 0);
+  QXObjectBase::Recycle(locals);
+  QXObjectBase::DeleteFreeList();
 }
 
 TEST(ErrStreamConsoleTest, CutsAtTheScratchSizeAndGrows) {

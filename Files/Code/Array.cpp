@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Code/RuntimeError.h"
+#include "Platform/AllocationLog.h"
 #include "Platform/MemoryManager.h"
 
 ArrayOutOfRange g_ArrayOutOfRange = {};
@@ -192,8 +193,11 @@ void Array_SetElement(ScriptValue* variable, const ScriptValue* value, int32_t i
   DecodeIndex(index, &row, &column);
   // Growing moves cells, and value may be one of them: take its reference before.
   const ScriptValue taken = ScriptValue_TakeReference(*value);
+  const bool logged = AllocationLog_IsOn();
+  if (logged) MemoryManager::PushScope("Array Set Value");
   if (row >= array->rowCount) GrowRows(array, row + 1, 655);
   if (row < 0 || column < 0) {
+    if (logged) MemoryManager::PopScope();
     RecordOutOfRange(array, row, column);
     ScriptValue dropped = taken;
     dropped.flags &= ~kValueFlagUncountedCopy;
@@ -202,5 +206,6 @@ void Array_SetElement(ScriptValue* variable, const ScriptValue* value, int32_t i
   }
   ArrayRow* cells = &array->rows[row];
   if (column >= cells->length) GrowRow(cells, column + 1, 668);
+  if (logged) MemoryManager::PopScope();
   ScriptValue_Install(&cells->cells[column], taken);
 }

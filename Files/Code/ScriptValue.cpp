@@ -16,6 +16,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptObject.h"
+#include "Platform/AllocationLog.h"
 #include "Platform/MemoryManager.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -24,7 +25,10 @@
 char* VM_StrDup(const char* text) {
   if (!text) return nullptr;
   const size_t length = strlen(text);
+  const bool logged = AllocationLog_IsOn();
+  if (logged) MemoryManager::PushScope("string copy");
   char* copy = static_cast<char*>(MemoryManager::Allocate(static_cast<int64_t>(length) + 1, "VM_Exec", 9393, true));
+  if (logged) MemoryManager::PopScope();
   if (copy) memcpy(copy, text, length + 1);
   return copy;
 }

@@ -9,6 +9,7 @@
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Array.h"
+#include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/ValueTestHelpers.h"
 
@@ -82,6 +83,7 @@ TEST(ScriptValueTest, CasesTable) {
       {"text of real NaN", [] { return TextOfReal(std::nan("")); }, "NaN"},
       {"text of int64 -5", [] { return TextOf(Int64(-5)); }, "-5"},
       {"text of bool 0.25", [] { return TextOf(Bool(0.25)); }, "1"},
+      {"text of a null object", [] { ScriptValue v = Undefined(); v.kind = VALUE_OBJECT; return TextOf(v); }, "null"},
       {"GetReal \"12abc\"", [] { return ConvertString("12abc", "real"); }, "12"},
       {"GetReal \"abc\"", [] { return ConvertString("abc", "real"); }, "0"},
       {"GetReal \"0x10\"", [] { return ConvertString("0x10", "real"); }, "0"},
@@ -253,6 +255,23 @@ TEST(ScriptValueTest, MulAssignWraps) {
   ScriptValue_MulAssign(&result, &half, &three);
   EXPECT_EQ(result.Kind(), VALUE_REAL);
   EXPECT_EQ(result.real, 1.5);
+}
+
+TEST(ScriptValueTest, NewObjectKeepsTheFlags) {
+  ScriptValue v = Real(3);
+  v.flags = 7;
+  ScriptValue_NewObject(&v);
+  EXPECT_EQ(v.Kind(), VALUE_OBJECT);
+  EXPECT_NE(v.obj, nullptr);
+  EXPECT_EQ(v.flags, 7u);
+  ScriptValue copy = Undefined();
+  copy = v;
+  EXPECT_EQ(copy.obj, v.obj);
+  ScriptValue_FreeToUndefined(&copy);  // objects belong to the collector: nothing is deleted
+  EXPECT_EQ(v.obj->Kind(), OBJECT_PLAIN);
+  // What the collector does with an unreachable plain object.
+  QXObjectBase::Recycle(v.obj);
+  QXObjectBase::DeleteFreeList();
 }
 
 TEST(ScriptValueTest, TextBufferGrowsAndKeepsTheCursorAtTheEnd) {

@@ -454,6 +454,7 @@ void TextBuffer_Append(char** cursor, char** start, int* capacity, const char* t
   if (!*start || *capacity < used + textLength) {
     int64_t newCapacity = std::max<int64_t>(static_cast<int64_t>(*capacity) * 2, used + textLength + 1);
     char* block = static_cast<char*>(MemoryManager::Reallocate(*start, newCapacity, "Code_Main", 818));
+    if (!block) return;  // the old text stays whole; this piece is lost with the memory
     if (!*start) block[0] = '\0';
     *start = block;
     *cursor = block + (used - 1);

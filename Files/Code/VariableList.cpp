@@ -8,6 +8,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Variable.h"
+#include "Files/Function/Function_Math.h"
 #include "Files/Options/GameOptions.h"
 #include "Platform/MemoryManager.h"
 
@@ -16,10 +17,6 @@ namespace {
 // Nodes that left a list, linked through their second link; shared by every list.
 CVariableNode* s_freeNodes = nullptr;
 int32_t s_freeNodeCount = 0;
-
-// The mathematics epsilon at start. Only math_set_epsilon changes it, and FindByValue reads
-// the live value once the mathematics module holds it.
-constexpr double kStartMathEpsilon = 1e-10;
 
 // The access kind under which a saved variable id is named: an instance's own variable.
 constexpr int kInstanceAccess = -1;
@@ -100,7 +97,7 @@ CVariableNode* CVariableList::FindByName(const char* name) const {
 CVariableNode* CVariableList::FindByValue(const ScriptValue* key) const {
   const uint32_t hash = ScriptValue_GetHash(key);
   for (CVariableNode* node = m_buckets[hash & kBucketMask]; node != nullptr; node = node->chain) {
-    if (node->hash == hash && ScriptValue_Compare(node->key, *key, kStartMathEpsilon) == 0) return node;
+    if (node->hash == hash && ScriptValue_Compare(node->key, *key, g_MathEpsilon) == 0) return node;
   }
   return nullptr;
 }

@@ -4,9 +4,8 @@
 
 CInstance::CInstance(int32_t id, int32_t objectIndex, int slotCount)
     : QXObjectBase(slotCount, VALUE_UNSET), m_id(id), m_objectIndex(objectIndex) {
+  // Instance variables always live in the slot map: instances never get a slot array.
   SetKind(OBJECT_INSTANCE);
-  m_slotCapacity = slotCount;
-  m_slots = slotCount > 0 ? NewSlotArray(slotCount, VALUE_UNSET) : nullptr;
   Register();
 }
 

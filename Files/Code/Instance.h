@@ -9,7 +9,7 @@
 
 class CInstance : public QXObjectBase {
  public:
-  // An instance of the object with slotCount unset variable slots in an array; registered in
+  // An instance of the object with slotCount unset variable slots (in the slot map); registered in
   // GCObjectTable for its life.
   CInstance(int32_t id, int32_t objectIndex, int slotCount);
   ~CInstance() override;

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "Files/Code/Random.h"
+#include "Files/Code/ScriptObject.h"
+#include "Files/Code/Variable.h"
 #include "Platform/AllocationLog.h"
 #include "Platform/MemoryManager.h"
 
@@ -39,7 +42,10 @@ struct StartupEntry {
 // constant-initialised and live until the process ends, so exit handlers can still log.
 constexpr StartupEntry kEngineEntries[] = {
     {StartupSlot::NewHandler, InstallNewHandler, MemoryManager::Shutdown},
+    {StartupSlot::GlobalVariables, nullptr, Code_Variable_Clear},
     {StartupSlot::AllocationLogNames, AllocationLog_StartupNames, AllocationLog_ShutdownNames},
+    {StartupSlot::GCObjectTable, GCObjectTable_Startup, nullptr},
+    {StartupSlot::RandomSeed, Random_Init, nullptr},
 };
 
 constexpr int kSlotCount = static_cast<int>(StartupSlot::Count);

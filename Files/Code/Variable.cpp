@@ -12,7 +12,6 @@
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
-#include "Files/Code/StartupList.h"
 #include "Files/Code/VariableList.h"
 #include "Files/Code/WithIterator.h"
 #include "Files/Object/Object.h"
@@ -192,8 +191,6 @@ bool ReadS32(IBuffer* buffer, int32_t* number) {
   return true;
 }
 
-// The global-variable tables start empty and are freed at exit.
-const bool g_startupRegistered = Startup_Register(StartupSlot::GlobalVariables, nullptr, Code_Variable_Clear);
 
 constexpr uint32_t kReadFamily = kFromChangedFamily | kFromActivatedFamily;
 constexpr uint32_t kReadOwn = kFromChangedOwn | kFromActivatedOwn;

@@ -21,5 +21,6 @@ bool JS_IsCallable(const ScriptValue* value);
 int JS_Call(QXObjectBase* self, ScriptValue* out, const ScriptValue* function, int argumentCount,
             ScriptValue* arguments);
 // ToNumber of a value into out as a real; 0 on success, 1 when the value cannot be converted,
-// another value when an exception was raised. Not built yet: out is left as it is, 1.
+// another value when an exception was raised. Numbers, strings, null and undefined convert
+// here; objects need the model (not built yet: out is left as it is, 1).
 int JS_ToNumber(ScriptValue* out, const ScriptValue* value);

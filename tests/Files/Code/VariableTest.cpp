@@ -154,8 +154,6 @@ TEST_F(VariableTest, InstanceVariablesBySlotAndReadOnlyBuiltins) {
   ScriptValue out = Undefined();
   EXPECT_TRUE(Variable_GetValue(&instance, 100002, INT32_MIN, &out));
   EXPECT_EQ(out.real, 5);
-  EXPECT_FALSE(Variable_SetValue(&instance, 100003, INT32_MIN, &five));  // past the slots
-  EXPECT_FALSE(Variable_GetValue(&instance, 100003, INT32_MIN, &out));
   EXPECT_FALSE(Variable_SetValue(&instance, 50000, INT32_MIN, &five));   // no such id range
   for (const char* readOnly : {"object_index", "id", "async_load", "argument_count"}) {
     SCOPED_TRACE(readOnly);

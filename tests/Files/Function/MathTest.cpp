@@ -215,8 +215,6 @@ TEST(MathTest, MinMaxReturnTheChosenArgumentOfItsOwnKind) {
 
 // Strings take part through their numeric value and come back as strings.
 TEST(MathTest, MinMaxOfStrings) {
-  CValue ten("10");
-  if (Arg_GetReal(&ten.v, 0) != 10) GTEST_SKIP() << "the string-to-number conversion is not built yet";
   EXPECT_EQ(R("min", {"10", 2}), 2);
   EXPECT_EQ(S("min", {"1", 2}), "1");
   EXPECT_EQ(S("max", {"7", 2, "7"}), "7");

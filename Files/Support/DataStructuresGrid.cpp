@@ -278,7 +278,7 @@ void CDS_Grid::GetSum(ScriptValue* out, int32_t x1, int32_t y1, int32_t x2, int3
     sum += Arg_GetReal(cell, 0);
     return true;
   });
-  ScriptValue_SetReal(out, sum);
+  DsValue_SetReal(out, sum);
 }
 
 void CDS_Grid::GetMean(ScriptValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
@@ -291,7 +291,7 @@ void CDS_Grid::GetMean(ScriptValue* out, int32_t x1, int32_t y1, int32_t x2, int
     }
     return true;
   });
-  ScriptValue_SetReal(out, counted > 0 ? sum / static_cast<double>(counted) : 0.0);
+  DsValue_SetReal(out, counted > 0 ? sum / static_cast<double>(counted) : 0.0);
 }
 
 void CDS_Grid::GetDiskSum(ScriptValue* out, double xc, double yc, double r) const {
@@ -300,7 +300,7 @@ void CDS_Grid::GetDiskSum(ScriptValue* out, double xc, double yc, double r) cons
     if (cell->kind == VALUE_REAL) sum += cell->real;
     return true;
   });
-  ScriptValue_SetReal(out, sum);
+  DsValue_SetReal(out, sum);
 }
 
 void CDS_Grid::GetDiskMean(ScriptValue* out, double xc, double yc, double r) const {
@@ -313,7 +313,7 @@ void CDS_Grid::GetDiskMean(ScriptValue* out, double xc, double yc, double r) con
     }
     return true;
   });
-  ScriptValue_SetReal(out, counted > 0 ? sum / static_cast<double>(counted) : 0.0);
+  DsValue_SetReal(out, counted > 0 ? sum / static_cast<double>(counted) : 0.0);
 }
 
 template <typename ForCells>
@@ -369,7 +369,7 @@ void CDS_Grid::Search(ScriptValue* out, int what, const ScriptValue& v, ForCells
     result = what == kSearchExists ? 1.0 : (what == kSearchX ? x : y);
     return false;
   });
-  ScriptValue_SetReal(out, result);
+  DsValue_SetReal(out, result);
 }
 
 void CDS_Grid::ValueExists(ScriptValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2,

@@ -98,6 +98,12 @@ inline void DsCell_Zero(ScriptValue* cell) {
   cell->flags = 0;
   cell->kind = VALUE_REAL;
 }
+// The value becomes the real x: old contents released, flags cleared.
+inline void DsValue_SetReal(ScriptValue* value, double x) {
+  ScriptValue_FreeToUndefined(value);
+  value->kind = VALUE_REAL;
+  value->real = x;
+}
 // The cell store rule: old contents released, kind word (marks included) and flags copied,
 // strings and arrays shared. Storing a cell into itself changes nothing.
 inline void DsCell_Store(ScriptValue* cell, const ScriptValue& value) { *cell = value; }

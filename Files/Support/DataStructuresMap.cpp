@@ -58,7 +58,7 @@ void ReadOlderItem(const char* text, size_t* at, bool isString, ScriptValue* out
   }
   double real = 0.0;
   std::memcpy(&real, &bits, sizeof real);
-  ScriptValue_SetReal(out, real);
+  DsValue_SetReal(out, real);
 }
 
 }  // namespace
@@ -294,7 +294,7 @@ bool CDS_Map::AddNamed(const char* name, double real, const char* text) {
   if (text) {
     ScriptValue_SetString(&value, text);
   } else {
-    ScriptValue_SetReal(&value, real);
+    DsValue_SetReal(&value, real);
   }
   const bool added = Add(key, value);
   ScriptValue_FreeToUndefined(&key);

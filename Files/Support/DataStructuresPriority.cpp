@@ -88,7 +88,7 @@ ScriptValue* CDS_Priority::FindMin() const { return m_count == 0 ? nullptr : &m_
 ScriptValue* CDS_Priority::FindMax() const { return m_count == 0 ? nullptr : &m_values[BestIndex(1)]; }
 
 void CDS_Priority::DeleteBest(ScriptValue* out, int sign) {
-  ScriptValue_SetReal(out, 0.0);
+  DsValue_SetReal(out, 0.0);
   if (m_count == 0) return;
   const int32_t best = BestIndex(sign);
   DsCell_Store(out, m_values[best]);

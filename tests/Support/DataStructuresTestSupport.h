@@ -1,0 +1,181 @@
+#pragma once
+// Shared ground of the container suites: owned test values, a console that records what the
+// containers print, a clean slate of handle tables, and a readable form of values for failure
+// messages.
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Files/Buffer/Crc32.h"
+#include "Files/Code/Console.h"
+#include "Files/Code/ScriptValue.h"
+#include "Files/Support/DataStructuresGrid.h"
+#include "Files/Support/DataStructuresHandles.h"
+#include "Files/Support/DataStructuresList.h"
+#include "Files/Support/DataStructuresMap.h"
+#include "Files/Support/DataStructuresPriority.h"
+#include "Files/Support/DataStructuresQueue.h"
+#include "Files/Support/DataStructuresStack.h"
+
+namespace ds_test {
+
+inline ScriptValue Undefined() {
+  ScriptValue v;
+  v.i64 = 0;
+  v.flags = 0;
+  v.kind = VALUE_UNDEFINED;
+  return v;
+}
+inline ScriptValue Real(double real) {
+  ScriptValue v = Undefined();
+  v.kind = VALUE_REAL;
+  v.real = real;
+  return v;
+}
+inline ScriptValue Int32(int32_t number) {
+  ScriptValue v = Undefined();
+  v.kind = VALUE_INT32;
+  v.i32 = number;
+  return v;
+}
+inline ScriptValue Int64(int64_t number) {
+  ScriptValue v = Undefined();
+  v.kind = VALUE_INT64;
+  v.i64 = number;
+  return v;
+}
+inline ScriptValue Bool(bool truth) {
+  ScriptValue v = Real(truth ? 1.0 : 0.0);
+  v.kind = VALUE_BOOL;
+  return v;
+}
+
+// A value the test owns; released when it goes.
+class Held {
+ public:
+  Held() : m_value(Undefined()) {}
+  explicit Held(const ScriptValue& plain) : m_value(plain) {}
+  explicit Held(const char* text) : m_value(Undefined()) { ScriptValue_SetString(&m_value, text); }
+  ~Held() { ScriptValue_FreeToUndefined(&m_value); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  const ScriptValue& operator*() const { return m_value; }
+  ScriptValue* get() { return &m_value; }
+
+ private:
+  ScriptValue m_value;
+};
+
+// "real 1", "string \"a\"", "int32 7", "kind 0x80000000 real 3"... for failure messages.
+inline std::string Describe(const ScriptValue& value) {
+  char text[128];
+  const uint32_t marks = value.kind & 0xFF000000u;
+  std::string prefix;
+  if (marks) {
+    std::snprintf(text, sizeof text, "marks 0x%08x ", marks);
+    prefix = text;
+  }
+  switch (value.Kind()) {
+    case VALUE_REAL:
+      std::snprintf(text, sizeof text, "real %.17g", value.real);
+      break;
+    case VALUE_BOOL:
+      std::snprintf(text, sizeof text, "bool %.17g", value.real);
+      break;
+    case VALUE_STRING:
+      return prefix + "string \"" + (value.str && value.str->text ? value.str->text : "<no text>") + "\"";
+    case VALUE_INT32:
+      std::snprintf(text, sizeof text, "int32 %d", value.i32);
+      break;
+    case VALUE_INT64:
+      std::snprintf(text, sizeof text, "int64 %lld", static_cast<long long>(value.i64));
+      break;
+    case VALUE_UNDEFINED:
+      std::snprintf(text, sizeof text, "undefined");
+      break;
+    default:
+      std::snprintf(text, sizeof text, "kind 0x%08x payload 0x%llx", value.kind,
+                    static_cast<unsigned long long>(value.i64));
+      break;
+  }
+  return prefix + text;
+}
+
+// Describes a run of cells, "[real 1, string \"a\"]".
+inline std::string DescribeCells(const ScriptValue* cells, int64_t count) {
+  std::string text = "[";
+  for (int64_t i = 0; i < count; ++i) text += (i ? ", " : "") + Describe(cells[i]);
+  return text + "]";
+}
+
+// Records every line of both consoles while alive (nothing reaches standard output).
+class ConsoleRecorder {
+ public:
+  ConsoleRecorder() : m_runner(this, true), m_messages(this, false) {
+    m_savedRunner = g_RunnerLog;
+    m_savedMessages = g_MessageConsole;
+    g_RunnerLog = &m_runner;
+    g_MessageConsole = &m_messages;
+  }
+  ~ConsoleRecorder() {
+    g_RunnerLog = m_savedRunner;
+    g_MessageConsole = m_savedMessages;
+  }
+  ConsoleRecorder(const ConsoleRecorder&) = delete;
+  ConsoleRecorder& operator=(const ConsoleRecorder&) = delete;
+
+  // Lines of the runner log ("main console") and of the message console ("debug console").
+  const std::vector<std::string>& RunnerLines() const { return m_runnerLines; }
+  const std::vector<std::string>& MessageLines() const { return m_messageLines; }
+  void Clear() {
+    m_runnerLines.clear();
+    m_messageLines.clear();
+  }
+
+ private:
+  class Sink final : public tagIConsole {
+   public:
+    Sink(ConsoleRecorder* owner, bool runner) : m_owner(owner), m_runner(runner) {}
+    void Output(const char* format, ...) override {
+      char text[4096];
+      va_list args;
+      va_start(args, format);
+      std::vsnprintf(text, sizeof text, format, args);
+      va_end(args);
+      (m_runner ? m_owner->m_runnerLines : m_owner->m_messageLines).emplace_back(text);
+    }
+
+   private:
+    ConsoleRecorder* m_owner;
+    bool m_runner;
+  };
+
+  Sink m_runner;
+  Sink m_messages;
+  tagIConsole* m_savedRunner;
+  tagIConsole* m_savedMessages;
+  std::vector<std::string> m_runnerLines;
+  std::vector<std::string> m_messageLines;
+};
+
+// Releases every container of every kind, so handles start again from 0, and restores the
+// containers' epsilon and run-time checks flag.
+inline void ReleaseAllContainers() {
+  for (int32_t i = 0; i < g_DsMapTable.count; ++i) g_DsMapTable.Release(i);
+  for (int32_t i = 0; i < g_DsListTable.count; ++i) g_DsListTable.Release(i);
+  for (int32_t i = 0; i < g_DsStackTable.count; ++i) g_DsStackTable.Release(i);
+  for (int32_t i = 0; i < g_DsQueueTable.count; ++i) g_DsQueueTable.Release(i);
+  for (int32_t i = 0; i < g_DsGridTable.count; ++i) g_DsGridTable.Release(i);
+  for (int32_t i = 0; i < g_DsPriorityTable.count; ++i) g_DsPriorityTable.Release(i);
+  g_DsEpsilon = 1e-8;
+  g_DsRuntimeChecks = true;
+}
+
+// Ready the hash table and empty the handle tables.
+inline void StartClean() {
+  CRC32_InitTable();
+  ReleaseAllContainers();
+}
+
+}  // namespace ds_test

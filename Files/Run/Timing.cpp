@@ -1,25 +1,131 @@
 #include "Files/Run/Timing.h"
 
-#include <chrono>
-#include <cstdio>
+#include <cerrno>
+#include <ctime>
+
+#include "Win32/WinMain.h"
+
+CTimingSource g_TimingSource;
 
 namespace {
 
-struct ClockStart {
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-  ClockStart() { fprintf(stderr, "TIMING: the frame clock is not built yet; using the monotonic clock\n"); }
+constexpr int64_t kMicrosecondsPerSecond = 1000000;
+// Longest single wait: a frame never asks for more than a second, so a longer request is a
+// stalled clock or a bad rate rather than a wish to sleep.
+constexpr int64_t kLongestWaitUs = 3000000;
+constexpr int kDefaultSleepMarginMs = 10;
+
+// CLOCK_MONOTONIC in nanoseconds; nanosleep for the kernel timer.
+class CSystemClock final : public CTimingClock {
+ public:
+  int64_t Frequency() override { return 1000000000; }
+  int64_t Counter() override {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  }
+  int64_t TickCountMs() override { return Counter() / 1000000; }
+  void TimerWait(int64_t ms) override {
+    timespec wait;
+    wait.tv_sec = static_cast<time_t>(ms / 1000);
+    wait.tv_nsec = static_cast<long>((ms % 1000) * 1000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &wait, &wait) == EINTR) {
+    }
+  }
 };
 
-const ClockStart& Start() {
-  static const ClockStart start;
-  return start;
+CSystemClock g_systemClock;
+CTimingClock* g_clock = &g_systemClock;
+
+bool g_started = false;
+int64_t g_frequency = 0;     // counts per second; 0: no counter
+int64_t g_startValue = 0;    // counter at start, or tick count * 1,000 without a counter
+int g_sleepMarginMs = kDefaultSleepMarginMs;
+
+void StartIfNeeded() {
+  if (!g_started) Timing_Init();
 }
 
 }  // namespace
 
-int64_t Timing_Time() {
-  const auto elapsed = std::chrono::steady_clock::now() - Start().start;
-  return std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
+CTimingClock* Timing_SetClock(CTimingClock* clock) {
+  CTimingClock* const previous = g_clock == &g_systemClock ? nullptr : g_clock;
+  g_clock = clock ? clock : &g_systemClock;
+  Timing_Init();
+  return previous;
 }
 
-int64_t Timing_StartCounter() { return Start().start.time_since_epoch().count(); }
+void Timing_Init() {
+  g_frequency = g_clock->Frequency();
+  // Without a counter the millisecond tick count stands in; it is kept in 64 bits so the clock
+  // does not wrap every 71 minutes.
+  g_startValue = g_frequency > 0 ? g_clock->Counter() : g_clock->TickCountMs() * 1000;
+  g_started = true;
+}
+
+int64_t Timing_Time() {
+  StartIfNeeded();
+  if (g_frequency <= 0) return g_clock->TickCountMs() * 1000 - g_startValue;
+  // Whole seconds and the remainder apart: the plain (counts * 1,000,000) overflows 64 bits
+  // after 2.5 hours of a nanosecond counter.
+  const int64_t counts = g_clock->Counter() - g_startValue;
+  return counts / g_frequency * kMicrosecondsPerSecond + counts % g_frequency * kMicrosecondsPerSecond / g_frequency;
+}
+
+int64_t Timing_StartCounter() {
+  StartIfNeeded();
+  return g_startValue;
+}
+
+int64_t Timing_Sleep(int64_t us) {
+  if (us <= 0) return 0;
+  if (us >= kLongestWaitUs) us = kLongestWaitUs;
+  const int64_t start = Timing_Time();
+  const int64_t end = start + us;
+
+  int64_t ms = (us - static_cast<int64_t>(g_sleepMarginMs) * 1000) / 1000;
+  if (ms < 0) ms = 0;
+  if (ms > 0) g_clock->TimerWait(ms);
+
+  // The rest is spun so the frame starts on time to the counter's resolution; window messages
+  // are handled meanwhile, and a clock that went back ends the wait.
+  int64_t now;
+  do {
+    ProcessMessages();
+    now = Timing_Time();
+  } while (now < end && now >= start);
+  return now;
+}
+
+int64_t Timing_Wait(int64_t us) { return Timing_Sleep(us); }
+
+void Timing_SetSleepMargin(int ms) { g_sleepMarginMs = ms < 0 ? 0 : ms; }
+
+int Timing_SleepMargin() { return g_sleepMarginMs; }
+
+void CTimingSource::Reset() {
+  m_elapsed = 0;
+  m_lastDelta = 0;
+  m_paused = false;
+  m_lastTime = m_targetFPS > 0.0 ? static_cast<uint64_t>(Timing_Time()) : 0;
+}
+
+void CTimingSource::SetFPS(double fps) {
+  m_targetFPS = fps;
+  Reset();
+}
+
+void CTimingSource::Update() {
+  const uint64_t now = m_targetFPS > 0.0
+                           ? m_lastTime + static_cast<uint64_t>(static_cast<double>(kMicrosecondsPerSecond) / m_targetFPS)
+                           : static_cast<uint64_t>(Timing_Time());
+  m_lastDelta = now - m_lastTime;
+  if (!m_paused) m_elapsed += m_lastDelta;
+  m_lastTime = now;
+}
+
+double CTimingSource::GetFPS() const {
+  if (m_targetFPS > 0.0) return m_targetFPS;
+  if (m_lastDelta > 0) return static_cast<double>(kMicrosecondsPerSecond) / static_cast<double>(m_lastDelta);
+  return 30.0;
+}

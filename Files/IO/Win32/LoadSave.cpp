@@ -1,35 +1,357 @@
 #include "Files/IO/Win32/LoadSave.h"
 
-#include <atomic>
-#include <cstdio>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <forward_list>
+#include <string>
+
+#include "Files/Code/Console.h"
+#include "Files/Support/Utf8.h"
+#include "Files/Support/Win32/Support_FileM.h"
+#include "Platform/MemoryManager.h"
+
+const char* const g_SaveAreaKindNames[SAVE_AREA_KIND_COUNT] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME"};
+const char* const g_LoadSaveWhitelistNames[WHITELIST_COUNT] = {"read", "write"};
 
 namespace {
 
-void ReportNotBuilt() {
-  static std::atomic<bool> reported{false};
-  if (!reported.exchange(true)) fprintf(stderr, "LOADSAVE: the file layer is not built yet; every file reads as missing\n");
+// The per-user folder of each kind when its environment variable is unset: below the home.
+constexpr const char* kSaveAreaFallbacks[SAVE_AREA_KIND_COUNT] = {".local/share", ".config"};
+static_assert(sizeof(kSaveAreaFallbacks) / sizeof(kSaveAreaFallbacks[0]) == SAVE_AREA_KIND_COUNT);
+
+std::string g_gameName;
+SaveAreaKind g_saveAreaKind = SAVE_AREA_LOCAL;
+std::string g_gameFilePath;
+bool g_gameFilePathSet = false;
+std::string g_workingDirectory;
+bool g_workingDirectorySet = false;
+std::string g_programDirectory;
+bool g_programDirectoryMade = false;
+std::string g_savePrePend;
+
+struct WhitelistEntry {
+  std::string path;
+  bool prefix;
+};
+std::forward_list<WhitelistEntry> g_whitelists[WHITELIST_COUNT];
+
+// The home folder: $HOME, else the password database's entry for this user.
+std::string HomeFolder() {
+  const char* home = getenv("HOME");
+  if (home && *home == '/') return home;
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/') {
+    return found->pw_dir;
+  }
+  return {};
 }
+
+// The per-user folder of the kind, "" when none can be found. A relative value of the
+// environment variable is ignored, as the desktop's base-folder rules say.
+std::string PerUserFolder(SaveAreaKind kind) {
+  const char* value = getenv(g_SaveAreaKindNames[kind]);
+  if (value && value[0] == '/') return File_FullPath("/", value);
+  const std::string home = HomeFolder();
+  if (home.empty()) return {};
+  return File_FullPath(home.c_str(), kSaveAreaFallbacks[kind]);
+}
+
+// The game's name as one folder name: separators become '_', and "." or ".." (which would name
+// the per-user folder or its parent) become underscores too.
+std::string FolderNameOf(const std::string& gameName) {
+  std::string folder = gameName;
+  for (char& c : folder)
+    if (c == '/' || c == '\\') c = '_';
+  if (folder == "." || folder == "..") folder.assign(folder.size(), '_');
+  return folder;
+}
+
+// The full path of name under the rules: relative to the executable's folder.
+std::string FullPathOf(const char* name) { return File_FullPath(File_ExecutableDirectory(), name); }
+
+// When full lies in folder (a folder without a trailing separator, unless it is the root), the
+// rest after it without the separator between. The match ends at a separator, so that a sibling
+// whose name only begins like the folder is not taken for a file in it.
+bool RestAfterCurrent(const std::string& full, const std::string& folder, std::string* rest) {
+  if (folder.empty() || full.compare(0, folder.size(), folder) != 0) return false;
+  if (folder.back() == '/') {
+    *rest = full.substr(folder.size());
+    return true;
+  }
+  if (full.size() == folder.size()) {
+    rest->clear();
+    return true;
+  }
+  if (full[folder.size()] != '/') return false;
+  *rest = full.substr(folder.size() + 1);
+  return true;
+}
+
+// When full begins with prefix (byte for byte), the rest after it.
+bool RestAfterPrefix(const std::string& full, const std::string& prefix, std::string* rest) {
+  if (prefix.empty() || full.compare(0, prefix.size(), prefix) != 0) return false;
+  *rest = full.substr(prefix.size());
+  return true;
+}
+
+// The working folder as the rules compare it: its full path with a trailing '/'.
+std::string WorkingFolderForRules() {
+  if (!g_workingDirectorySet || g_workingDirectory.empty()) return {};
+  std::string folder = File_FullPath(File_ExecutableDirectory(), g_workingDirectory.c_str());
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
+bool Deliver(char* destination, size_t size, const std::string& result) {
+  if (!destination || size == 0) return false;
+  destination[0] = '\0';
+  if (result.empty()) return false;
+  if (result.size() + 1 > size) {
+    g_RunnerLog->Output("LOADSAVE: [%s] path too long for its %zu-byte buffer\n", result.c_str(), size);
+    return false;
+  }
+  memcpy(destination, result.c_str(), result.size() + 1);
+  return true;
+}
+
+// Equal code point by code point, A to Z folded to lower case (and nothing else).
+bool EqualsFoldingAscii(const char* a, const char* b) {
+  for (;;) {
+    uint16_t ca = UTF8_NextChar(&a);
+    uint16_t cb = UTF8_NextChar(&b);
+    if (ca >= 'A' && ca <= 'Z') ca = uint16_t(ca + ('a' - 'A'));
+    if (cb >= 'A' && cb <= 'Z') cb = uint16_t(cb + ('a' - 'A'));
+    if (ca != cb) return false;
+    if (ca == 0) return true;
+  }
+}
+
+bool PrefixMatches(const WhitelistEntry& entry, const char* fullPath) {
+  return UTF8_CompareN(fullPath, entry.path.c_str(), UTF8_Length(entry.path.c_str())) == 0;
+}
+
+bool IsValidList(LoadSaveWhitelist list) { return list >= 0 && list < WHITELIST_COUNT; }
 
 }  // namespace
 
-bool LoadSave_SaveFileExists(const char*) {
-  ReportNotBuilt();
+// ---- The two places ----
+
+SaveAreaKind File_SaveAreaKindFromInfoFlags(uint32_t infoFlags) {
+  return (infoFlags & kInfoFlagRoamingSaveArea) ? SAVE_AREA_ROAMING : SAVE_AREA_LOCAL;
+}
+
+void File_SetGameName(const char* name) { g_gameName = name ? name : ""; }
+
+void File_SetSaveAreaKind(SaveAreaKind kind) {
+  if (kind >= 0 && kind < SAVE_AREA_KIND_COUNT) g_saveAreaKind = kind;
+}
+
+void File_SetGameFilePath(const char* path) {
+  g_gameFilePathSet = path && *path;
+  g_gameFilePath = g_gameFilePathSet ? path : "";
+  g_programDirectoryMade = false;
+}
+
+void File_SetWorkingDirectory(const char* folder) {
+  g_workingDirectorySet = folder != nullptr;
+  g_workingDirectory = folder ? folder : "";
+}
+
+const char* File_WorkingDirectory() { return g_workingDirectorySet ? g_workingDirectory.c_str() : nullptr; }
+
+const char* GetProgramDirectory() {
+  if (g_programDirectoryMade) return g_programDirectory.c_str();
+  std::string gameFile = g_gameFilePathSet ? g_gameFilePath : std::string(GetExecutablePath());
+  if (!gameFile.empty() && gameFile[0] != '/' && gameFile[0] != '\\') {
+    char* current = File_GetCurrentDirectory();
+    gameFile = File_FullPath(current ? current : "/", gameFile.c_str());
+    MEM_FREE(current);
+  }
+  const size_t cut = gameFile.find_last_of("/\\");
+  g_programDirectory = cut == std::string::npos ? std::string() : gameFile.substr(0, cut);
+  for (char& c : g_programDirectory)
+    if (c == '\\') c = '/';
+  g_programDirectory += '/';
+  g_programDirectoryMade = true;
+  return g_programDirectory.c_str();
+}
+
+const char* GetSavePrePend() {
+  if (!g_savePrePend.empty() || g_gameName.empty()) return g_savePrePend.c_str();
+  const std::string base = PerUserFolder(g_saveAreaKind);
+  if (base.empty()) return g_savePrePend.c_str();
+  g_savePrePend = base + (base.back() == '/' ? "" : "/") + FolderNameOf(g_gameName) + "/";
+  g_RunnerLog->Output("SavePrePend = %s\n", g_savePrePend.c_str());
+  return g_savePrePend.c_str();
+}
+
+void File_SetSavePrePend(const char* folder) { g_savePrePend = folder ? folder : ""; }
+
+void LoadSave_ResetRun() {
+  g_programDirectory.clear();
+  g_programDirectoryMade = false;
+}
+
+void LoadSave_ResetForTest() {
+  LoadSave_ResetRun();
+  g_gameName.clear();
+  g_saveAreaKind = SAVE_AREA_LOCAL;
+  g_gameFilePath.clear();
+  g_gameFilePathSet = false;
+  g_workingDirectory.clear();
+  g_workingDirectorySet = false;
+  g_savePrePend.clear();
+  for (std::forward_list<WhitelistEntry>& list : g_whitelists) list.clear();
+}
+
+// ---- Resolving names ----
+
+bool LoadSave_ResolveBundlePath(char* destination, size_t size, const char* name) {
+  const std::string full = FullPathOf(name);
+  if (full.empty()) return Deliver(destination, size, {});
+  const std::string current = File_ExecutableDirectory();
+  const std::string program = GetProgramDirectory();
+  std::string rest;
+  if (RestAfterCurrent(full, current, &rest)) {
+    if (full.compare(0, program.size(), program) == 0) return Deliver(destination, size, full);
+    return Deliver(destination, size, program + rest);
+  }
+  if (RestAfterPrefix(full, WorkingFolderForRules(), &rest)) return Deliver(destination, size, program + rest);
+  return Deliver(destination, size, LoadSave_IsWhitelisted(WHITELIST_READ, full.c_str()) ? full : std::string());
+}
+
+bool LoadSave_ResolveSavePath(char* destination, size_t size, const char* name) {
+  const std::string full = FullPathOf(name);
+  if (full.empty()) return Deliver(destination, size, {});
+  const bool whitelisted = LoadSave_IsWhitelisted(WHITELIST_WRITE, full.c_str());
+  const std::string current = File_ExecutableDirectory();
+  const std::string save = GetSavePrePend();
+  // Without a save area a relative name stays relative to the rules' current directory.
+  std::string target = save;
+  if (target.empty() && !current.empty()) target = current + (current.back() == '/' ? "" : "/");
+  std::string rest;
+  std::string result;
+  if (RestAfterCurrent(full, current, &rest) || RestAfterPrefix(full, WorkingFolderForRules(), &rest)) {
+    result = target + rest;
+  } else if (RestAfterPrefix(full, save, &rest)) {
+    result = full;
+  } else if (whitelisted) {
+    return Deliver(destination, size, full);
+  } else {
+    g_RunnerLog->Output("Error! not allowing save with filename '%s'\n", full.c_str());
+    return Deliver(destination, size, {});
+  }
+  if (result[0] != '/') return Deliver(destination, size, {});
+  if (whitelisted) g_RunnerLog->Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
+  return Deliver(destination, size, result);
+}
+
+// ---- Whole files ----
+
+void* LoadSave_ReadFile(const char* path, int64_t* size) {
+  if (size) *size = 0;
+  if (!path || !*path) return nullptr;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  const int64_t length = info.st_size;
+  char* block = static_cast<char*>(MEM_ALLOC(length > 0 ? length : 1));
+  if (!block) {
+    close(fd);
+    return nullptr;
+  }
+  int64_t got = 0;
+  while (got < length) {
+    const ssize_t n = read(fd, block + got, size_t(length - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the file shrank while it was read: keep what is there
+    got += n;
+  }
+  close(fd);
+  if (size) *size = got;
+  return block;
+}
+
+bool LoadSave_FileExists(const char* path) {
+  if (!path || !*path) return false;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  close(fd);
+  return regular;
+}
+
+void* LoadSave_ReadBundleFile(const char* name, int64_t* size) {
+  char path[kResolvedPathBytes];
+  LoadSave_ResolveBundlePath(path, sizeof path, name);
+  return LoadSave_ReadFile(path, size);
+}
+
+void* LoadSave_ReadSaveFile(const char* name, int64_t* size) {
+  char path[kResolvedPathBytes];
+  LoadSave_ResolveSavePath(path, sizeof path, name);
+  return LoadSave_ReadFile(path, size);
+}
+
+bool LoadSave_BundleFileExists(const char* name) {
+  char path[kResolvedPathBytes];
+  LoadSave_ResolveBundlePath(path, sizeof path, name);
+  return LoadSave_FileExists(path);
+}
+
+bool LoadSave_SaveFileExists(const char* name) {
+  char path[kResolvedPathBytes];
+  LoadSave_ResolveSavePath(path, sizeof path, name);
+  return LoadSave_FileExists(path);
+}
+
+bool LoadSave_WriteSaveFile(const char* name, const void* data, int64_t length) {
+  char path[kResolvedPathBytes];
+  if (!LoadSave_ResolveSavePath(path, sizeof path, name)) return false;
+  Directory_CreateForFile(path);
+  return File_WriteWhole(path, data, length);
+}
+
+bool LoadSave_DeleteFile(const char* name) {
+  char path[kResolvedPathBytes];
+  if (!LoadSave_ResolveSavePath(path, sizeof path, name)) return false;
+  return unlink(path) == 0;
+}
+
+// ---- Whitelists ----
+
+bool LoadSave_IsWhitelisted(LoadSaveWhitelist list, const char* fullPath) {
+  if (!IsValidList(list) || !fullPath) return false;
+  for (const WhitelistEntry& entry : g_whitelists[list]) {
+    if (entry.prefix ? PrefixMatches(entry, fullPath) : EqualsFoldingAscii(fullPath, entry.path.c_str())) return true;
+  }
   return false;
 }
 
-bool LoadSave_BundleFileExists(const char*) {
-  ReportNotBuilt();
+bool LoadSave_IsWhitelistedPrefix(LoadSaveWhitelist list, const char* fullPath) {
+  if (!IsValidList(list) || !fullPath) return false;
+  for (const WhitelistEntry& entry : g_whitelists[list]) {
+    if (entry.prefix && PrefixMatches(entry, fullPath)) return true;
+  }
   return false;
 }
 
-void* LoadSave_ReadSaveFile(const char*, int64_t* size) {
-  ReportNotBuilt();
-  if (size) *size = 0;
-  return nullptr;
-}
-
-void* LoadSave_ReadBundleFile(const char*, int64_t* size) {
-  ReportNotBuilt();
-  if (size) *size = 0;
-  return nullptr;
+void LoadSave_AddToWhitelist(LoadSaveWhitelist list, const char* path, bool prefix) {
+  // An empty prefix entry would open every path.
+  if (!IsValidList(list) || !path || !*path) return;
+  g_whitelists[list].push_front({path, prefix});
 }

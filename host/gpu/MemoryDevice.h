@@ -1,0 +1,212 @@
+#pragma once
+// A device that keeps every resource in ordinary memory and draws nothing: the shared core of
+// the null and recording backends. It checks handles, locks and arguments as a real device
+// would, tracks the current states and counts every call; clear, texture uploads, stretch
+// copies and read-back act on the memory pixels, so read-back paths can be tested without a
+// GPU. Draws rasterise nothing.
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "host/gpu/Device.h"
+
+// Every device call, for counting.
+enum class DeviceCall : uint32_t {
+  TestCooperativeLevel, Reset, BeginScene, EndScene, Present, Clear,
+  SetRenderState, SetSamplerState, SetTextureStageState, SetTransform, SetViewport,
+  SetFVF, CreateVertexDeclaration, SetVertexDeclaration, ReleaseVertexDeclaration,
+  CreateVertexBuffer, LockVertexBuffer, UnlockVertexBuffer, ReleaseVertexBuffer, SetStreamSource,
+  DrawPrimitive, DrawPrimitiveUP,
+  CreateTexture, UpdateTexture, SetTexture, ReleaseTexture,
+  GetBackBuffer, GetSurfaceLevel, CreateRenderTarget, CreateDepthStencilSurface, ReleaseSurface,
+  SetRenderTarget, GetRenderTarget, SetDepthStencilSurface, GetDepthStencilSurface, StretchRect, ReadPixels,
+  Count
+};
+extern const char* const g_DeviceCallNames[static_cast<size_t>(DeviceCall::Count)];
+
+class CMemoryDevice : public IDevice {
+ public:
+  CMemoryDevice(const char* backendName, const DevicePresentParams& params, const DeviceCaps& caps);
+  ~CMemoryDevice() override;
+
+  // --- for tests and benchmarks ---------------------------------------------------------
+  uint64_t CallCount(DeviceCall call) const { return m_counts[static_cast<size_t>(call)]; }
+  void ResetCallCounts() { m_counts.fill(0); }
+  // What TestCooperativeLevel answers next (a lost device stays lost until Reset).
+  void SimulateCooperativeLevel(DeviceResult result) { m_cooperative = result; }
+  // The next Reset fails with this result (Ok: resets succeed again).
+  void SimulateResetFailure(DeviceResult result) { m_resetFailure = result; }
+
+  uint32_t CurrentRenderState(DeviceRenderState state) const { return m_renderStates[static_cast<size_t>(state)]; }
+  uint32_t CurrentSamplerState(uint32_t stage, DeviceSamplerState state) const;
+  uint32_t CurrentStageState(DeviceStageState state) const { return m_stageStates[static_cast<size_t>(state)]; }
+  TextureHandle CurrentTexture(uint32_t stage) const { return stage < DeviceMaxStages ? m_textures[stage] : TextureHandle{}; }
+  const float* CurrentTransform(DeviceTransform which) const { return m_transforms[static_cast<size_t>(which)].data(); }
+  const DeviceViewport& CurrentViewport() const { return m_viewport; }
+  uint32_t CurrentFVF() const { return m_fvf; }
+  DeclarationHandle CurrentDeclaration() const { return m_declaration; }
+  bool InScene() const { return m_inScene; }
+  int32_t LiveTextureCount() const { return static_cast<int32_t>(m_textureStore.size()); }
+  int32_t LiveVertexBufferCount() const { return static_cast<int32_t>(m_buffers.size()); }
+  bool IsLocked(VertexBufferHandle buffer) const;
+  // Texture size and format; false for an unknown handle.
+  bool TextureInfo(TextureHandle texture, int32_t& width, int32_t& height, DeviceFormat& format) const;
+
+  // --- IDevice ----------------------------------------------------------------------------
+  const char* BackendName() const override { return m_backendName; }
+  const DeviceCaps& Caps() const override { return m_caps; }
+  DeviceResult TestCooperativeLevel() override;
+  DeviceResult Reset(const DevicePresentParams& params) override;
+  const DevicePresentParams& PresentParams() const override { return m_params; }
+  DeviceResult BeginScene() override;
+  DeviceResult EndScene() override;
+  DeviceResult Present() override;
+  DeviceResult Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override;
+  void SetRenderState(DeviceRenderState state, uint32_t value) override;
+  void SetSamplerState(uint32_t stage, DeviceSamplerState state, uint32_t value) override;
+  void SetTextureStageState(uint32_t stage, DeviceStageState state, uint32_t value) override;
+  void SetTransform(DeviceTransform which, const float matrix[16]) override;
+  void SetViewport(const DeviceViewport& viewport) override;
+  void SetFVF(uint32_t fvf) override;
+  DeclarationHandle CreateVertexDeclaration(std::span<const DeviceVertexElement> elements) override;
+  void SetVertexDeclaration(DeclarationHandle declaration) override;
+  void ReleaseVertexDeclaration(DeclarationHandle declaration) override;
+  VertexBufferHandle CreateVertexBuffer(uint32_t bytes, uint32_t usage, uint32_t pool) override;
+  void* LockVertexBuffer(VertexBufferHandle buffer, uint32_t offset, uint32_t bytes, uint32_t flags) override;
+  DeviceResult UnlockVertexBuffer(VertexBufferHandle buffer) override;
+  void ReleaseVertexBuffer(VertexBufferHandle buffer) override;
+  void SetStreamSource(VertexBufferHandle buffer, uint32_t offsetBytes, uint32_t stride) override;
+  DeviceResult DrawPrimitive(PrimitiveKind kind, uint32_t startVertex, uint32_t primitiveCount) override;
+  DeviceResult DrawPrimitiveUP(PrimitiveKind kind, uint32_t primitiveCount, const void* vertices, uint32_t stride) override;
+  TextureHandle CreateTexture(int32_t width, int32_t height, int32_t levels, uint32_t usage, DeviceFormat format,
+                              uint32_t pool) override;
+  DeviceResult UpdateTexture(TextureHandle texture, int32_t level, const DeviceRect& rect, const void* pixels,
+                             int32_t pitch) override;
+  void SetTexture(uint32_t stage, TextureHandle texture) override;
+  void ReleaseTexture(TextureHandle texture) override;
+  SurfaceHandle GetBackBuffer() override;
+  SurfaceHandle GetSurfaceLevel(TextureHandle texture, int32_t level) override;
+  SurfaceHandle CreateRenderTarget(int32_t width, int32_t height, int32_t multisampleType) override;
+  SurfaceHandle CreateDepthStencilSurface(int32_t width, int32_t height, DeviceFormat format,
+                                          int32_t multisampleType) override;
+  void ReleaseSurface(SurfaceHandle surface) override;
+  DeviceResult SetRenderTarget(uint32_t index, SurfaceHandle surface) override;
+  SurfaceHandle GetRenderTarget(uint32_t index) override;
+  DeviceResult SetDepthStencilSurface(SurfaceHandle surface) override;
+  SurfaceHandle GetDepthStencilSurface() override;
+  DeviceResult StretchRect(SurfaceHandle source, const DeviceRect& sourceRect, SurfaceHandle dest,
+                           const DeviceRect& destRect, uint32_t filter) override;
+  DeviceResult ReadPixels(SurfaceHandle surface, const DeviceRect& rect, uint32_t* out) override;
+  bool SurfaceSize(SurfaceHandle surface, int32_t& width, int32_t& height) const override;
+
+ protected:
+  struct Buffer {
+    std::vector<uint8_t> bytes;
+    uint32_t usage = 0;
+    uint32_t pool = 0;
+    bool locked = false;
+  };
+  // The bytes a draw of `vertexCount` vertices from `startVertex` reads from stream 0, or
+  // empty when the stream is not set or too short.
+  std::span<const uint8_t> StreamBytes(uint32_t startVertex, uint32_t vertexCount) const;
+  // Stride of the current vertex layout (FVF or declaration), 0 when none.
+  uint32_t LayoutStride() const;
+  VertexBufferHandle StreamBuffer() const { return m_streamBuffer; }
+  uint32_t StreamOffset() const { return m_streamOffset; }
+  uint32_t StreamStride() const { return m_streamStride; }
+  // Checks shared by both draw calls; false (with a log line) when the draw is refused.
+  bool DrawAllowed(PrimitiveKind kind, const char* what) const;
+  void Count(DeviceCall call) { ++m_counts[static_cast<size_t>(call)]; }
+
+ private:
+  enum class SurfaceKind { BackBuffer, TextureLevel, RenderTarget, DepthStencil };
+  struct Surface {
+    SurfaceKind kind = SurfaceKind::RenderTarget;
+    int32_t width = 0, height = 0;
+    uint32_t texture = 0;          // TextureLevel: owning texture id
+    std::vector<uint32_t> pixels;  // colour surfaces that own their pixels
+  };
+  struct Texture {
+    int32_t width = 0, height = 0, levels = 1;
+    uint32_t usage = 0;
+    DeviceFormat format = DeviceFormat::Unknown;
+    uint32_t surface = 0;                    // level-0 surface, made on demand
+    std::vector<std::vector<uint8_t>> data;  // per level, rows packed
+  };
+
+  Surface* FindSurface(SurfaceHandle handle);
+  const Surface* FindSurface(SurfaceHandle handle) const;
+  // Colour pixels of a surface (A8R8G8B8), null when it has none.
+  uint32_t* SurfacePixels(Surface& surface);
+  void ResetStates();
+  void MakeBackBuffer();
+  void ForgetSurface(uint32_t id);
+
+  const char* m_backendName;
+  DevicePresentParams m_params;
+  DeviceCaps m_caps;
+  DeviceResult m_cooperative = DeviceResult::Ok;
+  DeviceResult m_resetFailure = DeviceResult::Ok;
+  bool m_inScene = false;
+  std::array<uint64_t, static_cast<size_t>(DeviceCall::Count)> m_counts{};
+
+  std::array<uint32_t, static_cast<size_t>(DeviceRenderState::Count)> m_renderStates{};
+  std::array<uint32_t, DeviceMaxStages * static_cast<size_t>(DeviceSamplerState::Count)> m_samplerStates{};
+  std::array<uint32_t, static_cast<size_t>(DeviceStageState::Count)> m_stageStates{};
+  std::array<std::array<float, 16>, static_cast<size_t>(DeviceTransform::Count)> m_transforms{};
+  std::array<TextureHandle, DeviceMaxStages> m_textures{};
+  DeviceViewport m_viewport;
+  uint32_t m_fvf = 0;
+  DeclarationHandle m_declaration;
+  VertexBufferHandle m_streamBuffer;
+  uint32_t m_streamOffset = 0;
+  uint32_t m_streamStride = 0;
+
+  uint32_t m_nextId = 1;  // one counter for every kind: a handle is never reused
+  std::unordered_map<uint32_t, Buffer> m_buffers;
+  std::unordered_map<uint32_t, Texture> m_textureStore;
+  std::unordered_map<uint32_t, Surface> m_surfaces;
+  std::unordered_map<uint32_t, std::vector<DeviceVertexElement>> m_declarations;
+  uint32_t m_backBuffer = 0;
+  uint32_t m_autoDepth = 0;
+  std::array<uint32_t, 4> m_renderTargets{};
+  uint32_t m_depthStencil = 0;
+
+ protected:
+  const Buffer* FindBuffer(VertexBufferHandle handle) const;
+  const std::vector<DeviceVertexElement>* FindDeclaration(DeclarationHandle handle) const;
+};
+
+// A graphics system whose devices live in memory; `makeDevice` builds the device kind.
+class CMemoryGraphicsSystem : public IGraphicsSystem {
+ public:
+  // One 1920x1080 60 Hz hardware adapter with a few 32-bit modes, until a test sets others.
+  CMemoryGraphicsSystem();
+  void SetAdapters(std::vector<DeviceAdapterInfo> adapters, std::vector<std::vector<DeviceDisplayMode>> modes);
+  // Creation fails with this result for the next `count` attempts (tests of the fallbacks).
+  void SimulateCreateFailures(int32_t count, DeviceResult result) { m_failCount = count; m_failResult = result; }
+  void SetCaps(const DeviceCaps& caps) { m_caps = caps; }
+  // Parameters and behaviour of every creation attempt, in order.
+  struct CreateAttempt { DevicePresentParams params; uint32_t behaviour; bool succeeded; };
+  const std::vector<CreateAttempt>& CreateAttempts() const { return m_attempts; }
+
+  int32_t AdapterCount() override { return static_cast<int32_t>(m_adapters.size()); }
+  bool AdapterInfo(int32_t ordinal, DeviceAdapterInfo& info) override;
+  int32_t ModeCount(int32_t ordinal) override;
+  bool Mode(int32_t ordinal, int32_t index, DeviceDisplayMode& mode) override;
+  bool MultisampleSupported(int32_t ordinal, int32_t type) override;
+  std::unique_ptr<IDevice> CreateDevice(void* nativeWindow, const DevicePresentParams& params, uint32_t behaviour,
+                                        DeviceResult& result) override;
+
+ protected:
+  virtual std::unique_ptr<IDevice> MakeDevice(const DevicePresentParams& params, const DeviceCaps& caps) = 0;
+
+ private:
+  std::vector<DeviceAdapterInfo> m_adapters;
+  std::vector<std::vector<DeviceDisplayMode>> m_modes;
+  DeviceCaps m_caps;
+  int32_t m_failCount = 0;
+  DeviceResult m_failResult = DeviceResult::NotAvailable;
+  std::vector<CreateAttempt> m_attempts;
+};

@@ -189,14 +189,14 @@ std::unique_ptr<IGraphicsSystem> GPU_CreateSystemNamed(const char* name) {
 }
 
 std::unique_ptr<IGraphicsSystem> GPU_CreateSystem() {
-  const char* override = getenv("ENGINE_GPU");
+  const char* override = getenv("QUORVEL_GPU");
   if (override && *override) {
     std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed(override);
     if (system) {
-      fprintf(stderr, "GPU: [%s] chosen by ENGINE_GPU\n", override);
+      fprintf(stderr, "GPU: [%s] chosen by QUORVEL_GPU\n", override);
       return system;
     }
-    fprintf(stderr, "GPU: [%s] from ENGINE_GPU is unknown or cannot start; trying the others\n", override);
+    fprintf(stderr, "GPU: [%s] from QUORVEL_GPU is unknown or cannot start; trying the others\n", override);
   }
   for (size_t i = 0; i < kDefaultOrderCount; ++i) {
     std::unique_ptr<IGraphicsSystem> system = kSystems[i].create();

@@ -375,7 +375,7 @@ class IGraphicsSystem {
                                                 uint32_t behaviour, DeviceResult& result) = 0;
 };
 
-// The graphics system chosen at run time: the environment variable ENGINE_GPU ("gl", "null",
+// The graphics system chosen at run time: the environment variable QUORVEL_GPU ("gl", "null",
 // "recording") picks one; otherwise the table is tried in order (gl, then null) and a system
 // that cannot start says why before the next is tried. The choice is logged once.
 std::unique_ptr<IGraphicsSystem> GPU_CreateSystem();

@@ -1,0 +1,306 @@
+#include "host/window/sdl/SdlWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+#include "Files/Code/Console.h"
+#include "host/window/sdl/SdlEvents.h"
+
+namespace {
+
+// SDL's system cursors for the engine's cursor table; SDL has no up arrow and no help cursor,
+// so both show the arrow. The none entry is never made: it hides the cursor.
+constexpr SDL_SystemCursor kSdlCursors[] = {
+    SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_CROSSHAIR,
+    SDL_SYSTEM_CURSOR_IBEAM,    SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS,
+    SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_SIZEWE,   SDL_SYSTEM_CURSOR_ARROW,
+    SDL_SYSTEM_CURSOR_WAIT,     SDL_SYSTEM_CURSOR_HAND,     SDL_SYSTEM_CURSOR_NO,
+    SDL_SYSTEM_CURSOR_WAITARROW, SDL_SYSTEM_CURSOR_ARROW,   SDL_SYSTEM_CURSOR_SIZEALL};
+static_assert(std::size(kSdlCursors) == size_t(WindowCursor::Count));
+
+// SDL cannot switch a maximum size off once set; this stands for "no limit" (beyond any display).
+constexpr int kNoSizeLimit = 1 << 15;
+
+class CSdlWindow;
+CSdlWindow* g_openWindow = nullptr;  // the SDL back end's open window, for SdlWindow_Native
+
+class CSdlWindow final : public CWindowBackend {
+ public:
+  ~CSdlWindow() override { Stop(); }
+
+  const char* Name() const override { return "sdl"; }
+
+  bool Start() override {
+    if (m_started) return true;
+    // The window procedure decides what closing the window means; SDL must not end the run
+    // behind its back when the last window closes.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      g_RunnerLog->Output("WINDOW: [sdl] cannot start the video subsystem: %s\n", SDL_GetError());
+      return false;
+    }
+    m_started = true;
+    g_RunnerLog->Output("WINDOW: [sdl] video driver %s\n", SDL_GetCurrentVideoDriver());
+    return true;
+  }
+
+  void Stop() override {
+    if (!m_started) return;
+    Destroy();
+    for (SDL_Cursor*& cursor : m_cursors) {
+      if (cursor) SDL_FreeCursor(cursor);
+      cursor = nullptr;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    m_started = false;
+  }
+
+  bool Open(const WindowOpenParams& params) override {
+    if (!m_started || m_window) {
+      g_RunnerLog->Output("WINDOW: [sdl] cannot open a window: %s\n",
+                          m_window ? "one is open already" : "not started");
+      return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    uint32_t flags = SDL_WINDOW_HIDDEN | FrameFlags(params.frame);
+    const int x = params.centred ? int(SDL_WINDOWPOS_CENTERED_DISPLAY(0)) : params.x;
+    const int y = params.centred ? int(SDL_WINDOWPOS_CENTERED_DISPLAY(0)) : params.y;
+    const int width = std::max(params.clientWidth, 1);
+    const int height = std::max(params.clientHeight, 1);
+    const char* const caption = params.caption ? params.caption : "";
+    m_window = SDL_CreateWindow(caption, x, y, width, height, flags | SDL_WINDOW_OPENGL);
+    m_openGL = m_window != nullptr;
+    if (!m_window) {
+      g_RunnerLog->Output("WINDOW: [sdl] no OpenGL window (%s); making one without\n", SDL_GetError());
+      m_window = SDL_CreateWindow(caption, x, y, width, height, flags);
+    }
+    if (!m_window) {
+      g_RunnerLog->Output("WINDOW: [sdl] cannot create the window: %s\n", SDL_GetError());
+      return false;
+    }
+    m_handler = params.handler;
+    m_frame = params.frame;
+    g_openWindow = this;
+    SDL_StartTextInput();
+    return true;
+  }
+
+  void Destroy() override {
+    if (!m_window) return;
+    SDL_StopTextInput();
+    SDL_CaptureMouse(SDL_FALSE);
+    SDL_DestroyWindow(m_window);
+    m_window = nullptr;
+    m_openGL = false;
+    if (g_openWindow == this) g_openWindow = nullptr;
+    WindowMessage destroy;
+    destroy.kind = WindowMessageKind::Destroy;
+    if (m_handler) m_handler(destroy);
+  }
+
+  bool IsOpen() const override { return m_window != nullptr; }
+
+  void Show() override {
+    if (m_window) SDL_ShowWindow(m_window);
+  }
+
+  void BringToFront() override {
+    if (!m_window) return;
+    SDL_ShowWindow(m_window);
+    if (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(m_window);
+    SDL_RaiseWindow(m_window);
+    // Topmost and back makes window managers that refuse a plain raise put it on top.
+    SDL_SetWindowAlwaysOnTop(m_window, SDL_TRUE);
+    SDL_SetWindowAlwaysOnTop(m_window, SDL_FALSE);
+  }
+
+  void SetFrame(WindowFrame frame) override {
+    m_frame = frame;
+    if (!m_window) return;
+    if (frame == WindowFrame::FullScreen) {
+      SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      return;
+    }
+    SDL_SetWindowFullscreen(m_window, 0);
+    SDL_SetWindowBordered(m_window, frame == WindowFrame::Borderless ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowResizable(m_window, frame == WindowFrame::Sizeable ? SDL_TRUE : SDL_FALSE);
+  }
+
+  WindowFrame GetFrame() const override { return m_frame; }
+
+  void SetCaption(const char* utf8) override {
+    if (m_window) SDL_SetWindowTitle(m_window, utf8 ? utf8 : "");
+  }
+
+  void SetClientSize(int32_t width, int32_t height) override {
+    if (m_window) SDL_SetWindowSize(m_window, std::max(width, 1), std::max(height, 1));
+  }
+
+  WindowExtent GetClientSize() const override {
+    WindowExtent size;
+    if (m_window) SDL_GetWindowSize(m_window, &size.width, &size.height);
+    return size;
+  }
+
+  void SetPosition(int32_t x, int32_t y) override {
+    if (m_window) SDL_SetWindowPosition(m_window, x, y);
+  }
+
+  WindowPoint GetPosition() const override {
+    WindowPoint position;
+    if (m_window) SDL_GetWindowPosition(m_window, &position.x, &position.y);
+    return position;
+  }
+
+  void SetClientSizeLimits(WindowExtent minimum, WindowExtent maximum) override {
+    if (!m_window) return;
+    SDL_SetWindowMinimumSize(m_window, std::max(minimum.width, 1), std::max(minimum.height, 1));
+    SDL_SetWindowMaximumSize(m_window, maximum.width > 0 ? maximum.width : kNoSizeLimit,
+                             maximum.height > 0 ? maximum.height : kNoSizeLimit);
+  }
+
+  WindowFrameMetrics GetFrameMetrics() const override {
+    WindowFrameMetrics metrics;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (m_window && SDL_GetWindowBordersSize(m_window, &top, &left, &bottom, &right) == 0) {
+      metrics.captionHeight = std::max(top - bottom, 0);
+      metrics.borderWidth = left;
+      metrics.borderHeight = bottom;
+    }
+    return metrics;
+  }
+
+  void SetCursor(WindowCursor cursor) override {
+    const size_t index = size_t(cursor);
+    if (index >= size_t(WindowCursor::Count)) return;
+    if (cursor == WindowCursor::None) {
+      SDL_ShowCursor(SDL_DISABLE);
+      return;
+    }
+    if (!m_cursors[index]) m_cursors[index] = SDL_CreateSystemCursor(kSdlCursors[index]);
+    if (m_cursors[index]) SDL_SetCursor(m_cursors[index]);
+    SDL_ShowCursor(SDL_ENABLE);
+  }
+
+  void CaptureMouse(bool capture) override {
+    // Not every video driver captures (offscreen, dummy); the button messages still pair up.
+    SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+  }
+
+  void WarpMouse(int32_t x, int32_t y) override {
+    if (m_window) SDL_WarpMouseInWindow(m_window, x, y);
+  }
+
+  WindowPoint GetGlobalMouse() const override {
+    WindowPoint point;
+    SDL_GetGlobalMouseState(&point.x, &point.y);
+    return point;
+  }
+
+  void WarpMouseGlobal(int32_t x, int32_t y) override { SDL_WarpMouseGlobal(x, y); }
+
+  int PumpMessages() override {
+    int delivered = 0;
+    SDL_Event event;
+    WindowMessage messages[kSdlMaxMessagesPerEvent];
+    while (SDL_PollEvent(&event)) {
+      if (!m_window || !m_handler) continue;
+      const int count = SdlEvents_Translate(event, Context(), messages);
+      for (int i = 0; i < count && m_window; ++i) {
+        m_handler(messages[i]);
+        ++delivered;
+      }
+    }
+    return delivered;
+  }
+
+  int GetDisplayCount() const override { return m_started ? std::max(SDL_GetNumVideoDisplays(), 0) : 0; }
+
+  bool GetDisplay(int index, HostDisplayInfo& info) const override {
+    if (index < 0 || index >= GetDisplayCount()) return false;
+    info = HostDisplayInfo{};
+    SDL_Rect bounds, usable;
+    SDL_DisplayMode mode;
+    if (SDL_GetDisplayBounds(index, &bounds) != 0 || SDL_GetDesktopDisplayMode(index, &mode) != 0) {
+      g_RunnerLog->Output("WINDOW: [sdl] display %d cannot be read: %s\n", index, SDL_GetError());
+      return false;
+    }
+    if (SDL_GetDisplayUsableBounds(index, &usable) != 0) usable = bounds;
+    info.bounds = {bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+    info.workArea = {usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+    info.bitsPerPixel = int32_t(SDL_BITSPERPIXEL(mode.format));
+    info.refreshRate = mode.refresh_rate;
+    if (const char* name = SDL_GetDisplayName(index)) std::snprintf(info.name, sizeof info.name, "%s", name);
+    return true;
+  }
+
+  std::vector<HostDisplayMode> GetDisplayModes(int index) const override {
+    std::vector<HostDisplayMode> modes;
+    if (index < 0 || index >= GetDisplayCount()) return modes;
+    const int count = SDL_GetNumDisplayModes(index);
+    for (int i = 0; i < count; ++i) {
+      SDL_DisplayMode mode;
+      if (SDL_GetDisplayMode(index, i, &mode) != 0) continue;
+      modes.push_back({mode.w, mode.h, int32_t(SDL_BITSPERPIXEL(mode.format)), mode.refresh_rate});
+    }
+    return modes;
+  }
+
+  bool ShowMessageBox(const char* title, const char* text, HostMessageBoxIcon icon) override {
+    const uint32_t flags = icon == HostMessageBoxIcon::Error     ? SDL_MESSAGEBOX_ERROR
+                           : icon == HostMessageBoxIcon::Warning ? SDL_MESSAGEBOX_WARNING
+                                                                 : SDL_MESSAGEBOX_INFORMATION;
+    if (SDL_ShowSimpleMessageBox(flags, title ? title : "", text ? text : "", m_window) != 0) {
+      g_RunnerLog->Output("WINDOW: [sdl] cannot show a message box: %s\n", SDL_GetError());
+      return false;
+    }
+    return true;
+  }
+
+  SDL_Window* Native() const { return m_window; }
+  bool HasOpenGL() const { return m_openGL; }
+
+ private:
+  static uint32_t FrameFlags(WindowFrame frame) {
+    switch (frame) {
+      case WindowFrame::Sizeable: return SDL_WINDOW_RESIZABLE;
+      case WindowFrame::Borderless: return SDL_WINDOW_BORDERLESS;
+      case WindowFrame::FullScreen: return SDL_WINDOW_FULLSCREEN_DESKTOP;
+      default: return 0;
+    }
+  }
+
+  SdlEventContext Context() const {
+    SdlEventContext context;
+    context.modifiers = uint16_t(SDL_GetModState());
+    context.buttons = SDL_GetMouseState(nullptr, nullptr);
+    context.windowPosition = GetPosition();
+    context.clientSize = GetClientSize();
+    context.maximised = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MAXIMIZED) != 0;
+    return context;
+  }
+
+  bool m_started = false;
+  SDL_Window* m_window = nullptr;
+  bool m_openGL = false;
+  WindowMessageHandler m_handler = nullptr;
+  WindowFrame m_frame = WindowFrame::Fixed;
+  SDL_Cursor* m_cursors[size_t(WindowCursor::Count)] = {};
+};
+
+}  // namespace
+
+std::unique_ptr<CWindowBackend> SdlWindow_MakeBackend() { return std::make_unique<CSdlWindow>(); }
+
+SDL_Window* SdlWindow_Native() { return g_openWindow ? g_openWindow->Native() : nullptr; }
+
+bool SdlWindow_HasOpenGL() { return g_openWindow && g_openWindow->HasOpenGL(); }

@@ -1,24 +1,156 @@
 #include "Files/Options/GameOptions.h"
 
-#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Code/ScriptValue.h"
+#include "Files/Runner/GameChunk.h"
+#include "Files/Runner/GameHeader.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
+// Flags set by Option_Init.
+constexpr uint32_t kDefaultFlags = OPTION_SHOW_CURSOR | OPTION_ALT_ENTER_FULLSCREEN | 0x400 | 0x800 | 0x1000 |
+                                   0x2000 | 0x4000 | 0x10000 | 0x40000;
+// Flags that Option_Init leaves as they were.
+constexpr uint32_t kKeptFlags = OPTION_NEW_AUDIO | 0x1000000 | 0x2000000 | OPTION_SPATIAL_INDEX_COLLISIONS;
+
+constexpr uint32_t kNewFormVersion = 2;
+constexpr uint32_t kNewFormConstantsAt = 60;
+constexpr uint32_t kOldFormConstantsAt = 140;
+
+// The old form's words that hold flags: word offset and its flag bit.
+struct OldFlagWord {
+  uint32_t at;
+  uint32_t flag;
+};
+constexpr OldFlagWord kOldFlagWords[] = {
+    {0, 0x1},        {4, 0x2},        {8, 0x4},         {12, 0x8},        {16, 0x10},       {24, 0x20},
+    {28, 0x40},      {36, 0x80},      {52, 0x100},      {60, 0x200},      {64, 0x400},      {68, 0x800},
+    {72, 0x1000},    {76, 0x2000},    {80, 0x4000},     {88, 0x8000},     {92, 0x10000},    {108, 0x20000},
+    {116, 0x40000},  {124, 0x100000}, {128, 0x200000},  {132, 0x400000},
+};
+constexpr uint32_t kOldFlag136 = 0x800000;  // only for bytecode version 5 or more
+
+struct OptionValues {
+  uint32_t windowColour = 0xFFFFFF;
+  int32_t colourDepth = 0, resolution = 0, frequency = 0;
+};
+
 uint32_t s_flags = 0;
-bool s_flagsStored = false;
+OptionValues s_values;
+bool s_errorsShown = true;
+bool s_inAWindow = false;
+int s_versionMajor = 0, s_versionMinor = 0;
+char** s_constantNames = nullptr;
+char** s_constantValues = nullptr;
+int s_constantCount = 0;
+
+void FreeConstants() {
+  for (int i = 0; i < s_constantCount; ++i) {
+    MEM_FREE(s_constantNames[i]);
+    MEM_FREE(s_constantValues[i]);
+  }
+  MEM_FREE(s_constantNames);
+  MEM_FREE(s_constantValues);
+  s_constantNames = s_constantValues = nullptr;
+  s_constantCount = 0;
+}
+
+uint32_t Word(const CGameChunk& chunk, uint32_t at) {
+  uint32_t value = 0;
+  chunk.PayloadU32(at, &value);
+  return value;
+}
+
+bool ReadConstants(const CGameChunk& chunk, uint32_t at) {
+  uint32_t count = 0;
+  if (!chunk.PayloadU32(at, &count)) return chunk.Fail("the constant count lies outside the chunk");
+  if (!chunk.InPayload(at + 4, 8ull * count)) {
+    return chunk.Fail("%u constants do not fit in a chunk of %u bytes", count, chunk.Length());
+  }
+  FreeConstants();
+  if (count == 0) return true;
+  MemoryManager::Resize(&s_constantNames, sizeof(char*) * static_cast<int64_t>(count), __FILE__, __LINE__);
+  MemoryManager::Resize(&s_constantValues, sizeof(char*) * static_cast<int64_t>(count), __FILE__, __LINE__);
+  s_constantCount = static_cast<int>(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const char* name = nullptr;
+    const char* value = nullptr;
+    const uint32_t pair = chunk.PayloadOffset() + at + 4 + 8 * i;
+    if (!chunk.StringRef(pair, &name) || !chunk.StringRef(pair + 4, &value)) {
+      return chunk.Fail("constant %u has a text outside the game data", i);
+    }
+    s_constantNames[i] = VM_StrDup(name ? name : "");
+    s_constantValues[i] = VM_StrDup(value ? value : "");
+    if (std::strcmp(s_constantNames[i], "VersionMajor") == 0) s_versionMajor = std::atoi(s_constantValues[i]);
+    if (std::strcmp(s_constantNames[i], "VersionMinor") == 0) s_versionMinor = std::atoi(s_constantValues[i]);
+  }
+  return true;
+}
 
 }  // namespace
 
-bool Option_IsSet(GameOptionFlag flag) {
-  static bool s_said = false;
-  if (!s_flagsStored && !s_said) {
-    s_said = true;
-    std::fprintf(stderr, "OPTIONS: the options chunk reader is not built yet; options read as their defaults\n");
-  }
-  return (s_flags & flag) != 0;
+bool Option_IsSet(GameOptionFlag flag) { return (s_flags & flag) != 0; }
+uint32_t Option_Flags() { return s_flags; }
+void Option_SetFlags(uint32_t flags) { s_flags = flags; }
+void Option_SetInAWindow(bool inAWindow) { s_inAWindow = inAWindow; }
+
+void Option_Init() {
+  s_flags = (s_flags & kKeptFlags) | kDefaultFlags;
+  s_values = OptionValues();
+  s_errorsShown = true;
+  s_versionMajor = s_versionMinor = 0;
+  FreeConstants();
 }
 
-void Option_SetFlags(uint32_t flags) {
-  s_flags = flags;
-  s_flagsStored = true;
+bool Option_Load(const CGameChunk& chunk, bool* malformed) {
+  if (malformed) *malformed = true;
+  uint32_t first = 0;
+  if (!chunk.PayloadU32(0, &first)) return chunk.Fail("the options chunk is too short");
+  uint32_t constantsAt = 0;
+  if (first & 0x80000000u) {
+    if (!chunk.InPayload(0, kNewFormConstantsAt)) return chunk.Fail("the options chunk is too short");
+    if (Word(chunk, 4) != kNewFormVersion) {
+      if (malformed) *malformed = false;
+      return false;
+    }
+    s_flags = Word(chunk, 8);
+    s_values.windowColour = Word(chunk, 20);
+    s_values.colourDepth = static_cast<int32_t>(Word(chunk, 24));
+    s_values.resolution = static_cast<int32_t>(Word(chunk, 28));
+    s_values.frequency = static_cast<int32_t>(Word(chunk, 32));
+    constantsAt = kNewFormConstantsAt;
+  } else {
+    if (!chunk.InPayload(0, kOldFormConstantsAt)) return chunk.Fail("the options chunk is too short");
+    // The old form rebuilds the whole word, except that it has no word for the spatial index.
+    uint32_t flags = s_flags & OPTION_SPATIAL_INDEX_COLLISIONS;
+    for (const OldFlagWord& word : kOldFlagWords) {
+      if (Word(chunk, word.at) != 0) flags |= word.flag;
+    }
+    if (GameHeader_BytecodeVersion() >= 5 && Word(chunk, 136) != 0) flags |= kOldFlag136;
+    s_flags = flags;
+    s_values.windowColour = Word(chunk, 32);
+    s_values.colourDepth = static_cast<int32_t>(Word(chunk, 40));
+    s_values.resolution = static_cast<int32_t>(Word(chunk, 44));
+    s_values.frequency = static_cast<int32_t>(Word(chunk, 48));
+    constantsAt = kOldFormConstantsAt;
+  }
+  if (s_inAWindow) s_flags &= ~OPTION_FULLSCREEN;
+  if (!ReadConstants(chunk, constantsAt)) return false;
+  if (malformed) *malformed = false;
+  return true;
 }
+
+uint32_t Option_WindowColour() { return s_values.windowColour; }
+int32_t Option_ColourDepth() { return s_values.colourDepth; }
+int32_t Option_Resolution() { return s_values.resolution; }
+int32_t Option_Frequency() { return s_values.frequency; }
+bool Option_ErrorsShown() { return s_errorsShown; }
+int Option_VersionMajor() { return s_versionMajor; }
+int Option_VersionMinor() { return s_versionMinor; }
+int Option_ConstantCount() { return s_constantCount; }
+const char* Option_ConstantName(int i) { return i >= 0 && i < s_constantCount ? s_constantNames[i] : nullptr; }
+const char* Option_ConstantValue(int i) { return i >= 0 && i < s_constantCount ? s_constantValues[i] : nullptr; }
+void Option_Free() { FreeConstants(); }

@@ -1,14 +1,57 @@
 #pragma once
-// The game's general options, read from the game data's "OPTN" chunk: a flag word and a few
-// values. The chunk reader is not built yet: until it is, the flag word keeps its default (no
-// flag set) unless stored through Option_SetFlags, and the first read says so once on stderr.
+// The game's general options, read from the game data's "OPTN" chunk: a flag word, a few values
+// and the user constants. Option_Init sets the defaults before the chunks are read; Option_Load
+// reads either form of the chunk (the new form, whose first word has its top bit set, or the
+// old form of one word per option). "options.ini" settings are read by ReadOptionsIni
+// (OptionsIni.h). Main thread only.
 #include <cstdint>
 
+class CGameChunk;
+
+// The option flags, in the new form's flag word; the old form's words map onto the same bits.
 enum GameOptionFlag : uint32_t {
+  OPTION_FULLSCREEN = 0x1,
+  OPTION_NEW_AUDIO = 0x4,                // the new audio system
+  OPTION_SHOW_CURSOR = 0x10,
+  OPTION_CHANGE_DISPLAY_MODE = 0x80,
+  OPTION_ALT_ENTER_FULLSCREEN = 0x200,
+  OPTION_PAUSE_WHEN_INACTIVE = 0x8000,
+  OPTION_ABORT_ON_ALL_ERRORS = 0x200000,
   OPTION_UNINITIALISED_VARIABLES_ARE_ERRORS = 0x400000,  // reading an unset variable fails
+  OPTION_SPATIAL_INDEX_COLLISIONS = 0x4000000,
 };
 
 // True when the game's flag word has the flag set.
 bool Option_IsSet(GameOptionFlag flag);
-// Stores the flag word (the chunk reader's store; tests use it too).
+uint32_t Option_Flags();
+// Stores the flag word (tests use it).
 void Option_SetFlags(uint32_t flags);
+
+// "-inawindow": full screen is forced off in every load; set by the start-up.
+void Option_SetInAWindow(bool inAWindow);
+
+// The defaults: show cursor, Alt+Enter and the other set-by-default flags; window colour
+// 0xFFFFFF; errors shown; no constants. The new-audio, 0x1000000, 0x2000000 and spatial-index
+// flags keep their values.
+void Option_Init();
+// Reads the chunk. A new form whose version is not 2 changes nothing and gives false (the walk
+// goes on); a malformed chunk gives false after chunk.Fail (the load fails). *malformed tells
+// the two apart when given.
+bool Option_Load(const CGameChunk& chunk, bool* malformed = nullptr);
+
+// The values of the chunk.
+uint32_t Option_WindowColour();
+int32_t Option_ColourDepth();
+int32_t Option_Resolution();
+int32_t Option_Frequency();
+bool Option_ErrorsShown();
+// The game's major and minor version, from the constants "VersionMajor" and "VersionMinor".
+int Option_VersionMajor();
+int Option_VersionMinor();
+
+// The user constants: count parallel names and value texts (owned by the options).
+int Option_ConstantCount();
+const char* Option_ConstantName(int index);   // null outside the list
+const char* Option_ConstantValue(int index);  // null outside the list
+// Frees the constant lists (shutdown).
+void Option_Free();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -161,8 +162,8 @@ struct LanguageTable {
     std::vector<std::string> texts;  // one per entry name
   };
   std::vector<Language> languages;
-  // For malformed-data tests: the counts written (-1: the real counts).
-  int32_t languageCountOverride = -1, entryCountOverride = -1;
+  // For malformed-data tests: counts written in place of the real ones.
+  std::optional<int32_t> languageCountOverride, entryCountOverride;
 };
 void WriteLANG(CDataWriter& w, const LanguageTable& table);
 

@@ -83,8 +83,8 @@ void WriteOPTN(CDataWriter& w, const GameOptions& o) {
 
 void WriteLANG(CDataWriter& w, const LanguageTable& t) {
   w.U32(t.unused);
-  w.I32(t.languageCountOverride >= 0 ? t.languageCountOverride : static_cast<int32_t>(t.languages.size()));
-  w.I32(t.entryCountOverride >= 0 ? t.entryCountOverride : static_cast<int32_t>(t.entryNames.size()));
+  w.I32(t.languageCountOverride.value_or(static_cast<int32_t>(t.languages.size())));
+  w.I32(t.entryCountOverride.value_or(static_cast<int32_t>(t.entryNames.size())));
   for (const std::string& name : t.entryNames) w.String(name);
   for (const LanguageTable::Language& language : t.languages) {
     w.String(language.name);

@@ -1,0 +1,577 @@
+#include "Files/Runner/LoadGame.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Code/CompiledGameLink.h"
+#include "Files/Code/Console.h"
+#include "Files/Code/ScriptObject.h"
+#include "Files/Code/Variable.h"
+#include "Files/IO/IniFile.h"
+#include "Files/IO/Win32/LoadSave.h"
+#include "Files/Language/Language.h"
+#include "Files/Options/GameOptions.h"
+#include "Files/Options/OptionsIni.h"
+#include "Files/Runner/GameChunk.h"
+#include "Files/Runner/GameHeader.h"
+#include "Files/Runner/LoadGameInternal.h"
+#include "Files/Script/Script.h"
+#include "Files/Support/MessageBox.h"
+#include "Files/javascript/ObjectModel.h"
+#include "Platform/AllocationLog.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int kHeaderGenerationGEN8 = 800;
+constexpr int kHeaderGenerationOlder = 700;
+constexpr uint32_t kContainerHeaderBytes = 8;
+constexpr uint32_t kChunkHeaderBytes = 8;
+
+// ---- Loader state ----
+
+LoadGameRunOptions g_runOptions;
+std::string g_requestedPath;  // the run options' path, copied
+std::string g_gameFilePath;
+uint8_t* g_data = nullptr;
+uint32_t g_dataSize = 0;
+bool g_dataOwned = false;  // read from a file: freed with the game data
+CompiledGameLink* g_link = nullptr;
+std::string g_error;
+int g_headerGeneration = 0;
+KeptTable g_glob, g_tpag, g_code, g_strings;
+bool g_hasCode = false;
+uint8_t* g_debugData = nullptr;
+KeptTable g_debugInfo, g_debugSource, g_debugInstances;
+QXObjectBase* g_globalObject = nullptr;  // made by the walk, freed with the game data
+
+// ---- The reader table ----
+
+enum class ChunkKind {
+  Read,         // the registered reader is called
+  Skip,         // known, skipped by the full walk
+  PrePassOnly,  // read by the header pre-pass, skipped by the full walk
+};
+
+struct ChunkEntry {
+  char tag[5];
+  ChunkKind kind;
+  ChunkReaderFunction read;
+  ChunkReaderFunction placeholder;  // what null puts back
+};
+
+bool NotBuiltReader(const CGameChunk& chunk);
+bool ReadHeader(const CGameChunk& chunk);
+bool ReadOlderHeader(const CGameChunk& chunk);
+bool ReadOptions(const CGameChunk& chunk);
+bool ReadScripts(const CGameChunk& chunk);
+bool KeepGlobalInitialisers(const CGameChunk& chunk);
+bool KeepTexturePages(const CGameChunk& chunk);
+
+std::vector<ChunkEntry>& Table() {
+  static std::vector<ChunkEntry> s_table = {
+      {"GEN8", ChunkKind::Read, ReadHeader, ReadHeader},
+      {"GEN7", ChunkKind::Read, ReadOlderHeader, ReadOlderHeader},
+      {"GENL", ChunkKind::Read, ReadOlderHeader, ReadOlderHeader},
+      {"OPTN", ChunkKind::Read, ReadOptions, ReadOptions},
+      {"LANG", ChunkKind::Read, Language_Load, Language_Load},
+      {"EXTN", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
+      {"SOND", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
+      {"AGRP", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
+      {"AUDO", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
+      {"SPRT", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
+      {"BGND", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
+      {"PATH", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
+      {"SCPT", ChunkKind::Read, ReadScripts, ReadScripts},
+      {"GLOB", ChunkKind::Read, KeepGlobalInitialisers, KeepGlobalInitialisers},
+      {"SHDR", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
+      {"FONT", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
+      {"TMLN", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
+      {"OBJT", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
+      {"ROOM", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
+      {"TPAG", ChunkKind::Read, KeepTexturePages, KeepTexturePages},
+      {"TXTR", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
+      {"CODE", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
+      {"FUNC", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
+      {"VARI", ChunkKind::PrePassOnly, NotBuiltReader, NotBuiltReader},
+      {"STRG", ChunkKind::PrePassOnly, nullptr, nullptr},
+      {"DAFL", ChunkKind::Skip, nullptr, nullptr},
+      {"HELP", ChunkKind::Skip, nullptr, nullptr},
+      {"RASP", ChunkKind::Skip, nullptr, nullptr},
+      {"PSPS", ChunkKind::Skip, nullptr, nullptr},
+      {"STAT", ChunkKind::Skip, nullptr, nullptr},
+  };
+  return s_table;
+}
+
+ChunkEntry* FindEntry(const char* tag) {
+  for (ChunkEntry& entry : Table()) {
+    if (std::memcmp(entry.tag, tag, 4) == 0) return &entry;
+  }
+  return nullptr;
+}
+
+// The tables emptied before every full walk, in this order (sounds, sprites, backgrounds, paths,
+// scripts, fonts, timelines, objects, rooms, options); kinds not built yet have none.
+struct ResetEntry {
+  std::string tag;
+  void (*reset)();
+  void (*freeAll)();  // at FreeGameData; null: nothing to free there
+};
+std::vector<ResetEntry>& Resets() {
+  static std::vector<ResetEntry> s_resets = {
+      {"SOND", nullptr, nullptr}, {"SPRT", nullptr, nullptr}, {"BGND", nullptr, nullptr},
+      {"PATH", nullptr, nullptr}, {"SCPT", Script_ResetTable, nullptr}, {"FONT", nullptr, nullptr},
+      {"TMLN", nullptr, nullptr}, {"OBJT", nullptr, nullptr}, {"ROOM", nullptr, nullptr},
+      {"OPTN", Option_Init, nullptr},
+  };
+  return s_resets;
+}
+
+bool NotBuiltReader(const CGameChunk& chunk) {
+  static std::vector<std::string> s_said;
+  const std::string tag = chunk.Tag();
+  for (const std::string& said : s_said) {
+    if (said == tag) return true;
+  }
+  s_said.push_back(tag);
+  std::fprintf(stderr, "LOADGAME: [%s] the reader of this chunk is not built yet; the chunk is skipped\n",
+               chunk.Tag());
+  return true;
+}
+
+bool ReadHeader(const CGameChunk& chunk) { return GEN8_Load(chunk); }
+
+bool ReadOlderHeader(const CGameChunk& chunk) {
+  g_headerGeneration = kHeaderGenerationOlder;
+  return GEN8_Load(chunk);
+}
+
+bool ReadOptions(const CGameChunk& chunk) {
+  bool malformed = false;
+  Option_Load(chunk, &malformed);
+  return !malformed;
+}
+
+bool ReadScripts(const CGameChunk& chunk) {
+  if (!Script_ReadChunk(chunk.Payload(), chunk.Length(), chunk.Data(), chunk.DataSize())) {
+    return chunk.Fail("a script record or its name lies outside the game data");
+  }
+  return true;
+}
+
+bool KeepList(const CGameChunk& chunk, KeptTable* kept) {
+  uint32_t count = 0;
+  if (!chunk.RecordList(&count)) return false;
+  kept->count = count;
+  kept->entries = chunk.Payload() + 4;
+  return true;
+}
+
+bool KeepGlobalInitialisers(const CGameChunk& chunk) { return KeepList(chunk, &g_glob); }
+bool KeepTexturePages(const CGameChunk& chunk) { return KeepList(chunk, &g_tpag); }
+
+uint32_t ReadWord(const uint8_t* p) {
+  uint32_t value;
+  std::memcpy(&value, p, 4);
+  return value;
+}
+
+bool SizeMatches(const uint8_t* data, uint64_t size) {
+  return size >= kContainerHeaderBytes && ReadWord(data + 4) + uint64_t{kContainerHeaderBytes} == size;
+}
+
+// The walk over the chunks of a checked container: calls visit(tag, payloadOffset, length) for
+// each; stops when visit returns false.
+template <typename Visit>
+void WalkChunks(const uint8_t* data, uint32_t size, Visit visit) {
+  uint32_t at = kContainerHeaderBytes;
+  while (size - at >= kChunkHeaderBytes) {
+    char tag[5];
+    std::memcpy(tag, data + at, 4);
+    tag[4] = '\0';
+    const uint32_t length = ReadWord(data + at + 4);
+    if (!visit(tag, at + kChunkHeaderBytes, length)) return;
+    at += kChunkHeaderBytes + length;
+  }
+}
+
+void Log(const char* text) { g_RunnerLog->Output("%s", text); }
+
+std::string ExecutablePath() {
+  char buffer[4096];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return std::string();
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+void FreeData() {
+  if (g_dataOwned) MEM_FREE(g_data);
+  g_data = nullptr;
+  g_dataSize = 0;
+  g_dataOwned = false;
+}
+
+void FreeGlobalObject() {
+  if (!g_globalObject) return;
+  if (Variable_GlobalObject() == g_globalObject) Variable_SetGlobalObject(nullptr, 0);
+  g_globalObject->Unregister();
+  delete g_globalObject;
+  g_globalObject = nullptr;
+}
+
+void MakeGlobalObject() {
+  const bool haveGlobal = Variable_GlobalObject() != nullptr && Variable_GlobalObject() != g_globalObject;
+  int slots = 0;
+  if (g_link && g_link->globalSlotCount > 0 && !haveGlobal) slots = g_link->globalSlotCount;
+  if (g_link && g_link->instanceSlotCount > slots) slots = g_link->instanceSlotCount;
+  FreeGlobalObject();
+  g_globalObject = new QXObjectBase(slots, VALUE_UNSET);
+  g_globalObject->Register();
+  Variable_SetGlobalObject(g_globalObject, slots);
+}
+
+// Every built-in reference of the compiled game must resolve: a name left at -1 would be
+// called later as built-in -1.
+bool BindCompiledGame() {
+  if (!g_link) return true;
+  CompiledGameLink_Bind(g_link);
+  bool bound = true;
+  if (g_link->builtinRefs) {
+    for (CompiledGameReference** ref = g_link->builtinRefs; *ref; ++ref) {
+      if ((*ref)->id >= 0) continue;
+      char line[512];
+      std::snprintf(line, sizeof line, "LOADGAME: the compiled game calls \"%s\", which is not a function",
+                    (*ref)->name ? (*ref)->name : "(null)");
+      LoadGame_NoteError(line);
+      bound = false;
+    }
+  }
+  return bound;
+}
+
+}  // namespace
+
+void LoadGame_NoteError(const char* line) {
+  g_RunnerLog->Output("%s\n", line);
+  if (g_error.empty()) g_error = line;
+}
+
+const char* LoadGame_LastError() { return g_error.c_str(); }
+void LoadGame_ClearError() { g_error.clear(); }
+
+void LoadGame_SetChunkReader(const char* tag, ChunkReaderFunction reader) {
+  ChunkEntry* entry = FindEntry(tag);
+  if (!entry) {
+    ChunkEntry added{};
+    std::memcpy(added.tag, tag, 4);
+    added.kind = ChunkKind::Read;
+    added.placeholder = NotBuiltReader;
+    Table().push_back(added);
+    entry = &Table().back();
+  }
+  entry->read = reader ? reader : entry->placeholder;
+}
+
+ChunkReaderFunction LoadGame_GetChunkReader(const char* tag) {
+  const ChunkEntry* entry = FindEntry(tag);
+  return entry && entry->kind == ChunkKind::Read ? entry->read : nullptr;
+}
+
+void LoadGame_SetChunkTables(const char* tag, void (*reset)(), void (*freeAll)()) {
+  for (ResetEntry& entry : Resets()) {
+    if (entry.tag == tag) {
+      entry.reset = reset;
+      entry.freeAll = freeAll;
+      return;
+    }
+  }
+  Resets().push_back({tag, reset, freeAll});
+}
+
+void LoadGame_SetRunOptions(const LoadGameRunOptions& options) {
+  g_runOptions = options;
+  g_requestedPath = options.gameFilePath ? options.gameFilePath : "";
+  g_runOptions.gameFilePath = options.gameFilePath ? g_requestedPath.c_str() : nullptr;
+  GameHeader_SetRunFlags(options.inAWindow, options.launchedGame);
+  Option_SetInAWindow(options.inAWindow);
+}
+
+bool LoadGame_CheckContainer(const uint8_t* data, uint64_t size, char* error, int errorBytes) {
+  if (!data || size < kContainerHeaderBytes) {
+    std::snprintf(error, errorBytes, "LOADGAME: the game data is %llu bytes, too short for a container",
+                  static_cast<unsigned long long>(size));
+    return false;
+  }
+  if (!SizeMatches(data, size)) {
+    std::snprintf(error, errorBytes,
+                  "LOADGAME: the game data's size field says %llu bytes, but the data has %llu bytes",
+                  static_cast<unsigned long long>(ReadWord(data + 4)) + kContainerHeaderBytes,
+                  static_cast<unsigned long long>(size));
+    return false;
+  }
+  uint64_t at = kContainerHeaderBytes;
+  while (at < size) {
+    if (size - at < kChunkHeaderBytes) {
+      std::snprintf(error, errorBytes, "LOADGAME: %llu stray bytes after the last chunk",
+                    static_cast<unsigned long long>(size - at));
+      return false;
+    }
+    const uint32_t length = ReadWord(data + at + 4);
+    if (length > size - at - kChunkHeaderBytes) {
+      char tag[5];
+      std::memcpy(tag, data + at, 4);
+      tag[4] = '\0';
+      std::snprintf(error, errorBytes, "LOADGAME: [%s] the chunk's length %u runs past the end of the game data",
+                    tag, length);
+      return false;
+    }
+    at += kChunkHeaderBytes + length;
+  }
+  return true;
+}
+
+bool GetHeaderInformation(uint8_t* data, uint32_t size) {
+  if (!data || !SizeMatches(data, size)) return true;
+  char error[512];
+  if (!LoadGame_CheckContainer(data, size, error, sizeof error)) {
+    LoadGame_NoteError(error);
+    return false;
+  }
+  bool ok = true;
+  WalkChunks(data, size, [&](const char* tag, uint32_t payloadAt, uint32_t length) {
+    if (length == 0) return true;
+    const CGameChunk chunk(tag, data, size, payloadAt, length);
+    if (!std::strcmp(tag, "GEN7") || !std::strcmp(tag, "GEN8") || !std::strcmp(tag, "GENL")) {
+      Log("Get Header Information\n");
+      if (!GameHeader_PrePass(chunk)) return ok = false;
+      Log("InitOZLFunctions\n");
+      g_ObjectModelMode = GameHeader_ObjectModelMode();
+      g_headerGeneration = kHeaderGenerationGEN8;
+      if (g_runOptions.initBuiltins) g_runOptions.initBuiltins();
+    } else if (!std::strcmp(tag, "CODE")) {
+      Log("Code_Load()\n");
+      if (!KeepList(chunk, &g_code)) return ok = false;
+      g_hasCode = true;
+    } else if (!std::strcmp(tag, "STRG")) {
+      Log("ID_STRG\n");
+      if (!KeepList(chunk, &g_strings)) return ok = false;
+    } else if (!std::strcmp(tag, "VARI")) {
+      Log("VARI_Load()\n");
+      const ChunkEntry* entry = FindEntry("VARI");
+      if (entry && entry->read && !entry->read(chunk)) return ok = false;
+    }
+    return true;
+  });
+  return ok;
+}
+
+bool LoadGameData() {
+  Log("LoadGameData()\n");
+  return LoadGameChunks(g_data, g_dataSize);
+}
+
+bool LoadGameChunks(uint8_t* data, uint32_t size) {
+  Log("initialise everything!\n");
+  for (const ResetEntry& entry : Resets()) {
+    if (entry.reset) entry.reset();
+  }
+  Language_Free();
+  g_glob = KeptTable();
+  g_tpag = KeptTable();
+  MakeGlobalObject();
+
+  char error[512];
+  if (!LoadGame_CheckContainer(data, size, error, sizeof error)) {
+    LoadGame_NoteError(error);
+    return false;
+  }
+  bool ok = true;
+  static char s_scopeTag[5];
+  WalkChunks(data, size, [&](const char* tag, uint32_t payloadAt, uint32_t length) {
+    g_RunnerLog->Output("Process Chunk: %s   %d\n", tag, static_cast<int>(length));
+    const ChunkEntry* entry = FindEntry(tag);
+    if (!entry) {
+      int32_t number;
+      std::memcpy(&number, tag, 4);
+      g_RunnerLog->Output("unknown Chunk %s:%d\n", tag, number);
+      if (g_error.empty()) g_error = std::string("LOADGAME: unknown chunk ") + tag;
+      ok = false;
+      return true;
+    }
+    if (length == 0 || entry->kind != ChunkKind::Read || !entry->read) return true;
+    std::memcpy(s_scopeTag, tag, 5);
+    MemoryManager::PushScope(s_scopeTag);
+    const bool read = entry->read(CGameChunk(tag, data, size, payloadAt, length));
+    MemoryManager::PopScope();
+    // Later readers rely on earlier ones: a malformed chunk ends the walk.
+    if (!read) ok = false;
+    return read;
+  });
+  if (!BindCompiledGame()) ok = false;
+  return ok;
+}
+
+void LoadDebugFile(uint8_t* data, uint32_t size) {
+  if (!data || !SizeMatches(data, size)) return;
+  char error[512];
+  if (!LoadGame_CheckContainer(data, size, error, sizeof error)) {
+    g_RunnerLog->Output("%s (debug file ignored)\n", error);
+    return;
+  }
+  WalkChunks(data, size, [&](const char* tag, uint32_t payloadAt, uint32_t length) {
+    g_RunnerLog->Output("Process Chunk: %s   %d\n", tag, static_cast<int>(length));
+    if (length == 0) return true;
+    const CGameChunk chunk(tag, data, size, payloadAt, length);
+    if (!std::strcmp(tag, "DBGI")) {
+      KeepList(chunk, &g_debugInfo);
+    } else if (!std::strcmp(tag, "SCPT")) {
+      KeepList(chunk, &g_debugSource);
+    } else if (!std::strcmp(tag, "INST")) {
+      KeepList(chunk, &g_debugInstances);
+    }
+    return true;
+  });
+}
+
+void LoadGame_SetData(uint8_t* data, uint32_t size) {
+  FreeData();
+  g_data = data;
+  g_dataSize = size;
+}
+
+uint8_t* LoadGame_Data() { return g_data; }
+uint32_t LoadGame_DataSize() { return g_dataSize; }
+
+bool RunnerLoadGame() {
+  g_error.clear();
+  g_RunnerLog->Output("RunnerLoadGame: %s\n", g_requestedPath.c_str());
+  delete g_link;
+  g_link = new CompiledGameLink{};
+  if (g_runOptions.fillLink) {
+    g_runOptions.fillLink(g_link);
+    CompiledGameLink_Attach(g_link);
+  }
+  const bool linkedData = g_link->gameData != nullptr;
+  std::string path;
+  bool fromSaveArea = false;
+  if (linkedData) {
+    path = ExecutablePath();
+  } else if (g_runOptions.gameFilePath) {
+    path = g_requestedPath;
+    fromSaveArea = !LoadSave_BundleFileExists(path.c_str());
+  } else if (!g_runOptions.headless) {
+    static bool s_said = false;
+    if (!s_said) {
+      s_said = true;
+      std::fprintf(stderr, "LOADGAME: the open-file dialog is not built yet; no game file is asked for\n");
+    }
+  }
+  if (path.empty()) return false;
+  g_RunnerLog->Output("RunnerLoadGame() - %s\n", path.c_str());
+  g_gameFilePath = path;
+
+  // "options.ini" in the game file's folder.
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) slash = path.find_last_of('\\');
+  if (slash != std::string::npos) {
+    const std::string ini = path.substr(0, slash) + "/options.ini";
+    g_RunnerLog->Output("Checking if INIFile %s Exists\n", ini.c_str());
+    IniLookup lookup;
+    if (access(ini.c_str(), R_OK) == 0 && IniFile_Open(ini.c_str(), &lookup)) {
+      if (g_runOptions.iniSettings) ReadOptionsIni(lookup, g_runOptions.iniSettings);
+    } else {
+      g_RunnerLog->Output("!!!!No INI File %s\n", ini.c_str());
+    }
+  }
+
+  // The debug side file: the path with its extension replaced.
+  const size_t dot = path.find_last_of('.');
+  if (dot != std::string::npos) {
+    const std::string debugPath = path.substr(0, dot) + ".qxdebug";
+    if (LoadSave_BundleFileExists(debugPath.c_str())) {
+      int64_t debugSize = 0;
+      MEM_FREE(g_debugData);
+      g_debugData = static_cast<uint8_t*>(LoadSave_ReadBundleFile(debugPath.c_str(), &debugSize));
+      if (g_debugData && debugSize <= UINT32_MAX) LoadDebugFile(g_debugData, static_cast<uint32_t>(debugSize));
+    }
+  }
+
+  g_RunnerLog->Output("Reading File %s\n", path.c_str());
+  FreeData();
+  if (linkedData) {
+    g_data = const_cast<uint8_t*>(g_link->gameData);
+    g_dataSize = static_cast<uint32_t>(g_link->gameDataSize);
+  } else {
+    MemoryManager::PushScope("WAD file");
+    int64_t size = 0;
+    void* bytes = fromSaveArea ? LoadSave_ReadSaveFile(path.c_str(), &size)
+                               : LoadSave_ReadBundleFile(path.c_str(), &size);
+    MemoryManager::PopScope();
+    if (bytes && size > UINT32_MAX) {
+      MEM_FREE(bytes);
+      bytes = nullptr;
+    }
+    if (bytes) {
+      g_data = static_cast<uint8_t*>(bytes);
+      g_dataSize = static_cast<uint32_t>(size);
+      g_dataOwned = true;
+      g_RunnerLog->Output("Loaded File %s(%d)\n", path.c_str(), static_cast<int>(size));
+    } else {
+      g_RunnerLog->Output("FAILED to load File %s\n", path.c_str());
+    }
+  }
+  if (!g_data) {
+    char text[4200];
+    std::snprintf(text, sizeof text, "Unable to find game!!: %s", path.c_str());
+    MessageBox_Show("Error", text, MessageBoxStyle::Plain);
+    return false;
+  }
+  if (g_dataSize >= 4 && (!std::memcmp(g_data, "FORM", 4) || !std::memcmp(g_data, "MROF", 4))) {
+    Log("IFF wad found\n");
+  }
+  // A container whose frame is broken is refused here, before any chunk is read.
+  char error[512];
+  if (!LoadGame_CheckContainer(g_data, g_dataSize, error, sizeof error)) {
+    LoadGame_NoteError(error);
+    MessageBox_Show("Error", error, MessageBoxStyle::Plain);
+    return false;
+  }
+  return true;
+}
+
+void FreeGameData() {
+  for (const ResetEntry& entry : Resets()) {
+    if (entry.freeAll) entry.freeAll();
+  }
+  FreeData();
+  if (g_link) {
+    CompiledGameLink_Detach();
+    delete g_link;
+    g_link = nullptr;
+  }
+  MEM_FREE(g_debugData);
+  g_debugData = nullptr;
+  g_debugInfo = g_debugSource = g_debugInstances = KeptTable();
+  g_glob = g_tpag = g_code = g_strings = KeptTable();
+  g_hasCode = false;
+  FreeGlobalObject();
+  Language_Free();
+  Option_Free();
+}
+
+int LoadGame_HeaderGeneration() { return g_headerGeneration; }
+KeptTable LoadGame_GlobalInitialisers() { return g_glob; }
+KeptTable LoadGame_TexturePages() { return g_tpag; }
+KeptTable LoadGame_CodeEntries() { return g_code; }
+KeptTable LoadGame_Strings() { return g_strings; }
+bool LoadGame_HasCode() { return g_hasCode; }
+KeptTable LoadGame_DebugInfo() { return g_debugInfo; }
+KeptTable LoadGame_DebugSource() { return g_debugSource; }
+KeptTable LoadGame_DebugInstanceNames() { return g_debugInstances; }
+CompiledGameLink* LoadGame_Link() { return g_link; }
+const char* LoadGame_GameFilePath() { return g_gameFilePath.c_str(); }

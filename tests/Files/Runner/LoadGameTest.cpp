@@ -1,0 +1,191 @@
+// The chunk walk: the order and log of a whole container, zero-length and unknown chunks, the
+// refused container, the readers of the walk's own chunks, and the binding of the compiled
+// game's names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Files/Code/CompiledGameLink.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/Variable.h"
+#include "Files/Runner/GameHeader.h"
+#include "Files/Runner/LoadGame.h"
+#include "Files/Script/Script.h"
+#include "Support/GameDataTestSupport.h"
+#include "tools/DataWriter/DataWriter.h"
+
+namespace {
+
+using DataWriter::CContainer;
+using DataWriter::CDataWriter;
+
+CContainer GameWithHeader() {
+  CContainer c;
+  c.Set("GEN8", [](CDataWriter& w) {
+    DataWriter::GameHeader h;
+    h.roomOrder = {0};
+    DataWriter::WriteGEN8(w, h);
+  });
+  return c;
+}
+
+class LoadGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LoadGame_ClearError();
+    GameHeader_Reset();
+  }
+  void TearDown() override {
+    FreeGameData();
+    Script_DeleteTable();
+    LoadGame_SetRunOptions(LoadGameRunOptions());
+    LoadGame_ClearError();
+    GameHeader_Reset();
+  }
+  bool Load(std::vector<uint8_t>& bytes) { return LoadGameChunks(bytes.data(), static_cast<uint32_t>(bytes.size())); }
+  RunnerLogCapture m_log;
+};
+
+TEST_F(LoadGameTest, WholeContainerWalksEveryChunkInOrder) {
+  std::vector<uint8_t> bytes = GameWithHeader().Build();
+  ASSERT_TRUE(Load(bytes)) << LoadGame_LastError();
+  std::string expected = "initialise everything!\n";
+  for (const char* tag : DataWriter::kChunkOrder) {
+    const uint32_t length = ChunkOf(bytes, tag).Length();
+    expected += "Process Chunk: " + std::string(tag) + "   " + std::to_string(length) + "\n";
+  }
+  EXPECT_EQ(m_log.Text(), expected);
+  EXPECT_EQ(GameHeader_RoomCount(), 1);
+  EXPECT_STREQ(LoadGame_LastError(), "");
+}
+
+TEST_F(LoadGameTest, UnknownChunkIsLoggedTheRestIsReadAndTheLoadFails) {
+  CContainer c = GameWithHeader();
+  c.InsertBefore("SCPT", "ZZZZ", [](CDataWriter& w) { w.U32(7); });
+  c.Set("SCPT", [](CDataWriter& w) { DataWriter::WriteSCPT(w, {{"after", 0}}); });
+  std::vector<uint8_t> bytes = c.Build();
+  EXPECT_FALSE(Load(bytes));
+  int32_t number;
+  std::memcpy(&number, "ZZZZ", 4);
+  EXPECT_TRUE(m_log.Contains("Process Chunk: ZZZZ   4\nunknown Chunk ZZZZ:" + std::to_string(number) + "\n"))
+      << m_log.Text();
+  EXPECT_EQ(Script_Count(), 1) << "chunks after the unknown one are still read";
+  EXPECT_STREQ(Script_NameOf(0), "after");
+}
+
+TEST_F(LoadGameTest, ContainerWhoseSizeFieldDoesNotMatchIsRefused) {
+  std::vector<uint8_t> bytes = GameWithHeader().Build();
+  bytes.push_back(0);  // one byte more than the size field says
+  EXPECT_FALSE(Load(bytes));
+  EXPECT_STREQ(LoadGame_LastError(),
+               ("LOADGAME: the game data's size field says " + std::to_string(bytes.size() - 1) +
+                " bytes, but the data has " + std::to_string(bytes.size()) + " bytes")
+                   .c_str());
+  EXPECT_FALSE(m_log.Contains("Process Chunk")) << "no chunk is read";
+  // The pre-pass reads nothing either.
+  m_log.Clear();
+  EXPECT_TRUE(GetHeaderInformation(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  EXPECT_EQ(m_log.Text(), "");
+}
+
+TEST_F(LoadGameTest, ChunkRunningPastTheEndIsRefusedByName) {
+  std::vector<uint8_t> bytes = GameWithHeader().Build();
+  // The last chunk (AUDO, empty) claims 16 bytes it does not have.
+  const uint32_t length = 16;
+  std::memcpy(bytes.data() + bytes.size() - 4, &length, 4);
+  char error[256];
+  EXPECT_FALSE(LoadGame_CheckContainer(bytes.data(), bytes.size(), error, sizeof error));
+  EXPECT_STREQ(error, "LOADGAME: [AUDO] the chunk's length 16 runs past the end of the game data");
+  EXPECT_FALSE(Load(bytes));
+}
+
+TEST_F(LoadGameTest, ZeroLengthTrailingChunkIsLoggedButNotRead) {
+  CContainer c = GameWithHeader();
+  c.Set("GLOB", [](CDataWriter& w) { DataWriter::WriteGLOB(w, {4, 5}); });
+  std::vector<uint8_t> bytes = c.Build();
+  ASSERT_TRUE(Load(bytes));
+  EXPECT_TRUE(m_log.Contains("Process Chunk: AUDO   0\n"));
+  const KeptTable glob = LoadGame_GlobalInitialisers();
+  ASSERT_EQ(glob.count, 2u);
+  uint32_t second;
+  std::memcpy(&second, glob.entries + 4, 4);
+  EXPECT_EQ(second, 5u);
+}
+
+TEST_F(LoadGameTest, ScriptTableRoundTripWithAnEmptySlot) {
+  CContainer c = GameWithHeader();
+  c.Set("SCPT", [](CDataWriter& w) { DataWriter::WriteSCPT(w, {{"scr_a", 0}, {"", 0}, {"scr_b", 2}}); });
+  std::vector<uint8_t> bytes = c.Build();
+  ASSERT_TRUE(Load(bytes)) << LoadGame_LastError();
+  ASSERT_EQ(Script_Count(), 3);
+  EXPECT_STREQ(Script_NameOf(0), "scr_a");
+  EXPECT_FALSE(Script_IsValid(1));
+  EXPECT_STREQ(Script_NameOf(1), "<undefined>");
+  EXPECT_EQ(Script_At(2)->m_codeIndex, 2);
+}
+
+TEST_F(LoadGameTest, MalformedScriptChunkNamesTheChunk) {
+  CContainer c = GameWithHeader();
+  c.Set("SCPT", [](CDataWriter& w) {
+    w.U32(1);
+    w.U32(0x7FFFFFF0);  // a record far outside the data
+  });
+  std::vector<uint8_t> bytes = c.Build();
+  EXPECT_FALSE(Load(bytes));
+  EXPECT_STREQ(LoadGame_LastError(), "LOADGAME: [SCPT] a script record or its name lies outside the game data");
+}
+
+TEST_F(LoadGameTest, CountLargerThanTheChunkNamesTheChunk) {
+  CContainer c = GameWithHeader();
+  c.Set("GLOB", [](CDataWriter& w) { w.U32(0x40000000); });
+  std::vector<uint8_t> bytes = c.Build();
+  EXPECT_FALSE(Load(bytes));
+  EXPECT_STREQ(LoadGame_LastError(), "LOADGAME: [GLOB] 1073741824 record offsets do not fit in a chunk of 4 bytes");
+}
+
+TEST_F(LoadGameTest, OlderHeaderTagsSetGeneration700AndThePrePass800) {
+  std::vector<uint8_t> bytes = GameWithHeader().Build();
+  static int s_builtinsRegistered = 0;
+  LoadGameRunOptions options;
+  options.initBuiltins = [] { ++s_builtinsRegistered; };
+  LoadGame_SetRunOptions(options);
+  ASSERT_TRUE(GetHeaderInformation(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  EXPECT_EQ(m_log.Text(), "Get Header Information\nInitOZLFunctions\n");
+  EXPECT_EQ(s_builtinsRegistered, 1);
+  EXPECT_EQ(LoadGame_HeaderGeneration(), 800);
+  std::memcpy(bytes.data() + 8, "GEN7", 4);
+  ASSERT_TRUE(Load(bytes));
+  EXPECT_EQ(LoadGame_HeaderGeneration(), 700);
+}
+
+// A compiled game whose built-in reference names no function.
+CompiledGameReference g_knownCall = {"test_known_builtin", -1};
+CompiledGameReference g_unknownCall = {"no_such_function", -1};
+CompiledGameReference* g_builtinRefs[] = {&g_knownCall, &g_unknownCall, nullptr};
+std::vector<uint8_t> g_linkedData;
+
+void NoOpBuiltin(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {}
+
+CompiledGameLink* FillTestLink(CompiledGameLink* link) {
+  link->gameData = g_linkedData.data();
+  link->gameDataSize = static_cast<int32_t>(g_linkedData.size());
+  link->builtinRefs = g_builtinRefs;
+  return link;
+}
+
+TEST_F(LoadGameTest, UnresolvedBuiltinNameFailsTheLoadWithItsName) {
+  Code_Function_Add("test_known_builtin", NoOpBuiltin, 0);
+  g_linkedData = GameWithHeader().Build();
+  LoadGameRunOptions options;
+  options.fillLink = FillTestLink;
+  options.headless = true;
+  LoadGame_SetRunOptions(options);
+  ASSERT_TRUE(RunnerLoadGame()) << LoadGame_LastError();
+  EXPECT_TRUE(m_log.Contains("IFF wad found\n"));
+  EXPECT_FALSE(LoadGameData());
+  EXPECT_GE(g_knownCall.id, 0);
+  EXPECT_STREQ(LoadGame_LastError(), "LOADGAME: the compiled game calls \"no_such_function\", which is not a function");
+  Code_Function_Finish();
+}
+
+}  // namespace

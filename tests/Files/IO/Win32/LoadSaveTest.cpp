@@ -13,6 +13,7 @@
 #include "Files/Support/Stream.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Platform/MemoryManager.h"
+#include "Support/ScopedEnv.h"
 #include "Support/TempFolder.h"
 
 namespace {
@@ -36,33 +37,6 @@ class LogCapture final : public tagIConsole {
 
  private:
   std::string m_text;
-};
-
-// Sets an environment variable for one test and puts the old value back afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) {
-    const char* old = getenv(name);
-    m_had = old != nullptr;
-    if (old) m_old = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (m_had) {
-      setenv(m_name.c_str(), m_old.c_str(), 1);
-    } else {
-      unsetenv(m_name.c_str());
-    }
-  }
-
- private:
-  std::string m_name;
-  std::string m_old;
-  bool m_had = false;
 };
 
 // A program in ROOT/app, its game file in ROOT/game, the per-user folders in ROOT/data and

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "Platform/MemoryManager.h"
+#include "Support/ScopedEnv.h"
 #include "Support/TempFolder.h"
 
 namespace {
@@ -41,32 +42,6 @@ bool AwaitFile(const std::string& path) {
   for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return std::filesystem::exists(path);
 }
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) {
-    const char* old = getenv(name);
-    m_had = old != nullptr;
-    if (old) m_old = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (m_had) {
-      setenv(m_name.c_str(), m_old.c_str(), 1);
-    } else {
-      unsetenv(m_name.c_str());
-    }
-  }
-
- private:
-  std::string m_name;
-  std::string m_old;
-  bool m_had = false;
-};
 
 TEST(FileServicesTest, FullPaths) {
   struct Case {

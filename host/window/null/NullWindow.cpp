@@ -3,6 +3,7 @@
 #include <algorithm>
 
 bool CNullWindow::Open(const WindowOpenParams& params) {
+  if (m_open) return false;  // one window at a time, as on the window system
   m_open = true;
   m_shown = false;
   m_handler = params.handler;

@@ -10,7 +10,7 @@
 
 #include "host/window/Window.h"
 
-class CNullWindow final : public CWindowBackend {
+class CNullWindow : public CWindowBackend {
  public:
   // The one display the null back end reports.
   static constexpr WindowExtent kDisplaySize{1920, 1080};

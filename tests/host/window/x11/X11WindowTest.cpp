@@ -1,0 +1,99 @@
+// The SDL window back end on a real X server (the test's own Xvfb) with the "x11" video driver:
+// the window is mapped, takes its frames and sizes, reports the screen, and goes away.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "Support/XvfbServer.h"
+#include "host/window/sdl/SdlWindow.h"
+
+// SDL's X11 driver opens a D-Bus connection (screen saver, input methods) whose library keeps
+// a buffer for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+std::vector<WindowMessage> g_received;
+
+intptr_t Record(const WindowMessage& message) {
+  g_received.push_back(message);
+  return 0;
+}
+
+// Pumps until a message of the kind arrives; the X server answers in its own time, so this waits
+// for the event, bounded by a generous number of rounds.
+bool PumpUntil(CWindowBackend& backend, WindowMessageKind kind) {
+  constexpr int kRounds = 500;
+  for (int i = 0; i < kRounds; ++i) {
+    g_received.clear();
+    backend.PumpMessages();
+    for (const WindowMessage& m : g_received) {
+      if (m.kind == kind) return true;
+    }
+    SDL_Delay(10);
+  }
+  return false;
+}
+
+TEST(X11Window, OpensARealWindowOnAnXServer) {
+  CXvfbServer server;
+  ASSERT_TRUE(server.Start(1024, 768)) << server.Error();
+  setenv("DISPLAY", server.Display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+
+  auto backend = SdlWindow_MakeBackend();
+  ASSERT_TRUE(backend->Start()) << SDL_GetError();
+  EXPECT_STREQ("x11", SDL_GetCurrentVideoDriver());
+
+  HostDisplayInfo display;
+  ASSERT_TRUE(backend->GetDisplay(0, display));
+  EXPECT_EQ(1024, display.bounds.right - display.bounds.left);
+  EXPECT_EQ(768, display.bounds.bottom - display.bounds.top);
+  EXPECT_EQ(24, display.bitsPerPixel);
+  EXPECT_FALSE(backend->GetDisplayModes(0).empty());
+
+  WindowOpenParams params;
+  params.clientWidth = 320;
+  params.clientHeight = 240;
+  params.caption = "X11 window";
+  params.handler = &Record;
+  ASSERT_TRUE(backend->Open(params));
+  SDL_Window* const window = SdlWindow_Native();
+  ASSERT_NE(nullptr, window);
+  EXPECT_TRUE(SdlWindow_HasOpenGL()) << "the GL device makes its context on this window";
+
+  backend->Show();
+  ASSERT_TRUE(PumpUntil(*backend, WindowMessageKind::Size)) << "the window is never shown";
+  EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
+  EXPECT_EQ(320, backend->GetClientSize().width);
+  EXPECT_EQ(240, backend->GetClientSize().height);
+
+  backend->SetFrame(WindowFrame::Sizeable);
+  EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE);
+  backend->SetFrame(WindowFrame::Borderless);
+  EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS);
+  EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE);
+  backend->SetFrame(WindowFrame::Fixed);
+  EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS);
+
+  backend->SetClientSize(400, 300);
+  backend->PumpMessages();
+  EXPECT_EQ(400, backend->GetClientSize().width);
+  EXPECT_EQ(300, backend->GetClientSize().height);
+
+  backend->SetCaption("renamed");
+  EXPECT_STREQ("renamed", SDL_GetWindowTitle(window));
+  for (size_t i = 0; i < size_t(WindowCursor::Count); ++i) backend->SetCursor(WindowCursor(i));
+  backend->BringToFront();
+
+  g_received.clear();
+  backend->Destroy();
+  EXPECT_EQ(nullptr, SdlWindow_Native());
+  ASSERT_EQ(1u, g_received.size());
+  EXPECT_EQ(WindowMessageKind::Destroy, g_received[0].kind);
+  backend->Stop();
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Files/Support/Utf8.h"
@@ -44,11 +45,22 @@ const char* LastSeparator(const char* text) {
 
 // ---- The executable ----
 
-std::string g_executablePath;
-bool g_executablePathMade = false;
-std::string g_overridePath;
-bool g_overridden = false;
-std::string g_executableDirectory;
+struct ExecutablePaths {
+  std::string path;
+  std::string directory;  // without a trailing '/', unless it is the root
+};
+
+ExecutablePaths MakePaths(std::string path) {
+  ExecutablePaths paths;
+  const size_t slash = path.rfind('/');
+  if (slash == 0) {
+    paths.directory = "/";
+  } else if (slash != std::string::npos) {
+    paths.directory = path.substr(0, slash);
+  }
+  paths.path = std::move(path);
+  return paths;
+}
 
 std::string ReadExecutablePath() {
   std::vector<char> buffer(1024);
@@ -59,6 +71,17 @@ std::string ReadExecutablePath() {
     buffer.resize(buffer.size() * 2);
   }
 }
+
+// Made once, on whichever thread asks first, and read-only afterwards.
+const ExecutablePaths& RealPaths() {
+  static const ExecutablePaths paths = MakePaths(ReadExecutablePath());
+  return paths;
+}
+
+ExecutablePaths g_overridePaths;
+bool g_overridden = false;
+
+const ExecutablePaths& CurrentPaths() { return g_overridden ? g_overridePaths : RealPaths(); }
 
 // ---- Processes ----
 
@@ -169,31 +192,13 @@ bool EnsureDirectory(const std::string& path) {
 
 // ---- The executable ----
 
-const char* GetExecutablePath() {
-  if (g_overridden) return g_overridePath.c_str();
-  if (!g_executablePathMade) {
-    g_executablePath = ReadExecutablePath();
-    g_executablePathMade = true;
-  }
-  return g_executablePath.c_str();
-}
+const char* GetExecutablePath() { return CurrentPaths().path.c_str(); }
 
-const char* File_ExecutableDirectory() {
-  const char* path = GetExecutablePath();
-  const char* slash = strrchr(path, '/');
-  if (!slash) {
-    g_executableDirectory.clear();
-  } else if (slash == path) {
-    g_executableDirectory = "/";
-  } else {
-    g_executableDirectory.assign(path, size_t(slash - path));
-  }
-  return g_executableDirectory.c_str();
-}
+const char* File_ExecutableDirectory() { return CurrentPaths().directory.c_str(); }
 
 void File_OverrideExecutablePathForTest(const char* path) {
   g_overridden = path != nullptr;
-  g_overridePath = path ? path : "";
+  g_overridePaths = MakePaths(path ? path : "");
 }
 
 // ---- Paths ----

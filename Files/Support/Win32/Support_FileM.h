@@ -3,9 +3,9 @@
 // (exists, create a tree, delete a tree), file-name splitting, whole-file replacement, the
 // shell-open and program-execution services, the temp and current directories, the game-file
 // prompt and the start-up move of '@' files. Paths are UTF-8 with '/' as the separator; '\\'
-// in a name that came from the game is read as a separator as well. The process's own
-// services (path, temp directory) are kept texts built on first use on the main thread;
-// everything else may be called from any thread.
+// in a name that came from the game is read as a separator as well. The executable's path is
+// made once on first use from any thread; the temp directory text, the message pump and the test
+// override belong to the main thread; everything else may be called from any thread.
 #include <cstdint>
 #include <cstdio>
 #include <string>

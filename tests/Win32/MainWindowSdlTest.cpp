@@ -3,9 +3,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
+#include "Support/ScopedEnv.h"
 #include "Win32/Window.h"
 #include "host/window/sdl/SdlWindow.h"
 
@@ -38,7 +38,7 @@ void PushKey(uint32_t type, SDL_Scancode scancode, SDL_Keycode keycode, uint16_t
 }
 
 TEST(MainWindowOnSdl, OpensTakesInputAndCloses) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
   auto backend = SdlWindow_MakeBackend();
   ASSERT_TRUE(backend->Start());
   HostWindow_UseBackend(std::move(backend));

@@ -5,9 +5,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
+#include "Support/ScopedEnv.h"
 #include "Support/WindowTestSupport.h"
 
 namespace {
@@ -22,7 +22,6 @@ intptr_t Record(const WindowMessage& message) {
 class SdlWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     g_received.clear();
     m_backend = SdlWindow_MakeBackend();
     ASSERT_TRUE(m_backend->Start()) << SDL_GetError();
@@ -43,6 +42,7 @@ class SdlWindowTest : public ::testing::Test {
     ASSERT_EQ(1, SDL_PushEvent(&event)) << SDL_GetError();
   }
 
+  ScopedEnv m_driver{"SDL_VIDEODRIVER", "offscreen"};
   std::unique_ptr<CWindowBackend> m_backend;
 };
 

@@ -3,44 +3,45 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
+
+#include "Support/ScopedEnv.h"
 
 namespace {
 
 class WindowBackendChoice : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
-  void TearDown() override {
-    HostWindow_Stop();
-    unsetenv("QUORVEL_WINDOW");
-  }
+  void TearDown() override { HostWindow_Stop(); }
+  ScopedEnv m_driver{"SDL_VIDEODRIVER", "offscreen"};
+  ScopedEnv m_choice{"QUORVEL_WINDOW", nullptr};
 };
 
 TEST_F(WindowBackendChoice, EnvironmentNamesTheBackend) {
-  setenv("QUORVEL_WINDOW", "null", 1);
-  ASSERT_TRUE(HostWindow_Start());
+  {
+    ScopedEnv choice("QUORVEL_WINDOW", "null");
+    ASSERT_TRUE(HostWindow_Start());
+  }
   EXPECT_EQ(std::string("null"), HostWindow_BackendName());
   // Chosen once: a later start keeps it.
-  setenv("QUORVEL_WINDOW", "sdl", 1);
+  ScopedEnv choice("QUORVEL_WINDOW", "sdl");
   ASSERT_TRUE(HostWindow_Start());
   EXPECT_EQ(std::string("null"), HostWindow_BackendName());
 }
 
 TEST_F(WindowBackendChoice, UnknownNameTriesTheTableInOrder) {
-  setenv("QUORVEL_WINDOW", "no-such-backend", 1);
+  ScopedEnv choice("QUORVEL_WINDOW", "no-such-backend");
   ASSERT_TRUE(HostWindow_Start());
   EXPECT_EQ(std::string("sdl"), HostWindow_BackendName());
 }
 
 TEST_F(WindowBackendChoice, SdlThatCannotStartFallsBackToNull) {
-  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  ScopedEnv driver("SDL_VIDEODRIVER", "no-such-driver");
   ASSERT_TRUE(HostWindow_Start());
   EXPECT_EQ(std::string("null"), HostWindow_BackendName());
 }
 
 TEST_F(WindowBackendChoice, GetStartsOnFirstUse) {
-  setenv("QUORVEL_WINDOW", "null", 1);
+  ScopedEnv choice("QUORVEL_WINDOW", "null");
   EXPECT_EQ(nullptr, HostWindow_Backend());
   EXPECT_STREQ("null", HostWindow_Get().Name());
   HostWindow_Stop();

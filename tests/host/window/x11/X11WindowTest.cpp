@@ -3,9 +3,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
+#include "Support/ScopedEnv.h"
 #include "Support/XvfbServer.h"
 #include "host/window/sdl/SdlWindow.h"
 
@@ -40,8 +40,8 @@ bool PumpUntil(CWindowBackend& backend, WindowMessageKind kind) {
 TEST(X11Window, OpensARealWindowOnAnXServer) {
   CXvfbServer server;
   ASSERT_TRUE(server.Start(1024, 768)) << server.Error();
-  setenv("DISPLAY", server.Display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
+  ScopedEnv displayName("DISPLAY", server.Display().c_str());
+  ScopedEnv driver("SDL_VIDEODRIVER", "x11");
 
   auto backend = SdlWindow_MakeBackend();
   ASSERT_TRUE(backend->Start()) << SDL_GetError();

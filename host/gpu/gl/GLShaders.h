@@ -1,0 +1,55 @@
+#pragma once
+// The small shader set that plays the fixed-function pipeline the engine uses: transform by
+// world x view x projection, the Direct3D-to-OpenGL screen correction (y down, pixel centres,
+// depth 0..1), the stage-0 texture combine (select or modulate texture and diffuse), alpha
+// test and fog. One program per shade mode (smooth, flat); the rest are uniforms.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "host/gpu/gl/GLState.h"
+
+enum class GLUniform : uint32_t {
+  WorldViewProjection, WorldView, PixelShift, FogSource, Texture0, HasTexture, ColourStage, AlphaStage,
+  AlphaFunc, AlphaRef, FogMode, FogRange, FogColour, Count
+};
+
+// Fog coordinate sources of the vertex shader.
+enum GLFogSource : int32_t { GLFog_None = 0, GLFog_Depth = 1, GLFog_W = 2, GLFog_EyeDistance = 3, GLFog_EyeZ = 4 };
+
+// Vertex attribute locations shared by every program and vertex layout.
+enum GLAttribute : uint32_t {
+  GLAttrib_Position = 0,
+  GLAttrib_Normal = 1,
+  GLAttrib_Colour0 = 2,
+  GLAttrib_TexCoord0 = 3,  // texture coordinates n at 3 + n, n = 0..7
+  GLAttrib_Colour1 = 11,
+  GLAttrib_BlendWeight = 12,
+  GLAttrib_BlendIndices = 13,
+  GLAttrib_Tangent = 14,
+  GLAttrib_Binormal = 15,
+};
+
+class CGLProgram {
+ public:
+  // Compiles and links; false with the driver's log in `log`.
+  bool Build(CGLState& gl, bool flat, char* log, int logSize);
+  void Release(CGLState& gl);
+  GLuint Id() const { return m_program; }
+
+  // Uniform setters: a value equal to the one last set sends nothing.
+  void SetInt(CGLState& gl, GLUniform which, int32_t value);
+  void SetFloat(CGLState& gl, GLUniform which, float value);
+  void SetVec2(CGLState& gl, GLUniform which, float x, float y);
+  void SetIVec3(CGLState& gl, GLUniform which, int32_t x, int32_t y, int32_t z);
+  void SetVec4(CGLState& gl, GLUniform which, float x, float y, float z, float w);
+  void SetMatrix(CGLState& gl, GLUniform which, const float* matrix);
+
+ private:
+  bool Same(GLUniform which, const float* values, int count);
+
+  GLuint m_program = 0;
+  std::array<GLint, static_cast<size_t>(GLUniform::Count)> m_locations{};
+  std::array<std::array<float, 16>, static_cast<size_t>(GLUniform::Count)> m_values{};
+  std::array<bool, static_cast<size_t>(GLUniform::Count)> m_known{};
+};

@@ -336,7 +336,7 @@ DS_BODY(F_DsListSetPre) {
   CDS_List* const list = Check(g_DsListTable, Int(args, 0));
   if (!list) return;
   list->Set(Int(args, 1), args[2], nullptr);
-  DsCell_CopyOut(&result, args[2], true);
+  DsCell_CopyOut(&result, args[2], false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -388,7 +388,7 @@ DS_BODY(F_DsMapSet) {
 }
 
 DS_BODY(F_DsMapSetPre) {
-  DsCell_CopyOut(&result, args[2], true);
+  DsCell_CopyOut(&result, args[2], false);
   if (CDS_Map* const map = Check(g_DsMapTable, Int(args, 0))) map->Set(args[1], args[2], nullptr);
 }
 

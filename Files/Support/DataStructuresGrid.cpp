@@ -170,8 +170,6 @@ void CDS_Grid::Clear(const ScriptValue& value) {
   }
 }
 
-void CDS_Grid::SetCell(int32_t x, int32_t y, const ScriptValue& value) { DsCell_Store(Cell(x, y), value); }
-
 void CDS_Grid::CellOp(int32_t handle, DsGrid_CellOp op, int32_t x, int32_t y, const ScriptValue& value) {
   if (!Inside(x, y)) {
     if (g_MessageConsole) {

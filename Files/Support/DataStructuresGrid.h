@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Files/Code/ScriptValue.h"
+#include "Files/Support/DataStructuresHandles.h"
 
 // The cell operations shared by single cells, regions, disks and grid regions.
 enum DsGrid_CellOp : int32_t {
@@ -49,7 +50,7 @@ class CDS_Grid {
   // Every cell takes the value.
   void Clear(const ScriptValue& value);
   // Cell (x, y) takes the value by the store rule; the caller keeps inside the grid.
-  void SetCell(int32_t x, int32_t y, const ScriptValue& value);
+  void SetCell(int32_t x, int32_t y, const ScriptValue& value) { DsCell_Store(Cell(x, y), value); }
   // The cell operation on (x, y) when inside; otherwise the debug console gets "Grid %d, index
   // out of bounds writing [%d,%d] - size is [%d,%d]\n" with the handle.
   void CellOp(int32_t handle, DsGrid_CellOp op, int32_t x, int32_t y, const ScriptValue& value);

@@ -105,8 +105,18 @@ inline void DsValue_SetReal(ScriptValue* value, double x) {
   value->real = x;
 }
 // The cell store rule: old contents released, kind word (marks included) and flags copied,
-// strings and arrays shared. Storing a cell into itself changes nothing.
-inline void DsCell_Store(ScriptValue* cell, const ScriptValue& value) { *cell = value; }
+// strings and arrays shared. Storing a cell into itself changes nothing. When neither side
+// holds a reference (numbers, undefined...) the counted assignment reduces to a plain copy
+// without the argument-copy flag, which is done here without a call.
+inline void DsCell_Store(ScriptValue* cell, const ScriptValue& value) {
+  if (!ScriptValue_IsReleasingKind(cell->Kind()) && !ScriptValue_IsReleasingKind(value.Kind())) {
+    cell->i64 = value.i64;
+    cell->kind = value.kind;
+    cell->flags = value.flags & ~kValueFlagUncountedCopy;
+    return;
+  }
+  *cell = value;
+}
 // Copies a value for a read built-in (store rule); list and map reads then drop the marks.
 void DsCell_CopyOut(ScriptValue* out, const ScriptValue& cell, bool clearMarks);
 

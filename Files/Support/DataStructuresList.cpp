@@ -146,11 +146,6 @@ void CDS_List::Copy(const CDS_List* source) {
   m_capacity = capacity;
 }
 
-ScriptValue* CDS_List::GetItem(int32_t p) const {
-  if (p < 0 || p >= m_length) return nullptr;
-  return &m_values[p];
-}
-
 int32_t CDS_List::FindIndex(const ScriptValue& value) const {
   for (int32_t p = 0; p < m_length; ++p) {
     if (DS_Compare(m_values[p], value) == 0) return p;

@@ -33,7 +33,7 @@ class CDS_List {
   // the same children). A null source clears; the list itself changes nothing.
   void Copy(const CDS_List* source);
   // The cell at p, or null outside 0..length - 1.
-  ScriptValue* GetItem(int32_t p) const;
+  ScriptValue* GetItem(int32_t p) const { return (p >= 0 && p < m_length) ? &m_values[p] : nullptr; }
   int32_t Size() const { return m_length; }
   bool Empty() const { return m_length == 0; }
   int32_t Capacity() const { return m_capacity; }

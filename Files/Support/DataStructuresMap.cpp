@@ -102,9 +102,27 @@ CDS_Map::~CDS_Map() {
   MEM_FREE(m_buckets);
 }
 
+namespace {
+
+// The value ordering's equality of two keys of one hash. Two strings are equal when both have a
+// record and their texts match (a record without text reads as the empty text), which is
+// decided here without the general comparison.
+bool SameKey(const ScriptValue& stored, const ScriptValue& key) {
+  if (stored.Kind() == VALUE_STRING && key.Kind() == VALUE_STRING) {
+    if (!stored.str || !key.str) return false;
+    if (stored.str == key.str) return true;
+    const char* const a = stored.str->text ? stored.str->text : "";
+    const char* const b = key.str->text ? key.str->text : "";
+    return std::strcmp(a, b) == 0;
+  }
+  return DS_Compare(stored, key) == 0;
+}
+
+}  // namespace
+
 DsMapNode* CDS_Map::FindNode(const ScriptValue& key, uint32_t hash) const {
   for (DsMapNode* node = m_buckets[hash & m_mask].first; node; node = node->newer) {
-    if (node->hash == hash && DS_Compare(node->pair.key, key) == 0) return node;
+    if (node->hash == hash && SameKey(node->pair.key, key)) return node;
   }
   return nullptr;
 }

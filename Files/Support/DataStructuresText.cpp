@@ -87,14 +87,25 @@ bool ReadInt64(CByteStream* stream, int64_t* out) {
   return true;
 }
 
-// A text as a new string value; a missing or empty text reads as the empty string.
+// A text as a new string value; a missing or empty text reads as the empty string. The block
+// the stream reads into (terminated, from the memory manager) becomes the string's text.
 bool ReadText(CByteStream* stream, ScriptValue* value) {
   char* text = nullptr;
   const bool ok = stream->ReadString(&text);
   value->kind = VALUE_STRING;
   value->flags = 0;
-  value->str = SharedString_Create(text ? text : "");
-  MEM_FREE(text);
+  if (!text) {
+    value->str = SharedString_Create("");
+    return ok;
+  }
+  SharedString* const record = SharedString_Create(nullptr);
+  if (record) {
+    record->text = text;
+    record->length = static_cast<int32_t>(std::strlen(text));
+  } else {
+    MEM_FREE(text);
+  }
+  value->str = record;
   return ok;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Run/Timing.h"
 #include "Files/Runner/GameChunk.h"
 
 namespace {
@@ -189,6 +190,7 @@ bool GEN8_Load(const CGameChunk& chunk) {
   h.gameSpeed = 0.0f;
   if (version >= 14 && h.version2) {
     chunk.F32(chunk.PayloadOffset() + roomAt + 4 + 4 * roomCount + kVersion2GapBytes, &h.gameSpeed);
+    g_TimingSource.SetFPS(h.gameSpeed);
   }
   return true;
 }

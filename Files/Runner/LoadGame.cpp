@@ -1,7 +1,5 @@
 #include "Files/Runner/LoadGame.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +19,7 @@
 #include "Files/Runner/LoadGameInternal.h"
 #include "Files/Script/Script.h"
 #include "Files/Support/MessageBox.h"
+#include "Files/Support/Win32/Support_FileM.h"
 #include "Files/javascript/ObjectModel.h"
 #include "Platform/AllocationLog.h"
 #include "Platform/MemoryManager.h"
@@ -202,12 +201,8 @@ void WalkChunks(const uint8_t* data, uint32_t size, Visit visit) {
 
 void Log(const char* text) { g_RunnerLog->Output("%s", text); }
 
-std::string ExecutablePath() {
-  char buffer[4096];
-  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return std::string();
-  return std::string(buffer, static_cast<size_t>(n));
-}
+// The working folder is the program directory (the game file's folder).
+void InitWorkingDirectory() { File_SetWorkingDirectory(GetProgramDirectory()); }
 
 void FreeData() {
   if (g_dataOwned) MEM_FREE(g_data);
@@ -349,6 +344,8 @@ bool GetHeaderInformation(uint8_t* data, uint32_t size) {
     if (!std::strcmp(tag, "GEN7") || !std::strcmp(tag, "GEN8") || !std::strcmp(tag, "GENL")) {
       Log("Get Header Information\n");
       if (!GameHeader_PrePass(chunk)) return ok = false;
+      File_SetGameName(GameHeader_ProjectName());
+      File_SetSaveAreaKind(File_SaveAreaKindFromInfoFlags(GameHeader_InfoFlags()));
       Log("InitOZLFunctions\n");
       g_ObjectModelMode = GameHeader_ObjectModelMode();
       g_headerGeneration = kHeaderGenerationGEN8;
@@ -458,22 +455,34 @@ bool RunnerLoadGame() {
   }
   const bool linkedData = g_link->gameData != nullptr;
   std::string path;
-  bool fromSaveArea = false;
   if (linkedData) {
-    path = ExecutablePath();
-  } else if (g_runOptions.gameFilePath) {
-    path = g_requestedPath;
-    fromSaveArea = !LoadSave_BundleFileExists(path.c_str());
-  } else if (!g_runOptions.headless) {
-    static bool s_said = false;
-    if (!s_said) {
-      s_said = true;
-      std::fprintf(stderr, "LOADGAME: the open-file dialog is not built yet; no game file is asked for\n");
+    path = GetExecutablePath();
+  } else {
+    if (g_runOptions.gameFilePath) {
+      path = g_requestedPath;
+    } else if (!g_runOptions.headless) {
+      if (char* chosen = File_PromptGameFile()) {
+        path = chosen;
+        MEM_FREE(chosen);
+      }
+    }
+    if (!path.empty()) {
+      // Read from the program's folder when the file is there, else through the save area.
+      InitWorkingDirectory();
+      char resolved[kResolvedPathBytes];
+      const bool inBundle = LoadSave_BundleFileExists(path.c_str());
+      if (inBundle ? LoadSave_ResolveBundlePath(resolved, sizeof resolved, path.c_str())
+                   : LoadSave_ResolveSavePath(resolved, sizeof resolved, path.c_str())) {
+        path = resolved;
+      } else {
+        path.clear();
+      }
     }
   }
   if (path.empty()) return false;
   g_RunnerLog->Output("RunnerLoadGame() - %s\n", path.c_str());
   g_gameFilePath = path;
+  InitWorkingDirectory();
 
   // "options.ini" in the game file's folder.
   size_t slash = path.find_last_of('/');
@@ -482,7 +491,7 @@ bool RunnerLoadGame() {
     const std::string ini = path.substr(0, slash) + "/options.ini";
     g_RunnerLog->Output("Checking if INIFile %s Exists\n", ini.c_str());
     IniLookup lookup;
-    if (access(ini.c_str(), R_OK) == 0 && IniFile_Open(ini.c_str(), &lookup)) {
+    if (LoadSave_FileExists(ini.c_str()) && IniFile_Open(ini.c_str(), &lookup)) {
       if (g_runOptions.iniSettings) ReadOptionsIni(lookup, g_runOptions.iniSettings);
     } else {
       g_RunnerLog->Output("!!!!No INI File %s\n", ini.c_str());
@@ -509,8 +518,7 @@ bool RunnerLoadGame() {
   } else {
     MemoryManager::PushScope("WAD file");
     int64_t size = 0;
-    void* bytes = fromSaveArea ? LoadSave_ReadSaveFile(path.c_str(), &size)
-                               : LoadSave_ReadBundleFile(path.c_str(), &size);
+    void* bytes = LoadSave_ReadFile(path.c_str(), &size);
     MemoryManager::PopScope();
     if (bytes && size > UINT32_MAX) {
       MEM_FREE(bytes);

@@ -24,6 +24,18 @@ void Grow(E** elements, int oldLength, int newLength, const char* file, int line
   if (newLength > oldLength) std::memset(static_cast<void*>(*elements + oldLength), 0, (newLength - oldLength) * sizeof(E));
 }
 
+// After a growth by one: moves elements i..length-2 up one place to free element i.
+template <typename E>
+void OpenSlot(E* elements, int length, int i) {
+  std::memmove(static_cast<void*>(elements + i + 1), elements + i, (length - 1 - i) * sizeof(E));
+}
+
+// Moves elements i+1..length-1 down one place over element i.
+template <typename E>
+void CloseSlot(E* elements, int length, int i) {
+  std::memmove(static_cast<void*>(elements + i), elements + i + 1, (length - 1 - i) * sizeof(E));
+}
+
 }  // namespace ResourceArrays
 
 // Owns objects through pointers.
@@ -58,13 +70,13 @@ struct cARRAY_CLASS {
   // Grows by one, moves i..end up one place and stores value at i (i = Length appends).
   void InsertAt(int i, T* value) {
     setLength(Length + 1);
-    std::memmove(static_cast<void*>(Elements + i + 1), Elements + i, (Length - 1 - i) * sizeof(T*));
+    ResourceArrays::OpenSlot(Elements, Length, i);
     Elements[i] = value;
   }
   // Destroys element i (valid index only), moves the later ones down and shortens by one.
   void Delete(int i) {
     delete Elements[i];
-    std::memmove(static_cast<void*>(Elements + i), Elements + i + 1, (Length - 1 - i) * sizeof(T*));
+    ResourceArrays::CloseSlot(Elements, Length, i);
     Elements[Length - 1] = nullptr;
     if (--Length == 0) setLength(0);
   }
@@ -101,12 +113,12 @@ struct cARRAY_MEMORY {
   }
   void InsertAt(int i, T* value) {
     setLength(Length + 1);
-    std::memmove(static_cast<void*>(Elements + i + 1), Elements + i, (Length - 1 - i) * sizeof(T*));
+    ResourceArrays::OpenSlot(Elements, Length, i);
     Elements[i] = value;
   }
   void Delete(int i) {
     ReleaseElement(Elements[i]);
-    std::memmove(static_cast<void*>(Elements + i), Elements + i + 1, (Length - 1 - i) * sizeof(T*));
+    ResourceArrays::CloseSlot(Elements, Length, i);
     Elements[Length - 1] = nullptr;
     if (--Length == 0) setLength(0);
   }
@@ -142,11 +154,11 @@ struct cARRAY_STRUCTURE {
   }
   void InsertAt(int i, T value) {
     setLength(Length + 1);
-    std::memmove(static_cast<void*>(Elements + i + 1), Elements + i, (Length - 1 - i) * sizeof(T));
+    ResourceArrays::OpenSlot(Elements, Length, i);
     Elements[i] = value;
   }
   void Delete(int i) {
-    std::memmove(static_cast<void*>(Elements + i), Elements + i + 1, (Length - 1 - i) * sizeof(T));
+    ResourceArrays::CloseSlot(Elements, Length, i);
     if (--Length == 0) setLength(0);
   }
   int GetLength() const { return Length; }

@@ -8,10 +8,12 @@
 #include "Files/Code/CompiledGameLink.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/Variable.h"
+#include "Files/IO/Win32/LoadSave.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGame.h"
 #include "Files/Script/Script.h"
 #include "Support/GameDataTestSupport.h"
+#include "Support/TempFolder.h"
 #include "tools/DataWriter/DataWriter.h"
 
 namespace {
@@ -156,6 +158,35 @@ TEST_F(LoadGameTest, OlderHeaderTagsSetGeneration700AndThePrePass800) {
   std::memcpy(bytes.data() + 8, "GEN7", 4);
   ASSERT_TRUE(Load(bytes));
   EXPECT_EQ(LoadGame_HeaderGeneration(), 700);
+}
+
+TEST_F(LoadGameTest, GameFileIsReadAndABrokenOneRefused) {
+  TempFolder folder;
+  const std::vector<uint8_t> bytes = GameWithHeader().Build();
+  std::string text(bytes.begin(), bytes.end());
+  folder.Write("game.win", text);
+  const std::string path = folder.At("game.win");
+  File_SetGameFilePath(path.c_str());
+  LoadGameRunOptions options;
+  options.gameFilePath = path.c_str();
+  options.headless = true;
+  LoadGame_SetRunOptions(options);
+  ASSERT_TRUE(RunnerLoadGame()) << LoadGame_LastError();
+  const std::string dir = folder.Path();
+  EXPECT_EQ(m_log.Text(), "RunnerLoadGame: " + path + "\nRunnerLoadGame() - " + path + "\nChecking if INIFile " + dir +
+                              "/options.ini Exists\n!!!!No INI File " + dir + "/options.ini\nReading File " + path +
+                              "\nLoaded File " + path + "(" + std::to_string(bytes.size()) + ")\nIFF wad found\n");
+  EXPECT_STREQ(LoadGame_GameFilePath(), path.c_str());
+  EXPECT_TRUE(LoadGameData());
+
+  // One byte more than the size field says: refused before any chunk is read.
+  folder.Write("game.win", text + "x");
+  EXPECT_FALSE(RunnerLoadGame());
+  EXPECT_STREQ(LoadGame_LastError(), ("LOADGAME: the game data's size field says " + std::to_string(bytes.size()) +
+                                      " bytes, but the data has " + std::to_string(bytes.size() + 1) + " bytes")
+                                         .c_str());
+  File_SetGameFilePath(nullptr);
+  LoadSave_ResetForTest();
 }
 
 // A compiled game whose built-in reference names no function.

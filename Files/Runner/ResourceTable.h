@@ -38,30 +38,29 @@ void CloseSlot(E* elements, int length, int i) {
 
 }  // namespace ResourceArrays
 
-// Owns objects through pointers.
-template <typename T>
-struct cARRAY_CLASS {
+// An array of owned pointers; Dispose(element) gives one element up (null is allowed).
+template <typename T, void (*Dispose)(T*)>
+struct OwningArray {
   int Length = 0;
   T** Elements = nullptr;
 
-  cARRAY_CLASS() = default;
-  cARRAY_CLASS(const cARRAY_CLASS&) = delete;
-  cARRAY_CLASS& operator=(const cARRAY_CLASS&) = delete;
-  ~cARRAY_CLASS() { setLength(0); }
+  OwningArray() = default;
+  OwningArray(const OwningArray&) = delete;
+  OwningArray& operator=(const OwningArray&) = delete;
+  ~OwningArray() { setLength(0); }
 
-  // n equal to the length: nothing. 0: destroys every element and releases the storage. A
-  // shorter length destroys the elements it cuts off, so none is lost.
+  // 0: gives up every element and releases the storage. A shorter length gives up the elements
+  // it cuts off, so none is lost.
   void setLength(int n) {
-    if (n == Length) return;
     if (n <= 0) {
-      for (int i = 0; i < Length; ++i) delete Elements[i];
+      for (int i = 0; i < Length; ++i) Dispose(Elements[i]);
       MEM_FREE(Elements);
       Elements = nullptr;
       Length = 0;
       return;
     }
     for (int i = n; i < Length; ++i) {
-      delete Elements[i];
+      Dispose(Elements[i]);
       Elements[i] = nullptr;
     }
     ResourceArrays::Grow(&Elements, Length, n, __FILE__, __LINE__);
@@ -73,9 +72,9 @@ struct cARRAY_CLASS {
     ResourceArrays::OpenSlot(Elements, Length, i);
     Elements[i] = value;
   }
-  // Destroys element i (valid index only), moves the later ones down and shortens by one.
+  // Gives up element i (valid index only), moves the later ones down and shortens by one.
   void Delete(int i) {
-    delete Elements[i];
+    Dispose(Elements[i]);
     ResourceArrays::CloseSlot(Elements, Length, i);
     Elements[Length - 1] = nullptr;
     if (--Length == 0) setLength(0);
@@ -84,50 +83,30 @@ struct cARRAY_CLASS {
   T* Get(int i) const { return Elements[i]; }
 };
 
-// Owns memory-manager blocks (names); an element that points elsewhere (into the game data) is
-// never released.
+namespace ResourceArrays {
+
+template <typename T>
+void DeleteObject(T* object) {
+  delete object;
+}
+
+// A block the memory manager gave out is released; a pointer elsewhere (into the game data) is
+// left alone.
+template <typename T>
+void ReleaseOwnBlock(T* block) {
+  if (block && MemoryManager::IsOwnBlock(block)) MEM_FREE(block);
+}
+
+}  // namespace ResourceArrays
+
+// Owns objects through pointers (destroyed with delete).
+template <typename T>
+struct cARRAY_CLASS : OwningArray<T, ResourceArrays::DeleteObject<T>> {};
+
+// Owns memory-manager blocks (names); an element that points elsewhere is never released.
 template <typename T = char>
-struct cARRAY_MEMORY {
-  int Length = 0;
-  T** Elements = nullptr;
-
-  cARRAY_MEMORY() = default;
-  cARRAY_MEMORY(const cARRAY_MEMORY&) = delete;
-  cARRAY_MEMORY& operator=(const cARRAY_MEMORY&) = delete;
-  ~cARRAY_MEMORY() { setLength(0); }
-
-  void setLength(int n) {
-    if (n <= 0) {
-      for (int i = 0; i < Length; ++i) ReleaseElement(Elements[i]);
-      MEM_FREE(Elements);
-      Elements = nullptr;
-      Length = 0;
-      return;
-    }
-    for (int i = n; i < Length; ++i) {
-      ReleaseElement(Elements[i]);
-      Elements[i] = nullptr;
-    }
-    ResourceArrays::Grow(&Elements, Length, n, __FILE__, __LINE__);
-    Length = n;
-  }
-  void InsertAt(int i, T* value) {
-    setLength(Length + 1);
-    ResourceArrays::OpenSlot(Elements, Length, i);
-    Elements[i] = value;
-  }
-  void Delete(int i) {
-    ReleaseElement(Elements[i]);
-    ResourceArrays::CloseSlot(Elements, Length, i);
-    Elements[Length - 1] = nullptr;
-    if (--Length == 0) setLength(0);
-  }
-  int GetLength() const { return Length; }
-  T* Get(int i) const { return Elements[i]; }
-
-  static void ReleaseElement(T* element) {
-    if (element && MemoryManager::IsOwnBlock(element)) MEM_FREE(element);
-  }
+struct cARRAY_MEMORY : OwningArray<T, ResourceArrays::ReleaseOwnBlock<T>> {
+  static void ReleaseElement(T* element) { ResourceArrays::ReleaseOwnBlock(element); }
 };
 
 // Plain 32-bit values.

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "Files/Graphics_API/Matrix.h"
+#include "host/window/Window.h"
 
 class IDevice;
 class IGraphicsSystem;
@@ -24,19 +25,15 @@ IGraphicsSystem* GR_D3D_System();
 void GR_D3D_UseSystem(std::unique_ptr<IGraphicsSystem> system);
 
 // ---- Device-level state ---------------------------------------------------------------------
-struct DisplaySize {
-  int32_t width;
-  int32_t height;
-};
-
+// The window's client size, the default windowed size, the pending size and the reset
+// countdown live with the main window (Win32/Window.h: g_ClientSize, g_DefaultWindowSize,
+// g_PendingWindowSize, g_DisplayResetCountdown, g_WindowUserResized).
 extern bool AlternateSyncMethod;   // alternate-sync flag ("AlternateSyncMethod", "-manualvsync")
 extern bool ManualClears;          // clear by drawing a quad ("-intel", the adapter check)
 extern bool HalfTexelOffset;       // shift every projection by half a pixel (on)
-extern DisplaySize WindowSize;     // back-buffer size of the swap chain
-extern DisplaySize ScreenSize;     // drawing area: viewport and default 2D view use it
-extern DisplaySize ClientSize;     // the window's client size as last measured
-extern DisplaySize DefaultWindowSize;  // windowed size of a reset without a pending size
-extern DisplaySize SavedWindowedSize;  // remembered on the way into full screen; -1, -1 none
+extern WindowExtent WindowSize;    // back-buffer size of the swap chain
+extern WindowExtent ScreenSize;    // drawing area: viewport and default 2D view use it
+extern WindowExtent SavedWindowedSize;  // remembered on the way into full screen; -1, -1 none
 extern bool IsFullscreen;
 extern int64_t LastPresentTime;    // microseconds the last present took
 extern float PrimitivePixelOffset[2];  // (1.0, 1.0) with every shifted projection
@@ -121,6 +118,8 @@ float GR_D3D_VBlankPeriod();
 // The pacing state: last and previous vertical-blank times (-1 none) and the drift.
 int64_t GR_D3D_LastVBlankTime();
 int64_t GR_D3D_PacingDrift();
+// The wait the last paced present asked for, microseconds (0 before any).
+int64_t GR_D3D_LastPacingWait();
 void GR_D3D_ResetPacing();
 // The frame loop's current target frame rate (60 until the frame loop stores its own).
 void GR_D3D_SetTargetFrameRate(int32_t framesPerSecond);

@@ -1,0 +1,340 @@
+#include "Files/Graphics_API/Textures.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Files/Code/Console.h"
+#include "Files/Graphics_API/D3D_Device.h"
+#include "Files/Graphics_API/VertexBatch.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// The engine never keeps more than this many saved render-target levels.
+constexpr int32_t kTargetStackLevels = 8;
+// Largest texture side when the device reports none.
+constexpr int32_t kDefaultMaxTextureSize = 8192;
+
+struct TargetLevel {
+  SurfaceHandle surfaces[4];
+  SurfaceHandle depth;
+  Texture* textures[4];
+};
+
+struct TextureModule {
+  Texture* head = nullptr;
+  int32_t renderTargetCount = 1;
+  Texture* currentTargets[4] = {};
+  TargetLevel stack[kTargetStackLevels] = {};
+  int32_t stackDepth = 0;
+  TextureHandle lastBound;
+  int32_t changeCount = 0;
+};
+TextureModule g_textures;
+
+uint32_t PackSize(int32_t width, int32_t height, int32_t levels) {
+  return static_cast<uint32_t>(width - 1) | (static_cast<uint32_t>(height - 1) << 13) |
+         (static_cast<uint32_t>(levels - 1) << 26);
+}
+
+int32_t PowerOfTwoAtLeast(int32_t value) {
+  int32_t p = 1;
+  while (p < value && p < (1 << 30)) p <<= 1;
+  return p;
+}
+
+int32_t SizeRule(int32_t value, int32_t limit) {
+  const int32_t p = PowerOfTwoAtLeast(value);
+  return p > limit ? limit : p;
+}
+
+void Link(Texture* texture) {
+  texture->next = g_textures.head;
+  g_textures.head = texture;
+}
+
+void Unlink(Texture* texture) {
+  for (Texture** at = &g_textures.head; *at; at = &(*at)->next) {
+    if (*at == texture) {
+      *at = texture->next;
+      texture->next = nullptr;
+      return;
+    }
+  }
+}
+
+// Drops every reference the module and the batch hold to a texture.
+void ForgetReferences(Texture* texture) {
+  GR_Batch_ForgetTexture(texture);
+  for (int32_t level = 0; level < g_textures.stackDepth; ++level) {
+    for (Texture*& saved : g_textures.stack[level].textures) {
+      if (saved == texture) saved = nullptr;
+    }
+  }
+  for (Texture*& current : g_textures.currentTargets) {
+    if (current == texture) current = nullptr;
+  }
+}
+
+void ReleaseDeviceObjects(Texture* texture) {
+  IDevice* device = GR_D3D_Device();
+  if (device) {
+    // A render target's surface is its own; an ordinary texture's is the texture's level 0.
+    if (texture->depthSurface) {
+      device->ReleaseSurface(texture->surface);
+      device->ReleaseSurface(texture->depthSurface);
+    }
+    device->ReleaseTexture(texture->deviceTexture);
+  }
+  if (g_textures.lastBound == texture->deviceTexture) g_textures.lastBound = {};
+  texture->surface = {};
+  texture->depthSurface = {};
+  texture->deviceTexture = {};
+}
+
+}  // namespace
+
+DeviceFormat Texture_DeviceFormat(int32_t code) {
+  switch (code) {
+    case TextureFormat_DXT1: return DeviceFormat::DXT1;
+    case TextureFormat_DXT2:  // same blocks as DXT3, colours premultiplied by alpha
+    case TextureFormat_DXT3: return DeviceFormat::DXT3;
+    case TextureFormat_DXT4:  // same blocks as DXT5, colours premultiplied by alpha
+    case TextureFormat_DXT5: return DeviceFormat::DXT5;
+    case TextureFormat_A8R8G8B8: return DeviceFormat::A8R8G8B8;
+    case TextureFormat_D32: return DeviceFormat::D32;
+    case TextureFormat_D24S8: return DeviceFormat::D24S8;
+    case TextureFormat_R16F: return DeviceFormat::R16F;
+    case TextureFormat_R32F: return DeviceFormat::R32F;
+    case TextureFormat_A4R4G4B4: return DeviceFormat::A4R4G4B4;
+    default: return DeviceFormat::Unknown;
+  }
+}
+
+int32_t GR_D3D_GetMaxTextureSize() {
+  IDevice* device = GR_D3D_Device();
+  if (device) {
+    const DeviceCaps& caps = device->Caps();
+    if (caps.maxTextureWidth > 0 && caps.maxTextureHeight > 0) return std::min(caps.maxTextureWidth, caps.maxTextureHeight);
+  }
+  return kDefaultMaxTextureSize;
+}
+
+Texture* GR_D3D_CreateTexture(int32_t width, int32_t height, int32_t reserved, uint32_t flags, int32_t format) {
+  IDevice* device = GR_D3D_Device();
+  const bool renderTarget = (flags & TextureCreate_RenderTarget) != 0;
+  if (!renderTarget) {
+    const int32_t limit = GR_D3D_GetMaxTextureSize();
+    width = SizeRule(width, limit);
+    height = SizeRule(height, limit);
+  }
+  if (width < 1 || height < 1 || width > 8192 || height > 8192) {
+    g_RunnerLog->Output("CreateTexture failed - %08x\n", static_cast<unsigned>(DeviceResult::InvalidCall));
+    return nullptr;
+  }
+  Texture* texture = new Texture;
+  texture->format = format;
+  texture->packedSize = PackSize(width, height, 1);
+  Link(texture);
+  texture->pixelBlock = MEM_ALLOC_CLEAR(static_cast<int64_t>(width) * height * 4 + 16);
+  texture->pixels = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(texture->pixelBlock) + 15) & ~uintptr_t{15});
+
+  bool made = false;
+  if (device) {
+    const int32_t multisample = GR_D3D_GetMultisampleType();
+    texture->deviceTexture =
+        device->CreateTexture(width, height, 1, renderTarget ? DeviceUsage::RenderTarget : DeviceUsage::None,
+                              Texture_DeviceFormat(format), renderTarget ? DevicePool::Default : DevicePool::Default);
+    if (texture->deviceTexture && renderTarget) {
+      texture->surface = device->CreateRenderTarget(width, height, multisample);
+      if (texture->surface) {
+        texture->depthSurface = device->CreateDepthStencilSurface(width, height, DeviceFormat::D24S8, multisample);
+      }
+      made = texture->surface && texture->depthSurface;
+    } else {
+      made = static_cast<bool>(texture->deviceTexture);
+    }
+  }
+  if (!made) {
+    g_RunnerLog->Output("CreateTexture failed - %08x\n", static_cast<unsigned>(device ? DeviceResult::OutOfMemory
+                                                                                       : DeviceResult::NotAvailable));
+    GR_D3D_FreeTexture(texture);
+    return nullptr;
+  }
+  if (!texture->surface) texture->surface = device->GetSurfaceLevel(texture->deviceTexture, 0);
+  // Textures live in the device's default pool on this platform: device textures keep their
+  // contents through a reset.
+  texture->flags = TextureFlag_DefaultPool;
+  return texture;
+}
+
+Texture* GR_D3D_CreateTextureFromPixels(const uint32_t* pixels, int32_t width, int32_t height, TextureSize* size) {
+  const int32_t limit = GR_D3D_GetMaxTextureSize();
+  const int32_t textureWidth = SizeRule(width, limit);
+  const int32_t textureHeight = SizeRule(height, limit);
+  if (size) {
+    size->width = textureWidth;
+    size->height = textureHeight;
+  }
+  Texture* texture = GR_D3D_CreateTexture(textureWidth, textureHeight, 0, 0, TextureFormat_A8R8G8B8);
+  if (texture) GR_D3D_UpdateTexture(texture, 0, width, height, pixels);
+  return texture;
+}
+
+bool GR_D3D_UpdateTexture(Texture* texture, int32_t level, int32_t width, int32_t height, const void* pixels) {
+  if (!texture || !pixels || !texture->pixels) return false;
+  const int32_t textureWidth = texture->Width(), textureHeight = texture->Height();
+  const int32_t bpp = texture->format == TextureFormat_A4R4G4B4 ? 2 : 4;
+  if (texture->format == TextureFormat_A4R4G4B4) {
+    const int64_t bytes = std::min<int64_t>(static_cast<int64_t>(width) * height * 2,
+                                            static_cast<int64_t>(textureWidth) * textureHeight * 4);
+    memcpy(texture->pixels, pixels, static_cast<size_t>(bytes));
+  } else {
+    const int32_t rows = std::min(height, textureHeight);
+    const size_t rowBytes = static_cast<size_t>(std::min(width, textureWidth)) * 4;
+    for (int32_t y = 0; y < rows; ++y) {
+      memcpy(texture->pixels + static_cast<size_t>(y) * textureWidth * 4,
+             static_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * width * 4, rowBytes);
+    }
+  }
+  IDevice* device = GR_D3D_Device();
+  if (!device || !texture->deviceTexture) return false;
+  const int32_t levelWidth = std::max(1, textureWidth >> level), levelHeight = std::max(1, textureHeight >> level);
+  return device->UpdateTexture(texture->deviceTexture, level, DeviceRect{0, 0, levelWidth, levelHeight}, texture->pixels,
+                               levelWidth * bpp) == DeviceResult::Ok;
+}
+
+bool GR_D3D_UpdateTextureRect(Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (!texture || !texture->pixels) return false;
+  IDevice* device = GR_D3D_Device();
+  if (!device || !texture->deviceTexture) return true;  // nothing to upload yet
+  const int32_t textureWidth = texture->Width(), textureHeight = texture->Height();
+  int32_t right = x + width, bottom = y + height;
+  const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
+  if (x0 >= textureWidth || y0 >= textureHeight || right < 0 || bottom < 0) return true;
+  right = std::min(right, textureWidth);
+  bottom = std::min(bottom, textureHeight);
+  if (right - x0 <= 0 || bottom - y0 <= 0) return true;
+  const uint8_t* from = texture->pixels + (static_cast<size_t>(y0) * textureWidth + x0) * 4;
+  return device->UpdateTexture(texture->deviceTexture, 0, DeviceRect{x0, y0, right, bottom}, from, textureWidth * 4) ==
+         DeviceResult::Ok;
+}
+
+void GR_D3D_SetTexture(int32_t stage, Texture* texture) {
+  if (static_cast<uint32_t>(stage) > 8) {
+    g_RunnerLog->Output("TEXTURE: [stage %d] sampler stage out of range 0..8; nothing bound\n", stage);
+    return;
+  }
+  IDevice* device = GR_D3D_Device();
+  if (!device) return;
+  if (!texture) {
+    device->SetTexture(static_cast<uint32_t>(stage), TextureHandle{});
+    return;
+  }
+  if (texture->flags & TextureFlag_ResolvePending) GR_D3D_ResolveRenderTarget(texture);
+  device->SetTexture(static_cast<uint32_t>(stage), texture->deviceTexture);
+  if (!(texture->deviceTexture == g_textures.lastBound)) {
+    ++g_textures.changeCount;
+    g_textures.lastBound = texture->deviceTexture;
+  }
+}
+
+void GR_D3D_SetTextureBlending(bool on) {
+  IDevice* device = GR_D3D_Device();
+  if (!device) return;
+  const uint32_t op = on ? DeviceTextureOp::Modulate : DeviceTextureOp::SelectArg1;
+  device->SetTextureStageState(0, DeviceStageState::ColorOp, op);
+  device->SetTextureStageState(0, DeviceStageState::ColorArg1, DeviceTextureArg::Texture);
+  device->SetTextureStageState(0, DeviceStageState::ColorArg2, DeviceTextureArg::Diffuse);
+  device->SetTextureStageState(0, DeviceStageState::AlphaOp, op);
+  device->SetTextureStageState(0, DeviceStageState::AlphaArg1, DeviceTextureArg::Texture);
+  device->SetTextureStageState(0, DeviceStageState::AlphaArg2, DeviceTextureArg::Diffuse);
+}
+
+void GR_D3D_FreeTexture(Texture* texture) {
+  if (!texture) return;
+  ForgetReferences(texture);
+  ReleaseDeviceObjects(texture);
+  MEM_FREE(texture->pixelBlock);
+  texture->pixelBlock = nullptr;
+  texture->pixels = nullptr;
+  texture->source = nullptr;
+  Unlink(texture);
+  delete texture;
+}
+
+void GR_D3D_ForgetBoundTexture() { g_textures.lastBound = {}; }
+int32_t GR_D3D_TextureChangeCount() { return g_textures.changeCount; }
+void GR_D3D_ResetTextureChangeCount() { g_textures.changeCount = 0; }
+Texture* GR_D3D_TextureList() { return g_textures.head; }
+
+// ---- Render-target stack ----------------------------------------------------------------------
+void GR_D3D_SetRenderTargetCount(int32_t count) { g_textures.renderTargetCount = std::clamp(count, 1, 4); }
+int32_t GR_D3D_RenderTargetCount() { return g_textures.renderTargetCount; }
+int32_t GR_D3D_RenderTargetStackDepth() { return g_textures.stackDepth; }
+
+Texture* GR_D3D_CurrentTargetTexture(int32_t index) {
+  return index >= 0 && index < 4 ? g_textures.currentTargets[index] : nullptr;
+}
+
+bool GR_D3D_SetRenderTarget(int32_t index, Texture* texture) {
+  IDevice* device = GR_D3D_Device();
+  if (!device) return false;
+  GraphicsFlush();
+  if (!texture || index < 0 || index >= g_textures.renderTargetCount) return false;
+  DeviceResult result = device->SetRenderTarget(static_cast<uint32_t>(index), texture->surface);
+  if (index == 0) result = device->SetDepthStencilSurface(texture->depthSurface);
+  g_textures.currentTargets[index] = texture;
+  texture->flags |= TextureFlag_ResolvePending;
+  return result == DeviceResult::Ok;
+}
+
+bool GR_D3D_PushRenderTargets() {
+  IDevice* device = GR_D3D_Device();
+  if (!device || g_textures.stackDepth >= kTargetStackLevels) return false;
+  TargetLevel& level = g_textures.stack[g_textures.stackDepth];
+  for (int32_t i = 0; i < 4; ++i) {
+    level.surfaces[i] = i < g_textures.renderTargetCount ? device->GetRenderTarget(static_cast<uint32_t>(i)) : SurfaceHandle{};
+    level.textures[i] = i < g_textures.renderTargetCount ? g_textures.currentTargets[i] : nullptr;
+  }
+  level.depth = device->GetDepthStencilSurface();
+  ++g_textures.stackDepth;
+  return true;
+}
+
+bool GR_D3D_PopRenderTargets() {
+  IDevice* device = GR_D3D_Device();
+  if (!device || g_textures.stackDepth == 0) return false;
+  GraphicsFlush();
+  --g_textures.stackDepth;
+  TargetLevel& level = g_textures.stack[g_textures.stackDepth];
+  for (int32_t i = 0; i < g_textures.renderTargetCount; ++i) {
+    // The device's own surfaces are handed out without a reference, so nothing is released.
+    if (device->SetRenderTarget(static_cast<uint32_t>(i), level.surfaces[i]) != DeviceResult::Ok) return false;
+    g_textures.currentTargets[i] = level.textures[i];
+    if (level.textures[i]) level.textures[i]->flags |= TextureFlag_ResolvePending;
+    level.surfaces[i] = {};
+    level.textures[i] = nullptr;
+  }
+  const DeviceResult result = device->SetDepthStencilSurface(level.depth);
+  level.depth = {};
+  return result == DeviceResult::Ok;
+}
+
+void GR_D3D_PopAllRenderTargets() {
+  while (g_textures.stackDepth > 0) {
+    if (!GR_D3D_PopRenderTargets()) {
+      // Without a device nothing can be restored; the saved levels are forgotten.
+      g_textures.stackDepth = 0;
+      memset(g_textures.stack, 0, sizeof g_textures.stack);
+    }
+  }
+}
+
+void GR_D3D_ResolveRenderTarget(Texture* texture) {
+  IDevice* device = GR_D3D_Device();
+  if (!texture || !device || !texture->deviceTexture) return;
+  texture->flags &= ~TextureFlag_ResolvePending;
+  const DeviceRect all{0, 0, texture->Width(), texture->Height()};
+  device->StretchRect(texture->surface, all, device->GetSurfaceLevel(texture->deviceTexture, 0), all, DeviceFilter::Linear);
+}

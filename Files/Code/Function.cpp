@@ -8,6 +8,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Extension/Extension.h"
 #include "Files/Script/Script.h"
 #include "Files/javascript/ObjectModel.h"
 #include "Platform/MemoryManager.h"
@@ -22,9 +23,9 @@ BuiltinFunction* g_table = nullptr;
 int g_count = 0;
 int g_capacity = 0;
 
-// Extension functions are looked up between scripts and built-ins. Their table is filled by the
-// extension loader of the runner; until that exists there are none, so nothing is found.
-int FindExtensionFunction(const char* name) { return -1; }
+// Extension functions are looked up between scripts and built-ins: a script of the same name
+// hides an extension function, and an extension function hides a built-in.
+int FindExtensionFunction(const char* name) { return Extension_FindFunction(name); }
 
 const char* CurrentBuiltinName() { return g_CurrentBuiltin ? g_CurrentBuiltin->name : "<unknown>"; }
 

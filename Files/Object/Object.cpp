@@ -1,32 +1,333 @@
 #include "Files/Object/Object.h"
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/Console.h"
+#include "Files/Code/ScriptValue.h"
+#include "Files/Resource/RecordReader.h"
+#include "Files/Runner/GameChunk.h"
+#include "Files/Runner/Error.h"
+#include "Files/Runner/GameHeader.h"
+#include "Platform/Hash.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
-void SayNotBuilt() {
-  static bool said = false;
-  if (said) return;
-  said = true;
-  std::fprintf(stderr, "OBJECT: the object table and its instance lists are not built yet; no object is found\n");
-}
+
+constexpr int32_t kTableBuckets = 512;
+// Format versions of the game header that change the record: the physics block from 6, its
+// friction, awake and kinematic fields from 9.
+constexpr int kVersionPhysics = 6;
+constexpr int kVersionPhysicsExtras = 9;
+// The action word that holds the event's code index.
+constexpr int64_t kActionCodeIndexAt = 32;
+
+CHash<CObjectResource>* g_table = nullptr;
+int32_t g_count = 0;
+
+const bool g_registered = [] {
+  LoadGame_SetChunkReader("OBJT", Object_Load);
+  LoadGame_SetChunkTables("OBJT", Object_Init, Object_FreeAll);
+  return true;
+}();
+
 }  // namespace
 
-CObjectResource* Object_Data(int32_t objectIndex) {
-  SayNotBuilt();
-  return nullptr;
+// ---- CEvent ----
+
+CEvent::~CEvent() { delete m_code; }
+
+bool CEvent::LoadFromChunk(CRecordReader& reader, int64_t at) {
+  const uint32_t actionCount = reader.U32(at);
+  if (!reader.HasList(at + 4, actionCount, "an event's action list")) return false;
+  m_name = "";
+  delete m_code;
+  m_code = nullptr;
+  if (actionCount == 0) return true;
+  const uint32_t action = reader.U32(at + 4);
+  const int32_t codeIndex = reader.I32(action + kActionCodeIndexAt);
+  if (reader.Failed()) return false;
+  m_code = new CCode(codeIndex, 0);
+  return true;
+}
+
+// ---- CObjectResource ----
+
+CObjectResource::CObjectResource(int32_t index) : m_index(index) { Clear(); }
+
+CObjectResource::~CObjectResource() { Clear(); }
+
+void CObjectResource::FreeEvents() {
+  for (EventRow& row : m_events) {
+    for (int32_t i = 0; i < row.count; ++i) delete row.events[i];
+    MEM_FREE(row.events);
+    row.events = nullptr;
+    row.count = 0;
+  }
+}
+
+void CObjectResource::Clear() {
+  m_spriteIndex = -1;
+  m_parentIndex = -1;
+  m_maskIndex = -1;
+  m_depth = 0;
+  m_flags = kObjectClearedFlags;
+  m_parent = nullptr;
+  MEM_FREE(m_name);
+  m_name = nullptr;
+  MEM_FREE(m_physics.points);
+  m_physics = ObjectPhysics{};
+  FreeEvents();
+  ClearInstanceLists();
+}
+
+void CObjectResource::SetName(const char* text) {
+  MEM_FREE(m_name);
+  m_name = (text != nullptr && *text != '\0') ? VM_StrDup(text) : nullptr;
+}
+
+void CObjectResource::AdoptName(char* text) {
+  MEM_FREE(m_name);
+  m_name = text;
+}
+
+void CObjectResource::ClearInstanceLists() {
+  m_instances.Clear();
+  m_instancesWithDescendants.Clear();
+}
+
+CEvent*& CObjectResource::EventSlot(int32_t type, int32_t subtype) {
+  EventRow& row = m_events[type];
+  if (subtype >= row.count) {
+    const int32_t count = subtype + 1;
+    // Reallocation through the memory manager hands back the grown part zeroed: new slots are null.
+    MemoryManager::Resize(&row.events, static_cast<int64_t>(count) * sizeof(CEvent*), __FILE__, __LINE__);
+    row.count = count;
+  }
+  return row.events[subtype];
+}
+
+bool CObjectResource::ReadEventList(CRecordReader& reader, int64_t at) {
+  const uint32_t typeCount = reader.U32(at);
+  if (!reader.HasList(at + 4, typeCount, "an object's event table")) return false;
+  if (typeCount > EVENT_TYPE_COUNT) {
+    return reader.Fail("object %d has %u event types (at most %d)", m_index, typeCount, EVENT_TYPE_COUNT);
+  }
+  for (uint32_t type = 0; type < typeCount; ++type) {
+    const uint32_t rowAt = reader.U32(at + 4 + 4 * type);
+    const uint32_t entryCount = reader.U32(rowAt);
+    if (!reader.HasList(rowAt + 4, entryCount, "an object's event list")) return false;
+    for (uint32_t e = 0; e < entryCount; ++e) {
+      const uint32_t entryAt = reader.U32(rowAt + 4 + 4 * e);
+      const int32_t subtype = reader.I32(entryAt);
+      if (reader.Failed()) return false;
+      if (subtype < 0 || subtype > kMaxEventSubtype) {
+        return reader.Fail("object %d has an event of type %u with subtype %d (0 to %d)", m_index, type, subtype,
+                           kMaxEventSubtype);
+      }
+      CEvent*& slot = EventSlot(static_cast<int32_t>(type), subtype);
+      if (slot == nullptr) slot = new CEvent();
+      if (!slot->LoadFromChunk(reader, entryAt + 4)) return false;
+    }
+  }
+  return true;
+}
+
+bool CObjectResource::LoadFromChunk(CRecordReader& reader, int64_t at, int version) {
+  Clear();
+  if (!reader.Has(at, 32, "an object record")) return false;
+  int32_t sprite = reader.I32(at + 4);
+  // The top bit is a marker of the data, not part of the index, unless bits 28 to 30 say the
+  // value is something else than a plain index.
+  if ((static_cast<uint32_t>(sprite) & 0x70000000u) == 0) sprite &= 0x7FFFFFFF;
+  m_spriteIndex = sprite;
+  m_flags = 0;
+  if (reader.I32(at + 8) != 0) m_flags |= kObjectVisible;
+  if (reader.I32(at + 12) != 0) m_flags |= kObjectSolid;
+  m_depth = reader.I32(at + 16);
+  if (reader.I32(at + 20) != 0) m_flags |= kObjectPersistent;
+  m_parentIndex = reader.I32(at + 24);
+  m_maskIndex = reader.I32(at + 28);
+  int64_t next = at + 32;
+  if (version >= kVersionPhysics) {
+    if (!reader.Has(at + 32, 36, "an object's physics block")) return false;
+    m_physics.usesPhysics = reader.I32(at + 32) != 0;
+    m_physics.sensor = reader.I32(at + 36) != 0;
+    m_physics.shapeKind = reader.I32(at + 40);
+    m_physics.density = reader.F32(at + 44);
+    m_physics.restitution = reader.F32(at + 48);
+    m_physics.collisionGroup = reader.I32(at + 52);
+    m_physics.linearDamping = reader.F32(at + 56);
+    m_physics.angularDamping = reader.F32(at + 60);
+    const int32_t pointCount = reader.I32(at + 64);
+    next = at + 68;
+    if (version >= kVersionPhysicsExtras) {
+      m_physics.friction = reader.F32(at + 68);
+      m_physics.awake = reader.I32(at + 72) != 0;
+      m_physics.kinematic = reader.I32(at + 76) != 0;
+      next = at + 80;
+    } else {
+      m_physics.friction = 0.2f;
+      m_physics.awake = true;
+      m_physics.kinematic = false;
+    }
+    if (pointCount < 0) return reader.Fail("object %d has %d physics shape points", m_index, pointCount);
+    if (!reader.Has(next, static_cast<int64_t>(pointCount) * 8, "an object's physics shape")) return false;
+    if (pointCount > 0) {
+      m_physics.points = static_cast<PhysicsPoint*>(MEM_ALLOC(static_cast<int64_t>(pointCount) * sizeof(PhysicsPoint)));
+      for (int32_t i = 0; i < pointCount; ++i) {
+        m_physics.points[i].x = reader.F32(next + 8 * i);
+        m_physics.points[i].y = reader.F32(next + 8 * i + 4);
+      }
+    }
+    m_physics.pointCount = pointCount;
+    next += static_cast<int64_t>(pointCount) * 8;
+  }
+  return ReadEventList(reader, next);
+}
+
+bool CObjectResource::PrepareEvents() {
+  for (int32_t type = 0; type < EVENT_TYPE_COUNT; ++type) {
+    const EventRow& row = m_events[type];
+    for (int32_t subtype = 0; subtype < row.count; ++subtype) {
+      g_CurrentEvent.type = type;
+      g_CurrentEvent.number = subtype;
+      CEvent* const event = row.events[subtype];
+      if (event != nullptr && !event->Prepare()) return false;
+    }
+  }
+  return true;
+}
+
+// ---- The object table ----
+
+namespace {
+
+// Visits every object in table order: bucket 0 to 511, each bucket in insertion order.
+template <typename F>
+bool ForEachObject(F&& visit) {
+  if (g_table == nullptr) return true;
+  CHashIterator<CObjectResource> it;
+  for (CObjectResource* object = it.Begin(g_table); it.bucket >= 0; object = it.Next()) {
+    if (object != nullptr && !visit(object)) return false;
+  }
+  return true;
+}
+
+CHash<CObjectResource>& Table() {
+  if (g_table == nullptr) g_table = new CHash<CObjectResource>(kTableBuckets);
+  return *g_table;
+}
+
+}  // namespace
+
+void Object_Init() {
+  Object_FreeAll();
+  g_table = new CHash<CObjectResource>(kTableBuckets);
+}
+
+bool Object_Load(const CGameChunk& chunk) {
+  uint32_t count = 0;
+  if (!chunk.RecordList(&count)) return false;
+  CRecordReader reader(chunk);
+  const int version = GameHeader_BytecodeVersion();
+  g_count = static_cast<int32_t>(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t recordAt = chunk.ListEntry(i);
+    if (recordAt == 0) continue;
+    auto object = std::make_unique<CObjectResource>(static_cast<int32_t>(i));
+    const char* const name = reader.TextAt(recordAt);
+    if (reader.Failed() || !object->LoadFromChunk(reader, recordAt, version)) return false;
+    object->SetName(name);
+    Table().Insert(static_cast<int32_t>(i), object.release());
+  }
+  Object_LinkParents();
+  return true;
+}
+
+void Object_LinkParents() {
+  ForEachObject([](CObjectResource* object) {
+    if (object->m_parentIndex >= 0 && object->m_parentIndex <= kMaxEventSubtype) {
+      if (CObjectResource* const parent = Object_Data(object->m_parentIndex)) object->m_parent = parent;
+    }
+    return true;
+  });
+}
+
+bool Object_Prepare() {
+  g_RunnerLog->Output("Preparing %d objects:\n", g_count);
+  const bool ok = ForEachObject([](CObjectResource* object) {
+    g_RunnerLog->Output("\tObjects %d: %s\n", object->m_index, object->m_name ? object->m_name : "");
+    g_CurrentEvent.objectIndex = object->m_index;
+    return object->PrepareEvents();
+  });
+  if (!ok) return false;
+  Object_LinkParents();
+  return true;
+}
+
+int32_t Object_Count() { return g_count; }
+
+CObjectResource* Object_Data(int32_t objectIndex) { return g_table != nullptr ? g_table->Find(objectIndex) : nullptr; }
+
+bool Object_Exists(int32_t objectIndex) { return Object_Data(objectIndex) != nullptr; }
+
+const char* Object_Name(int32_t objectIndex) {
+  const CObjectResource* const object = Object_Data(objectIndex);
+  return object != nullptr ? object->m_name : "<undefined>";
 }
 
 int Object_Find(const char* name) {
-  SayNotBuilt();
-  return -1;
+  if (name == nullptr) return -1;
+  int found = -1;
+  ForEachObject([&](CObjectResource* object) {
+    if (object->m_name == nullptr || std::strcmp(object->m_name, name) != 0) return true;
+    found = object->m_index;
+    return false;
+  });
+  return found;
 }
 
-const char* Object_Name(int32_t objectIndex) {
-  SayNotBuilt();
-  return nullptr;
+int32_t Object_Add() {
+  const int32_t index = g_count;
+  char digits[16];
+  const int length = std::snprintf(digits, sizeof digits, "%d", index);
+  char* const name = static_cast<char*>(MEM_ALLOC(length + 12));
+  std::snprintf(name, static_cast<size_t>(length) + 12, "__newobject%s", digits);
+  CObjectResource* const object = new CObjectResource(index);
+  object->AdoptName(name);
+  Table().Insert(index, object);
+  ++g_count;
+  return index;
+}
+
+bool Object_Delete(int32_t objectIndex) {
+  if (g_table != nullptr) g_table->Remove(objectIndex, HASH_DELETE);
+  return true;
+}
+
+void Object_ClearInstanceLists() {
+  ForEachObject([](CObjectResource* object) {
+    object->ClearInstanceLists();
+    return true;
+  });
+}
+
+void Object_FreeAll() {
+  g_count = 0;
+  if (g_table == nullptr) return;
+  g_table->Clear(HASH_DELETE);
+  delete g_table;
+  g_table = nullptr;
 }
 
 int Object_ActiveInstances(int32_t objectIndex, uint32_t sources, CInstance** out, int capacity) {
-  SayNotBuilt();
+  static bool said = false;
+  if (!said) {
+    said = true;
+    std::fprintf(stderr, "OBJECT: the instance lists of objects are not built yet; no instance is found\n");
+  }
   return 0;
 }

@@ -1,19 +1,182 @@
 #pragma once
-// Objects of the game world as the runtime core reaches them: an object's record by index, its
-// name, and the active instances that belong to it. Not built yet: the object table and the
-// instance lists come with the game world; until then every call says so once on stderr and
-// finds nothing.
+// Objects: the definitions that instances are made from (flags, sprite, depth, parent, mask, a
+// physics block and a table of events that each hold one compiled code unit), read from the
+// "OBJT" chunk into the object table, a 512-bucket hash table keyed by object index. The table
+// links parents, prepares the events at start-up and answers look-ups by index and by name.
+// What objects do at run time (event look-ups, dispatch, instance bookkeeping) comes with the
+// game world. Main thread only.
 #include <cstdint>
 
-class CObjectResource;
-class CInstance;
+#include "Platform/SLinkedList.h"
 
+class CCode;
+class CInstance;
+class CGameChunk;
+class CRecordReader;
+
+// Event types: the rows of an object's event table.
+enum EventType : int32_t {
+  EVENT_CREATE = 0,
+  EVENT_DESTROY = 1,
+  EVENT_ALARM = 2,
+  EVENT_STEP = 3,
+  EVENT_COLLISION = 4,
+  EVENT_KEYBOARD = 5,
+  EVENT_MOUSE = 6,
+  EVENT_OTHER = 7,
+  EVENT_DRAW = 8,
+  EVENT_KEYPRESS = 9,
+  EVENT_KEYRELEASE = 10,
+  EVENT_UNNAMED = 11,  // read from the data like the others; nothing performs it
+  EVENT_TYPE_COUNT
+};
+inline constexpr const char* kEventTypeNames[] = {"create", "destroy", "alarm",   "step",
+                                                  "collision", "keyboard", "mouse", "other",
+                                                  "draw",   "keypress", "keyrelease", "unnamed"};
+static_assert(sizeof(kEventTypeNames) / sizeof(kEventTypeNames[0]) == EVENT_TYPE_COUNT);
+
+// The current event type while a timeline moment runs.
+constexpr int32_t kEventTypeTimeline = 100000;
+// Object indices stop below 100000, where instance ids begin; no subtype (a collision's other
+// object is the largest kind) can lie beyond that.
+constexpr int32_t kMaxEventSubtype = 99999;
+// An object's parent index when it has none, as the data writes it.
+constexpr int32_t kNoParent = -100;
+
+// Object flags.
+constexpr uint32_t kObjectSolid = 0x1;
+constexpr uint32_t kObjectVisible = 0x2;
+constexpr uint32_t kObjectPersistent = 0x4;
+constexpr uint32_t kObjectHasCollisionEvents = 0x8;
+constexpr uint32_t kObjectCollisionsEnabled = 0x10;
+constexpr uint32_t kObjectClearedFlags = kObjectVisible | kObjectCollisionsEnabled;
+
+// One event of an object (or one moment of a timeline): its compiled code unit.
+class CEvent {
+ public:
+  CEvent() = default;
+  virtual ~CEvent();
+  CEvent(const CEvent&) = delete;
+  CEvent& operator=(const CEvent&) = delete;
+
+  // Reads an action list {u32 action count, action offsets} at container offset `at`: a new code
+  // unit for the code index in word 8 of the first action (none without actions). False (with
+  // the reader's message) when the list or the action lies outside the data.
+  bool LoadFromChunk(CRecordReader& reader, int64_t at);
+  // Start-up check of the event; always true.
+  bool Prepare() { return true; }
+  // Does nothing (object_event_clear rebuilds the event lists instead).
+  void Clear() {}
+  bool HasCode() const { return m_code != nullptr; }
+
+  CCode* m_code = nullptr;  // owned; null when the event has no code
+  const char* m_name = "";  // always the empty string
+};
+
+struct PhysicsPoint {
+  float x;
+  float y;
+};
+
+// The physics block of an object, used when an instance of it gets a body.
+struct ObjectPhysics {
+  bool usesPhysics = false;
+  bool sensor = false;
+  int32_t shapeKind = 0;
+  int32_t collisionGroup = 0;
+  float density = 0.0f;
+  float restitution = 0.0f;
+  float linearDamping = 0.0f;
+  float angularDamping = 0.0f;
+  float friction = 0.0f;
+  bool awake = false;
+  bool kinematic = false;
+  int32_t pointCount = 0;
+  PhysicsPoint* points = nullptr;  // memory-manager block of pointCount points
+};
+
+// One row of the event table: count slots indexed by subtype, null where there is no event.
+struct EventRow {
+  int32_t count = 0;
+  CEvent** events = nullptr;  // memory-manager block of count owned pointers
+};
+
+class CObjectResource {
+ public:
+  explicit CObjectResource(int32_t index);
+  virtual ~CObjectResource();
+  CObjectResource(const CObjectResource&) = delete;
+  CObjectResource& operator=(const CObjectResource&) = delete;
+
+  // Sprite, parent and mask -1, depth 0, flags 0x12, no parent reference, no name, no events,
+  // no physics points; both instance lists emptied (the instances are untouched).
+  void Clear();
+  // The old name is released; a copy of text is stored (none for null or empty text).
+  void SetName(const char* text);
+  // The old name is released; text (a memory-manager block) is taken as it is.
+  void AdoptName(char* text);
+  // Reads the "OBJT" record at container offset `at` for a game header of format version
+  // `version`. False (with the reader's message) for a record that does not fit the data.
+  bool LoadFromChunk(CRecordReader& reader, int64_t at, int version);
+  // Sets the current event type and number to each slot in turn and prepares its event; the
+  // first false ends the walk with false.
+  bool PrepareEvents();
+  // Frees the nodes of both instance lists.
+  void ClearInstanceLists();
+
+  const char* Name() const { return m_name; }
+  int32_t Index() const { return m_index; }
+
+  uint32_t m_flags = kObjectClearedFlags;
+  int32_t m_spriteIndex = -1;
+  int32_t m_depth = 0;
+  int32_t m_parentIndex = -1;
+  int32_t m_maskIndex = -1;
+  char* m_name = nullptr;  // owned; null when empty
+  int32_t m_index;
+  ObjectPhysics m_physics;
+  CObjectResource* m_parent = nullptr;  // set by Object_LinkParents
+  EventRow m_events[EVENT_TYPE_COUNT];
+  SLinkedList<CInstance> m_instances;
+  SLinkedList<CInstance> m_instancesWithDescendants;
+
+ private:
+  void FreeEvents();
+  bool ReadEventList(CRecordReader& reader, int64_t at);
+  CEvent*& EventSlot(int32_t type, int32_t subtype);
+};
+
+// ---- The object table ----
+
+// Object count 0 and a new empty table (before the chunk walk).
+void Object_Init();
+// The "OBJT" reader: payload {u32 count, count u32 record offsets (0: no object)}; records are
+// read for the game header's format version. False after the chunk's error for a malformed chunk
+// (the objects read before the fault stay in the table, so the free at shutdown releases them).
+bool Object_Load(const CGameChunk& chunk);
+// Links every object whose parent index names an object in the table to it; other parent
+// references are left as they are.
+void Object_LinkParents();
+// The start-up step: logs "Preparing %d objects:\n" and one line per object, prepares every
+// object's events in table order (false at the first failure), then links parents again.
+bool Object_Prepare();
+// The number of object slots: the chunk's count plus one per Object_Add.
+int32_t Object_Count();
+bool Object_Exists(int32_t objectIndex);
 // The object's record by index, or null.
 CObjectResource* Object_Data(int32_t objectIndex);
-// The index of the object of that exact name, or -1.
-int Object_Find(const char* name);
-// The object's name, or null for an unknown object.
+// The object's name, or "<undefined>" for an unknown object (null for an object without a name).
 const char* Object_Name(int32_t objectIndex);
+// The index of the first object in table order whose name equals name byte for byte, or -1.
+int Object_Find(const char* name);
+// A new object named "__newobject<index>" at index = object count; the count grows by one.
+int32_t Object_Add();
+// Removes and destroys the object of that index; true also when there was none.
+bool Object_Delete(int32_t objectIndex);
+// Empties both instance lists of every object (before a saved game is restored).
+void Object_ClearInstanceLists();
+// Destroys every object and releases the table (shutdown); the count becomes 0.
+void Object_FreeAll();
 
 // Where Object_ActiveInstances looks besides the object's own list of its and its descendants'
 // instances, in this order after that list:
@@ -26,5 +189,6 @@ enum ObjectInstanceSources : uint32_t {
 };
 
 // Writes the object's active instances in collection order into out (up to capacity; out may be
-// null with capacity 0) and returns how many there are.
+// null with capacity 0) and returns how many there are. Not built yet: the instance lists are
+// filled by the game world; until then this says so once on stderr and finds nothing.
 int Object_ActiveInstances(int32_t objectIndex, uint32_t sources, CInstance** out, int capacity);

@@ -17,7 +17,5 @@ int Sprite_Find(const char* name) { return NotBuilt("sprites"); }
 int Sound_Find(const char* name) { return NotBuilt("sounds"); }
 int Audio_Find(const char* name) { return NotBuilt("audio"); }
 int Background_Find(const char* name) { return NotBuilt("backgrounds"); }
-int Path_Find(const char* name) { return NotBuilt("paths"); }
 int Font_Find(const char* name) { return NotBuilt("fonts"); }
-int TimeLine_Find(const char* name) { return NotBuilt("timelines"); }
 int Shader_Find(const char* name) { return NotBuilt("shaders"); }

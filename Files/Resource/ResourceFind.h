@@ -1,7 +1,7 @@
 #pragma once
 // Name lookups of the resource tables that constant resolution consults (exact names; the
-// resource's index or -1). Not built yet: each table comes with its own subsystem; until then
-// each says so once on stderr and finds nothing.
+// resource's index or -1). Tables that are not built yet say so once on stderr and find nothing;
+// paths and timelines are found in their own modules (Files/Path, Files/Timeline).
 
 int Sprite_Find(const char* name);
 int Sound_Find(const char* name);  // the legacy sound table

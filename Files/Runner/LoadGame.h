@@ -9,6 +9,7 @@
 // records and strings refer to each other by u32 offsets from the container start. The data is
 // used in place and stays writable and alive until FreeGameData.
 #include <cstdint>
+#include <cstring>
 
 struct CompiledGameLink;
 struct OptionsIniSettings;
@@ -73,6 +74,12 @@ int LoadGame_HeaderGeneration();
 struct KeptTable {
   uint32_t count = 0;
   const uint8_t* entries = nullptr;  // count u32 words, inside the game data; null when none
+  // Word i (i < count); the words need not be aligned.
+  uint32_t Word(uint32_t i) const {
+    uint32_t value;
+    std::memcpy(&value, entries + 4 * static_cast<size_t>(i), 4);
+    return value;
+  }
 };
 KeptTable LoadGame_GlobalInitialisers();  // "GLOB": code indices of the global initialisers
 KeptTable LoadGame_TexturePages();        // "TPAG": offsets of the texture page entries

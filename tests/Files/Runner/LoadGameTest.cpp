@@ -109,9 +109,8 @@ TEST_F(LoadGameTest, ZeroLengthTrailingChunkIsLoggedButNotRead) {
   EXPECT_TRUE(m_log.Contains("Process Chunk: AUDO   0\n"));
   const KeptTable glob = LoadGame_GlobalInitialisers();
   ASSERT_EQ(glob.count, 2u);
-  uint32_t second;
-  std::memcpy(&second, glob.entries + 4, 4);
-  EXPECT_EQ(second, 5u);
+  EXPECT_EQ(glob.Word(0), 4u);
+  EXPECT_EQ(glob.Word(1), 5u);
 }
 
 TEST_F(LoadGameTest, ScriptTableRoundTripWithAnEmptySlot) {

@@ -1,0 +1,8 @@
+#pragma once
+// The voice of subsystems that are not built yet: their interfaces exist so that callers can be
+// written and run, and their bodies say once on stderr that the subsystem is missing (never in
+// the runner's log, whose lines are compared). Main thread only.
+
+// Prints "<SUBSYSTEM>: <what> is not built yet; <meanwhile>" once per subsystem name for the
+// life of the process.
+void NotBuilt_Say(const char* subsystem, const char* what, const char* meanwhile);

@@ -1,7 +1,7 @@
 #pragma once
 // The voice of subsystems that are not built yet: their interfaces exist so that callers can be
 // written and run, and their bodies say once on stderr that the subsystem is missing (never in
-// the runner's log, whose lines are compared). Main thread only.
+// the runner's log, whose lines are compared). Any thread may call it.
 
 // Prints "<SUBSYSTEM>: <what> is not built yet; <meanwhile>" once per subsystem name for the
 // life of the process.

@@ -26,3 +26,5 @@ class CInstance : public QXObjectBase {
 // The live instance with that id (negative ids give null at once), or null.
 // Not built yet: the instance-id table comes with the game world.
 CInstance* Instance_FindById(int32_t id);
+// Deletes every instance (shutdown). Not built yet: instances are made by the game world.
+void Instance_DeleteAll();

@@ -29,4 +29,7 @@ void PopIfActive() {}
 void BeginFrame() {}
 void EndFrame() {}
 void Finish() {}
+void StartCapture(const char* file, int frames) { SayNotBuilt(); }
+void WriteDump() {}
+int64_t OwnFrameTimeUs() { return 0; }
 }  // namespace Profiler

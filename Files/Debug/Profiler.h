@@ -2,6 +2,8 @@
 // The profiler's timed marks around built-in calls, code units and engine scopes. Not built
 // yet: it never runs, and the first call that would start it says so once on stderr.
 
+#include <cstdint>
+
 namespace Profiler {
 
 // Mark categories.
@@ -19,5 +21,12 @@ void PopIfActive();
 void BeginFrame();
 void EndFrame();
 void Finish();
+// Starts recording frames into file ("-profiledump"); the dump is written at the end of the run.
+void StartCapture(const char* file, int frames);
+// Writes the capture ("Dumping profile data to %s\n") when one was started and frames were
+// recorded; nothing otherwise.
+void WriteDump();
+// The profiler's own time during the last frame in microseconds (0 while it does not run).
+int64_t OwnFrameTimeUs();
 
 }  // namespace Profiler

@@ -1,0 +1,41 @@
+#include "Files/Function/Function_Registrars.h"
+
+#include "Files/Function/Function_Date.h"
+#include "Files/Function/Function_Graphics_Colour.h"
+#include "Files/Support/NotBuilt.h"
+
+namespace {
+void SayNotBuilt() {
+  NotBuilt_Say("BUILTINS",
+               "the built-in library of the game, graphics, action, resource, interaction, 3D, miscellaneous, "
+               "gamepad, buffer, vertex, shader, layer and camera areas",
+               "only the parts of them that exist are registered");
+}
+}  // namespace
+
+void InitGameFunctions() { SayNotBuilt(); }
+
+void InitGraphicFunctions() {
+  SayNotBuilt();
+  Function_Graphics_Colour_Register();
+}
+
+void InitActionFunctions() { SayNotBuilt(); }
+void InitResourceFunctions() { SayNotBuilt(); }
+void InitInteractionFunctions() { SayNotBuilt(); }
+void Init3DFunctions() { SayNotBuilt(); }
+
+void InitMiscFunctions() {
+  SayNotBuilt();
+  Function_Date_Init();
+}
+
+void InitGamepadFunctions() { SayNotBuilt(); }
+void InitBufferFunctions() { SayNotBuilt(); }
+void InitVertexFunctions() { SayNotBuilt(); }
+void InitShaderFunctions() { SayNotBuilt(); }
+void InitVertexFormatFunctions() { SayNotBuilt(); }
+void InitPushNotificationFunctions() { SayNotBuilt(); }
+void InitLiveTileFunctions() { SayNotBuilt(); }
+void InitLayerFunctions() { SayNotBuilt(); }
+void InitCameraFunctions() { SayNotBuilt(); }

@@ -1,0 +1,11 @@
+#include "Files/Physics/Physics.h"
+
+#include "Files/Support/NotBuilt.h"
+
+namespace {
+void SayNotBuilt() { NotBuilt_Say("PHYSICS", "the physics subsystem", "rooms have no physics world and its built-ins are missing"); }
+}  // namespace
+
+void Physics_SetAssertHandler() { SayNotBuilt(); }
+
+void InitPhysicsFunctions() { SayNotBuilt(); }

@@ -1,0 +1,10 @@
+#include "Files/Steam/Steam.h"
+
+#include "Files/Support/NotBuilt.h"
+
+namespace {
+void SayNotBuilt() { NotBuilt_Say("STEAM", "the Steam service", "it never starts and its built-ins are missing"); }
+}  // namespace
+
+void Steam_Shutdown() { SayNotBuilt(); }
+void InitSteamFunctions() { SayNotBuilt(); }

@@ -1,0 +1,24 @@
+#pragma once
+// The error dialog ("Code Error"): shows an error report in a text box with the buttons Copy
+// (the text to the clipboard), Clear (empties the box), Abort and, when allowed, Ignore, and
+// answers the player's choice. The platform's dialog first lets the window settle after leaving
+// full screen (two waits of 100 ms, each followed by a message pump). It is not built yet: until
+// it is, a call says so once on stderr and answers as if the player let the game go on (Ignore
+// when allowed, else Abort). Tests install a dialog of their own. Main thread only.
+
+enum class ErrorDialogChoice { Abort, Ignore, Count };
+extern const char* const kErrorDialogChoiceNames[];
+
+// A dialog implementation.
+class CErrorDialog {
+ public:
+  virtual ~CErrorDialog() = default;
+  // Runs the dialog modally with the formatted text; returns the button the player chose.
+  virtual ErrorDialogChoice Run(const char* text, bool ignoreAllowed) = 0;
+};
+
+// Installs a dialog (null: the platform's). Returns the previous one installed (null for the
+// platform's).
+CErrorDialog* ErrorDialog_Set(CErrorDialog* dialog);
+// Runs the installed dialog.
+ErrorDialogChoice ErrorDialog_Run(const char* text, bool ignoreAllowed);

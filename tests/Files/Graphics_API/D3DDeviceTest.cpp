@@ -21,6 +21,7 @@
 #include "Win32/Window.h"
 #include "host/gpu/recording/RecordingDevice.h"
 #include "host/window/null/NullWindow.h"
+#include "host/window/sdl/SdlWindow.h"
 
 namespace {
 
@@ -508,6 +509,34 @@ TEST_F(GLFrameTest, ClearReadsBackExactlyOnBothPaths) {
   EXPECT_TRUE(HalfTexelOffset);
   EXPECT_TRUE(End_Frame(true));
   ASSERT_TRUE(Start_Frame());
+}
+
+// The device on the main window of the SDL window layer: the window hands its OpenGL window
+// over and the frame is shown on it.
+TEST(GLWindowTest, TheDeviceDrawsOnTheWindowLayersWindow) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  std::unique_ptr<CWindowBackend> backend = SdlWindow_MakeBackend();
+  ASSERT_TRUE(backend->Start()) << "SDL video could not start";
+  HostWindow_UseBackend(std::move(backend));
+  MainWindow_Create(48, 32, MainWindowSettings{});
+  ASSERT_NE(SdlWindow_Native(), nullptr);
+  ASSERT_TRUE(SdlWindow_HasOpenGL()) << "the window layer made no OpenGL window";
+  std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
+  ASSERT_NE(system, nullptr);
+  GR_D3D_UseSystem(std::move(system));
+  ASSERT_TRUE(GR_D3D_Init(nullptr, 48, 32, 0));
+  IDevice* device = GR_D3D_Device();
+  ASSERT_NE(device, nullptr) << "no OpenGL 3.3 core context could be made on the window";
+  ASSERT_TRUE(Start_Frame());
+  GR_D3D_Clear(0xFFFF0000u, 1.0f, 0, 1);  // script colour blue
+  std::vector<uint32_t> pixels(48 * 32);
+  ASSERT_EQ(device->ReadPixels(device->GetBackBuffer(), DeviceRect{0, 0, 48, 32}, pixels.data()), DeviceResult::Ok);
+  for (uint32_t pixel : pixels) ASSERT_EQ(pixel, 0xFF0000FFu);
+  EXPECT_TRUE(End_Frame(true));
+  GR_D3D_Shutdown();
+  MainWindow_Destroy();
+  HostWindow_Stop();
 }
 
 }  // namespace

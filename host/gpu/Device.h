@@ -261,7 +261,7 @@ class IDevice {
 
   virtual DeviceResult BeginScene() = 0;
   virtual DeviceResult EndScene() = 0;
-  // Shows the whole back buffer. False when it could not be shown.
+  // Shows the whole back buffer; a result other than Ok when it could not be shown.
   virtual DeviceResult Present() = 0;
 
   // Fills the current render target(s) / depth / stencil. colour is 0xAARRGGBB.

@@ -141,7 +141,7 @@ class CGLDevice final : public IDevice {
 
   ~CGLDevice() override {
     SDL_GL_MakeCurrent(m_window, m_context);
-    for (auto& [key, fbo] : m_targetFbos) m_gl.DeleteFramebuffer(fbo);
+    for (auto& [key, target] : m_targetFbos) m_gl.DeleteFramebuffer(target.fbo);
     for (auto& [id, fbo] : m_surfaceFbos) m_gl.DeleteFramebuffer(fbo);
     m_gl.DeleteFramebuffer(m_resolveFbo);
     m_gl.DeleteRenderbuffer(m_resolveRenderbuffer);
@@ -766,7 +766,7 @@ class CGLDevice final : public IDevice {
   void ForgetSurface(uint32_t id) {
     for (auto it = m_targetFbos.begin(); it != m_targetFbos.end();) {
       if (std::find(it->first.begin(), it->first.end(), id) != it->first.end()) {
-        m_gl.DeleteFramebuffer(it->second);
+        m_gl.DeleteFramebuffer(it->second.fbo);
         it = m_targetFbos.erase(it);
       } else {
         ++it;
@@ -801,19 +801,17 @@ class CGLDevice final : public IDevice {
     return surface.format == DeviceFormat::D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
   }
 
-  // The framebuffer of the current targets, made on first use; false when it is incomplete.
+  // The framebuffer of the current targets, made and checked on first use; false when it is
+  // incomplete.
   bool BindTargets() {
     const std::array<uint32_t, 5> key{m_renderTargets[0], m_renderTargets[1], m_renderTargets[2], m_renderTargets[3],
                                       m_depthStencil};
     if (m_targetsBound && key == m_boundKey) return m_boundComplete;
     auto it = m_targetFbos.find(key);
-    GLuint fbo = 0;
-    if (it != m_targetFbos.end()) {
-      fbo = it->second;
-      m_gl.BindDrawFramebuffer(fbo);
-    } else {
-      fbo = m_gl.CreateFramebuffer();
-      m_gl.BindDrawFramebuffer(fbo);
+    if (it == m_targetFbos.end()) {
+      TargetFbo made;
+      made.fbo = m_gl.CreateFramebuffer();
+      m_gl.BindDrawFramebuffer(made.fbo);
       GLenum buffers[4] = {GL_NONE, GL_NONE, GL_NONE, GL_NONE};
       GLsizei count = 0;
       for (int i = 0; i < 4; ++i) {
@@ -825,15 +823,18 @@ class CGLDevice final : public IDevice {
       }
       if (const GLSurface* depth = FindSurface(m_depthStencil)) Attach(GL_DRAW_FRAMEBUFFER, DepthAttachment(*depth), *depth);
       m_gl.DrawBuffers(count, buffers);
-      m_targetFbos.emplace(key, fbo);
+      made.complete = m_gl.CheckFramebuffer(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+      if (!made.complete) {
+        g_RunnerLog->Output("GPU: [gl] the render targets (%u, %u, %u, %u; depth %u) do not form a complete framebuffer\n",
+                            key[0], key[1], key[2], key[3], key[4]);
+      }
+      it = m_targetFbos.emplace(key, made).first;
+    } else {
+      m_gl.BindDrawFramebuffer(it->second.fbo);
     }
     m_boundKey = key;
     m_targetsBound = true;
-    m_boundComplete = m_gl.CheckFramebuffer(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (!m_boundComplete) {
-      g_RunnerLog->Output("GPU: [gl] the render targets (%u, %u, %u, %u; depth %u) do not form a complete framebuffer\n",
-                          key[0], key[1], key[2], key[3], key[4]);
-    }
+    m_boundComplete = it->second.complete;
     return m_boundComplete;
   }
 
@@ -1168,7 +1169,11 @@ class CGLDevice final : public IDevice {
   std::array<uint32_t, 4> m_renderTargets{};
   uint32_t m_depthStencil = 0;
 
-  std::map<std::array<uint32_t, 5>, GLuint> m_targetFbos;
+  struct TargetFbo {
+    GLuint fbo = 0;
+    bool complete = false;
+  };
+  std::map<std::array<uint32_t, 5>, TargetFbo> m_targetFbos;
   std::unordered_map<uint32_t, GLuint> m_surfaceFbos;
   std::array<uint32_t, 5> m_boundKey{};
   bool m_targetsBound = false;

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "Files/Code/Console.h"
-#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/DebugOverlayFrame.h"
 #include "Files/Graphics_API/Display.h"
 #include "Files/Graphics_API/GPUState.h"
@@ -407,8 +406,6 @@ void GR_D3D_EndScene() {
 
 bool Start_Frame() {
   if (!Device()) return false;
-  const bool profiling = Profiler::IsRunning();
-  if (profiling) Profiler::BeginFrame();
   GR_D3D_BeginScene();
   return true;
 }
@@ -419,7 +416,6 @@ bool End_Frame(bool present) {
   const int64_t t0 = Timing_Time();
   if (present) GR_D3D_Present();
   LastPresentTime = Timing_Time() - t0;
-  if (Profiler::IsRunning()) Profiler::EndFrame();
   return true;
 }
 

@@ -1,0 +1,96 @@
+// The vertex batch on the null device: 100,000 textured quads a frame, each allocated with
+// GR_AllocVerts, filled with its six 24-byte vertices and drawn at the flushes the batch makes
+// (a full ring buffer, the end of the frame), against the floor of copying the same vertex bytes
+// with one memcpy. Both read the same prepared quads and write the same bytes; the ratio is the
+// batch's time over the copy's (the aim is at most 2).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "Files/Graphics_API/D3D_Device.h"
+#include "Files/Graphics_API/Textures.h"
+#include "Files/Graphics_API/VertexBatch.h"
+#include "host/gpu/null/NullDevice.h"
+
+namespace {
+
+constexpr int kQuadsPerFrame = 100000;
+constexpr int kVerticesPerQuad = 6;
+
+struct Quad {
+  VertexColourUV v[kVerticesPerQuad];
+};
+
+std::vector<Quad> PreparedQuads() {
+  std::vector<Quad> quads(kQuadsPerFrame);
+  for (int i = 0; i < kQuadsPerFrame; ++i) {
+    const float x = static_cast<float>(i % 640), y = static_cast<float>(i / 640);
+    const VertexColourUV tl{x, y, 0, 0xFFFFFFFFu, 0, 0}, tr{x + 16, y, 0, 0xFFFFFFFFu, 1, 0},
+        br{x + 16, y + 16, 0, 0xFFFFFFFFu, 1, 1}, bl{x, y + 16, 0, 0xFFFFFFFFu, 0, 1};
+    quads[i] = Quad{{tl, tr, br, br, bl, tl}};
+  }
+  return quads;
+}
+
+template <typename Work>
+double TimeNs(Work work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  benchmark::ClobberMemory();
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_BatchQuadsPerFrame(benchmark::State& state) {
+  const int method = static_cast<int>(state.range(0));
+  GR_D3D_UseSystem(Null_CreateGraphicsSystem());
+  if (!GR_D3D_Init(nullptr, 640, 480, 0)) {
+    state.SkipWithError("no null device");
+    return;
+  }
+  GR_Batch_SetMethod(method);
+  const uint32_t white = 0xFFFFFFFFu;
+  TextureSize size;
+  Texture* texture = GR_D3D_CreateTextureFromPixels(&white, 1, 1, &size);
+  const std::vector<Quad> quads = PreparedQuads();
+  std::vector<Quad> copy(quads.size());
+  Start_Frame();
+
+  double batchNs = 0;
+  double memcpyNs = 0;
+  for (auto _ : state) {
+    const double b = TimeNs([&] {
+      for (const Quad& quad : quads) {
+        void* at = GR_AllocVerts(4, texture, kLayoutColourUV, kVerticesPerQuad);
+        std::memcpy(at, quad.v, sizeof quad.v);
+      }
+      GraphicsFlush();
+      GR_BatchEndFrame();
+    });
+    const double m = TimeNs([&] {
+      std::memcpy(copy.data(), quads.data(), quads.size() * sizeof(Quad));
+      benchmark::DoNotOptimize(copy.data());
+    });
+    batchNs += b;
+    memcpyNs += m;
+    state.SetIterationTime(b * 1e-9);
+  }
+  const double quadsDone = static_cast<double>(state.iterations()) * kQuadsPerFrame;
+  state.counters["batch_ns_per_quad"] = batchNs / quadsDone;
+  state.counters["memcpy_ns_per_quad"] = memcpyNs / quadsDone;
+  state.counters["ratio"] = batchNs / memcpyNs;
+  state.counters["draw_calls_per_frame"] =
+      static_cast<double>(GR_Batch_DrawCalls()) / static_cast<double>(state.iterations());
+  GR_Batch_ResetDrawCalls();
+
+  End_Frame(false);
+  GR_Batch_ForgetTexture(texture);
+  GR_D3D_FreeTexture(texture);
+  GR_D3D_Shutdown();
+  GR_Batch_SetMethod(VertexBufferMethod_SingleRing);
+}
+// Argument: the storage method (0 single ring buffer, 1 buffer pool, 2 system memory).
+BENCHMARK(BM_BatchQuadsPerFrame)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

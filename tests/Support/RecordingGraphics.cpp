@@ -8,8 +8,12 @@
 #include "Files/Graphics_API/Mode3D.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/VertexBatch.h"
+#include "Win32/Window.h"
 
 CRecordingGraphics::CRecordingGraphics(int width, int height) {
+  // The start-up limits the screen to the client size, which other suites may have left small.
+  g_ClientSize = WindowExtent{width, height};
+  ManualClears = false;
   GR_D3D_UseSystem(Recording_CreateGraphicsSystem());
   EXPECT_TRUE(GR_D3D_Init(nullptr, width, height, 0)) << "graphics start-up on the recording device";
   m_device = dynamic_cast<CRecordingDevice*>(GR_D3D_Device());

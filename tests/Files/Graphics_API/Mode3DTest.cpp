@@ -165,6 +165,26 @@ TEST_F(Mode3DTest, OrthographicSetUpMapsTheRectangleToTheView) {
   EXPECT_FALSE(GR_3D_ProjectionIsOrthographic());
 }
 
+// In 3D mode with perspective views on, the 2D view looks at the rectangle from its width away
+// through a view 1 wide and height / width high at distance 1: the rectangle fills the view.
+TEST_F(Mode3DTest, View2DIn3DModeIsAPerspectiveFromTheViewWidth) {
+  GR_3D_SetMode(true);
+  GR_D3D_SetView2D(0, 0, 200, 100, 0);
+  EXPECT_FALSE(GR_3D_ProjectionIsOrthographic());
+  const Float3 centre = Matrix_TransformPoint(Slot(MatrixSlot_View), Float3{100, 50, 0});
+  EXPECT_NEAR(centre.x, 0, 1e-4);
+  EXPECT_NEAR(centre.y, 0, 1e-4);
+  EXPECT_NEAR(centre.z, 200, 1e-4);
+  const Matrix44 projection = Slot(MatrixSlot_Projection);
+  EXPECT_FLOAT_EQ(projection.At(0, 0), 2.0f);
+  EXPECT_FLOAT_EQ(projection.At(1, 1), 4.0f);
+  EXPECT_FLOAT_EQ(projection.At(2, 3), 1.0f);
+  GR_3D_SetMode(false);
+  GR_D3D_SetView2D(0, 0, 640, 480, 0);
+  EXPECT_TRUE(GR_3D_ProjectionIsOrthographic());
+  EXPECT_FLOAT_EQ(Slot(MatrixSlot_Projection).At(1, 1), -2.0f / 480) << "2D: room y grows downwards";
+}
+
 TEST_F(Mode3DTest, ScriptMatrixStack) {
   MatrixStack_Clear();
   MatrixStack_Pop();
@@ -199,6 +219,19 @@ TEST_F(Mode3DTest, ScriptMatrixStack) {
   MatrixStack_Set(0, nullptr);
   EXPECT_NE(std::string(Error_LastText()).find("matrix_stack_set() - expects matrix"), std::string::npos);
   Error_Reset();
+  ScriptValue shortArray;
+  std::memset(static_cast<void*>(&shortArray), 0, sizeof shortArray);
+  shortArray.kind = VALUE_ARRAY;
+  shortArray.arr = Array_Create(&shortArray);
+  Array_SetElement(&shortArray, &number, 2);  // three cells: not a matrix
+  MatrixStack_Push(1, &shortArray);
+  EXPECT_NE(std::string(Error_LastText()).find("matrix_stack_multiply() - matrix not valid"), std::string::npos);
+  EXPECT_EQ(MatrixStack_Depth(), 2);
+  Error_Reset();
+  MatrixStack_Set(1, &shortArray);
+  EXPECT_NE(std::string(Error_LastText()).find("matrix_stack_set() - Illegal matrix"), std::string::npos);
+  Error_Reset();
+  ScriptValue_FreeToUndefined(&shortArray);
 
   while (MatrixStack_Depth() < 50) MatrixStack_Push(0, nullptr);
   MatrixStack_Push(0, nullptr);

@@ -204,9 +204,10 @@ TEST_F(VertexBatchTest, PoolBuffersRestFourFrames) {
   int32_t poolSize = 0;
   for (const DeviceVertexBuffer* b = GR_Batch_BufferList(); b; b = b->next)
     if (b->buffer == used[0]) poolSize = b->capacity;
-  EXPECT_EQ(poolSize, 16384);
+  // 16,384 vertices, or 4,096 once a run has drawn its clears as quads.
+  EXPECT_EQ(poolSize, GR_Batch_MinimumPoolSize());
 
-  Alloc(4, nullptr, 20001, 0);
+  Alloc(4, nullptr, 20001, 0);  // above either minimum
   GraphicsFlush();
   int32_t largest = 0;
   for (const DeviceVertexBuffer* b = GR_Batch_BufferList(); b; b = b->next)

@@ -167,7 +167,7 @@ uint32_t GR_Draw_GetColour() {
 
 float GR_Draw_GetAlpha() { return static_cast<float>(g_drawAlphaByte) / 255.0f; }
 
-uint32_t GR_Draw_VertexColour() { return g_drawColour; }
+uint32_t GR_Draw_DeviceColour() { return g_drawColour; }
 uint32_t GR_Draw_AlphaByte() { return g_drawAlphaByte; }
 
 void GR_Draw_ResetColour() {

@@ -54,7 +54,7 @@ uint32_t GR_Draw_GetColour();
 // Alpha byte / 255.
 float GR_Draw_GetAlpha();
 // The draw colour as a vertex colour (what the shapes put into their vertices).
-uint32_t GR_Draw_VertexColour();
+uint32_t GR_Draw_DeviceColour();
 uint32_t GR_Draw_AlphaByte();
 // Back to opaque black (the text state's reset at game end and shutdown).
 void GR_Draw_ResetColour();

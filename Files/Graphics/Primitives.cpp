@@ -46,7 +46,7 @@ PrimitiveQueue g_queue;
 float OffsetX() { return PrimitivePixelOffset[0]; }
 float OffsetY() { return PrimitivePixelOffset[1]; }
 float Depth() { return GR_3D_GetDepth(); }
-uint32_t DrawColour() { return GR_Draw_VertexColour(); }
+uint32_t DrawColour() { return GR_Draw_DeviceColour(); }
 uint32_t WithDrawAlpha(uint32_t scriptColour) { return Colour_ToVertex(scriptColour, GR_Draw_AlphaByte()); }
 bool IsWhole(float value) { return std::floor(value) == value; }
 

@@ -89,11 +89,11 @@ TEST_F(ColourTest, BuiltinsGiveExactResults) {
 }
 
 TEST_F(ColourTest, DrawColourAndAlphaKeepEachOther) {
-  EXPECT_EQ(GR_Draw_VertexColour(), 0xFF000000u);  // opaque black at start
+  EXPECT_EQ(GR_Draw_DeviceColour(), 0xFF000000u);  // opaque black at start
   Call("draw_set_alpha", {0.25}, true);
   Call("draw_set_colour", {0x0000FF}, true);
   EXPECT_EQ(GR_Draw_AlphaByte(), 63u);
-  EXPECT_EQ(GR_Draw_VertexColour(), 0x3FFF0000u);  // red in the device's order, alpha kept
+  EXPECT_EQ(GR_Draw_DeviceColour(), 0x3FFF0000u);  // red in the device's order, alpha kept
   EXPECT_EQ(GR_Draw_GetColour(), 0x3F0000FFu);
   EXPECT_EQ(Call("draw_get_colour", {}), 0x0000FF);
   EXPECT_EQ(Call("draw_get_color", {}), 0x0000FF);
@@ -106,7 +106,7 @@ TEST_F(ColourTest, DrawColourAndAlphaKeepEachOther) {
   for (const AlphaRow& row : alphas) {
     Call("draw_set_alpha", {row.set}, true);
     EXPECT_EQ(Call("draw_get_alpha", {}), row.expected) << row.set;
-    EXPECT_EQ(GR_Draw_VertexColour() & 0xFFFFFF, 0xFF0000u) << "the colour stays";
+    EXPECT_EQ(GR_Draw_DeviceColour() & 0xFFFFFF, 0xFF0000u) << "the colour stays";
   }
 }
 

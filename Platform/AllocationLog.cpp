@@ -13,6 +13,7 @@
 
 #include "Files/Code/Console.h"
 #include "Platform/Hash.h"
+#include "Platform/HashString.h"
 
 namespace {
 
@@ -54,51 +55,12 @@ bool IsMainThread() {
   return s_isMain == 1;
 }
 
-// MurmurHash3 x86_32, seed 0, over the text.
-uint32_t HashText(const char* text) {
-  const auto* data = reinterpret_cast<const unsigned char*>(text);
-  const size_t length = std::strlen(text);
-  constexpr uint32_t c1 = 0xcc9e2d51;
-  constexpr uint32_t c2 = 0x1b873593;
-  uint32_t h = 0;
-  const size_t blocks = length / 4;
-  for (size_t i = 0; i < blocks; ++i) {
-    uint32_t k;
-    std::memcpy(&k, data + i * 4, 4);
-    k *= c1;
-    k = (k << 15) | (k >> 17);
-    k *= c2;
-    h ^= k;
-    h = (h << 13) | (h >> 19);
-    h = h * 5 + 0xe6546b64;
-  }
-  const unsigned char* tail = data + blocks * 4;
-  uint32_t k = 0;
-  switch (length & 3) {
-    case 3: k ^= static_cast<uint32_t>(tail[2]) << 16; [[fallthrough]];
-    case 2: k ^= static_cast<uint32_t>(tail[1]) << 8; [[fallthrough]];
-    case 1:
-      k ^= tail[0];
-      k *= c1;
-      k = (k << 15) | (k >> 17);
-      k *= c2;
-      h ^= k;
-  }
-  h ^= static_cast<uint32_t>(length);
-  h ^= h >> 16;
-  h *= 0x85ebca6b;
-  h ^= h >> 13;
-  h *= 0xc2b2ae35;
-  h ^= h >> 16;
-  return h;
-}
-
 // The name table: text to id in the engine's hash map, keyed by the text's hash (31 bits).
 // A lookup matches on the hash alone, so the texts are never compared or read again; a
 // name is looked up before it is inserted, so insertion never meets an equal hash.
 struct LogNameTraits {
   static uint32_t Hash(const char* text) {
-    const uint32_t hash = HashText(text) & kNameHashMask;
+    const uint32_t hash = HashString(text) & kNameHashMask;
     return hash != 0 ? hash : 1;  // 0 marks an empty entry
   }
   static bool Equal(const char*, const char*) { return true; }

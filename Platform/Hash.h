@@ -256,6 +256,28 @@ class CHashMap {
     Place(Entry{key, value, Traits::Hash(key)});
   }
 
+  // Takes the key out: the entries after it that are away from their home move back one place
+  // each (backward shift), so no tombstone is left. False (nothing changed) when it is absent.
+  bool Delete(K key) {
+    int32_t index = Find(key);
+    if (index < 0) return false;
+    for (int32_t next = (index + 1) & m_mask; IsOccupied(m_entries[next]) && ProbeDistance(next) != 0;
+         next = (next + 1) & m_mask) {
+      m_entries[index] = m_entries[next];
+      index = next;
+    }
+    m_entries[index] = Entry{};
+    --m_count;
+    return true;
+  }
+
+  // Empties the map, keeping its size.
+  void Clear() {
+    const int32_t size = m_size;
+    MEM_FREE(m_entries);
+    Init(size);
+  }
+
   // Doubles the size and places every occupied entry again.
   void Grow() {
     Entry* const old = m_entries;

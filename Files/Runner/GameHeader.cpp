@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Room/Room.h"
 #include "Files/Run/Timing.h"
 #include "Files/Runner/GameChunk.h"
 
@@ -179,6 +180,8 @@ bool GEN8_Load(const CGameChunk& chunk) {
   std::memcpy(h.guid, chunk.Payload() + kAtGuid, sizeof h.guid);
   h.lastInstanceId = Word(chunk, kAtLastInstanceId);
   h.lastTileId = Word(chunk, kAtLastTileId);
+  Room_SetLastInstanceID(static_cast<int32_t>(h.lastInstanceId));
+  Room_SetLastTileID(static_cast<int32_t>(h.lastTileId));
   if (version >= 8) {
     h.windowWidth = Word(chunk, kAtWindowWidth);
     h.windowHeight = Word(chunk, kAtWindowHeight);
@@ -187,6 +190,7 @@ bool GEN8_Load(const CGameChunk& chunk) {
   const uint32_t roomAt = GameHeader_RoomCountOffset(version);
   h.roomOrder.resize(roomCount);
   for (uint32_t i = 0; i < roomCount; ++i) h.roomOrder[i] = static_cast<int32_t>(Word(chunk, roomAt + 4 + 4 * i));
+  Room_LoadOrder(h.roomOrder.data(), static_cast<int>(roomCount));
   h.gameSpeed = 0.0f;
   if (version >= 14 && h.version2) {
     chunk.F32(chunk.PayloadOffset() + roomAt + 4 + 4 * roomCount + kVersion2GapBytes, &h.gameSpeed);

@@ -33,7 +33,8 @@ void GameHeader_SetRunFlags(bool inAWindow, bool launchedGame);
 
 // The pre-pass over the header chunk; false (after chunk.Fail) when it is malformed.
 bool GameHeader_PrePass(const CGameChunk& chunk);
-// The full walk's reader.
+// The full walk's reader; hands the id counters and the room order to the room table and, in
+// version-2 mode, the game speed to the frame timing object.
 bool GEN8_Load(const CGameChunk& chunk);
 // Back to the defaults before any header (window 800 x 480, info flags 0x2, scale mode 3).
 void GameHeader_Reset();
@@ -60,6 +61,6 @@ uint32_t GameHeader_LastInstanceId();
 uint32_t GameHeader_LastTileId();
 // Version-2 headers of version 14 or more: the timing object's frames per second; 0 otherwise.
 float GameHeader_GameSpeed();
-// The room order of the last full read: room indices in play order (the room table takes it).
+// The room order of the last full read: room indices in play order.
 int GameHeader_RoomCount();
 const int32_t* GameHeader_RoomOrder();

@@ -19,6 +19,7 @@
 #include "Files/Runner/LoadGameInternal.h"
 #include "Files/Script/Script.h"
 #include "Files/Support/MessageBox.h"
+#include "Files/Support/NotBuilt.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Files/javascript/ObjectModel.h"
 #include "Platform/AllocationLog.h"
@@ -132,14 +133,8 @@ std::vector<ResetEntry>& Resets() {
 }
 
 bool NotBuiltReader(const CGameChunk& chunk) {
-  static std::vector<std::string> s_said;
-  const std::string tag = chunk.Tag();
-  for (const std::string& said : s_said) {
-    if (said == tag) return true;
-  }
-  s_said.push_back(tag);
-  std::fprintf(stderr, "LOADGAME: [%s] the reader of this chunk is not built yet; the chunk is skipped\n",
-               chunk.Tag());
+  const std::string reader = std::string("the reader of the ") + chunk.Tag() + " chunk";
+  NotBuilt_Say((std::string("LOADGAME [") + chunk.Tag() + "]").c_str(), reader.c_str(), "the chunk is skipped");
   return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "Files/Room/Room.h"
+#include "Files/Run/Timing.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGame.h"
 #include "Support/GameDataTestSupport.h"
@@ -57,6 +59,7 @@ class GameHeaderTest : public ::testing::Test {
     GameHeader_SetRunFlags(false, false);
   }
   void TearDown() override {
+    Room_ResetTables();
     GameHeader_Reset();
     GameHeader_SetRunFlags(false, false);
   }
@@ -111,6 +114,12 @@ TEST_F(GameHeaderTest, GoldenBytesOfAVersion15Header) {
   ASSERT_EQ(GameHeader_RoomCount(), 2);
   EXPECT_EQ(GameHeader_RoomOrder()[0], 3);
   EXPECT_EQ(GameHeader_RoomOrder()[1], 1);
+  // Handed on to the room table.
+  ASSERT_EQ(Room_OrderCount(), 2);
+  EXPECT_EQ(Room_OrderEntry(0), 3);
+  EXPECT_EQ(Room_OrderEntry(1), 1);
+  EXPECT_EQ(Room_LastInstanceID(), 100123);
+  EXPECT_EQ(Room_LastTileID(), 10000456);
 }
 
 TEST_F(GameHeaderTest, RoomOrderStandsWhereEachVersionPutsIt) {
@@ -150,6 +159,8 @@ TEST_F(GameHeaderTest, Version2HeaderTakesTheGameSpeedAfterTheGap) {
   ASSERT_TRUE(GEN8_Load(ChunkOf(bytes, "GEN8")));
   EXPECT_TRUE(GameHeader_Version2Mode());
   EXPECT_EQ(GameHeader_GameSpeed(), 45.0f);
+  EXPECT_EQ(g_TimingSource.TargetFPS(), 45.0);
+  g_TimingSource.SetFPS(0.0);
   EXPECT_EQ(GameHeader_RoomCount(), 35);
 }
 

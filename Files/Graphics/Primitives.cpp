@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Code/Console.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/TexturePage.h"
@@ -392,7 +393,10 @@ void GR_Draw_VertexTextureColour(float x, float y, float u, float v, uint32_t co
 }
 
 void GR_Draw_PrimitiveEnd() {
-  if (!PrimitiveKind_IsValid(g_queue.kind)) return;
+  if (!PrimitiveKind_IsValid(g_queue.kind)) {
+    g_RunnerLog->Output("DRAW: [kind %d] is not a primitive kind; nothing drawn\n", g_queue.kind);
+    return;
+  }
   if (PrimitiveKind_PrimitiveCount(g_queue.kind, g_queue.count) < 1) return;
   Texture* texture = g_queue.texture >= 0 ? GR_Texture_Get(g_queue.texture) : nullptr;
   void* v = GR_AllocVerts(g_queue.kind, texture, kLayoutColourUV, g_queue.count);

@@ -12,6 +12,7 @@
 #include "Files/Graphics_API/TextureTable.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/VertexBatch.h"
+#include "Support/DataStructuresTestSupport.h"
 #include "Support/RecordingGraphics.h"
 #include "Support/RuntimeErrorCapture.h"
 
@@ -82,12 +83,15 @@ TEST_F(PrimitivesTest, BuiltPrimitiveEndDrawsWholePrimitivesOnlyAndCanRepeat) {
 }
 
 TEST_F(PrimitivesTest, BuiltPrimitiveKindOutOfRangeDrawsNothing) {
+  ds_test::ConsoleRecorder console;
   for (int kind : {0, 7, -3}) {
     GR_Draw_PrimitiveBegin(kind, -1);
     for (int i = 0; i < 6; ++i) GR_Draw_Vertex(float(i), 0);
     GR_Draw_PrimitiveEnd();
   }
   EXPECT_TRUE(Flushed().empty());
+  ASSERT_EQ(console.RunnerLines().size(), 3u);
+  EXPECT_EQ(console.RunnerLines()[2], "DRAW: [kind -3] is not a primitive kind; nothing drawn\n");
 }
 
 TEST_F(PrimitivesTest, IllegalTexturesAreRefusedWithoutBeingFollowed) {

@@ -7,6 +7,7 @@
 
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/Textures.h"
+#include "Support/DataStructuresTestSupport.h"
 #include "Support/RecordingGraphics.h"
 
 namespace {
@@ -122,7 +123,10 @@ TEST_F(VertexBatchTest, ReturnedVerticesLeaveTheBatchAsItWas) {
 
 TEST_F(VertexBatchTest, KindOutOfRangeIsRefusedAndChangesNothing) {
   const auto pending = Alloc(4, nullptr, 3, 0);
+  ds_test::ConsoleRecorder console;
   for (int kind : {0, 7, -1, 1000}) EXPECT_EQ(GR_AllocVerts(kind, nullptr, kLayoutColourUV, 3), nullptr) << kind;
+  ASSERT_EQ(console.RunnerLines().size(), 4u);
+  EXPECT_EQ(console.RunnerLines()[1], "VERTEXBATCH: [kind 7] is not a primitive kind; nothing drawn\n");
   EXPECT_EQ(GR_AllocVerts(4, nullptr, kLayoutColourUV, -5), nullptr);
   EXPECT_EQ(GR_AllocVerts(4, nullptr, 0x1000005, 3), nullptr) << "a format id that names no format";
   EXPECT_TRUE(Device().Draws().empty()) << "a refused allocation does not flush";

@@ -43,7 +43,7 @@ bool g_dataOwned = false;  // read from a file: freed with the game data
 CompiledGameLink* g_link = nullptr;
 std::string g_error;
 int g_headerGeneration = 0;
-KeptTable g_glob, g_tpag, g_code, g_strings;
+KeptTable g_glob, g_code, g_strings;
 bool g_hasCode = false;
 uint8_t* g_debugData = nullptr;
 KeptTable g_debugInfo, g_debugSource, g_debugInstances;
@@ -70,7 +70,6 @@ bool ReadOlderHeader(const CGameChunk& chunk);
 bool ReadOptions(const CGameChunk& chunk);
 bool ReadScripts(const CGameChunk& chunk);
 bool KeepGlobalInitialisers(const CGameChunk& chunk);
-bool KeepTexturePages(const CGameChunk& chunk);
 
 std::vector<ChunkEntry>& Table() {
   static std::vector<ChunkEntry> s_table = {
@@ -93,7 +92,7 @@ std::vector<ChunkEntry>& Table() {
       {"TMLN", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
       {"OBJT", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
       {"ROOM", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
-      {"TPAG", ChunkKind::Read, KeepTexturePages, KeepTexturePages},
+      {"TPAG", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
       {"TXTR", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
       {"CODE", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
       {"FUNC", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
@@ -167,7 +166,6 @@ bool KeepList(const CGameChunk& chunk, KeptTable* kept) {
 }
 
 bool KeepGlobalInitialisers(const CGameChunk& chunk) { return KeepList(chunk, &g_glob); }
-bool KeepTexturePages(const CGameChunk& chunk) { return KeepList(chunk, &g_tpag); }
 
 uint32_t ReadWord(const uint8_t* p) {
   uint32_t value;
@@ -374,7 +372,6 @@ bool LoadGameChunks(uint8_t* data, uint32_t size) {
   }
   Language_Free();
   g_glob = KeptTable();
-  g_tpag = KeptTable();
   MakeGlobalObject();
 
   char error[512];
@@ -560,7 +557,7 @@ void FreeGameData() {
   MEM_FREE(g_debugData);
   g_debugData = nullptr;
   g_debugInfo = g_debugSource = g_debugInstances = KeptTable();
-  g_glob = g_tpag = g_code = g_strings = KeptTable();
+  g_glob = g_code = g_strings = KeptTable();
   g_hasCode = false;
   FreeGlobalObject();
   Language_Free();
@@ -569,7 +566,6 @@ void FreeGameData() {
 
 int LoadGame_HeaderGeneration() { return g_headerGeneration; }
 KeptTable LoadGame_GlobalInitialisers() { return g_glob; }
-KeptTable LoadGame_TexturePages() { return g_tpag; }
 KeptTable LoadGame_CodeEntries() { return g_code; }
 KeptTable LoadGame_Strings() { return g_strings; }
 bool LoadGame_HasCode() { return g_hasCode; }

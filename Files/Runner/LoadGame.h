@@ -82,7 +82,6 @@ struct KeptTable {
   }
 };
 KeptTable LoadGame_GlobalInitialisers();  // "GLOB": code indices of the global initialisers
-KeptTable LoadGame_TexturePages();        // "TPAG": offsets of the texture page entries
 KeptTable LoadGame_CodeEntries();         // "CODE" (pre-pass)
 KeptTable LoadGame_Strings();             // "STRG" (pre-pass)
 bool LoadGame_HasCode();

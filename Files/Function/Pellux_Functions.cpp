@@ -1,11 +1,13 @@
 #include "Files/Function/Pellux_Functions.h"
 
+#include "Files/Function/Pellux_AchievementCache.h"
 #include "Files/Support/NotBuilt.h"
 
-namespace {
-void SayNotBuilt() { NotBuilt_Say("PELLUX", "the platform built-in library", "they are missing from the built-in table"); }
-}  // namespace
+void InitPelluxFunctions() {
+  AchievementCache_Register();
+  NotBuilt_Say("PELLUX", "the platform built-in library", "they are missing from the built-in table");
+}
 
-void InitPelluxFunctions() { SayNotBuilt(); }
-void Pellux_Tick() { SayNotBuilt(); }
-void Pellux_Finish() { SayNotBuilt(); }
+void Pellux_Tick() { AchievementCache_Tick(); }
+
+void Pellux_Finish() { AchievementCache_Write(); }

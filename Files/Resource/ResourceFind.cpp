@@ -13,9 +13,5 @@ int NotBuilt(const char* table) {
 }
 }  // namespace
 
-int Sprite_Find(const char* name) { return NotBuilt("sprites"); }
 int Sound_Find(const char* name) { return NotBuilt("sounds"); }
 int Audio_Find(const char* name) { return NotBuilt("audio"); }
-int Background_Find(const char* name) { return NotBuilt("backgrounds"); }
-int Font_Find(const char* name) { return NotBuilt("fonts"); }
-int Shader_Find(const char* name) { return NotBuilt("shaders"); }

@@ -1,7 +1,8 @@
 #pragma once
 // Name lookups of the resource tables that constant resolution consults (exact names; the
 // resource's index or -1). Tables that are not built yet say so once on stderr and find nothing;
-// paths and timelines are found in their own modules (Files/Path, Files/Timeline).
+// the built ones are found in their own modules (Files/Sprite, Files/Background, Files/Path,
+// Files/Font, Files/Timeline, Files/Shader).
 
 int Sprite_Find(const char* name);
 int Sound_Find(const char* name);  // the legacy sound table

@@ -1,0 +1,138 @@
+#include "Files/Background/BackgroundTable.h"
+
+#include <cstdio>
+
+#include "Files/Background/Background.h"
+#include "Files/IO/Win32/LoadSave.h"
+#include "Files/Networking/Http.h"
+#include "Files/Resource/RecordList.h"
+#include "Files/Resource/ResourceFile.h"
+#include "Files/Resource/RecordReader.h"
+#include "Files/Runner/GameChunk.h"
+#include "Files/Runner/ResourceTable.h"
+
+namespace {
+
+ResourceTable<CBackground> g_backgrounds;
+
+// The chunk walk reads "BGND" here and empties the table before each walk and with the data.
+const bool g_registered = [] {
+  LoadGame_SetChunkReader("BGND", Background_Load);
+  LoadGame_SetChunkTables("BGND", Background_Clear, Background_Clear);
+  return true;
+}();
+
+int32_t NewSlot() {
+  const int32_t index = g_backgrounds.Count();
+  char name[40];
+  std::snprintf(name, sizeof name, "__newbackground%d", index);
+  g_backgrounds.Append(new CBackground, name);
+  return index;
+}
+
+CBackground* BackgroundForSlot(int32_t index) {
+  if (!g_backgrounds.Exists(index)) g_backgrounds.Store(index, new CBackground, nullptr);
+  return g_backgrounds.Data(index);
+}
+
+
+// The download of a URL: not built yet, so the background stays empty.
+void StartDownload(const char* url) { Http_Get(url, nullptr, nullptr, nullptr); }
+
+}  // namespace
+
+bool Background_Load(const CGameChunk& chunk) {
+  return Resource_LoadRecordList(chunk, g_backgrounds, RecordName::Copied,
+                                 [](CBackground& background, CRecordReader& reader, uint32_t at) {
+                                   return background.LoadFromChunk(reader, at);
+                                 });
+}
+
+void Background_Clear() { g_backgrounds.Clear(); }
+
+void Background_FreeAll() {
+  for (int32_t index = 0; index < g_backgrounds.Count(); ++index) {
+    if (CBackground* background = g_backgrounds.Data(index)) background->FreeTexture();
+  }
+  g_backgrounds.Clear();
+}
+
+void Background_InitTextures() {
+  for (int32_t index = 0; index < g_backgrounds.Count(); ++index) {
+    if (CBackground* background = g_backgrounds.Data(index)) background->InitTexture();
+  }
+}
+
+int32_t Background_Count() { return g_backgrounds.Count(); }
+bool Background_Exists(int32_t index) { return g_backgrounds.Exists(index); }
+const char* Background_Name(int32_t index) { return g_backgrounds.Name(index); }
+int32_t Background_Find(const char* name) { return g_backgrounds.Find(name); }
+CBackground* Background_Data(int32_t index) { return g_backgrounds.Data(index); }
+
+int32_t Background_Add(const char* file, bool removeBackground, bool smooth, bool preload) {
+  if (!file) return -1;
+  if (Http_IsUrl(file)) {
+    const int32_t index = NewSlot();
+    StartDownload(file);
+    return index;
+  }
+  char path[kResolvedPathBytes];
+  if (!Resource_FindLocalFile(file, path, sizeof path)) return -1;
+  const int32_t index = NewSlot();
+  if (!g_backgrounds.Data(index)->LoadFromFile(path, removeBackground, smooth, preload, !removeBackground)) {
+    g_backgrounds.DropLast();
+    return -1;
+  }
+  return index;
+}
+
+bool Background_Replace(int32_t index, const char* file, bool removeBackground, bool smooth, bool preload) {
+  if (index < 0 || index >= g_backgrounds.Count() || !file) return false;
+  if (Http_IsUrl(file)) {
+    BackgroundForSlot(index);
+    StartDownload(file);
+    return false;
+  }
+  char path[kResolvedPathBytes];
+  if (!Resource_FindLocalFile(file, path, sizeof path)) return false;
+  return BackgroundForSlot(index)->LoadFromFile(path, removeBackground, smooth, preload, !removeBackground);
+}
+
+int32_t Background_AddAlpha(const char* file, bool preload) {
+  if (!file) return -1;
+  char path[kResolvedPathBytes];
+  if (!Resource_FindLocalFile(file, path, sizeof path)) return -1;
+  const int32_t index = NewSlot();
+  if (!g_backgrounds.Data(index)->LoadFromFile(path, true, false, preload, true)) {
+    g_backgrounds.DropLast();
+    return -1;
+  }
+  return index;
+}
+
+bool Background_ReplaceAlpha(int32_t index, const char* file, bool preload) {
+  if (index < 0 || index >= g_backgrounds.Count() || !file) return false;
+  char path[kResolvedPathBytes];
+  if (!Resource_FindLocalFile(file, path, sizeof path)) return false;
+  return BackgroundForSlot(index)->LoadFromFile(path, true, false, preload, true);
+}
+
+bool Background_Delete(int32_t index) { return g_backgrounds.Delete(index); }
+
+int32_t Background_Duplicate(int32_t index) {
+  if (!g_backgrounds.Exists(index)) return -1;
+  const CBackground* const source = g_backgrounds.Data(index);
+  const int32_t copyIndex = NewSlot();
+  CBackground* const copy = g_backgrounds.Data(copyIndex);
+  copy->Assign(*source);
+  copy->ExtractFromPage();
+  return copyIndex;
+}
+
+bool Background_Assign(int32_t dest, int32_t source) {
+  if (!g_backgrounds.Exists(source) || dest < 0 || dest >= g_backgrounds.Count()) return false;
+  BackgroundForSlot(dest)->Assign(*g_backgrounds.Data(source));
+  return true;
+}
+
+int32_t Background_AddEmpty() { return NewSlot(); }

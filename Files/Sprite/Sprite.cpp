@@ -1,0 +1,259 @@
+#include "Files/Sprite/Sprite.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Files/Graphics/TexturePage.h"
+#include "Files/Graphics_API/TextureTable.h"
+#include "Files/Resource/RecordReader.h"
+#include "Files/Runner/GameHeader.h"
+#include "Files/Support/NotBuilt.h"
+
+namespace {
+
+constexpr int64_t kRecordHeaderBytes = 60;  // +0 name .. +56 frame count
+constexpr int32_t kExtendedForm = -1;
+constexpr int64_t kSkeletonHeaderWords = 6;  // an unread word, then five sizes
+
+void SayLoadersNotBuilt() {
+  NotBuilt_Say("SPRITES", "loading sprites from files and image data, vector and skeleton sprites",
+               "such a sprite stays empty and its load fails");
+}
+
+}  // namespace
+
+CSprite::CSprite() { Clear(); }
+
+CSprite::~CSprite() { Clear(); }
+
+void CSprite::FreeOwnedPageEntries() {
+  if (pageEntriesOwned) {
+    for (CTexturePage* entry : pageEntries) {
+      TexturePage_ForgetHandle(entry);
+      delete entry;
+    }
+  }
+  pageEntries.clear();
+  pageEntriesOwned = 0;
+}
+
+void CSprite::FreeTextures() {
+  for (int32_t& id : textureIds) {
+    if (id >= 0) GR_Texture_Free(id);
+    id = -1;
+  }
+}
+
+void CSprite::Clear() {
+  FreeOwnedPageEntries();
+  FreeTextures();
+  textureIds.clear();
+  frameCount = 0;
+  width = 1;
+  height = 1;
+  bbox = {0, 0, 0, 0};
+  transparent = 1;
+  smooth = 0;
+  preload = 1;
+  bboxMode = BBOX_AUTOMATIC;
+  precise = 1;
+  xOrigin = 0;
+  yOrigin = 0;
+  name = nullptr;
+  index = 0;
+  kind = SPRITE_BITMAP;
+}
+
+void CSprite::Free() { Clear(); }
+
+int32_t CSprite::BoundingRadius(int32_t w, int32_t h, int32_t xo, int32_t yo) {
+  const float fx = static_cast<float>(xo), fy = static_cast<float>(yo);
+  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+  const float squares[4] = {fx * fx + fy * fy, (fw - fx) * (fw - fx) + fy * fy, fx * fx + (fh - fy) * (fh - fy),
+                            (fw - fx) * (fw - fx) + (fh - fy) * (fh - fy)};
+  int32_t radius = 0;
+  for (const float square : squares) radius = std::max(radius, static_cast<int32_t>(std::ceil(std::sqrt(square))));
+  return radius;
+}
+
+bool CSprite::LoadFromChunk(CRecordReader& reader, int64_t at) {
+  Clear();
+  if (!reader.Has(at, kRecordHeaderBytes, "a sprite record")) return false;
+  width = reader.I32(at + 4);
+  height = reader.I32(at + 8);
+  // The record keeps the box as left, right, bottom, top.
+  bbox.left = reader.I32(at + 12);
+  bbox.right = reader.I32(at + 16);
+  bbox.bottom = reader.I32(at + 20);
+  bbox.top = reader.I32(at + 24);
+  transparent = reader.U32(at + 28) != 0;
+  smooth = reader.U32(at + 32) != 0;
+  preload = reader.U32(at + 36) != 0;
+  bboxMode = reader.I32(at + 40);
+  precise = reader.U32(at + 44) != 0;
+  xOrigin = reader.I32(at + 48);
+  yOrigin = reader.I32(at + 52);
+  int32_t count = reader.I32(at + 56);
+  if (width < 0 || height < 0) {
+    return reader.Fail("a sprite record at offset %lld has the size %d x %d", static_cast<long long>(at), width, height);
+  }
+  int64_t kindData = at + kRecordHeaderBytes;
+  if (count == kExtendedForm) {
+    kind = reader.I32(at + 64);
+    if (GameHeader_Version2Mode()) {
+      playbackSpeed = reader.F32(at + 68);
+      kindData = at + 72;
+    } else {
+      kindData = at + 68;
+    }
+    count = 0;
+  } else if (count < 0) {
+    return reader.Fail("a sprite record at offset %lld has %d frames", static_cast<long long>(at), count);
+  }
+  if (reader.Failed()) return false;
+  frameCount = count;
+
+  switch (kind) {
+    case SPRITE_BITMAP:
+      if (!ReadBitmapFrames(reader, kindData)) return false;
+      boundingRadius = BoundingRadius(width, height, xOrigin, yOrigin);
+      return true;
+    case SPRITE_VECTOR:
+      // A word where bitmaps keep their frame count, then the vector data.
+      if (!reader.Has(kindData, 4, "a vector sprite's data")) return false;
+      vectorFromData = 1;
+      SayLoadersNotBuilt();
+      return true;
+    case SPRITE_SKELETON: {
+      if (!reader.HasList(kindData, kSkeletonHeaderWords, "a skeleton sprite's sizes")) return false;
+      const int64_t bytes = int64_t{reader.U32(kindData + 4)} + reader.U32(kindData + 8) + reader.U32(kindData + 12);
+      if (!reader.Has(kindData + 4 * kSkeletonHeaderWords, bytes, "a skeleton sprite's data")) return false;
+      frameCount = kSkeletonFrameCount;
+      SayLoadersNotBuilt();
+      return true;
+    }
+    default:
+      return reader.Fail("a sprite record at offset %lld is of kind %d", static_cast<long long>(at), kind);
+  }
+}
+
+bool CSprite::ReadBitmapFrames(CRecordReader& reader, int64_t at) {
+  if (GameHeader_Version2Mode() && frameCount == 0) {
+    frameCount = reader.I32(at);
+    at += 4;
+    if (reader.Failed()) return false;
+    if (frameCount < 0) return reader.Fail("a sprite record has %d frames", frameCount);
+  }
+  if (!reader.HasList(at, static_cast<uint32_t>(frameCount), "a sprite's frame list")) return false;
+  pageEntries.assign(static_cast<size_t>(frameCount), nullptr);
+  for (int32_t frame = 0; frame < frameCount; ++frame) {
+    const uint32_t offset = reader.U32(at + 4 * int64_t{frame});
+    if (!TexturePage_EntryAt(reader.Chunk(), offset, &pageEntries[frame])) {
+      return reader.Fail("frame %d of a sprite names a texture page entry at offset %u outside the game data", frame,
+                         offset);
+    }
+  }
+  at += 4 * int64_t{frameCount};
+  const int32_t masks = reader.I32(at);
+  at += 4;
+  if (reader.Failed()) return false;
+  dataMaskCount = 0;
+  dataMasks = nullptr;
+  if (masks > 0) {
+    // Each mask: height rows of (width + 7) / 8 bytes, one bit per pixel.
+    const int64_t maskBytes = int64_t{height} * ((int64_t{width} + 7) / 8);
+    if (!reader.Has(at, maskBytes * masks, "a sprite's collision masks")) return false;
+    dataMaskCount = masks;
+    dataMasks = reader.Chunk().Data() + at;
+  }
+  return true;
+}
+
+void CSprite::Assign(const CSprite& source) {
+  if (&source == this) return;
+  const char* const keptName = name;
+  const int32_t keptIndex = index;
+  Clear();
+  name = keptName;
+  index = keptIndex;
+  bboxMode = source.bboxMode;
+  bbox = source.bbox;
+  frameCount = source.frameCount;
+  width = source.width;
+  height = source.height;
+  xOrigin = source.xOrigin;
+  yOrigin = source.yOrigin;
+  boundingRadius = source.boundingRadius;
+  precise = source.precise;
+  transparent = source.transparent;
+  smooth = source.smooth;
+  preload = source.preload;
+  // Entries of the game data are shared; entries a sprite owns are never handed to another.
+  if (!source.pageEntriesOwned) pageEntries = source.pageEntries;
+  dataMaskCount = source.dataMaskCount;
+  dataMasks = source.dataMasks;
+  playbackSpeed = source.playbackSpeed;
+  kind = source.kind;
+  vectorFromData = source.vectorFromData;
+}
+
+void CSprite::InitTextures() {
+  FreeTextures();
+  // Frames held as bitmaps are the only ones that need textures of their own; sprites of the game
+  // data draw from their page entries, and bitmap frames are not built yet.
+}
+
+void CSprite::BuildTexturePageEntries() {
+  // Only frames held as bitmaps get entries of their own (none exist yet).
+}
+
+int64_t CSprite::GetTexture(int32_t frame) const {
+  if (kind == SPRITE_VECTOR || frameCount <= 0) return -1;
+  int32_t f = frame % frameCount;
+  if (f < 0) f += frameCount;
+  if (!pageEntries.empty() && !pageEntriesOwned) {
+    return static_cast<size_t>(f) < pageEntries.size() ? TexturePage_Handle(pageEntries[f]) : -1;
+  }
+  return static_cast<size_t>(f) < textureIds.size() ? textureIds[f] : -1;
+}
+
+void CSprite::SetBoundingBox(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (bboxMode == BBOX_MANUAL) bbox = {left, top, right, bottom};
+}
+
+void CSprite::SetBBoxMode(int32_t mode) {
+  if (static_cast<uint32_t>(mode) > BBOX_MANUAL || mode == bboxMode) return;
+  bboxMode = mode;
+  ComputeBounds();
+}
+
+void CSprite::ComputeBounds() {
+  boundingRadius = BoundingRadius(width, height, xOrigin, yOrigin);
+  if (bboxMode == BBOX_MANUAL) return;
+  if (bboxMode == BBOX_FULL || !transparent) {
+    bbox = {0, 0, width - 1, height - 1};
+    return;
+  }
+  if (frameCount == 0) {
+    bbox = {0, 0, 0, 0};
+    return;
+  }
+  if (kind == SPRITE_VECTOR) return;
+  // Widened by the opaque pixels of each frame bitmap; frames on pages have none.
+  bbox = {width - 1, height - 1, 0, 0};
+}
+
+bool CSprite::LoadFromFile(const char*, int32_t, bool, bool, bool, bool, int32_t, int32_t, bool) {
+  SayLoadersNotBuilt();
+  return false;
+}
+
+bool CSprite::LoadSpriteFile(const char*, int32_t, int32_t) {
+  SayLoadersNotBuilt();
+  return false;
+}
+
+bool CSprite::ExtractFramesFromPages() {
+  SayLoadersNotBuilt();
+  return false;
+}

@@ -1,0 +1,110 @@
+#pragma once
+// A sprite: one image asset of one or more frames of equal size, with an origin, a bounding box
+// and radius, packed collision masks and the flags that say how its textures are made. Sprites
+// of the game data read their "SPRT" record here and draw from texture-page entries inside the
+// data. Main thread only.
+//
+// Built so far: the record reader (bitmap sprites; vector and skeleton records are read and
+// checked, their loaders are not built), the bounds, copies and the texture handles. Frames
+// held as bitmaps, unpacked masks, file and image decoders, and drawing come with the sprite
+// subsystem.
+#include <cstdint>
+#include <vector>
+
+class CRecordReader;
+struct CTexturePage;
+
+enum SpriteKind : int32_t { SPRITE_BITMAP = 0, SPRITE_VECTOR = 1, SPRITE_SKELETON = 2, SPRITE_KIND_COUNT };
+inline constexpr const char* kSpriteKindNames[] = {"bitmap", "vector", "skeleton"};
+static_assert(sizeof(kSpriteKindNames) / sizeof(kSpriteKindNames[0]) == SPRITE_KIND_COUNT);
+
+enum SpriteBBoxMode : int32_t { BBOX_AUTOMATIC = 0, BBOX_FULL = 1, BBOX_MANUAL = 2, BBOX_MODE_COUNT };
+inline constexpr const char* kSpriteBBoxModeNames[] = {"automatic", "full image", "manual"};
+static_assert(sizeof(kSpriteBBoxModeNames) / sizeof(kSpriteBBoxModeNames[0]) == BBOX_MODE_COUNT);
+
+// The frame count a skeleton sprite carries: a marker, not a count.
+constexpr int32_t kSkeletonFrameCount = 0x7FFFFFFF;
+constexpr float kDefaultPlaybackSpeed = 30.0f;
+
+struct SpriteBox {
+  int32_t left, top, right, bottom;  // frame pixels, all inclusive
+};
+
+class CSprite {
+ public:
+  // An empty sprite: no frames, kind bitmap, playback speed 30, then cleared.
+  CSprite();
+  virtual ~CSprite();
+  CSprite(const CSprite&) = delete;
+  CSprite& operator=(const CSprite&) = delete;
+
+  // Reads the "SPRT" record at container offset at (its first word, the name, is the table's).
+  // False after the chunk's error for a record that does not fit the data, a negative size
+  // or frame count, or a frame offset that does not name a texture-page entry.
+  bool LoadFromChunk(CRecordReader& reader, int64_t at);
+  // Frees what the sprite owns and resets it: no frames, size 1 x 1, box 0, transparent,
+  // preload, precise, automatic box, origin 0, no name, index 0, kind bitmap. The packed masks
+  // and the playback speed keep their values.
+  void Clear();
+  // Releases the sprite's resources before it is destroyed (the same as Clear).
+  void Free();
+  // A copy of source: sizes, flags, origin, box, frames (page entries are shared, never owned
+  // by the copy), packed masks, kind and playback speed; index and name stay.
+  void Assign(const CSprite& source);
+
+  // Texture ids of frames held as bitmaps (none until bitmap frames are built); a sprite of the
+  // game data draws from its page entries and has none.
+  void InitTextures();
+  void FreeTextures();
+  // Page entries of its own for frames held as bitmaps; nothing for sprites of the game data.
+  void BuildTexturePageEntries();
+
+  // What a script gets for a frame: -1 for a vector sprite or no frames; the frame index is
+  // taken modulo the frame count; the page entry's handle when the frames are on pages, else
+  // the frame's texture id.
+  int64_t GetTexture(int32_t frame) const;
+
+  // Stores the box only in the manual mode.
+  void SetBoundingBox(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // A mode above 2 or equal to the present one does nothing; else stores it and recomputes.
+  void SetBBoxMode(int32_t mode);
+  // The radius, and unless the mode is manual the box: full image (or not transparent): the
+  // whole frame; no frames: 0; otherwise from the frames' opaque pixels.
+  void ComputeBounds();
+  // Largest distance from the origin to a frame corner, each rounded up (single precision).
+  static int32_t BoundingRadius(int32_t width, int32_t height, int32_t xOrigin, int32_t yOrigin);
+
+  // Loaders of the sprite subsystem, not built yet: each says so once and fails.
+  bool LoadFromFile(const char* path, int32_t frames, bool separateMasks, bool transparent, bool smooth,
+                    bool preload, int32_t xOrigin, int32_t yOrigin, bool keepBackground);
+  bool LoadSpriteFile(const char* path, int32_t xOrigin, int32_t yOrigin);
+  bool ExtractFramesFromPages();
+
+  // ---- Fields (the table and the neighbouring modules read them) ----
+  int32_t bboxMode = BBOX_AUTOMATIC;
+  SpriteBox bbox{};
+  int32_t frameCount = 0;
+  int32_t width = 1;
+  int32_t height = 1;
+  int32_t xOrigin = 0;
+  int32_t yOrigin = 0;
+  int32_t boundingRadius = 0;
+  uint8_t precise = 1;
+  uint8_t transparent = 1;
+  uint8_t smooth = 0;
+  uint8_t preload = 1;
+  uint8_t pageEntriesOwned = 0;
+  std::vector<int32_t> textureIds;           // one per frame bitmap; -1 none
+  std::vector<CTexturePage*> pageEntries;     // one per frame; null for a frame without one
+  const char* name = nullptr;                 // the table's copy of the name
+  int32_t index = 0;
+  int32_t dataMaskCount = 0;                  // packed masks in the game data (not owned)
+  const uint8_t* dataMasks = nullptr;
+  float playbackSpeed = kDefaultPlaybackSpeed;
+  int32_t kind = SPRITE_BITMAP;
+  uint8_t vectorFromData = 0;
+
+ private:
+  bool ReadBitmapFrames(CRecordReader& reader, int64_t at);
+  void FreeOwnedPageEntries();
+};

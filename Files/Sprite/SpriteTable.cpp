@@ -1,0 +1,270 @@
+#include "Files/Sprite/SpriteTable.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "Files/IO/Win32/LoadSave.h"
+#include "Files/Networking/Http.h"
+#include "Files/Resource/RecordList.h"
+#include "Files/Resource/ResourceFile.h"
+#include "Files/Resource/RecordReader.h"
+#include "Files/Runner/GameChunk.h"
+#include "Files/Runner/ResourceTable.h"
+#include "Files/Sprite/Sprite.h"
+#include "Platform/Hash.h"
+#include "Platform/HashString.h"
+
+namespace {
+
+// Names hash to MurmurHash3 with bit 31 cleared; 0 marks an empty entry, so a name whose hash is
+// 0 is stored under 1. Keys are the table's name copies and are compared as texts.
+struct SpriteNameTraits {
+  static uint32_t Hash(const char* name) {
+    const uint32_t hash = HashString(name) & 0x7FFFFFFFu;
+    return hash != 0 ? hash : 1;
+  }
+  static bool Equal(const char* a, const char* b) { return a == b || std::strcmp(a, b) == 0; }
+};
+using NameMap = CHashMap<const char*, int32_t, SpriteNameTraits>;
+
+ResourceTable<CSprite> g_sprites;
+
+NameMap& Names() {
+  static NameMap s_names(kSpriteNameMapStartSize);
+  return s_names;
+}
+
+// The chunk walk reads "SPRT" here and empties the table before each walk and with the data.
+const bool g_registered = [] {
+  LoadGame_SetChunkReader("SPRT", Sprite_Load);
+  LoadGame_SetChunkTables("SPRT", Sprite_FreeAll, Sprite_FreeAll);
+  return true;
+}();
+
+// The table's name of a slot, as the map keys it: null for an empty slot or one without a name.
+// Read from the table, not from the sprite, which a load clears.
+const char* KeyOf(int32_t index) {
+  if (!g_sprites.Exists(index)) return nullptr;
+  const char* const name = g_sprites.Name(index);
+  return std::strcmp(name, "<undefined>") != 0 ? name : nullptr;
+}
+
+// Every map entry keys the name copy of an existing sprite, and a name maps to the lowest
+// sprite that has it.
+void MapAdd(int32_t index) {
+  const char* const name = KeyOf(index);
+  if (!name) return;
+  NameMap& names = Names();
+  if (const int32_t* known = names.FindValue(name)) {
+    if (*known != index && *known < index && g_sprites.Exists(*known)) return;
+    if (*known != index) names.Delete(name);
+  }
+  names.Insert(name, index);
+}
+
+// Before the slot's name is released: its entry goes, and another sprite of the same name (the
+// lowest) takes the name over.
+void MapRemove(int32_t index) {
+  const char* const name = KeyOf(index);
+  if (!name) return;
+  NameMap& names = Names();
+  const int32_t* const known = names.FindValue(name);
+  if (!known || *known != index) return;
+  names.Delete(name);
+  for (int32_t other = 0; other < g_sprites.Count(); ++other) {
+    if (other != index && KeyOf(other) && std::strcmp(KeyOf(other), name) == 0) {
+      names.Insert(KeyOf(other), other);
+      return;
+    }
+  }
+}
+
+// The sprite learns its slot and name again (a load clears both).
+void Register(int32_t index) {
+  CSprite* const sprite = g_sprites.Data(index);
+  sprite->index = index;
+  sprite->name = KeyOf(index);
+}
+
+// Appends a slot "__newsprite<index>" holding sprite, with its map entry.
+int32_t NewSlot(CSprite* sprite) {
+  const int32_t index = g_sprites.Count();
+  char name[32];
+  std::snprintf(name, sizeof name, "__newsprite%d", index);
+  g_sprites.Append(sprite, name);
+  Register(index);
+  MapAdd(index);
+  return index;
+}
+
+// Gives back the slot of a failed add.
+void TakeBackLast() {
+  MapRemove(g_sprites.Count() - 1);
+  g_sprites.DropLast();
+}
+
+// An empty slot gets a new sprite (its name stays none).
+CSprite* SpriteForSlot(int32_t index) {
+  if (!g_sprites.Exists(index)) {
+    g_sprites.Store(index, new CSprite, nullptr);
+    Register(index);
+  }
+  return g_sprites.Data(index);
+}
+
+
+bool IsSpriteFile(const char* path) {
+  const char* const dot = std::strrchr(path, '.');
+  return dot && strcasecmp(dot, ".qxs") == 0;
+}
+
+// The download of a URL: not built yet, so the sprite stays empty.
+void StartDownload(const char* url) { Http_Get(url, nullptr, nullptr, nullptr); }
+
+bool LoadLocal(CSprite& sprite, const char* path, int32_t frames, bool separateMasks, bool transparent, bool smooth,
+               bool preload, int32_t xOrigin, int32_t yOrigin, bool keepBackground) {
+  if (IsSpriteFile(path)) return sprite.LoadSpriteFile(path, xOrigin, yOrigin);
+  return sprite.LoadFromFile(path, frames, separateMasks, transparent, smooth, preload, xOrigin, yOrigin,
+                             keepBackground);
+}
+
+}  // namespace
+
+bool Sprite_Load(const CGameChunk& chunk) {
+  // Every map entry keys a name of the table: none may outlive the slots the load replaces.
+  Names().Clear();
+  const bool read = Resource_LoadRecordList(
+      chunk, g_sprites, RecordName::Copied,
+      [](CSprite& sprite, CRecordReader& reader, uint32_t at) { return sprite.LoadFromChunk(reader, at); });
+  for (int32_t index = 0; index < g_sprites.Count(); ++index) {
+    if (!g_sprites.Exists(index)) continue;
+    Register(index);
+    MapAdd(index);
+  }
+  return read;
+}
+
+void Sprite_FreeAll() {
+  g_sprites.Clear();
+  Names().Clear();
+}
+
+void Sprite_InitTextures() {
+  for (int32_t index = 0; index < g_sprites.Count(); ++index) {
+    CSprite* const sprite = g_sprites.Data(index);
+    if (!sprite) continue;
+    sprite->InitTextures();
+    sprite->BuildTexturePageEntries();
+  }
+}
+
+int32_t Sprite_Count() { return g_sprites.Count(); }
+bool Sprite_Exists(int32_t index) { return g_sprites.Exists(index); }
+const char* Sprite_Name(int32_t index) { return g_sprites.Name(index); }
+CSprite* Sprite_Data(int32_t index) { return g_sprites.Data(index); }
+
+int32_t Sprite_Find(const char* name) {
+  if (!name) return -1;
+  const int32_t* const index = Names().FindValue(name);
+  return index ? *index : -1;
+}
+
+int32_t Sprite_Add(const char* file, int32_t frames, bool separateMasks, bool transparent, bool smooth, bool preload,
+                   int32_t xOrigin, int32_t yOrigin) {
+  if (!file) return -1;
+  if (Http_IsUrl(file)) {
+    const int32_t index = NewSlot(new CSprite);
+    StartDownload(file);
+    return index;
+  }
+  char path[kResolvedPathBytes];
+  if (!Resource_FindLocalFile(file, path, sizeof path)) return -1;
+  const int32_t index = NewSlot(new CSprite);
+  if (!LoadLocal(*g_sprites.Data(index), path, frames, separateMasks, transparent, smooth, preload, xOrigin, yOrigin,
+                 !transparent)) {
+    TakeBackLast();
+    return -1;
+  }
+  Register(index);
+  return index;
+}
+
+bool Sprite_Replace(int32_t index, const char* file, int32_t frames, bool separateMasks, bool transparent,
+                    bool smooth, bool preload, int32_t xOrigin, int32_t yOrigin) {
+  if (index < 0 || index >= g_sprites.Count() || !file) return false;
+  if (Http_IsUrl(file)) {
+    SpriteForSlot(index);
+    StartDownload(file);
+    return false;
+  }
+  char path[kResolvedPathBytes];
+  if (!Resource_FindLocalFile(file, path, sizeof path)) return false;
+  CSprite* const sprite = SpriteForSlot(index);
+  const bool loaded = sprite->LoadFromFile(path, frames, separateMasks, transparent, smooth, preload, xOrigin,
+                                           yOrigin, !transparent);
+  Register(index);
+  MapAdd(index);
+  return loaded;
+}
+
+int32_t Sprite_AddAlpha(const char* file, int32_t frames, bool separateMasks, bool preload, int32_t xOrigin,
+                        int32_t yOrigin) {
+  if (!file) return -1;
+  char path[kResolvedPathBytes];
+  if (!Resource_FindLocalFile(file, path, sizeof path)) return -1;
+  const int32_t index = NewSlot(new CSprite);
+  if (!g_sprites.Data(index)->LoadFromFile(path, frames, separateMasks, true, false, preload, xOrigin, yOrigin, true)) {
+    TakeBackLast();
+    return -1;
+  }
+  Register(index);
+  return index;
+}
+
+bool Sprite_ReplaceAlpha(int32_t index, const char* file, int32_t frames, bool separateMasks, bool preload,
+                         int32_t xOrigin, int32_t yOrigin) {
+  if (index < 0 || index >= g_sprites.Count() || !file) return false;
+  char path[kResolvedPathBytes];
+  if (!Resource_FindLocalFile(file, path, sizeof path)) return false;
+  CSprite* const sprite = SpriteForSlot(index);
+  const bool loaded = sprite->LoadFromFile(path, frames, separateMasks, true, false, preload, xOrigin, yOrigin, true);
+  Register(index);
+  return loaded;
+}
+
+bool Sprite_Delete(int32_t index) {
+  if (!g_sprites.Exists(index)) return false;
+  MapRemove(index);
+  g_sprites.Data(index)->Free();
+  g_sprites.Delete(index);
+  return true;
+}
+
+int32_t Sprite_Duplicate(int32_t index) {
+  if (!g_sprites.Exists(index)) return -1;
+  const CSprite* const source = g_sprites.Data(index);
+  CSprite* const copy = new CSprite;
+  const int32_t copyIndex = NewSlot(copy);
+  copy->Assign(*source);
+  // A copy of frames on pages gets bitmaps and textures of its own when they can be read back.
+  if (copy->kind == SPRITE_BITMAP && !copy->pageEntries.empty() && !copy->pageEntriesOwned &&
+      copy->ExtractFramesFromPages()) {
+    copy->pageEntries.clear();
+    copy->InitTextures();
+    copy->BuildTexturePageEntries();
+  }
+  Register(copyIndex);
+  return copyIndex;
+}
+
+bool Sprite_Assign(int32_t dest, int32_t source) {
+  if (!g_sprites.Exists(source) || dest < 0 || dest >= g_sprites.Count()) return false;
+  SpriteForSlot(dest)->Assign(*g_sprites.Data(source));
+  return true;
+}
+
+int32_t Sprite_AddEmpty() { return NewSlot(new CSprite); }
+
+int32_t Sprite_NameMapSize() { return Names().Size(); }

@@ -188,6 +188,43 @@ TEST_F(LoadGameTest, GameFileIsReadAndABrokenOneRefused) {
   LoadSave_ResetForTest();
 }
 
+TEST_F(LoadGameTest, DebugSideFileBesideTheGameIsKept) {
+  TempFolder folder;
+  const std::vector<uint8_t> game = GameWithHeader().Build();
+  folder.Write("game.win", std::string(game.begin(), game.end()));
+  DataWriter::CDataWriter w;
+  w.Chunk("DBGI", [](CDataWriter& c) { c.OffsetList(3); });
+  w.Chunk("XXXX", [](CDataWriter& c) { c.U32(1); });  // other tags are ignored
+  w.Chunk("INST", [](CDataWriter& c) {
+    c.U32(2);
+    c.String("inst_a");
+    c.String("inst_b");
+  });
+  const std::vector<uint8_t> debug = w.Finish();
+  folder.Write("game.qxdebug", std::string(debug.begin(), debug.end()));
+  const std::string path = folder.At("game.win");
+  File_SetGameFilePath(path.c_str());
+  LoadGameRunOptions options;
+  options.gameFilePath = path.c_str();
+  options.headless = true;
+  LoadGame_SetRunOptions(options);
+  ASSERT_TRUE(RunnerLoadGame()) << LoadGame_LastError();
+  EXPECT_EQ(LoadGame_DebugInfo().count, 3u);
+  EXPECT_EQ(LoadGame_DebugSource().count, 0u);
+  ASSERT_EQ(LoadGame_DebugInstanceNames().count, 2u);
+  EXPECT_TRUE(m_log.Contains("Process Chunk: XXXX   4\n"));
+  FreeGameData();
+  EXPECT_EQ(LoadGame_DebugInstanceNames().count, 0u);
+  File_SetGameFilePath(nullptr);
+  LoadSave_ResetForTest();
+}
+
+TEST_F(LoadGameTest, ReversedTagIsAContainerToo) {
+  std::vector<uint8_t> bytes = GameWithHeader().Build();
+  std::memcpy(bytes.data(), "MROF", 4);
+  EXPECT_TRUE(Load(bytes)) << "only the length is checked, not the tag";
+}
+
 // A compiled game whose built-in reference names no function.
 CompiledGameReference g_knownCall = {"test_known_builtin", -1};
 CompiledGameReference g_unknownCall = {"no_such_function", -1};

@@ -229,6 +229,8 @@ int64_t PositiveModulo(int64_t number, int64_t modulus) {
 
 }  // namespace
 
+int32_t Buffer_ValueToInt32(const ScriptValue* value) { return ToInt32(value); }
+
 // ---------------------------------------------------------------------------------------------
 // Construction
 

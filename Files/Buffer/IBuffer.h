@@ -39,6 +39,9 @@ enum BufferDataType : int32_t {
 
 // Bytes of a data type: 0 for the text types and for codes outside 1..13.
 int Buffer_SizeOfType(int dataType);
+// The signed 32-bit conversion of typed writes: reals truncated toward zero, 0 for NaN and the
+// infinities, -2147483648 outside the range; texts parsed as numbers first.
+int32_t Buffer_ValueToInt32(const ScriptValue* value);
 
 // The largest size a buffer can take: the block holds size + alignment bytes in a 32-bit count.
 constexpr int64_t kBufferMaxSize = INT32_MAX - 1024;
@@ -152,3 +155,8 @@ int Buffer_CopyFromMemory(IBuffer* destination, const void* source, int sourceLe
 // The same between two plain memory ranges (no growing, no used size).
 int Buffer_CopyToMemory(void* destination, int destinationLength, const void* source, int sourceLength,
                         int sourceOffset, int size, int destinationOffset, bool destinationWraps, bool sourceWraps);
+
+// Writes length bytes as the file fileName in the save area (replacing an old one only once the
+// new one is complete). A failure is logged on the runner log with the name and the reason:
+// "BUFFER: [name] cannot be written: reason". True when written.
+bool Buffer_WriteSaveFile(const char* fileName, const void* bytes, int64_t length);

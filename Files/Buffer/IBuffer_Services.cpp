@@ -1,62 +1,163 @@
-// The buffer operations that lean on subsystems not built yet: the save area and program
-// folder (files), the base64 and digest codecs, and surfaces. Each says so once on stderr and
-// reports failure (false, or the result left undefined) until its subsystem lands.
+// The buffer's whole-range services: files in the save area and the program's folder, base64 and
+// the MD5 and SHA-1 digests. Surfaces are not built yet: their operations say so once on stderr
+// and do nothing until the surface module lands.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Console.h"
+#include "Files/IO/Win32/LoadSave.h"
+#include "Files/Support/Digest.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
-enum BufferService { SERVICE_FILES, SERVICE_CODECS, SERVICE_SURFACES, SERVICE_COUNT };
-const char* const kServiceNames[SERVICE_COUNT] = {"save area files", "base64 and digests", "surfaces"};
-static_assert(sizeof(kServiceNames) / sizeof(kServiceNames[0]) == SERVICE_COUNT);
-bool g_noted[SERVICE_COUNT] = {};
 
-void NoteNotBuilt(BufferService service, const char* operation) {
-  if (g_noted[service]) return;
-  g_noted[service] = true;
-  fprintf(stderr, "BUFFER: [%s] %s not built yet\n", operation, kServiceNames[service]);
+void NoteSurfacesNotBuilt(const char* operation) {
+  static bool noted = false;
+  if (noted) return;
+  noted = true;
+  fprintf(stderr, "BUFFER: [%s] surfaces not built yet\n", operation);
 }
 
-void ClearResult(ScriptValue* result) {
-  if (result) ScriptValue_FreeToUndefined(result);
+bool IsUrl(const char* name) { return strncmp(name, "http://", 7) == 0 || strncmp(name, "https://", 8) == 0; }
+
+int64_t PositiveModulo(int64_t number, int64_t modulus) {
+  const int64_t r = number % modulus;
+  return r < 0 ? r + modulus : r;
 }
+
 }  // namespace
 
-bool IBuffer::Save(const char* fileName, int offset, int size) {
-  NoteNotBuilt(SERVICE_FILES, "Save");
+bool Buffer_WriteSaveFile(const char* fileName, const void* bytes, int64_t length) {
+  if (!fileName) return false;
+  errno = 0;
+  if (LoadSave_WriteSaveFile(fileName, bytes, length)) return true;
+  const int error = errno;
+  char path[kResolvedPathBytes];
+  struct stat info;
+  const char* reason = "the file could not be replaced";
+  if (!LoadSave_ResolveSavePath(path, sizeof path, fileName)) {
+    reason = "the name lies outside the places a game may write";
+  } else if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+    reason = "something other than a file is in its place";
+  } else if (error != 0) {
+    reason = strerror(error);
+  }
+  if (g_RunnerLog) g_RunnerLog->Output("BUFFER: [%s] cannot be written: %s\n", fileName, reason);
   return false;
+}
+
+bool IBuffer::Save(const char* fileName, int offset, int size) {
+  if (!fileName) return false;
+  int length = 0;
+  uint8_t* const bytes = CopyOut(offset, size, &length);
+  if (!bytes && m_size > 0) {
+    if (g_RunnerLog) g_RunnerLog->Output("BUFFER: [%s] cannot be written: out of memory\n", fileName);
+    return false;
+  }
+  const bool written = Buffer_WriteSaveFile(fileName, bytes, length);
+  MEM_FREE(bytes);
+  return written;
 }
 
 bool IBuffer::Load(const char* fileName, int sourceOffset, int size, int destinationOffset) {
-  if (!fileName || strncmp(fileName, "http://", 7) == 0 || strncmp(fileName, "https://", 8) == 0) return false;
-  NoteNotBuilt(SERVICE_FILES, "Load");
-  return false;
+  if (!fileName || IsUrl(fileName)) return false;
+  int64_t length = 0;
+  void* bytes = nullptr;
+  if (LoadSave_SaveFileExists(fileName)) {
+    bytes = LoadSave_ReadSaveFile(fileName, &length);
+  } else if (LoadSave_BundleFileExists(fileName)) {
+    bytes = LoadSave_ReadBundleFile(fileName, &length);
+  } else {
+    return false;
+  }
+  if (!bytes) return false;
+  // A buffer counts its bytes in 32 bits: a larger file cannot be taken whole.
+  if (length > kBufferMaxSize) {
+    MEM_FREE(bytes);
+    return false;
+  }
+  CopyIn(bytes, static_cast<int>(length), sourceOffset, size, destinationOffset);
+  MEM_FREE(bytes);
+  return true;
 }
 
 void IBuffer::Base64Encode(ScriptValue* result, int offset, int size) {
-  NoteNotBuilt(SERVICE_CODECS, "Base64Encode");
-  ClearResult(result);
+  if (!result) return;
+  int length = 0;
+  uint8_t* const bytes = CopyOut(offset, size, &length);
+  std::string text(static_cast<size_t>(Base64_EncodedSize(length)), '\0');
+  Base64_Encode(bytes, length, text.data());
+  ScriptValue_SetString(result, text.c_str());
+  MEM_FREE(bytes);
 }
 
 bool IBuffer::Base64Decode(const char* text, int destinationOffset, int size) {
   if (!text) return false;
-  NoteNotBuilt(SERVICE_CODECS, "Base64Decode");
-  return false;
+  // Room for every byte the text can hold and a few zeros; with a negative size the buffer
+  // receives the zeros too.
+  const int64_t blockLength = static_cast<int64_t>(strlen(text)) * 3 / 4 + 4;
+  if (blockLength > kBufferMaxSize) return false;
+  std::vector<uint8_t> block(static_cast<size_t>(blockLength), 0);
+  Base64_Decode(text, blockLength, block.data(), false);
+  CopyIn(block.data(), static_cast<int>(blockLength), 0, size, destinationOffset);
+  return true;
 }
 
+namespace {
+
+// Feeds a range of the buffer to a digest: a wrap buffer runs round its end as often as the size
+// asks; the others clamp the offset and cut the size at the end.
+template <typename Feed>
+void FeedRange(const uint8_t* data, int64_t bufferSize, bool wraps, int offset, int size, Feed feed) {
+  int64_t left = size < 0 ? bufferSize : size;
+  int64_t at = 0;
+  if (wraps) {
+    at = PositiveModulo(offset, bufferSize);
+  } else {
+    at = std::clamp<int64_t>(offset, 0, bufferSize - 1);
+    left = std::min(left, bufferSize - at);
+  }
+  while (left > 0) {
+    const int64_t piece = std::min(left, bufferSize - at);
+    feed(data + at, piece);
+    left -= piece;
+    at = 0;
+  }
+}
+
+}  // namespace
+
 void IBuffer::MD5(ScriptValue* result, int offset, int size) {
-  NoteNotBuilt(SERVICE_CODECS, "MD5");
-  ClearResult(result);
+  if (!result || m_size <= 0) return;
+  MD5Context context;
+  MD5_Init(&context);
+  FeedRange(m_data, m_size, m_type == BUFFER_WRAP, offset, size,
+            [&](const uint8_t* bytes, int64_t length) { MD5_Update(&context, bytes, length); });
+  MD5_Final(&context);
+  char text[33];
+  MD5_DigestText(context, text);
+  ScriptValue_SetString(result, text);
 }
 
 void IBuffer::SHA1(ScriptValue* result, int offset, int size) {
-  NoteNotBuilt(SERVICE_CODECS, "SHA1");
-  ClearResult(result);
+  if (!result || m_size <= 0) return;
+  SHA1Context context;
+  SHA1_Reset(&context);
+  FeedRange(m_data, m_size, m_type == BUFFER_WRAP, offset, size,
+            [&](const uint8_t* bytes, int64_t length) { SHA1_Input(&context, bytes, length); });
+  SHA1_Result(&context);
+  char text[41];
+  SHA1_DigestText(context, text);
+  ScriptValue_SetString(result, text);
 }
 
-void IBuffer::GetSurface(int surface, int ignored, int offset, int rowGap) {
-  NoteNotBuilt(SERVICE_SURFACES, "GetSurface");
-}
+void IBuffer::GetSurface(int surface, int ignored, int offset, int rowGap) { NoteSurfacesNotBuilt("GetSurface"); }
 
-void IBuffer::SetSurface(int surface, int offset, int ignored) { NoteNotBuilt(SERVICE_SURFACES, "SetSurface"); }
+void IBuffer::SetSurface(int surface, int offset, int ignored) { NoteSurfacesNotBuilt("SetSurface"); }

@@ -8,7 +8,7 @@ namespace {
 void SayNotBuilt() {
   NotBuilt_Say("BUILTINS",
                "the built-in library of the game, graphics, action, resource, interaction, 3D, miscellaneous, "
-               "gamepad, buffer, vertex, shader, layer and camera areas",
+               "gamepad, vertex, shader, layer and camera areas",
                "only the parts of them that exist are registered");
 }
 }  // namespace
@@ -31,7 +31,6 @@ void InitMiscFunctions() {
 }
 
 void InitGamepadFunctions() { SayNotBuilt(); }
-void InitBufferFunctions() { SayNotBuilt(); }
 void InitVertexFunctions() { SayNotBuilt(); }
 void InitShaderFunctions() { SayNotBuilt(); }
 void InitVertexFormatFunctions() { SayNotBuilt(); }

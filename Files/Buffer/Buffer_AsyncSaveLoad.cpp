@@ -1,0 +1,289 @@
+#include "Files/Buffer/Buffer_AsyncSaveLoad.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Console.h"
+#include "Files/Code/RuntimeError.h"
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/IO/AsyncQueue.h"
+#include "Files/IO/Win32/LoadSave.h"
+#include "Files/Runner/Error.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// The group being gathered and the group options (stored for other platforms' save dialogs;
+// nothing here reads them).
+struct GroupState {
+  bool open = false;
+  std::string name;
+  std::vector<AsyncSaveLoadFile> saves;  // newest first
+  std::vector<AsyncSaveLoadFile> loads;  // newest first
+  std::string subtitle;
+  std::string slotTitle;
+  bool showDialog = false;
+  int32_t savePadIndex = 0;
+  int32_t saveSlotSize = 0;
+};
+GroupState g_group;
+
+constexpr const char* kSingleCallGroup = "default";
+
+void Log(const char* format, const char* text) {
+  if (g_RunnerLog) g_RunnerLog->Output(format, text);
+}
+
+class ASYNC_SAVE_LOAD_REQ_CONTEXT : public HTTP_REQ_CONTEXT {
+ public:
+  ASYNC_SAVE_LOAD_REQ_CONTEXT(std::vector<AsyncSaveLoadFile> files, const char* groupName, bool saving,
+                              bool fromGroup)
+      : HTTP_REQ_CONTEXT(nullptr, 0, MakeEventMap, nullptr, nullptr, false),
+        m_files(std::move(files)),
+        m_groupName(groupName ? groupName : ""),
+        m_saving(saving),
+        m_fromGroup(fromGroup) {
+    m_perStep = AsyncSaveLoad_Process;
+  }
+
+  // Event 72 with {"id", "status", "error"}.
+  static int32_t MakeEventMap(HTTP_REQ_CONTEXT* base, void*, int32_t* outMap) {
+    const auto* request = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(base);
+    const char* const noText = nullptr;
+    *outMap = DsMap_CreateWithPairs(3, "id", double(request->m_id), noText, "status", double(request->m_result),
+                                    noText, "error", double(request->m_error), noText);
+    return ASYNC_EVENT_SAVE_LOAD;
+  }
+
+  std::vector<AsyncSaveLoadFile> m_files;  // newest first
+  std::string m_groupName;
+  bool m_saving;
+  int32_t m_result = 1;  // 0 as soon as one file fails
+  int32_t m_error = 0;
+  bool m_fromGroup;
+};
+
+void SaveFiles(ASYNC_SAVE_LOAD_REQ_CONTEXT* request) {
+  char folder[kResolvedPathBytes];
+  const bool haveFolder = LoadSave_ResolveSavePath(folder, sizeof folder, request->m_groupName.c_str());
+  for (const AsyncSaveLoadFile& file : request->m_files) {
+    if (!haveFolder) {
+      Log("BUFFER: [%s] cannot be written: its group has no folder in the save area\n", file.fileName.c_str());
+      request->m_result = 0;
+      continue;
+    }
+    const std::string path = std::string(folder) + "/" + file.fileName;
+    if (!Buffer_WriteSaveFile(path.c_str(), file.saved.data(), static_cast<int64_t>(file.saved.size()))) {
+      request->m_result = 0;
+    }
+  }
+}
+
+enum class FileLookup { kRead, kUnreadable, kAbsent };
+
+// Reads name from the save area when it is there, else from the program's folder.
+FileLookup ReadEitherPlace(const char* name, void** bytes, int64_t* length) {
+  *bytes = nullptr;
+  if (LoadSave_SaveFileExists(name)) {
+    *bytes = LoadSave_ReadSaveFile(name, length);
+  } else if (LoadSave_BundleFileExists(name)) {
+    *bytes = LoadSave_ReadBundleFile(name, length);
+  } else {
+    return FileLookup::kAbsent;
+  }
+  return *bytes ? FileLookup::kRead : FileLookup::kUnreadable;
+}
+
+void LoadFiles(ASYNC_SAVE_LOAD_REQ_CONTEXT* request) {
+  for (const AsyncSaveLoadFile& file : request->m_files) {
+    // The buffer was looked up when the call was made; a buffer deleted since (and any buffer
+    // that took its index) is never written.
+    IBuffer* const buffer = Buffer_Get(file.buffer);
+    if (!buffer || Buffer_GetSerial(file.buffer) != file.bufferSerial) {
+      Log("BUFFER: [%s] not loaded: its buffer was deleted\n", file.fileName.c_str());
+      request->m_result = 0;
+      continue;
+    }
+    void* bytes = nullptr;
+    int64_t length = 0;
+    const std::string grouped = request->m_groupName + "/" + file.fileName;
+    FileLookup found = ReadEitherPlace(grouped.c_str(), &bytes, &length);
+    if (found == FileLookup::kAbsent) found = ReadEitherPlace(file.fileName.c_str(), &bytes, &length);
+    if (found != FileLookup::kRead || length > kBufferMaxSize) {
+      request->m_result = 0;
+      MEM_FREE(bytes);
+      continue;
+    }
+    Buffer_CopyFromMemory(buffer, bytes, static_cast<int>(length), 0, file.size, file.offset, true, false, false);
+    MEM_FREE(bytes);
+  }
+}
+
+// A new pending file at the head of a list.
+void PushFront(std::vector<AsyncSaveLoadFile>* list, AsyncSaveLoadFile file) {
+  list->insert(list->begin(), std::move(file));
+}
+
+void SetReal(ScriptValue& result, double real) {
+  ScriptValue_FreeToUndefined(&result);
+  result.kind = VALUE_REAL;
+  result.real = real;
+}
+
+}  // namespace
+
+int32_t AsyncSaveLoad_Start(bool saving, std::vector<AsyncSaveLoadFile> files, const char* groupName, bool fromGroup) {
+  g_group.saves.clear();
+  g_group.loads.clear();
+  if (!saving) {
+    int bundled = 0;
+    for (const AsyncSaveLoadFile& file : files) {
+      Log("LOAD: checking file %s\n", file.fileName.c_str());
+      if (LoadSave_BundleFileExists(file.fileName.c_str())) ++bundled;
+    }
+    if (g_RunnerLog) g_RunnerLog->Output("LOAD: numFiles %d, numBundleFiles %d\n", int(files.size()), bundled);
+    if (bundled > 0 && bundled < int(files.size())) {
+      VM_RuntimeError("Do not mix buffer loads from bundle and savedata in one group.");
+      return -1;
+    }
+  }
+  const auto* request = new ASYNC_SAVE_LOAD_REQ_CONTEXT(std::move(files), groupName, saving, fromGroup);
+  return request->m_id;
+}
+
+void AsyncSaveLoad_Process(HTTP_REQ_CONTEXT* base) {
+  auto* const request = dynamic_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(base);
+  if (!request || request->m_status.load() == ASYNC_STATUS_COMPLETE) return;
+  if (request->m_saving) {
+    SaveFiles(request);
+  } else {
+    LoadFiles(request);
+  }
+  request->m_status.store(ASYNC_STATUS_COMPLETE);
+}
+
+void AsyncSaveLoad_Reset() { g_group = GroupState(); }
+
+// ---- Built-ins ----
+
+void F_BufferSaveAsync(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue* args) {
+  SetReal(result, -1);
+  if (!g_group.loads.empty()) {
+    VM_RuntimeError("mixing async save and loads in the same group");
+    return;
+  }
+  IBuffer* const buffer = Buffer_Get(Arg_GetInt32(args, 0));
+  const char* const fileName = Arg_GetString(args, 1);
+  const int32_t offset = Arg_GetInt32(args, 2);
+  const int32_t size = Arg_GetInt32(args, 3);
+  if (!buffer) {
+    Error_Report("Illegal Buffer Index", false);
+    return;
+  }
+  if (!fileName) return;
+  // The bytes are copied now, so the range must lie inside the buffer as it is.
+  if (offset < 0 || size < 0 || int64_t(offset) + size > buffer->GetSize()) {
+    Error_Report("buffer_save_async: the range lies outside the buffer", false);
+    return;
+  }
+  AsyncSaveLoadFile file;
+  file.fileName = fileName;
+  file.saved.assign(buffer->GetData() + offset, buffer->GetData() + offset + size);
+  file.size = size;
+  file.offset = offset;
+  PushFront(&g_group.saves, std::move(file));
+  if (!g_group.open) SetReal(result, AsyncSaveLoad_Start(true, std::move(g_group.saves), kSingleCallGroup, false));
+}
+
+void F_BufferLoadAsync(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue* args) {
+  SetReal(result, -1);
+  if (!g_group.saves.empty()) {
+    VM_RuntimeError("mixing async save and loads in the same group");
+    return;
+  }
+  const int32_t index = Arg_GetInt32(args, 0);
+  const char* const fileName = Arg_GetString(args, 1);
+  const int32_t offset = Arg_GetInt32(args, 2);
+  const int32_t size = Arg_GetInt32(args, 3);
+  if (!Buffer_Get(index)) {
+    Error_Report("Illegal Buffer Index", false);
+    return;
+  }
+  if (!fileName) return;
+  AsyncSaveLoadFile file;
+  file.buffer = index;
+  file.bufferSerial = Buffer_GetSerial(index);
+  file.fileName = fileName;
+  file.size = size;
+  file.offset = offset;
+  PushFront(&g_group.loads, std::move(file));
+  if (!g_group.open) SetReal(result, AsyncSaveLoad_Start(false, std::move(g_group.loads), kSingleCallGroup, false));
+}
+
+void F_BufferAsyncGroupBegin(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
+  if (g_group.open) {
+    VM_RuntimeError("only one buffer group at a time");
+    return;
+  }
+  const char* const name = Arg_GetString(args, 0);
+  if (!name) return;
+  if (strpbrk(name, " \t\r\n\\/")) {
+    VM_RuntimeError("Group name should not contain whitespace or slash characters.");
+    return;
+  }
+  g_group.open = true;
+  g_group.name = name;
+}
+
+void F_BufferAsyncGroupEnd(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SetReal(result, -1);
+  if (!g_group.open) {
+    VM_RuntimeError("no matching buffer_group_begin");
+    return;
+  }
+  const std::string name = g_group.name;
+  int32_t id = -1;
+  if (!g_group.loads.empty()) {
+    id = AsyncSaveLoad_Start(false, std::move(g_group.loads), name.c_str(), true);
+  } else if (!g_group.saves.empty()) {
+    id = AsyncSaveLoad_Start(true, std::move(g_group.saves), name.c_str(), true);
+  } else {
+    VM_RuntimeError("no content in group to save");
+  }
+  g_group.open = false;
+  g_group.name.clear();
+  SetReal(result, id);
+}
+
+void F_BufferAsyncGroupOption(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue* args) {
+  const char* const option = Arg_GetString(args, 0);
+  if (!option) return;
+  if (strcmp(option, "subtitle") == 0) {
+    const char* const text = Arg_GetString(args, 1);
+    g_group.subtitle = text ? text : "";
+    SetReal(result, 1);
+  } else if (strcmp(option, "slottitle") == 0) {
+    const char* const text = Arg_GetString(args, 1);
+    g_group.slotTitle = text ? text : "";
+    SetReal(result, 1);
+  } else if (strcmp(option, "showdialog") == 0) {
+    g_group.showDialog = Arg_GetBool(args, 1);
+    SetReal(result, 1);
+  } else if (strcmp(option, "temprloc") == 0) {
+    if (const char* const folder = Arg_GetString(args, 1)) LoadSave_AddToWhitelist(WHITELIST_WRITE, folder, true);
+    SetReal(result, 0);
+  } else if (strcmp(option, "savepadindex") == 0) {
+    g_group.savePadIndex = Arg_GetInt32(args, 1);
+    SetReal(result, 0);
+  } else if (strcmp(option, "saveslotsize") == 0) {
+    g_group.saveSlotSize = Arg_GetInt32(args, 1);
+    SetReal(result, 0);
+  } else {
+    Log("unknown option %s passed to F_BUFFER_Async_Group_Option\n", option);
+    SetReal(result, 0);
+  }
+}

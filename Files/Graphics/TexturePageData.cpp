@@ -36,10 +36,30 @@ const bool g_registered = [] {
 bool OnTwoByteBoundary(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 1) == 0; }
 
 // A new texture entry holding the decoded image; -1 with the reason when it cannot be decoded.
+// The pixels are decoded straight into the texture's own pixel copy and uploaded from there.
 int32_t CreateFromImage(const uint8_t* data, int64_t size, std::string* reason) {
-  PageImage image;
-  if (!PageImage_Decode(data, size, &image, reason)) return -1;
-  return GR_Texture_CreateFromPixels(image.width, image.height, image.pixels.get(), image.width * image.height * 4);
+  CPageImageDecoder decoder;
+  if (!decoder.Open(data, size, reason)) return -1;
+  const int32_t width = decoder.Width(), height = decoder.Height();
+  Texture* const texture = GR_D3D_CreateTexture(width, height, 0, 0, TextureFormat_A8R8G8B8);
+  if (!texture || texture->Width() < width || texture->Height() < height) {
+    // No texture, or one cut to the device's limit: the table makes the entry from the pixels.
+    if (texture) GR_D3D_FreeTexture(texture);
+    PageImage image;
+    if (!PageImage_Decode(data, size, &image, reason)) return -1;
+    return GR_Texture_CreateFromPixels(width, height, image.pixels.get(), width * height * 4);
+  }
+  if (!decoder.DecodeInto(reinterpret_cast<uint32_t*>(texture->pixels), texture->Width(), reason)) {
+    GR_D3D_FreeTexture(texture);
+    return -1;
+  }
+  GR_D3D_UpdateTextureRect(texture, 0, 0, width, height);
+  const int32_t id = GR_Texture_Attach(texture, width, height);
+  // Coordinates address the whole texture, which may be larger than the image.
+  TextureEntry* const entry = GR_Texture_Entry(id);
+  entry->inverseWidth = 1.0f / static_cast<float>(texture->Width());
+  entry->inverseHeight = 1.0f / static_cast<float>(texture->Height());
+  return id;
 }
 
 }  // namespace

@@ -212,10 +212,16 @@ TEST_F(TexturePageTest, PageImagesDecodeToTheTexturesPixels) {
     EXPECT_EQ(decoded, c.expected) << c.name;
   }
 
-  // Through the chunk, the pixels reach the texture's pixel copy (rows of the real width).
+  // Through the chunk, the pixels reach the texture's pixel copy, whose rows have the real width
+  // (a power of two); texture coordinates address the whole texture.
   ASSERT_TRUE(Load({}, {{1, DataWriter::EncodePng(3, 2, pixels)}})) << LoadGame_LastError();
   const Texture* const texture = GR_Texture_Get(TexturePage_PageTexture(0));
   ASSERT_NE(texture, nullptr);
+  const TextureEntry* const entry = GR_Texture_Entry(TexturePage_PageTexture(0));
+  EXPECT_EQ(entry->width, 3);
+  EXPECT_EQ(entry->height, 2);
+  EXPECT_EQ(entry->inverseWidth, 1.0f / texture->Width());
+  EXPECT_EQ(texture->Width(), 4);
   uint32_t second[3];
   std::memcpy(second, texture->pixels + texture->Width() * 4, sizeof second);
   EXPECT_EQ(second[0], pixels[3]);

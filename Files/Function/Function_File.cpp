@@ -113,6 +113,7 @@ LoadSaveFile* OpenForAppend(const char* name, std::string* path) {
     if (shipped) File_WriteWholeReporting("FILE", path->c_str(), shipped, size);
     MEM_FREE(shipped);
   }
+  Directory_CreateForFile(path->c_str());
   return LoadSave_fopen(path->c_str(), "a+");
 }
 
@@ -199,13 +200,17 @@ void F_FileBinOpen(ScriptValue& result, CInstance*, CInstance*, int argc, Script
   const int slot = FreeBinarySlot();
   if (slot < 0) return SetReal(result, -1);
   std::string path;
+  bool inSaveArea = true;
   if (name && LoadSave_SaveFileExists(name)) {
     path = ResolveWrite(name);
   } else if (name && LoadSave_BundleFileExists(name)) {
     path = ResolveRead(name);
+    inSaveArea = false;
   } else {
     path = ResolveWrite(name);
   }
+  // A shipped file's folder is never made: its writes go to the save area when it is closed.
+  if (mode == 1 && inSaveArea && !path.empty()) Directory_CreateForFile(path.c_str());
   // Mode 0 reads, 1 writes a new file, anything else reads and writes.
   LoadSaveFile* file = LoadSave_fopen(path.c_str(), mode == 0 ? "rb" : mode == 1 ? "wb" : "rw");
   if (!file) {
@@ -301,6 +306,7 @@ void F_FileTextOpenWrite(ScriptValue& result, CInstance*, CInstance*, int argc, 
   const int slot = FreeTextSlot();
   if (slot < 0) return SetReal(result, -1);
   const std::string path = ResolveWrite(name);
+  if (!path.empty()) Directory_CreateForFile(path.c_str());
   LoadSaveFile* file = LoadSave_fopen(path.c_str(), "w");
   if (!file) {
     g_RunnerLog->Output(kFailedOpenLine, path.empty() && name ? name : path.c_str());

@@ -68,8 +68,10 @@ int64_t LoadSave_fputs(LoadSaveFile* file, const char* text);
 // ---- Reporting whole-file writers ------------------------------------------------------------
 
 // Writes length bytes as name resolves to in the save area (folders created, the old file
-// replaced only once the new one is complete). On failure logs
-// "<subsystem>: [<name>] cannot be written: <reason>" on the runner log and returns false.
+// replaced only once the new one is complete). On failure logs on the runner log and returns
+// false: "<subsystem>: [<name>] cannot be written: outside the program folder and the save area"
+// for a refused name, "<subsystem>: [<resolved path>] cannot be written: <system's reason>" for a
+// write that failed.
 bool LoadSave_WriteSaveFileReporting(const char* subsystem, const char* name, const void* data, int64_t length);
 // The same for a path that is already resolved: written under exactly that path.
 bool File_WriteWholeReporting(const char* subsystem, const char* path, const void* data, int64_t length);

@@ -282,6 +282,10 @@ TEST_F(FileFunctionsTest, Directories) {
   EXPECT_FALSE(Directory_Exists(Save("made").c_str()));
   Call("directory_destroy", {"shipped_dir"});
   EXPECT_TRUE(Directory_Exists(Program("shipped_dir").c_str())) << "only the save area is written";
+
+  const double file = R("file_text_open_write", {"fresh/new.txt"});
+  EXPECT_EQ(R("directory_exists", {"fresh"}), 1) << "an opened file's folders are made at once";
+  Call("file_text_close", {file});
 }
 
 TEST_F(FileFunctionsTest, ListingWithAttributeFilters) {

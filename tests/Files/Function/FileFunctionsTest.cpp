@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FileBuiltinCall.h"
+#include "Platform/MemoryManager.h"
 #include "Support/RuntimeErrorCapture.h"
 
 namespace {
@@ -361,6 +362,23 @@ TEST_F(FileFunctionsTest, EnvironmentAndParameters) {
   EXPECT_EQ(S("environment_get_variable", {"QUORVEL_NOT_SET_ANYWHERE"}), "");
   EXPECT_EQ(S("parameter_string", {-1}), "");
   EXPECT_EQ(S("parameter_string", {R("parameter_count", {})}), "");
+}
+
+TEST(StringTrimCopy, TrimsControlBytesAndBlanksAndReplacesTheOldText) {
+  const struct {
+    const char* text;
+    const char* expected;  // null: null
+  } kCases[] = {{"  name\t\r\n", "name"}, {"a b", "a b"}, {" \x01 ", ""}, {nullptr, nullptr}};
+  char* held = VM_StrDup("old");
+  for (const auto& c : kCases) {
+    String_TrimCopy(&held, c.text);
+    if (c.expected) {
+      EXPECT_STREQ(held, c.expected);
+    } else {
+      EXPECT_EQ(held, nullptr);
+    }
+  }
+  MEM_FREE(held);
 }
 
 // ---- The end of a run ----

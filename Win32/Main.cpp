@@ -1,9 +1,20 @@
-// Program entry of the plain runner and of the game.
-#include <cstdio>
+// Program entry of the plain runner and of the game: the game hands the engine its compiled code
+// and linked data through its link record; the plain runner has none and reads "data.win" or the
+// "-game" file.
+#include "Win32/WinMain.h"
+
+#ifdef ENGINE_COMPILED_GAME
+#include "Files/Code/CompiledGameLink.h"
+#include "Files/Runner/Runner.h"
+
+// Weak until the compiled game defines its filler: the game program then starts as the plain
+// runner does.
+[[gnu::weak]] CompiledGameLink* CompiledGame_FillLink(CompiledGameLink* link);
+#endif
 
 int main(int argc, char** argv) {
-  std::fprintf(stderr,
-               "The runner is not built yet: the script runtime core stands, the runner shell, "
-               "world, graphics and the game come with later work.\n");
-  return 0;
+#ifdef ENGINE_COMPILED_GAME
+  if (CompiledGame_FillLink) Runner_SetCompiledGame(CompiledGame_FillLink);
+#endif
+  return WinMain(argc, argv);
 }

@@ -1,5 +1,21 @@
 #include "Win32/WinMain.h"
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <unistd.h>
+
+#include "Files/Code/StartupList.h"
+#include "Files/IO/IO_State.h"
+#include "Files/IO/Win32/LoadSave.h"
+#include "Files/Run/MainLoop.h"
+#include "Files/Run/Run.h"
+#include "Files/Runner/CommandLine.h"
+#include "Files/Runner/Error.h"
+#include "Files/Runner/Runner.h"
+#include "Files/Support/Win32/Support_FileM.h"
+#include "Platform/MemoryManager.h"
 #include "host/window/Window.h"
 
 bool g_RunFlag = false;
@@ -9,13 +25,98 @@ bool g_FirstRun = true;
 
 namespace {
 
+constexpr const char* kDefaultGameFile = "data.win";
+constexpr const char* kCrashMessage = "Exception detected during the unit tests!\n";
+
 std::string g_commandLine;
 std::string g_gameFilePath;
 bool g_haveGameFilePath = false;
 bool g_quitPosted = false;
 CFrameObserver* g_frameObserver = nullptr;
 
+// What qxg_player_run stored for the next run.
+struct PendingLaunch {
+  bool pending = false;
+  std::string gamePath;
+  std::string saveFolder;
+  std::string returnPath;
+};
+PendingLaunch g_launch;
+
+// "-headless": a crash ends the process with exit code 1 after one line, without a dialog or a
+// core dump. Under a sanitizer its own report is worth more, so its handlers stay.
+[[noreturn]] void ExitAfterCrash() {
+  const ssize_t written = write(STDOUT_FILENO, kCrashMessage, sizeof "Exception detected during the unit tests!\n" - 1);
+  (void)written;
+  _exit(1);
+}
+
+void OnCrashSignal(int) { ExitAfterCrash(); }
+
+void InstallHeadlessCrashHandlers() {
+#if !defined(ENGINE_ASAN)
+  for (const int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(signalNumber, OnCrashSignal);
+#endif
+  std::set_terminate([] { ExitAfterCrash(); });
+}
+
+// The game file noted before the command line is read: "data.win" beside the program.
+void NoteDefaultGameFile() {
+  const std::string path = std::string(File_ExecutableDirectory()) + "/" + kDefaultGameFile;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    std::fclose(file);
+    Runner_SetGameFilePath(path.c_str());
+  }
+}
+
+void MakeGameFilePathFull() {
+  const char* const path = Runner_GameFilePath();
+  if (!path) return;
+  char* const current = File_GetCurrentDirectory();
+  const std::string full = File_FullPath(current ? current : "/", path);
+  MEM_FREE(current);
+  Runner_SetGameFilePath(full.c_str());
+}
+
+// One pass of the restart loop: one whole run of a game.
+void RunOnce() {
+  g_RestartFlag = false;
+  NoteDefaultGameFile();
+  ParseCommandLine(g_commandLine.c_str());
+  if (g_RunOptions.headless) InstallHeadlessCrashHandlers();
+  MakeGameFilePathFull();
+
+  if (!RunnerInitModules()) return;
+  RunnerStart();
+  // The window takes the keyboard focus when it is first shown, with the first present.
+  while (g_RunFlag) {
+    IO_CopyInputStateToPrevious();
+    MainLoop_Frame();
+    ProcessMessages();
+    if (g_frameObserver) g_frameObserver->AfterFrame();
+  }
+  Run_GameEnd();
+  RunnerFinishRun();
+  PostQuit();
+  RunnerShutdown();
+  RunnerCheckRestart();
+  ResetRunGlobals();
+  g_FirstRun = false;
+}
+
 }  // namespace
+
+int WinMain(int argc, const char* const* argv) {
+  Startup_Run();
+  g_commandLine = CommandLine_Join(argc, argv);
+  // Files named with '@' are tidied into folders in the program's own folder only: the user may
+  // start the program from any folder, whose files are not the program's to move.
+  MoveAtFiles(File_ExecutableDirectory());
+  do {
+    RunOnce();
+  } while (g_RestartFlag);
+  return 0;
+}
 
 const std::string& Runner_CommandLine() { return g_commandLine; }
 
@@ -28,6 +129,45 @@ void Runner_SetGameFilePath(const char* path) {
   g_gameFilePath = g_haveGameFilePath ? path : "";
 }
 
+void Runner_SetPendingLaunch(const char* gamePath, const char* saveFolder, const char* returnPath) {
+  g_launch.pending = gamePath != nullptr;
+  g_launch.gamePath = gamePath ? gamePath : "";
+  g_launch.saveFolder = saveFolder ? saveFolder : "";
+  g_launch.returnPath = returnPath ? returnPath : "";
+}
+
+bool Runner_LaunchPending() { return g_launch.pending; }
+
+void RunnerCheckRestart() {
+  if (g_launch.pending) {
+    const bool withReturn = !g_launch.returnPath.empty();
+    if (withReturn) {
+      const char* const parts[] = {"-game", g_launch.gamePath.c_str(), "-exit", g_launch.returnPath.c_str()};
+      g_commandLine = CommandLine_Join(4, parts);
+      std::printf("%s\n", g_commandLine.c_str());
+      g_LaunchedGame = true;
+    } else {
+      const char* const parts[] = {"-game", g_launch.gamePath.c_str()};
+      g_commandLine = CommandLine_Join(2, parts);
+    }
+    g_RestartFlag = true;
+    File_SetSavePrePend(g_launch.saveFolder.c_str());
+    g_launch = PendingLaunch{};
+    return;
+  }
+  const char* const exitGame = CommandLine_ExitValue();
+  if (exitGame && *exitGame) {
+    g_LaunchedGame = false;
+    Error_ClearAbort();
+    const char* const parts[] = {"-game", exitGame};
+    g_commandLine = CommandLine_Join(2, parts);
+    g_RestartFlag = true;
+    CommandLine_ClearExitValue();
+    File_SetSavePrePend("");
+    File_SetGameName("");
+  }
+}
+
 void ProcessMessages() {
   if (CWindowBackend* backend = HostWindow_Backend()) backend->PumpMessages();
   if (g_quitPosted) {
@@ -37,6 +177,10 @@ void ProcessMessages() {
 }
 
 void PostQuit() { g_quitPosted = true; }
+
+void InitWindowsLibraries() { IO_ClearInputStateBlock(); }
+
+void ShutdownGdiplus() {}
 
 CFrameObserver* WinMain_SetFrameObserver(CFrameObserver* observer) {
   CFrameObserver* const previous = g_frameObserver;

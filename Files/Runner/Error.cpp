@@ -1,37 +1,80 @@
 #include "Files/Runner/Error.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Files/Code/Console.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/Trace.h"
+#include "Files/Debug/Debugger.h"
+#include "Files/Graphics_API/D3D_Device.h"
+#include "Files/IO/IO_State.h"
+#include "Files/Object/EventName.h"
+#include "Files/Object/Object.h"
+#include "Files/Options/GameOptions.h"
+#include "Files/Run/Run.h"
+#include "Files/Runner/CommandLine.h"
+#include "Files/Support/ErrorDialog.h"
+#include "Files/Timeline/Timeline.h"
+#include "Win32/WinMain.h"
+
+CurrentEvent g_CurrentEvent;
 
 namespace {
 
-constexpr int kMessageBytes = 32768;  // the message part of a report, NUL included
 constexpr int kTraceBytes = 32768;
 constexpr const char* kHashRule =
     "############################################################################################\n";
 constexpr const char* kDashRule =
     "--------------------------------------------------------------------------------------------\n";
+constexpr int kDialogRuleLength = 43;
+constexpr int kDialogTabBlanks = 7;
 
 bool g_abort = false;
 bool g_occurred = false;
 std::string g_lastError;
+ErrorForm g_form;
+
+// The message naming where the error happened (at most kErrorMessageBytes).
+std::string ComposeMessage(const char* text, bool fatal) {
+  const char* const prefix = fatal ? "FATAL " : "";
+  const char* const body = text ? text : "";
+  const int action = g_CurrentEvent.action + 1;
+  std::string message;
+  if (g_CurrentEvent.type == kEventContextShader) {
+    message = g_CurrentEvent.fragmentShader ? "FATAL ERROR in Fragment Shader compilation\n\nShaderName: "
+                                            : "FATAL ERROR in Vertex Shader compilation\n\nShaderName: ";
+    message += g_CurrentEvent.shaderName ? g_CurrentEvent.shaderName : "";
+    message += "\n\n\n";
+    message += body;
+    message += "\n";
+  } else {
+    char head[512];
+    if (g_CurrentEvent.type == kEventTypeTimeline) {
+      std::snprintf(head, sizeof head, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n", prefix,
+                    action, g_CurrentEvent.number, TimeLine_Name(g_CurrentEvent.objectIndex));
+    } else {
+      const char* const objectName = Object_Name(g_CurrentEvent.objectIndex);
+      std::snprintf(head, sizeof head, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n", prefix, action,
+                    Event_Description(g_CurrentEvent.type, g_CurrentEvent.number), objectName ? objectName : "");
+    }
+    message = head;
+    message += body;
+  }
+  if (message.size() > static_cast<size_t>(kErrorMessageBytes)) message.resize(kErrorMessageBytes);
+  return message;
+}
 
 }  // namespace
 
 std::string Error_ComposeReport(const char* text, bool fatal) {
-  std::string message = fatal ? "FATAL " : "";
-  message += text ? text : "";
-  if (message.size() > kMessageBytes - 1) message.resize(kMessageBytes - 1);
-
   char trace[kTraceBytes];
-  std::strcpy(trace, kDashRule);
+  std::snprintf(trace, sizeof trace, "%s", kDashRule);
   Trace_AppendChain(trace, sizeof trace);
 
+  // Compiled code runs no interpreter, so there is no code unit and line to add here.
   std::string report = kHashRule;
-  report += message;
+  report += ComposeMessage(text, fatal);
   report += "\n";
   report += kHashRule;
   report += trace;
@@ -45,17 +88,65 @@ void Error_Report(const char* text, bool fatal) {
 
 void Error_Show(const char* report, bool fatal) {
   if (g_abort) return;
+  if (Option_IsSet(OPTION_ABORT_ON_ALL_ERRORS)) fatal = true;
+  if (!g_RunOptions.headless) {
+    GR_D3D_LeaveFullscreen();
+    // "-noerrors" keeps the dialog away for the whole run; the game's own option is set back to
+    // "shown" by every chunk walk.
+    if (Option_ErrorsShown() && !g_RunOptions.noErrors) {
+      if (Error_ShowDialog(report, !fatal)) fatal = true;
+    }
+  }
+  IO_Clear();
   g_lastError = report ? report : "";
   if (!g_VMErrorCollecting && g_MessageConsole) g_MessageConsole->Output("ERROR!!! :: %s\n", g_lastError.c_str());
   g_occurred = true;
-  if (fatal) g_abort = true;
+  if (fatal) {
+    g_abort = true;
+    NewRoom = kNewRoomStopRun;
+    PostQuit();
+  }
 }
+
+std::string Error_DialogText(const char* text) {
+  std::string out = "\r\n";
+  out.append(kDialogRuleLength, '_');
+  out += "\r\n";
+  for (const char* p = text ? text : ""; *p; ++p) {
+    const char c = *p;
+    if (c == '\r' || c == '\n') {
+      if (p[1] == '\r' || p[1] == '\n') ++p;  // the pair is one line end
+      out += "\r\n";
+    } else if (c == '\t') {
+      out.append(kDialogTabBlanks, ' ');
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool Error_ShowDialog(const char* text, bool ignoreAllowed) {
+  GR_D3D_LeaveFullscreen();
+  g_form.text = Error_DialogText(text);
+  g_form.ignoreAllowed = ignoreAllowed;
+  if (Debug_IsConnected()) {
+    Debug_PauseAndWait(g_form.text.c_str());
+    return false;
+  }
+  return ErrorDialog_Run(g_form.text.c_str(), ignoreAllowed) == ErrorDialogChoice::Abort;
+}
+
+const ErrorForm& Error_Form() { return g_form; }
+
+void Error_CreateForm() { g_form = ErrorForm{}; }
 
 bool Error_Occurred() { return g_occurred; }
 void Error_SetOccurred(bool occurred) { g_occurred = occurred; }
 const char* Error_LastText() { return g_lastError.c_str(); }
 void Error_SetLastText(const char* text) { g_lastError = text ? text : ""; }
 bool Error_AbortUnderWay() { return g_abort; }
+void Error_ClearAbort() { g_abort = false; }
 
 void Error_Reset() {
   g_abort = false;

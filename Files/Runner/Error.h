@@ -1,19 +1,58 @@
 #pragma once
-// Run-time error reporting: composes the report of a script error (where it happened and the
-// chain of compiled functions that led to it), logs it on the message console and keeps it as
-// the last error. This is the reporting core; the error dialog, the event and object naming of
-// the current event and the orderly stop of a fatal error come with the runner shell.
+// Run-time error reporting: every script error (a wrong argument, a missing variable, a failed
+// look-up) from compiled code, built-ins and the engine ends here. The report names where the
+// error happened (the current event and object, the timeline moment, or the shader being
+// compiled) and the chain of compiled functions that led to it; it is logged, shown in the error
+// dialog where the player may abort or ignore, and a fatal error (or an abort) stops the run at
+// the end of the frame. Main thread only.
+#include <cstdint>
 #include <string>
 
-// The report of an error text: a "#" rule, "FATAL " (when fatal) and the text, the rule again,
-// then a "-" rule and one "called from - %s (line %d)\n" line per trace frame, innermost first.
+// The current event context: written by the event dispatch (and the shader compiler, and the
+// timeline moments), read by the report and by the event built-in variables.
+struct CurrentEvent {
+  int32_t type = 0;          // event_type; kEventContextShader, or 100000 while a moment runs
+  int32_t number = 0;        // event_number; the moment's step for a timeline
+  int32_t objectIndex = -1;  // event_object; the timeline's index for a timeline moment
+  int32_t action = 0;        // event_action, counting from 0
+  const char* shaderName = nullptr;  // while a shader is compiled
+  bool fragmentShader = false;       // the fragment (not the vertex) shader failed
+};
+extern CurrentEvent g_CurrentEvent;
+// The event type while a shader is compiled.
+constexpr int32_t kEventContextShader = -1;
+
+// Longest report message, without its terminator.
+constexpr int kErrorMessageBytes = 32767;
+
+// The report of an error text (null counts as empty): a "#" rule, the message naming the place
+// (with "FATAL " first when fatal), the rule again, then a "-" rule and one "called from" line
+// per trace frame, innermost first.
 std::string Error_ComposeReport(const char* text, bool fatal);
 // Composes the report and shows it (Error_Show), unless an abort is under way.
 void Error_Report(const char* text, bool fatal);
-// Logs "ERROR!!! :: %s\n" on the message console (unless errors are being collected), keeps the
-// report as the last error and sets the error-occurred flag; a fatal error starts the abort,
-// after which nothing more is reported.
+// Shows a finished report: the game's abort-on-all-errors option makes it fatal; unless
+// "-headless", full screen is left and, when errors are shown, the dialog runs (Abort only for
+// a fatal error; Abort makes any error fatal); the input state is cleared; the report becomes
+// the last error and is logged as "ERROR!!! :: %s\n" (unless errors are being collected); a
+// fatal error starts the abort: the run stops at the end of the frame. Nothing while an abort
+// is under way.
 void Error_Show(const char* report, bool fatal);
+// Formats the report for the dialog and runs it; true when the player chose Abort.
+bool Error_ShowDialog(const char* text, bool ignoreAllowed);
+// The dialog's text: a CR LF, a rule of 43 '_', a CR LF, then the lines of text each ended by
+// CR LF (a CR or LF ends a line, and one CR or LF right after it belongs to the same line end),
+// tabs as seven blanks, the last line without a line end.
+std::string Error_DialogText(const char* text);
+
+// The error form: what the dialog shows and whether Ignore is offered.
+struct ErrorForm {
+  std::string text;
+  bool ignoreAllowed = false;
+};
+// The form made by the start-up's "Create Error Form"; its last contents.
+const ErrorForm& Error_Form();
+void Error_CreateForm();
 
 // error_occurred, error_last and the abort flag.
 bool Error_Occurred();
@@ -21,5 +60,7 @@ void Error_SetOccurred(bool occurred);
 const char* Error_LastText();  // empty before any error
 void Error_SetLastText(const char* text);  // null: empty
 bool Error_AbortUnderWay();
-// Clears the abort flag (a new game started through "-exit") and the last error.
+// Clears the abort flag (a new game started through "-exit").
+void Error_ClearAbort();
+// Clears the abort flag and the last error (tests).
 void Error_Reset();

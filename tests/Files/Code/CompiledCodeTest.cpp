@@ -198,7 +198,8 @@ TEST_F(CompiledCodeTest, AUnitRunsWithSelfAndOtherAndAnErrorReportsTheTraceChain
   EXPECT_EQ(m_global.GetSlot(0)->flags, 7u);  // first created by assignment
 
   const std::string& report = g_seen.reportAtError;
-  EXPECT_NE(report.find("FATAL test_add argument 1 incorrect type (2) expecting a Number (QXGR)\n"), std::string::npos)
+  EXPECT_NE(report.find("FATAL ERROR in\n"), std::string::npos) << report;
+  EXPECT_NE(report.find(":\n\n\ntest_add argument 1 incorrect type (2) expecting a Number (QXGR)\n"), std::string::npos)
       << report;
   EXPECT_NE(report.find("called from - ozl_Script_fail (line 3)\n"
                         "called from - ozl_Object_obj_test_Step_0 (line 7)\n"),

@@ -153,7 +153,9 @@ TEST_F(ErrorReportTest, LogsTheReportWithTheChainAndKeepsTheLastError) {
 
   const std::string hashes(92, '#');
   const std::string dashes(92, '-');
-  const std::string report = hashes + "\nsomething broke\n" + hashes + "\n" + dashes +
+  // Outside any event the report names the empty event context.
+  const std::string report = hashes + "\nERROR in\naction number 1\nof <Unknown Event>\nfor object <undefined>:\n\n\n" +
+                             "something broke\n" + hashes + "\n" + dashes +
                              "\ncalled from - ozl_Script_test (line 9)\n";
   EXPECT_EQ(std::string(m_console.Text()), "ERROR!!! :: " + report + "\n");
   EXPECT_EQ(std::string(Error_LastText()), report);
@@ -164,7 +166,7 @@ TEST_F(ErrorReportTest, LogsTheReportWithTheChainAndKeepsTheLastError) {
 TEST_F(ErrorReportTest, AFatalErrorStopsFurtherReports) {
   Error_Report("first", true);
   const std::string afterFirst = m_console.Text();
-  EXPECT_NE(afterFirst.find("FATAL first"), std::string::npos);
+  EXPECT_NE(afterFirst.find("FATAL ERROR in"), std::string::npos);
   EXPECT_TRUE(Error_AbortUnderWay());
   Error_Report("second", false);
   EXPECT_EQ(std::string(m_console.Text()), afterFirst);

@@ -1,0 +1,73 @@
+#pragma once
+// The command line: split into tokens once per pass of the restart loop, before the modules
+// start. Every token is kept for parameter_count and parameter_string; the tokens that are
+// options (matched exactly and case-sensitively) set the run options that the rest of the
+// engine reads. Main thread only.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// A token and its terminator: a longer token is cut (with a warning) to 4,095 bytes.
+constexpr int kCommandLineTokenBytes = 4096;
+// Tokens kept; the command line ends, with a warning, after this many.
+constexpr int kCommandLineMaxTokens = 100;
+
+// The one command line the tokenizer reads, built from an argument vector: every argument in
+// double quotes, blanks between, so arguments with blanks or non-ASCII bytes stay whole tokens.
+// A double quote inside an argument is dropped (the tokenizer has no escaped quote).
+std::string CommandLine_Join(int argc, const char* const* argv);
+
+// Reads the token that starts at or after position: blanks (any byte that is at most 32 as a
+// signed byte, so also every non-ASCII byte) are skipped and end a token outside double quotes;
+// a double quote is not copied and switches quoting on or off. The token goes to token and a
+// copy to the parameter list. Returns the position after it. At the end of the text, with only
+// blanks left or with the parameter list full, token is empty, nothing is kept and the end of
+// the text is returned.
+size_t NextCommandLineToken(const char* text, size_t position, std::string& token);
+
+// Resets the options of the reset list, then reads every token and handles the options among
+// them (a value-taking option takes the next token; at the end of the text an empty value).
+// Options outside the reset list keep their values across restarts.
+void ParseCommandLine(const char* text);
+
+// The vertex-buffer method that "-multivb" and "-novb" choose (and options.ini then may not).
+enum class VertexBufferChoice : int8_t { NotChosen = -1, Several = 1, None = 2 };
+
+// The run options set by ParseCommandLine.
+struct RunOptions {
+  bool debugMode = false;                // "-debug", only while no game file is known
+  bool trace = false;                    // "-trace"
+  bool noErrors = false;                 // "-noerrors": no error dialog for the rest of the run
+  bool audioOff = false;                 // "-noaudio"
+  bool inAWindow = false;                // "-inawindow"
+  bool recording = false;                // "-record"
+  bool playback = false;                 // "-playback"
+  std::string recordFile;                // the "-record" or "-playback" file
+  bool noExternalLibraries = false;      // "-steam" (as header info flag 0x1000)
+  bool softwareVertexProcessing = false;  // "-software"
+  bool intelWorkarounds = false;         // "-intel"
+  bool networkDebug = false;             // "-networkdebug"
+  bool vanillaGFX = false;               // "-vanillaGFX"
+  bool headless = false;                 // "-headless"
+  std::string outputFile;                // "-output": the message console's file
+  std::string debugOutputFile;           // "-debugoutput": the runner log's file
+  std::string profileDumpFile;           // "-profiledump" file
+  int profileDumpFrames = 0;             // "-profiledump" frame count
+  bool sleepMarginGiven = false;         // "-sleepmargin": options.ini may not change it
+  VertexBufferChoice vertexBuffers = VertexBufferChoice::NotChosen;
+  bool compressTextures = false;         // "-compresstextures"
+  bool manualVSync = false;              // "-manualvsync": the frame never sleeps
+  bool noDirectInput = false;            // "-nodirectinput"
+  uint32_t debugOverlayFlags = 0;        // 2 after "-debug"; bit 0x10 by "-audiodebug"
+};
+extern RunOptions g_RunOptions;
+
+// The kept tokens: the count, and token index ("" outside 0..count-1). Token 0 is the
+// program's own path as the system passed it.
+int CommandLine_ParameterCount();
+const char* CommandLine_Parameter(int index);
+// The values kept beside the tokens; null when not given.
+const char* CommandLine_ExitValue();     // "-exit": the game to run after this one
+void CommandLine_ClearExitValue();
+const char* CommandLine_DirValue();      // "-dir"
+const char* CommandLine_LaunchArgs();    // an "ozplayer:" token less its prefix

@@ -1,0 +1,82 @@
+#pragma once
+// The start-up and shutdown order: the modules come up before each run in a fixed order, the
+// game is started with each step announced on the runner log, the game data is loaded and
+// prepared, and after the run the modules finish in a fixed order, leaving the process ready
+// for a restart. The program entry calls, per pass of its restart loop: RunnerInitModules,
+// RunnerStart, the frame loop, the game end, RunnerFinishRun, RunnerShutdown, the restart
+// decision and ResetRunGlobals. Main thread only.
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+struct CompiledGameLink;
+
+// Module start-up before each run; always true.
+bool RunnerInitModules();
+// The start-up sequence up to the first room. Returns early, leaving the run flag 0, when a step
+// fails; exits the process with 1 when there is no usable game data (a launched game ends its
+// game instead).
+void RunnerStart();
+// Loads, prepares and starts the game; true on success.
+bool PrepareGame();
+// The preparation steps; a failing step shows its text in a message box and gives false.
+bool PrepareGameSteps();
+// Display mode, device and the textures of the resource tables; false without a device.
+bool InitGraphics();
+// Registers every built-in module in the fixed order that fixes the built-in indices (the
+// header pre-pass calls it).
+void InitOZLFunctions();
+// After the run: closes the file built-ins' files, ends the audio's run, writes the profile.
+void RunnerFinishRun();
+// Finishes the modules in order; afterwards every table the game data filled is empty and the
+// window is gone.
+void RunnerShutdown();
+
+// The compiled game's filler of the link record; null (the default) for the plain runner.
+using CompiledGameFill = CompiledGameLink* (*)(CompiledGameLink* link);
+void Runner_SetCompiledGame(CompiledGameFill fill);
+
+// The calendar time (seconds) at which the game data was read.
+time_t Runner_StartTime();
+// The path of the game that ran first in this process, kept for a later game launch (the path a
+// launched game returns to); null before a game was loaded.
+const char* Runner_RunningGamePath();
+
+// ozl_release_mode: the run-time checks flag (on by default), and the checked or unchecked
+// bodies of the built-ins that have both.
+void SetRuntimeChecks(bool on);
+bool Runner_RuntimeChecks();
+
+// The run globals, set by InitRunGlobals at the start of every run.
+struct RunGlobals {
+  std::string captionScore;   // caption_score
+  std::string captionLives;   // caption_lives
+  std::string captionHealth;  // caption_health
+  bool showScore = true;      // show_score
+  bool showLives = false;     // show_lives
+  bool showHealth = false;    // show_health
+  double score = 0.0;         // score
+  double lives = -1.0;        // lives
+  double health = 100.0;      // health
+  int32_t transitionKind = 0;  // transition_kind
+  int32_t cursorSprite = -1;   // cursor_sprite
+  int32_t viewCurrent = 0;     // view_current
+  int32_t gameId = 0;          // game_id
+  // The application surface: the marker while it is not created, its wanted and actual sizes.
+  uint32_t applicationSurface = kApplicationSurfaceNotCreated;
+  int32_t applicationSurfaceWantedWidth = -1;
+  int32_t applicationSurfaceWantedHeight = -1;
+  int32_t applicationSurfaceWidth = -1;
+  int32_t applicationSurfaceHeight = -1;
+  bool applicationSurfaceDrawEnabled = true;  // application_surface_draw_enable
+
+  static constexpr uint32_t kApplicationSurfaceNotCreated = 0xFEEEDEAD;
+};
+extern RunGlobals g_RunGlobals;
+// Run flag 0, not paused, the run globals above at their start values, step counter 0 and
+// drawing enabled.
+void InitRunGlobals();
+// After each run: frees the run's texts (captions, game file path), puts the application
+// surface back to not created, clears the game id and deletes the script objects waiting in
+// the free pool.
+void ResetRunGlobals();

@@ -1,0 +1,149 @@
+#include "Win32/WinMain.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Files/Runner/CommandLine.h"
+#include "Files/Support/Win32/Support_FileM.h"
+#include "Platform/MemoryManager.h"
+#include "Support/GameDataTestSupport.h"
+#include "Support/ScopedEnv.h"
+#include "Support/TempFolder.h"
+#include "tools/DataWriter/DataWriter.h"
+
+namespace {
+
+int Count(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+void WriteGame(const std::string& path) {
+  DataWriter::CContainer container;
+  container.Set("GEN8", [](DataWriter::CDataWriter& w) { WriteGEN8(w, DataWriter::GameHeader{}); });
+  container.Set("OPTN", [](DataWriter::CDataWriter& w) { WriteOPTN(w, DataWriter::GameOptions{}); });
+  const std::vector<uint8_t> bytes = container.Build();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+}
+
+// Drives runs from inside the frame loop: on the first frame of each run it either asks for the
+// same game to be launched again (the frame tick then stops the run and the restart loop starts
+// the next) or, on the last run, posts the quit message. It notes the memory manager's totals on
+// every run's first frame.
+class CRunDriver final : public CFrameObserver {
+ public:
+  CRunDriver(std::string game, int runs) : m_game(std::move(game)), m_wanted(runs) {
+    m_previous = WinMain_SetFrameObserver(this);
+  }
+  ~CRunDriver() override { WinMain_SetFrameObserver(m_previous); }
+  void AfterFrame() override {
+    if (!g_RunFlag || Runner_LaunchPending()) return;
+    ++m_runs;
+    m_totals.push_back({MemoryManager::TotalBytes(), MemoryManager::TotalBlocks()});
+    m_firstRunFlags.push_back(g_FirstRun);
+    if (m_runs < m_wanted) {
+      Runner_SetPendingLaunch(m_game.c_str(), "", nullptr);
+    } else {
+      PostQuit();
+    }
+  }
+  int Runs() const { return m_runs; }
+  const std::vector<std::pair<int64_t, int64_t>>& Totals() const { return m_totals; }
+  const std::vector<bool>& FirstRunFlags() const { return m_firstRunFlags; }
+
+ private:
+  std::string m_game;
+  int m_wanted;
+  int m_runs = 0;
+  std::vector<std::pair<int64_t, int64_t>> m_totals;
+  std::vector<bool> m_firstRunFlags;
+  CFrameObserver* m_previous;
+};
+
+class WinMainTest : public ::testing::Test {
+ protected:
+  WinMainTest() : m_window("QUORVEL_WINDOW", "null"), m_gpu("QUORVEL_GPU", "null") {}
+  void TearDown() override { File_OverrideExecutablePathForTest(nullptr); }
+  ScopedEnv m_window;
+  ScopedEnv m_gpu;
+};
+
+TEST_F(WinMainTest, TenRunsInOneProcessEachRunTheWholeStartUpAndLeaveNothingBehind) {
+  constexpr int kRuns = 10;
+  TempFolder folder;
+  const std::string game = folder.At("game.win");
+  WriteGame(game);
+  CRunDriver driver(game, kRuns);
+  RunnerLogCapture log;
+  const char* const argv[] = {"runner", "-game", game.c_str()};
+  EXPECT_EQ(WinMain(3, argv), 0);
+
+  EXPECT_EQ(driver.Runs(), kRuns);
+  for (const char* const step : {"Pellux Runner v1.0(999)[r32908]", "Get Resolution\n", "Fini\n", "Create Window\n",
+                                 "LoadGameData()\n", "Run_Start\n", "Entering main loop.\n"}) {
+    EXPECT_EQ(Count(log.Text(), step), kRuns) << step;
+  }
+  ASSERT_EQ(driver.FirstRunFlags().size(), static_cast<size_t>(kRuns));
+  EXPECT_TRUE(driver.FirstRunFlags()[0]);
+  EXPECT_FALSE(driver.FirstRunFlags()[1]);
+  EXPECT_FALSE(g_FirstRun);
+  // Whatever a run takes from the memory manager it gives back: every later run starts from the
+  // same totals as the second (the first may make what lives for the whole process).
+  ASSERT_EQ(driver.Totals().size(), static_cast<size_t>(kRuns));
+  for (int run = 2; run < kRuns; ++run) EXPECT_EQ(driver.Totals()[run], driver.Totals()[1]) << "run " << run + 1;
+}
+
+TEST_F(WinMainTest, AtFilesAreTidiedInTheProgramFolderOnly) {
+  TempFolder program;
+  TempFolder work;
+  File_OverrideExecutablePathForTest(program.At("runner").c_str());
+  program.Write("a@b@c.txt", "mine");
+  work.Write("a@b@c.txt", "the user's");
+  WriteGame(work.At("game.win"));
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(work.Path().c_str()), 0);
+
+  CRunDriver driver("", 1);
+  RunnerLogCapture log;
+  const char* const argv[] = {"runner", "-game", "game.win"};
+  WinMain(3, argv);
+  ASSERT_EQ(chdir(previous), 0);
+
+  EXPECT_EQ(TempFolder::Read(program.At("a/b/c.txt")), "mine");
+  EXPECT_EQ(TempFolder::Read(work.At("a@b@c.txt")), "the user's");
+  EXPECT_FALSE(std::filesystem::exists(work.At("a")));
+  // A relative game file is taken from the folder the program was started in.
+  EXPECT_TRUE(log.Contains("RunnerLoadGame: " + work.At("game.win") + "\n")) << log.Text();
+}
+
+TEST_F(WinMainTest, GameOptionBeatsDataWinAndDebugHasNoEffectBesideIt) {
+  TempFolder program;
+  TempFolder elsewhere;
+  File_OverrideExecutablePathForTest(program.At("runner").c_str());
+  WriteGame(program.At("data.win"));
+  WriteGame(elsewhere.At("chosen.win"));
+
+  CRunDriver driver("", 1);
+  RunnerLogCapture log;
+  const std::string chosen = elsewhere.At("chosen.win");
+  const char* const argv[] = {"runner", "-debug", "-game", chosen.c_str()};
+  WinMain(4, argv);
+  EXPECT_TRUE(log.Contains("RunnerLoadGame: " + chosen + "\n")) << log.Text();
+  EXPECT_FALSE(g_RunOptions.debugMode);
+
+  RunnerLogCapture second;
+  const char* const plain[] = {"runner"};
+  CRunDriver again("", 1);
+  WinMain(1, plain);
+  EXPECT_TRUE(second.Contains("RunnerLoadGame: " + program.At("data.win") + "\n")) << second.Text();
+}
+
+}  // namespace

@@ -272,6 +272,24 @@ TEST_F(RoomTableTest, GoldenRecord) {
   EXPECT_EQ(0, std::memcmp(a.Payload() + 12, b.Payload() + 12, 140));
 }
 
+// The header read before the rooms gives the room order and the two id counters.
+TEST_F(RoomTableTest, HeaderGivesTheOrderAndTheIdCounters) {
+  CDataWriter w;
+  DataWriter::GameHeader header;
+  header.roomOrder = {2, 0, 1};
+  header.lastInstanceId = 100321;
+  header.lastTileId = 10000654;
+  w.Chunk("GEN8", [&](CDataWriter& c) { DataWriter::WriteGEN8(c, header); });
+  m_data = w.Finish();
+  ASSERT_TRUE(GEN8_Load(ChunkOf(m_data, "GEN8")));
+  EXPECT_EQ(Room_OrderCount(), 3);
+  EXPECT_EQ(Room_First(), 2);
+  EXPECT_EQ(Room_Last(), 1);
+  EXPECT_EQ(Room_Next(2), 0);
+  EXPECT_EQ(Room_LastInstanceID(), 100321);
+  EXPECT_EQ(Room_LastTileID(), 10000654);
+}
+
 TEST_F(RoomTableTest, OrderEdges) {
   const int32_t order[] = {3, 0, 5};
   Room_LoadOrder(order, 3);
@@ -307,9 +325,9 @@ TEST_F(RoomTableTest, AddDuplicateAssign) {
   std::vector<RoomRecord> rooms(35);
   for (int i = 0; i < 35; ++i) rooms[i].name = "rm" + std::to_string(i);
   rooms[4] = Full();
+  ASSERT_TRUE(Load(15, rooms));
   const int32_t order[] = {0};
   Room_LoadOrder(order, 1);
-  ASSERT_TRUE(Load(15, rooms));
 
   EXPECT_EQ(Room_Add(), 35);
   EXPECT_STREQ(Room_Name(35), "__newroom35");

@@ -1,20 +1,78 @@
 #include "Files/Function/Function_Json.h"
 
+#include <json-c/json.h>
+
+#include <cstdio>
+#include <string>
+
 #include "Files/Code/ScriptValue.h"
-#include "Files/Support/NotBuilt.h"
+#include "Files/Support/Json.h"
 
 namespace {
-void SayNotBuilt() { NotBuilt_Say("JSON", "JSON conversion", "json_encode gives \"\" and json_decode -1"); }
-}  // namespace
 
-void F_JsonEncode(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
-  SayNotBuilt();
-  ScriptValue_SetString(&result, "");
-}
+constexpr const char* kDefaultMember = "default";
 
-void F_JsonDecode(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
-  SayNotBuilt();
+void SetReal(ScriptValue& result, double real) {
   ScriptValue_FreeToUndefined(&result);
   result.kind = VALUE_REAL;
-  result.real = -1.0;
+  result.real = real;
+}
+
+// The JSON value that json_decode makes a map of, or null when the text cannot stand for one.
+// Texts that are not an object are held under the member "default"; they are put in as JSON
+// values, so nothing in the caller's text can add members or change how the rest is read.
+json_object* DecodedObject(const char* text) {
+  const char* first = nullptr;
+  const char* last = nullptr;
+  Json_SkipSpace(text, &first, &last);
+  json_object* parsed = nullptr;
+  if (first && *first == '{' && *last == '}') {
+    if (!Json_Parse(text, &parsed) || !json_object_is_type(parsed, json_type_object)) {
+      json_object_put(parsed);
+      return nullptr;
+    }
+    return parsed;
+  }
+  json_object* member = nullptr;
+  if (first && *first == '[' && *last == ']') {
+    if (!Json_Parse(text, &parsed) || !json_object_is_type(parsed, json_type_array)) {
+      json_object_put(parsed);
+      return nullptr;
+    }
+    member = parsed;
+  } else {
+    member = json_object_new_string(text);
+  }
+  json_object* const object = json_object_new_object();
+  json_object_object_add(object, kDefaultMember, member);
+  return object;
+}
+
+}  // namespace
+
+void F_JsonEncode(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  ScriptValue_SetString(&result, "");
+  if (argc < 1) return;
+  char* text = nullptr;
+  Json_EncodeMap(Arg_GetInt32(args, 0), &text);
+  if (!text) return;
+  ScriptValue_SetString(&result, text);
+  VM_Free(text);
+}
+
+void F_JsonDecode(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetReal(result, -1.0);
+  if (argc < 1) return;
+  const char* text = args[0].Kind() == VALUE_STRING ? ScriptValue_GetStringText(&args[0]) : nullptr;
+  std::string number;
+  if (!text) {
+    char digits[400];
+    std::snprintf(digits, sizeof digits, "%.2f", Arg_GetReal(args, 0));
+    number = digits;
+    text = number.c_str();
+  }
+  json_object* const object = DecodedObject(text);
+  if (!object) return;
+  SetReal(result, Json_ObjectToNewMap(object));
+  json_object_put(object);
 }

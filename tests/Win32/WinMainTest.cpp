@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,32 @@ class CRunDriver final : public CFrameObserver {
   int m_runs = 0;
   std::vector<std::pair<int64_t, int64_t>> m_totals;
   std::vector<bool> m_firstRunFlags;
+  CFrameObserver* m_previous;
+};
+
+// Runs one action on the first frame of each run (the action decides how the run ends) and
+// notes the launched-game flag it saw.
+class CScriptedRuns final : public CFrameObserver {
+ public:
+  explicit CScriptedRuns(std::vector<std::function<void()>> actions) : m_actions(std::move(actions)) {
+    m_previous = WinMain_SetFrameObserver(this);
+  }
+  ~CScriptedRuns() override { WinMain_SetFrameObserver(m_previous); }
+  void AfterFrame() override {
+    if (!g_RunFlag || Runner_LaunchPending()) return;
+    m_launched.push_back(g_LaunchedGame);
+    const size_t run = m_launched.size() - 1;
+    if (run < m_actions.size()) {
+      m_actions[run]();
+    } else {
+      PostQuit();
+    }
+  }
+  const std::vector<bool>& Launched() const { return m_launched; }
+
+ private:
+  std::vector<std::function<void()>> m_actions;
+  std::vector<bool> m_launched;
   CFrameObserver* m_previous;
 };
 
@@ -144,6 +171,32 @@ TEST_F(WinMainTest, GameOptionBeatsDataWinAndDebugHasNoEffectBesideIt) {
   CRunDriver again("", 1);
   WinMain(1, plain);
   EXPECT_TRUE(second.Contains("RunnerLoadGame: " + program.At("data.win") + "\n")) << second.Text();
+}
+
+TEST_F(WinMainTest, ALaunchWithAReturnPathRunsTheGameThenItsExitGame) {
+  TempFolder folder;
+  const std::string first = folder.At("first.win");
+  const std::string second = folder.At("second.win");
+  WriteGame(first);
+  WriteGame(second);
+  CScriptedRuns runs({[&] { Runner_SetPendingLaunch(second.c_str(), "", first.c_str()); }, [] { PostQuit(); },
+                      [] { PostQuit(); }});
+  RunnerLogCapture log;
+  const char* const argv[] = {"runner", "-game", first.c_str()};
+  EXPECT_EQ(WinMain(3, argv), 0);
+
+  // The launched game runs with the launcher as its "-exit" game; ending it goes back there, and
+  // ending that ends the process.
+  EXPECT_EQ(runs.Launched(), (std::vector<bool>{false, true, false}));
+  const std::string loads = "RunnerLoadGame: " + first + "\n";
+  const size_t firstLoad = log.Text().find(loads);
+  const size_t secondLoad = log.Text().find("RunnerLoadGame: " + second + "\n");
+  const size_t thirdLoad = log.Text().find(loads, firstLoad + 1);
+  EXPECT_LT(firstLoad, secondLoad);
+  EXPECT_LT(secondLoad, thirdLoad);
+  EXPECT_NE(thirdLoad, std::string::npos);
+  EXPECT_EQ(Count(log.Text(), "Run_Start\n"), 3);
+  EXPECT_EQ(CommandLine_ExitValue(), nullptr);
 }
 
 }  // namespace

@@ -41,6 +41,12 @@ json_object* ValueToJson(const ScriptValue& value, CEncodeWalk& walk);
 json_object* MapToObject(const CDS_Map& map, CEncodeWalk& walk) {
   if (!walk.Enter(&map)) return nullptr;
   json_object* const object = json_object_new_object();
+  // Text keys are unique in a map, so names can only repeat when other keys are present too;
+  // without any, each member is added without looking for an earlier one of its name.
+  bool namesMayRepeat = false;
+  map.ForEach([&](const DsMapPair& pair) {
+    namesMayRepeat = namesMayRepeat || pair.key.Kind() != VALUE_STRING || !ScriptValue_GetStringText(&pair.key);
+  });
   map.ForEach([&](const DsMapPair& pair) {
     char number[32];
     const char* name = nullptr;
@@ -63,6 +69,10 @@ json_object* MapToObject(const CDS_Map& map, CEncodeWalk& walk) {
         break;
       default:
         return;  // no member name for this key
+    }
+    if (!namesMayRepeat) {
+      json_object_object_add_ex(object, name, ValueToJson(pair.value, walk), JSON_C_OBJECT_ADD_KEY_IS_NEW);
+      return;
     }
     // A repeated name keeps the later value at the later place.
     if (json_object_object_get_ex(object, name, nullptr)) json_object_object_del(object, name);
@@ -198,8 +208,8 @@ void FillMap(CDS_Map* map, json_object* object) {
   json_object_object_foreach(object, name, member) {
     if (!ToCell(member, &value)) continue;
     ScriptValue_SetString(&key, name);
-    // Two names that differ only after a zero byte meet as one key: the first stays and the
-    // child made for the second must not outlive this call unowned.
+    // The parser already keeps one member per name, so a refused pair cannot normally happen;
+    // should it, the child made for it must not outlive this call unowned.
     if (!map->Add(key, value)) DsNested_DestroyChild(value);
     ScriptValue_FreeToUndefined(&value);
   }

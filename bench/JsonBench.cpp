@@ -1,0 +1,123 @@
+// JSON of a 10,000-entry map (half reals, half short texts) against json-c alone in the same run:
+// encoding the map (through json-c values and the engine's printer) against json-c building the
+// same object from plain pairs and printing it, and decoding the text into a new map against
+// json-c parsing the same text. Each reports engine and plain nanoseconds per entry and their
+// ratio (engine / plain).
+#include <benchmark/benchmark.h>
+#include <json-c/json.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Files/Buffer/Crc32.h"
+#include "Files/Support/DataStructuresHandles.h"
+#include "Files/Support/DataStructuresMap.h"
+#include "Files/Support/Json.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int kEntries = 10000;
+
+struct Entry {
+  std::string key;
+  double real;
+  std::string text;  // empty: the entry is the real
+};
+
+std::vector<Entry> Entries() {
+  std::vector<Entry> entries;
+  for (int i = 0; i < kEntries; ++i) {
+    entries.push_back({"key" + std::to_string(i), i * 0.5, i % 2 ? "value " + std::to_string(i) : std::string()});
+  }
+  return entries;
+}
+
+int32_t EngineMap(const std::vector<Entry>& entries) {
+  CRC32_InitTable();
+  auto* const map = new CDS_Map();
+  for (const Entry& entry : entries) {
+    map->AddNamed(entry.key.c_str(), entry.real, entry.text.empty() ? nullptr : entry.text.c_str());
+  }
+  const int32_t handle = g_DsMapTable.Allocate();
+  g_DsMapTable.slots[handle] = map;
+  return handle;
+}
+
+template <typename Work>
+double TimeNs(Work&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  benchmark::ClobberMemory();
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+}
+
+template <typename Engine, typename Plain, typename After>
+void Compare(benchmark::State& state, Engine&& engine, Plain&& plain, After&& after) {
+  TimeNs(engine);
+  after();
+  TimeNs(plain);
+  double engineNs = 0;
+  double plainNs = 0;
+  for (auto _ : state) {
+    const double e = TimeNs(engine);
+    after();
+    const double p = TimeNs(plain);
+    engineNs += e;
+    plainNs += p;
+    state.SetIterationTime(e * 1e-9);
+  }
+  const double total = static_cast<double>(state.iterations()) * kEntries;
+  state.counters["engine_ns_per_entry"] = engineNs / total;
+  state.counters["plain_ns_per_entry"] = plainNs / total;
+  state.counters["ratio"] = engineNs / plainNs;
+}
+
+void BM_JsonEncode(benchmark::State& state) {
+  const std::vector<Entry> entries = Entries();
+  const int32_t map = EngineMap(entries);
+  Compare(
+      state,
+      [&] {
+        char* text = nullptr;
+        Json_EncodeMap(map, &text);
+        benchmark::DoNotOptimize(text);
+        MEM_FREE(text);
+      },
+      [&] {
+        json_object* const object = json_object_new_object();
+        for (const Entry& entry : entries) {
+          json_object_object_add(object, entry.key.c_str(),
+                                 entry.text.empty() ? json_object_new_double(entry.real)
+                                                    : json_object_new_string(entry.text.c_str()));
+        }
+        std::string text = json_object_to_json_string_ext(object, JSON_C_TO_STRING_SPACED);
+        benchmark::DoNotOptimize(text);
+        json_object_put(object);
+      },
+      [] {});
+  g_DsMapTable.Release(map);
+}
+BENCHMARK(BM_JsonEncode)->UseManualTime();
+
+void BM_JsonDecode(benchmark::State& state) {
+  const int32_t source = EngineMap(Entries());
+  char* text = nullptr;
+  Json_EncodeMap(source, &text);
+  g_DsMapTable.Release(source);
+  int32_t decoded = -1;
+  Compare(
+      state, [&] { decoded = Json_DecodeToMap(text, -1); },
+      [&] {
+        json_object* const object = json_tokener_parse(text);
+        benchmark::DoNotOptimize(object);
+        json_object_put(object);
+      },
+      [&] { g_DsMapTable.Release(decoded); });
+  MEM_FREE(text);
+}
+BENCHMARK(BM_JsonDecode)->UseManualTime();
+
+}  // namespace

@@ -39,3 +39,27 @@ int WithIterator_BeginObject(WithIterator* it, CInstance** self, CInstance** oth
 bool WithIterator_Next(WithIterator* it, CInstance** self);
 // Frees the list and restores self and other.
 void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other);
+
+// ---- The with-list ----
+// One global list through every instance's with-link node: it collects instances only while a
+// begin call builds its array, and is empty otherwise.
+
+// Empties the with-list.
+void WithList_Clear();
+// Moves the instance's node to the tail (unlinking it first when it is on the list); true when it
+// was on the list.
+bool WithList_Append(CInstance* instance);
+void WithList_AppendInstance(CInstance* instance);
+// Appends the active instances of the object's list of its own and its descendants' instances.
+void WithList_AddObjectInstances(int32_t objectIndex);
+// Appends the active instances of the pending object-change table whose own object is objectIndex
+// (with family, also those whose object descends from it).
+void WithList_AddChangedInstances(int32_t objectIndex, bool family);
+// The same for the pending activation table.
+void WithList_AddActivatedInstances(int32_t objectIndex, bool family);
+// The instances on the with-list, in order.
+int WithList_Count();
+CInstance* WithList_First();
+// Writes the list's instances into out (up to capacity), unlinking every node: the list is left
+// empty. Returns how many were on the list.
+int WithList_Drain(CInstance** out, int capacity);

@@ -3,8 +3,8 @@
 // physics block and a table of events that each hold one compiled code unit), read from the
 // "OBJT" chunk into the object table, a 512-bucket hash table keyed by object index. The table
 // links parents, prepares the events at start-up and answers look-ups by index and by name.
-// What objects do at run time (event look-ups, dispatch, instance bookkeeping) comes with the
-// game world. Main thread only.
+// At run time an object finds its own and inherited events and keeps two lists of its instances
+// (its own, and its own with its descendants'). Main thread only.
 #include <cstdint>
 
 #include "Platform/SLinkedList.h"
@@ -68,6 +68,9 @@ class CEvent {
   // Does nothing (object_event_clear rebuilds the event lists instead).
   void Clear() {}
   bool HasCode() const { return m_code != nullptr; }
+  // Runs the code on (self, other) with the action relative flag (argument_relative) cleared
+  // for the run and restored afterwards; errors are reported, the result discarded.
+  void Execute(CInstance* self, CInstance* other);
 
   CCode* m_code = nullptr;  // owned; null when the event has no code
   const char* m_name = "";  // always the empty string
@@ -123,6 +126,25 @@ class CObjectResource {
   bool PrepareEvents();
   // Frees the nodes of both instance lists.
   void ClearInstanceLists();
+
+  // The object's own event with code for (type, subtype), or null. A type outside 0..11 or a
+  // subtype below 0 is the fatal run-time error "Invalid event argument" and gives null.
+  CEvent* GetEvent(int32_t type, int32_t subtype);
+  // The event the object has or inherits: its own, then each ancestor's; for a collision (type 4)
+  // with an existing object O and nothing found, the same search for each ancestor of O, nearest
+  // first. With foundObject, the index of the object whose table held the event is stored there.
+  CEvent* GetEventInherited(int32_t type, int32_t subtype, int32_t* foundObject = nullptr);
+  // True when the object or an ancestor has an event with code; no argument check (type 0..11,
+  // subtype 0 or more).
+  bool HasEvent(int32_t type, int32_t subtype) const;
+  // True when objectIndex is in the parent chain (the object itself does not count).
+  bool IsDescendantOf(int32_t objectIndex) const;
+  // Appends the instance to the object's instances and to the instances-with-descendants list of
+  // the object and every ancestor reached through the parent references.
+  void AddInstance(CInstance* instance);
+  // Takes the first node holding the instance out of the same lists (a list without it is left
+  // alone).
+  void RemoveInstance(CInstance* instance);
 
   const char* Name() const { return m_name; }
   int32_t Index() const { return m_index; }
@@ -189,6 +211,6 @@ enum ObjectInstanceSources : uint32_t {
 };
 
 // Writes the object's active instances in collection order into out (up to capacity; out may be
-// null with capacity 0) and returns how many there are. Not built yet: the instance lists are
-// filled by the game world; until then this says so once on stderr and finds nothing.
+// null with capacity 0) and returns how many there are: the object's list of its own and its
+// descendants' instances, then the pending tables that sources names.
 int Object_ActiveInstances(int32_t objectIndex, uint32_t sources, CInstance** out, int capacity);

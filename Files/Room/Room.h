@@ -3,18 +3,19 @@
 // definitions of their instances and tiles), read from the "ROOM" chunk into the room table,
 // with the room order the game header gives and the two id counters it seeds. One record type
 // serves both as a room's definition (kept in the table) and, copied with CRoom::Assign, as the
-// running room. What rooms do at run time (instances, tiles, layers, views, stepping) comes with
-// the game world. Main thread only.
+// running room, which owns its instances (a depth-ordered active list and a deactivated list)
+// and its run-time tiles, and writes and reads its state for the game save. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "Files/Code/Instance.h"
 #include "Files/Resource/OwnedText.h"
 
 class CCode;
 class CGameChunk;
-class CInstance;
 class CRecordReader;
+class IBuffer;
 
 constexpr int kRoomBackgrounds = 8;
 constexpr int kRoomViews = 8;
@@ -92,6 +93,35 @@ struct RoomTileDefinition {
 };
 static_assert(sizeof(RoomTileDefinition) == 48);
 
+// A tile of a running room: a rectangle of a background image placed at a position and depth.
+struct RoomTile {
+  float x = 0.0f;
+  float y = 0.0f;
+  int32_t background = -1;
+  int32_t sourceLeft = 0;
+  int32_t sourceTop = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  float depth = 0.0f;
+  int32_t id = 0;
+  float xscale = 1.0f;
+  float yscale = 1.0f;
+  int32_t blend = 0xFFFFFF;  // 0x00BBGGRR
+  float alpha = 1.0f;        // 0..1
+  bool visible = true;
+};
+
+// The deactivated instances of a room, in deactivation order, linked through the same fields as
+// the active list.
+struct DeactivatedList {
+  CInstance* first = nullptr;
+  CInstance* last = nullptr;
+  int32_t count = 0;
+
+  void Append(CInstance* instance);
+  void Remove(CInstance* instance);
+};
+
 // What a room is made from: the speed of its record and its instance and tile definitions.
 // Rooms read from the data keep copies of the records, so reading never writes into the game
 // data and a second read of the same data (a restart) finds the code indices it wrote them with.
@@ -126,6 +156,73 @@ class CRoom {
   const char* Caption() const { return m_caption.Get(); }
   const RoomDefinition* Definition() const { return m_definition.get(); }
 
+  // ---- Instances ------------------------------------------------------------------------------
+  // A new instance with the next instance id at (x, y), registered with its object, inserted by
+  // depth into the active list and into the instance-id table. No event runs.
+  CInstance* CreateInstance(float x, float y, int32_t objectIndex);
+  // The same with the depth set before the insertion.
+  CInstance* CreateInstanceDepth(float x, float y, float depth, int32_t objectIndex);
+  // Takes the instance out of the id table and of its list (deactivated or active) and deletes it.
+  void DeleteInstance(CInstance* instance);
+  void DeleteAllInstances();
+  void DeleteAllDeactivated();
+  // Deletes every active instance marked for destruction (after each pass of the step).
+  void RemoveDestroyedInstances();
+  // Moves instances whose deactivated flag changed between the active and deactivated lists and
+  // their objects' instance lists.
+  void ApplyActivation();
+  // Takes the room's kept instances out of (or back into) their objects' lists and the id table:
+  // a persistent room between visits.
+  void DetachInstances();
+  void AttachInstances();
+
+  // ---- Per step -------------------------------------------------------------------------------
+  // Version-2 mode: the layers' per-step update (layers are not built yet: nothing).
+  void StepLayers();
+  // x += hspeed, y += vspeed for the eight backgrounds.
+  void ScrollBackgrounds();
+
+  // ---- Run-time definitions -------------------------------------------------------------------
+  // room_instance_add: a new instance definition with the next instance id; returns the id.
+  int32_t AddInstanceDefinition(float x, float y, int32_t objectIndex);
+  // room_tile_add(_ext): a new tile definition with the next tile id; returns the id, or -1
+  // (after "Background does not exist.") when the background does not exist.
+  int32_t AddTile(int32_t background, int32_t left, int32_t top, int32_t width, int32_t height, float x, float y,
+                  float depth, float xscale, float yscale, uint32_t colour);
+  // room_tile_clear: the tile definitions become an empty list.
+  void ClearTileDefinitions();
+
+  // ---- Tiles ------------------------------------------------------------------------------------
+  int32_t TileCount() const { return m_tileCount; }
+  int32_t TileCapacity() const { return m_tileCapacity; }
+  RoomTile* Tile(int32_t index) { return index >= 0 && index < m_tileCount ? &m_tiles[index] : nullptr; }
+  const RoomTile* Tile(int32_t index) const { return index >= 0 && index < m_tileCount ? &m_tiles[index] : nullptr; }
+  // The index of the tile with that id (the cached index first), or -1.
+  int32_t FindTileIndex(int32_t id);
+  // Appends a copy of tile with the next tile id; returns its index. The array grows by 10.
+  int32_t AddRuntimeTile(const RoomTile& tile);
+  // Removes the tile at index (nothing outside 0..count-1); the array is released when empty.
+  void DeleteRuntimeTile(int32_t index);
+  // Greatest depth first; tiles of equal depth keep their order.
+  void SortTiles();
+  void HideTileLayer(float depth);
+  void ShowTileLayer(float depth);
+  void ShiftTileLayer(float depth, float dx, float dy);
+  void SetTileLayerDepth(float depth, float newDepth);
+  // Among the tiles of that depth containing (x, y), the one whose centre is nearest; -1 none.
+  int32_t FindTileInLayer(float depth, float x, float y);
+  // Remove the tiles of that depth (that contain the point); return the count left.
+  int32_t DeleteTileLayer(float depth);
+  int32_t DeleteTileLayerAt(float depth, float x, float y);
+
+  // ---- Game save --------------------------------------------------------------------------------
+  // Writes the room state (settings, backgrounds, views, tiles, active and deactivated instances).
+  void SaveState(IBuffer* buffer);
+  // Reads a state written by SaveState into this (cleared) room. With registerInstances the
+  // instances join their objects' lists, the id table and their layers. False when the stream
+  // ends early or holds an impossible record; the room is then partly read and must be deleted.
+  bool LoadState(IBuffer* buffer, bool registerInstances);
+
   int32_t m_tileCacheIndex = -1;
   CRoom* m_self;
   COwnedText m_caption;
@@ -147,8 +244,10 @@ class CRoom {
   int32_t m_gravityY = 0;
   float m_pixelsToMetres = 0.0f;
   int16_t m_formatVersion = 0;  // layers are read from 2 on
+  InstanceList m_active;
+  DeactivatedList m_deactivated;
   std::vector<int32_t> m_createdInstanceIds;
-  int32_t m_runtimeTileCount = 0;
+  int32_t m_runtimeTileCount = 0;  // tiles the definition makes (set by the reader and copies)
   bool m_ownsDefinition = false;
 
  private:
@@ -162,6 +261,12 @@ class CRoom {
     CCode* code;
   };
   std::shared_ptr<CCodeHolder> m_creationCodeOwner;
+  // Run-time tiles: a memory-manager array of capacity records of which count are used.
+  RoomTile* m_tiles = nullptr;
+  int32_t m_tileCount = 0;
+  int32_t m_tileCapacity = 0;
+  void ReleaseTiles();
+  void ReserveTiles(int32_t capacity);
 };
 
 // ---- The room table ----
@@ -209,6 +314,5 @@ bool Room_Assign(int32_t dest, int32_t source);
 void Room_FreeAll();
 
 // Writes the current room's active instances in list order into out (up to capacity; out may
-// be null with capacity 0) and returns how many there are. Not built yet: the running room
-// comes with the game world; until then this says so once on stderr and finds nothing.
+// be null with capacity 0) and returns how many there are (0 without a current room).
 int Room_ActiveInstances(CInstance** out, int capacity);

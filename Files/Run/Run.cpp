@@ -10,6 +10,26 @@ int32_t NewRoom = kNewRoomNone;
 bool g_Paused = false;
 bool g_DrawingEnabled = true;
 int32_t g_StepCounter = 0;
+bool g_CaptionInUse = false;
+CRoom* g_RunRoom = nullptr;
+int32_t g_RunRoomIndex = -1;
+
+CPendingInstanceList PendingChangeTable;
+CPendingInstanceList PendingDepthTable;
+CPendingInstanceList PendingActivationTable;
+
+CPendingInstanceList::CPendingInstanceList() { m_items.reserve(kInitialCapacity); }
+
+void CPendingInstanceList::Remove(CInstance* instance) {
+  std::erase(m_items, instance);
+}
+
+bool CPendingInstanceList::Contains(const CInstance* instance) const {
+  for (const CInstance* entry : m_items) {
+    if (entry == instance) return true;
+  }
+  return false;
+}
 
 namespace {
 void SayNotBuilt() {

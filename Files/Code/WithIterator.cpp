@@ -5,9 +5,24 @@
 #include "Files/Code/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
+#include "Files/Run/Run.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
+
+// The with-list's sentinel head: the list is circular through it, and a node on the list has it
+// as its owner.
+InstanceLink g_withHead = {&g_withHead, &g_withHead, nullptr, nullptr};
+
+void AddPending(const CPendingInstanceList& table, int32_t objectIndex, bool family) {
+  for (CInstance* const instance : table) {
+    if (instance == nullptr || !instance->IsActive()) continue;
+    const bool own = instance->m_objectIndex == objectIndex;
+    if (own || (family && instance->m_object != nullptr && instance->m_object->IsDescendantOf(objectIndex))) {
+      WithList_Append(instance);
+    }
+  }
+}
 
 CInstance** NewList(int count, int line) {
   return static_cast<CInstance**>(MemoryManager::Allocate(static_cast<int64_t>(count) * sizeof(CInstance*),
@@ -52,13 +67,17 @@ int WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, in
       *other = it->savedSelf;
       return 1;
     case kSelectAll: {
-      const int count = Room_ActiveInstances(nullptr, 0);
+      if (g_RunRoom == nullptr) return 0;
+      int count = 0;
+      for (CInstance* instance = g_RunRoom->m_active.first; instance; instance = instance->m_roomNext) {
+        if (instance->IsActive()) ++count;
+      }
       if (count <= 0) return 0;
       CInstance** const list = NewList(count, 6830);
-      const int written = Room_ActiveInstances(list, count);
-      if (written != count) {
-        MEM_FREE(list);
-        return 0;
+      int written = 0;
+      for (CInstance* instance = g_RunRoom->m_active.first; instance && written < count;
+           instance = instance->m_roomNext) {
+        if (instance->IsActive()) list[written++] = instance;
       }
       return StartOver(it, list, count, self, other);
     }
@@ -85,14 +104,14 @@ int WithIterator_BeginObject(WithIterator* it, CInstance** self, CInstance** oth
   it->list = nullptr;
   it->cursor = nullptr;
   if (!Object_Data(objectIndex)) return 0;
-  constexpr uint32_t kSources = kFromChangedOwn | kFromActivatedOwn | kCollectOnce;
-  const int count = Object_ActiveInstances(objectIndex, kSources, nullptr, 0);
+  WithList_Clear();
+  WithList_AddObjectInstances(objectIndex);
+  WithList_AddChangedInstances(objectIndex, false);
+  WithList_AddActivatedInstances(objectIndex, false);
+  const int count = WithList_Count();
   if (count <= 0) return 0;
   CInstance** const list = NewList(count, 6728);
-  if (Object_ActiveInstances(objectIndex, kSources, list, count) != count) {
-    MEM_FREE(list);
-    return 0;
-  }
+  WithList_Drain(list, count);
   return StartOver(it, list, count, self, other);
 }
 
@@ -111,4 +130,61 @@ void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other) {
   it->cursor = nullptr;
   *self = it->savedSelf;
   *other = it->savedOther;
+}
+
+// ---- The with-list ----
+
+void WithList_Clear() {
+  while (g_withHead.next != &g_withHead) g_withHead.next->Unlink();
+  g_withHead.Reset();
+}
+
+bool WithList_Append(CInstance* instance) {
+  InstanceLink& node = instance->m_withLink;
+  const bool wasLinked = node.owner == &g_withHead;
+  if (wasLinked) node.Unlink();
+  node.previous = g_withHead.previous;
+  node.next = &g_withHead;
+  g_withHead.previous->next = &node;
+  g_withHead.previous = &node;
+  node.owner = &g_withHead;
+  return wasLinked;
+}
+
+void WithList_AppendInstance(CInstance* instance) { WithList_Append(instance); }
+
+void WithList_AddObjectInstances(int32_t objectIndex) {
+  const CObjectResource* const object = Object_Data(objectIndex);
+  if (object == nullptr) return;
+  for (auto* node = object->m_instancesWithDescendants.Head(); node != nullptr; node = node->next) {
+    if (node->item->IsActive()) WithList_Append(node->item);
+  }
+}
+
+void WithList_AddChangedInstances(int32_t objectIndex, bool family) {
+  AddPending(PendingChangeTable, objectIndex, family);
+}
+
+void WithList_AddActivatedInstances(int32_t objectIndex, bool family) {
+  AddPending(PendingActivationTable, objectIndex, family);
+}
+
+int WithList_Count() {
+  int count = 0;
+  for (const InstanceLink* node = g_withHead.next; node != &g_withHead; node = node->next) ++count;
+  return count;
+}
+
+CInstance* WithList_First() { return g_withHead.next != &g_withHead ? g_withHead.next->instance : nullptr; }
+
+int WithList_Drain(CInstance** out, int capacity) {
+  int count = 0;
+  while (g_withHead.next != &g_withHead) {
+    InstanceLink* const node = g_withHead.next;
+    if (count < capacity) out[count] = node->instance;
+    ++count;
+    node->Unlink();
+  }
+  g_withHead.Reset();
+  return count;
 }

@@ -6,8 +6,11 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Code/Console.h"
+#include "Files/Code/Instance.h"
+#include "Files/Code/WithIterator.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Resource/RecordReader.h"
+#include "Files/Run/Run.h"
 #include "Files/Runner/GameChunk.h"
 #include "Files/Runner/Error.h"
 #include "Files/Runner/GameHeader.h"
@@ -324,10 +327,141 @@ void Object_FreeAll() {
 }
 
 int Object_ActiveInstances(int32_t objectIndex, uint32_t sources, CInstance** out, int capacity) {
-  static bool said = false;
-  if (!said) {
-    said = true;
-    std::fprintf(stderr, "OBJECT: the instance lists of objects are not built yet; no instance is found\n");
+  if (Object_Data(objectIndex) == nullptr) return 0;
+  if ((sources & kCollectOnce) != 0) {
+    WithList_Clear();
+    WithList_AddObjectInstances(objectIndex);
+    if (sources & (kFromChangedOwn | kFromChangedFamily)) {
+      WithList_AddChangedInstances(objectIndex, (sources & kFromChangedFamily) != 0);
+    }
+    if (sources & (kFromActivatedOwn | kFromActivatedFamily)) {
+      WithList_AddActivatedInstances(objectIndex, (sources & kFromActivatedFamily) != 0);
+    }
+    return WithList_Drain(out, capacity);
   }
-  return 0;
+  // Without kCollectOnce an instance found in more than one place is written each time.
+  int count = 0;
+  auto add = [&](CInstance* instance) {
+    if (instance == nullptr || !instance->IsActive()) return;
+    if (count < capacity) out[count] = instance;
+    ++count;
+  };
+  for (auto* node = Object_Data(objectIndex)->m_instancesWithDescendants.Head(); node != nullptr; node = node->next) {
+    add(node->item);
+  }
+  auto addPending = [&](const CPendingInstanceList& table, bool own, bool family) {
+    if (!own && !family) return;
+    for (CInstance* const instance : table) {
+      if (instance == nullptr) continue;
+      if (instance->m_objectIndex == objectIndex ||
+          (family && instance->m_object != nullptr && instance->m_object->IsDescendantOf(objectIndex))) {
+        add(instance);
+      }
+    }
+  };
+  addPending(PendingChangeTable, (sources & kFromChangedOwn) != 0, (sources & kFromChangedFamily) != 0);
+  addPending(PendingActivationTable, (sources & kFromActivatedOwn) != 0, (sources & kFromActivatedFamily) != 0);
+  return count;
+}
+
+// ---- Events and instances at run time ----
+
+bool g_ArgumentRelative = false;
+
+void CEvent::Execute(CInstance* self, CInstance* other) {
+  const bool relative = g_ArgumentRelative;
+  g_ArgumentRelative = false;
+  ScriptValue scratch;
+  scratch.kind = VALUE_UNDEFINED;
+  scratch.flags = 0;
+  scratch.i64 = 0;
+  Code_ExecuteAndReport(self, other, m_code, &scratch, 1);
+  ScriptValue_FreeToUndefined(&scratch);
+  g_ArgumentRelative = relative;
+}
+
+namespace {
+
+// The object's own event with code, without the argument check.
+CEvent* OwnEvent(const CObjectResource* object, int32_t type, int32_t subtype) {
+  const EventRow& row = object->m_events[type];
+  if (subtype >= row.count) return nullptr;
+  CEvent* const event = row.events[subtype];
+  return event != nullptr && event->HasCode() ? event : nullptr;
+}
+
+// The object that a parent index names, or null (negative, beyond the object range, or missing).
+CObjectResource* ParentOf(const CObjectResource* object) {
+  const int32_t parent = object->m_parentIndex;
+  if (parent < 0 || parent > kMaxEventSubtype) return nullptr;
+  return Object_Data(parent);
+}
+
+// Step 1 of the inherited look-up: the object, then each ancestor. The walk is bounded by the
+// object count, so a parent cycle in the data ends it.
+CEvent* ChainEvent(CObjectResource* object, int32_t type, int32_t subtype, int32_t* foundObject) {
+  for (int32_t guard = Object_Count() + 1; object != nullptr && guard >= 0; --guard) {
+    if (CEvent* const event = object->GetEvent(type, subtype)) {
+      if (foundObject) *foundObject = object->m_index;
+      return event;
+    }
+    object = ParentOf(object);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CEvent* CObjectResource::GetEvent(int32_t type, int32_t subtype) {
+  if (subtype < 0 || type < 0 || type >= EVENT_TYPE_COUNT) {
+    Error_Report("Invalid event argument", true);
+    return nullptr;
+  }
+  return OwnEvent(this, type, subtype);
+}
+
+CEvent* CObjectResource::GetEventInherited(int32_t type, int32_t subtype, int32_t* foundObject) {
+  if (CEvent* const event = ChainEvent(this, type, subtype, foundObject)) return event;
+  if (type != EVENT_COLLISION) return nullptr;
+  const CObjectResource* const other = Object_Data(subtype);
+  if (other == nullptr) return nullptr;
+  int32_t guard = Object_Count() + 1;
+  for (const CObjectResource* ancestor = ParentOf(other); ancestor != nullptr && guard >= 0;
+       ancestor = ParentOf(ancestor), --guard) {
+    if (CEvent* const event = ChainEvent(this, EVENT_COLLISION, ancestor->m_index, foundObject)) return event;
+  }
+  return nullptr;
+}
+
+bool CObjectResource::HasEvent(int32_t type, int32_t subtype) const {
+  int32_t guard = Object_Count() + 1;
+  for (const CObjectResource* object = this; object != nullptr && guard >= 0; object = ParentOf(object), --guard) {
+    if (OwnEvent(object, type, subtype) != nullptr) return true;
+  }
+  return false;
+}
+
+bool CObjectResource::IsDescendantOf(int32_t objectIndex) const {
+  int32_t guard = Object_Count() + 1;
+  for (const CObjectResource* ancestor = ParentOf(this); ancestor != nullptr && guard >= 0;
+       ancestor = ParentOf(ancestor), --guard) {
+    if (ancestor->m_index == objectIndex) return true;
+  }
+  return false;
+}
+
+void CObjectResource::AddInstance(CInstance* instance) {
+  m_instances.Append(instance);
+  int32_t guard = Object_Count() + 1;
+  for (CObjectResource* object = this; object != nullptr && guard >= 0; object = object->m_parent, --guard) {
+    object->m_instancesWithDescendants.Append(instance);
+  }
+}
+
+void CObjectResource::RemoveInstance(CInstance* instance) {
+  m_instances.Remove(instance);
+  int32_t guard = Object_Count() + 1;
+  for (CObjectResource* object = this; object != nullptr && guard >= 0; object = object->m_parent, --guard) {
+    object->m_instancesWithDescendants.Remove(instance);
+  }
 }

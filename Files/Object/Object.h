@@ -51,6 +51,10 @@ constexpr uint32_t kObjectHasCollisionEvents = 0x8;
 constexpr uint32_t kObjectCollisionsEnabled = 0x10;
 constexpr uint32_t kObjectClearedFlags = kObjectVisible | kObjectCollisionsEnabled;
 
+// The action relative flag (argument_relative): set by the relative actions while they run, and
+// cleared for the run of every event.
+extern bool g_ArgumentRelative;
+
 // One event of an object (or one moment of a timeline): its compiled code unit.
 class CEvent {
  public:

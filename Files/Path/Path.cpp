@@ -1,9 +1,11 @@
 #include "Files/Path/Path.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Graphics/Primitives.h"
 #include "Files/Resource/RecordList.h"
 #include "Files/Resource/RecordReader.h"
 #include "Files/Runner/GameChunk.h"
@@ -19,6 +21,18 @@ constexpr int32_t kInternalGrowth = 10;
 constexpr float kSplitDistanceSquared = 16.0f;
 constexpr int64_t kRecordHeaderBytes = 20;
 constexpr int64_t kPointBytes = 12;
+// A full point array grows by this many points.
+constexpr int32_t kPointGrowth = 6;
+// The transforms' centre starts from these bounds, so an empty path's centre is (0, 0).
+constexpr float kCentreStartMin = 1e8f;
+constexpr float kCentreStartMax = -1e8f;
+// The rotation's angle conversion is single precision.
+constexpr float kPi = 3.1415927f;
+// One drawn vertex per this many pixels of length.
+constexpr float kDrawVerticesPerPixel = 0.25f;
+// The line strip of the drawing, without a texture.
+constexpr int32_t kPrimitiveLineStrip = 3;
+constexpr int32_t kNoTexture = -1;
 
 PathInternalPoint Mid(const PathInternalPoint& a, const PathInternalPoint& b) {
   return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.speed + b.speed) / 2, 0.0f};
@@ -68,7 +82,9 @@ bool CPath::LoadFromChunk(CRecordReader& reader, int64_t at) {
   m_count = count;
   m_kind = kind;
   m_closed = closed != 0 ? 1 : 0;
-  m_precision = precision;
+  // The record's precision is limited like one set by a script: a depth beyond 8 only makes
+  // the smoothing recurse further without changing the curve that can be seen.
+  m_precision = std::clamp(precision, 0, kPathMaxPrecision);
   Recompute();
   return true;
 }
@@ -175,6 +191,181 @@ void CPath::Recompute() {
   ComputeLengthAndTime();
 }
 
+// ---- Edits ----
+
+void CPath::ReservePoints(int32_t capacity) {
+  if (capacity <= m_capacity) return;
+  MemoryManager::Resize(&m_points, int64_t{capacity} * sizeof(PathPoint), __FILE__, __LINE__);
+  m_capacity = capacity;
+}
+
+int32_t CPath::AddPoint(float x, float y, float speed) {
+  InsertPoint(m_count, x, y, speed);
+  return m_count - 1;
+}
+
+void CPath::InsertPoint(int32_t i, float x, float y, float speed) {
+  if (i < 0 || i > m_count) return;
+  if (m_count >= m_capacity) ReservePoints(m_count + kPointGrowth);
+  std::memmove(m_points + i + 1, m_points + i, sizeof(PathPoint) * (m_count - i));
+  m_points[i] = {x, y, speed};
+  ++m_count;
+  Recompute();
+}
+
+void CPath::ChangePoint(int32_t i, float x, float y, float speed) {
+  if (i < 0 || i >= m_count) return;
+  m_points[i] = {x, y, speed};
+  Recompute();
+}
+
+void CPath::DeletePoint(int32_t i) {
+  if (i < 0 || i >= m_count) return;
+  std::memmove(m_points + i, m_points + i + 1, sizeof(PathPoint) * (m_count - i - 1));
+  --m_count;
+  Recompute();
+}
+
+void CPath::SetKind(int32_t kind) {
+  m_kind = kind == PATH_SMOOTH ? PATH_SMOOTH : PATH_STRAIGHT;
+  Recompute();
+}
+
+void CPath::SetClosed(bool closed) {
+  m_closed = closed ? 1 : 0;
+  Recompute();
+}
+
+void CPath::SetPrecision(int32_t precision) {
+  m_precision = std::clamp(precision, 0, kPathMaxPrecision);
+  Recompute();
+}
+
+// ---- Transforms ----
+
+void CPath::Centre(float* cx, float* cy) const {
+  float minX = kCentreStartMin;
+  float minY = kCentreStartMin;
+  float maxX = kCentreStartMax;
+  float maxY = kCentreStartMax;
+  for (int32_t i = 0; i < m_count; ++i) {
+    minX = std::min(minX, m_points[i].x);
+    maxX = std::max(maxX, m_points[i].x);
+    minY = std::min(minY, m_points[i].y);
+    maxY = std::max(maxY, m_points[i].y);
+  }
+  *cx = (minX + maxX) / 2;
+  *cy = (minY + maxY) / 2;
+}
+
+void CPath::Reverse() {
+  if (m_count >= 2) {
+    for (int32_t i = 0; i <= (m_count - 1) / 2; ++i) std::swap(m_points[i], m_points[m_count - 1 - i]);
+  }
+  Recompute();
+}
+
+void CPath::Shift(float dx, float dy) {
+  for (int32_t i = 0; i < m_count; ++i) {
+    m_points[i].x += dx;
+    m_points[i].y += dy;
+  }
+  Recompute();
+}
+
+void CPath::Mirror() {
+  float cx;
+  float cy;
+  Centre(&cx, &cy);
+  for (int32_t i = 0; i < m_count; ++i) m_points[i].x = 2 * cx - m_points[i].x;
+  Recompute();
+}
+
+void CPath::Flip() {
+  float cx;
+  float cy;
+  Centre(&cx, &cy);
+  for (int32_t i = 0; i < m_count; ++i) m_points[i].y = 2 * cy - m_points[i].y;
+  Recompute();
+}
+
+void CPath::Rotate(float degrees) {
+  float cx;
+  float cy;
+  Centre(&cx, &cy);
+  const float a = degrees * kPi / 180.0f;
+  const float c = std::cos(a);
+  const float s = std::sin(a);
+  for (int32_t i = 0; i < m_count; ++i) {
+    const float x = m_points[i].x - cx;
+    const float y = m_points[i].y - cy;
+    m_points[i].x = cx + x * c + y * s;
+    m_points[i].y = cy + y * c - x * s;
+  }
+  Recompute();
+}
+
+void CPath::Rescale(float sx, float sy) {
+  float cx;
+  float cy;
+  Centre(&cx, &cy);
+  for (int32_t i = 0; i < m_count; ++i) {
+    m_points[i].x = cx + (m_points[i].x - cx) * sx;
+    m_points[i].y = cy + (m_points[i].y - cy) * sy;
+  }
+  Recompute();
+}
+
+void CPath::Append(const CPath* other) {
+  if (other == nullptr || other->m_count == 0) return;
+  // The other's points are read before this path's array can move: it may be this path.
+  const int32_t added = other->m_count;
+  ReservePoints(m_count + added);
+  std::memmove(m_points + m_count, other->m_points, sizeof(PathPoint) * added);
+  m_count += added;
+  Recompute();
+}
+
+// ---- Positions ----
+
+PathPoint CPath::GetPosition(float t) const {
+  if (m_internalCount == 0) return {0.0f, 0.0f, 100.0f};
+  const PathInternalPoint& first = m_internal[0];
+  if (m_internalCount == 1 || m_length == 0.0f || t <= 0.0f) return {first.x, first.y, first.speed};
+  const PathInternalPoint& last = m_internal[m_internalCount - 1];
+  if (t >= 1.0f) return {last.x, last.y, last.speed};
+  const float d = m_length * t;
+  int32_t i = 0;
+  while (i < m_internalCount - 2 && !(m_internal[i + 1].length > d)) ++i;
+  const PathInternalPoint& a = m_internal[i];
+  const PathInternalPoint& b = m_internal[i + 1];
+  const float segment = b.length - a.length;
+  if (segment == 0.0f) return {a.x, a.y, a.speed};
+  const float f = (d - a.length) / segment;
+  return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.speed + (b.speed - a.speed) * f};
+}
+
+void CPath::Draw(float x, float y, bool absolute) const {
+  // In double, so an absurd length cannot overflow the count; vertices past the primitive's
+  // queue would be dropped anyway, so the walk stops there.
+  const double n = std::nearbyint(static_cast<double>(m_length) * kDrawVerticesPerPixel);
+  if (!(n >= 1.0)) return;
+  const int32_t last = static_cast<int32_t>(std::min(n, static_cast<double>(kPrimitiveQueueVertices - 1)));
+  float dx = 0.0f;
+  float dy = 0.0f;
+  if (!absolute) {
+    const PathPoint start = GetPosition(0.0f);
+    dx = x - start.x;
+    dy = y - start.y;
+  }
+  GR_Draw_PrimitiveBegin(kPrimitiveLineStrip, kNoTexture);
+  for (int32_t k = 0; k <= last; ++k) {
+    const PathPoint p = GetPosition(static_cast<float>(k / n));
+    GR_Draw_Vertex(p.x + dx, p.y + dy);
+  }
+  GR_Draw_PrimitiveEnd();
+}
+
 // ---- The path table ----
 
 bool Path_Load(const CGameChunk& chunk) {
@@ -215,4 +406,13 @@ bool Path_Assign(int32_t dest, int32_t source) {
   if (!Path_Exists(dest)) g_paths.Store(dest, new CPath(), nullptr);
   Path_Data(dest)->Assign(*Path_Data(source));
   return true;
+}
+
+void Path_Draw(int32_t index, float x, float y, bool absolute) {
+  const CPath* const path = Path_Data(index);
+  if (path == nullptr) {
+    Error_Report("Trying to drawn non-existing path.", false);
+    return;
+  }
+  path->Draw(x, y, absolute);
 }

@@ -2,8 +2,9 @@
 // Paths: sequences of points, each with a speed in percent, that instances follow; the curve
 // actually followed (the internal points, straight or smoothed) is recomputed from the points on
 // every change, with its length and time. This module holds the path record, its "PATH" reader
-// and the path table indexed by path number (stable slots: deleted slots stay empty). Edits,
-// transforms, positions along the curve and drawing come with the game world. Main thread only.
+// and the path table indexed by path number (stable slots: deleted slots stay empty), the edits
+// and transforms that scripts, motion planning and grids make, the position at a fraction of the
+// length that path following reads, and the drawing of the curve. Main thread only.
 #include <cstdint>
 
 class CGameChunk;
@@ -46,6 +47,49 @@ class CPath {
   // Releases both point arrays; recomputes (an empty curve).
   void Clear();
 
+  // ---- Edits (each recomputes; an index outside its range makes the edit do nothing) ----
+  // Appends a point; returns its index.
+  int32_t AddPoint(float x, float y, float speed);
+  // Inserts before point i (0 <= i <= count; count appends); the array grows by 6 when full.
+  void InsertPoint(int32_t i, float x, float y, float speed);
+  // Replaces point i (0 <= i < count).
+  void ChangePoint(int32_t i, float x, float y, float speed);
+  // Removes point i (0 <= i < count); later points move down one.
+  void DeletePoint(int32_t i);
+  // 0 straight or 1 smooth; any other value is taken as straight.
+  void SetKind(int32_t kind);
+  void SetClosed(bool closed);
+  // Limited to 0..8.
+  void SetPrecision(int32_t precision);
+
+  // ---- Transforms about the centre of the points' bounding box (each recomputes) ----
+  // The points in reverse order (paths of 2 or more points).
+  void Reverse();
+  void Shift(float dx, float dy);
+  // x (Mirror) or y (Flip) reflected about the centre.
+  void Mirror();
+  void Flip();
+  // Every point rotated by degrees (counter-clockwise on screen) about the centre.
+  void Rotate(float degrees);
+  // Every point's offset from the centre multiplied by (sx, sy).
+  void Rescale(float sx, float sy);
+  // Adds the other path's points after this path's (nothing for null or an empty path; a path
+  // may be appended to itself).
+  void Append(const CPath* other);
+
+  // ---- Positions along the curve ----
+  // x, y and speed at fraction t of the length (t below 0 gives the start, above 1 the end);
+  // (0, 0, 100) for an empty curve.
+  PathPoint GetPosition(float t) const;
+  float XPosition(float t) const { return GetPosition(t).x; }
+  float YPosition(float t) const { return GetPosition(t).y; }
+  float SpeedPosition(float t) const { return GetPosition(t).speed; }
+
+  // Draws the curve as one line strip in the current draw colour: with absolute false its start
+  // is placed at (x, y), with absolute true it is drawn where it lies. One vertex per 4 pixels of
+  // length; nothing for a curve shorter than 2 pixels.
+  void Draw(float x, float y, bool absolute) const;
+
   int32_t GetCount() const { return m_count; }
   int32_t GetKind() const { return m_kind; }
   bool GetClosed() const { return m_closed != 0; }
@@ -65,6 +109,8 @@ class CPath {
   void Subdivide(int depth, PathInternalPoint a, PathInternalPoint b, PathInternalPoint c);
   void AddInternal(float x, float y, float speed);
   void ComputeLengthAndTime();
+  void ReservePoints(int32_t capacity);
+  void Centre(float* cx, float* cy) const;
 
   int32_t m_capacity = 0;
   PathPoint* m_points = nullptr;  // memory-manager block
@@ -105,3 +151,6 @@ int32_t Path_Duplicate(int32_t source);
 // unless the source exists and dest is a slot of the table; dest = source reports the non-fatal
 // "ERROR: Can not assign a path to itself!" and is false.
 bool Path_Assign(int32_t dest, int32_t source);
+// draw_path: draws the path with CPath::Draw; a path that does not exist reports the non-fatal
+// "Trying to drawn non-existing path." and draws nothing.
+void Path_Draw(int32_t index, float x, float y, bool absolute);

@@ -1,7 +1,9 @@
 #include "Files/Buffer/Buffer_Manager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "Files/Buffer/Buffer_AsyncSaveLoad.h"
 #include "Files/Buffer/Buffer_Fast.h"

@@ -126,9 +126,10 @@ bool CObjectResource::ReadEventList(CRecordReader& reader, int64_t at) {
       const uint32_t entryAt = reader.U32(rowAt + 4 + 4 * e);
       const int32_t subtype = reader.I32(entryAt);
       if (reader.Failed()) return false;
-      if (subtype < 0 || subtype > kMaxEventSubtype) {
+      const int32_t limit = type == EVENT_COLLISION ? Object_Count() - 1 : kMaxEventSubtype;
+      if (subtype < 0 || subtype > limit) {
         return reader.Fail("object %d has an event of type %u with subtype %d (0 to %d)", m_index, type, subtype,
-                           kMaxEventSubtype);
+                           limit);
       }
       CEvent*& slot = EventSlot(static_cast<int32_t>(type), subtype);
       if (slot == nullptr) slot = new CEvent();
@@ -252,7 +253,7 @@ bool Object_Load(const CGameChunk& chunk) {
 
 void Object_LinkParents() {
   ForEachObject([](CObjectResource* object) {
-    if (object->m_parentIndex >= 0 && object->m_parentIndex <= kMaxEventSubtype) {
+    if (object->m_parentIndex >= 0 && object->m_parentIndex <= kMaxObjectIndex) {
       if (CObjectResource* const parent = Object_Data(object->m_parentIndex)) object->m_parent = parent;
     }
     return true;
@@ -393,7 +394,7 @@ CEvent* OwnEvent(const CObjectResource* object, int32_t type, int32_t subtype) {
 // The object that a parent index names, or null (negative, beyond the object range, or missing).
 CObjectResource* ParentOf(const CObjectResource* object) {
   const int32_t parent = object->m_parentIndex;
-  if (parent < 0 || parent > kMaxEventSubtype) return nullptr;
+  if (parent < 0 || parent > kMaxObjectIndex) return nullptr;
   return Object_Data(parent);
 }
 

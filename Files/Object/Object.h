@@ -37,9 +37,13 @@ static_assert(sizeof(kEventTypeNames) / sizeof(kEventTypeNames[0]) == EVENT_TYPE
 
 // The current event type while a timeline moment runs.
 constexpr int32_t kEventTypeTimeline = 100000;
-// Object indices stop below 100000, where instance ids begin; no subtype (a collision's other
-// object is the largest kind) can lie beyond that.
-constexpr int32_t kMaxEventSubtype = 99999;
+// Object indices stop below 100000, where instance ids begin.
+constexpr int32_t kMaxObjectIndex = 99999;
+// The largest subtype of every event type but collisions: key codes run to 255 (mouse, other and
+// draw subtypes stop far below). A collision's subtype is an object of the data, so below the
+// object count. Rows are sized by their largest subtype, so these bounds keep a small malformed
+// file from asking for gigabytes.
+constexpr int32_t kMaxEventSubtype = 255;
 // An object's parent index when it has none, as the data writes it.
 constexpr int32_t kNoParent = -100;
 

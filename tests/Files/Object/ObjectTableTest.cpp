@@ -317,11 +317,20 @@ TEST_F(ObjectTableTest, MalformedChunks) {
   ObjectRecord badSubtype;
   badSubtype.name = "y";
   badSubtype.events[EVENT_ALARM] = {{-1, {0}}};
+  ObjectRecord hugeKey;
+  hugeKey.name = "k";
+  hugeKey.events[EVENT_KEYPRESS] = {{256, {0}}};
+  ObjectRecord strangerCollision;  // with an object beyond the chunk's two
+  strangerCollision.name = "c";
+  strangerCollision.events[EVENT_COLLISION] = {{2, {0}}};
   const Case cases[] = {
       {"record outside the data", [](CDataWriter& w) { w.U32(1); w.U32(0x7FFFFFF0u); }},
       {"count beyond the chunk", [](CDataWriter& w) { w.U32(1000); }},
       {"13 event types", [&](CDataWriter& w) { DataWriter::WriteOBJT(w, {tooManyTypes}, 15); }},
       {"negative subtype", [&](CDataWriter& w) { DataWriter::WriteOBJT(w, {badSubtype}, 15); }},
+      {"key code 256", [&](CDataWriter& w) { DataWriter::WriteOBJT(w, {hugeKey}, 15); }},
+      {"collision with no such object",
+       [&](CDataWriter& w) { DataWriter::WriteOBJT(w, {strangerCollision, strangerCollision}, 15); }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

@@ -113,6 +113,13 @@ void ScriptValue_FreeToUndefined(ScriptValue* value) {
   value->kind = VALUE_UNDEFINED;
 }
 
+void ScriptValue_SetReal(ScriptValue* value, double real) {
+  ScriptValue_Free(value);
+  value->flags = 0;
+  value->kind = VALUE_REAL;
+  value->real = real;
+}
+
 ScriptValue ScriptValue_TakeReference(const ScriptValue& source) {
   ScriptValue taken = source;
   switch (source.Kind()) {

@@ -111,6 +111,7 @@ void ScriptValue_Free(ScriptValue* value);
 // Frees and leaves the value undefined (kind 5, flags 0, payload 0).
 void ScriptValue_FreeToUndefined(ScriptValue* value);
 
+// Releases the old contents; the value becomes a real with flags 0.
 void ScriptValue_SetReal(ScriptValue* value, double real);
 // Returns 1, or 0 when the record cannot be made (the value is then a string without one).
 int ScriptValue_SetString(ScriptValue* value, const char* text);

@@ -1,8 +1,8 @@
 #include "Files/Camera/CameraServices.h"
 
-#include "Files/Support/NotBuilt.h"
+#include "Files/Camera/Camera.h"
 
 bool Camera_ActiveIsPlain2D() {
-  NotBuilt_Say("CAMERA", "the camera manager", "every view is drawn as a plain 2-D view");
-  return true;
+  const CCamera* const camera = g_CameraManager.GetActiveCamera();
+  return camera == nullptr || camera->Is2D();
 }

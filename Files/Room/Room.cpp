@@ -3,9 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Background/Background.h"
+#include "Files/Background/BackgroundTable.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Graphics/DisplayGUI.h"
+#include "Files/Object/Object.h"
+#include "Files/Runner/Error.h"
 #include "Files/Resource/RecordList.h"
 #include "Files/Resource/RecordReader.h"
 #include "Files/Runner/GameChunk.h"
@@ -72,9 +76,16 @@ CRoom::CCodeHolder::~CCodeHolder() { delete code; }
 
 CRoom::CRoom() : m_self(this) { Clear(); }
 
-CRoom::~CRoom() { Clear(); }
+CRoom::~CRoom() {
+  Clear();
+  // Clear deleted both lists; nothing can be left, but a room never leaks an instance.
+  DeleteAllInstances();
+}
 
 void CRoom::Clear() {
+  DeleteAllInstances();
+  DeleteAllDeactivated();
+  ReleaseTiles();
   m_tileCacheIndex = -1;
   m_caption.Set(nullptr);
   m_speed = kRoomDefaultSpeed;
@@ -162,9 +173,10 @@ bool CRoom::LoadFromChunk(CRecordReader& reader, int64_t at, int version) {
     b.vspeed = static_cast<float>(reader.I32(e + 32));
     b.blend = 0xFFFFFF;
     b.alpha = 1.0f;
-    if (reader.I32(e + 36) != 0) {
-      NotBuilt_Say("BACKGROUND", "the size of a background for a stretched room background",
-                   "stretched backgrounds keep the scale 1");
+    if (reader.I32(e + 36) != 0 && Background_Exists(b.index)) {
+      const CBackground* const image = Background_Data(b.index);
+      if (image->width > 0) b.xscale = static_cast<float>(m_width) / static_cast<float>(image->width);
+      if (image->height > 0) b.yscale = static_cast<float>(m_height) / static_cast<float>(image->height);
     }
   }
   if (!ReadList(reader, reader.U32(at + 44), "a room's view list", &offsets)) return false;
@@ -247,6 +259,9 @@ void CRoom::Assign(const CRoom* source, bool createInstances) {
     m_views[i] = source->m_views[i];
     m_views[i].surfaceId = surface;
     m_views[i].cameraId = -1;
+    if (GameHeader_Version2Mode() && source->m_views[i].cameraId != -1) {
+      NotBuilt_Say("CAMERA", "the cameras of copied room views", "copied views have camera id -1");
+    }
   }
   if (source->m_definition != nullptr) {
     if (m_ownsDefinition) {
@@ -254,14 +269,69 @@ void CRoom::Assign(const CRoom* source, bool createInstances) {
       m_runtimeTileCount = static_cast<int32_t>(m_definition->tiles.size());
     } else {
       m_definition = source->m_definition;
+      m_runtimeTileCount = static_cast<int32_t>(m_definition->tiles.size());
     }
   }
-  if (createInstances && m_definition != nullptr) {
-    m_runtimeTileCount = static_cast<int32_t>(m_definition->tiles.size());
-    if (!m_definition->instances.empty() || !m_definition->tiles.empty()) {
-      NotBuilt_Say("INSTANCE", "making a room's instances and tiles from its definition",
-                   "a copied room starts without instances and tiles");
+
+  const RoomDefinition* const definition = source->m_definition.get();
+  if (createInstances && definition != nullptr) {
+    m_runtimeTileCount = static_cast<int32_t>(definition->tiles.size());
+    m_createdInstanceIds.clear();
+    m_createdInstanceIds.reserve(definition->instances.size());
+    for (const RoomInstanceDefinition& d : definition->instances) {
+      if (d.objectIndex < 0) continue;
+      CInstance* const instance = MakeInstance(static_cast<float>(d.x), static_cast<float>(d.y), d.id, d.objectIndex);
+      instance->m_creationCode = Code_GetUnit(d.creationCode);
+      instance->ChangeImageXScale(d.xscale);
+      instance->ChangeImageYScale(d.yscale);
+      instance->m_imageBlend = d.colour & 0xFFFFFFu;
+      instance->m_imageAlpha = static_cast<float>(d.colour >> 24) / 255.0f;
+      instance->ChangeImageAngle(d.rotation);
+      // Whatever the instance's set-up reports names the object it belongs to.
+      g_CurrentEvent.objectIndex = d.objectIndex;
+      m_createdInstanceIds.push_back(d.id);
     }
+    if (!definition->tiles.empty()) {
+      ReserveTiles(static_cast<int32_t>(definition->tiles.size()));
+      for (const RoomTileDefinition& d : definition->tiles) {
+        RoomTile& t = m_tiles[m_tileCount++];
+        t.x = static_cast<float>(d.x);
+        t.y = static_cast<float>(d.y);
+        t.background = d.background;
+        t.sourceLeft = d.sourceLeft;
+        t.sourceTop = d.sourceTop;
+        t.width = d.width;
+        t.height = d.height;
+        t.depth = static_cast<float>(d.depth);
+        t.id = d.id;
+        t.xscale = d.xscale;
+        t.yscale = d.yscale;
+        t.blend = static_cast<int32_t>(d.colour & 0xFFFFFFu);
+        t.alpha = static_cast<float>(d.colour >> 24) / 255.0f;
+        t.visible = true;
+      }
+    }
+  } else if (!m_ownsDefinition && source->m_tileCount > 0) {
+    ReserveTiles(source->m_tileCount);
+    std::memcpy(m_tiles, source->m_tiles, sizeof(RoomTile) * static_cast<size_t>(source->m_tileCount));
+    m_tileCount = source->m_tileCount;
+  }
+
+  // A running source's own instances (room_assign of a room that has them) are copied too.
+  for (const CInstance* s = source->m_active.first; s != nullptr; s = s->m_roomNext) {
+    CInstance* const copy = new CInstance(s->m_x, s->m_y, s->m_id, s->m_objectIndex, false);
+    copy->CopyFrom(*s, true);
+    m_active.InsertByDepth(copy);
+    Instance_IdTable().Insert(copy->m_id, copy);
+  }
+  for (const CInstance* s = source->m_deactivated.first; s != nullptr; s = s->m_roomNext) {
+    CInstance* const copy = new CInstance(s->m_x, s->m_y, s->m_id, s->m_objectIndex, false);
+    copy->CopyFrom(*s, false);
+    m_deactivated.Append(copy);
+    Instance_IdTable().Insert(copy->m_id, copy);
+  }
+  if (GameHeader_Version2Mode() && source->m_formatVersion >= kRoomFormatLayers) {
+    NotBuilt_Say("LAYER", "copying the layers of a room", "running rooms have no layers");
   }
 }
 
@@ -349,7 +419,10 @@ bool Room_Assign(int32_t dest, int32_t source) {
   if (!Room_Exists(dest) || !Room_Exists(source)) return false;
   CRoom* const room = new CRoom();
   room->SetName(Room_Data(dest)->Name());
-  room->Assign(Room_Data(source), true);
+  // The copy shares the source's definition; its instances are made when the room is entered.
+  // Making them here would leave live instances in a room that never runs, on their objects'
+  // lists and in the id table, where the passes and the with-iteration would find them.
+  room->Assign(Room_Data(source), false);
   // The name is copied before the old room and its name are released.
   g_rooms.Store(dest, room, Room_Name(dest));
   return true;
@@ -363,6 +436,10 @@ void Room_FreeAll() {
 }
 
 int Room_ActiveInstances(CInstance** out, int capacity) {
-  NotBuilt_Say("ROOM", "the running room and its instances", "the current room has no instances");
-  return 0;
+  if (g_RunRoom == nullptr) return 0;
+  int i = 0;
+  for (CInstance* instance = g_RunRoom->m_active.first; instance != nullptr; instance = instance->m_roomNext, ++i) {
+    if (out != nullptr && i < capacity) out[i] = instance;
+  }
+  return i;
 }

@@ -267,6 +267,12 @@ class CRoom {
   int32_t m_tileCapacity = 0;
   void ReleaseTiles();
   void ReserveTiles(int32_t capacity);
+  // A new registered instance with that id in this room (at depth when given, else its object's):
+  // physics body, depth order, id table, layer, collision structures. No event runs.
+  CInstance* MakeInstance(float x, float y, int32_t id, int32_t objectIndex, const float* depth = nullptr);
+  // Takes the instance out of the id table, its layer and the pending lists, then deletes it;
+  // the caller has unlinked it from its list.
+  void DisposeInstance(CInstance* instance);
 };
 
 // ---- The room table ----

@@ -32,6 +32,10 @@ bool Game_LoadBuffer(int32_t bufferIndex);
 // The restore of a queued stream (first thing of every step); false when nothing was queued or
 // the stream was refused.
 bool Game_ProcessPendingLoad();
+// The saved game that the request -300 loads (NewRoom): Game_Load of the queued name, which is
+// then forgotten; nothing when no name is queued.
+void Game_SetQueuedFileName(const char* fileName);
+void Game_LoadQueuedFile();
 // True while a stream is queued.
 bool Game_LoadPending();
 // Forgets a queued stream and deletes a file-load buffer (game end, tests).

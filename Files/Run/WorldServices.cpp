@@ -1,0 +1,30 @@
+#include "Files/Run/WorldServices.h"
+
+#include "Files/Graphics/Views.h"
+#include "Files/Runner/GameHeader.h"
+#include "Files/Support/NotBuilt.h"
+
+void VM_CollectGarbage() {
+  if (!GameHeader_ObjectModelMode()) return;
+  NotBuilt_Say("COLLECTOR", "the script object collector", "unreachable script objects are kept");
+}
+
+void IO_Update() { NotBuilt_Say("INPUT", "the input update of the step", "no input reaches the game"); }
+void Network_Poll() { NotBuilt_Say("NETWORK", "the socket poll", "no networking events are raised"); }
+void Steam_Tick() { NotBuilt_Say("STEAM", "the Steam poll", "Steam is never polled"); }
+void HandleJoystick() { NotBuilt_Say("JOYSTICK", "the joystick events", "no joystick events are raised"); }
+void ParticleSystem_UpdateAll() {
+  NotBuilt_Say("PARTICLES", "the particle systems' step", "particle systems do not advance");
+}
+void ParticleSystem_ClearEffects() {
+  NotBuilt_Say("PARTICLES", "the particle systems' step", "particle systems do not advance");
+}
+
+void DrawRoom() {
+  NotBuilt_Say("DRAW", "the room drawing", "only the views are updated; nothing is drawn");
+  UpdateViews();
+}
+
+void GR_ResetDrawState() {
+  NotBuilt_Say("DRAW", "the room drawing", "only the views are updated; nothing is drawn");
+}

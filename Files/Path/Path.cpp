@@ -348,7 +348,7 @@ PathPoint CPath::GetPosition(float t) const {
 void CPath::Draw(float x, float y, bool absolute) const {
   // In double, so an absurd length cannot overflow the count; vertices past the primitive's
   // queue would be dropped anyway, so the walk stops there.
-  const double n = std::nearbyint(static_cast<double>(m_length) * kDrawVerticesPerPixel);
+  const double n = std::round(static_cast<double>(m_length) * kDrawVerticesPerPixel);
   if (!(n >= 1.0)) return;
   const int32_t last = static_cast<int32_t>(std::min(n, static_cast<double>(kPrimitiveQueueVertices - 1)));
   float dx = 0.0f;

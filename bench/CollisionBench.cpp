@@ -1,0 +1,192 @@
+// Collision pass in list mode: a room of 1,000 moving instances, 500 of obj_a and 500 of obj_b
+// (16 x 16 boxes scattered over 640 x 480), whose objects have collision events for each other,
+// so the one recorded pair tests every a against every b each step. Each step moves every
+// instance by its speed (wrapping at the room's edges) and runs HandleCollision. The plain
+// alternative does the same moves on a vector of the instances and tests the same pairs with a
+// bare box overlap of the boxes computed from the positions, calling the event functions for the
+// touching pairs: the work without the pair list, the instance lists, the skips, the shape test
+// or the dispatch. Reported: ns per instance-step of both and their ratio (pass / plain).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/Instance.h"
+#include "Files/Object/Collision.h"
+#include "Files/Object/Object.h"
+#include "Files/Object/ObjectLists.h"
+#include "Files/Options/GameOptions.h"
+#include "Files/Room/Room.h"
+#include "Files/Run/Run.h"
+#include "Files/Runner/GameChunk.h"
+#include "Files/Runner/GameHeader.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/SpriteTable.h"
+#include "tools/DataWriter/WorldChunks.h"
+
+namespace {
+
+constexpr int kInstancesPerObject = 500;
+constexpr int kSteps = 20;
+constexpr float kRoomWidth = 640.0f;
+constexpr float kRoomHeight = 480.0f;
+constexpr int32_t kBoxSize = 16;
+
+int64_t g_hits = 0;
+
+void HitEvent(CInstance*, CInstance*) { ++g_hits; }
+
+const CompiledFunctionEntry kFunctions[] = {
+    {"ozl_Object_obj_a_Collision_obj_b", reinterpret_cast<void*>(&HitEvent)},
+    {"ozl_Object_obj_b_Collision_obj_a", reinterpret_cast<void*>(&HitEvent)},
+};
+
+CGameChunk Chunk(std::vector<uint8_t>& data, const char* tag) {
+  for (size_t at = 8; at + 8 <= data.size();) {
+    uint32_t length = 0;
+    std::memcpy(&length, &data[at + 4], 4);
+    const uint32_t size = static_cast<uint32_t>(data.size());
+    if (std::memcmp(&data[at], tag, 4) == 0) return CGameChunk(tag, data.data(), size, static_cast<uint32_t>(at + 8), length);
+    at += 8 + length;
+  }
+  return CGameChunk(tag, data.data(), static_cast<uint32_t>(data.size()), static_cast<uint32_t>(data.size()), 0);
+}
+
+float Wrap(float value, float size) { return value >= size ? value - size : value < 0.0f ? value + size : value; }
+
+class CWorld {
+ public:
+  CWorld() {
+    Option_SetFlags(0);
+    const int32_t sprite = Sprite_AddEmpty();
+    CSprite* const data = Sprite_Data(sprite);
+    data->width = data->height = kBoxSize;
+    data->bbox = {0, 0, kBoxSize - 1, kBoxSize - 1};
+    data->frameCount = 1;
+    data->precise = 0;
+
+    DataWriter::CDataWriter w;
+    DataWriter::GameHeader header;
+    w.Chunk("GEN8", [&](DataWriter::CDataWriter& c) { DataWriter::WriteGEN8(c, header); });
+    DataWriter::ObjectRecord a;
+    a.name = "obj_a";
+    a.sprite = sprite;
+    a.events[EVENT_COLLISION] = {{1, {0}}};
+    DataWriter::ObjectRecord b;
+    b.name = "obj_b";
+    b.sprite = sprite;
+    b.events[EVENT_COLLISION] = {{0, {1}}};
+    w.Chunk("OBJT", [&](DataWriter::CDataWriter& c) { DataWriter::WriteOBJT(c, {a, b}, header.bytecodeVersion); });
+    m_data = w.Finish();
+    Code_SetCompiledFunctions(kFunctions, 2);
+    GEN8_Load(Chunk(m_data, "GEN8"));
+    Object_Init();
+    Object_Load(Chunk(m_data, "OBJT"));
+    ObjectLists_Build();
+    g_RunRoom = &m_room;
+    NewRoom = kNewRoomNone;
+    // A fixed scatter: positions and speeds from a small linear congruential sequence.
+    uint32_t seed = 12345;
+    const auto next = [&seed](float range) {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * range;
+    };
+    for (int i = 0; i < 2 * kInstancesPerObject; ++i) {
+      CInstance* const instance = m_room.CreateInstance(next(kRoomWidth), next(kRoomHeight), i % 2);
+      instance->ChangeHSpeed(next(4.0f) - 2.0f);
+      instance->ChangeVSpeed(next(4.0f) - 2.0f);
+      (i % 2 == 0 ? m_a : m_b).push_back(instance);
+    }
+  }
+  ~CWorld() {
+    g_RunRoom = nullptr;
+    m_room.DeleteAllInstances();
+    ObjectLists_Free();
+    Object_FreeAll();
+    Sprite_FreeAll();
+    Code_SetCompiledFunctions(nullptr, 0);
+    GameHeader_Reset();
+  }
+
+  void Move(std::vector<CInstance*>& instances) {
+    for (CInstance* const instance : instances) {
+      instance->m_xprevious = instance->m_x;
+      instance->m_yprevious = instance->m_y;
+      instance->MoveTo(Wrap(instance->m_x + instance->m_hspeed, kRoomWidth),
+                       Wrap(instance->m_y + instance->m_vspeed, kRoomHeight));
+    }
+  }
+
+  void Pass() {
+    Move(m_a);
+    Move(m_b);
+    HandleCollision();
+  }
+
+  void Plain() {
+    Move(m_a);
+    Move(m_b);
+    const auto box = [](const CInstance* instance) {
+      const int32_t left = static_cast<int32_t>(std::nearbyint(instance->m_x));
+      const int32_t top = static_cast<int32_t>(std::nearbyint(instance->m_y));
+      return InstanceBox{left, top, left + kBoxSize - 1, top + kBoxSize - 1};
+    };
+    m_boxesA.clear();
+    m_boxesB.clear();
+    for (const CInstance* const instance : m_a) m_boxesA.push_back(box(instance));
+    for (const CInstance* const instance : m_b) m_boxesB.push_back(box(instance));
+    for (size_t i = 0; i < m_a.size(); ++i) {
+      const InstanceBox& p = m_boxesA[i];
+      for (size_t j = 0; j < m_b.size(); ++j) {
+        const InstanceBox& q = m_boxesB[j];
+        if (p.left <= q.right && q.left <= p.right && p.top <= q.bottom && q.top <= p.bottom) {
+          HitEvent(m_a[i], m_b[j]);
+          HitEvent(m_b[j], m_a[i]);
+        }
+      }
+    }
+  }
+
+ private:
+  std::vector<uint8_t> m_data;
+  CRoom m_room;
+  std::vector<CInstance*> m_a;
+  std::vector<CInstance*> m_b;
+  std::vector<InstanceBox> m_boxesA;
+  std::vector<InstanceBox> m_boxesB;
+};
+
+double SecondsOf(CWorld& world, void (CWorld::*step)()) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int s = 0; s < kSteps; ++s) (world.*step)();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_CollisionListMode(benchmark::State& state) {
+  CWorld world;
+  double pass = 0;
+  double plain = 0;
+  int64_t passHits = 0;
+  int64_t plainHits = 0;
+  for (auto _ : state) {
+    g_hits = 0;
+    pass = SecondsOf(world, &CWorld::Pass);
+    passHits = g_hits;
+    g_hits = 0;
+    plain = SecondsOf(world, &CWorld::Plain);
+    plainHits = g_hits;
+    state.SetIterationTime(pass);
+  }
+  const double instanceSteps = 2.0 * kInstancesPerObject * kSteps;
+  state.counters["pass_ns_per_instance_step"] = pass * 1e9 / instanceSteps;
+  state.counters["plain_ns_per_instance_step"] = plain * 1e9 / instanceSteps;
+  state.counters["ratio"] = pass / plain;
+  state.counters["pass_events_per_step"] = static_cast<double>(passHits) / kSteps;
+  state.counters["plain_events_per_step"] = static_cast<double>(plainHits) / kSteps;
+}
+BENCHMARK(BM_CollisionListMode)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -151,6 +151,16 @@ ClippedPart ClipToStored(const CTexturePage& page, float left, float top, float 
   return part;
 }
 
+// Most tiles of one axis; larger counts (scales near 0) are held here.
+constexpr double kMostTiles = INT32_MAX;
+
+// A whole number of pixels or tiles from a float that scripts may make anything: truncated,
+// 0 for NaN or below 1, at most kMostTiles.
+int64_t WholeCount(double value) {
+  if (!(value >= 1.0)) return 0;
+  return value >= kMostTiles ? static_cast<int64_t>(kMostTiles) : static_cast<int64_t>(value);
+}
+
 // First tile position of one axis of GR_Texture_DrawTiled: with tiling, the position rounded,
 // taken modulo the tile size (sign of the dividend) and moved to or before 0, then forward in
 // whole tiles until the tile reaches the area's start; without, the position rounded.
@@ -291,8 +301,8 @@ bool GR_Texture_DrawTiled(int32_t id, float xOrigin, float yOrigin, float x, flo
                           float areaHeight, uint32_t colour, float alpha) {
   const TextureEntry* const entry = GR_Texture_Entry(id);
   if (!entry) return false;
-  const int64_t tileWidth = static_cast<int64_t>(entry->width * xScale);
-  const int64_t tileHeight = static_cast<int64_t>(entry->height * yScale);
+  const int64_t tileWidth = WholeCount(entry->width * xScale);
+  const int64_t tileHeight = WholeCount(entry->height * yScale);
   if (tileWidth <= 0 || tileHeight <= 0) return false;
   const uint32_t vertexColour = Colour_ToVertex(colour, AlphaByteRounded(alpha));
   const UVRect uv = WholeUV(*entry);
@@ -331,7 +341,7 @@ bool GR_TexturePage_DrawTiled(CTexturePage* page, float xOrigin, float yOrigin, 
   const float stepX = page->boundingWidth * xScale;
   const float stepY = page->boundingHeight * yScale;
   // An entry that claims no full size has no tile step.
-  if (!(stepX > 0.0f) || !(stepY > 0.0f)) return false;
+  if (!(stepX > 0.0f) || !(stepY > 0.0f) || !std::isfinite(stepX) || !std::isfinite(stepY)) return false;
 
   // One axis: the first tile position and the span the tiles must cover.
   auto axis = [](float* position, float step, bool tiled, float viewStart, float viewEnd) {
@@ -341,9 +351,8 @@ bool GR_TexturePage_DrawTiled(CTexturePage* page, float xOrigin, float yOrigin, 
   };
   const float spanX = axis(&x, stepX, tileAcross, static_cast<float>(VisibleRect.left), static_cast<float>(VisibleRect.right));
   const float spanY = axis(&y, stepY, tileDown, static_cast<float>(VisibleRect.top), static_cast<float>(VisibleRect.bottom));
-  constexpr double kMostTiles = INT32_MAX;
-  const int64_t columns = static_cast<int64_t>(std::min<double>(std::trunc(spanX / stepX), kMostTiles));
-  const int64_t rows = static_cast<int64_t>(std::min<double>(std::trunc(spanY / stepY), kMostTiles));
+  const int64_t columns = WholeCount(spanX / stepX);
+  const int64_t rows = WholeCount(spanY / stepY);
   if (rows <= 0 || columns <= 0) return true;
 
   const UVRect uv = PageUV(*page, *entry);

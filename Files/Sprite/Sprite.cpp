@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "Files/Graphics/TexturePage.h"
 #include "Files/Graphics_API/TextureTable.h"
@@ -71,9 +72,10 @@ int32_t CSprite::BoundingRadius(int32_t w, int32_t h, int32_t xo, int32_t yo) {
   const float fw = static_cast<float>(w), fh = static_cast<float>(h);
   const float squares[4] = {fx * fx + fy * fy, (fw - fx) * (fw - fx) + fy * fy, fx * fx + (fh - fy) * (fh - fy),
                             (fw - fx) * (fw - fx) + (fh - fy) * (fh - fy)};
-  int32_t radius = 0;
-  for (const float square : squares) radius = std::max(radius, static_cast<int32_t>(std::ceil(std::sqrt(square))));
-  return radius;
+  // Records may claim any size: a radius beyond the 32-bit range is held at its largest value.
+  double radius = 0;
+  for (const float square : squares) radius = std::max(radius, std::ceil(static_cast<double>(std::sqrt(square))));
+  return radius < INT32_MAX ? static_cast<int32_t>(radius) : INT32_MAX;
 }
 
 bool CSprite::LoadFromChunk(CRecordReader& reader, int64_t at) {
@@ -162,6 +164,9 @@ bool CSprite::ReadBitmapFrames(CRecordReader& reader, int64_t at) {
   if (masks > 0) {
     // Each mask: height rows of (width + 7) / 8 bytes, one bit per pixel.
     const int64_t maskBytes = int64_t{height} * ((int64_t{width} + 7) / 8);
+    if (maskBytes > 0 && masks > static_cast<int64_t>(reader.Chunk().DataSize()) / maskBytes) {
+      return reader.Fail("%d collision masks of %d x %d pixels do not fit in the game data", masks, width, height);
+    }
     if (!reader.Has(at, maskBytes * masks, "a sprite's collision masks")) return false;
     dataMaskCount = masks;
     dataMasks = reader.Chunk().Data() + at;

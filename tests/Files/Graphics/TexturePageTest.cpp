@@ -19,7 +19,14 @@
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Graphics_API/View2D.h"
+#include "Files/Background/BackgroundTable.h"
+#include "Files/Font/FontTable.h"
+#include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGame.h"
+#include "Files/Script/Script.h"
+#include "Files/Shader/Shader.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/SpriteTable.h"
 #include "Support/GameDataTestSupport.h"
 #include "Support/RecordingGraphics.h"
 #include "tools/DataWriter/GraphicsChunks.h"
@@ -294,6 +301,58 @@ TEST_F(TexturePageTest, HandlesResolveOnlyWhileTheirEntryLives) {
   }
   TexturePage_ForgetHandle(entry);
   EXPECT_EQ(TexturePage_FromHandle(handle), nullptr);
+}
+
+// The chunk walk hands the image chunks to their readers, and frees the tables with the data.
+TEST_F(TexturePageTest, TheChunkWalkReadsTheImageChunks) {
+  using namespace DataWriter;
+  CPageEntryLinks links;
+  SpriteRecord sprite;
+  sprite.name = "spr_walk";
+  sprite.frames = {1};
+  BackgroundRecord background;
+  background.name = "bg_walk";
+  background.pageEntry = 0;
+  FontRecord font;
+  font.name = "fnt_walk";
+  font.pageEntry = 0;
+  ShaderRecord shader;
+  shader.name = "sh_walk";
+  CContainer container;
+  container.Set("GEN8", [](CDataWriter& w) { WriteGEN8(w, GameHeader()); });
+  container.Set("OPTN", [](CDataWriter& w) { WriteOPTN(w, GameOptions()); });
+  container.Set("SPRT", [&](CDataWriter& w) { WriteSPRT(w, {sprite}, links, false); });
+  container.Set("BGND", [&](CDataWriter& w) { WriteBGND(w, {background}, links, false); });
+  container.Set("SHDR", [&](CDataWriter& w) { WriteSHDR(w, {shader}); });
+  container.Set("FONT", [&](CDataWriter& w) { WriteFONT(w, {font}, links, DefaultFontCharacterTable()); });
+  container.Set("TPAG", [&](CDataWriter& w) {
+    WriteTPAG(w, {Entry(0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 1), Entry(8, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0)}, &links);
+  });
+  container.Set("TXTR", [](CDataWriter& w) { WriteTXTR(w, {{0, RawPage(16, 8, 0xFFFFFFFF)}, {0, RawPage(8, 8, 0)}}); });
+  m_data = container.Build();
+  const uint32_t size = static_cast<uint32_t>(m_data.size());
+  {
+    RunnerLogCapture log;
+    ASSERT_TRUE(GetHeaderInformation(m_data.data(), size));
+    ASSERT_TRUE(LoadGameChunks(m_data.data(), size)) << LoadGame_LastError();
+  }
+  EXPECT_EQ(Sprite_Find("spr_walk"), 0);
+  EXPECT_EQ(Background_Find("bg_walk"), 0);
+  EXPECT_EQ(Font_Find("fnt_walk"), 0);
+  EXPECT_EQ(Shader_Find("sh_walk"), 0);
+  ASSERT_EQ(TexturePage_PageCount(), 2);
+  EXPECT_EQ(Sprite_Data(0)->pageEntries[0]->texture, TexturePage_PageTexture(0));
+  EXPECT_EQ(TexturePage_Entry(0)->texture, TexturePage_PageTexture(1));
+
+  for (int32_t page = 0; page < TexturePage_PageCount(); ++page) GR_Texture_Free(TexturePage_PageTexture(page));
+  FreeGameData();
+  Script_DeleteTable();
+  GameHeader_Reset();
+  EXPECT_EQ(Sprite_Count(), 0);
+  EXPECT_EQ(Background_Count(), 0);
+  EXPECT_EQ(Font_Count(), 0);
+  EXPECT_EQ(Shader_Count(), 0);
+  EXPECT_EQ(TexturePage_EntryCount(), 0);
 }
 
 // ---- Emitters ----

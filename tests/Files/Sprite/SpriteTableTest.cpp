@@ -179,7 +179,14 @@ TEST_F(SpriteTableTest, MalformedRecordsAreRefusedNamingTheChunk) {
          s.height = 4000;
          s.masks = {std::vector<uint8_t>(4)};
        },
-       "a sprite's collision masks at offset"},
+       "1 collision masks of 4000 x 4000 pixels do not fit in the game data"},
+      {"mask size that overflows",
+       [](SpriteRecord& s) {
+         s.width = 2000000000;
+         s.height = 2000000000;
+         s.masks = {std::vector<uint8_t>(4), std::vector<uint8_t>(4)};
+       },
+       "2 collision masks of 2000000000 x 2000000000 pixels do not fit"},
       {"unknown kind",
        [](SpriteRecord& s) {
          s.extended = true;
@@ -336,6 +343,7 @@ TEST_F(SpriteTableTest, BoundsFollowTheBoxMode) {
   EXPECT_EQ(s.bboxMode, BBOX_MANUAL) << "modes above 2 are ignored";
   EXPECT_EQ(CSprite::BoundingRadius(32, 32, 16, 16), 23);
   EXPECT_EQ(CSprite::BoundingRadius(10, 0, 0, 0), 10);
+  EXPECT_EQ(CSprite::BoundingRadius(INT32_MAX, INT32_MAX, -INT32_MAX, 0), INT32_MAX) << "held at the largest radius";
 }
 
 }  // namespace

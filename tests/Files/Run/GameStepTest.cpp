@@ -1,0 +1,186 @@
+// The game step: the order of its passes over a room that has an event of every kind, a room
+// change asked for in Step ending the step, Outside Room once per exit, image animation and the
+// motion pass.
+#include "RunWorld.h"
+
+namespace {
+
+using namespace run_world;
+
+// Event types and subtypes.
+constexpr int32_t kCreate = 0, kAlarm = 2, kStep = 3, kCollision = 4, kKeyboard = 5, kMouse = 6, kOther = 7;
+constexpr int32_t kStepNormal = 0, kStepBegin = 1, kStepEnd = 2;
+constexpr int32_t kOutsideRoom = 0, kAnimationEnd = 7, kEndOfPath = 8;
+constexpr int32_t kNoKey = 0, kNoButton = 3;
+
+class GameStepTest : public RunWorld {
+ protected:
+  void SetUp() override {
+    RunWorld::SetUp();
+    // A 16 x 16 sprite of one frame with its origin at its top-left corner and a box mask.
+    m_sprite = Sprite_AddEmpty();
+    CSprite* const sprite = Sprite_Data(m_sprite);
+    sprite->width = sprite->height = 16;
+    sprite->bbox = {0, 0, 15, 15};
+    sprite->frameCount = 1;
+    sprite->precise = 0;
+  }
+  int32_t m_sprite = -1;
+};
+
+TEST_F(GameStepTest, OneStepRunsThePassesInOrder) {
+  // o_all has an event of every kind the step raises; o_wall is what it collides with and
+  // o_out stands outside the room. Every event of o_all logs its name.
+  DataWriter::ObjectRecord all = Obj("o_all");
+  all.sprite = m_sprite;
+  all.events[kCreate] = {Runs(0, [](CInstance* self, CInstance*) {
+    self->WriteAlarm(0, 1);
+    self->StartPath(0, 1000.0f, 1.0f, 0.0f, true, PATH_END_STOP);
+    self->m_timelineIndex = 0;
+    self->m_timelineRunning = true;
+  })};
+  all.events[kAlarm] = {Logs(0, "alarm 0")};
+  all.events[kStep] = {Logs(kStepNormal, "step"), Logs(kStepBegin, "begin step"), Logs(kStepEnd, "end step")};
+  all.events[kCollision] = {Logs(1, "collision")};
+  all.events[kKeyboard] = {Logs(kNoKey, "keyboard: no key")};
+  all.events[kMouse] = {Logs(kNoButton, "mouse: no button")};
+  all.events[kOther] = {Logs(kAnimationEnd, "animation end"), Logs(kEndOfPath, "end of path")};
+  DataWriter::ObjectRecord wall = Obj("o_wall");
+  wall.sprite = m_sprite;
+  DataWriter::ObjectRecord out = Obj("o_out");
+  out.events[kOther] = {Logs(kOutsideRoom, "outside room")};
+
+  DataWriter::PathRecord path;
+  path.name = "pth_short";
+  path.closed = false;
+  path.points = {{0, 0, 100}, {4, 0, 100}};
+  DataWriter::TimelineRecord timeline;
+  timeline.name = "tl_moment";
+  timeline.moments = {{0, {LogCode("timeline moment")}}};
+
+  Load({all, wall, out}, {Room("rm_all", {Placed(0, 100001, 0, 0), Placed(1, 100002, 4, 4), Placed(2, 100003, -100, -100)})},
+       {path}, {timeline});
+  Run_GameStart();
+  m_log.clear();
+
+  DoAStep();
+  EXPECT_EQ(m_log, (std::vector<std::string>{"animation end", "begin step", "timeline moment", "alarm 0",
+                                             "keyboard: no key", "mouse: no button", "step", "end of path",
+                                             "outside room", "collision", "end step"}));
+  EXPECT_EQ(g_StepCounter, 1);
+}
+
+TEST_F(GameStepTest, RoomGotoInStepEndsTheStep) {
+  DataWriter::ObjectRecord o = Obj("o_goto");
+  o.events[kStep] = {Runs(kStepNormal,
+                          [this](CInstance*, CInstance*) {
+                            m_log.push_back("step");
+                            Command_RoomGoto(1);
+                          }),
+                     Logs(kStepEnd, "end step")};
+  o.events[kOther] = {Logs(kOutsideRoom, "outside room"), Logs(4, "room start")};
+  Load({o}, {Room("rm_a", {Placed(0, 100001, -50, -50)}), Room("rm_b")});
+  Run_GameStart();
+  m_log.clear();
+  const int32_t steps = g_StepCounter;
+
+  DoAStep();
+  // Neither the other events, collisions, End Step nor the step count follow the request.
+  EXPECT_EQ(m_log, (std::vector<std::string>{"step"}));
+  EXPECT_EQ(NewRoom, 1);
+  EXPECT_EQ(g_StepCounter, steps);
+  ActOnRequest();
+  EXPECT_EQ(g_RunRoomIndex, 1);
+  EXPECT_EQ(NewRoom, kNewRoomNone);
+  EXPECT_TRUE(Instances().empty());
+}
+
+TEST_F(GameStepTest, OutsideRoomFiresOncePerExit) {
+  DataWriter::ObjectRecord o = Obj("o_walker");
+  o.sprite = m_sprite;
+  o.events[kOther] = {Logs(kOutsideRoom, "outside")};
+  Load({o}, {Room("rm", {Placed(0, 100001, 10, 10)})});
+  Run_GameStart();
+  CInstance* const walker = Instance_FindById(100001);
+  ASSERT_NE(walker, nullptr);
+
+  const struct {
+    float x;
+    size_t eventsAfter;
+  } steps[] = {{10, 0}, {-40, 1}, {-60, 1}, {-80, 1}, {20, 1}, {700, 2}, {800, 2}, {100, 2}, {-17, 3}};
+  for (const auto& step : steps) {
+    walker->MoveTo(step.x, 10);
+    DoAStep();
+    EXPECT_EQ(m_log.size(), step.eventsAfter) << "at x " << step.x;
+  }
+}
+
+TEST_F(GameStepTest, AnimationWrapsOnceWithAnimationEnd) {
+  DataWriter::ObjectRecord o = Obj("o_anim");
+  o.events[kOther] = {Logs(kAnimationEnd, "end")};
+  Load({o}, {Room("rm", {Placed(0, 100001)})});
+  Run_GameStart();
+  CInstance* const i = Instance_FindById(100001);
+  ASSERT_NE(i, nullptr);
+
+  // Without a sprite the frame count is 0: every step ends the animation.
+  DoAStep();
+  DoAStep();
+  EXPECT_EQ(m_log.size(), 2u);
+
+  // A sprite of three frames: 2.5 + 1 wraps once to 0.5; -0.5 wraps to 2.5.
+  Sprite_Data(m_sprite)->frameCount = 3;
+  i->ChangeSpriteIndex(m_sprite);
+  m_log.clear();
+  const struct {
+    float index, speed, after;
+    size_t events;
+  } cases[] = {{0.0f, 1.0f, 1.0f, 0}, {2.5f, 1.0f, 0.5f, 1}, {0.5f, -1.0f, 2.5f, 1}, {1.0f, 7.0f, 5.0f, 1}};
+  size_t events = 0;
+  for (const auto& c : cases) {
+    i->m_imageIndex = c.index;
+    i->m_imageSpeed = c.speed;
+    Run_AnimateImage(i);
+    events += c.events;
+    EXPECT_FLOAT_EQ(i->m_imageIndex, c.after) << "from " << c.index << " by " << c.speed;
+    EXPECT_EQ(m_log.size(), events) << "from " << c.index << " by " << c.speed;
+  }
+}
+
+TEST_F(GameStepTest, MotionMovesByTheSpeedsAndRecordsPreviousPositions) {
+  DataWriter::ObjectRecord o = Obj("o_mover");
+  o.events[kCreate] = {Runs(0, [](CInstance* self, CInstance*) {
+    self->ChangeHSpeed(3.0f);
+    self->ChangeVSpeed(-2.0f);
+  })};
+  Load({o}, {Room("rm", {Placed(0, 100001, 10, 20)})});
+  Run_GameStart();
+  CInstance* const i = Instance_FindById(100001);
+  ASSERT_NE(i, nullptr);
+  DoAStep();
+  DoAStep();
+  EXPECT_FLOAT_EQ(i->m_x, 16.0f);
+  EXPECT_FLOAT_EQ(i->m_y, 16.0f);
+  EXPECT_FLOAT_EQ(i->m_xprevious, 13.0f);
+  EXPECT_FLOAT_EQ(i->m_yprevious, 18.0f);
+}
+
+TEST_F(GameStepTest, DestroyedInstancesLeaveAfterThePassAndDepthChangesResort) {
+  DataWriter::ObjectRecord o = Obj("o_thing");
+  o.events[kStep] = {Runs(kStepBegin, [](CInstance* self, CInstance*) {
+    if (self->m_id == 100001) Command_Destroy(self);
+    if (self->m_id == 100003) {
+      self->m_depth = -10.0f;
+      PendingDepthTable.Add(self);
+    }
+  })};
+  Load({o}, {Room("rm", {Placed(0, 100001), Placed(0, 100002), Placed(0, 100003)})});
+  Run_GameStart();
+  EXPECT_EQ(Instances(), (std::vector<std::string>{"o_thing#100001", "o_thing#100002", "o_thing#100003"}));
+  DoAStep();
+  EXPECT_EQ(Instances(), (std::vector<std::string>{"o_thing#100003", "o_thing#100002"}));
+  EXPECT_EQ(Instance_FindById(100001), nullptr);
+  EXPECT_EQ(PendingDepthTable.Count(), 0);
+}
+
+}  // namespace

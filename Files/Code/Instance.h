@@ -17,6 +17,7 @@ class CCode;
 class CInstance;
 class CObjectResource;
 class CPhysicsObject;
+class CRoom;
 class CSkeletonInstance;
 class IBuffer;
 
@@ -187,8 +188,8 @@ class CInstance : public QXObjectBase {
 
   // ---- Physics -------------------------------------------------------------------------------
   // Bodies come with the physics subsystem; both say once that it is not built.
-  void CreatePhysicsBody(void* room);
-  void RecreatePhysicsBody(void* room);
+  void CreatePhysicsBody(CRoom* room);
+  void RecreatePhysicsBody(CRoom* room);
 
   // ---- Fields (the passes, queries and built-in variables read them directly; writes that have
   // consequences go through the setters above) -------------------------------------------------

@@ -156,7 +156,7 @@ TEST_F(BuiltinVariableTest, SpecialValues) {
   ScriptValue_FreeToUndefined(&out);
 }
 
-TEST_F(BuiltinVariableTest, WorldVariablesSayTheyAreNotBuilt) {
+TEST_F(BuiltinVariableTest, WithoutAnInstanceOrARoomTheWorldVariablesFail) {
   ScriptValue out = Real(3);
   EXPECT_FALSE(Read("x", INT32_MIN, &out));
   EXPECT_EQ(out.real, 3);  // untouched

@@ -1,0 +1,44 @@
+#pragma once
+// The registrations behind the built-in variable table and the value conversions they share:
+// the instance variables (ids 0..83) and the global ones (ids 84..207), each list in id order.
+// Only the table and the two lists include this.
+#include <cmath>
+#include <cstdint>
+
+#include "Files/Code/ScriptValue.h"
+#include "Files/Variable/BuiltinVariable.h"
+
+struct BuiltinVariableRegistration {
+  const char* name;
+  BuiltinVariableGetter getter;
+  BuiltinVariableSetter setter;  // null: read-only
+};
+
+extern const BuiltinVariableRegistration kInstanceBuiltinVariables[kBuiltinVariableInstanceCount];
+extern const BuiltinVariableRegistration kGlobalBuiltinVariables[kBuiltinVariableCount - kBuiltinVariableInstanceCount];
+
+// The no-index value of an array index.
+constexpr int32_t kNoArrayIndex = INT32_MIN;
+
+// The result becomes a real (whatever it held is released first).
+inline void BuiltinResult_Real(ScriptValue* result, double real) {
+  ScriptValue_FreeToUndefined(result);
+  result->kind = VALUE_REAL;
+  result->real = real;
+}
+
+// The value as a real (ScriptValue_GetReal's conversions and errors).
+inline double BuiltinValue_Real(const ScriptValue* value) { return ScriptValue_GetReal(value); }
+// Narrowed to single precision, as every instance field is.
+inline float BuiltinValue_Single(const ScriptValue* value) { return static_cast<float>(ScriptValue_GetReal(value)); }
+// To the nearest integer with halves to the even neighbour (0.5 gives 0, 1.5 and 2.5 give 2);
+// beyond the int32 range it saturates and NaN gives 0.
+inline int32_t BuiltinReal_Rounded(double real) {
+  const double whole = std::nearbyint(real);
+  if (!(whole == whole)) return 0;
+  if (whole <= -2147483648.0) return INT32_MIN;
+  if (whole >= 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(whole);
+}
+// A flag written the usual way: rounded, then set when above 0.5.
+inline bool BuiltinValue_Flag(const ScriptValue* value) { return BuiltinReal_Rounded(BuiltinValue_Real(value)) > 0; }

@@ -47,6 +47,7 @@ struct HeaderState {
   uint32_t windowWidth = kDefaultWindowWidth;
   uint32_t windowHeight = kDefaultWindowHeight;
   uint32_t infoFlags = kDefaultInfoFlags;
+  uint8_t flags = 0;  // payload byte 0; bit 0: built without debugging (debug_mode)
   int scaleMode = kDefaultScaleMode;
   bool noExternalLibraries = false;
   bool objectModel = false;
@@ -174,6 +175,7 @@ bool GEN8_Load(const CGameChunk& chunk) {
   uint32_t roomCount = 0;
   if (!CheckLength(chunk, version, h.version2, &roomCount)) return false;
   h.bytecodeVersion = version;
+  h.flags = chunk.Payload()[0];
   h.gameId = Word(chunk, kAtGameId);
   // Older headers are shorter than the identifier's 16 bytes only when they are malformed;
   // CheckLength has seen at least the 40 bytes up to a version-7 room order.
@@ -211,6 +213,7 @@ bool GameHeader_Version2Mode() { return g_header.version2; }
 uint32_t GameHeader_WindowWidth() { return g_header.windowWidth; }
 uint32_t GameHeader_WindowHeight() { return g_header.windowHeight; }
 uint32_t GameHeader_InfoFlags() { return g_header.infoFlags; }
+uint8_t GameHeader_Flags() { return g_header.flags; }
 int GameHeader_ScaleMode() { return g_header.scaleMode; }
 bool GameHeader_NoExternalLibraries() { return g_header.noExternalLibraries; }
 bool GameHeader_ObjectModelMode() { return g_header.objectModel; }

@@ -52,6 +52,7 @@ bool GameHeader_Version2Mode();    // major version 2 or more
 uint32_t GameHeader_WindowWidth();
 uint32_t GameHeader_WindowHeight();
 uint32_t GameHeader_InfoFlags();
+uint8_t GameHeader_Flags();  // the header's first byte (debug_mode reads bit 0)
 int GameHeader_ScaleMode();
 bool GameHeader_NoExternalLibraries();
 bool GameHeader_ObjectModelMode();

@@ -7,6 +7,7 @@
 
 #include "Files/Code/CompiledGameLink.h"
 #include "Files/Code/Console.h"
+#include "Files/Code/Instance.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
 #include "Files/IO/IniFile.h"
@@ -373,6 +374,7 @@ bool LoadGameChunks(uint8_t* data, uint32_t size) {
   Language_Free();
   g_glob = KeptTable();
   MakeGlobalObject();
+  Instance_SetVariableSlotCount(g_link ? g_link->instanceSlotCount : 0);
 
   char error[512];
   if (!LoadGame_CheckContainer(data, size, error, sizeof error)) {

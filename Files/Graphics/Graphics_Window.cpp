@@ -37,6 +37,8 @@ int g_activePorts = 0;
 float g_portScaleX = 1.0f;
 float g_portScaleY = 1.0f;
 
+// The game header's info flag: the application surface keeps its aspect ratio in the window.
+constexpr uint32_t kInfoFlagKeepAspect = 0x10;
 // Views of 0.01 degrees or less are taken as unturned.
 constexpr float kAngleEpsilon = 0.01f;
 constexpr float kPi = 3.1415927f;
@@ -106,7 +108,7 @@ void Window_GetAppSurfaceRect(int32_t* left, int32_t* top, int32_t* right, int32
   *top = 0;
   *right = WindowSize.width;
   *bottom = WindowSize.height;
-  if (!GR_D3D_KeepAspect() || !g_RunGlobals.applicationSurfaceDrawEnabled) return;
+  if ((GameHeader_InfoFlags() & kInfoFlagKeepAspect) == 0 || !g_RunGlobals.applicationSurfaceDrawEnabled) return;
   float sw = 0.0f, sh = 0.0f;
   Window_AppSurfaceSize(&sw, &sh);
   if (sw <= 0.0f || sh <= 0.0f) return;

@@ -7,6 +7,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Runner/Error.h"
+#include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/BuiltinVariable.h"
 
@@ -153,6 +154,13 @@ TEST_F(BuiltinVariableTest, SpecialValues) {
   ASSERT_TRUE(Read("game_guid", INT32_MIN, &out));
   EXPECT_EQ(out.Kind(), VALUE_STRING);
   EXPECT_EQ(ScriptValue_GetStringText(&out), nullptr);
+  // Before a header is read: a debugging build with the engine's own display name.
+  GameHeader_Reset();
+  ASSERT_TRUE(Read("game_display_name", INT32_MIN, &out));
+  EXPECT_STREQ(ScriptValue_GetStringText(&out), "Made with Quorvel");
+  ASSERT_TRUE(Read("debug_mode", INT32_MIN, &out));
+  EXPECT_EQ(out.Kind(), VALUE_REAL);
+  EXPECT_EQ(out.real, 1);
   ScriptValue_FreeToUndefined(&out);
 }
 

@@ -9,8 +9,6 @@
 // thread only.
 #include <cstdint>
 
-class HTTP_REQ_CONTEXT;
-
 // Step subtypes.
 constexpr int32_t kStepNormal = 0;
 constexpr int32_t kStepBegin = 1;
@@ -40,14 +38,11 @@ void HandleMouseEnterLeave();
 void PerformJoystickEvent(int32_t subtype);
 // Outside room, intersect boundary, outside view 0-7 and boundary view 0-7.
 void HandleOther();
-// The asynchronous pass: queued script calls, then the request list's progress and complete
-// events.
+// The asynchronous pass: queued script calls and the HTTP threads, then the request list's
+// progress and complete events (the request list and its maps are the asynchronous queue's).
 void UpdateAsyncRequests();
 // Asynchronous event n (60-64, 67, 69-75; others do nothing) on every instance that has it.
 void PerformAsyncEvent(int32_t subtype);
-// The progress map of an HTTP request in progress ("id", "status" 1, "url", "contentLength",
-// "sizeDownloaded"); its index goes to *outMap; returns 62.
-int32_t Http_MakeProgressMap(HTTP_REQ_CONTEXT* request, void* userData, int32_t* outMap);
 
 // The mouse position of device 0 in room pixels as the mouse pass read it last.
 int32_t EventPasses_MouseX();

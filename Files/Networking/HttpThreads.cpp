@@ -1,0 +1,7 @@
+#include "Files/Networking/HttpThreads.h"
+
+#include "Files/Support/NotBuilt.h"
+
+void Http_ReapThreads() {
+  NotBuilt_Say("HTTP", "the HTTP request threads", "no request thread is started or closed");
+}

@@ -21,11 +21,7 @@ extern const BuiltinVariableRegistration kGlobalBuiltinVariables[kBuiltinVariabl
 constexpr int32_t kNoArrayIndex = INT32_MIN;
 
 // The result becomes a real (whatever it held is released first).
-inline void BuiltinResult_Real(ScriptValue* result, double real) {
-  ScriptValue_FreeToUndefined(result);
-  result->kind = VALUE_REAL;
-  result->real = real;
-}
+inline void BuiltinResult_Real(ScriptValue* result, double real) { ScriptValue_SetReal(result, real); }
 
 // The value as a real (ScriptValue_GetReal's conversions and errors).
 inline double BuiltinValue_Real(const ScriptValue* value) { return ScriptValue_GetReal(value); }

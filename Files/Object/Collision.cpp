@@ -412,6 +412,8 @@ void Collision_UpdateIndexEntry(CInstance* instance, const InstanceBox& previous
   g_index->Insert(RectOf(instance->m_bbox), instance);
 }
 
+void Collision_SetIndex(std::unique_ptr<RTree> index) { g_index = std::move(index); }
+
 void Collision_Reset() {
   g_moved.Clear();
   g_dirty.Clear();

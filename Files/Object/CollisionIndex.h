@@ -41,3 +41,7 @@ constexpr int kRTreeChunkNodes = 1024;
 
 // A new empty tree; null while the index is not built (said once on stderr).
 std::unique_ptr<RTree> RTree_Create(int chunkNodes);
+
+// Puts index in place of the collision code's present one (null: none), which is destroyed; the
+// instances already in the room are the caller's to insert. Tests install a plain index so.
+void Collision_SetIndex(std::unique_ptr<RTree> index);

@@ -2,10 +2,12 @@
 // the pass's own events, an object colliding with itself) and the collision and instance queries
 // (search orders and filters, place_free against place_empty, nearest and furthest, counting,
 // position_destroy and position_change, the move family).
-#include <string>
-#include <vector>
+#include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "Files/Object/Collision.h"
+#include "Files/Object/CollisionIndex.h"
 #include "Files/Object/EventWorld.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Sprite/Sprite.h"
@@ -199,6 +201,112 @@ TEST_F(CollisionTest, DeactivatedInstancesAreSkipped) {
   Make(1, 4, 0);
   HandleCollision();
   EXPECT_TRUE(m_log.empty());
+}
+
+// ---- Spatial mode, over a plain index ---------------------------------------------------------
+
+// The test backend of the spatial index: every entry in one list, every search a full walk.
+class CPlainIndex final : public RTree {
+ public:
+  void Insert(const IndexRect& rect, CInstance* instance) override { m_entries.emplace_back(rect, instance); }
+  void Remove(const IndexRect&, CInstance* instance) override {
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                   [instance](const auto& entry) { return entry.second == instance; }),
+                    m_entries.end());
+  }
+  int Search(const IndexRect& r, IndexVisit visit, void* context) override {
+    ++searches;
+    int visited = 0;
+    for (const auto& [e, instance] : std::vector(m_entries)) {
+      if (e.maxX < r.minX || r.maxX < e.minX || e.maxY < r.minY || r.maxY < e.minY) continue;
+      ++visited;
+      if (!visit(instance, context)) break;
+    }
+    return visited;
+  }
+  int SearchSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, IndexVisit visit, void* context) override {
+    return Search({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)}, visit, context);
+  }
+  int32_t RootLevel() const override { return 0; }
+
+  int searches = 0;
+
+ private:
+  std::vector<std::pair<IndexRect, CInstance*>> m_entries;
+};
+
+class SpatialCollisionTest : public CollisionTest {
+ protected:
+  void SetUp() override {
+    CollisionTest::SetUp();
+    Option_SetFlags(OPTION_SPATIAL_INDEX_COLLISIONS);
+    auto index = std::make_unique<CPlainIndex>();
+    m_index = index.get();
+    Collision_SetIndex(std::move(index));
+  }
+  void TearDown() override {
+    CollisionTest::TearDown();
+    Collision_Reset();
+    Option_SetFlags(0);
+  }
+  CPlainIndex* m_index = nullptr;
+};
+
+TEST_F(SpatialCollisionTest, APairThatBothMovedIsHandledOnceAndStillInstancesAreNotSearched) {
+  auto a = Box("obj_a");
+  auto b = Box("obj_b");
+  a.events[EVENT_COLLISION] = {LogsHit(1)};
+  b.events[EVENT_COLLISION] = {LogsHit(0)};
+  Load({a, b});
+  int32_t pairs = 0;
+  ObjectLists_CollisionPairs(&pairs);
+  EXPECT_EQ(pairs, 0);  // spatial mode records no object pairs
+  CInstance* const a1 = Make(0, 0, 0);
+  CInstance* const b1 = Make(1, 8, 0);
+  Make(0, 300, 300);
+  HandleCollision();
+  ASSERT_EQ(m_log.size(), 2u);
+  EXPECT_NE(std::find(m_log.begin(), m_log.end(), Hit(a1, b1)), m_log.end());
+  EXPECT_NE(std::find(m_log.begin(), m_log.end(), Hit(b1, a1)), m_log.end());
+  EXPECT_EQ(m_index->searches, 3);  // every new instance is a mover once
+  // Next step only the touched candidate is searched again; the far instance is not.
+  m_log.clear();
+  m_index->searches = 0;
+  HandleCollision();
+  EXPECT_EQ(m_index->searches, 1);
+  EXPECT_EQ(m_log.size(), 2u);
+  // Moved apart: the mover is searched and meets nothing; then nobody is searched at all.
+  b1->MoveTo(200, 0);
+  m_log.clear();
+  m_index->searches = 0;
+  HandleCollision();
+  EXPECT_TRUE(m_log.empty());
+  m_index->searches = 0;
+  HandleCollision();
+  EXPECT_EQ(m_index->searches, 0);
+}
+
+TEST_F(SpatialCollisionTest, QueriesOverTheIndexAnswerAsTheListsDo) {
+  Load({Box("obj_self"), Box("obj_thing"), Box("obj_wall", true)});
+  CInstance* const self = Make(0, 100, 100);
+  CInstance* const thing = Make(1, 0, 0);
+  Make(2, 0, 50);
+  EXPECT_TRUE(Command_PlaceFree(self, 0, 0));
+  EXPECT_FALSE(Command_PlaceEmpty(self, 0, 0));
+  EXPECT_FALSE(Command_PlaceFree(self, 0, 50));
+  EXPECT_TRUE(Command_PlaceEmpty(self, 300, 300));
+  EXPECT_EQ(Collision_ChooseSearch(1), COLLISION_SEARCH_INDEX);
+  EXPECT_EQ(Collision_ChooseSearch(kFilterAll), COLLISION_SEARCH_LIST);
+  EXPECT_EQ(Collision_ChooseSearch(55), COLLISION_SEARCH_MISSING);
+  EXPECT_EQ(Command_InstancePlace(self, 4, 4, 1), thing);
+  EXPECT_EQ(Command_InstancePlace(self, 4, 4, 0), nullptr);
+  EXPECT_EQ(Command_CollisionRectangle(self, 2, 2, 3, 3, 1, false, false), thing);
+  EXPECT_EQ(Command_CollisionLine(self, -5, 5, 5, 5, 1, false, false), thing);
+  EXPECT_EQ(Command_CollisionRectangle(self, 2, 2, 3, 3, kFilterAll, false, false), thing);
+  // A moved instance's entry follows it.
+  thing->MoveTo(400, 400);
+  EXPECT_EQ(Command_CollisionRectangle(self, 2, 2, 3, 3, 1, false, false), nullptr);
+  EXPECT_EQ(Command_CollisionRectangle(self, 401, 401, 402, 402, 1, false, false), thing);
 }
 
 // ---- Queries ------------------------------------------------------------------------------------

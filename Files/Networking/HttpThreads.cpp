@@ -3,5 +3,5 @@
 #include "Files/Support/NotBuilt.h"
 
 void Http_ReapThreads() {
-  NotBuilt_Say("HTTP", "the HTTP request threads", "no request thread is started or closed");
+  NotBuilt_Say("HTTP", "the HTTP request thread pool", "no request thread is started or closed");
 }

@@ -481,7 +481,9 @@ CInstance* Command_InstancePosition(float x, float y, int32_t filter) {
   return FindFirst(filter, nullptr, [=](CInstance* instance) { return instance->HitTestPoint(x, y, true); });
 }
 
-bool Command_PositionOccupied(float x, float y, int32_t filter) { return Command_InstancePosition(x, y, filter) != nullptr; }
+bool Command_PositionOccupied(float x, float y, int32_t filter) {
+  return Command_InstancePosition(x, y, filter) != nullptr;
+}
 
 CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t filter) {
   const TrialPosition trial(self, x, y);

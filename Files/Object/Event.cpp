@@ -26,8 +26,12 @@ CEvent* FindEventForObject(int32_t objectIndex, int32_t type, int32_t subtype, i
 }
 
 void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
+  // Most events are of self's own object, whose record the instance holds: no table look-up.
+  CObjectResource* object = self != nullptr ? self->m_object : nullptr;
+  if (object == nullptr || object->m_index != objectIndex) object = Object_Data(objectIndex);
+  if (object == nullptr) return;
   int32_t found = objectIndex;
-  CEvent* const event = FindEventForObject(objectIndex, type, subtype, &found);
+  CEvent* const event = object->GetEventInherited(type, subtype, &found);
   if (event == nullptr) return;
   if (++g_depth > kMaxEventDepth) {
     Error_Report(kRecursionError, true);

@@ -153,8 +153,8 @@ TEST_F(ErrorReportTest, LogsTheReportWithTheChainAndKeepsTheLastError) {
 
   const std::string hashes(92, '#');
   const std::string dashes(92, '-');
-  // Outside any event the report names the empty event context.
-  const std::string report = hashes + "\nERROR in\naction number 1\nof <Unknown Event>\nfor object <undefined>:\n\n\n" +
+  // Outside any event the report names the default event context (create, object -1).
+  const std::string report = hashes + "\nERROR in\naction number 1\nof Create Event\nfor object <undefined>:\n\n\n" +
                              "something broke\n" + hashes + "\n" + dashes +
                              "\ncalled from - ozl_Script_test (line 9)\n";
   EXPECT_EQ(std::string(m_console.Text()), "ERROR!!! :: " + report + "\n");

@@ -97,9 +97,9 @@ TEST_F(ErrorTest, TheReportNamesThePlaceAndTheCallChain) {
 
   const Case cases[] = {
       {"event", step, false,
-       "ERROR in\naction number 2\nof <Unknown Event>\nfor object <undefined>:\n\n\nbad value"},
+       "ERROR in\naction number 2\nof  Step Event0\nfor object <undefined>:\n\n\nbad value"},
       {"fatal event", step, true,
-       "FATAL ERROR in\naction number 2\nof <Unknown Event>\nfor object <undefined>:\n\n\nbad value"},
+       "FATAL ERROR in\naction number 2\nof  Step Event0\nfor object <undefined>:\n\n\nbad value"},
       {"timeline moment", moment, false,
        "ERROR in\naction number 1\nat time step40\nof time line <undefined>:\n\n\nbad value"},
       {"fragment shader", fragment, false,

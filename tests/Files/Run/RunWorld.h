@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "Files/Background/BackgroundTable.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Instance.h"
 #include "Files/Code/ScriptValue.h"
@@ -112,6 +113,7 @@ class RunWorld : public ::testing::Test {
     Path_FreeAll();
     TimeLine_FreeAll();
     Sprite_FreeAll();
+    Background_FreeAll();
     Code_ClearTable();
     Code_SetCompiledFunctions(nullptr, 0);
     GameHeader_Reset();

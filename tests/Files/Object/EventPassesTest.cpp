@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Graphics/WindowVisible.h"
 #include "Files/Object/EventWorld.h"
 #include "Files/Timeline/Timeline.h"
 
@@ -171,6 +172,48 @@ TEST_F(EventPassesTest, OtherEventsOfTheRoomAndItsViews) {
   m_log.clear();
   HandleOther();
   EXPECT_TRUE(m_log.empty());
+}
+
+// Mouse enter and leave follow the instances' mouse-over states: a new instance under the mouse
+// gets Mouse Enter in its first handled step, one elsewhere nothing; leaving gives Mouse Leave
+// once. No mouse event at all while the window is not visible.
+TEST_F(EventPassesTest, MouseEnterAndLeave) {
+  const int32_t sprite = Sprite_AddEmpty();
+  CSprite* const data = Sprite_Data(sprite);
+  data->width = data->height = 16;
+  data->bbox = {0, 0, 15, 15};
+  data->frameCount = 1;
+  auto hover = Obj("obj_hover");
+  hover.sprite = sprite;
+  hover.events[EVENT_MOUSE] = {LogsId(10, "enter"), LogsId(11, "leave"), LogsId(3, "no button")};
+  Load({hover});
+  HandleMouse();
+  const float mouseX = static_cast<float>(EventPasses_MouseX());
+  const float mouseY = static_cast<float>(EventPasses_MouseY());
+  CInstance* const under = Make(0, mouseX - 4.0f, mouseY - 4.0f);
+  CInstance* const away = Make(0, mouseX + 100.0f, mouseY);
+
+  // The update takes instances made before its pass began: in a step, passes run before it.
+  HandleStep(kStepBegin);
+  m_log.clear();
+  HandleMouseEnterLeave();
+  EXPECT_EQ(m_log, std::vector<std::string>{"enter " + Name(under)});
+  m_log.clear();
+  HandleMouseEnterLeave();
+  EXPECT_TRUE(m_log.empty());
+  under->MoveTo(mouseX + 50.0f, mouseY);
+  away->MoveTo(mouseX - 8.0f, mouseY - 8.0f);
+  m_log.clear();
+  HandleMouseEnterLeave();
+  EXPECT_EQ(m_log, (std::vector<std::string>{"enter " + Name(away), "leave " + Name(under)}));
+
+  m_log.clear();
+  Window_SetVisible(false);
+  HandleMouse();
+  Window_SetVisible(true);
+  EXPECT_TRUE(m_log.empty());
+  HandleMouse();
+  EXPECT_EQ(m_log, std::vector<std::string>{"no button " + Name(away)});  // only under the cursor
 }
 
 // Timelines: speed -1 from position 10 over moments at 0, 5 and 10 performs nothing on the way to

@@ -231,6 +231,22 @@ TEST_F(EventDispatchTest, PerformEventAllAndAChangeRequestedOnTheWay) {
   (void)last;
 }
 
+// Parents that name each other (damaged data) end every walk up the chain instead of looping.
+TEST_F(EventDispatchTest, AParentCycleEndsTheWalks) {
+  auto a = Obj("obj_a", 1);
+  auto b = Obj("obj_b", 0);
+  b.events[EVENT_STEP] = {Logs(0, "b step")};
+  Load({a, b});
+  EXPECT_NE(FindEventForObject(0, EVENT_STEP, 0, nullptr), nullptr);
+  EXPECT_EQ(FindEventForObject(0, EVENT_STEP, 2, nullptr), nullptr);
+  EXPECT_FALSE(Object_Data(0)->HasEvent(EVENT_DRAW, 0));
+  EXPECT_FALSE(Object_Data(0)->IsDescendantOf(5));
+  CInstance* const i = Make(0);
+  EXPECT_GE(Object_Data(1)->m_instancesWithDescendants.Count(), 1);
+  Object_Data(0)->RemoveInstance(i);
+  Object_Data(0)->AddInstance(i);
+}
+
 // The object lists of instances: own instances, and instances with descendants up the chain.
 TEST_F(EventDispatchTest, InstancesJoinTheirObjectAndEveryAncestor) {
   Load({Obj("obj_grand"), Obj("obj_parent", 0), Obj("obj_child", 1), Obj("obj_other")});

@@ -1,5 +1,6 @@
 #include "Files/Function/Function_Registrars.h"
 
+#include "Files/Camera/CameraFunctions.h"
 #include "Files/Function/Function_Date.h"
 #include "Files/Function/Function_Graphics_Colour.h"
 #include "Files/Support/NotBuilt.h"
@@ -37,4 +38,4 @@ void InitVertexFormatFunctions() { SayNotBuilt(); }
 void InitPushNotificationFunctions() { SayNotBuilt(); }
 void InitLiveTileFunctions() { SayNotBuilt(); }
 void InitLayerFunctions() { SayNotBuilt(); }
-void InitCameraFunctions() { SayNotBuilt(); }
+void InitCameraFunctions() { Camera_AddFunctions(); }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Background/Background.h"
+#include "Files/Camera/Camera.h"
 #include "Files/Background/BackgroundTable.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/ScriptValue.h"
@@ -99,6 +100,7 @@ void CRoom::Clear() {
   m_clearViewBackground = false;
   m_clearDisplayBuffer = false;
   for (RoomView& view : m_views) {
+    if (view.cameraId != -1) g_CameraManager.DestroyCamera(view.cameraId);
     const int32_t surface = view.surfaceId;
     view = RoomView{};
     view.surfaceId = surface;
@@ -200,7 +202,11 @@ bool CRoom::LoadFromChunk(CRecordReader& reader, int64_t at, int version) {
     v.vspeed = reader.I32(e + 48);
     v.objectFollowed = reader.I32(e + 52);
     v.angle = 0.0f;
-    if (GameHeader_Version2Mode()) NotBuilt_Say("CAMERA", "the camera of a room view", "views have camera id -1");
+    if (GameHeader_Version2Mode()) {
+      const CameraViewEntry entry = {v.xview, v.yview, v.wview, v.hview, v.hborder, v.vborder, v.hspeed, v.vspeed,
+                                     v.objectFollowed};
+      v.cameraId = g_CameraManager.CreateCameraFromView(entry)->m_id;
+    }
   }
 
   auto definition = std::make_shared<RoomDefinition>();
@@ -260,7 +266,9 @@ void CRoom::Assign(const CRoom* source, bool createInstances) {
     m_views[i].surfaceId = surface;
     m_views[i].cameraId = -1;
     if (GameHeader_Version2Mode() && source->m_views[i].cameraId != -1) {
-      NotBuilt_Say("CAMERA", "the cameras of copied room views", "copied views have camera id -1");
+      if (const CCamera* const camera = g_CameraManager.CloneCamera(source->m_views[i].cameraId)) {
+        m_views[i].cameraId = camera->m_id;
+      }
     }
   }
   if (source->m_definition != nullptr) {
@@ -339,6 +347,8 @@ void CRoom::Assign(const CRoom* source, bool createInstances) {
 
 void Room_ResetTables() {
   g_rooms.Clear();
+  // The rooms' reader makes the views' cameras; the table starts empty with it.
+  g_CameraManager.Clear();
   g_order.clear();
   g_order.shrink_to_fit();
   Display_ResetGUIState();

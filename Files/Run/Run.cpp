@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "Files/Camera/Camera.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Instance.h"
@@ -397,6 +398,7 @@ void DoAStep() {
 // ---- Room transitions ----
 
 void Run_RoomEnd(bool gameEnding) {
+  if (GameHeader_Version2Mode()) g_CameraManager.DeleteWorkingInstance();
   CRoom* const room = g_RunRoom;
   if (room == nullptr) return;
   room->RemoveDestroyedInstances();
@@ -456,6 +458,7 @@ void Run_RoomStart(int32_t roomIndex, bool startingGame) {
     g_RunRoom = room;
     room->AttachInstances();
   }
+  if (GameHeader_Version2Mode()) g_CameraManager.MakeWorkingInstance();
   Window_FitToRoom();
 
   TakeInCarried(room);

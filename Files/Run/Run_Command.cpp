@@ -6,7 +6,9 @@
 #include <png.h>
 
 #include "Files/Code/Instance.h"
+#include "Files/Code/Console.h"
 #include "Files/Graphics_API/D3D_Device.h"
+#include "Files/Layer/LayerManager.h"
 #include "Files/Graphics_API/PixelReadBack.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
@@ -16,6 +18,7 @@
 #include "Files/Runner/Runner.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
+#include "Files/Support/NotBuilt.h"
 #include "Platform/MemoryManager.h"
 
 int32_t g_InstancesDestroyed = 0;
@@ -81,6 +84,37 @@ CInstance* Command_CreateDepth(int32_t objectIndex, float x, float y, float dept
   Perform_Event(instance, instance, EVENT_CREATE, 0);
   instance->m_createDone = true;
   return instance;
+}
+
+namespace {
+
+CInstance* CreateOnLayer(int32_t objectIndex, CLayer* layer) {
+  if (layer == nullptr) {
+    g_RunnerLog->Output("Specified layer does not exist\n");
+    return nullptr;
+  }
+  // A layer can only be found once layers are built; placing an instance on one comes with them.
+  NotBuilt_Say("LAYER", "instances created on a layer", "no instance is created");
+  return nullptr;
+}
+
+}  // namespace
+
+CInstance* Command_CreateLayer(int32_t objectIndex, float x, float y, int32_t layerId) {
+  if (!Object_Exists(objectIndex)) {
+    Error_Report(Command_ErrorText("Creating instance for non-existing object: ", objectIndex), false);
+    return nullptr;
+  }
+  return CreateOnLayer(objectIndex, g_RunRoom != nullptr ? CLayerManager::GetLayerFromID(g_RunRoom, layerId) : nullptr);
+}
+
+CInstance* Command_CreateLayerByName(int32_t objectIndex, float x, float y, const char* layerName) {
+  if (!Object_Exists(objectIndex)) {
+    Error_Report(Command_ErrorText("Creating instance for non-existing object: ", objectIndex), false);
+    return nullptr;
+  }
+  // Layers are looked up by name among a room's layers; a room has none yet.
+  return CreateOnLayer(objectIndex, nullptr);
 }
 
 int32_t Instance_Create(float x, float y, int32_t objectIndex) {

@@ -21,6 +21,11 @@ const char* Command_ErrorText(const char* message, int32_t number);
 CInstance* Command_Create(int32_t objectIndex, float x, float y);
 // instance_create_depth: the same at the given depth.
 CInstance* Command_CreateDepth(int32_t objectIndex, float x, float y, float depth);
+// instance_create_layer with a layer id or a layer name: the object is checked first, then the
+// layer; a missing layer writes "Specified layer does not exist" to the runner log and creates
+// nothing. Rooms have no layers until the layer subsystem is built, so no layer is found yet.
+CInstance* Command_CreateLayer(int32_t objectIndex, float x, float y, int32_t layerId);
+CInstance* Command_CreateLayerByName(int32_t objectIndex, float x, float y, const char* layerName);
 // The plain entries that compiled code calls: the new instance's id, or -1.
 int32_t Instance_Create(float x, float y, int32_t objectIndex);
 void Instance_Destroy(CInstance* instance);

@@ -14,10 +14,10 @@ void Network_Poll() { NotBuilt_Say("NETWORK", "the socket poll", "no networking 
 void Steam_Tick() { NotBuilt_Say("STEAM", "the Steam poll", "Steam is never polled"); }
 void HandleJoystick() { NotBuilt_Say("JOYSTICK", "the joystick event pass", "no joystick events are raised"); }
 void ParticleSystem_UpdateAll() {
-  NotBuilt_Say("PARTICLES", "the particle systems' step", "particle systems do not advance");
+  NotBuilt_Say("PARTICLES", "the particle systems", "particle systems neither advance nor clear");
 }
 void ParticleSystem_ClearEffects() {
-  NotBuilt_Say("PARTICLES", "the particle systems' step", "particle systems do not advance");
+  NotBuilt_Say("PARTICLES", "the particle systems", "particle systems neither advance nor clear");
 }
 
 void DrawRoom() {
@@ -26,5 +26,5 @@ void DrawRoom() {
 }
 
 void GR_ResetDrawState() {
-  NotBuilt_Say("DRAW", "the room drawing", "only the views are updated; nothing is drawn");
+  NotBuilt_Say("DRAW STATE", "resetting the drawing state at game end", "font, alignment and colour stay as set");
 }

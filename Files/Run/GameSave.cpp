@@ -200,6 +200,20 @@ void InstallRooms(SavedRooms& rooms, int32_t currentRoom) {
   Window_FitToRoom();
 }
 
+// A room-change request the frame loop can act on: none, one of its codes, or an existing room.
+bool RequestIsKnown(int32_t request) {
+  switch (request) {
+    case kNewRoomNone:
+    case kNewRoomEndGame:
+    case kNewRoomRestartGame:
+    case kNewRoomLoadGame:
+    case kNewRoomStopRun:
+      return true;
+    default:
+      return Room_Exists(request);
+  }
+}
+
 // Reads the whole stream and checks it; only when all of it reads back is the world replaced.
 bool Restore(IBuffer* buffer) {
   int32_t mark = 0;
@@ -210,9 +224,10 @@ bool Restore(IBuffer* buffer) {
   if (!CheckGlobalVariables(buffer)) return false;
   SavedRooms rooms;
   if (!ReadRooms(buffer, &rooms)) return false;
-  // A stream whose current room is not among its rooms would leave the game without a room.
+  // A stream whose current room is not among its rooms would leave the game without a room, and
+  // a request for a room the game does not have would be acted on after the step.
   if (globals.room < 0 || static_cast<size_t>(globals.room) >= rooms.slots.size() ||
-      rooms.slots[static_cast<size_t>(globals.room)] == nullptr) {
+      rooms.slots[static_cast<size_t>(globals.room)] == nullptr || !RequestIsKnown(globals.newRoom)) {
     return false;
   }
   const int buttonsAt = buffer->GetPosition();

@@ -295,6 +295,8 @@ TEST_F(GameSaveTest, ImpossibleCountsAndMarksAreRefused) {
     size_t at;
     int32_t value;
   } patches[] = {{0, 850},                          // not the format mark
+                 {8, 2},                            // a current room the stream does not hold
+                 {12, 1 << 30},                     // a request for a room the game lacks
                  {kRoomCount, 1 << 30},              // room slots
                  {kRoomCount, -1},
                  {kTileCount, 1 << 30},              // tiles

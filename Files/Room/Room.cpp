@@ -16,6 +16,7 @@
 #include "Files/Runner/GameChunk.h"
 #include "Files/Run/Run.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Runner/LoadGame.h"
 #include "Files/Runner/ResourceTable.h"
 #include "Files/Support/NotBuilt.h"
 
@@ -341,6 +342,13 @@ void CRoom::Assign(const CRoom* source, bool createInstances) {
   if (GameHeader_Version2Mode() && source->m_formatVersion >= kRoomFormatLayers) {
     NotBuilt_Say("LAYER", "copying the layers of a room", "running rooms have no layers");
   }
+}
+
+bool GameData_Contains(const void* address) {
+  const uint8_t* const start = LoadGame_Data();
+  if (start == nullptr || address == nullptr) return false;
+  const uint8_t* const at = static_cast<const uint8_t*>(address);
+  return at >= start && at < start + LoadGame_DataSize();
 }
 
 // ---- The room table ----

@@ -275,6 +275,10 @@ class CRoom {
   void DisposeInstance(CInstance* instance);
 };
 
+// True when the address lies within the loaded game data (from its start to its end): texts
+// there belong to the data and are never released by their users.
+bool GameData_Contains(const void* address);
+
 // ---- The room table ----
 
 // Forgets the rooms, their names and the room order (before the chunk walk) and returns the GUI

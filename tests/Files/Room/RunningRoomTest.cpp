@@ -206,3 +206,20 @@ TEST_F(RunningRoomTest, RunTimeDefinitions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GameDataContainsTest, OnlyAddressesInsideTheData) {
+  uint8_t data[16] = {};
+  uint8_t other = 0;
+  LoadGame_SetData(data, sizeof data);
+  EXPECT_TRUE(GameData_Contains(data));
+  EXPECT_TRUE(GameData_Contains(data + 15));
+  EXPECT_FALSE(GameData_Contains(data + 16));
+  EXPECT_FALSE(GameData_Contains(&other));
+  EXPECT_FALSE(GameData_Contains(nullptr));
+  LoadGame_SetData(nullptr, 0);
+  EXPECT_FALSE(GameData_Contains(data));
+}
+
+}  // namespace

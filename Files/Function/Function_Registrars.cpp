@@ -3,6 +3,7 @@
 #include "Files/Camera/CameraFunctions.h"
 #include "Files/Function/Function_Date.h"
 #include "Files/Function/Function_Graphics_Colour.h"
+#include "Files/Shader/Shader.h"
 #include "Files/Support/NotBuilt.h"
 
 namespace {
@@ -33,7 +34,7 @@ void InitMiscFunctions() {
 
 void InitGamepadFunctions() { SayNotBuilt(); }
 void InitVertexFunctions() { SayNotBuilt(); }
-void InitShaderFunctions() { SayNotBuilt(); }
+void InitShaderFunctions() { Shader_RegisterFunctions(); }
 void InitVertexFormatFunctions() { SayNotBuilt(); }
 void InitPushNotificationFunctions() { SayNotBuilt(); }
 void InitLiveTileFunctions() { SayNotBuilt(); }

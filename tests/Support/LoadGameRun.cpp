@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Files/Code/Console.h"
+#include "Files/Graphics_API/TextureTable.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGame.h"
 #include "Files/Script/Script.h"
@@ -31,6 +32,8 @@ bool LoadGameRun_Once(const uint8_t* bytes, size_t size) {
   std::vector<uint8_t> debug(bytes, bytes + size);
   LoadDebugFile(debug.data(), size32);
   FreeGameData();
+  // Page images become textures; without this the texture table grows with every input.
+  GR_Texture_FreeAll();
   Script_DeleteTable();
   GameHeader_Reset();
   g_ObjectModelMode = false;

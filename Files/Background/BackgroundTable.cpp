@@ -15,13 +15,6 @@ namespace {
 
 ResourceTable<CBackground> g_backgrounds;
 
-// The chunk walk reads "BGND" here and empties the table before each walk and with the data.
-const bool g_registered = [] {
-  LoadGame_SetChunkReader("BGND", Background_Load);
-  LoadGame_SetChunkTables("BGND", Background_Clear, Background_Clear);
-  return true;
-}();
-
 int32_t NewSlot() {
   const int32_t index = g_backgrounds.Count();
   char name[40];

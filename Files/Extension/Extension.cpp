@@ -30,12 +30,6 @@ int g_highestId = 0;
 std::vector<int32_t> g_callKinds;        // per id
 std::vector<int32_t> g_externalIndices;  // per id: the external-call definition, -1 none
 
-const bool g_registered = [] {
-  LoadGame_SetChunkReader("EXTN", Extension_Load);
-  LoadGame_SetChunkTables("EXTN", Extension_FreeAll, Extension_FreeAll);
-  return true;
-}();
-
 template <typename F>
 void ForEachKeptPackage(F&& visit) {
   for (const auto& package : g_packages) {

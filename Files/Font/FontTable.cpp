@@ -23,14 +23,6 @@ ResourceTable<CFontOZ> g_fonts(kFontTableGrowth);
 FT_Library g_freeType = nullptr;
 const uint8_t* g_characterTable = nullptr;  // 256 little-endian u16 inside the game data
 
-// The chunk walk reads "FONT" here, starts the table afresh before each walk and frees it with
-// the data (its fonts read their glyphs in place).
-const bool g_registered = [] {
-  LoadGame_SetChunkReader("FONT", Font_Load);
-  LoadGame_SetChunkTables("FONT", Font_Init, Font_FreeAll);
-  return true;
-}();
-
 int32_t Append(CFontOZ* font) {
   char name[32];
   std::snprintf(name, sizeof name, "__newfont%d", g_fonts.Count());

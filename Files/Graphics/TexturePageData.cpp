@@ -24,15 +24,6 @@ std::vector<int32_t> g_pageTextures;    // texture id of each page of the last "
 std::vector<CTexturePage*> g_handlePages;  // handle - kTexturePageHandleBase -> entry
 std::unordered_map<const CTexturePage*, int64_t> g_handleOf;
 
-// The chunk walk reads "TPAG" and "TXTR" here; the kept lists go before each walk and with the
-// game data, whose entries they point into.
-const bool g_registered = [] {
-  LoadGame_SetChunkReader("TPAG", TPAG_Load);
-  LoadGame_SetChunkReader("TXTR", TXTR_Load);
-  LoadGame_SetChunkTables("TXTR", TexturePage_Reset, TexturePage_Reset);
-  return true;
-}();
-
 bool OnTwoByteBoundary(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 1) == 0; }
 
 // A new texture entry holding the decoded image; -1 with the reason when it cannot be decoded.

@@ -30,12 +30,6 @@ constexpr int64_t kActionCodeIndexAt = 32;
 CHash<CObjectResource>* g_table = nullptr;
 int32_t g_count = 0;
 
-const bool g_registered = [] {
-  LoadGame_SetChunkReader("OBJT", Object_Load);
-  LoadGame_SetChunkTables("OBJT", Object_Init, Object_FreeAll);
-  return true;
-}();
-
 }  // namespace
 
 // ---- CEvent ----

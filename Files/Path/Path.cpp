@@ -46,13 +46,6 @@ PathInternalPoint FromPoint(const PathPoint& p) { return {p.x, p.y, p.speed, 0.0
 
 ResourceTable<CPath> g_paths;
 
-// The chunk walk reads "PATH" here and empties the table before each walk and with the data.
-const bool g_registered = [] {
-  LoadGame_SetChunkReader("PATH", Path_Load);
-  LoadGame_SetChunkTables("PATH", Path_FreeAll, Path_FreeAll);
-  return true;
-}();
-
 }  // namespace
 
 // ---- CPath ----

@@ -43,12 +43,6 @@ std::vector<int32_t> g_order;
 int32_t g_lastInstanceId = 0;
 int32_t g_lastTileId = 0;
 
-const bool g_registered = [] {
-  LoadGame_SetChunkReader("ROOM", Room_Load);
-  LoadGame_SetChunkTables("ROOM", Room_ResetTables, Room_FreeAll);
-  return true;
-}();
-
 // The list {u32 count, count offsets} at container offset listAt (0: none): the entries' offsets
 // in order. False (after the chunk's error) when the list does not fit the data.
 bool ReadList(CRecordReader& reader, uint32_t listAt, const char* what, std::vector<uint32_t>* offsets) {

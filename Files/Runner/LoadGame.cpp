@@ -5,23 +5,33 @@
 #include <string>
 #include <vector>
 
+#include "Files/Background/BackgroundTable.h"
 #include "Files/Code/CompiledGameLink.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Instance.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
+#include "Files/Extension/Extension.h"
+#include "Files/Font/FontTable.h"
+#include "Files/Graphics/TexturePage.h"
 #include "Files/IO/IniFile.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Language/Language.h"
+#include "Files/Object/Object.h"
 #include "Files/Options/GameOptions.h"
 #include "Files/Options/OptionsIni.h"
+#include "Files/Path/Path.h"
+#include "Files/Room/Room.h"
 #include "Files/Runner/GameChunk.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGameInternal.h"
 #include "Files/Script/Script.h"
+#include "Files/Shader/Shader.h"
+#include "Files/Sprite/SpriteTable.h"
 #include "Files/Support/MessageBox.h"
 #include "Files/Support/NotBuilt.h"
 #include "Files/Support/Win32/Support_FileM.h"
+#include "Files/Timeline/Timeline.h"
 #include "Files/javascript/ObjectModel.h"
 #include "Platform/AllocationLog.h"
 #include "Platform/MemoryManager.h"
@@ -79,22 +89,22 @@ std::vector<ChunkEntry>& Table() {
       {"GENL", ChunkKind::Read, ReadOlderHeader, ReadOlderHeader},
       {"OPTN", ChunkKind::Read, ReadOptions, ReadOptions},
       {"LANG", ChunkKind::Read, Language_Load, Language_Load},
-      {"EXTN", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
+      {"EXTN", ChunkKind::Read, Extension_Load, Extension_Load},
       {"SOND", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
       {"AGRP", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
       {"AUDO", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
-      {"SPRT", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
-      {"BGND", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
-      {"PATH", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
+      {"SPRT", ChunkKind::Read, Sprite_Load, Sprite_Load},
+      {"BGND", ChunkKind::Read, Background_Load, Background_Load},
+      {"PATH", ChunkKind::Read, Path_Load, Path_Load},
       {"SCPT", ChunkKind::Read, ReadScripts, ReadScripts},
       {"GLOB", ChunkKind::Read, KeepGlobalInitialisers, KeepGlobalInitialisers},
-      {"SHDR", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
-      {"FONT", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
-      {"TMLN", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
-      {"OBJT", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
-      {"ROOM", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
-      {"TPAG", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
-      {"TXTR", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
+      {"SHDR", ChunkKind::Read, Shader_Load, Shader_Load},
+      {"FONT", ChunkKind::Read, Font_Load, Font_Load},
+      {"TMLN", ChunkKind::Read, TimeLine_Load, TimeLine_Load},
+      {"OBJT", ChunkKind::Read, Object_Load, Object_Load},
+      {"ROOM", ChunkKind::Read, Room_Load, Room_Load},
+      {"TPAG", ChunkKind::Read, TPAG_Load, TPAG_Load},
+      {"TXTR", ChunkKind::Read, TXTR_Load, TXTR_Load},
       {"CODE", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
       {"FUNC", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
       {"VARI", ChunkKind::PrePassOnly, NotBuiltReader, NotBuiltReader},
@@ -116,7 +126,8 @@ ChunkEntry* FindEntry(const char* tag) {
 }
 
 // The tables emptied before every full walk, in this order (sounds, sprites, backgrounds, paths,
-// scripts, fonts, timelines, objects, rooms, options); kinds not built yet have none.
+// scripts, fonts, timelines, objects, rooms, options, then shaders, texture pages and extensions);
+// kinds not built yet have none.
 struct ResetEntry {
   std::string tag;
   void (*reset)();
@@ -124,10 +135,19 @@ struct ResetEntry {
 };
 std::vector<ResetEntry>& Resets() {
   static std::vector<ResetEntry> s_resets = {
-      {"SOND", nullptr, nullptr}, {"SPRT", nullptr, nullptr}, {"BGND", nullptr, nullptr},
-      {"PATH", nullptr, nullptr}, {"SCPT", Script_ResetTable, nullptr}, {"FONT", nullptr, nullptr},
-      {"TMLN", nullptr, nullptr}, {"OBJT", nullptr, nullptr}, {"ROOM", nullptr, nullptr},
+      {"SOND", nullptr, nullptr},
+      {"SPRT", Sprite_FreeAll, Sprite_FreeAll},
+      {"BGND", Background_Clear, Background_Clear},
+      {"PATH", Path_FreeAll, Path_FreeAll},
+      {"SCPT", Script_ResetTable, nullptr},
+      {"FONT", Font_Init, Font_FreeAll},
+      {"TMLN", TimeLine_Init, TimeLine_FreeAll},
+      {"OBJT", Object_Init, Object_FreeAll},
+      {"ROOM", Room_ResetTables, Room_FreeAll},
       {"OPTN", Option_Init, nullptr},
+      {"SHDR", Shader_FreeAll, Shader_FreeAll},
+      {"TXTR", TexturePage_Reset, TexturePage_Reset},
+      {"EXTN", Extension_FreeAll, Extension_FreeAll},
   };
   return s_resets;
 }

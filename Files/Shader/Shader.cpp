@@ -26,14 +26,6 @@ CShader* g_current = nullptr;
 bool g_changed = false;
 int32_t g_currentSampler = -1;
 
-// The chunk walk reads "SHDR" here; the table goes before each walk and with the data, whose
-// texts the shaders point into.
-const bool g_registered = [] {
-  LoadGame_SetChunkReader("SHDR", Shader_Load);
-  LoadGame_SetChunkTables("SHDR", Shader_FreeAll, Shader_FreeAll);
-  return true;
-}();
-
 // A data block {offset, size} of an extended record; an offset of 0 is none.
 bool ReadBlock(CRecordReader& reader, int64_t at, ShaderDataBlock* block) {
   const uint32_t offset = reader.U32(at);

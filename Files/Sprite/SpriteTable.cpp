@@ -36,13 +36,6 @@ NameMap& Names() {
   return s_names;
 }
 
-// The chunk walk reads "SPRT" here and empties the table before each walk and with the data.
-const bool g_registered = [] {
-  LoadGame_SetChunkReader("SPRT", Sprite_Load);
-  LoadGame_SetChunkTables("SPRT", Sprite_FreeAll, Sprite_FreeAll);
-  return true;
-}();
-
 // The table's name of a slot, as the map keys it: null for an empty slot or one without a name.
 // Read from the table, not from the sprite, which a load clears.
 const char* KeyOf(int32_t index) {

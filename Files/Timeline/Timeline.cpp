@@ -35,12 +35,6 @@ void ReleaseEntry(uintptr_t entry) {
   else delete event;
 }
 
-const bool g_registered = [] {
-  LoadGame_SetChunkReader("TMLN", TimeLine_Load);
-  LoadGame_SetChunkTables("TMLN", TimeLine_Init, TimeLine_FreeAll);
-  return true;
-}();
-
 }  // namespace
 
 // ---- CTimeLine ----

@@ -5,6 +5,7 @@
 #include "Files/Code/Random.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
+#include "Files/Extension/ExternalCall.h"
 #include "Platform/AllocationLog.h"
 #include "Platform/MemoryManager.h"
 
@@ -45,6 +46,7 @@ constexpr StartupEntry kEngineEntries[] = {
     {StartupSlot::GlobalVariables, nullptr, Code_Variable_Clear},
     {StartupSlot::AllocationLogNames, AllocationLog_StartupNames, AllocationLog_ShutdownNames},
     {StartupSlot::GCObjectTable, GCObjectTable_Startup, nullptr},
+    {StartupSlot::ExternalFunctions, nullptr, DLL_FreeAll},
     {StartupSlot::RandomSeed, Random_Init, nullptr},
 };
 

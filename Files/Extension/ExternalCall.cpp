@@ -15,7 +15,6 @@
 #include "Files/Code/Console.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Async/Async.h"
-#include "Files/Code/StartupList.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Platform/MemoryManager.h"
@@ -36,8 +35,6 @@ struct ExternalFunction {
 
 std::vector<std::unique_ptr<ExternalFunction>> g_functions;
 bool g_callsDisabled = false;
-
-const bool g_registered = Startup_Register(StartupSlot::ExternalFunctions, nullptr, DLL_FreeAll);
 
 // The save area's copy hides the program's own; a name found in neither is opened as given.
 std::string ResolveLibraryPath(const char* name) {

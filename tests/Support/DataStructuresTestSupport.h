@@ -2,13 +2,11 @@
 // Shared ground of the container suites: owned test values, a console that records what the
 // containers print, a clean slate of handle tables, and a readable form of values for failure
 // messages.
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Files/Buffer/Crc32.h"
-#include "Files/Code/Console.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Support/DataStructuresGrid.h"
 #include "Files/Support/DataStructuresHandles.h"
@@ -17,46 +15,23 @@
 #include "Files/Support/DataStructuresPriority.h"
 #include "Files/Support/DataStructuresQueue.h"
 #include "Files/Support/DataStructuresStack.h"
+#include "Support/LogCapture.h"
+#include "Support/ValueBuilders.h"
 
 namespace ds_test {
 
-inline ScriptValue Undefined() {
-  ScriptValue v;
-  v.i64 = 0;
-  v.flags = 0;
-  v.kind = VALUE_UNDEFINED;
-  return v;
-}
-inline ScriptValue Real(double real) {
-  ScriptValue v = Undefined();
-  v.kind = VALUE_REAL;
-  v.real = real;
-  return v;
-}
-inline ScriptValue Int32(int32_t number) {
-  ScriptValue v = Undefined();
-  v.kind = VALUE_INT32;
-  v.i32 = number;
-  return v;
-}
-inline ScriptValue Int64(int64_t number) {
-  ScriptValue v = Undefined();
-  v.kind = VALUE_INT64;
-  v.i64 = number;
-  return v;
-}
-inline ScriptValue Bool(bool truth) {
-  ScriptValue v = Real(truth ? 1.0 : 0.0);
-  v.kind = VALUE_BOOL;
-  return v;
-}
+using value_test::Bool;
+using value_test::Int32;
+using value_test::Int64;
+using value_test::Real;
+using value_test::Undefined;
 
 // A value the test owns; released when it goes.
 class Held {
  public:
   Held() : m_value(Undefined()) {}
   explicit Held(const ScriptValue& plain) : m_value(plain) {}
-  explicit Held(const char* text) : m_value(Undefined()) { ScriptValue_SetString(&m_value, text); }
+  explicit Held(const char* text) : m_value(value_test::String(text)) {}
   ~Held() { ScriptValue_FreeToUndefined(&m_value); }
   Held(const Held&) = delete;
   Held& operator=(const Held&) = delete;
@@ -109,55 +84,7 @@ inline std::string DescribeCells(const ScriptValue* cells, int64_t count) {
   return text + "]";
 }
 
-// Records every line of both consoles while alive (nothing reaches standard output).
-class ConsoleRecorder {
- public:
-  ConsoleRecorder() : m_runner(this, true), m_messages(this, false) {
-    m_savedRunner = g_RunnerLog;
-    m_savedMessages = g_MessageConsole;
-    g_RunnerLog = &m_runner;
-    g_MessageConsole = &m_messages;
-  }
-  ~ConsoleRecorder() {
-    g_RunnerLog = m_savedRunner;
-    g_MessageConsole = m_savedMessages;
-  }
-  ConsoleRecorder(const ConsoleRecorder&) = delete;
-  ConsoleRecorder& operator=(const ConsoleRecorder&) = delete;
-
-  // Lines of the runner log ("main console") and of the message console ("debug console").
-  const std::vector<std::string>& RunnerLines() const { return m_runnerLines; }
-  const std::vector<std::string>& MessageLines() const { return m_messageLines; }
-  void Clear() {
-    m_runnerLines.clear();
-    m_messageLines.clear();
-  }
-
- private:
-  class Sink final : public tagIConsole {
-   public:
-    Sink(ConsoleRecorder* owner, bool runner) : m_owner(owner), m_runner(runner) {}
-    void Output(const char* format, ...) override {
-      char text[4096];
-      va_list args;
-      va_start(args, format);
-      std::vsnprintf(text, sizeof text, format, args);
-      va_end(args);
-      (m_runner ? m_owner->m_runnerLines : m_owner->m_messageLines).emplace_back(text);
-    }
-
-   private:
-    ConsoleRecorder* m_owner;
-    bool m_runner;
-  };
-
-  Sink m_runner;
-  Sink m_messages;
-  tagIConsole* m_savedRunner;
-  tagIConsole* m_savedMessages;
-  std::vector<std::string> m_runnerLines;
-  std::vector<std::string> m_messageLines;
-};
+using ::ConsoleRecorder;
 
 // Releases every container of every kind, so handles start again from 0, and restores the
 // containers' epsilon and run-time checks flag.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstring>
 
 CGameChunk ChunkOf(std::vector<uint8_t>& c, const char* tag) {
@@ -17,16 +16,4 @@ CGameChunk ChunkOf(std::vector<uint8_t>& c, const char* tag) {
   }
   ADD_FAILURE() << "no chunk " << tag << " in the container";
   return CGameChunk(tag, c.data(), static_cast<uint32_t>(c.size()), static_cast<uint32_t>(c.size()), 0);
-}
-
-RunnerLogCapture::RunnerLogCapture() : m_previous(g_RunnerLog) { g_RunnerLog = this; }
-RunnerLogCapture::~RunnerLogCapture() { g_RunnerLog = m_previous; }
-
-void RunnerLogCapture::Output(const char* format, ...) {
-  char text[4096];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  m_text += text;
 }

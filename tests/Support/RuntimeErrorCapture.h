@@ -14,6 +14,12 @@ class RuntimeErrorCapture {
   const std::vector<std::string>& Texts() const { return m_texts; }
   // The last text, "" when none.
   std::string Last() const { return m_texts.empty() ? std::string() : m_texts.back(); }
+  // Every text so far, each ended by a line end ("" when none).
+  std::string All() const {
+    std::string all;
+    for (const std::string& text : m_texts) all += text + "\n";
+    return all;
+  }
   void Clear() { m_texts.clear(); }
 
  private:

@@ -6,36 +6,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
-#include "Files/Code/Console.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Support/Win32/Support_FileM.h"
+#include "Support/LogCapture.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempFolder.h"
 
-class SaveAreaLog final : public tagIConsole {
- public:
-  [[gnu::format(printf, 2, 3)]] void Output(const char* format, ...) override {
-    char text[4096];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    m_text += text;
-  }
-  std::string Take() {
-    std::string text;
-    text.swap(m_text);
-    return text;
-  }
-  const std::string& Text() const { return m_text; }
-
- private:
-  std::string m_text;
-};
+// What the save-area tests keep of the runner log.
+using SaveAreaLog = TextLog;
 
 class SaveAreaTest : public testing::Test {
  protected:

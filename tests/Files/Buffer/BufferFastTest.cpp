@@ -6,14 +6,11 @@
 
 #include <string>
 
+#include "Support/ValueBuilders.h"
+
 namespace {
 
-ScriptValue Real(double real) {
-  ScriptValue value = {};
-  value.kind = VALUE_REAL;
-  value.real = real;
-  return value;
-}
+using value_test::Real;
 
 std::string Bytes(const IBuffer& buffer) {
   std::string text;

@@ -9,7 +9,7 @@
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/ScriptValue.h"
-#include "Files/Code/ValueTestHelpers.h"
+#include "Support/ValueBuilders.h"
 
 using namespace value_test;
 

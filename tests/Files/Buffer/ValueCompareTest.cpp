@@ -6,7 +6,7 @@
 
 #include "Files/Buffer/ValueCompare.h"
 #include "Files/Code/Array.h"
-#include "Files/Code/ValueTestHelpers.h"
+#include "Support/ValueBuilders.h"
 
 using namespace value_test;
 

@@ -7,6 +7,7 @@
 #include "Files/Camera/CameraFunctions.h"
 #include "Files/Code/Function.h"
 #include "Files/Graphics_API/View2D.h"
+#include "Support/ValueBuilders.h"
 
 namespace {
 
@@ -132,13 +133,7 @@ TEST_F(CameraTest, PlainTwoDAndApplying) {
   EXPECT_EQ(VisibleRect.right, before.right);
 }
 
-ScriptValue Real(double v) {
-  ScriptValue value;
-  value.kind = VALUE_REAL;
-  value.flags = 0;
-  value.real = v;
-  return value;
-}
+using value_test::Real;
 
 TEST_F(CameraTest, BuiltInsCheckTheirArguments) {
   Camera_AddFunctions();
@@ -165,11 +160,7 @@ TEST_F(CameraTest, BuiltInsCheckTheirArguments) {
   EXPECT_EQ(call("camera_get_view_speed_x", {Real(view)}), 3.0);
   EXPECT_EQ(call("camera_get_view_speed_y", {Real(view)}), -1.0);
 
-  ScriptValue text;
-  text.kind = VALUE_UNDEFINED;
-  text.flags = 0;
-  text.i64 = 0;
-  ScriptValue_SetString(&text, "x");
+  ScriptValue text = value_test::String("x");
   call("camera_set_view_pos", {Real(view), text, Real(1)});
   EXPECT_NE(std::string(Error_LastText()).find("camera_set_view_pos() - parameter has wrong type"), std::string::npos);
   call("camera_set_view_target", {Real(view), text});

@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "Files/Code/Array.h"
-#include "Files/Code/ValueTestHelpers.h"
+#include "Support/RuntimeErrorCapture.h"
+#include "Support/ValueBuilders.h"
 
 using namespace value_test;
 
@@ -123,7 +124,7 @@ TEST(ArrayTest, MissingCellsReadAsZeroAndFillTheRecord) {
 }
 
 TEST(ArrayTest, IndexingANonArrayReportsAndGivesTheWholeValue) {
-  ErrorCapture errors;
+  RuntimeErrorCapture errors;
   ScriptValue number = Real(4);
   ScriptValue out = Undefined();
   EXPECT_TRUE(Variable_ReadIndexed(&out, &number, 3));

@@ -12,13 +12,15 @@
 #include "Files/Code/CompiledGameLink.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/Instance.h"
+#include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/Trace.h"
-#include "Files/Code/ValueTestHelpers.h"
 #include "Files/Code/Variable.h"
 #include "Files/Runner/Error.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/BuiltinVariable.h"
+#include "Support/RuntimeErrorCapture.h"
+#include "Support/ValueBuilders.h"
 
 using namespace value_test;
 
@@ -215,9 +217,10 @@ TEST_F(CompiledCodeTest, ScriptRunConsumesItsArgumentsAndRestoresTheEnclosingOne
   ScriptValue args[2] = {String("a"), String("b")};
   ScriptArgumentBlock block = {2, args};
   ScriptValue result = Undefined();
-  RuntimeErrorHandler previous = VM_SetRuntimeErrorHandler([](const char*) {});
-  EXPECT_TRUE(Script_Run(0, nullptr, nullptr, 2, &result, &block));
-  VM_SetRuntimeErrorHandler(previous);
+  {
+    const RuntimeErrorCapture errors;
+    EXPECT_TRUE(Script_Run(0, nullptr, nullptr, 2, &result, &block));
+  }
   EXPECT_EQ(args[0].Kind(), VALUE_UNDEFINED);
   EXPECT_EQ(args[1].Kind(), VALUE_UNDEFINED);
   EXPECT_EQ(g_ScriptArgumentCount, 2);

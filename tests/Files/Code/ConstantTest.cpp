@@ -6,6 +6,7 @@
 
 #include "Files/Code/Constant.h"
 #include "Files/Code/ScriptValue.h"
+#include "Support/ValueBuilders.h"
 
 namespace {
 
@@ -55,10 +56,7 @@ TEST_F(ConstantTest, BuiltinSetAndItsValues) {
 
 TEST_F(ConstantTest, FindIgnoresCaseButResolveDoesNot) {
   EXPECT_EQ(Found("C_RED"), 255);
-  ScriptValue out;
-  out.kind = VALUE_UNDEFINED;
-  out.flags = 0;
-  out.i64 = 0;
+  ScriptValue out = value_test::Undefined();
   EXPECT_FALSE(Constant_Resolve("C_RED", &out));
   EXPECT_EQ(out.Kind(), VALUE_REAL);
   EXPECT_EQ(out.real, -1);
@@ -70,10 +68,7 @@ TEST_F(ConstantTest, ANewerEntryShadowsTheOlder) {
   Constant_AddReal("c_red", 7);
   EXPECT_EQ(Constant_Count(), 415);
   EXPECT_EQ(Found("c_red"), 7);
-  ScriptValue out;
-  out.kind = VALUE_UNDEFINED;
-  out.flags = 0;
-  out.i64 = 0;
+  ScriptValue out = value_test::Undefined();
   EXPECT_TRUE(Constant_Resolve("c_red", &out));
   EXPECT_EQ(out.real, 7);
 }

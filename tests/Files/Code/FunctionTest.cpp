@@ -9,9 +9,9 @@
 
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptValue.h"
-#include "Files/Code/ValueTestHelpers.h"
 #include "Files/Script/Script.h"
 #include "Support/RuntimeErrorCapture.h"
+#include "Support/ValueBuilders.h"
 
 using namespace value_test;
 

@@ -17,6 +17,7 @@
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Support/InstanceRecordBytes.h"
+#include "Support/ValueBuilders.h"
 
 namespace {
 
@@ -470,10 +471,7 @@ TEST_F(InstanceTest, ACopyTakesStateAndVariablesButNotTheCreationSerial) {
   source.ChangeSpriteIndex(m_big);
   source.WriteAlarm(3, 9);
   source.m_creationSerial = 77;
-  ScriptValue text;
-  text.kind = VALUE_UNDEFINED;
-  text.flags = 0;
-  ScriptValue_SetString(&text, "kept");
+  ScriptValue text = value_test::String("kept");
   *source.GetSlot(2) = text;
   ScriptValue_FreeToUndefined(&text);
 
@@ -564,10 +562,7 @@ TEST_F(InstanceTest, TheSaveRecordComesBackWithTheSavedBox) {
   const int consumed = buffer.GetPosition();
   // The box stored is what a load restores, even when the fields would give another: item 28,
   // the left edge, follows 27 four-byte items.
-  ScriptValue left;
-  left.kind = VALUE_REAL;
-  left.flags = 0;
-  left.real = 500;
+  ScriptValue left = value_test::Real(500);
   buffer.Poke(27 * 4, BUFFER_S32, &left);
   buffer.Seek(0, 0);
 

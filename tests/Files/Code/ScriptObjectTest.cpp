@@ -9,7 +9,7 @@
 
 #include "Files/Code/Variable.h"
 #include "Files/Code/VariableList.h"
-#include "ValueTestHelpers.h"
+#include "Support/ValueBuilders.h"
 
 namespace {
 

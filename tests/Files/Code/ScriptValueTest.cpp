@@ -11,7 +11,8 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
-#include "Files/Code/ValueTestHelpers.h"
+#include "Support/RuntimeErrorCapture.h"
+#include "Support/ValueBuilders.h"
 
 using namespace value_test;
 
@@ -64,7 +65,7 @@ std::string SelfContainingArrayText() {
 }
 
 std::string DivAssignObserved(ScriptValue left, ScriptValue right) {
-  ErrorCapture errors;
+  RuntimeErrorCapture errors;
   ScriptValue result = Undefined();
   ScriptValue_DivAssign(&result, &left, &right);
   std::string observed = errors.All().empty() ? KindAndNumber(result) : errors.All();
@@ -114,7 +115,7 @@ TEST(ScriptValueTest, CasesTable) {
 }
 
 TEST(ScriptValueTest, ConversionErrorsReportTheKindAndGiveZero) {
-  ErrorCapture errors;
+  RuntimeErrorCapture errors;
   ScriptValue pointer = Undefined();
   pointer.kind = VALUE_PTR;
   pointer.ptr = &pointer;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,11 +9,11 @@
 #include "Files/Buffer/Crc32.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Array.h"
-#include "Files/Code/Console.h"
 #include "Files/Code/Variable.h"
 #include "Files/Options/GameOptions.h"
 #include "Platform/MemoryManager.h"
-#include "ValueTestHelpers.h"
+#include "Support/LogCapture.h"
+#include "Support/ValueBuilders.h"
 
 namespace {
 
@@ -23,25 +21,6 @@ using value_test::Int32;
 using value_test::Real;
 using value_test::String;
 using value_test::Undefined;
-
-// Collects the message console's lines while alive.
-class MessageCapture final : public tagIConsole {
- public:
-  MessageCapture() : m_previous(g_MessageConsole) { g_MessageConsole = this; }
-  ~MessageCapture() override { g_MessageConsole = m_previous; }
-  void Output(const char* format, ...) override {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    lines.emplace_back(text);
-  }
-  std::vector<std::string> lines;
-
- private:
-  tagIConsole* m_previous;
-};
 
 int NodeCount(const CVariableList& list) {
   int count = 0;
@@ -266,10 +245,10 @@ TEST_F(VariableListSaveTest, UnknownNamesAreReportedAndSkipped) {
   }
   buffer.Seek(0, 0);
   CVariableList list;
-  MessageCapture messages;
+  ConsoleRecorder messages;
   EXPECT_TRUE(list.ReadFromBuffer(&buffer));
-  ASSERT_EQ(messages.lines.size(), 1u);
-  EXPECT_EQ(messages.lines[0], "WARNING: Load game failed to find variable \"save_gone\"\n");
+  ASSERT_EQ(messages.MessageLines().size(), 1u);
+  EXPECT_EQ(messages.MessageLines()[0], "WARNING: Load game failed to find variable \"save_gone\"\n");
   EXPECT_EQ(list.Count(), 2);
   ScriptValue out = Undefined();
   EXPECT_TRUE(list.GetById(gamma, kArrayNoIndex, &out));

@@ -9,10 +9,10 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Instance.h"
 #include "Files/Code/ScriptObject.h"
-#include "Files/Code/ValueTestHelpers.h"
 #include "Files/Code/Variable.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Support/RuntimeErrorCapture.h"
+#include "Support/ValueBuilders.h"
 
 using namespace value_test;
 

@@ -12,16 +12,11 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptValue.h"
 #include "Support/RuntimeErrorCapture.h"
+#include "Support/ValueBuilders.h"
 
 namespace {
 
-ScriptValue Real(double x) {
-  ScriptValue v;
-  v.real = x;
-  v.flags = 0;
-  v.kind = VALUE_REAL;
-  return v;
-}
+using value_test::Real;
 
 // Dates of whole seconds, as the built-ins make them (the middle of the second).
 double DateOfSeconds(int64_t t) { return (double(t) + 0.5) / 86400.0 + 25569.0; }
@@ -59,10 +54,7 @@ class DateTest : public testing::Test {
     for (double a : arguments) values.push_back(Real(a));
     std::vector<ScriptValue*> pointers;
     for (ScriptValue& v : values) pointers.push_back(&v);
-    ScriptValue result;
-    result.i64 = 0;
-    result.flags = 0;
-    result.kind = VALUE_UNDEFINED;
+    ScriptValue result = value_test::Undefined();
     VM_CallBuiltin(nullptr, nullptr, &result, int(pointers.size()), id, pointers.data());
     return result;
   }

@@ -8,6 +8,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Function/Function_Graphics_Colour.h"
+#include "Support/ValueBuilders.h"
 
 namespace {
 
@@ -31,10 +32,7 @@ double Call(const char* name, std::vector<double> args, bool setter = false) {
     values[i].real = args[i];
     pointers.push_back(&values[i]);
   }
-  ScriptValue result;
-  result.kind = VALUE_UNDEFINED;
-  result.flags = 0;
-  result.i64 = 0;
+  ScriptValue result = value_test::Undefined();
   VM_CallBuiltin(nullptr, nullptr, &result, static_cast<int>(args.size()), id, pointers.data());
   EXPECT_EQ(result.Kind(), uint32_t(setter ? VALUE_UNDEFINED : VALUE_REAL)) << name;
   return result.real;

@@ -14,6 +14,7 @@
 #include "Files/Graphics_API/View2D.h"
 #include "Files/Runner/Error.h"
 #include "Support/RecordingGraphics.h"
+#include "Support/ValueBuilders.h"
 
 namespace {
 
@@ -207,10 +208,7 @@ TEST_F(Mode3DTest, ScriptMatrixStack) {
   ExpectNear(read, Translation(2, 4, 6), "top as a script array");
   ScriptValue_FreeToUndefined(&top);
 
-  ScriptValue number;
-  number.kind = VALUE_REAL;
-  number.flags = 0;
-  number.real = 5;
+  ScriptValue number = value_test::Real(5);
   MatrixStack_Push(1, &number);
   EXPECT_NE(std::string(Error_LastText()).find("matrix_stack_push() - argument must be matrix"), std::string::npos);
   EXPECT_EQ(std::string(Error_LastText()).find("FATAL"), std::string::npos);

@@ -20,6 +20,7 @@
 #include "Files/Runner/LoadGame.h"
 #include "Support/GameDataTestSupport.h"
 #include "Support/RecordingGraphics.h"
+#include "Support/ValueBuilders.h"
 #include "tools/DataWriter/GraphicsChunks.h"
 
 namespace {
@@ -27,13 +28,7 @@ namespace {
 using DataWriter::CDataWriter;
 using DataWriter::ShaderRecord;
 
-ScriptValue Real(double value) {
-  ScriptValue v;
-  v.real = value;
-  v.flags = 0;
-  v.kind = VALUE_REAL;
-  return v;
-}
+using value_test::Real;
 
 class ShaderTest : public ::testing::Test {
  protected:
@@ -66,10 +61,7 @@ class ShaderTest : public ::testing::Test {
     EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
     BuiltinFunctionBody body = nullptr;
     Code_Function_GetInfo(id, nullptr, &body, nullptr);
-    ScriptValue result;
-    result.kind = VALUE_UNDEFINED;
-    result.flags = 0;
-    result.i64 = 0;
+    ScriptValue result = value_test::Undefined();
     body(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
     return result.Kind() == VALUE_REAL ? result.real : std::nan("");
   }
@@ -196,10 +188,7 @@ TEST_F(ShaderTest, BuiltinsCheckTheirArguments) {
   Error_Reset();
 
   // Matrix arrays: 20 values make one matrix; 15 are too few.
-  ScriptValue array;
-  array.kind = VALUE_UNDEFINED;
-  array.flags = 0;
-  array.i64 = 0;
+  ScriptValue array = value_test::Undefined();
   for (int i = 0; i < 20; ++i) {
     const ScriptValue cell = Real(i);
     Variable_WriteIndexed(&array, &cell, i);

@@ -19,6 +19,7 @@
 #include "Files/Script/Script.h"
 #include "Files/Timeline/Timeline.h"
 #include "Support/GameDataTestSupport.h"
+#include "Support/ValueBuilders.h"
 #include "tools/DataWriter/WorldChunks.h"
 
 namespace {
@@ -50,23 +51,14 @@ const CompiledFunctionEntry g_functions[] = {
 CompiledGameReference* g_noRefs[] = {nullptr};
 CompiledGameLink g_link = {nullptr, 0, 0, 0, 2, g_noRefs, g_noRefs, g_functions, nullptr};
 
-ScriptValue Real(double value) {
-  ScriptValue v;
-  v.kind = VALUE_REAL;
-  v.flags = 0;
-  v.real = value;
-  return v;
-}
+using value_test::Real;
 
 // Calls a timeline built-in body with real arguments; returns its real result (or -999 when it
 // left the result undefined).
 double Call(void (*body)(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*), std::vector<double> args) {
   std::vector<ScriptValue> values;
   for (const double a : args) values.push_back(Real(a));
-  ScriptValue result;
-  result.kind = VALUE_UNDEFINED;
-  result.flags = 0;
-  result.i64 = 0;
+  ScriptValue result = value_test::Undefined();
   body(result, nullptr, nullptr, static_cast<int>(values.size()), values.data());
   return result.kind == VALUE_REAL ? result.real : -999;
 }

@@ -10,16 +10,11 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/BuiltinVariable.h"
+#include "Support/ValueBuilders.h"
 
 namespace {
 
-ScriptValue Real(double real) {
-  ScriptValue v;
-  v.real = real;
-  v.flags = 0;
-  v.kind = VALUE_REAL;
-  return v;
-}
+using value_test::Real;
 
 class BuiltinVariableTest : public ::testing::Test {
  protected:

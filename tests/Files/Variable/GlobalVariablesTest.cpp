@@ -7,19 +7,14 @@
 #include "Files/Object/EventWorld.h"
 #include "Files/Runner/Runner.h"
 #include "Files/Variable/BuiltinVariable.h"
+#include "Support/ValueBuilders.h"
 
 namespace {
 
 using event_world::EventWorld;
 using event_world::Obj;
 
-ScriptValue Real(double real) {
-  ScriptValue v;
-  v.real = real;
-  v.flags = 0;
-  v.kind = VALUE_REAL;
-  return v;
-}
+using value_test::Real;
 
 class GlobalVariablesTest : public EventWorld {
  protected:
@@ -98,10 +93,7 @@ TEST_F(GlobalVariablesTest, RoomValues) {
   ASSERT_TRUE(Set("room_persistent", 0.6));
   EXPECT_TRUE(m_room->m_persistent);
 
-  ScriptValue caption;
-  caption.kind = VALUE_UNDEFINED;
-  caption.flags = 0;
-  ScriptValue_SetString(&caption, "Level 1");
+  ScriptValue caption = value_test::String("Level 1");
   ASSERT_TRUE(Variable_SetValue(nullptr, Variable_BuiltIn_Find("room_caption"), INT32_MIN, &caption));
   ScriptValue_FreeToUndefined(&caption);
   ScriptValue read = Read("room_caption");

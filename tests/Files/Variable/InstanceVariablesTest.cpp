@@ -11,16 +11,11 @@
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Variable/BuiltinVariable.h"
+#include "Support/ValueBuilders.h"
 
 namespace {
 
-ScriptValue Real(double real) {
-  ScriptValue v;
-  v.real = real;
-  v.flags = 0;
-  v.kind = VALUE_REAL;
-  return v;
-}
+using value_test::Real;
 
 class InstanceVariablesTest : public ::testing::Test {
  protected:

@@ -2,60 +2,29 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
 
-#include "Files/Code/Console.h"
 #include "Files/Support/Stream.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Platform/MemoryManager.h"
+#include "Support/SaveAreaFixture.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempFolder.h"
 
 namespace {
 
-// Keeps what is logged on the runner log instead of printing it.
-class LogCapture final : public tagIConsole {
- public:
-  [[gnu::format(printf, 2, 3)]] void Output(const char* format, ...) override {
-    char text[4096];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    m_text += text;
-  }
-  std::string Take() {
-    std::string text;
-    text.swap(m_text);
-    return text;
-  }
-
- private:
-  std::string m_text;
-};
-
-// A program in ROOT/app, its game file in ROOT/game, the per-user folders in ROOT/data and
-// ROOT/config and the home in ROOT/home; nothing of the real home is touched.
-class FileLayerTest : public testing::Test {
+// The save-area layout with the game file in ROOT/game instead of the program's folder, and the
+// per-user configuration folder ROOT/config and the home ROOT/home as well; nothing of the real
+// home is touched.
+class FileLayerTest : public SaveAreaTest {
  protected:
   void SetUp() override {
-    for (const char* folder : {"app", "game", "data", "config", "home", "elsewhere"}) mkdir(m_root.At(folder).c_str(), 0777);
-    LoadSave_ResetForTest();
-    File_OverrideExecutablePathForTest(m_root.At("app/runner").c_str());
+    SaveAreaTest::SetUp();
+    for (const char* folder : {"game", "config", "home"}) mkdir(m_root.At(folder).c_str(), 0777);
     File_SetGameFilePath(m_root.At("game/data.win").c_str());
-    File_SetGameName("MyGame");
-    m_previousLog = g_RunnerLog;
-    g_RunnerLog = &m_log;
-  }
-  void TearDown() override {
-    g_RunnerLog = m_previousLog;
-    LoadSave_ResetForTest();
-    File_OverrideExecutablePathForTest(nullptr);
   }
 
   // {ROOT} and {SAVE} (the save area of the local kind) in a text.
@@ -77,12 +46,8 @@ class FileLayerTest : public testing::Test {
     return path;
   }
 
-  TempFolder m_root;
-  ScopedEnv m_dataHome{"XDG_DATA_HOME", m_root.At("data").c_str()};
   ScopedEnv m_configHome{"XDG_CONFIG_HOME", m_root.At("config").c_str()};
   ScopedEnv m_home{"HOME", m_root.At("home").c_str()};
-  LogCapture m_log;
-  tagIConsole* m_previousLog = nullptr;
 };
 
 // ---- Name rules, with the executable's folder as the rules' current directory ----

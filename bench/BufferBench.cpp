@@ -4,52 +4,20 @@
 // (buffer / plain; below 1 the buffer is faster).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "Files/Buffer/Buffer_Fast.h"
 #include "Files/Buffer/Buffer_Standard.h"
+#include "bench/BenchSupport.h"
 
 namespace {
 
 constexpr int kValues = 10000;
 const char kText[] = "a string of thirty-one bytes...";
 
-template <typename Work>
-double TimeNs(Work&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  benchmark::ClobberMemory();
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-}
-
-template <typename Engine, typename Plain>
-void Compare(benchmark::State& state, Engine&& engine, Plain&& plain) {
-  TimeNs(engine);
-  TimeNs(plain);
-  double engineNs = 0;
-  double plainNs = 0;
-  for (auto _ : state) {
-    const double e = TimeNs(engine);
-    const double p = TimeNs(plain);
-    engineNs += e;
-    plainNs += p;
-    state.SetIterationTime(e * 1e-9);
-  }
-  const double total = static_cast<double>(state.iterations()) * kValues;
-  state.counters["buffer_ns_per_value"] = engineNs / total;
-  state.counters["plain_ns_per_value"] = plainNs / total;
-  state.counters["ratio"] = engineNs / plainNs;
-}
-
-ScriptValue Number(double real) {
-  ScriptValue value = {};
-  value.kind = VALUE_REAL;
-  value.real = real;
-  return value;
-}
+constexpr bench::PairNames kNames = {"buffer", "plain", "value"};
 
 // One value's bytes as the plain side writes them.
 template <int Type>
@@ -65,20 +33,25 @@ void Encode(uint8_t* out, int i) {
   }
 }
 
+// A buffer of that many bytes with alignment 1: the fast kind, or a fixed standard one.
+template <bool Fast>
+std::unique_ptr<IBuffer> FixedBuffer(int bytes) {
+  if constexpr (Fast) {
+    return std::make_unique<Buffer_Fast>(bytes, 1);
+  } else {
+    return std::make_unique<Buffer_Standard>(bytes, BUFFER_FIXED, 1);
+  }
+}
+
 template <int Type, bool Fast>
 void BM_BufferWrite(benchmark::State& state) {
   const int size = Buffer_SizeOfType(Type);
-  std::unique_ptr<IBuffer> buffer;
-  if constexpr (Fast) {
-    buffer = std::make_unique<Buffer_Fast>(size * kValues, 1);
-  } else {
-    buffer = std::make_unique<Buffer_Standard>(size * kValues, BUFFER_FIXED, 1);
-  }
+  const std::unique_ptr<IBuffer> buffer = FixedBuffer<Fast>(size * kValues);
   std::vector<ScriptValue> values;
-  for (int i = 0; i < kValues; ++i) values.push_back(Number(Type == BUFFER_F64 ? i * 0.5 : i));
+  for (int i = 0; i < kValues; ++i) values.push_back(bench::Real(Type == BUFFER_F64 ? i * 0.5 : i));
   std::vector<uint8_t> plain(static_cast<size_t>(size) * kValues);
-  Compare(
-      state,
+  bench::Compare(
+      state, kNames, kValues,
       [&] {
         buffer->Seek(0, 0);
         for (const ScriptValue& value : values) buffer->Write(Type, &value);
@@ -95,17 +68,12 @@ void BM_BufferWrite(benchmark::State& state) {
 template <int Type, bool Fast>
 void BM_BufferRead(benchmark::State& state) {
   const int size = Buffer_SizeOfType(Type);
-  std::unique_ptr<IBuffer> buffer;
-  if constexpr (Fast) {
-    buffer = std::make_unique<Buffer_Fast>(size * kValues, 1);
-  } else {
-    buffer = std::make_unique<Buffer_Standard>(size * kValues, BUFFER_FIXED, 1);
-  }
+  const std::unique_ptr<IBuffer> buffer = FixedBuffer<Fast>(size * kValues);
   std::vector<uint8_t> plain(static_cast<size_t>(size) * kValues, 1);
-  ScriptValue result = Number(0);
+  ScriptValue result = bench::Real(0);
   double sum = 0;
-  Compare(
-      state,
+  bench::Compare(
+      state, kNames, kValues,
       [&] {
         buffer->Seek(0, 0);
         for (int i = 0; i < kValues; ++i) {
@@ -137,8 +105,8 @@ void BM_BufferWriteString(benchmark::State& state) {
   ScriptValue text = {};
   ScriptValue_SetString(&text, kText);
   std::vector<uint8_t> plain(bytes * kValues);
-  Compare(
-      state,
+  bench::Compare(
+      state, kNames, kValues,
       [&] {
         buffer.Seek(0, 0);
         for (int i = 0; i < kValues; ++i) buffer.Write(BUFFER_STRING, &text);
@@ -154,10 +122,10 @@ void BM_BufferReadString(benchmark::State& state) {
   Buffer_Standard buffer(static_cast<int>(bytes * kValues), BUFFER_FIXED, 1);
   for (int i = 0; i < kValues; ++i) memcpy(buffer.GetData() + i * bytes, kText, bytes);
   std::vector<uint8_t> plain(buffer.GetData(), buffer.GetData() + bytes * kValues);
-  ScriptValue result = Number(0);
+  ScriptValue result = bench::Real(0);
   std::vector<char> copy(bytes);
-  Compare(
-      state,
+  bench::Compare(
+      state, kNames, kValues,
       [&] {
         buffer.Seek(0, 0);
         for (int i = 0; i < kValues; ++i) buffer.Read(BUFFER_STRING, &result);

@@ -8,23 +8,15 @@
 // or the dispatch. Reported: ns per instance-step of both and their ratio (pass / plain).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
-#include "Files/Code/Code.h"
 #include "Files/Code/Instance.h"
 #include "Files/Object/Collision.h"
-#include "Files/Object/Object.h"
-#include "Files/Object/ObjectLists.h"
 #include "Files/Options/GameOptions.h"
-#include "Files/Room/Room.h"
-#include "Files/Run/Run.h"
-#include "Files/Runner/GameChunk.h"
-#include "Files/Runner/GameHeader.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
+#include "bench/BenchWorld.h"
 #include "tools/DataWriter/WorldChunks.h"
 
 namespace {
@@ -44,50 +36,31 @@ const CompiledFunctionEntry kFunctions[] = {
     {"ozl_Object_obj_b_Collision_obj_a", reinterpret_cast<void*>(&HitEvent)},
 };
 
-CGameChunk Chunk(std::vector<uint8_t>& data, const char* tag) {
-  for (size_t at = 8; at + 8 <= data.size();) {
-    uint32_t length = 0;
-    std::memcpy(&length, &data[at + 4], 4);
-    const uint32_t size = static_cast<uint32_t>(data.size());
-    if (std::memcmp(&data[at], tag, 4) == 0) return CGameChunk(tag, data.data(), size, static_cast<uint32_t>(at + 8), length);
-    at += 8 + length;
-  }
-  return CGameChunk(tag, data.data(), static_cast<uint32_t>(data.size()), static_cast<uint32_t>(data.size()), 0);
-}
-
 float Wrap(float value, float size) { return value >= size ? value - size : value < 0.0f ? value + size : value; }
 
-class CWorld {
- public:
-  CWorld() {
-    Option_SetFlags(0);
-    const int32_t sprite = Sprite_AddEmpty();
-    CSprite* const data = Sprite_Data(sprite);
-    data->width = data->height = kBoxSize;
-    data->bbox = {0, 0, kBoxSize - 1, kBoxSize - 1};
-    data->frameCount = 1;
-    data->precise = 0;
+// obj_a and obj_b on one 16 x 16 sprite, each with a collision event with the other.
+std::vector<DataWriter::ObjectRecord> Objects() {
+  Option_SetFlags(0);
+  const int32_t sprite = Sprite_AddEmpty();
+  CSprite* const data = Sprite_Data(sprite);
+  data->width = data->height = kBoxSize;
+  data->bbox = {0, 0, kBoxSize - 1, kBoxSize - 1};
+  data->frameCount = 1;
+  data->precise = 0;
+  DataWriter::ObjectRecord a;
+  a.name = "obj_a";
+  a.sprite = sprite;
+  a.events[EVENT_COLLISION] = {{1, {0}}};
+  DataWriter::ObjectRecord b;
+  b.name = "obj_b";
+  b.sprite = sprite;
+  b.events[EVENT_COLLISION] = {{0, {1}}};
+  return {a, b};
+}
 
-    DataWriter::CDataWriter w;
-    DataWriter::GameHeader header;
-    w.Chunk("GEN8", [&](DataWriter::CDataWriter& c) { DataWriter::WriteGEN8(c, header); });
-    DataWriter::ObjectRecord a;
-    a.name = "obj_a";
-    a.sprite = sprite;
-    a.events[EVENT_COLLISION] = {{1, {0}}};
-    DataWriter::ObjectRecord b;
-    b.name = "obj_b";
-    b.sprite = sprite;
-    b.events[EVENT_COLLISION] = {{0, {1}}};
-    w.Chunk("OBJT", [&](DataWriter::CDataWriter& c) { DataWriter::WriteOBJT(c, {a, b}, header.bytecodeVersion); });
-    m_data = w.Finish();
-    Code_SetCompiledFunctions(kFunctions, 2);
-    GEN8_Load(Chunk(m_data, "GEN8"));
-    Object_Init();
-    Object_Load(Chunk(m_data, "OBJT"));
-    ObjectLists_Build();
-    g_RunRoom = &m_room;
-    NewRoom = kNewRoomNone;
+class CWorld : public bench::CObjectWorld {
+ public:
+  CWorld() : CObjectWorld(Objects(), kFunctions, 2) {
     // A fixed scatter: positions and speeds from a small linear congruential sequence.
     uint32_t seed = 12345;
     const auto next = [&seed](float range) {
@@ -100,15 +73,6 @@ class CWorld {
       instance->ChangeVSpeed(next(4.0f) - 2.0f);
       (i % 2 == 0 ? m_a : m_b).push_back(instance);
     }
-  }
-  ~CWorld() {
-    g_RunRoom = nullptr;
-    m_room.DeleteAllInstances();
-    ObjectLists_Free();
-    Object_FreeAll();
-    Sprite_FreeAll();
-    Code_SetCompiledFunctions(nullptr, 0);
-    GameHeader_Reset();
   }
 
   void Move(std::vector<CInstance*>& instances) {
@@ -151,19 +115,11 @@ class CWorld {
   }
 
  private:
-  std::vector<uint8_t> m_data;
-  CRoom m_room;
   std::vector<CInstance*> m_a;
   std::vector<CInstance*> m_b;
   std::vector<InstanceBox> m_boxesA;
   std::vector<InstanceBox> m_boxesB;
 };
-
-double SecondsOf(CWorld& world, void (CWorld::*step)()) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int s = 0; s < kSteps; ++s) (world.*step)();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void BM_CollisionListMode(benchmark::State& state) {
   CWorld world;
@@ -173,10 +129,10 @@ void BM_CollisionListMode(benchmark::State& state) {
   int64_t plainHits = 0;
   for (auto _ : state) {
     g_hits = 0;
-    pass = SecondsOf(world, &CWorld::Pass);
+    pass = bench::SecondsOf(world, &CWorld::Pass, kSteps);
     passHits = g_hits;
     g_hits = 0;
-    plain = SecondsOf(world, &CWorld::Plain);
+    plain = bench::SecondsOf(world, &CWorld::Plain, kSteps);
     plainHits = g_hits;
     state.SetIterationTime(pass);
   }

@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +19,7 @@
 #include "Files/Support/DataStructuresGrid.h"
 #include "Files/Support/DataStructuresList.h"
 #include "Files/Support/DataStructuresMap.h"
+#include "bench/BenchSupport.h"
 
 namespace {
 
@@ -34,41 +34,7 @@ struct PlainCell {
   uint32_t kind;
 };
 
-ScriptValue RealValue(double real) {
-  ScriptValue value;
-  value.real = real;
-  value.flags = 0;
-  value.kind = VALUE_REAL;
-  return value;
-}
-
-template <typename Work>
-double TimeNs(Work&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  benchmark::ClobberMemory();
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Runs engine and plain work once per iteration each and reports the ratio.
-template <typename Engine, typename Plain>
-void Compare(benchmark::State& state, double operations, Engine&& engine, Plain&& plain) {
-  TimeNs(engine);  // warm both
-  TimeNs(plain);
-  double engineNs = 0;
-  double plainNs = 0;
-  for (auto _ : state) {
-    const double e = TimeNs(engine);
-    const double p = TimeNs(plain);
-    engineNs += e;
-    plainNs += p;
-    state.SetIterationTime(e * 1e-9);
-  }
-  const double total = static_cast<double>(state.iterations()) * operations;
-  state.counters["engine_ns_per_op"] = engineNs / total;
-  state.counters["plain_ns_per_op"] = plainNs / total;
-  state.counters["ratio"] = engineNs / plainNs;
-}
+constexpr bench::PairNames kNames = {"engine", "plain", "op"};
 
 std::vector<std::string> Keys() {
   std::vector<std::string> keys;
@@ -80,7 +46,7 @@ std::vector<std::string> Keys() {
 std::vector<ScriptValue> KeyValues(const std::vector<std::string>& keys) {
   std::vector<ScriptValue> values(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) {
-    values[i] = RealValue(0);
+    values[i] = bench::Real(0);
     ScriptValue_SetString(&values[i], keys[i].c_str());
   }
   return values;
@@ -90,12 +56,32 @@ void FreeValues(std::vector<ScriptValue>& values) {
   for (ScriptValue& value : values) ScriptValue_FreeToUndefined(&value);
 }
 
+// The kCount keys mapped to their index both ways: a container map and a plain one. The key
+// values go with it.
+struct FilledMaps {
+  std::vector<std::string> keys = Keys();
+  std::vector<ScriptValue> keyValues = KeyValues(keys);
+  CDS_Map map;
+  std::unordered_map<std::string, PlainCell> plain;
+
+  FilledMaps() {
+    CRC32_InitTable();
+    for (int i = 0; i < kCount; ++i) {
+      map.Add(keyValues[i], bench::Real(i));
+      plain[keys[i]] = PlainCell{static_cast<double>(i), 0, 0};
+    }
+  }
+  ~FilledMaps() { FreeValues(keyValues); }
+  FilledMaps(const FilledMaps&) = delete;
+  FilledMaps& operator=(const FilledMaps&) = delete;
+};
+
 void BM_ListAppend(benchmark::State& state) {
-  Compare(
-      state, kCount,
+  bench::Compare(
+      state, kNames, kCount,
       [] {
         CDS_List list;
-        for (int i = 0; i < kCount; ++i) list.Add(RealValue(i));
+        for (int i = 0; i < kCount; ++i) list.Add(bench::Real(i));
         benchmark::DoNotOptimize(list.Cells());
       },
       [] {
@@ -110,11 +96,11 @@ void BM_ListIndexedRead(benchmark::State& state) {
   CDS_List list;
   std::vector<PlainCell> plain;
   for (int i = 0; i < kCount; ++i) {
-    list.Add(RealValue(i));
+    list.Add(bench::Real(i));
     plain.push_back(PlainCell{static_cast<double>(i), 0, 0});
   }
-  Compare(
-      state, kCount,
+  bench::Compare(
+      state, kNames, kCount,
       [&] {
         double sum = 0;
         for (int i = 0; i < kCount; ++i) {
@@ -138,12 +124,12 @@ void BM_MapSet(benchmark::State& state) {
   CRC32_InitTable();
   const std::vector<std::string> keys = Keys();
   std::vector<ScriptValue> keyValues = KeyValues(keys);
-  Compare(
-      state, kCount * 2,
+  bench::Compare(
+      state, kNames, kCount * 2,
       [&] {
         CDS_Map map;
         for (int round = 0; round < 2; ++round) {  // adds, then sets over present keys
-          for (int i = 0; i < kCount; ++i) map.Set(keyValues[i], RealValue(i + round), nullptr);
+          for (int i = 0; i < kCount; ++i) map.Set(keyValues[i], bench::Real(i + round), nullptr);
         }
         benchmark::DoNotOptimize(map.Size());
       },
@@ -159,20 +145,14 @@ void BM_MapSet(benchmark::State& state) {
 BENCHMARK(BM_MapSet)->UseManualTime();
 
 void BM_MapFind(benchmark::State& state) {
-  CRC32_InitTable();
-  const std::vector<std::string> keys = Keys();
-  std::vector<ScriptValue> keyValues = KeyValues(keys);
+  const FilledMaps maps;
+  const CDS_Map& map = maps.map;
+  const std::unordered_map<std::string, PlainCell>& plain = maps.plain;
   // Looked up with keys made apart from the stored ones, as a script's texts are.
-  std::vector<ScriptValue> lookups = KeyValues(keys);
+  std::vector<ScriptValue> lookups = KeyValues(maps.keys);
   const std::vector<std::string> plainLookups = Keys();
-  CDS_Map map;
-  std::unordered_map<std::string, PlainCell> plain;
-  for (int i = 0; i < kCount; ++i) {
-    map.Add(keyValues[i], RealValue(i));
-    plain[keys[i]] = PlainCell{static_cast<double>(i), 0, 0};
-  }
-  Compare(
-      state, kCount,
+  bench::Compare(
+      state, kNames, kCount,
       [&] {
         double sum = 0;
         for (int i = 0; i < kCount; ++i) {
@@ -190,33 +170,35 @@ void BM_MapFind(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
       });
   FreeValues(lookups);
-  FreeValues(keyValues);
 }
 BENCHMARK(BM_MapFind)->UseManualTime();
 
-// The plain grid checks its bounds against its run-time size, as the engine grid does.
-struct PlainSize {
+// A kGridSide square grid both ways. The plain grid checks its bounds against its run-time size,
+// as the engine grid does.
+struct Grids {
+  CDS_Grid grid;
+  std::vector<PlainCell> plain = std::vector<PlainCell>(kGridSide * kGridSide);
   int width = kGridSide;
   int height = kGridSide;
-  PlainSize() {
+  Grids() {
+    grid.Init(kGridSide, kGridSide);
     benchmark::DoNotOptimize(width);
     benchmark::DoNotOptimize(height);
   }
 };
 
 void BM_GridWrite(benchmark::State& state) {
-  CDS_Grid grid;
-  grid.Init(kGridSide, kGridSide);
-  std::vector<PlainCell> plain(kGridSide * kGridSide);
-  const PlainSize size;
-  const int width = size.width;
-  const int height = size.height;
-  Compare(
-      state, kGridSide * kGridSide,
+  Grids grids;
+  CDS_Grid& grid = grids.grid;
+  std::vector<PlainCell>& plain = grids.plain;
+  const int width = grids.width;
+  const int height = grids.height;
+  bench::Compare(
+      state, kNames, kGridSide * kGridSide,
       [&] {
         for (int y = 0; y < kGridSide; ++y) {
           for (int x = 0; x < kGridSide; ++x) {
-            if (grid.Inside(x, y)) grid.SetCell(x, y, RealValue(x + y));
+            if (grid.Inside(x, y)) grid.SetCell(x, y, bench::Real(x + y));
           }
         }
         benchmark::DoNotOptimize(grid.Cells());
@@ -233,20 +215,19 @@ void BM_GridWrite(benchmark::State& state) {
 BENCHMARK(BM_GridWrite)->UseManualTime();
 
 void BM_GridRead(benchmark::State& state) {
-  CDS_Grid grid;
-  grid.Init(kGridSide, kGridSide);
-  std::vector<PlainCell> plain(kGridSide * kGridSide);
-  const PlainSize size;
-  const int width = size.width;
-  const int height = size.height;
+  Grids grids;
+  CDS_Grid& grid = grids.grid;
+  std::vector<PlainCell>& plain = grids.plain;
+  const int width = grids.width;
+  const int height = grids.height;
   for (int y = 0; y < kGridSide; ++y) {
     for (int x = 0; x < kGridSide; ++x) {
-      grid.SetCell(x, y, RealValue(x * y));
+      grid.SetCell(x, y, bench::Real(x * y));
       plain[x + y * kGridSide] = PlainCell{static_cast<double>(x * y), 0, 0};
     }
   }
-  Compare(
-      state, kGridSide * kGridSide,
+  bench::Compare(
+      state, kNames, kGridSide * kGridSide,
       [&] {
         double sum = 0;
         for (int x = 0; x < kGridSide; ++x) {
@@ -279,17 +260,17 @@ void PlainAppendHex(std::string* text, const void* bytes, size_t n) {
   }
 }
 
-std::string PlainWrite(const std::unordered_map<std::string, double>& map) {
+std::string PlainWrite(const std::unordered_map<std::string, PlainCell>& map) {
   std::string text;
   const int32_t header[2] = {402, static_cast<int32_t>(map.size())};
   PlainAppendHex(&text, header, sizeof header);
-  for (const auto& [key, value] : map) {
+  for (const auto& [key, cell] : map) {
     const int32_t keyHeader[2] = {1, static_cast<int32_t>(key.size())};
     PlainAppendHex(&text, keyHeader, sizeof keyHeader);
     PlainAppendHex(&text, key.data(), key.size());
     const int32_t kind = 0;
     PlainAppendHex(&text, &kind, sizeof kind);
-    PlainAppendHex(&text, &value, sizeof value);
+    PlainAppendHex(&text, &cell.real, sizeof cell.real);
   }
   return text;
 }
@@ -322,59 +303,35 @@ std::unordered_map<std::string, double> PlainRead(const std::string& text) {
 }
 
 void BM_MapTextWrite(benchmark::State& state) {
-  CRC32_InitTable();
-  const std::vector<std::string> keys = Keys();
-  std::vector<ScriptValue> keyValues = KeyValues(keys);
-  CDS_Map map;
-  std::unordered_map<std::string, double> plain;
-  for (int i = 0; i < kCount; ++i) {
-    map.Add(keyValues[i], RealValue(i));
-    plain[keys[i]] = i;
-  }
-  Compare(
-      state, kCount, [&] { benchmark::DoNotOptimize(map.WriteToString()); },
-      [&] { benchmark::DoNotOptimize(PlainWrite(plain)); });
-  FreeValues(keyValues);
+  const FilledMaps maps;
+  bench::Compare(
+      state, kNames, kCount, [&] { benchmark::DoNotOptimize(maps.map.WriteToString()); },
+      [&] { benchmark::DoNotOptimize(PlainWrite(maps.plain)); });
 }
 BENCHMARK(BM_MapTextWrite)->UseManualTime();
 
 void BM_MapTextRead(benchmark::State& state) {
-  CRC32_InitTable();
-  const std::vector<std::string> keys = Keys();
-  std::vector<ScriptValue> keyValues = KeyValues(keys);
-  CDS_Map source;
-  std::unordered_map<std::string, double> plain;
-  for (int i = 0; i < kCount; ++i) {
-    source.Add(keyValues[i], RealValue(i));
-    plain[keys[i]] = i;
-  }
-  const std::string text = source.WriteToString();
-  const std::string plainText = PlainWrite(plain);
-  Compare(
-      state, kCount,
+  const FilledMaps maps;
+  const std::string text = maps.map.WriteToString();
+  const std::string plainText = PlainWrite(maps.plain);
+  bench::Compare(
+      state, kNames, kCount,
       [&] {
         CDS_Map map;
         map.ReadFromString(text.c_str(), false);
         benchmark::DoNotOptimize(map.Size());
       },
       [&] { benchmark::DoNotOptimize(PlainRead(plainText).size()); });
-  FreeValues(keyValues);
 }
 BENCHMARK(BM_MapTextRead)->UseManualTime();
 
 // The specified walks and sorts: measured and reported, not held to a figure.
 void BM_MapWalkByKey(benchmark::State& state) {
-  CRC32_InitTable();
-  const std::vector<std::string> keys = Keys();
-  std::vector<ScriptValue> keyValues = KeyValues(keys);
-  CDS_Map map;
-  std::unordered_map<std::string, PlainCell> plain;
-  for (int i = 0; i < kCount; ++i) {
-    map.Add(keyValues[i], RealValue(i));
-    plain[keys[i]] = PlainCell{static_cast<double>(i), 0, 0};
-  }
-  Compare(
-      state, kCount,
+  const FilledMaps maps;
+  const CDS_Map& map = maps.map;
+  const std::unordered_map<std::string, PlainCell>& plain = maps.plain;
+  bench::Compare(
+      state, kNames, kCount,
       [&] {
         int walked = 0;
         for (const DsMapPair* pair = map.FindFirst(); pair; pair = map.FindNext(pair->key)) ++walked;
@@ -385,18 +342,17 @@ void BM_MapWalkByKey(benchmark::State& state) {
         for (const auto& entry : plain) walked += entry.second.kind == 0;
         benchmark::DoNotOptimize(walked);
       });
-  FreeValues(keyValues);
 }
 BENCHMARK(BM_MapWalkByKey)->UseManualTime();
 
 void BM_ListSort(benchmark::State& state) {
   std::vector<double> numbers;
   for (int i = 0; i < kSortLength; ++i) numbers.push_back((i * 7919) % kSortLength);
-  Compare(
-      state, kSortLength,
+  bench::Compare(
+      state, kNames, kSortLength,
       [&] {
         CDS_List list;
-        for (const double n : numbers) list.Add(RealValue(n));
+        for (const double n : numbers) list.Add(bench::Real(n));
         list.Sort(true);
         benchmark::DoNotOptimize(list.Cells());
       },
@@ -410,12 +366,12 @@ void BM_ListSort(benchmark::State& state) {
 BENCHMARK(BM_ListSort)->UseManualTime();
 
 void BM_GridSort(benchmark::State& state) {
-  Compare(
-      state, kGridSide,
+  bench::Compare(
+      state, kNames, kGridSide,
       [&] {
         CDS_Grid grid;
         grid.Init(kGridSide, kGridSide);
-        for (int y = 0; y < kGridSide; ++y) grid.SetCell(0, y, RealValue((y * 7919) % kGridSide));
+        for (int y = 0; y < kGridSide; ++y) grid.SetCell(0, y, bench::Real((y * 7919) % kGridSide));
         grid.Sort(0, 1);
         benchmark::DoNotOptimize(grid.Cells());
       },

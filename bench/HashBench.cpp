@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <random>
 #include <unordered_map>
@@ -13,6 +12,7 @@
 
 #include "Files/Code/ScriptValue.h"
 #include "Platform/Hash.h"
+#include "bench/BenchSupport.h"
 
 namespace {
 
@@ -26,40 +26,23 @@ std::vector<int32_t> Keys(int count, bool dense) {
   return keys;
 }
 
-template <typename Work>
-double TimeNs(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  benchmark::ClobberMemory();
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-}
-
 ScriptValue* CellFor(int32_t key) { return reinterpret_cast<ScriptValue*>(static_cast<uintptr_t>(key) * 16 + 16); }
 
 // Builds a map of n keys from the slot map's first size of 8, as an object's slot map grows.
 void BM_Insert(benchmark::State& state) {
   const std::vector<int32_t> keys = Keys(static_cast<int>(state.range(0)), state.range(1) != 0);
-  double engineNs = 0;
-  double stdNs = 0;
-  for (auto _ : state) {
-    const double e = TimeNs([&] {
-      SlotMap map(8);
-      for (const int32_t key : keys) map.Insert(key, CellFor(key));
-      benchmark::DoNotOptimize(map.Count());
-    });
-    const double s = TimeNs([&] {
-      std::unordered_map<int32_t, ScriptValue*> map;
-      for (const int32_t key : keys) map.emplace(key, CellFor(key));
-      benchmark::DoNotOptimize(map.size());
-    });
-    engineNs += e;
-    stdNs += s;
-    state.SetIterationTime(e * 1e-9);
-  }
-  const double inserts = static_cast<double>(state.iterations()) * static_cast<double>(keys.size());
-  state.counters["chashmap_ns_per_insert"] = engineNs / inserts;
-  state.counters["std_ns_per_insert"] = stdNs / inserts;
-  state.counters["ratio"] = engineNs / stdNs;
+  bench::Compare(
+      state, {"chashmap", "std", "insert"}, static_cast<double>(keys.size()),
+      [&] {
+        SlotMap map(8);
+        for (const int32_t key : keys) map.Insert(key, CellFor(key));
+        benchmark::DoNotOptimize(map.Count());
+      },
+      [&] {
+        std::unordered_map<int32_t, ScriptValue*> map;
+        for (const int32_t key : keys) map.emplace(key, CellFor(key));
+        benchmark::DoNotOptimize(map.size());
+      });
 }
 BENCHMARK(BM_Insert)->Args({16, 1})->Args({256, 1})->Args({256, 0})->Args({65536, 0})->UseManualTime();
 
@@ -74,27 +57,18 @@ void BM_Lookup(benchmark::State& state) {
   }
   std::vector<int32_t> order = keys;
   std::shuffle(order.begin(), order.end(), std::mt19937(7));
-  double engineNs = 0;
-  double stdNs = 0;
-  for (auto _ : state) {
-    const double e = TimeNs([&] {
-      uintptr_t sum = 0;
-      for (const int32_t key : order) sum += reinterpret_cast<uintptr_t>(*engine.FindValue(key));
-      benchmark::DoNotOptimize(sum);
-    });
-    const double s = TimeNs([&] {
-      uintptr_t sum = 0;
-      for (const int32_t key : order) sum += reinterpret_cast<uintptr_t>(plain.find(key)->second);
-      benchmark::DoNotOptimize(sum);
-    });
-    engineNs += e;
-    stdNs += s;
-    state.SetIterationTime(e * 1e-9);
-  }
-  const double lookups = static_cast<double>(state.iterations()) * static_cast<double>(order.size());
-  state.counters["chashmap_ns_per_lookup"] = engineNs / lookups;
-  state.counters["std_ns_per_lookup"] = stdNs / lookups;
-  state.counters["ratio"] = engineNs / stdNs;
+  bench::Compare(
+      state, {"chashmap", "std", "lookup"}, static_cast<double>(order.size()),
+      [&] {
+        uintptr_t sum = 0;
+        for (const int32_t key : order) sum += reinterpret_cast<uintptr_t>(*engine.FindValue(key));
+        benchmark::DoNotOptimize(sum);
+      },
+      [&] {
+        uintptr_t sum = 0;
+        for (const int32_t key : order) sum += reinterpret_cast<uintptr_t>(plain.find(key)->second);
+        benchmark::DoNotOptimize(sum);
+      });
 }
 BENCHMARK(BM_Lookup)->Args({16, 1})->Args({256, 1})->Args({256, 0})->Args({65536, 0})->UseManualTime();
 

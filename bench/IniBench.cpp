@@ -4,12 +4,12 @@
 // INI and plain nanoseconds per key and their ratio (INI / plain).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Files/Base/IniFile.h"
+#include "bench/BenchSupport.h"
 
 namespace {
 
@@ -28,37 +28,12 @@ std::string IniText() {
   return text;
 }
 
-template <typename Work>
-double TimeNs(Work&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  benchmark::ClobberMemory();
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-}
-
-template <typename Engine, typename Plain>
-void Compare(benchmark::State& state, Engine&& engine, Plain&& plain) {
-  TimeNs(engine);
-  TimeNs(plain);
-  double engineNs = 0;
-  double plainNs = 0;
-  for (auto _ : state) {
-    const double e = TimeNs(engine);
-    const double p = TimeNs(plain);
-    engineNs += e;
-    plainNs += p;
-    state.SetIterationTime(e * 1e-9);
-  }
-  const double total = static_cast<double>(state.iterations()) * kKeys;
-  state.counters["ini_ns_per_key"] = engineNs / total;
-  state.counters["plain_ns_per_key"] = plainNs / total;
-  state.counters["ratio"] = engineNs / plainNs;
-}
+constexpr bench::PairNames kNames = {"ini", "plain", "key"};
 
 void BM_IniParse(benchmark::State& state) {
   const std::string text = IniText();
-  Compare(
-      state,
+  bench::Compare(
+      state, kNames, kKeys,
       [&] {
         IniFile ini;
         ini.OpenFromString(text.c_str());
@@ -89,8 +64,8 @@ void BM_IniWrite(benchmark::State& state) {
     pieces.push_back("[" + section.name + "]\r\n");
     for (const IniKey& key : section.keys) pieces.push_back(key.name + "=\"" + key.value + "\"\r\n");
   }
-  Compare(
-      state, [&] { benchmark::DoNotOptimize(ini.Serialize()); },
+  bench::Compare(
+      state, kNames, kKeys, [&] { benchmark::DoNotOptimize(ini.Serialize()); },
       [&] {
         std::string text;
         for (const std::string& piece : pieces) text += piece;

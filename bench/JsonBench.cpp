@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <json-c/json.h>
 
-#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "Files/Support/DataStructuresMap.h"
 #include "Files/Support/Json.h"
 #include "Platform/MemoryManager.h"
+#include "bench/BenchSupport.h"
 
 namespace {
 
@@ -46,40 +46,13 @@ int32_t EngineMap(const std::vector<Entry>& entries) {
   return handle;
 }
 
-template <typename Work>
-double TimeNs(Work&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  benchmark::ClobberMemory();
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-}
-
-template <typename Engine, typename Plain, typename After>
-void Compare(benchmark::State& state, Engine&& engine, Plain&& plain, After&& after) {
-  TimeNs(engine);
-  after();
-  TimeNs(plain);
-  double engineNs = 0;
-  double plainNs = 0;
-  for (auto _ : state) {
-    const double e = TimeNs(engine);
-    after();
-    const double p = TimeNs(plain);
-    engineNs += e;
-    plainNs += p;
-    state.SetIterationTime(e * 1e-9);
-  }
-  const double total = static_cast<double>(state.iterations()) * kEntries;
-  state.counters["engine_ns_per_entry"] = engineNs / total;
-  state.counters["plain_ns_per_entry"] = plainNs / total;
-  state.counters["ratio"] = engineNs / plainNs;
-}
+constexpr bench::PairNames kNames = {"engine", "plain", "entry"};
 
 void BM_JsonEncode(benchmark::State& state) {
   const std::vector<Entry> entries = Entries();
   const int32_t map = EngineMap(entries);
-  Compare(
-      state,
+  bench::Compare(
+      state, kNames, kEntries,
       [&] {
         char* text = nullptr;
         Json_EncodeMap(map, &text);
@@ -108,8 +81,8 @@ void BM_JsonDecode(benchmark::State& state) {
   Json_EncodeMap(source, &text);
   g_DsMapTable.Release(source);
   int32_t decoded = -1;
-  Compare(
-      state, [&] { decoded = Json_DecodeToMap(text, -1); },
+  bench::Compare(
+      state, kNames, kEntries, [&] { decoded = Json_DecodeToMap(text, -1); },
       [&] {
         json_object* const object = json_tokener_parse(text);
         benchmark::DoNotOptimize(object);

@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -20,6 +19,7 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGame.h"
 #include "Files/Script/Script.h"
+#include "bench/BenchSupport.h"
 #include "host/gpu/null/NullDevice.h"
 #include "tools/DataWriter/GraphicsChunks.h"
 
@@ -134,14 +134,6 @@ void DecodePages(const std::vector<std::vector<uint8_t>>& pngs) {
   }
 }
 
-template <typename Work>
-double TimeNs(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  benchmark::ClobberMemory();
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_LoadGameAgainstPngDecode(benchmark::State& state) {
   GR_D3D_UseSystem(Null_CreateGraphicsSystem());
   if (!GR_D3D_Init(nullptr, 640, 480, 0)) {
@@ -159,10 +151,10 @@ void BM_LoadGameAgainstPngDecode(benchmark::State& state) {
   bool loaded = true;
   for (auto _ : state) {
     std::memcpy(copy.data(), data.container.data(), copy.size());  // the loader patches its data
-    const double l = TimeNs([&] {
+    const double l = bench::TimeNs([&] {
       loaded = GetHeaderInformation(copy.data(), size) && LoadGameChunks(copy.data(), size) && loaded;
     });
-    const double f = TimeNs([&] { DecodePages(data.pngs); });
+    const double f = bench::TimeNs([&] { DecodePages(data.pngs); });
     loadNs += l;
     floorNs += f;
     state.SetIterationTime(l * 1e-9);

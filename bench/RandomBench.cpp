@@ -3,11 +3,11 @@
 // time (below 1 the engine generator is faster).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <random>
 
 #include "Files/Code/Random.h"
+#include "bench/BenchSupport.h"
 
 namespace {
 
@@ -16,26 +16,21 @@ constexpr int kBatch = 4096;  // outputs per timed batch
 void BM_RandomNext(benchmark::State& state) {
   Random_SetSeed(20000);
   std::mt19937 plain(20000);
-  double engineNs = 0;
-  double plainNs = 0;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    uint32_t sum = 0;
-    for (int i = 0; i < kBatch; ++i) sum += Random_Next();
-    benchmark::DoNotOptimize(sum);
-    const double e = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kBatch; ++i) sum += plain();
-    benchmark::DoNotOptimize(sum);
-    const double p = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    engineNs += e;
-    plainNs += p;
-    state.SetIterationTime(e * 1e-9);
-  }
+  uint32_t sum = 0;
+  const bench::PairTimes times = bench::TimePair(
+      state,
+      [&] {
+        for (int i = 0; i < kBatch; ++i) sum += Random_Next();
+        benchmark::DoNotOptimize(sum);
+      },
+      [&] {
+        for (int i = 0; i < kBatch; ++i) sum += plain();
+        benchmark::DoNotOptimize(sum);
+      });
   const double outputs = static_cast<double>(state.iterations()) * kBatch;
-  state.counters["well512a_outputs_per_s"] = outputs / (engineNs * 1e-9);
-  state.counters["mt19937_outputs_per_s"] = outputs / (plainNs * 1e-9);
-  state.counters["ratio"] = engineNs / plainNs;
+  state.counters["well512a_outputs_per_s"] = outputs / (times.engineNs * 1e-9);
+  state.counters["mt19937_outputs_per_s"] = outputs / (times.plainNs * 1e-9);
+  state.counters["ratio"] = times.Ratio();
 }
 BENCHMARK(BM_RandomNext)->UseManualTime();
 

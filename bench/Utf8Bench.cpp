@@ -5,22 +5,14 @@
 #include <locale.h>
 #include <uchar.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "Files/Support/Utf8.h"
+#include "bench/BenchSupport.h"
 
 namespace {
-
-template <typename Work>
-double TimeNs(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  benchmark::ClobberMemory();
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Dialogue-like text: mostly ASCII with two- and three-byte characters mixed in.
 std::string MixedText(size_t bytes) {
@@ -57,18 +49,11 @@ void BM_Utf8Decode(benchmark::State& state) {
     librarySum = sum;
     benchmark::DoNotOptimize(librarySum);
   };
-  double engineNs = 0, libraryNs = 0;
-  for (auto _ : state) {
-    const double e = TimeNs(engineWork);
-    const double l = TimeNs(libraryWork);
-    engineNs += e;
-    libraryNs += l;
-    state.SetIterationTime(e * 1e-9);
-  }
+  const bench::PairTimes times = bench::TimePair(state, engineWork, libraryWork);
   uselocale(previous);
   freelocale(utf8);
   if (engineSum != librarySum) state.SkipWithError("the two decoders disagree");
-  state.counters["ratio"] = engineNs / libraryNs;
+  state.counters["ratio"] = times.Ratio();
 }
 BENCHMARK(BM_Utf8Decode)->Arg(64)->Arg(4096)->UseManualTime();
 
@@ -89,16 +74,9 @@ void BM_Utf8IndexOf(benchmark::State& state) {
     libraryIndex = characters;
     benchmark::DoNotOptimize(libraryIndex);
   };
-  double engineNs = 0, libraryNs = 0;
-  for (auto _ : state) {
-    const double e = TimeNs(engineWork);
-    const double l = TimeNs(libraryWork);
-    engineNs += e;
-    libraryNs += l;
-    state.SetIterationTime(e * 1e-9);
-  }
+  const bench::PairTimes times = bench::TimePair(state, engineWork, libraryWork);
   if (engineIndex != libraryIndex) state.SkipWithError("the two searches disagree");
-  state.counters["ratio"] = engineNs / libraryNs;
+  state.counters["ratio"] = times.Ratio();
 }
 BENCHMARK(BM_Utf8IndexOf)->Arg(64)->Arg(4096)->UseManualTime();
 

@@ -4,23 +4,15 @@
 // the shared string is cheaper.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "Files/Code/ScriptValue.h"
+#include "bench/BenchSupport.h"
 
 namespace {
 
 constexpr int kBatch = 1000;  // copies alive at once, as in an array of names
-
-template <typename Work>
-double TimeNs(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  benchmark::ClobberMemory();
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-}
 
 void BM_StringValueCopyFree(benchmark::State& state) {
   const std::string text(static_cast<size_t>(state.range(0)), 'n');
@@ -47,21 +39,7 @@ void BM_StringValueCopyFree(benchmark::State& state) {
     benchmark::DoNotOptimize(strings.data());
     for (std::string& s : strings) std::string().swap(s);
   };
-  valueWork();
-  stringWork();
-  double valueNs = 0;
-  double stringNs = 0;
-  for (auto _ : state) {
-    const double v = TimeNs(valueWork);
-    const double s = TimeNs(stringWork);
-    valueNs += v;
-    stringNs += s;
-    state.SetIterationTime(v * 1e-9);
-  }
-  const double pairs = static_cast<double>(state.iterations()) * kBatch;
-  state.counters["value_ns_per_copy_free"] = valueNs / pairs;
-  state.counters["std_string_ns_per_copy_free"] = stringNs / pairs;
-  state.counters["ratio"] = valueNs / stringNs;
+  bench::Compare(state, {"value", "std_string", "copy_free"}, kBatch, valueWork, stringWork);
   ScriptValue_FreeToUndefined(&source);
 }
 // 8 bytes fits std::string's inline buffer (no allocation); 64 and 1024 do not.

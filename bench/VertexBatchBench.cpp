@@ -5,13 +5,13 @@
 // batch's time over the copy's (the aim is at most 2).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/VertexBatch.h"
+#include "bench/BenchSupport.h"
 #include "host/gpu/null/NullDevice.h"
 
 namespace {
@@ -34,14 +34,6 @@ std::vector<Quad> PreparedQuads() {
   return quads;
 }
 
-template <typename Work>
-double TimeNs(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  benchmark::ClobberMemory();
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_BatchQuadsPerFrame(benchmark::State& state) {
   const int method = static_cast<int>(state.range(0));
   GR_D3D_UseSystem(Null_CreateGraphicsSystem());
@@ -57,29 +49,22 @@ void BM_BatchQuadsPerFrame(benchmark::State& state) {
   std::vector<Quad> copy(quads.size());
   Start_Frame();
 
-  double batchNs = 0;
-  double memcpyNs = 0;
-  for (auto _ : state) {
-    const double b = TimeNs([&] {
-      for (const Quad& quad : quads) {
-        void* at = GR_AllocVerts(4, texture, kLayoutColourUV, kVerticesPerQuad);
-        std::memcpy(at, quad.v, sizeof quad.v);
-      }
-      GraphicsFlush();
-      GR_BatchEndFrame();
-    });
-    const double m = TimeNs([&] {
-      std::memcpy(copy.data(), quads.data(), quads.size() * sizeof(Quad));
-      benchmark::DoNotOptimize(copy.data());
-    });
-    batchNs += b;
-    memcpyNs += m;
-    state.SetIterationTime(b * 1e-9);
-  }
-  const double quadsDone = static_cast<double>(state.iterations()) * kQuadsPerFrame;
-  state.counters["batch_ns_per_quad"] = batchNs / quadsDone;
-  state.counters["memcpy_ns_per_quad"] = memcpyNs / quadsDone;
-  state.counters["ratio"] = batchNs / memcpyNs;
+  // No warming run: the draw calls counted are those of the measured frames.
+  const bench::PairTimes times = bench::TimePair(
+      state,
+      [&] {
+        for (const Quad& quad : quads) {
+          void* at = GR_AllocVerts(4, texture, kLayoutColourUV, kVerticesPerQuad);
+          std::memcpy(at, quad.v, sizeof quad.v);
+        }
+        GraphicsFlush();
+        GR_BatchEndFrame();
+      },
+      [&] {
+        std::memcpy(copy.data(), quads.data(), quads.size() * sizeof(Quad));
+        benchmark::DoNotOptimize(copy.data());
+      });
+  bench::ReportPair(state, times, kQuadsPerFrame, {"batch", "memcpy", "quad"});
   state.counters["draw_calls_per_frame"] =
       static_cast<double>(GR_Batch_DrawCalls()) / static_cast<double>(state.iterations());
   GR_Batch_ResetDrawCalls();

@@ -9,19 +9,11 @@
 // ns per instance-step for each and the ratio to the plain loop.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstring>
 #include <vector>
 
-#include "Files/Code/Code.h"
 #include "Files/Code/Instance.h"
 #include "Files/Object/EventPasses.h"
-#include "Files/Object/Object.h"
-#include "Files/Object/ObjectLists.h"
-#include "Files/Room/Room.h"
-#include "Files/Run/Run.h"
-#include "Files/Runner/GameChunk.h"
-#include "Files/Runner/GameHeader.h"
+#include "bench/BenchWorld.h"
 #include "tools/DataWriter/WorldChunks.h"
 
 namespace {
@@ -37,51 +29,23 @@ const CompiledFunctionEntry kFunctions[] = {
     {"ozl_Object_obj_mover_Alarm_0", reinterpret_cast<void*>(&AlarmEvent)},
 };
 
-// The chunk with that tag in a container built by the writer.
-CGameChunk Chunk(std::vector<uint8_t>& data, const char* tag) {
-  for (size_t at = 8; at + 8 <= data.size();) {
-    uint32_t length = 0;
-    std::memcpy(&length, &data[at + 4], 4);
-    const uint32_t size = static_cast<uint32_t>(data.size());
-    if (std::memcmp(&data[at], tag, 4) == 0) return CGameChunk(tag, data.data(), size, static_cast<uint32_t>(at + 8), length);
-    at += 8 + length;
-  }
-  return CGameChunk(tag, data.data(), static_cast<uint32_t>(data.size()), static_cast<uint32_t>(data.size()), 0);
+// One object "obj_mover" with the two events.
+std::vector<DataWriter::ObjectRecord> Objects() {
+  DataWriter::ObjectRecord mover;
+  mover.name = "obj_mover";
+  mover.events[EVENT_STEP] = {{0, {0}}};
+  mover.events[EVENT_ALARM] = {{0, {1}}};
+  return {mover};
 }
 
-// One object "obj_mover" with the two events, read into the object table; the lists built.
-class CWorld {
+class CWorld : public bench::CObjectWorld {
  public:
-  explicit CWorld(int count) {
-    DataWriter::CDataWriter w;
-    DataWriter::GameHeader header;
-    w.Chunk("GEN8", [&](DataWriter::CDataWriter& c) { DataWriter::WriteGEN8(c, header); });
-    DataWriter::ObjectRecord mover;
-    mover.name = "obj_mover";
-    mover.events[EVENT_STEP] = {{0, {0}}};
-    mover.events[EVENT_ALARM] = {{0, {1}}};
-    w.Chunk("OBJT", [&](DataWriter::CDataWriter& c) { DataWriter::WriteOBJT(c, {mover}, header.bytecodeVersion); });
-    m_data = w.Finish();
-    Code_SetCompiledFunctions(kFunctions, 2);
-    GEN8_Load(Chunk(m_data, "GEN8"));
-    Object_Init();
-    Object_Load(Chunk(m_data, "OBJT"));
-    ObjectLists_Build();
-    g_RunRoom = &m_room;
-    NewRoom = kNewRoomNone;
+  explicit CWorld(int count) : CObjectWorld(Objects(), kFunctions, 2) {
     for (int i = 0; i < count; ++i) {
       CInstance* const instance = m_room.CreateInstance(static_cast<float>(i % 640), static_cast<float>(i / 640), 0);
       instance->m_alarm[0] = 1 + i % kAlarmPeriod;
       m_instances.push_back(instance);
     }
-  }
-  ~CWorld() {
-    g_RunRoom = nullptr;
-    m_room.DeleteAllInstances();
-    ObjectLists_Free();
-    Object_FreeAll();
-    Code_SetCompiledFunctions(nullptr, 0);
-    GameHeader_Reset();
   }
 
   void Passes() {
@@ -103,16 +67,8 @@ class CWorld {
   }
 
  private:
-  std::vector<uint8_t> m_data;
-  CRoom m_room;
   std::vector<CInstance*> m_instances;
 };
-
-double SecondsOf(CWorld& world, void (CWorld::*step)()) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int s = 0; s < kSteps; ++s) (world.*step)();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The world stepped kSteps times one way, then by the plain loop; the iteration time is the way
 // measured: the passes alone, or the whole game step.
@@ -122,8 +78,8 @@ void Measure(benchmark::State& state, void (CWorld::*step)()) {
   double measured = 0;
   double plain = 0;
   for (auto _ : state) {
-    measured = SecondsOf(world, step);
-    plain = SecondsOf(world, &CWorld::Plain);
+    measured = bench::SecondsOf(world, step, kSteps);
+    plain = bench::SecondsOf(world, &CWorld::Plain, kSteps);
     state.SetIterationTime(measured);
   }
   const double instanceSteps = static_cast<double>(count) * kSteps;

@@ -1,0 +1,94 @@
+#pragma once
+// What the benchmarks share: timing one piece of work, running the engine's work and its plain
+// alternative side by side in every iteration, and reporting both per operation with their
+// ratio (engine / plain; below 1 the engine is faster). The iteration time that Google Benchmark
+// sees is always the engine's.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include "Files/Code/ScriptValue.h"
+
+namespace bench {
+
+// The real value x, built field by field.
+inline ScriptValue Real(double x) {
+  ScriptValue value;
+  value.real = x;
+  value.flags = 0;
+  value.kind = VALUE_REAL;
+  return value;
+}
+
+// Nanoseconds one call of the work takes; what it wrote is made visible before the clock stops.
+template <typename Work>
+double TimeNs(Work&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  benchmark::ClobberMemory();
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Both sides' times summed over every iteration.
+struct PairTimes {
+  double engineNs = 0;
+  double plainNs = 0;
+  double Ratio() const { return engineNs / plainNs; }
+};
+
+// Times the engine's work, runs `between` untimed (to undo what the engine made before the plain
+// side runs), then times the plain work, once per iteration.
+template <typename Engine, typename Plain, typename Between>
+PairTimes TimePair(benchmark::State& state, Engine&& engine, Plain&& plain, Between&& between) {
+  PairTimes times;
+  for (auto _ : state) {
+    const double e = TimeNs(engine);
+    between();
+    const double p = TimeNs(plain);
+    times.engineNs += e;
+    times.plainNs += p;
+    state.SetIterationTime(e * 1e-9);
+  }
+  return times;
+}
+template <typename Engine, typename Plain>
+PairTimes TimePair(benchmark::State& state, Engine&& engine, Plain&& plain) {
+  return TimePair(state, engine, plain, [] {});
+}
+
+// The names in a comparison's counters: "<engine>_ns_per_<unit>" and "<plain>_ns_per_<unit>".
+struct PairNames {
+  const char* engine;
+  const char* plain;
+  const char* unit;
+};
+
+// Sets both sides' nanoseconds per operation (operationsPerIteration operations in each
+// iteration) and "ratio".
+inline void ReportPair(benchmark::State& state, const PairTimes& times, double operationsPerIteration,
+                       const PairNames& names) {
+  const double total = static_cast<double>(state.iterations()) * operationsPerIteration;
+  const std::string perUnit = std::string("_ns_per_") + names.unit;
+  state.counters[names.engine + perUnit] = times.engineNs / total;
+  state.counters[names.plain + perUnit] = times.plainNs / total;
+  state.counters["ratio"] = times.Ratio();
+}
+
+// The usual comparison: both sides run once untimed first (the first run pays for page faults,
+// pools and caches), then TimePair, then ReportPair.
+template <typename Engine, typename Plain, typename Between>
+void Compare(benchmark::State& state, const PairNames& names, double operationsPerIteration, Engine&& engine,
+             Plain&& plain, Between&& between) {
+  TimeNs(engine);
+  between();
+  TimeNs(plain);
+  ReportPair(state, TimePair(state, engine, plain, between), operationsPerIteration, names);
+}
+template <typename Engine, typename Plain>
+void Compare(benchmark::State& state, const PairNames& names, double operationsPerIteration, Engine&& engine,
+             Plain&& plain) {
+  Compare(state, names, operationsPerIteration, engine, plain, [] {});
+}
+
+}  // namespace bench

@@ -89,6 +89,8 @@ void DsCell_CopyOut(ScriptValue* out, const ScriptValue& cell, bool clearMarks) 
 
 namespace {
 
+const char* KindName(DsType kind) { return (kind > 0 && kind < DS_TYPE_COUNT) ? kDsTypeNames[kind] : "?"; }
+
 // An array owned by the cell that used to live at `oldAddress` follows it to `cell`. Addresses
 // are compared as numbers: the old place may already be freed.
 inline void FollowOwner(ScriptValue* cell, uintptr_t oldAddress) {
@@ -141,6 +143,55 @@ bool DsCells_Grow(ScriptValue** storage, int64_t cells) {
   return true;
 }
 
+bool DsCells_Append(DsType kind, ScriptValue** storage, int32_t* capacity, int32_t* used, const ScriptValue& value,
+                    int32_t growth) {
+  if (*used >= *capacity) {
+    if (&value >= *storage && &value < *storage + *capacity) {
+      ScriptValue held;
+      DsCell_Zero(&held);
+      held = value;
+      const bool stored = DsCells_Append(kind, storage, capacity, used, held, growth);
+      ScriptValue_FreeToUndefined(&held);
+      return stored;
+    }
+    const int64_t grown = static_cast<int64_t>(*used) + growth;
+    if (!DsCells_Grow(storage, grown)) {
+      DS_LogNoRoom(kind, grown);
+      return false;
+    }
+    *capacity = static_cast<int32_t>(grown);
+  }
+  DsCell_Store(&(*storage)[*used], value);
+  ++*used;
+  return true;
+}
+
+bool DsCells_CopyAll(DsType kind, ScriptValue** storage, int32_t* capacity, const ScriptValue* source,
+                     int32_t sourceCapacity) {
+  if (!DsCells_Grow(storage, sourceCapacity)) {
+    DS_LogNoRoom(kind, sourceCapacity);
+    return false;
+  }
+  for (int32_t i = sourceCapacity; i < *capacity; ++i) {
+    ScriptValue_FreeToUndefined(&(*storage)[i]);
+    DsCell_Zero(&(*storage)[i]);
+  }
+  for (int32_t i = 0; i < sourceCapacity; ++i) DsCell_Store(&(*storage)[i], source[i]);
+  *capacity = sourceCapacity;
+  return true;
+}
+
+void DsCells_FreeAll(ScriptValue** storage, int32_t* capacity) {
+  for (int32_t i = 0; i < *capacity; ++i) ScriptValue_FreeToUndefined(&(*storage)[i]);
+  MEM_FREE(*storage);
+  *storage = nullptr;
+  *capacity = 0;
+}
+
+void DS_LogNoRoom(DsType kind, int64_t cells) {
+  if (g_RunnerLog) g_RunnerLog->Output("DS: [%s] cannot grow to %lld cells\n", KindName(kind), static_cast<long long>(cells));
+}
+
 void DsNested_DestroyChild(const ScriptValue& cell) {
   const uint32_t kind = cell.kind;
   if ((kind & 0xFFFFu) != 0 || (kind & kDsNestedMask) == 0) return;
@@ -159,6 +210,5 @@ void DsNested_DestroyChild(const ScriptValue& cell) {
 }
 
 void DS_LogRefusedText(DsType kind, const char* why) {
-  const char* const name = (kind > 0 && kind < DS_TYPE_COUNT) ? kDsTypeNames[kind] : "?";
-  if (g_RunnerLog) g_RunnerLog->Output("DS: [%s] text refused: %s\n", name, why);
+  if (g_RunnerLog) g_RunnerLog->Output("DS: [%s] text refused: %s\n", KindName(kind), why);
 }

@@ -132,6 +132,25 @@ void DsCells_Rebase(ScriptValue* cells, int64_t count, const ScriptValue* oldBas
 // beyond kDsMaxCells, or the memory manager has no block.
 bool DsCells_Grow(ScriptValue** storage, int64_t cells);
 
+// Storage of one run of cells with its capacity, as the stack, queue and priority keep theirs.
+// On failure each of these logs "DS: [kind] cannot grow to N cells" (DS_LogNoRoom) and leaves
+// the storage as it was.
+//
+// Stores the value in cell *used and counts it, first growing the storage to *used + growth
+// cells when it is full. A value that lives in the storage is copied aside before the storage
+// can move. False when the storage cannot grow.
+bool DsCells_Append(DsType kind, ScriptValue** storage, int32_t* capacity, int32_t* used, const ScriptValue& value,
+                    int32_t growth);
+// Makes the storage a copy of the source's sourceCapacity cells (store rule); cells past them
+// are released and read as the real 0, and *capacity becomes sourceCapacity. False when the
+// storage cannot grow.
+bool DsCells_CopyAll(DsType kind, ScriptValue** storage, int32_t* capacity, const ScriptValue* source,
+                     int32_t sourceCapacity);
+// Releases every cell and frees the storage; capacity 0.
+void DsCells_FreeAll(ScriptValue** storage, int32_t* capacity);
+// Logs that a kind's storage cannot grow to that many cells.
+void DS_LogNoRoom(DsType kind, int64_t cells);
+
 // When the cell is a real carrying a mark and the marked handle names a live container of that
 // kind that is not itself being emptied, that container is taken out of its slot and destroyed.
 void DsNested_DestroyChild(const ScriptValue& cell);

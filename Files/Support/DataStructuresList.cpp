@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Files/Code/Console.h"
 #include "Files/Code/Random.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Support/DataStructuresHandles.h"
@@ -16,10 +15,6 @@ constexpr int32_t kListMinGrowth = 16;
 constexpr int32_t kListGrowthDivisor = 8;
 // Growth of Insert and Set: exactly this many cells past the length.
 constexpr int32_t kListStepGrowth = 16;
-
-void LogNoRoom(int64_t cells) {
-  if (g_RunnerLog) g_RunnerLog->Output("DS: [list] cannot grow to %lld cells\n", static_cast<long long>(cells));
-}
 
 // A value that lives in storage about to move is copied aside first.
 struct HeldValue {
@@ -44,7 +39,7 @@ CDS_List::~CDS_List() {
 
 bool CDS_List::GrowTo(int64_t cells) {
   if (!DsCells_Grow(&m_values, cells)) {
-    LogNoRoom(cells);
+    DS_LogNoRoom(DS_TYPE_LIST, cells);
     return false;
   }
   m_capacity = static_cast<int32_t>(cells);
@@ -128,22 +123,8 @@ void CDS_List::Copy(const CDS_List* source) {
     return;
   }
   if (source == this) return;
-  const int32_t capacity = source->m_capacity;
-  if (capacity > m_capacity) {
-    if (!DsCells_Grow(&m_values, capacity)) {
-      LogNoRoom(capacity);
-      return;
-    }
-  } else {
-    // Cells beyond the new capacity leave the list: what they hold is released.
-    for (int32_t p = capacity; p < m_capacity; ++p) {
-      ScriptValue_FreeToUndefined(&m_values[p]);
-      DsCell_Zero(&m_values[p]);
-    }
-  }
-  for (int32_t p = 0; p < capacity; ++p) DsCell_Store(&m_values[p], source->m_values[p]);
+  if (!DsCells_CopyAll(DS_TYPE_LIST, &m_values, &m_capacity, source->m_values, source->m_capacity)) return;
   m_length = source->m_length;
-  m_capacity = capacity;
 }
 
 int32_t CDS_List::FindIndex(const ScriptValue& value) const {
@@ -193,7 +174,7 @@ bool CDS_List::ReadFromString(const char* text, bool legacy) {
     return false;
   }
   if (count > m_capacity && !DsCells_Grow(&m_values, count)) {
-    LogNoRoom(count);
+    DS_LogNoRoom(DS_TYPE_LIST, count);
     return false;
   }
   m_capacity = count;

@@ -1,43 +1,14 @@
 #include "Files/Support/DataStructuresPriority.h"
 
-#include "Files/Code/Console.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Support/DataStructuresHandles.h"
 #include "Files/Support/DataStructuresText.h"
-#include "Platform/MemoryManager.h"
 
 namespace {
 
 constexpr int32_t kPriorityGrowth = 16;
 // Smallest encoding of one entry in a text: a priority's and a value's kind words.
 constexpr int64_t kMinEntryBytes = 8;
-
-void LogNoRoom(int64_t cells) {
-  if (g_RunnerLog) g_RunnerLog->Output("DS: [priority] cannot grow to %lld cells\n", static_cast<long long>(cells));
-}
-
-// Frees every cell of an array and the array; capacity 0.
-void FreeArray(ScriptValue** cells, int32_t* capacity) {
-  for (int32_t i = 0; i < *capacity; ++i) ScriptValue_FreeToUndefined(&(*cells)[i]);
-  MEM_FREE(*cells);
-  *cells = nullptr;
-  *capacity = 0;
-}
-
-// Makes `cells` a copy of the source array's whole storage.
-bool CopyArray(ScriptValue** cells, int32_t* capacity, const ScriptValue* source, int32_t sourceCapacity) {
-  if (!DsCells_Grow(cells, sourceCapacity)) {
-    LogNoRoom(sourceCapacity);
-    return false;
-  }
-  for (int32_t i = sourceCapacity; i < *capacity; ++i) {
-    ScriptValue_FreeToUndefined(&(*cells)[i]);
-    DsCell_Zero(&(*cells)[i]);
-  }
-  for (int32_t i = 0; i < sourceCapacity; ++i) DsCell_Store(&(*cells)[i], source[i]);
-  *capacity = sourceCapacity;
-  return true;
-}
 
 }  // namespace
 
@@ -63,7 +34,7 @@ void CDS_Priority::Add(const ScriptValue& value, const ScriptValue& priority) {
     }
     const int64_t grown = static_cast<int64_t>(m_count) + kPriorityGrowth;
     if (!DsCells_Grow(&m_values, grown) || !DsCells_Grow(&m_priorities, grown)) {
-      LogNoRoom(grown);
+      DS_LogNoRoom(DS_TYPE_PRIORITY, grown);
       return;
     }
     if (grown > m_valueCapacity) m_valueCapacity = static_cast<int32_t>(grown);
@@ -132,8 +103,8 @@ void CDS_Priority::DeleteValue(const ScriptValue& value) {
 }
 
 void CDS_Priority::Clear() {
-  FreeArray(&m_values, &m_valueCapacity);
-  FreeArray(&m_priorities, &m_priorityCapacity);
+  DsCells_FreeAll(&m_values, &m_valueCapacity);
+  DsCells_FreeAll(&m_priorities, &m_priorityCapacity);
   m_count = 0;
 }
 
@@ -143,9 +114,11 @@ void CDS_Priority::Copy(const CDS_Priority* source) {
     return;
   }
   if (source == this) return;
-  if (!CopyArray(&m_values, &m_valueCapacity, source->m_values, source->m_valueCapacity)) return;
-  if (!CopyArray(&m_priorities, &m_priorityCapacity, source->m_priorities, source->m_priorityCapacity)) return;
-  m_count = source->m_count;
+  if (DsCells_CopyAll(DS_TYPE_PRIORITY, &m_values, &m_valueCapacity, source->m_values, source->m_valueCapacity) &&
+      DsCells_CopyAll(DS_TYPE_PRIORITY, &m_priorities, &m_priorityCapacity, source->m_priorities,
+                      source->m_priorityCapacity)) {
+    m_count = source->m_count;
+  }
 }
 
 std::string CDS_Priority::WriteToString() const {
@@ -169,7 +142,7 @@ bool CDS_Priority::ReadFromString(const char* text, bool legacy) {
     return false;
   }
   if (!DsCells_Grow(&m_priorities, count) || !DsCells_Grow(&m_values, count)) {
-    LogNoRoom(count);
+    DS_LogNoRoom(DS_TYPE_PRIORITY, count);
     Clear();
     return false;
   }

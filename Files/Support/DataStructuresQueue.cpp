@@ -1,6 +1,5 @@
 #include "Files/Support/DataStructuresQueue.h"
 
-#include "Files/Code/Console.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Support/DataStructuresHandles.h"
 #include "Files/Support/DataStructuresText.h"
@@ -9,10 +8,6 @@
 namespace {
 
 constexpr int32_t kQueueGrowth = 16;
-
-void LogNoRoom(int64_t cells) {
-  if (g_RunnerLog) g_RunnerLog->Output("DS: [queue] cannot grow to %lld cells\n", static_cast<long long>(cells));
-}
 
 }  // namespace
 
@@ -24,24 +19,7 @@ CDS_Queue::~CDS_Queue() {
 }
 
 void CDS_Queue::Enqueue(const ScriptValue& value) {
-  if (m_tail >= m_capacity) {
-    if (&value >= m_values && &value < m_values + m_capacity) {
-      ScriptValue held;
-      DsCell_Zero(&held);
-      held = value;
-      Enqueue(held);
-      ScriptValue_FreeToUndefined(&held);
-      return;
-    }
-    const int64_t grown = static_cast<int64_t>(m_tail) + kQueueGrowth;
-    if (!DsCells_Grow(&m_values, grown)) {
-      LogNoRoom(grown);
-      return;
-    }
-    m_capacity = static_cast<int32_t>(grown);
-  }
-  DsCell_Store(&m_values[m_tail], value);
-  ++m_tail;
+  DsCells_Append(DS_TYPE_QUEUE, &m_values, &m_capacity, &m_tail, value, kQueueGrowth);
 }
 
 ScriptValue* CDS_Queue::Dequeue() {
@@ -74,19 +52,9 @@ void CDS_Queue::Copy(const CDS_Queue* source) {
     return;
   }
   if (source == this) return;
-  const int32_t capacity = source->m_capacity;
-  if (!DsCells_Grow(&m_values, capacity)) {
-    LogNoRoom(capacity);
-    return;
-  }
-  for (int32_t i = capacity; i < m_capacity; ++i) {
-    ScriptValue_FreeToUndefined(&m_values[i]);
-    DsCell_Zero(&m_values[i]);
-  }
-  for (int32_t i = 0; i < capacity; ++i) DsCell_Store(&m_values[i], source->m_values[i]);
+  if (!DsCells_CopyAll(DS_TYPE_QUEUE, &m_values, &m_capacity, source->m_values, source->m_capacity)) return;
   m_tail = source->m_tail;
   m_head = source->m_head;
-  m_capacity = capacity;
 }
 
 std::string CDS_Queue::WriteToString() const {
@@ -115,7 +83,7 @@ bool CDS_Queue::ReadFromString(const char* text, bool legacy) {
   }
   if (capacity > m_capacity) {
     if (!DsCells_Grow(&m_values, capacity)) {
-      LogNoRoom(capacity);
+      DS_LogNoRoom(DS_TYPE_QUEUE, capacity);
       return false;
     }
   } else {

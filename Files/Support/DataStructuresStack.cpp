@@ -1,18 +1,12 @@
 #include "Files/Support/DataStructuresStack.h"
 
-#include "Files/Code/Console.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Support/DataStructuresHandles.h"
 #include "Files/Support/DataStructuresText.h"
-#include "Platform/MemoryManager.h"
 
 namespace {
 
 constexpr int32_t kStackGrowth = 16;
-
-void LogNoRoom(int64_t cells) {
-  if (g_RunnerLog) g_RunnerLog->Output("DS: [stack] cannot grow to %lld cells\n", static_cast<long long>(cells));
-}
 
 }  // namespace
 
@@ -21,24 +15,7 @@ void DsContainer_Destroy(CDS_Stack* stack) { delete stack; }
 CDS_Stack::~CDS_Stack() { Clear(); }
 
 void CDS_Stack::Push(const ScriptValue& value) {
-  if (m_count >= m_capacity) {
-    if (&value >= m_values && &value < m_values + m_capacity) {
-      ScriptValue held;
-      DsCell_Zero(&held);
-      held = value;
-      Push(held);
-      ScriptValue_FreeToUndefined(&held);
-      return;
-    }
-    const int64_t grown = static_cast<int64_t>(m_count) + kStackGrowth;
-    if (!DsCells_Grow(&m_values, grown)) {
-      LogNoRoom(grown);
-      return;
-    }
-    m_capacity = static_cast<int32_t>(grown);
-  }
-  DsCell_Store(&m_values[m_count], value);
-  ++m_count;
+  DsCells_Append(DS_TYPE_STACK, &m_values, &m_capacity, &m_count, value, kStackGrowth);
 }
 
 ScriptValue* CDS_Stack::Pop() {
@@ -51,11 +28,8 @@ ScriptValue* CDS_Stack::Top() const { return m_count == 0 ? nullptr : &m_values[
 
 void CDS_Stack::Clear() {
   // Popped cells still hold their values: they are released with the rest.
-  for (int32_t i = 0; i < m_capacity; ++i) ScriptValue_FreeToUndefined(&m_values[i]);
+  DsCells_FreeAll(&m_values, &m_capacity);
   m_count = 0;
-  m_capacity = 0;
-  MEM_FREE(m_values);
-  m_values = nullptr;
 }
 
 void CDS_Stack::Copy(const CDS_Stack* source) {
@@ -64,18 +38,8 @@ void CDS_Stack::Copy(const CDS_Stack* source) {
     return;
   }
   if (source == this) return;
-  const int32_t capacity = source->m_capacity;
-  if (!DsCells_Grow(&m_values, capacity)) {
-    LogNoRoom(capacity);
-    return;
-  }
-  for (int32_t i = capacity; i < m_capacity; ++i) {
-    ScriptValue_FreeToUndefined(&m_values[i]);
-    DsCell_Zero(&m_values[i]);
-  }
-  for (int32_t i = 0; i < capacity; ++i) DsCell_Store(&m_values[i], source->m_values[i]);
+  if (!DsCells_CopyAll(DS_TYPE_STACK, &m_values, &m_capacity, source->m_values, source->m_capacity)) return;
   m_count = source->m_count;
-  m_capacity = capacity;
 }
 
 std::string CDS_Stack::WriteToString() const {
@@ -98,7 +62,7 @@ bool CDS_Stack::ReadFromString(const char* text, bool legacy) {
     return false;
   }
   if (!DsCells_Grow(&m_values, count)) {
-    LogNoRoom(count);
+    DS_LogNoRoom(DS_TYPE_STACK, count);
     return false;
   }
   m_count = count;

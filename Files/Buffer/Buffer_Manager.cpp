@@ -9,6 +9,7 @@
 #include "Files/Buffer/Buffer_Fast.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/FunctionPadding.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Graphics_API/VertexBufferContents.h"
 #include "Files/Runner/Error.h"
@@ -416,34 +417,13 @@ BUFFER_BODY(F_BufferCopyFromVertexBuffer) {
                         destination->GetType() == BUFFER_WRAP, false);
 }
 
-// Calls the body with at least `Needed` arguments: missing ones arrive as undefined (their
-// getters then report them), so no body reads past the arguments it was given.
-template <BuiltinFunctionBody Body, int Needed>
-void Guarded(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args) {
-  if (argc >= Needed) {
-    Body(result, self, other, argc, args);
-    return;
-  }
-  ScriptValue padded[Needed > 0 ? Needed : 1];
-  for (int i = 0; i < Needed; ++i) {
-    if (i < argc) {
-      memcpy(static_cast<void*>(&padded[i]), &args[i], sizeof(ScriptValue));
-    } else {
-      padded[i].i64 = 0;
-      padded[i].flags = kValueFlagUncountedCopy;
-      padded[i].kind = VALUE_UNDEFINED;
-    }
-  }
-  Body(result, self, other, argc, padded);
-}
-
 struct Registration {
   const char* name;
   BuiltinFunctionBody body;
   int argc;
 };
 
-#define REGISTER(name, body, argc) {name, Guarded<body, argc>, argc}
+#define REGISTER(name, body, argc) {name, Function_Padded<body, argc>, argc}
 
 const Registration kRegistrations[] = {
     REGISTER("buffer_create", F_BufferCreate, 3),

@@ -39,34 +39,28 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Value conversions of typed writes (the argument getters' rules, without a built-in's name).
 
-int32_t ToInt32(const ScriptValue* value) {
+// A whole number of the integer type: reals and bools (and numeric texts) truncated toward zero,
+// a non-finite one giving 0; other kinds through the value module's own conversion.
+template <typename Int, Int (*Truncate)(double), Int (*Convert)(const ScriptValue*)>
+Int ToWhole(const ScriptValue* value) {
   switch (value->Kind()) {
     case VALUE_REAL:
     case VALUE_BOOL:
-      if (!std::isfinite(value->real)) return 0;
-      return Real_TruncateToInt32(value->real);
+      return std::isfinite(value->real) ? Truncate(value->real) : 0;
     case VALUE_STRING: {
       const double real = ScriptValue_GetReal(value);
-      return std::isfinite(real) ? Real_TruncateToInt32(real) : 0;
+      return std::isfinite(real) ? Truncate(real) : 0;
     }
     default:
-      return ScriptValue_GetInt32(value);
+      return Convert(value);
   }
 }
 
+int32_t ToInt32(const ScriptValue* value) {
+  return ToWhole<int32_t, Real_TruncateToInt32, ScriptValue_GetInt32>(value);
+}
 int64_t ToInt64(const ScriptValue* value) {
-  switch (value->Kind()) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      if (!std::isfinite(value->real)) return 0;
-      return Real_TruncateToInt64(value->real);
-    case VALUE_STRING: {
-      const double real = ScriptValue_GetReal(value);
-      return std::isfinite(real) ? Real_TruncateToInt64(real) : 0;
-    }
-    default:
-      return ScriptValue_GetInt64(value);
-  }
+  return ToWhole<int64_t, Real_TruncateToInt64, ScriptValue_GetInt64>(value);
 }
 
 // Through the 64-bit conversion, so reals up to 2^32 - 1 keep their value.
@@ -216,6 +210,20 @@ bool Decode(int dataType, const uint8_t* bytes, ScriptValue* result) {
   }
 }
 
+// The first address in the block at a multiple of the alignment (a power of two).
+uint8_t* AlignedStart(uint8_t* block, int alignment) {
+  const uintptr_t raw = reinterpret_cast<uintptr_t>(block);
+  return reinterpret_cast<uint8_t*>((raw + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1));
+}
+
+// A wrap buffer's position at or past its size brought back into it. The wrap phase counts the
+// bytes wrapped over, so alignment follows the unrolled stream.
+int64_t WrapForward(int64_t position, int64_t size, int64_t alignment, int32_t* wrapPhase) {
+  const int64_t turns = position / size;
+  *wrapPhase = static_cast<int32_t>((*wrapPhase + (turns % alignment) * (size % alignment)) % alignment);
+  return position - turns * size;
+}
+
 int RoundUpToPowerOfTwo(int requested) {
   int alignment = 1;
   while (alignment < requested && alignment < kBufferMaxAlignment) alignment <<= 1;
@@ -234,26 +242,19 @@ int32_t Buffer_ValueToInt32(const ScriptValue* value) { return ToInt32(value); }
 // ---------------------------------------------------------------------------------------------
 // Construction
 
-IBuffer::IBuffer(int size, BufferType type, int alignment) {
-  m_scratch.kind = VALUE_REAL;
-  m_scratch.flags = 0;
-  m_scratch.real = 0;
+IBuffer::IBuffer(int size, BufferType type, int alignment) : IBuffer() {
   m_type = type;
   m_alignment = RoundUpToPowerOfTwo(alignment);
   const int64_t wanted = std::clamp<int64_t>(size, 0, kBufferMaxSize);
   m_allocatedSize = static_cast<int32_t>(wanted + m_alignment);
   m_rawBlock = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(m_allocatedSize));
-  const uintptr_t raw = reinterpret_cast<uintptr_t>(m_rawBlock);
-  m_data = reinterpret_cast<uint8_t*>((raw + m_alignment - 1) & ~static_cast<uintptr_t>(m_alignment - 1));
+  m_data = AlignedStart(m_rawBlock, m_alignment);
   m_size = static_cast<int32_t>(wanted);
   m_usedSize = m_size;
   m_owns = true;
 }
 
-IBuffer::IBuffer(void* memory, int size, BufferType type, int alignment, bool owns) {
-  m_scratch.kind = VALUE_REAL;
-  m_scratch.flags = 0;
-  m_scratch.real = 0;
+IBuffer::IBuffer(void* memory, int size, BufferType type, int alignment, bool owns) : IBuffer() {
   m_type = type;
   m_alignment = RoundUpToPowerOfTwo(alignment);
   m_rawBlock = static_cast<uint8_t*>(memory);
@@ -289,10 +290,7 @@ void IBuffer::AlignPosition() {
   const int64_t alignment = m_alignment;
   int64_t position = ((static_cast<int64_t>(m_position) + m_wrapPhase + alignment - 1) & ~(alignment - 1)) - m_wrapPhase;
   if (m_type == BUFFER_WRAP && m_size > 0 && position >= m_size) {
-    // The wrap phase counts the bytes wrapped over, so alignment follows the unrolled stream.
-    const int64_t turns = position / m_size;
-    m_wrapPhase = static_cast<int32_t>((m_wrapPhase + (turns % alignment) * (m_size % alignment)) % alignment);
-    position -= turns * m_size;
+    position = WrapForward(position, m_size, alignment, &m_wrapPhase);
   }
   m_position = static_cast<int32_t>(std::min<int64_t>(position, INT32_MAX));
 }
@@ -309,8 +307,7 @@ bool IBuffer::ResizeTo(int64_t newSize) {
   const int32_t allocated = static_cast<int32_t>(newSize + m_alignment);
   auto* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(allocated));
   if (!block) return false;
-  const uintptr_t raw = reinterpret_cast<uintptr_t>(block);
-  uint8_t* data = reinterpret_cast<uint8_t*>((raw + m_alignment - 1) & ~static_cast<uintptr_t>(m_alignment - 1));
+  uint8_t* const data = AlignedStart(block, m_alignment);
   if (m_data) memcpy(data, m_data, static_cast<size_t>(std::min<int64_t>(m_size, newSize)));
   if (m_owns) MEM_FREE(m_rawBlock);
   m_rawBlock = block;
@@ -346,9 +343,7 @@ int IBuffer::Seek(int base, int offset) {
           m_wrapPhase = static_cast<int32_t>((m_wrapPhase + (turns % alignment) * step) % alignment);
           position += turns * m_size;
         } else if (position >= m_size) {
-          const int64_t turns = position / m_size;
-          m_wrapPhase = static_cast<int32_t>((m_wrapPhase + (turns % alignment) * (m_size % alignment)) % alignment);
-          position -= turns * m_size;
+          position = WrapForward(position, m_size, alignment, &m_wrapPhase);
         }
       } else if (m_type != BUFFER_WRAP) {
         position = std::clamp<int64_t>(position, 0, INT32_MAX);

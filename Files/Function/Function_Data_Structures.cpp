@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Files/Code/Console.h"
+#include "Files/Code/FunctionPadding.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Function/Function_Secure_Map.h"
 #include "Files/Runner/Error.h"
@@ -67,27 +68,6 @@ ScriptValue MakeValue() {
   ScriptValue value;
   DsCell_Zero(&value);
   return value;
-}
-
-// Calls the body with at least `Needed` arguments: missing ones arrive as undefined (their
-// getters then report them), so no body reads past the arguments it was given.
-template <BuiltinFunctionBody Body, int Needed>
-void Guarded(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args) {
-  if (argc >= Needed) {
-    Body(result, self, other, argc, args);
-    return;
-  }
-  ScriptValue padded[Needed > 0 ? Needed : 1];
-  for (int i = 0; i < Needed; ++i) {
-    if (i < argc) {
-      std::memcpy(static_cast<void*>(&padded[i]), &args[i], sizeof(ScriptValue));
-    } else {
-      padded[i].i64 = 0;
-      padded[i].flags = kValueFlagUncountedCopy;
-      padded[i].kind = VALUE_UNDEFINED;
-    }
-  }
-  Body(result, self, other, argc, padded);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -803,7 +783,7 @@ struct DsBuiltin {
 // Arguments a body reads by position: the registered count, at least the handle for "any".
 constexpr int Needed(int argc) { return argc < 0 ? 1 : argc; }
 
-#define DS_ENTRY(name, body, argc) {name, Guarded<body, Needed(argc)>, argc}
+#define DS_ENTRY(name, body, argc) {name, Function_Padded<body, Needed(argc)>, argc}
 
 constexpr DsBuiltin kDsBuiltins[] = {
     DS_ENTRY("ds_set_precision", F_DsSetPrecision, 1),
@@ -993,8 +973,8 @@ void InitDSFunctions() {
 
 void DS_SetGridAccessors(bool checked) {
   g_DsRuntimeChecks = checked;
-  Code_Function_Replace("ds_grid_set", checked ? Guarded<F_DsGridSet, 4> : Guarded<F_DsGridSetUnchecked, 4>);
-  Code_Function_Replace("ds_grid_get", checked ? Guarded<F_DsGridGet, 3> : Guarded<F_DsGridGetUnchecked, 3>);
+  Code_Function_Replace("ds_grid_set", checked ? Function_Padded<F_DsGridSet, 4> : Function_Padded<F_DsGridSetUnchecked, 4>);
+  Code_Function_Replace("ds_grid_get", checked ? Function_Padded<F_DsGridGet, 3> : Function_Padded<F_DsGridGetUnchecked, 3>);
 }
 
 int32_t DsMap_Create() { return StoreNew(g_DsMapTable, new CDS_Map()); }

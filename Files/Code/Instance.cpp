@@ -13,6 +13,7 @@
 #include "Files/Path/Path.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run.h"
+#include "Files/Run/SaveStream.h"
 #include "Files/Run/Timing.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Sprite/Skeleton.h"
@@ -78,56 +79,28 @@ class ProfilerScope {
 
 // ---- Typed items of the save record ----
 
-void WriteS32(IBuffer* buffer, int32_t value) {
-  ScriptValue item;
-  item.kind = VALUE_REAL;
-  item.flags = 0;
-  item.real = value;
-  buffer->Write(BUFFER_S32, &item);
-}
-
-void WriteU32(IBuffer* buffer, uint32_t value) {
-  ScriptValue item;
-  item.kind = VALUE_REAL;
-  item.flags = 0;
-  item.real = value;
-  buffer->Write(BUFFER_U32, &item);
-}
-
-void WriteF32(IBuffer* buffer, float value) {
-  ScriptValue item;
-  item.kind = VALUE_REAL;
-  item.flags = 0;
-  item.real = value;
-  buffer->Write(BUFFER_F32, &item);
-}
-
-void WriteFlag(IBuffer* buffer, bool flag) { WriteS32(buffer, flag ? 1 : 0); }
-
-// Reads one typed item; false once the stream has ended. The reader keeps its first failure.
+// Reads the record's typed items; once one is missing (the stream ended) the reader keeps that
+// failure and every later item reads as 0.
 class RecordReader {
  public:
   explicit RecordReader(IBuffer* buffer) : m_buffer(buffer) {}
 
-  int32_t S32() { return static_cast<int32_t>(Item(BUFFER_S32)); }
-  uint32_t U32() { return static_cast<uint32_t>(Item(BUFFER_U32)); }
-  float F32() { return static_cast<float>(Item(BUFFER_F32)); }
+  int32_t S32() { return Item(SaveStream_ReadS32); }
+  uint32_t U32() { return Item(SaveStream_ReadU32); }
+  float F32() { return Item(SaveStream_ReadF32); }
   bool Flag() { return S32() != 0; }
   bool Ok() const { return m_ok; }
   void Fail() { m_ok = false; }
 
  private:
-  double Item(int type) {
-    if (!m_ok) return 0.0;
-    ScriptValue item;
-    item.kind = VALUE_REAL;
-    item.flags = 0;
-    item.real = 0.0;
-    if (m_buffer->Read(type, &item) != 0 || item.Kind() != VALUE_REAL) {
+  template <typename T>
+  T Item(bool (*read)(IBuffer*, T*)) {
+    T value{};
+    if (m_ok && !read(m_buffer, &value)) {
       m_ok = false;
-      return 0.0;
+      value = T{};
     }
-    return item.real;
+    return value;
   }
 
   IBuffer* m_buffer;
@@ -846,50 +819,50 @@ void CInstance::CopyFrom(const CInstance& source, bool registerWithObject) {
 
 void CInstance::SaveToBuffer(IBuffer* buffer) {
   if (m_boxDirty) Compute_BoundingBox(true);
-  WriteS32(buffer, m_id);
-  WriteFlag(buffer, m_deactivated);
-  WriteS32(buffer, m_objectIndex);
-  WriteS32(buffer, m_spriteIndex);
-  WriteF32(buffer, m_imageIndex);
-  WriteF32(buffer, m_imageSpeed);
-  WriteF32(buffer, m_imageXScale);
-  WriteF32(buffer, m_imageYScale);
-  WriteF32(buffer, m_imageAngle);
-  WriteF32(buffer, m_imageAlpha);
-  WriteU32(buffer, m_imageBlend);
-  WriteS32(buffer, m_maskIndex);
-  WriteF32(buffer, m_depth);
-  WriteFlag(buffer, m_boxPrecise);
+  SaveStream_WriteS32(buffer, m_id);
+  SaveStream_WriteBool(buffer, m_deactivated);
+  SaveStream_WriteS32(buffer, m_objectIndex);
+  SaveStream_WriteS32(buffer, m_spriteIndex);
+  SaveStream_WriteF32(buffer, m_imageIndex);
+  SaveStream_WriteF32(buffer, m_imageSpeed);
+  SaveStream_WriteF32(buffer, m_imageXScale);
+  SaveStream_WriteF32(buffer, m_imageYScale);
+  SaveStream_WriteF32(buffer, m_imageAngle);
+  SaveStream_WriteF32(buffer, m_imageAlpha);
+  SaveStream_WriteU32(buffer, m_imageBlend);
+  SaveStream_WriteS32(buffer, m_maskIndex);
+  SaveStream_WriteF32(buffer, m_depth);
+  SaveStream_WriteBool(buffer, m_boxPrecise);
   for (const float value : {m_x, m_y, m_xstart, m_ystart, m_xprevious, m_yprevious, m_direction, m_speed, m_friction,
                             m_gravityDirection, m_gravity, m_hspeed, m_vspeed}) {
-    WriteF32(buffer, value);
+    SaveStream_WriteF32(buffer, value);
   }
-  WriteS32(buffer, m_bbox.left);
-  WriteS32(buffer, m_bbox.right);
-  WriteS32(buffer, m_bbox.top);
-  WriteS32(buffer, m_bbox.bottom);
-  WriteFlag(buffer, m_visible);
-  WriteFlag(buffer, m_solid);
-  WriteFlag(buffer, m_persistent);
-  for (const int32_t alarm : m_alarm) WriteS32(buffer, alarm);
-  WriteFlag(buffer, m_markedForDestruction);
-  WriteS32(buffer, m_pathIndex);
+  SaveStream_WriteS32(buffer, m_bbox.left);
+  SaveStream_WriteS32(buffer, m_bbox.right);
+  SaveStream_WriteS32(buffer, m_bbox.top);
+  SaveStream_WriteS32(buffer, m_bbox.bottom);
+  SaveStream_WriteBool(buffer, m_visible);
+  SaveStream_WriteBool(buffer, m_solid);
+  SaveStream_WriteBool(buffer, m_persistent);
+  for (const int32_t alarm : m_alarm) SaveStream_WriteS32(buffer, alarm);
+  SaveStream_WriteBool(buffer, m_markedForDestruction);
+  SaveStream_WriteS32(buffer, m_pathIndex);
   for (const float value : {m_pathPosition, m_pathPositionPrevious, m_pathSpeed, m_pathScale, m_pathOrientation}) {
-    WriteF32(buffer, value);
+    SaveStream_WriteF32(buffer, value);
   }
-  WriteS32(buffer, m_pathEndAction);
-  WriteF32(buffer, m_pathXStart);
-  WriteF32(buffer, m_pathYStart);
-  WriteS32(buffer, m_timelineIndex);
-  WriteF32(buffer, m_timelinePrevPosition);
-  WriteF32(buffer, m_timelinePosition);
-  WriteF32(buffer, m_timelineSpeed);
-  WriteFlag(buffer, m_timelineRunning);
-  WriteFlag(buffer, m_timelineLoop);
-  WriteFlag(buffer, m_outsideRoom);
+  SaveStream_WriteS32(buffer, m_pathEndAction);
+  SaveStream_WriteF32(buffer, m_pathXStart);
+  SaveStream_WriteF32(buffer, m_pathYStart);
+  SaveStream_WriteS32(buffer, m_timelineIndex);
+  SaveStream_WriteF32(buffer, m_timelinePrevPosition);
+  SaveStream_WriteF32(buffer, m_timelinePosition);
+  SaveStream_WriteF32(buffer, m_timelineSpeed);
+  SaveStream_WriteBool(buffer, m_timelineRunning);
+  SaveStream_WriteBool(buffer, m_timelineLoop);
+  SaveStream_WriteBool(buffer, m_outsideRoom);
   if (PropertyMap() != nullptr) PropertyMap()->WriteToBuffer(buffer);
   if (SlotCount() != 0) {
-    WriteS32(buffer, SlotCount());
+    SaveStream_WriteS32(buffer, SlotCount());
     ScriptValue unset;
     unset.kind = DefaultSlotKind();
     unset.flags = 0;

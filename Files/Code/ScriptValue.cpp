@@ -16,6 +16,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptObject.h"
+#include "Files/Run/SaveStream.h"
 #include "Platform/AllocationLog.h"
 #include "Platform/MemoryManager.h"
 
@@ -632,59 +633,24 @@ void ScriptValue_NewObject(ScriptValue* value) {
 namespace {
 constexpr int kRecordKindBytes = 4;  // the smallest record: a kind word alone
 
-int BytesLeft(const IBuffer* buffer) { return buffer->GetUsedSize() - buffer->GetPosition(); }
-
-void WriteS32(IBuffer* buffer, int32_t number) {
-  ScriptValue scratch;
-  scratch.kind = VALUE_REAL;
-  scratch.flags = 0;
-  scratch.real = number;
-  buffer->Write(BUFFER_S32, &scratch);
-}
-
-void WriteF64(IBuffer* buffer, double real) {
-  ScriptValue scratch;
-  scratch.kind = VALUE_REAL;
-  scratch.flags = 0;
-  scratch.real = real;
-  buffer->Write(BUFFER_F64, &scratch);
-}
-
-bool ReadNumber(IBuffer* buffer, int dataType, double* number) {
-  ScriptValue scratch;
-  scratch.kind = VALUE_UNDEFINED;
-  scratch.flags = 0;
-  scratch.i64 = 0;
-  const int status = buffer->Read(dataType, &scratch);
-  *number = scratch.real;
-  return status == 0 && scratch.Kind() == VALUE_REAL;
-}
-
-bool ReadS32(IBuffer* buffer, int32_t* number) {
-  double real = 0;
-  if (!ReadNumber(buffer, BUFFER_S32, &real)) return false;
-  *number = static_cast<int32_t>(real);
-  return true;
-}
-
 bool ReadRecord(ScriptValue* value, IBuffer* buffer, int depth);
 
 bool ReadArrayRows(ScriptValue* value, IBuffer* buffer, int depth) {
   ValueArray* array = Array_Create(value);
   value->arr = array;
   int32_t rowCount = 0;
-  if (!ReadS32(buffer, &rowCount)) return false;
+  if (!SaveStream_ReadS32(buffer, &rowCount)) return false;
   // Every row needs at least its length word: a count the stream cannot hold is refused
   // before anything is sized by it.
-  if (rowCount < 0 || rowCount > BytesLeft(buffer) / kRecordKindBytes) return false;
+  if (rowCount < 0 || rowCount > SaveStream_BytesLeft(buffer) / kRecordKindBytes) return false;
   if (rowCount == 0) return true;
   array->rows = static_cast<ArrayRow*>(
       MemoryManager::Allocate(static_cast<int64_t>(rowCount) * sizeof(ArrayRow), "Code_Main", 1840, true));
   array->rowCount = rowCount;
   for (int32_t row = 0; row < rowCount; ++row) {
     int32_t length = 0;
-    if (!ReadS32(buffer, &length)) return false;
-    if (length < 0 || length > BytesLeft(buffer) / kRecordKindBytes) return false;
+    if (!SaveStream_ReadS32(buffer, &length)) return false;
+    if (length < 0 || length > SaveStream_BytesLeft(buffer) / kRecordKindBytes) return false;
     if (length == 0) continue;
     array->rows[row].cells = static_cast<ScriptValue*>(
         MemoryManager::Allocate(static_cast<int64_t>(length) * sizeof(ScriptValue), "Code_Main", 1846, true));
@@ -699,11 +665,11 @@ bool ReadArrayRows(ScriptValue* value, IBuffer* buffer, int depth) {
 bool ReadRecord(ScriptValue* value, IBuffer* buffer, int depth) {
   ScriptValue_FreeToUndefined(value);
   int32_t kindWord = 0;
-  if (!ReadS32(buffer, &kindWord)) return false;
+  if (!SaveStream_ReadS32(buffer, &kindWord)) return false;
   switch (static_cast<uint32_t>(kindWord) & kValueKindMask) {
     case VALUE_REAL: {
       double real = 0;
-      if (!ReadNumber(buffer, BUFFER_F64, &real)) return false;
+      if (!SaveStream_ReadF64(buffer, &real)) return false;
       value->kind = static_cast<uint32_t>(kindWord);
       value->real = real;
       return true;
@@ -743,23 +709,23 @@ namespace {
 void WriteRecord(const ScriptValue* value, IBuffer* buffer, int depth) {
   if (value->Kind() == VALUE_ARRAY && depth >= kMaxSavedArrayDepth) {
     // Only an array that holds itself gets this deep; the reader would refuse the record.
-    WriteS32(buffer, VALUE_UNDEFINED);
+    SaveStream_WriteS32(buffer, VALUE_UNDEFINED);
     return;
   }
   switch (value->Kind()) {
     case VALUE_REAL:
-      WriteS32(buffer, static_cast<int32_t>(value->kind));
-      WriteF64(buffer, value->real);
+      SaveStream_WriteS32(buffer, static_cast<int32_t>(value->kind));
+      SaveStream_WriteF64(buffer, value->real);
       break;
     case VALUE_BOOL:
     case VALUE_INT32:
     case VALUE_INT64:
       // These have no record of their own: they travel as reals holding their value.
-      WriteS32(buffer, VALUE_REAL);
-      WriteF64(buffer, ScriptValue_GetReal(value));
+      SaveStream_WriteS32(buffer, VALUE_REAL);
+      SaveStream_WriteF64(buffer, ScriptValue_GetReal(value));
       break;
     case VALUE_STRING: {
-      WriteS32(buffer, static_cast<int32_t>(value->kind));
+      SaveStream_WriteS32(buffer, static_cast<int32_t>(value->kind));
       const char* text = ScriptValue_GetStringText(value);
       ScriptValue scratch;
       scratch.kind = VALUE_UNDEFINED;
@@ -771,15 +737,15 @@ void WriteRecord(const ScriptValue* value, IBuffer* buffer, int depth) {
       break;
     }
     case VALUE_ARRAY: {
-      WriteS32(buffer, static_cast<int32_t>(value->kind));
+      SaveStream_WriteS32(buffer, static_cast<int32_t>(value->kind));
       const ValueArray* array = value->arr;
       if (!array) {
-        WriteS32(buffer, 0);
+        SaveStream_WriteS32(buffer, 0);
         break;
       }
-      WriteS32(buffer, array->rowCount);
+      SaveStream_WriteS32(buffer, array->rowCount);
       for (int32_t row = 0; row < array->rowCount; ++row) {
-        WriteS32(buffer, array->rows[row].length);
+        SaveStream_WriteS32(buffer, array->rows[row].length);
         for (int32_t column = 0; column < array->rows[row].length; ++column) {
           WriteRecord(&array->rows[row].cells[column], buffer, depth + 1);
         }
@@ -787,7 +753,7 @@ void WriteRecord(const ScriptValue* value, IBuffer* buffer, int depth) {
       break;
     }
     default:
-      WriteS32(buffer, static_cast<int32_t>(value->kind));
+      SaveStream_WriteS32(buffer, static_cast<int32_t>(value->kind));
       break;
   }
 }

@@ -16,6 +16,7 @@
 #include "Files/Code/WithIterator.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
+#include "Files/Run/SaveStream.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/javascript/ObjectModel.h"
 #include "Platform/MemoryManager.h"
@@ -171,26 +172,6 @@ void WriteSlot(CInstance* instance, int slot, int32_t arrayIndex, const ScriptVa
   ScriptValue* const target = SlotOf(instance, slot);
   if (target) Variable_WriteIndexed(target, value, arrayIndex);
 }
-
-void WriteS32(IBuffer* buffer, int32_t number) {
-  ScriptValue scratch;
-  scratch.kind = VALUE_REAL;
-  scratch.flags = 0;
-  scratch.real = number;
-  buffer->Write(BUFFER_S32, &scratch);
-}
-
-// False when the buffer has no s32 left.
-bool ReadS32(IBuffer* buffer, int32_t* number) {
-  ScriptValue scratch;
-  scratch.kind = VALUE_UNDEFINED;
-  scratch.flags = 0;
-  scratch.i64 = 0;
-  if (buffer->Read(BUFFER_S32, &scratch) != 0 || scratch.Kind() != VALUE_REAL) return false;
-  *number = static_cast<int32_t>(scratch.real);
-  return true;
-}
-
 
 constexpr uint32_t kReadFamily = kFromChangedFamily | kFromActivatedFamily;
 constexpr uint32_t kReadOwn = kFromChangedOwn | kFromActivatedOwn;
@@ -369,22 +350,22 @@ void Variable_Global_InitFlags() {
 }
 
 void Variable_Global_Write(IBuffer* buffer) {
-  WriteS32(buffer, g_globalSlotCount);
+  SaveStream_WriteS32(buffer, g_globalSlotCount);
   for (int i = 0; i < g_globalSlotCount; ++i) ScriptValue_WriteToBuffer(SlotOf(g_global, i), buffer);
-  WriteS32(buffer, g_globalVarMarkCount);
-  for (int i = 0; i < g_globalVarMarkCount; ++i) WriteS32(buffer, g_globalVarMarks[i] ? 1 : 0);
+  SaveStream_WriteS32(buffer, g_globalVarMarkCount);
+  for (int i = 0; i < g_globalVarMarkCount; ++i) SaveStream_WriteS32(buffer, g_globalVarMarks[i] ? 1 : 0);
 }
 
 void Variable_Global_Read(IBuffer* buffer) {
   int32_t count = 0;
-  if (!ReadS32(buffer, &count) || count != g_globalSlotCount) {
+  if (!SaveStream_ReadS32(buffer, &count) || count != g_globalSlotCount) {
     VM_RuntimeError("Save game format has changed");
     return;
   }
   for (int i = 0; i < g_globalSlotCount; ++i) ScriptValue_ReadFromBuffer(SlotOf(g_global, i), buffer);
   int32_t marks = 0;
   // A mark count the buffer cannot hold is a damaged save: no marks rather than a huge block.
-  if (!ReadS32(buffer, &marks) || marks < 0 || marks > buffer->GetUsedSize() - buffer->GetPosition()) marks = 0;
+  if (!SaveStream_ReadS32(buffer, &marks) || marks < 0 || marks > SaveStream_BytesLeft(buffer)) marks = 0;
   if (marks == 0) {
     MEM_FREE(g_globalVarMarks);
     g_globalVarMarks = nullptr;
@@ -395,7 +376,7 @@ void Variable_Global_Read(IBuffer* buffer) {
   g_globalVarMarkCount = marks;
   for (int i = 0; i < marks; ++i) {
     int32_t mark = 0;
-    ReadS32(buffer, &mark);
+    SaveStream_ReadS32(buffer, &mark);
     g_globalVarMarks[i] = mark != 0 ? 1 : 0;
   }
 }

@@ -1,12 +1,17 @@
 #pragma once
-// Shared ground of the container suites: owned test values, a console that records what the
-// containers print, a clean slate of handle tables, and a readable form of values for failure
-// messages.
+// Shared ground of the container suites: owned test values, built-ins called by name, a console
+// that records what the containers print, a clean slate of handle tables, and a readable form of
+// values for failure messages.
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Files/Buffer/Crc32.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Support/DataStructuresGrid.h"
 #include "Files/Support/DataStructuresHandles.h"
@@ -41,6 +46,19 @@ class Held {
  private:
   ScriptValue m_value;
 };
+
+// Calls the built-in by name through the dispatcher, as compiled code does; the result belongs to
+// the caller. An unknown name fails the test and leaves the result undefined.
+inline std::unique_ptr<Held> CallBuiltin(const char* name, std::initializer_list<ScriptValue> arguments) {
+  int id = -1;
+  EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+  std::vector<ScriptValue> values(arguments);
+  std::vector<ScriptValue*> pointers;
+  for (ScriptValue& value : values) pointers.push_back(&value);
+  auto result = std::make_unique<Held>();
+  if (id >= 0) VM_CallBuiltin(nullptr, nullptr, result->get(), static_cast<int>(values.size()), id, pointers.data());
+  return result;
+}
 
 // "real 1", "string \"a\"", "int32 7", "kind 0x80000000 real 3"... for failure messages.
 inline std::string Describe(const ScriptValue& value) {

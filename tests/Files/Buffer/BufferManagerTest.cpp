@@ -77,14 +77,7 @@ class BufferManagerTest : public BufferFileFixture {
     return **m_texts.back();
   }
   std::unique_ptr<Held> Call(const char* name, std::initializer_list<ScriptValue> arguments) {
-    int id = -1;
-    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-    std::vector<ScriptValue> values(arguments);
-    std::vector<ScriptValue*> pointers;
-    for (ScriptValue& value : values) pointers.push_back(&value);
-    auto result = std::make_unique<Held>();
-    if (id >= 0) VM_CallBuiltin(nullptr, nullptr, result->get(), static_cast<int>(values.size()), id, pointers.data());
-    return result;
+    return ds_test::CallBuiltin(name, arguments);
   }
   std::string Result(const char* name, std::initializer_list<ScriptValue> arguments) {
     return Describe(**Call(name, arguments));

@@ -108,6 +108,8 @@ void RunOnce() {
 
 int WinMain(int argc, const char* const* argv) {
   Startup_Run();
+  // A program the game starts and waits for keeps the window answering meanwhile.
+  File_SetMessagePump(ProcessMessages);
   g_commandLine = CommandLine_Join(argc, argv);
   // Files named with '@' are tidied into folders in the program's own folder only: the user may
   // start the program from any folder, whose files are not the program's to move.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Files/Background/BackgroundTable.h"
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Crc32.h"
 #include "Files/Code/CompiledGameLink.h"
 #include "Files/Code/Console.h"
@@ -34,6 +35,7 @@
 #include "Files/Graphics_API/TextureTable.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Graphics_API/VertexBuffer.h"
+#include "Files/IO/AsyncQueue.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Motion/MotionGrid.h"
@@ -436,6 +438,9 @@ void InitOZLFunctions() {
 }
 
 void RunnerFinishRun() {
+  // Requests the run left pending end without their events, and no group outlives the run.
+  Async_ForgetRequests();
+  AsyncSaveLoad_Reset();
   File_CloseAll();
   Audio_EndRun();
   Profiler::WriteDump();

@@ -26,7 +26,8 @@ bool InitGraphics();
 // Registers every built-in module in the fixed order that fixes the built-in indices (the
 // header pre-pass calls it).
 void InitOZLFunctions();
-// After the run: closes the file built-ins' files, ends the audio's run, writes the profile.
+// After the run: forgets the pending asynchronous requests (no events) and any open save/load
+// group, closes the file built-ins' files, ends the audio's run, writes the profile.
 void RunnerFinishRun();
 // Finishes the modules in order; afterwards every table the game data filled is empty and the
 // window is gone.

@@ -1,13 +1,18 @@
 #include "Files/Support/MessageBox.h"
 
-#include <atomic>
 #include <cstdio>
 
-bool MessageBox_Show(const char* title, const char* text, MessageBoxStyle /*style*/) {
-  static std::atomic<bool> s_told{false};
-  if (!s_told.exchange(true)) {
-    std::fprintf(stderr, "MESSAGEBOX: not built yet; boxes are not shown (first: [%s] %s)\n",
-                 title ? title : "", text ? text : "");
+#include "Files/Code/Console.h"
+#include "host/window/Window.h"
+
+bool MessageBox_Show(const char* title, const char* text, MessageBoxStyle style) {
+  CWindowBackend* const window = HostWindow_Backend();
+  if (!window || Console_IsHeadless()) {
+    // The box would have been the only place the text appears (often a fatal error): keep it.
+    std::fprintf(stderr, "MESSAGEBOX: no window system to show it: [%s] %s\n", title ? title : "", text ? text : "");
+    return false;
   }
-  return false;
+  const HostMessageBoxIcon icon =
+      style == MessageBoxStyle::Topmost ? HostMessageBoxIcon::Error : HostMessageBoxIcon::Information;
+  return window->ShowMessageBox(title ? title : "", text ? text : "", icon);
 }

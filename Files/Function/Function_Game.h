@@ -1,7 +1,6 @@
 #pragma once
-// Game control: ending and restarting the game through the room-change request that the frame
-// loop reads. The game-control built-ins are not built yet: until they are, a request says so
-// once on stderr and is dropped.
+// Game control: ending the game through the room-change request that the frame loop reads.
 
-// Asks the frame loop to end the game (the room-change request -100).
+// Asks the frame loop to end the game: the room-change request -100 (kNewRoomEndGame), acted on
+// at the end of the step, after which the game-end sequence runs.
 void Game_End();

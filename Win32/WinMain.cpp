@@ -51,7 +51,9 @@ PendingLaunch g_launch;
   _exit(1);
 }
 
+#if !defined(ENGINE_ASAN)
 void OnCrashSignal(int) { ExitAfterCrash(); }
+#endif
 
 void InstallHeadlessCrashHandlers() {
 #if !defined(ENGINE_ASAN)

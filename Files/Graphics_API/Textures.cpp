@@ -326,7 +326,7 @@ void GR_D3D_PopAllRenderTargets() {
     if (!GR_D3D_PopRenderTargets()) {
       // Without a device nothing can be restored; the saved levels are forgotten.
       g_textures.stackDepth = 0;
-      memset(g_textures.stack, 0, sizeof g_textures.stack);
+      for (auto& level : g_textures.stack) level = {};
     }
   }
 }

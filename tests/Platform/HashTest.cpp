@@ -166,7 +166,9 @@ TEST(CHashMapTest, ManyRandomKeysAgreeWithStdMap) {
   EXPECT_EQ(occupied, reference.size());
   for (int i = 0; i < 2000; ++i) {
     const int32_t key = keys(random);
-    if (reference.count(key) == 0) EXPECT_EQ(map.Find(key), -1) << key;
+    if (reference.count(key) == 0) {
+      EXPECT_EQ(map.Find(key), -1) << key;
+    }
   }
 }
 

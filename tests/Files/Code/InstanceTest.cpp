@@ -81,7 +81,7 @@ TEST_F(InstanceTest, BoundingBoxRoundsOrTruncatesByTheCollisionMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + " angle " + std::to_string(c.angle) + (c.spatial ? " truncating" : " rounding"));
-    Option_SetFlags(c.spatial ? OPTION_SPATIAL_INDEX_COLLISIONS : 0);
+    Option_SetFlags(c.spatial ? static_cast<uint32_t>(OPTION_SPATIAL_INDEX_COLLISIONS) : 0u);
     CInstance instance(1, -1, 0);
     instance.ChangeSpriteIndex(m_big);
     instance.MoveTo(c.x, c.y);

@@ -82,8 +82,12 @@ TEST_F(AchievementCacheTest, MissingEmptyOrCutFiles) {
     AchievementCache_Register();
     EXPECT_EQ(AchievementCache_Count(), c.queued) << c.what;
     AchievementCache_Write();
-    if (!c.contents) EXPECT_EQ(Read(CacheFile()), "<missing>") << c.what << ": nothing is written at shutdown";
-    if (c.contents && c.queued == 0) EXPECT_EQ(Read(CacheFile()), c.bytes) << c.what << ": left as it was";
+    if (!c.contents) {
+      EXPECT_EQ(Read(CacheFile()), "<missing>") << c.what << ": nothing is written at shutdown";
+    }
+    if (c.contents && c.queued == 0) {
+      EXPECT_EQ(Read(CacheFile()), c.bytes) << c.what << ": left as it was";
+    }
   }
 }
 

@@ -82,7 +82,9 @@ TEST_F(ColourTest, BuiltinsGiveExactResults) {
     std::string shown = row.name;
     for (double a : row.args) shown += " " + std::to_string(a);
     EXPECT_EQ(Call(row.name, row.args), row.expected) << shown;
-    if (row.otherSpelling) EXPECT_EQ(Call(row.otherSpelling, row.args), row.expected) << shown << " as " << row.otherSpelling;
+    if (row.otherSpelling) {
+      EXPECT_EQ(Call(row.otherSpelling, row.args), row.expected) << shown << " as " << row.otherSpelling;
+    }
   }
 }
 

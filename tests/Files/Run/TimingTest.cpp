@@ -64,7 +64,9 @@ TEST_F(TimingTest, SleepEdges) {
     Timing_SetSleepMargin(c.marginMs);
     Timing_Sleep(c.us);
     EXPECT_EQ(clock.TimerWaitsMs(), c.timerMs) << c.name;
-    if (c.us <= 0) EXPECT_EQ(clock.Reads(), 0) << c.name << ": returns before reading the clock";
+    if (c.us <= 0) {
+      EXPECT_EQ(clock.Reads(), 0) << c.name << ": returns before reading the clock";
+    }
   }
 }
 

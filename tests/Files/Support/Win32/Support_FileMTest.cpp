@@ -121,7 +121,9 @@ TEST(FileServicesTest, DirectoryTrees) {
     SCOPED_TRACE(c.path);
     std::string editable = c.path;
     EXPECT_EQ(Directory_CreateTree(editable.data()), c.result);
-    if (c.made) EXPECT_TRUE(Directory_Exists(root.At(c.made).c_str()));
+    if (c.made) {
+      EXPECT_TRUE(Directory_Exists(root.At(c.made).c_str()));
+    }
   }
   EXPECT_FALSE(Directory_CreateTree(nullptr));
   EXPECT_FALSE(std::filesystem::exists("bare-name-without-folder"));

@@ -18,11 +18,6 @@
 #include "Platform/MemoryManager.h"
 #include "host/window/Window.h"
 
-bool g_RunFlag = false;
-bool g_RestartFlag = false;
-bool g_LaunchedGame = false;
-bool g_FirstRun = true;
-
 namespace {
 
 constexpr const char* kDefaultGameFile = "data.win";
@@ -31,17 +26,7 @@ constexpr const char* kCrashMessage = "Exception detected during the unit tests!
 std::string g_commandLine;
 std::string g_gameFilePath;
 bool g_haveGameFilePath = false;
-bool g_quitPosted = false;
 CFrameObserver* g_frameObserver = nullptr;
-
-// What qxg_player_run stored for the next run.
-struct PendingLaunch {
-  bool pending = false;
-  std::string gamePath;
-  std::string saveFolder;
-  std::string returnPath;
-};
-PendingLaunch g_launch;
 
 // "-headless": a crash ends the process with exit code 1 after one line, without a dialog or a
 // core dump. Under a sanitizer its own report is worth more, so its handlers stay.
@@ -110,6 +95,7 @@ void RunOnce() {
 
 int WinMain(int argc, const char* const* argv) {
   Startup_Run();
+  Runner_InstallSeams();
   // A program the game starts and waits for keeps the window answering meanwhile.
   File_SetMessagePump(ProcessMessages);
   g_commandLine = CommandLine_Join(argc, argv);
@@ -133,30 +119,22 @@ void Runner_SetGameFilePath(const char* path) {
   g_gameFilePath = g_haveGameFilePath ? path : "";
 }
 
-void Runner_SetPendingLaunch(const char* gamePath, const char* saveFolder, const char* returnPath) {
-  g_launch.pending = gamePath != nullptr;
-  g_launch.gamePath = gamePath ? gamePath : "";
-  g_launch.saveFolder = saveFolder ? saveFolder : "";
-  g_launch.returnPath = returnPath ? returnPath : "";
-}
-
-bool Runner_LaunchPending() { return g_launch.pending; }
-
 void RunnerCheckRestart() {
-  if (g_launch.pending) {
-    const bool withReturn = !g_launch.returnPath.empty();
+  PendingLaunch& launch = g_runLoop.launch;
+  if (launch.pending) {
+    const bool withReturn = !launch.returnPath.empty();
     if (withReturn) {
-      const char* const parts[] = {"-game", g_launch.gamePath.c_str(), "-exit", g_launch.returnPath.c_str()};
+      const char* const parts[] = {"-game", launch.gamePath.c_str(), "-exit", launch.returnPath.c_str()};
       g_commandLine = CommandLine_Join(4, parts);
       std::printf("%s\n", g_commandLine.c_str());
       g_LaunchedGame = true;
     } else {
-      const char* const parts[] = {"-game", g_launch.gamePath.c_str()};
+      const char* const parts[] = {"-game", launch.gamePath.c_str()};
       g_commandLine = CommandLine_Join(2, parts);
     }
     g_RestartFlag = true;
-    File_SetSavePrePend(g_launch.saveFolder.c_str());
-    g_launch = PendingLaunch{};
+    File_SetSavePrePend(launch.saveFolder.c_str());
+    launch = PendingLaunch{};
     return;
   }
   const char* const exitGame = CommandLine_ExitValue();
@@ -171,16 +149,6 @@ void RunnerCheckRestart() {
     File_SetGameName("");
   }
 }
-
-void ProcessMessages() {
-  if (CWindowBackend* backend = HostWindow_Backend()) backend->PumpMessages();
-  if (g_quitPosted) {
-    g_quitPosted = false;
-    g_RunFlag = false;
-  }
-}
-
-void PostQuit() { g_quitPosted = true; }
 
 void InitWindowsLibraries() { IO_ClearInputStateBlock(); }
 

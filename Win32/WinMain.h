@@ -5,6 +5,8 @@
 // the message pump that the shell and other modules share. Main thread only.
 #include <string>
 
+#include "Files/Run/RunState.h"
+
 // The entry of the plain runner and of the game: builds the command line from the argument
 // vector, then runs passes of the restart loop until a run ends without asking for another.
 // Returns 0 in every case (a failed start that must end the process exits on its own).
@@ -12,16 +14,6 @@ int WinMain(int argc, const char* const* argv);
 
 // ---- Run state ---------------------------------------------------------------------------
 
-// 1 while the frame loop runs: set by Run_Start, cleared by InitRunGlobals, by the message
-// pump on the quit message and by the frame tick on a stop request.
-extern bool g_RunFlag;
-// Set when the run that just ended asks for another run in this process.
-extern bool g_RestartFlag;
-// Set when this run was started by another game's launch with a return path: a failed load
-// then ends the game instead of the process, and external libraries are not called.
-extern bool g_LaunchedGame;
-// True until the first run has ended (qxg_player_restarted reads its opposite).
-extern bool g_FirstRun;
 
 // The whole command line as one UTF-8 text, as the tokenizer reads it.
 const std::string& Runner_CommandLine();
@@ -35,11 +27,6 @@ void Runner_SetGameFilePath(const char* path);
 
 // ---- Launching another game --------------------------------------------------------------
 
-// What qxg_player_run stores: the game to run next, the save folder it names and the path to
-// return to (the running game; null or "": none). The frame tick stops the run while a launch
-// is pending, and RunnerCheckRestart turns it into the next run's command line.
-void Runner_SetPendingLaunch(const char* gamePath, const char* saveFolder, const char* returnPath);
-bool Runner_LaunchPending();
 
 // After every run: turns a pending launch, or the "-exit" game, into the next command line and
 // sets the restart flag; otherwise leaves it clear (the program ends).
@@ -47,11 +34,6 @@ void RunnerCheckRestart();
 
 // ---- Messages ----------------------------------------------------------------------------
 
-// Hands every waiting window message to the window; on the quit message stops pumping and
-// clears the run flag.
-void ProcessMessages();
-// Posts the quit message: the next ProcessMessages clears the run flag.
-void PostQuit();
 
 // Module start-up of the platform's libraries; clears the input state block.
 void InitWindowsLibraries();

@@ -6,7 +6,7 @@
 #include "Files/Function/Function_Game.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
-#include "Win32/WinMain.h"
+#include "Files/Run/RunState.h"
 
 bool g_HasFocus = true;
 WindowExtent g_PendingWindowSize{-1, -1};

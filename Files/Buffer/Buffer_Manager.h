@@ -71,3 +71,7 @@ void AsyncSaveLoad_Reset();
 constexpr int kBufferBuiltinCount = 35;
 // Registers the buffer built-ins in their fixed order (the start-up's "Buffers.." step).
 void InitBufferFunctions();
+
+// Installs the whole-file access of streams and buffers (FileAccess.h) and the buffers' surface
+// services (IBuffer_SetServices); the start-up does it.
+void Buffer_InstallServices();

@@ -156,7 +156,19 @@ int Buffer_CopyFromMemory(IBuffer* destination, const void* source, int sourceLe
 int Buffer_CopyToMemory(void* destination, int destinationLength, const void* source, int sourceLength,
                         int sourceOffset, int size, int destinationOffset, bool destinationWraps, bool sourceWraps);
 
+// What a buffer's surface operations need from above the buffers: the surfaces. The engine
+// installs them at start-up; without them the operations say once that they are not built.
+// (Files go through FileAccess.h.)
+class IBufferServices {
+ public:
+  virtual ~IBufferServices() = default;
+  virtual void GetSurface(IBuffer& buffer, int surface, int offset, int rowGap) = 0;
+  virtual void SetSurface(IBuffer& buffer, int surface, int offset) = 0;
+};
+// Installs the services (null: none); returns the ones they replace. Not owned.
+IBufferServices* IBuffer_SetServices(IBufferServices* services);
+
 // Writes length bytes as the file fileName in the save area (replacing an old one only once the
 // new one is complete). A failure is logged on the runner log with the name and the reason:
-// "BUFFER: [name] cannot be written: reason". True when written.
+// "BUFFER: [name] cannot be written: reason". True when written. (The engine's file layer.)
 bool Buffer_WriteSaveFile(const char* fileName, const void* bytes, int64_t length);

@@ -1,10 +1,7 @@
-// The buffer's whole-range services: files in the save area and the program's folder, base64 and
-// the MD5 and SHA-1 digests. Surfaces are not built yet: their operations say so once on stderr
-// and do nothing until the surface module lands.
-#include <sys/stat.h>
-
+// The buffer's whole-range services: files (through the installed file access, since the file
+// layer sits above the buffers), base64 and the MD5 and SHA-1 digests. Surfaces are not built
+// yet: without services that show them, their operations say so once on stderr and do nothing.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,8 +9,8 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Console.h"
-#include "Files/IO/Win32/LoadSave.h"
 #include "Files/Support/Digest.h"
+#include "Files/Support/FileAccess.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -27,6 +24,8 @@ void NoteSurfacesNotBuilt(const char* operation) {
 
 bool IsUrl(const char* name) { return strncmp(name, "http://", 7) == 0 || strncmp(name, "https://", 8) == 0; }
 
+IBufferServices* g_services = nullptr;
+
 int64_t PositiveModulo(int64_t number, int64_t modulus) {
   const int64_t r = number % modulus;
   return r < 0 ? r + modulus : r;
@@ -34,49 +33,31 @@ int64_t PositiveModulo(int64_t number, int64_t modulus) {
 
 }  // namespace
 
-bool Buffer_WriteSaveFile(const char* fileName, const void* bytes, int64_t length) {
-  if (!fileName) return false;
-  errno = 0;
-  if (LoadSave_WriteSaveFile(fileName, bytes, length)) return true;
-  const int error = errno;
-  char path[kResolvedPathBytes];
-  struct stat info;
-  const char* reason = "the file could not be replaced";
-  if (!LoadSave_ResolveSavePath(path, sizeof path, fileName)) {
-    reason = "the name lies outside the places a game may write";
-  } else if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
-    reason = "something other than a file is in its place";
-  } else if (error != 0) {
-    reason = strerror(error);
-  }
-  if (g_RunnerLog) g_RunnerLog->Output("BUFFER: [%s] cannot be written: %s\n", fileName, reason);
-  return false;
+IBufferServices* IBuffer_SetServices(IBufferServices* services) {
+  IBufferServices* const previous = g_services;
+  g_services = services;
+  return previous;
 }
 
 bool IBuffer::Save(const char* fileName, int offset, int size) {
-  if (!fileName) return false;
+  IFileAccess* const files = FileAccess();
+  if (!fileName || !files) return false;
   int length = 0;
   uint8_t* const bytes = CopyOut(offset, size, &length);
   if (!bytes && m_size > 0) {
     if (g_RunnerLog) g_RunnerLog->Output("BUFFER: [%s] cannot be written: out of memory\n", fileName);
     return false;
   }
-  const bool written = Buffer_WriteSaveFile(fileName, bytes, length);
+  const bool written = files->WriteFile(fileName, bytes, length);
   MEM_FREE(bytes);
   return written;
 }
 
 bool IBuffer::Load(const char* fileName, int sourceOffset, int size, int destinationOffset) {
-  if (!fileName || IsUrl(fileName)) return false;
+  IFileAccess* const files = FileAccess();
+  if (!fileName || IsUrl(fileName) || !files) return false;
   int64_t length = 0;
-  void* bytes = nullptr;
-  if (LoadSave_SaveFileExists(fileName)) {
-    bytes = LoadSave_ReadSaveFile(fileName, &length);
-  } else if (LoadSave_BundleFileExists(fileName)) {
-    bytes = LoadSave_ReadBundleFile(fileName, &length);
-  } else {
-    return false;
-  }
+  void* const bytes = files->ReadFile(fileName, &length);
   if (!bytes) return false;
   // A buffer counts its bytes in 32 bits: a larger file cannot be taken whole.
   if (length > kBufferMaxSize) {
@@ -158,6 +139,18 @@ void IBuffer::SHA1(ScriptValue* result, int offset, int size) {
   ScriptValue_SetString(result, text);
 }
 
-void IBuffer::GetSurface(int surface, int ignored, int offset, int rowGap) { NoteSurfacesNotBuilt("GetSurface"); }
+void IBuffer::GetSurface(int surface, int ignored, int offset, int rowGap) {
+  if (g_services) {
+    g_services->GetSurface(*this, surface, offset, rowGap);
+  } else {
+    NoteSurfacesNotBuilt("GetSurface");
+  }
+}
 
-void IBuffer::SetSurface(int surface, int offset, int ignored) { NoteSurfacesNotBuilt("SetSurface"); }
+void IBuffer::SetSurface(int surface, int offset, int ignored) {
+  if (g_services) {
+    g_services->SetSurface(*this, surface, offset);
+  } else {
+    NoteSurfacesNotBuilt("SetSurface");
+  }
+}

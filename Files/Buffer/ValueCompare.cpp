@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+double g_MathEpsilon = 1e-10;
+
 namespace {
 
 int64_t TruncateToInt64(double real) { return Real_TruncateToInt64(real); }

@@ -15,3 +15,7 @@
 // - any other pair (arrays, objects, vectors, mixed kinds): -1 when a is a real, else 1, so no
 //   array, not even one with itself, compares equal.
 int ScriptValue_Compare(const ScriptValue& a, const ScriptValue& b, double epsilon);
+
+// The comparison epsilon of reals: 1e-10 at start, changed only by "math_set_epsilon" (taken
+// for 0 <= e < 1; 0 is stored as 1e-11). Compiled code reads it for every value comparison.
+extern double g_MathEpsilon;

@@ -25,7 +25,6 @@ constexpr float kNearPlane = 1.0f;
 constexpr float kFarPlane = 32000.0f;
 constexpr float kOrthoEyeZ = -16000.0f;
 // Ids from this one on name instances; below, objects.
-constexpr int32_t kFirstInstanceId = 100000;
 
 constexpr double kPi = 3.14159265358979323846;
 

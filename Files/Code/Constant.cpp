@@ -6,12 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Code/InstanceWorld.h"
 #include "Files/Code/ScriptValue.h"
-#include "Files/IO/PlatformConstants.h"
-#include "Files/Object/Object.h"
-#include "Files/Resource/ResourceFind.h"
-#include "Files/Room/Room.h"
-#include "Files/Script/Script.h"
 #include "Files/Support/MessageBox.h"
 #include "Platform/MemoryManager.h"
 
@@ -473,7 +469,6 @@ void ShowMessage(const char* text) {
 
 void Code_Constant_Init() {
   for (const BuiltinConstant& constant : kBuiltinConstants) Constant_AddReal(constant.name, constant.value);
-  Pellux_RegisterConstants();
 }
 
 void Constant_Add(const char* name, const ScriptValue* value) {
@@ -509,16 +504,10 @@ bool Constant_Resolve(const char* name, ScriptValue* out) {
   ScriptValue_FreeToUndefined(out);
   SetReal(out, -1.0);
   if (!name) return false;
-  using Finder = int (*)(const char*);
-  constexpr Finder kAssetFinders[] = {Sprite_Find, Sound_Find,    Object_Find, Audio_Find,
-                                      Background_Find, Path_Find, Font_Find,   TimeLine_Find,
-                                      Script_IndexOf,  Room_Find, Shader_Find};
-  for (const Finder find : kAssetFinders) {
-    const int index = find(name);
-    if (index >= 0) {
-      SetReal(out, index);
-      return true;
-    }
+  const int asset = CoreWorld().FindAsset(name);
+  if (asset >= 0) {
+    SetReal(out, asset);
+    return true;
   }
   for (int i = g_count - 1; i >= 0; --i) {
     if (std::strcmp(g_names[i], name) == 0) {

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "Files/Code/Code.h"
+#include "Files/Code/InstanceWorld.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptValue.h"
-#include "Files/Extension/Extension.h"
 #include "Files/Script/Script.h"
 #include "Files/javascript/ObjectModel.h"
 #include "Platform/MemoryManager.h"
@@ -25,7 +25,7 @@ int g_capacity = 0;
 
 // Extension functions are looked up between scripts and built-ins: a script of the same name
 // hides an extension function, and an extension function hides a built-in.
-int FindExtensionFunction(const char* name) { return Extension_FindFunction(name); }
+int FindExtensionFunction(const char* name) { return CoreWorld().FindExtensionFunction(name); }
 
 const char* CurrentBuiltinName() { return g_CurrentBuiltin ? g_CurrentBuiltin->name : "<unknown>"; }
 

@@ -89,6 +89,9 @@ class CInstance : public QXObjectBase {
   // Leaves its object's lists, drops its physics body and skeleton, leaves GCObjectTable and the
   // collision structures.
   ~CInstance() override;
+  // The world's part of the destruction: leaves the object's lists and frees the skeleton (the
+  // world's services call it while the instance is destroyed).
+  void LeaveWorld();
 
   // Neither marked for destruction nor deactivated.
   bool IsActive() const { return !m_markedForDestruction && !m_deactivated; }

@@ -9,13 +9,11 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/Instance.h"
+#include "Files/Code/InstanceWorld.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/VariableList.h"
-#include "Files/Code/WithIterator.h"
-#include "Files/Object/Object.h"
-#include "Files/Room/Room.h"
 #include "Files/Run/SaveStream.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/javascript/ObjectModel.h"
@@ -136,26 +134,26 @@ bool ReadBuiltinFunctionObject(const char* name, ScriptValue* out) {
 
 // Instances an object index or -3 stand for.
 std::vector<CInstance*> CollectRoom() {
-  std::vector<CInstance*> list(static_cast<size_t>(std::max(Room_ActiveInstances(nullptr, 0), 0)));
-  list.resize(static_cast<size_t>(std::max(Room_ActiveInstances(list.data(), static_cast<int>(list.size())), 0)));
+  std::vector<CInstance*> list(static_cast<size_t>(std::max(CoreWorld().RoomInstances(nullptr, 0), 0)));
+  list.resize(static_cast<size_t>(std::max(CoreWorld().RoomInstances(list.data(), static_cast<int>(list.size())), 0)));
   return list;
 }
 
 std::vector<CInstance*> CollectObject(int32_t objectIndex, uint32_t sources) {
-  std::vector<CInstance*> list(static_cast<size_t>(std::max(Object_ActiveInstances(objectIndex, sources, nullptr, 0), 0)));
-  const int written = Object_ActiveInstances(objectIndex, sources, list.data(), static_cast<int>(list.size()));
+  std::vector<CInstance*> list(static_cast<size_t>(std::max(CoreWorld().ObjectInstances(objectIndex, sources, nullptr, 0), 0)));
+  const int written = CoreWorld().ObjectInstances(objectIndex, sources, list.data(), static_cast<int>(list.size()));
   list.resize(static_cast<size_t>(std::min(std::max(written, 0), static_cast<int>(list.size()))));
   return list;
 }
 
 CInstance* FirstOfRoom() {
   CInstance* first = nullptr;
-  return Room_ActiveInstances(&first, 1) > 0 ? first : nullptr;
+  return CoreWorld().RoomInstances(&first, 1) > 0 ? first : nullptr;
 }
 
 CInstance* FirstOfObject(int32_t objectIndex, uint32_t sources) {
   CInstance* first = nullptr;
-  return Object_ActiveInstances(objectIndex, sources, &first, 1) > 0 ? first : nullptr;
+  return CoreWorld().ObjectInstances(objectIndex, sources, &first, 1) > 0 ? first : nullptr;
 }
 
 CInstance* LiveInstance(int32_t instanceId) {
@@ -477,7 +475,7 @@ bool Variable_SetOn(int32_t target, int id, int32_t arrayIndex, const ScriptValu
   } else if (target >= 0) {
     targets = CollectObject(target, kFromChangedFamily | kFromActivatedFamily);
     if (targets.empty()) {
-      const char* const name = Object_Data(target) ? Object_Name(target) : nullptr;
+      const char* const name = CoreWorld().ObjectName(target);
       if (name) {
         VM_RuntimeError("Unable to find any instance for object index '%d' name '%s'", target, name);
       } else {
@@ -526,6 +524,6 @@ const char* Variable_TargetName(int32_t target) {
   } else {
     return kUnknownObject;
   }
-  const char* const name = Object_Name(objectIndex);
+  const char* const name = CoreWorld().ObjectName(objectIndex);
   return name ? name : kUnknownObject;
 }

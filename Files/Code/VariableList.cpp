@@ -8,8 +8,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Variable.h"
-#include "Files/Function/Function_Math.h"
-#include "Files/Options/GameOptions.h"
+#include "Files/Options/OptionFlags.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "Files/Debug/Profiler.h"
 
 bool g_DebugAttached = false;
 
@@ -11,7 +10,7 @@ void SayNotBuilt() {
   static bool said = false;
   if (said) return;
   said = true;
-  std::fprintf(stderr, "DEBUG: the remote debugger and profiler are not built yet; their hooks stay idle\n");
+  std::fprintf(stderr, "DEBUG: the remote debugger is not built yet; its hooks stay idle\n");
 }
 }  // namespace
 
@@ -20,16 +19,3 @@ void Debug_InitRemoteInterface() { SayNotBuilt(); }
 void TickDebugger() {}
 void Debug_PauseAndWait(const char* text) { SayNotBuilt(); }
 void Debug_SendText(const char* text) {}
-
-namespace Profiler {
-bool IsRunning() { return false; }
-void Push(int category, int id) { SayNotBuilt(); }
-void Pop() { SayNotBuilt(); }
-void PopIfActive() {}
-void BeginFrame() {}
-void EndFrame() {}
-void Finish() {}
-void StartCapture(const char* file, int frames) { SayNotBuilt(); }
-void WriteDump() {}
-int64_t OwnFrameTimeUs() { return 0; }
-}  // namespace Profiler

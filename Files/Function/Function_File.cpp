@@ -20,7 +20,7 @@
 #include "Files/Function/Function_Json.h"
 #include "Files/IO/LoadSaveFOpen.h"
 #include "Files/IO/Win32/LoadSave.h"
-#include "Files/Runner/CommandLine.h"
+#include "Files/Run/RunState.h"
 #include "Files/Runner/Error.h"
 #include "Files/Support/Support_Various.h"
 #include "Files/Support/Unzip.h"

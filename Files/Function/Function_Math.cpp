@@ -14,7 +14,6 @@
 #include "Files/Run/Timing.h"
 #include "Files/Runner/Error.h"
 
-double g_MathEpsilon = 1e-10;
 
 namespace {
 

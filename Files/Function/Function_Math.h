@@ -6,15 +6,16 @@
 // generator and the epsilon are process-wide and unguarded.
 #include <cstdint>
 
+#include "Files/Buffer/ValueCompare.h"
+
 struct ScriptValue;
 
 // Appends the module's 108 built-ins ("is_bool" .. "angle_difference") to the built-in table
 // in their fixed order; the start-up registration runs it under the heading "Math..".
 void InitMathFunctions();
 
-// The comparison epsilon of reals: 1e-10 at start, changed only by "math_set_epsilon" (taken
-// for 0 <= e < 1; 0 is stored as 1e-11). Compiled code reads it for every value comparison.
-extern double g_MathEpsilon;
+// The comparison epsilon of reals, g_MathEpsilon, lives with the value ordering
+// (ValueCompare.h); "math_set_epsilon" changes it here.
 
 // Pi as the engine converts degrees and radians with it: the single-precision value widened.
 constexpr double kMathPi = 3.1415927410125732;

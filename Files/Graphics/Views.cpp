@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t kFirstInstanceId = 100000;
 // The drawing area a room with views asks for is never smaller than this.
 constexpr int32_t kSmallestFittedSize = 8;
 // The ports' box starts inverted so that the first port sets it.

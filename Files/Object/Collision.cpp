@@ -20,7 +20,6 @@
 namespace {
 
 // Instance ids start here; below are object indices.
-constexpr int32_t kFirstInstanceId = 100000;
 // The profiler's engine scope of the pass.
 constexpr int kScopeHandleCollision = 0;
 // The move family's step count when no maximum distance is given.

@@ -7,6 +7,8 @@
 // (its own, and its own with its descendants'). Main thread only.
 #include <cstdint>
 
+#include "Files/Code/InstanceWorld.h"
+
 #include "Platform/SLinkedList.h"
 
 class CCode;
@@ -208,16 +210,8 @@ void Object_ClearInstanceLists();
 // Destroys every object and releases the table (shutdown); the count becomes 0.
 void Object_FreeAll();
 
-// Where Object_ActiveInstances looks besides the object's own list of its and its descendants'
-// instances, in this order after that list:
-enum ObjectInstanceSources : uint32_t {
-  kFromChangedOwn = 1,         // PendingChangeTable, instances whose own object is the object
-  kFromChangedFamily = 2,      // PendingChangeTable, the object or one of its ancestors
-  kFromActivatedOwn = 4,       // PendingActivationTable, own object
-  kFromActivatedFamily = 8,    // PendingActivationTable, object or ancestor
-  kCollectOnce = 16,           // an instance met again moves to the end instead of repeating
-};
-
+// Where Object_ActiveInstances looks besides the object's own list: ObjectInstanceSources
+// (Files/Code/InstanceWorld.h).
 // Writes the object's active instances in collection order into out (up to capacity; out may be
 // null with capacity 0) and returns how many there are: the object's list of its own and its
 // descendants' instances, then the pending tables that sources names.

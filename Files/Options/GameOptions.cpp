@@ -38,7 +38,6 @@ struct OptionValues {
   int32_t colourDepth = 0, resolution = 0, frequency = 0;
 };
 
-uint32_t s_flags = 0;
 OptionValues s_values;
 bool s_errorsShown = true;
 bool s_inAWindow = false;
@@ -92,13 +91,10 @@ bool ReadConstants(const CGameChunk& chunk, uint32_t at) {
 
 }  // namespace
 
-bool Option_IsSet(GameOptionFlag flag) { return (s_flags & flag) != 0; }
-uint32_t Option_Flags() { return s_flags; }
-void Option_SetFlags(uint32_t flags) { s_flags = flags; }
 void Option_SetInAWindow(bool inAWindow) { s_inAWindow = inAWindow; }
 
 void Option_Init() {
-  s_flags = (s_flags & kKeptFlags) | kDefaultFlags;
+  Option_SetFlags((Option_Flags() & kKeptFlags) | kDefaultFlags);
   s_values = OptionValues();
   s_errorsShown = true;
   s_versionMajor = s_versionMinor = 0;
@@ -116,7 +112,7 @@ bool Option_Load(const CGameChunk& chunk, bool* malformed) {
       if (malformed) *malformed = false;
       return false;
     }
-    s_flags = Word(chunk, 8);
+    Option_SetFlags(Word(chunk, 8));
     s_values.windowColour = Word(chunk, 20);
     s_values.colourDepth = static_cast<int32_t>(Word(chunk, 24));
     s_values.resolution = static_cast<int32_t>(Word(chunk, 28));
@@ -125,19 +121,19 @@ bool Option_Load(const CGameChunk& chunk, bool* malformed) {
   } else {
     if (!chunk.InPayload(0, kOldFormConstantsAt)) return chunk.Fail("the options chunk is too short");
     // The old form rebuilds the whole word, except that it has no word for the spatial index.
-    uint32_t flags = s_flags & OPTION_SPATIAL_INDEX_COLLISIONS;
+    uint32_t flags = Option_Flags() & OPTION_SPATIAL_INDEX_COLLISIONS;
     for (const OldFlagWord& word : kOldFlagWords) {
       if (Word(chunk, word.at) != 0) flags |= word.flag;
     }
     if (GameHeader_BytecodeVersion() >= 5 && Word(chunk, 136) != 0) flags |= kOldFlag136;
-    s_flags = flags;
+    Option_SetFlags(flags);
     s_values.windowColour = Word(chunk, 32);
     s_values.colourDepth = static_cast<int32_t>(Word(chunk, 40));
     s_values.resolution = static_cast<int32_t>(Word(chunk, 44));
     s_values.frequency = static_cast<int32_t>(Word(chunk, 48));
     constantsAt = kOldFormConstantsAt;
   }
-  if (s_inAWindow) s_flags &= ~OPTION_FULLSCREEN;
+  if (s_inAWindow) Option_SetFlags(Option_Flags() & ~OPTION_FULLSCREEN);
   if (!ReadConstants(chunk, constantsAt)) return false;
   if (malformed) *malformed = false;
   return true;

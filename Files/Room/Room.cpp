@@ -4,19 +4,19 @@
 #include <cstring>
 
 #include "Files/Background/Background.h"
-#include "Files/Camera/Camera.h"
 #include "Files/Background/BackgroundTable.h"
+#include "Files/Camera/Camera.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Graphics/DisplayGUI.h"
 #include "Files/Object/Object.h"
-#include "Files/Runner/Error.h"
 #include "Files/Resource/RecordList.h"
 #include "Files/Resource/RecordReader.h"
-#include "Files/Runner/GameChunk.h"
 #include "Files/Run/Run.h"
+#include "Files/Runner/Error.h"
+#include "Files/Runner/GameChunk.h"
+#include "Files/Runner/GameData.h"
 #include "Files/Runner/GameHeader.h"
-#include "Files/Runner/LoadGame.h"
 #include "Files/Runner/ResourceTable.h"
 #include "Files/Support/NotBuilt.h"
 

@@ -19,9 +19,9 @@
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run.h"
+#include "Files/Run/RunState.h"
 #include "Files/Run/SaveStream.h"
 #include "Files/Runner/GameHeader.h"
-#include "Files/Runner/Runner.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

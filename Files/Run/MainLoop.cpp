@@ -9,12 +9,11 @@
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/IO/IO_State.h"
 #include "Files/Run/Run.h"
+#include "Files/Run/RunState.h"
 #include "Files/Run/Timing.h"
-#include "Files/Runner/CommandLine.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Sound/Sound.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/WinMain.h"
 #include "Win32/Window.h"
 
 namespace {

@@ -5,17 +5,17 @@
 
 #include <png.h>
 
-#include "Files/Code/Instance.h"
 #include "Files/Code/Console.h"
+#include "Files/Code/Instance.h"
 #include "Files/Graphics_API/D3D_Device.h"
-#include "Files/Layer/LayerManager.h"
 #include "Files/Graphics_API/PixelReadBack.h"
+#include "Files/Layer/LayerManager.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run.h"
+#include "Files/Run/RunState.h"
 #include "Files/Runner/Error.h"
-#include "Files/Runner/Runner.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Support/NotBuilt.h"

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "Win32/WinMain.h"
+#include "Files/Run/RunState.h"
 
 CTimingSource g_TimingSource;
 

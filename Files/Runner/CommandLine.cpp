@@ -11,8 +11,6 @@
 #include "Files/Run/Timing.h"
 #include "Win32/WinMain.h"
 
-RunOptions g_RunOptions;
-
 namespace {
 
 // The options in matching order; the first match is handled.
@@ -47,7 +45,6 @@ struct KeptValue {
   const char* Get() const { return set ? text.c_str() : nullptr; }
 };
 
-std::vector<std::string> g_parameters;
 KeptValue g_exitValue;
 KeptValue g_dirValue;
 KeptValue g_launchArgs;
@@ -90,7 +87,7 @@ void ResetOptions(const char* text) {
   g_RunOptions.audioOff = false;
   g_RunOptions.inAWindow = false;
   g_RunOptions.debugOverlayFlags = 0;
-  if (text) g_parameters.clear();
+  if (text) CommandLine_ClearParameters();
   g_toldTooMany = false;
 }
 
@@ -117,7 +114,7 @@ size_t NextCommandLineToken(const char* text, size_t position, std::string& toke
   while (position < length && IsBlank(text[position])) ++position;
   if (position >= length) return length;
 
-  if (static_cast<int>(g_parameters.size()) >= kCommandLineMaxTokens) {
+  if (CommandLine_ParameterCount() >= kCommandLineMaxTokens) {
     if (!g_toldTooMany) {
       g_toldTooMany = true;
       g_RunnerLog->Output("COMMANDLINE: more than %d tokens; the rest of the command line is ignored\n",
@@ -146,7 +143,7 @@ size_t NextCommandLineToken(const char* text, size_t position, std::string& toke
     g_RunnerLog->Output("COMMANDLINE: a token of %d bytes or more is cut to %d bytes\n", kCommandLineTokenBytes,
                         static_cast<int>(token.size()));
   }
-  g_parameters.push_back(token);
+  CommandLine_KeepParameter(token);
   return position;
 }
 
@@ -237,13 +234,6 @@ void ParseCommandLine(const char* text) {
       case Option::Count: break;  // not an option: only kept
     }
   }
-}
-
-int CommandLine_ParameterCount() { return static_cast<int>(g_parameters.size()); }
-
-const char* CommandLine_Parameter(int index) {
-  if (index < 0 || index >= static_cast<int>(g_parameters.size())) return "";
-  return g_parameters[static_cast<size_t>(index)].c_str();
 }
 
 const char* CommandLine_ExitValue() { return g_exitValue.Get(); }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Files/Run/RunState.h"
+
 // A token and its terminator: a longer token is cut (with a warning) to 4,095 bytes.
 constexpr int kCommandLineTokenBytes = 4096;
 // Tokens kept; the command line ends, with a warning, after this many.
@@ -30,42 +32,6 @@ size_t NextCommandLineToken(const char* text, size_t position, std::string& toke
 // Options outside the reset list keep their values across restarts.
 void ParseCommandLine(const char* text);
 
-// The vertex-buffer method that "-multivb" and "-novb" choose (and options.ini then may not).
-enum class VertexBufferChoice : int8_t { NotChosen = -1, Several = 1, None = 2 };
-
-// The run options set by ParseCommandLine.
-struct RunOptions {
-  bool debugMode = false;                // "-debug", only while no game file is known
-  bool trace = false;                    // "-trace"
-  bool noErrors = false;                 // "-noerrors": no error dialog for the rest of the run
-  bool audioOff = false;                 // "-noaudio"
-  bool inAWindow = false;                // "-inawindow"
-  bool recording = false;                // "-record"
-  bool playback = false;                 // "-playback"
-  std::string recordFile;                // the "-record" or "-playback" file
-  bool noExternalLibraries = false;      // "-steam" (as header info flag 0x1000)
-  bool softwareVertexProcessing = false;  // "-software"
-  bool intelWorkarounds = false;         // "-intel"
-  bool networkDebug = false;             // "-networkdebug"
-  bool vanillaGFX = false;               // "-vanillaGFX"
-  bool headless = false;                 // "-headless"
-  std::string outputFile;                // "-output": the message console's file
-  std::string debugOutputFile;           // "-debugoutput": the runner log's file
-  std::string profileDumpFile;           // "-profiledump" file
-  int profileDumpFrames = 0;             // "-profiledump" frame count
-  bool sleepMarginGiven = false;         // "-sleepmargin": options.ini may not change it
-  VertexBufferChoice vertexBuffers = VertexBufferChoice::NotChosen;
-  bool compressTextures = false;         // "-compresstextures"
-  bool manualVSync = false;              // "-manualvsync": the frame never sleeps
-  bool noDirectInput = false;            // "-nodirectinput"
-  uint32_t debugOverlayFlags = 0;        // 2 after "-debug"; bit 0x10 by "-audiodebug"
-};
-extern RunOptions g_RunOptions;
-
-// The kept tokens: the count, and token index ("" outside 0..count-1). Token 0 is the
-// program's own path as the system passed it.
-int CommandLine_ParameterCount();
-const char* CommandLine_Parameter(int index);
 // The values kept beside the tokens; null when not given.
 const char* CommandLine_ExitValue();     // "-exit": the game to run after this one
 void CommandLine_ClearExitValue();

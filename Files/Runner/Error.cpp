@@ -1,4 +1,4 @@
-#include "Files/Runner/Error.h"
+#include "Files/Runner/ErrorReporter.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,11 +14,10 @@
 #include "Files/Options/GameOptions.h"
 #include "Files/Run/Run.h"
 #include "Files/Runner/CommandLine.h"
+#include "Files/Runner/Error.h"
 #include "Files/Support/ErrorDialog.h"
 #include "Files/Timeline/Timeline.h"
 #include "Win32/WinMain.h"
-
-CurrentEvent g_CurrentEvent;
 
 namespace {
 
@@ -30,9 +29,6 @@ constexpr const char* kDashRule =
 constexpr int kDialogRuleLength = 43;
 constexpr int kDialogTabBlanks = 7;
 
-bool g_abort = false;
-bool g_occurred = false;
-std::string g_lastError;
 ErrorForm g_form;
 
 // The message naming where the error happened (at most kErrorMessageBytes).
@@ -65,9 +61,7 @@ std::string ComposeMessage(const char* text, bool fatal) {
   return message;
 }
 
-}  // namespace
-
-std::string Error_ComposeReport(const char* text, bool fatal) {
+std::string ComposeFullReport(const char* text, bool fatal) {
   char trace[kTraceBytes];
   std::snprintf(trace, sizeof trace, "%s", kDashRule);
   Trace_AppendChain(trace, sizeof trace);
@@ -81,13 +75,7 @@ std::string Error_ComposeReport(const char* text, bool fatal) {
   return report;
 }
 
-void Error_Report(const char* text, bool fatal) {
-  if (g_abort) return;
-  Error_Show(Error_ComposeReport(text, fatal).c_str(), fatal);
-}
-
-void Error_Show(const char* report, bool fatal) {
-  if (g_abort) return;
+void ShowReport(const char* report, bool fatal) {
   if (Option_IsSet(OPTION_ABORT_ON_ALL_ERRORS)) fatal = true;
   if (!g_RunOptions.headless) {
     GR_D3D_LeaveFullscreen();
@@ -98,15 +86,26 @@ void Error_Show(const char* report, bool fatal) {
     }
   }
   IO_Clear();
-  g_lastError = report ? report : "";
-  if (!g_VMErrorCollecting && g_MessageConsole) g_MessageConsole->Output("ERROR!!! :: %s\n", g_lastError.c_str());
-  g_occurred = true;
+  Error_SetLastText(report);
+  if (!g_VMErrorCollecting && g_MessageConsole) g_MessageConsole->Output("ERROR!!! :: %s\n", Error_LastText());
+  Error_SetOccurred(true);
   if (fatal) {
-    g_abort = true;
+    Error_BeginAbort();
     NewRoom = kNewRoomStopRun;
     PostQuit();
   }
 }
+
+class ShellErrorReporter final : public IErrorReporter {
+ public:
+  std::string ComposeReport(const char* text, bool fatal) override { return ComposeFullReport(text, fatal); }
+  void Show(const char* report, bool fatal) override { ShowReport(report, fatal); }
+};
+ShellErrorReporter g_reporter;
+
+}  // namespace
+
+void Error_InstallReporter() { Error_SetReporter(&g_reporter); }
 
 std::string Error_DialogText(const char* text) {
   std::string out = "\r\n";
@@ -140,15 +139,3 @@ bool Error_ShowDialog(const char* text, bool ignoreAllowed) {
 const ErrorForm& Error_Form() { return g_form; }
 
 void Error_CreateForm() { g_form = ErrorForm{}; }
-
-bool Error_Occurred() { return g_occurred; }
-void Error_SetOccurred(bool occurred) { g_occurred = occurred; }
-const char* Error_LastText() { return g_lastError.c_str(); }
-void Error_SetLastText(const char* text) { g_lastError = text ? text : ""; }
-bool Error_AbortUnderWay() { return g_abort; }
-void Error_ClearAbort() { g_abort = false; }
-
-void Error_Reset() {
-  g_abort = false;
-  g_lastError.clear();
-}

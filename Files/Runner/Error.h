@@ -27,7 +27,7 @@ constexpr int kErrorMessageBytes = 32767;
 
 // The report of an error text (null counts as empty): a "#" rule, the message naming the place
 // (with "FATAL " first when fatal), the rule again, then a "-" rule and one "called from" line
-// per trace frame, innermost first.
+// per trace frame, innermost first. Without an installed reporter: the text as it is.
 std::string Error_ComposeReport(const char* text, bool fatal);
 // Composes the report and shows it (Error_Show), unless an abort is under way.
 void Error_Report(const char* text, bool fatal);
@@ -36,23 +36,21 @@ void Error_Report(const char* text, bool fatal);
 // a fatal error; Abort makes any error fatal); the input state is cleared; the report becomes
 // the last error and is logged as "ERROR!!! :: %s\n" (unless errors are being collected); a
 // fatal error starts the abort: the run stops at the end of the frame. Nothing while an abort
-// is under way.
+// is under way. Without an installed reporter the report goes to standard error, becomes the
+// last error, and a fatal one starts the abort.
 void Error_Show(const char* report, bool fatal);
-// Formats the report for the dialog and runs it; true when the player chose Abort.
-bool Error_ShowDialog(const char* text, bool ignoreAllowed);
-// The dialog's text: a CR LF, a rule of 43 '_', a CR LF, then the lines of text each ended by
-// CR LF (a CR or LF ends a line, and one CR or LF right after it belongs to the same line end),
-// tabs as seven blanks, the last line without a line end.
-std::string Error_DialogText(const char* text);
 
-// The error form: what the dialog shows and whether Ignore is offered.
-struct ErrorForm {
-  std::string text;
-  bool ignoreAllowed = false;
+// Composing a report names events, objects and timelines, and showing it leaves full screen,
+// runs the dialog and stops the run: that needs the world and the shell, which sit above this
+// file. The shell installs its reporter at start-up (Error_InstallReporter).
+class IErrorReporter {
+ public:
+  virtual ~IErrorReporter() = default;
+  virtual std::string ComposeReport(const char* text, bool fatal) = 0;
+  virtual void Show(const char* report, bool fatal) = 0;
 };
-// The form made by the start-up's "Create Error Form"; its last contents.
-const ErrorForm& Error_Form();
-void Error_CreateForm();
+// Installs the reporter (null: none); returns the one it replaces. The reporter is not owned.
+IErrorReporter* Error_SetReporter(IErrorReporter* reporter);
 
 // error_occurred, error_last and the abort flag.
 bool Error_Occurred();
@@ -60,6 +58,8 @@ void Error_SetOccurred(bool occurred);
 const char* Error_LastText();  // empty before any error
 void Error_SetLastText(const char* text);  // null: empty
 bool Error_AbortUnderWay();
+// Starts the abort: later reports are dropped until it is cleared.
+void Error_BeginAbort();
 // Clears the abort flag (a new game started through "-exit").
 void Error_ClearAbort();
 // Clears the abort flag and the last error (tests).

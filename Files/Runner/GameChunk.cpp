@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Files/Code/Console.h"
-#include "Files/Runner/LoadGameInternal.h"
+#include "Files/Runner/GameData.h"
 
 CGameChunk::CGameChunk(const char* tag, uint8_t* data, uint32_t dataSize, uint32_t payloadOffset, uint32_t length)
     : m_data(data), m_dataSize(dataSize), m_payloadOffset(payloadOffset), m_length(length) {

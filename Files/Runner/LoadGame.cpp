@@ -24,7 +24,6 @@
 #include "Files/Room/Room.h"
 #include "Files/Runner/GameChunk.h"
 #include "Files/Runner/GameHeader.h"
-#include "Files/Runner/LoadGameInternal.h"
 #include "Files/Script/Script.h"
 #include "Files/Shader/Shader.h"
 #include "Files/Sprite/SpriteTable.h"
@@ -47,12 +46,7 @@ constexpr uint32_t kChunkHeaderBytes = 8;
 
 LoadGameRunOptions g_runOptions;
 std::string g_requestedPath;  // the run options' path, copied
-std::string g_gameFilePath;
-uint8_t* g_data = nullptr;
-uint32_t g_dataSize = 0;
-bool g_dataOwned = false;  // read from a file: freed with the game data
 CompiledGameLink* g_link = nullptr;
-std::string g_error;
 int g_headerGeneration = 0;
 KeptTable g_glob, g_code, g_strings;
 bool g_hasCode = false;
@@ -218,13 +212,6 @@ void Log(const char* text) { g_RunnerLog->Output("%s", text); }
 // The working folder is the program directory (the game file's folder).
 void InitWorkingDirectory() { File_SetWorkingDirectory(GetProgramDirectory()); }
 
-void FreeData() {
-  if (g_dataOwned) MEM_FREE(g_data);
-  g_data = nullptr;
-  g_dataSize = 0;
-  g_dataOwned = false;
-}
-
 void FreeGlobalObject() {
   if (!g_globalObject) return;
   if (Variable_GlobalObject() == g_globalObject) Variable_SetGlobalObject(nullptr, 0);
@@ -264,14 +251,6 @@ bool BindCompiledGame() {
 }
 
 }  // namespace
-
-void LoadGame_NoteError(const char* line) {
-  g_RunnerLog->Output("%s\n", line);
-  if (g_error.empty()) g_error = line;
-}
-
-const char* LoadGame_LastError() { return g_error.c_str(); }
-void LoadGame_ClearError() { g_error.clear(); }
 
 void LoadGame_SetChunkReader(const char* tag, ChunkReaderFunction reader) {
   ChunkEntry* entry = FindEntry(tag);
@@ -383,7 +362,7 @@ bool GetHeaderInformation(uint8_t* data, uint32_t size) {
 
 bool LoadGameData() {
   Log("LoadGameData()\n");
-  return LoadGameChunks(g_data, g_dataSize);
+  return LoadGameChunks(LoadGame_Data(), LoadGame_DataSize());
 }
 
 bool LoadGameChunks(uint8_t* data, uint32_t size) {
@@ -410,7 +389,7 @@ bool LoadGameChunks(uint8_t* data, uint32_t size) {
       int32_t number;
       std::memcpy(&number, tag, 4);
       g_RunnerLog->Output("unknown Chunk %s:%d\n", tag, number);
-      if (g_error.empty()) g_error = std::string("LOADGAME: unknown chunk ") + tag;
+      LoadGame_KeepFirstError((std::string("LOADGAME: unknown chunk ") + tag).c_str());
       ok = false;
       return true;
     }
@@ -449,17 +428,8 @@ void LoadDebugFile(uint8_t* data, uint32_t size) {
   });
 }
 
-void LoadGame_SetData(uint8_t* data, uint32_t size) {
-  FreeData();
-  g_data = data;
-  g_dataSize = size;
-}
-
-uint8_t* LoadGame_Data() { return g_data; }
-uint32_t LoadGame_DataSize() { return g_dataSize; }
-
 bool RunnerLoadGame() {
-  g_error.clear();
+  LoadGame_ClearError();
   g_RunnerLog->Output("RunnerLoadGame: %s\n", g_requestedPath.c_str());
   delete g_link;
   g_link = new CompiledGameLink{};
@@ -495,7 +465,7 @@ bool RunnerLoadGame() {
   }
   if (path.empty()) return false;
   g_RunnerLog->Output("RunnerLoadGame() - %s\n", path.c_str());
-  g_gameFilePath = path;
+  LoadGame_SetGameFilePath(path.c_str());
   InitWorkingDirectory();
 
   // "options.ini" in the game file's folder.
@@ -525,10 +495,16 @@ bool RunnerLoadGame() {
   }
 
   g_RunnerLog->Output("Reading File %s\n", path.c_str());
-  FreeData();
+  LoadGame_FreeData();
   if (linkedData) {
-    g_data = const_cast<uint8_t*>(g_link->gameData);
-    g_dataSize = static_cast<uint32_t>(g_link->gameDataSize);
+    // The linked bytes stay read-only: the readers patch the container (texture pages become
+    // texture ids), so every load works on its own copy, as it does for a file.
+    const uint64_t size = g_link->gameDataSize;
+    uint8_t* const copy = size > 0 && size <= UINT32_MAX ? static_cast<uint8_t*>(MEM_ALLOC(size)) : nullptr;
+    if (copy) {
+      std::memcpy(copy, g_link->gameData, size);
+      LoadGame_AdoptData(copy, static_cast<uint32_t>(size));
+    }
   } else {
     MemoryManager::PushScope("WAD file");
     int64_t size = 0;
@@ -539,26 +515,26 @@ bool RunnerLoadGame() {
       bytes = nullptr;
     }
     if (bytes) {
-      g_data = static_cast<uint8_t*>(bytes);
-      g_dataSize = static_cast<uint32_t>(size);
-      g_dataOwned = true;
+      LoadGame_AdoptData(static_cast<uint8_t*>(bytes), static_cast<uint32_t>(size));
       g_RunnerLog->Output("Loaded File %s(%d)\n", path.c_str(), static_cast<int>(size));
     } else {
       g_RunnerLog->Output("FAILED to load File %s\n", path.c_str());
     }
   }
-  if (!g_data) {
+  uint8_t* const data = LoadGame_Data();
+  const uint32_t dataSize = LoadGame_DataSize();
+  if (!data) {
     char text[4200];
     std::snprintf(text, sizeof text, "Unable to find game!!: %s", path.c_str());
     MessageBox_Show("Error", text, MessageBoxStyle::Plain);
     return false;
   }
-  if (g_dataSize >= 4 && (!std::memcmp(g_data, "FORM", 4) || !std::memcmp(g_data, "MROF", 4))) {
+  if (dataSize >= 4 && (!std::memcmp(data, "FORM", 4) || !std::memcmp(data, "MROF", 4))) {
     Log("IFF wad found\n");
   }
   // A container whose frame is broken is refused here, before any chunk is read.
   char error[512];
-  if (!LoadGame_CheckContainer(g_data, g_dataSize, error, sizeof error)) {
+  if (!LoadGame_CheckContainer(data, dataSize, error, sizeof error)) {
     LoadGame_NoteError(error);
     MessageBox_Show("Error", error, MessageBoxStyle::Plain);
     return false;
@@ -570,7 +546,7 @@ void FreeGameData() {
   for (const ResetEntry& entry : Resets()) {
     if (entry.freeAll) entry.freeAll();
   }
-  FreeData();
+  LoadGame_FreeData();
   if (g_link) {
     CompiledGameLink_Detach();
     delete g_link;
@@ -595,4 +571,3 @@ KeptTable LoadGame_DebugInfo() { return g_debugInfo; }
 KeptTable LoadGame_DebugSource() { return g_debugSource; }
 KeptTable LoadGame_DebugInstanceNames() { return g_debugInstances; }
 CompiledGameLink* LoadGame_Link() { return g_link; }
-const char* LoadGame_GameFilePath() { return g_gameFilePath.c_str(); }

@@ -6,10 +6,13 @@
 // game's references by name, and frees what it kept at shutdown. Main thread only.
 //
 // The container: "FORM", u32 length of the rest, then chunks {4-byte tag, u32 length, payload};
-// records and strings refer to each other by u32 offsets from the container start. The data is
-// used in place and stays writable and alive until FreeGameData.
+// records and strings refer to each other by u32 offsets from the container start. The loader
+// reads from its own copy (a file's bytes, or a copy of the linked data, which stays read-only),
+// writable and alive until FreeGameData.
 #include <cstdint>
 #include <cstring>
+
+#include "Files/Runner/GameData.h"
 
 struct CompiledGameLink;
 struct OptionsIniSettings;
@@ -56,16 +59,8 @@ void LoadDebugFile(uint8_t* data, uint32_t size);
 // file; afterwards the loader holds nothing.
 void FreeGameData();
 
-// Hands the loader game data to use in place (the link's data, or a test's buffer); the loader
-// does not own it. FreeGameData forgets it.
-void LoadGame_SetData(uint8_t* data, uint32_t size);
-uint8_t* LoadGame_Data();
-uint32_t LoadGame_DataSize();
-
-// The first error of the last load ("" when none): the refused container, the malformed chunk
-// or the unresolved name.
-const char* LoadGame_LastError();
-void LoadGame_ClearError();
+// The data, the game file path and the first error of the load (the refused container, the
+// malformed chunk or the unresolved name) are read through GameData.h.
 
 // 800 after a header pre-pass, 700 when the full walk met "GEN7" or "GENL"; 0 before.
 int LoadGame_HeaderGeneration();
@@ -92,5 +87,3 @@ KeptTable LoadGame_DebugInstanceNames();
 
 // The compiled game's record (null before RunnerLoadGame and after FreeGameData).
 CompiledGameLink* LoadGame_Link();
-// The game file path that RunnerLoadGame settled on ("" before).
-const char* LoadGame_GameFilePath();

@@ -7,10 +7,10 @@
 #include "Files/Background/BackgroundTable.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Crc32.h"
+#include "Files/Code/Code.h"
 #include "Files/Code/CompiledGameLink.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Constant.h"
-#include "Files/Code/Code.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/Instance.h"
 #include "Files/Code/ScriptObject.h"
@@ -26,20 +26,22 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Registrars.h"
 #include "Files/Function/Pellux_Functions.h"
-#include "Files/Graphics_API/D3D_Device.h"
-#include "Files/Graphics_API/Display.h"
+#include "Files/Graphics/Primitives.h"
 #include "Files/Graphics/Text.h"
 #include "Files/Graphics/WindowTable.h"
-#include "Files/Graphics/Primitives.h"
+#include "Files/Graphics_API/D3D_Device.h"
+#include "Files/Graphics_API/Display.h"
 #include "Files/Graphics_API/EmbeddedImages.h"
 #include "Files/Graphics_API/TextureTable.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Graphics_API/VertexBuffer.h"
 #include "Files/IO/AsyncQueue.h"
 #include "Files/IO/IO_State.h"
+#include "Files/IO/PlatformConstants.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Motion/MotionGrid.h"
 #include "Files/Networking/Network.h"
+#include "Files/Object/CoreServices.h"
 #include "Files/Object/Object.h"
 #include "Files/Object/ObjectLists.h"
 #include "Files/Options/GameOptions.h"
@@ -52,6 +54,7 @@
 #include "Files/Run/Timing.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Error.h"
+#include "Files/Runner/ErrorReporter.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGame.h"
 #include "Files/Script/Script.h"
@@ -62,10 +65,11 @@
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Files/Timeline/Timeline.h"
 #include "Files/Variable/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariableLists.h"
 #include "Win32/WinMain.h"
 #include "Win32/Window.h"
+#include "host/window/MessageBoxPresenter.h"
 
-RunGlobals g_RunGlobals;
 
 namespace {
 
@@ -277,6 +281,12 @@ void ResetRunGlobals() {
   QXObjectBase::DeleteFreeList();
 }
 
+void Runner_InstallSeams() {
+  Error_InstallReporter();
+  HostWindow_InstallMessageBoxes();
+  World_InstallCoreServices();
+}
+
 bool RunnerInitModules() {
   GR_RegisterEmbeddedImages(nullptr);  // this build links no image table
   Timing_Init();
@@ -285,6 +295,7 @@ bool RunnerInitModules() {
   File_GetTempDirectory();
   GR_Draw_Init();
   Code_Constant_Init();
+  Pellux_RegisterConstants();
   WindowTable_Clear();
   Particle_ResetAll();
   InitRunGlobals();

@@ -9,8 +9,14 @@
 #include <ctime>
 #include <string>
 
+#include "Files/Run/RunState.h"
+
 struct CompiledGameLink;
 
+// Installs the upper bands' answers under the lower bands' hooks: the shell's error reporter,
+// the platform's message boxes and the world's services to the runtime core. The program entry
+// calls it first; tests that run the whole engine call it from their main.
+void Runner_InstallSeams();
 // Module start-up before each run; always true.
 bool RunnerInitModules();
 // The start-up sequence up to the first room. Returns early, leaving the run flag 0, when a step
@@ -48,32 +54,6 @@ const char* Runner_RunningGamePath();
 void SetRuntimeChecks(bool on);
 bool Runner_RuntimeChecks();
 
-// The run globals, set by InitRunGlobals at the start of every run.
-struct RunGlobals {
-  std::string captionScore;   // caption_score
-  std::string captionLives;   // caption_lives
-  std::string captionHealth;  // caption_health
-  bool showScore = true;      // show_score
-  bool showLives = false;     // show_lives
-  bool showHealth = false;    // show_health
-  double score = 0.0;         // score
-  double lives = -1.0;        // lives
-  double health = 100.0;      // health
-  int32_t transitionKind = 0;  // transition_kind
-  int32_t cursorSprite = -1;   // cursor_sprite
-  int32_t viewCurrent = 0;     // view_current
-  int32_t gameId = 0;          // game_id
-  // The application surface: the marker while it is not created, its wanted and actual sizes.
-  uint32_t applicationSurface = kApplicationSurfaceNotCreated;
-  int32_t applicationSurfaceWantedWidth = -1;
-  int32_t applicationSurfaceWantedHeight = -1;
-  int32_t applicationSurfaceWidth = -1;
-  int32_t applicationSurfaceHeight = -1;
-  bool applicationSurfaceDrawEnabled = true;  // application_surface_draw_enable
-
-  static constexpr uint32_t kApplicationSurfaceNotCreated = 0xFEEEDEAD;
-};
-extern RunGlobals g_RunGlobals;
 // Run flag 0, not paused, the run globals above at their start values, step counter 0 and
 // drawing enabled.
 void InitRunGlobals();

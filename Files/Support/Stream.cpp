@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Files/Code/Console.h"
-#include "Files/IO/Win32/LoadSave.h"
+#include "Files/Support/FileAccess.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -231,13 +231,10 @@ int64_t CByteStream::CopyFrom(CByteStream* source, int64_t n, bool borrow) {
 
 bool CByteStream::LoadFile(const char* fileName, int64_t offset) {
   Free();
+  IFileAccess* const files = FileAccess();
+  if (!files || !fileName) return false;
   int64_t length = 0;
-  void* bytes = nullptr;
-  if (LoadSave_SaveFileExists(fileName)) {
-    bytes = LoadSave_ReadSaveFile(fileName, &length);
-  } else if (LoadSave_BundleFileExists(fileName)) {
-    bytes = LoadSave_ReadBundleFile(fileName, &length);
-  }
+  void* const bytes = files->ReadFile(fileName, &length);
   if (!bytes) return false;
   bool loaded = false;
   if (offset >= 0 && offset <= length) {

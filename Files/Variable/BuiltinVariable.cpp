@@ -16,10 +16,6 @@ namespace {
 BuiltinVariable g_table[kBuiltinVariableCapacity];
 int g_count = 0;
 
-void RegisterList(const BuiltinVariableRegistration* list, int count) {
-  for (int i = 0; i < count; ++i) Variable_BuiltIn_Add(list[i].name, list[i].getter, list[i].setter, true);
-}
-
 bool HasPropertiesOnly(const CInstance* instance) {
   return instance->PropertyMap() && !instance->SlotArray() && !instance->GetSlotMap() && instance->SlotCount() == 0;
 }
@@ -65,11 +61,8 @@ const BuiltinVariable* Variable_BuiltIn_At(int index) {
   return index >= 0 && index < g_count ? &g_table[index] : nullptr;
 }
 
-void Variable_BuiltIn_Init() {
-  // A table left filled by a run that did not finish would shift every id: start from empty.
-  Variable_BuiltIn_Clear();
-  RegisterList(kInstanceBuiltinVariables, kBuiltinVariableInstanceCount);
-  RegisterList(kGlobalBuiltinVariables, kBuiltinVariableCount - kBuiltinVariableInstanceCount);
+void Variable_BuiltIn_RegisterList(const BuiltinVariableRegistration* list, int count) {
+  for (int i = 0; i < count; ++i) Variable_BuiltIn_Add(list[i].name, list[i].getter, list[i].setter, true);
 }
 
 void Variable_BuiltIn_Clear() {

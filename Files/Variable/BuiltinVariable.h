@@ -37,9 +37,7 @@ const char* Variable_BuiltIn_GetName(int index);
 int Variable_BuiltIn_Count();
 // The record, null outside the table.
 const BuiltinVariable* Variable_BuiltIn_At(int index);
-// Start-up: clears the 500 records and registers the instance variables (ids 0..83), then the
-// global ones (ids 84..207).
-void Variable_BuiltIn_Init();
+// Variable_BuiltIn_Init (BuiltinVariableLists.h) fills the table at start-up.
 // Frees every name, clears the records and the count (shutdown; part of Variable_Finish).
 void Variable_BuiltIn_Clear();
 

@@ -1,7 +1,8 @@
 #pragma once
 // The registrations behind the built-in variable table and the value conversions they share:
 // the instance variables (ids 0..83) and the global ones (ids 84..207), each list in id order.
-// Only the table and the two lists include this.
+// Only the table and the lists include this; the lists themselves are the world's
+// (BuiltinVariableLists.h).
 #include <cmath>
 #include <cstdint>
 
@@ -14,8 +15,8 @@ struct BuiltinVariableRegistration {
   BuiltinVariableSetter setter;  // null: read-only
 };
 
-extern const BuiltinVariableRegistration kInstanceBuiltinVariables[kBuiltinVariableInstanceCount];
-extern const BuiltinVariableRegistration kGlobalBuiltinVariables[kBuiltinVariableCount - kBuiltinVariableInstanceCount];
+// Adds the list's variables to the table in order (each settable as its setter says).
+void Variable_BuiltIn_RegisterList(const BuiltinVariableRegistration* list, int count);
 
 // The no-index value of an array index.
 constexpr int32_t kNoArrayIndex = INT32_MIN;

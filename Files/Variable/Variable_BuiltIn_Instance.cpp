@@ -14,7 +14,7 @@
 #include "Files/Run/Run.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
-#include "Files/Variable/BuiltinVariableRegistry.h"
+#include "Files/Variable/BuiltinVariableLists.h"
 
 namespace {
 

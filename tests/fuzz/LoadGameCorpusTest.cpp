@@ -11,7 +11,8 @@
 namespace {
 
 TEST(LoadGameCorpusTest, EverySavedInputLoadsOrFailsCleanly) {
-  const std::filesystem::path folder = std::filesystem::path(__FILE__).parent_path() / "corpus";
+  // The build names the folder: __FILE__ may be relative to wherever the compiler ran.
+  const std::filesystem::path folder = LOAD_GAME_CORPUS;
   ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
   int replayed = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code.h"
 #include "Files/Code/Array.h"
+#include "Files/Code/Code.h"
 #include "Files/Code/CompiledGameLink.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/Instance.h"
@@ -19,6 +19,7 @@
 #include "Files/Runner/Error.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariableLists.h"
 #include "Support/RuntimeErrorCapture.h"
 #include "Support/ValueBuilders.h"
 

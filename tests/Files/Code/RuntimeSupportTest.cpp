@@ -12,7 +12,7 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/StrConcat.h"
 #include "Files/Code/Trace.h"
-#include "Files/Code/WithIterator.h"
+#include "Files/Object/WithIterator.h"
 #include "Files/Runner/Error.h"
 #include "Platform/MemoryManager.h"
 

@@ -11,6 +11,7 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
 #include "Files/Variable/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariableLists.h"
 #include "Support/RuntimeErrorCapture.h"
 #include "Support/ValueBuilders.h"
 

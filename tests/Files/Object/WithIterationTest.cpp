@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/WithIterator.h"
 #include "Files/Object/EventWorld.h"
+#include "Files/Object/WithIterator.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "Files/Runner/Error.h"
+#include "Files/Runner/ErrorReporter.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariableLists.h"
 #include "Support/ValueBuilders.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "Files/Object/EventWorld.h"
 #include "Files/Runner/Runner.h"
 #include "Files/Variable/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariableLists.h"
 #include "Support/ValueBuilders.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Variable/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariableLists.h"
 #include "Support/ValueBuilders.h"
 
 namespace {

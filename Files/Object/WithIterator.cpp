@@ -1,4 +1,4 @@
-#include "Files/Code/WithIterator.h"
+#include "Files/Object/WithIterator.h"
 
 #include <cstring>
 

@@ -7,20 +7,9 @@
 // collection order; other is the caller's self throughout. Main thread only.
 #include <cstdint>
 
-class CInstance;
+#include "Files/Code/InstanceWorld.h"
 
-// Instance selectors of with-statements and dotted access; 0..99,999 are object indices and
-// 100,000 and above instance ids.
-enum InstanceSelector : int32_t {
-  kSelectSelf = -1,
-  kSelectOther = -2,
-  kSelectAll = -3,
-  kSelectNoone = -4,
-  kSelectGlobal = -5,
-  kSelectBuiltin = -6,  // self, for a with-statement
-  kSelectLocal = -7,
-};
-constexpr int32_t kFirstInstanceId = 100000;
+class CInstance;
 
 struct WithIterator {
   CInstance* savedSelf;

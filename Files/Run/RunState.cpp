@@ -1,0 +1,48 @@
+#include "Files/Run/RunState.h"
+
+#include <vector>
+
+#include "host/window/Window.h"
+
+RunLoopState g_runLoop;
+bool& g_RunFlag = g_runLoop.runFlag;
+bool& g_RestartFlag = g_runLoop.restartFlag;
+bool& g_LaunchedGame = g_runLoop.launchedGame;
+bool& g_FirstRun = g_runLoop.firstRun;
+
+RunOptions g_RunOptions;
+RunGlobals g_RunGlobals;
+
+namespace {
+std::vector<std::string> g_parameters;
+}  // namespace
+
+void ProcessMessages() {
+  if (CWindowBackend* backend = HostWindow_Backend()) backend->PumpMessages();
+  if (g_runLoop.quitPosted) {
+    g_runLoop.quitPosted = false;
+    g_RunFlag = false;
+  }
+}
+
+void PostQuit() { g_runLoop.quitPosted = true; }
+
+void Runner_SetPendingLaunch(const char* gamePath, const char* saveFolder, const char* returnPath) {
+  PendingLaunch& launch = g_runLoop.launch;
+  launch.pending = gamePath != nullptr;
+  launch.gamePath = gamePath ? gamePath : "";
+  launch.saveFolder = saveFolder ? saveFolder : "";
+  launch.returnPath = returnPath ? returnPath : "";
+}
+
+bool Runner_LaunchPending() { return g_runLoop.launch.pending; }
+
+int CommandLine_ParameterCount() { return static_cast<int>(g_parameters.size()); }
+
+const char* CommandLine_Parameter(int index) {
+  if (index < 0 || index >= static_cast<int>(g_parameters.size())) return "";
+  return g_parameters[static_cast<size_t>(index)].c_str();
+}
+
+void CommandLine_KeepParameter(const std::string& token) { g_parameters.push_back(token); }
+void CommandLine_ClearParameters() { g_parameters.clear(); }

@@ -1,0 +1,55 @@
+#include "Files/Runner/GameData.h"
+
+#include <string>
+
+#include "Files/Code/Console.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+struct LoadedGameData {
+  uint8_t* data = nullptr;
+  uint32_t size = 0;
+  bool owned = false;  // the loader's block: freed with the game data
+  std::string filePath;
+  std::string firstError;
+};
+LoadedGameData g_loaded;
+
+}  // namespace
+
+uint8_t* LoadGame_Data() { return g_loaded.data; }
+uint32_t LoadGame_DataSize() { return g_loaded.size; }
+
+void LoadGame_FreeData() {
+  if (g_loaded.owned) MEM_FREE(g_loaded.data);
+  g_loaded.data = nullptr;
+  g_loaded.size = 0;
+  g_loaded.owned = false;
+}
+
+void LoadGame_SetData(uint8_t* data, uint32_t size) {
+  LoadGame_FreeData();
+  g_loaded.data = data;
+  g_loaded.size = size;
+}
+
+void LoadGame_AdoptData(uint8_t* data, uint32_t size) {
+  LoadGame_SetData(data, size);
+  g_loaded.owned = data != nullptr;
+}
+
+const char* LoadGame_GameFilePath() { return g_loaded.filePath.c_str(); }
+void LoadGame_SetGameFilePath(const char* path) { g_loaded.filePath = path ? path : ""; }
+
+void LoadGame_KeepFirstError(const char* text) {
+  if (g_loaded.firstError.empty()) g_loaded.firstError = text ? text : "";
+}
+
+void LoadGame_NoteError(const char* line) {
+  g_RunnerLog->Output("%s\n", line);
+  LoadGame_KeepFirstError(line);
+}
+
+const char* LoadGame_LastError() { return g_loaded.firstError.c_str(); }
+void LoadGame_ClearError() { g_loaded.firstError.clear(); }

@@ -334,8 +334,10 @@ int IBuffer::Seek(int base, int offset) {
       m_wrapPhase = 0;
       break;
     case 1: {
+      // An empty wrap buffer has nowhere to wrap to: its position stays where it is.
+      if (m_type == BUFFER_WRAP && m_size <= 0) break;
       int64_t position = static_cast<int64_t>(m_position) + offset;
-      if (m_type == BUFFER_WRAP && m_size > 0) {
+      if (m_type == BUFFER_WRAP) {
         const int64_t alignment = m_alignment;
         if (position < 0) {
           const int64_t turns = (-position + m_size - 1) / m_size;
@@ -345,10 +347,10 @@ int IBuffer::Seek(int base, int offset) {
         } else if (position >= m_size) {
           position = WrapForward(position, m_size, alignment, &m_wrapPhase);
         }
-      } else if (m_type != BUFFER_WRAP) {
+      } else {
         position = std::clamp<int64_t>(position, 0, INT32_MAX);
       }
-      m_position = static_cast<int32_t>(std::clamp<int64_t>(position, INT32_MIN, INT32_MAX));
+      m_position = static_cast<int32_t>(position);
       break;
     }
     case 2:
@@ -366,7 +368,8 @@ int IBuffer::Seek(int base, int offset) {
 
 int IBuffer::Write(int dataType, const ScriptValue* value) {
   AlignPosition();
-  if (m_position >= m_size && m_type != BUFFER_GROW) return -2;
+  // Only a grow buffer can make room; a position outside the block has none in the others.
+  if ((m_position >= m_size || m_position < 0) && m_type != BUFFER_GROW) return -2;
   EncodedValue encoded;
   if (!Encode(dataType, value, EncodeFor::kWrite, &encoded)) return -1;
   const int64_t count = encoded.count;

@@ -15,7 +15,11 @@ constexpr double kUnixEpochDate = 25569.0;  // 1970-01-01 00:00:00 UTC in days s
 constexpr double kSecondsPerDay = 86400.0;
 // Dates this close to the epoch read as second 0, so values near it do not fall before 1970.
 constexpr double kEpochSnapDays = 1e-4;
-constexpr double kDaysPerYear = 365.25;
+// Years and months per day, the reciprocals of 365.25 and 365.25 / 12 rounded once. A span is
+// one multiplication by them: dividing instead changes the last bit of one span in ten (a third
+// of month spans), and scripts compare spans exactly.
+constexpr double kYearsPerDay = 0.0027378507871321013;
+constexpr double kMonthsPerDay = 0.03285420944558522;
 constexpr int kDateTextBytes = 1024;
 
 bool g_useUTC = false;
@@ -194,8 +198,8 @@ DATE_BODY(F_DateGetSecondOfYear) { ReadField(result, argc, args, 0, [](const std
 
 double Span(int argc, ScriptValue* args) { return std::fabs(RealArg(argc, args, 0) - RealArg(argc, args, 1)); }
 
-DATE_BODY(F_DateYearSpan) { SetReal(result, Span(argc, args) / kDaysPerYear); }
-DATE_BODY(F_DateMonthSpan) { SetReal(result, Span(argc, args) * 12.0 / kDaysPerYear); }
+DATE_BODY(F_DateYearSpan) { SetReal(result, Span(argc, args) * kYearsPerDay); }
+DATE_BODY(F_DateMonthSpan) { SetReal(result, Span(argc, args) * kMonthsPerDay); }
 DATE_BODY(F_DateWeekSpan) { SetReal(result, Span(argc, args) / 7.0); }
 DATE_BODY(F_DateDaySpan) { SetReal(result, Span(argc, args)); }
 DATE_BODY(F_DateHourSpan) { SetReal(result, Span(argc, args) * 24.0); }

@@ -18,34 +18,36 @@ void SetReal(ScriptValue& result, double real) {
   result.real = real;
 }
 
+// The text parsed as JSON of the given type, or null.
+json_object* ParsedAs(const char* text, json_type type) {
+  json_object* parsed = nullptr;
+  if (Json_Parse(text, &parsed) && json_object_is_type(parsed, type)) return parsed;
+  json_object_put(parsed);
+  return nullptr;
+}
+
+json_object* HeldUnderDefault(json_object* member) {
+  json_object* const object = json_object_new_object();
+  json_object_object_add(object, kDefaultMember, member);
+  return object;
+}
+
 // The JSON value that json_decode makes a map of, or null when the text cannot stand for one.
-// Texts that are not an object are held under the member "default"; they are put in as JSON
-// values, so nothing in the caller's text can add members or change how the rest is read.
+// An object text that parses is that object; an array text must parse and is held under the
+// member "default"; every other text, a malformed object included, is held there as a string.
+// The texts go in as JSON values, never spliced into JSON text, so nothing in the caller's text
+// can add members or change how the rest is read.
 json_object* DecodedObject(const char* text) {
   const char* first = nullptr;
   const char* last = nullptr;
   Json_SkipSpace(text, &first, &last);
-  json_object* parsed = nullptr;
   if (first && *first == '{' && *last == '}') {
-    if (!Json_Parse(text, &parsed) || !json_object_is_type(parsed, json_type_object)) {
-      json_object_put(parsed);
-      return nullptr;
-    }
-    return parsed;
+    if (json_object* const object = ParsedAs(text, json_type_object)) return object;
+  } else if (first && *first == '[' && *last == ']') {
+    json_object* const array = ParsedAs(text, json_type_array);
+    return array ? HeldUnderDefault(array) : nullptr;
   }
-  json_object* member = nullptr;
-  if (first && *first == '[' && *last == ']') {
-    if (!Json_Parse(text, &parsed) || !json_object_is_type(parsed, json_type_array)) {
-      json_object_put(parsed);
-      return nullptr;
-    }
-    member = parsed;
-  } else {
-    member = json_object_new_string(text);
-  }
-  json_object* const object = json_object_new_object();
-  json_object_object_add(object, kDefaultMember, member);
-  return object;
+  return HeldUnderDefault(json_object_new_string(text));
 }
 
 }  // namespace

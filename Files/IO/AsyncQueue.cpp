@@ -60,9 +60,9 @@ HTTP_REQ_CONTEXT* Next(const HTTP_REQ_CONTEXT* request) {
 }
 
 // Destroys the map of a finished event, unless a script destroyed it during the event and the
-// slot now holds another map.
-void DestroyEventMap(int32_t map, const CDS_Map* made) {
-  if (map < 0 || g_DsMapTable.Get(map) != made) return;
+// slot has been handed to another map since (which may sit at the freed map's address).
+void DestroyEventMap(int32_t map, uint32_t generation) {
+  if (!g_DsMapTable.Holds(map, generation)) return;
   g_DsMapTable.Release(map);
 }
 
@@ -78,18 +78,18 @@ void RaiseProgress(HTTP_REQ_CONTEXT* request, const AsyncEventPerformer& perform
       5, "id", double(request->m_id), noText, "status", 1.0, noText, "url", 0.0, request->m_url ? request->m_url : "",
       "contentLength", double(request->m_contentLength.load()), noText, "sizeDownloaded",
       double(request->m_received.load()), noText);
-  const CDS_Map* const made = g_DsMapTable.Get(map);
+  const uint32_t generation = g_DsMapTable.Generation(map);
   PerformWithMap(perform, ASYNC_EVENT_HTTP, map);
-  DestroyEventMap(map, made);
+  DestroyEventMap(map, generation);
 }
 
 void Deliver(HTTP_REQ_CONTEXT* request, const AsyncEventPerformer& perform) {
   g_asyncLoad = -1;
   int32_t map = -1;
   const int32_t eventNumber = request->m_onComplete ? request->m_onComplete(request, request->m_userData, &map) : 0;
-  const CDS_Map* const made = map >= 0 ? g_DsMapTable.Get(map) : nullptr;
+  const uint32_t generation = g_DsMapTable.Generation(map);
   if (eventNumber >= kAsyncFirstEvent) PerformWithMap(perform, eventNumber, map);
-  DestroyEventMap(map, made);
+  DestroyEventMap(map, generation);
   g_asyncLoad = -1;
   if (request->m_cleanUp) request->m_cleanUp(request);
   delete request;
@@ -114,6 +114,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t dataSize, OnComplete
   if (withHeaderMap) {
     m_headerMap = DsMap_Create();
     m_headerMapObject = g_DsMapTable.Get(m_headerMap);
+    m_headerMapGeneration = g_DsMapTable.Generation(m_headerMap);
   }
   Link(this, atTail);
 }
@@ -121,9 +122,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t dataSize, OnComplete
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
   MEM_FREE(m_data);
   MEM_FREE(m_url);
-  if (m_headerMap >= 0 && m_headerMapObject && g_DsMapTable.Get(m_headerMap) == m_headerMapObject) {
-    g_DsMapTable.Release(m_headerMap);
-  }
+  if (m_headerMapObject && g_DsMapTable.Holds(m_headerMap, m_headerMapGeneration)) g_DsMapTable.Release(m_headerMap);
   m_headerMap = -1;
 }
 

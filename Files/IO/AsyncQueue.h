@@ -90,7 +90,8 @@ class HTTP_REQ_CONTEXT {
   std::atomic<int32_t> m_contentLength{-1};
 
  private:
-  CDS_Map* m_headerMapObject = nullptr;  // the map this request made, to recognise its slot
+  CDS_Map* m_headerMapObject = nullptr;  // the map this request made, for the request thread
+  uint32_t m_headerMapGeneration = 0;    // its slot's generation, to recognise it after a script ran
 };
 
 // The record behind Async_QueueEvent requests.

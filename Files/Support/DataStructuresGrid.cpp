@@ -443,6 +443,20 @@ std::string CDS_Grid::WriteToString() const {
   return DsText_ToHex(stream);
 }
 
+namespace {
+// Every cell of a grid text takes at least its four-byte kind word.
+constexpr int64_t kMinCellTextBytes = 4;
+
+// A grid text's sides are checked one by one as well as together: with nothing across it, a
+// side makes no cells, yet every later walk over the grid's columns or rows would take that
+// long. So each side, like the cell count, must fit both the text and the cell storage.
+bool SizeFitsText(int32_t width, int32_t height, int64_t bytesLeft) {
+  const int64_t fits = std::min(bytesLeft / kMinCellTextBytes, kDsMaxCells);
+  return width >= 0 && height >= 0 && width <= fits && height <= fits &&
+         static_cast<int64_t>(width) * height <= fits;
+}
+}  // namespace
+
 bool CDS_Grid::ReadFromString(const char* text, bool legacy) {
   DsTextReader reader(text);
   const int32_t tag = reader.ReadTag();
@@ -450,8 +464,7 @@ bool CDS_Grid::ReadFromString(const char* text, bool legacy) {
   const DsReadMode mode = DsText_ModeFor(legacy, tag == DS_TAG_GRID_OLD);
   const int32_t width = reader.ReadInt();
   const int32_t height = reader.ReadInt();
-  const int64_t cells = static_cast<int64_t>(width) * height;
-  if (reader.Bad() || width < 0 || height < 0 || cells > reader.BytesLeft() / 4) {
+  if (reader.Bad() || !SizeFitsText(width, height, reader.BytesLeft())) {
     DS_LogRefusedText(DS_TYPE_GRID, "size does not fit the text");
     Free();
     return false;

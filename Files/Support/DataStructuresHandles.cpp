@@ -24,23 +24,34 @@ DsHandleTable<CDS_Priority> g_DsPriorityTable;
 double g_DsEpsilon = 1e-8;
 bool g_DsRuntimeChecks = true;
 
+namespace {
+// Without a slot no container can be made; the process cannot go on meaningfully.
+[[noreturn]] void AbortNoSlots() {
+  if (g_RunnerLog) g_RunnerLog->Output("DS: [handles] out of memory growing a handle table\n");
+  std::abort();
+}
+}  // namespace
+
 template <typename T>
 int32_t DsHandleTable<T>::Allocate() {
   for (int32_t index = 0; index < count; ++index) {
-    if (!slots[index]) return index;
+    if (slots[index]) continue;
+    ++generations[index];
+    return index;
   }
   if (count >= capacity) {
     const int32_t grown = count + kDsHandleGrowth;
     T** const resized = static_cast<T**>(
         MemoryManager::Reallocate(slots, static_cast<int64_t>(grown) * sizeof(T*), __FILE__, __LINE__));
-    if (!resized) {
-      // Without a slot no container can be made; the process cannot go on meaningfully.
-      if (g_RunnerLog) g_RunnerLog->Output("DS: [handles] out of memory growing a handle table\n");
-      std::abort();
-    }
+    if (!resized) AbortNoSlots();
     slots = resized;
+    auto* const counted = static_cast<uint32_t*>(MemoryManager::Reallocate(
+        generations, static_cast<int64_t>(grown) * sizeof(uint32_t), __FILE__, __LINE__));
+    if (!counted) AbortNoSlots();
+    generations = counted;
     capacity = grown;
   }
+  generations[count] = 1;
   return count++;
 }
 

@@ -50,6 +50,10 @@ struct DsHandleTable {
   int32_t capacity = 0;
   T** slots = nullptr;
   int32_t count = 0;
+  // Per slot, how many times it has been handed out. A freed index is handed out again at once
+  // and the allocator may give the new container the old one's address, so only (index,
+  // generation) tells a holder whether the slot still holds the container it knew.
+  uint32_t* generations = nullptr;
 
   // The lowest free index; the caller stores its container there. Never fails short of memory.
   int32_t Allocate();
@@ -57,6 +61,16 @@ struct DsHandleTable {
   T* Get(int32_t index) const {
     if (index < 0 || index >= count) return nullptr;
     return slots[index];
+  }
+  // The slot's current generation (changes each time Allocate hands the slot out); 0 for an
+  // index that was never handed out.
+  uint32_t Generation(int32_t index) const {
+    if (index < 0 || index >= count) return 0;
+    return generations[index];
+  }
+  // True when the slot holds a container and has not been handed out since `generation` was read.
+  bool Holds(int32_t index, uint32_t generation) const {
+    return Get(index) != nullptr && generations[index] == generation;
   }
   // Destroys the container in the slot (if any) and frees the slot. The slot is emptied before
   // the container is destroyed, so a mark that leads back to it finds nothing.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iomanip>
 #include <optional>
 #include <string>
 #include <vector>
@@ -196,6 +197,34 @@ TEST_F(DateTest, IncrementsIgnoreTheLocalZone) {
   Call("date_set_timezone", {0});
   const double d = DateOfSeconds(10 * kDay + 600);
   EXPECT_DOUBLE_EQ(R("date_inc_day", {d, 1}), DateOfSeconds(11 * kDay + 600));
+}
+
+TEST_F(DateTest, SpansAreBitExact) {
+  // Year and month spans multiply by the rounded reciprocals of 365.25 and 365.25 / 12; for
+  // these spans that differs in the last bit from dividing.
+  const struct {
+    const char* name;
+    double a, b, expected;
+  } cases[] = {
+      {"date_year_span", 40000, 40019, 0.05201916495550992},
+      {"date_year_span", 40043, 40000, 0.11772758384668035},
+      {"date_year_span", 0.7, 0, 0.0019164955509924707},
+      {"date_year_span", 40000, 40000 + 365.25, 1},
+      {"date_month_span", 40000, 40007, 0.22997946611909653},
+      {"date_month_span", 40100, 40000, 3.285420944558522},
+      {"date_month_span", 40000, 41000, 32.85420944558522},
+      {"date_month_span", 40000, 40000 + 365.25, 12},
+      {"date_week_span", 40000, 40019, 2.7142857142857144},
+      {"date_day_span", 40000.7, 40000, 0.6999999999970896},
+      {"date_hour_span", 40000, 40000.7, 16.79999999993015},
+      {"date_minute_span", 40000.7, 40000, 1007.999999995809},
+      {"date_second_span", 40000, 40000.7, 60479.99999974854},
+  };
+  for (const auto& c : cases) {
+    const double actual = R(c.name, {c.a, c.b});
+    EXPECT_EQ(actual, c.expected) << std::setprecision(17) << c.name << "(" << c.a << ", " << c.b
+                                  << "): expected " << c.expected << ", got " << actual;
+  }
 }
 
 TEST_F(DateTest, ValiditySpansComparisonsAndParts) {

@@ -179,13 +179,16 @@ TEST_F(JsonFunctionsTest, DecodeOfOtherTextsHoldsThemUnderDefault) {
       {"say \"hi\" \\q", "map{string \"default\"=string \"say \"hi\" \\q\"}"},
       {"a\\nb", "map{string \"default\"=string \"a\\nb\"}"},
       {"x\", \"evil\": \"y", "map{string \"default\"=string \"x\", \"evil\": \"y\"}"},
-      // Texts that look like an object or an array but are not one piece of JSON.
+      // Texts that look like an object but are not one piece of JSON are texts like any other.
+      {"{a:1}", "map{string \"default\"=string \"{a:1}\"}"},
+      {" {a: 1}\n", "map{string \"default\"=string \" {a: 1}\n\"}"},
+      {"{\"a\": 1} {\"b\": 2}", "map{string \"default\"=string \"{\"a\": 1} {\"b\": 2}\"}"},
+      {"{\"a\": [1, }", "map{string \"default\"=string \"{\"a\": [1, }\"}"},
+      {"{\"a\": \"\\q\"}", "map{string \"default\"=string \"{\"a\": \"\\q\"}\"}"},
+      {"{}x}", "map{string \"default\"=string \"{}x}\"}"},
+      // Texts that look like an array but are not one piece of JSON.
       {"[1], \"x\": [2]", nullptr},
-      {"{\"a\": 1} {\"b\": 2}", nullptr},
-      {"{a: 1}", nullptr},
-      {"{\"a\": [1, }", nullptr},
       {"[1, 2}]", nullptr},
-      {"{\"a\": \"\\q\"}", nullptr},
   };
   for (const auto& c : cases) {
     const int before = LiveMaps();
@@ -245,8 +248,12 @@ TEST_F(JsonFunctionsTest, DeepNestingRoundTripsUpToTheLimitAndIsRefusedBeyond) {
 
   const int before = LiveMaps();
   EXPECT_EQ(R("json_decode", {nested(kJsonMaxDepth + 1).c_str()}), -1);
-  EXPECT_EQ(R("json_decode", {("{\"a\": " + nested(100000) + "}").c_str()}), -1);
   EXPECT_EQ(LiveMaps(), before);
+  // An object too deep to read is a text like any other.
+  const std::string deepObject = "{\"a\": " + nested(100000) + "}";
+  const double held = R("json_decode", {deepObject.c_str()});
+  EXPECT_TRUE(MapContents(held) == "map{string \"default\"=string \"" + deepObject + "\"}")
+      << MapContents(held).substr(0, 80);
 }
 
 }  // namespace

@@ -295,4 +295,48 @@ TEST_F(AsyncQueueTest, AQueuedEventThatIsNeverDeliveredFreesItsMap) {
   EXPECT_EQ(DsMap_Get(map), nullptr);
 }
 
+// Moves the map in the slot out and hands it back through a new allocation: the slot's next
+// tenant sits at the old tenant's address, as it does whenever the allocator reuses the block.
+int32_t RehouseAtTheSameAddress(int32_t map) {
+  CDS_Map* const object = g_DsMapTable.slots[map];
+  g_DsMapTable.slots[map] = nullptr;
+  const int32_t index = g_DsMapTable.Allocate();
+  g_DsMapTable.slots[index] = object;
+  return index;
+}
+
+TEST_F(AsyncQueueTest, ANewMapAtTheFreedMapsAddressSurvivesTheEvent) {
+  const int32_t map = TaggedMap(1);
+  Async_QueueEvent(map, ASYNC_EVENT_SYSTEM);
+  int32_t replacement = -1;
+  onEvent = [&](int32_t) { replacement = RehouseAtTheSameAddress(Async_LoadMap()); };
+  Pass();
+  ASSERT_EQ(replacement, map);
+  EXPECT_NE(DsMap_Get(replacement), nullptr) << "the script's map is not the event's";
+  g_DsMapTable.Release(replacement);
+}
+
+TEST_F(AsyncQueueTest, AProgressMapReplacedAtTheSameAddressSurvivesTheEvent) {
+  Probe probe;
+  auto* const request = new HTTP_REQ_CONTEXT("http://x/y", 0, ProbeComplete, ProbeCleanUp, &probe, true);
+  request->m_status = ASYNC_STATUS_IN_PROGRESS;
+  int32_t replacement = -1;
+  onEvent = [&](int32_t) { replacement = RehouseAtTheSameAddress(Async_LoadMap()); };
+  Pass();
+  Async_ForgetRequests();
+  ASSERT_GE(replacement, 0);
+  EXPECT_NE(DsMap_Get(replacement), nullptr);
+  g_DsMapTable.Release(replacement);
+}
+
+TEST_F(AsyncQueueTest, AHeaderMapReplacedAtTheSameAddressOutlivesTheRequest) {
+  Probe probe;
+  auto* const request = new HTTP_REQ_CONTEXT("u", 0, ProbeComplete, ProbeCleanUp, &probe, true);
+  const int32_t replacement = RehouseAtTheSameAddress(request->m_headerMap);
+  ASSERT_EQ(replacement, request->m_headerMap);
+  Async_ForgetRequests();
+  EXPECT_NE(DsMap_Get(replacement), nullptr) << "the request destroys only the header map it made";
+  g_DsMapTable.Release(replacement);
+}
+
 }  // namespace

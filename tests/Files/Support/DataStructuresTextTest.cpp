@@ -323,6 +323,9 @@ TEST_F(DataStructuresTextTest, UntrustedTextsGiveFalseAndAnEmptyContainer) {
          grid.Init(2, 2);
          const bool ok = grid.ReadFromString(text, false);
          *after = DescribeCells(grid.Cells(), static_cast<int64_t>(grid.Width()) * grid.Height());
+         if (grid.Width() != 0 || grid.Height() != 0) {
+           *after += " in " + std::to_string(grid.Width()) + " x " + std::to_string(grid.Height());
+         }
          return ok;
        }},
   };
@@ -351,6 +354,10 @@ TEST_F(DataStructuresTextTest, UntrustedTextsGiveFalseAndAnEmptyContainer) {
       {"grid", "negative width", "5A020000FFFFFFFF01000000"},
       {"grid", "size overflowing 32 bits", "5A020000000001000000010000000000"},
       {"grid", "text ends inside the cells", "5A020000" "02000000" "01000000" "00000000" "000000000000F03F"},
+      // A side with nothing across it makes no cells, yet each side must still fit the text.
+      {"grid", "zero height, width far beyond the text", "5A0200000300003F00000000"},
+      {"grid", "zero width, height far beyond the text", "5A020000000000000300003F"},
+      {"grid", "largest width, zero height", "5A020000FFFFFF7F00000000"},
   };
   for (const auto& c : cases) {
     for (const Reader& reader : readers) {

@@ -173,7 +173,7 @@ void RunnerCheckRestart() {
 }
 
 void ProcessMessages() {
-  if (CWindowBackend* backend = HostWindow_Backend()) backend->PumpMessages();
+  if (IWindowBackend* backend = HostWindow_Backend()) backend->PumpMessages();
   if (g_quitPosted) {
     g_quitPosted = false;
     g_RunFlag = false;

@@ -2,9 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include "Files/Code/Console.h"
+#include "host/Backends.h"
 #include "host/window/null/NullWindow.h"
 #include "host/window/sdl/SdlWindow.h"
 
@@ -24,58 +23,30 @@ static_assert(std::size(g_WindowCursorNames) == size_t(WindowCursor::Count));
 
 namespace {
 
+// A back end of the table, started; null (having said why) when it cannot start.
+template <std::unique_ptr<IWindowBackend> (*Make)()>
+std::unique_ptr<IWindowBackend> Started() {
+  std::unique_ptr<IWindowBackend> backend = Make();
+  return backend->Start() ? std::move(backend) : nullptr;
+}
+
 // The back ends in the order they are tried: the real window system first, then the window
 // that needs nothing (headless runs still start when no display can be reached).
-struct BackendEntry {
-  const char* name;
-  std::unique_ptr<CWindowBackend> (*make)();
-};
-constexpr BackendEntry kBackends[] = {
-    {"sdl", &SdlWindow_MakeBackend},
-    {"null", &NullWindow_MakeBackend},
+constexpr HostBackend<IWindowBackend> kBackends[] = {
+    {"sdl", &Started<&SdlWindow_MakeBackend>},
+    {"null", &Started<&NullWindow_MakeBackend>},
 };
 
-// The environment variable that names the back end to try first.
-constexpr const char* kBackendOverride = "QUORVEL_WINDOW";
-
-std::unique_ptr<CWindowBackend> g_backend;
-
-bool TryBackend(const BackendEntry& entry) {
-  std::unique_ptr<CWindowBackend> backend = entry.make();
-  if (!backend->Start()) {
-    g_RunnerLog->Output("WINDOW: [%s] back end cannot start; trying the next\n", entry.name);
-    return false;
-  }
-  g_backend = std::move(backend);
-  g_RunnerLog->Output("WINDOW: using the [%s] back end\n", entry.name);
-  return true;
-}
+std::unique_ptr<IWindowBackend> g_backend;
 
 }  // namespace
 
 bool HostWindow_Start() {
-  if (g_backend) return true;
-  const char* const wanted = std::getenv(kBackendOverride);
-  if (wanted && *wanted) {
-    bool known = false;
-    for (const BackendEntry& entry : kBackends) {
-      if (std::strcmp(entry.name, wanted) != 0) continue;
-      known = true;
-      if (TryBackend(entry)) return true;
-    }
-    if (!known) {
-      g_RunnerLog->Output("WINDOW: [%s] named by %s is no back end; trying them in order\n", wanted,
-                          kBackendOverride);
-    }
-  }
-  for (const BackendEntry& entry : kBackends) {
-    if (wanted && std::strcmp(entry.name, wanted) == 0) continue;  // already failed above
-    if (TryBackend(entry)) return true;
-  }
-  return false;
+  if (!g_backend) g_backend = HostBackends_Choose<IWindowBackend>("WINDOW", "QUORVEL_WINDOW", kBackends);
+  return g_backend != nullptr;
 }
 
-void HostWindow_UseBackend(std::unique_ptr<CWindowBackend> backend) {
+void HostWindow_UseBackend(std::unique_ptr<IWindowBackend> backend) {
   HostWindow_Stop();
   g_backend = std::move(backend);
 }
@@ -86,9 +57,9 @@ void HostWindow_Stop() {
   g_backend.reset();
 }
 
-CWindowBackend* HostWindow_Backend() { return g_backend.get(); }
+IWindowBackend* HostWindow_Backend() { return g_backend.get(); }
 
-CWindowBackend& HostWindow_Get() {
+IWindowBackend& HostWindow_Get() {
   if (!g_backend && !HostWindow_Start()) {
     std::fprintf(stderr, "WINDOW: no back end starts\n");
     std::abort();

@@ -157,9 +157,9 @@ enum class HostMessageBoxIcon : uint8_t { Information, Warning, Error, Count };
 // ---- Back ends --------------------------------------------------------------------------------
 
 // A window back end. At most one window is open at a time.
-class CWindowBackend {
+class IWindowBackend {
  public:
-  virtual ~CWindowBackend() = default;
+  virtual ~IWindowBackend() = default;
   // Short name for the log ("sdl", "null").
   virtual const char* Name() const = 0;
   // Starts the back end's connection to the window system; false (with the reason logged) when it
@@ -210,18 +210,19 @@ class CWindowBackend {
 
 // ---- The module -------------------------------------------------------------------------------
 
-// Chooses the back end once: the one named by the environment variable QUORVEL_WINDOW ("sdl",
-// "null") when set, else the first of sdl, null that starts. Logs the choice once. Later calls
-// return true at once. False only when no back end starts.
+// Chooses the back end once through the host's back-end table (host/Backends.h): the one named
+// by the environment variable QUORVEL_WINDOW ("sdl", "null") when set, else the first of sdl,
+// null that starts. Logs the choice in one runner-log line. Later calls return true at once.
+// False only when no back end starts.
 bool HostWindow_Start();
 // Installs a back end of the caller's (tests); the previous one is stopped. It must be started.
-void HostWindow_UseBackend(std::unique_ptr<CWindowBackend> backend);
+void HostWindow_UseBackend(std::unique_ptr<IWindowBackend> backend);
 // Stops and drops the back end.
 void HostWindow_Stop();
 // The chosen back end; null before HostWindow_Start.
-CWindowBackend* HostWindow_Backend();
+IWindowBackend* HostWindow_Backend();
 // The chosen back end, started on first use (HostWindow_Start); aborts when none starts, which
 // cannot happen while the null back end is in the table.
-CWindowBackend& HostWindow_Get();
+IWindowBackend& HostWindow_Get();
 // Name of the chosen back end, "" before HostWindow_Start.
 const char* HostWindow_BackendName();

@@ -296,7 +296,7 @@ class CGLDevice final : public IDevice {
     m_statesApplied = false;
     if (state == DeviceRenderState::Lighting && value != 0 && !m_saidLighting) {
       m_saidLighting = true;
-      fprintf(stderr, "GPU: [gl] fixed-function lighting not built yet; lit vertices keep their colours\n");
+      g_RunnerLog->Output("GPU: [gl] fixed-function lighting not built yet; lit vertices keep their colours\n");
     }
   }
 
@@ -1188,16 +1188,16 @@ class CGLGraphicsSystem final : public IGraphicsSystem {
  public:
   ~CGLGraphicsSystem() override = default;
 
-  // Starts SDL's video; false with the reason on stderr.
+  // Starts SDL's video; false with the reason on the runner log.
   bool Start() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      fprintf(stderr, "GPU: [gl] SDL video does not start: %s\n", SDL_GetError());
+      g_RunnerLog->Output("GPU: [gl] SDL video does not start: %s\n", SDL_GetError());
       return false;
     }
     static bool driverKept = false;
     if (kKeepDriverLoaded && !driverKept) {
       if (SDL_GL_LoadLibrary(nullptr) != 0) {
-        fprintf(stderr, "GPU: [gl] no OpenGL library: %s\n", SDL_GetError());
+        g_RunnerLog->Output("GPU: [gl] no OpenGL library: %s\n", SDL_GetError());
         return false;
       }
       driverKept = true;

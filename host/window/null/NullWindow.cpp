@@ -108,4 +108,4 @@ bool CNullWindow::ShowMessageBox(const char* title, const char* text, HostMessag
   return true;
 }
 
-std::unique_ptr<CWindowBackend> NullWindow_MakeBackend() { return std::make_unique<CNullWindow>(); }
+std::unique_ptr<IWindowBackend> NullWindow_MakeBackend() { return std::make_unique<CNullWindow>(); }

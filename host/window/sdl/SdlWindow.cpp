@@ -27,7 +27,7 @@ constexpr int kNoSizeLimit = 1 << 15;
 class CSdlWindow;
 CSdlWindow* g_openWindow = nullptr;  // the SDL back end's open window, for SdlWindow_Native
 
-class CSdlWindow final : public CWindowBackend {
+class CSdlWindow final : public IWindowBackend {
  public:
   ~CSdlWindow() override { Stop(); }
 
@@ -299,7 +299,7 @@ class CSdlWindow final : public CWindowBackend {
 
 }  // namespace
 
-std::unique_ptr<CWindowBackend> SdlWindow_MakeBackend() { return std::make_unique<CSdlWindow>(); }
+std::unique_ptr<IWindowBackend> SdlWindow_MakeBackend() { return std::make_unique<CSdlWindow>(); }
 
 SDL_Window* SdlWindow_Native() { return g_openWindow ? g_openWindow->Native() : nullptr; }
 

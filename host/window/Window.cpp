@@ -37,34 +37,49 @@ constexpr HostBackend<IWindowBackend> kBackends[] = {
     {"null", &Started<&NullWindow_MakeBackend>},
 };
 
-std::unique_ptr<IWindowBackend> g_backend;
+// The module's state. It is never destroyed: at process exit the window system may be gone
+// already (a lost X server), and a back end stopped from a static destructor would talk to it.
+// HostWindow_Stop tears a back end down in order; the system reclaims the rest at exit.
+struct WindowModule {
+  std::unique_ptr<IWindowBackend> backend;
+};
+
+WindowModule& Module() {
+  static WindowModule* const module = new WindowModule;
+  return *module;
+}
 
 }  // namespace
 
 bool HostWindow_Start() {
-  if (!g_backend) g_backend = HostBackends_Choose<IWindowBackend>("WINDOW", "QUORVEL_WINDOW", kBackends);
-  return g_backend != nullptr;
+  std::unique_ptr<IWindowBackend>& backend = Module().backend;
+  if (!backend) backend = HostBackends_Choose<IWindowBackend>("WINDOW", "QUORVEL_WINDOW", kBackends);
+  return backend != nullptr;
 }
 
 void HostWindow_UseBackend(std::unique_ptr<IWindowBackend> backend) {
   HostWindow_Stop();
-  g_backend = std::move(backend);
+  Module().backend = std::move(backend);
 }
 
 void HostWindow_Stop() {
-  if (!g_backend) return;
-  g_backend->Stop();
-  g_backend.reset();
+  std::unique_ptr<IWindowBackend>& backend = Module().backend;
+  if (!backend) return;
+  backend->Stop();
+  backend.reset();
 }
 
-IWindowBackend* HostWindow_Backend() { return g_backend.get(); }
+IWindowBackend* HostWindow_Backend() { return Module().backend.get(); }
 
 IWindowBackend& HostWindow_Get() {
-  if (!g_backend && !HostWindow_Start()) {
+  if (!HostWindow_Start()) {
     std::fprintf(stderr, "WINDOW: no back end starts\n");
     std::abort();
   }
-  return *g_backend;
+  return *Module().backend;
 }
 
-const char* HostWindow_BackendName() { return g_backend ? g_backend->Name() : ""; }
+const char* HostWindow_BackendName() {
+  const IWindowBackend* const backend = HostWindow_Backend();
+  return backend ? backend->Name() : "";
+}

@@ -7,6 +7,7 @@
 
 #include "Files/Code/Console.h"
 #include "host/gpu/gl/GLDeviceInternal.h"
+#include "host/window/sdl/SdlVideo.h"
 #include "host/window/sdl/SdlWindow.h"
 
 namespace {
@@ -95,7 +96,7 @@ class CGLGraphicsSystem final : public IGraphicsSystem {
 
   // Starts SDL's video; false with the reason on the runner log.
   bool Start() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!SdlVideo_Start()) {
       g_RunnerLog->Output("GPU: [gl] SDL video does not start: %s\n", SDL_GetError());
       return false;
     }

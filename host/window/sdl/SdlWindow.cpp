@@ -8,6 +8,7 @@
 
 #include "Files/Code/Console.h"
 #include "host/window/sdl/SdlEvents.h"
+#include "host/window/sdl/SdlVideo.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class CSdlWindow final : public IWindowBackend {
     // The window procedure decides what closing the window means; SDL must not end the run
     // behind its back when the last window closes.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!SdlVideo_Start()) {
       g_RunnerLog->Output("WINDOW: [sdl] cannot start the video subsystem: %s\n", SDL_GetError());
       return false;
     }
@@ -210,6 +211,12 @@ class CSdlWindow final : public IWindowBackend {
 
   int PumpMessages() override {
     int delivered = 0;
+    if (m_window && m_handler && HostWindow_TakeStopRequest()) {
+      WindowMessage close;
+      close.kind = WindowMessageKind::Close;
+      m_handler(close);
+      ++delivered;
+    }
     SDL_Event event;
     WindowMessage messages[kSdlMaxMessagesPerEvent];
     while (SDL_PollEvent(&event)) {

@@ -31,7 +31,8 @@ std::unique_ptr<IWindowBackend> Started() {
 }
 
 // The back ends in the order they are tried: the real window system first, then the window
-// that needs nothing (headless runs still start when no display can be reached).
+// that needs nothing (a run the environment asked to go without a display still starts when
+// SDL's video cannot; a run with neither display nor request stops before, HostWindow_CheckDisplay).
 constexpr HostBackend<IWindowBackend> kBackends[] = {
     {"sdl", &Started<&SdlWindow_MakeBackend>},
     {"null", &Started<&NullWindow_MakeBackend>},

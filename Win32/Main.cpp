@@ -2,6 +2,7 @@
 // and linked data through its link record; the plain runner has none and reads "data.win" or the
 // "-game" file.
 #include "Win32/WinMain.h"
+#include "host/window/Window.h"
 
 #ifdef ENGINE_COMPILED_GAME
 #include "Files/Code/CompiledGameLink.h"
@@ -13,6 +14,9 @@
 #endif
 
 int main(int argc, char** argv) {
+  // Ctrl+C, a kill and a closed terminal end the run through its shutdown, as closing the
+  // window does.
+  HostWindow_CatchStopSignals();
 #ifdef ENGINE_COMPILED_GAME
   if (CompiledGame_FillLink) Runner_SetCompiledGame(CompiledGame_FillLink);
 #endif

@@ -102,6 +102,8 @@ int WinMain(int argc, const char* const* argv) {
   // Files named with '@' are tidied into folders in the program's own folder only: the user may
   // start the program from any folder, whose files are not the program's to move.
   MoveAtFiles(File_ExecutableDirectory());
+  // Without a display nothing the run does could be seen, and nothing could end it.
+  if (!HostWindow_CheckDisplay()) return 1;
   do {
     RunOnce();
   } while (g_RestartFlag);

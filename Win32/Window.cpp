@@ -58,13 +58,13 @@ CMainWindowCalls g_defaultCalls;
 CMainWindowCalls* g_calls = &g_defaultCalls;
 
 void GiveCursor() {
-  if (CWindowBackend* const backend = HostWindow_Backend()) {
+  if (IWindowBackend* const backend = HostWindow_Backend()) {
     backend->SetCursor(g_window.settings.showCursor ? g_window.currentCursor : WindowCursor::None);
   }
 }
 
 void ApplySizeLimits() {
-  CWindowBackend* const backend = HostWindow_Backend();
+  IWindowBackend* const backend = HostWindow_Backend();
   if (!backend || !backend->IsOpen()) return;
   auto limit = [](int32_t value) { return value > 0 ? value : 0; };
   backend->SetClientSizeLimits({limit(g_window.minWidth), limit(g_window.minHeight)},
@@ -287,7 +287,7 @@ void MainWindow_Create(int32_t width, int32_t height, const MainWindowSettings& 
   g_DisplayResetCountdown = 0;
   g_WindowUserResized = false;
 
-  CWindowBackend& backend = HostWindow_Get();
+  IWindowBackend& backend = HostWindow_Get();
   const uint32_t info = settings.infoFlags;
   const bool borderless = (info & MAINWINDOW_INFO_BORDERLESS) != 0;
 
@@ -342,7 +342,7 @@ void MainWindow_Create(int32_t width, int32_t height, const MainWindowSettings& 
 }
 
 void MainWindow_Destroy() {
-  CWindowBackend* const backend = HostWindow_Backend();
+  IWindowBackend* const backend = HostWindow_Backend();
   if (backend && backend->IsOpen()) backend->Destroy();
 }
 
@@ -351,7 +351,7 @@ bool MainWindow_Exists() { return g_window.alive; }
 bool MainWindow_ShowPending() {
   if (!g_window.pendingShow) return false;
   g_window.pendingShow = false;
-  CWindowBackend* const backend = HostWindow_Backend();
+  IWindowBackend* const backend = HostWindow_Backend();
   if (!backend || !backend->IsOpen()) return true;
   const int pumps = g_window.windowedFrame == WindowFrame::Borderless ? 1 : kFirstShowPumps;
   for (int i = 0; i < pumps && backend->IsOpen(); ++i) {
@@ -362,7 +362,7 @@ bool MainWindow_ShowPending() {
 }
 
 void MainWindow_BringToFront() {
-  CWindowBackend* const backend = HostWindow_Backend();
+  IWindowBackend* const backend = HostWindow_Backend();
   if (backend && backend->IsOpen()) backend->BringToFront();
 }
 

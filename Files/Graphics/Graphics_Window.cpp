@@ -24,7 +24,7 @@ void Window_SetFullscreen(bool on) {
 }
 
 bool Window_GetFullscreen() {
-  const CWindowBackend* const backend = HostWindow_Backend();
+  const IWindowBackend* const backend = HostWindow_Backend();
   return backend && backend->IsOpen() && backend->GetFrame() == WindowFrame::FullScreen;
 }
 

@@ -75,7 +75,7 @@ bool HasPending() { return g_PendingWindowSize.width != -1 || g_PendingWindowSiz
 // Places the window's frame so that its client area of `width` x `height` is centred on the
 // first display.
 void CentreWindow(int32_t width, int32_t height) {
-  CWindowBackend* window = HostWindow_Backend();
+  IWindowBackend* window = HostWindow_Backend();
   if (!window || !window->IsOpen()) return;
   const int32_t screenWidth = Display_GetWidth(), screenHeight = Display_GetHeight();
   if (screenWidth <= 0 || screenHeight <= 0) return;
@@ -87,7 +87,7 @@ void CentreWindow(int32_t width, int32_t height) {
 }
 
 void ApplyWindowFrame(bool fullscreen) {
-  CWindowBackend* window = HostWindow_Backend();
+  IWindowBackend* window = HostWindow_Backend();
   if (!window || !window->IsOpen()) return;
   window->SetFrame(fullscreen ? WindowFrame::FullScreen : MainWindow_WindowedFrame());
   window->Show();
@@ -344,7 +344,7 @@ bool GR_D3D_ResetLost() {
 
 void GR_D3D_SyncWindowSize() {
   if (IsFullscreen || !HasPending()) return;
-  CWindowBackend* window = HostWindow_Backend();
+  IWindowBackend* window = HostWindow_Backend();
   if (!window || !window->IsOpen()) return;
   // SDL sizes the client area and keeps the window's top-left corner where it is.
   window->SetClientSize(g_PendingWindowSize.width, g_PendingWindowSize.height);
@@ -377,7 +377,7 @@ void GR_D3D_BeginScene() {
   if (level == DeviceResult::DeviceNotReset || level == DeviceResult::DeviceLost) GR_D3D_ResetLost();
   device->BeginScene();
   GR_D3D_PopAllRenderTargets();
-  if (CWindowBackend* window = HostWindow_Backend(); window && window->IsOpen()) {
+  if (IWindowBackend* window = HostWindow_Backend(); window && window->IsOpen()) {
     const WindowExtent client = window->GetClientSize();
     g_ClientSize = client;
   }

@@ -196,17 +196,17 @@ bool Display_SetFrequency(int32_t) { return false; }
 bool Display_SetColourDepth(int32_t) { return false; }
 
 int32_t Display_MouseGetX() {
-  CWindowBackend* backend = HostWindow_Backend();
+  IWindowBackend* backend = HostWindow_Backend();
   return backend ? backend->GetGlobalMouse().x : 0;
 }
 
 int32_t Display_MouseGetY() {
-  CWindowBackend* backend = HostWindow_Backend();
+  IWindowBackend* backend = HostWindow_Backend();
   return backend ? backend->GetGlobalMouse().y : 0;
 }
 
 void Display_MouseSet(int32_t x, int32_t y) {
-  CWindowBackend* backend = HostWindow_Backend();
+  IWindowBackend* backend = HostWindow_Backend();
   if (backend && g_HasFocus) backend->WarpMouseGlobal(x, y);
 }
 

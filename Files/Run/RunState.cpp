@@ -18,7 +18,7 @@ std::vector<std::string> g_parameters;
 }  // namespace
 
 void ProcessMessages() {
-  if (CWindowBackend* backend = HostWindow_Backend()) backend->PumpMessages();
+  if (IWindowBackend* backend = HostWindow_Backend()) backend->PumpMessages();
   if (g_runLoop.quitPosted) {
     g_runLoop.quitPosted = false;
     g_RunFlag = false;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/Backends.h"
 #include "host/gpu/null/NullDevice.h"
 #include "host/gpu/recording/RecordingDevice.h"
 #include "host/gpu/gl/GLDevice.h"
@@ -165,46 +166,22 @@ static_assert(sizeof(g_DeviceTransformNames) / sizeof(g_DeviceTransformNames[0])
 // ---------------------------------------------------------------------------------------
 namespace {
 
-struct SystemEntry {
-  const char* name;
-  std::unique_ptr<IGraphicsSystem> (*create)();
+// Tried in order when the variable names nothing that starts; the recording system is for
+// tests only and is reached through the variable.
+constexpr HostBackend<IGraphicsSystem> kSystems[] = {
+    {"gl", &GL_CreateGraphicsSystem},
+    {"null", [] { return std::unique_ptr<IGraphicsSystem>(Null_CreateGraphicsSystem()); }},
+    {"recording", [] { return std::unique_ptr<IGraphicsSystem>(Recording_CreateGraphicsSystem()); },
+     HostBackendUse::OnRequest},
 };
-
-// Tried in order when no override is given. The recording system is for tests only and is
-// reached through the override.
-const SystemEntry kSystems[] = {
-    {"gl", [] { return GL_CreateGraphicsSystem(); }},
-    {"null", []() -> std::unique_ptr<IGraphicsSystem> { return Null_CreateGraphicsSystem(); }},
-    {"recording", []() -> std::unique_ptr<IGraphicsSystem> { return Recording_CreateGraphicsSystem(); }},
-};
-constexpr size_t kDefaultOrderCount = 2;
 
 }  // namespace
 
 std::unique_ptr<IGraphicsSystem> GPU_CreateSystemNamed(const char* name) {
-  for (const SystemEntry& entry : kSystems) {
-    if (name && strcmp(entry.name, name) == 0) return entry.create();
-  }
-  return nullptr;
+  const HostBackend<IGraphicsSystem>* const entry = HostBackends_Find<IGraphicsSystem>(kSystems, name);
+  return entry ? entry->make() : nullptr;
 }
 
 std::unique_ptr<IGraphicsSystem> GPU_CreateSystem() {
-  const char* override = getenv("QUORVEL_GPU");
-  if (override && *override) {
-    std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed(override);
-    if (system) {
-      fprintf(stderr, "GPU: [%s] chosen by QUORVEL_GPU\n", override);
-      return system;
-    }
-    fprintf(stderr, "GPU: [%s] from QUORVEL_GPU is unknown or cannot start; trying the others\n", override);
-  }
-  for (size_t i = 0; i < kDefaultOrderCount; ++i) {
-    std::unique_ptr<IGraphicsSystem> system = kSystems[i].create();
-    if (system) {
-      fprintf(stderr, "GPU: [%s] chosen\n", kSystems[i].name);
-      return system;
-    }
-    fprintf(stderr, "GPU: [%s] cannot start; trying the next\n", kSystems[i].name);
-  }
-  return nullptr;
+  return HostBackends_Choose<IGraphicsSystem>("GPU", "QUORVEL_GPU", kSystems);
 }

@@ -375,9 +375,10 @@ class IGraphicsSystem {
                                                 uint32_t behaviour, DeviceResult& result) = 0;
 };
 
-// The graphics system chosen at run time: the environment variable QUORVEL_GPU ("gl", "null",
-// "recording") picks one; otherwise the table is tried in order (gl, then null) and a system
-// that cannot start says why before the next is tried. The choice is logged once.
+// The graphics system chosen at run time through the host's back-end table (host/Backends.h):
+// the environment variable QUORVEL_GPU ("gl", "null", "recording") picks one; otherwise the
+// table is tried in order (gl, then null) and a system that cannot start says why before the
+// next is tried. Each call chooses afresh and logs its choice in one runner-log line.
 std::unique_ptr<IGraphicsSystem> GPU_CreateSystem();
 // A named backend, or null when it is unknown or cannot start.
 std::unique_ptr<IGraphicsSystem> GPU_CreateSystemNamed(const char* name);

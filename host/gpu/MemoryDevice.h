@@ -1,15 +1,16 @@
 #pragma once
 // A device that keeps every resource in ordinary memory and draws nothing: the shared core of
-// the null and recording backends. It checks handles, locks and arguments as a real device
-// would, tracks the current states and counts every call; clear, texture uploads, stretch
+// the null and recording backends. Its handles, bindings and refusals are the resource table
+// every device shares (DeviceResources.h), so it refuses what the GL device refuses; it tracks
+// the current states and counts every call; clear, texture uploads, stretch
 // copies and read-back act on the memory pixels, so read-back paths can be tested without a
 // GPU. Draws rasterise nothing.
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "host/gpu/Device.h"
+#include "host/gpu/DeviceResources.h"
 
 // Every device call, for counting.
 enum class DeviceCall : uint32_t {
@@ -25,7 +26,14 @@ enum class DeviceCall : uint32_t {
 };
 extern const char* const g_DeviceCallNames[static_cast<size_t>(DeviceCall::Count)];
 
-class CMemoryDevice : public IDevice {
+// What a memory device keeps of its own in each resource record.
+struct MemoryNative {
+  using Buffer = std::vector<uint8_t>;                // the buffer's bytes
+  using Texture = std::vector<std::vector<uint8_t>>;  // per level, rows packed
+  using Surface = std::vector<uint32_t>;              // pixels of colour surfaces that own them
+};
+
+class CMemoryDevice : public IDevice, private IDeviceResourceOwner<MemoryNative> {
  public:
   CMemoryDevice(const char* backendName, const DevicePresentParams& params, const DeviceCaps& caps);
   ~CMemoryDevice() override;
@@ -41,14 +49,14 @@ class CMemoryDevice : public IDevice {
   uint32_t CurrentRenderState(DeviceRenderState state) const { return m_renderStates[static_cast<size_t>(state)]; }
   uint32_t CurrentSamplerState(uint32_t stage, DeviceSamplerState state) const;
   uint32_t CurrentStageState(DeviceStageState state) const { return m_stageStates[static_cast<size_t>(state)]; }
-  TextureHandle CurrentTexture(uint32_t stage) const { return stage < DeviceMaxStages ? m_textures[stage] : TextureHandle{}; }
+  TextureHandle CurrentTexture(uint32_t stage) const { return m_resources.StageTexture(stage); }
   const float* CurrentTransform(DeviceTransform which) const { return m_transforms[static_cast<size_t>(which)].data(); }
-  const DeviceViewport& CurrentViewport() const { return m_viewport; }
-  uint32_t CurrentFVF() const { return m_fvf; }
-  DeclarationHandle CurrentDeclaration() const { return m_declaration; }
+  const DeviceViewport& CurrentViewport() const { return m_resources.Viewport(); }
+  uint32_t CurrentFVF() const { return m_resources.FVF(); }
+  DeclarationHandle CurrentDeclaration() const { return m_resources.CurrentDeclaration(); }
   bool InScene() const { return m_inScene; }
-  int32_t LiveTextureCount() const { return static_cast<int32_t>(m_textureStore.size()); }
-  int32_t LiveVertexBufferCount() const { return static_cast<int32_t>(m_buffers.size()); }
+  int32_t LiveTextureCount() const { return m_resources.TextureCount(); }
+  int32_t LiveVertexBufferCount() const { return m_resources.BufferCount(); }
   bool IsLocked(VertexBufferHandle buffer) const;
   // Texture size and format; false for an unknown handle.
   bool TextureInfo(TextureHandle texture, int32_t& width, int32_t& height, DeviceFormat& format) const;
@@ -101,47 +109,28 @@ class CMemoryDevice : public IDevice {
   bool SurfaceSize(SurfaceHandle surface, int32_t& width, int32_t& height) const override;
 
  protected:
-  struct Buffer {
-    std::vector<uint8_t> bytes;
-    uint32_t usage = 0;
-    uint32_t pool = 0;
-    bool locked = false;
-  };
+  using Resources = CDeviceResources<MemoryNative>;
   // The bytes a draw of `vertexCount` vertices from `startVertex` reads from stream 0, or
   // empty when the stream is not set or too short.
   std::span<const uint8_t> StreamBytes(uint32_t startVertex, uint32_t vertexCount) const;
-  // Stride of the current vertex layout (FVF or declaration), 0 when none.
-  uint32_t LayoutStride() const;
-  VertexBufferHandle StreamBuffer() const { return m_streamBuffer; }
-  uint32_t StreamOffset() const { return m_streamOffset; }
-  uint32_t StreamStride() const { return m_streamStride; }
-  // Checks shared by both draw calls; false (with a log line) when the draw is refused.
-  bool DrawAllowed(PrimitiveKind kind, const char* what) const;
+  uint32_t LayoutStride() const { return m_resources.LayoutStride(); }
+  VertexBufferHandle StreamBuffer() const { return m_resources.Stream().buffer; }
+  uint32_t StreamOffset() const { return m_resources.Stream().offset; }
+  uint32_t StreamStride() const { return m_resources.Stream().stride; }
   void Count(DeviceCall call) { ++m_counts[static_cast<size_t>(call)]; }
 
  private:
-  enum class SurfaceKind { BackBuffer, TextureLevel, RenderTarget, DepthStencil };
-  struct Surface {
-    SurfaceKind kind = SurfaceKind::RenderTarget;
-    int32_t width = 0, height = 0;
-    uint32_t texture = 0;          // TextureLevel: owning texture id
-    std::vector<uint32_t> pixels;  // colour surfaces that own their pixels
-  };
-  struct Texture {
-    int32_t width = 0, height = 0, levels = 1;
-    uint32_t usage = 0;
-    DeviceFormat format = DeviceFormat::Unknown;
-    uint32_t surface = 0;                    // level-0 surface, made on demand
-    std::vector<std::vector<uint8_t>> data;  // per level, rows packed
-  };
+  // Memory needs no freeing beyond the records' own.
+  void FreeBuffer(Resources::Buffer&) override {}
+  void FreeTexture(Resources::Texture&) override {}
+  void FreeSurface(uint32_t, Resources::Surface&) override {}
 
-  Surface* FindSurface(SurfaceHandle handle);
-  const Surface* FindSurface(SurfaceHandle handle) const;
   // Colour pixels of a surface (A8R8G8B8), null when it has none.
-  uint32_t* SurfacePixels(Surface& surface);
+  uint32_t* SurfacePixels(SurfaceHandle handle);
+  // A colour surface that owns its pixels (the back buffer, render targets).
+  SurfaceHandle MakePixelSurface(DeviceSurfaceKind kind, int32_t width, int32_t height);
   void ResetStates();
   void MakeBackBuffer();
-  void ForgetSurface(uint32_t id);
 
   const char* m_backendName;
   DevicePresentParams m_params;
@@ -155,27 +144,7 @@ class CMemoryDevice : public IDevice {
   std::array<uint32_t, DeviceMaxStages * static_cast<size_t>(DeviceSamplerState::Count)> m_samplerStates{};
   std::array<uint32_t, static_cast<size_t>(DeviceStageState::Count)> m_stageStates{};
   std::array<std::array<float, 16>, static_cast<size_t>(DeviceTransform::Count)> m_transforms{};
-  std::array<TextureHandle, DeviceMaxStages> m_textures{};
-  DeviceViewport m_viewport;
-  uint32_t m_fvf = 0;
-  DeclarationHandle m_declaration;
-  VertexBufferHandle m_streamBuffer;
-  uint32_t m_streamOffset = 0;
-  uint32_t m_streamStride = 0;
-
-  uint32_t m_nextId = 1;  // one counter for every kind: a handle is never reused
-  std::unordered_map<uint32_t, Buffer> m_buffers;
-  std::unordered_map<uint32_t, Texture> m_textureStore;
-  std::unordered_map<uint32_t, Surface> m_surfaces;
-  std::unordered_map<uint32_t, std::vector<DeviceVertexElement>> m_declarations;
-  uint32_t m_backBuffer = 0;
-  uint32_t m_autoDepth = 0;
-  std::array<uint32_t, 4> m_renderTargets{};
-  uint32_t m_depthStencil = 0;
-
- protected:
-  const Buffer* FindBuffer(VertexBufferHandle handle) const;
-  const std::vector<DeviceVertexElement>* FindDeclaration(DeclarationHandle handle) const;
+  Resources m_resources;
 };
 
 // A graphics system whose devices live in memory; `makeDevice` builds the device kind.

@@ -2,9 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include "Files/Code/Console.h"
+#include "host/Backends.h"
 #include "host/window/null/NullWindow.h"
 #include "host/window/sdl/SdlWindow.h"
 
@@ -24,76 +23,64 @@ static_assert(std::size(g_WindowCursorNames) == size_t(WindowCursor::Count));
 
 namespace {
 
+// A back end of the table, started; null (having said why) when it cannot start.
+template <std::unique_ptr<IWindowBackend> (*Make)()>
+std::unique_ptr<IWindowBackend> Started() {
+  std::unique_ptr<IWindowBackend> backend = Make();
+  return backend->Start() ? std::move(backend) : nullptr;
+}
+
 // The back ends in the order they are tried: the real window system first, then the window
-// that needs nothing (headless runs still start when no display can be reached).
-struct BackendEntry {
-  const char* name;
-  std::unique_ptr<CWindowBackend> (*make)();
-};
-constexpr BackendEntry kBackends[] = {
-    {"sdl", &SdlWindow_MakeBackend},
-    {"null", &NullWindow_MakeBackend},
+// that needs nothing (a run the environment asked to go without a display still starts when
+// SDL's video cannot; a run with neither display nor request stops before, HostWindow_CheckDisplay).
+constexpr HostBackend<IWindowBackend> kBackends[] = {
+    {"sdl", &Started<&SdlWindow_MakeBackend>},
+    {"null", &Started<&NullWindow_MakeBackend>},
 };
 
-// The environment variable that names the back end to try first.
-constexpr const char* kBackendOverride = "QUORVEL_WINDOW";
+// The module's state. It is never destroyed: at process exit the window system may be gone
+// already (a lost X server), and a back end stopped from a static destructor would talk to it.
+// HostWindow_Stop tears a back end down in order; the system reclaims the rest at exit.
+struct WindowModule {
+  std::unique_ptr<IWindowBackend> backend;
+};
 
-std::unique_ptr<CWindowBackend> g_backend;
-
-bool TryBackend(const BackendEntry& entry) {
-  std::unique_ptr<CWindowBackend> backend = entry.make();
-  if (!backend->Start()) {
-    g_RunnerLog->Output("WINDOW: [%s] back end cannot start; trying the next\n", entry.name);
-    return false;
-  }
-  g_backend = std::move(backend);
-  g_RunnerLog->Output("WINDOW: using the [%s] back end\n", entry.name);
-  return true;
+WindowModule& Module() {
+  static WindowModule* const module = new WindowModule;
+  return *module;
 }
 
 }  // namespace
 
 bool HostWindow_Start() {
-  if (g_backend) return true;
-  const char* const wanted = std::getenv(kBackendOverride);
-  if (wanted && *wanted) {
-    bool known = false;
-    for (const BackendEntry& entry : kBackends) {
-      if (std::strcmp(entry.name, wanted) != 0) continue;
-      known = true;
-      if (TryBackend(entry)) return true;
-    }
-    if (!known) {
-      g_RunnerLog->Output("WINDOW: [%s] named by %s is no back end; trying them in order\n", wanted,
-                          kBackendOverride);
-    }
-  }
-  for (const BackendEntry& entry : kBackends) {
-    if (wanted && std::strcmp(entry.name, wanted) == 0) continue;  // already failed above
-    if (TryBackend(entry)) return true;
-  }
-  return false;
+  std::unique_ptr<IWindowBackend>& backend = Module().backend;
+  if (!backend) backend = HostBackends_Choose<IWindowBackend>("WINDOW", "QUORVEL_WINDOW", kBackends);
+  return backend != nullptr;
 }
 
-void HostWindow_UseBackend(std::unique_ptr<CWindowBackend> backend) {
+void HostWindow_UseBackend(std::unique_ptr<IWindowBackend> backend) {
   HostWindow_Stop();
-  g_backend = std::move(backend);
+  Module().backend = std::move(backend);
 }
 
 void HostWindow_Stop() {
-  if (!g_backend) return;
-  g_backend->Stop();
-  g_backend.reset();
+  std::unique_ptr<IWindowBackend>& backend = Module().backend;
+  if (!backend) return;
+  backend->Stop();
+  backend.reset();
 }
 
-CWindowBackend* HostWindow_Backend() { return g_backend.get(); }
+IWindowBackend* HostWindow_Backend() { return Module().backend.get(); }
 
-CWindowBackend& HostWindow_Get() {
-  if (!g_backend && !HostWindow_Start()) {
+IWindowBackend& HostWindow_Get() {
+  if (!HostWindow_Start()) {
     std::fprintf(stderr, "WINDOW: no back end starts\n");
     std::abort();
   }
-  return *g_backend;
+  return *Module().backend;
 }
 
-const char* HostWindow_BackendName() { return g_backend ? g_backend->Name() : ""; }
+const char* HostWindow_BackendName() {
+  const IWindowBackend* const backend = HostWindow_Backend();
+  return backend ? backend->Name() : "";
+}

@@ -157,9 +157,9 @@ enum class HostMessageBoxIcon : uint8_t { Information, Warning, Error, Count };
 // ---- Back ends --------------------------------------------------------------------------------
 
 // A window back end. At most one window is open at a time.
-class CWindowBackend {
+class IWindowBackend {
  public:
-  virtual ~CWindowBackend() = default;
+  virtual ~IWindowBackend() = default;
   // Short name for the log ("sdl", "null").
   virtual const char* Name() const = 0;
   // Starts the back end's connection to the window system; false (with the reason logged) when it
@@ -194,7 +194,9 @@ class CWindowBackend {
   // The cursor position in screen pixels.
   virtual WindowPoint GetGlobalMouse() const = 0;
   virtual void WarpMouseGlobal(int32_t x, int32_t y) = 0;
-  // Delivers every pending event to the window's handler; returns how many messages went out.
+  // Delivers every pending event to the window's handler, first a Close for a pending stop
+  // request (HostWindow_TakeStopRequest) when a window is open; returns how many messages went
+  // out.
   virtual int PumpMessages() = 0;
 
   virtual int GetDisplayCount() const = 0;
@@ -210,18 +212,48 @@ class CWindowBackend {
 
 // ---- The module -------------------------------------------------------------------------------
 
-// Chooses the back end once: the one named by the environment variable QUORVEL_WINDOW ("sdl",
-// "null") when set, else the first of sdl, null that starts. Logs the choice once. Later calls
-// return true at once. False only when no back end starts.
+// Chooses the back end once through the host's back-end table (host/Backends.h): the one named
+// by the environment variable QUORVEL_WINDOW ("sdl", "null") when set, else the first of sdl,
+// null that starts. Logs the choice in one runner-log line. Later calls return true at once.
+// False only when no back end starts.
 bool HostWindow_Start();
 // Installs a back end of the caller's (tests); the previous one is stopped. It must be started.
-void HostWindow_UseBackend(std::unique_ptr<CWindowBackend> backend);
+void HostWindow_UseBackend(std::unique_ptr<IWindowBackend> backend);
 // Stops and drops the back end.
 void HostWindow_Stop();
 // The chosen back end; null before HostWindow_Start.
-CWindowBackend* HostWindow_Backend();
+IWindowBackend* HostWindow_Backend();
 // The chosen back end, started on first use (HostWindow_Start); aborts when none starts, which
 // cannot happen while the null back end is in the table.
-CWindowBackend& HostWindow_Get();
+IWindowBackend& HostWindow_Get();
 // Name of the chosen back end, "" before HostWindow_Start.
 const char* HostWindow_BackendName();
+
+// ---- Stop requests ------------------------------------------------------------------------------
+
+// Installs the process's SIGINT, SIGTERM and SIGHUP handlers and forgets earlier requests. The
+// first such signal asks the window to close: every back end's PumpMessages hands it to the
+// window's handler as one Close message as soon as a window is open, so the run ends through
+// its normal shutdown. A second signal ends the process at once, by that signal.
+void HostWindow_CatchStopSignals();
+// For the back ends' pumps: true once per stop request, which the pump then delivers as Close;
+// logs "WINDOW: [SIGTERM] received; closing the window" (with the signal's name) when true.
+bool HostWindow_TakeStopRequest();
+
+// ---- The display and message boxes --------------------------------------------------------------
+
+// True when a display answers: an X server at DISPLAY or a Wayland compositor at
+// WAYLAND_DISPLAY. Connects to find out, so it is for start-up and rare events, not frames.
+bool HostWindow_DisplayFound();
+// Whether a run may go on to open its window: true when a display answers or when the
+// environment asks for a particular window (QUORVEL_WINDOW, or SDL_VIDEODRIVER such as
+// "offscreen"), which is how headless runs are asked for. Otherwise says on standard error that
+// no display was found and how to run without one, and returns false.
+bool HostWindow_CheckDisplay();
+// Shows a modal box and waits for it to be dismissed; works whether or not the window is open.
+// The text always goes to standard error as well, so a run started from a terminal (or whose
+// box cannot be shown) keeps it. A box is shown through the chosen back end (above its window
+// when there is one); before one is chosen, the back end is started for it when a display
+// answers. Headless ("-headless", Console_IsHeadless) or without a display, standard error
+// only. True when a box was shown.
+bool HostWindow_ShowMessageBox(const char* title, const char* text, HostMessageBoxIcon icon);

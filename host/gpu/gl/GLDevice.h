@@ -6,5 +6,5 @@
 
 #include "host/gpu/Device.h"
 
-// The OpenGL graphics system; null (with the reason on stderr) when SDL's video cannot start.
+// The OpenGL graphics system; null (with the reason on the runner log) when SDL's video cannot start.
 std::unique_ptr<IGraphicsSystem> GL_CreateGraphicsSystem();

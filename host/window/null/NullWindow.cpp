@@ -73,6 +73,11 @@ void CNullWindow::WarpMouse(int32_t x, int32_t y) {
 
 int CNullWindow::PumpMessages() {
   int delivered = 0;
+  if (m_open && m_handler && HostWindow_TakeStopRequest()) {
+    WindowMessage close;
+    close.kind = WindowMessageKind::Close;
+    m_queue.push_front(close);
+  }
   // A handler may queue more (a resize asked for while handling one); they go out in this pump.
   while (!m_queue.empty()) {
     const WindowMessage message = m_queue.front();
@@ -108,4 +113,4 @@ bool CNullWindow::ShowMessageBox(const char* title, const char* text, HostMessag
   return true;
 }
 
-std::unique_ptr<CWindowBackend> NullWindow_MakeBackend() { return std::make_unique<CNullWindow>(); }
+std::unique_ptr<IWindowBackend> NullWindow_MakeBackend() { return std::make_unique<CNullWindow>(); }

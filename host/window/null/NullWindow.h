@@ -10,7 +10,7 @@
 
 #include "host/window/Window.h"
 
-class CNullWindow : public CWindowBackend {
+class CNullWindow : public IWindowBackend {
  public:
   // The one display the null back end reports.
   static constexpr WindowExtent kDisplaySize{1920, 1080};
@@ -82,4 +82,4 @@ class CNullWindow : public CWindowBackend {
   std::deque<WindowMessage> m_queue;
 };
 
-std::unique_ptr<CWindowBackend> NullWindow_MakeBackend();
+std::unique_ptr<IWindowBackend> NullWindow_MakeBackend();

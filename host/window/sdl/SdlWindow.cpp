@@ -8,6 +8,7 @@
 
 #include "Files/Code/Console.h"
 #include "host/window/sdl/SdlEvents.h"
+#include "host/window/sdl/SdlVideo.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ constexpr int kNoSizeLimit = 1 << 15;
 class CSdlWindow;
 CSdlWindow* g_openWindow = nullptr;  // the SDL back end's open window, for SdlWindow_Native
 
-class CSdlWindow final : public CWindowBackend {
+class CSdlWindow final : public IWindowBackend {
  public:
   ~CSdlWindow() override { Stop(); }
 
@@ -38,7 +39,7 @@ class CSdlWindow final : public CWindowBackend {
     // The window procedure decides what closing the window means; SDL must not end the run
     // behind its back when the last window closes.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!SdlVideo_Start()) {
       g_RunnerLog->Output("WINDOW: [sdl] cannot start the video subsystem: %s\n", SDL_GetError());
       return false;
     }
@@ -210,6 +211,12 @@ class CSdlWindow final : public CWindowBackend {
 
   int PumpMessages() override {
     int delivered = 0;
+    if (m_window && m_handler && HostWindow_TakeStopRequest()) {
+      WindowMessage close;
+      close.kind = WindowMessageKind::Close;
+      m_handler(close);
+      ++delivered;
+    }
     SDL_Event event;
     WindowMessage messages[kSdlMaxMessagesPerEvent];
     while (SDL_PollEvent(&event)) {
@@ -299,7 +306,7 @@ class CSdlWindow final : public CWindowBackend {
 
 }  // namespace
 
-std::unique_ptr<CWindowBackend> SdlWindow_MakeBackend() { return std::make_unique<CSdlWindow>(); }
+std::unique_ptr<IWindowBackend> SdlWindow_MakeBackend() { return std::make_unique<CSdlWindow>(); }
 
 SDL_Window* SdlWindow_Native() { return g_openWindow ? g_openWindow->Native() : nullptr; }
 

@@ -13,7 +13,7 @@
 
 struct SDL_Window;
 
-std::unique_ptr<CWindowBackend> SdlWindow_MakeBackend();
+std::unique_ptr<IWindowBackend> SdlWindow_MakeBackend();
 
 // The open window of the SDL back end; null when the SDL back end is not the chosen one or no
 // window is open. Valid until HostWindow's Destroy.

@@ -516,7 +516,7 @@ TEST_F(GLFrameTest, ClearReadsBackExactlyOnBothPaths) {
 TEST(GLWindowTest, TheDeviceDrawsOnTheWindowLayersWindow) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-  std::unique_ptr<CWindowBackend> backend = SdlWindow_MakeBackend();
+  std::unique_ptr<IWindowBackend> backend = SdlWindow_MakeBackend();
   ASSERT_TRUE(backend->Start()) << "SDL video could not start";
   HostWindow_UseBackend(std::move(backend));
   MainWindow_Create(48, 32, MainWindowSettings{});

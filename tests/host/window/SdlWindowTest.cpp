@@ -43,7 +43,7 @@ class SdlWindowTest : public ::testing::Test {
   }
 
   ScopedEnv m_driver{"SDL_VIDEODRIVER", "offscreen"};
-  std::unique_ptr<CWindowBackend> m_backend;
+  std::unique_ptr<IWindowBackend> m_backend;
 };
 
 TEST_F(SdlWindowTest, OpensShowsAndClosesAWindow) {

@@ -24,7 +24,7 @@ intptr_t Record(const WindowMessage& message) {
 
 // Pumps until a message of the kind arrives; the X server answers in its own time, so this waits
 // for the event, bounded by a generous number of rounds.
-bool PumpUntil(CWindowBackend& backend, WindowMessageKind kind) {
+bool PumpUntil(IWindowBackend& backend, WindowMessageKind kind) {
   constexpr int kRounds = 500;
   for (int i = 0; i < kRounds; ++i) {
     g_received.clear();

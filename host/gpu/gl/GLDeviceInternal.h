@@ -1,0 +1,182 @@
+#pragma once
+// The OpenGL 3.3 core device, shared by the files that build it: GLDevice.cpp (creation, the
+// graphics system), GLDeviceFrame.cpp (frame and state: scene, present, clear, render and
+// sampler states, transforms, the fixed-function uniforms), GLDeviceTargets.cpp (textures,
+// surfaces, render targets and their framebuffers, copies and read-back) and GLDeviceDraw.cpp
+// (vertex layouts, vertex buffers and draws). For these files only.
+//
+// The device draws into its own colour and depth-stencil buffers in Direct3D's conventions and
+// shows them on an SDL window made for OpenGL use (or draws offscreen when given no window).
+// Handles, bindings and refusals are kept by the shared resource table (DeviceResources.h);
+// each record carries its GL name.
+#include <SDL.h>
+
+#include <array>
+#include <map>
+#include <unordered_map>
+
+#include "host/gpu/Device.h"
+#include "host/gpu/DeviceResources.h"
+#include "host/gpu/gl/GLShaders.h"
+#include "host/gpu/gl/GLState.h"
+
+// The GL names a resource record carries: the buffer, the texture, the surface's renderbuffer
+// (0 for a texture level, which draws into its texture).
+struct GLNative {
+  using Buffer = GLuint;
+  using Texture = GLuint;
+  using Surface = GLuint;
+};
+
+class CGLDevice final : public IDevice, private IDeviceResourceOwner<GLNative> {
+ public:
+  CGLDevice(SDL_Window* window, bool ownsWindow, SDL_GLContext context, const DevicePresentParams& params);
+  ~CGLDevice() override;
+
+  // Sets up the GL objects of a new device; false with the reason logged.
+  bool Start();
+  CGLState& GL() { return m_gl; }
+  // GL_MAX_SAMPLES of the last device started (4 before any); the graphics system answers
+  // multisample questions with it.
+  static int MaxSamplesSeen();
+
+  // --- IDevice: frame and state (GLDeviceFrame.cpp) ----------------------------------------
+  const char* BackendName() const override { return "gl"; }
+  const DeviceCaps& Caps() const override { return m_caps; }
+  // An OpenGL context is not lost the way a Direct3D 9 device is.
+  DeviceResult TestCooperativeLevel() override { return DeviceResult::Ok; }
+  DeviceResult Reset(const DevicePresentParams& params) override;
+  const DevicePresentParams& PresentParams() const override { return m_params; }
+  DeviceResult BeginScene() override;
+  DeviceResult EndScene() override;
+  DeviceResult Present() override;
+  DeviceResult Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override;
+  void SetRenderState(DeviceRenderState state, uint32_t value) override;
+  void SetSamplerState(uint32_t stage, DeviceSamplerState state, uint32_t value) override;
+  void SetTextureStageState(uint32_t stage, DeviceStageState state, uint32_t value) override;
+  void SetTransform(DeviceTransform which, const float matrix[16]) override;
+  void SetViewport(const DeviceViewport& viewport) override { m_resources.SetViewport(viewport); }
+
+  // --- IDevice: vertex layouts, buffers and draws (GLDeviceDraw.cpp) -----------------------
+  void SetFVF(uint32_t fvf) override { m_resources.SetFVF(fvf); }
+  DeclarationHandle CreateVertexDeclaration(std::span<const DeviceVertexElement> elements) override {
+    return m_resources.AddDeclaration(elements);
+  }
+  void SetVertexDeclaration(DeclarationHandle declaration) override { m_resources.SetDeclaration(declaration); }
+  void ReleaseVertexDeclaration(DeclarationHandle declaration) override { m_resources.ReleaseDeclaration(declaration); }
+  VertexBufferHandle CreateVertexBuffer(uint32_t bytes, uint32_t usage, uint32_t pool) override;
+  void* LockVertexBuffer(VertexBufferHandle buffer, uint32_t offset, uint32_t bytes, uint32_t flags) override;
+  DeviceResult UnlockVertexBuffer(VertexBufferHandle buffer) override;
+  void ReleaseVertexBuffer(VertexBufferHandle buffer) override { m_resources.ReleaseBuffer(buffer); }
+  void SetStreamSource(VertexBufferHandle buffer, uint32_t offsetBytes, uint32_t stride) override {
+    m_resources.SetStreamSource(buffer, offsetBytes, stride);
+  }
+  DeviceResult DrawPrimitive(PrimitiveKind kind, uint32_t startVertex, uint32_t primitiveCount) override;
+  DeviceResult DrawPrimitiveUP(PrimitiveKind kind, uint32_t primitiveCount, const void* vertices,
+                               uint32_t stride) override;
+
+  // --- IDevice: textures and targets (GLDeviceTargets.cpp) ---------------------------------
+  TextureHandle CreateTexture(int32_t width, int32_t height, int32_t levels, uint32_t usage, DeviceFormat format,
+                              uint32_t pool) override;
+  DeviceResult UpdateTexture(TextureHandle texture, int32_t level, const DeviceRect& rect, const void* pixels,
+                             int32_t pitch) override;
+  void SetTexture(uint32_t stage, TextureHandle texture) override { m_resources.SetTexture(stage, texture); }
+  void ReleaseTexture(TextureHandle texture) override { m_resources.ReleaseTexture(texture); }
+  SurfaceHandle GetBackBuffer() override { return m_resources.BackBuffer(); }
+  SurfaceHandle GetSurfaceLevel(TextureHandle texture, int32_t level) override {
+    return m_resources.LevelSurface(texture, level);
+  }
+  SurfaceHandle CreateRenderTarget(int32_t width, int32_t height, int32_t multisampleType) override;
+  SurfaceHandle CreateDepthStencilSurface(int32_t width, int32_t height, DeviceFormat format,
+                                          int32_t multisampleType) override;
+  void ReleaseSurface(SurfaceHandle surface) override { m_resources.ReleaseSurface(surface); }
+  DeviceResult SetRenderTarget(uint32_t index, SurfaceHandle surface) override {
+    return m_resources.SetRenderTarget(index, surface);
+  }
+  SurfaceHandle GetRenderTarget(uint32_t index) override { return m_resources.RenderTarget(index); }
+  DeviceResult SetDepthStencilSurface(SurfaceHandle surface) override { return m_resources.SetDepthStencil(surface); }
+  SurfaceHandle GetDepthStencilSurface() override { return m_resources.DepthStencil(); }
+  DeviceResult StretchRect(SurfaceHandle source, const DeviceRect& sourceRect, SurfaceHandle dest,
+                           const DeviceRect& destRect, uint32_t filter) override;
+  DeviceResult ReadPixels(SurfaceHandle surface, const DeviceRect& rect, uint32_t* out) override;
+  bool SurfaceSize(SurfaceHandle surface, int32_t& width, int32_t& height) const override {
+    return m_resources.SurfaceSize(surface, width, height);
+  }
+
+ private:
+  using Resources = CDeviceResources<GLNative>;
+  static constexpr int kUploadUnit = CGLState::kUnits - 1;  // uploads bind here, away from the stages
+
+  // --- resource owner (GLDeviceTargets.cpp, GLDeviceDraw.cpp) ---
+  void FreeBuffer(Resources::Buffer& buffer) override;
+  void FreeTexture(Resources::Texture& texture) override;
+  void FreeSurface(uint32_t id, Resources::Surface& surface) override;
+
+  // --- frame and state ---
+  void ResetStates();
+  void ApplySwapInterval();
+  uint32_t State(DeviceRenderState state) const { return m_renderStates[static_cast<size_t>(state)]; }
+  void ApplyRenderStates();
+  void UpdateUniforms(CGLProgram& program);
+
+  // --- targets ---
+  int32_t SamplesFor(int32_t multisampleType) const;
+  SurfaceHandle MakeRenderbufferSurface(DeviceSurfaceKind kind, int32_t width, int32_t height, DeviceFormat format,
+                                        int32_t multisampleType);
+  bool MakeBackBuffer();
+  void Attach(GLenum target, GLenum attachment, const Resources::Surface& surface);
+  // The framebuffer of the current targets, made and checked on first use; false when it is
+  // incomplete.
+  bool BindTargets();
+  // A framebuffer holding only this colour surface (read-back and copies).
+  GLuint SurfaceFbo(SurfaceHandle surface);
+  // A read framebuffer of the surface's pixels; a multisampled surface is resolved first into
+  // a single-sampled buffer of the same size.
+  GLuint ReadableFbo(SurfaceHandle surface);
+
+  // --- draws ---
+  void SetupAttributes(GLuint buffer, uintptr_t base, GLsizei stride);
+  bool PrepareDraw(GLuint buffer, uint32_t offset, uint32_t stride);
+
+  SDL_Window* m_window;
+  bool m_ownsWindow;
+  SDL_GLContext m_context;
+  DevicePresentParams m_params;
+  DeviceCaps m_caps;
+  CGLState m_gl;
+  CGLProgram m_smooth;
+  CGLProgram m_flat;
+  GLuint m_vao = 0;
+  std::array<GLuint, DeviceMaxStages> m_samplers{};
+  GLuint m_stream = 0;
+  GLsizeiptr m_streamBytes = 0;
+  GLintptr m_streamAt = 0;
+  int32_t m_maxSamples = 1;
+  bool m_hasS3TC = false;
+  bool m_inScene = false;
+  bool m_saidLighting = false;
+
+  std::array<uint32_t, static_cast<size_t>(DeviceRenderState::Count)> m_renderStates{};
+  std::array<std::array<uint32_t, static_cast<size_t>(DeviceSamplerState::Count)>, DeviceMaxStages> m_samplerStates{};
+  std::array<uint32_t, static_cast<size_t>(DeviceStageState::Count)> m_stageStates{};
+  float m_transforms[static_cast<size_t>(DeviceTransform::Count)][16] = {};
+  float m_worldView[16] = {};
+  float m_worldViewProjection[16] = {};
+  bool m_transformsDirty = true;
+  bool m_statesApplied = false;
+  Resources m_resources;
+
+  using TargetKey = std::array<uint32_t, DeviceRules::kMaxRenderTargets + 1>;  // targets, then depth
+  struct TargetFbo {
+    GLuint fbo = 0;
+    bool complete = false;
+  };
+  std::map<TargetKey, TargetFbo> m_targetFbos;
+  std::unordered_map<uint32_t, GLuint> m_surfaceFbos;
+  TargetKey m_boundKey{};
+  bool m_targetsBound = false;
+  bool m_boundComplete = false;
+  GLuint m_resolveFbo = 0;
+  GLuint m_resolveRenderbuffer = 0;
+  int32_t m_resolveWidth = 0, m_resolveHeight = 0;
+};

@@ -1,0 +1,9 @@
+#pragma once
+// SDL's video subsystem as every SDL-based host back end starts it (the window, the OpenGL
+// device). SDL's own SIGINT and SIGTERM handlers stay off: they would turn a stop request into
+// an SDL quit event that only the SDL window reads, while the runner's own handlers serve
+// every window back end (HostWindow_CatchStopSignals). On an X server, a lost connection ends
+// the run at once (X11Display_ExitWhenLost). For the host's SDL back ends only.
+
+// Starts (or counts one more user of) the video subsystem; false with SDL_GetError() set.
+bool SdlVideo_Start();

@@ -1,0 +1,33 @@
+#include "host/window/x11/X11Display.h"
+
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int OnConnectionLost(Display* display) {
+  const char* const name = display ? DisplayString(display) : nullptr;
+  char line[512];
+  const int length = std::snprintf(line, sizeof line, "WINDOW: [%s] the X display is gone; ending the run\n",
+                                   name && *name ? name : "?");
+  if (length > 0) {
+    const ssize_t written = write(STDERR_FILENO, line, std::min(static_cast<size_t>(length), sizeof line - 1));
+    (void)written;
+  }
+  _exit(1);
+}
+
+}  // namespace
+
+bool X11Display_Answers() {
+  Display* const display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XCloseDisplay(display);
+  return true;
+}
+
+void X11Display_ExitWhenLost() { XSetIOErrorHandler(&OnConnectionLost); }

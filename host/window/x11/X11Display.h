@@ -1,0 +1,13 @@
+#pragma once
+// The X server under SDL's x11 driver, reached directly through Xlib for what SDL does not do:
+// telling whether a server answers before anything starts, and ending the run at once when
+// the server goes away. For the window module and the SDL back ends only.
+
+// True when an X server accepts a connection at DISPLAY (the connection is closed again).
+bool X11Display_Answers();
+
+// From now on a lost connection to the X server ends the process at once: one line on
+// standard error naming the display, then exit status 1 without running any destructor.
+// Xlib's own handler calls exit(), whose static destructors would talk to the dead server
+// (SDL then spins on the connection, deaf to signals). Process-wide; idempotent.
+void X11Display_ExitWhenLost();

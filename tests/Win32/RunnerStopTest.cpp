@@ -1,0 +1,80 @@
+// How a run of the runner program ends from outside: a stop signal ends it through its normal
+// shutdown (exit status 0) whichever window back end runs, and a run with no display, and no
+// request to run without one, does not start.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include "Support/RunnerProcess.h"
+#include "Support/TempFolder.h"
+
+namespace {
+
+// The runner log's text from the first occurrence of `from`.
+std::string From(const std::string& log, const std::string& from) {
+  const size_t at = log.find(from);
+  return at == std::string::npos ? "" : log.substr(at);
+}
+
+std::string SignalName(int signalNumber) {
+  return signalNumber == SIGINT ? "SIGINT" : signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP";
+}
+
+struct StopCase {
+  const char* name;
+  int signalNumber;
+  const char* window;  // QUORVEL_WINDOW
+  const char* gpu;     // QUORVEL_GPU
+};
+
+TEST(RunnerStopTest, AStopSignalEndsTheRunThroughItsShutdown) {
+  const StopCase cases[] = {
+      {"SIGINT, null window, GL device", SIGINT, "null", "gl"},
+      {"SIGTERM, null window, GL device", SIGTERM, "null", "gl"},
+      {"SIGHUP, SDL window offscreen, null device", SIGHUP, nullptr, "null"},
+      {"SIGTERM, SDL window offscreen, GL device", SIGTERM, nullptr, "gl"},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string game = RunnerProcess_WriteGame(folder, RunnerProcess_MinimalGame());
+    const std::string log = folder.At("runner.log");
+    CRunnerProcess runner(folder);
+    ASSERT_TRUE(runner.Start({"-debugoutput", log, "-game", game},
+                             {{"QUORVEL_WINDOW", c.window}, {"QUORVEL_GPU", c.gpu}, {"SDL_VIDEODRIVER", "offscreen"},
+                              {"LIBGL_ALWAYS_SOFTWARE", "1"}}))
+        << "no runner program at " << CRunnerProcess::Program();
+    ASSERT_TRUE(runner.WaitForText(log, "Entering main loop.\n")) << TempFolder::Read(log) << runner.StandardError();
+    runner.Signal(c.signalNumber);
+    // Only the end of the restart loop, after the shutdown, gives exit status 0: the signal's
+    // own action gives 128 + its number, a hang the watchdog's -1.
+    EXPECT_EQ(runner.Wait(), 0) << runner.StandardError();
+    const std::string stop = "WINDOW: [" + SignalName(c.signalNumber) + "] received; closing the window\n";
+    EXPECT_NE(From(TempFolder::Read(log), "Entering main loop.\n").find(stop), std::string::npos)
+        << TempFolder::Read(log);
+  }
+}
+
+TEST(RunnerStopTest, WithoutADisplayOrARequestForNoneTheRunDoesNotStart) {
+  const struct {
+    const char* display;
+    const char* firstLine;
+  } cases[] = {
+      {nullptr, "WINDOW: no display found: DISPLAY is not set"},
+      {":9357", "WINDOW: no display found: no X server answers at DISPLAY=:9357"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.display ? c.display : "(unset)");
+    TempFolder folder;
+    const std::string game = RunnerProcess_WriteGame(folder, RunnerProcess_MinimalGame());
+    CRunnerProcess runner(folder);
+    ASSERT_TRUE(runner.Start({"-game", game}, {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", nullptr},
+                                               {"SDL_VIDEODRIVER", nullptr}, {"QUORVEL_WINDOW", nullptr}}));
+    EXPECT_EQ(runner.Wait(), 1);
+    EXPECT_EQ(FirstLine(runner.StandardError()), c.firstLine);
+  }
+}
+
+}  // namespace

@@ -47,9 +47,11 @@ void InstallHeadlessCrashHandlers() {
   std::set_terminate([] { ExitAfterCrash(); });
 }
 
+std::string DefaultGameFilePath() { return std::string(File_ExecutableDirectory()) + "/" + kDefaultGameFile; }
+
 // The game file noted before the command line is read: "data.win" beside the program.
 void NoteDefaultGameFile() {
-  const std::string path = std::string(File_ExecutableDirectory()) + "/" + kDefaultGameFile;
+  const std::string path = DefaultGameFilePath();
   if (FILE* file = std::fopen(path.c_str(), "rb")) {
     std::fclose(file);
     Runner_SetGameFilePath(path.c_str());
@@ -91,9 +93,22 @@ void RunOnce() {
   g_FirstRun = false;
 }
 
+// "--help", "-h" and "--version" are answered before anything starts, so asking how to run the
+// program never looks for a game, a display or a file chooser. True when one was answered.
+bool AnswerInfoRequest(int argc, const char* const* argv) {
+  const CommandLineInfo request = CommandLine_InfoRequest(argc, argv);
+  if (request == CommandLineInfo::Usage) {
+    CommandLine_WriteUsage(stdout, argc > 0 ? argv[0] : nullptr, DefaultGameFilePath().c_str());
+  } else if (request == CommandLineInfo::Version) {
+    CommandLine_WriteVersion(stdout);
+  }
+  return request != CommandLineInfo::None;
+}
+
 }  // namespace
 
 int WinMain(int argc, const char* const* argv) {
+  if (AnswerInfoRequest(argc, argv)) return 0;
   Startup_Run();
   Runner_InstallSeams();
   // A program the game starts and waits for keeps the window answering meanwhile.

@@ -9,7 +9,9 @@
 
 // The entry of the plain runner and of the game: builds the command line from the argument
 // vector, then runs passes of the restart loop until a run ends without asking for another.
-// Returns 0 in every case (a failed start that must end the process exits on its own).
+// "--help", "-h" or "--version" among the arguments prints the usage or the version instead and
+// starts nothing. Returns 0 in every case (a failed start that must end the process exits on
+// its own).
 int WinMain(int argc, const char* const* argv);
 
 // ---- Run state ---------------------------------------------------------------------------

@@ -6,8 +6,6 @@
 //
 // Exit status 0 when the pixels match, 1 when they do not, 2 when no window or device could be
 // made or the file could not be written.
-#include <png.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +13,7 @@
 
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/VertexBatch.h"
+#include "Files/Graphics/PngFile.h"
 #include "Win32/Window.h"
 #include "host/gpu/Device.h"
 #include "host/window/Window.h"
@@ -27,37 +26,20 @@ constexpr int kEnlarge = 8;
 // Writes 0xAARRGGBB pixels as an 8-bit RGBA PNG, each pixel a kEnlarge x kEnlarge block; the
 // file appears only when complete.
 bool WritePng(const char* path, const std::vector<uint32_t>& pixels, int width, int height) {
-  const std::string temporary = std::string(path) + ".part";
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  volatile bool ok = png && info;  // survives the longjmp of a libpng error
-  if (ok && setjmp(png_jmpbuf(png))) ok = false;
-  if (ok) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width * kEnlarge, height * kEnlarge, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<size_t>(width) * kEnlarge * 4);
-    for (int y = 0; y < height * kEnlarge; ++y) {
-      for (int x = 0; x < width * kEnlarge; ++x) {
-        const uint32_t p = pixels[(y / kEnlarge) * width + x / kEnlarge];
-        png_byte* out = &row[static_cast<size_t>(x) * 4];
-        out[0] = static_cast<png_byte>(p >> 16);
-        out[1] = static_cast<png_byte>(p >> 8);
-        out[2] = static_cast<png_byte>(p);
-        out[3] = static_cast<png_byte>(p >> 24);
-      }
-      png_write_row(png, row.data());
+  const int wide = width * kEnlarge;
+  const int high = height * kEnlarge;
+  std::vector<uint8_t> rgba(static_cast<size_t>(wide) * high * 4);
+  for (int y = 0; y < high; ++y) {
+    for (int x = 0; x < wide; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(y / kEnlarge) * width + x / kEnlarge];
+      uint8_t* const out = &rgba[(static_cast<size_t>(y) * wide + x) * 4];
+      out[0] = static_cast<uint8_t>(p >> 16);
+      out[1] = static_cast<uint8_t>(p >> 8);
+      out[2] = static_cast<uint8_t>(p);
+      out[3] = static_cast<uint8_t>(p >> 24);
     }
-    png_write_end(png, nullptr);
   }
-  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  ok = (std::fclose(file) == 0) && ok;
-  if (ok) ok = std::rename(temporary.c_str(), path) == 0;
-  if (!ok) std::remove(temporary.c_str());
-  return ok;
+  return PngFile_Write(path, rgba.data(), wide, high);
 }
 
 }  // namespace

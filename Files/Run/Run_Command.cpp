@@ -3,12 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include <png.h>
-
 #include "Files/Code/Console.h"
 #include "Files/Code/Instance.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/PixelReadBack.h"
+#include "Files/Graphics/PngFile.h"
 #include "Files/Layer/LayerManager.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
@@ -31,29 +30,6 @@ char g_errorText[kErrorTextBytes];
 
 // Halves to even.
 float RoundToEven(float value) { return std::nearbyint(value); }
-
-// Writes 32-bit pixels (bytes R, G, B, A in memory) as a PNG file; false when it cannot be written.
-bool WritePng(const char* fileName, const uint32_t* pixels, int32_t width, int32_t height) {
-  FILE* const file = std::fopen(fileName, "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  bool written = false;
-  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int32_t row = 0; row < height; ++row) {
-      png_write_row(png, reinterpret_cast<png_const_bytep>(pixels + static_cast<size_t>(row) * static_cast<size_t>(width)));
-    }
-    png_write_end(png, info);
-    written = true;
-  }
-  png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-  std::fclose(file);
-  return written;
-}
 
 }  // namespace
 
@@ -231,6 +207,9 @@ void Command_Snapshot(const char* fileName) {
     const uint32_t p = pixels[i];
     pixels[i] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
   }
-  WritePng(fileName, pixels, width, height);
+  // Written whole beside the old file and renamed over it: a failed write keeps the old picture.
+  if (!PngFile_Write(fileName, reinterpret_cast<const uint8_t*>(pixels), width, height)) {
+    g_RunnerLog->Output("SNAPSHOT: [%s] cannot be written\n", fileName);
+  }
   MEM_FREE(pixels);
 }

@@ -9,6 +9,7 @@
 #include "Files/Extension/ExternalCall.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Run/Timing.h"
+#include "Files/Runner/Version.h"
 #include "Win32/WinMain.h"
 
 namespace {
@@ -26,6 +27,71 @@ constexpr const char* kOptionNames[] = {
     "-compresstextures", "-manualvsync", "-nodirectinput",
 };
 static_assert(sizeof(kOptionNames) / sizeof(kOptionNames[0]) == static_cast<size_t>(Option::Count));
+
+// What the usage says of each option, in the same order: its value (null: none) and its effect.
+struct OptionHelp {
+  const char* value;
+  const char* effect;
+};
+constexpr OptionHelp kOptionHelp[] = {
+    {nullptr,
+     "debug mode and overlay (only while no game file is known: not after\n-game, nor with \"data.win\" beside the"
+     " program)"},
+    {nullptr, "trace the bytecode interpreter's calls"},
+    {nullptr, "calls of external library functions return at once"},
+    {nullptr, "no error dialog; errors go to the log"},
+    {nullptr, "run no game code (events, creation codes, global initialisers)"},
+    {nullptr, "audio off"},
+    {nullptr, "start in a window, not full screen"},
+    {"FILE", "the game data file to run"},
+    {"FILE", "the game to run after this one ends"},
+    {"TEXT", "kept for the game in the parameter list"},
+    {"FILE", "record the input into FILE"},
+    {nullptr, "no external libraries"},
+    {nullptr, "software vertex processing"},
+    {nullptr, "the Intel graphics workarounds on"},
+    {nullptr, "the audio debug overlay"},
+    {nullptr, "network debugging"},
+    {nullptr, "no automatic graphics workarounds"},
+    {"FILE", "play the input back from FILE"},
+    {"FILE", "the message log's file"},
+    {"FILE", "the runner log's file"},
+    {nullptr, "no file chooser and no dialogs (their texts go to standard error), log\nlines not printed,"
+              " status 0 once a room's creation code has run,\nstatus 1 on a crash"},
+    {"FILE N", "profile N frames into FILE"},
+    {"ARGS", "launch arguments for the game (a token that starts with ozplayer:)"},
+    {"MS", "milliseconds at the end of each frame wait spent spinning on the clock\ninstead of sleeping"
+           " (default 10): less costs less processor time, more\nkeeps the frames on time"},
+    {nullptr, "several vertex buffers"},
+    {nullptr, "no vertex buffer"},
+    {nullptr, "compressed textures"},
+    {nullptr, "the frame loop never waits: the presents' vertical sync paces it"},
+    {nullptr, "gamepads without DirectInput"},
+};
+static_assert(sizeof(kOptionHelp) / sizeof(kOptionHelp[0]) == static_cast<size_t>(Option::Count));
+
+// The environment variables the runner reads, with what they choose.
+constexpr OptionHelp kEnvironmentHelp[] = {
+    {"QUORVEL_WINDOW=sdl|null", "the window back end (default: sdl when it starts,\nelse null: no window)"},
+    {"QUORVEL_GPU=gl|null|recording", "the graphics device (default: gl when it starts,\nelse null: draws nothing)"},
+    {"SDL_VIDEODRIVER=offscreen", "the sdl window without a display"},
+};
+
+// The usage's columns of names: wide enough for the longest option with its value, and for the
+// longest variable with its choices.
+constexpr int kUsageOptionColumn = 20;
+constexpr int kUsageVariableColumn = 30;
+
+// One entry of the usage: the name in its column, then the effect, whose further lines ('\n')
+// start under its first.
+void WriteHelpLine(FILE* out, int column, const std::string& name, const char* effect) {
+  std::fprintf(out, "  %-*s ", column, name.c_str());
+  for (const char* c = effect; *c; ++c) {
+    std::fputc(*c, out);
+    if (*c == '\n') std::fprintf(out, "  %-*s ", column, "");
+  }
+  std::fputc('\n', out);
+}
 
 constexpr uint32_t kOverlayDebug = 2;        // the debug overlay's flags word after "-debug"
 constexpr uint32_t kOverlayAudioDebug = 0x10;
@@ -243,3 +309,46 @@ void CommandLine_ClearExitValue() { g_exitValue.Clear(); }
 const char* CommandLine_DirValue() { return g_dirValue.Get(); }
 
 const char* CommandLine_LaunchArgs() { return g_launchArgs.Get(); }
+
+CommandLineInfo CommandLine_InfoRequest(int argc, const char* const* argv) {
+  CommandLineInfo request = CommandLineInfo::None;
+  for (int i = 1; i < argc; ++i) {
+    const char* const argument = argv[i] ? argv[i] : "";
+    if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) return CommandLineInfo::Usage;
+    if (std::strcmp(argument, "--version") == 0) request = CommandLineInfo::Version;
+  }
+  return request;
+}
+
+void CommandLine_WriteUsage(FILE* out, const char* program, const char* defaultGamePath) {
+  const char* const slash = program ? std::strrchr(program, '/') : nullptr;
+  const char* const name = slash ? slash + 1 : (program && *program ? program : "runner");
+  std::fprintf(out, "Usage: %s [-game FILE] [OPTION]...\n", name);
+  std::fprintf(out,
+               "Runs a game: the -game FILE; without one, \"data.win\" beside the program\n"
+               "  %s\n"
+               "and without that, a file picked in a file chooser (zenity or kdialog), except with -headless.\n\n",
+               defaultGamePath ? defaultGamePath : "data.win");
+  std::fprintf(out, "Options (matched exactly; a value is the next argument):\n");
+  for (int i = 0; i < static_cast<int>(Option::Count); ++i) {
+    const OptionHelp& help = kOptionHelp[i];
+    // The launch arguments are the rest of their own token.
+    const char* const separator = static_cast<Option>(i) == Option::OzPlayer ? "" : " ";
+    WriteHelpLine(out, kUsageOptionColumn,
+                  help.value ? std::string(kOptionNames[i]) + separator + help.value : kOptionNames[i], help.effect);
+  }
+  WriteHelpLine(out, kUsageOptionColumn, "-h, --help", "print this text and end");
+  WriteHelpLine(out, kUsageOptionColumn, "--version", "print the version and end");
+  std::fprintf(out,
+               "Every argument is also kept for the game (parameter_count, parameter_string). Options of\n"
+               "subsystems that are not built yet are accepted and do nothing.\n\n");
+  std::fprintf(out, "Environment:\n");
+  for (const OptionHelp& help : kEnvironmentHelp) WriteHelpLine(out, kUsageVariableColumn, help.value, help.effect);
+  std::fprintf(out, "\n");
+  CommandLine_WriteVersion(out);
+}
+
+void CommandLine_WriteVersion(FILE* out) {
+  std::fprintf(out, "Pellux Runner v%d.%d(%d)[r%d]\n", kRunnerVersionMajor, kRunnerVersionMinor, kRunnerVersionBuild,
+               kRunnerVersionRevision);
+}

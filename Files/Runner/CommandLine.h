@@ -5,6 +5,7 @@
 // engine reads. Main thread only.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "Files/Run/RunState.h"
@@ -37,3 +38,18 @@ const char* CommandLine_ExitValue();     // "-exit": the game to run after this 
 void CommandLine_ClearExitValue();
 const char* CommandLine_DirValue();      // "-dir"
 const char* CommandLine_LaunchArgs();    // an "ozplayer:" token less its prefix
+
+// ---- Help and version ----------------------------------------------------------------------
+
+// What the arguments ask the program to print instead of running a game.
+enum class CommandLineInfo : int8_t { None, Usage, Version };
+// Looks at the arguments after the program's path, before anything starts: "--help" or "-h"
+// anywhere asks for the usage, else "--version" for the version; otherwise None.
+CommandLineInfo CommandLine_InfoRequest(int argc, const char* const* argv);
+// Writes the usage to out: the synopsis with the program's name (the last part of program),
+// where the game is looked for (defaultGamePath: the full path of "data.win" beside the
+// program), every option the command line understands with its value, the environment
+// variables the runner reads, and last the version line.
+void CommandLine_WriteUsage(FILE* out, const char* program, const char* defaultGamePath);
+// Writes the version line, as the start-up banner names it.
+void CommandLine_WriteVersion(FILE* out);

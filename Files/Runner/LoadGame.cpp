@@ -428,6 +428,25 @@ void LoadDebugFile(uint8_t* data, uint32_t size) {
   });
 }
 
+namespace {
+
+void ShowGameNotFound(const std::string& path) {
+  char text[4200];
+  std::snprintf(text, sizeof text, "Unable to find game!!: %s", path.c_str());
+  MessageBox_Show("Error", text, MessageBoxStyle::Plain);
+}
+
+// Neither the command line, nor "data.win" beside the program, nor a file chooser gave a game:
+// say how to give one, rather than ending without a word.
+void SayNoGameGiven() {
+  std::fprintf(stderr,
+               "RUNNER: no game to run: give one with -game FILE or put \"data.win\" in %s (--help lists the "
+               "options)\n",
+               File_ExecutableDirectory());
+}
+
+}  // namespace
+
 bool RunnerLoadGame() {
   LoadGame_ClearError();
   g_RunnerLog->Output("RunnerLoadGame: %s\n", g_requestedPath.c_str());
@@ -439,6 +458,9 @@ bool RunnerLoadGame() {
   }
   const bool linkedData = g_link->gameData != nullptr;
   std::string path;
+  // The path as the command line or the file chooser named it: messages name it, not the
+  // place in the bundle or the save area it resolves to.
+  std::string named;
   if (linkedData) {
     path = GetExecutablePath();
   } else {
@@ -450,6 +472,7 @@ bool RunnerLoadGame() {
         MEM_FREE(chosen);
       }
     }
+    named = path;
     if (!path.empty()) {
       // Read from the program's folder when the file is there, else through the save area.
       InitWorkingDirectory();
@@ -463,7 +486,15 @@ bool RunnerLoadGame() {
       }
     }
   }
-  if (path.empty()) return false;
+  if (path.empty()) {
+    if (named.empty()) {
+      SayNoGameGiven();
+    } else {
+      ShowGameNotFound(named);
+    }
+    return false;
+  }
+  if (named.empty()) named = path;
   g_RunnerLog->Output("RunnerLoadGame() - %s\n", path.c_str());
   LoadGame_SetGameFilePath(path.c_str());
   InitWorkingDirectory();
@@ -524,9 +555,7 @@ bool RunnerLoadGame() {
   uint8_t* const data = LoadGame_Data();
   const uint32_t dataSize = LoadGame_DataSize();
   if (!data) {
-    char text[4200];
-    std::snprintf(text, sizeof text, "Unable to find game!!: %s", path.c_str());
-    MessageBox_Show("Error", text, MessageBoxStyle::Plain);
+    ShowGameNotFound(named);
     return false;
   }
   if (dataSize >= 4 && (!std::memcmp(data, "FORM", 4) || !std::memcmp(data, "MROF", 4))) {

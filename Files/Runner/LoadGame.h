@@ -34,8 +34,10 @@ struct LoadGameRunOptions {
 void LoadGame_SetRunOptions(const LoadGameRunOptions& options);
 
 // Finds and reads the game data, "options.ini" and the debug side file. False when there is no
-// usable game data: "Unable to find game!!: %s" was shown (or the container was refused with
-// its error); the caller then ends a launched game, or exits with code 1.
+// usable game data: "Unable to find game!!: %s" was shown with the path as it was given (before
+// it is resolved into the bundle or the save area), or the container was refused with its
+// error, or, when no game was given or picked at all, standard error says how to give one; the
+// caller then ends a launched game, or exits with code 1.
 bool RunnerLoadGame();
 
 // Checks the container's frame: at least 8 bytes, the length field plus 8 equal to size, and

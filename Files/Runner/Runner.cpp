@@ -57,6 +57,7 @@
 #include "Files/Runner/ErrorReporter.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGame.h"
+#include "Files/Runner/Version.h"
 #include "Files/Script/Script.h"
 #include "Files/Sound/Sound.h"
 #include "Files/Sprite/SpriteTable.h"
@@ -73,11 +74,6 @@
 
 namespace {
 
-// The banner's version numbers.
-constexpr int kVersionMajor = 1;
-constexpr int kVersionMinor = 0;
-constexpr int kVersionBuild = 999;
-constexpr int kVersionRevision = 32908;
 // The runtime library's own generator is seeded so before the game data is read.
 constexpr unsigned kRuntimeSeed = 2101988;
 
@@ -313,7 +309,7 @@ void RunnerStart() {
   g_RunnerLog->Output(
       "\n***************************************\n*     Pellux Runner v%d.%d(%d)[r%d]    *"
       "\n***************************************\t \n",
-      kVersionMajor, kVersionMinor, kVersionBuild, kVersionRevision);
+      kRunnerVersionMajor, kRunnerVersionMinor, kRunnerVersionBuild, kRunnerVersionRevision);
   // The allocation log tells the main thread by its thread id, so the thread needs no mark.
   if (!LoadTheGame()) return;
   g_startTime = std::time(nullptr);

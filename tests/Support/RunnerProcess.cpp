@@ -101,8 +101,6 @@ int CRunnerProcess::Wait() {
   return m_status;
 }
 
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
 std::vector<uint8_t> RunnerProcess_MinimalGame() {
   DataWriter::CContainer container;
   container.Set("GEN8", [](DataWriter::CDataWriter& w) { WriteGEN8(w, DataWriter::GameHeader{}); });

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Support/ProgramRun.h"
 #include "Support/TempFolder.h"
 
 class CRunnerProcess {
@@ -53,7 +54,7 @@ class CRunnerProcess {
 };
 
 // The first line of a text, without its line end.
-std::string FirstLine(const std::string& text);
+
 
 // A container with a header and options only: the runner loads it, opens its window and runs
 // its main loop for ever (there is no room to end it).

@@ -295,15 +295,15 @@ bool HandleInstanceMovement(bool anyInstanceOnPath) {
   (void)anyInstanceOnPath;
   if (g_RunRoom == nullptr) return false;
   const uint64_t start = g_InstanceSerial++;
+  // As with the animation, every instance on the list moves, one destroyed earlier in this
+  // step included.
   for (CInstance* instance = g_RunRoom->m_active.first; instance != nullptr;) {
     CInstance* const next = instance->m_roomNext;
-    if (instance->IsActive()) {
-      instance->ApplyFrictionAndGravity();
-      if (instance->AdvancePath() && instance->m_creationSerial <= start) {
-        Perform_Event(instance, instance, kEventOther, kOtherEndOfPath);
-      }
-      instance->MoveTo(instance->m_x + instance->m_hspeed, instance->m_y + instance->m_vspeed);
+    instance->ApplyFrictionAndGravity();
+    if (instance->AdvancePath() && instance->m_creationSerial <= start) {
+      Perform_Event(instance, instance, kEventOther, kOtherEndOfPath);
     }
+    instance->MoveTo(instance->m_x + instance->m_hspeed, instance->m_y + instance->m_vspeed);
     instance = next;
   }
   return false;
@@ -335,7 +335,9 @@ void DoAStep() {
         instance->m_xprevious = instance->m_x;
         instance->m_yprevious = instance->m_y;
         instance->ChangePathPositionPrevious(instance->m_pathPosition);
-        if (!instance->m_markedForDestruction) Run_AnimateImage(instance);
+        // An instance destroyed since the last removal is still on the list and still
+        // animates; the removal after the passes takes it away.
+        Run_AnimateImage(instance);
         anyTimeline = anyTimeline || instance->m_timelineRunning;
         anyPath = anyPath || instance->m_pathIndex >= 0;
         instance = next;

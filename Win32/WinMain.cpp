@@ -26,6 +26,8 @@ bool g_FirstRun = true;
 namespace {
 
 constexpr const char* kDefaultGameFile = "data.win";
+// The process's status when its last run ended because the game could not be started.
+constexpr int kExitGameNotStarted = 1;
 constexpr const char* kCrashMessage = "Exception detected during the unit tests!\n";
 
 std::string g_commandLine;
@@ -80,16 +82,18 @@ void MakeGameFilePathFull() {
   Runner_SetGameFilePath(full.c_str());
 }
 
-// One pass of the restart loop: one whole run of a game.
-void RunOnce() {
+// One pass of the restart loop: one whole run of a game. False when the game never started
+// (it could not be loaded or prepared).
+bool RunOnce() {
   g_RestartFlag = false;
   NoteDefaultGameFile();
   ParseCommandLine(g_commandLine.c_str());
   if (g_RunOptions.headless) InstallHeadlessCrashHandlers();
   MakeGameFilePathFull();
 
-  if (!RunnerInitModules()) return;
+  if (!RunnerInitModules()) return false;
   RunnerStart();
+  const bool started = g_RunFlag;
   // The window takes the keyboard focus when it is first shown, with the first present.
   while (g_RunFlag) {
     IO_CopyInputStateToPrevious();
@@ -104,6 +108,7 @@ void RunOnce() {
   RunnerCheckRestart();
   ResetRunGlobals();
   g_FirstRun = false;
+  return started;
 }
 
 }  // namespace
@@ -116,10 +121,13 @@ int WinMain(int argc, const char* const* argv) {
   // Files named with '@' are tidied into folders in the program's own folder only: the user may
   // start the program from any folder, whose files are not the program's to move.
   MoveAtFiles(File_ExecutableDirectory());
+  // The last run decides the status: a launched game that fails goes back to its launcher,
+  // whose own end then counts.
+  bool started = false;
   do {
-    RunOnce();
+    started = RunOnce();
   } while (g_RestartFlag);
-  return 0;
+  return started ? 0 : kExitGameNotStarted;
 }
 
 const std::string& Runner_CommandLine() { return g_commandLine; }

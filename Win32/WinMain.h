@@ -7,7 +7,8 @@
 
 // The entry of the plain runner and of the game: builds the command line from the argument
 // vector, then runs passes of the restart loop until a run ends without asking for another.
-// Returns 0 in every case (a failed start that must end the process exits on its own).
+// Returns 0, or 1 when the last run ended because its game could not be loaded or prepared (a
+// failed start that must end the process at once exits on its own, also with 1).
 int WinMain(int argc, const char* const* argv);
 
 // ---- Run state ---------------------------------------------------------------------------

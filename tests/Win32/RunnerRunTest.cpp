@@ -214,7 +214,7 @@ TEST_F(RunnerRunTest, AnUnknownChunkFailsTheLoad) {
   EXPECT_NE(run.log.find("Process Chunk: AUDO"), std::string::npos) << "the walk goes on after the unknown chunk";
   EXPECT_NE(run.log.find("Failed to load the game\n"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("Run_Start\n"), std::string::npos);
-  EXPECT_EQ(run.exitStatus, 0);  // the run ends in order: game end, shutdown
+  EXPECT_EQ(run.exitStatus, 1) << "the run ends in order (game end, shutdown), and as a failure";
 }
 
 TEST_F(RunnerRunTest, AContainerWhoseSizeFieldDoesNotMatchIsRefused) {

@@ -1,12 +1,14 @@
 #include "Files/Runner/Error.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Files/Code/Console.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/Trace.h"
 #include "Files/Debug/Debugger.h"
+#include "Files/Function/Function_Game.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/IO/IO_State.h"
 #include "Files/Object/EventName.h"
@@ -84,6 +86,15 @@ std::string Error_ComposeReport(const char* text, bool fatal) {
 void Error_Report(const char* text, bool fatal) {
   if (g_abort) return;
   Error_Show(Error_ComposeReport(text, fatal).c_str(), fatal);
+}
+
+void Error_EndAfterFatal(int exitCode) {
+  if (g_LaunchedGame) {
+    Game_End();
+    return;
+  }
+  std::fflush(stdout);
+  std::exit(exitCode);
 }
 
 void Error_Show(const char* report, bool fatal) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Files/Code/StartupList.h"
+#include "Files/Function/Function_Ini.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Run/MainLoop.h"
@@ -106,6 +107,8 @@ bool RunOnce() {
   PostQuit();
   RunnerShutdown();
   RunnerCheckRestart();
+  // The scripts' current INI lives on into a restarted game; only the last run writes it.
+  if (!g_RestartFlag) File_FinishIni();
   ResetRunGlobals();
   g_FirstRun = false;
   return started;

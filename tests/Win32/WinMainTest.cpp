@@ -11,7 +11,10 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Code/CompiledGameLink.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/RuntimeError.h"
+#include "Files/Code/ScriptValue.h"
+#include "Files/Function/Function_Ini.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Error.h"
 #include "Files/Runner/Runner.h"
@@ -80,6 +83,27 @@ CompiledGameLink* FillWithFailingCode(CompiledGameLink* link) {
   link->functions = kFailingCode;
   link->functionCount = 1;
   return link;
+}
+
+// Calls a registered built-in by name with text arguments, as compiled code does.
+void CallWithTexts(const char* name, std::initializer_list<const char*> texts) {
+  int id = -1;
+  ASSERT_TRUE(Code_Function_Find(name, &id)) << name;
+  const char* found = nullptr;
+  BuiltinFunctionBody body = nullptr;
+  int argc = 0;
+  Code_Function_GetInfo(id, &found, &body, &argc);
+  std::vector<ScriptValue> args(texts.size());
+  size_t i = 0;
+  for (const char* const text : texts) {
+    args[i].kind = VALUE_UNDEFINED;
+    ScriptValue_SetString(&args[i++], text);
+  }
+  ScriptValue result{};
+  result.kind = VALUE_UNDEFINED;
+  body(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+  ScriptValue_FreeToUndefined(&result);
+  for (ScriptValue& arg : args) ScriptValue_FreeToUndefined(&arg);
 }
 
 // Drives runs from inside the frame loop: on the first frame of each run it either asks for the
@@ -245,6 +269,35 @@ TEST_F(WinMainTest, ALaunchWithAReturnPathRunsTheGameThenItsExitGame) {
   EXPECT_NE(thirdLoad, std::string::npos);
   EXPECT_EQ(Count(log.Text(), "Run_Start\n"), 3);
   EXPECT_EQ(CommandLine_ExitValue(), nullptr);
+}
+
+TEST_F(WinMainTest, TheCurrentIniStaysOpenAcrossARestartAndIsWrittenWhenTheProgramEnds) {
+  TempFolder folder;
+  const ScopedEnv dataHome("XDG_DATA_HOME", folder.At("data").c_str());
+  const std::string game = folder.At("game.win");
+  WriteGame(game);
+  const std::string saved = folder.At("data/Game/progress.ini");
+  bool openInSecondRun = false;
+  std::string fileInSecondRun;
+  CScriptedRuns runs({[&] {
+                        CallWithTexts("ini_open", {"progress.ini"});
+                        CallWithTexts("ini_write_string", {"save", "room", "2"});
+                        Runner_SetPendingLaunch(game.c_str(), "", nullptr);
+                      },
+                      [&] {
+                        openInSecondRun = Ini_Current() != nullptr;
+                        fileInSecondRun = TempFolder::Read(saved);
+                        PostQuit();
+                      }});
+  RunnerLogCapture log;
+  const char* const argv[] = {"runner", "-game", game.c_str()};
+  EXPECT_EQ(WinMain(3, argv), 0);
+
+  EXPECT_EQ(runs.Launched().size(), 2u);
+  EXPECT_TRUE(openInSecondRun);
+  EXPECT_EQ(fileInSecondRun, "<missing>") << "nothing is written while the program goes on";
+  EXPECT_EQ(TempFolder::Read(saved), "[save]\r\nroom=\"2\"\r\n");
+  EXPECT_EQ(Ini_Current(), nullptr);
 }
 
 TEST_F(WinMainTest, ARunTimeErrorInALaunchedGameEndsThatGameAndTheLauncherResumes) {

@@ -7,6 +7,7 @@
 
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_File.h"
+#include "Files/Function/Function_Ini.h"
 #include "Files/Runner/Error.h"
 #include "Support/SaveAreaFixture.h"
 #include "BuiltinCall.h"
@@ -21,6 +22,7 @@ class FileBuiltinTest : public SaveAreaTest {
   }
   void TearDown() override {
     File_FreeTables();
+    File_FinishIni();
     Error_Reset();
     SaveAreaTest::TearDown();
   }

@@ -1002,5 +1002,14 @@ void Instance_DeleteAll() {
   g_idTable->Clear(HASH_DELETE);
 }
 
+void Instance_StartupIdTable() { Instance_IdTable(); }
+
+void Instance_FreeIdTable() {
+  if (g_idTable == nullptr) return;
+  g_idTable->Clear(HASH_KEEP);
+  delete g_idTable;
+  g_idTable = nullptr;
+}
+
 void Instance_SetVariableSlotCount(int32_t count) { g_variableSlotCount = count < 0 ? 0 : count; }
 int32_t Instance_VariableSlotCount() { return g_variableSlotCount; }

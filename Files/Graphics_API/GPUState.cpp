@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Code/Console.h"
+#include "Files/Code/StartupList.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Mode3D.h"
@@ -21,6 +22,11 @@ const char* const g_GPURenderStateNames[GPURS_Count] = {
     "stencil pass",    "stencil function",     "stencil reference",  "stencil mask",
     "stencil write mask", "separate alpha blend enable", "source alpha blend", "destination alpha blend",
 };
+
+namespace {
+// The process start-up list puts the cached state at its defaults before the first run.
+[[maybe_unused]] const bool g_startupListed = Startup_Register(StartupSlot::GPUState, GPUState::Reset, nullptr);
+}  // namespace
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Instance.h"
+#include "Files/Code/StartupList.h"
 #include "Files/Code/Variable.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension.h"
@@ -94,6 +95,17 @@ constexpr size_t kCarryInitialCapacity = 10;
 std::vector<CRoom*> g_roomSlots;
 // Copies of the persistent instances taken at the last room end.
 std::vector<CInstance*> g_carried;
+
+// The process start-up list's slots of the step's lists. The three pending lists are built empty
+// with room for 32 by their constructors; at exit they give back their storage, the carried
+// copies are deleted and so are the kept rooms.
+[[maybe_unused]] const bool g_startupListed[] = {
+    Startup_Register(StartupSlot::RoomSlots, nullptr, [] { Run_ResetRoomSlots(0); }),
+    Startup_Register(StartupSlot::ChangedObjects, nullptr, [] { PendingChangeTable.Free(); }),
+    Startup_Register(StartupSlot::ChangedDepths, nullptr, [] { PendingDepthTable.Free(); }),
+    Startup_Register(StartupSlot::Activations, nullptr, [] { PendingActivationTable.Free(); }),
+    Startup_Register(StartupSlot::PersistentCarry, nullptr, Run_FreePersistentList),
+};
 
 // A debug overlay mark that closes when the scope ends, also on an early return.
 class CStepMark {

@@ -94,7 +94,7 @@ CInstance* CreateOnLayer(int32_t objectIndex, CLayer* layer) {
     return nullptr;
   }
   // A layer can only be found once layers are built; placing an instance on one comes with them.
-  NotBuilt_Say("LAYER", "instances created on a layer", "no instance is created");
+  NotBuilt_Say("LAYERS", "instances created on a layer", "no instance is created");
   return nullptr;
 }
 

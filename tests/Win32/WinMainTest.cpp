@@ -14,6 +14,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Code/StartupList.h"
 #include "Files/Function/Function_Ini.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Error.h"
@@ -337,6 +338,21 @@ TEST_F(WinMainTest, ARunTimeErrorInALaunchedGameEndsThatGameAndTheLauncherResume
     std::_Exit(0);
   };
   EXPECT_EXIT(runAlone(), testing::ExitedWithCode(1), "");
+}
+
+// The process start-up list in the program that links every module: each module that is built
+// has its slot filled. (That the teardowns bear a run cut short is shown by the run-time error
+// above that ends the process in the middle of a room's start.)
+TEST(StartupList, EveryModuleThatIsBuiltFillsItsSlot) {
+  for (const StartupSlot slot :
+       {StartupSlot::NewHandler, StartupSlot::GlobalVariables, StartupSlot::RoomSlots, StartupSlot::FrameTiming,
+        StartupSlot::Rooms, StartupSlot::RoomOrder, StartupSlot::AllocationLogNames, StartupSlot::SpriteNames,
+        StartupSlot::InstanceIds, StartupSlot::GCObjectTable, StartupSlot::CameraManager, StartupSlot::GPUState,
+        StartupSlot::ChangedObjects, StartupSlot::ChangedDepths, StartupSlot::Activations,
+        StartupSlot::PersistentCarry, StartupSlot::ExternalFunctions, StartupSlot::RandomSeed,
+        StartupSlot::HighScoreDefaultName}) {
+    EXPECT_TRUE(Startup_IsFilled(slot)) << Startup_SlotName(slot);
+  }
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ void MakeGameFilePathFull() {
   Runner_SetGameFilePath(full.c_str());
 }
 
-// One pass of the restart loop: one whole run of a game. False when the game never started
-// (it could not be loaded or prepared).
+// One pass of the restart loop: one whole run of a game. False when the game never started (its
+// data could not be loaded or prepared, or the graphics device did not start).
 bool RunOnce() {
   g_RestartFlag = false;
   NoteDefaultGameFile();

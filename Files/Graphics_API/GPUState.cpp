@@ -24,11 +24,9 @@ const char* const g_GPURenderStateNames[GPURS_Count] = {
 };
 
 namespace {
+
 // The process start-up list puts the cached state at its defaults before the first run.
 [[maybe_unused]] const bool g_startupListed = Startup_Register(StartupSlot::GPUState, GPUState::Reset, nullptr);
-}  // namespace
-
-namespace {
 
 uint32_t FloatBits(float f) {
   uint32_t bits;

@@ -1,8 +1,8 @@
 #include "Files/Support/Win32/Support_FileM.h"
 
 #include <dirent.h>
-#include <signal.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Files/Code/StartupList.h"
+#include "Files/Function/Function_Ini.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Run/MainLoop.h"
@@ -21,6 +22,8 @@
 namespace {
 
 constexpr const char* kDefaultGameFile = "data.win";
+// The process's status when its last run ended because the game could not be started.
+constexpr int kExitGameNotStarted = 1;
 constexpr const char* kCrashMessage = "Exception detected during the unit tests!\n";
 
 std::string g_commandLine;
@@ -67,16 +70,18 @@ void MakeGameFilePathFull() {
   Runner_SetGameFilePath(full.c_str());
 }
 
-// One pass of the restart loop: one whole run of a game.
-void RunOnce() {
+// One pass of the restart loop: one whole run of a game. False when the game never started (its
+// data could not be loaded or prepared, or the graphics device did not start).
+bool RunOnce() {
   g_RestartFlag = false;
   NoteDefaultGameFile();
   ParseCommandLine(g_commandLine.c_str());
   if (g_RunOptions.headless) InstallHeadlessCrashHandlers();
   MakeGameFilePathFull();
 
-  if (!RunnerInitModules()) return;
+  if (!RunnerInitModules()) return false;
   RunnerStart();
+  const bool started = g_RunFlag;
   // The window takes the keyboard focus when it is first shown, with the first present.
   while (g_RunFlag) {
     IO_CopyInputStateToPrevious();
@@ -89,8 +94,11 @@ void RunOnce() {
   PostQuit();
   RunnerShutdown();
   RunnerCheckRestart();
+  // The scripts' current INI lives on into a restarted game; only the last run writes it.
+  if (!g_RestartFlag) File_FinishIni();
   ResetRunGlobals();
   g_FirstRun = false;
+  return started;
 }
 
 // "--help", "-h" and "--version" are answered before anything starts, so asking how to run the
@@ -119,10 +127,13 @@ int WinMain(int argc, const char* const* argv) {
   MoveAtFiles(File_ExecutableDirectory());
   // Without a display nothing the run does could be seen, and nothing could end it.
   if (!HostWindow_CheckDisplay()) return 1;
+  // The last run decides the status: a launched game that fails goes back to its launcher,
+  // whose own end then counts.
+  bool started = false;
   do {
-    RunOnce();
+    started = RunOnce();
   } while (g_RestartFlag);
-  return 0;
+  return started ? 0 : kExitGameNotStarted;
 }
 
 const std::string& Runner_CommandLine() { return g_commandLine; }

@@ -10,8 +10,9 @@
 // The entry of the plain runner and of the game: builds the command line from the argument
 // vector, then runs passes of the restart loop until a run ends without asking for another.
 // "--help", "-h" or "--version" among the arguments prints the usage or the version instead and
-// starts nothing. Returns 0 in every case (a failed start that must end the process exits on
-// its own).
+// starts nothing (status 0). Otherwise returns 0, or 1 when the last run ended because its game
+// could not be started: its data could not be loaded or prepared, or the graphics device did not
+// start (a failed start that must end the process at once exits on its own, also with 1).
 int WinMain(int argc, const char* const* argv);
 
 // ---- Run state ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "Files/Code/Instance.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Code/StartupList.h"
 #include "Files/Code/Variable.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Surfaces.h"
@@ -18,6 +19,11 @@
 CCameraManager g_CameraManager;
 
 namespace {
+
+// The process start-up list's slot of the camera manager: at exit its cameras and working
+// instance are deleted while the instance machinery still stands.
+[[maybe_unused]] const bool g_startupListed =
+    Startup_Register(StartupSlot::CameraManager, nullptr, [] { g_CameraManager.Clear(); });
 
 // The depth range every camera projects: near plane 1, far plane 32000; orthographic cameras
 // look from z = -16000.

@@ -27,7 +27,7 @@ void ReportInterpreterMissing() {
   static bool said = false;
   if (said) return;
   said = true;
-  std::fprintf(stderr, "CODE: the bytecode interpreter is not built yet; bytecode units run nothing\n");
+  std::fprintf(stderr, "VM: the bytecode interpreter is not built yet; bytecode units run nothing\n");
 }
 
 }  // namespace

@@ -37,5 +37,14 @@ CInstance* Instance_FindById(int32_t id) {
   return g_instances.idTable->Find(id);
 }
 
+void Instance_StartupIdTable() { Instance_IdTable(); }
+
+void Instance_FreeIdTable() {
+  if (g_instances.idTable == nullptr) return;
+  g_instances.idTable->Clear(HASH_KEEP);
+  delete g_instances.idTable;
+  g_instances.idTable = nullptr;
+}
+
 void Instance_SetVariableSlotCount(int32_t count) { g_instances.variableSlotCount = count < 0 ? 0 : count; }
 int32_t Instance_VariableSlotCount() { return g_instances.variableSlotCount; }

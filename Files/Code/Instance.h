@@ -312,6 +312,11 @@ CHash<CInstance>& Instance_IdTable();
 CInstance* Instance_FindById(int32_t id);
 // Deletes every instance of the id table and empties it (game end, restart, shutdown).
 void Instance_DeleteAll();
+// The process start-up list's entry: the table is made with its buckets before the first run,
+// and at exit its nodes and then its buckets are freed; the instances are left to the rooms
+// that own them.
+void Instance_StartupIdTable();
+void Instance_FreeIdTable();
 
 // The game's instance-variable slot count (the compiled game's link record); new instances get
 // this many slots. 0 until the loader sets it.

@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "Files/Runner/Error.h"
@@ -44,6 +43,5 @@ void VM_RuntimeError(const char* format, ...) {
     return;
   }
   Error_Report(text, true);
-  fflush(stdout);
-  exit(1);
+  Error_EndAfterFatal(1);
 }

@@ -2,9 +2,11 @@
 // The run-time error exit of compiled code, built-ins and the value model.
 
 // Formats the message (cut at 1024 bytes), reports it as a fatal error through Error_Report
-// (with the trace chain) and ends the process with exit code 1. It returns to the caller only
-// while errors are being collected (the debugger's watch evaluation) or while a test has
-// installed a handler; the caller then goes on with a neutral value (0, null, undefined).
+// (with the trace chain) and ends the process with exit code 1, or, in a game launched by
+// another game that the runner returns to, requests the end of the game (Error_EndAfterFatal).
+// It returns to the caller only then, while errors are being collected (the debugger's watch
+// evaluation) or while a test has installed a handler; the caller then goes on with a neutral
+// value (0, null, undefined).
 [[gnu::format(printf, 1, 2)]] void VM_RuntimeError(const char* format, ...);
 
 // Test seam: while a handler is installed, each error text goes to it (and to nothing else) and

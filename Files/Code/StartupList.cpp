@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
+#include "Files/Code/Instance.h"
 #include "Files/Code/Random.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
-#include "Files/Extension/ExternalCall.h"
 #include "Platform/AllocationLog.h"
 #include "Platform/MemoryManager.h"
 
@@ -38,15 +38,16 @@ struct StartupEntry {
   StartupFunction teardown;
 };
 
-// The engine's own entries, in slot order. A module that is built later adds its entry here in
-// its place (or fills its slot with Startup_Register). The two consoles need no entry: they are
-// constant-initialised and live until the process ends, so exit handlers can still log.
+// The entries of the script runtime core, in slot order. The modules above the core fill their
+// own slots with Startup_Register from their static initialisers, so that the core never
+// reaches up to them. The two consoles need no entry: they are constant-initialised and live
+// until the process ends, so exit handlers can still log.
 constexpr StartupEntry kEngineEntries[] = {
     {StartupSlot::NewHandler, InstallNewHandler, MemoryManager::Shutdown},
     {StartupSlot::GlobalVariables, nullptr, Code_Variable_Clear},
     {StartupSlot::AllocationLogNames, AllocationLog_StartupNames, AllocationLog_ShutdownNames},
+    {StartupSlot::InstanceIds, Instance_StartupIdTable, Instance_FreeIdTable},
     {StartupSlot::GCObjectTable, GCObjectTable_Startup, nullptr},
-    {StartupSlot::ExternalFunctions, nullptr, DLL_FreeAll},
     {StartupSlot::RandomSeed, Random_Init, nullptr},
 };
 

@@ -1,8 +1,10 @@
 #pragma once
 // The process start-up list: the engine's global tables, pools and objects are built in one
 // fixed order before the game runs and torn down in the reverse order at exit. The order is
-// the slot enum below; each module fills its own slot (an init, a teardown, or both). Slots of
-// modules that are not built yet stay empty. Main thread only, before any other thread runs.
+// the slot enum below; each module fills its own slot (an init, a teardown, or both): the
+// script runtime core in this list's own table, the modules above it with Startup_Register from
+// their static initialisers. Slots of modules that are not built yet stay empty. Main thread
+// only, before any other thread runs.
 
 enum class StartupSlot : int {
   NewHandler,            // out-of-memory handler and memory manager (always first)

@@ -12,9 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "Files/Async/Async.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/ScriptValue.h"
-#include "Files/Async/Async.h"
+#include "Files/Code/StartupList.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Platform/MemoryManager.h"
@@ -241,3 +242,8 @@ char* Environment_GetVariable(const char* name) {
   const char* const value = std::getenv(name);
   return value != nullptr ? VM_StrDup(value) : nullptr;
 }
+
+namespace {
+// The loaded libraries are let go of at the end of the process, in the start-up list's order.
+[[maybe_unused]] const bool g_startupListed = Startup_Register(StartupSlot::ExternalFunctions, nullptr, DLL_FreeAll);
+}  // namespace

@@ -869,7 +869,6 @@ void File_FreeTables() {
   File_CloseAll();
   ForgetAll();
   FindClose();
-  File_FinishIni();
 }
 
 void String_TrimCopy(char** destination, const char* text) {

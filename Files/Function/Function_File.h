@@ -18,8 +18,8 @@ void InitFileFunctions();
 // End of every run: closes the binary files as "file_bin_close" does (written back unless opened
 // for reading) and forgets the text files unwritten.
 void File_CloseAll();
-// Shutdown: File_CloseAll, the listing emptied, and the current INI written when it changed
-// (File_FinishIni).
+// Shutdown of every run: File_CloseAll and the listing emptied. The current INI is not this
+// table's: it stays open into a restarted game (File_FinishIni ends it with the program).
 void File_FreeTables();
 
 // Frees the memory-manager text at *destination and stores a new copy of text without the bytes

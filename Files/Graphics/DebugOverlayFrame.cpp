@@ -5,7 +5,7 @@
 namespace {
 void SayNotBuilt() {
   static bool said = false;
-  if (!said) fprintf(stderr, "DEBUG OVERLAY: the debug overlay is not built yet; nothing is drawn or printed\n");
+  if (!said) fprintf(stderr, "DEBUGOVERLAY: the debug overlay is not built yet; nothing is drawn or printed\n");
   said = true;
 }
 }  // namespace

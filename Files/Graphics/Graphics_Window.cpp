@@ -12,6 +12,7 @@
 #include "Files/Run/RunState.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Support/NotBuilt.h"
+#include "Platform/Saturate.h"
 #include "Win32/Window.h"
 #include "host/window/Window.h"
 
@@ -124,36 +125,40 @@ void Window_GetAppSurfaceRect(int32_t* left, int32_t* top, int32_t* right, int32
   }
 }
 
+// The port's values may come from a saved game and reach past the int32 range, so every
+// conversion and difference here is held at the ends of the range (NaN as 0).
 void Window_ViewMouse(int index, float x, float y, int32_t* roomX, int32_t* roomY) {
   if (index < 0 || index >= kWindowPortCount) return;
   const WindowPort& port = g_ports[index];
   if (!port.active || port.portWidth == 0.0f || port.portHeight == 0.0f) return;
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   Window_GetAppSurfaceRect(&left, &top, &right, &bottom);
-  const float px = static_cast<float>(Truncate(WindowToSurfaceX(left) * x) - Truncate(port.portX));
-  const float py = static_cast<float>(Truncate(WindowToSurfaceY(top) * y) - Truncate(port.portY));
+  const float px = static_cast<float>(
+      Saturate_Sub(Saturate_ToInt32(WindowToSurfaceX(left) * x), Saturate_ToInt32(port.portX)));
+  const float py = static_cast<float>(
+      Saturate_Sub(Saturate_ToInt32(WindowToSurfaceY(top) * y), Saturate_ToInt32(port.portY)));
   if (GameHeader_Version2Mode()) {
     const CCamera* const camera = PortCamera(port);
     if (camera == nullptr) return;
     const float nx = (px / port.portWidth) * 2.0f - 1.0f;
     const float ny = (py / port.portHeight) * 2.0f - 1.0f;
     const Matrix44& m = camera->InverseViewProjection();
-    *roomX = Truncate(m.m[0] * nx + m.m[4] * ny + m.m[12]);
-    *roomY = Truncate(m.m[1] * nx + m.m[5] * ny + m.m[13]);
+    *roomX = Saturate_ToInt32(m.m[0] * nx + m.m[4] * ny + m.m[12]);
+    *roomY = Saturate_ToInt32(m.m[1] * nx + m.m[5] * ny + m.m[13]);
     return;
   }
   const float fx = px * port.viewWidth / port.portWidth;
   const float fy = py * port.viewHeight / port.portHeight;
   if (std::fabs(port.angle) < kAngleEpsilon) {
-    *roomX = Nearest(port.viewX + fx);
-    *roomY = Nearest(port.viewY + fy);
+    *roomX = Saturate_RoundToInt32(port.viewX + fx);
+    *roomY = Saturate_RoundToInt32(port.viewY + fy);
     return;
   }
   const float t = -port.angle * kPi / 180.0f;
   const float dx = fx - port.viewWidth / 2.0f;
   const float dy = fy - port.viewHeight / 2.0f;
-  *roomX = Nearest(port.viewX + port.viewWidth / 2.0f + std::cos(t) * dx + std::sin(t) * dy);
-  *roomY = Nearest(port.viewY + port.viewHeight / 2.0f - std::sin(t) * dx + std::cos(t) * dy);
+  *roomX = Saturate_RoundToInt32(port.viewX + port.viewWidth / 2.0f + std::cos(t) * dx + std::sin(t) * dy);
+  *roomY = Saturate_RoundToInt32(port.viewY + port.viewHeight / 2.0f - std::sin(t) * dx + std::cos(t) * dy);
 }
 
 void Window_RoomMouse(float x, float y, int32_t* roomX, int32_t* roomY) {

@@ -11,6 +11,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Run/Run.h"
 #include "Files/Runner/GameHeader.h"
+#include "Platform/Saturate.h"
 #include "Win32/Window.h"
 
 namespace {
@@ -95,8 +96,8 @@ void UpdateViews() {
                    view.surfaceId, view.cameraId);
     left = std::min(left, static_cast<float>(view.xport));
     top = std::min(top, static_cast<float>(view.yport));
-    right = std::max(right, static_cast<float>(view.xport + view.wport));
-    bottom = std::max(bottom, static_cast<float>(view.yport + view.hport));
+    right = std::max(right, static_cast<float>(Saturate_Add(view.xport, view.wport)));
+    bottom = std::max(bottom, static_cast<float>(Saturate_Add(view.yport, view.hport)));
   }
   float sw = 0.0f, sh = 0.0f;
   Window_AppSurfaceSize(&sw, &sh);
@@ -113,8 +114,10 @@ void Window_FitToRoom() {
     height = kSmallestFittedSize;
     for (const RoomView& view : room->m_views) {
       if (!view.visible) continue;
-      width = std::max(width, view.xport + view.wport);
-      height = std::max(height, view.yport + view.hport);
+      // A port restored from a saved game may reach past the int32 range; it then asks for
+      // the largest size, which the screen's size cuts down.
+      width = std::max(width, Saturate_Add(view.xport, view.wport));
+      height = std::max(height, Saturate_Add(view.yport, view.hport));
     }
   }
   const int32_t screenWidth = Display_GetWidth();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Code/Console.h"
+#include "Files/Code/StartupList.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Mode3D.h"
@@ -23,6 +24,9 @@ const char* const g_GPURenderStateNames[GPURS_Count] = {
 };
 
 namespace {
+
+// The process start-up list puts the cached state at its defaults before the first run.
+[[maybe_unused]] const bool g_startupListed = Startup_Register(StartupSlot::GPUState, GPUState::Reset, nullptr);
 
 uint32_t FloatBits(float f) {
   uint32_t bits;

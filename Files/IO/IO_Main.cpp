@@ -8,7 +8,7 @@ void SayNotBuilt() {
   static bool s_said = false;
   if (s_said) return;
   s_said = true;
-  std::fprintf(stderr, "IO: the keyboard and mouse state is not built yet; window input is dropped\n");
+  std::fprintf(stderr, "INPUT: the keyboard and mouse state is not built yet; window input is dropped\n");
 }
 
 }  // namespace

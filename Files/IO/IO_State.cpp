@@ -3,7 +3,7 @@
 #include "Files/Support/NotBuilt.h"
 
 namespace {
-void SayNotBuilt() { NotBuilt_Say("IO", "the input state", "keys, mouse and gamepads read as idle"); }
+void SayNotBuilt() { NotBuilt_Say("INPUT", "the input state", "keys, mouse and gamepads read as idle"); }
 }  // namespace
 
 void IO_Init() { SayNotBuilt(); }

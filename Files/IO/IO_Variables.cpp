@@ -5,7 +5,7 @@
 namespace {
 
 void SayNotBuilt() {
-  NotBuilt_Say("INPUT VARIABLES", "the keyboard and mouse values of scripts",
+  NotBuilt_Say("INPUT", "the keyboard and mouse values of scripts",
                "no key, character, text or button is ever seen and writes are dropped");
 }
 

@@ -6,5 +6,5 @@ void Pellux_RegisterConstants() {
   static bool said = false;
   if (said) return;
   said = true;
-  std::fprintf(stderr, "IO: the platform layer's constants (os_*, device_*, ds_type_*, ...) are not built yet\n");
+  std::fprintf(stderr, "PLATFORM: the platform layer's constants (os_*, device_*, ds_type_*, ...) are not built yet\n");
 }

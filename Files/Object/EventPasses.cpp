@@ -20,6 +20,7 @@
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Timeline/Timeline.h"
 #include "Files/Variable/RoomMouse.h"
+#include "Platform/Saturate.h"
 
 namespace {
 
@@ -109,8 +110,8 @@ PixelRect Extent(CInstance* instance, bool* isPoint) {
 }
 
 // Version-2 views: the clip-space corners through the camera's inverse view-projection matrix.
-// The rectangle is the bounds of the four corners, each truncated toward zero; no camera gives an
-// all-zero rectangle.
+// The rectangle is the bounds of the four corners, each truncated toward zero (held at the ends
+// of the int32 range, NaN as 0); no camera gives an all-zero rectangle.
 PixelRect CameraViewRectangle(int32_t cameraId) {
   const CCamera* const camera = g_CameraManager.GetCamera(cameraId);
   if (camera == nullptr) return {0, 0, 0, 0};
@@ -131,18 +132,16 @@ PixelRect CameraViewRectangle(int32_t cameraId) {
       first = false;
     }
   }
-  return {static_cast<int32_t>(minX), static_cast<int32_t>(minY), static_cast<int32_t>(maxX),
-          static_cast<int32_t>(maxY)};
+  return {Saturate_ToInt32(minX), Saturate_ToInt32(minY), Saturate_ToInt32(maxX), Saturate_ToInt32(maxY)};
 }
 
-int32_t RoundHalfEven(float value) { return static_cast<int32_t>(std::nearbyint(value)); }
-
-// The rectangle of view v of the running room in room pixels.
+// The rectangle of view v of the running room in room pixels. A view restored from a saved game
+// may reach past the int32 range: its edges are then held at the ends of the range.
 PixelRect ViewRectangle(const CRoom& room, int v) {
   const RoomView& view = room.m_views[v];
   if (!GameHeader_Version2Mode()) {
-    return {RoundHalfEven(view.xview), RoundHalfEven(view.yview), RoundHalfEven(view.xview + view.wview),
-            RoundHalfEven(view.yview + view.hview)};
+    return {Saturate_RoundToInt32(view.xview), Saturate_RoundToInt32(view.yview),
+            Saturate_RoundToInt32(view.xview + view.wview), Saturate_RoundToInt32(view.yview + view.hview)};
   }
   return CameraViewRectangle(view.cameraId);
 }

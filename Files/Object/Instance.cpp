@@ -22,6 +22,7 @@
 #include "Files/Sprite/SpriteMask.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Support/NotBuilt.h"
+#include "Platform/Saturate.h"
 
 namespace {
 
@@ -524,7 +525,7 @@ void CInstance::Compute_BoundingBox(bool updateIndex) {
       int32_t top = ToPixel((static_cast<double>(box.top) - sprite->yOrigin) * yscale + y, truncate);
       int32_t bottom = ToPixel(height * yscale + top, truncate);
       if (bottom < top) std::swap(top, bottom);
-      m_bbox = {left, top, right - 1, bottom - 1};
+      m_bbox = {left, top, Saturate_Sub(right, 1), Saturate_Sub(bottom, 1)};
     } else {
       const double x0 = static_cast<float>((std::min(box.left, box.right) - static_cast<double>(sprite->xOrigin)) * xscale);
       const double x1 =
@@ -536,9 +537,9 @@ void CInstance::Compute_BoundingBox(bool updateIndex) {
       const double c = std::cos(angle);
       const double s = std::sin(angle);
       m_bbox.left = ToPixel(x + std::min(x0 * c, x1 * c) + std::min(y0 * s, y1 * s), truncate);
-      m_bbox.right = ToPixel(x + std::max(x0 * c, x1 * c) + std::max(y0 * s, y1 * s), truncate) - 1;
+      m_bbox.right = Saturate_Sub(ToPixel(x + std::max(x0 * c, x1 * c) + std::max(y0 * s, y1 * s), truncate), 1);
       m_bbox.top = ToPixel(y + std::min(y0 * c, y1 * c) - std::max(x0 * s, x1 * s), truncate);
-      m_bbox.bottom = ToPixel(y + std::max(y0 * c, y1 * c) - std::min(x0 * s, x1 * s), truncate) - 1;
+      m_bbox.bottom = Saturate_Sub(ToPixel(y + std::max(y0 * c, y1 * c) - std::min(x0 * s, x1 * s), truncate), 1);
     }
     m_boxPrecise = sprite->precise != 0;
   }

@@ -8,6 +8,7 @@
 #include "Files/Camera/Camera.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Code/StartupList.h"
 #include "Files/Graphics/DisplayGUI.h"
 #include "Files/Object/Object.h"
 #include "Files/Resource/RecordList.h"
@@ -62,6 +63,15 @@ bool ReadRecord(CRecordReader& reader, uint32_t at, const char* what, T* out) {
   std::memcpy(out, reader.Chunk().Data() + at, sizeof(T));
   return true;
 }
+
+// The process start-up list's slots of the room table: at exit every room is deleted (with its
+// name, which the table keeps beside it: the room names' own slot has nothing left to free) and
+// the room order's storage freed.
+[[maybe_unused]] const bool g_roomsListed = Startup_Register(StartupSlot::Rooms, nullptr, [] { g_rooms.Clear(); });
+[[maybe_unused]] const bool g_roomOrderListed = Startup_Register(StartupSlot::RoomOrder, nullptr, [] {
+  g_order.clear();
+  g_order.shrink_to_fit();
+});
 
 }  // namespace
 
@@ -222,7 +232,7 @@ bool CRoom::LoadFromChunk(CRecordReader& reader, int64_t at, int version) {
   m_definition = std::move(definition);
 
   if (layers && reader.U32(at + 88) != 0) {
-    NotBuilt_Say("LAYER", "reading the layers of a room", "rooms have no layers");
+    NotBuilt_Say("LAYERS", "reading the layers of a room", "rooms have no layers");
   }
   return !reader.Failed();
 }
@@ -334,7 +344,7 @@ void CRoom::Assign(const CRoom* source, bool createInstances) {
     Instance_IdTable().Insert(copy->m_id, copy);
   }
   if (GameHeader_Version2Mode() && source->m_formatVersion >= kRoomFormatLayers) {
-    NotBuilt_Say("LAYER", "copying the layers of a room", "running rooms have no layers");
+    NotBuilt_Say("LAYERS", "copying the layers of a room", "running rooms have no layers");
   }
 }
 

@@ -21,6 +21,8 @@ bool UsesPhysics(int32_t objectIndex) {
 
 // Takes this instance (not another of the same id) out of the instance-id table.
 void IdTableRemove(CInstance* instance) {
+  // Asked without making the table: at exit it may already be freed.
+  if (Instance_FindById(instance->m_id) == nullptr) return;
   CHash<CInstance>& table = Instance_IdTable();
   CInstance* const found = table.Find(instance->m_id);
   if (found == nullptr) return;

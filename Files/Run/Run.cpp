@@ -8,6 +8,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Instance.h"
+#include "Files/Code/StartupList.h"
 #include "Files/Code/Variable.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension.h"
@@ -92,6 +93,17 @@ constexpr size_t kCarryInitialCapacity = 10;
 std::vector<CRoom*> g_roomSlots;
 // Copies of the persistent instances taken at the last room end.
 std::vector<CInstance*> g_carried;
+
+// The process start-up list's slots of the step's lists. The three pending lists are built empty
+// with room for 32 by their constructors; at exit they give back their storage, the carried
+// copies are deleted and so are the kept rooms.
+[[maybe_unused]] const bool g_startupListed[] = {
+    Startup_Register(StartupSlot::RoomSlots, nullptr, [] { Run_ResetRoomSlots(0); }),
+    Startup_Register(StartupSlot::ChangedObjects, nullptr, [] { PendingChangeTable.Free(); }),
+    Startup_Register(StartupSlot::ChangedDepths, nullptr, [] { PendingDepthTable.Free(); }),
+    Startup_Register(StartupSlot::Activations, nullptr, [] { PendingActivationTable.Free(); }),
+    Startup_Register(StartupSlot::PersistentCarry, nullptr, Run_FreePersistentList),
+};
 
 // A debug overlay mark that closes when the scope ends, also on an early return.
 class CStepMark {
@@ -293,15 +305,15 @@ bool HandleInstanceMovement(bool anyInstanceOnPath) {
   (void)anyInstanceOnPath;
   if (g_RunRoom == nullptr) return false;
   const uint64_t start = g_InstanceSerial++;
+  // As with the animation, every instance on the list moves, one destroyed earlier in this
+  // step included.
   for (CInstance* instance = g_RunRoom->m_active.first; instance != nullptr;) {
     CInstance* const next = instance->m_roomNext;
-    if (instance->IsActive()) {
-      instance->ApplyFrictionAndGravity();
-      if (instance->AdvancePath() && instance->m_creationSerial <= start) {
-        Perform_Event(instance, instance, kEventOther, kOtherEndOfPath);
-      }
-      instance->MoveTo(instance->m_x + instance->m_hspeed, instance->m_y + instance->m_vspeed);
+    instance->ApplyFrictionAndGravity();
+    if (instance->AdvancePath() && instance->m_creationSerial <= start) {
+      Perform_Event(instance, instance, kEventOther, kOtherEndOfPath);
     }
+    instance->MoveTo(instance->m_x + instance->m_hspeed, instance->m_y + instance->m_vspeed);
     instance = next;
   }
   return false;
@@ -333,7 +345,9 @@ void DoAStep() {
         instance->m_xprevious = instance->m_x;
         instance->m_yprevious = instance->m_y;
         instance->ChangePathPositionPrevious(instance->m_pathPosition);
-        if (!instance->m_markedForDestruction) Run_AnimateImage(instance);
+        // An instance destroyed since the last removal is still on the list and still
+        // animates; the removal after the passes takes it away.
+        Run_AnimateImage(instance);
         anyTimeline = anyTimeline || instance->m_timelineRunning;
         anyPath = anyPath || instance->m_pathIndex >= 0;
         instance = next;

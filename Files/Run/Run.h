@@ -45,6 +45,8 @@ class CPendingInstanceList {
   // Takes every entry of the instance out, keeping the others in order.
   void Remove(CInstance* instance);
   void Clear() { m_items.clear(); }
+  // Empties the list and gives its storage back (program exit).
+  void Free() { std::vector<CInstance*>().swap(m_items); }
   bool Contains(const CInstance* instance) const;
   int32_t Count() const { return static_cast<int32_t>(m_items.size()); }
   CInstance* At(int32_t i) const { return m_items[static_cast<size_t>(i)]; }

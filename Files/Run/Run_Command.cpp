@@ -5,9 +5,9 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Code/Instance.h"
+#include "Files/Graphics/PngFile.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/PixelReadBack.h"
-#include "Files/Graphics/PngFile.h"
 #include "Files/Layer/LayerManager.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
@@ -70,7 +70,7 @@ CInstance* CreateOnLayer(int32_t objectIndex, CLayer* layer) {
     return nullptr;
   }
   // A layer can only be found once layers are built; placing an instance on one comes with them.
-  NotBuilt_Say("LAYER", "instances created on a layer", "no instance is created");
+  NotBuilt_Say("LAYERS", "instances created on a layer", "no instance is created");
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/StartupList.h"
 #include "Files/IO/LoadSaveFOpen.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Platform/MemoryManager.h"
@@ -57,6 +58,10 @@ std::string SavePath() {
   LoadSave_ResolveSavePath(path, sizeof path, kHighscoreFileName);
   return path;
 }
+
+// The process start-up list's slot of the default name: set before the first run.
+[[maybe_unused]] const bool g_startupListed =
+    Startup_Register(StartupSlot::HighScoreDefaultName, [] { g_defaultName = "<nobody>"; }, nullptr);
 
 }  // namespace
 

@@ -3,11 +3,16 @@
 #include <cerrno>
 #include <ctime>
 
+#include "Files/Code/StartupList.h"
 #include "Files/Run/RunState.h"
 
 CTimingSource g_TimingSource;
 
 namespace {
+
+// The process start-up list resets the frame timing object before the first run.
+[[maybe_unused]] const bool g_startupListed =
+    Startup_Register(StartupSlot::FrameTiming, [] { g_TimingSource.Reset(); }, nullptr);
 
 constexpr int64_t kMicrosecondsPerSecond = 1000000;
 // Longest single wait: a frame never asks for more than a second, so a longer request is a

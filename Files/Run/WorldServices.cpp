@@ -26,5 +26,5 @@ void DrawRoom() {
 }
 
 void GR_ResetDrawState() {
-  NotBuilt_Say("DRAW STATE", "resetting the drawing state at game end", "font, alignment and colour stay as set");
+  NotBuilt_Say("DRAW", "resetting the drawing state at game end", "font, alignment and colour stay as set");
 }

@@ -1,12 +1,14 @@
 #include "Files/Runner/ErrorReporter.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Files/Code/Console.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/Trace.h"
 #include "Files/Debug/Debugger.h"
+#include "Files/Function/Function_Game.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/IO/IO_State.h"
 #include "Files/Object/EventName.h"
@@ -75,6 +77,13 @@ std::string ComposeFullReport(const char* text, bool fatal) {
   return report;
 }
 
+// A launched game that the runner returns to ends its game and lets the call return.
+bool EndLaunchedGame() {
+  if (!g_LaunchedGame) return false;
+  Game_End();
+  return true;
+}
+
 void ShowReport(const char* report, bool fatal) {
   if (Option_IsSet(OPTION_ABORT_ON_ALL_ERRORS)) fatal = true;
   if (!g_RunOptions.headless) {
@@ -100,6 +109,7 @@ class ShellErrorReporter final : public IErrorReporter {
  public:
   std::string ComposeReport(const char* text, bool fatal) override { return ComposeFullReport(text, fatal); }
   void Show(const char* report, bool fatal) override { ShowReport(report, fatal); }
+  bool EndGameInsteadOfProcess() override { return EndLaunchedGame(); }
 };
 ShellErrorReporter g_reporter;
 

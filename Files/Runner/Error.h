@@ -31,6 +31,11 @@ constexpr int kErrorMessageBytes = 32767;
 std::string Error_ComposeReport(const char* text, bool fatal);
 // Composes the report and shows it (Error_Show), unless an abort is under way.
 void Error_Report(const char* text, bool fatal);
+// What follows the report of a fatal run-time error: a game launched by another game that the
+// runner returns to has its end requested (Game_End) and the call returns, so the failing code
+// goes on with a neutral value and the launcher runs again after the frame; any other run ends
+// the process at once with exitCode (standard output flushed first).
+void Error_EndAfterFatal(int exitCode);
 // Shows a finished report: the game's abort-on-all-errors option makes it fatal; unless
 // "-headless", full screen is left and, when errors are shown, the dialog runs (Abort only for
 // a fatal error; Abort makes any error fatal); the input state is cleared; the report becomes
@@ -48,6 +53,9 @@ class IErrorReporter {
   virtual ~IErrorReporter() = default;
   virtual std::string ComposeReport(const char* text, bool fatal) = 0;
   virtual void Show(const char* report, bool fatal) = 0;
+  // After a fatal run-time error: true when the run was a game launched by another game, whose
+  // end the reporter has now requested (the process goes on); false to end the process.
+  virtual bool EndGameInsteadOfProcess() = 0;
 };
 // Installs the reporter (null: none); returns the one it replaces. The reporter is not owned.
 IErrorReporter* Error_SetReporter(IErrorReporter* reporter);

@@ -1,6 +1,7 @@
 #include "Files/Runner/Error.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 // The error routine's own state and the forwarding to the installed reporter. This file is in
 // the base band: it names nothing above it, so every module can report.
@@ -46,6 +47,12 @@ void Error_Show(const char* report, bool fatal) {
   std::fprintf(stderr, "ERROR!!! :: %s\n", g_error.lastError.c_str());
   g_error.occurred = true;
   if (fatal) g_error.abort = true;
+}
+
+void Error_EndAfterFatal(int exitCode) {
+  if (g_error.reporter && g_error.reporter->EndGameInsteadOfProcess()) return;
+  std::fflush(stdout);
+  std::exit(exitCode);
 }
 
 bool Error_Occurred() { return g_error.occurred; }

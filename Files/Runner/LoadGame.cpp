@@ -209,8 +209,24 @@ void WalkChunks(const uint8_t* data, uint32_t size, Visit visit) {
 
 void Log(const char* text) { g_RunnerLog->Output("%s", text); }
 
-// The working folder is the program directory (the game file's folder).
-void InitWorkingDirectory() { File_SetWorkingDirectory(GetProgramDirectory()); }
+// The working folder, set once per run from the game file's path: its folder with the
+// separator ('/', else '\\'), or "" when the path has no separator or only a leading one. A
+// folder found is announced on the runner log, so a log tells which folder the game ran from.
+void InitWorkingDirectory(const std::string& gameFile) {
+  if (File_WorkingDirectory()) return;
+  size_t cut = gameFile.find_last_of('/');
+  if (cut == std::string::npos) cut = gameFile.find_last_of('\\');
+  if (cut == std::string::npos || cut == 0) {
+    File_SetWorkingDirectory("");
+    return;
+  }
+  const std::string folder = gameFile.substr(0, cut + 1);
+  File_SetWorkingDirectory(folder.c_str());
+  constexpr const char* kRule = "#########################################################################\n";
+  g_RunnerLog->Output("%s", kRule);
+  g_RunnerLog->Output("####!!!!$$$$$$ pwd - %s\n", folder.c_str());
+  g_RunnerLog->Output("%s", kRule);
+}
 
 void FreeGlobalObject() {
   if (!g_globalObject) return;
@@ -475,7 +491,7 @@ bool RunnerLoadGame() {
     named = path;
     if (!path.empty()) {
       // Read from the program's folder when the file is there, else through the save area.
-      InitWorkingDirectory();
+      InitWorkingDirectory(path);
       char resolved[kResolvedPathBytes];
       const bool inBundle = LoadSave_BundleFileExists(path.c_str());
       if (inBundle ? LoadSave_ResolveBundlePath(resolved, sizeof resolved, path.c_str())
@@ -497,7 +513,7 @@ bool RunnerLoadGame() {
   if (named.empty()) named = path;
   g_RunnerLog->Output("RunnerLoadGame() - %s\n", path.c_str());
   LoadGame_SetGameFilePath(path.c_str());
-  InitWorkingDirectory();
+  InitWorkingDirectory(path);
 
   // "options.ini" in the game file's folder.
   size_t slash = path.find_last_of('/');

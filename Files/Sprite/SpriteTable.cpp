@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Code/StartupList.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Networking/Http.h"
 #include "Files/Resource/RecordList.h"
-#include "Files/Resource/ResourceFile.h"
 #include "Files/Resource/RecordReader.h"
+#include "Files/Resource/ResourceFile.h"
 #include "Files/Runner/GameChunk.h"
 #include "Files/Runner/ResourceTable.h"
 #include "Files/Sprite/Sprite.h"
@@ -122,6 +123,10 @@ bool LoadLocal(CSprite& sprite, const char* path, int32_t frames, bool separateM
   return sprite.LoadFromFile(path, frames, separateMasks, transparent, smooth, preload, xOrigin, yOrigin,
                              keepBackground);
 }
+
+// The process start-up list's slot of the name map: made in its place in the order, before the
+// first run; it frees its entry storage when it is destroyed at exit.
+[[maybe_unused]] const bool g_startupListed = Startup_Register(StartupSlot::SpriteNames, [] { Names(); }, nullptr);
 
 }  // namespace
 

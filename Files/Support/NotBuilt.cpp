@@ -8,8 +8,10 @@
 void NotBuilt_Say(const char* subsystem, const char* what, const char* meanwhile) {
   static std::mutex s_lock;
   static std::set<std::string> s_said;
+  const std::string text = std::string(subsystem ? subsystem : "") + ": " + (what ? what : "") + " is not built yet; " +
+                           (meanwhile ? meanwhile : "") + "\n";
   const std::lock_guard<std::mutex> hold(s_lock);
-  if (!s_said.insert(subsystem ? subsystem : "").second) return;
-  std::fprintf(stderr, "%s: %s is not built yet; %s\n", subsystem ? subsystem : "", what ? what : "",
-               meanwhile ? meanwhile : "");
+  // One subsystem has several missing parts: each notice is said once, not only its first.
+  if (!s_said.insert(text).second) return;
+  std::fputs(text.c_str(), stderr);
 }

@@ -43,6 +43,8 @@ RunResult RunRunner(const TempFolder& folder, const std::string& game, const std
   if (pid == 0) {
     setenv("QUORVEL_WINDOW", "null", 1);
     setenv("QUORVEL_GPU", "null", 1);
+    // The save area lies in the test's folder, never in the user's own.
+    setenv("XDG_DATA_HOME", folder.At("data").c_str(), 1);
     if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
     execl(program.c_str(), program.c_str(), "-headless", "-debugoutput", logPath.c_str(), "-game", game.c_str(),
           static_cast<char*>(nullptr));
@@ -102,12 +104,19 @@ class RunnerRunTest : public ::testing::Test {
   TempFolder m_folder;
 };
 
-TEST_F(RunnerRunTest, AGameLogsTheStartUpFromTheBannerThroughRunStart) {
+// A log line with its machine-dependent value masked: the memory total depends on the build.
+std::string Masked(const std::string& line) {
+  const std::string memory = "Total memory used = ";
+  return line.compare(0, memory.size(), memory) == 0 ? memory + "<masked>" : line;
+}
+
+TEST_F(RunnerRunTest, AGameLogsTheWholeStartUpFromTheBannerThroughTheMainLoop) {
   const std::vector<uint8_t> bytes = MinimalGame().Build();
   const std::string game = WriteGame(m_folder, bytes);
   const RunResult run = RunRunner(m_folder, game, "Entering main loop.\n");
   const std::string folder = m_folder.Path();
   const std::string size = std::to_string(bytes.size());
+  const std::string rule(73, '#');
 
   std::vector<std::string> expected = {
       "",
@@ -115,6 +124,9 @@ TEST_F(RunnerRunTest, AGameLogsTheStartUpFromTheBannerThroughRunStart) {
       "*     Pellux Runner v1.0(999)[r32908]    *",
       "***************************************\t ",
       "RunnerLoadGame: " + game,
+      rule,
+      "####!!!!$$$$$$ pwd - " + folder + "/",
+      rule,
       "RunnerLoadGame() - " + game,
       "Checking if INIFile " + folder + "/options.ini Exists",
       "!!!!No INI File " + folder + "/options.ini",
@@ -124,11 +136,25 @@ TEST_F(RunnerRunTest, AGameLogsTheStartUpFromTheBannerThroughRunStart) {
       "Get Resolution",
       "Get Header Information",
       "InitOZLFunctions",
-      "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics.."
-      "Gamepad..Buffers..Networking..Shaders..Pellux..Fini",
+      // The high-score table reads its file while the built-ins register: the save area is
+      // first needed, and so logged, inside the registration line.
+      "HighScore..SavePrePend = " + folder + "/data/Game/",
+      "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics..Gamepad.."
+      "Buffers..Networking..Shaders..Pellux..Fini",
       "Create Window",
+      "WINDOW: [null] chosen by QUORVEL_WINDOW",
       "Init Graphics",
       "GR_D3D_Init()",
+      "GPU: [null] chosen by QUORVEL_GPU",
+      "Enable DwmEnableMMCSS",
+      "Create D3D9Ex interface",
+      "Enumerate Adapters",
+      "Selected Resolution: 800x450",
+      "Prepare to create device",
+      "Creating D3D device - ARGB=32bit, D24S8, SwapEffect=Copy, Hardware vertex processing",
+      "Creating screen render target",
+      "Get Device Caps",
+      "Graphics initialisation end...",
       "Background_InitTextures()",
       "Sprite_InitTextures()",
       "Font_InitTextures()",
@@ -154,28 +180,28 @@ TEST_F(RunnerRunTest, AGameLogsTheStartUpFromTheBannerThroughRunStart) {
     }
     expected.push_back(std::string("Process Chunk: ") + tag + "   " + std::to_string(length));
   }
-  for (const char* const line : {"PrepareGame()", "Extension_Prepare() ", "Code_Constant_Prepare() ", "Script_Prepare() ",
-                                 "TimeLine_Prepare() ", "Object_Prepare() ", "Room_Prepare() ", "Sound_Prepare() ",
-                                 "InitGraphics() ", "Finished PrepareGame() ", "Run_Start",
-                                 "**********************************.", "Entering main loop."}) {
+  for (const char* const line :
+       {"PrepareGame()", "Extension_Prepare() ", "Code_Constant_Prepare() ", "Script_Prepare() ", "TimeLine_Prepare() ",
+        "Object_Prepare() ", "Preparing 0 objects:", "Room_Prepare() ", "Sound_Prepare() ", "InitGraphics() ",
+        "Finished PrepareGame() ", "Run_Start", "Total memory used = <masked>", "**********************************.",
+        "Entering main loop."}) {
     expected.push_back(line);
   }
 
-  // Other modules may log between the steps (the window, the save area); the steps themselves
-  // must all come, in this order.
-  // The save area is logged where it is first needed, which may fall inside the registration
-  // line (the high-score table reads its file there); that line is no step of the start-up.
-  std::string log = run.log;
-  const size_t savePrePend = log.find("SavePrePend = ");
-  if (savePrePend != std::string::npos) log.erase(savePrePend, log.find('\n', savePrePend) + 1 - savePrePend);
-  const std::vector<std::string> lines = Lines(log);
-  size_t next = 0;
-  for (const std::string& line : lines) {
-    if (next < expected.size() && line == expected[next]) ++next;
+  // The program is stopped once the main loop is entered, so the rule that closes that
+  // announcement may or may not be in the log; nothing else may follow.
+  std::vector<std::string> lines = Lines(run.log);
+  for (std::string& line : lines) line = Masked(line);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const std::string got = i < lines.size() ? lines[i] : "<end of the log>";
+    if (got != expected[i]) {
+      ADD_FAILURE() << "line " << i + 1 << ": expected \"" << expected[i] << "\", got \"" << got << "\"\nlog:\n"
+                    << run.log;
+      break;
+    }
   }
-  EXPECT_EQ(next, expected.size()) << "first step missing: \"" << (next < expected.size() ? expected[next] : "")
-                                   << "\"\nlog:\n"
-                                   << run.log;
+  EXPECT_LE(lines.size(), expected.size() + 1) << run.log;
+  if (lines.size() > expected.size()) EXPECT_EQ(lines[expected.size()], "**********************************.");
 }
 
 TEST_F(RunnerRunTest, AnUnknownChunkFailsTheLoad) {
@@ -189,7 +215,7 @@ TEST_F(RunnerRunTest, AnUnknownChunkFailsTheLoad) {
   EXPECT_NE(run.log.find("Process Chunk: AUDO"), std::string::npos) << "the walk goes on after the unknown chunk";
   EXPECT_NE(run.log.find("Failed to load the game\n"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("Run_Start\n"), std::string::npos);
-  EXPECT_EQ(run.exitStatus, 0);  // the run ends in order: game end, shutdown
+  EXPECT_EQ(run.exitStatus, 1) << "the run ends in order (game end, shutdown), and as a failure";
 }
 
 TEST_F(RunnerRunTest, AContainerWhoseSizeFieldDoesNotMatchIsRefused) {

@@ -9,13 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Code.h"
+#include "Files/Code/CompiledGameLink.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/RuntimeError.h"
+#include "Files/Code/ScriptValue.h"
+#include "Files/Code/StartupList.h"
+#include "Files/Function/Function_Ini.h"
 #include "Files/Runner/CommandLine.h"
+#include "Files/Runner/Error.h"
+#include "Files/Runner/Runner.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Platform/MemoryManager.h"
 #include "Support/GameDataTestSupport.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempFolder.h"
 #include "tools/DataWriter/DataWriter.h"
+#include "tools/DataWriter/WorldChunks.h"
 
 namespace {
 
@@ -32,6 +42,69 @@ void WriteGame(const std::string& path) {
   const std::vector<uint8_t> bytes = container.Build();
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+// A game of one room holding one instance of o_fail, whose Create event runs compiled code 0.
+void WriteGameWhoseCreateRuns(const std::string& path) {
+  DataWriter::GameHeader header;
+  header.roomOrder = {0};
+  DataWriter::ObjectRecord object;
+  object.name = "o_fail";
+  object.events[0] = {DataWriter::ObjectEventRecord{0, {0}}};
+  DataWriter::RoomRecord room;
+  room.name = "rm_fail";
+  room.instances = {DataWriter::RoomInstanceRecord{}};
+  DataWriter::CContainer container;
+  container.Set("GEN8", [&](DataWriter::CDataWriter& w) { WriteGEN8(w, header); });
+  container.Set("OPTN", [](DataWriter::CDataWriter& w) { WriteOPTN(w, DataWriter::GameOptions{}); });
+  container.Set("OBJT", [&](DataWriter::CDataWriter& w) { DataWriter::WriteOBJT(w, {object}, header.bytecodeVersion); });
+  container.Set("ROOM", [&](DataWriter::CDataWriter& w) { DataWriter::WriteROOM(w, {room}, header.bytecodeVersion); });
+  const std::vector<uint8_t> bytes = container.Build();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+}
+
+// The compiled code of the game above: a Create event that raises a run-time error, and notes
+// whether it ran and whether it went on after the error.
+struct FailingCreateNotes {
+  int runs = 0;
+  bool wentOn = false;
+};
+FailingCreateNotes g_failingCreate;
+
+void FailingCreate(CInstance*, CInstance*) {
+  ++g_failingCreate.runs;
+  VM_RuntimeError("%s", "the launched game fails in its Create event");
+  g_failingCreate.wentOn = true;
+}
+
+const CompiledFunctionEntry kFailingCode[] = {{"o_fail_Create", reinterpret_cast<void*>(&FailingCreate)}};
+
+CompiledGameLink* FillWithFailingCode(CompiledGameLink* link) {
+  link->functions = kFailingCode;
+  link->functionCount = 1;
+  return link;
+}
+
+// Calls a registered built-in by name with text arguments, as compiled code does.
+void CallWithTexts(const char* name, std::initializer_list<const char*> texts) {
+  int id = -1;
+  ASSERT_TRUE(Code_Function_Find(name, &id)) << name;
+  const char* found = nullptr;
+  BuiltinFunctionBody body = nullptr;
+  int argc = 0;
+  Code_Function_GetInfo(id, &found, &body, &argc);
+  std::vector<ScriptValue> args(texts.size());
+  size_t i = 0;
+  for (const char* const text : texts) {
+    args[i].kind = VALUE_UNDEFINED;
+    ScriptValue_SetString(&args[i++], text);
+  }
+  ScriptValue result{};
+  result.kind = VALUE_UNDEFINED;
+  body(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+  ScriptValue_FreeToUndefined(&result);
+  for (ScriptValue& arg : args) ScriptValue_FreeToUndefined(&arg);
 }
 
 // Drives runs from inside the frame loop: on the first frame of each run it either asks for the
@@ -197,6 +270,89 @@ TEST_F(WinMainTest, ALaunchWithAReturnPathRunsTheGameThenItsExitGame) {
   EXPECT_NE(thirdLoad, std::string::npos);
   EXPECT_EQ(Count(log.Text(), "Run_Start\n"), 3);
   EXPECT_EQ(CommandLine_ExitValue(), nullptr);
+}
+
+TEST_F(WinMainTest, TheCurrentIniStaysOpenAcrossARestartAndIsWrittenWhenTheProgramEnds) {
+  TempFolder folder;
+  const ScopedEnv dataHome("XDG_DATA_HOME", folder.At("data").c_str());
+  const std::string game = folder.At("game.win");
+  WriteGame(game);
+  const std::string saved = folder.At("data/Game/progress.ini");
+  bool openInSecondRun = false;
+  std::string fileInSecondRun;
+  CScriptedRuns runs({[&] {
+                        CallWithTexts("ini_open", {"progress.ini"});
+                        CallWithTexts("ini_write_string", {"save", "room", "2"});
+                        Runner_SetPendingLaunch(game.c_str(), "", nullptr);
+                      },
+                      [&] {
+                        openInSecondRun = Ini_Current() != nullptr;
+                        fileInSecondRun = TempFolder::Read(saved);
+                        PostQuit();
+                      }});
+  RunnerLogCapture log;
+  const char* const argv[] = {"runner", "-game", game.c_str()};
+  EXPECT_EQ(WinMain(3, argv), 0);
+
+  EXPECT_EQ(runs.Launched().size(), 2u);
+  EXPECT_TRUE(openInSecondRun);
+  EXPECT_EQ(fileInSecondRun, "<missing>") << "nothing is written while the program goes on";
+  EXPECT_EQ(TempFolder::Read(saved), "[save]\r\nroom=\"2\"\r\n");
+  EXPECT_EQ(Ini_Current(), nullptr);
+}
+
+TEST_F(WinMainTest, ARunTimeErrorInALaunchedGameEndsThatGameAndTheLauncherResumes) {
+  TempFolder folder;
+  const std::string launcher = folder.At("launcher.win");
+  const std::string failing = folder.At("failing.win");
+  WriteGame(launcher);
+  WriteGameWhoseCreateRuns(failing);
+  // A run-time error may end the process, so the runs happen in a child process that reports
+  // what it saw on its last line.
+  const auto runAndReport = [&] {
+    Runner_SetCompiledGame(FillWithFailingCode);
+    CScriptedRuns runs({[&] { Runner_SetPendingLaunch(failing.c_str(), "", launcher.c_str()); }, [] { PostQuit(); }});
+    RunnerLogCapture log;
+    const char* const argv[] = {"runner", "-game", launcher.c_str()};
+    const int status = WinMain(3, argv);
+    const std::string launcherLoad = "RunnerLoadGame: " + launcher + "\n";
+    const size_t failingLoad = log.Text().find("RunnerLoadGame: " + failing + "\n");
+    const bool resumed = failingLoad != std::string::npos && log.Text().find(launcherLoad, failingLoad) != std::string::npos;
+    const bool reported = std::string(Error_LastText()).find("fails in its Create event") != std::string::npos;
+    std::fprintf(stderr, "\nstatus %d, frames seen %zu, create ran %d, went on %d, reported %d, launcher resumed %d\n",
+                 status, runs.Launched().size(), g_failingCreate.runs, g_failingCreate.wentOn, reported, resumed);
+    std::fflush(stderr);
+    std::_Exit(0);
+  };
+  // The launched game never reaches a frame: its Create event fails as its room starts, and its
+  // end is asked for at once. The launcher's two runs each see a frame.
+  EXPECT_EXIT(runAndReport(), testing::ExitedWithCode(0),
+              "status 0, frames seen 2, create ran 1, went on 1, reported 1, launcher resumed 1\n$");
+
+  // Started by the user, the same game ends the process with the error.
+  const auto runAlone = [&] {
+    Runner_SetCompiledGame(FillWithFailingCode);
+    RunnerLogCapture log;
+    const char* const argv[] = {"runner", "-game", failing.c_str()};
+    WinMain(3, argv);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(runAlone(), testing::ExitedWithCode(1), "");
+}
+
+// The process start-up list in the program that links every module: each module that is built
+// has its slot filled. (That the teardowns bear a run cut short is shown by the run-time error
+// above that ends the process in the middle of a room's start.)
+TEST(StartupList, EveryModuleThatIsBuiltFillsItsSlot) {
+  for (const StartupSlot slot :
+       {StartupSlot::NewHandler, StartupSlot::GlobalVariables, StartupSlot::RoomSlots, StartupSlot::FrameTiming,
+        StartupSlot::Rooms, StartupSlot::RoomOrder, StartupSlot::AllocationLogNames, StartupSlot::SpriteNames,
+        StartupSlot::InstanceIds, StartupSlot::GCObjectTable, StartupSlot::CameraManager, StartupSlot::GPUState,
+        StartupSlot::ChangedObjects, StartupSlot::ChangedDepths, StartupSlot::Activations,
+        StartupSlot::PersistentCarry, StartupSlot::ExternalFunctions, StartupSlot::RandomSeed,
+        StartupSlot::HighScoreDefaultName}) {
+    EXPECT_TRUE(Startup_IsFilled(slot)) << Startup_SlotName(slot);
+  }
 }
 
 }  // namespace

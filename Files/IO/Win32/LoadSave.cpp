@@ -191,6 +191,13 @@ const char* GetSavePrePend() {
   if (base.empty()) return g_savePrePend.c_str();
   g_savePrePend = base + (base.back() == '/' ? "" : "/") + FolderNameOf(g_gameName) + "/";
   g_RunnerLog->Output("SavePrePend = %s\n", g_savePrePend.c_str());
+  // A process killed while it wrote a file leaves the new file beside the old one; nobody
+  // else would ever remove it.
+  const int orphans = File_RemoveOrphanedWrites(g_savePrePend.c_str());
+  if (orphans > 0) {
+    g_RunnerLog->Output("LOADSAVE: [%s] removed %d unfinished writes of ended processes\n", g_savePrePend.c_str(),
+                        orphans);
+  }
   return g_savePrePend.c_str();
 }
 

@@ -43,7 +43,8 @@ const char* File_WorkingDirectory();
 // LoadSave_ResetRun.
 const char* GetProgramDirectory();
 // The save area "<per-user folder>/<game name>/", built on first use, logged once as
-// "SavePrePend = %s\n" and kept. "" while the game name is empty or no per-user folder can be
+// "SavePrePend = %s\n" and kept. Building it removes the unfinished writes that killed
+// processes left in it (File_RemoveOrphanedWrites). "" while the game name is empty or no per-user folder can be
 // found (built again at the next call). Separators in the game name become '_' so that the save
 // area is always one folder below the per-user folder.
 const char* GetSavePrePend();

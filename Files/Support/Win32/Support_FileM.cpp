@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -419,6 +420,70 @@ bool File_WriteWhole(const char* path, const void* data, int64_t length) {
     return false;
   }
   return true;
+}
+
+namespace {
+
+// How deep below the swept folder orphaned writes are looked for: save areas are shallow, and
+// a bound keeps a pathological tree from costing the start-up much.
+constexpr int kOrphanSweepDepth = 8;
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The writer's process id of a File_WriteWhole temporary name ".<name>.<pid>-<n>.tmp"; 0 when
+// the name is not one.
+pid_t WriterOfTemporary(std::string_view name) {
+  constexpr std::string_view kSuffix = ".tmp";
+  if (name.size() < 2 + kSuffix.size() || name[0] != '.' || !name.ends_with(kSuffix)) return 0;
+  name.remove_suffix(kSuffix.size());
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot < 2) return 0;
+  const std::string_view tail = name.substr(dot + 1);
+  const size_t dash = tail.find('-');
+  if (dash == std::string_view::npos || !AllDigits(tail.substr(0, dash)) || !AllDigits(tail.substr(dash + 1))) return 0;
+  constexpr size_t kLongestPid = 9;  // pids stay below 2^22 on Linux
+  if (dash > kLongestPid) return 0;
+  return static_cast<pid_t>(std::strtol(std::string(tail.substr(0, dash)).c_str(), nullptr, 10));
+}
+
+bool ProcessIsGone(pid_t pid) { return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH; }
+
+int RemoveOrphanedWritesBelow(const std::string& folder, int depth) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  std::vector<std::string> subfolders;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = folder + "/" + std::string(name);
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
+      subfolders.push_back(path);
+    } else if (S_ISREG(info.st_mode) && ProcessIsGone(WriterOfTemporary(name)) && unlink(path.c_str()) == 0) {
+      ++removed;
+    }
+  }
+  closedir(dir);
+  if (depth < kOrphanSweepDepth) {
+    for (const std::string& subfolder : subfolders) removed += RemoveOrphanedWritesBelow(subfolder, depth + 1);
+  }
+  return removed;
+}
+
+}  // namespace
+
+int File_RemoveOrphanedWrites(const char* folder) {
+  if (!folder || !*folder) return 0;
+  std::string root(folder);
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return RemoveOrphanedWritesBelow(root, 0);
 }
 
 // ---- Processes and the shell ----

@@ -74,6 +74,11 @@ FILE* File_OpenUTF8(const char* path, const char* mode);
 // failure the old file is untouched and the new one removed. Every writer of a whole file
 // uses this. The folder must exist. length 0 writes an empty file.
 bool File_WriteWhole(const char* path, const void* data, int64_t length);
+// Removes the new files that File_WriteWhole left behind because their process was killed
+// mid-write (".<name>.<pid>-<n>.tmp") from folder and the folders below it, when no process
+// <pid> is running any more. A live writer's files, this process's included, stay; links are
+// never followed. Returns how many were removed.
+int File_RemoveOrphanedWrites(const char* folder);
 
 // ---- Processes and the shell ----------------------------------------------------------------
 

@@ -93,6 +93,31 @@ TEST_F(InstanceTest, BoundingBoxRoundsOrTruncatesByTheCollisionMode) {
   }
 }
 
+TEST_F(InstanceTest, BoundingBoxEdgesBeyondTheIntRangeAreHeldAtItsEnds) {
+  // Positions as a saved game may restore them; the box's inclusive edge is one below the
+  // exclusive one, which must not step past the range.
+  struct Case {
+    float x, angle, xscale;
+    InstanceBox expected;
+  };
+  const Case cases[] = {
+      {-1.7e38f, 90.0f, 1.0f, {INT32_MIN, 84, INT32_MIN, 115}},
+      {-1.7e38f, 0.0f, 0.0f, {INT32_MIN, 84, INT32_MIN, 115}},
+      {1.7e38f, 0.0f, 1.0f, {INT32_MAX, 84, INT32_MAX - 1, 115}},
+      {std::nanf(""), 0.0f, 1.0f, {0, 84, 31, 115}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + " angle " + std::to_string(c.angle) + " xscale " + std::to_string(c.xscale));
+    CInstance instance(1, -1, 0);
+    instance.ChangeSpriteIndex(m_big);
+    instance.MoveTo(c.x, 100.0f);
+    instance.ChangeImageAngle(c.angle);
+    instance.ChangeImageXScale(c.xscale);
+    instance.Compute_BoundingBox(false);
+    EXPECT_EQ(BoxText(instance.m_bbox), BoxText(c.expected));
+  }
+}
+
 TEST_F(InstanceTest, WithoutASpriteTheBoxIsThePositionTruncated) {
   CInstance instance(1, -1, 0);
   instance.MoveTo(10.7f, -3.2f);

@@ -5,11 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "BuiltinCall.h"
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_File.h"
+#include "Files/Function/Function_Ini.h"
 #include "Files/Runner/Error.h"
 #include "Support/SaveAreaFixture.h"
-#include "BuiltinCall.h"
 
 class FileBuiltinTest : public SaveAreaTest {
  protected:
@@ -21,6 +22,7 @@ class FileBuiltinTest : public SaveAreaTest {
   }
   void TearDown() override {
     File_FreeTables();
+    File_FinishIni();
     Error_Reset();
     SaveAreaTest::TearDown();
   }

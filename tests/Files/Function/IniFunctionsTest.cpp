@@ -79,10 +79,13 @@ TEST_F(IniFunctionsTest, OpeningAnotherWritesTheChangedOne) {
   EXPECT_EQ(S("ini_close", {}), "") << "nothing open";
 }
 
-TEST_F(IniFunctionsTest, ChangedINIStillOpenAtGameEndIsWritten) {
+TEST_F(IniFunctionsTest, ChangedINIStillOpenAtTheEndIsWritten) {
   Call("ini_open", {"late.ini"});
   Call("ini_write_real", {"s", "k", 1});
   File_FreeTables();
+  EXPECT_EQ(Read(Save("late.ini")), "<missing>") << "a run's end leaves it open";
+  EXPECT_NE(Ini_Current(), nullptr);
+  File_FinishIni();
   EXPECT_EQ(Read(Save("late.ini")), "[s]\r\nk=\"1.000000\"\r\n");
   EXPECT_EQ(Ini_Current(), nullptr);
 }

@@ -3,9 +3,12 @@
 // under it (plain, turned, over no view, without views) and room points back into the window.
 #include "Files/Run/RunWorld.h"
 
+#include <cmath>
+
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Views.h"
 #include "Files/Graphics_API/D3D_Device.h"
+#include "Files/Graphics_API/Display.h"
 #include "Files/Runner/Runner.h"
 #include "Win32/Window.h"
 
@@ -137,6 +140,31 @@ TEST_F(ViewsTest, TheUpdateRegistersVisibleViewsAndThePortScale) {
   EXPECT_EQ(Window_ActivePortCount(), 0);
 }
 
+TEST_F(ViewsTest, APortReachingPastTheIntRangeAsksForTheWholeScreen) {
+  // Ports as a saved game may restore them: their far edges lie beyond int32.
+  DataWriter::RoomRecord room = Room("rm_far");
+  room.flags = 0x1;
+  room.views[0].visible = true;
+  Load({Obj("o")}, {room});
+  Run_GameStart();
+  int32_t savedWidth = 0, savedHeight = 0;
+  GR_D3D_GetScreenSize(savedWidth, savedHeight);
+  RoomView& view = g_RunRoom->m_views[0];
+  view.xport = INT32_MAX - 10;
+  view.wport = 100;
+  view.yport = 200;
+  view.hport = INT32_MAX;
+  Window_FitToRoom();
+  int32_t width = 0, height = 0;
+  GR_D3D_GetScreenSize(width, height);
+  GR_D3D_SetScreenSize(savedWidth, savedHeight);
+  // The largest size, cut to the screen's when there is one.
+  const int32_t screenWidth = Display_GetWidth();
+  const int32_t screenHeight = Display_GetHeight();
+  EXPECT_EQ(width, screenWidth > 0 ? screenWidth : INT32_MAX);
+  EXPECT_EQ(height, screenHeight > 0 ? screenHeight : INT32_MAX);
+}
+
 // Two rooms' worth of mapping cases on a room with the given views (registered by hand).
 struct PortSpec {
   int index;
@@ -216,6 +244,21 @@ TEST_F(MouseMappingTest, APillarboxedSurfaceOffsetsTheMouse) {
   EXPECT_EQ(Map(640, 360), std::make_pair(320, 240));
   g_RunGlobals.applicationSurfaceWidth = -1;
   g_RunGlobals.applicationSurfaceHeight = -1;
+}
+
+TEST_F(MouseMappingTest, PortsAtTheEndsOfTheIntRangeGiveHeldResults) {
+  // A port as a saved game may restore it: its top at -2^31, so the mouse lies 2^31 + 10 below.
+  RoomWithViews(640, 480, {{0, 0, -2147483648.0f, 640, 480, 0, 0, 640, 480, 0}});
+  int32_t rx = 7, ry = 9;
+  Window_ViewMouse(0, 10, 10, &rx, &ry);
+  EXPECT_EQ(std::make_pair(rx, ry), std::make_pair(10, INT32_MAX));
+  // A view whose left edge is beyond the range, and one at NaN.
+  RoomWithViews(640, 480, {{0, 0, 0, 640, 480, 3.0e9f, 0, 640, 480, 0}});
+  Window_ViewMouse(0, 10, 10, &rx, &ry);
+  EXPECT_EQ(std::make_pair(rx, ry), std::make_pair(INT32_MAX, 10));
+  RoomWithViews(640, 480, {{0, 0, 0, 640, 480, std::nanf(""), 0, 640, 480, 0}});
+  Window_ViewMouse(0, 10, 10, &rx, &ry);
+  EXPECT_EQ(std::make_pair(rx, ry), std::make_pair(0, 10));
 }
 
 TEST_F(MouseMappingTest, PortsThatCannotMapLeaveTheOutputs) {

@@ -174,6 +174,28 @@ TEST_F(EventPassesTest, OtherEventsOfTheRoomAndItsViews) {
   EXPECT_TRUE(m_log.empty());
 }
 
+TEST_F(EventPassesTest, AViewReachingPastTheIntRangeEndsAtItsEnd) {
+  // A view as a saved game may restore it: from 1.9e9 to 2.9e9, beyond int32. Its right edge is
+  // held at the end of the range, so a point at 2e9 is inside it.
+  auto watcher = Obj("obj_watcher");
+  watcher.events[EVENT_OTHER] = {Logs(40, "outside view 0"), Logs(50, "boundary view 0")};
+  Load({watcher});
+  CInstance* const w = Make(0, 2.0e9f, 10.0f);
+  m_room->m_viewsEnabled = true;
+  RoomView& view = m_room->m_views[0];
+  view.visible = true;
+  view.xview = 1.9e9f;
+  view.wview = 1.0e9f;
+  view.yview = 0.0f;
+  view.hview = 100.0f;
+  m_log.clear();
+  HandleOther();
+  EXPECT_TRUE(m_log.empty()) << m_log.front();
+  w->MoveTo(1.0e9f, 10.0f);
+  HandleOther();
+  EXPECT_EQ(m_log, (std::vector<std::string>{"outside view 0", "boundary view 0"}));
+}
+
 // Mouse enter and leave follow the instances' mouse-over states: a new instance under the mouse
 // gets Mouse Enter in its first handled step, one elsewhere nothing; leaving gives Mouse Leave
 // once. No mouse event at all while the window is not visible.

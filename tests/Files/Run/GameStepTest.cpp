@@ -165,6 +165,49 @@ TEST_F(GameStepTest, MotionMovesByTheSpeedsAndRecordsPreviousPositions) {
   EXPECT_FLOAT_EQ(i->m_yprevious, 18.0f);
 }
 
+TEST_F(GameStepTest, InstancesDestroyedBeforeTheRemovalStillAnimateAndMove) {
+  // o_mover moves 3 right and 2 up a step and shows frame after frame of four; #100002 destroys
+  // itself in Begin Step. #100001 is destroyed before the step, as a Draw event would after the
+  // step's removal. o_watch reads both in End Step, the last pass before the removal.
+  Sprite_Data(m_sprite)->frameCount = 4;
+  DataWriter::ObjectRecord mover = Obj("o_mover");
+  mover.sprite = m_sprite;
+  mover.events[kCreate] = {Runs(0, [](CInstance* self, CInstance*) {
+    self->ChangeHSpeed(3.0f);
+    self->ChangeVSpeed(-2.0f);
+  })};
+  mover.events[kStep] = {Runs(kStepBegin, [](CInstance* self, CInstance*) {
+    if (self->m_id == 100002) Command_Destroy(self);
+  })};
+  struct Seen {
+    float imageIndex = -1.0f, x = 0.0f, y = 0.0f;
+  };
+  Seen before, during;
+  CInstance* early = nullptr;
+  CInstance* late = nullptr;
+  DataWriter::ObjectRecord watch = Obj("o_watch");
+  watch.events[kStep] = {Runs(kStepEnd, [&](CInstance*, CInstance*) {
+    before = {early->m_imageIndex, early->m_x, early->m_y};
+    during = {late->m_imageIndex, late->m_x, late->m_y};
+  })};
+  Load({mover, watch}, {Room("rm", {Placed(0, 100001, 10, 20), Placed(0, 100002, 10, 20), Placed(1, 100003)})});
+  Run_GameStart();
+  early = Instance_FindById(100001);
+  late = Instance_FindById(100002);
+  ASSERT_NE(early, nullptr);
+  ASSERT_NE(late, nullptr);
+  Command_Destroy(early);
+
+  DoAStep();
+  for (const Seen& seen : {before, during}) {
+    EXPECT_FLOAT_EQ(seen.imageIndex, 1.0f);
+    EXPECT_FLOAT_EQ(seen.x, 13.0f);
+    EXPECT_FLOAT_EQ(seen.y, 18.0f);
+  }
+  EXPECT_EQ(Instance_FindById(100001), nullptr);
+  EXPECT_EQ(Instance_FindById(100002), nullptr);
+}
+
 TEST_F(GameStepTest, DestroyedInstancesLeaveAfterThePassAndDepthChangesResort) {
   DataWriter::ObjectRecord o = Obj("o_thing");
   o.events[kStep] = {Runs(kStepBegin, [](CInstance* self, CInstance*) {

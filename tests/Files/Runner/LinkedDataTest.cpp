@@ -11,6 +11,7 @@
 #include "Files/Code/CompiledGameLink.h"
 #include "Files/Graphics/TexturePage.h"
 #include "Files/Graphics_API/TextureTable.h"
+#include "Files/IO/Win32/LoadSave.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGame.h"
 #include "Support/LogCapture.h"
@@ -109,6 +110,9 @@ TEST(LinkedDataTest, ARestartInProcessReadsTheSameEntriesAndLeavesTheLinkedBytes
   GR_Texture_FreeAll();
   GameHeader_Reset();
   LoadGame_SetRunOptions(LoadGameRunOptions());
+  // The loads set the working folder from the program's path: later tests start without it.
+  File_SetWorkingDirectory(nullptr);
+  LoadSave_ResetForTest();
 
   EXPECT_EQ(first, (std::vector<int32_t>{1, 0, 1})) << LoadGame_LastError();
   EXPECT_EQ(second, first);

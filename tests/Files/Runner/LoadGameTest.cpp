@@ -172,7 +172,9 @@ TEST_F(LoadGameTest, GameFileIsReadAndABrokenOneRefused) {
   LoadGame_SetRunOptions(options);
   ASSERT_TRUE(RunnerLoadGame()) << LoadGame_LastError();
   const std::string dir = folder.Path();
-  EXPECT_EQ(m_log.Text(), "RunnerLoadGame: " + path + "\nRunnerLoadGame() - " + path + "\nChecking if INIFile " + dir +
+  const std::string rule = std::string(73, '#') + "\n";
+  EXPECT_EQ(m_log.Text(), "RunnerLoadGame: " + path + "\n" + rule + "####!!!!$$$$$$ pwd - " + dir + "/\n" + rule +
+                              "RunnerLoadGame() - " + path + "\nChecking if INIFile " + dir +
                               "/options.ini Exists\n!!!!No INI File " + dir + "/options.ini\nReading File " + path +
                               "\nLoaded File " + path + "(" + std::to_string(bytes.size()) + ")\nIFF wad found\n");
   EXPECT_STREQ(LoadGame_GameFilePath(), path.c_str());

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Files/Support/Stream.h"
 #include "Files/Support/Win32/Support_FileM.h"
@@ -289,6 +291,48 @@ TEST_F(FileLayerTest, TheSaveAreaWaitsForAGameNameAndCanBeReplaced) {
   File_SetSavePrePend("");
   File_SetGameName("Again");
   EXPECT_EQ(std::string(GetSavePrePend()), m_root.At("data/Again/"));
+}
+
+// A process id that no process holds: a child that has ended and been waited for.
+pid_t PidOfAnEndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(FileLayerTest, BuildingTheSaveAreaRemovesTheUnfinishedWritesOfEndedProcesses) {
+  const std::string ended = std::to_string(PidOfAnEndedProcess());
+  const std::string alive = std::to_string(getppid());
+  const std::string own = std::to_string(getpid());
+  const struct {
+    std::string name;
+    bool removed;
+  } kFiles[] = {
+      {".progress.ini." + ended + "-0.tmp", true},
+      {"slot/.save 1.dat." + ended + "-17.tmp", true},
+      {"slot/deeper/.x." + ended + "-3.tmp", true},
+      {".progress.ini." + alive + "-0.tmp", false},  // its writer may still finish
+      {".progress.ini." + own + "-2.tmp", false},
+      {".progress.ini", false},
+      {"progress.ini." + ended + "-0.tmp", false},  // no leading '.'
+      {".." + ended + "-0.tmp", false},             // no name
+      {".progress.ini." + ended + ".tmp", false},   // no counter
+      {".progress.ini." + ended + "-x.tmp", false},
+      {".progress.ini." + ended + "-0.tmp.bak", false},
+  };
+  for (const auto& file : kFiles) Saved(file.name, "partial");
+  // A link to a folder elsewhere is not followed.
+  m_root.Write("elsewhere/.kept." + ended + "-0.tmp", "not the game's");
+  ASSERT_EQ(symlink(m_root.At("elsewhere").c_str(), Save("linked").c_str()), 0);
+
+  EXPECT_EQ(std::string(GetSavePrePend()), Save(""));
+  for (const auto& file : kFiles) {
+    EXPECT_EQ(Read(Save(file.name)), file.removed ? "<missing>" : "partial") << file.name;
+  }
+  EXPECT_EQ(Read(Outside(".kept." + ended + "-0.tmp")), "not the game's");
+  EXPECT_TRUE(m_log.Contains("LOADSAVE: [" + Save("") + "] removed 3 unfinished writes of ended processes\n"))
+      << m_log.Text();
 }
 
 TEST_F(FileLayerTest, TheProgramDirectoryIsTheGameFilesFolder) {

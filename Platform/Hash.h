@@ -23,10 +23,10 @@ struct CHashKeyTraits<int32_t> {
 
 // What CHash::Remove and CHash::Clear do with the value of a node they take out.
 enum CHashDisposal : int {
-  HASH_KEEP = 0,            // the caller keeps the value
-  HASH_DELETE = 1,          // delete through its virtual destructor (when not null)
-  HASH_FREE = 2,            // release it as a plain memory-manager block
-  HASH_DESTRUCT_FREE = 3,   // run its destructor in place, then release the block
+  HASH_KEEP = 0,           // the caller keeps the value
+  HASH_DELETE = 1,         // delete through its virtual destructor (when not null)
+  HASH_FREE = 2,           // release it as a plain memory-manager block
+  HASH_DESTRUCT_FREE = 3,  // run its destructor in place, then release the block
   HASH_DISPOSAL_COUNT
 };
 inline constexpr const char* kHashDisposalNames[] = {"keep", "delete", "free", "destruct+free"};
@@ -74,8 +74,10 @@ class CHash {
     node->next = nullptr;
     node->key = key;
     node->value = value;
-    if (bucket.last != nullptr) bucket.last->next = node;
-    else bucket.first = node;
+    if (bucket.last != nullptr)
+      bucket.last->next = node;
+    else
+      bucket.first = node;
     bucket.last = node;
     ++m_count;
     return node;
@@ -136,10 +138,14 @@ class CHash {
 
   void Unlink(Node* node) {
     Bucket& bucket = m_buckets[node->key & m_mask];
-    if (node->previous != nullptr) node->previous->next = node->next;
-    else bucket.first = node->next;
-    if (node->next != nullptr) node->next->previous = node->previous;
-    else bucket.last = node->previous;
+    if (node->previous != nullptr)
+      node->previous->next = node->next;
+    else
+      bucket.first = node->next;
+    if (node->next != nullptr)
+      node->next->previous = node->previous;
+    else
+      bucket.last = node->previous;
     --m_count;
   }
 
@@ -212,8 +218,7 @@ class CHashIterator {
 // Count is raised by every Insert, also one that replaces the value of a present key.
 template <typename K, typename V, typename Traits = CHashKeyTraits<K>>
 class CHashMap {
-  static_assert(std::is_trivially_copyable_v<K> && std::is_trivially_copyable_v<V>,
-                "entries are moved as raw memory");
+  static_assert(std::is_trivially_copyable_v<K> && std::is_trivially_copyable_v<V>, "entries are moved as raw memory");
 
  public:
   struct Entry {

@@ -31,8 +31,12 @@ uint32_t MurmurHash3_x86_32(const void* data, size_t length, uint32_t seed) {
   const unsigned char* const tail = bytes + blocks * 4;
   uint32_t k = 0;
   switch (length & 3) {
-    case 3: k ^= static_cast<uint32_t>(tail[2]) << 16; [[fallthrough]];
-    case 2: k ^= static_cast<uint32_t>(tail[1]) << 8; [[fallthrough]];
+    case 3:
+      k ^= static_cast<uint32_t>(tail[2]) << 16;
+      [[fallthrough]];
+    case 2:
+      k ^= static_cast<uint32_t>(tail[1]) << 8;
+      [[fallthrough]];
     case 1:
       k ^= tail[0];
       h ^= MixBlock(k);

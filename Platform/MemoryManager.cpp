@@ -40,8 +40,7 @@ class CMemoryLock {
     }
     for (int spins = 0;; ++spins) {
       uintptr_t expected = 0;
-      if (m_owner.compare_exchange_weak(expected, me, std::memory_order_acquire,
-                                        std::memory_order_relaxed)) {
+      if (m_owner.compare_exchange_weak(expected, me, std::memory_order_acquire, std::memory_order_relaxed)) {
         break;
       }
       if (spins < kSpinsBeforeYield) {
@@ -437,8 +436,7 @@ void* HeaderTake(int64_t size, bool clear) {
   const size_t total = static_cast<size_t>(size) + MemoryManager::kHeaderBytes;
   auto* header = static_cast<BlockHeader*>(clear ? std::calloc(1, total) : std::malloc(total));
   if (!header) OutOfMemoryHandler(size);
-  *header = BlockHeader{static_cast<uint32_t>(size), MemoryManager::kHeaderMagic1,
-                        MemoryManager::kHeaderMagic2, 0};
+  *header = BlockHeader{static_cast<uint32_t>(size), MemoryManager::kHeaderMagic1, MemoryManager::kHeaderMagic2, 0};
   CLockHold hold;
   if (!g_blocks.Insert(header)) OutOfMemoryHandler(size);
   g_headerBytes += size;

@@ -29,8 +29,10 @@ class SLinkedList {
     node->next = nullptr;
     node->previous = m_tail;
     node->item = item;
-    if (m_tail != nullptr) m_tail->next = node;
-    else m_head = node;
+    if (m_tail != nullptr)
+      m_tail->next = node;
+    else
+      m_head = node;
     m_tail = node;
     ++m_count;
   }
@@ -39,10 +41,14 @@ class SLinkedList {
   bool Remove(const T* item) {
     for (Node* node = m_head; node != nullptr; node = node->next) {
       if (node->item != item) continue;
-      if (node->previous != nullptr) node->previous->next = node->next;
-      else m_head = node->next;
-      if (node->next != nullptr) node->next->previous = node->previous;
-      else m_tail = node->previous;
+      if (node->previous != nullptr)
+        node->previous->next = node->next;
+      else
+        m_head = node->next;
+      if (node->next != nullptr)
+        node->next->previous = node->previous;
+      else
+        m_tail = node->previous;
       MEM_FREE(node);
       --m_count;
       return true;

@@ -1,10 +1,10 @@
 #include "Win32/WinMain.h"
 
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <unistd.h>
 
 #include "Files/Code/StartupList.h"
 #include "Files/Function/Function_Ini.h"

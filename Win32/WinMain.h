@@ -17,7 +17,6 @@ int WinMain(int argc, const char* const* argv);
 
 // ---- Run state ---------------------------------------------------------------------------
 
-
 // The whole command line as one UTF-8 text, as the tokenizer reads it.
 const std::string& Runner_CommandLine();
 void Runner_SetCommandLine(const std::string& text);
@@ -30,13 +29,11 @@ void Runner_SetGameFilePath(const char* path);
 
 // ---- Launching another game --------------------------------------------------------------
 
-
 // After every run: turns a pending launch, or the "-exit" game, into the next command line and
 // sets the restart flag; otherwise leaves it clear (the program ends).
 void RunnerCheckRestart();
 
 // ---- Messages ----------------------------------------------------------------------------
-
 
 // Module start-up of the platform's libraries; clears the input state block.
 void InitWindowsLibraries();

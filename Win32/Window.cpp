@@ -32,8 +32,8 @@ constexpr int kVkRightAlt = 165;
 
 // Key messages hand on the shift, alt and control bits; the wheel adds the three buttons.
 constexpr uint32_t kKeyModifierBits = WINDOW_KEYSTATE_SHIFT | WINDOW_KEYSTATE_ALT | WINDOW_KEYSTATE_CONTROL;
-constexpr uint32_t kWheelModifierBits = kKeyModifierBits | WINDOW_KEYSTATE_LEFT_BUTTON |
-                                        WINDOW_KEYSTATE_RIGHT_BUTTON | WINDOW_KEYSTATE_MIDDLE_BUTTON;
+constexpr uint32_t kWheelModifierBits =
+    kKeyModifierBits | WINDOW_KEYSTATE_LEFT_BUTTON | WINDOW_KEYSTATE_RIGHT_BUTTON | WINDOW_KEYSTATE_MIDDLE_BUTTON;
 
 // How often the first show pumps the window's messages while the window appears (once for a
 // borderless window, which has no frame to settle).
@@ -80,8 +80,7 @@ void OnSize(const WindowMessage& message) {
     return;
   }
   g_WindowUserResized = true;
-  g_PendingWindowSize = (message.x != 0 && message.y != 0) ? WindowExtent{message.x, message.y}
-                                                           : WindowExtent{-1, -1};
+  g_PendingWindowSize = (message.x != 0 && message.y != 0) ? WindowExtent{message.x, message.y} : WindowExtent{-1, -1};
   g_DisplayResetCountdown = kDisplayResetFrames;
 }
 
@@ -304,7 +303,7 @@ void MainWindow_Create(int32_t width, int32_t height, const MainWindowSettings& 
   g_ClientSize = client;
   g_DefaultWindowSize = {width, height};
 
-  g_window.windowedFrame = borderless                              ? WindowFrame::Borderless
+  g_window.windowedFrame = borderless                               ? WindowFrame::Borderless
                            : (info & MAINWINDOW_INFO_SIZEABLE) != 0 ? WindowFrame::Sizeable
                                                                     : WindowFrame::Fixed;
   const bool startFullscreen = (info & MAINWINDOW_INFO_FULLSCREEN) != 0;
@@ -315,7 +314,8 @@ void MainWindow_Create(int32_t width, int32_t height, const MainWindowSettings& 
   const bool framed = frame == WindowFrame::Fixed || frame == WindowFrame::Sizeable;
   const int32_t frameLeft = framed ? metrics.borderWidth : 0;
   const int32_t frameTop = framed ? metrics.captionHeight + metrics.borderHeight : 0;
-  const WindowExtent outer{client.width + 2 * frameLeft, client.height + frameTop + (framed ? metrics.borderHeight : 0)};
+  const WindowExtent outer{client.width + 2 * frameLeft,
+                           client.height + frameTop + (framed ? metrics.borderHeight : 0)};
   g_MessageConsole->Output("RegisterClassEx\n");
   g_MessageConsole->Output("CreateWindowEx\n");
 

@@ -33,19 +33,19 @@ constexpr int32_t kDisplayResetFrames = 10;
 
 // The game header's info flags that shape the window.
 enum : uint32_t {
-  MAINWINDOW_INFO_FULLSCREEN = 0x1,      // start full screen
-  MAINWINDOW_INFO_SHOW_CURSOR = 0x20,    // show the arrow cursor
-  MAINWINDOW_INFO_SIZEABLE = 0x40,       // the user may size the window
-  MAINWINDOW_INFO_BORDERLESS = 0x4000,   // no frame at all
+  MAINWINDOW_INFO_FULLSCREEN = 0x1,     // start full screen
+  MAINWINDOW_INFO_SHOW_CURSOR = 0x20,   // show the arrow cursor
+  MAINWINDOW_INFO_SIZEABLE = 0x40,      // the user may size the window
+  MAINWINDOW_INFO_BORDERLESS = 0x4000,  // no frame at all
 };
 
 // What creation and the procedure read of the game and the command line.
 struct MainWindowSettings {
-  uint32_t infoFlags = 0;           // the game header's info flags
-  bool showCursor = true;           // the options' show-cursor flag
-  bool altEnterSwitches = true;     // the options' flag: Alt+Enter switches full screen
-  bool hasExitTarget = false;       // the run has an "-exit" game to go on to
-  const char* caption = "";         // the game's display name, UTF-8
+  uint32_t infoFlags = 0;        // the game header's info flags
+  bool showCursor = true;        // the options' show-cursor flag
+  bool altEnterSwitches = true;  // the options' flag: Alt+Enter switches full screen
+  bool hasExitTarget = false;    // the run has an "-exit" game to go on to
+  const char* caption = "";      // the game's display name, UTF-8
 };
 
 // Makes the window for a requested client size (the game header's window size), hidden until

@@ -26,7 +26,8 @@ inline CGameChunk ChunkOf(std::vector<uint8_t>& data, const char* tag) {
   for (size_t at = 8; at + 8 <= data.size();) {
     uint32_t length = 0;
     std::memcpy(&length, &data[at + 4], 4);
-    if (std::memcmp(&data[at], tag, 4) == 0) return CGameChunk(tag, data.data(), size, static_cast<uint32_t>(at + 8), length);
+    if (std::memcmp(&data[at], tag, 4) == 0)
+      return CGameChunk(tag, data.data(), size, static_cast<uint32_t>(at + 8), length);
     at += 8 + length;
   }
   return CGameChunk(tag, data.data(), size, size, 0);

@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int kCount = 10000;     // list length, map size
-constexpr int kGridSide = 100;    // 100 x 100 cells
+constexpr int kCount = 10000;      // list length, map size
+constexpr int kGridSide = 100;     // 100 x 100 cells
 constexpr int kSortLength = 1000;  // insertion sort is quadratic: a shorter list
 
 // A 16-byte cell like the engine's, for the plain containers.
@@ -279,7 +279,8 @@ uint8_t HexDigit(char c) { return static_cast<uint8_t>(c <= '9' ? c - '0' : (c |
 
 std::unordered_map<std::string, double> PlainRead(const std::string& text) {
   std::vector<uint8_t> bytes(text.size() / 2);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(HexDigit(text[2 * i]) << 4 | HexDigit(text[2 * i + 1]));
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<uint8_t>(HexDigit(text[2 * i]) << 4 | HexDigit(text[2 * i + 1]));
   size_t at = 0;
   const auto take = [&](void* out, size_t n) {
     if (at + n <= bytes.size()) std::memcpy(out, &bytes[at], n);
@@ -359,7 +360,8 @@ void BM_ListSort(benchmark::State& state) {
       [&] {
         std::vector<PlainCell> list;
         for (const double n : numbers) list.push_back(PlainCell{n, 0, 0});
-        std::stable_sort(list.begin(), list.end(), [](const PlainCell& a, const PlainCell& b) { return a.real < b.real; });
+        std::stable_sort(list.begin(), list.end(),
+                         [](const PlainCell& a, const PlainCell& b) { return a.real < b.real; });
         benchmark::DoNotOptimize(list.data());
       });
 }

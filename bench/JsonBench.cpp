@@ -62,9 +62,9 @@ void BM_JsonEncode(benchmark::State& state) {
       [&] {
         json_object* const object = json_object_new_object();
         for (const Entry& entry : entries) {
-          json_object_object_add(object, entry.key.c_str(),
-                                 entry.text.empty() ? json_object_new_double(entry.real)
-                                                    : json_object_new_string(entry.text.c_str()));
+          json_object_object_add(
+              object, entry.key.c_str(),
+              entry.text.empty() ? json_object_new_double(entry.real) : json_object_new_string(entry.text.c_str()));
         }
         std::string text = json_object_to_json_string_ext(object, JSON_C_TO_STRING_SPACED);
         benchmark::DoNotOptimize(text);

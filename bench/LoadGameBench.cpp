@@ -151,9 +151,8 @@ void BM_LoadGameAgainstPngDecode(benchmark::State& state) {
   bool loaded = true;
   for (auto _ : state) {
     std::memcpy(copy.data(), data.container.data(), copy.size());  // the loader patches its data
-    const double l = bench::TimeNs([&] {
-      loaded = GetHeaderInformation(copy.data(), size) && LoadGameChunks(copy.data(), size) && loaded;
-    });
+    const double l = bench::TimeNs(
+        [&] { loaded = GetHeaderInformation(copy.data(), size) && LoadGameChunks(copy.data(), size) && loaded; });
     const double f = bench::TimeNs([&] { DecodePages(data.pngs); });
     loadNs += l;
     floorNs += f;

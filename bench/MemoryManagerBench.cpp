@@ -26,7 +26,8 @@ auto Batch(std::vector<void*>& blocks, int64_t bytes, Take take, Give give) {
 void BM_AllocateRelease(benchmark::State& state) {
   const int64_t bytes = state.range(0);
   std::vector<void*> blocks(kBatch);
-  const auto engine = Batch(blocks, bytes, [](int64_t n) { return MEM_ALLOC(n); }, [](void* p) { MEM_FREE(p); });
+  const auto engine = Batch(
+      blocks, bytes, [](int64_t n) { return MEM_ALLOC(n); }, [](void* p) { MEM_FREE(p); });
   const auto system = Batch(
       blocks, bytes, [](int64_t n) { return std::malloc(static_cast<size_t>(n)); }, [](void* p) { std::free(p); });
   // The warming run fills the pool's first chunk and the heap's caches.

@@ -91,7 +91,19 @@ void Measure(benchmark::State& state, void (CWorld::*step)()) {
 
 void BM_WorldStepPasses(benchmark::State& state) { Measure(state, &CWorld::Passes); }
 void BM_WorldStepDoAStep(benchmark::State& state) { Measure(state, &CWorld::Step); }
-BENCHMARK(BM_WorldStepPasses)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WorldStepDoAStep)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldStepPasses)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldStepDoAStep)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "Files/Graphics/PngFile.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/VertexBatch.h"
-#include "Files/Graphics/PngFile.h"
 #include "Win32/Window.h"
 #include "host/gpu/Device.h"
 #include "host/window/Window.h"
@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
   ShapesScene_Draw();
   GraphicsFlush();
   std::vector<uint32_t> pixels(static_cast<size_t>(kShapesSceneWidth) * kShapesSceneHeight, 0);
-  const DeviceResult read =
-      device->ReadPixels(device->GetBackBuffer(), DeviceRect{0, 0, kShapesSceneWidth, kShapesSceneHeight}, pixels.data());
+  const DeviceResult read = device->ReadPixels(device->GetBackBuffer(),
+                                               DeviceRect{0, 0, kShapesSceneWidth, kShapesSceneHeight}, pixels.data());
   End_Frame(true);  // shows the window with the frame
 
   int ambiguous = 0;
@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
   int wrong = 0;
   for (size_t i = 0; i < pixels.size(); ++i) wrong += pixels[i] != expected[i];
   for (int y = 0; y < kShapesSceneHeight; ++y) {
-    for (int x = 0; x < kShapesSceneWidth; ++x) std::putchar(ShapesScene_PixelLetter(pixels[y * kShapesSceneWidth + x]));
+    for (int x = 0; x < kShapesSceneWidth; ++x)
+      std::putchar(ShapesScene_PixelLetter(pixels[y * kShapesSceneWidth + x]));
     std::putchar('\n');
   }
   const bool written = DeviceSucceeded(read) && WritePng(path, pixels, kShapesSceneWidth, kShapesSceneHeight);

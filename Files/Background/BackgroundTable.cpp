@@ -6,8 +6,8 @@
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Networking/Http.h"
 #include "Files/Resource/RecordList.h"
-#include "Files/Resource/ResourceFile.h"
 #include "Files/Resource/RecordReader.h"
+#include "Files/Resource/ResourceFile.h"
 #include "Files/Runner/GameChunk.h"
 #include "Files/Runner/ResourceTable.h"
 
@@ -28,17 +28,15 @@ CBackground* BackgroundForSlot(int32_t index) {
   return g_backgrounds.Data(index);
 }
 
-
 // The download of a URL: not built yet, so the background stays empty.
 void StartDownload(const char* url) { Http_Get(url, nullptr, nullptr, nullptr); }
 
 }  // namespace
 
 bool Background_Load(const CGameChunk& chunk) {
-  return Resource_LoadRecordList(chunk, g_backgrounds, RecordName::Copied,
-                                 [](CBackground& background, CRecordReader& reader, uint32_t at) {
-                                   return background.LoadFromChunk(reader, at);
-                                 });
+  return Resource_LoadRecordList(
+      chunk, g_backgrounds, RecordName::Copied,
+      [](CBackground& background, CRecordReader& reader, uint32_t at) { return background.LoadFromChunk(reader, at); });
 }
 
 void Background_Clear() { g_backgrounds.Clear(); }

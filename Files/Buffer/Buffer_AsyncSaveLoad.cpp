@@ -40,8 +40,7 @@ void Log(const char* format, const char* text) {
 
 class ASYNC_SAVE_LOAD_REQ_CONTEXT : public HTTP_REQ_CONTEXT {
  public:
-  ASYNC_SAVE_LOAD_REQ_CONTEXT(std::vector<AsyncSaveLoadFile> files, const char* groupName, bool saving,
-                              bool fromGroup)
+  ASYNC_SAVE_LOAD_REQ_CONTEXT(std::vector<AsyncSaveLoadFile> files, const char* groupName, bool saving, bool fromGroup)
       : HTTP_REQ_CONTEXT(nullptr, 0, MakeEventMap, nullptr, nullptr, false),
         m_files(std::move(files)),
         m_groupName(groupName ? groupName : ""),
@@ -54,8 +53,8 @@ class ASYNC_SAVE_LOAD_REQ_CONTEXT : public HTTP_REQ_CONTEXT {
   static int32_t MakeEventMap(HTTP_REQ_CONTEXT* base, void*, int32_t* outMap) {
     const auto* request = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(base);
     const char* const noText = nullptr;
-    *outMap = DsMap_CreateWithPairs(3, "id", double(request->m_id), noText, "status", double(request->m_result),
-                                    noText, "error", double(request->m_error), noText);
+    *outMap = DsMap_CreateWithPairs(3, "id", double(request->m_id), noText, "status", double(request->m_result), noText,
+                                    "error", double(request->m_error), noText);
     return ASYNC_EVENT_SAVE_LOAD;
   }
 

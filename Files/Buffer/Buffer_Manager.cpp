@@ -191,7 +191,8 @@ BUFFER_BODY(F_BufferPeek) {
 
 BUFFER_BODY(F_BufferSeek) {
   SetReal(result, -1);
-  if (IBuffer* const buffer = LookUp(args, 0)) SetReal(result, buffer->Seek(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
+  if (IBuffer* const buffer = LookUp(args, 0))
+    SetReal(result, buffer->Seek(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
 }
 
 BUFFER_BODY(F_BufferSave) {
@@ -405,8 +406,7 @@ BUFFER_BODY(F_BufferCopyFromVertexBuffer) {
     Error_Report("buffer_copy_from_vertex_buffer: Specified start vertex out of range.", false);
     return;
   }
-  IBuffer* const destination =
-      LookUp(args, 3, "buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index");
+  IBuffer* const destination = LookUp(args, 3, "buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index");
   if (!destination) return;
   count = std::min(count, vertices.vertexCount - first);
   const int64_t total = int64_t(vertices.vertexCount) * vertices.vertexSize;
@@ -423,7 +423,8 @@ struct Registration {
   int argc;
 };
 
-#define REGISTER(name, body, argc) {name, Function_Padded<body, argc>, argc}
+#define REGISTER(name, body, argc) \
+  { name, Function_Padded<body, argc>, argc }
 
 const Registration kRegistrations[] = {
     REGISTER("buffer_create", F_BufferCreate, 3),

@@ -45,20 +45,19 @@ uint64_t Buffer_GetSerial(int32_t index);
 
 // One file of an asynchronous request.
 struct AsyncSaveLoadFile {
-  int32_t buffer = -1;          // load: the buffer to fill
-  uint64_t bufferSerial = 0;    // load: that buffer, as it was when the call was made
-  std::string fileName;         // as the script gave it
-  std::vector<uint8_t> saved;   // save: the bytes, copied when the call was made
-  int32_t size = 0;             // save: bytes copied; load: bytes to take (negative: the file)
-  int32_t offset = 0;           // save: where they came from; load: where they go
+  int32_t buffer = -1;         // load: the buffer to fill
+  uint64_t bufferSerial = 0;   // load: that buffer, as it was when the call was made
+  std::string fileName;        // as the script gave it
+  std::vector<uint8_t> saved;  // save: the bytes, copied when the call was made
+  int32_t size = 0;            // save: bytes copied; load: bytes to take (negative: the file)
+  int32_t offset = 0;          // save: where they came from; load: where they go
 };
 
 // Starts a request over the files (newest first; the pending lists are emptied): a load checks
 // where each file lies ("LOAD: checking file %s\n", "LOAD: numFiles %d, numBundleFiles %d\n")
 // and refuses a group that mixes files of the program's folder with others (fatal, -1). The
 // request is linked at the head of the asynchronous list; its id is the result.
-int32_t AsyncSaveLoad_Start(bool saving, std::vector<AsyncSaveLoadFile> files, const char* groupName,
-                            bool fromGroup);
+int32_t AsyncSaveLoad_Start(bool saving, std::vector<AsyncSaveLoadFile> files, const char* groupName, bool fromGroup);
 // The request's per-step function: writes or reads all its files at its first call and
 // completes it (status 7); the pass then raises event 72.
 void AsyncSaveLoad_Process(HTTP_REQ_CONTEXT* request);

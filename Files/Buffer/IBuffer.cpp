@@ -8,8 +8,8 @@
 
 #include "Platform/MemoryManager.h"
 
-const char* const g_BufferTypeNames[BUFFER_TYPE_COUNT] = {"buffer_fixed", "buffer_grow", "buffer_wrap",
-                                                          "buffer_fast", "buffer_vbuffer"};
+const char* const g_BufferTypeNames[BUFFER_TYPE_COUNT] = {"buffer_fixed", "buffer_grow", "buffer_wrap", "buffer_fast",
+                                                          "buffer_vbuffer"};
 static_assert(sizeof(g_BufferTypeNames) / sizeof(g_BufferTypeNames[0]) == BUFFER_TYPE_COUNT);
 
 int Buffer_SizeOfType(int dataType) {
@@ -288,7 +288,8 @@ void IBuffer::MarkWritten(int64_t end) { ApplyUsedSize(end); }
 
 void IBuffer::AlignPosition() {
   const int64_t alignment = m_alignment;
-  int64_t position = ((static_cast<int64_t>(m_position) + m_wrapPhase + alignment - 1) & ~(alignment - 1)) - m_wrapPhase;
+  int64_t position =
+      ((static_cast<int64_t>(m_position) + m_wrapPhase + alignment - 1) & ~(alignment - 1)) - m_wrapPhase;
   if (m_type == BUFFER_WRAP && m_size > 0 && position >= m_size) {
     position = WrapForward(position, m_size, alignment, &m_wrapPhase);
   }

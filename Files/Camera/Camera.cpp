@@ -115,8 +115,10 @@ void CCamera::BuildPerspectiveView(float cx, float cy) {
 void CCamera::RebuildAtCentre() {
   const float cx = m_viewX + m_viewWidth / 2.0f;
   const float cy = m_viewY + m_viewHeight / 2.0f;
-  if (m_proj.m[11] != 0.0f) BuildPerspectiveView(cx, cy);
-  else BuildOrthoView(cx, cy);
+  if (m_proj.m[11] != 0.0f)
+    BuildPerspectiveView(cx, cy);
+  else
+    BuildOrthoView(cx, cy);
 }
 
 void CCamera::Update() {
@@ -131,27 +133,38 @@ void CCamera::Update() {
     const float fy = std::floor(instance->m_y);
     float x = m_viewX;
     float y = m_viewY;
-    if (2.0f * m_borderX >= m_viewWidth) x = fx - m_viewWidth / 2.0f;
-    else if (m_viewX > fx - m_borderX) x = fx - m_borderX;
-    else if (fx + m_borderX > m_viewX + m_viewWidth) x = fx + m_borderX - m_viewWidth;
-    if (2.0f * m_borderY >= m_viewHeight) y = fy - m_viewHeight / 2.0f;
-    else if (m_viewY > fy - m_borderY) y = fy - m_borderY;
-    else if (fy + m_borderY > m_viewY + m_viewHeight) y = fy + m_borderY - m_viewHeight;
+    if (2.0f * m_borderX >= m_viewWidth)
+      x = fx - m_viewWidth / 2.0f;
+    else if (m_viewX > fx - m_borderX)
+      x = fx - m_borderX;
+    else if (fx + m_borderX > m_viewX + m_viewWidth)
+      x = fx + m_borderX - m_viewWidth;
+    if (2.0f * m_borderY >= m_viewHeight)
+      y = fy - m_viewHeight / 2.0f;
+    else if (m_viewY > fy - m_borderY)
+      y = fy - m_borderY;
+    else if (fy + m_borderY > m_viewY + m_viewHeight)
+      y = fy + m_borderY - m_viewHeight;
     if (g_RunRoom != nullptr) {
       if (x < 0.0f) x = 0.0f;
-      if (x + m_viewWidth > static_cast<float>(g_RunRoom->m_width)) x = static_cast<float>(g_RunRoom->m_width) - m_viewWidth;
+      if (x + m_viewWidth > static_cast<float>(g_RunRoom->m_width))
+        x = static_cast<float>(g_RunRoom->m_width) - m_viewWidth;
       if (y < 0.0f) y = 0.0f;
       if (y + m_viewHeight > static_cast<float>(g_RunRoom->m_height)) {
         y = static_cast<float>(g_RunRoom->m_height) - m_viewHeight;
       }
     }
     if (m_speedX >= 0.0f) {
-      if (x < m_viewX - m_speedX) x = m_viewX - m_speedX;
-      else if (x > m_viewX + m_speedX) x = m_viewX + m_speedX;
+      if (x < m_viewX - m_speedX)
+        x = m_viewX - m_speedX;
+      else if (x > m_viewX + m_speedX)
+        x = m_viewX + m_speedX;
     }
     if (m_speedY >= 0.0f) {
-      if (y < m_viewY - m_speedY) y = m_viewY - m_speedY;
-      else if (y > m_viewY + m_speedY) y = m_viewY + m_speedY;
+      if (y < m_viewY - m_speedY)
+        y = m_viewY - m_speedY;
+      else if (y > m_viewY + m_speedY)
+        y = m_viewY + m_speedY;
     }
     m_viewX = x;
     m_viewY = y;

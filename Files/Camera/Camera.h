@@ -48,12 +48,12 @@ class CCamera {
   float m_viewY = 0.0f;
   float m_viewWidth = 0.0f;
   float m_viewHeight = 0.0f;
-  float m_speedX = 0.0f;   // most the view moves per update; negative: no limit
+  float m_speedX = 0.0f;  // most the view moves per update; negative: no limit
   float m_speedY = 0.0f;
   float m_borderX = 0.0f;  // margin the followed instance keeps from the edges
   float m_borderY = 0.0f;
-  float m_angle = 0.0f;    // degrees
-  int32_t m_target = -1;   // instance id (100000 or more) or object index; -1 none
+  float m_angle = 0.0f;   // degrees
+  int32_t m_target = -1;  // instance id (100000 or more) or object index; -1 none
   int32_t m_beginScript = -1;
   int32_t m_endScript = -1;
   int32_t m_updateScript = -1;

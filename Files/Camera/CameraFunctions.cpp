@@ -147,8 +147,10 @@ void SetMatrix(const char* name, ScriptValue& result, int argc, ScriptValue* arg
   if (!MatrixFromArray(name, args[1], &matrix)) return;
   CCamera* const camera = CameraOf(args[0]);
   if (camera == nullptr) return;
-  if (View) camera->SetViewMatrix(matrix);
-  else camera->SetProjMatrix(matrix);
+  if (View)
+    camera->SetViewMatrix(matrix);
+  else
+    camera->SetProjMatrix(matrix);
 }
 
 void F_CameraSetViewMat(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
@@ -273,12 +275,12 @@ void ViewSet(const char* variable, ScriptValue& result, CInstance* self, int arg
   Variable_SetValue(self, Variable_BuiltIn_Find(variable), ScriptValue_GetInt32(&args[0]), &args[1]);
 }
 
-#define VIEW_ACCESSORS(suffix, variable)                                                          \
+#define VIEW_ACCESSORS(suffix, variable)                                                                  \
   void F_ViewGet##suffix(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) { \
-    ViewGet(variable, result, self, argc, args);                                                  \
-  }                                                                                               \
+    ViewGet(variable, result, self, argc, args);                                                          \
+  }                                                                                                       \
   void F_ViewSet##suffix(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) { \
-    ViewSet(variable, result, self, argc, args);                                                  \
+    ViewSet(variable, result, self, argc, args);                                                          \
   }
 VIEW_ACCESSORS(Visible, "view_visible")
 VIEW_ACCESSORS(XPort, "view_xport")

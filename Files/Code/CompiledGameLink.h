@@ -16,15 +16,15 @@ struct CompiledGameReference {
 };
 
 struct CompiledGameLink {
-  const uint8_t* gameData;                   // the linked data file ("FORM" first), or null
-  int32_t gameDataSize;                      // bytes
-  int32_t globalSlotCount;                   // variable slots of the global object the code uses
-  int32_t instanceSlotCount;                 // variable slots of every instance
-  int32_t functionCount;                     // entries of functions
-  CompiledGameReference** variableRefs;      // null-terminated
-  CompiledGameReference** builtinRefs;       // null-terminated
-  const CompiledFunctionEntry* functions;    // indexed by code index
-  TraceFrame** traceHead;                    // the game's trace chain head
+  const uint8_t* gameData;                 // the linked data file ("FORM" first), or null
+  int32_t gameDataSize;                    // bytes
+  int32_t globalSlotCount;                 // variable slots of the global object the code uses
+  int32_t instanceSlotCount;               // variable slots of every instance
+  int32_t functionCount;                   // entries of functions
+  CompiledGameReference** variableRefs;    // null-terminated
+  CompiledGameReference** builtinRefs;     // null-terminated
+  const CompiledFunctionEntry* functions;  // indexed by code index
+  TraceFrame** traceHead;                  // the game's trace chain head
 };
 
 // Filled by the compiled game; absent from the plain runner.

@@ -65,8 +65,7 @@ int64_t RealToInt64(double real) {
 int Code_Function_Add(const char* name, BuiltinFunctionBody function, int argc) {
   if (g_count == g_capacity) {
     g_capacity += kTableGrowth;
-    MemoryManager::Resize(&g_table, static_cast<int64_t>(g_capacity) * sizeof(BuiltinFunction), __FILE__,
-                          __LINE__);
+    MemoryManager::Resize(&g_table, static_cast<int64_t>(g_capacity) * sizeof(BuiltinFunction), __FILE__, __LINE__);
   }
   BuiltinFunction& record = g_table[g_count];
   std::memset(record.name, 0, sizeof record.name);

@@ -28,8 +28,8 @@ class IBuffer;
 struct InstanceLink {
   InstanceLink* next;
   InstanceLink* previous;
-  void* owner;           // the list's head while the node is on that list, else null
-  CInstance* instance;   // the instance that carries the node (null in a sentinel head)
+  void* owner;          // the list's head while the node is on that list, else null
+  CInstance* instance;  // the instance that carries the node (null in a sentinel head)
 
   void Reset() {
     next = this;
@@ -259,12 +259,12 @@ class CInstance : public QXObjectBase {
   float m_timelineSpeed = 1.0f;
 
   int32_t m_mouseOverState = kMouseNotOver;
-  int32_t m_layer = -1;                 // layer id (version-2 rooms)
-  int32_t m_collisionPassStamp = -1;    // spatial collision pass that last searched this box
+  int32_t m_layer = -1;               // layer id (version-2 rooms)
+  int32_t m_collisionPassStamp = -1;  // spatial collision pass that last searched this box
 
   // Flags.
   bool m_boxDirty = true;
-  bool m_boxPrecise = false;            // the mask's precise flag at the last box computation
+  bool m_boxPrecise = false;  // the mask's precise flag at the last box computation
   bool m_visible = true;
   bool m_solid = false;
   bool m_persistent = false;
@@ -275,7 +275,7 @@ class CInstance : public QXObjectBase {
   bool m_createDone = false;            // Create and the creation code have run
   bool m_timelineRunning = false;
   bool m_timelineLoop = false;
-  bool m_outsideRoom = false;           // the Outside Room event runs once per exit
+  bool m_outsideRoom = false;  // the Outside Room event runs once per exit
   bool m_onLayer = false;
 
   // Intrusive list nodes.

@@ -24,11 +24,11 @@ constexpr int32_t kFirstInstanceId = 100000;
 // Where ObjectInstances looks besides the object's own list of its and its descendants'
 // instances, in this order after that list:
 enum ObjectInstanceSources : uint32_t {
-  kFromChangedOwn = 1,         // PendingChangeTable, instances whose own object is the object
-  kFromChangedFamily = 2,      // PendingChangeTable, the object or one of its ancestors
-  kFromActivatedOwn = 4,       // PendingActivationTable, own object
-  kFromActivatedFamily = 8,    // PendingActivationTable, object or ancestor
-  kCollectOnce = 16,           // an instance met again moves to the end instead of repeating
+  kFromChangedOwn = 1,       // PendingChangeTable, instances whose own object is the object
+  kFromChangedFamily = 2,    // PendingChangeTable, the object or one of its ancestors
+  kFromActivatedOwn = 4,     // PendingActivationTable, own object
+  kFromActivatedFamily = 8,  // PendingActivationTable, object or ancestor
+  kCollectOnce = 16,         // an instance met again moves to the end instead of repeating
 };
 
 class IInstanceWorld {

@@ -61,9 +61,7 @@ uint32_t Random_Next() {
   return state[i];
 }
 
-double Random_Real(double x) {
-  return x * (static_cast<double>(Random_Next()) / 4294967296.0);
-}
+double Random_Real(double x) { return x * (static_cast<double>(Random_Next()) / 4294967296.0); }
 
 uint32_t Random_Int(int32_t n) {
   const uint32_t next = Random_Next();

@@ -21,9 +21,7 @@ int s_newObjectSlotCount = 0;
 
 constexpr uintptr_t kCellAlignment = 16;
 
-bool IsGlobalObject(const QXObjectBase* object) {
-  return object != nullptr && object == Variable_GlobalObject();
-}
+bool IsGlobalObject(const QXObjectBase* object) { return object != nullptr && object == Variable_GlobalObject(); }
 
 }  // namespace
 
@@ -200,8 +198,8 @@ QXObjectBase* QXObjectBase::Acquire(int slotCount, uint32_t defaultSlotKind, boo
       // array: GetSlot indexes whatever array the object has.
       if (object->m_slots != nullptr) {
         const int32_t oldCapacity = object->m_slotCapacity;
-        MemoryManager::Resize(&object->m_slots, static_cast<int64_t>(sizeof(ScriptValue)) * slotCount,
-                              __FILE__, __LINE__);
+        MemoryManager::Resize(&object->m_slots, static_cast<int64_t>(sizeof(ScriptValue)) * slotCount, __FILE__,
+                              __LINE__);
         for (int32_t i = oldCapacity; i < slotCount; ++i) object->m_slots[i].kind = VALUE_UNDEFINED;
       }
       object->m_slotCapacity = slotCount;

@@ -114,17 +114,17 @@ class QXObjectBase : public CInstanceBase {
   // Allocates a slot array of `capacity` values, each of kind `kind` with payload 0.
   static ScriptValue* NewSlotArray(int32_t capacity, uint32_t kind);
 
-  ScriptValue* m_slots = nullptr;          // capacity values, or null when slots are mapped
-  QXObjectBase* m_nextFree = nullptr;      // next object on the free list while recycled
-  QXObjectBase* m_outer = nullptr;         // next object of the scope chain
+  ScriptValue* m_slots = nullptr;      // capacity values, or null when slots are mapped
+  QXObjectBase* m_nextFree = nullptr;  // next object on the free list while recycled
+  QXObjectBase* m_outer = nullptr;     // next object of the scope chain
   int32_t m_slotCount = 0;
-  int32_t m_slotCapacity = 0;              // values the slot array holds; only grows
-  CVariableList* m_properties = nullptr;   // name-keyed properties (object-model mode)
-  uint32_t m_passStamp = 0;                // last collector pass that marked the object
-  int32_t m_registryIndex = -1;            // index in GCObjectTable, -1 while not registered
+  int32_t m_slotCapacity = 0;             // values the slot array holds; only grows
+  CVariableList* m_properties = nullptr;  // name-keyed properties (object-model mode)
+  uint32_t m_passStamp = 0;               // last collector pass that marked the object
+  int32_t m_registryIndex = -1;           // index in GCObjectTable, -1 while not registered
   int32_t m_kind = OBJECT_PLAIN;
   uint32_t m_defaultSlotKind = VALUE_UNSET;  // kind word of slots made later
-  uint32_t m_reserved2 = 0;                // cleared when the slot map is made
+  uint32_t m_reserved2 = 0;                  // cleared when the slot map is made
   SlotMap* m_slotMap = nullptr;
 
  private:

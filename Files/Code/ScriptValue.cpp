@@ -582,9 +582,12 @@ ScriptValue* CompoundAssign(CompoundOp op, ScriptValue* result, const ScriptValu
       const int32_t r = ScriptValue_GetInt32(right);
       if (divide) {
         // Division by 0 gives 0; INT32_MIN / -1 wraps to INT32_MIN. Neither may fault.
-        if (r == 0) temporary.i32 = 0;
-        else if (r == -1) temporary.i32 = static_cast<int32_t>(0u - static_cast<uint32_t>(temporary.i32));
-        else temporary.i32 /= r;
+        if (r == 0)
+          temporary.i32 = 0;
+        else if (r == -1)
+          temporary.i32 = static_cast<int32_t>(0u - static_cast<uint32_t>(temporary.i32));
+        else
+          temporary.i32 /= r;
       } else {
         temporary.i32 = static_cast<int32_t>(static_cast<uint32_t>(temporary.i32) * static_cast<uint32_t>(r));
       }
@@ -593,9 +596,12 @@ ScriptValue* CompoundAssign(CompoundOp op, ScriptValue* result, const ScriptValu
     case VALUE_INT64: {
       const int64_t r = ScriptValue_GetInt64(right);
       if (divide) {
-        if (r == 0) temporary.i64 = 0;
-        else if (r == -1) temporary.i64 = static_cast<int64_t>(0ull - static_cast<uint64_t>(temporary.i64));
-        else temporary.i64 /= r;
+        if (r == 0)
+          temporary.i64 = 0;
+        else if (r == -1)
+          temporary.i64 = static_cast<int64_t>(0ull - static_cast<uint64_t>(temporary.i64));
+        else
+          temporary.i64 /= r;
       } else {
         temporary.i64 = static_cast<int64_t>(static_cast<uint64_t>(temporary.i64) * static_cast<uint64_t>(r));
       }

@@ -140,7 +140,8 @@ std::vector<CInstance*> CollectRoom() {
 }
 
 std::vector<CInstance*> CollectObject(int32_t objectIndex, uint32_t sources) {
-  std::vector<CInstance*> list(static_cast<size_t>(std::max(CoreWorld().ObjectInstances(objectIndex, sources, nullptr, 0), 0)));
+  std::vector<CInstance*> list(
+      static_cast<size_t>(std::max(CoreWorld().ObjectInstances(objectIndex, sources, nullptr, 0), 0)));
   const int written = CoreWorld().ObjectInstances(objectIndex, sources, list.data(), static_cast<int>(list.size()));
   list.resize(static_cast<size_t>(std::min(std::max(written, 0), static_cast<int>(list.size()))));
   return list;

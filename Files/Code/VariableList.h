@@ -16,7 +16,7 @@ struct CVariableNode {
                           // free: the next free node
   ScriptValue key;        // a string (name keys) or an int32 (id keys, kind 7)
   ScriptValue value;
-  uint32_t hash;          // names: CRC-32; values: ScriptValue_GetHash; ids: the id
+  uint32_t hash;  // names: CRC-32; values: ScriptValue_GetHash; ids: the id
 };
 
 class CVariableList {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-
 bool g_DebugAttached = false;
 
 namespace {

@@ -13,8 +13,8 @@
 #include "Files/Extension/ExternalCall.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Resource/RecordReader.h"
-#include "Files/Runner/GameChunk.h"
 #include "Files/Runner/Error.h"
+#include "Files/Runner/GameChunk.h"
 #include "Files/Script/Script.h"
 
 namespace {
@@ -100,7 +100,8 @@ void DefineLibraryFunction(const char* folder, const CExtensionFile& file, const
   const int resultKind = function.GetReturnType() == EXTENSION_STRING ? EXTERNAL_STRING : EXTERNAL_REAL;
   const int callType = function.GetConvention() == kConventionCallTypeZero ? 0 : 1;
   const size_t id = static_cast<size_t>(function.GetId());
-  g_externalIndices[id] = DLL_Define(path, function.GetExternalName(), callType, function.GetArgCount(), kinds, resultKind);
+  g_externalIndices[id] =
+      DLL_Define(path, function.GetExternalName(), callType, function.GetArgCount(), kinds, resultKind);
   g_callKinds[id] = kExtensionCallExternal;
 }
 

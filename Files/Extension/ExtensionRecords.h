@@ -16,7 +16,7 @@ constexpr int kExtensionMaxArgTypes = 16;
 
 // Extension file kinds.
 enum ExtensionFileKind : int32_t {
-  EXTENSION_FILE_LIBRARY = 1,  // a shared library: its functions are external calls
+  EXTENSION_FILE_LIBRARY = 1,     // a shared library: its functions are external calls
   EXTENSION_FILE_NO_LIBRARY = 4,  // functions without a library: calls do nothing
 };
 

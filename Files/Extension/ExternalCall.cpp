@@ -200,8 +200,10 @@ ScriptValue* DLL_Invoke(int index, int argc, const ScriptValue* args, ScriptValu
   for (int i = 0; i < argc; ++i) {
     const ScriptValue& arg = args[i];
     std::memcpy(&m.reals[i], &arg.real, sizeof(double));
-    if (arg.Kind() == VALUE_STRING) m.texts[i] = ScriptValue_GetStringText(&arg);
-    else if (arg.Kind() == VALUE_PTR) m.texts[i] = static_cast<const char*>(arg.ptr);
+    if (arg.Kind() == VALUE_STRING)
+      m.texts[i] = ScriptValue_GetStringText(&arg);
+    else if (arg.Kind() == VALUE_PTR)
+      m.texts[i] = static_cast<const char*>(arg.ptr);
   }
   if (g_callsDisabled) return result;
 
@@ -232,7 +234,8 @@ bool DLL_CallsDisabled() { return g_callsDisabled; }
 int DLL_Count() { return static_cast<int>(g_functions.size()); }
 
 bool DLL_IsDecorated(int index) {
-  return index >= 0 && static_cast<size_t>(index) < g_functions.size() && g_functions[static_cast<size_t>(index)]->decorated;
+  return index >= 0 && static_cast<size_t>(index) < g_functions.size() &&
+         g_functions[static_cast<size_t>(index)]->decorated;
 }
 
 void DLL_FreeAll() { g_functions.clear(); }

@@ -137,9 +137,10 @@ bool CFontOZ::LoadFromChunk(CRecordReader& reader, int64_t at) {
     const uint32_t glyphAt = reader.U32(at + kRecordHeaderBytes + 4 * int64_t{i});
     if (!reader.Has(glyphAt, sizeof(FontGlyph), "a font glyph")) return false;
     const auto* const glyph = reinterpret_cast<const FontGlyph*>(reader.Chunk().Data() + glyphAt);
-    if (!OnTwoByteBoundary(glyph)) return reader.Fail("the font glyph at offset %u is not on a 2-byte boundary", glyphAt);
-    if (glyph->kerningCount < 0 ||
-        !reader.Has(int64_t{glyphAt} + sizeof(FontGlyph), kKerningPairBytes * glyph->kerningCount, "a glyph's kerning")) {
+    if (!OnTwoByteBoundary(glyph))
+      return reader.Fail("the font glyph at offset %u is not on a 2-byte boundary", glyphAt);
+    if (glyph->kerningCount < 0 || !reader.Has(int64_t{glyphAt} + sizeof(FontGlyph),
+                                               kKerningPairBytes * glyph->kerningCount, "a glyph's kerning")) {
       return reader.Fail("the font glyph at offset %u has %d kerning pairs", glyphAt, glyph->kerningCount);
     }
     m_glyphs.push_back(glyph);
@@ -154,8 +155,8 @@ void CFontOZ::CreateTexture() {
   FreeTexture();
   const char* const name = Name();
   if (sprite != -1 || !name || !*name || alphaMap.empty()) return;
-  textureId = GR_Texture_CreateFromAlpha(textureWidth, textureHeight, alphaMap.data(),
-                                         static_cast<int64_t>(alphaMap.size()));
+  textureId =
+      GR_Texture_CreateFromAlpha(textureWidth, textureHeight, alphaMap.data(), static_cast<int64_t>(alphaMap.size()));
 }
 
 void CFontOZ::FreeTexture() {
@@ -170,8 +171,10 @@ const FontGlyph* CFontOZ::GetGlyph(uint16_t character) const {
     const int32_t middle = low + (high - low) / 2;
     const uint16_t found = m_glyphs[static_cast<size_t>(middle)]->character;
     if (found == character) return m_glyphs[static_cast<size_t>(middle)];
-    if (found < character) low = middle + 1;
-    else high = middle - 1;
+    if (found < character)
+      low = middle + 1;
+    else
+      high = middle - 1;
   }
   return character == kFontMissingGlyph ? nullptr : GetGlyph(kFontMissingGlyph);
 }

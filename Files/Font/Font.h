@@ -24,8 +24,8 @@ struct FontGlyph {
   int16_t x, y;        // top-left in the glyph image, from the page entry's source origin
   int16_t width;       // image size; a sprite font keeps the frame index here
   int16_t height;
-  int16_t shift;       // advance to the next character
-  int16_t offset;      // pen position to the image's left edge
+  int16_t shift;   // advance to the next character
+  int16_t offset;  // pen position to the image's left edge
   int16_t kerningCount;
 };
 static_assert(sizeof(FontGlyph) == 16 && alignof(FontGlyph) == 2, "the record layout of the game data");

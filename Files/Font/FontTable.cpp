@@ -75,10 +75,9 @@ bool Font_Load(const CGameChunk& chunk) {
                       count);
   }
   g_characterTable = chunk.Payload() + chunk.Length() - kFontCharacterTableBytes;
-  return Resource_LoadRecordList(chunk, g_fonts, RecordName::Copied, [](CFontOZ& font, CRecordReader& reader,
-                                                                         uint32_t at) {
-    return font.LoadFromChunk(reader, at);
-  });
+  return Resource_LoadRecordList(
+      chunk, g_fonts, RecordName::Copied,
+      [](CFontOZ& font, CRecordReader& reader, uint32_t at) { return font.LoadFromChunk(reader, at); });
 }
 
 void Font_InitTextures() {

@@ -267,7 +267,8 @@ DS_BODY(F_DsListFindIndex) {
 }
 
 DS_BODY(F_DsListFindValue) {
-  if (const CDS_List* const list = Check(g_DsListTable, Int(args, 0))) CopyOut(result, list->GetItem(Int(args, 1)), true);
+  if (const CDS_List* const list = Check(g_DsListTable, Int(args, 0)))
+    CopyOut(result, list->GetItem(Int(args, 1)), true);
 }
 
 void MarkListElement(ScriptValue& result, ScriptValue* args, uint32_t mark) {
@@ -768,7 +769,8 @@ DS_BODY(F_DsGridRead) {
 }
 
 DS_BODY(F_DsGridSort) {
-  if (CDS_Grid* const grid = Check(g_DsGridTable, Int(args, 0))) grid->Sort(Int(args, 1), Arg_GetBool(args, 2) ? 1 : -1);
+  if (CDS_Grid* const grid = Check(g_DsGridTable, Int(args, 0)))
+    grid->Sort(Int(args, 1), Arg_GetBool(args, 2) ? 1 : -1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -783,7 +785,8 @@ struct DsBuiltin {
 // Arguments a body reads by position: the registered count, at least the handle for "any".
 constexpr int Needed(int argc) { return argc < 0 ? 1 : argc; }
 
-#define DS_ENTRY(name, body, argc) {name, Function_Padded<body, Needed(argc)>, argc}
+#define DS_ENTRY(name, body, argc) \
+  { name, Function_Padded<body, Needed(argc)>, argc }
 
 constexpr DsBuiltin kDsBuiltins[] = {
     DS_ENTRY("ds_set_precision", F_DsSetPrecision, 1),
@@ -973,8 +976,10 @@ void InitDSFunctions() {
 
 void DS_SetGridAccessors(bool checked) {
   g_DsRuntimeChecks = checked;
-  Code_Function_Replace("ds_grid_set", checked ? Function_Padded<F_DsGridSet, 4> : Function_Padded<F_DsGridSetUnchecked, 4>);
-  Code_Function_Replace("ds_grid_get", checked ? Function_Padded<F_DsGridGet, 3> : Function_Padded<F_DsGridGetUnchecked, 3>);
+  Code_Function_Replace("ds_grid_set",
+                        checked ? Function_Padded<F_DsGridSet, 4> : Function_Padded<F_DsGridSetUnchecked, 4>);
+  Code_Function_Replace("ds_grid_get",
+                        checked ? Function_Padded<F_DsGridGet, 3> : Function_Padded<F_DsGridGetUnchecked, 3>);
 }
 
 int32_t DsMap_Create() { return StoreNew(g_DsMapTable, new CDS_Map()); }

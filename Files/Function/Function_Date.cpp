@@ -26,9 +26,7 @@ bool g_useUTC = false;
 
 constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-int64_t DaysInMonth(int64_t year, int month0) {
-  return month0 == 1 && Date_IsLeapYear(year) ? 29 : kMonthDays[month0];
-}
+int64_t DaysInMonth(int64_t year, int month0) { return month0 == 1 && Date_IsLeapYear(year) ? 29 : kMonthDays[month0]; }
 
 // Breaks a date down in UTC or local time. Fails for dates before 1970-01-01 00:00:00 UTC (the
 // built-ins then give their fallbacks) and for dates the calendar routines cannot represent.
@@ -49,8 +47,7 @@ int64_t Compose(std::tm fields, bool utc) {
 // Field arithmetic in 64 bits: a sum outside int cannot be composed.
 bool FitsInt(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
 
-std::tm FieldsOf(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second,
-                 bool* fits) {
+std::tm FieldsOf(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second, bool* fits) {
   std::tm fields{};
   const int64_t values[6] = {year - 1900, month - 1, day, hour, minute, second};
   *fits = true;
@@ -114,7 +111,8 @@ DATE_BODY(F_DateCreateDate) {
 // seconds so that it carries no rounding of a day number.
 DATE_BODY(F_DateCreateTime) {
   bool fits;
-  const std::tm fields = FieldsOf(1970, 1, 1, IntArg(argc, args, 0), IntArg(argc, args, 1), IntArg(argc, args, 2), &fits);
+  const std::tm fields =
+      FieldsOf(1970, 1, 1, IntArg(argc, args, 0), IntArg(argc, args, 1), IntArg(argc, args, 2), &fits);
   const int64_t seconds = fits ? Compose(fields, g_useUTC) : -1;
   const int64_t secondOfDay = (seconds % 86400 + 86400) % 86400;
   SetReal(result, (double(secondOfDay) + 0.5) / kSecondsPerDay);
@@ -148,12 +146,24 @@ double Increment(double date, DateField field, int64_t amount) {
   int64_t year = fields.tm_year + int64_t(1900), month = fields.tm_mon + int64_t(1), day = fields.tm_mday,
           hour = fields.tm_hour, minute = fields.tm_min, second = fields.tm_sec;
   switch (field) {
-    case DateField::Year: year += amount; break;
-    case DateField::Month: month += amount; break;
-    case DateField::Day: day += amount; break;
-    case DateField::Hour: hour += amount; break;
-    case DateField::Minute: minute += amount; break;
-    case DateField::Second: second += amount; break;
+    case DateField::Year:
+      year += amount;
+      break;
+    case DateField::Month:
+      month += amount;
+      break;
+    case DateField::Day:
+      day += amount;
+      break;
+    case DateField::Hour:
+      hour += amount;
+      break;
+    case DateField::Minute:
+      minute += amount;
+      break;
+    case DateField::Second:
+      second += amount;
+      break;
   }
   bool fits;
   const std::tm composed = FieldsOf(year, month, day, hour, minute, second, &fits);
@@ -162,12 +172,20 @@ double Increment(double date, DateField field, int64_t amount) {
 }
 
 DATE_BODY(F_DateIncYear) { SetReal(result, Increment(RealArg(argc, args, 0), DateField::Year, IntArg(argc, args, 1))); }
-DATE_BODY(F_DateIncMonth) { SetReal(result, Increment(RealArg(argc, args, 0), DateField::Month, IntArg(argc, args, 1))); }
-DATE_BODY(F_DateIncWeek) { SetReal(result, Increment(RealArg(argc, args, 0), DateField::Day, 7 * IntArg(argc, args, 1))); }
+DATE_BODY(F_DateIncMonth) {
+  SetReal(result, Increment(RealArg(argc, args, 0), DateField::Month, IntArg(argc, args, 1)));
+}
+DATE_BODY(F_DateIncWeek) {
+  SetReal(result, Increment(RealArg(argc, args, 0), DateField::Day, 7 * IntArg(argc, args, 1)));
+}
 DATE_BODY(F_DateIncDay) { SetReal(result, Increment(RealArg(argc, args, 0), DateField::Day, IntArg(argc, args, 1))); }
 DATE_BODY(F_DateIncHour) { SetReal(result, Increment(RealArg(argc, args, 0), DateField::Hour, IntArg(argc, args, 1))); }
-DATE_BODY(F_DateIncMinute) { SetReal(result, Increment(RealArg(argc, args, 0), DateField::Minute, IntArg(argc, args, 1))); }
-DATE_BODY(F_DateIncSecond) { SetReal(result, Increment(RealArg(argc, args, 0), DateField::Second, IntArg(argc, args, 1))); }
+DATE_BODY(F_DateIncMinute) {
+  SetReal(result, Increment(RealArg(argc, args, 0), DateField::Minute, IntArg(argc, args, 1)));
+}
+DATE_BODY(F_DateIncSecond) {
+  SetReal(result, Increment(RealArg(argc, args, 0), DateField::Second, IntArg(argc, args, 1)));
+}
 
 // Field readers: the breakdown in the zone of the setting, or the fallback when it fails.
 template <typename Read>
@@ -176,14 +194,30 @@ void ReadField(ScriptValue& result, int argc, ScriptValue* args, double fallback
   SetReal(result, Breakdown(RealArg(argc, args, 0), g_useUTC, &fields) ? double(read(fields)) : fallback);
 }
 
-DATE_BODY(F_DateGetYear) { ReadField(result, argc, args, -1, [](const std::tm& f) { return f.tm_year + int64_t(1900); }); }
-DATE_BODY(F_DateGetMonth) { ReadField(result, argc, args, -1, [](const std::tm& f) { return f.tm_mon + 1; }); }
-DATE_BODY(F_DateGetWeek) { ReadField(result, argc, args, -1, [](const std::tm& f) { return f.tm_yday / 7; }); }
-DATE_BODY(F_DateGetDay) { ReadField(result, argc, args, -1, [](const std::tm& f) { return f.tm_mday; }); }
-DATE_BODY(F_DateGetHour) { ReadField(result, argc, args, -1, [](const std::tm& f) { return f.tm_hour; }); }
-DATE_BODY(F_DateGetMinute) { ReadField(result, argc, args, -1, [](const std::tm& f) { return f.tm_min; }); }
-DATE_BODY(F_DateGetSecond) { ReadField(result, argc, args, -1, [](const std::tm& f) { return f.tm_sec; }); }
-DATE_BODY(F_DateGetWeekday) { ReadField(result, argc, args, -1, [](const std::tm& f) { return f.tm_wday; }); }
+DATE_BODY(F_DateGetYear) {
+  ReadField(result, argc, args, -1, [](const std::tm& f) { return f.tm_year + int64_t(1900); });
+}
+DATE_BODY(F_DateGetMonth) {
+  ReadField(result, argc, args, -1, [](const std::tm& f) { return f.tm_mon + 1; });
+}
+DATE_BODY(F_DateGetWeek) {
+  ReadField(result, argc, args, -1, [](const std::tm& f) { return f.tm_yday / 7; });
+}
+DATE_BODY(F_DateGetDay) {
+  ReadField(result, argc, args, -1, [](const std::tm& f) { return f.tm_mday; });
+}
+DATE_BODY(F_DateGetHour) {
+  ReadField(result, argc, args, -1, [](const std::tm& f) { return f.tm_hour; });
+}
+DATE_BODY(F_DateGetMinute) {
+  ReadField(result, argc, args, -1, [](const std::tm& f) { return f.tm_min; });
+}
+DATE_BODY(F_DateGetSecond) {
+  ReadField(result, argc, args, -1, [](const std::tm& f) { return f.tm_sec; });
+}
+DATE_BODY(F_DateGetWeekday) {
+  ReadField(result, argc, args, -1, [](const std::tm& f) { return f.tm_wday; });
+}
 
 int64_t SecondsOfYear(const std::tm& f, int dayOffset) {
   return Date_SecondsOfYear(f.tm_year + int64_t(1900), f.tm_mon + 1, f.tm_mday + dayOffset, f.tm_hour, f.tm_min,
@@ -191,10 +225,18 @@ int64_t SecondsOfYear(const std::tm& f, int dayOffset) {
 }
 
 // The day of the year is counted from 1; hours, minutes and seconds from 1 January 00:00:00.
-DATE_BODY(F_DateGetDayOfYear) { ReadField(result, argc, args, 0, [](const std::tm& f) { return SecondsOfYear(f, 1) / 86400; }); }
-DATE_BODY(F_DateGetHourOfYear) { ReadField(result, argc, args, 0, [](const std::tm& f) { return SecondsOfYear(f, 0) / 3600; }); }
-DATE_BODY(F_DateGetMinuteOfYear) { ReadField(result, argc, args, 0, [](const std::tm& f) { return SecondsOfYear(f, 0) / 60; }); }
-DATE_BODY(F_DateGetSecondOfYear) { ReadField(result, argc, args, 0, [](const std::tm& f) { return SecondsOfYear(f, 0); }); }
+DATE_BODY(F_DateGetDayOfYear) {
+  ReadField(result, argc, args, 0, [](const std::tm& f) { return SecondsOfYear(f, 1) / 86400; });
+}
+DATE_BODY(F_DateGetHourOfYear) {
+  ReadField(result, argc, args, 0, [](const std::tm& f) { return SecondsOfYear(f, 0) / 3600; });
+}
+DATE_BODY(F_DateGetMinuteOfYear) {
+  ReadField(result, argc, args, 0, [](const std::tm& f) { return SecondsOfYear(f, 0) / 60; });
+}
+DATE_BODY(F_DateGetSecondOfYear) {
+  ReadField(result, argc, args, 0, [](const std::tm& f) { return SecondsOfYear(f, 0); });
+}
 
 double Span(int argc, ScriptValue* args) { return std::fabs(RealArg(argc, args, 0) - RealArg(argc, args, 1)); }
 
@@ -212,9 +254,7 @@ DATE_BODY(F_DateCompareDateTime) { SetReal(result, Sign(RealArg(argc, args, 0), 
 DATE_BODY(F_DateCompareDate) {
   SetReal(result, Sign(TruncToInt32(RealArg(argc, args, 0)), TruncToInt32(RealArg(argc, args, 1))));
 }
-DATE_BODY(F_DateCompareTime) {
-  SetReal(result, Sign(TimeOf(RealArg(argc, args, 0)), TimeOf(RealArg(argc, args, 1))));
-}
+DATE_BODY(F_DateCompareTime) { SetReal(result, Sign(TimeOf(RealArg(argc, args, 0)), TimeOf(RealArg(argc, args, 1)))); }
 DATE_BODY(F_DateDateOf) { SetReal(result, TruncToInt32(RealArg(argc, args, 0))); }
 DATE_BODY(F_DateTimeOf) { SetReal(result, TimeOf(RealArg(argc, args, 0))); }
 
@@ -245,7 +285,8 @@ DATE_BODY(F_DateDaysInMonth) {
   ReadField(result, argc, args, 0, [](const std::tm& f) { return DaysInMonth(f.tm_year + int64_t(1900), f.tm_mon); });
 }
 DATE_BODY(F_DateDaysInYear) {
-  ReadField(result, argc, args, 365, [](const std::tm& f) { return Date_IsLeapYear(f.tm_year + int64_t(1900)) ? 366 : 365; });
+  ReadField(result, argc, args, 365,
+            [](const std::tm& f) { return Date_IsLeapYear(f.tm_year + int64_t(1900)) ? 366 : 365; });
 }
 DATE_BODY(F_DateLeapYear) {
   ReadField(result, argc, args, 0, [](const std::tm& f) { return Date_IsLeapYear(f.tm_year + int64_t(1900)) ? 1 : 0; });

@@ -484,11 +484,13 @@ std::string ReadOlderLine(LoadSaveFile* file, bool keepLineEnd) {
 }
 
 void F_FileReadString(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
-  if (LoadSaveFile* file = Older(TEXT_READING, "File not opened for reading.")) SetText(result, ReadOlderLine(file, false));
+  if (LoadSaveFile* file = Older(TEXT_READING, "File not opened for reading."))
+    SetText(result, ReadOlderLine(file, false));
 }
 
 void F_FileReadln(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
-  if (LoadSaveFile* file = Older(TEXT_READING, "File not opened for reading.")) SetText(result, ReadOlderLine(file, true));
+  if (LoadSaveFile* file = Older(TEXT_READING, "File not opened for reading."))
+    SetText(result, ReadOlderLine(file, true));
 }
 
 void F_FileReadReal(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
@@ -562,7 +564,8 @@ void F_FileCopy(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptVal
 
 void F_DirectoryExists(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
   const char* name = Text(argc, args, 0);
-  const bool exists = name && (Directory_Exists(ResolveWrite(name).c_str()) || Directory_Exists(ResolveRead(name).c_str()));
+  const bool exists =
+      name && (Directory_Exists(ResolveWrite(name).c_str()) || Directory_Exists(ResolveRead(name).c_str()));
   SetReal(result, exists ? 1 : 0);
 }
 

@@ -14,7 +14,6 @@
 #include "Files/Run/Timing.h"
 #include "Files/Runner/Error.h"
 
-
 namespace {
 
 constexpr float kPiFloat = static_cast<float>(kMathPi);
@@ -433,9 +432,7 @@ int PickIndex(int count, double (*realOf)(int, const void*), const void* source)
 }
 
 double ArgReal(int i, const void* args) { return Arg_GetReal(static_cast<const ScriptValue*>(args), i); }
-double PointedReal(int i, const void* values) {
-  return Arg_GetReal(static_cast<ScriptValue* const*>(values)[i], 0);
-}
+double PointedReal(int i, const void* values) { return Arg_GetReal(static_cast<ScriptValue* const*>(values)[i], 0); }
 
 template <bool Larger>
 void F_MinMax(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
@@ -527,7 +524,9 @@ void F_MathSetEpsilon(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValu
   g_MathEpsilon = epsilon == 0.0 ? kSmallestEpsilon : epsilon;
 }
 
-void F_MathGetEpsilon(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) { SetReal(result, g_MathEpsilon); }
+void F_MathGetEpsilon(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SetReal(result, g_MathEpsilon);
+}
 
 struct Registration {
   const char* name;

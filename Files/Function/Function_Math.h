@@ -27,7 +27,7 @@ int64_t Random_Int64(int64_t m);
 // Plain entry points of compiled code; each behaves as the built-in of the same name.
 double Math_Random(double x);  // x * u, u uniform in [0, 1): one generator output
 double Math_Abs(double x);
-double Math_Sign(double x);    // 1, 0 or -1 (NaN gives -1)
+double Math_Sign(double x);  // 1, 0 or -1 (NaN gives -1)
 // Cosine of x radians in full double precision; a magnitude below 0.00001 gives 0.
 double Math_Cos(double x);
 // A counted copy of the value of smallest (largest) real among count values into result

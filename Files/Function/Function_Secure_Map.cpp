@@ -93,8 +93,8 @@ char* DsMapSecure_MachineHeader() {
       static_cast<int8_t>(machine[static_cast<size_t>(position)]) ^ (position & 1 ? kHeaderMixOdd : kHeaderMixEven);
   char inserted[16];
   std::snprintf(inserted, sizeof inserted, "%03d", mixed);
-  const std::string salted = machine.substr(0, static_cast<size_t>(position)) + inserted +
-                             machine.substr(static_cast<size_t>(position));
+  const std::string salted =
+      machine.substr(0, static_cast<size_t>(position)) + inserted + machine.substr(static_cast<size_t>(position));
   const SHA1Context first = DigestWithTerminator(salted);
   const SHA1Context second = DigestWithTerminator(inserted);
   std::string header;

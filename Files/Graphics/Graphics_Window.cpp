@@ -72,7 +72,8 @@ void Window_SetPort(int index, float portX, float portY, float portWidth, float 
   if (index < 0 || index >= kWindowPortCount) return;
   WindowPort& port = g_ports[index];
   if (!port.active) ++g_activePorts;
-  port = WindowPort{true, viewX, viewY, viewWidth, viewHeight, portX, portY, portWidth, portHeight, angle, surfaceId, cameraId};
+  port = WindowPort{true,  viewX,     viewY,      viewWidth, viewHeight, portX,
+                    portY, portWidth, portHeight, angle,     surfaceId,  cameraId};
 }
 
 void Window_ClearPort(int index) {
@@ -133,10 +134,10 @@ void Window_ViewMouse(int index, float x, float y, int32_t* roomX, int32_t* room
   if (!port.active || port.portWidth == 0.0f || port.portHeight == 0.0f) return;
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   Window_GetAppSurfaceRect(&left, &top, &right, &bottom);
-  const float px = static_cast<float>(
-      Saturate_Sub(Saturate_ToInt32(WindowToSurfaceX(left) * x), Saturate_ToInt32(port.portX)));
-  const float py = static_cast<float>(
-      Saturate_Sub(Saturate_ToInt32(WindowToSurfaceY(top) * y), Saturate_ToInt32(port.portY)));
+  const float px =
+      static_cast<float>(Saturate_Sub(Saturate_ToInt32(WindowToSurfaceX(left) * x), Saturate_ToInt32(port.portX)));
+  const float py =
+      static_cast<float>(Saturate_Sub(Saturate_ToInt32(WindowToSurfaceY(top) * y), Saturate_ToInt32(port.portY)));
   if (GameHeader_Version2Mode()) {
     const CCamera* const camera = PortCamera(port);
     if (camera == nullptr) return;

@@ -26,7 +26,7 @@ struct WindowPort {
   float portY = 0.0f;
   float portWidth = 0.0f;
   float portHeight = 0.0f;
-  float angle = 0.0f;     // degrees
+  float angle = 0.0f;      // degrees
   int32_t surfaceId = -1;  // -1: drawn to the screen
   int32_t cameraId = -1;   // version-2 rooms
 };

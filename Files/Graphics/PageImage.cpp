@@ -18,9 +18,7 @@ bool Fail(std::string* error, const std::string& reason) {
 
 bool SideOk(uint32_t side) { return side > 0 && side <= static_cast<uint32_t>(kPageImageMaxSide); }
 
-std::string SizeText(uint32_t width, uint32_t height) {
-  return std::to_string(width) + " x " + std::to_string(height);
-}
+std::string SizeText(uint32_t width, uint32_t height) { return std::to_string(width) + " x " + std::to_string(height); }
 
 uint32_t ReadU32(const uint8_t* p) {
   uint32_t value;

@@ -33,7 +33,7 @@ class CPageImageDecoder {
 
  private:
   struct Png;
-  std::unique_ptr<Png> m_png;  // set while a PNG is open
+  std::unique_ptr<Png> m_png;      // set while a PNG is open
   const uint8_t* m_raw = nullptr;  // the pixels of an open RAW block
   uint32_t m_rawKind = 0;
   int32_t m_width = 0;

@@ -37,8 +37,8 @@ struct PrimitiveQueue {
   VertexColourUV vertices[kPrimitiveQueueVertices];
   int32_t count = 0;
   int32_t kind = 0;
-  int32_t texture = -1;       // texture id, -1 none
-  bool hasPage = false;       // the texture came as a page handle: map u, v through the entry
+  int32_t texture = -1;  // texture id, -1 none
+  bool hasPage = false;  // the texture came as a page handle: map u, v through the entry
   float pageLeft = 0, pageTop = 0, pageWidth = 1, pageHeight = 1;  // the entry's rectangle, in texels
   float textureWidth = 1, textureHeight = 1;
 };
@@ -140,8 +140,7 @@ void GR_Draw_LineWidth(float x1, float y1, float x2, float y2, float width) {
   WideLine(x1, y1, x2, y2, width, DrawColour(), DrawColour());
 }
 
-void GR_Draw_LineWidthColour(float x1, float y1, float x2, float y2, float width, uint32_t colour1,
-                             uint32_t colour2) {
+void GR_Draw_LineWidthColour(float x1, float y1, float x2, float y2, float width, uint32_t colour1, uint32_t colour2) {
   WideLine(x1, y1, x2, y2, width, WithDrawAlpha(colour1), WithDrawAlpha(colour2));
 }
 
@@ -239,8 +238,7 @@ void GR_Draw_Ellipse(float x1, float y1, float x2, float y2, bool outline) {
   GR_Draw_EllipseGeneral(x1, y1, x2, y2, DrawColour(), DrawColour(), outline);
 }
 
-void GR_Draw_EllipseColour(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t colour2,
-                           bool outline) {
+void GR_Draw_EllipseColour(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t colour2, bool outline) {
   GR_Draw_EllipseGeneral(x1, y1, x2, y2, WithDrawAlpha(colour1), WithDrawAlpha(colour2), outline);
 }
 
@@ -310,9 +308,8 @@ void GR_Draw_Button(float x1, float y1, float x2, float y2, bool up) {
   GR_Draw_Rectangle(x1 + 2, y1 + 2, x2 - 2, y2 - 2, false);
 }
 
-void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32_t backColour,
-                       uint32_t minColour, uint32_t midColour, uint32_t maxColour, int32_t direction, bool showBack,
-                       bool showBorder) {
+void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32_t backColour, uint32_t minColour,
+                       uint32_t midColour, uint32_t maxColour, int32_t direction, bool showBack, bool showBorder) {
   if (showBack) {
     GR_Draw_RectangleColour(x1, y1, x2, y2, backColour, backColour, backColour, backColour, false);
     if (showBorder) GR_Draw_RectangleColour(x1, y1, x2, y2, kBlack, kBlack, kBlack, kBlack, true);
@@ -323,10 +320,18 @@ void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uin
   const float f = amount / 100.0f;
   float left = x1, top = y1, right = x2, bottom = y2;
   switch (direction) {
-    case 1: left = x2 - (x2 - x1) * f; break;
-    case 2: bottom = y1 + (y2 - y1) * f; break;
-    case 3: top = y2 - (y2 - y1) * f; break;
-    default: right = x1 + (x2 - x1) * f; break;
+    case 1:
+      left = x2 - (x2 - x1) * f;
+      break;
+    case 2:
+      bottom = y1 + (y2 - y1) * f;
+      break;
+    case 3:
+      top = y2 - (y2 - y1) * f;
+      break;
+    default:
+      right = x1 + (x2 - x1) * f;
+      break;
   }
   const uint32_t colour = amount > 50.0f ? Colour_Lerp(midColour, maxColour, (amount - 50.0f) / 50.0f)
                                          : Colour_Lerp(minColour, midColour, amount / 50.0f);

@@ -25,8 +25,7 @@ void GR_Draw_Line(float x1, float y1, float x2, float y2);
 void GR_Draw_LineColour(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t colour2);
 // A quad `width` wide along the line; a line of length 0 draws nothing.
 void GR_Draw_LineWidth(float x1, float y1, float x2, float y2, float width);
-void GR_Draw_LineWidthColour(float x1, float y1, float x2, float y2, float width, uint32_t colour1,
-                             uint32_t colour2);
+void GR_Draw_LineWidthColour(float x1, float y1, float x2, float y2, float width, uint32_t colour1, uint32_t colour2);
 void GR_Draw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3, bool outline);
 void GR_Draw_TriangleColour(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t colour1,
                             uint32_t colour2, uint32_t colour3, bool outline);
@@ -58,9 +57,8 @@ void GR_Draw_Arrow(float x1, float y1, float x2, float y2, float size);
 void GR_Draw_Button(float x1, float y1, float x2, float y2, bool up);
 // amount 0..100; direction 0 from the left, 1 from the right, 2 from the top, 3 from the bottom
 // (other values as 0); the bar's colour runs min -> mid -> max.
-void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32_t backColour,
-                       uint32_t minColour, uint32_t midColour, uint32_t maxColour, int32_t direction, bool showBack,
-                       bool showBorder);
+void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32_t backColour, uint32_t minColour,
+                       uint32_t midColour, uint32_t maxColour, int32_t direction, bool showBack, bool showBorder);
 
 // The built primitive. Begin empties the queue; texture is a texture id, -1 for none, or a
 // texture-page handle handed out to scripts. Anything else is the fatal error "Illegal texture

@@ -127,8 +127,8 @@ struct ClippedPart {
   float width, height, x, y;
   float offsetX, offsetY;  // start of the part inside the stored rectangle
 };
-ClippedPart ClipToStored(const CTexturePage& page, float left, float top, float width, float height, float x,
-                         float y, float xScale, float yScale, float angle) {
+ClippedPart ClipToStored(const CTexturePage& page, float left, float top, float width, float height, float x, float y,
+                         float xScale, float yScale, float angle) {
   const float cs = std::cos(angle);
   const float sn = std::sin(angle);
   ClippedPart part{width, height, x, y, 0.0f, 0.0f};
@@ -187,8 +187,8 @@ bool GR_Texture_Draw(int32_t id, float x, float y) {
   return EmitQuad(entry->texture, quad, WholeUV(*entry), DrawAlphaWhite(), g_cornerIds);
 }
 
-bool GR_TexturePage_DrawQuad(CTexturePage* page, float x1, float y1, float x2, float y2, float x3, float y3,
-                             float x4, float y4, uint32_t colour, float alpha) {
+bool GR_TexturePage_DrawQuad(CTexturePage* page, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                             float y4, uint32_t colour, float alpha) {
   const TextureEntry* const entry = EntryOf(page);
   if (!entry) return false;
   const Quad quad{{x1, x2, x3, x4}, {y1, y2, y3, y4}};
@@ -205,8 +205,8 @@ bool GR_TexturePage_Draw(CTexturePage* page, float x, float y) {
   return EmitQuad(entry->texture, quad, PageUV(*page, *entry), DrawAlphaWhite(), g_cornerIds);
 }
 
-bool GR_Texture_DrawTransformed(int32_t id, float xOrigin, float yOrigin, float x, float y, float xScale,
-                                float yScale, float angle, uint32_t colour, float alpha) {
+bool GR_Texture_DrawTransformed(int32_t id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
+                                float angle, uint32_t colour, float alpha) {
   TextureEntry* const entry = GR_Texture_Entry(id);
   if (!entry) return false;
   if (entry->width == 0 || entry->height == 0) {
@@ -215,13 +215,13 @@ bool GR_Texture_DrawTransformed(int32_t id, float xOrigin, float yOrigin, float 
   }
   const float left = -xOrigin * xScale;
   const float top = -yOrigin * yScale;
-  const Quad quad = PlaceQuad(x, y, left, top, left + entry->width * xScale, top + entry->height * yScale, angle,
-                              kTurnThreshold);
+  const Quad quad =
+      PlaceQuad(x, y, left, top, left + entry->width * xScale, top + entry->height * yScale, angle, kTurnThreshold);
   return EmitQuad(entry->texture, quad, WholeUV(*entry), GR_ColourToARGB(colour, alpha), false);
 }
 
-bool GR_TexturePage_DrawTransformed(CTexturePage* page, float xOrigin, float yOrigin, float x, float y,
-                                    float xScale, float yScale, float angle, uint32_t colour, float alpha) {
+bool GR_TexturePage_DrawTransformed(CTexturePage* page, float xOrigin, float yOrigin, float x, float y, float xScale,
+                                    float yScale, float angle, uint32_t colour, float alpha) {
   const TextureEntry* const entry = EntryOf(page);
   if (!entry) return false;
   FixEmptyTarget(page);
@@ -232,8 +232,8 @@ bool GR_TexturePage_DrawTransformed(CTexturePage* page, float xOrigin, float yOr
   return EmitQuad(entry->texture, quad, PageUV(*page, *entry), GR_ColourToARGB(colour, alpha), g_cornerIds);
 }
 
-bool GR_Texture_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y,
-                         float xScale, float yScale, float angle, uint32_t colour, float alpha) {
+bool GR_Texture_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y, float xScale,
+                         float yScale, float angle, uint32_t colour, float alpha) {
   const TextureEntry* const entry = GR_Texture_Entry(id);
   if (!entry) return false;
   const UVRect uv{left * entry->inverseWidth, top * entry->inverseHeight, (left + width) * entry->inverseWidth,
@@ -242,8 +242,8 @@ bool GR_Texture_DrawPart(int32_t id, float left, float top, float width, float h
   return EmitQuad(entry->texture, quad, uv, GR_ColourToARGB(colour, alpha), false);
 }
 
-bool GR_TexturePage_DrawPart(CTexturePage* page, float left, float top, float width, float height, float x,
-                             float y, float xScale, float yScale, float angle, uint32_t colour, float alpha) {
+bool GR_TexturePage_DrawPart(CTexturePage* page, float left, float top, float width, float height, float x, float y,
+                             float xScale, float yScale, float angle, uint32_t colour, float alpha) {
   const TextureEntry* const entry = EntryOf(page);
   if (!entry) return false;
   ClippedPart part = ClipToStored(*page, left, top, width, height, x, y, xScale, yScale, angle);
@@ -255,10 +255,10 @@ bool GR_TexturePage_DrawPart(CTexturePage* page, float left, float top, float wi
   const float ratioY = static_cast<float>(page->sourceHeight) / page->targetHeight;
   const float u0 = page->sourceX + part.offsetX * ratioX;
   const float v0 = page->sourceY + part.offsetY * ratioY;
-  const UVRect uv{u0 * entry->inverseWidth, v0 * entry->inverseHeight,
-                  (u0 + part.width * ratioX) * entry->inverseWidth, (v0 + part.height * ratioY) * entry->inverseHeight};
-  const Quad quad = PlaceQuad(part.x, part.y, 0.0f, 0.0f, part.width * xScale, part.height * yScale, angle,
-                              kTurnThreshold);
+  const UVRect uv{u0 * entry->inverseWidth, v0 * entry->inverseHeight, (u0 + part.width * ratioX) * entry->inverseWidth,
+                  (v0 + part.height * ratioY) * entry->inverseHeight};
+  const Quad quad =
+      PlaceQuad(part.x, part.y, 0.0f, 0.0f, part.width * xScale, part.height * yScale, angle, kTurnThreshold);
   return EmitQuad(entry->texture, quad, uv, GR_ColourToARGB(colour, alpha), g_cornerIds);
 }
 
@@ -275,9 +275,9 @@ bool GR_Texture_DrawGeneral(int32_t id, float left, float top, float width, floa
   return EmitQuad(entry->texture, quad, uv, colours, false);
 }
 
-bool GR_TexturePage_DrawGeneral(CTexturePage* page, float left, float top, float width, float height, float x,
-                                float y, float xScale, float yScale, float angle, uint32_t colour1,
-                                uint32_t colour2, uint32_t colour3, uint32_t colour4, float alpha) {
+bool GR_TexturePage_DrawGeneral(CTexturePage* page, float left, float top, float width, float height, float x, float y,
+                                float xScale, float yScale, float angle, uint32_t colour1, uint32_t colour2,
+                                uint32_t colour3, uint32_t colour4, float alpha) {
   const TextureEntry* const entry = EntryOf(page);
   if (!entry) return false;
   ClippedPart part = ClipToStored(*page, left, top, width, height, x, y, xScale, yScale, angle);
@@ -288,8 +288,8 @@ bool GR_TexturePage_DrawGeneral(CTexturePage* page, float left, float top, float
   const float v0 = page->sourceY + part.offsetY;
   const UVRect uv{u0 * entry->inverseWidth, v0 * entry->inverseHeight, (u0 + part.width) * entry->inverseWidth,
                   (v0 + part.height) * entry->inverseHeight};
-  const Quad quad = PlaceQuad(part.x, part.y, 0.0f, 0.0f, part.width * xScale, part.height * yScale, angle,
-                              kTurnThresholdGeneral);
+  const Quad quad =
+      PlaceQuad(part.x, part.y, 0.0f, 0.0f, part.width * xScale, part.height * yScale, angle, kTurnThresholdGeneral);
   const uint32_t alphaByte = AlphaByteRounded(alpha);
   const uint32_t colours[CornerCount] = {Colour_ToVertex(colour1, alphaByte), Colour_ToVertex(colour2, alphaByte),
                                          Colour_ToVertex(colour3, alphaByte), Colour_ToVertex(colour4, alphaByte)};
@@ -315,7 +315,8 @@ bool GR_Texture_DrawTiled(int32_t id, float xOrigin, float yOrigin, float x, flo
       const float top = static_cast<float>(row) - yOrigin * yScale;
       const float right = left + entry->width * xScale;
       const float bottom = top + entry->height * yScale;
-      auto* vertices = static_cast<VertexColourUV*>(GR_AllocVerts(kTriangleFan, entry->texture, kLayoutColourUV, kFanVertices));
+      auto* vertices =
+          static_cast<VertexColourUV*>(GR_AllocVerts(kTriangleFan, entry->texture, kLayoutColourUV, kFanVertices));
       if (!vertices) return false;
       vertices[0] = {left, top, z, vertexColour, uv.u0, uv.v0};
       vertices[1] = {right, top, z, vertexColour, uv.u1, uv.v0};
@@ -329,8 +330,8 @@ bool GR_Texture_DrawTiled(int32_t id, float xOrigin, float yOrigin, float x, flo
 }
 
 bool GR_TexturePage_DrawTiled(CTexturePage* page, float xOrigin, float yOrigin, float x, float y, float xScale,
-                              float yScale, bool tileAcross, bool tileDown, float, float, float, float,
-                              uint32_t colour, float alpha) {
+                              float yScale, bool tileAcross, bool tileDown, float, float, float, float, uint32_t colour,
+                              float alpha) {
   const TextureEntry* const entry = EntryOf(page);
   if (!entry) return false;
   if (xScale < kSmallestTileScale || yScale < kSmallestTileScale) return false;
@@ -349,8 +350,10 @@ bool GR_TexturePage_DrawTiled(CTexturePage* page, float xOrigin, float yOrigin, 
     *position = viewStart + std::fmod(*position - viewStart, step) - step;
     return (((viewEnd - viewStart) + step - 1.0f) / step + 2.0f) * step;
   };
-  const float spanX = axis(&x, stepX, tileAcross, static_cast<float>(VisibleRect.left), static_cast<float>(VisibleRect.right));
-  const float spanY = axis(&y, stepY, tileDown, static_cast<float>(VisibleRect.top), static_cast<float>(VisibleRect.bottom));
+  const float spanX =
+      axis(&x, stepX, tileAcross, static_cast<float>(VisibleRect.left), static_cast<float>(VisibleRect.right));
+  const float spanY =
+      axis(&y, stepY, tileDown, static_cast<float>(VisibleRect.top), static_cast<float>(VisibleRect.bottom));
   const int64_t columns = WholeCount(spanX / stepX);
   const int64_t rows = WholeCount(spanY / stepY);
   if (rows <= 0 || columns <= 0) return true;

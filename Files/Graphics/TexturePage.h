@@ -14,17 +14,17 @@ class CGameChunk;
 
 // One "TPAG" record, 22 bytes, used in place inside the game data (the loader patches texture).
 struct CTexturePage {
-  int16_t sourceX;         // rectangle on the page texture
+  int16_t sourceX;  // rectangle on the page texture
   int16_t sourceY;
   int16_t sourceWidth;
   int16_t sourceHeight;
-  int16_t targetX;         // where the stored rectangle sits inside the full image
+  int16_t targetX;  // where the stored rectangle sits inside the full image
   int16_t targetY;
-  int16_t targetWidth;     // drawn size of the stored rectangle
+  int16_t targetWidth;  // drawn size of the stored rectangle
   int16_t targetHeight;
-  int16_t boundingWidth;   // size of the full image
+  int16_t boundingWidth;  // size of the full image
   int16_t boundingHeight;
-  int16_t texture;         // page number in the file; after loading, the texture id
+  int16_t texture;  // page number in the file; after loading, the texture id
 };
 static_assert(sizeof(CTexturePage) == 22 && alignof(CTexturePage) == 2, "the record layout of the game data");
 
@@ -95,31 +95,31 @@ bool GR_CornerIdEnabled();
 // The whole texture at (x, y), unscaled; white with the draw alpha; corner ids.
 bool GR_Texture_Draw(int32_t id, float x, float y);
 // The entry's page rectangle on four corners (top-left, top-right, bottom-right, bottom-left).
-bool GR_TexturePage_DrawQuad(CTexturePage* page, float x1, float y1, float x2, float y2, float x3, float y3,
-                             float x4, float y4, uint32_t colour, float alpha);
+bool GR_TexturePage_DrawQuad(CTexturePage* page, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                             float y4, uint32_t colour, float alpha);
 // The entry at (x + target x, y + target y), target size; white with the draw alpha. A target
 // width or height of 0 is written as 1 into the entry first.
 bool GR_TexturePage_Draw(CTexturePage* page, float x, float y);
 // Whole texture scaled about its origin and turned by angle about (x, y). An entry of width or
 // height 0 becomes 8 x 8 with reciprocals 0.125 first.
-bool GR_Texture_DrawTransformed(int32_t id, float xOrigin, float yOrigin, float x, float y, float xScale,
-                                float yScale, float angle, uint32_t colour, float alpha);
-bool GR_TexturePage_DrawTransformed(CTexturePage* page, float xOrigin, float yOrigin, float x, float y,
-                                    float xScale, float yScale, float angle, uint32_t colour, float alpha);
+bool GR_Texture_DrawTransformed(int32_t id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
+                                float angle, uint32_t colour, float alpha);
+bool GR_TexturePage_DrawTransformed(CTexturePage* page, float xOrigin, float yOrigin, float x, float y, float xScale,
+                                    float yScale, float angle, uint32_t colour, float alpha);
 // A part (left, top, width, height in texture pixels) at (x, y), scaled and turned.
-bool GR_Texture_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y,
-                         float xScale, float yScale, float angle, uint32_t colour, float alpha);
+bool GR_Texture_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y, float xScale,
+                         float yScale, float angle, uint32_t colour, float alpha);
 // A part given in full-image pixels, clipped to the stored rectangle; true without drawing when
 // nothing of it is stored.
-bool GR_TexturePage_DrawPart(CTexturePage* page, float left, float top, float width, float height, float x,
-                             float y, float xScale, float yScale, float angle, uint32_t colour, float alpha);
+bool GR_TexturePage_DrawPart(CTexturePage* page, float left, float top, float width, float height, float x, float y,
+                             float xScale, float yScale, float angle, uint32_t colour, float alpha);
 // As DrawPart with one colour per corner (top-left, top-right, bottom-right, bottom-left).
 bool GR_Texture_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
                             float xScale, float yScale, float angle, uint32_t colour1, uint32_t colour2,
                             uint32_t colour3, uint32_t colour4, float alpha);
-bool GR_TexturePage_DrawGeneral(CTexturePage* page, float left, float top, float width, float height, float x,
-                                float y, float xScale, float yScale, float angle, uint32_t colour1,
-                                uint32_t colour2, uint32_t colour3, uint32_t colour4, float alpha);
+bool GR_TexturePage_DrawGeneral(CTexturePage* page, float left, float top, float width, float height, float x, float y,
+                                float xScale, float yScale, float angle, uint32_t colour1, uint32_t colour2,
+                                uint32_t colour3, uint32_t colour4, float alpha);
 // Copies of the texture over an area, one 4-vertex fan per tile.
 bool GR_Texture_DrawTiled(int32_t id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
                           bool tileAcross, bool tileDown, float areaLeft, float areaTop, float areaWidth,

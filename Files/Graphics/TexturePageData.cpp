@@ -18,8 +18,8 @@ namespace {
 constexpr uint32_t kPageEntryBytes = sizeof(CTexturePage);
 constexpr uint32_t kTxtrEntryBytes = 8;  // u32 flags, u32 offset of the image data
 
-std::vector<CTexturePage*> g_entries;   // the kept "TPAG" list (null for an offset of 0)
-std::vector<int32_t> g_pageTextures;    // texture id of each page of the last "TXTR"
+std::vector<CTexturePage*> g_entries;  // the kept "TPAG" list (null for an offset of 0)
+std::vector<int32_t> g_pageTextures;   // texture id of each page of the last "TXTR"
 
 std::vector<CTexturePage*> g_handlePages;  // handle - kTexturePageHandleBase -> entry
 std::unordered_map<const CTexturePage*, int64_t> g_handleOf;

@@ -45,12 +45,18 @@ void FollowInstance(RoomView& view, CInstance* instance, const CRoom& room) {
   const float by = static_cast<float>(view.vborder);
   float x = view.xview;
   float y = view.yview;
-  if (2.0f * bx >= w) x = fx - w / 2.0f;
-  else if (view.xview > fx - bx) x = fx - bx;
-  else if (fx + bx > view.xview + w) x = fx + bx - w;
-  if (2.0f * by >= h) y = fy - h / 2.0f;
-  else if (view.yview > fy - by) y = fy - by;
-  else if (fy + by > view.yview + h) y = fy + by - h;
+  if (2.0f * bx >= w)
+    x = fx - w / 2.0f;
+  else if (view.xview > fx - bx)
+    x = fx - bx;
+  else if (fx + bx > view.xview + w)
+    x = fx + bx - w;
+  if (2.0f * by >= h)
+    y = fy - h / 2.0f;
+  else if (view.yview > fy - by)
+    y = fy - by;
+  else if (fy + by > view.yview + h)
+    y = fy + by - h;
 
   if (x < 0.0f) x = 0.0f;
   if (x + w > static_cast<float>(room.m_width)) x = static_cast<float>(room.m_width) - w;

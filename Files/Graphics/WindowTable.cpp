@@ -2,4 +2,6 @@
 
 #include "Files/Support/NotBuilt.h"
 
-void WindowTable_Clear() { NotBuilt_Say("WINDOWTABLE", "the drawing code's window table", "there is nothing to clear"); }
+void WindowTable_Clear() {
+  NotBuilt_Say("WINDOWTABLE", "the drawing code's window table", "there is nothing to clear");
+}

@@ -157,7 +157,9 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t infoFlags
   // An unreadable desktop depth (-1) is not refused: only a known depth other than 16 or 32.
   const int32_t depth = Display_GetColourDepth();
   if (depth != -1 && depth != 16 && depth != 32) {
-    MessageBox_Show("", "This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change this in your display properties and run again.",
+    MessageBox_Show("",
+                    "This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change this in your "
+                    "display properties and run again.",
                     MessageBoxStyle::Plain);
     return false;
   }
@@ -186,8 +188,8 @@ bool GR_D3D_CreateDevice(void* window, int32_t width, int32_t height, uint32_t i
   g_device.vsync = (infoFlags & InfoFlag_VSync) != 0;
   GR_SetGlobalInterpolation((infoFlags & InfoFlag_Interpolate) != 0);
   const bool software = (infoFlags & InfoFlag_SoftwareVertexProcessing) || g_device.softwareVertexProcessing;
-  uint32_t behaviour = DeviceBehaviour::FpuPreserve |
-                       (software ? DeviceBehaviour::SoftwareVertexProcessing : DeviceBehaviour::HardwareVertexProcessing);
+  uint32_t behaviour = DeviceBehaviour::FpuPreserve | (software ? DeviceBehaviour::SoftwareVertexProcessing
+                                                                : DeviceBehaviour::HardwareVertexProcessing);
   g_device.keepAspect = (infoFlags & InfoFlag_KeepAspect) != 0;
 
   g_RunnerLog->Output("Create D3D9Ex interface\n");
@@ -242,7 +244,9 @@ bool GR_D3D_CreateDevice(void* window, int32_t width, int32_t height, uint32_t i
     created = TryCreate(behaviour);
   }
   if (!created) {
-    GR_D3D_ShowFatal("Failed to create Direct3D Device. Please check that your drivers are up-to-date. Alternatively try switching your computer to a lower resolution to reduce graphics memory requirements.");
+    GR_D3D_ShowFatal(
+        "Failed to create Direct3D Device. Please check that your drivers are up-to-date. Alternatively try switching "
+        "your computer to a lower resolution to reduce graphics memory requirements.");
     exit(-1);
   }
 
@@ -448,7 +452,8 @@ bool GR_D3D_Present() {
     g_device.lastVBlank = Timing_Time();
     if (g_device.previousVBlank != -1) {
       const int64_t limit = static_cast<int64_t>(period);
-      g_device.drift = std::clamp(g_device.drift + target - (g_device.lastVBlank - g_device.previousVBlank), -limit, limit);
+      g_device.drift =
+          std::clamp(g_device.drift + target - (g_device.lastVBlank - g_device.previousVBlank), -limit, limit);
     }
   }
   IDevice* device = Device();

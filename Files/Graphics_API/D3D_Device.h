@@ -28,14 +28,14 @@ void GR_D3D_UseSystem(std::unique_ptr<IGraphicsSystem> system);
 // The window's client size, the default windowed size, the pending size and the reset
 // countdown live with the main window (Win32/Window.h: g_ClientSize, g_DefaultWindowSize,
 // g_PendingWindowSize, g_DisplayResetCountdown, g_WindowUserResized).
-extern bool AlternateSyncMethod;   // alternate-sync flag ("AlternateSyncMethod", "-manualvsync")
-extern bool ManualClears;          // clear by drawing a quad ("-intel", the adapter check)
-extern bool HalfTexelOffset;       // shift every projection by half a pixel (on)
-extern WindowExtent WindowSize;    // back-buffer size of the swap chain
-extern WindowExtent ScreenSize;    // drawing area: viewport and default 2D view use it
+extern bool AlternateSyncMethod;        // alternate-sync flag ("AlternateSyncMethod", "-manualvsync")
+extern bool ManualClears;               // clear by drawing a quad ("-intel", the adapter check)
+extern bool HalfTexelOffset;            // shift every projection by half a pixel (on)
+extern WindowExtent WindowSize;         // back-buffer size of the swap chain
+extern WindowExtent ScreenSize;         // drawing area: viewport and default 2D view use it
 extern WindowExtent SavedWindowedSize;  // remembered on the way into full screen; -1, -1 none
 extern bool IsFullscreen;
-extern int64_t LastPresentTime;    // microseconds the last present took
+extern int64_t LastPresentTime;        // microseconds the last present took
 extern float PrimitivePixelOffset[2];  // (1.0, 1.0) with every shifted projection
 
 // The five matrix slots.

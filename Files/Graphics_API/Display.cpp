@@ -83,13 +83,17 @@ void GR_D3D_EnumerateAdapters() {
       if (system->Mode(j, m, mode) && (mode.bitsPerPixel == 16 || mode.bitsPerPixel == 32)) ++kept;
     }
     if (kept > 0) {
-      record.modes = static_cast<DisplayModeInfo*>(MEM_ALLOC_CLEAR(static_cast<int64_t>(kept) * sizeof(DisplayModeInfo)));
+      record.modes =
+          static_cast<DisplayModeInfo*>(MEM_ALLOC_CLEAR(static_cast<int64_t>(kept) * sizeof(DisplayModeInfo)));
       for (int32_t m = 0; m < modeTotal && record.modeCount < kept; ++m) {
         DeviceDisplayMode mode;
         if (!system->Mode(j, m, mode) || (mode.bitsPerPixel != 16 && mode.bitsPerPixel != 32)) continue;
-        record.modes[record.modeCount++] = DisplayModeInfo{
-            static_cast<uint16_t>(mode.width), static_cast<uint16_t>(mode.height), static_cast<uint8_t>(mode.bitsPerPixel),
-            static_cast<uint8_t>(mode.refreshRate & 0xFF), static_cast<uint16_t>(m), static_cast<uint32_t>(j)};
+        record.modes[record.modeCount++] = DisplayModeInfo{static_cast<uint16_t>(mode.width),
+                                                           static_cast<uint16_t>(mode.height),
+                                                           static_cast<uint8_t>(mode.bitsPerPixel),
+                                                           static_cast<uint8_t>(mode.refreshRate & 0xFF),
+                                                           static_cast<uint16_t>(m),
+                                                           static_cast<uint32_t>(j)};
       }
     }
     if (record.desktopWidth < record.desktopHeight) record.flags |= AdapterFlag_Portrait;

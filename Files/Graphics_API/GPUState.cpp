@@ -12,15 +12,42 @@
 #include "host/gpu/Device.h"
 
 const char* const g_GPURenderStateNames[GPURS_Count] = {
-    "unused 0",        "z-test enable",        "fill mode",          "shade mode",
-    "z-write enable",  "alpha-test enable",    "source blend",       "destination blend",
-    "cull mode",       "z function",           "alpha reference",    "alpha function",
-    "alpha-blend enable", "fog enable",        "unused 14",          "fog colour",
-    "fog table mode",  "fog start",            "fog end",            "unused 19",
-    "range fog enable", "lighting",            "unused 22",          "fog vertex mode",
-    "colour write mask", "stencil enable",     "stencil fail",       "stencil z-fail",
-    "stencil pass",    "stencil function",     "stencil reference",  "stencil mask",
-    "stencil write mask", "separate alpha blend enable", "source alpha blend", "destination alpha blend",
+    "unused 0",
+    "z-test enable",
+    "fill mode",
+    "shade mode",
+    "z-write enable",
+    "alpha-test enable",
+    "source blend",
+    "destination blend",
+    "cull mode",
+    "z function",
+    "alpha reference",
+    "alpha function",
+    "alpha-blend enable",
+    "fog enable",
+    "unused 14",
+    "fog colour",
+    "fog table mode",
+    "fog start",
+    "fog end",
+    "unused 19",
+    "range fog enable",
+    "lighting",
+    "unused 22",
+    "fog vertex mode",
+    "colour write mask",
+    "stencil enable",
+    "stencil fail",
+    "stencil z-fail",
+    "stencil pass",
+    "stencil function",
+    "stencil reference",
+    "stencil mask",
+    "stencil write mask",
+    "separate alpha blend enable",
+    "source alpha blend",
+    "destination alpha blend",
 };
 
 namespace {
@@ -38,37 +65,37 @@ int32_t FloatBitsSigned(float f) { return static_cast<int32_t>(FloatBits(f)); }
 
 // Render-state defaults after GPUState::Reset, by engine index.
 const int32_t kRenderDefaults[GPURS_Count] = {
-    0,          // 0 unused
-    0,          // 1 z-test
-    3,          // 2 fill solid
-    2,          // 3 shade gouraud
-    1,          // 4 z-write
-    0,          // 5 alpha test
-    5,          // 6 source alpha
-    6,          // 7 inverse source alpha
-    0,          // 8 cull none
-    4,          // 9 less or equal
-    0,          // 10 alpha reference
-    5,          // 11 greater
-    1,          // 12 alpha blend
-    0,          // 13 fog
-    0,          // 14 unused
-    0,          // 15 fog colour
-    1,          // 16 fog table mode
-    0,          // 17 fog start 0.0
-    0,          // 18 fog end 1.0 (set below as float bits)
-    0,          // 19 unused
-    0,          // 20 range fog
-    0,          // 21 lighting
-    0,          // 22 unused
-    3,          // 23 fog vertex mode linear
-    0xF,        // 24 colour write mask
-    0,          // 25 stencil
-    1, 1, 1,    // 26..28 keep
-    8,          // 29 always
-    0,          // 30 stencil reference
-    -1, -1,     // 31, 32 all bits
-    0, 5, 6,    // 33..35 kept for scripts
+    0,           // 0 unused
+    0,           // 1 z-test
+    3,           // 2 fill solid
+    2,           // 3 shade gouraud
+    1,           // 4 z-write
+    0,           // 5 alpha test
+    5,           // 6 source alpha
+    6,           // 7 inverse source alpha
+    0,           // 8 cull none
+    4,           // 9 less or equal
+    0,           // 10 alpha reference
+    5,           // 11 greater
+    1,           // 12 alpha blend
+    0,           // 13 fog
+    0,           // 14 unused
+    0,           // 15 fog colour
+    1,           // 16 fog table mode
+    0,           // 17 fog start 0.0
+    0,           // 18 fog end 1.0 (set below as float bits)
+    0,           // 19 unused
+    0,           // 20 range fog
+    0,           // 21 lighting
+    0,           // 22 unused
+    3,           // 23 fog vertex mode linear
+    0xF,         // 24 colour write mask
+    0,           // 25 stencil
+    1,   1,  1,  // 26..28 keep
+    8,           // 29 always
+    0,           // 30 stencil reference
+    -1,  -1,     // 31, 32 all bits
+    0,   5,  6,  // 33..35 kept for scripts
 };
 
 int32_t RenderDefault(int32_t index) {
@@ -192,13 +219,12 @@ int32_t GPUState::GetRenderState(int32_t index) {
   return index >= 0 && index < GPURS_Count ? s_wantedRender[index] : 0;
 }
 
-int32_t GPUState::SentRenderState(int32_t index) {
-  return index >= 0 && index < GPURS_Count ? s_sentRender[index] : 0;
-}
+int32_t GPUState::SentRenderState(int32_t index) { return index >= 0 && index < GPURS_Count ? s_sentRender[index] : 0; }
 
 void GPUState::SetSamplerState(int32_t sampler, int32_t state, int32_t value) {
   if (sampler < 0 || sampler >= GPU_SamplerCount || state < 0 || state >= GPU_SamplerStatesPerSampler) {
-    g_RunnerLog->Output("GPU: [sampler %d state %d] out of range (samplers 0..7, states 0..3); not set\n", sampler, state);
+    g_RunnerLog->Output("GPU: [sampler %d state %d] out of range (samplers 0..7, states 0..3); not set\n", sampler,
+                        state);
     return;
   }
   SetWantedSampler(sampler * GPU_SamplerStatesPerSampler + state, value);
@@ -266,36 +292,95 @@ void GPUState_SendRenderState(int32_t index, int32_t value) {
   if (!device) return;
   const uint32_t v = static_cast<uint32_t>(value);
   switch (index) {
-    case GPURS_ZEnable: device->SetRenderState(DeviceRenderState::ZEnable, v); break;
-    case GPURS_FillMode: device->SetRenderState(DeviceRenderState::FillMode, GPUState_FillCode(value)); break;
-    case GPURS_ShadeMode: device->SetRenderState(DeviceRenderState::ShadeMode, GPUState_ShadeCode(value)); break;
-    case GPURS_ZWriteEnable: device->SetRenderState(DeviceRenderState::ZWriteEnable, v); break;
-    case GPURS_AlphaTestEnable: device->SetRenderState(DeviceRenderState::AlphaTestEnable, v); break;
-    case GPURS_SrcBlend: device->SetRenderState(DeviceRenderState::SrcBlend, GPUState_BlendCode(value)); break;
-    case GPURS_DestBlend: device->SetRenderState(DeviceRenderState::DestBlend, GPUState_BlendCode(value)); break;
-    case GPURS_CullMode: device->SetRenderState(DeviceRenderState::CullMode, GPUState_CullCode(value)); break;
-    case GPURS_ZFunc: device->SetRenderState(DeviceRenderState::ZFunc, GPUState_CompareCode(value)); break;
-    case GPURS_AlphaRef: device->SetRenderState(DeviceRenderState::AlphaRef, v); break;
-    case GPURS_AlphaFunc: device->SetRenderState(DeviceRenderState::AlphaFunc, GPUState_CompareCode(value)); break;
-    case GPURS_AlphaBlendEnable: device->SetRenderState(DeviceRenderState::AlphaBlendEnable, v); break;
-    case GPURS_FogEnable: device->SetRenderState(DeviceRenderState::FogEnable, v); break;
-    case GPURS_FogColour: device->SetRenderState(DeviceRenderState::FogColor, v); break;
-    case GPURS_FogTableMode: device->SetRenderState(DeviceRenderState::FogTableMode, GPUState_FogCode(value)); break;
-    case GPURS_FogStart: device->SetRenderState(DeviceRenderState::FogStart, v); break;
-    case GPURS_FogEnd: device->SetRenderState(DeviceRenderState::FogEnd, v); break;
-    case GPURS_RangeFogEnable: device->SetRenderState(DeviceRenderState::RangeFogEnable, v); break;
-    case GPURS_Lighting: device->SetRenderState(DeviceRenderState::Lighting, v); break;
-    case GPURS_FogVertexMode: device->SetRenderState(DeviceRenderState::FogVertexMode, GPUState_FogCode(value)); break;
-    case GPURS_ColourWriteEnable: device->SetRenderState(DeviceRenderState::ColorWriteEnable, v & 0xF); break;
-    case GPURS_StencilEnable: device->SetRenderState(DeviceRenderState::StencilEnable, v); break;
-    case GPURS_StencilFail: device->SetRenderState(DeviceRenderState::StencilFail, GPUState_StencilCode(value)); break;
-    case GPURS_StencilZFail: device->SetRenderState(DeviceRenderState::StencilZFail, GPUState_StencilCode(value)); break;
-    case GPURS_StencilPass: device->SetRenderState(DeviceRenderState::StencilPass, GPUState_StencilCode(value)); break;
-    case GPURS_StencilFunc: device->SetRenderState(DeviceRenderState::StencilFunc, GPUState_CompareCode(value)); break;
-    case GPURS_StencilRef: device->SetRenderState(DeviceRenderState::StencilRef, v); break;
-    case GPURS_StencilMask: device->SetRenderState(DeviceRenderState::StencilMask, v); break;
-    case GPURS_StencilWriteMask: device->SetRenderState(DeviceRenderState::StencilWriteMask, v); break;
-    default: break;  // unused indices and the script-only separate-alpha states send nothing
+    case GPURS_ZEnable:
+      device->SetRenderState(DeviceRenderState::ZEnable, v);
+      break;
+    case GPURS_FillMode:
+      device->SetRenderState(DeviceRenderState::FillMode, GPUState_FillCode(value));
+      break;
+    case GPURS_ShadeMode:
+      device->SetRenderState(DeviceRenderState::ShadeMode, GPUState_ShadeCode(value));
+      break;
+    case GPURS_ZWriteEnable:
+      device->SetRenderState(DeviceRenderState::ZWriteEnable, v);
+      break;
+    case GPURS_AlphaTestEnable:
+      device->SetRenderState(DeviceRenderState::AlphaTestEnable, v);
+      break;
+    case GPURS_SrcBlend:
+      device->SetRenderState(DeviceRenderState::SrcBlend, GPUState_BlendCode(value));
+      break;
+    case GPURS_DestBlend:
+      device->SetRenderState(DeviceRenderState::DestBlend, GPUState_BlendCode(value));
+      break;
+    case GPURS_CullMode:
+      device->SetRenderState(DeviceRenderState::CullMode, GPUState_CullCode(value));
+      break;
+    case GPURS_ZFunc:
+      device->SetRenderState(DeviceRenderState::ZFunc, GPUState_CompareCode(value));
+      break;
+    case GPURS_AlphaRef:
+      device->SetRenderState(DeviceRenderState::AlphaRef, v);
+      break;
+    case GPURS_AlphaFunc:
+      device->SetRenderState(DeviceRenderState::AlphaFunc, GPUState_CompareCode(value));
+      break;
+    case GPURS_AlphaBlendEnable:
+      device->SetRenderState(DeviceRenderState::AlphaBlendEnable, v);
+      break;
+    case GPURS_FogEnable:
+      device->SetRenderState(DeviceRenderState::FogEnable, v);
+      break;
+    case GPURS_FogColour:
+      device->SetRenderState(DeviceRenderState::FogColor, v);
+      break;
+    case GPURS_FogTableMode:
+      device->SetRenderState(DeviceRenderState::FogTableMode, GPUState_FogCode(value));
+      break;
+    case GPURS_FogStart:
+      device->SetRenderState(DeviceRenderState::FogStart, v);
+      break;
+    case GPURS_FogEnd:
+      device->SetRenderState(DeviceRenderState::FogEnd, v);
+      break;
+    case GPURS_RangeFogEnable:
+      device->SetRenderState(DeviceRenderState::RangeFogEnable, v);
+      break;
+    case GPURS_Lighting:
+      device->SetRenderState(DeviceRenderState::Lighting, v);
+      break;
+    case GPURS_FogVertexMode:
+      device->SetRenderState(DeviceRenderState::FogVertexMode, GPUState_FogCode(value));
+      break;
+    case GPURS_ColourWriteEnable:
+      device->SetRenderState(DeviceRenderState::ColorWriteEnable, v & 0xF);
+      break;
+    case GPURS_StencilEnable:
+      device->SetRenderState(DeviceRenderState::StencilEnable, v);
+      break;
+    case GPURS_StencilFail:
+      device->SetRenderState(DeviceRenderState::StencilFail, GPUState_StencilCode(value));
+      break;
+    case GPURS_StencilZFail:
+      device->SetRenderState(DeviceRenderState::StencilZFail, GPUState_StencilCode(value));
+      break;
+    case GPURS_StencilPass:
+      device->SetRenderState(DeviceRenderState::StencilPass, GPUState_StencilCode(value));
+      break;
+    case GPURS_StencilFunc:
+      device->SetRenderState(DeviceRenderState::StencilFunc, GPUState_CompareCode(value));
+      break;
+    case GPURS_StencilRef:
+      device->SetRenderState(DeviceRenderState::StencilRef, v);
+      break;
+    case GPURS_StencilMask:
+      device->SetRenderState(DeviceRenderState::StencilMask, v);
+      break;
+    case GPURS_StencilWriteMask:
+      device->SetRenderState(DeviceRenderState::StencilWriteMask, v);
+      break;
+    default:
+      break;  // unused indices and the script-only separate-alpha states send nothing
   }
 }
 
@@ -304,11 +389,24 @@ void GPUState_SendSamplerState(int32_t sampler, int32_t state, int32_t value) {
   if (!device || sampler < 0 || sampler >= GPU_SamplerCount) return;
   const uint32_t stage = static_cast<uint32_t>(sampler);
   switch (state) {
-    case 0: device->SetSamplerState(stage, DeviceSamplerState::MagFilter, value == 0 ? DeviceFilter::Linear : DeviceFilter::Point); break;
-    case 1: device->SetSamplerState(stage, DeviceSamplerState::MinFilter, value == 0 ? DeviceFilter::Linear : DeviceFilter::Point); break;
-    case 2: device->SetSamplerState(stage, DeviceSamplerState::AddressU, value == 0 ? DeviceAddress::Wrap : DeviceAddress::Clamp); break;
-    case 3: device->SetSamplerState(stage, DeviceSamplerState::AddressV, value == 0 ? DeviceAddress::Wrap : DeviceAddress::Clamp); break;
-    default: break;
+    case 0:
+      device->SetSamplerState(stage, DeviceSamplerState::MagFilter,
+                              value == 0 ? DeviceFilter::Linear : DeviceFilter::Point);
+      break;
+    case 1:
+      device->SetSamplerState(stage, DeviceSamplerState::MinFilter,
+                              value == 0 ? DeviceFilter::Linear : DeviceFilter::Point);
+      break;
+    case 2:
+      device->SetSamplerState(stage, DeviceSamplerState::AddressU,
+                              value == 0 ? DeviceAddress::Wrap : DeviceAddress::Clamp);
+      break;
+    case 3:
+      device->SetSamplerState(stage, DeviceSamplerState::AddressV,
+                              value == 0 ? DeviceAddress::Wrap : DeviceAddress::Clamp);
+      break;
+    default:
+      break;
   }
 }
 
@@ -324,10 +422,20 @@ int32_t GPUState_WriteForDebugger(uint8_t* buffer) {
 void GR_SetBlendMode(int32_t mode) {
   int32_t source = 5, destination = 6;
   switch (mode) {
-    case 1: source = 5; destination = 2; break;
-    case 2: source = 5; destination = 4; break;
-    case 3: source = 1; destination = 4; break;
-    default: break;
+    case 1:
+      source = 5;
+      destination = 2;
+      break;
+    case 2:
+      source = 5;
+      destination = 4;
+      break;
+    case 3:
+      source = 1;
+      destination = 4;
+      break;
+    default:
+      break;
   }
   GR_SetBlendModeExt(source, destination);
 }

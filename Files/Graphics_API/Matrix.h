@@ -57,8 +57,7 @@ void Matrix_PerspectiveFov(Matrix44& out, float fovRadians, float aspect, float 
 void Matrix_Ortho(Matrix44& out, float w, float h, float zn, float zf);
 
 // Scale, then the three turns (radians), then the translation, in one matrix.
-void Matrix_Build(Matrix44& out, float x, float y, float z, float ax, float ay, float az, float sx, float sy,
-                  float sz);
+void Matrix_Build(Matrix44& out, float x, float y, float z, float ax, float ay, float az, float sx, float sy, float sz);
 
 // The point times m without the divide by w.
 Float3 Matrix_TransformPoint(const Matrix44& m, const Float3& p);

@@ -193,7 +193,9 @@ void GR_3D_Transform_AddScaling(float x, float y, float z) { AddToWorld(Built(Ma
 void GR_3D_Transform_AddRotationX(float angle) { AddToWorld(Turned(Matrix_RotationX, angle)); }
 void GR_3D_Transform_AddRotationY(float angle) { AddToWorld(Turned(Matrix_RotationY, angle)); }
 void GR_3D_Transform_AddRotationZ(float angle) { AddToWorld(Turned(Matrix_RotationZ, angle)); }
-void GR_3D_Transform_AddRotationAxis(float x, float y, float z, float angle) { AddToWorld(AxisRotation(x, y, z, angle)); }
+void GR_3D_Transform_AddRotationAxis(float x, float y, float z, float angle) {
+  AddToWorld(AxisRotation(x, y, z, angle));
+}
 
 Float3 GR_3D_TransformVertex(float x, float y, float z) { return Matrix_TransformPoint(World(), Float3{x, y, z}); }
 

@@ -1,7 +1,7 @@
 #include "Files/Graphics_API/TextureTable.h"
 
-#include "Files/Graphics_API/Textures.h"
 #include <cstdio>
+#include "Files/Graphics_API/Textures.h"
 
 #include "Platform/MemoryManager.h"
 

@@ -13,10 +13,10 @@
 struct Texture;
 
 struct TextureEntry {
-  Texture* texture;      // null when none could be made
-  int16_t width;         // image size the entry stands for
+  Texture* texture;  // null when none could be made
+  int16_t width;     // image size the entry stands for
   int16_t height;
-  float inverseWidth;    // 1 / the platform texture's real width
+  float inverseWidth;  // 1 / the platform texture's real width
   float inverseHeight;
   uint8_t inUse;
 };

@@ -96,18 +96,28 @@ void ReleaseDeviceObjects(Texture* texture) {
 
 DeviceFormat Texture_DeviceFormat(int32_t code) {
   switch (code) {
-    case TextureFormat_DXT1: return DeviceFormat::DXT1;
+    case TextureFormat_DXT1:
+      return DeviceFormat::DXT1;
     case TextureFormat_DXT2:  // same blocks as DXT3, colours premultiplied by alpha
-    case TextureFormat_DXT3: return DeviceFormat::DXT3;
+    case TextureFormat_DXT3:
+      return DeviceFormat::DXT3;
     case TextureFormat_DXT4:  // same blocks as DXT5, colours premultiplied by alpha
-    case TextureFormat_DXT5: return DeviceFormat::DXT5;
-    case TextureFormat_A8R8G8B8: return DeviceFormat::A8R8G8B8;
-    case TextureFormat_D32: return DeviceFormat::D32;
-    case TextureFormat_D24S8: return DeviceFormat::D24S8;
-    case TextureFormat_R16F: return DeviceFormat::R16F;
-    case TextureFormat_R32F: return DeviceFormat::R32F;
-    case TextureFormat_A4R4G4B4: return DeviceFormat::A4R4G4B4;
-    default: return DeviceFormat::Unknown;
+    case TextureFormat_DXT5:
+      return DeviceFormat::DXT5;
+    case TextureFormat_A8R8G8B8:
+      return DeviceFormat::A8R8G8B8;
+    case TextureFormat_D32:
+      return DeviceFormat::D32;
+    case TextureFormat_D24S8:
+      return DeviceFormat::D24S8;
+    case TextureFormat_R16F:
+      return DeviceFormat::R16F;
+    case TextureFormat_R32F:
+      return DeviceFormat::R32F;
+    case TextureFormat_A4R4G4B4:
+      return DeviceFormat::A4R4G4B4;
+    default:
+      return DeviceFormat::Unknown;
   }
 }
 
@@ -115,7 +125,8 @@ int32_t GR_D3D_GetMaxTextureSize() {
   IDevice* device = GR_D3D_Device();
   if (device) {
     const DeviceCaps& caps = device->Caps();
-    if (caps.maxTextureWidth > 0 && caps.maxTextureHeight > 0) return std::min(caps.maxTextureWidth, caps.maxTextureHeight);
+    if (caps.maxTextureWidth > 0 && caps.maxTextureHeight > 0)
+      return std::min(caps.maxTextureWidth, caps.maxTextureHeight);
   }
   return kDefaultMaxTextureSize;
 }
@@ -137,7 +148,8 @@ Texture* GR_D3D_CreateTexture(int32_t width, int32_t height, int32_t reserved, u
   texture->packedSize = PackSize(width, height, 1);
   Link(texture);
   texture->pixelBlock = MEM_ALLOC_CLEAR(static_cast<int64_t>(width) * height * 4 + 16);
-  texture->pixels = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(texture->pixelBlock) + 15) & ~uintptr_t{15});
+  texture->pixels =
+      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(texture->pixelBlock) + 15) & ~uintptr_t{15});
 
   bool made = false;
   if (device) {
@@ -156,8 +168,8 @@ Texture* GR_D3D_CreateTexture(int32_t width, int32_t height, int32_t reserved, u
     }
   }
   if (!made) {
-    g_RunnerLog->Output("CreateTexture failed - %08x\n", static_cast<unsigned>(device ? DeviceResult::OutOfMemory
-                                                                                       : DeviceResult::NotAvailable));
+    g_RunnerLog->Output("CreateTexture failed - %08x\n",
+                        static_cast<unsigned>(device ? DeviceResult::OutOfMemory : DeviceResult::NotAvailable));
     GR_D3D_FreeTexture(texture);
     return nullptr;
   }
@@ -200,8 +212,8 @@ bool GR_D3D_UpdateTexture(Texture* texture, int32_t level, int32_t width, int32_
   IDevice* device = GR_D3D_Device();
   if (!device || !texture->deviceTexture) return false;
   const int32_t levelWidth = std::max(1, textureWidth >> level), levelHeight = std::max(1, textureHeight >> level);
-  return device->UpdateTexture(texture->deviceTexture, level, DeviceRect{0, 0, levelWidth, levelHeight}, texture->pixels,
-                               levelWidth * bpp) == DeviceResult::Ok;
+  return device->UpdateTexture(texture->deviceTexture, level, DeviceRect{0, 0, levelWidth, levelHeight},
+                               texture->pixels, levelWidth * bpp) == DeviceResult::Ok;
 }
 
 bool GR_D3D_UpdateTextureRect(Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -294,7 +306,8 @@ bool GR_D3D_PushRenderTargets() {
   if (!device || g_textures.stackDepth >= kTargetStackLevels) return false;
   TargetLevel& level = g_textures.stack[g_textures.stackDepth];
   for (int32_t i = 0; i < 4; ++i) {
-    level.surfaces[i] = i < g_textures.renderTargetCount ? device->GetRenderTarget(static_cast<uint32_t>(i)) : SurfaceHandle{};
+    level.surfaces[i] =
+        i < g_textures.renderTargetCount ? device->GetRenderTarget(static_cast<uint32_t>(i)) : SurfaceHandle{};
     level.textures[i] = i < g_textures.renderTargetCount ? g_textures.currentTargets[i] : nullptr;
   }
   level.depth = device->GetDepthStencilSurface();
@@ -336,5 +349,6 @@ void GR_D3D_ResolveRenderTarget(Texture* texture) {
   if (!texture || !device || !texture->deviceTexture) return;
   texture->flags &= ~TextureFlag_ResolvePending;
   const DeviceRect all{0, 0, texture->Width(), texture->Height()};
-  device->StretchRect(texture->surface, all, device->GetSurfaceLevel(texture->deviceTexture, 0), all, DeviceFilter::Linear);
+  device->StretchRect(texture->surface, all, device->GetSurfaceLevel(texture->deviceTexture, 0), all,
+                      DeviceFilter::Linear);
 }

@@ -35,8 +35,8 @@ constexpr uint64_t kFirstFrame = 10;
 constexpr int64_t kLargestStorageBytes = int64_t{1} << 30;
 constexpr int32_t kSamplerStages = 8;
 
-constexpr uint32_t kFvfColour = FVF_XYZ | FVF_DIFFUSE;                             // 0x42
-constexpr uint32_t kFvfColourUV = FVF_XYZ | FVF_DIFFUSE | FVF_TEX1;                // 0x142
+constexpr uint32_t kFvfColour = FVF_XYZ | FVF_DIFFUSE;                                  // 0x42
+constexpr uint32_t kFvfColourUV = FVF_XYZ | FVF_DIFFUSE | FVF_TEX1;                     // 0x142
 constexpr uint32_t kFvfNormalColourUV = FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX1;  // 0x152
 
 struct BatchState {
@@ -137,8 +137,7 @@ bool StartStorage(int32_t count) {
         g_batch.memoryBlock = nullptr;
         while (g_batch.memoryCapacity < bytes) g_batch.memoryCapacity *= 2;
       }
-      if (!g_batch.memoryBlock)
-        g_batch.memoryBlock = static_cast<uint8_t*>(MEM_ALLOC(g_batch.memoryCapacity));
+      if (!g_batch.memoryBlock) g_batch.memoryBlock = static_cast<uint8_t*>(MEM_ALLOC(g_batch.memoryCapacity));
       g_batch.writeBase = g_batch.memoryBlock;
       return g_batch.writeBase != nullptr;
     }
@@ -299,7 +298,8 @@ void DeviceVertexBuffer::Upload(const void* bytes, int32_t byteCount) {
     return;
   }
   std::memcpy(mapped, bytes, static_cast<size_t>(length));
-  if (!DeviceSucceeded(device->UnlockVertexBuffer(buffer))) Error_Report("Error: Could not unlock vertex buffer", false);
+  if (!DeviceSucceeded(device->UnlockVertexBuffer(buffer)))
+    Error_Report("Error: Could not unlock vertex buffer", false);
 }
 
 void DeviceVertexBuffer::Release() {
@@ -315,10 +315,14 @@ void DeviceVertexBuffer::Release() {
 
 uint32_t GR_LayoutOfVertexSize(uint32_t layout) {
   switch (layout) {
-    case kLayoutColour: return kFvfColour;
-    case kLayoutColourUV: return kFvfColourUV;
-    case kLayoutNormalColourUV: return kFvfNormalColourUV;
-    default: return layout;
+    case kLayoutColour:
+      return kFvfColour;
+    case kLayoutColourUV:
+      return kFvfColourUV;
+    case kLayoutNormalColourUV:
+      return kFvfNormalColourUV;
+    default:
+      return layout;
   }
 }
 

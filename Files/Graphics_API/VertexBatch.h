@@ -13,9 +13,9 @@
 struct Texture;
 
 // Vertex layouts: the three built-in vertex sizes (or a script vertex format id, bit 24 set).
-constexpr uint32_t kLayoutColour = 16;           // f32 x, y, z, u32 colour
-constexpr uint32_t kLayoutColourUV = 24;         // f32 x, y, z, u32 colour, f32 u, v
-constexpr uint32_t kLayoutNormalColourUV = 36;   // f32 x, y, z, nx, ny, nz, u32 colour, f32 u, v
+constexpr uint32_t kLayoutColour = 16;          // f32 x, y, z, u32 colour
+constexpr uint32_t kLayoutColourUV = 24;        // f32 x, y, z, u32 colour, f32 u, v
+constexpr uint32_t kLayoutNormalColourUV = 36;  // f32 x, y, z, nx, ny, nz, u32 colour, f32 u, v
 
 struct VertexColour {
   float x, y, z;
@@ -33,7 +33,8 @@ struct VertexNormalColourUV {
   float u, v;
 };
 static_assert(sizeof(VertexColour) == kLayoutColour && sizeof(VertexColourUV) == kLayoutColourUV &&
-              sizeof(VertexNormalColourUV) == kLayoutNormalColourUV, "vertex records match their layouts");
+                  sizeof(VertexNormalColourUV) == kLayoutNormalColourUV,
+              "vertex records match their layouts");
 
 // Storage methods.
 enum VertexBufferMethod : int32_t {
@@ -56,13 +57,13 @@ struct DeviceVertexBuffer {
   DeviceVertexBuffer* next;
   uint32_t flags;
   VertexBufferHandle buffer;  // the device buffer, owned
-  uint32_t layout;     // FVF code or format id it was made for (0 for the single buffer)
-  int32_t stride;      // bytes per vertex of that layout
-  int32_t lockStart;   // used when the current lock was taken
-  int32_t used;        // vertices (bytes when byte-addressed) handed out
-  int32_t capacity;    // vertices (bytes when byte-addressed)
-  uint8_t* data;       // start of the locked range while locked, else null
-  uint64_t frameStamp; // frame number at which it was last retired
+  uint32_t layout;            // FVF code or format id it was made for (0 for the single buffer)
+  int32_t stride;             // bytes per vertex of that layout
+  int32_t lockStart;          // used when the current lock was taken
+  int32_t used;               // vertices (bytes when byte-addressed) handed out
+  int32_t capacity;           // vertices (bytes when byte-addressed)
+  uint8_t* data;              // start of the locked range while locked, else null
+  uint64_t frameStamp;        // frame number at which it was last retired
 
   // A new buffer of `count` vertices (bytes with kVBByteAddressed in flags) for a layout;
   // kVBDynamic asks for a dynamic buffer. When even the write-only fallback fails this is the

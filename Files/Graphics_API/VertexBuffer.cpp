@@ -3,7 +3,9 @@
 #include "Files/Support/NotBuilt.h"
 
 namespace {
-void SayNotBuilt() { NotBuilt_Say("VERTEXBUFFER", "the script vertex buffer table", "there are none to free or check"); }
+void SayNotBuilt() {
+  NotBuilt_Say("VERTEXBUFFER", "the script vertex buffer table", "there are none to free or check");
+}
 }  // namespace
 
 void VertexBuffer_FreeAll() { SayNotBuilt(); }

@@ -11,11 +11,11 @@
 constexpr uint32_t kVertexFormatIdBit = 0x1000000;
 
 struct VertexFormat {
-  int32_t id = 0;                  // kVertexFormatIdBit | slot; 0 until the format is ended
+  int32_t id = 0;  // kVertexFormatIdBit | slot; 0 until the format is ended
   int32_t elementCount = 0;
-  DeclarationHandle declaration;   // none when the device refused it
-  uint32_t mask = 0;               // OR of the element bits
-  uint32_t stride = 0;             // bytes per vertex; 0 while the format has no element
+  DeclarationHandle declaration;  // none when the device refused it
+  uint32_t mask = 0;              // OR of the element bits
+  uint32_t stride = 0;            // bytes per vertex; 0 while the format has no element
 };
 
 // The format of an id; null below kVertexFormatIdBit, past the table or for an empty slot.

@@ -74,10 +74,10 @@ void PerformWithMap(const AsyncEventPerformer& perform, int32_t eventNumber, int
 
 void RaiseProgress(HTTP_REQ_CONTEXT* request, const AsyncEventPerformer& perform) {
   const char* const noText = nullptr;
-  const int32_t map = DsMap_CreateWithPairs(
-      5, "id", double(request->m_id), noText, "status", 1.0, noText, "url", 0.0, request->m_url ? request->m_url : "",
-      "contentLength", double(request->m_contentLength.load()), noText, "sizeDownloaded",
-      double(request->m_received.load()), noText);
+  const int32_t map = DsMap_CreateWithPairs(5, "id", double(request->m_id), noText, "status", 1.0, noText, "url", 0.0,
+                                            request->m_url ? request->m_url : "", "contentLength",
+                                            double(request->m_contentLength.load()), noText, "sizeDownloaded",
+                                            double(request->m_received.load()), noText);
   const uint32_t generation = g_DsMapTable.Generation(map);
   PerformWithMap(perform, ASYNC_EVENT_HTTP, map);
   DestroyEventMap(map, generation);
@@ -150,8 +150,8 @@ bool OnMainThread() { return static_cast<pid_t>(syscall(SYS_gettid)) == getpid()
 HTTP_REQ_CONTEXT* QueueRecord(AsyncQueuedEvent* record) {
   // Every request takes a header map, but the container tables belong to the main thread: an
   // event queued by a worker goes without (it never carries headers).
-  auto* const request = new HTTP_REQ_CONTEXT(nullptr, 0, Async_ReturnMapAndEvent, Async_FreeQueuedEvent, record,
-                                             true, OnMainThread());
+  auto* const request =
+      new HTTP_REQ_CONTEXT(nullptr, 0, Async_ReturnMapAndEvent, Async_FreeQueuedEvent, record, true, OnMainThread());
   request->m_status.store(ASYNC_STATUS_COMPLETE, std::memory_order_release);
   return request;
 }

@@ -17,10 +17,10 @@ class CDS_Map;
 
 // Request statuses the asynchronous pass acts on; other values are a producer's own.
 enum AsyncRequestStatus : int32_t {
-  ASYNC_STATUS_NEW = 1,           // new, or started on a request thread
-  ASYNC_STATUS_IN_PROGRESS = 3,   // headers in, body being read: a progress event every step
-  ASYNC_STATUS_COMPLETE = 7,      // delivered and deleted by the next pass
-  ASYNC_STATUS_WAIT_POST = 8,     // waiting for a free request thread
+  ASYNC_STATUS_NEW = 1,          // new, or started on a request thread
+  ASYNC_STATUS_IN_PROGRESS = 3,  // headers in, body being read: a progress event every step
+  ASYNC_STATUS_COMPLETE = 7,     // delivered and deleted by the next pass
+  ASYNC_STATUS_WAIT_POST = 8,    // waiting for a free request thread
   ASYNC_STATUS_WAIT_GET = 9,
   ASYNC_STATUS_WAIT_REQUEST = 10,
 };
@@ -96,9 +96,9 @@ class HTTP_REQ_CONTEXT {
 
 // The record behind Async_QueueEvent requests.
 struct AsyncQueuedEvent {
-  int32_t map;          // -1 once the pass has taken it
+  int32_t map;  // -1 once the pass has taken it
   int32_t eventNumber;
-  int32_t buffer;       // -1 when none
+  int32_t buffer;         // -1 when none
   uint64_t bufferSerial;  // the buffer that was given, so a reused index is never deleted
 };
 

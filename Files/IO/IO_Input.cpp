@@ -26,9 +26,7 @@ bool IO_KeyReleased(int32_t key) { return KeyIn(IO_KeyState.released, key); }
 
 bool IO_MouseButtonDown(int32_t button, int32_t device) { return ButtonIn(IO_MouseState.down, button, device); }
 bool IO_MouseButtonPressed(int32_t button, int32_t device) { return ButtonIn(IO_MouseState.pressed, button, device); }
-bool IO_MouseButtonReleased(int32_t button, int32_t device) {
-  return ButtonIn(IO_MouseState.released, button, device);
-}
+bool IO_MouseButtonReleased(int32_t button, int32_t device) { return ButtonIn(IO_MouseState.released, button, device); }
 bool IO_WheelUp(int32_t device) { return DeviceIn(IO_MouseState.wheelUp, device); }
 bool IO_WheelDown(int32_t device) { return DeviceIn(IO_MouseState.wheelDown, device); }
 

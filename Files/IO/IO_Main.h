@@ -11,9 +11,9 @@ enum : int {
   IO_MODIFIER_SHIFT = 0x1,
   IO_MODIFIER_ALT = 0x2,
   IO_MODIFIER_CONTROL = 0x4,
-  IO_MODIFIER_LEFT_BUTTON = 0x8,    // wheel only
-  IO_MODIFIER_RIGHT_BUTTON = 0x10,  // wheel only
-  IO_MODIFIER_MIDDLE_BUTTON = 0x20, // wheel only
+  IO_MODIFIER_LEFT_BUTTON = 0x8,     // wheel only
+  IO_MODIFIER_RIGHT_BUTTON = 0x10,   // wheel only
+  IO_MODIFIER_MIDDLE_BUTTON = 0x20,  // wheel only
 };
 
 // A key went down: virtual-key code 0..255, modifier bits, repeat = the key was already down.

@@ -64,12 +64,21 @@ LoadSaveFile* LoadSave_fopen(const char* path, const char* mode) {
   bool text = false, readable = false, writable = false, append = false;
   for (const char* m = mode ? mode : ""; *m; ++m) {
     switch (*m) {
-      case 't': text = true; break;
-      case 'r': readable = true; break;
+      case 't':
+        text = true;
+        break;
+      case 'r':
+        readable = true;
+        break;
       case 'w':
-      case '+': writable = true; break;
-      case 'a': readable = writable = append = true; break;
-      default: break;
+      case '+':
+        writable = true;
+        break;
+      case 'a':
+        readable = writable = append = true;
+        break;
+      default:
+        break;
     }
   }
   const bool hasPath = path && *path;
@@ -136,10 +145,17 @@ int64_t LoadSave_ftell(const LoadSaveFile* file) { return Position(file); }
 
 int64_t LoadSave_fseek(LoadSaveFile* file, int64_t offset, int origin) {
   switch (origin) {
-    case 0: SetPosition(file, offset); break;
-    case 1: SetPosition(file, Position(file) + offset); break;
-    case 2: SetPosition(file, Used(file) + offset); break;
-    default: return Position(file);
+    case 0:
+      SetPosition(file, offset);
+      break;
+    case 1:
+      SetPosition(file, Position(file) + offset);
+      break;
+    case 2:
+      SetPosition(file, Used(file) + offset);
+      break;
+    default:
+      return Position(file);
   }
   file->readPastEnd = false;
   return Position(file);

@@ -72,9 +72,7 @@ int Language_Count() { return s_languageCount; }
 int Language_EntryCount() { return s_entryCount; }
 int Language_Current() { return s_current; }
 
-const char* Language_EntryName(int entry) {
-  return entry >= 0 && entry < s_entryCount ? s_entryNames[entry] : nullptr;
-}
+const char* Language_EntryName(int entry) { return entry >= 0 && entry < s_entryCount ? s_entryNames[entry] : nullptr; }
 const char* Language_Name(int language) {
   return language >= 0 && language < s_languageCount ? s_names[language] : nullptr;
 }

@@ -6,8 +6,7 @@
 
 // Runs on the main thread when the download ends: the caller's request record, the HTTP status,
 // and the data (null and 0 when none arrived).
-using HttpCompletion = void (*)(void* request, const char* url, int32_t httpStatus, const uint8_t* data,
-                                int64_t size);
+using HttpCompletion = void (*)(void* request, const char* url, int32_t httpStatus, const uint8_t* data, int64_t size);
 // Releases the caller's request record once the request is over (also when it never started).
 using HttpCleanup = void (*)(void* request);
 

@@ -424,8 +424,10 @@ void Collision_Reset() {
 
 void HandleCollision() {
   const ProfilerMark mark(kScopeHandleCollision);
-  if (SpatialMode()) SpatialPass();
-  else ListPass();
+  if (SpatialMode())
+    SpatialPass();
+  else
+    ListPass();
 }
 
 // ---- Queries -----------------------------------------------------------------------------------
@@ -461,8 +463,8 @@ CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x
                    [=](CInstance* instance) { return instance->HitTestEllipse(x1, y1, x2, y2, precise); });
 }
 
-CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t filter,
-                                 bool precise, bool notMe) {
+CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t filter, bool precise,
+                                 bool notMe) {
   const auto hits = [=](CInstance* instance) { return instance->HitTestLine(x1, y1, x2, y2, precise); };
   const CInstance* const skip = notMe ? self : nullptr;
   if (UsesIndex(filter)) {

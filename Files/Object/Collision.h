@@ -59,8 +59,8 @@ CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float
                                       bool precise, bool notMe);
 CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x2, float y2, int32_t filter,
                                     bool precise, bool notMe);
-CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t filter,
-                                 bool precise, bool notMe);
+CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t filter, bool precise,
+                                 bool notMe);
 // instance_position: the first instance at the point (precise); position_meeting / position_empty.
 CInstance* Command_InstancePosition(float x, float y, int32_t filter);
 bool Command_PositionOccupied(float x, float y, int32_t filter);

@@ -406,7 +406,6 @@ void PerformAsyncEvent(int32_t subtype) {
   const bool performed = (subtype >= 60 && subtype <= 64) || subtype == 67 || (subtype >= 69 && subtype <= 75);
   if (!performed) return;
   const uint64_t start = StartPass();
-  Walk(EVENT_OTHER, subtype, start, [&](CInstance* instance) {
-    PerformEvent(instance, instance, instance->m_objectIndex, EVENT_OTHER, subtype);
-  });
+  Walk(EVENT_OTHER, subtype, start,
+       [&](CInstance* instance) { PerformEvent(instance, instance, instance->m_objectIndex, EVENT_OTHER, subtype); });
 }

@@ -26,7 +26,6 @@
 
 namespace {
 
-
 constexpr double kPi = 3.141592653589793;
 // Motion values this close to a whole number are taken as that number, so that a direction of
 // 90 gives an hspeed of exactly 0 rather than the cosine's tiny remainder.
@@ -241,9 +240,7 @@ void CInstance::ChangePathPositionPrevious(float position) {
   m_pathPositionPrevious = std::clamp(position, 0.0f, 1.0f);
 }
 
-int32_t CInstance::ReadAlarm(int index) const {
-  return index >= 0 && index < kAlarmCount ? m_alarm[index] : -1;
-}
+int32_t CInstance::ReadAlarm(int index) const { return index >= 0 && index < kAlarmCount ? m_alarm[index] : -1; }
 
 void CInstance::WriteAlarm(int index, int32_t value) {
   if (index >= 0 && index < kAlarmCount) m_alarm[index] = value;
@@ -305,8 +302,7 @@ void CInstance::ApplyFrictionAndGravity() {
   if (m_gravity != 0.0f) AddMotion(m_gravityDirection, m_gravity);
 }
 
-void CInstance::StartPath(int32_t path, float speed, float scale, float orientation, bool relative,
-                          int32_t endAction) {
+void CInstance::StartPath(int32_t path, float speed, float scale, float orientation, bool relative, int32_t endAction) {
   m_pathIndex = path;
   if (path < 0) return;
   const CPath* const data = Path_Data(path);
@@ -527,10 +523,12 @@ void CInstance::Compute_BoundingBox(bool updateIndex) {
       if (bottom < top) std::swap(top, bottom);
       m_bbox = {left, top, Saturate_Sub(right, 1), Saturate_Sub(bottom, 1)};
     } else {
-      const double x0 = static_cast<float>((std::min(box.left, box.right) - static_cast<double>(sprite->xOrigin)) * xscale);
+      const double x0 =
+          static_cast<float>((std::min(box.left, box.right) - static_cast<double>(sprite->xOrigin)) * xscale);
       const double x1 =
           static_cast<float>((std::max(box.left, box.right) - static_cast<double>(sprite->xOrigin) + 1) * xscale);
-      const double y0 = static_cast<float>((std::min(box.top, box.bottom) - static_cast<double>(sprite->yOrigin)) * yscale);
+      const double y0 =
+          static_cast<float>((std::min(box.top, box.bottom) - static_cast<double>(sprite->yOrigin)) * yscale);
       const double y1 =
           static_cast<float>((std::max(box.top, box.bottom) - static_cast<double>(sprite->yOrigin) + 1) * yscale);
       const float angle = static_cast<float>(m_imageAngle * kPi / 180.0);
@@ -554,9 +552,8 @@ namespace {
 void RefreshBox(CInstance* instance) {
   if (CSkeletonInstance* const skeleton = instance->GetSkeleton()) {
     InstanceBox box;
-    if (Skeleton_GetBoundingBox(skeleton, &box, TruncateFrame(instance->m_imageIndex), instance->m_x,
-                                instance->m_y, instance->m_imageXScale, instance->m_imageYScale,
-                                instance->m_imageAngle)) {
+    if (Skeleton_GetBoundingBox(skeleton, &box, TruncateFrame(instance->m_imageIndex), instance->m_x, instance->m_y,
+                                instance->m_imageXScale, instance->m_imageYScale, instance->m_imageAngle)) {
       instance->m_bbox = box;
       instance->m_boxDirty = false;
       instance->m_boxPrecise = true;
@@ -714,10 +711,9 @@ bool CInstance::HitTestInstanceSkeletal(CInstance* other, bool precise) {
   if (!precise || ((own == nullptr || own->precise == 0) && otherMask->precise == 0)) return true;
   if (m_skeleton == nullptr) return true;
   if (other->m_skeleton != nullptr) {
-    return Skeleton_SkeletonCollision(m_skeleton, TruncateFrame(m_imageIndex), m_x, m_y, m_imageXScale,
-                                      m_imageYScale, m_imageAngle, other->m_skeleton,
-                                      TruncateFrame(other->m_imageIndex), other->m_x, other->m_y,
-                                      other->m_imageXScale, other->m_imageYScale, other->m_imageAngle);
+    return Skeleton_SkeletonCollision(m_skeleton, TruncateFrame(m_imageIndex), m_x, m_y, m_imageXScale, m_imageYScale,
+                                      m_imageAngle, other->m_skeleton, TruncateFrame(other->m_imageIndex), other->m_x,
+                                      other->m_y, other->m_imageXScale, other->m_imageYScale, other->m_imageAngle);
   }
   return Skeleton_SpriteCollision(m_skeleton, TruncateFrame(m_imageIndex), m_x, m_y, m_imageXScale, m_imageYScale,
                                   m_imageAngle, *otherMask, other->m_bbox, TruncateFrame(other->m_imageIndex),
@@ -948,19 +944,28 @@ void InstanceList::InsertByDepth(CInstance* instance) {
   while (after != nullptr && !(after->m_depthSortKey <= depth)) after = after->m_roomPrevious;
   instance->m_roomPrevious = after;
   instance->m_roomNext = after != nullptr ? after->m_roomNext : first;
-  if (instance->m_roomNext != nullptr) instance->m_roomNext->m_roomPrevious = instance;
-  else last = instance;
-  if (after != nullptr) after->m_roomNext = instance;
-  else first = instance;
+  if (instance->m_roomNext != nullptr)
+    instance->m_roomNext->m_roomPrevious = instance;
+  else
+    last = instance;
+  if (after != nullptr)
+    after->m_roomNext = instance;
+  else
+    first = instance;
   instance->m_depthSortKey = depth;
 }
 
 void InstanceList::Remove(CInstance* instance) {
-  if (instance->m_roomPrevious != nullptr) instance->m_roomPrevious->m_roomNext = instance->m_roomNext;
-  else if (first == instance) first = instance->m_roomNext;
-  else return;  // not on this list
-  if (instance->m_roomNext != nullptr) instance->m_roomNext->m_roomPrevious = instance->m_roomPrevious;
-  else last = instance->m_roomPrevious;
+  if (instance->m_roomPrevious != nullptr)
+    instance->m_roomPrevious->m_roomNext = instance->m_roomNext;
+  else if (first == instance)
+    first = instance->m_roomNext;
+  else
+    return;  // not on this list
+  if (instance->m_roomNext != nullptr)
+    instance->m_roomNext->m_roomPrevious = instance->m_roomPrevious;
+  else
+    last = instance->m_roomPrevious;
   instance->m_roomNext = nullptr;
   instance->m_roomPrevious = nullptr;
   --count;
@@ -986,4 +991,3 @@ void Instance_DeleteAll() {
   }
   g_idTable->Clear(HASH_DELETE);
 }
-

@@ -32,9 +32,8 @@ enum EventType : int32_t {
   EVENT_UNNAMED = 11,  // read from the data like the others; nothing performs it
   EVENT_TYPE_COUNT
 };
-inline constexpr const char* kEventTypeNames[] = {"create", "destroy", "alarm",   "step",
-                                                  "collision", "keyboard", "mouse", "other",
-                                                  "draw",   "keypress", "keyrelease", "unnamed"};
+inline constexpr const char* kEventTypeNames[] = {"create", "destroy", "alarm", "step",     "collision",  "keyboard",
+                                                  "mouse",  "other",   "draw",  "keypress", "keyrelease", "unnamed"};
 static_assert(sizeof(kEventTypeNames) / sizeof(kEventTypeNames[0]) == EVENT_TYPE_COUNT);
 
 // The current event type while a timeline moment runs.

@@ -25,8 +25,8 @@ void AddPending(const CPendingInstanceList& table, int32_t objectIndex, bool fam
 }
 
 CInstance** NewList(int count, int line) {
-  return static_cast<CInstance**>(MemoryManager::Allocate(static_cast<int64_t>(count) * sizeof(CInstance*),
-                                                          "VM_Exec", line, true));
+  return static_cast<CInstance**>(
+      MemoryManager::Allocate(static_cast<int64_t>(count) * sizeof(CInstance*), "VM_Exec", line, true));
 }
 
 // The iteration over a list of n >= 1 instances i1..in held in list[0..n-1]: the list becomes

@@ -11,8 +11,8 @@
 namespace {
 
 // Flags set by Option_Init.
-constexpr uint32_t kDefaultFlags = OPTION_SHOW_CURSOR | OPTION_ALT_ENTER_FULLSCREEN | 0x400 | 0x800 | 0x1000 |
-                                   0x2000 | 0x4000 | 0x10000 | 0x40000;
+constexpr uint32_t kDefaultFlags =
+    OPTION_SHOW_CURSOR | OPTION_ALT_ENTER_FULLSCREEN | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000 | 0x10000 | 0x40000;
 // Flags that Option_Init leaves as they were.
 constexpr uint32_t kKeptFlags = OPTION_NEW_AUDIO | 0x1000000 | 0x2000000 | OPTION_SPATIAL_INDEX_COLLISIONS;
 
@@ -26,10 +26,10 @@ struct OldFlagWord {
   uint32_t flag;
 };
 constexpr OldFlagWord kOldFlagWords[] = {
-    {0, 0x1},        {4, 0x2},        {8, 0x4},         {12, 0x8},        {16, 0x10},       {24, 0x20},
-    {28, 0x40},      {36, 0x80},      {52, 0x100},      {60, 0x200},      {64, 0x400},      {68, 0x800},
-    {72, 0x1000},    {76, 0x2000},    {80, 0x4000},     {88, 0x8000},     {92, 0x10000},    {108, 0x20000},
-    {116, 0x40000},  {124, 0x100000}, {128, 0x200000},  {132, 0x400000},
+    {0, 0x1},       {4, 0x2},        {8, 0x4},        {12, 0x8},       {16, 0x10},    {24, 0x20},
+    {28, 0x40},     {36, 0x80},      {52, 0x100},     {60, 0x200},     {64, 0x400},   {68, 0x800},
+    {72, 0x1000},   {76, 0x2000},    {80, 0x4000},    {88, 0x8000},    {92, 0x10000}, {108, 0x20000},
+    {116, 0x40000}, {124, 0x100000}, {128, 0x200000}, {132, 0x400000},
 };
 constexpr uint32_t kOldFlag136 = 0x800000;  // only for bytecode version 5 or more
 

@@ -6,7 +6,7 @@
 // The option flags, in the new form's flag word; the old form's words map onto the same bits.
 enum GameOptionFlag : uint32_t {
   OPTION_FULLSCREEN = 0x1,
-  OPTION_NEW_AUDIO = 0x4,                // the new audio system
+  OPTION_NEW_AUDIO = 0x4,  // the new audio system
   OPTION_SHOW_CURSOR = 0x10,
   OPTION_CHANGE_DISPLAY_MODE = 0x80,
   OPTION_ALT_ENTER_FULLSCREEN = 0x200,

@@ -20,8 +20,8 @@ bool ReadInt(const IniLookup& ini, const char* section, const char* key, int* ou
 void ReadOptionsIni(const IniLookup& ini, OptionsIniSettings* s) {
   int value = 0;
   if (ReadInt(ini, "Windows", "CreateTexturesOnDemand", &value)) s->createTexturesOnDemand = value != 0;
-  if (!s->vertexBufferMethodFromCommandLine && ReadInt(ini, "Windows", "VertexBufferMethod", &value) &&
-      value >= 0 && value < kVertexBufferMethodCount) {
+  if (!s->vertexBufferMethodFromCommandLine && ReadInt(ini, "Windows", "VertexBufferMethod", &value) && value >= 0 &&
+      value < kVertexBufferMethodCount) {
     s->vertexBufferMethod = value;
   }
   if (!s->manualVsync && ReadInt(ini, "Windows", "AlternateSyncMethod", &value)) s->manualVsync = value != 0;

@@ -6,11 +6,11 @@
 
 struct OptionsIniSettings {
   bool createTexturesOnDemand = false;
-  int vertexBufferMethod = 0;                     // 0 single buffer, 1 several, 2 none
+  int vertexBufferMethod = 0;                      // 0 single buffer, 1 several, 2 none
   bool vertexBufferMethodFromCommandLine = false;  // "-multivb" or "-novb"
   bool manualVsync = false;                        // "-manualvsync" sets it
   int sleepMarginMs = 0;
-  bool sleepMarginFromCommandLine = false;         // "-sleepmargin"
+  bool sleepMarginFromCommandLine = false;  // "-sleepmargin"
   bool orientLandscape = true, orientLandscapeFlipped = true;
   bool orientPortrait = true, orientPortraitFlipped = true;
   bool debugMode = false;

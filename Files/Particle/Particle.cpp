@@ -3,7 +3,9 @@
 #include "Files/Support/NotBuilt.h"
 
 namespace {
-void SayNotBuilt() { NotBuilt_Say("PARTICLES", "the particle system module", "no particles are made and their built-ins are missing"); }
+void SayNotBuilt() {
+  NotBuilt_Say("PARTICLES", "the particle system module", "no particles are made and their built-ins are missing");
+}
 }  // namespace
 
 void Particle_ResetAll() { SayNotBuilt(); }

@@ -8,8 +8,8 @@
 #include "Files/Graphics/Primitives.h"
 #include "Files/Resource/RecordList.h"
 #include "Files/Resource/RecordReader.h"
-#include "Files/Runner/GameChunk.h"
 #include "Files/Runner/Error.h"
+#include "Files/Runner/GameChunk.h"
 #include "Files/Runner/ResourceTable.h"
 #include "Platform/MemoryManager.h"
 
@@ -179,8 +179,10 @@ void CPath::ComputeLengthAndTime() {
 
 void CPath::Recompute() {
   m_internalCount = 0;
-  if (m_kind == PATH_SMOOTH) ComputeSmooth();
-  else ComputeStraight();
+  if (m_kind == PATH_SMOOTH)
+    ComputeSmooth();
+  else
+    ComputeStraight();
   ComputeLengthAndTime();
 }
 
@@ -362,9 +364,9 @@ void CPath::Draw(float x, float y, bool absolute) const {
 // ---- The path table ----
 
 bool Path_Load(const CGameChunk& chunk) {
-  return Resource_LoadRecordList(chunk, g_paths, RecordName::Copied, [](CPath& path, CRecordReader& reader, uint32_t at) {
-    return path.LoadFromChunk(reader, at);
-  });
+  return Resource_LoadRecordList(
+      chunk, g_paths, RecordName::Copied,
+      [](CPath& path, CRecordReader& reader, uint32_t at) { return path.LoadFromChunk(reader, at); });
 }
 
 void Path_FreeAll() { g_paths.Clear(); }

@@ -29,8 +29,10 @@ bool Resource_LoadRecordList(const CGameChunk& chunk, ResourceTable<T>& table, R
     auto object = std::make_unique<T>();
     const char* const name = reader.TextAt(at);
     if (reader.Failed() || !read(*object, reader, at)) return false;
-    if (names == RecordName::InTheData) table.StoreBorrowedName(slot, object.release(), name);
-    else table.Store(slot, object.release(), name);
+    if (names == RecordName::InTheData)
+      table.StoreBorrowedName(slot, object.release(), name);
+    else
+      table.Store(slot, object.release(), name);
   }
   return true;
 }

@@ -18,7 +18,8 @@ class CRecordReader {
   // True when [at, at + bytes) lies inside the container; otherwise fails, naming what.
   bool Has(int64_t at, int64_t bytes, const char* what) {
     if (m_failed) return false;
-    if (at >= 0 && at <= UINT32_MAX && bytes >= 0 && m_chunk.InData(static_cast<uint32_t>(at), static_cast<uint64_t>(bytes))) {
+    if (at >= 0 && at <= UINT32_MAX && bytes >= 0 &&
+        m_chunk.InData(static_cast<uint32_t>(at), static_cast<uint64_t>(bytes))) {
       return true;
     }
     return Fail("%s at offset %lld (%lld bytes) lies outside the game data", what, static_cast<long long>(at),

@@ -28,9 +28,9 @@ constexpr int kVersionPhysics = 6;
 // Room format versions from this one on carry layers.
 constexpr int16_t kRoomFormatLayers = 2;
 
-constexpr int64_t kRecordBytes = 56;          // up to the tile list
-constexpr int64_t kRecordPhysicsBytes = 88;   // with the physics fields
-constexpr int64_t kRecordLayersBytes = 92;    // with the layer list
+constexpr int64_t kRecordBytes = 56;         // up to the tile list
+constexpr int64_t kRecordPhysicsBytes = 88;  // with the physics fields
+constexpr int64_t kRecordLayersBytes = 92;   // with the layer list
 constexpr int64_t kBackgroundEntryBytes = 40;
 constexpr int64_t kViewEntryBytes = 56;
 
@@ -208,8 +208,8 @@ bool CRoom::LoadFromChunk(CRecordReader& reader, int64_t at, int version) {
     v.objectFollowed = reader.I32(e + 52);
     v.angle = 0.0f;
     if (GameHeader_Version2Mode()) {
-      const CameraViewEntry entry = {v.xview, v.yview, v.wview, v.hview, v.hborder, v.vborder, v.hspeed, v.vspeed,
-                                     v.objectFollowed};
+      const CameraViewEntry entry = {v.xview,   v.yview,  v.wview,  v.hview,         v.hborder,
+                                     v.vborder, v.hspeed, v.vspeed, v.objectFollowed};
       v.cameraId = g_CameraManager.CreateCameraFromView(entry)->m_id;
     }
   }
@@ -377,9 +377,9 @@ void Room_LoadOrder(const int32_t* order, int count) {
 
 bool Room_Load(const CGameChunk& chunk) {
   const int version = GameHeader_BytecodeVersion();
-  return Resource_LoadRecordList(chunk, g_rooms, RecordName::Copied, [version](CRoom& room, CRecordReader& reader, uint32_t at) {
-    return room.LoadFromChunk(reader, at, version);
-  });
+  return Resource_LoadRecordList(
+      chunk, g_rooms, RecordName::Copied,
+      [version](CRoom& room, CRecordReader& reader, uint32_t at) { return room.LoadFromChunk(reader, at, version); });
 }
 
 bool Room_Prepare() { return true; }

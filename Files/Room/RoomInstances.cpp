@@ -63,17 +63,23 @@ bool StartsAt(const CInstance* instance, const CInstance* first) {
 void DeactivatedList::Append(CInstance* instance) {
   instance->m_roomNext = nullptr;
   instance->m_roomPrevious = last;
-  if (last != nullptr) last->m_roomNext = instance;
-  else first = instance;
+  if (last != nullptr)
+    last->m_roomNext = instance;
+  else
+    first = instance;
   last = instance;
   ++count;
 }
 
 void DeactivatedList::Remove(CInstance* instance) {
-  if (instance->m_roomPrevious != nullptr) instance->m_roomPrevious->m_roomNext = instance->m_roomNext;
-  else first = instance->m_roomNext;
-  if (instance->m_roomNext != nullptr) instance->m_roomNext->m_roomPrevious = instance->m_roomPrevious;
-  else last = instance->m_roomPrevious;
+  if (instance->m_roomPrevious != nullptr)
+    instance->m_roomPrevious->m_roomNext = instance->m_roomNext;
+  else
+    first = instance->m_roomNext;
+  if (instance->m_roomNext != nullptr)
+    instance->m_roomNext->m_roomPrevious = instance->m_roomPrevious;
+  else
+    last = instance->m_roomPrevious;
   instance->m_roomNext = nullptr;
   instance->m_roomPrevious = nullptr;
   --count;
@@ -124,8 +130,10 @@ void CRoom::DisposeInstance(CInstance* instance) {
 void CRoom::DeleteInstance(CInstance* instance) {
   // The deactivated flag may be set while the instance still waits on the active list for the
   // next list update, so the list it is on is found from its links.
-  if (instance->m_deactivated && StartsAt(instance, m_deactivated.first)) m_deactivated.Remove(instance);
-  else m_active.Remove(instance);
+  if (instance->m_deactivated && StartsAt(instance, m_deactivated.first))
+    m_deactivated.Remove(instance);
+  else
+    m_active.Remove(instance);
   DisposeInstance(instance);
 }
 

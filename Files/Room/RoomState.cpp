@@ -161,7 +161,8 @@ bool CRoom::LoadState(IBuffer* buffer, bool registerInstances) {
   for (int list = 0; list < 2; ++list) {
     const bool deactivated = list == 1;
     int32_t count = 0;
-    if (!SaveStream_ReadS32(buffer, &count) || count < 0 || count > SaveStream_BytesLeft(buffer) / kInstanceRecordMinBytes) {
+    if (!SaveStream_ReadS32(buffer, &count) || count < 0 ||
+        count > SaveStream_BytesLeft(buffer) / kInstanceRecordMinBytes) {
       return false;
     }
     for (int32_t i = 0; i < count; ++i) {
@@ -170,8 +171,10 @@ bool CRoom::LoadState(IBuffer* buffer, bool registerInstances) {
         delete instance;
         return false;
       }
-      if (deactivated) m_deactivated.Append(instance);
-      else m_active.InsertByDepth(instance);
+      if (deactivated)
+        m_deactivated.Append(instance);
+      else
+        m_active.InsertByDepth(instance);
       if (registerInstances) {
         Instance_IdTable().Insert(instance->m_id, instance);
         if (GameHeader_Version2Mode()) CLayerManager::AddInstance(this, instance);

@@ -287,8 +287,10 @@ void Game_Load(const char* fileName) {
     return;
   }
   char path[kResolvedPathBytes] = "";
-  if (LoadSave_SaveFileExists(fileName)) LoadSave_ResolveSavePath(path, sizeof path, fileName);
-  else if (LoadSave_BundleFileExists(fileName)) LoadSave_ResolveBundlePath(path, sizeof path, fileName);
+  if (LoadSave_SaveFileExists(fileName))
+    LoadSave_ResolveSavePath(path, sizeof path, fileName);
+  else if (LoadSave_BundleFileExists(fileName))
+    LoadSave_ResolveBundlePath(path, sizeof path, fileName);
   int64_t size = 0;
   void* const bytes = path[0] != '\0' ? LoadSave_ReadFile(path, &size) : nullptr;
   if (bytes == nullptr || size > kBufferMaxSize) {

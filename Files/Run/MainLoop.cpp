@@ -28,7 +28,7 @@ constexpr int kProfilerScopeStep = 4;
 // The runtime library's own generator is seeded so at every game start.
 constexpr unsigned kRuntimeSeed = 2101988;
 
-int64_t g_lastWaitTime = 0;   // clock at the end of the previous frame's wait
+int64_t g_lastWaitTime = 0;  // clock at the end of the previous frame's wait
 int64_t g_sleepTime = 0;
 int g_frameRate = kDefaultRate;
 int64_t g_fpsSecondStart = 0;
@@ -70,17 +70,23 @@ void StepDisplayReset() {
 // Acts on the room-change request; false when the run stops.
 bool ActOnNewRoom() {
   switch (NewRoom) {
-    case kNewRoomNone: return true;
+    case kNewRoomNone:
+      return true;
     case kNewRoomEndGame:
-    case kNewRoomStopRun: g_RunFlag = false; return false;
-    case kNewRoomLoadGame: Run_LoadGame(); return true;
+    case kNewRoomStopRun:
+      g_RunFlag = false;
+      return false;
+    case kNewRoomLoadGame:
+      Run_LoadGame();
+      return true;
     case kNewRoomRestartGame:
       Run_GameEnd();
       Gamepad_ReannounceAll();
       Run_GameStart();
       std::srand(kRuntimeSeed);
       return true;
-    default: break;
+    default:
+      break;
   }
   if (NewRoom >= 0) {
     SwitchRoom(NewRoom);

@@ -457,7 +457,8 @@ void Run_RoomStart(int32_t roomIndex, bool startingGame) {
   ParticleSystem_ClearEffects();
 
   if (roomIndex < 0) return;
-  if (static_cast<size_t>(roomIndex) >= g_roomSlots.size()) g_roomSlots.resize(static_cast<size_t>(roomIndex) + 1, nullptr);
+  if (static_cast<size_t>(roomIndex) >= g_roomSlots.size())
+    g_roomSlots.resize(static_cast<size_t>(roomIndex) + 1, nullptr);
   g_RunRoomIndex = roomIndex;
   CRoom* room = g_roomSlots[static_cast<size_t>(roomIndex)];
   const bool newRoom = room == nullptr;

@@ -54,30 +54,30 @@ enum class VertexBufferChoice : int8_t { NotChosen = -1, Several = 1, None = 2 }
 
 // The run options set by ParseCommandLine.
 struct RunOptions {
-  bool debugMode = false;                // "-debug", only while no game file is known
-  bool trace = false;                    // "-trace"
-  bool noErrors = false;                 // "-noerrors": no error dialog for the rest of the run
-  bool audioOff = false;                 // "-noaudio"
-  bool inAWindow = false;                // "-inawindow"
-  bool recording = false;                // "-record"
-  bool playback = false;                 // "-playback"
-  std::string recordFile;                // the "-record" or "-playback" file
-  bool noExternalLibraries = false;      // "-steam" (as header info flag 0x1000)
+  bool debugMode = false;                 // "-debug", only while no game file is known
+  bool trace = false;                     // "-trace"
+  bool noErrors = false;                  // "-noerrors": no error dialog for the rest of the run
+  bool audioOff = false;                  // "-noaudio"
+  bool inAWindow = false;                 // "-inawindow"
+  bool recording = false;                 // "-record"
+  bool playback = false;                  // "-playback"
+  std::string recordFile;                 // the "-record" or "-playback" file
+  bool noExternalLibraries = false;       // "-steam" (as header info flag 0x1000)
   bool softwareVertexProcessing = false;  // "-software"
-  bool intelWorkarounds = false;         // "-intel"
-  bool networkDebug = false;             // "-networkdebug"
-  bool vanillaGFX = false;               // "-vanillaGFX"
-  bool headless = false;                 // "-headless"
-  std::string outputFile;                // "-output": the message console's file
-  std::string debugOutputFile;           // "-debugoutput": the runner log's file
-  std::string profileDumpFile;           // "-profiledump" file
-  int profileDumpFrames = 0;             // "-profiledump" frame count
-  bool sleepMarginGiven = false;         // "-sleepmargin": options.ini may not change it
+  bool intelWorkarounds = false;          // "-intel"
+  bool networkDebug = false;              // "-networkdebug"
+  bool vanillaGFX = false;                // "-vanillaGFX"
+  bool headless = false;                  // "-headless"
+  std::string outputFile;                 // "-output": the message console's file
+  std::string debugOutputFile;            // "-debugoutput": the runner log's file
+  std::string profileDumpFile;            // "-profiledump" file
+  int profileDumpFrames = 0;              // "-profiledump" frame count
+  bool sleepMarginGiven = false;          // "-sleepmargin": options.ini may not change it
   VertexBufferChoice vertexBuffers = VertexBufferChoice::NotChosen;
-  bool compressTextures = false;         // "-compresstextures"
-  bool manualVSync = false;              // "-manualvsync": the frame never sleeps
-  bool noDirectInput = false;            // "-nodirectinput"
-  uint32_t debugOverlayFlags = 0;        // 2 after "-debug"; bit 0x10 by "-audiodebug"
+  bool compressTextures = false;   // "-compresstextures"
+  bool manualVSync = false;        // "-manualvsync": the frame never sleeps
+  bool noDirectInput = false;      // "-nodirectinput"
+  uint32_t debugOverlayFlags = 0;  // 2 after "-debug"; bit 0x10 by "-audiodebug"
 };
 extern RunOptions g_RunOptions;
 
@@ -91,15 +91,15 @@ void CommandLine_ClearParameters();
 
 // The run globals, set by InitRunGlobals at the start of every run.
 struct RunGlobals {
-  std::string captionScore;   // caption_score
-  std::string captionLives;   // caption_lives
-  std::string captionHealth;  // caption_health
-  bool showScore = true;      // show_score
-  bool showLives = false;     // show_lives
-  bool showHealth = false;    // show_health
-  double score = 0.0;         // score
-  double lives = -1.0;        // lives
-  double health = 100.0;      // health
+  std::string captionScore;    // caption_score
+  std::string captionLives;    // caption_lives
+  std::string captionHealth;   // caption_health
+  bool showScore = true;       // show_score
+  bool showLives = false;      // show_lives
+  bool showHealth = false;     // show_health
+  double score = 0.0;          // score
+  double lives = -1.0;         // lives
+  double health = 100.0;       // health
   int32_t transitionKind = 0;  // transition_kind
   int32_t cursorSprite = -1;   // cursor_sprite
   int32_t viewCurrent = 0;     // view_current

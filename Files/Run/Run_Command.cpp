@@ -199,8 +199,7 @@ void Command_Snapshot(const char* fileName) {
     return;
   }
   int32_t width = 0, height = 0;
-  uint32_t* const pixels =
-      GR_D3D_ReadScreenPixels(WindowSize.width, WindowSize.height, 0, 0, &width, &height);
+  uint32_t* const pixels = GR_D3D_ReadScreenPixels(WindowSize.width, WindowSize.height, 0, 0, &width, &height);
   if (pixels == nullptr) return;
   // The screen's 0xAARRGGBB words become bytes R, G, B, A: red and blue trade places.
   for (int64_t i = 0, n = static_cast<int64_t>(width) * height; i < n; ++i) {

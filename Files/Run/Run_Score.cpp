@@ -60,8 +60,8 @@ std::string SavePath() {
 }
 
 // The process start-up list's slot of the default name: set before the first run.
-[[maybe_unused]] const bool g_startupListed =
-    Startup_Register(StartupSlot::HighScoreDefaultName, [] { g_defaultName = "<nobody>"; }, nullptr);
+[[maybe_unused]] const bool g_startupListed = Startup_Register(
+    StartupSlot::HighScoreDefaultName, [] { g_defaultName = "<nobody>"; }, nullptr);
 
 }  // namespace
 
@@ -88,9 +88,7 @@ void Highscore_Add(const char* name, int32_t score) {
   g_changed = true;
 }
 
-int32_t Highscore_GetValue(int index) {
-  return index >= 1 && index <= kHighscoreCount ? g_table[index - 1].score : 0;
-}
+int32_t Highscore_GetValue(int index) { return index >= 1 && index <= kHighscoreCount ? g_table[index - 1].score : 0; }
 
 const char* Highscore_GetName(int index) {
   if (index < 1 || index > kHighscoreCount || !g_table[index - 1].hasName) return nullptr;

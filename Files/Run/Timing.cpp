@@ -11,8 +11,8 @@ CTimingSource g_TimingSource;
 namespace {
 
 // The process start-up list resets the frame timing object before the first run.
-[[maybe_unused]] const bool g_startupListed =
-    Startup_Register(StartupSlot::FrameTiming, [] { g_TimingSource.Reset(); }, nullptr);
+[[maybe_unused]] const bool g_startupListed = Startup_Register(
+    StartupSlot::FrameTiming, [] { g_TimingSource.Reset(); }, nullptr);
 
 constexpr int64_t kMicrosecondsPerSecond = 1000000;
 // Longest single wait: a frame never asks for more than a second, so a longer request is a
@@ -43,8 +43,8 @@ CSystemClock g_systemClock;
 CTimingClock* g_clock = &g_systemClock;
 
 bool g_started = false;
-int64_t g_frequency = 0;     // counts per second; 0: no counter
-int64_t g_startValue = 0;    // counter at start, or tick count * 1,000 without a counter
+int64_t g_frequency = 0;   // counts per second; 0: no counter
+int64_t g_startValue = 0;  // counter at start, or tick count * 1,000 without a counter
 int g_sleepMarginMs = kDefaultSleepMarginMs;
 
 void StartIfNeeded() {
@@ -121,9 +121,9 @@ void CTimingSource::SetFPS(double fps) {
 }
 
 void CTimingSource::Update() {
-  const uint64_t now = m_targetFPS > 0.0
-                           ? m_lastTime + static_cast<uint64_t>(static_cast<double>(kMicrosecondsPerSecond) / m_targetFPS)
-                           : static_cast<uint64_t>(Timing_Time());
+  const uint64_t now =
+      m_targetFPS > 0.0 ? m_lastTime + static_cast<uint64_t>(static_cast<double>(kMicrosecondsPerSecond) / m_targetFPS)
+                        : static_cast<uint64_t>(Timing_Time());
   m_lastDelta = now - m_lastTime;
   if (!m_paused) m_elapsed += m_lastDelta;
   m_lastTime = now;

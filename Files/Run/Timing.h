@@ -67,8 +67,8 @@ class CTimingSource {
   void SetPaused(bool paused) { m_paused = paused; }
 
  private:
-  uint64_t m_elapsed = 0;    // microseconds
-  uint64_t m_lastTime = 0;   // microseconds
+  uint64_t m_elapsed = 0;   // microseconds
+  uint64_t m_lastTime = 0;  // microseconds
   bool m_paused = false;
   double m_targetFPS = 0.0;  // 0 or less: real time
   uint64_t m_lastDelta = 0;  // microseconds

@@ -16,15 +16,43 @@ namespace {
 
 // The options in matching order; the first match is handled.
 enum class Option {
-  Debug, Trace, Ext, NoErrors, OldExec, NoAudio, InAWindow, Game, Exit, Dir, Record, Steam, Software, Intel,
-  AudioDebug, NetworkDebug, VanillaGFX, Playback, Output, DebugOutput, Headless, ProfileDump, OzPlayer,
-  SleepMargin, MultiVB, NoVB, CompressTextures, ManualVSync, NoDirectInput, Count
+  Debug,
+  Trace,
+  Ext,
+  NoErrors,
+  OldExec,
+  NoAudio,
+  InAWindow,
+  Game,
+  Exit,
+  Dir,
+  Record,
+  Steam,
+  Software,
+  Intel,
+  AudioDebug,
+  NetworkDebug,
+  VanillaGFX,
+  Playback,
+  Output,
+  DebugOutput,
+  Headless,
+  ProfileDump,
+  OzPlayer,
+  SleepMargin,
+  MultiVB,
+  NoVB,
+  CompressTextures,
+  ManualVSync,
+  NoDirectInput,
+  Count
 };
 constexpr const char* kOptionNames[] = {
-    "-debug", "-trace", "-ext", "-noerrors", "-oldexec", "-noaudio", "-inawindow", "-game", "-exit", "-dir",
-    "-record", "-steam", "-software", "-intel", "-audiodebug", "-networkdebug", "-vanillaGFX", "-playback",
-    "-output", "-debugoutput", "-headless", "-profiledump", "ozplayer:", "-sleepmargin", "-multivb", "-novb",
-    "-compresstextures", "-manualvsync", "-nodirectinput",
+    "-debug",         "-trace",        "-ext",         "-noerrors", "-oldexec", "-noaudio",          "-inawindow",
+    "-game",          "-exit",         "-dir",         "-record",   "-steam",   "-software",         "-intel",
+    "-audiodebug",    "-networkdebug", "-vanillaGFX",  "-playback", "-output",  "-debugoutput",      "-headless",
+    "-profiledump",   "ozplayer:",     "-sleepmargin", "-multivb",  "-novb",    "-compresstextures", "-manualvsync",
+    "-nodirectinput",
 };
 static_assert(sizeof(kOptionNames) / sizeof(kOptionNames[0]) == static_cast<size_t>(Option::Count));
 
@@ -56,12 +84,14 @@ constexpr OptionHelp kOptionHelp[] = {
     {"FILE", "play the input back from FILE"},
     {"FILE", "the message log's file"},
     {"FILE", "the runner log's file"},
-    {nullptr, "no file chooser and no dialogs (their texts go to standard error), log\nlines not printed,"
-              " status 0 once a room's creation code has run,\nstatus 1 on a crash"},
+    {nullptr,
+     "no file chooser and no dialogs (their texts go to standard error), log\nlines not printed,"
+     " status 0 once a room's creation code has run,\nstatus 1 on a crash"},
     {"FILE N", "profile N frames into FILE"},
     {"ARGS", "launch arguments for the game (a token that starts with ozplayer:)"},
-    {"MS", "milliseconds at the end of each frame wait spent spinning on the clock\ninstead of sleeping"
-           " (default 10): less costs less processor time, more\nkeeps the frames on time"},
+    {"MS",
+     "milliseconds at the end of each frame wait spent spinning on the clock\ninstead of sleeping"
+     " (default 10): less costs less processor time, more\nkeeps the frames on time"},
     {nullptr, "several vertex buffers"},
     {nullptr, "no vertex buffer"},
     {nullptr, "compressed textures"},
@@ -93,7 +123,7 @@ void WriteHelpLine(FILE* out, int column, const std::string& name, const char* e
   std::fputc('\n', out);
 }
 
-constexpr uint32_t kOverlayDebug = 2;        // the debug overlay's flags word after "-debug"
+constexpr uint32_t kOverlayDebug = 2;  // the debug overlay's flags word after "-debug"
 constexpr uint32_t kOverlayAudioDebug = 0x10;
 
 // A kept text beside the tokens; null when not given.
@@ -248,25 +278,55 @@ void ParseCommandLine(const char* text) {
           Physics_SetAssertHandler();
         }
         break;
-      case Option::Trace: g_RunOptions.trace = true; break;
-      case Option::Ext: DLL_SetCallsDisabled(true); break;
-      case Option::NoErrors: g_RunOptions.noErrors = true; break;
-      case Option::OldExec: g_CodeNewExecution = false; break;
-      case Option::NoAudio: g_RunOptions.audioOff = true; break;
-      case Option::InAWindow: g_RunOptions.inAWindow = true; break;
-      case Option::Game: Runner_SetGameFilePath(nextValue().c_str()); break;
-      case Option::Exit: g_exitValue.Set(nextValue()); break;
-      case Option::Dir: g_dirValue.Set(nextValue()); break;
+      case Option::Trace:
+        g_RunOptions.trace = true;
+        break;
+      case Option::Ext:
+        DLL_SetCallsDisabled(true);
+        break;
+      case Option::NoErrors:
+        g_RunOptions.noErrors = true;
+        break;
+      case Option::OldExec:
+        g_CodeNewExecution = false;
+        break;
+      case Option::NoAudio:
+        g_RunOptions.audioOff = true;
+        break;
+      case Option::InAWindow:
+        g_RunOptions.inAWindow = true;
+        break;
+      case Option::Game:
+        Runner_SetGameFilePath(nextValue().c_str());
+        break;
+      case Option::Exit:
+        g_exitValue.Set(nextValue());
+        break;
+      case Option::Dir:
+        g_dirValue.Set(nextValue());
+        break;
       case Option::Record:
         g_RunOptions.recording = true;
         g_RunOptions.recordFile = nextValue();
         break;
-      case Option::Steam: g_RunOptions.noExternalLibraries = true; break;
-      case Option::Software: g_RunOptions.softwareVertexProcessing = true; break;
-      case Option::Intel: g_RunOptions.intelWorkarounds = true; break;
-      case Option::AudioDebug: g_RunOptions.debugOverlayFlags |= kOverlayAudioDebug; break;
-      case Option::NetworkDebug: g_RunOptions.networkDebug = true; break;
-      case Option::VanillaGFX: g_RunOptions.vanillaGFX = true; break;
+      case Option::Steam:
+        g_RunOptions.noExternalLibraries = true;
+        break;
+      case Option::Software:
+        g_RunOptions.softwareVertexProcessing = true;
+        break;
+      case Option::Intel:
+        g_RunOptions.intelWorkarounds = true;
+        break;
+      case Option::AudioDebug:
+        g_RunOptions.debugOverlayFlags |= kOverlayAudioDebug;
+        break;
+      case Option::NetworkDebug:
+        g_RunOptions.networkDebug = true;
+        break;
+      case Option::VanillaGFX:
+        g_RunOptions.vanillaGFX = true;
+        break;
       case Option::Playback:
         g_RunOptions.playback = true;
         g_RunOptions.recordFile = nextValue();
@@ -287,17 +347,30 @@ void ParseCommandLine(const char* text) {
         g_RunOptions.profileDumpFile = nextValue();
         g_RunOptions.profileDumpFrames = std::atoi(nextValue().c_str());
         break;
-      case Option::OzPlayer: g_launchArgs.Set(LaunchArguments(token)); break;
+      case Option::OzPlayer:
+        g_launchArgs.Set(LaunchArguments(token));
+        break;
       case Option::SleepMargin:
         Timing_SetSleepMargin(std::atoi(nextValue().c_str()));
         g_RunOptions.sleepMarginGiven = true;
         break;
-      case Option::MultiVB: g_RunOptions.vertexBuffers = VertexBufferChoice::Several; break;
-      case Option::NoVB: g_RunOptions.vertexBuffers = VertexBufferChoice::None; break;
-      case Option::CompressTextures: g_RunOptions.compressTextures = true; break;
-      case Option::ManualVSync: g_RunOptions.manualVSync = true; break;
-      case Option::NoDirectInput: g_RunOptions.noDirectInput = true; break;
-      case Option::Count: break;  // not an option: only kept
+      case Option::MultiVB:
+        g_RunOptions.vertexBuffers = VertexBufferChoice::Several;
+        break;
+      case Option::NoVB:
+        g_RunOptions.vertexBuffers = VertexBufferChoice::None;
+        break;
+      case Option::CompressTextures:
+        g_RunOptions.compressTextures = true;
+        break;
+      case Option::ManualVSync:
+        g_RunOptions.manualVSync = true;
+        break;
+      case Option::NoDirectInput:
+        g_RunOptions.noDirectInput = true;
+        break;
+      case Option::Count:
+        break;  // not an option: only kept
     }
   }
 }

@@ -11,10 +11,10 @@
 // The current event context: written by the event dispatch (and the shader compiler, and the
 // timeline moments), read by the report and by the event built-in variables.
 struct CurrentEvent {
-  int32_t type = 0;          // event_type; kEventContextShader, or 100000 while a moment runs
-  int32_t number = 0;        // event_number; the moment's step for a timeline
-  int32_t objectIndex = -1;  // event_object; the timeline's index for a timeline moment
-  int32_t action = 0;        // event_action, counting from 0
+  int32_t type = 0;                  // event_type; kEventContextShader, or 100000 while a moment runs
+  int32_t number = 0;                // event_number; the moment's step for a timeline
+  int32_t objectIndex = -1;          // event_object; the timeline's index for a timeline moment
+  int32_t action = 0;                // event_action, counting from 0
   const char* shaderName = nullptr;  // while a shader is compiled
   bool fragmentShader = false;       // the fragment (not the vertex) shader failed
 };
@@ -63,7 +63,7 @@ IErrorReporter* Error_SetReporter(IErrorReporter* reporter);
 // error_occurred, error_last and the abort flag.
 bool Error_Occurred();
 void Error_SetOccurred(bool occurred);
-const char* Error_LastText();  // empty before any error
+const char* Error_LastText();              // empty before any error
 void Error_SetLastText(const char* text);  // null: empty
 bool Error_AbortUnderWay();
 // Starts the abort: later reports are dropped until it is cleared.

@@ -82,8 +82,8 @@ uint64_t Quad(const CGameChunk& chunk, uint32_t at) {
 bool CheckLength(const CGameChunk& chunk, int version, bool version2, uint32_t* roomCount) {
   const uint32_t roomAt = GameHeader_RoomCountOffset(version);
   if (!chunk.PayloadU32(roomAt, roomCount)) {
-    return chunk.Fail("the header of %u bytes ends before its room count at %u (version %d)", chunk.Length(),
-                      roomAt, version);
+    return chunk.Fail("the header of %u bytes ends before its room count at %u (version %d)", chunk.Length(), roomAt,
+                      version);
   }
   uint64_t need = roomAt + 4 + 4ull * *roomCount;
   if (version >= 14 && version2) need += kVersion2GapBytes + 4;

@@ -48,7 +48,7 @@ const char* GameHeader_DisplayName();
 uint32_t GameHeader_GameId();
 const uint8_t* GameHeader_Guid();  // 16 bytes
 uint32_t GameHeader_MajorVersion();
-bool GameHeader_Version2Mode();    // major version 2 or more
+bool GameHeader_Version2Mode();  // major version 2 or more
 uint32_t GameHeader_WindowWidth();
 uint32_t GameHeader_WindowHeight();
 uint32_t GameHeader_InfoFlags();

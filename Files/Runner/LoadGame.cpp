@@ -330,8 +330,8 @@ bool LoadGame_CheckContainer(const uint8_t* data, uint64_t size, char* error, in
       char tag[5];
       std::memcpy(tag, data + at, 4);
       tag[4] = '\0';
-      std::snprintf(error, errorBytes, "LOADGAME: [%s] the chunk's length %u runs past the end of the game data",
-                    tag, length);
+      std::snprintf(error, errorBytes, "LOADGAME: [%s] the chunk's length %u runs past the end of the game data", tag,
+                    length);
       return false;
     }
     at += kChunkHeaderBytes + length;

@@ -20,10 +20,10 @@ struct OptionsIniSettings;
 // What the loader needs from the command line and the launch; the start-up fills it before
 // RunnerLoadGame (the values stay until changed).
 struct LoadGameRunOptions {
-  const char* gameFilePath = nullptr;     // "-game" or "data.win"; null: none given (copied)
-  bool headless = false;                  // "-headless": never ask for a file
-  bool inAWindow = false;                 // "-inawindow": full screen off in header and options
-  bool launchedGame = false;              // started by another game's launch
+  const char* gameFilePath = nullptr;         // "-game" or "data.win"; null: none given (copied)
+  bool headless = false;                      // "-headless": never ask for a file
+  bool inAWindow = false;                     // "-inawindow": full screen off in header and options
+  bool launchedGame = false;                  // started by another game's launch
   OptionsIniSettings* iniSettings = nullptr;  // where "options.ini" settings go; null: not read
   // The compiled game's filler of the link record (CompiledGame_FillLink); null in the plain
   // runner, which has no compiled game.

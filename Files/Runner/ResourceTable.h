@@ -19,9 +19,10 @@ namespace ResourceArrays {
 
 template <typename E>
 void Grow(E** elements, int oldLength, int newLength, const char* file, int line) {
-  *elements = static_cast<E*>(MemoryManager::Reallocate(*elements, static_cast<int64_t>(newLength) * sizeof(E),
-                                                         file, line));
-  if (newLength > oldLength) std::memset(static_cast<void*>(*elements + oldLength), 0, (newLength - oldLength) * sizeof(E));
+  *elements =
+      static_cast<E*>(MemoryManager::Reallocate(*elements, static_cast<int64_t>(newLength) * sizeof(E), file, line));
+  if (newLength > oldLength)
+    std::memset(static_cast<void*>(*elements + oldLength), 0, (newLength - oldLength) * sizeof(E));
 }
 
 // After a growth by one: moves elements i..length-2 up one place to free element i.
@@ -238,7 +239,8 @@ class ResourceTable {
   static char* CopyName(const char* name) {
     if (!name) return nullptr;
     const size_t length = std::strlen(name);
-    char* copy = static_cast<char*>(MemoryManager::Allocate(static_cast<int64_t>(length) + 1, __FILE__, __LINE__, false));
+    char* copy =
+        static_cast<char*>(MemoryManager::Allocate(static_cast<int64_t>(length) + 1, __FILE__, __LINE__, false));
     std::memcpy(copy, name, length + 1);
     return copy;
   }

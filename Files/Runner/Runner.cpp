@@ -71,7 +71,6 @@
 #include "Win32/Window.h"
 #include "host/window/MessageBoxPresenter.h"
 
-
 namespace {
 
 // The runtime library's own generator is seeded so before the game data is read.
@@ -193,8 +192,8 @@ struct DisplayModeRequest {
 };
 
 DisplayModeRequest MapDisplayMode() {
-  static constexpr int32_t kResolutions[][2] = {{320, 240}, {640, 480}, {800, 600}, {1024, 768}, {1280, 1024},
-                                                {1600, 1200}};
+  static constexpr int32_t kResolutions[][2] = {{320, 240},  {640, 480},   {800, 600},
+                                                {1024, 768}, {1280, 1024}, {1600, 1200}};
   static constexpr int32_t kFrequencies[] = {60, 70, 85, 100, 120};
   DisplayModeRequest request;
   const int32_t depth = Option_ColourDepth();
@@ -225,7 +224,8 @@ bool PrepareScripts() {
   std::vector<int32_t> initialisers(glob.count);
   for (uint32_t i = 0; i < glob.count; ++i) {
     const uint8_t* const word = glob.entries + i * 4;
-    initialisers[i] = static_cast<int32_t>(word[0] | word[1] << 8 | word[2] << 16 | static_cast<uint32_t>(word[3]) << 24);
+    initialisers[i] =
+        static_cast<int32_t>(word[0] | word[1] << 8 | word[2] << 16 | static_cast<uint32_t>(word[3]) << 24);
   }
   // The global initialisers run with the global object as self and other. It is a plain script
   // object, not an instance: compiled code reaches self's variables through the script-object
@@ -432,7 +432,8 @@ void InitOZLFunctions() {
       {"Gamepad..", {InitGamepadFunctions}},
       {"Buffers..", {InitBufferFunctions, InitVertexFunctions}},
       {"Networking..", {InitNetworkFunctions}},
-      {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions, InitPushNotificationFunctions}},
+      {"Shaders..",
+       {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions, InitPushNotificationFunctions}},
       {"Pellux..", {InitPelluxFunctions, InitLiveTileFunctions, InitLayerFunctions}},
   };
   for (const Registration& registration : kRegistrations) {

@@ -66,7 +66,8 @@ int Script_IndexOf(const char* name);
 // arguments, calls the script, then releases every argument value to undefined (the call
 // consumes them) and restores the enclosing call's arguments. False for an invalid index or a
 // failed bytecode run.
-bool Script_Run(int index, CInstance* self, CInstance* other, int argc, ScriptValue* result, ScriptArgumentBlock* block);
+bool Script_Run(int index, CInstance* self, CInstance* other, int argc, ScriptValue* result,
+                ScriptArgumentBlock* block);
 
 // Binds every script's code in index order, then runs the global initialisers (code indices) with
 // globalObject as self and other. False after the "COMPILATION ERROR in Script: %s\n%s" report of

@@ -69,8 +69,8 @@ bool ReadRecord(CRecordReader& reader, int64_t at) {
   }
   if (reader.Failed()) return false;
 
-  CShader* const shader = Shader_Add(name, static_cast<int32_t>(typeWord & ~kExtendedRecord), texts, blocks, further,
-                                     attributes);
+  CShader* const shader =
+      Shader_Add(name, static_cast<int32_t>(typeWord & ~kExtendedRecord), texts, blocks, further, attributes);
   if (!Shader_Compile(shader) && shader->Compiled()) {
     g_RunnerLog->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n",
                         name ? name : "");
@@ -95,7 +95,8 @@ bool Shader_Load(const CGameChunk& chunk) {
 
 CShader* Shader_Add(const char* name, int32_t type, const char* const texts[kShaderTextCount],
                     const ShaderDataBlock blocks[kShaderDataBlocks],
-                    const uint8_t* const furtherBlocks[kShaderFurtherBlocks], const std::vector<const char*>& attributes) {
+                    const uint8_t* const furtherBlocks[kShaderFurtherBlocks],
+                    const std::vector<const char*>& attributes) {
   auto shader = std::make_unique<CShader>();
   shader->index = static_cast<int32_t>(g_shaders.size());
   shader->name = name;

@@ -28,9 +28,8 @@ enum ShaderUniform {
   SHADER_UNIFORM_LIGHTING_ENABLED,
   SHADER_UNIFORM_COUNT
 };
-inline constexpr const char* kShaderUniformNames[] = {"oz_Matrices",      "oz_Lights_Direction",
-                                                      "oz_Lights_PosRange", "oz_Lights_Colour",
-                                                      "oz_AmbientColour", "oz_LightingEnabled"};
+inline constexpr const char* kShaderUniformNames[] = {"oz_Matrices",      "oz_Lights_Direction", "oz_Lights_PosRange",
+                                                      "oz_Lights_Colour", "oz_AmbientColour",    "oz_LightingEnabled"};
 static_assert(sizeof(kShaderUniformNames) / sizeof(kShaderUniformNames[0]) == SHADER_UNIFORM_COUNT);
 inline constexpr const char* kShaderBaseTextureName = "oz_BaseTexture";
 
@@ -71,7 +70,8 @@ bool Shader_Load(const CGameChunk& chunk);
 // Appends a shader (index = its slot) with the record's fields; returns it.
 CShader* Shader_Add(const char* name, int32_t type, const char* const texts[kShaderTextCount],
                     const ShaderDataBlock blocks[kShaderDataBlocks],
-                    const uint8_t* const furtherBlocks[kShaderFurtherBlocks], const std::vector<const char*>& attributes);
+                    const uint8_t* const furtherBlocks[kShaderFurtherBlocks],
+                    const std::vector<const char*>& attributes);
 // Frees every shader; no shader pending or current (before every chunk walk and with the data).
 void Shader_FreeAll();
 

@@ -97,8 +97,10 @@ void F_ShaderSetUniformValues(ScriptValue&, CInstance*, CInstance*, int argc, Sc
   T values[kMostUniformValues] = {};
   const int count = argc - 1 < kMostUniformValues ? argc - 1 : kMostUniformValues;
   for (int i = 0; i < count; ++i) {
-    if constexpr (std::is_same_v<T, float>) values[i] = Arg_GetFloat(args, 1 + i);
-    else values[i] = Arg_GetInt32(args, 1 + i);
+    if constexpr (std::is_same_v<T, float>)
+      values[i] = Arg_GetFloat(args, 1 + i);
+    else
+      values[i] = Arg_GetInt32(args, 1 + i);
   }
   Set(Arg_GetInt32(args, 0), count, values);
 }
@@ -118,8 +120,10 @@ void F_ShaderSetUniformArray(ScriptValue&, CInstance*, CInstance*, int argc, Scr
   }
   std::vector<T> values(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
-    if constexpr (std::is_same_v<T, float>) values[i] = static_cast<float>(ScriptValue_GetReal(&row->cells[i]));
-    else values[i] = ScriptValue_GetInt32(&row->cells[i]);
+    if constexpr (std::is_same_v<T, float>)
+      values[i] = static_cast<float>(ScriptValue_GetReal(&row->cells[i]));
+    else
+      values[i] = ScriptValue_GetInt32(&row->cells[i]);
   }
   Set(Arg_GetInt32(args, 0), n, values.data());
 }

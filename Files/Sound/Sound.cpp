@@ -3,7 +3,9 @@
 #include "Files/Support/NotBuilt.h"
 
 namespace {
-void SayNotBuilt() { NotBuilt_Say("AUDIO", "the audio subsystem", "the game runs silent and its sound built-ins are missing"); }
+void SayNotBuilt() {
+  NotBuilt_Say("AUDIO", "the audio subsystem", "the game runs silent and its sound built-ins are missing");
+}
 }  // namespace
 
 void Audio_StartHook() { SayNotBuilt(); }

@@ -4,9 +4,7 @@
 
 namespace {
 
-void SayNotBuilt() {
-  NotBuilt_Say("SKELETON", "skeletal animation", "instances of skeleton sprites get no skeleton");
-}
+void SayNotBuilt() { NotBuilt_Say("SKELETON", "skeletal animation", "instances of skeleton sprites get no skeleton"); }
 
 }  // namespace
 

@@ -19,8 +19,8 @@ void Skeleton_DestroyInstance(CSkeletonInstance* skeleton);
 // The sprite's animation length in seconds (0 while skeletons are not built).
 float Skeleton_AnimationDuration(const CSprite& sprite);
 // Poses the skeleton and writes the box of its bounding-box attachments; false when it has none.
-bool Skeleton_GetBoundingBox(CSkeletonInstance* skeleton, InstanceBox* box, int frame, float x, float y,
-                             float xscale, float yscale, float angle);
+bool Skeleton_GetBoundingBox(CSkeletonInstance* skeleton, InstanceBox* box, int frame, float x, float y, float xscale,
+                             float yscale, float angle);
 
 enum SkeletonShape : int32_t {
   SKELETON_SHAPE_POINT = 0,      // (x1, y1)

@@ -97,7 +97,8 @@ bool CSprite::LoadFromChunk(CRecordReader& reader, int64_t at) {
   yOrigin = reader.I32(at + 52);
   int32_t count = reader.I32(at + 56);
   if (width < 0 || height < 0) {
-    return reader.Fail("a sprite record at offset %lld has the size %d x %d", static_cast<long long>(at), width, height);
+    return reader.Fail("a sprite record at offset %lld has the size %d x %d", static_cast<long long>(at), width,
+                       height);
   }
   int64_t kindData = at + kRecordHeaderBytes;
   if (count == kExtendedForm) {

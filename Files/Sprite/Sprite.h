@@ -75,8 +75,8 @@ class CSprite {
   static int32_t BoundingRadius(int32_t width, int32_t height, int32_t xOrigin, int32_t yOrigin);
 
   // Loaders of the sprite subsystem, not built yet: each says so once and fails.
-  bool LoadFromFile(const char* path, int32_t frames, bool separateMasks, bool transparent, bool smooth,
-                    bool preload, int32_t xOrigin, int32_t yOrigin, bool keepBackground);
+  bool LoadFromFile(const char* path, int32_t frames, bool separateMasks, bool transparent, bool smooth, bool preload,
+                    int32_t xOrigin, int32_t yOrigin, bool keepBackground);
   bool LoadSpriteFile(const char* path, int32_t xOrigin, int32_t yOrigin);
   bool ExtractFramesFromPages();
 
@@ -94,11 +94,11 @@ class CSprite {
   uint8_t smooth = 0;
   uint8_t preload = 1;
   uint8_t pageEntriesOwned = 0;
-  std::vector<int32_t> textureIds;           // one per frame bitmap; -1 none
-  std::vector<CTexturePage*> pageEntries;     // one per frame; null for a frame without one
-  const char* name = nullptr;                 // the table's copy of the name
+  std::vector<int32_t> textureIds;         // one per frame bitmap; -1 none
+  std::vector<CTexturePage*> pageEntries;  // one per frame; null for a frame without one
+  const char* name = nullptr;              // the table's copy of the name
   int32_t index = 0;
-  int32_t dataMaskCount = 0;                  // packed masks in the game data (not owned)
+  int32_t dataMaskCount = 0;  // packed masks in the game data (not owned)
   const uint8_t* dataMasks = nullptr;
   float playbackSpeed = kDefaultPlaybackSpeed;
   int32_t kind = SPRITE_BITMAP;

@@ -108,7 +108,6 @@ CSprite* SpriteForSlot(int32_t index) {
   return g_sprites.Data(index);
 }
 
-
 bool IsSpriteFile(const char* path) {
   const char* const dot = std::strrchr(path, '.');
   return dot && strcasecmp(dot, ".qxs") == 0;
@@ -126,7 +125,8 @@ bool LoadLocal(CSprite& sprite, const char* path, int32_t frames, bool separateM
 
 // The process start-up list's slot of the name map: made in its place in the order, before the
 // first run; it frees its entry storage when it is destroyed at exit.
-[[maybe_unused]] const bool g_startupListed = Startup_Register(StartupSlot::SpriteNames, [] { Names(); }, nullptr);
+[[maybe_unused]] const bool g_startupListed = Startup_Register(
+    StartupSlot::SpriteNames, [] { Names(); }, nullptr);
 
 }  // namespace
 
@@ -189,8 +189,8 @@ int32_t Sprite_Add(const char* file, int32_t frames, bool separateMasks, bool tr
   return index;
 }
 
-bool Sprite_Replace(int32_t index, const char* file, int32_t frames, bool separateMasks, bool transparent,
-                    bool smooth, bool preload, int32_t xOrigin, int32_t yOrigin) {
+bool Sprite_Replace(int32_t index, const char* file, int32_t frames, bool separateMasks, bool transparent, bool smooth,
+                    bool preload, int32_t xOrigin, int32_t yOrigin) {
   if (index < 0 || index >= g_sprites.Count() || !file) return false;
   if (Http_IsUrl(file)) {
     SpriteForSlot(index);
@@ -200,8 +200,8 @@ bool Sprite_Replace(int32_t index, const char* file, int32_t frames, bool separa
   char path[kResolvedPathBytes];
   if (!Resource_FindLocalFile(file, path, sizeof path)) return false;
   CSprite* const sprite = SpriteForSlot(index);
-  const bool loaded = sprite->LoadFromFile(path, frames, separateMasks, transparent, smooth, preload, xOrigin,
-                                           yOrigin, !transparent);
+  const bool loaded =
+      sprite->LoadFromFile(path, frames, separateMasks, transparent, smooth, preload, xOrigin, yOrigin, !transparent);
   Register(index);
   MapAdd(index);
   return loaded;

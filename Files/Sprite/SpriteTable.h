@@ -42,8 +42,8 @@ int32_t Sprite_Add(const char* file, int32_t frames, bool separateMasks, bool tr
                    int32_t xOrigin, int32_t yOrigin);
 // Reloads a slot from a file or URL (an empty slot gets a sprite first). False for an index
 // outside the table or a file in neither place; false at once for a URL; else the load's result.
-bool Sprite_Replace(int32_t index, const char* file, int32_t frames, bool separateMasks, bool transparent,
-                    bool smooth, bool preload, int32_t xOrigin, int32_t yOrigin);
+bool Sprite_Replace(int32_t index, const char* file, int32_t frames, bool separateMasks, bool transparent, bool smooth,
+                    bool preload, int32_t xOrigin, int32_t yOrigin);
 // As Sprite_Add for local files only, loaded transparent, not smooth, keeping the background.
 int32_t Sprite_AddAlpha(const char* file, int32_t frames, bool separateMasks, bool preload, int32_t xOrigin,
                         int32_t yOrigin);

@@ -18,9 +18,7 @@ namespace {
 // Search results: which figure of the first equal cell a search writes.
 enum SearchResult { kSearchExists, kSearchX, kSearchY };
 
-const char* TextOf(const ScriptValue& value) {
-  return (value.str && value.str->text) ? value.str->text : "";
-}
+const char* TextOf(const ScriptValue& value) { return (value.str && value.str->text) ? value.str->text : ""; }
 
 // The cell becomes a real, its flags word kept.
 void StoreNumber(ScriptValue* cell, double number) {
@@ -182,8 +180,8 @@ void CDS_Grid::CellOp(int32_t handle, DsGrid_CellOp op, int32_t x, int32_t y, co
 }
 
 CDS_Grid::Region CDS_Grid::RegionOf(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
-  return Region{std::max(std::min(x1, x2), 0), std::min(std::max(x1, x2), m_width - 1),
-                std::max(std::min(y1, y2), 0), std::min(std::max(y1, y2), m_height - 1)};
+  return Region{std::max(std::min(x1, x2), 0), std::min(std::max(x1, x2), m_width - 1), std::max(std::min(y1, y2), 0),
+                std::min(std::max(y1, y2), m_height - 1)};
 }
 
 CDS_Grid::Disk CDS_Grid::DiskOf(double xc, double yc, double r) const {
@@ -405,9 +403,8 @@ void CDS_Grid::Sort(int32_t column, int direction) {
   if (column < 0 || column >= m_width || m_height < 2) return;
   std::vector<int32_t> rows(static_cast<size_t>(m_height));
   for (int32_t row = 0; row < m_height; ++row) rows[static_cast<size_t>(row)] = row;
-  QuickSortRows(rows.data(), 0, m_height - 1, [&](int32_t a, int32_t b) {
-    return DS_Compare(*Cell(column, a), *Cell(column, b)) * direction;
-  });
+  QuickSortRows(rows.data(), 0, m_height - 1,
+                [&](int32_t a, int32_t b) { return DS_Compare(*Cell(column, a), *Cell(column, b)) * direction; });
   // Rows move as raw bytes through one copy of all the cells.
   const int64_t cells = static_cast<int64_t>(m_width) * m_height;
   std::vector<ScriptValue> old(static_cast<size_t>(cells));
@@ -452,8 +449,7 @@ constexpr int64_t kMinCellTextBytes = 4;
 // long. So each side, like the cell count, must fit both the text and the cell storage.
 bool SizeFitsText(int32_t width, int32_t height, int64_t bytesLeft) {
   const int64_t fits = std::min(bytesLeft / kMinCellTextBytes, kDsMaxCells);
-  return width >= 0 && height >= 0 && width <= fits && height <= fits &&
-         static_cast<int64_t>(width) * height <= fits;
+  return width >= 0 && height >= 0 && width <= fits && height <= fits && static_cast<int64_t>(width) * height <= fits;
 }
 }  // namespace
 

@@ -45,8 +45,8 @@ int32_t DsHandleTable<T>::Allocate() {
         MemoryManager::Reallocate(slots, static_cast<int64_t>(grown) * sizeof(T*), __FILE__, __LINE__));
     if (!resized) AbortNoSlots();
     slots = resized;
-    auto* const counted = static_cast<uint32_t*>(MemoryManager::Reallocate(
-        generations, static_cast<int64_t>(grown) * sizeof(uint32_t), __FILE__, __LINE__));
+    auto* const counted = static_cast<uint32_t*>(
+        MemoryManager::Reallocate(generations, static_cast<int64_t>(grown) * sizeof(uint32_t), __FILE__, __LINE__));
     if (!counted) AbortNoSlots();
     generations = counted;
     capacity = grown;
@@ -200,7 +200,8 @@ void DsCells_FreeAll(ScriptValue** storage, int32_t* capacity) {
 }
 
 void DS_LogNoRoom(DsType kind, int64_t cells) {
-  if (g_RunnerLog) g_RunnerLog->Output("DS: [%s] cannot grow to %lld cells\n", KindName(kind), static_cast<long long>(cells));
+  if (g_RunnerLog)
+    g_RunnerLog->Output("DS: [%s] cannot grow to %lld cells\n", KindName(kind), static_cast<long long>(cells));
 }
 
 void DsNested_DestroyChild(const ScriptValue& cell) {

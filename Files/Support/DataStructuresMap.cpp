@@ -86,7 +86,8 @@ void DsContainer_Destroy(CDS_Map* map) { delete map; }
 
 CDS_Map::CDS_Map(int32_t buckets) {
   if (buckets <= 0 || buckets > kDsMapMaxBuckets) {
-    if (g_RunnerLog) g_RunnerLog->Output("DS: [map] bucket count %d refused, using %d\n", buckets, kDsMapDefaultBuckets);
+    if (g_RunnerLog)
+      g_RunnerLog->Output("DS: [map] bucket count %d refused, using %d\n", buckets, kDsMapDefaultBuckets);
     buckets = kDsMapDefaultBuckets;
   }
   m_buckets = static_cast<DsMapBucket*>(MEM_ALLOC_CLEAR(static_cast<int64_t>(buckets) * sizeof(DsMapBucket)));

@@ -51,7 +51,8 @@ void WriteValueAt(CByteStream* stream, const ScriptValue* value, int depth) {
       stream->WriteInt64(value->i64);
       return;
     default:
-      if (g_RunnerLog) g_RunnerLog->Output("Attempting to WriteValue for unsupported type %d\n", static_cast<int32_t>(word));
+      if (g_RunnerLog)
+        g_RunnerLog->Output("Attempting to WriteValue for unsupported type %d\n", static_cast<int32_t>(word));
       return;
   }
 }
@@ -209,9 +210,7 @@ bool ReadValueAt(ScriptValue* value, CByteStream* stream, DsReadMode mode, int d
 
 void WriteValue(CByteStream* stream, const ScriptValue* value) { WriteValueAt(stream, value, 0); }
 
-bool ReadValue(ScriptValue* value, CByteStream* stream, DsReadMode mode) {
-  return ReadValueAt(value, stream, mode, 0);
-}
+bool ReadValue(ScriptValue* value, CByteStream* stream, DsReadMode mode) { return ReadValueAt(value, stream, mode, 0); }
 
 std::string DsText_ToHex(const CByteStream& stream) {
   static constexpr char kDigits[] = "0123456789ABCDEF";

@@ -33,13 +33,13 @@ void MD5_Update(MD5Context* context, const uint8_t* bytes, int64_t length);  // 
 void MD5_Final(MD5Context* context);
 
 struct SHA1Context {
-  uint32_t state[5];         // the intermediate hash; the digest words after SHA1_Result
-  uint32_t lengthLow;        // message length in bits, low and high words
+  uint32_t state[5];   // the intermediate hash; the digest words after SHA1_Result
+  uint32_t lengthLow;  // message length in bits, low and high words
   uint32_t lengthHigh;
-  int32_t blockIndex;        // bytes filled in block
+  int32_t blockIndex;  // bytes filled in block
   uint8_t block[64];
   bool computed;
-  bool corrupted;            // length overflowed 2^64 bits, or input came after the result
+  bool corrupted;  // length overflowed 2^64 bits, or input came after the result
 };
 
 void SHA1_Reset(SHA1Context* context);

@@ -245,13 +245,27 @@ void AppendString(const char* text, size_t length, std::string* out) {
   for (size_t i = 0; i < length; ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     switch (byte) {
-      case '\b': out->append("\\b"); break;
-      case '\t': out->append("\\t"); break;
-      case '\n': out->append("\\n"); break;
-      case '\r': out->append("\\r"); break;
-      case '"': out->append("\\\""); break;
-      case '/': out->append("\\/"); break;
-      case '\\': out->append("\\\\"); break;
+      case '\b':
+        out->append("\\b");
+        break;
+      case '\t':
+        out->append("\\t");
+        break;
+      case '\n':
+        out->append("\\n");
+        break;
+      case '\r':
+        out->append("\\r");
+        break;
+      case '"':
+        out->append("\\\"");
+        break;
+      case '/':
+        out->append("\\/");
+        break;
+      case '\\':
+        out->append("\\\\");
+        break;
       default:
         if (byte < 32) {
           const char escape[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 15]};

@@ -37,10 +37,17 @@ CByteStream::CByteStream(int64_t initialSize) {
 
 int64_t CByteStream::Seek(int64_t offset, int origin) {
   switch (origin) {
-    case 0: m_position = offset; break;
-    case 1: m_position += offset; break;
-    case 2: m_position = m_size + offset; break;
-    default: break;
+    case 0:
+      m_position = offset;
+      break;
+    case 1:
+      m_position += offset;
+      break;
+    case 2:
+      m_position = m_size + offset;
+      break;
+    default:
+      break;
   }
   return m_position;
 }

@@ -74,7 +74,8 @@ int Command_Unzip(const char* archivePath, const char* folderPath, int, int, int
     char path[kPathBytes];
     const int length = std::snprintf(path, sizeof path, "%s/%s", folderPath != nullptr ? folderPath : "", name);
     // A path cut short could end in a part the check never saw.
-    if (length < 0 || static_cast<size_t>(length) >= sizeof path || !LoadSave_WriteSaveFile(path, bytes.data(), total)) {
+    if (length < 0 || static_cast<size_t>(length) >= sizeof path ||
+        !LoadSave_WriteSaveFile(path, bytes.data(), total)) {
       g_RunnerLog->Output("UNZIP: Failed to write compressed file entry :o");
     }
   }

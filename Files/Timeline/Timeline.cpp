@@ -10,10 +10,10 @@
 #include "Files/Object/Object.h"
 #include "Files/Resource/RecordList.h"
 #include "Files/Resource/RecordReader.h"
-#include "Files/Runner/GameChunk.h"
-#include "Files/Runner/Error.h"
-#include "Files/Runner/ResourceTable.h"
 #include "Files/Run/Run.h"
+#include "Files/Runner/Error.h"
+#include "Files/Runner/GameChunk.h"
+#include "Files/Runner/ResourceTable.h"
 #include "Files/Script/Script.h"
 
 namespace {
@@ -31,8 +31,10 @@ std::vector<CEvent*> g_retiredEvents;
 void ReleaseEntry(uintptr_t entry) {
   if (entry == 0 || CTimeLine::IsScriptEntry(entry)) return;
   CEvent* const event = reinterpret_cast<CEvent*>(entry);
-  if (g_momentDepth > 0) g_retiredEvents.push_back(event);
-  else delete event;
+  if (g_momentDepth > 0)
+    g_retiredEvents.push_back(event);
+  else
+    delete event;
 }
 
 }  // namespace
@@ -53,7 +55,8 @@ bool CTimeLine::LoadFromChunk(CRecordReader& reader, int64_t at) {
   Clear();
   if (!reader.Has(at, 8, "a timeline record")) return false;
   const int32_t count = reader.I32(at + 4);
-  if (count < 0) return reader.Fail("a timeline record at offset %lld has %d moments", static_cast<long long>(at), count);
+  if (count < 0)
+    return reader.Fail("a timeline record at offset %lld has %d moments", static_cast<long long>(at), count);
   if (!reader.Has(at + 8, kMomentBytes * count, "a timeline's moments")) return false;
   m_entries.assign(static_cast<size_t>(count), 0);
   m_steps.assign(static_cast<size_t>(count), 0);
@@ -170,10 +173,9 @@ void TimeLine_Init() { g_timelines.Clear(); }
 
 bool TimeLine_Load(const CGameChunk& chunk) {
   // Names stay in the game data, which outlives the table.
-  return Resource_LoadRecordList(chunk, g_timelines, RecordName::InTheData,
-                                 [](CTimeLine& timeline, CRecordReader& reader, uint32_t at) {
-                                   return timeline.LoadFromChunk(reader, at);
-                                 });
+  return Resource_LoadRecordList(
+      chunk, g_timelines, RecordName::InTheData,
+      [](CTimeLine& timeline, CRecordReader& reader, uint32_t at) { return timeline.LoadFromChunk(reader, at); });
 }
 
 void TimeLine_FreeAll() { g_timelines.Clear(); }
@@ -209,8 +211,10 @@ void F_TimelineMomentAddScript(ScriptValue&, CInstance*, CInstance*, int, Script
   if (timeline == nullptr) return;
   const int32_t step = Arg_GetInt32(args, 1);
   const int32_t script = Arg_GetInt32(args, 2);
-  if (timeline->FindMoment(step) < 0) timeline->AddMoment(step, script);
-  else timeline->SetMomentScript(step, script);
+  if (timeline->FindMoment(step) < 0)
+    timeline->AddMoment(step, script);
+  else
+    timeline->SetMomentScript(step, script);
 }
 
 void F_TimelineMomentAdd(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {

@@ -75,8 +75,8 @@ void TimeLine_FreeAll();
 int32_t TimeLine_Count();
 bool TimeLine_Exists(int32_t index);
 const char* TimeLine_Name(int32_t index);  // "<undefined>" for no timeline
-int TimeLine_Find(const char* name);        // first existing slot with that exact name, or -1
-CTimeLine* TimeLine_Data(int32_t index);    // null for an empty slot or outside the table
+int TimeLine_Find(const char* name);       // first existing slot with that exact name, or -1
+CTimeLine* TimeLine_Data(int32_t index);   // null for an empty slot or outside the table
 // A new empty timeline "__newtimeline<index>" at the end; returns its index.
 int32_t TimeLine_Add();
 // Destroys the timeline and releases its name when it is a copy (a name in the game data stays);

@@ -46,4 +46,3 @@ void Variable_BuiltIn_Clear();
 bool Variable_GetValue(CInstance* instance, int id, int32_t arrayIndex, ScriptValue* result);
 // Writes any variable of an instance; a read-only built-in gives false and changes nothing.
 bool Variable_SetValue(CInstance* instance, int id, int32_t arrayIndex, const ScriptValue* value);
-

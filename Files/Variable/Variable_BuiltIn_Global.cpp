@@ -156,9 +156,7 @@ bool GV_RoomFirst(CInstance*, int32_t, ScriptValue* result) { return Real(Room_F
 
 bool GV_RoomLast(CInstance*, int32_t, ScriptValue* result) { return Real(Room_Last(), result); }
 
-bool GV_TransitionKind(CInstance*, int32_t, ScriptValue* result) {
-  return Real(g_RunGlobals.transitionKind, result);
-}
+bool GV_TransitionKind(CInstance*, int32_t, ScriptValue* result) { return Real(g_RunGlobals.transitionKind, result); }
 
 // Room transitions are not supported: the kind is taken, reported and put back to 0.
 bool SV_TransitionKind(CInstance*, int32_t, const ScriptValue* value) {
@@ -419,13 +417,15 @@ bool SetViewVisible(CInstance*, int32_t index, const ScriptValue* value) {
 }
 
 #define BG_SINGLE(name, member) \
-  {name, GetBackground<float, &RoomBackground::member>, SetBackgroundSingle<&RoomBackground::member>}
+  { name, GetBackground<float, &RoomBackground::member>, SetBackgroundSingle<&RoomBackground::member> }
 #define BG_ROUNDED(name, member) \
-  {name, GetBackground<int32_t, &RoomBackground::member>, SetBackgroundRounded<&RoomBackground::member>}
+  { name, GetBackground<int32_t, &RoomBackground::member>, SetBackgroundRounded<&RoomBackground::member> }
 #define BG_FLAG(name, member) \
-  {name, GetBackground<bool, &RoomBackground::member>, SetBackgroundFlag<&RoomBackground::member>}
-#define VIEW_SINGLE(name, member) {name, GetView<float, &RoomView::member>, SetViewSingle<&RoomView::member>}
-#define VIEW_ROUNDED(name, member) {name, GetView<int32_t, &RoomView::member>, SetViewRounded<&RoomView::member>}
+  { name, GetBackground<bool, &RoomBackground::member>, SetBackgroundFlag<&RoomBackground::member> }
+#define VIEW_SINGLE(name, member) \
+  { name, GetView<float, &RoomView::member>, SetViewSingle<&RoomView::member> }
+#define VIEW_ROUNDED(name, member) \
+  { name, GetView<int32_t, &RoomView::member>, SetViewRounded<&RoomView::member> }
 
 // ---- Input, display, clocks, events and errors ----
 
@@ -610,15 +610,30 @@ bool GV_BrowserWidth(CInstance*, int32_t, ScriptValue* result) { return Real(Dis
 
 bool GV_BrowserHeight(CInstance*, int32_t, ScriptValue* result) { return Real(Display_GetHeight(), result); }
 
-#define ARGN(n) {"argument" #n, GetArgumentN<n>, SetArgumentN<n>}
+#define ARGN(n) \
+  { "argument" #n, GetArgumentN<n>, SetArgumentN<n> }
 
 }  // namespace
 
 const BuiltinVariableRegistration kGlobalBuiltinVariables[kBuiltinVariableCount - kBuiltinVariableInstanceCount] = {
     {"argument_relative", GV_ArgumentRelative, nullptr},
     {"argument", GV_Argument, SV_Argument},
-    ARGN(0), ARGN(1), ARGN(2), ARGN(3), ARGN(4), ARGN(5), ARGN(6), ARGN(7),
-    ARGN(8), ARGN(9), ARGN(10), ARGN(11), ARGN(12), ARGN(13), ARGN(14), ARGN(15),
+    ARGN(0),
+    ARGN(1),
+    ARGN(2),
+    ARGN(3),
+    ARGN(4),
+    ARGN(5),
+    ARGN(6),
+    ARGN(7),
+    ARGN(8),
+    ARGN(9),
+    ARGN(10),
+    ARGN(11),
+    ARGN(12),
+    ARGN(13),
+    ARGN(14),
+    ARGN(15),
     {"argument_count", GV_ArgumentCount, nullptr},
     {"debug_mode", GV_DebugMode, nullptr},
     {"pointer_invalid", GV_PointerInvalid, nullptr},

@@ -60,7 +60,8 @@ double ParseNumericText(const char* text) {
   if (std::strncmp(rest, "Infinity", 8) == 0) return sign * HUGE_VAL;
   // strtod would also take "inf", "nan" and hexadecimal floats; only digits, a point and an
   // exponent may start the decimal form here.
-  if (!std::isdigit(static_cast<unsigned char>(*rest)) && !(*rest == '.' && std::isdigit(static_cast<unsigned char>(rest[1])))) {
+  if (!std::isdigit(static_cast<unsigned char>(*rest)) &&
+      !(*rest == '.' && std::isdigit(static_cast<unsigned char>(rest[1])))) {
     return 0.0;
   }
   return std::strtod(text, nullptr);
@@ -72,12 +73,24 @@ int JS_ToNumber(ScriptValue* out, const ScriptValue* value) {
   double number;
   switch (value->Kind()) {
     case VALUE_REAL:
-    case VALUE_BOOL: number = value->real; break;
-    case VALUE_INT32: number = value->i32; break;
-    case VALUE_INT64: number = static_cast<double>(value->i64); break;
-    case VALUE_STRING: number = ParseNumericText(ScriptValue_GetStringText(value)); break;
-    case VALUE_NULL: number = 0.0; break;
-    case VALUE_UNDEFINED: number = std::nan(""); break;
+    case VALUE_BOOL:
+      number = value->real;
+      break;
+    case VALUE_INT32:
+      number = value->i32;
+      break;
+    case VALUE_INT64:
+      number = static_cast<double>(value->i64);
+      break;
+    case VALUE_STRING:
+      number = ParseNumericText(ScriptValue_GetStringText(value));
+      break;
+    case VALUE_NULL:
+      number = 0.0;
+      break;
+    case VALUE_UNDEFINED:
+      number = std::nan("");
+      break;
     default:
       // Objects convert through their primitive value, which only the model can give.
       SayNotBuilt();

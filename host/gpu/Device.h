@@ -30,7 +30,7 @@ enum class PrimitiveKind : int32_t {
   TriangleFan = 6,
 };
 constexpr int32_t PrimitiveKind_First = 1;
-constexpr int32_t PrimitiveKind_End = 7;  // one past the last kind
+constexpr int32_t PrimitiveKind_End = 7;                           // one past the last kind
 extern const char* const g_PrimitiveKindNames[PrimitiveKind_End];  // [0] is "none"
 
 // True for 1..6.
@@ -45,31 +45,31 @@ int32_t PrimitiveKind_VertexCount(int32_t kind, int32_t primitives);
 // Render states. Values are the Direct3D 9 values (the Device* value groups below).
 enum class DeviceRenderState : uint32_t {
   ZEnable,
-  FillMode,          // DeviceFill
-  ShadeMode,         // DeviceShade
+  FillMode,   // DeviceFill
+  ShadeMode,  // DeviceShade
   ZWriteEnable,
   AlphaTestEnable,
-  SrcBlend,          // DeviceBlend
-  DestBlend,         // DeviceBlend
-  CullMode,          // DeviceCull
-  ZFunc,             // DeviceCompare
-  AlphaRef,          // 0..255
-  AlphaFunc,         // DeviceCompare
+  SrcBlend,   // DeviceBlend
+  DestBlend,  // DeviceBlend
+  CullMode,   // DeviceCull
+  ZFunc,      // DeviceCompare
+  AlphaRef,   // 0..255
+  AlphaFunc,  // DeviceCompare
   AlphaBlendEnable,
   FogEnable,
-  FogColor,          // 0xAARRGGBB
-  FogTableMode,      // DeviceFog
-  FogStart,          // float bits
-  FogEnd,            // float bits
+  FogColor,      // 0xAARRGGBB
+  FogTableMode,  // DeviceFog
+  FogStart,      // float bits
+  FogEnd,        // float bits
   RangeFogEnable,
   Lighting,
   FogVertexMode,     // DeviceFog
   ColorWriteEnable,  // bits 1 red, 2 green, 4 blue, 8 alpha
   StencilEnable,
-  StencilFail,       // DeviceStencilOp
-  StencilZFail,      // DeviceStencilOp
-  StencilPass,       // DeviceStencilOp
-  StencilFunc,       // DeviceCompare
+  StencilFail,   // DeviceStencilOp
+  StencilZFail,  // DeviceStencilOp
+  StencilPass,   // DeviceStencilOp
+  StencilFunc,   // DeviceCompare
   StencilRef,
   StencilMask,
   StencilWriteMask,
@@ -80,21 +80,43 @@ extern const char* const g_DeviceRenderStateNames[static_cast<size_t>(DeviceRend
 // The value each render state holds on a new or reset device (Direct3D 9's defaults).
 uint32_t DeviceRenderState_Default(DeviceRenderState state);
 
-struct DeviceFill { enum : uint32_t { Point = 1, Wireframe = 2, Solid = 3 }; };
-struct DeviceShade { enum : uint32_t { Flat = 1, Gouraud = 2 }; };
+struct DeviceFill {
+  enum : uint32_t { Point = 1, Wireframe = 2, Solid = 3 };
+};
+struct DeviceShade {
+  enum : uint32_t { Flat = 1, Gouraud = 2 };
+};
 // Cull: Clockwise culls faces whose vertices run clockwise on the y-down screen.
-struct DeviceCull { enum : uint32_t { None = 1, Clockwise = 2, CounterClockwise = 3 }; };
+struct DeviceCull {
+  enum : uint32_t { None = 1, Clockwise = 2, CounterClockwise = 3 };
+};
 struct DeviceCompare {
   enum : uint32_t { Never = 1, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
 };
 struct DeviceBlend {
   enum : uint32_t {
-    Zero = 1, One, SrcColor, InvSrcColor, SrcAlpha, InvSrcAlpha, DestAlpha, InvDestAlpha,
-    DestColor, InvDestColor, SrcAlphaSat, BothSrcAlpha, BothInvSrcAlpha, BlendFactor,
-    InvBlendFactor, SrcColor2, InvSrcColor2
+    Zero = 1,
+    One,
+    SrcColor,
+    InvSrcColor,
+    SrcAlpha,
+    InvSrcAlpha,
+    DestAlpha,
+    InvDestAlpha,
+    DestColor,
+    InvDestColor,
+    SrcAlphaSat,
+    BothSrcAlpha,
+    BothInvSrcAlpha,
+    BlendFactor,
+    InvBlendFactor,
+    SrcColor2,
+    InvSrcColor2
   };
 };
-struct DeviceFog { enum : uint32_t { None = 0, Exp = 1, Exp2 = 2, Linear = 3 }; };
+struct DeviceFog {
+  enum : uint32_t { None = 0, Exp = 1, Exp2 = 2, Linear = 3 };
+};
 struct DeviceStencilOp {
   enum : uint32_t { Keep = 1, Zero, Replace, IncrSat, DecrSat, Invert, Incr, Decr };
 };
@@ -105,8 +127,12 @@ constexpr uint32_t DeviceMaxStages = 9;  // the engine binds textures to stages 
 
 enum class DeviceSamplerState : uint32_t { MagFilter, MinFilter, AddressU, AddressV, Count };
 extern const char* const g_DeviceSamplerStateNames[static_cast<size_t>(DeviceSamplerState::Count)];
-struct DeviceFilter { enum : uint32_t { None = 0, Point = 1, Linear = 2 }; };
-struct DeviceAddress { enum : uint32_t { Wrap = 1, Mirror = 2, Clamp = 3 }; };
+struct DeviceFilter {
+  enum : uint32_t { None = 0, Point = 1, Linear = 2 };
+};
+struct DeviceAddress {
+  enum : uint32_t { Wrap = 1, Mirror = 2, Clamp = 3 };
+};
 // Defaults of every stage: filters Point, addresses Wrap (Direct3D 9's).
 uint32_t DeviceSamplerState_Default(DeviceSamplerState state);
 
@@ -114,8 +140,12 @@ uint32_t DeviceSamplerState_Default(DeviceSamplerState state);
 // emulation supports the select and modulate operations on texture and diffuse arguments.
 enum class DeviceStageState : uint32_t { ColorOp, ColorArg1, ColorArg2, AlphaOp, AlphaArg1, AlphaArg2, Count };
 extern const char* const g_DeviceStageStateNames[static_cast<size_t>(DeviceStageState::Count)];
-struct DeviceTextureOp { enum : uint32_t { Disable = 1, SelectArg1 = 2, SelectArg2 = 3, Modulate = 4 }; };
-struct DeviceTextureArg { enum : uint32_t { Diffuse = 0, Current = 1, Texture = 2 }; };
+struct DeviceTextureOp {
+  enum : uint32_t { Disable = 1, SelectArg1 = 2, SelectArg2 = 3, Modulate = 4 };
+};
+struct DeviceTextureArg {
+  enum : uint32_t { Diffuse = 0, Current = 1, Texture = 2 };
+};
 // Defaults of stage 0: colour Modulate(Texture, Current), alpha SelectArg1(Texture, Current).
 uint32_t DeviceStageState_Default(DeviceStageState state);
 
@@ -135,8 +165,21 @@ extern const char* const g_DeclTypeNames[static_cast<size_t>(DeclType::Count)];
 uint32_t DeclType_Size(DeclType type);  // bytes
 
 enum class DeclUsage : uint8_t {
-  Position, BlendWeight, BlendIndices, Normal, PSize, TexCoord, Tangent, Binormal,
-  TessFactor, PositionT, Color, Fog, Depth, Sample, Count
+  Position,
+  BlendWeight,
+  BlendIndices,
+  Normal,
+  PSize,
+  TexCoord,
+  Tangent,
+  Binormal,
+  TessFactor,
+  PositionT,
+  Color,
+  Fog,
+  Depth,
+  Sample,
+  Count
 };
 extern const char* const g_DeclUsageNames[static_cast<size_t>(DeclUsage::Count)];
 
@@ -168,19 +211,37 @@ extern const char* const g_DeviceFormatNames[static_cast<size_t>(DeviceFormat::C
 uint32_t DeviceFormat_BytesPerPixel(DeviceFormat format);
 bool DeviceFormat_IsCompressed(DeviceFormat format);  // DXT1/3/5: 4x4 blocks of 8 or 16 bytes
 
-struct DevicePool { enum : uint32_t { Default = 0, Managed = 1, SystemMem = 2 }; };
-struct DeviceUsage { enum : uint32_t { None = 0, RenderTarget = 0x1, Dynamic = 0x200, WriteOnly = 0x8 }; };
+struct DevicePool {
+  enum : uint32_t { Default = 0, Managed = 1, SystemMem = 2 };
+};
+struct DeviceUsage {
+  enum : uint32_t { None = 0, RenderTarget = 0x1, Dynamic = 0x200, WriteOnly = 0x8 };
+};
 
-struct TextureHandle { uint32_t id = 0; explicit operator bool() const { return id != 0; } };
-struct SurfaceHandle { uint32_t id = 0; explicit operator bool() const { return id != 0; } };
-struct VertexBufferHandle { uint32_t id = 0; explicit operator bool() const { return id != 0; } };
-struct DeclarationHandle { uint32_t id = 0; explicit operator bool() const { return id != 0; } };
+struct TextureHandle {
+  uint32_t id = 0;
+  explicit operator bool() const { return id != 0; }
+};
+struct SurfaceHandle {
+  uint32_t id = 0;
+  explicit operator bool() const { return id != 0; }
+};
+struct VertexBufferHandle {
+  uint32_t id = 0;
+  explicit operator bool() const { return id != 0; }
+};
+struct DeclarationHandle {
+  uint32_t id = 0;
+  explicit operator bool() const { return id != 0; }
+};
 inline bool operator==(TextureHandle a, TextureHandle b) { return a.id == b.id; }
 inline bool operator==(SurfaceHandle a, SurfaceHandle b) { return a.id == b.id; }
 inline bool operator==(VertexBufferHandle a, VertexBufferHandle b) { return a.id == b.id; }
 inline bool operator==(DeclarationHandle a, DeclarationHandle b) { return a.id == b.id; }
 
-struct DeviceRect { int32_t left = 0, top = 0, right = 0, bottom = 0; };
+struct DeviceRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
 
 // Vertex-buffer lock flags.
 struct DeviceLock {
@@ -206,15 +267,21 @@ inline bool DeviceSucceeded(DeviceResult r) { return r == DeviceResult::Ok; }
 enum class DeviceTransform : uint32_t { View, Projection, World, Count };
 extern const char* const g_DeviceTransformNames[static_cast<size_t>(DeviceTransform::Count)];
 
-struct DeviceClear { enum : uint32_t { Target = 1, ZBuffer = 2, Stencil = 4 }; };
+struct DeviceClear {
+  enum : uint32_t { Target = 1, ZBuffer = 2, Stencil = 4 };
+};
 
 struct DeviceViewport {
   int32_t x = 0, y = 0, width = 0, height = 0;
   float minZ = 0.0f, maxZ = 1.0f;
 };
 
-struct DeviceSwapEffect { enum : uint32_t { Discard = 1, Flip = 2, Copy = 3, FlipEx = 5 }; };
-struct DevicePresentInterval { enum : uint32_t { Default = 0, One = 1, Immediate = 0x80000000u }; };
+struct DeviceSwapEffect {
+  enum : uint32_t { Discard = 1, Flip = 2, Copy = 3, FlipEx = 5 };
+};
+struct DevicePresentInterval {
+  enum : uint32_t { Default = 0, One = 1, Immediate = 0x80000000u };
+};
 
 // The present-parameter block given to device creation and reset.
 struct DevicePresentParams {
@@ -231,7 +298,7 @@ struct DevicePresentParams {
 
 // What a device can do, read once after creation.
 struct DeviceCaps {
-  int32_t maxTextureWidth = 0;   // 0 = not reported
+  int32_t maxTextureWidth = 0;  // 0 = not reported
   int32_t maxTextureHeight = 0;
   int32_t simultaneousRenderTargets = 1;
   bool tableFog = false;
@@ -240,7 +307,9 @@ struct DeviceCaps {
   uint32_t pixelShaderVersion = 0;
 };
 
-struct DeviceBehaviour { enum : uint32_t { SoftwareVertexProcessing = 0x20, HardwareVertexProcessing = 0x40, FpuPreserve = 0x02 }; };
+struct DeviceBehaviour {
+  enum : uint32_t { SoftwareVertexProcessing = 0x20, HardwareVertexProcessing = 0x40, FpuPreserve = 0x02 };
+};
 
 // ---------------------------------------------------------------------------------------
 // The device. Creation and reset go through IGraphicsSystem below.
@@ -296,7 +365,8 @@ class IDevice {
   // outside 1..6 and a locked stream buffer are refused with a log line.
   virtual DeviceResult DrawPrimitive(PrimitiveKind kind, uint32_t startVertex, uint32_t primitiveCount) = 0;
   // The same from caller memory (the stream source is unset afterwards).
-  virtual DeviceResult DrawPrimitiveUP(PrimitiveKind kind, uint32_t primitiveCount, const void* vertices, uint32_t stride) = 0;
+  virtual DeviceResult DrawPrimitiveUP(PrimitiveKind kind, uint32_t primitiveCount, const void* vertices,
+                                       uint32_t stride) = 0;
 
   // Textures. levels >= 1; usage DeviceUsage::RenderTarget makes a texture that can be
   // drawn into through its level-0 surface. Returns 0 when it cannot be made.
@@ -304,8 +374,8 @@ class IDevice {
                                       DeviceFormat format, uint32_t pool) = 0;
   // Copies rows into a rectangle of one level: `pitch` bytes between source rows, top row
   // first, in the texture's format (whole 4x4 blocks for compressed formats).
-  virtual DeviceResult UpdateTexture(TextureHandle texture, int32_t level, const DeviceRect& rect,
-                                     const void* pixels, int32_t pitch) = 0;
+  virtual DeviceResult UpdateTexture(TextureHandle texture, int32_t level, const DeviceRect& rect, const void* pixels,
+                                     int32_t pitch) = 0;
   // Binds a texture (0 = none) to a sampler stage; stages past DeviceMaxStages - 1 are refused.
   virtual void SetTexture(uint32_t stage, TextureHandle texture) = 0;
   virtual void ReleaseTexture(TextureHandle texture) = 0;
@@ -346,7 +416,7 @@ struct DeviceAdapterInfo {
   char description[512] = {};
   char deviceName[512] = {};
   bool hardware = true;
-  int32_t groupSize = 1;    // adapters in its group; 0 for a secondary adapter
+  int32_t groupSize = 1;  // adapters in its group; 0 for a secondary adapter
   int32_t masterOrdinal = 0;
   bool desktopKnown = false;
   DeviceDisplayMode desktop;

@@ -86,7 +86,8 @@ inline bool TextureOk(int32_t width, int32_t height, int32_t levels, uint32_t us
                       int32_t maxSide) {
   const bool renderTarget = (usage & DeviceUsage::RenderTarget) != 0;
   return SizeOk(width, height, maxSide) && levels >= 1 && format != DeviceFormat::Unknown &&
-         format < DeviceFormat::Count && !(renderTarget && (DeviceFormat_IsCompressed(format) || IsDepthFormat(format)));
+         format < DeviceFormat::Count &&
+         !(renderTarget && (DeviceFormat_IsCompressed(format) || IsDepthFormat(format)));
 }
 // Size of one side of a mip level (at least 1).
 inline int32_t LevelSide(int32_t side, int32_t level) { return std::max(1, side >> level); }
@@ -196,7 +197,9 @@ class CDeviceResources {
                            int32_t& levelWidth, int32_t& levelHeight);
   // False (logged) for a stage out of range or an unknown texture; none unbinds.
   bool SetTexture(uint32_t stage, TextureHandle handle);
-  TextureHandle StageTexture(uint32_t stage) const { return stage < DeviceMaxStages ? m_stageTextures[stage] : TextureHandle{}; }
+  TextureHandle StageTexture(uint32_t stage) const {
+    return stage < DeviceMaxStages ? m_stageTextures[stage] : TextureHandle{};
+  }
   // Frees the texture and its level surface; stages and targets holding them are unbound.
   void ReleaseTexture(TextureHandle handle);
   // The level-0 surface, made on first request; none for an unknown texture or another level.
@@ -224,7 +227,8 @@ class CDeviceResources {
   SurfaceHandle DepthStencil() const { return SurfaceHandle{m_depthStencil}; }
   bool SurfaceSize(SurfaceHandle handle, int32_t& width, int32_t& height) const;
   // A copy between two different colour surfaces with both rectangles inside them.
-  bool CopyAllowed(SurfaceHandle source, const DeviceRect& sourceRect, SurfaceHandle dest, const DeviceRect& destRect) const;
+  bool CopyAllowed(SurfaceHandle source, const DeviceRect& sourceRect, SurfaceHandle dest,
+                   const DeviceRect& destRect) const;
   // A read of a rectangle inside a colour surface into caller memory.
   bool ReadAllowed(SurfaceHandle handle, const DeviceRect& rect, const void* out) const;
 
@@ -291,7 +295,7 @@ void CDeviceResources<Native>::FreeAll() {
 
 template <class Native>
 typename CDeviceResources<Native>::Buffer* CDeviceResources<Native>::BufferToLock(VertexBufferHandle handle,
-                                                                                uint32_t offset, uint32_t& bytes) {
+                                                                                  uint32_t offset, uint32_t& bytes) {
   Buffer* const buffer = FindBuffer(handle);
   if (!buffer) {
     DeviceRules::SayUnknownBufferLock(handle);
@@ -390,14 +394,15 @@ bool CDeviceResources<Native>::DrawAllowed(PrimitiveKind kind, const char* what)
 
 template <class Native>
 const typename CDeviceResources<Native>::Buffer* CDeviceResources<Native>::StreamForDraw(uint32_t startVertex,
-                                                                                       int32_t vertices) const {
+                                                                                         int32_t vertices) const {
   const Buffer* const buffer = FindBuffer(m_stream.buffer);
   if (!buffer || buffer->locked || m_stream.stride == 0) {
     DeviceRules::SayStreamMissing(m_stream.buffer.id);
     return nullptr;
   }
   if (vertices <= 0) return buffer;
-  const uint64_t end = m_stream.offset + (static_cast<uint64_t>(startVertex) + static_cast<uint64_t>(vertices)) * m_stream.stride;
+  const uint64_t end =
+      m_stream.offset + (static_cast<uint64_t>(startVertex) + static_cast<uint64_t>(vertices)) * m_stream.stride;
   if (end > buffer->bytes) {
     DeviceRules::SayStreamTooShort(vertices, startVertex);
     return nullptr;
@@ -414,11 +419,9 @@ bool CDeviceResources<Native>::UserDrawAllowed(PrimitiveKind kind, const void* v
 }
 
 template <class Native>
-typename CDeviceResources<Native>::Texture* CDeviceResources<Native>::TextureToUpdate(TextureHandle handle, int32_t level,
-                                                                                    const DeviceRect& rect,
-                                                                                    const void* pixels,
-                                                                                    int32_t& levelWidth,
-                                                                                    int32_t& levelHeight) {
+typename CDeviceResources<Native>::Texture* CDeviceResources<Native>::TextureToUpdate(
+    TextureHandle handle, int32_t level, const DeviceRect& rect, const void* pixels, int32_t& levelWidth,
+    int32_t& levelHeight) {
   Texture* const texture = FindTexture(handle);
   if (!texture || !pixels || level < 0 || level >= texture->levels) return nullptr;
   levelWidth = DeviceRules::LevelSide(texture->width, level);

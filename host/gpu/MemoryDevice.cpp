@@ -3,16 +3,43 @@
 #include <algorithm>
 #include <cstring>
 
-
 const char* const g_DeviceCallNames[] = {
-    "TestCooperativeLevel", "Reset", "BeginScene", "EndScene", "Present", "Clear",
-    "SetRenderState", "SetSamplerState", "SetTextureStageState", "SetTransform", "SetViewport",
-    "SetFVF", "CreateVertexDeclaration", "SetVertexDeclaration", "ReleaseVertexDeclaration",
-    "CreateVertexBuffer", "LockVertexBuffer", "UnlockVertexBuffer", "ReleaseVertexBuffer", "SetStreamSource",
-    "DrawPrimitive", "DrawPrimitiveUP",
-    "CreateTexture", "UpdateTexture", "SetTexture", "ReleaseTexture",
-    "GetBackBuffer", "GetSurfaceLevel", "CreateRenderTarget", "CreateDepthStencilSurface", "ReleaseSurface",
-    "SetRenderTarget", "GetRenderTarget", "SetDepthStencilSurface", "GetDepthStencilSurface", "StretchRect",
+    "TestCooperativeLevel",
+    "Reset",
+    "BeginScene",
+    "EndScene",
+    "Present",
+    "Clear",
+    "SetRenderState",
+    "SetSamplerState",
+    "SetTextureStageState",
+    "SetTransform",
+    "SetViewport",
+    "SetFVF",
+    "CreateVertexDeclaration",
+    "SetVertexDeclaration",
+    "ReleaseVertexDeclaration",
+    "CreateVertexBuffer",
+    "LockVertexBuffer",
+    "UnlockVertexBuffer",
+    "ReleaseVertexBuffer",
+    "SetStreamSource",
+    "DrawPrimitive",
+    "DrawPrimitiveUP",
+    "CreateTexture",
+    "UpdateTexture",
+    "SetTexture",
+    "ReleaseTexture",
+    "GetBackBuffer",
+    "GetSurfaceLevel",
+    "CreateRenderTarget",
+    "CreateDepthStencilSurface",
+    "ReleaseSurface",
+    "SetRenderTarget",
+    "GetRenderTarget",
+    "SetDepthStencilSurface",
+    "GetDepthStencilSurface",
+    "StretchRect",
     "ReadPixels",
 };
 static_assert(sizeof(g_DeviceCallNames) / sizeof(g_DeviceCallNames[0]) == static_cast<size_t>(DeviceCall::Count));
@@ -64,14 +91,16 @@ CMemoryDevice::CMemoryDevice(const char* backendName, const DevicePresentParams&
 CMemoryDevice::~CMemoryDevice() = default;
 
 void CMemoryDevice::ResetStates() {
-  for (size_t i = 0; i < m_renderStates.size(); ++i) m_renderStates[i] = DeviceRenderState_Default(static_cast<DeviceRenderState>(i));
+  for (size_t i = 0; i < m_renderStates.size(); ++i)
+    m_renderStates[i] = DeviceRenderState_Default(static_cast<DeviceRenderState>(i));
   for (uint32_t stage = 0; stage < DeviceMaxStages; ++stage) {
     for (uint32_t s = 0; s < static_cast<uint32_t>(DeviceSamplerState::Count); ++s) {
       m_samplerStates[stage * static_cast<uint32_t>(DeviceSamplerState::Count) + s] =
           DeviceSamplerState_Default(static_cast<DeviceSamplerState>(s));
     }
   }
-  for (size_t i = 0; i < m_stageStates.size(); ++i) m_stageStates[i] = DeviceStageState_Default(static_cast<DeviceStageState>(i));
+  for (size_t i = 0; i < m_stageStates.size(); ++i)
+    m_stageStates[i] = DeviceStageState_Default(static_cast<DeviceStageState>(i));
   for (auto& m : m_transforms) {
     m.fill(0.0f);
     m[0] = m[5] = m[10] = m[15] = 1.0f;
@@ -282,7 +311,8 @@ DeviceResult CMemoryDevice::DrawPrimitive(PrimitiveKind kind, uint32_t startVert
   return m_resources.StreamForDraw(startVertex, vertices) ? DeviceResult::Ok : DeviceResult::InvalidCall;
 }
 
-DeviceResult CMemoryDevice::DrawPrimitiveUP(PrimitiveKind kind, uint32_t primitiveCount, const void* vertices, uint32_t stride) {
+DeviceResult CMemoryDevice::DrawPrimitiveUP(PrimitiveKind kind, uint32_t primitiveCount, const void* vertices,
+                                            uint32_t stride) {
   Count(DeviceCall::DrawPrimitiveUP);
   return m_resources.UserDrawAllowed(kind, vertices, stride) ? DeviceResult::Ok : DeviceResult::InvalidCall;
 }
@@ -304,8 +334,8 @@ TextureHandle CMemoryDevice::CreateTexture(int32_t width, int32_t height, int32_
   return m_resources.AddTexture(std::move(texture));
 }
 
-DeviceResult CMemoryDevice::UpdateTexture(TextureHandle handle, int32_t level, const DeviceRect& rect, const void* pixels,
-                                          int32_t pitch) {
+DeviceResult CMemoryDevice::UpdateTexture(TextureHandle handle, int32_t level, const DeviceRect& rect,
+                                          const void* pixels, int32_t pitch) {
   Count(DeviceCall::UpdateTexture);
   int32_t width = 0, height = 0;
   Resources::Texture* const texture = m_resources.TextureToUpdate(handle, level, rect, pixels, width, height);

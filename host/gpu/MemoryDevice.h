@@ -14,14 +14,43 @@
 
 // Every device call, for counting.
 enum class DeviceCall : uint32_t {
-  TestCooperativeLevel, Reset, BeginScene, EndScene, Present, Clear,
-  SetRenderState, SetSamplerState, SetTextureStageState, SetTransform, SetViewport,
-  SetFVF, CreateVertexDeclaration, SetVertexDeclaration, ReleaseVertexDeclaration,
-  CreateVertexBuffer, LockVertexBuffer, UnlockVertexBuffer, ReleaseVertexBuffer, SetStreamSource,
-  DrawPrimitive, DrawPrimitiveUP,
-  CreateTexture, UpdateTexture, SetTexture, ReleaseTexture,
-  GetBackBuffer, GetSurfaceLevel, CreateRenderTarget, CreateDepthStencilSurface, ReleaseSurface,
-  SetRenderTarget, GetRenderTarget, SetDepthStencilSurface, GetDepthStencilSurface, StretchRect, ReadPixels,
+  TestCooperativeLevel,
+  Reset,
+  BeginScene,
+  EndScene,
+  Present,
+  Clear,
+  SetRenderState,
+  SetSamplerState,
+  SetTextureStageState,
+  SetTransform,
+  SetViewport,
+  SetFVF,
+  CreateVertexDeclaration,
+  SetVertexDeclaration,
+  ReleaseVertexDeclaration,
+  CreateVertexBuffer,
+  LockVertexBuffer,
+  UnlockVertexBuffer,
+  ReleaseVertexBuffer,
+  SetStreamSource,
+  DrawPrimitive,
+  DrawPrimitiveUP,
+  CreateTexture,
+  UpdateTexture,
+  SetTexture,
+  ReleaseTexture,
+  GetBackBuffer,
+  GetSurfaceLevel,
+  CreateRenderTarget,
+  CreateDepthStencilSurface,
+  ReleaseSurface,
+  SetRenderTarget,
+  GetRenderTarget,
+  SetDepthStencilSurface,
+  GetDepthStencilSurface,
+  StretchRect,
+  ReadPixels,
   Count
 };
 extern const char* const g_DeviceCallNames[static_cast<size_t>(DeviceCall::Count)];
@@ -86,7 +115,8 @@ class CMemoryDevice : public IDevice, private IDeviceResourceOwner<MemoryNative>
   void ReleaseVertexBuffer(VertexBufferHandle buffer) override;
   void SetStreamSource(VertexBufferHandle buffer, uint32_t offsetBytes, uint32_t stride) override;
   DeviceResult DrawPrimitive(PrimitiveKind kind, uint32_t startVertex, uint32_t primitiveCount) override;
-  DeviceResult DrawPrimitiveUP(PrimitiveKind kind, uint32_t primitiveCount, const void* vertices, uint32_t stride) override;
+  DeviceResult DrawPrimitiveUP(PrimitiveKind kind, uint32_t primitiveCount, const void* vertices,
+                               uint32_t stride) override;
   TextureHandle CreateTexture(int32_t width, int32_t height, int32_t levels, uint32_t usage, DeviceFormat format,
                               uint32_t pool) override;
   DeviceResult UpdateTexture(TextureHandle texture, int32_t level, const DeviceRect& rect, const void* pixels,
@@ -141,7 +171,7 @@ class CMemoryDevice : public IDevice, private IDeviceResourceOwner<MemoryNative>
   std::array<uint64_t, static_cast<size_t>(DeviceCall::Count)> m_counts{};
 
   std::array<uint32_t, static_cast<size_t>(DeviceRenderState::Count)> m_renderStates{};
-  std::array<uint32_t, DeviceMaxStages * static_cast<size_t>(DeviceSamplerState::Count)> m_samplerStates{};
+  std::array<uint32_t, DeviceMaxStages* static_cast<size_t>(DeviceSamplerState::Count)> m_samplerStates{};
   std::array<uint32_t, static_cast<size_t>(DeviceStageState::Count)> m_stageStates{};
   std::array<std::array<float, 16>, static_cast<size_t>(DeviceTransform::Count)> m_transforms{};
   Resources m_resources;
@@ -154,10 +184,17 @@ class CMemoryGraphicsSystem : public IGraphicsSystem {
   CMemoryGraphicsSystem();
   void SetAdapters(std::vector<DeviceAdapterInfo> adapters, std::vector<std::vector<DeviceDisplayMode>> modes);
   // Creation fails with this result for the next `count` attempts (tests of the fallbacks).
-  void SimulateCreateFailures(int32_t count, DeviceResult result) { m_failCount = count; m_failResult = result; }
+  void SimulateCreateFailures(int32_t count, DeviceResult result) {
+    m_failCount = count;
+    m_failResult = result;
+  }
   void SetCaps(const DeviceCaps& caps) { m_caps = caps; }
   // Parameters and behaviour of every creation attempt, in order.
-  struct CreateAttempt { DevicePresentParams params; uint32_t behaviour; bool succeeded; };
+  struct CreateAttempt {
+    DevicePresentParams params;
+    uint32_t behaviour;
+    bool succeeded;
+  };
   const std::vector<CreateAttempt>& CreateAttempts() const { return m_attempts; }
 
   int32_t AdapterCount() override { return static_cast<int32_t>(m_adapters.size()); }

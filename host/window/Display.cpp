@@ -39,9 +39,7 @@ void SayOnStandardError(const char* title, const char* text, bool shown) {
 
 }  // namespace
 
-bool HostWindow_DisplayFound() {
-  return (Variable("DISPLAY") && X11Display_Answers()) || WaylandAnswers();
-}
+bool HostWindow_DisplayFound() { return (Variable("DISPLAY") && X11Display_Answers()) || WaylandAnswers(); }
 
 bool HostWindow_CheckDisplay() {
   // SDL_VIDEODRIVER is how SDL's offscreen and dummy drivers are asked for: a request as plain
@@ -61,7 +59,8 @@ bool HostWindow_CheckDisplay() {
 bool HostWindow_ShowMessageBox(const char* title, const char* text, HostMessageBoxIcon icon) {
   title = title ? title : "";
   text = text ? text : "";
-  const bool canShow = !Console_IsHeadless() && (HostWindow_Backend() || (HostWindow_DisplayFound() && HostWindow_Start()));
+  const bool canShow =
+      !Console_IsHeadless() && (HostWindow_Backend() || (HostWindow_DisplayFound() && HostWindow_Start()));
   SayOnStandardError(title, text, canShow);
   return canShow && HostWindow_Backend()->ShowMessageBox(title, text, icon);
 }

@@ -8,17 +8,16 @@
 #include "host/window/sdl/SdlWindow.h"
 
 const char* const g_WindowMessageKindNames[] = {
-    "Destroy", "Size",    "Activate", "SetFocus",  "KillFocus",  "Close",     "ActivateApp",
-    "KeyDown", "KeyUp",   "SysKeyDown", "SysKeyUp", "Char",      "SysCommand", "MouseMove",
-    "ButtonDown", "ButtonUp", "Wheel"};
+    "Destroy",    "Size",     "Activate", "SetFocus",   "KillFocus", "Close",      "ActivateApp", "KeyDown", "KeyUp",
+    "SysKeyDown", "SysKeyUp", "Char",     "SysCommand", "MouseMove", "ButtonDown", "ButtonUp",    "Wheel"};
 static_assert(std::size(g_WindowMessageKindNames) == size_t(WindowMessageKind::Count));
 
 const char* const g_WindowFrameNames[] = {"fixed", "sizeable", "borderless", "full screen"};
 static_assert(std::size(g_WindowFrameNames) == size_t(WindowFrame::Count));
 
 const char* const g_WindowCursorNames[] = {
-    "arrow", "none", "cross", "I-beam", "size NE-SW", "size N-S", "size NW-SE", "size W-E",
-    "up arrow", "wait", "hand", "no", "application starting", "help", "size all"};
+    "arrow",    "none", "cross", "I-beam", "size NE-SW",           "size N-S", "size NW-SE", "size W-E",
+    "up arrow", "wait", "hand",  "no",     "application starting", "help",     "size all"};
 static_assert(std::size(g_WindowCursorNames) == size_t(WindowCursor::Count));
 
 namespace {

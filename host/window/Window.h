@@ -96,8 +96,22 @@ extern const char* const g_WindowFrameNames[];
 
 // The cursor shapes, in the order of the engine's cursor table; None hides the cursor.
 enum class WindowCursor : uint8_t {
-  Arrow, None, Cross, IBeam, SizeNESW, SizeNS, SizeNWSE, SizeWE, UpArrow, Wait, Hand, No,
-  AppStarting, Help, SizeAll, Count
+  Arrow,
+  None,
+  Cross,
+  IBeam,
+  SizeNESW,
+  SizeNS,
+  SizeNWSE,
+  SizeWE,
+  UpArrow,
+  Wait,
+  Hand,
+  No,
+  AppStarting,
+  Help,
+  SizeAll,
+  Count
 };
 extern const char* const g_WindowCursorNames[];
 
@@ -129,9 +143,9 @@ struct WindowOpenParams {
   int32_t clientHeight = 480;  // pixels, above 0
   int32_t x = 0;               // client area's top-left corner in screen pixels
   int32_t y = 0;
-  bool centred = true;         // ignore x, y and centre the window on the first display
+  bool centred = true;  // ignore x, y and centre the window on the first display
   WindowFrame frame = WindowFrame::Fixed;
-  const char* caption = "";    // UTF-8; copied
+  const char* caption = "";                // UTF-8; copied
   WindowMessageHandler handler = nullptr;  // receives every message of the window; required
 };
 

@@ -226,8 +226,8 @@ TEST(AllocationLogCommandLine, MemlogInTheProgramsArgumentsTurnsTheLogOn) {
   if (child == 0) {
     std::freopen(output.c_str(), "w", stdout);
     execl("/proc/self/exe", "test", "--gtest_also_run_disabled_tests",
-          "--gtest_filter=AllocationLogCommandLine.DISABLED_ChildLogsOneAllocation", "-memlog",
-          path.c_str(), static_cast<char*>(nullptr));
+          "--gtest_filter=AllocationLogCommandLine.DISABLED_ChildLogsOneAllocation", "-memlog", path.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;

@@ -73,9 +73,9 @@ TEST(CHashMapTest, RobinHoodDisplacesTheEntryNearerItsHome) {
 
 TEST(CHashMapTest, ProbesWrapAroundTheEnd) {
   IntMap map(8);
-  map.Insert(6, 6);   // home 7
-  map.Insert(14, 14); // home 7, wraps to 0
-  map.Insert(22, 22); // home 7, wraps to 1
+  map.Insert(6, 6);    // home 7
+  map.Insert(14, 14);  // home 7, wraps to 0
+  map.Insert(22, 22);  // home 7, wraps to 1
   EXPECT_EQ(Layout(map), "14 22 - - - - - 6");
   EXPECT_EQ(map.ProbeDistance(1), 2);
   EXPECT_EQ(map.Find(22), 1);

@@ -34,9 +34,7 @@ Header HeaderBefore(const void* p) {
   return h;
 }
 
-void* Alloc(int64_t size, bool clear = false) {
-  return MemoryManager::Allocate(size, __FILE__, __LINE__, clear);
-}
+void* Alloc(int64_t size, bool clear = false) { return MemoryManager::Allocate(size, __FILE__, __LINE__, clear); }
 
 bool AllBytesAre(const void* p, size_t bytes, unsigned char value) {
   const auto* b = static_cast<const unsigned char*>(p);
@@ -50,8 +48,7 @@ TEST(MemoryManager, RequestsUpTo128BytesComeFromTheSmallestFittingPool) {
   const struct {
     int64_t request;
     int cell;
-  } cases[] = {{1, 8}, {8, 8}, {9, 16}, {16, 16}, {17, 32}, {32, 32},
-               {33, 64}, {64, 64}, {65, 128}, {128, 128}};
+  } cases[] = {{1, 8}, {8, 8}, {9, 16}, {16, 16}, {17, 32}, {32, 32}, {33, 64}, {64, 64}, {65, 128}, {128, 128}};
   for (const auto& c : cases) {
     void* p = Alloc(c.request);
     ASSERT_NE(p, nullptr) << c.request;
@@ -128,8 +125,14 @@ TEST(MemoryManager, ForeignPointersAreNeitherPoolCellsNorOwnBlocks) {
   char* cell = static_cast<char*>(Alloc(8));
   // The chunk's first word links chunks; it is no cell. 8-byte chunks are 128 KiB, aligned.
   void* chunkLink = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(cell) & ~uintptr_t{0x1FFFF});
-  const void* pointers[] = {&onStack, &inData, fromMalloc, header + 16, header - 16, chunkLink,
-                            reinterpret_cast<void*>(16), reinterpret_cast<void*>(~uintptr_t{0} << 8)};
+  const void* pointers[] = {&onStack,
+                            &inData,
+                            fromMalloc,
+                            header + 16,
+                            header - 16,
+                            chunkLink,
+                            reinterpret_cast<void*>(16),
+                            reinterpret_cast<void*>(~uintptr_t{0} << 8)};
   for (const void* p : pointers) {
     EXPECT_FALSE(MemoryManager::IsOwnBlock(p)) << p;
     EXPECT_EQ(MemoryManager::PoolBlockSize(p), 0) << p;
@@ -168,8 +171,8 @@ TEST(MemoryManager, ReallocateKeepsBlocksThatAreLargeEnough) {
 TEST(MemoryManager, ReallocateGrowsIntoANewZeroedBlockWithTheOldContents) {
   const struct {
     int64_t from, to;
-    int copied;      // bytes the old block held
-    int newPool;     // 0 for a header block
+    int copied;   // bytes the old block held
+    int newPool;  // 0 for a header block
   } cases[] = {{24, 33, 32, 64}, {8, 100, 8, 128}, {100, 200, 128, 0}, {200, 300, 200, 0}};
   for (const auto& c : cases) {
     void* old = Alloc(c.from);
@@ -219,8 +222,7 @@ TEST(MemoryManager, PrintTotalReportsHeaderBytesOnly) {
     const std::string text = testing::internal::GetCapturedStdout();
     long long decimal = -1;
     unsigned long hex = 0;
-    EXPECT_EQ(std::sscanf(text.c_str(), "Total memory used = %lld(0x%lx) bytes\n", &decimal, &hex), 2)
-        << text;
+    EXPECT_EQ(std::sscanf(text.c_str(), "Total memory used = %lld(0x%lx) bytes\n", &decimal, &hex), 2) << text;
     EXPECT_EQ(static_cast<unsigned long>(decimal), hex) << text;
     return decimal;
   };

@@ -74,14 +74,38 @@ TEST(MemoryManagerThreads, AWorkerAllocationCarriesNoScopeAndNoFrames) {
   std::remove(path.c_str());
   const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
   const std::vector<unsigned char> expected = {
-      'A', 'L', 'L', 'C', 24, 0, 0, 0,  //
-      0, 0, 0, 0,                       //
-      static_cast<unsigned char>(address), static_cast<unsigned char>(address >> 8),
-      static_cast<unsigned char>(address >> 16), static_cast<unsigned char>(address >> 24),
-      0x2C, 0x01, 0, 0,        // 300
-      0, 0, 0, 0,              //
-      0xFF, 0xFF, 0xFF, 0xFF,  // no name
-      0, 0, 0, 0,              // no frames
+      'A',
+      'L',
+      'L',
+      'C',
+      24,
+      0,
+      0,
+      0,  //
+      0,
+      0,
+      0,
+      0,  //
+      static_cast<unsigned char>(address),
+      static_cast<unsigned char>(address >> 8),
+      static_cast<unsigned char>(address >> 16),
+      static_cast<unsigned char>(address >> 24),
+      0x2C,
+      0x01,
+      0,
+      0,  // 300
+      0,
+      0,
+      0,
+      0,  //
+      0xFF,
+      0xFF,
+      0xFF,
+      0xFF,  // no name
+      0,
+      0,
+      0,
+      0,  // no frames
   };
   EXPECT_EQ(bytes, expected);
 }

@@ -26,8 +26,7 @@ struct InstanceRecordFields {
   int32_t alarm[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   bool markedForDestruction = false;
   int32_t pathIndex = -1;
-  float pathPosition = 0.0f, pathPositionPrevious = 0.0f, pathSpeed = 0.0f, pathScale = 1.0f,
-        pathOrientation = 0.0f;
+  float pathPosition = 0.0f, pathPositionPrevious = 0.0f, pathSpeed = 0.0f, pathScale = 1.0f, pathOrientation = 0.0f;
   int32_t pathEndAction = 0;
   float pathXStart = 0.0f, pathYStart = 0.0f;
   int32_t timelineIndex = -1;

@@ -55,7 +55,6 @@ class CRunnerProcess {
 
 // The first line of a text, without its line end.
 
-
 // A container with a header and options only: the runner loads it, opens its window and runs
 // its main loop for ever (there is no room to end it).
 std::vector<uint8_t> RunnerProcess_MinimalGame();

@@ -106,10 +106,15 @@ inline std::vector<uint32_t> ShapesScene_Expected(int* ambiguous = nullptr) {
 // One letter per colour for pictures in messages: '.' background, R, G, Y, '?' anything else.
 inline char ShapesScene_PixelLetter(uint32_t pixel) {
   switch (pixel) {
-    case kShapesBackground: return '.';
-    case kShapesRed: return 'R';
-    case kShapesGreen: return 'G';
-    case kShapesYellow: return 'Y';
-    default: return '?';
+    case kShapesBackground:
+      return '.';
+    case kShapesRed:
+      return 'R';
+    case kShapesGreen:
+      return 'G';
+    case kShapesYellow:
+      return 'Y';
+    default:
+      return '?';
   }
 }

@@ -21,8 +21,8 @@ inline std::string DescribeMessages(const std::vector<WindowMessage>& messages) 
 }
 
 // A message with the fields a case names.
-inline WindowMessage Message(WindowMessageKind kind, int32_t code = 0, int32_t x = 0, int32_t y = 0,
-                             uint8_t flags = 0, uint16_t scanCode = 0, uint32_t keyState = 0) {
+inline WindowMessage Message(WindowMessageKind kind, int32_t code = 0, int32_t x = 0, int32_t y = 0, uint8_t flags = 0,
+                             uint16_t scanCode = 0, uint32_t keyState = 0) {
   WindowMessage m;
   m.kind = kind;
   m.code = code;

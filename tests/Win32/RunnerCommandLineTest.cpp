@@ -54,12 +54,8 @@ TEST_F(RunnerCommandLineTest, HelpAndVersionAnswerAndEndWithoutLookingForAGame) 
   const std::string usage = "Usage: runner [-game FILE] [OPTION]...";
   const std::string version = "Pellux Runner v1.0(999)[r32908]";
   const Case cases[] = {
-      {{"--help"}, usage},
-      {{"-h"}, usage},
-      {{"-game", "missing.win", "--help"}, usage},
-      {{"--version", "-h"}, usage},
-      {{"--version"}, version},
-      {{"-headless", "--version"}, version},
+      {{"--help"}, usage},          {{"-h"}, usage},          {{"-game", "missing.win", "--help"}, usage},
+      {{"--version", "-h"}, usage}, {{"--version"}, version}, {{"-headless", "--version"}, version},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Describe(c.arguments));

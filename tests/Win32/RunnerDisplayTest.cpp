@@ -47,8 +47,8 @@ std::string WriteBrokenGame(const TempFolder& folder) {
 
 // The environment of a run on the X server with the SDL window, as a user's desktop has it.
 std::vector<CRunnerProcess::Variable> OnDisplay(const std::string& display) {
-  return {{"DISPLAY", display.c_str()}, {"QUORVEL_WINDOW", nullptr}, {"SDL_VIDEODRIVER", nullptr},
-          {"QUORVEL_GPU", "null"}};
+  return {
+      {"DISPLAY", display.c_str()}, {"QUORVEL_WINDOW", nullptr}, {"SDL_VIDEODRIVER", nullptr}, {"QUORVEL_GPU", "null"}};
 }
 
 class RunnerDisplayTest : public ::testing::Test {
@@ -69,7 +69,8 @@ TEST_F(RunnerDisplayTest, AFailedLoadShowsItsMessageInABoxAndOnStandardError) {
   ASSERT_TRUE(runner.Start({"-game", WriteBrokenGame(m_folder)}, OnDisplay(m_display)));
   std::string box;
   ASSERT_TRUE(runner.WaitUntil([&] { return !(box = FindWindow(m_display, "Error")).empty(); }))
-      << "no box named \"Error\" appeared:\n" << runner.StandardError();
+      << "no box named \"Error\" appeared:\n"
+      << runner.StandardError();
   EXPECT_NE(runner.StandardError().find("MESSAGEBOX: [Error] LOADGAME: the game data's size field says"),
             std::string::npos)
       << runner.StandardError();
@@ -102,8 +103,8 @@ TEST_F(RunnerDisplayTest, ALostXServerEndsTheRunNamingTheDisplay) {
     std::vector<CRunnerProcess::Variable> environment = OnDisplay(m_display);
     environment.push_back({"QUORVEL_GPU", gpu});
     environment.push_back({"LIBGL_ALWAYS_SOFTWARE", "1"});
-    ASSERT_TRUE(runner.Start({"-debugoutput", log, "-game", RunnerProcess_WriteGame(folder, RunnerProcess_MinimalGame())},
-                             environment));
+    ASSERT_TRUE(runner.Start(
+        {"-debugoutput", log, "-game", RunnerProcess_WriteGame(folder, RunnerProcess_MinimalGame())}, environment));
     ASSERT_TRUE(runner.WaitForText(log, "Entering main loop.\n")) << TempFolder::Read(log) << runner.StandardError();
     ASSERT_NE(TempFolder::Read(log).find("WINDOW: [sdl] chosen\n"), std::string::npos) << TempFolder::Read(log);
     m_server.reset();  // the X server goes away under the running program

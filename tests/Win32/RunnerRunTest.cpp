@@ -84,8 +84,8 @@ std::vector<std::string> Lines(const std::string& text) {
 
 std::string WriteGame(const TempFolder& folder, const std::vector<uint8_t>& bytes) {
   const std::string path = folder.At("game.win");
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
@@ -210,7 +210,8 @@ TEST_F(RunnerRunTest, AnUnknownChunkFailsTheLoad) {
   const std::string game = WriteGame(m_folder, container.Build());
   const RunResult run = RunRunner(m_folder, game, "");
   const uint32_t number = 'Z' | 'Z' << 8 | 'Z' << 16 | static_cast<uint32_t>('Z') << 24;
-  EXPECT_NE(run.log.find("unknown Chunk ZZZZ:" + std::to_string(static_cast<int32_t>(number)) + "\n"), std::string::npos)
+  EXPECT_NE(run.log.find("unknown Chunk ZZZZ:" + std::to_string(static_cast<int32_t>(number)) + "\n"),
+            std::string::npos)
       << run.log;
   EXPECT_NE(run.log.find("Process Chunk: AUDO"), std::string::npos) << "the walk goes on after the unknown chunk";
   EXPECT_NE(run.log.find("Failed to load the game\n"), std::string::npos) << run.log;

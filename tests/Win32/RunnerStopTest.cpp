@@ -42,9 +42,10 @@ TEST(RunnerStopTest, AStopSignalEndsTheRunThroughItsShutdown) {
     const std::string game = RunnerProcess_WriteGame(folder, RunnerProcess_MinimalGame());
     const std::string log = folder.At("runner.log");
     CRunnerProcess runner(folder);
-    ASSERT_TRUE(runner.Start({"-debugoutput", log, "-game", game},
-                             {{"QUORVEL_WINDOW", c.window}, {"QUORVEL_GPU", c.gpu}, {"SDL_VIDEODRIVER", "offscreen"},
-                              {"LIBGL_ALWAYS_SOFTWARE", "1"}}))
+    ASSERT_TRUE(runner.Start({"-debugoutput", log, "-game", game}, {{"QUORVEL_WINDOW", c.window},
+                                                                    {"QUORVEL_GPU", c.gpu},
+                                                                    {"SDL_VIDEODRIVER", "offscreen"},
+                                                                    {"LIBGL_ALWAYS_SOFTWARE", "1"}}))
         << "no runner program at " << CRunnerProcess::Program();
     ASSERT_TRUE(runner.WaitForText(log, "Entering main loop.\n")) << TempFolder::Read(log) << runner.StandardError();
     runner.Signal(c.signalNumber);
@@ -70,8 +71,10 @@ TEST(RunnerStopTest, WithoutADisplayOrARequestForNoneTheRunDoesNotStart) {
     TempFolder folder;
     const std::string game = RunnerProcess_WriteGame(folder, RunnerProcess_MinimalGame());
     CRunnerProcess runner(folder);
-    ASSERT_TRUE(runner.Start({"-game", game}, {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", nullptr},
-                                               {"SDL_VIDEODRIVER", nullptr}, {"QUORVEL_WINDOW", nullptr}}));
+    ASSERT_TRUE(runner.Start({"-game", game}, {{"DISPLAY", c.display},
+                                               {"WAYLAND_DISPLAY", nullptr},
+                                               {"SDL_VIDEODRIVER", nullptr},
+                                               {"QUORVEL_WINDOW", nullptr}}));
     EXPECT_EQ(runner.Wait(), 1);
     EXPECT_EQ(FirstLine(runner.StandardError()), c.firstLine);
   }

@@ -40,8 +40,8 @@ void WriteGame(const std::string& path) {
   container.Set("GEN8", [](DataWriter::CDataWriter& w) { WriteGEN8(w, DataWriter::GameHeader{}); });
   container.Set("OPTN", [](DataWriter::CDataWriter& w) { WriteOPTN(w, DataWriter::GameOptions{}); });
   const std::vector<uint8_t> bytes = container.Build();
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A game of one room holding one instance of o_fail, whose Create event runs compiled code 0.
@@ -57,11 +57,12 @@ void WriteGameWhoseCreateRuns(const std::string& path) {
   DataWriter::CContainer container;
   container.Set("GEN8", [&](DataWriter::CDataWriter& w) { WriteGEN8(w, header); });
   container.Set("OPTN", [](DataWriter::CDataWriter& w) { WriteOPTN(w, DataWriter::GameOptions{}); });
-  container.Set("OBJT", [&](DataWriter::CDataWriter& w) { DataWriter::WriteOBJT(w, {object}, header.bytecodeVersion); });
+  container.Set("OBJT",
+                [&](DataWriter::CDataWriter& w) { DataWriter::WriteOBJT(w, {object}, header.bytecodeVersion); });
   container.Set("ROOM", [&](DataWriter::CDataWriter& w) { DataWriter::WriteROOM(w, {room}, header.bytecodeVersion); });
   const std::vector<uint8_t> bytes = container.Build();
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The compiled code of the game above: a Create event that raises a run-time error, and notes
@@ -252,8 +253,8 @@ TEST_F(WinMainTest, ALaunchWithAReturnPathRunsTheGameThenItsExitGame) {
   const std::string second = folder.At("second.win");
   WriteGame(first);
   WriteGame(second);
-  CScriptedRuns runs({[&] { Runner_SetPendingLaunch(second.c_str(), "", first.c_str()); }, [] { PostQuit(); },
-                      [] { PostQuit(); }});
+  CScriptedRuns runs(
+      {[&] { Runner_SetPendingLaunch(second.c_str(), "", first.c_str()); }, [] { PostQuit(); }, [] { PostQuit(); }});
   RunnerLogCapture log;
   const char* const argv[] = {"runner", "-game", first.c_str()};
   EXPECT_EQ(WinMain(3, argv), 0);
@@ -317,7 +318,8 @@ TEST_F(WinMainTest, ARunTimeErrorInALaunchedGameEndsThatGameAndTheLauncherResume
     const int status = WinMain(3, argv);
     const std::string launcherLoad = "RunnerLoadGame: " + launcher + "\n";
     const size_t failingLoad = log.Text().find("RunnerLoadGame: " + failing + "\n");
-    const bool resumed = failingLoad != std::string::npos && log.Text().find(launcherLoad, failingLoad) != std::string::npos;
+    const bool resumed =
+        failingLoad != std::string::npos && log.Text().find(launcherLoad, failingLoad) != std::string::npos;
     const bool reported = std::string(Error_LastText()).find("fails in its Create event") != std::string::npos;
     std::fprintf(stderr, "\nstatus %d, frames seen %zu, create ran %d, went on %d, reported %d, launcher resumed %d\n",
                  status, runs.Launched().size(), g_failingCreate.runs, g_failingCreate.wentOn, reported, resumed);
@@ -348,9 +350,8 @@ TEST(StartupList, EveryModuleThatIsBuiltFillsItsSlot) {
        {StartupSlot::NewHandler, StartupSlot::GlobalVariables, StartupSlot::RoomSlots, StartupSlot::FrameTiming,
         StartupSlot::Rooms, StartupSlot::RoomOrder, StartupSlot::AllocationLogNames, StartupSlot::SpriteNames,
         StartupSlot::InstanceIds, StartupSlot::GCObjectTable, StartupSlot::CameraManager, StartupSlot::GPUState,
-        StartupSlot::ChangedObjects, StartupSlot::ChangedDepths, StartupSlot::Activations,
-        StartupSlot::PersistentCarry, StartupSlot::ExternalFunctions, StartupSlot::RandomSeed,
-        StartupSlot::HighScoreDefaultName}) {
+        StartupSlot::ChangedObjects, StartupSlot::ChangedDepths, StartupSlot::Activations, StartupSlot::PersistentCarry,
+        StartupSlot::ExternalFunctions, StartupSlot::RandomSeed, StartupSlot::HighScoreDefaultName}) {
     EXPECT_TRUE(Startup_IsFilled(slot)) << Startup_SlotName(slot);
   }
 }

@@ -46,7 +46,7 @@ constexpr HostBackend<IThing> kTable[] = {
 struct Case {
   const char* variable;  // QUORVEL_THING, null for unset
   const char* startable;
-  const char* chosen;    // "" for none
+  const char* chosen;  // "" for none
   const char* tried;
   const char* log;
 };

@@ -89,7 +89,8 @@ TEST_F(CheckBandsTest, EachWayOutOfTheBandsIsRefusedWithTheOffendingLine) {
 }
 
 TEST_F(CheckBandsTest, AFileOfAFolderTheTableDoesNotPlaceIsRefused) {
-  m_tree.Write("ARCHITECTURE.md", std::string(kTable).replace(std::string(kTable).find("| `Files/` | engine |\n"), 22, ""));
+  m_tree.Write("ARCHITECTURE.md",
+               std::string(kTable).replace(std::string(kTable).find("| `Files/` | engine |\n"), 22, ""));
   const CheckerRun run = RunChecker(m_tree);
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("Files/Room/Room.h: no band"), std::string::npos) << run.output;

@@ -117,23 +117,23 @@ class CContainer {
 struct GameHeader {
   uint8_t flags = 0;
   uint8_t bytecodeVersion = 15;
-  std::string fileName = "game";          // +4
-  std::string configName = "Default";     // +8
-  uint32_t lastInstanceId = 100000;       // +12
-  uint32_t lastTileId = 10000000;         // +16
-  uint32_t gameId = 0;                    // +20
-  uint8_t guid[16] = {};                  // +24
-  std::string projectName = "Game";       // +40
+  std::string fileName = "game";                          // +4
+  std::string configName = "Default";                     // +8
+  uint32_t lastInstanceId = 100000;                       // +12
+  uint32_t lastTileId = 10000000;                         // +16
+  uint32_t gameId = 0;                                    // +20
+  uint8_t guid[16] = {};                                  // +24
+  std::string projectName = "Game";                       // +40
   uint32_t major = 1, minor = 0, release = 0, build = 0;  // +44..+56
   uint32_t windowWidth = 800, windowHeight = 450;         // +60, +64 (version 8 on)
-  uint32_t infoFlags = 0x8BA;                              // +68 (version 8 on)
-  std::string displayName = "Game";       // +100 (version 10 on)
-  uint64_t unused104 = 0;                 // +104 (version 11 on)
-  uint64_t controllerFlags = ~0ull;       // +112 (version 12 on)
-  int32_t steamAppId = 0;                 // +120 (version 13 on)
-  uint32_t unused124 = 0;                 // +124 (version 14 on)
-  std::vector<uint32_t> roomOrder;        // count, then the indices
-  float gameSpeed = 60.0f;                // version-2 headers of version 14 or more
+  uint32_t infoFlags = 0x8BA;                             // +68 (version 8 on)
+  std::string displayName = "Game";                       // +100 (version 10 on)
+  uint64_t unused104 = 0;                                 // +104 (version 11 on)
+  uint64_t controllerFlags = ~0ull;                       // +112 (version 12 on)
+  int32_t steamAppId = 0;                                 // +120 (version 13 on)
+  uint32_t unused124 = 0;                                 // +124 (version 14 on)
+  std::vector<uint32_t> roomOrder;                        // count, then the indices
+  float gameSpeed = 60.0f;                                // version-2 headers of version 14 or more
 };
 // The offset of the room count inside the payload for a bytecode version.
 uint32_t GameHeaderRoomCountOffset(uint8_t bytecodeVersion);
@@ -143,12 +143,12 @@ void WriteGEN8(CDataWriter& w, const GameHeader& header);
 // (one u32 per option, then the constants).
 struct GameOptions {
   bool newForm = true;
-  uint32_t version = 2;                  // new form: +4
-  uint64_t flags = 0x10 | 0x200;         // new form: +8, the flag word
+  uint32_t version = 2;                                       // new form: +4
+  uint64_t flags = 0x10 | 0x200;                              // new form: +8, the flag word
   uint32_t values[9] = {100, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 0};  // new form: +16..+48
-  std::string text;                      // new form +52, old form +104
-  uint32_t value56 = 1;                  // new form: +56
-  uint32_t oldValues[35] = {};           // old form: +0..+136 (word 26, the text, is skipped)
+  std::string text;                                           // new form +52, old form +104
+  uint32_t value56 = 1;                                       // new form: +56
+  uint32_t oldValues[35] = {};                                // old form: +0..+136 (word 26, the text, is skipped)
   std::vector<std::pair<std::string, std::string>> constants;
 };
 void WriteOPTN(CDataWriter& w, const GameOptions& options);

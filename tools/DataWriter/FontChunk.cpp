@@ -11,7 +11,8 @@ constexpr uint16_t kLastPlainCharacter = 127;
 
 std::vector<uint16_t> DefaultFontCharacterTable() {
   std::vector<uint16_t> table(kCharacterTableEntries);
-  for (size_t c = 0; c < table.size(); ++c) table[c] = c <= kLastPlainCharacter ? static_cast<uint16_t>(c) : kQuestionMark;
+  for (size_t c = 0; c < table.size(); ++c)
+    table[c] = c <= kLastPlainCharacter ? static_cast<uint16_t>(c) : kQuestionMark;
   return table;
 }
 

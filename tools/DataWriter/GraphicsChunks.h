@@ -109,8 +109,7 @@ struct BackgroundRecord {
   std::array<int32_t, 2> tileWords2{};
   std::vector<uint8_t> tileData;
 };
-void WriteBGND(CDataWriter& w, const std::vector<BackgroundRecord>& backgrounds, CPageEntryLinks& links,
-               bool version2);
+void WriteBGND(CDataWriter& w, const std::vector<BackgroundRecord>& backgrounds, CPageEntryLinks& links, bool version2);
 
 // ---- "FONT" ----
 

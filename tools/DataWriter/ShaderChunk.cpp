@@ -17,8 +17,10 @@ void WriteSHDR(CDataWriter& w, const std::vector<ShaderRecord>& shaders) {
     w.String(s.name);
     w.U32(static_cast<uint32_t>(s.type) | (s.extended ? kExtendedRecord : 0));
     for (const std::string& text : s.texts) {
-      if (text.empty()) w.NoString();
-      else w.String(text);
+      if (text.empty())
+        w.NoString();
+      else
+        w.String(text);
     }
     w.U32(static_cast<uint32_t>(s.attributes.size()));
     for (const std::string& attribute : s.attributes) w.String(attribute);

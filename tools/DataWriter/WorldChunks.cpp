@@ -57,7 +57,8 @@ void WriteObject(CDataWriter& w, const ObjectRecord& o, uint8_t version) {
       w.F32(y);
     }
   }
-  const uint32_t typeCount = o.eventTypeCountOverride >= 0 ? static_cast<uint32_t>(o.eventTypeCountOverride) : kEventTypes;
+  const uint32_t typeCount =
+      o.eventTypeCountOverride >= 0 ? static_cast<uint32_t>(o.eventTypeCountOverride) : kEventTypes;
   w.U32(typeCount);
   std::vector<Slot> rows;
   for (uint32_t t = 0; t < typeCount; ++t) rows.push_back(w.Reserve());
@@ -74,8 +75,10 @@ void WriteObject(CDataWriter& w, const ObjectRecord& o, uint8_t version) {
 
 void WriteRoom(CDataWriter& w, const RoomRecord& r, uint8_t version) {
   w.String(r.name);
-  if (r.caption) w.String(*r.caption);
-  else w.NoString();
+  if (r.caption)
+    w.String(*r.caption);
+  else
+    w.NoString();
   w.I32(r.width);
   w.I32(r.height);
   w.I32(r.speed);

@@ -17,11 +17,7 @@
 
 // Which per-user folder holds the save area: $XDG_DATA_HOME (else ~/.local/share) or, when the
 // game header's information flags have kInfoFlagRoamingSaveArea, $XDG_CONFIG_HOME (else ~/.config).
-enum SaveAreaKind {
-  SAVE_AREA_LOCAL,
-  SAVE_AREA_ROAMING,
-  SAVE_AREA_KIND_COUNT
-};
+enum SaveAreaKind { SAVE_AREA_LOCAL, SAVE_AREA_ROAMING, SAVE_AREA_KIND_COUNT };
 extern const char* const g_SaveAreaKindNames[SAVE_AREA_KIND_COUNT];  // the environment variables
 constexpr uint32_t kInfoFlagRoamingSaveArea = 0x2000;
 SaveAreaKind File_SaveAreaKindFromInfoFlags(uint32_t infoFlags);
@@ -92,11 +88,7 @@ bool LoadSave_DeleteFile(const char* name);
 
 // Paths the user chose in the file dialogs (and folders other parts of the engine opened up),
 // allowed although they lie outside the two places. Entries are never removed during a run.
-enum LoadSaveWhitelist {
-  WHITELIST_READ,
-  WHITELIST_WRITE,
-  WHITELIST_COUNT
-};
+enum LoadSaveWhitelist { WHITELIST_READ, WHITELIST_WRITE, WHITELIST_COUNT };
 extern const char* const g_LoadSaveWhitelistNames[WHITELIST_COUNT];
 
 // True when an entry of the list matches the full path: an exact entry equals it with A to Z

@@ -558,7 +558,8 @@ char* File_PromptGameFile() {
     return NewText(answer.c_str(), answer.size());
   }
   static std::atomic<bool> reported{false};
-  if (!reported.exchange(true)) fprintf(stderr, "FILE: no file chooser (zenity or kdialog) is installed; no game file can be picked\n");
+  if (!reported.exchange(true))
+    fprintf(stderr, "FILE: no file chooser (zenity or kdialog) is installed; no game file can be picked\n");
   return nullptr;
 }
 
@@ -571,7 +572,8 @@ bool MoveAtFile(const char* folder, const char* name) {
   size_t start = 0;
   for (;;) {
     const size_t at = text.find('@', start);
-    const std::string_view part = text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+    const std::string_view part =
+        text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
     if (part.empty() || part == "." || part == ".." || part.find('/') != std::string_view::npos) return false;
     parts.push_back(part);
     if (at == std::string_view::npos) break;

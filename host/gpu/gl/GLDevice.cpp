@@ -69,7 +69,8 @@ bool CGLDevice::Start() {
   m_streamBytes = kStreamBytes;
 
   m_caps.maxTextureWidth = m_caps.maxTextureHeight = m_gl.GetInteger(GL_MAX_TEXTURE_SIZE);
-  m_caps.simultaneousRenderTargets = std::clamp(m_gl.GetInteger(GL_MAX_DRAW_BUFFERS), 1, DeviceRules::kMaxRenderTargets);
+  m_caps.simultaneousRenderTargets =
+      std::clamp(m_gl.GetInteger(GL_MAX_DRAW_BUFFERS), 1, DeviceRules::kMaxRenderTargets);
   m_resources.SetMaxRenderTargets(m_caps.simultaneousRenderTargets);
   m_caps.tableFog = true;
   m_caps.vertexFog = true;
@@ -127,8 +128,8 @@ class CGLGraphicsSystem final : public IGraphicsSystem {
     SDL_Rect bounds{};
     if (SDL_GetDesktopDisplayMode(ordinal, &mode) == 0 && SDL_GetDisplayBounds(ordinal, &bounds) == 0) {
       info.desktopKnown = true;
-      info.desktop = DeviceDisplayMode{mode.w, mode.h, static_cast<int32_t>(SDL_BITSPERPIXEL(mode.format)) >= 24 ? 32 : 16,
-                                       mode.refresh_rate};
+      info.desktop = DeviceDisplayMode{
+          mode.w, mode.h, static_cast<int32_t>(SDL_BITSPERPIXEL(mode.format)) >= 24 ? 32 : 16, mode.refresh_rate};
       info.desktopX = bounds.x;
       info.desktopY = bounds.y;
     }
@@ -171,8 +172,9 @@ class CGLGraphicsSystem final : public IGraphicsSystem {
     if (!window) {
       // No window to show on: a hidden one carries the context; the device draws into its own
       // buffers anyway.
-      window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, std::max(1, params.backBufferWidth),
-                                std::max(1, params.backBufferHeight), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+      window =
+          SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, std::max(1, params.backBufferWidth),
+                           std::max(1, params.backBufferHeight), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
       if (!window) {
         g_RunnerLog->Output("GPU: [gl] cannot make a window for the context: %s\n", SDL_GetError());
         return nullptr;
@@ -191,7 +193,8 @@ class CGLGraphicsSystem final : public IGraphicsSystem {
     static bool saidRenderer = false;
     if (!saidRenderer) {
       saidRenderer = true;
-      g_RunnerLog->Output("GPU: [gl] %s, %s\n", device->GL().GetString(GL_RENDERER), device->GL().GetString(GL_VERSION));
+      g_RunnerLog->Output("GPU: [gl] %s, %s\n", device->GL().GetString(GL_RENDERER),
+                          device->GL().GetString(GL_VERSION));
     }
     result = DeviceResult::Ok;
     return device;

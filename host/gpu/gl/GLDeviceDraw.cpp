@@ -9,27 +9,42 @@ namespace {
 
 GLenum PrimitiveToGL(PrimitiveKind kind) {
   switch (kind) {
-    case PrimitiveKind::PointList: return GL_POINTS;
-    case PrimitiveKind::LineList: return GL_LINES;
-    case PrimitiveKind::LineStrip: return GL_LINE_STRIP;
-    case PrimitiveKind::TriangleList: return GL_TRIANGLES;
-    case PrimitiveKind::TriangleStrip: return GL_TRIANGLE_STRIP;
-    default: return GL_TRIANGLE_FAN;
+    case PrimitiveKind::PointList:
+      return GL_POINTS;
+    case PrimitiveKind::LineList:
+      return GL_LINES;
+    case PrimitiveKind::LineStrip:
+      return GL_LINE_STRIP;
+    case PrimitiveKind::TriangleList:
+      return GL_TRIANGLES;
+    case PrimitiveKind::TriangleStrip:
+      return GL_TRIANGLE_STRIP;
+    default:
+      return GL_TRIANGLE_FAN;
   }
 }
 
 GLuint AttributeLocation(const DeviceVertexElement& e) {
   switch (e.usage) {
     case DeclUsage::Position:
-    case DeclUsage::PositionT: return e.usageIndex == 0 ? GLAttrib_Position : ~0u;
-    case DeclUsage::Normal: return e.usageIndex == 0 ? GLAttrib_Normal : ~0u;
-    case DeclUsage::Color: return e.usageIndex == 0 ? GLAttrib_Colour0 : e.usageIndex == 1 ? GLAttrib_Colour1 : ~0u;
-    case DeclUsage::TexCoord: return e.usageIndex < 8 ? GLAttrib_TexCoord0 + e.usageIndex : ~0u;
-    case DeclUsage::BlendWeight: return GLAttrib_BlendWeight;
-    case DeclUsage::BlendIndices: return GLAttrib_BlendIndices;
-    case DeclUsage::Tangent: return GLAttrib_Tangent;
-    case DeclUsage::Binormal: return GLAttrib_Binormal;
-    default: return ~0u;
+    case DeclUsage::PositionT:
+      return e.usageIndex == 0 ? GLAttrib_Position : ~0u;
+    case DeclUsage::Normal:
+      return e.usageIndex == 0 ? GLAttrib_Normal : ~0u;
+    case DeclUsage::Color:
+      return e.usageIndex == 0 ? GLAttrib_Colour0 : e.usageIndex == 1 ? GLAttrib_Colour1 : ~0u;
+    case DeclUsage::TexCoord:
+      return e.usageIndex < 8 ? GLAttrib_TexCoord0 + e.usageIndex : ~0u;
+    case DeclUsage::BlendWeight:
+      return GLAttrib_BlendWeight;
+    case DeclUsage::BlendIndices:
+      return GLAttrib_BlendIndices;
+    case DeclUsage::Tangent:
+      return GLAttrib_Tangent;
+    case DeclUsage::Binormal:
+      return GLAttrib_Binormal;
+    default:
+      return ~0u;
   }
 }
 
@@ -147,19 +162,33 @@ void CGLDevice::SetupAttributes(GLuint buffer, uintptr_t base, GLsizei stride) {
       m_gl.AttribPointer(GLAttrib_TexCoord0, 2, GL_FLOAT, false, stride, offset, buffer);
       used[GLAttrib_TexCoord0] = true;
     }
-  } else if (const Resources::Declaration* const elements = m_resources.FindDeclaration(m_resources.CurrentDeclaration())) {
+  } else if (const Resources::Declaration* const elements =
+                 m_resources.FindDeclaration(m_resources.CurrentDeclaration())) {
     for (const DeviceVertexElement& e : *elements) {
       const GLuint location = AttributeLocation(e);
       if (location >= CGLState::kAttribs || used[location]) continue;
       const uintptr_t offset = base + e.offset;
       switch (e.type) {
-        case DeclType::Float1: m_gl.AttribPointer(location, 1, GL_FLOAT, false, stride, offset, buffer); break;
-        case DeclType::Float2: m_gl.AttribPointer(location, 2, GL_FLOAT, false, stride, offset, buffer); break;
-        case DeclType::Float3: m_gl.AttribPointer(location, 3, GL_FLOAT, false, stride, offset, buffer); break;
-        case DeclType::Float4: m_gl.AttribPointer(location, 4, GL_FLOAT, false, stride, offset, buffer); break;
-        case DeclType::Color: m_gl.AttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, true, stride, offset, buffer); break;
-        case DeclType::UByte4: m_gl.AttribPointer(location, 4, GL_UNSIGNED_BYTE, false, stride, offset, buffer); break;
-        default: continue;
+        case DeclType::Float1:
+          m_gl.AttribPointer(location, 1, GL_FLOAT, false, stride, offset, buffer);
+          break;
+        case DeclType::Float2:
+          m_gl.AttribPointer(location, 2, GL_FLOAT, false, stride, offset, buffer);
+          break;
+        case DeclType::Float3:
+          m_gl.AttribPointer(location, 3, GL_FLOAT, false, stride, offset, buffer);
+          break;
+        case DeclType::Float4:
+          m_gl.AttribPointer(location, 4, GL_FLOAT, false, stride, offset, buffer);
+          break;
+        case DeclType::Color:
+          m_gl.AttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, true, stride, offset, buffer);
+          break;
+        case DeclType::UByte4:
+          m_gl.AttribPointer(location, 4, GL_UNSIGNED_BYTE, false, stride, offset, buffer);
+          break;
+        default:
+          continue;
       }
       used[location] = true;
     }

@@ -17,49 +17,81 @@ float BitsToFloat(uint32_t bits) {
 
 GLenum CompareToGL(uint32_t value) {
   switch (value) {
-    case DeviceCompare::Never: return GL_NEVER;
-    case DeviceCompare::Less: return GL_LESS;
-    case DeviceCompare::Equal: return GL_EQUAL;
-    case DeviceCompare::LessEqual: return GL_LEQUAL;
-    case DeviceCompare::Greater: return GL_GREATER;
-    case DeviceCompare::NotEqual: return GL_NOTEQUAL;
-    case DeviceCompare::GreaterEqual: return GL_GEQUAL;
-    default: return GL_ALWAYS;
+    case DeviceCompare::Never:
+      return GL_NEVER;
+    case DeviceCompare::Less:
+      return GL_LESS;
+    case DeviceCompare::Equal:
+      return GL_EQUAL;
+    case DeviceCompare::LessEqual:
+      return GL_LEQUAL;
+    case DeviceCompare::Greater:
+      return GL_GREATER;
+    case DeviceCompare::NotEqual:
+      return GL_NOTEQUAL;
+    case DeviceCompare::GreaterEqual:
+      return GL_GEQUAL;
+    default:
+      return GL_ALWAYS;
   }
 }
 
 GLenum BlendToGL(uint32_t value) {
   switch (value) {
-    case DeviceBlend::Zero: return GL_ZERO;
-    case DeviceBlend::One: return GL_ONE;
-    case DeviceBlend::SrcColor: return GL_SRC_COLOR;
-    case DeviceBlend::InvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-    case DeviceBlend::SrcAlpha: return GL_SRC_ALPHA;
-    case DeviceBlend::InvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-    case DeviceBlend::DestAlpha: return GL_DST_ALPHA;
-    case DeviceBlend::InvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
-    case DeviceBlend::DestColor: return GL_DST_COLOR;
-    case DeviceBlend::InvDestColor: return GL_ONE_MINUS_DST_COLOR;
-    case DeviceBlend::SrcAlphaSat: return GL_SRC_ALPHA_SATURATE;
-    case DeviceBlend::BlendFactor: return GL_CONSTANT_COLOR;
-    case DeviceBlend::InvBlendFactor: return GL_ONE_MINUS_CONSTANT_COLOR;
+    case DeviceBlend::Zero:
+      return GL_ZERO;
+    case DeviceBlend::One:
+      return GL_ONE;
+    case DeviceBlend::SrcColor:
+      return GL_SRC_COLOR;
+    case DeviceBlend::InvSrcColor:
+      return GL_ONE_MINUS_SRC_COLOR;
+    case DeviceBlend::SrcAlpha:
+      return GL_SRC_ALPHA;
+    case DeviceBlend::InvSrcAlpha:
+      return GL_ONE_MINUS_SRC_ALPHA;
+    case DeviceBlend::DestAlpha:
+      return GL_DST_ALPHA;
+    case DeviceBlend::InvDestAlpha:
+      return GL_ONE_MINUS_DST_ALPHA;
+    case DeviceBlend::DestColor:
+      return GL_DST_COLOR;
+    case DeviceBlend::InvDestColor:
+      return GL_ONE_MINUS_DST_COLOR;
+    case DeviceBlend::SrcAlphaSat:
+      return GL_SRC_ALPHA_SATURATE;
+    case DeviceBlend::BlendFactor:
+      return GL_CONSTANT_COLOR;
+    case DeviceBlend::InvBlendFactor:
+      return GL_ONE_MINUS_CONSTANT_COLOR;
     // The fixed-function shaders write one colour, so the second source colour is the first.
-    case DeviceBlend::SrcColor2: return GL_SRC_COLOR;
-    case DeviceBlend::InvSrcColor2: return GL_ONE_MINUS_SRC_COLOR;
-    default: return GL_ZERO;
+    case DeviceBlend::SrcColor2:
+      return GL_SRC_COLOR;
+    case DeviceBlend::InvSrcColor2:
+      return GL_ONE_MINUS_SRC_COLOR;
+    default:
+      return GL_ZERO;
   }
 }
 
 GLenum StencilOpToGL(uint32_t value) {
   switch (value) {
-    case DeviceStencilOp::Zero: return GL_ZERO;
-    case DeviceStencilOp::Replace: return GL_REPLACE;
-    case DeviceStencilOp::IncrSat: return GL_INCR;
-    case DeviceStencilOp::DecrSat: return GL_DECR;
-    case DeviceStencilOp::Invert: return GL_INVERT;
-    case DeviceStencilOp::Incr: return GL_INCR_WRAP;
-    case DeviceStencilOp::Decr: return GL_DECR_WRAP;
-    default: return GL_KEEP;
+    case DeviceStencilOp::Zero:
+      return GL_ZERO;
+    case DeviceStencilOp::Replace:
+      return GL_REPLACE;
+    case DeviceStencilOp::IncrSat:
+      return GL_INCR;
+    case DeviceStencilOp::DecrSat:
+      return GL_DECR;
+    case DeviceStencilOp::Invert:
+      return GL_INVERT;
+    case DeviceStencilOp::Incr:
+      return GL_INCR_WRAP;
+    case DeviceStencilOp::Decr:
+      return GL_DECR_WRAP;
+    default:
+      return GL_KEEP;
   }
 }
 
@@ -186,10 +218,12 @@ void CGLDevice::SetSamplerState(uint32_t stage, DeviceSamplerState state, uint32
       const GLint mode = value == DeviceAddress::Clamp    ? GL_CLAMP_TO_EDGE
                          : value == DeviceAddress::Mirror ? GL_MIRRORED_REPEAT
                                                           : GL_REPEAT;
-      m_gl.SamplerParameter(sampler, state == DeviceSamplerState::AddressU ? GL_TEXTURE_WRAP_S : GL_TEXTURE_WRAP_T, mode);
+      m_gl.SamplerParameter(sampler, state == DeviceSamplerState::AddressU ? GL_TEXTURE_WRAP_S : GL_TEXTURE_WRAP_T,
+                            mode);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -212,10 +246,12 @@ void CGLDevice::ResetStates() {
     for (uint32_t s = 0; s < static_cast<uint32_t>(DeviceSamplerState::Count); ++s) {
       // Force every sampler parameter out once.
       m_samplerStates[stage][s] = ~0u;
-      SetSamplerState(stage, static_cast<DeviceSamplerState>(s), DeviceSamplerState_Default(static_cast<DeviceSamplerState>(s)));
+      SetSamplerState(stage, static_cast<DeviceSamplerState>(s),
+                      DeviceSamplerState_Default(static_cast<DeviceSamplerState>(s)));
     }
   }
-  for (size_t i = 0; i < m_stageStates.size(); ++i) m_stageStates[i] = DeviceStageState_Default(static_cast<DeviceStageState>(i));
+  for (size_t i = 0; i < m_stageStates.size(); ++i)
+    m_stageStates[i] = DeviceStageState_Default(static_cast<DeviceStageState>(i));
   for (auto& m : m_transforms) {
     memset(m, 0, sizeof(float) * 16);
     m[0] = m[5] = m[10] = m[15] = 1.0f;
@@ -265,7 +301,8 @@ void CGLDevice::ApplyRenderStates() {
   if (stencil) {
     m_gl.StencilFunc(CompareToGL(State(DeviceRenderState::StencilFunc)),
                      static_cast<GLint>(State(DeviceRenderState::StencilRef)), State(DeviceRenderState::StencilMask));
-    m_gl.StencilOp(StencilOpToGL(State(DeviceRenderState::StencilFail)), StencilOpToGL(State(DeviceRenderState::StencilZFail)),
+    m_gl.StencilOp(StencilOpToGL(State(DeviceRenderState::StencilFail)),
+                   StencilOpToGL(State(DeviceRenderState::StencilZFail)),
                    StencilOpToGL(State(DeviceRenderState::StencilPass)));
   }
   m_gl.StencilMask(State(DeviceRenderState::StencilWriteMask));
@@ -274,8 +311,8 @@ void CGLDevice::ApplyRenderStates() {
 void CGLDevice::UpdateUniforms(CGLProgram& program) {
   if (m_transformsDirty) {
     float worldView[16];
-    Multiply(m_transforms[static_cast<size_t>(DeviceTransform::World)], m_transforms[static_cast<size_t>(DeviceTransform::View)],
-             worldView);
+    Multiply(m_transforms[static_cast<size_t>(DeviceTransform::World)],
+             m_transforms[static_cast<size_t>(DeviceTransform::View)], worldView);
     memcpy(m_worldView, worldView, sizeof worldView);
     Multiply(worldView, m_transforms[static_cast<size_t>(DeviceTransform::Projection)], m_worldViewProjection);
     m_transformsDirty = false;
@@ -292,7 +329,8 @@ void CGLDevice::UpdateUniforms(CGLProgram& program) {
                    static_cast<int32_t>(m_stageStates[4]), static_cast<int32_t>(m_stageStates[5]));
   const bool alphaTest = State(DeviceRenderState::AlphaTestEnable) != 0;
   program.SetInt(m_gl, GLUniform::AlphaFunc,
-                 alphaTest ? static_cast<int32_t>(State(DeviceRenderState::AlphaFunc)) : static_cast<int32_t>(DeviceCompare::Always));
+                 alphaTest ? static_cast<int32_t>(State(DeviceRenderState::AlphaFunc))
+                           : static_cast<int32_t>(DeviceCompare::Always));
   program.SetFloat(m_gl, GLUniform::AlphaRef, static_cast<float>(State(DeviceRenderState::AlphaRef) & 0xFF));
 
   int32_t fogMode = 0, fogSource = GLFog_None;

@@ -21,17 +21,38 @@ struct GLFormat {
 
 bool FormatToGL(DeviceFormat format, GLFormat& out) {
   switch (format) {
-    case DeviceFormat::A8R8G8B8: out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE}; return true;
-    case DeviceFormat::A4R4G4B4: out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV}; return true;
-    case DeviceFormat::DXT1: out = {0x83F1, 0, 0, true}; return true;  // COMPRESSED_RGBA_S3TC_DXT1
-    case DeviceFormat::DXT3: out = {0x83F2, 0, 0, true}; return true;
-    case DeviceFormat::DXT5: out = {0x83F3, 0, 0, true}; return true;
-    case DeviceFormat::D16: out = {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, false, true}; return true;
-    case DeviceFormat::D24S8: out = {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, false, true}; return true;
-    case DeviceFormat::D32: out = {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false, true}; return true;
-    case DeviceFormat::R16F: out = {GL_R16F, GL_RED, GL_HALF_FLOAT, false, false, true}; return true;
-    case DeviceFormat::R32F: out = {GL_R32F, GL_RED, GL_FLOAT, false, false, true}; return true;
-    default: return false;
+    case DeviceFormat::A8R8G8B8:
+      out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
+      return true;
+    case DeviceFormat::A4R4G4B4:
+      out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+      return true;
+    case DeviceFormat::DXT1:
+      out = {0x83F1, 0, 0, true};
+      return true;  // COMPRESSED_RGBA_S3TC_DXT1
+    case DeviceFormat::DXT3:
+      out = {0x83F2, 0, 0, true};
+      return true;
+    case DeviceFormat::DXT5:
+      out = {0x83F3, 0, 0, true};
+      return true;
+    case DeviceFormat::D16:
+      out = {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, false, true};
+      return true;
+    case DeviceFormat::D24S8:
+      out = {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, false, true};
+      return true;
+    case DeviceFormat::D32:
+      out = {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, false, true};
+      return true;
+    case DeviceFormat::R16F:
+      out = {GL_R16F, GL_RED, GL_HALF_FLOAT, false, false, true};
+      return true;
+    case DeviceFormat::R32F:
+      out = {GL_R32F, GL_RED, GL_FLOAT, false, false, true};
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -85,7 +106,8 @@ TextureHandle CGLDevice::CreateTexture(int32_t width, int32_t height, int32_t le
 DeviceResult CGLDevice::UpdateTexture(TextureHandle handle, int32_t level, const DeviceRect& rect, const void* pixels,
                                       int32_t pitch) {
   int32_t levelWidth = 0, levelHeight = 0;
-  const Resources::Texture* const texture = m_resources.TextureToUpdate(handle, level, rect, pixels, levelWidth, levelHeight);
+  const Resources::Texture* const texture =
+      m_resources.TextureToUpdate(handle, level, rect, pixels, levelWidth, levelHeight);
   if (!texture) return DeviceResult::InvalidCall;
   GLFormat gf;
   FormatToGL(texture->format, gf);
@@ -141,7 +163,8 @@ SurfaceHandle CGLDevice::MakeRenderbufferSurface(DeviceSurfaceKind kind, int32_t
 }
 
 SurfaceHandle CGLDevice::CreateRenderTarget(int32_t width, int32_t height, int32_t multisampleType) {
-  return MakeRenderbufferSurface(DeviceSurfaceKind::RenderTarget, width, height, DeviceFormat::A8R8G8B8, multisampleType);
+  return MakeRenderbufferSurface(DeviceSurfaceKind::RenderTarget, width, height, DeviceFormat::A8R8G8B8,
+                                 multisampleType);
 }
 
 SurfaceHandle CGLDevice::CreateDepthStencilSurface(int32_t width, int32_t height, DeviceFormat format,
@@ -154,8 +177,8 @@ bool CGLDevice::MakeBackBuffer() {
   m_resources.DropBackBuffer();
   const int32_t width = std::max(1, m_params.backBufferWidth);
   const int32_t height = std::max(1, m_params.backBufferHeight);
-  const SurfaceHandle back =
-      MakeRenderbufferSurface(DeviceSurfaceKind::BackBuffer, width, height, DeviceFormat::A8R8G8B8, m_params.multisampleType);
+  const SurfaceHandle back = MakeRenderbufferSurface(DeviceSurfaceKind::BackBuffer, width, height,
+                                                     DeviceFormat::A8R8G8B8, m_params.multisampleType);
   SurfaceHandle depth;
   if (m_params.autoDepthStencil) {
     depth = MakeRenderbufferSurface(DeviceSurfaceKind::DepthStencil, width, height, m_params.depthStencilFormat,
@@ -225,8 +248,9 @@ bool CGLDevice::BindTargets() {
     m_gl.DrawBuffers(count, buffers);
     made.complete = m_gl.CheckFramebuffer(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (!made.complete) {
-      g_RunnerLog->Output("GPU: [gl] the render targets (%u, %u, %u, %u; depth %u) do not form a complete framebuffer\n",
-                          key[0], key[1], key[2], key[3], key[4]);
+      g_RunnerLog->Output(
+          "GPU: [gl] the render targets (%u, %u, %u, %u; depth %u) do not form a complete framebuffer\n", key[0],
+          key[1], key[2], key[3], key[4]);
     }
     it = m_targetFbos.emplace(key, made).first;
   } else {
@@ -279,8 +303,8 @@ GLuint CGLDevice::ReadableFbo(SurfaceHandle handle) {
   m_gl.BindDrawFramebuffer(m_resolveFbo);
   m_gl.SetScissorTest(false);
   m_gl.ColorMask(true, true, true, true);
-  m_gl.BlitFramebuffer(0, 0, surface->width, surface->height, 0, 0, surface->width, surface->height, GL_COLOR_BUFFER_BIT,
-                       GL_NEAREST);
+  m_gl.BlitFramebuffer(0, 0, surface->width, surface->height, 0, 0, surface->width, surface->height,
+                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
   m_targetsBound = false;
   m_statesApplied = false;
   m_gl.BindReadFramebuffer(m_resolveFbo);

@@ -6,8 +6,9 @@
 namespace {
 
 const char* const kUniformNames[] = {
-    "u_worldViewProjection", "u_worldView", "u_pixelShift", "u_fogSource", "u_texture0", "u_hasTexture",
-    "u_colourStage", "u_alphaStage", "u_alphaFunc", "u_alphaRef", "u_fogMode", "u_fogRange", "u_fogColour",
+    "u_worldViewProjection", "u_worldView",  "u_pixelShift", "u_fogSource", "u_texture0", "u_hasTexture",
+    "u_colourStage",         "u_alphaStage", "u_alphaFunc",  "u_alphaRef",  "u_fogMode",  "u_fogRange",
+    "u_fogColour",
 };
 static_assert(sizeof(kUniformNames) / sizeof(kUniformNames[0]) == static_cast<size_t>(GLUniform::Count));
 

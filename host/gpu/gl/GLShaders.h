@@ -10,8 +10,20 @@
 #include "host/gpu/gl/GLState.h"
 
 enum class GLUniform : uint32_t {
-  WorldViewProjection, WorldView, PixelShift, FogSource, Texture0, HasTexture, ColourStage, AlphaStage,
-  AlphaFunc, AlphaRef, FogMode, FogRange, FogColour, Count
+  WorldViewProjection,
+  WorldView,
+  PixelShift,
+  FogSource,
+  Texture0,
+  HasTexture,
+  ColourStage,
+  AlphaStage,
+  AlphaFunc,
+  AlphaRef,
+  FogMode,
+  FogRange,
+  FogColour,
+  Count
 };
 
 // Fog coordinate sources of the vertex shader.

@@ -96,7 +96,7 @@ class CGLState {
   void FramebufferTexture(GLenum target, GLenum attachment, GLuint texture, GLint level);
   void FramebufferRenderbuffer(GLenum target, GLenum attachment, GLuint renderbuffer);
   void DrawBuffers(GLsizei count, const GLenum* buffers);  // the bound draw framebuffer
-  void ReadBuffer(GLenum buffer);                         // the bound read framebuffer
+  void ReadBuffer(GLenum buffer);                          // the bound read framebuffer
   GLenum CheckFramebuffer(GLenum target);
   void Clear(GLbitfield mask);
   void DrawArrays(GLenum mode, GLint first, GLsizei count);

@@ -87,7 +87,8 @@ RecordedDraw CRecordingDevice::SnapshotDraw(PrimitiveKind kind, uint32_t primiti
   draw.fvf = CurrentFVF();
   draw.declaration = CurrentDeclaration();
   for (uint32_t stage = 0; stage < DeviceMaxStages; ++stage) draw.textures[stage] = CurrentTexture(stage);
-  for (size_t i = 0; i < draw.renderStates.size(); ++i) draw.renderStates[i] = CurrentRenderState(static_cast<DeviceRenderState>(i));
+  for (size_t i = 0; i < draw.renderStates.size(); ++i)
+    draw.renderStates[i] = CurrentRenderState(static_cast<DeviceRenderState>(i));
   return draw;
 }
 
@@ -121,24 +122,28 @@ DeviceResult CRecordingDevice::DrawPrimitiveUP(PrimitiveKind kind, uint32_t prim
 }
 
 std::string CRecordingDevice::Describe() const {
-  struct Line { uint64_t sequence; std::string text; };
+  struct Line {
+    uint64_t sequence;
+    std::string text;
+  };
   std::vector<Line> lines;
   char buffer[256];
   for (const RecordedDraw& d : m_draws) {
     snprintf(buffer, sizeof buffer, "draw %s x%u (%u vertices, stride %u, texture %u)%s",
-             g_PrimitiveKindNames[static_cast<int>(d.kind)], d.primitiveCount, d.vertexCount, d.stride, d.textures[0].id,
-             d.userPointer ? " from memory" : "");
+             g_PrimitiveKindNames[static_cast<int>(d.kind)], d.primitiveCount, d.vertexCount, d.stride,
+             d.textures[0].id, d.userPointer ? " from memory" : "");
     lines.push_back({d.sequence, buffer});
   }
   for (const RecordedState& s : m_states) {
-    const char* name = s.kind == RecordedStateKind::Render   ? g_DeviceRenderStateNames[s.state]
+    const char* name = s.kind == RecordedStateKind::Render    ? g_DeviceRenderStateNames[s.state]
                        : s.kind == RecordedStateKind::Sampler ? g_DeviceSamplerStateNames[s.state]
                                                               : g_DeviceStageStateNames[s.state];
     snprintf(buffer, sizeof buffer, "state %s[%u] = 0x%X", name, s.stage, s.value);
     lines.push_back({s.sequence, buffer});
   }
   for (const RecordedLock& l : m_locks) {
-    snprintf(buffer, sizeof buffer, "lock buffer %u at %u, %u bytes, flags 0x%X", l.buffer.id, l.offset, l.bytes, l.flags);
+    snprintf(buffer, sizeof buffer, "lock buffer %u at %u, %u bytes, flags 0x%X", l.buffer.id, l.offset, l.bytes,
+             l.flags);
     lines.push_back({l.sequence, buffer});
   }
   for (const RecordedClear& c : m_clears) {

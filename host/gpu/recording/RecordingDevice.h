@@ -69,7 +69,8 @@ struct RecordedTextureBind {
 
 class CRecordingDevice final : public CMemoryDevice {
  public:
-  CRecordingDevice(const DevicePresentParams& params, const DeviceCaps& caps) : CMemoryDevice("recording", params, caps) {}
+  CRecordingDevice(const DevicePresentParams& params, const DeviceCaps& caps)
+      : CMemoryDevice("recording", params, caps) {}
 
   const std::vector<RecordedDraw>& Draws() const { return m_draws; }
   const std::vector<RecordedState>& States() const { return m_states; }
@@ -95,7 +96,8 @@ class CRecordingDevice final : public CMemoryDevice {
   void SetViewport(const DeviceViewport& viewport) override;
   void* LockVertexBuffer(VertexBufferHandle buffer, uint32_t offset, uint32_t bytes, uint32_t flags) override;
   DeviceResult DrawPrimitive(PrimitiveKind kind, uint32_t startVertex, uint32_t primitiveCount) override;
-  DeviceResult DrawPrimitiveUP(PrimitiveKind kind, uint32_t primitiveCount, const void* vertices, uint32_t stride) override;
+  DeviceResult DrawPrimitiveUP(PrimitiveKind kind, uint32_t primitiveCount, const void* vertices,
+                               uint32_t stride) override;
   void SetTexture(uint32_t stage, TextureHandle texture) override;
 
  private:

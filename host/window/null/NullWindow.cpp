@@ -67,9 +67,7 @@ void CNullWindow::CaptureMouse(bool capture) {
   m_captured = capture;
 }
 
-void CNullWindow::WarpMouse(int32_t x, int32_t y) {
-  m_globalMouse = {m_position.x + x, m_position.y + y};
-}
+void CNullWindow::WarpMouse(int32_t x, int32_t y) { m_globalMouse = {m_position.x + x, m_position.y + y}; }
 
 int CNullWindow::PumpMessages() {
   int delivered = 0;

@@ -224,18 +224,41 @@ constexpr EventRow kEventTable[] = {
     {SDL_MOUSEWHEEL, -1, Fill::Wheel, 1, {WindowMessageKind::Wheel}, {0}, {0}},
     {SDL_QUIT, -1, Fill::Plain, 1, {WindowMessageKind::Close}, {0}, {0}},
     {SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN, Fill::Size, 1, {WindowMessageKind::Size}, {kByWindowState}, {0}},
-    {SDL_WINDOWEVENT, SDL_WINDOWEVENT_MINIMIZED, Fill::Size, 1, {WindowMessageKind::Size},
-     {int32_t(WindowSizeKind::Minimised)}, {0}},
-    {SDL_WINDOWEVENT, SDL_WINDOWEVENT_MAXIMIZED, Fill::Size, 1, {WindowMessageKind::Size},
-     {int32_t(WindowSizeKind::Maximised)}, {0}},
-    {SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESTORED, Fill::Size, 1, {WindowMessageKind::Size},
-     {int32_t(WindowSizeKind::Restored)}, {0}},
-    {SDL_WINDOWEVENT, SDL_WINDOWEVENT_SIZE_CHANGED, Fill::Size, 1, {WindowMessageKind::Size},
-     {kByWindowState}, {0}},
-    {SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED, Fill::Plain, 3,
-     {WindowMessageKind::ActivateApp, WindowMessageKind::Activate, WindowMessageKind::SetFocus}, {1, 1, 0}, {0, 0, 0}},
-    {SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST, Fill::Plain, 3,
-     {WindowMessageKind::Activate, WindowMessageKind::ActivateApp, WindowMessageKind::KillFocus}, {0, 0, 0},
+    {SDL_WINDOWEVENT,
+     SDL_WINDOWEVENT_MINIMIZED,
+     Fill::Size,
+     1,
+     {WindowMessageKind::Size},
+     {int32_t(WindowSizeKind::Minimised)},
+     {0}},
+    {SDL_WINDOWEVENT,
+     SDL_WINDOWEVENT_MAXIMIZED,
+     Fill::Size,
+     1,
+     {WindowMessageKind::Size},
+     {int32_t(WindowSizeKind::Maximised)},
+     {0}},
+    {SDL_WINDOWEVENT,
+     SDL_WINDOWEVENT_RESTORED,
+     Fill::Size,
+     1,
+     {WindowMessageKind::Size},
+     {int32_t(WindowSizeKind::Restored)},
+     {0}},
+    {SDL_WINDOWEVENT, SDL_WINDOWEVENT_SIZE_CHANGED, Fill::Size, 1, {WindowMessageKind::Size}, {kByWindowState}, {0}},
+    {SDL_WINDOWEVENT,
+     SDL_WINDOWEVENT_FOCUS_GAINED,
+     Fill::Plain,
+     3,
+     {WindowMessageKind::ActivateApp, WindowMessageKind::Activate, WindowMessageKind::SetFocus},
+     {1, 1, 0},
+     {0, 0, 0}},
+    {SDL_WINDOWEVENT,
+     SDL_WINDOWEVENT_FOCUS_LOST,
+     Fill::Plain,
+     3,
+     {WindowMessageKind::Activate, WindowMessageKind::ActivateApp, WindowMessageKind::KillFocus},
+     {0, 0, 0},
      {WINDOW_MESSAGE_OTHER_PROGRAM, 0, 0}},
     {SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE, Fill::Plain, 1, {WindowMessageKind::Close}, {0}, {0}},
 };
@@ -263,10 +286,14 @@ uint32_t KeyStateOf(uint16_t modifiers, uint32_t buttons) {
 // Engine button numbers: 1 left, 2 right, 3 middle (SDL counts middle before right).
 int32_t ButtonNumber(uint8_t sdlButton) {
   switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return 1;
-    case SDL_BUTTON_RIGHT: return 2;
-    case SDL_BUTTON_MIDDLE: return 3;
-    default: return 0;
+    case SDL_BUTTON_LEFT:
+      return 1;
+    case SDL_BUTTON_RIGHT:
+      return 2;
+    case SDL_BUTTON_MIDDLE:
+      return 3;
+    default:
+      return 0;
   }
 }
 

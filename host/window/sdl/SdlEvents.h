@@ -8,11 +8,11 @@
 
 // The state an event is read with, besides what the event carries itself.
 struct SdlEventContext {
-  uint16_t modifiers = 0;    // SDL_Keymod now (the wheel's key bits)
-  uint32_t buttons = 0;      // SDL_GetMouseState's button mask now (the wheel's button bits)
+  uint16_t modifiers = 0;      // SDL_Keymod now (the wheel's key bits)
+  uint32_t buttons = 0;        // SDL_GetMouseState's button mask now (the wheel's button bits)
   WindowPoint windowPosition;  // client area's top-left in screen pixels (the wheel's screen position)
-  WindowExtent clientSize;   // the window's client size now (size kinds without a size of their own)
-  bool maximised = false;    // the window is maximised now
+  WindowExtent clientSize;     // the window's client size now (size kinds without a size of their own)
+  bool maximised = false;      // the window is maximised now
 };
 
 // The most messages one event makes: a text-input event carries at most 32 bytes of UTF-8, so

@@ -15,11 +15,10 @@ namespace {
 // SDL's system cursors for the engine's cursor table; SDL has no up arrow and no help cursor,
 // so both show the arrow. The none entry is never made: it hides the cursor.
 constexpr SDL_SystemCursor kSdlCursors[] = {
-    SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_CROSSHAIR,
-    SDL_SYSTEM_CURSOR_IBEAM,    SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS,
-    SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_SIZEWE,   SDL_SYSTEM_CURSOR_ARROW,
-    SDL_SYSTEM_CURSOR_WAIT,     SDL_SYSTEM_CURSOR_HAND,     SDL_SYSTEM_CURSOR_NO,
-    SDL_SYSTEM_CURSOR_WAITARROW, SDL_SYSTEM_CURSOR_ARROW,   SDL_SYSTEM_CURSOR_SIZEALL};
+    SDL_SYSTEM_CURSOR_ARROW,     SDL_SYSTEM_CURSOR_ARROW,  SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_IBEAM,
+    SDL_SYSTEM_CURSOR_SIZENESW,  SDL_SYSTEM_CURSOR_SIZENS, SDL_SYSTEM_CURSOR_SIZENWSE,  SDL_SYSTEM_CURSOR_SIZEWE,
+    SDL_SYSTEM_CURSOR_ARROW,     SDL_SYSTEM_CURSOR_WAIT,   SDL_SYSTEM_CURSOR_HAND,      SDL_SYSTEM_CURSOR_NO,
+    SDL_SYSTEM_CURSOR_WAITARROW, SDL_SYSTEM_CURSOR_ARROW,  SDL_SYSTEM_CURSOR_SIZEALL};
 static_assert(std::size(kSdlCursors) == size_t(WindowCursor::Count));
 
 // SDL cannot switch a maximum size off once set; this stands for "no limit" (beyond any display).
@@ -61,8 +60,7 @@ class CSdlWindow final : public IWindowBackend {
 
   bool Open(const WindowOpenParams& params) override {
     if (!m_started || m_window) {
-      g_RunnerLog->Output("WINDOW: [sdl] cannot open a window: %s\n",
-                          m_window ? "one is open already" : "not started");
+      g_RunnerLog->Output("WINDOW: [sdl] cannot open a window: %s\n", m_window ? "one is open already" : "not started");
       return false;
     }
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -279,10 +277,14 @@ class CSdlWindow final : public IWindowBackend {
  private:
   static uint32_t FrameFlags(WindowFrame frame) {
     switch (frame) {
-      case WindowFrame::Sizeable: return SDL_WINDOW_RESIZABLE;
-      case WindowFrame::Borderless: return SDL_WINDOW_BORDERLESS;
-      case WindowFrame::FullScreen: return SDL_WINDOW_FULLSCREEN_DESKTOP;
-      default: return 0;
+      case WindowFrame::Sizeable:
+        return SDL_WINDOW_RESIZABLE;
+      case WindowFrame::Borderless:
+        return SDL_WINDOW_BORDERLESS;
+      case WindowFrame::FullScreen:
+        return SDL_WINDOW_FULLSCREEN_DESKTOP;
+      default:
+        return 0;
     }
   }
 

@@ -44,8 +44,7 @@ TEST(IniFileParse, Grammar) {
       {"quote opening at the line end", "[s]\nk=\"\nj=1\n", "s", "k", ""},
       {"unclosed quote runs to the line end", "[s]\nk=\"abc  \r\nj=1\r\n", "s", "k", "abc"},
       {"text after a closing quote is skipped", "[s]\nk=\"abc\" xyz\nj=1\n", "s", "k", "abc"},
-      {"a value holding a double quote reads back whole", "[s]\nk=\"say \"hi\" now\"\r\n", "s", "k",
-       "say \"hi\" now"},
+      {"a value holding a double quote reads back whole", "[s]\nk=\"say \"hi\" now\"\r\n", "s", "k", "say \"hi\" now"},
       {"'=' with only a line break after it drops the key", "[s]\nk=\nj=1\n", "s", "k", "<missing>"},
       {"...and the next line is a key of its own", "[s]\nk=\nj=1\n", "s", "j", "1"},
       {"'=' followed by a comment drops the key", "[s]\nk= ; none\nj=1\n", "s", "k", "<missing>"},
@@ -218,7 +217,8 @@ TEST_F(IniFileOnDisk, OptionsFileLookupForTheLoader) {
   ASSERT_TRUE(IniFile_Open(Program("options.ini").c_str(), &lookup));
   EXPECT_STREQ(lookup("Windows", "SleepMargin"), "4");
   EXPECT_EQ(lookup("Windows", "VertexBufferMethod"), nullptr);
-  EXPECT_NE(m_log.Take().find(Program("options.ini") + " file contents: [Windows]\nSleepMargin=4\n"), std::string::npos);
+  EXPECT_NE(m_log.Take().find(Program("options.ini") + " file contents: [Windows]\nSleepMargin=4\n"),
+            std::string::npos);
 
   IniLookup none;
   EXPECT_FALSE(IniFile_Open(Program("absent.ini").c_str(), &none));

@@ -136,8 +136,9 @@ TEST_F(BufferManagerTest, TheTableHandsOutTheLowestFreeIndexAndDoublesWhenFull) 
   RuntimeErrorCapture errors;
   Call("buffer_delete", {Real(5)});
   EXPECT_EQ(Buffer_Create(4, 5, 1), -1);
-  EXPECT_EQ(errors.Last(),
-            "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, buffer_vbuffer");
+  EXPECT_EQ(
+      errors.Last(),
+      "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, buffer_vbuffer");
   EXPECT_EQ(Buffer_Get(5), nullptr) << "the index taken for the refused kind stays free";
   EXPECT_EQ(Index("buffer_create", {Real(4), Real(BUFFER_FIXED), Real(1)}), 5);
 }
@@ -199,9 +200,13 @@ TEST_F(BufferManagerTest, BadIndicesGiveTheirReportAndAHarmlessResult) {
       {"buffer_copy", {Real(0), Real(0), Real(1), Real(7), Real(0)}, "real 0", "Illegal Source Buffer Index"},
       {"buffer_copy", {Real(7), Real(0), Real(1), Real(0), Real(0)}, "real 0", "Illegal Source Buffer Index"},
       {"buffer_get_address", {Real(7)}, "undefined", "buffer_get_address: Illegal Buffer Index"},
-      {"buffer_get_surface", {Real(7), Real(0), Real(0), Real(0), Real(0)}, "undefined",
+      {"buffer_get_surface",
+       {Real(7), Real(0), Real(0), Real(0), Real(0)},
+       "undefined",
        "Error in buffer_get_surface(): Illegal Buffer Index"},
-      {"buffer_set_surface", {Real(7), Real(0), Real(0), Real(0), Real(0)}, "undefined",
+      {"buffer_set_surface",
+       {Real(7), Real(0), Real(0), Real(0), Real(0)},
+       "undefined",
        "Error in buffer_set_surface(): Illegal Buffer Index"},
   };
   for (const auto& c : cases) {
@@ -212,7 +217,8 @@ TEST_F(BufferManagerTest, BadIndicesGiveTheirReportAndAHarmlessResult) {
     for (ScriptValue& value : values) pointers.push_back(&value);
     Held result;
     VM_CallBuiltin(nullptr, nullptr, result.get(), static_cast<int>(values.size()), id, pointers.data());
-    EXPECT_EQ(Describe(*result), c.result) << c.name << " with " << ds_test::DescribeCells(c.args.data(), c.args.size());
+    EXPECT_EQ(Describe(*result), c.result)
+        << c.name << " with " << ds_test::DescribeCells(c.args.data(), c.args.size());
     EXPECT_TRUE(Reported(c.report)) << c.name << " should report \"" << c.report << "\"";
   }
   EXPECT_EQ(Bytes(0), "live");
@@ -303,7 +309,7 @@ TEST_F(BufferManagerTest, SizesAddressesDigestsAndBase64) {
   const struct {
     int type;
     const char* size;
-  } sizes[] = {{BUFFER_U8, "real 1"},  {BUFFER_S16, "real 2"}, {BUFFER_F16, "real 2"}, {BUFFER_S32, "real 4"},
+  } sizes[] = {{BUFFER_U8, "real 1"},  {BUFFER_S16, "real 2"}, {BUFFER_F16, "real 2"},    {BUFFER_S32, "real 4"},
                {BUFFER_F64, "real 8"}, {BUFFER_U64, "real 8"}, {BUFFER_STRING, "real 0"}, {BUFFER_TEXT, "real 0"},
                {0, "real 0"},          {14, "real 0"}};
   for (const auto& s : sizes) EXPECT_EQ(Result("buffer_sizeof", {Real(s.type)}), s.size) << s.type;
@@ -418,7 +424,8 @@ TEST_F(BufferManagerTest, ASaveRangeOutsideTheBufferIsRefused) {
     EXPECT_TRUE(Reported("buffer_save_async: the range lies outside the buffer")) << r.offset << ", " << r.size;
   }
   EXPECT_EQ(Async_PendingCount(), 0);
-  EXPECT_GE(Index("buffer_save_async", {Real(buffer), Text("x.sav"), Real(4), Real(0)}), 0) << "an empty range is a file";
+  EXPECT_GE(Index("buffer_save_async", {Real(buffer), Text("x.sav"), Real(4), Real(0)}), 0)
+      << "an empty range is a file";
 }
 
 TEST_F(BufferManagerTest, ALoadLooksInTheGroupFolderThenUnderTheBareName) {
@@ -520,12 +527,16 @@ TEST_F(BufferManagerTest, GroupOptionsAnswerAndUnknownOnesAreLogged) {
     ScriptValue value;
     const char* result;
   } cases[] = {
-      {"subtitle", Text("Saving"), "real 1"},     {"slottitle", Text("Slot 1"), "real 1"},
-      {"showdialog", Real(1), "real 1"},          {"savepadindex", Real(2), "real 0"},
-      {"saveslotsize", Real(4096), "real 0"},     {"temprloc", Text(folder.c_str()), "real 0"},
+      {"subtitle", Text("Saving"), "real 1"},
+      {"slottitle", Text("Slot 1"), "real 1"},
+      {"showdialog", Real(1), "real 1"},
+      {"savepadindex", Real(2), "real 0"},
+      {"saveslotsize", Real(4096), "real 0"},
+      {"temprloc", Text(folder.c_str()), "real 0"},
       {"Subtitle", Text("case matters"), "real 0"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Result("buffer_async_group_option", {Text(c.option), c.value}), c.result) << c.option;
+  for (const auto& c : cases)
+    EXPECT_EQ(Result("buffer_async_group_option", {Text(c.option), c.value}), c.result) << c.option;
   EXPECT_TRUE(Logged("unknown option Subtitle passed to F_BUFFER_Async_Group_Option"));
   EXPECT_TRUE(LoadSave_IsWhitelisted(WHITELIST_WRITE, (folder + "/x.sav").c_str())) << "temprloc opens the folder";
 }
@@ -551,8 +562,11 @@ TEST_F(BufferManagerTest, RegistersEveryBuiltinInOrder) {
     const char* name;
     int offset;
     int argc;
-  } spots[] = {{"buffer_save_async", 12, 4}, {"buffer_async_group_end", 15, 0}, {"buffer_exists", 18, 1},
-               {"buffer_base64_decode", 26, 1}, {"buffer_get_surface", 30, 5}};
+  } spots[] = {{"buffer_save_async", 12, 4},
+               {"buffer_async_group_end", 15, 0},
+               {"buffer_exists", 18, 1},
+               {"buffer_base64_decode", 26, 1},
+               {"buffer_get_surface", 30, 5}};
   for (const auto& spot : spots) {
     int id = -1;
     int argc = -2;

@@ -1,7 +1,7 @@
 // The buffer's whole-range services: digests and base64 over plain and wrapping ranges, and
 // whole files in the save area and the program's folder.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
@@ -136,11 +136,17 @@ TEST_F(BufferFileTest, LoadPrefersTheSaveAreaThenTheProgramsFolder) {
 
   Buffer_Standard partial(4, BUFFER_GROW, 1);
   EXPECT_TRUE(partial.Load("shipped.bin", 2, 3, 6));
-  EXPECT_EQ(Bytes(partial), std::string("\0\0\0\0\0\0" "234", 9)) << "a grow buffer grows to exactly what it needs";
+  EXPECT_EQ(Bytes(partial), std::string("\0\0\0\0\0\0"
+                                        "234",
+                                        9))
+      << "a grow buffer grows to exactly what it needs";
 
   Buffer_Standard fixed(4, BUFFER_FIXED, 1);
   EXPECT_TRUE(fixed.Load("shipped.bin", 0, -1, 1));
-  EXPECT_EQ(Bytes(fixed), std::string("\0" "012", 4)) << "a fixed buffer cuts the copy at its end";
+  EXPECT_EQ(Bytes(fixed), std::string("\0"
+                                      "012",
+                                      4))
+      << "a fixed buffer cuts the copy at its end";
 
   Buffer_Standard wrap(4, BUFFER_WRAP, 1);
   EXPECT_TRUE(wrap.Load("shipped.bin", 0, 6, 2));

@@ -20,7 +20,8 @@ TEST(Crc32Test, Vectors) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CRC32_String(c.input), c.expected) << "input: \"" << c.input << "\"";
-    EXPECT_EQ(CRC32_Bytes(c.input, static_cast<int64_t>(strlen(c.input))), c.expected) << "input: \"" << c.input << "\"";
+    EXPECT_EQ(CRC32_Bytes(c.input, static_cast<int64_t>(strlen(c.input))), c.expected)
+        << "input: \"" << c.input << "\"";
   }
   EXPECT_EQ(CRC32_String(nullptr), 0xFFFFFFFFu);
   EXPECT_EQ(CRC32_Bytes("abc", -1), 0xFFFFFFFFu);

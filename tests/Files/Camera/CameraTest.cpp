@@ -155,7 +155,8 @@ TEST_F(CameraTest, BuiltInsCheckTheirArguments) {
   EXPECT_EQ(call("camera_create_view", {Real(0), Real(0), Real(10)}), -1.0);
   EXPECT_NE(std::string(Error_LastText()).find("camera_create_view() - must have at least 4 arguments"),
             std::string::npos);
-  const double view = call("camera_create_view", {Real(10), Real(20), Real(300), Real(200), Real(0), Real(-1), Real(3)});
+  const double view =
+      call("camera_create_view", {Real(10), Real(20), Real(300), Real(200), Real(0), Real(-1), Real(3)});
   EXPECT_EQ(view, 1.0);
   EXPECT_EQ(call("camera_get_view_speed_x", {Real(view)}), 3.0);
   EXPECT_EQ(call("camera_get_view_speed_y", {Real(view)}), -1.0);

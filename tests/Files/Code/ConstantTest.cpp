@@ -38,13 +38,27 @@ TEST_F(ConstantTest, BuiltinSetAndItsValues) {
     double value;
   };
   const Case cases[] = {
-      {"self", -1},          {"local", -7},           {"pi", static_cast<double>(3.14159265358979f)},
-      {"c_ltgray", 12632256}, {"c_orange", 4235519},  {"bm_inv_dest_colour", 10},
-      {"vk_printscreen", 44}, {"vk_lshift", 160},      {"vk_ralt", 165},
-      {"vk_f12", 123},        {"vk_numpad9", 105},    {"gp_face1", 32769},
-      {"gp_axisrv", 32788},   {"ev_joystick2_button8", 43}, {"ev_user15", 25},
-      {"cr_size_nesw", -6},   {"pt_shape_snow", 13},   {"ef_snow", 11},
-      {"phy_joint_angle", 8}, {"ugc_match_ControllerBindings", 11}, {"timezone_utc", 1},
+      {"self", -1},
+      {"local", -7},
+      {"pi", static_cast<double>(3.14159265358979f)},
+      {"c_ltgray", 12632256},
+      {"c_orange", 4235519},
+      {"bm_inv_dest_colour", 10},
+      {"vk_printscreen", 44},
+      {"vk_lshift", 160},
+      {"vk_ralt", 165},
+      {"vk_f12", 123},
+      {"vk_numpad9", 105},
+      {"gp_face1", 32769},
+      {"gp_axisrv", 32788},
+      {"ev_joystick2_button8", 43},
+      {"ev_user15", 25},
+      {"cr_size_nesw", -6},
+      {"pt_shape_snow", 13},
+      {"ef_snow", 11},
+      {"phy_joint_angle", 8},
+      {"ugc_match_ControllerBindings", 11},
+      {"timezone_utc", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,7 +101,8 @@ TEST_F(ConstantTest, DefineTrimsAndChecksTheName) {
 
 TEST(ConstantNameTest, Validity) {
   for (const char* valid : {"a", "_", "A9", "_x_1"}) EXPECT_TRUE(Constant_IsValidName(valid)) << valid;
-  for (const char* invalid : {"", "9a", "a-b", "a b", "\xC3\xA9"}) EXPECT_FALSE(Constant_IsValidName(invalid)) << invalid;
+  for (const char* invalid : {"", "9a", "a-b", "a b", "\xC3\xA9"})
+    EXPECT_FALSE(Constant_IsValidName(invalid)) << invalid;
   EXPECT_FALSE(Constant_IsValidName(nullptr));
 }
 

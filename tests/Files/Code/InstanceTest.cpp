@@ -244,9 +244,9 @@ TEST_F(InstanceTest, DirectionWrapsIntoOneTurnByARemainder) {
     float out;
   };
   const float infinity = std::numeric_limits<float>::infinity();
-  const Case cases[] = {{-30.0f, 330.0f}, {720.0f, 0.0f}, {360.0f, 0.0f},  {359.5f, 359.5f},
-                        {-720.0f, 0.0f},  {3.0e38f, std::fmod(3.0e38f, 360.0f)}, {infinity, 0.0f},
-                        {-infinity, 0.0f}, {std::nanf(""), 0.0f}};
+  const Case cases[] = {{-30.0f, 330.0f}, {720.0f, 0.0f},    {360.0f, 0.0f},
+                        {359.5f, 359.5f}, {-720.0f, 0.0f},   {3.0e38f, std::fmod(3.0e38f, 360.0f)},
+                        {infinity, 0.0f}, {-infinity, 0.0f}, {std::nanf(""), 0.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     CInstance instance(1, -1, 0);
@@ -269,8 +269,9 @@ TEST_F(InstanceTest, SpeedAndDirectionFollowEachOtherWithSnapping) {
     float direction, speed;
   };
   const Case cases[] = {
-      {0.0f, 3.0f, 270.0f, 3.0f}, {3.0f, -3.0f, 45.0f, std::sqrt(18.0f)}, {0.0f, -1.0f, 90.0f, 1.0f},
-      {-2.0f, 0.0f, 180.0f, 2.0f}, {0.0f, 0.0f, 0.0f, 0.0f},          {3.0f, 4.0f, 360.0f - 53.130104f, 5.0f},
+      {0.0f, 3.0f, 270.0f, 3.0f}, {3.0f, -3.0f, 45.0f, std::sqrt(18.0f)},
+      {0.0f, -1.0f, 90.0f, 1.0f}, {-2.0f, 0.0f, 180.0f, 2.0f},
+      {0.0f, 0.0f, 0.0f, 0.0f},   {3.0f, 4.0f, 360.0f - 53.130104f, 5.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.hspeed) + ", " + std::to_string(c.vspeed));
@@ -439,9 +440,9 @@ TEST_F(InstanceShapeTest, PointInsideTheInclusiveBox) {
 
 TEST_F(InstanceShapeTest, RectangleInAnyCornerOrder) {
   EXPECT_TRUE(m_instance.HitTestRectangle(25.0f, 25.0f, 15.0f, 15.0f, false));
-  EXPECT_TRUE(m_instance.HitTestRectangle(0.0f, 0.0f, 10.0f, 10.0f, false));   // ends at left: touches
-  EXPECT_FALSE(m_instance.HitTestRectangle(0.0f, 0.0f, 9.9f, 15.0f, false));   // just left of it
-  EXPECT_FALSE(m_instance.HitTestRectangle(20.0f, 0.0f, 30.0f, 15.0f, false)); // starts at right + 1
+  EXPECT_TRUE(m_instance.HitTestRectangle(0.0f, 0.0f, 10.0f, 10.0f, false));    // ends at left: touches
+  EXPECT_FALSE(m_instance.HitTestRectangle(0.0f, 0.0f, 9.9f, 15.0f, false));    // just left of it
+  EXPECT_FALSE(m_instance.HitTestRectangle(20.0f, 0.0f, 30.0f, 15.0f, false));  // starts at right + 1
 }
 
 TEST_F(InstanceShapeTest, AMaskWithoutFramesHasNoPointsButAnUnpreciseBox) {
@@ -529,8 +530,9 @@ std::string FirstDifference(const std::vector<uint8_t>& actual, const std::vecto
              " / " + std::to_string(expected[i]);
     }
   }
-  return actual.size() == expected.size() ? "" : "sizes " + std::to_string(actual.size()) + " / " +
-                                                     std::to_string(expected.size());
+  return actual.size() == expected.size()
+             ? ""
+             : "sizes " + std::to_string(actual.size()) + " / " + std::to_string(expected.size());
 }
 
 TEST_F(InstanceTest, TheSaveRecordHasTheLayoutsBytes) {

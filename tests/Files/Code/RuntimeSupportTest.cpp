@@ -61,9 +61,9 @@ TEST(WithIteratorTest, SelectorsWithoutTheWorld) {
       {kSelectLocal, -1, {}},
       {-8, 0, {}},
       {-100, 0, {}},
-      {kSelectAll, 0, {}},             // no room yet: no instances
-      {7, 0, {}},                      // no object table yet
-      {kFirstInstanceId + 5, 0, {}},   // no instance-id table yet
+      {kSelectAll, 0, {}},            // no room yet: no instances
+      {7, 0, {}},                     // no object table yet
+      {kFirstInstanceId + 5, 0, {}},  // no instance-id table yet
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("selector " + std::to_string(c.selector));

@@ -296,9 +296,9 @@ TEST_F(ScriptObjectTest, PropertySettersStoreKindPayloadAndAttributes) {
     uint32_t kind;
     uint32_t flags;
   };
-  for (const Case& c : {Case{"r", VALUE_REAL, 7}, Case{"i", VALUE_REAL, 1}, Case{"b", VALUE_REAL, 2},
-                        Case{"s", VALUE_STRING, 3}, Case{"o", VALUE_OBJECT, 4}, Case{"n", VALUE_NULL, 5},
-                        Case{"p", VALUE_PTR, 6}}) {
+  for (const Case& c :
+       {Case{"r", VALUE_REAL, 7}, Case{"i", VALUE_REAL, 1}, Case{"b", VALUE_REAL, 2}, Case{"s", VALUE_STRING, 3},
+        Case{"o", VALUE_OBJECT, 4}, Case{"n", VALUE_NULL, 5}, Case{"p", VALUE_PTR, 6}}) {
     const CVariableNode* const node = map->FindByName(c.name);
     ASSERT_NE(node, nullptr) << c.name;
     EXPECT_EQ(node->value.Kind(), c.kind) << c.name;

@@ -21,7 +21,9 @@ namespace {
 std::string KindAndNumber(const ScriptValue& value) {
   char text[64];
   snprintf(text, sizeof text, "kind %u: %.17g", value.Kind(),
-           value.Kind() == VALUE_INT32 ? value.i32 : value.Kind() == VALUE_INT64 ? static_cast<double>(value.i64) : value.real);
+           value.Kind() == VALUE_INT32   ? value.i32
+           : value.Kind() == VALUE_INT64 ? static_cast<double>(value.i64)
+                                         : value.real);
   return text;
 }
 
@@ -84,7 +86,13 @@ TEST(ScriptValueTest, CasesTable) {
       {"text of real NaN", [] { return TextOfReal(std::nan("")); }, "NaN"},
       {"text of int64 -5", [] { return TextOf(Int64(-5)); }, "-5"},
       {"text of bool 0.25", [] { return TextOf(Bool(0.25)); }, "1"},
-      {"text of a null object", [] { ScriptValue v = Undefined(); v.kind = VALUE_OBJECT; return TextOf(v); }, "null"},
+      {"text of a null object",
+       [] {
+         ScriptValue v = Undefined();
+         v.kind = VALUE_OBJECT;
+         return TextOf(v);
+       },
+       "null"},
       {"GetReal \"12abc\"", [] { return ConvertString("12abc", "real"); }, "12"},
       {"GetReal \"abc\"", [] { return ConvertString("abc", "real"); }, "0"},
       {"GetReal \"0x10\"", [] { return ConvertString("0x10", "real"); }, "0"},

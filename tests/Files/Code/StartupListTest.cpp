@@ -37,8 +37,10 @@ class StartupListTest : public testing::Test {
 
 TEST_F(StartupListTest, SlotsStartInOrderAndTearDownInReverse) {
   // Filled last slot first on purpose.
-  ASSERT_TRUE(Startup_Register(m_empty[2], [] { g_trace += "+third "; }, [] { g_trace += "-third "; }));
-  ASSERT_TRUE(Startup_Register(m_empty[1], [] { g_trace += "+second "; }, nullptr));
+  ASSERT_TRUE(Startup_Register(
+      m_empty[2], [] { g_trace += "+third "; }, [] { g_trace += "-third "; }));
+  ASSERT_TRUE(Startup_Register(
+      m_empty[1], [] { g_trace += "+second "; }, nullptr));
   ASSERT_TRUE(Startup_Register(m_empty[0], nullptr, [] { g_trace += "-first "; }));
 
   std::set_new_handler(nullptr);

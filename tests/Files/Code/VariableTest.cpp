@@ -51,7 +51,7 @@ TEST_F(VariableTest, GameDataTablesDefineAndFind) {
   Code_Variable_SetTableSizes(3, 2);
   EXPECT_EQ(Code_Variable_Define("gscore", -5, 1), 100001);
   EXPECT_EQ(Code_Variable_Define("hp", -1, 0), 100000);
-  EXPECT_EQ(Code_Variable_Define("x", -6, 4), 0);  // built-in: nothing recorded
+  EXPECT_EQ(Code_Variable_Define("x", -6, 4), 0);          // built-in: nothing recorded
   EXPECT_EQ(Code_Variable_Define("late", -1, 9), 100009);  // outside the table: nothing recorded
   EXPECT_EQ(Code_Variable_FindGlobal("gscore"), 1);
   EXPECT_EQ(Code_Variable_FindGlobal("hp"), -1);
@@ -155,7 +155,7 @@ TEST_F(VariableTest, InstanceVariablesBySlotAndReadOnlyBuiltins) {
   ScriptValue out = Undefined();
   EXPECT_TRUE(Variable_GetValue(&instance, 100002, INT32_MIN, &out));
   EXPECT_EQ(out.real, 5);
-  EXPECT_FALSE(Variable_SetValue(&instance, 50000, INT32_MIN, &five));   // no such id range
+  EXPECT_FALSE(Variable_SetValue(&instance, 50000, INT32_MIN, &five));  // no such id range
   for (const char* readOnly : {"object_index", "id", "async_load", "argument_count"}) {
     SCOPED_TRACE(readOnly);
     EXPECT_FALSE(Variable_SetValue(&instance, Variable_BuiltIn_Find(readOnly), INT32_MIN, &five));

@@ -188,8 +188,8 @@ TEST_F(ExtensionTest, GoldenChunk) {
   w.Chunk("EXTN", [](CDataWriter& c) {
     const uint32_t p = c.Position();
     auto text = [&](const char* s) { return c.StringHere(s); };
-    c.U32(1);          // +0 package count
-    c.U32(p + 8);      // +4 package 0
+    c.U32(1);      // +0 package count
+    c.U32(p + 8);  // +4 package 0
     // package at +8: name, second, third, file count 1, file offset
     DataWriter::Slot texts[6];
     for (int i = 0; i < 3; ++i) texts[i] = c.Reserve();
@@ -262,7 +262,11 @@ TEST_F(ExtensionTest, MalformedChunks) {
     std::function<void(CDataWriter&)> body;
   };
   const Case cases[] = {
-      {"package outside the data", [](CDataWriter& c) { c.U32(1); c.U32(0xFFFFFF00u); }},
+      {"package outside the data",
+       [](CDataWriter& c) {
+         c.U32(1);
+         c.U32(0xFFFFFF00u);
+       }},
       {"file count beyond the data",
        [](CDataWriter& c) {
          const uint32_t p = c.Position();
@@ -270,7 +274,11 @@ TEST_F(ExtensionTest, MalformedChunks) {
          c.U32(p + 8);
          c.U32(0), c.U32(0), c.U32(0), c.U32(0x40000000u);
        }},
-      {"package count beyond the chunk", [](CDataWriter& c) { c.U32(3); c.U32(0); }},
+      {"package count beyond the chunk",
+       [](CDataWriter& c) {
+         c.U32(3);
+         c.U32(0);
+       }},
       {"an id that would size the tables to gigabytes",
        [](CDataWriter& c) {
          ExtensionPackageRecord huge;

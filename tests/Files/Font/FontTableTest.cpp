@@ -151,7 +151,11 @@ TEST_F(FontTableTest, MalformedChunksAreRefusedNamingTheChunk) {
     const char* message;
   };
   const Case cases[] = {
-      {"no room for the character table", [](CDataWriter& c) { c.U32(0); c.Zeros(100); },
+      {"no room for the character table",
+       [](CDataWriter& c) {
+         c.U32(0);
+         c.Zeros(100);
+       },
        "LOADGAME: [FONT] the 512-byte character table does not fit after the 0 font offsets"},
       {"glyph outside the data",
        [](CDataWriter& c) {

@@ -24,7 +24,9 @@ const std::string kTwoRecords = U32(1) + std::string("a\0", 2) + U32(5) + U32(2)
 
 class StandInService final : public IAchievementService {
  public:
-  void PostAchievement(const char* name, uint32_t value) override { posts.push_back("achievement " + Post(name, value)); }
+  void PostAchievement(const char* name, uint32_t value) override {
+    posts.push_back("achievement " + Post(name, value));
+  }
   void PostScore(const char* name, uint32_t value) override { posts.push_back("score " + Post(name, value)); }
   std::vector<std::string> posts;
 

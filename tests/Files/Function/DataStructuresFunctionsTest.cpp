@@ -61,8 +61,8 @@ TEST_F(DataStructuresFunctionsTest, RegistersEveryBuiltinInOrder) {
   const struct {
     const char* name;
     int argc;
-  } spots[] = {{"ds_set_precision", 1},   {"ds_stack_push", -1},  {"ds_list_add", -1},
-               {"ds_map_create", 0},      {"ds_map_secure_save", 2}, {"ds_priority_read", 2},
+  } spots[] = {{"ds_set_precision", 1},        {"ds_stack_push", -1},     {"ds_list_add", -1},
+               {"ds_map_create", 0},           {"ds_map_secure_save", 2}, {"ds_priority_read", 2},
                {"ds_grid_set_grid_region", 8}, {"ds_grid_sort", 3}};
   int first = -1;
   int last = -1;

@@ -25,9 +25,7 @@ constexpr int64_t kDay = 86400;
 
 class DateTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    Function_Date_Init();
-  }
+  static void SetUpTestSuite() { Function_Date_Init(); }
   void SetUp() override {
     // A fixed zone east of UTC without daylight saving, whatever the machine says.
     const char* tz = getenv("TZ");
@@ -114,13 +112,13 @@ struct FieldCase {
 
 TEST_F(DateTest, FieldsOfComposedDates) {
   const FieldCase cases[] = {
-      {2021, 1, 1, 5, 30, 0, 0, 5, 1, 5, 31, 365, 0},          // 1 January: day 1, hour 5
+      {2021, 1, 1, 5, 30, 0, 0, 5, 1, 5, 31, 365, 0},  // 1 January: day 1, hour 5
       {2021, 1, 7, 0, 0, 0, 0, 4, 7, 144, 31, 365, 0},
-      {2021, 1, 8, 0, 0, 0, 1, 5, 8, 168, 31, 365, 0},          // 8 January: week 1
+      {2021, 1, 8, 0, 0, 0, 1, 5, 8, 168, 31, 365, 0},  // 8 January: week 1
       {2020, 2, 29, 23, 59, 59, 8, 6, 60, 1439, 29, 366, 1},
-      {2000, 2, 10, 0, 0, 0, 5, 4, 41, 960, 29, 366, 1},        // 2000 is a leap year
-      {2100, 2, 10, 0, 0, 0, 5, 3, 41, 960, 28, 365, 0},        // 2100 is not
-      {2021, 12, 31, 23, 0, 0, 52, 5, 365, 8759, 31, 365, 0},   // last days: week 52
+      {2000, 2, 10, 0, 0, 0, 5, 4, 41, 960, 29, 366, 1},       // 2000 is a leap year
+      {2100, 2, 10, 0, 0, 0, 5, 3, 41, 960, 28, 365, 0},       // 2100 is not
+      {2021, 12, 31, 23, 0, 0, 52, 5, 365, 8759, 31, 365, 0},  // last days: week 52
   };
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day) + " " +
@@ -206,24 +204,18 @@ TEST_F(DateTest, SpansAreBitExact) {
     const char* name;
     double a, b, expected;
   } cases[] = {
-      {"date_year_span", 40000, 40019, 0.05201916495550992},
-      {"date_year_span", 40043, 40000, 0.11772758384668035},
-      {"date_year_span", 0.7, 0, 0.0019164955509924707},
-      {"date_year_span", 40000, 40000 + 365.25, 1},
-      {"date_month_span", 40000, 40007, 0.22997946611909653},
-      {"date_month_span", 40100, 40000, 3.285420944558522},
-      {"date_month_span", 40000, 41000, 32.85420944558522},
-      {"date_month_span", 40000, 40000 + 365.25, 12},
-      {"date_week_span", 40000, 40019, 2.7142857142857144},
-      {"date_day_span", 40000.7, 40000, 0.6999999999970896},
-      {"date_hour_span", 40000, 40000.7, 16.79999999993015},
-      {"date_minute_span", 40000.7, 40000, 1007.999999995809},
+      {"date_year_span", 40000, 40019, 0.05201916495550992},   {"date_year_span", 40043, 40000, 0.11772758384668035},
+      {"date_year_span", 0.7, 0, 0.0019164955509924707},       {"date_year_span", 40000, 40000 + 365.25, 1},
+      {"date_month_span", 40000, 40007, 0.22997946611909653},  {"date_month_span", 40100, 40000, 3.285420944558522},
+      {"date_month_span", 40000, 41000, 32.85420944558522},    {"date_month_span", 40000, 40000 + 365.25, 12},
+      {"date_week_span", 40000, 40019, 2.7142857142857144},    {"date_day_span", 40000.7, 40000, 0.6999999999970896},
+      {"date_hour_span", 40000, 40000.7, 16.79999999993015},   {"date_minute_span", 40000.7, 40000, 1007.999999995809},
       {"date_second_span", 40000, 40000.7, 60479.99999974854},
   };
   for (const auto& c : cases) {
     const double actual = R(c.name, {c.a, c.b});
-    EXPECT_EQ(actual, c.expected) << std::setprecision(17) << c.name << "(" << c.a << ", " << c.b
-                                  << "): expected " << c.expected << ", got " << actual;
+    EXPECT_EQ(actual, c.expected) << std::setprecision(17) << c.name << "(" << c.a << ", " << c.b << "): expected "
+                                  << c.expected << ", got " << actual;
   }
 }
 
@@ -258,7 +250,7 @@ TEST_F(DateTest, ValiditySpansComparisonsAndParts) {
   EXPECT_EQ(R("date_compare_time", {ten, R("date_create_datetime", {2020, 6, 1, 10, 0, 1})}), -1);
   EXPECT_EQ(R("date_compare_time", {ten, R("date_create_datetime", {2020, 6, 1, 9, 59, 59})}), 1);
   EXPECT_DOUBLE_EQ(R("date_create_time", {25, 0, 0}), (3600 + 0.5) / 86400);  // normalised into the next day
-  Call("date_set_timezone", {0});  // local 10:00 is 09:00 UTC here
+  Call("date_set_timezone", {0});                                             // local 10:00 is 09:00 UTC here
   EXPECT_DOUBLE_EQ(R("date_create_time", {10, 0, 0}), (32400 + 0.5) / 86400);
   EXPECT_DOUBLE_EQ(R("date_create_time", {0, 30, 0}), (84600 + 0.5) / 86400);
 }
@@ -288,7 +280,7 @@ TEST_F(DateTest, TextFormsSwitchOnlyThisThreadsLocale) {
   EXPECT_EQ(S("date_datetime_string", {d}), "Thu Jan  1 00:00:00 1970");
   EXPECT_EQ(S("date_date_string", {d}), "01/01/70");
   EXPECT_EQ(S("date_time_string", {d}), "00:00:00");
-  EXPECT_EQ(setlocale(LC_ALL, nullptr), globalBefore);  // the process locale was not touched
+  EXPECT_EQ(setlocale(LC_ALL, nullptr), globalBefore);               // the process locale was not touched
   EXPECT_EQ(uselocale(static_cast<locale_t>(0)), LC_GLOBAL_LOCALE);  // and this thread's is back
   if (savedLcAll) {
     setenv("LC_ALL", savedLcAll->c_str(), 1);

@@ -130,10 +130,8 @@ TEST_F(FileFunctionsTest, ReadingTheOlderFileAfterAFailedOpenIsAnError) {
     const char* name;
     const char* message;
   } kCases[] = {
-      {"file_read_string", "File not opened for reading."},
-      {"file_readln", "File not opened for reading."},
-      {"file_read_real", "File not opened for reading."},
-      {"file_eof", "File is not opened for reading."},
+      {"file_read_string", "File not opened for reading."}, {"file_readln", "File not opened for reading."},
+      {"file_read_real", "File not opened for reading."},   {"file_eof", "File is not opened for reading."},
       {"file_writeln", "File not opened for writing."},
   };
   for (const auto& c : kCases) {
@@ -232,10 +230,8 @@ TEST_F(FileFunctionsTest, BinaryHandleMessages) {
     const char* name;
     const char* message;
   } kCases[] = {
-      {"file_bin_close", "Trying to close unopened file."},
-      {"file_bin_rewrite", "Trying to rewrite unopened file."},
-      {"file_bin_position", "File is not opened."},
-      {"file_bin_size", "File is not opened."},
+      {"file_bin_close", "Trying to close unopened file."}, {"file_bin_rewrite", "Trying to rewrite unopened file."},
+      {"file_bin_position", "File is not opened."},         {"file_bin_size", "File is not opened."},
       {"file_bin_read_byte", "File is not opened."},
   };
   for (const auto& c : kCases) {

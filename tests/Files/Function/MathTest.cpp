@@ -67,27 +67,52 @@ TEST(MathTest, RegistersTheTableInOrder) {
   EXPECT_EQ(count - format, 22);
   int argc = 0;
   Code_Function_GetInfo(last, nullptr, nullptr, &argc);
-  EXPECT_EQ(argc, 1);  // registered with one, reads two
+  EXPECT_EQ(argc, 1);                                          // registered with one, reads two
   Code_Function_GetInfo(first + 18, nullptr, nullptr, &argc);  // "array_get_2D"
   EXPECT_EQ(argc, 2);
 }
 
 TEST(MathTest, RoundingAndArithmetic) {
   ExpectReals({
-      {"round", {0.5}, 0},          {"round", {1.5}, 2},          {"round", {-0.5}, 0},
-      {"round", {-1.5}, -2},        {"round", {2.5}, 2},          {"round", {3.5}, 4},
-      {"round", {-2.5}, -2},        {"round", {2.6}, 3},          {"round", {1e10}, -2147483648.0},
-      {"floor", {-1.5}, -2},        {"ceil", {-1.5}, -1},         {"frac", {-1.25}, -0.25},
-      {"frac", {3.75}, 0.75},       {"sign", {-3}, -1},           {"sign", {0}, 0},
-      {"sign", {NAN}, -1},          {"sign", {2}, 1},             {"abs", {-4}, 4},
-      {"sqr", {-3}, 9},             {"sqrt", {16}, 4},            {"exp", {0}, 1},
-      {"ln", {1}, 0},               {"log10", {1000}, 3},         {"log2", {8}, std::log(8.0) / std::log(2.0)},
-      {"power", {2, 10}, 1024},     {"logn", {2, 8}, std::log(8.0) / std::log(2.0)},
-      {"degtorad", {180}, 3.1415927410125732},                    {"radtodeg", {3.1415927410125732}, 180},
-      {"mean", {}, 0},              {"mean", {1, 2, 6}, 3},       {"median", {1, 2, 3, 4}, 3},
-      {"median", {5, 1, 3}, 3},     {"median", {}, 0},            {"median", {2, NAN, 1}, 2},
-      {"clamp", {5, 10, 0}, 0},     {"clamp", {5, 0, 10}, 5},     {"clamp", {-1, 0, 10}, 0},
-      {"lerp", {0, 10, 1.5}, 15},   {"dot_product", {1, 2, 3, 4}, 11},
+      {"round", {0.5}, 0},
+      {"round", {1.5}, 2},
+      {"round", {-0.5}, 0},
+      {"round", {-1.5}, -2},
+      {"round", {2.5}, 2},
+      {"round", {3.5}, 4},
+      {"round", {-2.5}, -2},
+      {"round", {2.6}, 3},
+      {"round", {1e10}, -2147483648.0},
+      {"floor", {-1.5}, -2},
+      {"ceil", {-1.5}, -1},
+      {"frac", {-1.25}, -0.25},
+      {"frac", {3.75}, 0.75},
+      {"sign", {-3}, -1},
+      {"sign", {0}, 0},
+      {"sign", {NAN}, -1},
+      {"sign", {2}, 1},
+      {"abs", {-4}, 4},
+      {"sqr", {-3}, 9},
+      {"sqrt", {16}, 4},
+      {"exp", {0}, 1},
+      {"ln", {1}, 0},
+      {"log10", {1000}, 3},
+      {"log2", {8}, std::log(8.0) / std::log(2.0)},
+      {"power", {2, 10}, 1024},
+      {"logn", {2, 8}, std::log(8.0) / std::log(2.0)},
+      {"degtorad", {180}, 3.1415927410125732},
+      {"radtodeg", {3.1415927410125732}, 180},
+      {"mean", {}, 0},
+      {"mean", {1, 2, 6}, 3},
+      {"median", {1, 2, 3, 4}, 3},
+      {"median", {5, 1, 3}, 3},
+      {"median", {}, 0},
+      {"median", {2, NAN, 1}, 2},
+      {"clamp", {5, 10, 0}, 0},
+      {"clamp", {5, 0, 10}, 5},
+      {"clamp", {-1, 0, 10}, 0},
+      {"lerp", {0, 10, 1.5}, 15},
+      {"dot_product", {1, 2, 3, 4}, 11},
       {"dot_product_3d", {1, 2, 3, 4, 5, 6}, 32},
   });
 }
@@ -140,10 +165,8 @@ TEST(MathTest, DomainErrorsAreReportedAndGiveZero) {
     double argument;
     const char* message;
   } const cases[] = {
-      {"sqrt", -1, "Cannot apply sqrt to negative number."},
-      {"arcsin", 1.5, "Error in function arcsin()."},
-      {"darcsin", -2, "Error in function arcsin()."},
-      {"arccos", 2, "Error in function arccos()."},
+      {"sqrt", -1, "Cannot apply sqrt to negative number."}, {"arcsin", 1.5, "Error in function arcsin()."},
+      {"darcsin", -2, "Error in function arcsin()."},        {"arccos", 2, "Error in function arccos()."},
       {"darccos", -1.01, "Error in function arccos()."},
   };
   for (const Case& c : cases) {
@@ -163,9 +186,9 @@ TEST(MathTest, TypeTestsCompareTheKindWord) {
     const char* name;
     uint32_t kind;
   } const cases[] = {
-      {"is_real", VALUE_REAL},     {"is_string", VALUE_STRING}, {"is_ptr", VALUE_PTR},
-      {"is_undefined", VALUE_UNDEFINED}, {"is_int32", VALUE_INT32}, {"is_int64", VALUE_INT64},
-      {"is_vec3", VALUE_VEC3},     {"is_vec4", VALUE_VEC4},     {"is_matrix", VALUE_MATRIX},
+      {"is_real", VALUE_REAL},           {"is_string", VALUE_STRING}, {"is_ptr", VALUE_PTR},
+      {"is_undefined", VALUE_UNDEFINED}, {"is_int32", VALUE_INT32},   {"is_int64", VALUE_INT64},
+      {"is_vec3", VALUE_VEC3},           {"is_vec4", VALUE_VEC4},     {"is_matrix", VALUE_MATRIX},
       {"is_bool", VALUE_BOOL},
   };
   for (const Case& test : cases) {
@@ -225,7 +248,8 @@ TEST(MathTest, Conversions) {
     double real;
     const char* text;
   } const texts[] = {
-      {3.0, "3"}, {2.5, "2.50"}, {-7, "-7"}, {1e20, "100000000000000000000.00"}, {NAN, "NaN"}, {0.126, "0.13"}, {-0.5, "-0.50"},
+      {3.0, "3"},   {2.5, "2.50"},   {-7, "-7"},      {1e20, "100000000000000000000.00"},
+      {NAN, "NaN"}, {0.126, "0.13"}, {-0.5, "-0.50"},
   };
   for (const Case& c : texts) EXPECT_EQ(S("string", {c.real}), c.text) << c.real;
   CValue undefined;
@@ -280,8 +304,10 @@ TEST(MathTest, RandomBuiltinsDrawExactlyTheirOutputs) {
     EXPECT_EQ(R("irandom_range", {5, 2}), double(2 + int64Of(o[8], o[9]) % 4));
     const CValue chosen = Call("choose", {"a", 1, 2});
     const uint32_t k = o[10] % 3;
-    if (k == 0) EXPECT_EQ(chosen.Text(), "a");
-    else EXPECT_EQ(chosen.Real(), double(k));
+    if (k == 0)
+      EXPECT_EQ(chosen.Text(), "a");
+    else
+      EXPECT_EQ(chosen.Real(), double(k));
     EXPECT_EQ(Math_Random(2), 2 * (o[11] / kTwo32));
     EXPECT_EQ(Random_Next(), after) << "seed " << seed;
   }

@@ -145,10 +145,11 @@ TEST_F(SecureMapTest, MalformedFilesGiveMinusOne) {
       {"header only", header},
       {"header with a zero byte", header.substr(0, 40) + std::string(1, '\0') + header.substr(41) + "eyB9AA=="},
       {"body outside the alphabet", header + "!!!!"},
-      {"body is not JSON", header + "bm90IGpzb24A"},                        // "not json\0"
-      {"body is an array", header + "WzFdAA=="},                             // "[1]\0"
-      {"body is an object and more", header + "eyJhIjoxfSB4AA=="},           // "{\"a\":1} x\0"
-      {"body nested beyond the limit", header + Base64("{\"a\": " + std::string(5000, '[') + std::string(5000, ']') + "}")},
+      {"body is not JSON", header + "bm90IGpzb24A"},                // "not json\0"
+      {"body is an array", header + "WzFdAA=="},                    // "[1]\0"
+      {"body is an object and more", header + "eyJhIjoxfSB4AA=="},  // "{\"a\":1} x\0"
+      {"body nested beyond the limit",
+       header + Base64("{\"a\": " + std::string(5000, '[') + std::string(5000, ']') + "}")},
   };
   for (const auto& c : cases) {
     Saved("bad.dat", c.bytes);

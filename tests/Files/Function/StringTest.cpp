@@ -19,7 +19,9 @@ using builtin_test::R;
 using builtin_test::S;
 
 // Text with a one-, a two- and a three-byte character: a, e acute, euro sign; then "bc".
-constexpr const char* kMixed = "a\xC3\xA9\xE2\x82\xAC" "bc";
+constexpr const char* kMixed =
+    "a\xC3\xA9\xE2\x82\xAC"
+    "bc";
 
 struct TextCase {
   const char* name;
@@ -66,7 +68,10 @@ TEST_F(StringTest, PositionsCountCharactersOnMultiByteText) {
       {"delete count 0", "abcde", Call("string_delete", {"abcde", 2, 0})},
       {"delete multi-byte", "abc", Call("string_delete", {kMixed, 2, 2})},
       {"insert at 0", "X" + std::string(kMixed), Call("string_insert", {"X", kMixed, 0})},
-      {"insert at 3", "a\xC3\xA9X\xE2\x82\xAC" "bc", Call("string_insert", {"X", kMixed, 3})},
+      {"insert at 3",
+       "a\xC3\xA9X\xE2\x82\xAC"
+       "bc",
+       Call("string_insert", {"X", kMixed, 3})},
       {"insert past end", std::string(kMixed) + "X", Call("string_insert", {"X", kMixed, 99})},
   };
   for (const TextCase& c : texts) Check(c);
@@ -97,7 +102,10 @@ TEST_F(StringTest, PositionsCountCharactersOnMultiByteText) {
 TEST_F(StringTest, CountReplaceAndRepeat) {
   const RealCase counts[] = {
       {"overlapping", 3, Call("string_count", {"aa", "aaaa"})},
-      {"multi-byte", 2, Call("string_count", {"\xC3\xA9", "\xC3\xA9" "a\xC3\xA9"})},
+      {"multi-byte", 2,
+       Call("string_count", {"\xC3\xA9",
+                             "\xC3\xA9"
+                             "a\xC3\xA9"})},
       {"empty sub counts characters", 5, Call("string_count", {"", kMixed})},
       {"in empty", 0, Call("string_count", {"a", ""})},
       {"absent", 0, Call("string_count", {"x", "abc"})},
@@ -107,7 +115,10 @@ TEST_F(StringTest, CountReplaceAndRepeat) {
   const TextCase texts[] = {
       {"replace_all not searching the insert", "aaaaaa", Call("string_replace_all", {"aaa", "a", "aa"})},
       {"replace first", "baa", Call("string_replace", {"aaa", "a", "b"})},
-      {"replace_all multi-byte", "e\xE2\x82\xAC" "e", Call("string_replace_all", {"\xC3\xA9\xE2\x82\xAC\xC3\xA9", "\xC3\xA9", "e"})},
+      {"replace_all multi-byte",
+       "e\xE2\x82\xAC"
+       "e",
+       Call("string_replace_all", {"\xC3\xA9\xE2\x82\xAC\xC3\xA9", "\xC3\xA9", "e"})},
       {"replace_all absent", "abc", Call("string_replace_all", {"abc", "x", "y"})},
       {"replace empty sub", "abc", Call("string_replace", {"abc", "", "y"})},
       {"replace in empty", "", Call("string_replace_all", {"", "a", "y"})},
@@ -116,7 +127,9 @@ TEST_F(StringTest, CountReplaceAndRepeat) {
       {"repeat 0", "", Call("string_repeat", {"ab", 0})},
       {"repeat negative", "", Call("string_repeat", {"ab", -2})},
       {"letters", "aB", Call("string_letters", {"a1\xC3\xA9 B2"})},
-      {"digits", "12", Call("string_digits", {"1\xC3\xA9" "2"})},
+      {"digits", "12",
+       Call("string_digits", {"1\xC3\xA9"
+                              "2"})},
       {"lettersdigits", "a1B2", Call("string_lettersdigits", {"a1\xC3\xA9 B2!"})},
   };
   for (const TextCase& c : texts) Check(c);
@@ -149,8 +162,7 @@ TEST_F(StringTest, SetByteAtOutsideTheTextIsReported) {
     Error_SetOccurred(false);
     EXPECT_EQ(S("string_set_byte_at", {"abc", index, 65}), "abc") << index;
     EXPECT_TRUE(Error_Occurred());
-    EXPECT_NE(std::string(Error_LastText()).find("string_set_byte_at : index beyond end of string"),
-              std::string::npos);
+    EXPECT_NE(std::string(Error_LastText()).find("string_set_byte_at : index beyond end of string"), std::string::npos);
   }
   Error_Reset();
   Error_SetOccurred(false);
@@ -198,12 +210,17 @@ TEST_F(StringTest, CaseUsesTheUserLocaleOnThisThreadOnly) {
   const locale_t threadBefore = uselocale(locale_t(0));
   const std::string processBefore = setlocale(LC_CTYPE, nullptr);
   // A-grave and e-acute change case; the euro sign has no case and keeps its bytes.
-  EXPECT_EQ(S("string_lower", {"\xC3\x80" "B\xE2\x82\xAC"}), "\xC3\xA0" "b\xE2\x82\xAC");
+  EXPECT_EQ(S("string_lower", {"\xC3\x80"
+                               "B\xE2\x82\xAC"}),
+            "\xC3\xA0"
+            "b\xE2\x82\xAC");
   EXPECT_EQ(S("string_upper", {"\xC3\xA9x"}), "\xC3\x89X");
   EXPECT_EQ(uselocale(locale_t(0)), threadBefore);
   EXPECT_EQ(setlocale(LC_CTYPE, nullptr), processBefore);
-  if (saved) setenv("LC_ALL", savedText.c_str(), 1);
-  else unsetenv("LC_ALL");
+  if (saved)
+    setenv("LC_ALL", savedText.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
 }
 
 TEST_F(StringTest, ValueToNewText) {

@@ -74,9 +74,9 @@ TEST_F(ColourTest, BuiltinsGiveExactResults) {
       {"colour_get_green", nullptr, {-256}, -1},
       {"merge_colour", "merge_color", {0, 16777215, 0.5}, 8421504},  // 127.5 rounds to 128
       {"merge_colour", nullptr, {255, 65280, 0.5}, 32896},
-      {"merge_colour", nullptr, {0, 255, 2.0}, 254},  // 510 keeps its low 8 bits
+      {"merge_colour", nullptr, {0, 255, 2.0}, 254},        // 510 keeps its low 8 bits
       {"merge_colour", nullptr, {0, 0x0000FF, 0.5}, 0x80},  // ties to even: 127.5 -> 128
-      {"merge_colour", nullptr, {0, 0x000001, 0.5}, 0},    // 0.5 -> 0
+      {"merge_colour", nullptr, {0, 0x000001, 0.5}, 0},     // 0.5 -> 0
   };
   for (const Row& row : rows) {
     std::string shown = row.name;
@@ -115,8 +115,8 @@ TEST_F(ColourTest, PackingLimitsTheAlphaByte) {
     float alpha;
     uint32_t expected;
   };
-  const Row rows[] = {{1.0f, 0xFF563412u}, {1.003f, 0xFF563412u}, {2.0f, 0xFF563412u},
-                      {-0.1f, 0x00563412u}, {0.5f, 0x7F563412u}};
+  const Row rows[] = {
+      {1.0f, 0xFF563412u}, {1.003f, 0xFF563412u}, {2.0f, 0xFF563412u}, {-0.1f, 0x00563412u}, {0.5f, 0x7F563412u}};
   for (const Row& row : rows) EXPECT_EQ(GR_ColourToARGB(0x123456, row.alpha), row.expected) << row.alpha;
   EXPECT_EQ(Colour_AlphaToByte(1.5f), 255);
   EXPECT_EQ(Colour_AlphaToByte(-3.0f), 0);

@@ -105,23 +105,32 @@ TEST(DrawingTable, GeometryAndColour) {
 
   const Case cases[] = {
       // Matrix builders (row vectors: a point times the matrix).
-      {"RotationZ(90) takes (1,0,0) to (0,-1,0)", [] { return Transform(RotationZ(90), {1, 0, 0}); }, {0, -1, 0}, 1e-6},
+      {"RotationZ(90) takes (1,0,0) to (0,-1,0)",
+       [] {
+         return Transform(RotationZ(90), {1, 0, 0});
+       },
+       {0, -1, 0},
+       1e-6},
       {"RotationX(90) takes (0,1,0) to (0,0,-1)",
        [] {
          Matrix44 m;
          Matrix_RotationX(m, 90);
          return Transform(m, {0, 1, 0});
        },
-       {0, 0, -1}, 1e-6},
+       {0, 0, -1},
+       1e-6},
       {"RotationY(90) takes (0,0,1) to (-1,0,0)",
        [] {
          Matrix44 m;
          Matrix_RotationY(m, 90);
          return Transform(m, {0, 0, 1});
        },
-       {-1, 0, 0}, 1e-6},
-      {"RotationZ(90) elements", [] { return Elements(RotationZ(90)); },
-       {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 1e-6},
+       {-1, 0, 0},
+       1e-6},
+      {"RotationZ(90) elements",
+       [] { return Elements(RotationZ(90)); },
+       {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+       1e-6},
       {"RotationAxis((0,0,2), -90) equals RotationZ(90)",
        [] {
          Matrix44 m;
@@ -129,32 +138,44 @@ TEST(DrawingTable, GeometryAndColour) {
          Matrix_RotationAxis(m, axis, -90);
          return Elements(m);
        },
-       {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 1e-6},
+       {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+       1e-6},
       {"LookAt (0,0,-1) to (0,0,0) up y is the translation (0,0,1)",
        [] {
          Matrix44 m;
          Matrix_LookAt(m, {0, 0, -1}, {0, 0, 0}, {0, 1, 0});
          return Elements(m);
        },
-       {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1}, 0},
+       {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1},
+       0},
       {"translate (10,0,0) then turn z 90: (1,0,0) moves then turns",
-       [] { return Transform(Product(Translation(10, 0, 0), RotationZ(90)), {1, 0, 0}); }, {0, -11, 0}, 1e-5},
+       [] {
+         return Transform(Product(Translation(10, 0, 0), RotationZ(90)), {1, 0, 0});
+       },
+       {0, -11, 0},
+       1e-5},
       {"turn z 90 then translate (10,0,0): turns in place then moves",
-       [] { return Transform(Product(RotationZ(90), Translation(10, 0, 0)), {1, 0, 0}); }, {10, -1, 0}, 1e-5},
+       [] {
+         return Transform(Product(RotationZ(90), Translation(10, 0, 0)), {1, 0, 0});
+       },
+       {10, -1, 0},
+       1e-5},
       {"inverse of translation (3,-4,5)",
        [] {
          Matrix44 m = Translation(3, -4, 5);
          EXPECT_TRUE(Matrix_Inverse(m));
          return Elements(m);
        },
-       {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -3, 4, -5, 1}, 0},
+       {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -3, 4, -5, 1},
+       0},
       {"Build with zero angles and unit scales is the translation",
        [] {
          Matrix44 m;
          Matrix_Build(m, 7, 8, 9, 0, 0, 0, 1, 1, 1);
          return Elements(m);
        },
-       {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1}, 0},
+       {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1},
+       0},
       {"Ortho(0, h), Perspective(w, h, 5, 5), PerspectiveFov(0, ..) give the identity",
        [] {
          Matrix44 a, b, c;
@@ -176,20 +197,27 @@ TEST(DrawingTable, GeometryAndColour) {
       // The 2D view's visible rectangle (left, top, right, bottom).
       {"VisibleRect of a 100x50 view at (10,20)", [] { return Visible(10, 20, 100, 50, 0); }, {9, 19, 110, 70}, 0},
       {"VisibleRect of the same view turned 90 degrees: 50 wide, 100 tall about (60,45)",
-       [] { return Visible(10, 20, 100, 50, 90); }, {34, -5, 85, 95}, 0},
+       [] { return Visible(10, 20, 100, 50, 90); },
+       {34, -5, 85, 95},
+       0},
       {"VisibleRect below the turn threshold counts as unturned",
-       [] { return Visible(10, 20, 100, 50, 0.0009f); }, {9, 19, 110, 70}, 0},
+       [] { return Visible(10, 20, 100, 50, 0.0009f); },
+       {9, 19, 110, 70},
+       0},
 
       // Rectangles: kind, then the vertices of each draw call.
       {"filled rectangle (0,0)-(9,9) spans (0,0) to (10,10)",
        [&] { return Emitted(device, [] { GR_Draw_Rectangle(0, 0, 9, 9, false); }); },
-       {4, 0, 0, 10, 0, 10, 10, 10, 10, 0, 10, 0, 0}, 0},
+       {4, 0, 0, 10, 0, 10, 10, 10, 10, 0, 10, 0, 0},
+       0},
       {"filled rectangle with its corners given the other way round",
        [&] { return Emitted(device, [] { GR_Draw_Rectangle(9, 9, 0, 0, false); }); },
-       {4, 0, 0, 10, 0, 10, 10, 10, 10, 0, 10, 0, 0}, 0},
+       {4, 0, 0, 10, 0, 10, 10, 10, 10, 0, 10, 0, 0},
+       0},
       {"rectangle outline (0,0)-(9,9): a strip through (1,1)..(10,10) and its four corners as points",
        [&] { return Emitted(device, [] { GR_Draw_Rectangle(0, 9, 9, 0, true); }); },
-       {3, 1, 1, 10, 1, 10, 10, 1, 10, 1, 1, 1, 1, 1, 10, 1, 10, 10, 1, 10}, 0},
+       {3, 1, 1, 10, 1, 10, 10, 1, 10, 1, 1, 1, 1, 1, 10, 1, 10, 10, 1, 10},
+       0},
 
       // Circle precision and the vertices of round shapes.
       {"circle precision 3, 100, 30, 24 become 4, 64, 28, 24",
@@ -201,7 +229,8 @@ TEST(DrawingTable, GeometryAndColour) {
          }
          return out;
        },
-       {4, 64, 28, 24}, 0},
+       {4, 64, 28, 24},
+       0},
       {"circle at precision 24: 72 vertices filled, 25 as an outline",
        [&] {
          GR_Draw_SetCirclePrecision(24);
@@ -210,7 +239,8 @@ TEST(DrawingTable, GeometryAndColour) {
            GR_Draw_Circle(50, 50, 10, true);
          });
        },
-       {72, 25}, 0},
+       {72, 25},
+       0},
       {"circle outline at precision 4: the ring through the four extremes, closed",
        [&] {
          GR_Draw_SetCirclePrecision(4);
@@ -218,24 +248,30 @@ TEST(DrawingTable, GeometryAndColour) {
          GR_Draw_SetCirclePrecision(24);
          return out;
        },
-       {3, 30, 30, 20, 40, 10, 30, 20, 20, 30, 30}, 1e-5},
+       {3, 30, 30, 20, 40, 10, 30, 20, 20, 30, 30},
+       1e-5},
       {"rounded rectangle at precision 24: 30 vertices",
        [&] {
          GR_Draw_SetCirclePrecision(24);
          return VertexCounts(device, [] { GR_Draw_RoundRect(0, 0, 40, 30, 500, 500, false); });
        },
-       {30}, 0},
+       {30},
+       0},
 
       // Colours.
       {"merge_colour black and white at 0.5; red and green at 0.5",
-       [] { return Numbers{double(Colour_Merge(0, 16777215, 0.5f)), double(Colour_Merge(255, 65280, 0.5f))}; },
-       {8421504, 32896}, 0},
+       [] {
+         return Numbers{double(Colour_Merge(0, 16777215, 0.5f)), double(Colour_Merge(255, 65280, 0.5f))};
+       },
+       {8421504, 32896},
+       0},
       {"colour_get_hue of red, green, blue",
        [] {
          return Numbers{double(Colour_ToHSV(255).hue), double(Colour_ToHSV(65280).hue),
                         double(Colour_ToHSV(16711680).hue)};
        },
-       {0, 85, 170}, 0},
+       {0, 85, 170},
+       0},
   };
 
   for (const Case& c : cases) {

@@ -191,16 +191,16 @@ TEST_F(PrimitivesTest, HealthbarAmountsAndDirections) {
   struct Row {
     float amount;
     int direction;
-    size_t draws;       // fans drawn (back + bar)
-    float barRight;     // right edge of the bar's first vertex row
+    size_t draws;    // fans drawn (back + bar)
+    float barRight;  // right edge of the bar's first vertex row
     uint32_t barColour;
   };
   const uint32_t kMin = 0x0000FF, kMid = 0x00FFFF, kMax = 0x00FF00;
   const Row rows[] = {
-      {-5, 0, 1, 0, 0},                       // only the back
-      {150, 0, 2, 101.01f, 0xFF00FF00u},      // full bar in the max colour
-      {50, 0, 2, 51.01f, 0xFFFFFF00u},        // half, in the mid colour
-      {50, 7, 2, 51.01f, 0xFFFFFF00u},        // direction 7 behaves as 0
+      {-5, 0, 1, 0, 0},                   // only the back
+      {150, 0, 2, 101.01f, 0xFF00FF00u},  // full bar in the max colour
+      {50, 0, 2, 51.01f, 0xFFFFFF00u},    // half, in the mid colour
+      {50, 7, 2, 51.01f, 0xFFFFFF00u},    // direction 7 behaves as 0
   };
   for (const Row& row : rows) {
     Device().ClearRecord();

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Files/Background/BackgroundTable.h"
+#include "Files/Font/FontTable.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/PageImage.h"
 #include "Files/Graphics_API/Mode3D.h"
@@ -19,8 +21,6 @@
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Graphics_API/View2D.h"
-#include "Files/Background/BackgroundTable.h"
-#include "Files/Font/FontTable.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGame.h"
 #include "Files/Script/Script.h"
@@ -124,16 +124,16 @@ TexturePageEntry Entry(int16_t sx, int16_t sy, int16_t sw, int16_t sh, int16_t t
 TEST_F(TexturePageTest, EntryWrittenByHandFromTheLayout) {
   // "TPAG" with one entry, every field a different value, little-endian i16 in layout order.
   const uint8_t bytes[] = {
-      'F', 'O', 'R', 'M', 40, 0, 0, 0,  // container length: everything after this field
-      'T', 'P', 'A', 'G', 32, 0, 0, 0,  // chunk length
-      1, 0, 0, 0,                       // one entry
-      24, 0, 0, 0,                      // at offset 24
+      'F',  'O',  'R',  'M',  40,   0,    0,    0,     // container length: everything after this field
+      'T',  'P',  'A',  'G',  32,   0,    0,    0,     // chunk length
+      1,    0,    0,    0,                             // one entry
+      24,   0,    0,    0,                             // at offset 24
       0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x40, 0x00,  // source x, y, width, height
       0x03, 0x00, 0x05, 0x00,                          // target x, y
       0x30, 0x00, 0x40, 0x00,                          // target width, height
       0x80, 0x00, 0x00, 0x01,                          // bounding width 128, height 256
       0xFE, 0xFF,                                      // page -2
-      0, 0};                                           // the chunk padded to 4 bytes
+      0,    0};                                        // the chunk padded to 4 bytes
   std::vector<uint8_t> data(bytes, bytes + sizeof bytes);
   ASSERT_TRUE(TPAG_Load(ChunkOf(data, "TPAG")));
   const CTexturePage* const e = TexturePage_Entry(0);
@@ -214,7 +214,8 @@ TEST_F(TexturePageTest, PageImagesDecodeToTheTexturesPixels) {
   for (const Case& c : cases) {
     PageImage image;
     std::string error;
-    ASSERT_TRUE(PageImage_Decode(c.data.data(), static_cast<int64_t>(c.data.size()), &image, &error)) << c.name << error;
+    ASSERT_TRUE(PageImage_Decode(c.data.data(), static_cast<int64_t>(c.data.size()), &image, &error))
+        << c.name << error;
     const std::vector<uint32_t> decoded(image.pixels.get(), image.pixels.get() + image.width * image.height);
     EXPECT_EQ(decoded, c.expected) << c.name;
   }
@@ -244,14 +245,25 @@ TEST_F(TexturePageTest, MalformedChunksAreRefusedNamingTheChunk) {
   const auto noEntries = [](CDataWriter& c) { DataWriter::WriteTPAG(c, {}, nullptr); };
   const auto onePage = [](CDataWriter& c) { DataWriter::WriteTXTR(c, {{0, RawPage(1, 1, 0)}}); };
   const Case cases[] = {
-      {"entry outside the data", [](CDataWriter& c) { c.U32(1); c.U32(0x7FFFFFF0); }, onePage,
-       "LOADGAME: [TPAG] texture page entry 0 at offset 2147483632 lies outside the game data"},
-      {"entry on an odd offset", [](CDataWriter& c) { c.U32(1); c.U32(17); c.Zeros(24); }, onePage,
-       "LOADGAME: [TPAG] texture page entry 0 at offset 17 is not on a 2-byte boundary"},
+      {"entry outside the data",
+       [](CDataWriter& c) {
+         c.U32(1);
+         c.U32(0x7FFFFFF0);
+       },
+       onePage, "LOADGAME: [TPAG] texture page entry 0 at offset 2147483632 lies outside the game data"},
+      {"entry on an odd offset",
+       [](CDataWriter& c) {
+         c.U32(1);
+         c.U32(17);
+         c.Zeros(24);
+       },
+       onePage, "LOADGAME: [TPAG] texture page entry 0 at offset 17 is not on a 2-byte boundary"},
       {"count beyond the chunk", [](CDataWriter& c) { c.U32(1000); }, onePage,
        "LOADGAME: [TPAG] 1000 record offsets do not fit in a chunk of 4 bytes"},
       {"image that is no image", noEntries,
-       [](CDataWriter& c) { DataWriter::WriteTXTR(c, {{0, {'J', 'U', 'N', 'K', 0, 0, 0, 0}}}); },
+       [](CDataWriter& c) {
+         DataWriter::WriteTXTR(c, {{0, {'J', 'U', 'N', 'K', 0, 0, 0, 0}}});
+       },
        "LOADGAME: [TXTR] the image of texture page 0 cannot be decoded: data that is neither PNG nor a RAW block"},
       {"truncated PNG", noEntries,
        [](CDataWriter& c) {
@@ -273,7 +285,12 @@ TEST_F(TexturePageTest, MalformedChunksAreRefusedNamingTheChunk) {
        },
        "LOADGAME: [TXTR] the image of texture page 0 cannot be decoded: a RAW block whose pixels run past its data"},
       {"image offset outside the data", noEntries,
-       [](CDataWriter& c) { c.U32(1); c.U32(c.Position() + 4); c.U32(0); c.U32(0xFFFFFF00); },
+       [](CDataWriter& c) {
+         c.U32(1);
+         c.U32(c.Position() + 4);
+         c.U32(0);
+         c.U32(0xFFFFFF00);
+       },
        "LOADGAME: [TXTR] the image of texture page 0 at offset 4294967040 lies outside the game data"},
   };
   for (const Case& c : cases) {
@@ -371,8 +388,12 @@ TEST_F(TexturePageTest, PageDrawPlacesTheStoredRectangleAtItsOffset) {
   const std::vector<VertexColourUV> v = Vertices(draw);
   // White with the draw alpha; page coordinates over the 64 x 32 page.
   ExpectVertices(v,
-                 {{13, 25, 0.25f, 0.25f}, {45, 25, 0.75f, 0.25f}, {45, 41, 0.75f, 0.75f},
-                  {45, 41, 0.75f, 0.75f}, {13, 41, 0.25f, 0.75f}, {13, 25, 0.25f, 0.25f}},
+                 {{13, 25, 0.25f, 0.25f},
+                  {45, 25, 0.75f, 0.25f},
+                  {45, 41, 0.75f, 0.75f},
+                  {45, 41, 0.75f, 0.75f},
+                  {13, 41, 0.25f, 0.75f},
+                  {13, 25, 0.25f, 0.25f}},
                  GR_ColourToARGB(0xFFFFFF, GR_Draw_GetAlpha()));
   EXPECT_EQ(v[0].colour >> 24, 0x7Fu);
   for (const VertexColourUV& vertex : v) EXPECT_EQ(vertex.z, 7.0f);
@@ -419,8 +440,12 @@ TEST_F(TexturePageTest, PartClippedToTheStoredRectangle) {
   // The part (2, 0)-(8, 6) loses 2 columns and 2 rows in front: drawn 4 x 4 at (52, 52).
   ASSERT_TRUE(GR_TexturePage_DrawPart(entry, 2, 0, 6, 6, 50, 50, 1, 1, 0, 0xFFFFFF, 1));
   ExpectVertices(Vertices(Flushed()[0]),
-                 {{52, 52, 0, 0}, {56, 52, 4.0f / 64, 0}, {56, 56, 4.0f / 64, 4.0f / 32},
-                  {56, 56, 4.0f / 64, 4.0f / 32}, {52, 56, 0, 4.0f / 32}, {52, 52, 0, 0}},
+                 {{52, 52, 0, 0},
+                  {56, 52, 4.0f / 64, 0},
+                  {56, 56, 4.0f / 64, 4.0f / 32},
+                  {56, 56, 4.0f / 64, 4.0f / 32},
+                  {52, 56, 0, 4.0f / 32},
+                  {52, 52, 0, 0}},
                  0xFFFFFFFF);
 }
 
@@ -445,9 +470,10 @@ TEST_F(TexturePageTest, TiledTextureStartsItsFirstColumnBeforeTheArea) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(draws[i].kind, PrimitiveKind::TriangleFan);
     const uint32_t rounded = 0x80FFFFFF;  // alpha 0.5 rounds to 128
-    ExpectVertices(Vertices(draws[i]),
-                   {{columns[i], 3, 0, 0}, {columns[i] + 32, 3, 1, 0}, {columns[i] + 32, 19, 1, 1}, {columns[i], 19, 0, 1}},
-                   rounded);
+    ExpectVertices(
+        Vertices(draws[i]),
+        {{columns[i], 3, 0, 0}, {columns[i] + 32, 3, 1, 0}, {columns[i] + 32, 19, 1, 1}, {columns[i], 19, 0, 1}},
+        rounded);
   }
   // An area far to the right is reached at once: the first column is the last one before it.
   m_graphics.Device()->ClearRecord();
@@ -475,8 +501,12 @@ TEST_F(TexturePageTest, TiledPageCoversTheViewInOneTriangleList) {
   const float x = left + std::fmod(3 - left, 16.0f) - 16 + 2;
   const float y = top + std::fmod(4 - top, 10.0f) - 10 + 1;
   ExpectVertices({v.begin(), v.begin() + 6},
-                 {{x, y + 8, 0, 0.25f}, {x, y, 0, 0}, {x + 8, y, 0.125f, 0}, {x + 8, y, 0.125f, 0},
-                  {x + 8, y + 8, 0.125f, 0.25f}, {x, y + 8, 0, 0.25f}},
+                 {{x, y + 8, 0, 0.25f},
+                  {x, y, 0, 0},
+                  {x + 8, y, 0.125f, 0},
+                  {x + 8, y, 0.125f, 0},
+                  {x + 8, y + 8, 0.125f, 0.25f},
+                  {x, y + 8, 0, 0.25f}},
                  0xFFFFFFFF);
   EXPECT_EQ(v[6].x, x + 16) << "the next column";
 }

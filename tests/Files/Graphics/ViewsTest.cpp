@@ -66,12 +66,12 @@ TEST_F(ViewsTest, FollowKeepsTheBordersAndIsClampedToTheRoom) {
     float x, y;
     float viewX, viewY;
   } moves[] = {
-      {100, 100, 0, 0},       // inside the borders: no move
-      {700, 100, 92, 0},      // 32 inside the right edge
+      {100, 100, 0, 0},          // inside the borders: no move
+      {700, 100, 92, 0},         // 32 inside the right edge
       {1000.7f, 600, 392, 152},  // x floored; 32 inside the bottom edge
-      {300, 300, 268, 152},   // 32 inside the left edge
-      {1990, 990, 1360, 520},  // clamped to the room's right and bottom
-      {-50, -50, 0, 0},       // clamped to the room's left and top
+      {300, 300, 268, 152},      // 32 inside the left edge
+      {1990, 990, 1360, 520},    // clamped to the room's right and bottom
+      {-50, -50, 0, 0},          // clamped to the room's left and top
   };
   for (const auto& m : moves) {
     m_player->MoveTo(m.x, m.y);
@@ -264,8 +264,8 @@ TEST_F(MouseMappingTest, PortsAtTheEndsOfTheIntRangeGiveHeldResults) {
 TEST_F(MouseMappingTest, PortsThatCannotMapLeaveTheOutputs) {
   RoomWithViews(640, 480, {{0, 0, 0, 0, 480, 0, 0, 640, 480, 0}});
   int32_t rx = 7, ry = 9;
-  Window_ViewMouse(0, 10, 10, &rx, &ry);  // width 0
-  Window_ViewMouse(5, 10, 10, &rx, &ry);  // not registered
+  Window_ViewMouse(0, 10, 10, &rx, &ry);   // width 0
+  Window_ViewMouse(5, 10, 10, &rx, &ry);   // not registered
   Window_ViewMouse(40, 10, 10, &rx, &ry);  // beyond the table
   EXPECT_EQ(std::make_pair(rx, ry), std::make_pair(7, 9));
 }

@@ -143,10 +143,12 @@ TEST_F(DeviceTest, CreationFallsBackFromAlternateSyncToD16AndSoftwareProcessing)
   EXPECT_EQ(attempts[1].params.backBufferCount, 1);
   EXPECT_EQ(attempts[1].params.swapEffect, DeviceSwapEffect::Copy);
   EXPECT_EQ(attempts[1].params.presentInterval, DevicePresentInterval::Default);  // vertical sync on
-  EXPECT_EQ(attempts[1].behaviour & DeviceBehaviour::HardwareVertexProcessing, DeviceBehaviour::HardwareVertexProcessing);
+  EXPECT_EQ(attempts[1].behaviour & DeviceBehaviour::HardwareVertexProcessing,
+            DeviceBehaviour::HardwareVertexProcessing);
   EXPECT_EQ(attempts[2].params.depthStencilFormat, DeviceFormat::D16);
   EXPECT_EQ(attempts[2].params.swapEffect, DeviceSwapEffect::Discard);
-  EXPECT_EQ(attempts[2].behaviour & DeviceBehaviour::SoftwareVertexProcessing, DeviceBehaviour::SoftwareVertexProcessing);
+  EXPECT_EQ(attempts[2].behaviour & DeviceBehaviour::SoftwareVertexProcessing,
+            DeviceBehaviour::SoftwareVertexProcessing);
   EXPECT_TRUE(attempts[2].succeeded);
   EXPECT_FALSE(AlternateSyncMethod);
   EXPECT_NE(std::find(console.RunnerLines().begin(), console.RunnerLines().end(),
@@ -489,7 +491,8 @@ class GLFrameTest : public ::testing::Test {
   std::vector<uint32_t> ReadBack() {
     IDevice* device = GR_D3D_Device();
     std::vector<uint32_t> pixels(kWidth * kHeight, 0xDEADBEEFu);
-    EXPECT_EQ(device->ReadPixels(device->GetBackBuffer(), DeviceRect{0, 0, kWidth, kHeight}, pixels.data()), DeviceResult::Ok);
+    EXPECT_EQ(device->ReadPixels(device->GetBackBuffer(), DeviceRect{0, 0, kWidth, kHeight}, pixels.data()),
+              DeviceResult::Ok);
     return pixels;
   }
 

@@ -86,10 +86,15 @@ TEST_F(DisplayTest, TheModeSearchPrefersTheClosestFitThenTheNearestArea) {
       {"exact in the middle", {{640, 480, 32, 60}, {800, 600, 32, 60}, {1024, 768, 32, 60}}, 800, 600, "800x600x32@60"},
       {"the last mode whose height fitted better than the best full fit",
        {{1024, 768, 32, 60}, {600, 700, 32, 60}},
-       800, 600, "600x700x32@60"},
+       800,
+       600,
+       "600x700x32@60"},
       {"nothing tall enough: nearest area", {{640, 480, 32, 60}, {320, 240, 32, 60}}, 1000, 700, "640x480x32@60"},
-      {"an equal area: 32 bits closer to 60 Hz wins", {{800, 600, 32, 75}, {800, 600, 32, 59}, {800, 600, 16, 60}},
-       2000, 2000, "800x600x32@59"},
+      {"an equal area: 32 bits closer to 60 Hz wins",
+       {{800, 600, 32, 75}, {800, 600, 32, 59}, {800, 600, 16, 60}},
+       2000,
+       2000,
+       "800x600x32@59"},
       {"no modes", {}, 800, 600, "none"},
   };
   for (const ModeCase& c : cases) {

@@ -135,7 +135,8 @@ TEST_F(GPUStateTest, APopOfAnEmptyStackLogsAndChangesNoState) {
   GPUState::Pop();
   EXPECT_EQ(console.RunnerLines(), std::vector<std::string>{"Attempting to drop below bottom of GPU state stack\n"});
   EXPECT_EQ(GPUState::StackDepth(), 0);
-  for (int32_t i = 0; i < GPURS_Count; ++i) EXPECT_EQ(GPUState::GetRenderState(i), before[i]) << g_GPURenderStateNames[i];
+  for (int32_t i = 0; i < GPURS_Count; ++i)
+    EXPECT_EQ(GPUState::GetRenderState(i), before[i]) << g_GPURenderStateNames[i];
   EXPECT_EQ(GPUState::GetRenderState(GPURS_ColourWriteEnable), 0xF);
   EXPECT_FALSE(GPUState::HasPendingChanges());
 }
@@ -186,7 +187,8 @@ TEST_F(GPUStateTest, EngineCodesMapToDeviceValuesAsTabled) {
     GPUState::SetRenderState(c.index, c.code);
     GraphicsFlush();
     EXPECT_EQ(m_device->CurrentRenderState(c.sent), c.expected)
-        << g_GPURenderStateNames[c.index] << " code " << c.code << " sent as " << g_DeviceRenderStateNames[static_cast<int>(c.sent)];
+        << g_GPURenderStateNames[c.index] << " code " << c.code << " sent as "
+        << g_DeviceRenderStateNames[static_cast<int>(c.sent)];
   }
 }
 

@@ -75,7 +75,7 @@ TEST_F(EventDispatchTest, CollisionEventsAreFoundThroughTheOtherObjectsAncestors
   const auto huntsBase = Logs(0, "hunter vs base");
   const auto huntsBrick = Logs(2, "hunter vs brick");
   hunter.events[EVENT_COLLISION] = {huntsBase, huntsBrick};
-  auto pup = Obj("pup", 3);          // 4: collides with wall itself
+  auto pup = Obj("pup", 3);  // 4: collides with wall itself
   const auto pupsWall = Logs(1, "pup vs wall");
   pup.events[EVENT_COLLISION] = {pupsWall};
   Load({wallBase, wall, brick, hunter, pup});
@@ -88,13 +88,12 @@ TEST_F(EventDispatchTest, CollisionEventsAreFoundThroughTheOtherObjectsAncestors
     bool has;       // HasEvent
   };
   const Case cases[] = {
-      {3, 0, huntsBase.actionCodeIndices[0], 3, true},    // its own event
-      {3, 1, huntsBase.actionCodeIndices[0], 3, false},   // wall's parent
-      {3, 2, huntsBrick.actionCodeIndices[0], 3, true},   // brick itself beats its ancestors
-      {4, 2, huntsBrick.actionCodeIndices[0], 3, true},   // the parent's event for brick beats pup's for wall
-      {4, 1, pupsWall.actionCodeIndices[0], 4, true},     // pup's own event for wall beats the parent's for wall_base
-      {4, 0, huntsBase.actionCodeIndices[0], 3, true},
-      {0, 3, -1, -1, false},
+      {3, 0, huntsBase.actionCodeIndices[0], 3, true},   // its own event
+      {3, 1, huntsBase.actionCodeIndices[0], 3, false},  // wall's parent
+      {3, 2, huntsBrick.actionCodeIndices[0], 3, true},  // brick itself beats its ancestors
+      {4, 2, huntsBrick.actionCodeIndices[0], 3, true},  // the parent's event for brick beats pup's for wall
+      {4, 1, pupsWall.actionCodeIndices[0], 4, true},    // pup's own event for wall beats the parent's for wall_base
+      {4, 0, huntsBase.actionCodeIndices[0], 3, true},  {0, 3, -1, -1, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "object " << k.object << " with " << k.other);
@@ -161,7 +160,7 @@ TEST_F(EventDispatchTest, TheThirtyThirdNestedEventIsRefused) {
 // While a room change is pending, Perform_Event and Perform_Event_Object run only create, destroy,
 // alarm and other events, and only for a persistent instance or in a persistent room.
 TEST_F(EventDispatchTest, TheRoomChangeGate) {
-  const int32_t types[] = {EVENT_CREATE, EVENT_DESTROY, EVENT_ALARM, EVENT_STEP, EVENT_KEYBOARD,
+  const int32_t types[] = {EVENT_CREATE, EVENT_DESTROY, EVENT_ALARM, EVENT_STEP,    EVENT_KEYBOARD,
                            EVENT_MOUSE,  EVENT_OTHER,   EVENT_DRAW,  EVENT_KEYPRESS};
   auto a = Obj("obj_a");
   for (const int32_t type : types) a.events[type] = {Logs(0, std::to_string(type))};

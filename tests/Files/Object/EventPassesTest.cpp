@@ -57,11 +57,12 @@ TEST_F(EventPassesTest, InstancesMadeOrDestroyedDuringAPass) {
   auto maker = Obj("obj_maker");
   maker.events[EVENT_STEP] = {
       Runs(1, [this](CInstance*, CInstance*) { Make(1, 5.0f); }),
-      Runs(0, [this, &victim](CInstance* self, CInstance*) {
-        m_log.push_back("step " + Name(self));
-        Make(1, 6.0f);
-        victim->m_markedForDestruction = true;
-      }),
+      Runs(0,
+           [this, &victim](CInstance* self, CInstance*) {
+             m_log.push_back("step " + Name(self));
+             Make(1, 6.0f);
+             victim->m_markedForDestruction = true;
+           }),
   };
   auto made = Obj("obj_made");
   made.events[EVENT_STEP] = {Runs(0, [this](CInstance* self, CInstance*) {
@@ -129,7 +130,7 @@ TEST_F(EventPassesTest, KeyboardPass) {
 // outside-view and boundary-view events only for visible views while views are enabled.
 TEST_F(EventPassesTest, OtherEventsOfTheRoomAndItsViews) {
   auto walker = Obj("obj_walker");
-  walker.events[EVENT_OTHER] = {Logs(0, "outside room"), Logs(1, "boundary"), Logs(40, "outside view 0"),
+  walker.events[EVENT_OTHER] = {Logs(0, "outside room"),    Logs(1, "boundary"),         Logs(40, "outside view 0"),
                                 Logs(41, "outside view 1"), Logs(50, "boundary view 0"), Logs(51, "boundary view 1")};
   Load({walker});
   CInstance* const w = Make(0, 10.0f, 10.0f);  // no sprite: the instance is a point
@@ -142,8 +143,8 @@ TEST_F(EventPassesTest, OtherEventsOfTheRoomAndItsViews) {
     HandleOther();
     steps.push_back(m_log);
   }
-  const std::vector<std::vector<std::string>> expected = {
-      {}, {"outside room", "boundary"}, {"boundary"}, {}, {"outside room", "boundary"}, {"boundary"}};
+  const std::vector<std::vector<std::string>> expected = {{}, {"outside room", "boundary"}, {"boundary"},
+                                                          {}, {"outside room", "boundary"}, {"boundary"}};
   EXPECT_EQ(steps, expected);
 
   m_room->m_viewsEnabled = true;

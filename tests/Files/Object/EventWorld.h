@@ -25,8 +25,8 @@ inline CompiledGameReference g_refEventPerformObject = {"event_perform_object", 
 inline CompiledGameReference* g_builtinRefs[] = {&g_refEventPerform, &g_refEventUser, &g_refEventInherited,
                                                  &g_refEventPerformObject, nullptr};
 inline CompiledGameReference* g_variableRefs[] = {nullptr};
-inline CompiledGameLink g_link = {nullptr,       0, 0, 0, run_world::kCodeSlots, g_variableRefs, g_builtinRefs,
-                                  run_world::g_functions.data(), nullptr};
+inline CompiledGameLink g_link = {
+    nullptr, 0, 0, 0, run_world::kCodeSlots, g_variableRefs, g_builtinRefs, run_world::g_functions.data(), nullptr};
 
 // Compiled code's call of a bound built-in with real arguments.
 inline void CallBuiltin(CInstance* self, CInstance* other, const CompiledGameReference& ref,

@@ -64,9 +64,9 @@ TEST_F(ObjectListsTest, KeyListsCoverEveryKeyCode) {
 }
 
 TEST_F(ObjectListsTest, CollisionPairsInListMode) {
-  auto a = Obj("obj_a");        // 0: with b and with itself
-  auto b = Obj("obj_b");        // 1: with a
-  auto c = Obj("obj_c");        // 2: with b's child, through nothing else
+  auto a = Obj("obj_a");           // 0: with b and with itself
+  auto b = Obj("obj_b");           // 1: with a
+  auto c = Obj("obj_c");           // 2: with b's child, through nothing else
   auto bChild = Obj("obj_bc", 1);  // 3: inherits b's event with a
   a.events[EVENT_COLLISION] = {Logs(1, "a-b"), Logs(0, "a-a")};
   b.events[EVENT_COLLISION] = {Logs(0, "b-a")};

@@ -197,9 +197,9 @@ TEST_F(ObjectTableTest, GoldenRecord) {
     w.U32(12);
     const uint32_t rows = table + 4 + 48;
     for (int t = 0; t < 12; ++t) w.U32(t == 3 ? rows + 4 : rows);
-    words(w, {0});                              // the empty row (every other type)
-    words(w, {1, rows + 12});                   // row 3: one entry
-    words(w, {2, 1, rows + 24});                // entry: subtype 2, one action
+    words(w, {0});                                        // the empty row (every other type)
+    words(w, {1, rows + 12});                             // row 3: one entry
+    words(w, {2, 1, rows + 24});                          // entry: subtype 2, one action
     for (int i = 0; i < 16; ++i) w.U32(i == 8 ? 42 : 0);  // the action
     w.U32(5);  // the string: its length, then the text, which the name offset points at
     w.PatchHere(name);
@@ -324,13 +324,19 @@ TEST_F(ObjectTableTest, MalformedChunks) {
   strangerCollision.name = "c";
   strangerCollision.events[EVENT_COLLISION] = {{2, {0}}};
   const Case cases[] = {
-      {"record outside the data", [](CDataWriter& w) { w.U32(1); w.U32(0x7FFFFFF0u); }},
+      {"record outside the data",
+       [](CDataWriter& w) {
+         w.U32(1);
+         w.U32(0x7FFFFFF0u);
+       }},
       {"count beyond the chunk", [](CDataWriter& w) { w.U32(1000); }},
       {"13 event types", [&](CDataWriter& w) { DataWriter::WriteOBJT(w, {tooManyTypes}, 15); }},
       {"negative subtype", [&](CDataWriter& w) { DataWriter::WriteOBJT(w, {badSubtype}, 15); }},
       {"key code 256", [&](CDataWriter& w) { DataWriter::WriteOBJT(w, {hugeKey}, 15); }},
       {"collision with no such object",
-       [&](CDataWriter& w) { DataWriter::WriteOBJT(w, {strangerCollision, strangerCollision}, 15); }},
+       [&](CDataWriter& w) {
+         DataWriter::WriteOBJT(w, {strangerCollision, strangerCollision}, 15);
+       }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

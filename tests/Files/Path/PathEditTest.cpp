@@ -41,7 +41,7 @@ TEST(PathEditTest, InsertChangeAndDeleteKeepToTheirIndexRanges) {
   CPath path;
   EXPECT_EQ(path.AddPoint(0, 0, 100), 0);
   EXPECT_EQ(path.AddPoint(10, 0, 100), 1);
-  path.InsertPoint(2, 20, 0, 50);  // at the count: appends
+  path.InsertPoint(2, 20, 0, 50);   // at the count: appends
   path.InsertPoint(4, 99, 99, 99);  // past it: nothing
   path.InsertPoint(-1, 99, 99, 99);
   path.InsertPoint(0, -10, 0, 100);
@@ -95,15 +95,36 @@ TEST(PathEditTest, TransformsWorkAboutTheCentreOfThePoints) {
     std::vector<std::string> expected;
   } const cases[] = {
       {"rotate 90", [](CPath& p) { p.Rotate(90); }, {"5,5,100", "5,-5,50"}},
-      {"rotate 90 back and forth", [](CPath& p) { p.Rotate(90); p.Rotate(-90); }, {"0,0,100", "10,0,50"}},
+      {"rotate 90 back and forth",
+       [](CPath& p) {
+         p.Rotate(90);
+         p.Rotate(-90);
+       },
+       {"0,0,100", "10,0,50"}},
       {"mirror", [](CPath& p) { p.Mirror(); }, {"10,0,100", "0,0,50"}},
-      {"flip", [](CPath& p) { p.AddPoint(10, 20, 100); p.Flip(); }, {"0,20,100", "10,20,50", "10,0,100"}},
+      {"flip",
+       [](CPath& p) {
+         p.AddPoint(10, 20, 100);
+         p.Flip();
+       },
+       {"0,20,100", "10,20,50", "10,0,100"}},
       {"rescale", [](CPath& p) { p.Rescale(2, 3); }, {"-5,0,100", "15,0,50"}},
       {"shift", [](CPath& p) { p.Shift(1, -2); }, {"1,-2,100", "11,-2,50"}},
       {"reverse", [](CPath& p) { p.Reverse(); }, {"10,0,50", "0,0,100"}},
-      {"reverse three", [](CPath& p) { p.AddPoint(20, 0, 7); p.Reverse(); }, {"20,0,7", "10,0,50", "0,0,100"}},
+      {"reverse three",
+       [](CPath& p) {
+         p.AddPoint(20, 0, 7);
+         p.Reverse();
+       },
+       {"20,0,7", "10,0,50", "0,0,100"}},
       {"append itself", [](CPath& p) { p.Append(&p); }, {"0,0,100", "10,0,50", "0,0,100", "10,0,50"}},
-      {"append nothing", [](CPath& p) { p.Append(nullptr); CPath empty; p.Append(&empty); }, {"0,0,100", "10,0,50"}},
+      {"append nothing",
+       [](CPath& p) {
+         p.Append(nullptr);
+         CPath empty;
+         p.Append(&empty);
+       },
+       {"0,0,100", "10,0,50"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,8 +156,8 @@ TEST(PathEditTest, PositionsAlongTheCurve) {
     float t;
     float x, y, speed;
   } const cases[] = {
-      {0.5f, 15, 20, 75}, {0.0f, 0, 0, 100}, {-2.0f, 0, 0, 100}, {1.0f, 30, 40, 50}, {7.0f, 30, 40, 50},
-      {0.2f, 6, 8, 90},
+      {0.5f, 15, 20, 75}, {0.0f, 0, 0, 100},  {-2.0f, 0, 0, 100},
+      {1.0f, 30, 40, 50}, {7.0f, 30, 40, 50}, {0.2f, 6, 8, 90},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.t);

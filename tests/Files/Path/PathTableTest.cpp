@@ -37,7 +37,8 @@ class PathTableTest : public ::testing::Test {
   std::vector<uint8_t> m_data;
 };
 
-PathRecord Path(const char* name, int kind, bool closed, int precision, std::vector<DataWriter::PathPointRecord> points) {
+PathRecord Path(const char* name, int kind, bool closed, int precision,
+                std::vector<DataWriter::PathPointRecord> points) {
   PathRecord p;
   p.name = name;
   p.kind = kind;
@@ -126,7 +127,7 @@ TEST_F(PathTableTest, GoldenRecord) {
     const uint32_t base = w.Position();
     w.U32(1);
     w.U32(base + 8);
-    const DataWriter::Slot name = w.Reserve();  // +0 name
+    const DataWriter::Slot name = w.Reserve();     // +0 name
     for (uint32_t v : {1u, 0u, 3u, 2u}) w.U32(v);  // smooth, open, precision 3, 2 points
     for (uint32_t v : {f(1), f(2), f(100), f(4), f(6), f(25)}) w.U32(v);
     w.U32(6);
@@ -158,8 +159,14 @@ TEST_F(PathTableTest, MalformedChunks) {
   negative.pointCountOverride = 0x7FFFFFFF;
   const std::function<void(CDataWriter&)> cases[] = {
       [&](CDataWriter& w) { DataWriter::WritePATH(w, {negative}); },
-      [](CDataWriter& w) { w.U32(2); w.U32(0); },
-      [](CDataWriter& w) { w.U32(1); w.U32(0xFFFFFFF0u); },
+      [](CDataWriter& w) {
+        w.U32(2);
+        w.U32(0);
+      },
+      [](CDataWriter& w) {
+        w.U32(1);
+        w.U32(0xFFFFFFF0u);
+      },
   };
   for (const auto& body : cases) {
     LoadGame_ClearError();
@@ -171,8 +178,8 @@ TEST_F(PathTableTest, MalformedChunks) {
 }
 
 TEST_F(PathTableTest, SlotsAddDeleteDuplicateAssign) {
-  ASSERT_TRUE(Load({Path("a", 0, false, 4, {{0, 0, 100}, {3, 4, 100}}), Path("b", 0, true, 2, {}),
-                    Path("a", 0, true, 4, {})}));
+  ASSERT_TRUE(
+      Load({Path("a", 0, false, 4, {{0, 0, 100}, {3, 4, 100}}), Path("b", 0, true, 2, {}), Path("a", 0, true, 4, {})}));
   EXPECT_EQ(Path_Find("a"), 0);  // the lower index of two equal names
   EXPECT_EQ(Path_Find("A"), -1);
   EXPECT_EQ(Path_Add(), 3);

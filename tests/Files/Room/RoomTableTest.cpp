@@ -31,7 +31,8 @@ std::vector<uint8_t> Container(uint8_t version, const std::function<void(CDataWr
 
 // A compiled function table, so that code indices make code units.
 void Nothing(CInstance*, CInstance*) {}
-const std::vector<CompiledFunctionEntry> kCompiled(64, CompiledFunctionEntry{"unit", reinterpret_cast<void*>(&Nothing)});
+const std::vector<CompiledFunctionEntry> kCompiled(64,
+                                                   CompiledFunctionEntry{"unit", reinterpret_cast<void*>(&Nothing)});
 
 class RoomTableTest : public ::testing::Test {
  protected:
@@ -210,21 +211,21 @@ TEST_F(RoomTableTest, GoldenRecord) {
     const uint32_t room = base + 8;
     w.U32(1);
     w.U32(room);
-    const DataWriter::Slot name = w.Reserve();               // +0
-    w.U32(0);                                                // +4 no caption
+    const DataWriter::Slot name = w.Reserve();                                  // +0
+    w.U32(0);                                                                   // +4 no caption
     for (uint32_t v : {320u, 240u, 50u, 0u, 0xFFu, 1u, 0xFFFFFFFFu}) w.U32(v);  // +8 .. +32
-    w.U16(0x2);                                              // +36 flags: clear view background
-    w.U16(1);                                                // +38 room format version 1
+    w.U16(0x2);                                                                 // +36 flags: clear view background
+    w.U16(1);                                                                   // +38 room format version 1
     for (uint32_t v : {room + 88, room + 92, room + 96, room + 140}) w.U32(v);  // +40 .. +52 lists
-    w.U32(1);                                                // +56 physics world
-    for (uint32_t v : {0u, 0u, 640u, 480u}) w.U32(v);        // +60 .. +72 not read
-    for (uint32_t v : {f(1.5f), f(-3.5f), f(0.125f)}) w.U32(v);  // +76 .. +84
-    w.U32(0);                                                // +88: no backgrounds
-    w.U32(0);                                                // +92: no views
-    w.U32(1);                                                // +96: one instance, at +104
+    w.U32(1);                                                                   // +56 physics world
+    for (uint32_t v : {0u, 0u, 640u, 480u}) w.U32(v);                           // +60 .. +72 not read
+    for (uint32_t v : {f(1.5f), f(-3.5f), f(0.125f)}) w.U32(v);                 // +76 .. +84
+    w.U32(0);                                                                   // +88: no backgrounds
+    w.U32(0);                                                                   // +92: no views
+    w.U32(1);                                                                   // +96: one instance, at +104
     w.U32(room + 104);
     for (uint32_t v : {7u, 8u, 2u, 100077u, 0xFFFFFFFFu, f(1), f(1), 0xFFFFFFFFu, f(90)}) w.U32(v);
-    w.U32(0);                                                // +140: no tiles
+    w.U32(0);  // +140: no tiles
     w.U32(5);
     w.PatchHere(name);
     w.Bytes("rm_go", 6);
@@ -382,9 +383,12 @@ TEST_F(RoomTableTest, MalformedChunks) {
     };
   };
   const std::function<void(CDataWriter&)> cases[] = {
-      [](CDataWriter& w) { w.U32(1); w.U32(0xFFFFFFF0u); },
+      [](CDataWriter& w) {
+        w.U32(1);
+        w.U32(0xFFFFFFF0u);
+      },
       record([](CDataWriter& w, uint32_t) { w.Zeros(40); }),  // cut short
-      record([](CDataWriter& w, uint32_t room) {  // an instance list of 2^28 entries
+      record([](CDataWriter& w, uint32_t room) {              // an instance list of 2^28 entries
         w.Zeros(48);
         w.U32(room + 92);
         w.Zeros(40);

@@ -77,12 +77,12 @@ TEST_F(RunningRoomTest, FindByIdUsesAndSetsTheCache) {
 }
 
 TEST_F(RunningRoomTest, TileLayers) {
-  m_room.AddRuntimeTile(TileAt(0, 0, 100, 20, 20));   // 1001: centre (10, 10)
-  m_room.AddRuntimeTile(TileAt(8, 8, 100, 10, 10));   // 1002: centre (13, 13)
-  m_room.AddRuntimeTile(TileAt(0, 0, 200, 50, 50));   // 1003: another layer
+  m_room.AddRuntimeTile(TileAt(0, 0, 100, 20, 20));  // 1001: centre (10, 10)
+  m_room.AddRuntimeTile(TileAt(8, 8, 100, 10, 10));  // 1002: centre (13, 13)
+  m_room.AddRuntimeTile(TileAt(0, 0, 200, 50, 50));  // 1003: another layer
   RoomTile flat = TileAt(0, 0, 100, 10, 10);
-  flat.xscale = 0.0f;                                // contains no point
-  m_room.AddRuntimeTile(flat);                       // 1004
+  flat.xscale = 0.0f;           // contains no point
+  m_room.AddRuntimeTile(flat);  // 1004
 
   EXPECT_EQ(m_room.FindTileInLayer(100, 12, 12), 1);  // nearer 1002's centre
   EXPECT_EQ(m_room.FindTileInLayer(100, 5, 5), 0);

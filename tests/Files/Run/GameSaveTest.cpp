@@ -124,7 +124,8 @@ class GameSaveTest : public RunWorld {
   // A fixed buffer holding the bytes, queued for the next step's restore; the restore's result.
   static bool Restore(const std::vector<uint8_t>& bytes) {
     auto* const buffer = new Buffer_Standard(static_cast<int>(bytes.size()), BUFFER_FIXED, 1);
-    if (!bytes.empty()) buffer->CopyIn(bytes.data(), static_cast<int>(bytes.size()), 0, static_cast<int>(bytes.size()), 0);
+    if (!bytes.empty())
+      buffer->CopyIn(bytes.data(), static_cast<int>(bytes.size()), 0, static_cast<int>(bytes.size()), 0);
     const int32_t index = Buffer_Adopt(buffer);
     EXPECT_TRUE(Game_LoadBuffer(index));
     const bool restored = Game_ProcessPendingLoad();
@@ -138,8 +139,8 @@ class GameSaveTest : public RunWorld {
                        "/" + std::to_string(Room_LastTileID()) + " score " + std::to_string(g_RunGlobals.score) + ":";
     if (g_RunRoom == nullptr) return text + " no room";
     for (const CInstance* i = g_RunRoom->m_active.first; i != nullptr; i = i->m_roomNext) {
-      text += " " + Name(i) + "@" + std::to_string(i->m_x) + "," + std::to_string(i->m_y) + " a3=" +
-              std::to_string(i->ReadAlarm(3));
+      text += " " + Name(i) + "@" + std::to_string(i->m_x) + "," + std::to_string(i->m_y) +
+              " a3=" + std::to_string(i->ReadAlarm(3));
     }
     for (int32_t t = 0; t < g_RunRoom->TileCount(); ++t) {
       text += " tile" + std::to_string(g_RunRoom->Tile(t)->id) + "@" + std::to_string(g_RunRoom->Tile(t)->x);
@@ -294,17 +295,17 @@ TEST_F(GameSaveTest, ImpossibleCountsAndMarksAreRefused) {
   const struct {
     size_t at;
     int32_t value;
-  } patches[] = {{0, 850},                          // not the format mark
-                 {8, 2},                            // a current room the stream does not hold
-                 {12, 1 << 30},                     // a request for a room the game lacks
-                 {kRoomCount, 1 << 30},              // room slots
+  } patches[] = {{0, 850},               // not the format mark
+                 {8, 2},                 // a current room the stream does not hold
+                 {12, 1 << 30},          // a request for a room the game lacks
+                 {kRoomCount, 1 << 30},  // room slots
                  {kRoomCount, -1},
-                 {kTileCount, 1 << 30},              // tiles
+                 {kTileCount, 1 << 30},  // tiles
                  {kTileCount, -5},
-                 {kInstanceCount, 1 << 30},          // instances
+                 {kInstanceCount, 1 << 30},  // instances
                  {kInstanceCount, -1},
-                 {stream.size() - 4, 3},             // virtual buttons it cannot take
-                 {stream.size() - 8, 0}};            // their mark
+                 {stream.size() - 4, 3},   // virtual buttons it cannot take
+                 {stream.size() - 8, 0}};  // their mark
   for (const auto& p : patches) {
     std::vector<uint8_t> damaged = stream;
     std::memcpy(&damaged[p.at], &p.value, 4);

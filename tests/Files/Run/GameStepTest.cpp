@@ -58,8 +58,9 @@ TEST_F(GameStepTest, OneStepRunsThePassesInOrder) {
   timeline.name = "tl_moment";
   timeline.moments = {{0, {LogCode("timeline moment")}}};
 
-  Load({all, wall, out}, {Room("rm_all", {Placed(0, 100001, 0, 0), Placed(1, 100002, 4, 4), Placed(2, 100003, -100, -100)})},
-       {path}, {timeline});
+  Load({all, wall, out},
+       {Room("rm_all", {Placed(0, 100001, 0, 0), Placed(1, 100002, 4, 4), Placed(2, 100003, -100, -100)})}, {path},
+       {timeline});
   Run_GameStart();
   m_log.clear();
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "Support/FakeClock.h"
 #include "Files/Run/Run.h"
 #include "Files/Runner/CommandLine.h"
+#include "Support/FakeClock.h"
 #include "Win32/WinMain.h"
 
 namespace {
@@ -34,10 +34,9 @@ TEST_F(MainLoopTest, SleepTimeOfAFrame) {
     int64_t sleepUs;
   };
   const Case cases[] = {
-      {60, 4000, 12666},  // 16,666.67 - 4,000, truncated
-      {60, 20000, 0},     // the step took longer than the frame
-      {30, 0, 33333},
-      {1, 0, 1000000},    // at most a second
+      {60, 4000, 12666},                   // 16,666.67 - 4,000, truncated
+      {60, 20000, 0},                      // the step took longer than the frame
+      {30, 0, 33333},    {1, 0, 1000000},  // at most a second
       {1000000, 0, 1},
   };
   for (const Case& c : cases) {

@@ -85,8 +85,8 @@ TEST_F(RoomTransitionTest, PersistentInstanceIsCarriedWithoutCreate) {
 
   Frame();
   EXPECT_EQ(g_RunRoomIndex, 1);
-  EXPECT_EQ(m_log, (std::vector<std::string>{"room end keeper#100001", "room end plain#100002",
-                                             "room start keeper#100001"}));
+  EXPECT_EQ(m_log,
+            (std::vector<std::string>{"room end keeper#100001", "room end plain#100002", "room start keeper#100001"}));
   EXPECT_EQ(Instances(), (std::vector<std::string>{"keeper#100001"}));
   CInstance* const after = Instance_FindById(100001);
   ASSERT_NE(after, nullptr);

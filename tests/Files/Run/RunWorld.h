@@ -50,7 +50,8 @@ template <int... N>
 std::array<CompiledFunctionEntry, sizeof...(N)> MakeTable(std::integer_sequence<int, N...>) {
   return {CompiledFunctionEntry{"run_world_code", reinterpret_cast<void*>(&CompiledCode<N>)}...};
 }
-inline std::array<CompiledFunctionEntry, kCodeSlots> g_functions = MakeTable(std::make_integer_sequence<int, kCodeSlots>());
+inline std::array<CompiledFunctionEntry, kCodeSlots> g_functions =
+    MakeTable(std::make_integer_sequence<int, kCodeSlots>());
 
 inline DataWriter::ObjectRecord Obj(const char* name, bool persistent = false) {
   DataWriter::ObjectRecord o;

@@ -15,9 +15,9 @@ namespace {
 struct ParseCase {
   const char* name;
   std::string commandLine;
-  std::vector<std::string> tokens;           // expected parameter list
-  std::function<void()> check;               // further expectations; may be empty
-  const char* gameFileBefore = nullptr;      // a "data.win" noted before parsing
+  std::vector<std::string> tokens;       // expected parameter list
+  std::function<void()> check;           // further expectations; may be empty
+  const char* gameFileBefore = nullptr;  // a "data.win" noted before parsing
 };
 
 std::vector<std::string> Kept() {
@@ -58,37 +58,49 @@ TEST_F(CommandLineTest, TokensAndOptions) {
   const std::string accented = "caf\xC3\xA9";
 
   const ParseCase cases[] = {
-      {"quoted path with blanks", "runner -game \"/home/a b/my game.win\"",
+      {"quoted path with blanks",
+       "runner -game \"/home/a b/my game.win\"",
        {"runner", "-game", "/home/a b/my game.win"},
        [] { EXPECT_STREQ(Runner_GameFilePath(), "/home/a b/my game.win"); }},
       {"quotes anywhere in a token", "a\"b c\"d", {"ab cd"}, nullptr},
       {"non-ASCII outside quotes splits", "x" + accented + "y", {"xcaf", "y"}, nullptr},
       {"non-ASCII inside quotes stays", "\"x" + accented + "y\"", {"x" + accented + "y"}, nullptr},
-      {"-Game is not an option", "-Game /g.win", {"-Game", "/g.win"},
+      {"-Game is not an option",
+       "-Game /g.win",
+       {"-Game", "/g.win"},
        [] { EXPECT_EQ(Runner_GameFilePath(), nullptr); }},
-      {"ozplayer:// with a trailing slash", "ozplayer://abc/", {"ozplayer://abc/"},
+      {"ozplayer:// with a trailing slash",
+       "ozplayer://abc/",
+       {"ozplayer://abc/"},
        [] { EXPECT_STREQ(CommandLine_LaunchArgs(), "abc"); }},
-      {"ozplayer: without slashes", "ozplayer:abc", {"ozplayer:abc"},
+      {"ozplayer: without slashes",
+       "ozplayer:abc",
+       {"ozplayer:abc"},
        [] { EXPECT_STREQ(CommandLine_LaunchArgs(), "abc"); }},
-      {"-debug before -game", "-debug -game /g.win", {"-debug", "-game", "/g.win"},
+      {"-debug before -game",
+       "-debug -game /g.win",
+       {"-debug", "-game", "/g.win"},
        [] {
          EXPECT_TRUE(g_RunOptions.debugMode);
          EXPECT_EQ(g_RunOptions.debugOverlayFlags, 2u);
        }},
-      {"-debug after -game has no effect", "-game /g.win -debug", {"-game", "/g.win", "-debug"},
+      {"-debug after -game has no effect",
+       "-game /g.win -debug",
+       {"-game", "/g.win", "-debug"},
        [] {
          EXPECT_FALSE(g_RunOptions.debugMode);
          EXPECT_EQ(g_RunOptions.debugOverlayFlags, 0u);
        }},
-      {"-debug with data.win beside the program", "-debug", {"-debug"},
-       [] { EXPECT_FALSE(g_RunOptions.debugMode); }, "/prog/data.win"},
-      {"value at the end is empty and not kept", "-exit", {"-exit"},
-       [] { EXPECT_STREQ(CommandLine_ExitValue(), ""); }},
-      {"a token of 4,096 bytes or more is cut", longToken,
-       {std::string(kCommandLineTokenBytes - 1, 'x')}, nullptr},
-      {"more than 100 tokens: the rest is ignored", manyTokens, firstHundred,
-       [] { EXPECT_FALSE(g_RunOptions.trace); }},
-      {"values and flags", "-trace -ext -headless -sleepmargin 3 -profiledump p.bin 12 -manualvsync",
+      {"-debug with data.win beside the program",
+       "-debug",
+       {"-debug"},
+       [] { EXPECT_FALSE(g_RunOptions.debugMode); },
+       "/prog/data.win"},
+      {"value at the end is empty and not kept", "-exit", {"-exit"}, [] { EXPECT_STREQ(CommandLine_ExitValue(), ""); }},
+      {"a token of 4,096 bytes or more is cut", longToken, {std::string(kCommandLineTokenBytes - 1, 'x')}, nullptr},
+      {"more than 100 tokens: the rest is ignored", manyTokens, firstHundred, [] { EXPECT_FALSE(g_RunOptions.trace); }},
+      {"values and flags",
+       "-trace -ext -headless -sleepmargin 3 -profiledump p.bin 12 -manualvsync",
        {"-trace", "-ext", "-headless", "-sleepmargin", "3", "-profiledump", "p.bin", "12", "-manualvsync"},
        [] {
          EXPECT_TRUE(g_RunOptions.trace);
@@ -127,7 +139,7 @@ TEST_F(CommandLineTest, ArgumentVectorStaysWhole) {
 TEST_F(CommandLineTest, ResetListAndKeptOptionsAcrossRestarts) {
   ParseCommandLine("-ext -noaudio -trace -headless");
   ParseCommandLine("-game /next.win");
-  EXPECT_FALSE(DLL_CallsDisabled());     // reset on every pass
+  EXPECT_FALSE(DLL_CallsDisabled());    // reset on every pass
   EXPECT_FALSE(g_RunOptions.audioOff);  // reset on every pass
   EXPECT_TRUE(g_RunOptions.trace);      // kept
   EXPECT_TRUE(g_RunOptions.headless);   // kept

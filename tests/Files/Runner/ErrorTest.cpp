@@ -97,8 +97,7 @@ TEST_F(ErrorTest, TheReportNamesThePlaceAndTheCallChain) {
   vertex.fragmentShader = false;
 
   const Case cases[] = {
-      {"event", step, false,
-       "ERROR in\naction number 2\nof  Step Event0\nfor object <undefined>:\n\n\nbad value"},
+      {"event", step, false, "ERROR in\naction number 2\nof  Step Event0\nfor object <undefined>:\n\n\nbad value"},
       {"fatal event", step, true,
        "FATAL ERROR in\naction number 2\nof  Step Event0\nfor object <undefined>:\n\n\nbad value"},
       {"timeline moment", moment, false,

@@ -16,9 +16,18 @@ namespace {
 // Little-endian bytes, written out by hand below.
 struct Bytes {
   std::vector<uint8_t> b;
-  Bytes& u8(uint8_t v) { b.push_back(v); return *this; }
-  Bytes& u32(uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); return *this; }
-  Bytes& text(const char* s) { b.insert(b.end(), s, s + std::strlen(s) + 1); return *this; }
+  Bytes& u8(uint8_t v) {
+    b.push_back(v);
+    return *this;
+  }
+  Bytes& u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    return *this;
+  }
+  Bytes& text(const char* s) {
+    b.insert(b.end(), s, s + std::strlen(s) + 1);
+    return *this;
+  }
 };
 
 uint32_t WordAt(const std::vector<uint8_t>& c, size_t at) {
@@ -74,19 +83,19 @@ TEST_F(GameHeaderTest, GoldenBytesOfAVersion15Header) {
   g.u32(184);
   g.text("GEN8").b.pop_back();
   g.u32(176);
-  g.u8(0).u8(15).u8(0).u8(0);  // +0 flags, +1 bytecode version, +2 unused
-  g.u32(160).u32(166);         // +4 file name, +8 configuration name (characters)
-  g.u32(100123).u32(10000456).u32(0x12345678);  // +12 last instance, +16 last tile, +20 game id
+  g.u8(0).u8(15).u8(0).u8(0);                            // +0 flags, +1 bytecode version, +2 unused
+  g.u32(160).u32(166);                                   // +4 file name, +8 configuration name (characters)
+  g.u32(100123).u32(10000456).u32(0x12345678);           // +12 last instance, +16 last tile, +20 game id
   for (int i = 0; i < 16; ++i) g.u8(uint8_t(0xA0 + i));  // +24 identifier
-  g.u32(178);                           // +40 project name
-  g.u32(1).u32(2).u32(3).u32(4);        // +44 major, minor, release, build
-  g.u32(800).u32(450).u32(0x8BA);       // +60 width, +64 height, +68 info flags
-  for (int i = 0; i < 7; ++i) g.u32(0);  // +72 28 unused bytes
-  g.u32(187);                           // +100 display name
-  g.u32(0).u32(0);                      // +104 unused u64
-  g.u32(0xFFFFFFFB).u32(0xFFFFFFFF);    // +112 controller flags
-  g.u32(0).u32(0);                      // +120 Steam id, +124 unused
-  g.u32(2).u32(3).u32(1);               // +128 room count, room order
+  g.u32(178);                                            // +40 project name
+  g.u32(1).u32(2).u32(3).u32(4);                         // +44 major, minor, release, build
+  g.u32(800).u32(450).u32(0x8BA);                        // +60 width, +64 height, +68 info flags
+  for (int i = 0; i < 7; ++i) g.u32(0);                  // +72 28 unused bytes
+  g.u32(187);                                            // +100 display name
+  g.u32(0).u32(0);                                       // +104 unused u64
+  g.u32(0xFFFFFFFB).u32(0xFFFFFFFF);                     // +112 controller flags
+  g.u32(0).u32(0);                                       // +120 Steam id, +124 unused
+  g.u32(2).u32(3).u32(1);                                // +128 room count, room order
   g.u32(1).text("g").u32(7).text("Default").u32(4).text("Proj").u32(4).text("Disp");
   ASSERT_EQ(g.b.size(), 192u);
 

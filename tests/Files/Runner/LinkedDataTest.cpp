@@ -67,9 +67,7 @@ std::vector<uint8_t> GameWithTwoPages() {
   entries[2].page = 1;
   c.Set("TPAG", [entries](CDataWriter& w) { DataWriter::WriteTPAG(w, entries, nullptr); });
   c.Set("TXTR", [](CDataWriter& w) {
-    const auto page = [](uint32_t argb) {
-      return DataWriter::MakeRawBlock(8, 8, 0, std::vector<uint32_t>(64, argb));
-    };
+    const auto page = [](uint32_t argb) { return DataWriter::MakeRawBlock(8, 8, 0, std::vector<uint32_t>(64, argb)); };
     DataWriter::WriteTXTR(w, {{0, page(0xFF0000FF)}, {0, page(0xFF00FF00)}});
   });
   return c.Build();

@@ -79,10 +79,9 @@ TEST_F(LoadGameTest, ContainerWhoseSizeFieldDoesNotMatchIsRefused) {
   std::vector<uint8_t> bytes = GameWithHeader().Build();
   bytes.push_back(0);  // one byte more than the size field says
   EXPECT_FALSE(Load(bytes));
-  EXPECT_STREQ(LoadGame_LastError(),
-               ("LOADGAME: the game data's size field says " + std::to_string(bytes.size() - 1) +
-                " bytes, but the data has " + std::to_string(bytes.size()) + " bytes")
-                   .c_str());
+  EXPECT_STREQ(LoadGame_LastError(), ("LOADGAME: the game data's size field says " + std::to_string(bytes.size() - 1) +
+                                      " bytes, but the data has " + std::to_string(bytes.size()) + " bytes")
+                                         .c_str());
   EXPECT_FALSE(m_log.Contains("Process Chunk")) << "no chunk is read";
   // The pre-pass reads nothing either.
   m_log.Clear();

@@ -161,12 +161,21 @@ TEST_F(ShaderTest, PendingAndCurrent) {
 
 TEST_F(ShaderTest, BuiltinsCheckTheirArguments) {
   // Registered in their fixed order.
-  const char* const order[kShaderBuiltinCount] = {
-      "shader_set",          "shader_reset",          "shader_get_uniform",
-      "shader_get_sampler_index", "shader_set_uniform_i", "shader_set_uniform_i_array",
-      "shader_set_uniform_f", "shader_set_uniform_f_array", "shader_set_uniform_matrix",
-      "shader_set_uniform_matrix_array", "shader_is_compiled", "shaders_are_supported",
-      "texture_set_stage",   "texture_get_texel_width", "texture_get_texel_height"};
+  const char* const order[kShaderBuiltinCount] = {"shader_set",
+                                                  "shader_reset",
+                                                  "shader_get_uniform",
+                                                  "shader_get_sampler_index",
+                                                  "shader_set_uniform_i",
+                                                  "shader_set_uniform_i_array",
+                                                  "shader_set_uniform_f",
+                                                  "shader_set_uniform_f_array",
+                                                  "shader_set_uniform_matrix",
+                                                  "shader_set_uniform_matrix_array",
+                                                  "shader_is_compiled",
+                                                  "shaders_are_supported",
+                                                  "texture_set_stage",
+                                                  "texture_get_texel_width",
+                                                  "texture_get_texel_height"};
   for (int i = 0; i < kShaderBuiltinCount; ++i) {
     int id = -1;
     ASSERT_TRUE(Code_Function_Find(order[i], &id));

@@ -51,9 +51,8 @@ class SpriteTableTest : public ::testing::Test {
     header.major = version2 ? 2 : 1;
     w.Chunk("GEN8", [&](CDataWriter& c) { DataWriter::WriteGEN8(c, header); });
     w.Chunk("SPRT", [&](CDataWriter& c) { DataWriter::WriteSPRT(c, sprites, links, version2); });
-    w.Chunk("TPAG", [&](CDataWriter& c) {
-      DataWriter::WriteTPAG(c, std::vector<DataWriter::TexturePageEntry>(4), &links);
-    });
+    w.Chunk("TPAG",
+            [&](CDataWriter& c) { DataWriter::WriteTPAG(c, std::vector<DataWriter::TexturePageEntry>(4), &links); });
     m_data = w.Finish();
     m_links = links;
     return GEN8_Load(ChunkOf(m_data, "GEN8")) && Sprite_Load(ChunkOf(m_data, "SPRT"));
@@ -218,8 +217,9 @@ TEST_F(SpriteTableTest, MalformedRecordsAreRefusedNamingTheChunk) {
   m_data = w.Finish();
   LoadGame_ClearError();
   EXPECT_FALSE(Sprite_Load(ChunkOf(m_data, "SPRT")));
-  EXPECT_NE(std::string(LoadGame_LastError()).find("frame 0 of a sprite names a texture page entry at offset 4294967280"),
-            std::string::npos)
+  EXPECT_NE(
+      std::string(LoadGame_LastError()).find("frame 0 of a sprite names a texture page entry at offset 4294967280"),
+      std::string::npos)
       << LoadGame_LastError();
 }
 

@@ -223,10 +223,8 @@ TEST_F(DataStructuresGridTest, FiguresAndSearches) {
     double value;
     const char* expected;
   } searches[] = {
-      {"exists", &CDS_Grid::ValueExists, 7, "real 1"},
-      {"x", &CDS_Grid::ValueX, 7, "real 0"},
-      {"y", &CDS_Grid::ValueY, 7, "real 1"},
-      {"absent exists", &CDS_Grid::ValueExists, 8, "real 0"},
+      {"exists", &CDS_Grid::ValueExists, 7, "real 1"}, {"x", &CDS_Grid::ValueX, 7, "real 0"},
+      {"y", &CDS_Grid::ValueY, 7, "real 1"},           {"absent exists", &CDS_Grid::ValueExists, 8, "real 0"},
       {"absent x", &CDS_Grid::ValueX, 8, "real -1"},
   };
   for (const auto& s : searches) {

@@ -60,12 +60,27 @@ TEST_F(DataStructuresListTest, PositionEdges) {
     void (*run)(CDS_List& list);
     const char* expected;
   } cases[] = {
-      {"insert at the length appends", [](CDS_List& l) { l.Add(Real(1)); l.Insert(1, Real(2)); }, "[real 1, real 2]"},
+      {"insert at the length appends",
+       [](CDS_List& l) {
+         l.Add(Real(1));
+         l.Insert(1, Real(2));
+       },
+       "[real 1, real 2]"},
       {"insert past the length or below 0 does nothing",
-       [](CDS_List& l) { l.Add(Real(1)); l.Insert(2, Real(2)); l.Insert(-1, Real(3)); }, "[real 1]"},
-      {"insert at 0 moves the rest up", [](CDS_List& l) { l.Add(Real(1)); l.Insert(0, Real(0)); }, "[real 0, real 1]"},
-      {"set past the end of a new list leaves reals 0",
-       [](CDS_List& l) { l.Set(5, Real(9), nullptr); }, "[real 0, real 0, real 0, real 0, real 0, real 9]"},
+       [](CDS_List& l) {
+         l.Add(Real(1));
+         l.Insert(2, Real(2));
+         l.Insert(-1, Real(3));
+       },
+       "[real 1]"},
+      {"insert at 0 moves the rest up",
+       [](CDS_List& l) {
+         l.Add(Real(1));
+         l.Insert(0, Real(0));
+       },
+       "[real 0, real 1]"},
+      {"set past the end of a new list leaves reals 0", [](CDS_List& l) { l.Set(5, Real(9), nullptr); },
+       "[real 0, real 0, real 0, real 0, real 0, real 9]"},
       {"set past the end of a cleared list leaves undefined",
        [](CDS_List& l) {
          for (int i = 0; i < 10; ++i) l.Add(Real(i));
@@ -82,7 +97,13 @@ TEST_F(DataStructuresListTest, PositionEdges) {
        },
        "[real 1.5, real 0, real 9]"},
       {"replace and delete outside the list do nothing",
-       [](CDS_List& l) { l.Add(Real(1)); l.Replace(1, Real(2)); l.Delete(1); l.Delete(-1); l.Set(-1, Real(3), nullptr); },
+       [](CDS_List& l) {
+         l.Add(Real(1));
+         l.Replace(1, Real(2));
+         l.Delete(1);
+         l.Delete(-1);
+         l.Set(-1, Real(3), nullptr);
+       },
        "[real 1]"},
   };
   for (const auto& c : cases) {
@@ -136,7 +157,8 @@ TEST_F(DataStructuresListTest, SortOfMixedKindsKeepsEveryElement) {
   ScriptValue pointer = Undefined();
   pointer.kind = VALUE_PTR;
   pointer.ptr = &place;
-  const ScriptValue mix[] = {Real(2), *text, *array, Undefined(), Int32(-5), Int64(7), Bool(true), pointer, *other, Real(-1)};
+  const ScriptValue mix[] = {Real(2),  *text,      *array,  Undefined(), Int32(-5),
+                             Int64(7), Bool(true), pointer, *other,      Real(-1)};
   constexpr int kCount = sizeof(mix) / sizeof(mix[0]);
   std::vector<std::string> before;
   for (const ScriptValue& v : mix) before.push_back(Describe(v));
@@ -251,8 +273,9 @@ TEST_F(DataStructuresListTest, HandlesTakeTheLowestFreeIndexAndTheTableGrowsBySi
     int32_t index;
     int32_t kind;
     bool exists;
-  } cases[] = {{1, DS_TYPE_LIST, true}, {1, 7, false}, {-1, DS_TYPE_LIST, false},
-               {g_DsListTable.count, DS_TYPE_LIST, false}, {1, DS_TYPE_GRID, false}, {0, 0, false}};
+  } cases[] = {{1, DS_TYPE_LIST, true},   {1, 7, false},
+               {-1, DS_TYPE_LIST, false}, {g_DsListTable.count, DS_TYPE_LIST, false},
+               {1, DS_TYPE_GRID, false},  {0, 0, false}};
   for (const auto& c : cases) EXPECT_EQ(DS_Exists(c.index, c.kind), c.exists) << c.index << " kind " << c.kind;
 }
 

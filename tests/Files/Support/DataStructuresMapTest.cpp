@@ -41,8 +41,8 @@ TEST_F(DataStructuresMapTest, KeysHashByCrc32) {
   const struct {
     const char* text;
     uint32_t hash;
-  } cases[] = {{"a", 0x174841BCu}, {"b", 0x8E411006u}, {"c", 0xF9462090u}, {"", 0xFFFFFFFFu},
-               {kCollidingA, 0x0417E889u}, {kCollidingB, 0x0417E889u}};
+  } cases[] = {{"a", 0x174841BCu}, {"b", 0x8E411006u},         {"c", 0xF9462090u},
+               {"", 0xFFFFFFFFu},  {kCollidingA, 0x0417E889u}, {kCollidingB, 0x0417E889u}};
   for (const auto& c : cases) EXPECT_EQ(DsMap_HashKey(*Held(c.text)), c.hash) << c.text;
   // Numbers hash as doubles, so 5, the int32 5 and the int64 5 share a hash; undefined is 0.
   EXPECT_EQ(DsMap_HashKey(Int32(5)), DsMap_HashKey(Real(5)));
@@ -228,8 +228,19 @@ TEST_F(DataStructuresMapTest, OlderPairFormat) {
 
 TEST_F(DataStructuresMapTest, TextWithARepeatedKeyKeepsTheFirst) {
   // Tag 402, count 2, "a" -> 1, "a" -> 2.
-  const char text[] = "92010000" "02000000" "01000000" "01000000" "61" "00000000" "000000000000F03F"
-                      "01000000" "01000000" "61" "00000000" "0000000000000040";
+  const char text[] =
+      "92010000"
+      "02000000"
+      "01000000"
+      "01000000"
+      "61"
+      "00000000"
+      "000000000000F03F"
+      "01000000"
+      "01000000"
+      "61"
+      "00000000"
+      "0000000000000040";
   CDS_Map map;
   ASSERT_TRUE(map.ReadFromString(text, false));
   EXPECT_EQ(map.Size(), 1);

@@ -26,7 +26,13 @@ TEST_F(DataStructuresQueueTest, StackPopsTheTopAndKeepsItUntilTheNextPush) {
   ASSERT_NE(popped, nullptr);
   EXPECT_EQ(Describe(*popped), "real 3");
   EXPECT_EQ(Describe(*stack.Top()), "real 2");
-  EXPECT_EQ(stack.WriteToString(), "66000000" "02000000" "00000000" "000000000000F03F" "00000000" "0000000000000040");
+  EXPECT_EQ(stack.WriteToString(),
+            "66000000"
+            "02000000"
+            "00000000"
+            "000000000000F03F"
+            "00000000"
+            "0000000000000040");
   stack.Push(*Held("four"));
   EXPECT_EQ(Describe(*stack.Top()), "string \"four\"");
   EXPECT_EQ(stack.Capacity(), 16);

@@ -31,7 +31,12 @@ const char kPriorityXAtFive[] = "F6010000010000000000000000000000000014400100000
 const char kGridOneTwo[] = "5A020000020000000100000000000000000000000000F03F000000000000000000000040";
 
 std::string QueueAfterOneEnqueueOfOne() {
-  std::string text = "CA000000" "01000000" "00000000" "10000000" "00000000000000000000F03F";
+  std::string text =
+      "CA000000"
+      "01000000"
+      "00000000"
+      "10000000"
+      "00000000000000000000F03F";
   for (int i = 0; i < 15; ++i) text += "000000000000000000000000";
   return text;
 }
@@ -232,7 +237,13 @@ TEST_F(DataStructuresTextTest, MarkedCellWritesItsWordAndReadsBackUndefined) {
 // whose four bytes are then read as the next value's kind word.
 TEST_F(DataStructuresTextTest, OlderStackTagLeavesInt32PayloadForTheNextValue) {
   // Tag 101, count 2, int32 7, real 1.
-  const char text[] = "65000000" "02000000" "07000000" "07000000" "00000000" "000000000000F03F";
+  const char text[] =
+      "65000000"
+      "02000000"
+      "07000000"
+      "07000000"
+      "00000000"
+      "000000000000F03F";
   CDS_Stack stack;
   ASSERT_TRUE(stack.ReadFromString(text, false));
   EXPECT_EQ(DescribeCells(stack.Cells(), stack.Size()), "[int32 0, int32 0]");
@@ -246,8 +257,16 @@ TEST_F(DataStructuresTextTest, OlderStackTagLeavesInt32PayloadForTheNextValue) {
 // The legacy mode reads a kind word, a real and a text per value, giving the text.
 TEST_F(DataStructuresTextTest, LegacyReadGivesEachValueItsText) {
   // Tag 302, count 2; {kind 0, 2.0, "hi"}; {kind 7, 0.0, no text}.
-  const char text[] = "2E010000" "02000000" "00000000" "0000000000000040" "02000000" "6869"
-                      "07000000" "0000000000000000" "00000000";
+  const char text[] =
+      "2E010000"
+      "02000000"
+      "00000000"
+      "0000000000000040"
+      "02000000"
+      "6869"
+      "07000000"
+      "0000000000000000"
+      "00000000";
   CDS_List list;
   ASSERT_TRUE(list.ReadFromString(text, true));
   EXPECT_EQ(DescribeCells(list.Cells(), list.Size()), "[string \"hi\", string \"\"]");
@@ -336,15 +355,39 @@ TEST_F(DataStructuresTextTest, UntrustedTextsGiveFalseAndAnEmptyContainer) {
   } cases[] = {
       {"list", "negative count", "2E010000FFFFFFFF"},
       {"list", "count far beyond the text", "2E010000FFFFFF7F00000000"},
-      {"list", "text ends inside a value", "2E010000" "02000000" "00000000" "000000000000F03F" "00000000" "0000"},
+      {"list", "text ends inside a value",
+       "2E010000"
+       "02000000"
+       "00000000"
+       "000000000000F03F"
+       "00000000"
+       "0000"},
       {"list", "text ends inside a string", "2E01000001000000010000000A00000061"},
       {"list", "array with impossible rows", "2E010000010000000200000000000080"},
       {"list", "count missing", "2E010000"},
       {"stack", "negative count", "66000000FEFFFFFF"},
-      {"stack", "text ends inside a value", "66000000" "02000000" "00000000" "0000000000000000" "000000"},
+      {"stack", "text ends inside a value",
+       "66000000"
+       "02000000"
+       "00000000"
+       "0000000000000000"
+       "000000"},
       {"queue", "head past tail",
-       "CA000000" "01000000" "02000000" "02000000" "00000000" "0000000000000000" "00000000" "0000000000000000"},
-      {"queue", "tail past capacity", "CA000000" "05000000" "00000000" "01000000" "00000000" "0000000000000000"},
+       "CA000000"
+       "01000000"
+       "02000000"
+       "02000000"
+       "00000000"
+       "0000000000000000"
+       "00000000"
+       "0000000000000000"},
+      {"queue", "tail past capacity",
+       "CA000000"
+       "05000000"
+       "00000000"
+       "01000000"
+       "00000000"
+       "0000000000000000"},
       {"queue", "negative capacity", "CA0000000000000000000000FFFFFFFF"},
       {"queue", "capacity beyond the text", "CA00000000000000000000000000FF7F"},
       {"priority", "negative count", "F6010000FFFFFFFF"},
@@ -353,7 +396,12 @@ TEST_F(DataStructuresTextTest, UntrustedTextsGiveFalseAndAnEmptyContainer) {
       {"map", "key without a value", "9201000001000000010000000100000061"},
       {"grid", "negative width", "5A020000FFFFFFFF01000000"},
       {"grid", "size overflowing 32 bits", "5A020000000001000000010000000000"},
-      {"grid", "text ends inside the cells", "5A020000" "02000000" "01000000" "00000000" "000000000000F03F"},
+      {"grid", "text ends inside the cells",
+       "5A020000"
+       "02000000"
+       "01000000"
+       "00000000"
+       "000000000000F03F"},
       // A side with nothing across it makes no cells, yet each side must still fit the text.
       {"grid", "zero height, width far beyond the text", "5A0200000300003F00000000"},
       {"grid", "zero width, height far beyond the text", "5A020000000000000300003F"},

@@ -47,12 +47,10 @@ const std::vector<DigestCase>& DigestCases() {
       {"abc", "900150983cd24fb0d6963f7d28e17f72", "a9993e364706816aba3e25717850c26c9cd0d89d"},
       {"message digest", "f96b697d7cb7938d525a2f31aaf161d0", nullptr},
       {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b", nullptr},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f",
-       nullptr},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f", nullptr},
       {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
        "57edf4a22be3c955ac49da2e2107b67a", nullptr},
-      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", nullptr,
-       "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", nullptr, "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
       {"The quick brown fox jumps over the lazy dog", "9e107d9d372bb6826bd81d3542a419d6",
        "2fd4e1c67a2d28fced849ee1bb76e7391b93eb12"},
       {std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21", "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
@@ -106,9 +104,14 @@ struct Base64Case {
 };
 
 TEST(Base64Test, EncodeAndDecodeRfc4648Vectors) {
-  const Base64Case cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                              {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
-                              {"foobar", "Zm9vYmFy"}, {std::string("\xff\xfe\x00\x01", 4), "//4AAQ=="}};
+  const Base64Case cases[] = {{"", ""},
+                              {"f", "Zg=="},
+                              {"fo", "Zm8="},
+                              {"foo", "Zm9v"},
+                              {"foob", "Zm9vYg=="},
+                              {"fooba", "Zm9vYmE="},
+                              {"foobar", "Zm9vYmFy"},
+                              {std::string("\xff\xfe\x00\x01", 4), "//4AAQ=="}};
   for (const Base64Case& c : cases) {
     SCOPED_TRACE(std::string("text ") + c.text);
     std::vector<char> out(size_t(Base64_EncodedSize(int64_t(c.bytes.size()))));
@@ -131,14 +134,14 @@ struct DecodeCase {
 
 TEST(Base64Test, DecodeStopsAtPaddingForeignCharactersAndCapacity) {
   const DecodeCase cases[] = {
-      {"Zg==Zm9v", 16, "f"},          // text after the first '=' is ignored
-      {"Zm9v YmFy", 16, "foo"},       // a space ends the text
+      {"Zg==Zm9v", 16, "f"},             // text after the first '=' is ignored
+      {"Zm9v YmFy", 16, "foo"},          // a space ends the text
       {"Zm9vYmFy\nZm9v", 16, "foobar"},  // so does a line break
-      {"Zm9vYmFyZm9vYmFy", 4, "foo"},  // capacity 4: at most 3 bytes
-      {"Zm9vYg", 16, "foob"},          // unpadded final group of two characters
-      {"Zm9vYmE", 16, "fooba"},        // ... and of three
-      {"Zm9vY", 16, "foo"},            // a single leftover character gives nothing
-      {"Zm9v", 1, ""},                 // room for the terminator only
+      {"Zm9vYmFyZm9vYmFy", 4, "foo"},    // capacity 4: at most 3 bytes
+      {"Zm9vYg", 16, "foob"},            // unpadded final group of two characters
+      {"Zm9vYmE", 16, "fooba"},          // ... and of three
+      {"Zm9vY", 16, "foo"},              // a single leftover character gives nothing
+      {"Zm9v", 1, ""},                   // room for the terminator only
   };
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(std::string("text \"") + c.text + "\" capacity " + std::to_string(c.capacity));

@@ -52,8 +52,8 @@ TEST_F(JsonTest, ParseTakesOneValueWithSpaceAround) {
     const char* text;
     bool parsed;
   } cases[] = {
-      {" \t\r\n{}\v\f ", true}, {"null", true},   {"12", true},   {"\"s\"", true},    {"[NaN, Infinity]", true},
-      {"{} {}", false},         {"12 x", false}, {"", false},    {"\"open", false},  {"[1,", false},
+      {" \t\r\n{}\v\f ", true}, {"null", true},  {"12", true}, {"\"s\"", true},   {"[NaN, Infinity]", true},
+      {"{} {}", false},         {"12 x", false}, {"", false},  {"\"open", false}, {"[1,", false},
   };
   for (const auto& c : cases) {
     json_object* value = nullptr;

@@ -67,9 +67,9 @@ TEST(ByteStreamTest, FromHexDecodesEitherCaseAndStopsAtTheFirstBadPair) {
   const FromHexCase cases[] = {
       {"2e010000", std::string("\x2e\x01\x00\x00", 4), true},
       {"2E010000", std::string("\x2e\x01\x00\x00", 4), true},
-      {"ABC", "\xab", true},           // odd last character ignored
-      {"A", "", true},                 // no whole pair: empty
-      {"ABzz12", "\xab", false},       // bytes stop at the bad pair
+      {"ABC", "\xab", true},            // odd last character ignored
+      {"A", "", true},                  // no whole pair: empty
+      {"ABzz12", "\xab", false},        // bytes stop at the bad pair
       {"ab12\r\n", "\xab\x12", false},  // trailing line end of a text file
   };
   for (const FromHexCase& c : cases) {

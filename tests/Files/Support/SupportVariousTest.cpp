@@ -50,7 +50,8 @@ TEST_F(CsvTest, FieldsAndLines) {
     std::string text;
     Rows expected;
   } kCases[] = {
-      {"a word, a quoted comma, a doubled quote", "word,\"with, comma\",\"say \"\"hi\"\"\"\n",
+      {"a word, a quoted comma, a doubled quote",
+       "word,\"with, comma\",\"say \"\"hi\"\"\"\n",
        {{"word", "with, comma", "say \"hi\""}}},
       {"the last line without a line end", "a,b\r\nc,d", {{"a", "b"}, {"c", "d"}}},
       {"CR, LF and CR LF end lines", "1\r2\n3\r\n4\n", {{"1"}, {"2"}, {"3"}, {"4"}}},
@@ -83,11 +84,7 @@ TEST(HashToNewline, Rule) {
     const char* expected;
     int characters;
   } kCases[] = {
-      {"a#b", "a\rb", 3},
-      {"a\\#b", "a#b", 3},
-      {"##", "\r\r", 2},
-      {"\\x\\", "\\x\\", 3},
-      {"\xC3\xA9#", "\xC3\xA9\r", 2},
+      {"a#b", "a\rb", 3}, {"a\\#b", "a#b", 3}, {"##", "\r\r", 2}, {"\\x\\", "\\x\\", 3}, {"\xC3\xA9#", "\xC3\xA9\r", 2},
       {"", "", 0},
   };
   for (const auto& c : kCases) {

@@ -60,10 +60,9 @@ TEST_F(UnzipTest, EntryNames) {
   const struct {
     const char* name;
     bool safe;
-  } cases[] = {{"a", true},           {"a/b/c", true},      {"..a", true},    {"a..", true},
-               {"", false},           {"..", false},        {"a/..", false},  {"a/../b", false},
-               {"a\\..\\..\\b", false}, {"\\a", false},      {"/a", false},    {"C:\\a", false},
-               {"./a", true}};
+  } cases[] = {{"a", true},   {"a/b/c", true},  {"..a", true},     {"a..", true},           {"", false},
+               {"..", false}, {"a/..", false},  {"a/../b", false}, {"a\\..\\..\\b", false}, {"\\a", false},
+               {"/a", false}, {"C:\\a", false}, {"./a", true}};
   for (const auto& c : cases) EXPECT_EQ(Unzip_EntryNameIsSafe(c.name), c.safe) << "\"" << c.name << "\"";
 }
 

@@ -74,7 +74,9 @@ TEST(Utf8Test, LengthAndCharAtCountCharacters) {
   EXPECT_EQ(UTF8_Length("a\xC3\xA9\xE2\x82\xAC"), 3);
   EXPECT_EQ(UTF8_Length("\xC3\xA9\xE2\x82\xAC"), 2);
   EXPECT_EQ(UTF8_Length(Exact("ab\xE2").get()), 3);  // a cut character counts once
-  const char* text = "a\xC3\xA9\xE2\x82\xAC" "b";
+  const char* text =
+      "a\xC3\xA9\xE2\x82\xAC"
+      "b";
   EXPECT_EQ(UTF8_CharAt(text, -1), text);
   EXPECT_EQ(UTF8_CharAt(text, 2), text + 3);
   EXPECT_EQ(UTF8_CharAt(text, 3), text + 6);
@@ -96,7 +98,9 @@ TEST(Utf8Test, Compare) {
 }
 
 TEST(Utf8Test, FindAndIndexOfWorkOnCharacterStarts) {
-  const char* text = "a\xC3\xA9\xE2\x82\xAC" "b";
+  const char* text =
+      "a\xC3\xA9\xE2\x82\xAC"
+      "b";
   EXPECT_EQ(UTF8_Find(text, "\xE2\x82\xAC"), text + 3);
   EXPECT_EQ(UTF8_Find(text, ""), text);
   EXPECT_EQ(UTF8_Find(text, "z"), nullptr);
@@ -121,8 +125,14 @@ TEST(Utf8Test, DeleteChars) {
       {"abcde", 0, 2, "abcde"},
       {"abcde", 2, 0, "abcde"},
       {"abcde", 2, 2, "ade"},
-      {"a\xC3\xA9\xE2\x82\xAC" "b", 2, 2, "ab"},
-      {"a\xC3\xA9\xE2\x82\xAC" "b", 3, 1, "a\xC3\xA9" "b"},
+      {"a\xC3\xA9\xE2\x82\xAC"
+       "b",
+       2, 2, "ab"},
+      {"a\xC3\xA9\xE2\x82\xAC"
+       "b",
+       3, 1,
+       "a\xC3\xA9"
+       "b"},
       {"abc", INT32_MIN, 1, "abc"},
   };
   for (const Case& c : cases) {

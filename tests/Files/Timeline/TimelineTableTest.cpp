@@ -87,13 +87,13 @@ TEST_F(TimelineTableTest, GoldenRecord) {
     w.U32(2);                                   // +12: 2 moments
     w.U32(3);                                   // +16: step 3, its action list at +32
     w.U32(base + 32);
-    w.U32(9);                                   // +24: step 9, its action list at +76
+    w.U32(9);  // +24: step 9, its action list at +76
     w.U32(base + 76);
-    w.U32(1);                                   // +32: one action, at +40
+    w.U32(1);  // +32: one action, at +40
     w.U32(base + 40);
-    for (int i = 0; i < 8; ++i) w.U32(0);       // +40: the action's words 0 to 7 (not read)
-    w.U32(77);                                  // +72: word 8, the code index
-    w.U32(0);                                   // +76: no actions
+    for (int i = 0; i < 8; ++i) w.U32(0);  // +40: the action's words 0 to 7 (not read)
+    w.U32(77);                             // +72: word 8, the code index
+    w.U32(0);                              // +76: no actions
     w.U32(4);
     w.PatchHere(name);
     w.Bytes("tl_g", 5);

@@ -53,7 +53,7 @@ TEST_F(GlobalVariablesTest, LivesAndHealthRaiseTheirEventsOnTheCrossingOnly) {
     bool raises;
   };
   const Case cases[] = {
-      {"lives", 1, 0, true},   {"lives", 0, -1, false}, {"lives", 3, 0.4, true}, {"lives", 3, 1.5, false},
+      {"lives", 1, 0, true},      {"lives", 0, -1, false}, {"lives", 3, 0.4, true},  {"lives", 3, 1.5, false},
       {"health", 10, 0.5, false}, {"health", 10, 0, true}, {"health", 0, -5, false},
   };
   for (const Case& c : cases) {
@@ -64,7 +64,7 @@ TEST_F(GlobalVariablesTest, LivesAndHealthRaiseTheirEventsOnTheCrossingOnly) {
     ASSERT_TRUE(Set(c.name, c.to));
     EXPECT_EQ(m_log.size(), c.raises ? 1u : 0u);
   }
-  EXPECT_EQ(Get("lives"), 2);  // 1.5 rounds to the even 2
+  EXPECT_EQ(Get("lives"), 2);    // 1.5 rounds to the even 2
   EXPECT_EQ(Get("health"), -5);  // health is not rounded
   ASSERT_TRUE(Set("score", 10.5));
   EXPECT_EQ(Get("score"), 10);

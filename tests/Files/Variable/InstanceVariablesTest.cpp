@@ -101,9 +101,15 @@ TEST_F(InstanceVariablesTest, FlagWrites) {
     bool expected;
   };
   const Case cases[] = {
-      {"solid", -1, true},           {"solid", 0.4, false},         {"visible", 0.4, false},
-      {"visible", 0.6, true},        {"persistent", 2, true},       {"timeline_running", -1, false},
-      {"timeline_running", 0.6, true}, {"timeline_loop", 1.5, true}, {"timeline_loop", 0.5, false},
+      {"solid", -1, true},
+      {"solid", 0.4, false},
+      {"visible", 0.4, false},
+      {"visible", 0.6, true},
+      {"persistent", 2, true},
+      {"timeline_running", -1, false},
+      {"timeline_running", 0.6, true},
+      {"timeline_loop", 1.5, true},
+      {"timeline_loop", 0.5, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " = " + std::to_string(c.value));

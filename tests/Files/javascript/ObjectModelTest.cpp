@@ -26,9 +26,19 @@ TEST(ObjectModel, StringsToNumbers) {
     const char* text;
     double expected;
   } const cases[] = {
-      {"12", 12},        {"  -2.5e1", -25}, {"0x10", 16},    {"0XfF", 255}, {"12abc", 12},
-      {"abc", 0},        {"", 0},           {".5", 0.5},     {"inf", 0},    {"nan", 0},
-      {"Infinity", HUGE_VAL}, {"-Infinity", -HUGE_VAL}, {"+Infinity", HUGE_VAL},
+      {"12", 12},
+      {"  -2.5e1", -25},
+      {"0x10", 16},
+      {"0XfF", 255},
+      {"12abc", 12},
+      {"abc", 0},
+      {"", 0},
+      {".5", 0.5},
+      {"inf", 0},
+      {"nan", 0},
+      {"Infinity", HUGE_VAL},
+      {"-Infinity", -HUGE_VAL},
+      {"+Infinity", HUGE_VAL},
   };
   for (const Case& c : cases) EXPECT_EQ(ToNumber(c.text), c.expected) << '"' << c.text << '"';
 }

@@ -59,15 +59,23 @@ TEST_P(DeviceRulesTest, BuffersLocksAndDraws) {
   EXPECT_NE(d.CreateVertexBuffer(64, DeviceUsage::Dynamic, DevicePool::Default).id, buffer.id);
   EXPECT_EQ(log.Text(),
             "GPU: [vertex buffer 999] unknown; lock refused\n"
-            "GPU: [vertex buffer " + std::to_string(buffer.id) + "] lock of 8 bytes at 60 refused\n"
-            "GPU: [vertex buffer " + std::to_string(buffer.id) + "] lock of 0 bytes at 64 refused\n"
-            "GPU: [vertex buffer " + std::to_string(buffer.id) + "] lock of 16 bytes at 0 refused\n"
-            "GPU: [DrawPrimitive] stream buffer " + std::to_string(buffer.id) + " missing or locked; refused\n"
-            "GPU: [DrawPrimitive] 3 vertices from 3 run past the stream buffer; refused\n"
-            "GPU: [vertex buffer 999] unknown; stream source refused\n"
-            "GPU: [FVF 0x80000000] has bits this device does not know; refused\n"
-            "GPU: [declaration 999] unknown; refused\n"
-            "GPU: [DrawPrimitive] no vertex layout set; refused\n");
+            "GPU: [vertex buffer " +
+                std::to_string(buffer.id) +
+                "] lock of 8 bytes at 60 refused\n"
+                "GPU: [vertex buffer " +
+                std::to_string(buffer.id) +
+                "] lock of 0 bytes at 64 refused\n"
+                "GPU: [vertex buffer " +
+                std::to_string(buffer.id) +
+                "] lock of 16 bytes at 0 refused\n"
+                "GPU: [DrawPrimitive] stream buffer " +
+                std::to_string(buffer.id) +
+                " missing or locked; refused\n"
+                "GPU: [DrawPrimitive] 3 vertices from 3 run past the stream buffer; refused\n"
+                "GPU: [vertex buffer 999] unknown; stream source refused\n"
+                "GPU: [FVF 0x80000000] has bits this device does not know; refused\n"
+                "GPU: [declaration 999] unknown; refused\n"
+                "GPU: [DrawPrimitive] no vertex layout set; refused\n");
 }
 
 TEST_P(DeviceRulesTest, TexturesSurfacesAndTargets) {
@@ -76,11 +84,13 @@ TEST_P(DeviceRulesTest, TexturesSurfacesAndTargets) {
   EXPECT_FALSE(d.CreateTexture(4, 4, 0, 0, DeviceFormat::A8R8G8B8, DevicePool::Managed));
   EXPECT_FALSE(d.CreateTexture(4, 4, 1, 0, DeviceFormat::Unknown, DevicePool::Managed));
   EXPECT_FALSE(d.CreateTexture(4, 4, 1, DeviceUsage::RenderTarget, DeviceFormat::D16, DevicePool::Default));
-  const TextureHandle texture = d.CreateTexture(4, 4, 2, DeviceUsage::RenderTarget, DeviceFormat::A8R8G8B8, DevicePool::Default);
+  const TextureHandle texture =
+      d.CreateTexture(4, 4, 2, DeviceUsage::RenderTarget, DeviceFormat::A8R8G8B8, DevicePool::Default);
   ASSERT_TRUE(texture);
   const uint32_t pixels[4] = {};
   EXPECT_EQ(d.UpdateTexture(texture, 2, DeviceRect{0, 0, 1, 1}, pixels, 4), DeviceResult::InvalidCall) << "no level 2";
-  EXPECT_EQ(d.UpdateTexture(texture, 1, DeviceRect{0, 0, 3, 1}, pixels, 12), DeviceResult::InvalidCall) << "level 1 is 2x2";
+  EXPECT_EQ(d.UpdateTexture(texture, 1, DeviceRect{0, 0, 3, 1}, pixels, 12), DeviceResult::InvalidCall)
+      << "level 1 is 2x2";
   EXPECT_EQ(d.UpdateTexture(texture, 1, DeviceRect{0, 0, 2, 2}, pixels, 8), DeviceResult::Ok);
   EXPECT_FALSE(d.GetSurfaceLevel(texture, 1)) << "only level 0 hands out a surface";
   const SurfaceHandle level = d.GetSurfaceLevel(texture, 0);

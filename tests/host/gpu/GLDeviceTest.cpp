@@ -144,7 +144,8 @@ TEST_F(GLDeviceTest, LockedBufferDrawsModulatedTextureWithBlending) {
   m_device->Clear(DeviceClear::Target, 0xFF000080u, 1.0f, 0);
 
   // A 2x2 texture: opaque white, half-transparent red, opaque green, transparent.
-  const TextureHandle texture = m_device->CreateTexture(2, 2, 1, DeviceUsage::None, DeviceFormat::A8R8G8B8, DevicePool::Managed);
+  const TextureHandle texture =
+      m_device->CreateTexture(2, 2, 1, DeviceUsage::None, DeviceFormat::A8R8G8B8, DevicePool::Managed);
   ASSERT_TRUE(texture);
   const uint32_t texels[4] = {0xFFFFFFFFu, 0x80FF0000u, 0xFF00FF00u, 0x00000000u};
   ASSERT_EQ(m_device->UpdateTexture(texture, 0, DeviceRect{0, 0, 2, 2}, texels, 8), DeviceResult::Ok);
@@ -159,8 +160,8 @@ TEST_F(GLDeviceTest, LockedBufferDrawsModulatedTextureWithBlending) {
   const uint32_t grey = 0xFF808080u;
   const Vertex24 quad[6] = {{4, 4, 0, grey, 0, 0}, {8, 4, 0, grey, 1, 0}, {8, 8, 0, grey, 1, 1},
                             {8, 8, 0, grey, 1, 1}, {4, 8, 0, grey, 0, 1}, {4, 4, 0, grey, 0, 0}};
-  const VertexBufferHandle buffer = m_device->CreateVertexBuffer(sizeof quad * 2, DeviceUsage::Dynamic | DeviceUsage::WriteOnly,
-                                                                 DevicePool::SystemMem);
+  const VertexBufferHandle buffer = m_device->CreateVertexBuffer(
+      sizeof quad * 2, DeviceUsage::Dynamic | DeviceUsage::WriteOnly, DevicePool::SystemMem);
   ASSERT_TRUE(buffer);
   void* data = m_device->LockVertexBuffer(buffer, 0, sizeof quad, DeviceLock::Discard);
   ASSERT_NE(data, nullptr);
@@ -219,8 +220,8 @@ TEST_F(GLDeviceTest, AlphaTestAndColourWriteMask) {
 }
 
 TEST_F(GLDeviceTest, RenderTargetTextureKeepsTopRowFirst) {
-  const TextureHandle target = m_device->CreateTexture(8, 8, 1, DeviceUsage::RenderTarget, DeviceFormat::A8R8G8B8,
-                                                       DevicePool::Default);
+  const TextureHandle target =
+      m_device->CreateTexture(8, 8, 1, DeviceUsage::RenderTarget, DeviceFormat::A8R8G8B8, DevicePool::Default);
   ASSERT_TRUE(target);
   const SurfaceHandle surface = m_device->GetSurfaceLevel(target, 0);
   const SurfaceHandle back = m_device->GetBackBuffer();
@@ -259,8 +260,10 @@ TEST_F(GLDeviceTest, RenderTargetTextureKeepsTopRowFirst) {
 TEST_F(GLDeviceTest, RefusesOutOfRangeStagesAndKinds) {
   m_device->SetFVF(FVF_XYZ | FVF_DIFFUSE);
   const Vertex16 v[3] = {};
-  EXPECT_EQ(m_device->DrawPrimitiveUP(static_cast<PrimitiveKind>(7), 1, v, sizeof(Vertex16)), DeviceResult::InvalidCall);
-  EXPECT_EQ(m_device->DrawPrimitiveUP(static_cast<PrimitiveKind>(0), 1, v, sizeof(Vertex16)), DeviceResult::InvalidCall);
+  EXPECT_EQ(m_device->DrawPrimitiveUP(static_cast<PrimitiveKind>(7), 1, v, sizeof(Vertex16)),
+            DeviceResult::InvalidCall);
+  EXPECT_EQ(m_device->DrawPrimitiveUP(static_cast<PrimitiveKind>(0), 1, v, sizeof(Vertex16)),
+            DeviceResult::InvalidCall);
   m_device->SetTexture(DeviceMaxStages, TextureHandle{1});  // logged, nothing happens
   m_device->SetSamplerState(DeviceMaxStages, DeviceSamplerState::MagFilter, DeviceFilter::Linear);
   EXPECT_EQ(m_device->Present(), DeviceResult::Ok);

@@ -32,10 +32,11 @@ std::unique_ptr<CRecordingDevice> MakeRecording(int32_t width = 16, int32_t heig
 TEST(PrimitiveKindTest, CountsFollowTheKindTable) {
   const struct {
     int32_t kind, vertices, primitives;
-  } cases[] = {{1, 5, 5}, {2, 5, 2}, {3, 5, 4}, {4, 7, 2}, {5, 5, 3}, {6, 5, 3}, {2, 1, 0}, {4, 2, 0},
-               {5, 2, 0}, {3, 1, 0}, {4, 0, 0}, {0, 6, 0}, {7, 6, 0}};
+  } cases[] = {{1, 5, 5}, {2, 5, 2}, {3, 5, 4}, {4, 7, 2}, {5, 5, 3}, {6, 5, 3}, {2, 1, 0},
+               {4, 2, 0}, {5, 2, 0}, {3, 1, 0}, {4, 0, 0}, {0, 6, 0}, {7, 6, 0}};
   for (const auto& c : cases) {
-    EXPECT_EQ(PrimitiveKind_PrimitiveCount(c.kind, c.vertices), c.primitives) << "kind " << c.kind << ", " << c.vertices;
+    EXPECT_EQ(PrimitiveKind_PrimitiveCount(c.kind, c.vertices), c.primitives)
+        << "kind " << c.kind << ", " << c.vertices;
   }
   EXPECT_EQ(PrimitiveKind_VertexCount(4, 2), 6);
   EXPECT_EQ(PrimitiveKind_VertexCount(6, 3), 5);
@@ -45,8 +46,10 @@ TEST(PrimitiveKindTest, CountsFollowTheKindTable) {
 
 TEST(RecordingDeviceTest, KeepsEachDrawWithItsVertexBytesTexturesAndStates) {
   auto device = MakeRecording();
-  const TextureHandle texture = device->CreateTexture(4, 4, 1, DeviceUsage::None, DeviceFormat::A8R8G8B8, DevicePool::Managed);
-  const VertexBufferHandle buffer = device->CreateVertexBuffer(96, DeviceUsage::Dynamic | DeviceUsage::WriteOnly, DevicePool::SystemMem);
+  const TextureHandle texture =
+      device->CreateTexture(4, 4, 1, DeviceUsage::None, DeviceFormat::A8R8G8B8, DevicePool::Managed);
+  const VertexBufferHandle buffer =
+      device->CreateVertexBuffer(96, DeviceUsage::Dynamic | DeviceUsage::WriteOnly, DevicePool::SystemMem);
   ASSERT_TRUE(texture);
   ASSERT_TRUE(buffer);
   Vertex16 vertices[6];
@@ -87,11 +90,13 @@ TEST(RecordingDeviceTest, RefusesLockedStaleAndOutOfRangeUses) {
   device->SetStreamSource(buffer, 0, sizeof(Vertex16));
   ASSERT_NE(device->LockVertexBuffer(buffer, 0, 32, DeviceLock::None), nullptr);
   EXPECT_EQ(device->LockVertexBuffer(buffer, 32, 32, DeviceLock::None), nullptr) << "one lock at a time";
-  EXPECT_EQ(device->DrawPrimitive(PrimitiveKind::PointList, 0, 1), DeviceResult::InvalidCall) << "drawing from a locked buffer";
+  EXPECT_EQ(device->DrawPrimitive(PrimitiveKind::PointList, 0, 1), DeviceResult::InvalidCall)
+      << "drawing from a locked buffer";
   ASSERT_EQ(device->UnlockVertexBuffer(buffer), DeviceResult::Ok);
   EXPECT_EQ(device->UnlockVertexBuffer(buffer), DeviceResult::InvalidCall);
   EXPECT_EQ(device->LockVertexBuffer(buffer, 60, 8, DeviceLock::None), nullptr) << "past the end";
-  EXPECT_EQ(device->DrawPrimitive(PrimitiveKind::TriangleList, 3, 1), DeviceResult::InvalidCall) << "reads past the end";
+  EXPECT_EQ(device->DrawPrimitive(PrimitiveKind::TriangleList, 3, 1), DeviceResult::InvalidCall)
+      << "reads past the end";
 
   // A released handle is never used again, and a new buffer gets a new one.
   device->ReleaseVertexBuffer(buffer);
@@ -122,13 +127,14 @@ TEST(RecordingDeviceTest, ClearFillsTheViewportAndReadBackReturnsIt) {
     }
   }
   ASSERT_EQ(device->Clears().size(), 2u);
-  EXPECT_EQ(device->ReadPixels(device->GetBackBuffer(), DeviceRect{0, 0, 9, 4}, pixels.data()), DeviceResult::InvalidCall);
+  EXPECT_EQ(device->ReadPixels(device->GetBackBuffer(), DeviceRect{0, 0, 9, 4}, pixels.data()),
+            DeviceResult::InvalidCall);
 }
 
 TEST(RecordingDeviceTest, TextureUploadsReachTheirLevelSurface) {
   auto device = MakeRecording();
-  const TextureHandle texture = device->CreateTexture(4, 2, 1, DeviceUsage::RenderTarget, DeviceFormat::A8R8G8B8,
-                                                      DevicePool::Default);
+  const TextureHandle texture =
+      device->CreateTexture(4, 2, 1, DeviceUsage::RenderTarget, DeviceFormat::A8R8G8B8, DevicePool::Default);
   const uint32_t rows[2][2] = {{1, 2}, {3, 4}};
   ASSERT_EQ(device->UpdateTexture(texture, 0, DeviceRect{1, 0, 3, 2}, rows, 8), DeviceResult::Ok);
   EXPECT_EQ(device->UpdateTexture(texture, 0, DeviceRect{3, 0, 5, 2}, rows, 8), DeviceResult::InvalidCall);

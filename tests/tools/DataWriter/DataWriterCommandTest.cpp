@@ -69,8 +69,9 @@ TEST_F(DataWriterCommandTest, ARefusedCommandLineSaysWhyEndsWithStatus2AndWrites
       {{"--out"},
        "datawriter: the output name \"--out\" looks like an option; name the file first (./--out for a file whose "
        "name starts with '-')"},
-      {{"-rooms", "3"}, "datawriter: the output name \"-rooms\" looks like an option; name the file first (./-rooms "
-                        "for a file whose name starts with '-')"},
+      {{"-rooms", "3"},
+       "datawriter: the output name \"-rooms\" looks like an option; name the file first (./-rooms "
+       "for a file whose name starts with '-')"},
       {{"out.win", "-rooms", "-5"}, "datawriter: -rooms: \"-5\" is not a whole number from 0 to 1000000"},
       {{"out.win", "-rooms", "1000001"}, "datawriter: -rooms: \"1000001\" is not a whole number from 0 to 1000000"},
       {{"out.win", "-rooms", "5x"}, "datawriter: -rooms: \"5x\" is not a whole number from 0 to 1000000"},

@@ -37,8 +37,8 @@ double ext_sum6(double a, double b, double c, double d, double e, double f) {
   return a + 10 * b + 100 * c + 1000 * d + 10000 * e + 100000 * f;
 }
 
-double ext_sum16(double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7,
-                 double a8, double a9, double a10, double a11, double a12, double a13, double a14, double a15) {
+double ext_sum16(double a0, double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8,
+                 double a9, double a10, double a11, double a12, double a13, double a14, double a15) {
   ++g_calls;
   return a0 + a1 + a2 + a3 + a4 + a5 + a6 + a7 + a8 + a9 + a10 + a11 + a12 + a13 + a14 + a15;
 }

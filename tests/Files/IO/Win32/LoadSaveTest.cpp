@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "Files/Support/Stream.h"
 #include "Files/Support/Win32/Support_FileM.h"
@@ -58,12 +58,12 @@ struct NameCase {
   const char* what;
   const char* executable;  // the program file
   const char* gameFile;
-  const char* working;     // null: unset
-  const char* gameName;    // "": no save area yet
+  const char* working;   // null: unset
+  const char* gameName;  // "": no save area yet
   const char* name;
-  const char* read;        // expected resolutions ("" refused)
+  const char* read;  // expected resolutions ("" refused)
   const char* write;
-  const char* log;         // everything the two resolutions log
+  const char* log;  // everything the two resolutions log
 };
 
 const NameCase kNameCases[] = {
@@ -73,8 +73,8 @@ const NameCase kNameCases[] = {
      "{ROOT}/game/data.win", nullptr, "MyGame", "a/b.txt", "{ROOT}/game/a/b.txt", "{SAVE}a/b.txt", ""},
     {"'.' and '..' parts fold", "{ROOT}/app/runner", "{ROOT}/game/data.win", nullptr, "MyGame", "./x/../y.ini",
      "{ROOT}/game/y.ini", "{SAVE}y.ini", ""},
-    {"repeated separators collapse", "{ROOT}/app/runner", "{ROOT}/game/data.win", nullptr, "MyGame",
-     "a//b\\\\c.txt", "{ROOT}/game/a/b/c.txt", "{SAVE}a/b/c.txt", ""},
+    {"repeated separators collapse", "{ROOT}/app/runner", "{ROOT}/game/data.win", nullptr, "MyGame", "a//b\\\\c.txt",
+     "{ROOT}/game/a/b/c.txt", "{SAVE}a/b/c.txt", ""},
     {"blanks and non-ASCII bytes stay whole", "{ROOT}/app/runner", "{ROOT}/game/data.win", nullptr, "MyGame",
      "\xC3\xA9 dossier/\xC3\xBC.txt", "{ROOT}/game/\xC3\xA9 dossier/\xC3\xBC.txt",
      "{SAVE}\xC3\xA9 dossier/\xC3\xBC.txt", ""},
@@ -95,16 +95,17 @@ const NameCase kNameCases[] = {
      "{ROOT}/APP/f.txt", "", "", "Error! not allowing save with filename '{ROOT}/APP/f.txt'\n"},
     {"absolute in the save area: kept for writing, refused for reading", "{ROOT}/app/runner", "{ROOT}/game/data.win",
      nullptr, "MyGame", "{SAVE}s/f.sav", "", "{SAVE}s/f.sav", ""},
-    {"absolute elsewhere", "{ROOT}/app/runner", "{ROOT}/game/data.win", nullptr, "MyGame", "{ROOT}/elsewhere/f.txt",
-     "", "", "Error! not allowing save with filename '{ROOT}/elsewhere/f.txt'\n"},
+    {"absolute elsewhere", "{ROOT}/app/runner", "{ROOT}/game/data.win", nullptr, "MyGame", "{ROOT}/elsewhere/f.txt", "",
+     "", "Error! not allowing save with filename '{ROOT}/elsewhere/f.txt'\n"},
     {"the executable in the root: the rest is taken whole", "/runner", "{ROOT}/game/data.win", nullptr, "MyGame",
      "x.ini", "{ROOT}/game/x.ini", "{SAVE}x.ini", ""},
     {"null name", "{ROOT}/app/runner", "{ROOT}/game/data.win", nullptr, "MyGame", nullptr, "", "", ""},
     {"empty name", "{ROOT}/app/runner", "{ROOT}/game/data.win", nullptr, "MyGame", "", "", "", ""},
-    {"no save area yet: a relative name stays in the executable's folder", "{ROOT}/app/runner",
-     "{ROOT}/game/data.win", nullptr, "", "a.txt", "{ROOT}/game/a.txt", "{ROOT}/app/a.txt", ""},
+    {"no save area yet: a relative name stays in the executable's folder", "{ROOT}/app/runner", "{ROOT}/game/data.win",
+     nullptr, "", "a.txt", "{ROOT}/game/a.txt", "{ROOT}/app/a.txt", ""},
     {"no save area yet: an absolute name elsewhere is still refused", "{ROOT}/app/runner", "{ROOT}/game/data.win",
-     nullptr, "", "{ROOT}/elsewhere/f.txt", "", "", "Error! not allowing save with filename '{ROOT}/elsewhere/f.txt'\n"},
+     nullptr, "", "{ROOT}/elsewhere/f.txt", "", "",
+     "Error! not allowing save with filename '{ROOT}/elsewhere/f.txt'\n"},
 };
 
 TEST_F(FileLayerTest, NameRules) {

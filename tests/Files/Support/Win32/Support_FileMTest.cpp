@@ -39,7 +39,8 @@ std::string Listing(const std::string& folder) {
 // Waits for a file that a started program writes; bounded so that a program that never runs
 // fails the test instead of hanging it.
 bool AwaitFile(const std::string& path) {
-  for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return std::filesystem::exists(path);
 }
 
@@ -50,12 +51,20 @@ TEST(FileServicesTest, FullPaths) {
     const char* full;
   };
   const Case cases[] = {
-      {"/app", "a\\b.txt", "/app/a/b.txt"},  {"/app", "/etc/x", "/etc/x"},     {"/app", "\\etc\\x", "/etc/x"},
-      {"/app", "./a/./b/../c", "/app/a/c"}, {"/app", "../../../x", "/x"},     {"/", "x.ini", "/x.ini"},
-      {"/app", "a//b/", "/app/a/b"},        {"/app", "..", "/"},              {"/app", "C:\\g\\f", "/app/C:/g/f"},
-      {"/app", "", ""},                     {"/app", nullptr, ""},
+      {"/app", "a\\b.txt", "/app/a/b.txt"},
+      {"/app", "/etc/x", "/etc/x"},
+      {"/app", "\\etc\\x", "/etc/x"},
+      {"/app", "./a/./b/../c", "/app/a/c"},
+      {"/app", "../../../x", "/x"},
+      {"/", "x.ini", "/x.ini"},
+      {"/app", "a//b/", "/app/a/b"},
+      {"/app", "..", "/"},
+      {"/app", "C:\\g\\f", "/app/C:/g/f"},
+      {"/app", "", ""},
+      {"/app", nullptr, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(File_FullPath(c.base, c.name), c.full) << c.base << " + " << (c.name ? c.name : "null");
+  for (const Case& c : cases)
+    EXPECT_EQ(File_FullPath(c.base, c.name), c.full) << c.base << " + " << (c.name ? c.name : "null");
 }
 
 TEST(FileServicesTest, NameSplitting) {
@@ -95,7 +104,10 @@ TEST(FileServicesTest, NameSplitting) {
   EXPECT_STREQ(Filename_StripTrailingSlash(b), "dir/");
   EXPECT_STREQ(Filename_StripTrailingSlash(c), "\\");
 
-  const char* text = "a\xC3\xA9" "b\xC3\xA9" "c";
+  const char* text =
+      "a\xC3\xA9"
+      "b\xC3\xA9"
+      "c";
   EXPECT_EQ(String_FindLastCodepoint(text, 0xE9), text + 4);
   EXPECT_EQ(String_FindLastCodepoint(text, 'a'), text);
   EXPECT_EQ(String_FindLastCodepoint(text, 'z'), nullptr);
@@ -217,7 +229,8 @@ TEST(FileServicesTest, StartedPrograms) {
   EXPECT_FALSE(File_ExecuteProgram(root.At("missing-program").c_str(), nullptr, nullptr, 1));
   EXPECT_FALSE(File_ExecuteProgram(nullptr, nullptr, nullptr, 0));
 
-  EXPECT_TRUE(File_ExecuteProgram("sh", "-c \"echo later > later.tmp && mv later.tmp later.txt\"", root.Path().c_str(), 0));
+  EXPECT_TRUE(
+      File_ExecuteProgram("sh", "-c \"echo later > later.tmp && mv later.tmp later.txt\"", root.Path().c_str(), 0));
   EXPECT_TRUE(AwaitFile(root.At("later.txt")));
 
   // An executable file opened through the shell runs with its parameters.
@@ -274,8 +287,8 @@ TEST(FileServicesTest, TheGameFilePromptAsksTheDesktopsChooser) {
   };
   const Case cases[] = {
       {"#!/bin/sh\necho '" + root.At("game.win") + "'\n", root.At("game.win")},
-      {"#!/bin/sh\nexit 1\n", "<null>"},                                  // cancelled
-      {"#!/bin/sh\necho '" + root.At("gone.win") + "'\n", "<null>"},       // the file must exist
+      {"#!/bin/sh\nexit 1\n", "<null>"},                              // cancelled
+      {"#!/bin/sh\necho '" + root.At("gone.win") + "'\n", "<null>"},  // the file must exist
   };
   for (const Case& c : cases) {
     root.Write("bin/zenity", c.script);
@@ -299,7 +312,8 @@ TEST(FileServicesTest, AtFilesMoveOnlyInsideTheGivenFolder) {
 
   EXPECT_EQ(TempFolder::Read(program + "/a/b/c.txt"), "a@b@c.txt");
   EXPECT_FALSE(std::filesystem::exists(program + "/a@b@c.txt"));
-  for (const char* kept : {"plain.txt", "..@evil.txt", "@x.txt", "x@@y.txt", ".hidden@x.txt", "ro@x.txt", "t@x.txt", "dir@x"})
+  for (const char* kept :
+       {"plain.txt", "..@evil.txt", "@x.txt", "x@@y.txt", ".hidden@x.txt", "ro@x.txt", "t@x.txt", "dir@x"})
     EXPECT_TRUE(std::filesystem::exists(program + "/" + kept)) << kept;
   EXPECT_EQ(TempFolder::Read(program + "/t/x.txt"), "t/x.txt");  // an existing file is not replaced
   EXPECT_FALSE(std::filesystem::exists(root.At("evil.txt")));

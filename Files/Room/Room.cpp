@@ -39,10 +39,15 @@ constexpr uint16_t kRoomFlagViewsEnabled = 0x1;
 constexpr uint16_t kRoomFlagClearViewBackground = 0x2;
 constexpr uint16_t kRoomFlagKeepDisplayBuffer = 0x4;
 
-ResourceTable<CRoom> g_rooms;
-std::vector<int32_t> g_order;
-int32_t g_lastInstanceId = 0;
-int32_t g_lastTileId = 0;
+// The room table's state in one record: the rooms, the room order and the last ids the data
+// gave out.
+struct RoomTableState {
+  ResourceTable<CRoom> rooms;
+  std::vector<int32_t> order;
+  int32_t lastInstanceId = 0;
+  int32_t lastTileId = 0;
+};
+RoomTableState g_roomTable;
 
 // The list {u32 count, count offsets} at container offset listAt (0: none): the entries' offsets
 // in order. False (after the chunk's error) when the list does not fit the data.
@@ -67,10 +72,11 @@ bool ReadRecord(CRecordReader& reader, uint32_t at, const char* what, T* out) {
 // The process start-up list's slots of the room table: at exit every room is deleted (with its
 // name, which the table keeps beside it: the room names' own slot has nothing left to free) and
 // the room order's storage freed.
-[[maybe_unused]] const bool g_roomsListed = Startup_Register(StartupSlot::Rooms, nullptr, [] { g_rooms.Clear(); });
+[[maybe_unused]] const bool g_roomsListed =
+    Startup_Register(StartupSlot::Rooms, nullptr, [] { g_roomTable.rooms.Clear(); });
 [[maybe_unused]] const bool g_roomOrderListed = Startup_Register(StartupSlot::RoomOrder, nullptr, [] {
-  g_order.clear();
-  g_order.shrink_to_fit();
+  g_roomTable.order.clear();
+  g_roomTable.order.shrink_to_fit();
 });
 
 }  // namespace
@@ -358,52 +364,52 @@ bool GameData_Contains(const void* address) {
 // ---- The room table ----
 
 void Room_ResetTables() {
-  g_rooms.Clear();
+  g_roomTable.rooms.Clear();
   // The rooms' reader makes the views' cameras; the table starts empty with it.
   g_CameraManager.Clear();
-  g_order.clear();
-  g_order.shrink_to_fit();
+  g_roomTable.order.clear();
+  g_roomTable.order.shrink_to_fit();
   Display_ResetGUIState();
 }
 
-void Room_SetLastInstanceID(int32_t value) { g_lastInstanceId = value; }
-void Room_SetLastTileID(int32_t value) { g_lastTileId = value; }
-int32_t Room_LastInstanceID() { return g_lastInstanceId; }
-int32_t Room_LastTileID() { return g_lastTileId; }
+void Room_SetLastInstanceID(int32_t value) { g_roomTable.lastInstanceId = value; }
+void Room_SetLastTileID(int32_t value) { g_roomTable.lastTileId = value; }
+int32_t Room_LastInstanceID() { return g_roomTable.lastInstanceId; }
+int32_t Room_LastTileID() { return g_roomTable.lastTileId; }
 
 void Room_LoadOrder(const int32_t* order, int count) {
-  g_order.assign(order, order + (count > 0 && order != nullptr ? count : 0));
+  g_roomTable.order.assign(order, order + (count > 0 && order != nullptr ? count : 0));
 }
 
 bool Room_Load(const CGameChunk& chunk) {
   const int version = GameHeader_BytecodeVersion();
   return Resource_LoadRecordList(
-      chunk, g_rooms, RecordName::Copied,
+      chunk, g_roomTable.rooms, RecordName::Copied,
       [version](CRoom& room, CRecordReader& reader, uint32_t at) { return room.LoadFromChunk(reader, at, version); });
 }
 
 bool Room_Prepare() { return true; }
 
-int32_t Room_Count() { return g_rooms.Count(); }
-bool Room_Exists(int32_t index) { return g_rooms.Exists(index); }
-const char* Room_Name(int32_t index) { return g_rooms.Name(index); }
-int Room_Find(const char* name) { return g_rooms.Find(name); }
-CRoom* Room_Data(int32_t index) { return g_rooms.Data(index); }
+int32_t Room_Count() { return g_roomTable.rooms.Count(); }
+bool Room_Exists(int32_t index) { return g_roomTable.rooms.Exists(index); }
+const char* Room_Name(int32_t index) { return g_roomTable.rooms.Name(index); }
+int Room_Find(const char* name) { return g_roomTable.rooms.Find(name); }
+CRoom* Room_Data(int32_t index) { return g_roomTable.rooms.Data(index); }
 
-int Room_OrderCount() { return static_cast<int>(g_order.size()); }
+int Room_OrderCount() { return static_cast<int>(g_roomTable.order.size()); }
 
 int32_t Room_OrderEntry(int i) {
-  return i >= 0 && static_cast<size_t>(i) < g_order.size() ? g_order[static_cast<size_t>(i)] : -1;
+  return i >= 0 && static_cast<size_t>(i) < g_roomTable.order.size() ? g_roomTable.order[static_cast<size_t>(i)] : -1;
 }
 
-int32_t Room_First() { return g_order.empty() ? -1 : g_order.front(); }
-int32_t Room_Last() { return g_order.empty() ? -1 : g_order.back(); }
+int32_t Room_First() { return g_roomTable.order.empty() ? -1 : g_roomTable.order.front(); }
+int32_t Room_Last() { return g_roomTable.order.empty() ? -1 : g_roomTable.order.back(); }
 
 int32_t Room_Previous(int32_t room) {
   const int n = Room_OrderCount();
   if (n < 2) return -1;
   for (int i = 1; i < n; ++i) {
-    if (g_order[static_cast<size_t>(i)] == room) return g_order[static_cast<size_t>(i - 1)];
+    if (g_roomTable.order[static_cast<size_t>(i)] == room) return g_roomTable.order[static_cast<size_t>(i - 1)];
   }
   return -1;
 }
@@ -412,29 +418,29 @@ int32_t Room_Next(int32_t room) {
   const int n = Room_OrderCount();
   if (n < 2) return -1;
   for (int i = n - 2; i >= 0; --i) {
-    if (g_order[static_cast<size_t>(i)] == room) return g_order[static_cast<size_t>(i + 1)];
+    if (g_roomTable.order[static_cast<size_t>(i)] == room) return g_roomTable.order[static_cast<size_t>(i + 1)];
   }
   return -1;
 }
 
 int32_t Room_Add() {
   char name[32];
-  std::snprintf(name, sizeof name, "__newroom%d", g_rooms.Count());
+  std::snprintf(name, sizeof name, "__newroom%d", g_roomTable.rooms.Count());
   CRoom* const room = new CRoom();
   room->SetName(name);
   room->CreateOwnDefinition();
-  return g_rooms.Append(room, name);
+  return g_roomTable.rooms.Append(room, name);
 }
 
 int32_t Room_Duplicate(int32_t source) {
   if (!Room_Exists(source)) return -1;
   char name[32];
-  std::snprintf(name, sizeof name, "__newroom%d", g_rooms.Count());
+  std::snprintf(name, sizeof name, "__newroom%d", g_roomTable.rooms.Count());
   CRoom* const room = new CRoom();
   room->SetName(name);
   room->m_ownsDefinition = true;
   room->Assign(Room_Data(source), false);
-  return g_rooms.Append(room, name);
+  return g_roomTable.rooms.Append(room, name);
 }
 
 bool Room_Assign(int32_t dest, int32_t source) {
@@ -446,14 +452,14 @@ bool Room_Assign(int32_t dest, int32_t source) {
   // lists and in the id table, where the passes and the with-iteration would find them.
   room->Assign(Room_Data(source), false);
   // The name is copied before the old room and its name are released.
-  g_rooms.Store(dest, room, Room_Name(dest));
+  g_roomTable.rooms.Store(dest, room, Room_Name(dest));
   return true;
 }
 
 void Room_FreeAll() {
-  g_rooms.Clear();
-  g_order.clear();
-  g_order.shrink_to_fit();
+  g_roomTable.rooms.Clear();
+  g_roomTable.order.clear();
+  g_roomTable.order.shrink_to_fit();
   g_StepCounter = 0;
 }
 

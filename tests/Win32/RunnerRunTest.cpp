@@ -201,7 +201,9 @@ TEST_F(RunnerRunTest, AGameLogsTheWholeStartUpFromTheBannerThroughTheMainLoop) {
     }
   }
   EXPECT_LE(lines.size(), expected.size() + 1) << run.log;
-  if (lines.size() > expected.size()) EXPECT_EQ(lines[expected.size()], "**********************************.");
+  if (lines.size() > expected.size()) {
+    EXPECT_EQ(lines[expected.size()], "**********************************.");
+  }
 }
 
 TEST_F(RunnerRunTest, AnUnknownChunkFailsTheLoad) {

@@ -1,11 +1,15 @@
 // The miscellaneous built-ins on a small world: user events, alarms, the game speed, array
 // positions of the by-name variables, and debug output.
+#include <memory>
 #include <string>
 
+#include "Files/Code/Variable.h"
 #include "Files/Function/GameCall.h"
 #include "Files/Object/EventWorld.h"
 #include "Files/Run/Timing.h"
 #include "Files/Runner/Error.h"
+#include "Files/Variable/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariableLists.h"
 #include "Support/LogCapture.h"
 
 namespace {
@@ -90,6 +94,61 @@ TEST_F(MiscFunctionsTest, ByNameArrayPositionsStopAt32000) {
     EXPECT_EQ(result.Kind(), uint32_t(VALUE_UNDEFINED)) << c.name;
   }
   Error_Reset();
+}
+
+// A global object and instances with a few variable slots, the built-in variables registered
+// and the run-time name list empty, so the first new names take the first slots.
+class VariablesByNameTest : public MiscFunctionsTest {
+ protected:
+  static constexpr int kSlots = 8;
+  void SetUp() override {
+    MiscFunctionsTest::SetUp();
+    Variable_BuiltIn_Init();
+    Code_Variable_Clear();
+    m_global = std::make_unique<CInstance>(0, 0, kSlots);
+    Variable_SetGlobalObject(m_global.get(), kSlots);
+    Instance_SetVariableSlotCount(kSlots);
+  }
+  void TearDown() override {
+    MiscFunctionsTest::TearDown();
+    Variable_SetGlobalObject(nullptr, 0);
+    m_global.reset();
+    Instance_SetVariableSlotCount(0);
+    Code_Variable_Clear();
+    Variable_BuiltIn_Clear();
+  }
+  std::unique_ptr<CInstance> m_global;
+};
+
+TEST_F(VariablesByNameTest, LocalFormsReadAndWriteTheCallersVariablesAndBuiltIns) {
+  Load({Obj("obj_a")});
+  CInstance* const a = Make(0, 12, 34);
+  EXPECT_EQ(RealOn(a, "variable_local_exists", {"hp"}), 0.0);
+  CallOn(a, a, "variable_local_set", {"hp", 7});
+  EXPECT_EQ(RealOn(a, "variable_local_exists", {"hp"}), 1.0);
+  EXPECT_EQ(RealOn(a, "variable_local_get", {"hp"}), 7.0);
+  EXPECT_EQ(RealOn(a, "variable_local_get", {"x"}), 12.0);
+  CallOn(a, a, "variable_local_set", {"x", 40});
+  EXPECT_EQ(a->m_x, 40.0f);
+  CallOn(a, a, "variable_local_array2_set", {"grid", 1, 31999, 5});
+  EXPECT_EQ(RealOn(a, "variable_local_array2_get", {"grid", 1, 31999}), 5.0);
+}
+
+TEST_F(VariablesByNameTest, GlobalFormsUseTheGlobalObjectAndBuiltInAccessors) {
+  Load({Obj("obj_a")});
+  CInstance* const a = Make(0);
+  EXPECT_EQ(RealOn(a, "variable_global_exists", {"gold"}), 0.0);
+  CallOn(a, a, "variable_global_set", {"gold", 3});
+  EXPECT_EQ(RealOn(a, "variable_global_exists", {"gold"}), 1.0);
+  EXPECT_EQ(RealOn(nullptr, "variable_global_get", {"gold"}), 3.0);
+  EXPECT_EQ(RealOn(a, "variable_local_exists", {"gold"}), 0.0);  // not the caller's
+  CallOn(a, a, "variable_global_array_set", {"list", 2, 9});
+  EXPECT_EQ(RealOn(a, "variable_global_array_get", {"list", 2}), 9.0);
+  EXPECT_EQ(RealOn(a, "variable_global_array2_get", {"list", 0, 2}), 9.0);
+  CallOn(a, a, "variable_global_set", {"score", 12});
+  EXPECT_EQ(RealOn(a, "variable_global_get", {"score"}), 12.0);
+  EXPECT_EQ(RealOn(a, "variable_global_exists", {"score"}), 1.0);
+  CallOn(a, a, "variable_global_set", {"score", 0});
 }
 
 TEST_F(MiscFunctionsTest, DebugMessagesPrintTheirTextOnTheDebugConsole) {

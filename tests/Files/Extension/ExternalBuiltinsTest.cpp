@@ -56,6 +56,9 @@ TEST_F(ExternalBuiltinsTest, DefineChecksItsArgumentsAndReportsEachFault) {
 
 TEST_F(ExternalBuiltinsTest, CallsReachTheLibraryAndANegativeIndexGivesMinusOne) {
   EXPECT_EQ(CallOn(nullptr, nullptr, "external_call", {-1, 2, 3}).Real(), -1.0);
+  // An index that names no definition is checked, never followed.
+  EXPECT_EQ(CallOn(nullptr, nullptr, "external_call", {999999, 2, 3}).Real(), 0.0);
+  EXPECT_EQ(CallOn(nullptr, nullptr, "external_call0", {2147483647}).Real(), 0.0);
   const double add = CallOn(nullptr, nullptr, "external_define", {kLibrary, "ext_add", 0, 0, 2, 0, 0}).Real();
   ASSERT_GE(add, 0.0) << LastError();
   EXPECT_EQ(CallOn(nullptr, nullptr, "external_call", {add, 2, 3}).Real(), 5.0);

@@ -24,6 +24,9 @@ constexpr float kRouteSpeed = 100.0f;
 constexpr uint32_t kDrawBlocked = 255;  // red
 constexpr uint32_t kDrawFree = 0x8000;  // green
 constexpr size_t kFirstQueueCapacity = 4096;
+// The most cells a grid may have: 256 MiB of cells, far beyond any room's needs, so that a script's
+// mistaken size is refused rather than filling the machine's memory.
+constexpr int64_t kMaxGridCells = int64_t{1} << 26;
 constexpr int32_t kSelfSelector = -1;
 constexpr int32_t kOtherSelector = -2;
 
@@ -91,7 +94,7 @@ bool FitsInt32(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX;
 
 bool ValidSize(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth, int32_t cellHeight) {
   if (cellWidth <= 0 || cellHeight <= 0 || hcells < 0 || vcells < 0) return false;
-  if (static_cast<int64_t>(hcells) * vcells > INT32_MAX) return false;
+  if (static_cast<int64_t>(hcells) * vcells > kMaxGridCells) return false;
   return FitsInt32(left + static_cast<int64_t>(hcells) * cellWidth) &&
          FitsInt32(top + static_cast<int64_t>(vcells) * cellHeight);
 }

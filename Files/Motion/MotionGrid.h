@@ -74,8 +74,8 @@ class CGrid {
 };
 
 // mp_grid_create: a new grid in the lowest empty slot; its index. A cell size of 0 or less, a
-// negative cell count, or a grid whose cells or extent do not fit 32 bits reports a non-fatal
-// error and gives -1, which every other grid operation treats as a bad index.
+// negative cell count, more than 2^26 cells, or an extent beyond 32-bit room coordinates reports
+// a non-fatal error and gives -1, which every other grid operation treats as a bad index.
 int32_t MPGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth, int32_t cellHeight);
 // mp_grid_destroy: the slot becomes empty (nothing for a bad index).
 void MPGrid_Destroy(int32_t id);

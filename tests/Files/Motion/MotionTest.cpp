@@ -192,7 +192,8 @@ TEST_F(MotionTest, GridCreationRefusesBadSizesAndMinusOneIsABadIndex) {
   struct Case {
     double hcells, vcells, cellWidth, cellHeight;
   };
-  const Case bad[] = {{4, 4, 0, 16}, {4, 4, 16, -1}, {-1, 4, 16, 16}, {65536, 65536, 1, 1}, {2, 2, 2147483647, 1}};
+  const Case bad[] = {{4, 4, 0, 16},        {4, 4, 16, -1},       {-1, 4, 16, 16},
+                      {65536, 65536, 1, 1}, {10000, 10000, 1, 1}, {2, 2, 2147483647, 1}};
   for (const Case& c : bad) {
     Error_Reset();
     EXPECT_EQ(RealOn(nullptr, "mp_grid_create", {0, 0, c.hcells, c.vcells, c.cellWidth, c.cellHeight}), -1.0);

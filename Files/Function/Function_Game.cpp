@@ -40,7 +40,6 @@ constexpr float kNoDistance = 1000000.0f;
 constexpr int kRandomPlaceTries = 100;
 // place_snapped's tolerance in pixels.
 constexpr double kSnapTolerance = 0.001;
-constexpr float kPiSingle = 3.1415927f;
 
 void SetReal(ScriptValue& result, double value) {
   ScriptValue_FreeToUndefined(&result);

@@ -19,8 +19,6 @@ using namespace event_world;
 using game_call::CallOn;
 using game_call::RealOn;
 
-constexpr double kAll = -3.0;
-
 class MotionTest : public EventWorld {
  protected:
   void SetUp() override {
@@ -295,7 +293,6 @@ TEST_F(MotionTest, GridPathRoutesAroundAWallInSteps) {
     EXPECT_EQ(data->GetPoint(i).x, expected[i][0]) << i;
     EXPECT_EQ(data->GetPoint(i).y, expected[i][1]) << i;
   }
-  (void)kAll;
 }
 
 }  // namespace

@@ -139,6 +139,26 @@ TEST_F(GameInstancesTest, DeactivationKeepsTheCallerWhenAskedAndRegionsPickInsid
   EXPECT_FALSE(near->m_deactivated);
 }
 
+TEST_F(GameInstancesTest, CopiesTakeANewIdAndRunCreateOnlyWhenAsked) {
+  auto o = Box("obj_a");
+  o.events[EVENT_CREATE] = {Logs(0, "create")};
+  Load({o});
+  CInstance* const source = Make(0, 40, 50);
+  source->ChangeHSpeed(3);
+  const double quiet = RealOn(source, "instance_copy", {0});
+  const double loud = RealOn(source, "instance_copy", {1});
+  EXPECT_EQ(m_log, (std::vector<std::string>{"create"}));
+  for (const double id : {quiet, loud}) {
+    const CInstance* const copy = Instance_FindById(static_cast<int32_t>(id));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, source);
+    EXPECT_EQ(copy->m_x, 40.0f);
+    EXPECT_EQ(copy->m_hspeed, 3.0f);
+  }
+  EXPECT_NE(quiet, loud);
+  EXPECT_EQ(RealOn(source, "instance_number", {0}), 3.0);
+}
+
 TEST_F(GameInstancesTest, MovingPastTheEndsOfTheRoomOrderStopsTheRun) {
   RunWorld::Load({Box("obj_a")}, {run_world::Room("r0"), run_world::Room("r1")});
   g_RunRoomIndex = 1;

@@ -105,6 +105,32 @@ TEST_F(MotionTest, LinearStepReachesAGoalWithinOneStepAndStaysWhenItIsBlocked) {
   EXPECT_EQ(mover->m_x, 50.0f);
 }
 
+TEST_F(MotionTest, DistancesAreBetweenBoxes) {
+  LoadMoverAndWall();
+  CInstance* const mover = Make(0, 0, 0);   // box 0..15
+  CInstance* const wall = Make(1, 19, 20);  // box 19..34 x 20..35: gaps 4 and 5
+  EXPECT_EQ(RealOn(mover, "distance_to_point", {8, 8}), 0.0);
+  EXPECT_EQ(RealOn(mover, "distance_to_point", {18, 19}), 5.0);
+  EXPECT_FLOAT_EQ(RealOn(mover, "distance_to_object", {1}), std::sqrt(41.0f));
+  EXPECT_FLOAT_EQ(RealOn(mover, "distance_to_object", {double(wall->m_id)}), std::sqrt(41.0f));
+  EXPECT_EQ(RealOn(mover, "distance_to_object", {-1}), 1000000.0);
+  EXPECT_EQ(RealOn(mover, "distance_to_object", {-4}), 1000000.0);
+  EXPECT_EQ(RealOn(mover, "distance_to_object", {2}), 1000000.0);  // no instance
+}
+
+TEST_F(MotionTest, RandomPlacementKeepsTheBoxInTheRoom) {
+  LoadMoverAndWall();
+  m_room->m_width = 16;  // exactly the box's width
+  m_room->m_height = 480;
+  CInstance* const mover = Make(0, 5, 5);
+  for (int i = 0; i < 20; ++i) {
+    CallOn(mover, mover, "move_random", {0, 8});
+    EXPECT_EQ(mover->m_x, 0.0f);
+    EXPECT_EQ(std::fmod(mover->m_y, 8.0f), 0.0f);
+    EXPECT_LE(mover->m_y, 480.0f - 16.0f + 1.0f);
+  }
+}
+
 TEST_F(MotionTest, PotentialSettingsRaiseNumbersBelowOne) {
   CallOn(nullptr, nullptr, "mp_potential_settings", {0, 0, 0, 0});
   const PotentialSettings& s = Motion_PotentialSettings();

@@ -15,8 +15,6 @@ void SayNotBuilt() {
 }
 }  // namespace
 
-void InitGameFunctions() { SayNotBuilt(); }
-
 void InitGraphicFunctions() {
   SayNotBuilt();
   Function_Graphics_Colour_Register();
@@ -26,11 +24,6 @@ void InitActionFunctions() { SayNotBuilt(); }
 void InitResourceFunctions() { SayNotBuilt(); }
 void InitInteractionFunctions() { SayNotBuilt(); }
 void Init3DFunctions() { SayNotBuilt(); }
-
-void InitMiscFunctions() {
-  SayNotBuilt();
-  Function_Date_Init();
-}
 
 void InitGamepadFunctions() { SayNotBuilt(); }
 void InitVertexFunctions() { SayNotBuilt(); }

@@ -72,9 +72,11 @@ struct Arg {
   ScriptValue* value;
 };
 
+// Registers the area when the table lacks it: the world fixtures of other suites empty the
+// table after each of their tests.
 inline void RegisterMathOnce() {
-  static const bool registered = (InitMathFunctions(), true);
-  (void)registered;
+  int id = -1;
+  if (!Code_Function_Find("is_bool", &id)) InitMathFunctions();
 }
 
 inline CValue Call(const char* name, std::initializer_list<Arg> args) {

@@ -17,6 +17,9 @@ void Function_SetAbsent(ScriptValue& result, Absent absent) {
     case Absent::Zero:
       ScriptValue_SetReal(&result, 0.0);
       return;
+    case Absent::One:
+      ScriptValue_SetReal(&result, 1.0);
+      return;
     case Absent::MinusOne:
       ScriptValue_SetReal(&result, -1.0);
       return;

@@ -18,7 +18,7 @@ void Function_AddRows(std::span<const BuiltinRow> rows);
 
 // What a stand-in row answers: the value its subsystem gives when the thing asked about is absent
 // (no device, no world, not initialised), or undefined where the row has no such value.
-enum class Absent { Undefined, Zero, MinusOne, MinusOne64, EmptyText };
+enum class Absent { Undefined, Zero, One, MinusOne, MinusOne64, EmptyText };
 
 // The notice of the subsystem whose rows stand in: "<subsystem>: <what> is not built yet;
 // <meanwhile>", said once per process.

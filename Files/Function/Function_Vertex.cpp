@@ -32,7 +32,7 @@ constexpr BuiltinRow kVertexRows[] = {
     {"vertex_submit", kUndefined, 3},
     {"vertex_freeze", kUndefined, 1},
     {"vertex_get_number", kZero, 1},
-    {"vertex_get_buffer_size", kUndefined, 1},
+    {"vertex_get_buffer_size", kZero, 1},
     {"vertex_create_buffer_from_buffer", kMinusOne, 2},
     {"vertex_create_buffer_from_buffer_ext", kMinusOne, 4},
 };

@@ -259,8 +259,20 @@ std::vector<Entry> RegisterAsARun() {
 
 class BuiltinTableTest : public SaveAreaTest {
  protected:
+  // The other suites of this program register what they call once; their table comes back.
+  void SetUp() override {
+    SaveAreaTest::SetUp();
+    for (int i = 0; i < Code_Function_Count(); ++i) {
+      Kept kept;
+      const char* name = nullptr;
+      Code_Function_GetInfo(i, &name, &kept.body, &kept.argc);
+      kept.name = name;
+      m_kept.push_back(kept);
+    }
+  }
   void TearDown() override {
     Code_Function_Finish();
+    for (const Kept& kept : m_kept) Code_Function_Add(kept.name.c_str(), kept.body, kept.argc);
     GameHeader_Reset();
     GameHeader_SetRunFlags(false, false);
     SaveAreaTest::TearDown();
@@ -278,7 +290,25 @@ class BuiltinTableTest : public SaveAreaTest {
     return slices;
   }
 
+  // One call by name with the given arguments; the result is the caller's to free.
+  static ScriptValue CallByName(const char* name, std::vector<ScriptValue*> args) {
+    ScriptValue result;
+    Undefined(result);
+    int id = -1;
+    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+    if (id >= 0) VM_CallBuiltin(nullptr, nullptr, &result, static_cast<int>(args.size()), id, args.data());
+    return result;
+  }
+
   const std::vector<Row> m_fixture = ReadFixture();
+
+ private:
+  struct Kept {
+    std::string name;
+    BuiltinFunctionBody body = nullptr;
+    int argc = 0;
+  };
+  std::vector<Kept> m_kept;
 };
 
 TEST_F(BuiltinTableTest, FixtureIsReadAndHoldsTheTotalsOfEachData) {
@@ -342,6 +372,60 @@ TEST_F(BuiltinTableTest, NoNameTwiceAndTheLongestNameFitsItsField) {
     EXPECT_EQ(longest, "steam_ugc_query_set_return_long_description");
     EXPECT_EQ(longest.size(), 43u);
   }
+}
+
+// The stand-ins give their subsystem's absent value whatever they are passed; the services of
+// other platforms, Windows 8 and push notifications answer as this platform does.
+TEST_F(BuiltinTableTest, StandInsAndPlaceholdersAnswerTheirValues) {
+  ReadHeader(kVersion1);
+  RegisterAsARun();
+  struct Case {
+    const char* name;
+    uint32_t kind;
+    double real;  // or the int64 for kind int64
+    const char* text;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"steam_initialised", VALUE_REAL, 0, nullptr, ""},
+      {"steam_get_persona_name", VALUE_STRING, 0, "", ""},
+      {"steam_get_user_steam_id", VALUE_INT64, -1, nullptr, ""},
+      {"steam_is_overlay_enabled", VALUE_REAL, -1, nullptr, ""},
+      {"audio_play_sound", VALUE_REAL, -1, nullptr, ""},
+      {"keyboard_check", VALUE_REAL, 0, nullptr, ""},
+      {"layer_get_id", VALUE_REAL, -1, nullptr, ""},
+      {"draw_sprite", VALUE_UNDEFINED, 0, nullptr, ""},
+      {"@@typeof@@", VALUE_UNDEFINED, 0, nullptr, ""},
+      {"xboxone_get_user_count", VALUE_REAL, -1, nullptr, ""},
+      {"psn_tick", VALUE_REAL, -1, nullptr, ""},
+      {"win8_search_enable", VALUE_REAL, 0, nullptr, "Windows8 functionality not supported\n"},
+      {"push_local_notification", VALUE_REAL, 0, nullptr,
+       "Push notification functionality not supported on this platform\n"},
+      {"push_get_first_local_notification", VALUE_REAL, -1, nullptr, ""},
+  };
+  ScriptValue text;
+  Undefined(text);
+  ScriptValue_SetString(&text, "qz");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::vector<ScriptValue*> args : {std::vector<ScriptValue*>{}, std::vector<ScriptValue*>{&text, &text}}) {
+      m_log.Clear();
+      ScriptValue result = CallByName(c.name, args);
+      EXPECT_EQ(result.Kind(), c.kind);
+      if (c.kind == VALUE_REAL) {
+        EXPECT_EQ(result.real, c.real);
+      }
+      if (c.kind == VALUE_INT64) {
+        EXPECT_EQ(result.i64, static_cast<int64_t>(c.real));
+      }
+      if (c.text) {
+        EXPECT_STREQ(ScriptValue_GetStringText(&result), c.text);
+      }
+      EXPECT_EQ(m_log.Text(), c.logged) << "said on every call";
+      ScriptValue_FreeToUndefined(&result);
+    }
+  }
+  ScriptValue_FreeToUndefined(&text);
 }
 
 // Calls every built-in of the table with no argument and with a string in every position of its

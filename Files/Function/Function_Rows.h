@@ -3,6 +3,7 @@
 // (a built-in's index is its position, which compiled code resolves against by name), and the body
 // that stands in a row whose subsystem is not built yet. Building a subsystem swaps its bodies into
 // these rows; a name is never registered a second time.
+#include <iterator>  // std::size for the tables' checks
 #include <span>
 
 #include "Files/Code/Function.h"

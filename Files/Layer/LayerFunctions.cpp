@@ -13,7 +13,7 @@ constexpr BuiltinFunctionBody kUndefined = F_NotBuilt<kArea, Absent::Undefined>;
 constexpr BuiltinFunctionBody kOne = F_NotBuilt<kArea, Absent::One>;
 
 constexpr BuiltinRow kRows[] = {
-    {"layer_tilemap_get_id", kMinusOne, -1},
+    {"layer_tilemap_get_id", kMinusOne, 1},
     {"layer_tilemap_exists", kZero, 2},
     {"layer_tilemap_create", kMinusOne, 6},
     {"layer_tilemap_destroy", kMinusOne, 1},

@@ -1,9 +1,8 @@
 #pragma once
-// The registrars of the built-in areas that are not built yet, in one place until each area is:
-// a registrar adds its area's built-ins to the built-in function table in their fixed order when
-// the start-up's registration step calls it. Each one registers what of its area already exists
-// (the colour built-ins of the graphics library, the date built-ins of the miscellaneous
-// library) and says once on stderr that the rest is missing.
+// The registrars of the built-in areas without a module of their own: a registrar adds its area's
+// built-ins to the built-in function table in their fixed order when the start-up's registration
+// step calls it. A row whose subsystem is not built yet holds a stand-in body that says so once
+// on stderr and answers as with the thing absent.
 
 void InitGameFunctions();
 void InitGraphicFunctions();

@@ -1,11 +1,13 @@
 #include "Files/Function/Pellux_Functions.h"
 
 #include "Files/Function/Pellux_AchievementCache.h"
-#include "Files/Support/NotBuilt.h"
+#include "Files/Function/Pellux_Rows.h"
+#include "Files/javascript/ObjectModelBuiltins.h"
 
 void InitPelluxFunctions() {
   AchievementCache_Register();
-  NotBuilt_Say("PELLUX", "the platform built-in library", "they are missing from the built-in table");
+  Pellux_AddRows();
+  JS_RegisterBuiltins();
 }
 
 void Pellux_Tick() { AchievementCache_Tick(); }

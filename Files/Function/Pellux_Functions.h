@@ -1,11 +1,11 @@
 #pragma once
 // The platform layer's own built-ins as the runner shell reaches them: their registrar, the
 // per-step platform tick and the finish at shutdown. The achievement cache they drive is built
-// (Pellux_AchievementCache.h); the built-ins themselves are not built yet: until they are, the
-// registrar says so once on stderr and registers none.
+// (Pellux_AchievementCache.h); the built-ins themselves stand in rows that answer as with no
+// platform service until they are built.
 
-// Every run: starts the achievement cache (its lock, queue and file) and would register the
-// platform built-ins.
+// Every run: starts the achievement cache (its lock, queue and file), then registers the platform
+// built-ins, the services of other platforms and, last, the object model's built-ins.
 void InitPelluxFunctions();
 // Every step: the achievement cache's post cycle.
 void Pellux_Tick();

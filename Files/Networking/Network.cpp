@@ -3,8 +3,7 @@
 #include "Files/Support/NotBuilt.h"
 
 namespace {
-void SayNotBuilt() { NotBuilt_Say("NETWORK", "networking", "no socket opens and its built-ins are missing"); }
+void SayNotBuilt() { NotBuilt_Say("NETWORK", "networking", "no socket opens"); }
 }  // namespace
 
 void Network_CloseAllSockets() { SayNotBuilt(); }
-void InitNetworkFunctions() { SayNotBuilt(); }

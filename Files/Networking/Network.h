@@ -5,4 +5,6 @@
 
 // Closes all 1,024 socket slots.
 void Network_CloseAllSockets();
+// Adds the network built-ins to the built-in function table in their fixed order; until
+// networking is built, each row answers as with no socket.
 void InitNetworkFunctions();

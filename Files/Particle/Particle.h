@@ -9,5 +9,6 @@ void Particle_ResetAll();
 void Particle_CreateTextures();
 // Frees every particle system (shutdown).
 void Particle_FreeAll();
-// Adds the particle built-ins to the built-in function table.
+// Adds the particle built-ins to the built-in function table in their fixed order; until the
+// system is built, each row answers as with no particle system.
 void InitParticleFunctions();

@@ -3,11 +3,7 @@
 #include "Files/Support/NotBuilt.h"
 
 namespace {
-void SayNotBuilt() {
-  NotBuilt_Say("PHYSICS", "the physics subsystem", "rooms have no physics world and its built-ins are missing");
-}
+void SayNotBuilt() { NotBuilt_Say("PHYSICS", "the physics subsystem", "rooms have no physics world"); }
 }  // namespace
 
 void Physics_SetAssertHandler() { SayNotBuilt(); }
-
-void InitPhysicsFunctions() { SayNotBuilt(); }

@@ -5,5 +5,6 @@
 
 // Installs the physics library's assertion handler ("-debug", or the INI "Debug" key).
 void Physics_SetAssertHandler();
-// Adds the physics built-ins to the built-in function table.
+// Adds the physics built-ins to the built-in function table in their fixed order; until the
+// subsystem is built, each row answers as in a room without a physics world.
 void InitPhysicsFunctions();

@@ -3,9 +3,7 @@
 #include "Files/Support/NotBuilt.h"
 
 namespace {
-void SayNotBuilt() {
-  NotBuilt_Say("AUDIO", "the audio subsystem", "the game runs silent and its sound built-ins are missing");
-}
+void SayNotBuilt() { NotBuilt_Say("AUDIO", "the audio subsystem", "the game runs silent"); }
 }  // namespace
 
 void Audio_StartHook() { SayNotBuilt(); }
@@ -19,4 +17,3 @@ void Audio_PrepareSounds() { SayNotBuilt(); }
 void Audio_StopAll(int /*flag*/) { SayNotBuilt(); }
 void Audio_EndRun() { SayNotBuilt(); }
 void Sound_FreeAll() { SayNotBuilt(); }
-void InitSoundFunctions() { SayNotBuilt(); }

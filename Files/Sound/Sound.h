@@ -18,5 +18,6 @@ void Audio_StopAll(int flag);
 void Audio_EndRun();
 // Frees the sounds (shutdown).
 void Sound_FreeAll();
-// Adds the sound built-ins to the built-in function table.
+// Adds the sound, CD and audio built-ins to the built-in function table in their fixed order;
+// until the subsystem is built, each row answers as with no sound device.
 void InitSoundFunctions();

@@ -3,8 +3,7 @@
 #include "Files/Support/NotBuilt.h"
 
 namespace {
-void SayNotBuilt() { NotBuilt_Say("STEAM", "the Steam service", "it never starts and its built-ins are missing"); }
+void SayNotBuilt() { NotBuilt_Say("STEAM", "the Steam service", "it never starts"); }
 }  // namespace
 
 void Steam_Shutdown() { SayNotBuilt(); }
-void InitSteamFunctions() { SayNotBuilt(); }

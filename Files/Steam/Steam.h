@@ -5,4 +5,6 @@
 
 // Shuts Steam down ("Steam_Shutdown\n" when it was started).
 void Steam_Shutdown();
+// Adds the Steam built-ins to the built-in function table in their fixed order; until the
+// service is built, each row gives its answer for a Steam that was never initialised.
 void InitSteamFunctions();

@@ -140,7 +140,7 @@ TEST_F(RunnerRunTest, AGameLogsTheWholeStartUpFromTheBannerThroughTheMainLoop) {
       // first needed, and so logged, inside the registration line.
       "HighScore..SavePrePend = " + folder + "/data/Game/",
       "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics..Gamepad.."
-      "Buffers..Networking..Shaders..Pellux..Fini",
+      "Buffers..Networking..Shaders..InitPushFunctions...Pellux..Fini",
       "Create Window",
       "WINDOW: [null] chosen by QUORVEL_WINDOW",
       "Init Graphics",

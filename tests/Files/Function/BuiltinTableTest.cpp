@@ -1,0 +1,516 @@
+// The built-in table as the start-up registers it, for version-1, version-2 and sandboxed data:
+// each registrar's rows against the fixture written out name by name (BuiltinTable.txt), the
+// registration order, no name twice, a restart registering the same table, and every built-in
+// called with no argument and with a string in every position.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/ScriptValue.h"
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_File.h"
+#include "Files/Function/Function_Math.h"
+#include "Files/Function/Function_Registrars.h"
+#include "Files/Function/Pellux_Functions.h"
+#include "Files/Networking/Network.h"
+#include "Files/Particle/Particle.h"
+#include "Files/Physics/Physics.h"
+#include "Files/Runner/GameHeader.h"
+#include "Files/Runner/Runner.h"
+#include "Files/Sound/Sound.h"
+#include "Files/Steam/Steam.h"
+#include "Support/GameDataTestSupport.h"
+#include "Support/LogCapture.h"
+#include "Support/RuntimeErrorCapture.h"
+#include "Support/SaveAreaFixture.h"
+#include "tools/DataWriter/DataWriter.h"
+
+namespace {
+
+struct Registrar {
+  const char* name;  // as in the fixture
+  void (*registrar)();
+};
+
+// The cameras register at start-up; the rest in the registration step's order.
+const Registrar kRegistrars[] = {
+    {"Camera", InitCameraFunctions},
+    {"Game", InitGameFunctions},
+    {"Math", InitMathFunctions},
+    {"Graphic", InitGraphicFunctions},
+    {"Action", InitActionFunctions},
+    {"File", InitFileFunctions},
+    {"Resource", InitResourceFunctions},
+    {"Interaction", InitInteractionFunctions},
+    {"3D", Init3DFunctions},
+    {"Particle", InitParticleFunctions},
+    {"Misc", InitMiscFunctions},
+    {"DS", InitDSFunctions},
+    {"Sound", InitSoundFunctions},
+    {"Physics", InitPhysicsFunctions},
+    {"Gamepad", InitGamepadFunctions},
+    {"Buffer", InitBufferFunctions},
+    {"Vertex", InitVertexFunctions},
+    {"Network", InitNetworkFunctions},
+    {"Shader", InitShaderFunctions},
+    {"VertexFormat", InitVertexFormatFunctions},
+    {"Steam", InitSteamFunctions},
+    {"PushNotification", InitPushNotificationFunctions},
+    {"Pellux", InitPelluxFunctions},
+    {"LiveTile", InitLiveTileFunctions},
+    {"Layer", InitLayerFunctions},
+};
+
+// Registrars whose rows are still filled elsewhere: their slices are not compared yet, and the
+// totals are checked only once this list is empty.
+const std::set<std::string> kStillFilledElsewhere = {"Action", "Resource"};
+
+// Built-ins that wait for the user or start programs; the call sweep leaves them out.
+const std::set<std::string> kWaitsOrStartsPrograms = {"execute_program",
+                                                      "execute_shell",
+                                                      "show_message",
+                                                      "show_question",
+                                                      "show_error",
+                                                      "show_info",
+                                                      "show_message_ext",
+                                                      "show_menu",
+                                                      "show_menu_pos",
+                                                      "get_integer",
+                                                      "get_string",
+                                                      "get_color",
+                                                      "get_open_filename",
+                                                      "get_save_filename",
+                                                      "get_open_filename_ext",
+                                                      "get_save_filename_ext",
+                                                      "get_directory",
+                                                      "get_directory_alt",
+                                                      "keyboard_wait",
+                                                      "mouse_wait",
+                                                      "splash_show_video",
+                                                      "splash_show_image",
+                                                      "splash_show_text",
+                                                      "show_image",
+                                                      "show_video",
+                                                      "show_text",
+                                                      "highscore_show",
+                                                      "highscore_show_ext",
+                                                      "action_sleep",
+                                                      "action_show_video",
+                                                      "action_show_info",
+                                                      "action_message",
+                                                      "action_highscore",
+                                                      "action_webpage",
+                                                      "url_open",
+                                                      "url_open_ext",
+                                                      "url_open_full",
+                                                      "Pellux_OpenURL",
+                                                      "Pellux_OpenURL_ext",
+                                                      "Pellux_OpenURL_full",
+                                                      "qxg_player_run",
+                                                      "game_end",
+                                                      "game_restart",
+                                                      "action_end_game",
+                                                      "action_restart_game"};
+
+void Undefined(ScriptValue& value) {
+  std::memset(static_cast<void*>(&value), 0, sizeof value);
+  value.kind = VALUE_UNDEFINED;
+}
+
+struct Row {
+  std::string registrar;
+  std::string group;
+  std::string name;
+  int argc = 0;
+  std::string data;
+};
+
+std::vector<Row> ReadFixture() {
+  std::ifstream in(BUILTIN_TABLE_FIXTURE);
+  std::vector<Row> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    Row row;
+    fields >> row.registrar >> row.group >> row.name >> row.argc >> row.data;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+struct Data {
+  const char* label;
+  uint32_t major;
+  bool sandboxed;
+};
+
+const Data kVersion1{"version 1", 1, false};
+const Data kVersion2{"version 2", 2, false};
+const Data kVersion1Sandboxed{"version 1, sandboxed", 1, true};
+
+bool RowIn(const Row& row, const Data& data) {
+  if (row.data == "v1") return data.major < 2;
+  if (row.data == "v2") return data.major >= 2;
+  if (row.data == "unsandboxed") return !data.sandboxed;
+  return true;
+}
+
+// One registered record, as compared.
+struct Entry {
+  std::string name;
+  int argc;
+  bool operator==(const Entry&) const = default;
+  bool operator<(const Entry& other) const { return name < other.name || (name == other.name && argc < other.argc); }
+};
+
+std::string Show(const std::vector<Entry>& entries) {
+  std::string text;
+  for (const Entry& e : entries) text += e.name + " " + std::to_string(e.argc) + "\n";
+  return text;
+}
+
+std::vector<Entry> Table(int from, int to) {
+  std::vector<Entry> entries;
+  for (int i = from; i < to; ++i) {
+    const char* name = nullptr;
+    int argc = 0;
+    Code_Function_GetInfo(i, &name, nullptr, &argc);
+    entries.push_back({name, argc});
+  }
+  return entries;
+}
+
+// The expected rows of one registrar in the fixture's order, with every unordered group sorted.
+std::vector<Entry> Expected(const std::vector<Row>& fixture, const std::string& registrar, const Data& data) {
+  std::vector<Entry> entries;
+  std::string group = "-";
+  size_t groupStart = 0;
+  auto closeGroup = [&] {
+    if (group != "-") std::sort(entries.begin() + static_cast<long>(groupStart), entries.end());
+  };
+  for (const Row& row : fixture) {
+    if (row.registrar != registrar || !RowIn(row, data)) continue;
+    if (row.group != group) {
+      closeGroup();
+      group = row.group;
+      groupStart = entries.size();
+    }
+    entries.push_back({row.name, row.argc});
+  }
+  closeGroup();
+  return entries;
+}
+
+// The registered rows in the same shape: the runs the fixture leaves unordered are sorted.
+std::vector<Entry> Registered(const std::vector<Row>& fixture, const std::string& registrar, const Data& data,
+                              std::vector<Entry> slice) {
+  size_t at = 0;
+  std::string group = "-";
+  size_t groupStart = 0;
+  for (const Row& row : fixture) {
+    if (row.registrar != registrar || !RowIn(row, data)) continue;
+    if (row.group != group) {
+      if (group != "-" && at <= slice.size()) {
+        std::sort(slice.begin() + static_cast<long>(groupStart), slice.begin() + static_cast<long>(at));
+      }
+      group = row.group;
+      groupStart = at;
+    }
+    ++at;
+  }
+  if (group != "-" && at <= slice.size()) {
+    std::sort(slice.begin() + static_cast<long>(groupStart), slice.begin() + static_cast<long>(at));
+  }
+  return slice;
+}
+
+// Reads a header of that data, as the start-up's header pass does.
+void ReadHeader(const Data& data) {
+  GameHeader_Reset();
+  DataWriter::GameHeader header;
+  header.major = data.major;
+  header.infoFlags = data.sandboxed ? (0x8BAu | INFO_NO_EXTERNAL_LIBRARIES) : 0x8BAu;
+  header.roomOrder = {0};
+  DataWriter::CDataWriter writer;
+  writer.Chunk("GEN8", [&](DataWriter::CDataWriter& c) { DataWriter::WriteGEN8(c, header); });
+  std::vector<uint8_t> bytes = writer.Finish();
+  ASSERT_TRUE(GameHeader_PrePass(ChunkOf(bytes, "GEN8")));
+}
+
+// The table as a run builds it: the cameras at start-up, then the registration step.
+std::vector<Entry> RegisterAsARun() {
+  Code_Function_Finish();
+  InitCameraFunctions();
+  InitOZLFunctions();
+  return Table(0, Code_Function_Count());
+}
+
+class BuiltinTableTest : public SaveAreaTest {
+ protected:
+  // The other suites of this program register what they call once; their table comes back.
+  void SetUp() override {
+    SaveAreaTest::SetUp();
+    for (int i = 0; i < Code_Function_Count(); ++i) {
+      Kept kept;
+      const char* name = nullptr;
+      Code_Function_GetInfo(i, &name, &kept.body, &kept.argc);
+      kept.name = name;
+      m_kept.push_back(kept);
+    }
+  }
+  void TearDown() override {
+    Code_Function_Finish();
+    for (const Kept& kept : m_kept) Code_Function_Add(kept.name.c_str(), kept.body, kept.argc);
+    GameHeader_Reset();
+    GameHeader_SetRunFlags(false, false);
+    SaveAreaTest::TearDown();
+  }
+
+  // Registers registrar by registrar from an empty table and keeps where each one's rows lie.
+  std::map<std::string, std::pair<int, int>> RegisterEach() {
+    Code_Function_Finish();
+    std::map<std::string, std::pair<int, int>> slices;
+    for (const Registrar& r : kRegistrars) {
+      const int from = Code_Function_Count();
+      r.registrar();
+      slices[r.name] = {from, Code_Function_Count()};
+    }
+    return slices;
+  }
+
+  // One call by name with the given arguments; the result is the caller's to free.
+  static ScriptValue CallByName(const char* name, std::vector<ScriptValue*> args) {
+    ScriptValue result;
+    Undefined(result);
+    int id = -1;
+    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+    if (id >= 0) VM_CallBuiltin(nullptr, nullptr, &result, static_cast<int>(args.size()), id, args.data());
+    return result;
+  }
+
+  const std::vector<Row> m_fixture = ReadFixture();
+
+ private:
+  struct Kept {
+    std::string name;
+    BuiltinFunctionBody body = nullptr;
+    int argc = 0;
+  };
+  std::vector<Kept> m_kept;
+};
+
+TEST_F(BuiltinTableTest, FixtureIsReadAndHoldsTheTotalsOfEachData) {
+  ASSERT_FALSE(m_fixture.empty()) << "no fixture at " << BUILTIN_TABLE_FIXTURE;
+  const std::pair<const Data*, size_t> totals[] = {{&kVersion1, 2422}, {&kVersion2, 2376}, {&kVersion1Sandboxed, 2401}};
+  for (const auto& [data, total] : totals) {
+    EXPECT_EQ(std::count_if(m_fixture.begin(), m_fixture.end(), [&](const Row& row) { return RowIn(row, *data); }),
+              static_cast<long>(total))
+        << data->label;
+  }
+  std::set<std::string> registrars;
+  for (const Registrar& r : kRegistrars) registrars.insert(r.name);
+  for (const Row& row : m_fixture) EXPECT_TRUE(registrars.count(row.registrar)) << row.registrar << " " << row.name;
+}
+
+TEST_F(BuiltinTableTest, EachRegistrarRegistersItsRowsInOrderForEachData) {
+  for (const Data* data : {&kVersion1, &kVersion2, &kVersion1Sandboxed}) {
+    SCOPED_TRACE(data->label);
+    ReadHeader(*data);
+    const auto slices = RegisterEach();
+    int total = 0;
+    for (const Registrar& r : kRegistrars) {
+      const auto [from, to] = slices.at(r.name);
+      total += to - from;
+      if (kStillFilledElsewhere.count(r.name)) continue;
+      const std::vector<Entry> expected = Expected(m_fixture, r.name, *data);
+      const std::vector<Entry> registered = Registered(m_fixture, r.name, *data, Table(from, to));
+      EXPECT_EQ(Show(registered), Show(expected)) << r.name;
+    }
+    if (kStillFilledElsewhere.empty()) {
+      const long rows =
+          std::count_if(m_fixture.begin(), m_fixture.end(), [&](const Row& row) { return RowIn(row, *data); });
+      EXPECT_EQ(total, rows);
+    }
+  }
+}
+
+TEST_F(BuiltinTableTest, ARunRegistersTheRegistrarsInOrderAndARestartTheSameTable) {
+  for (const Data* data : {&kVersion1, &kVersion2, &kVersion1Sandboxed}) {
+    SCOPED_TRACE(data->label);
+    ReadHeader(*data);
+    RegisterEach();
+    const std::vector<Entry> each = Table(0, Code_Function_Count());
+    const std::vector<Entry> run = RegisterAsARun();
+    EXPECT_EQ(Show(run), Show(each));
+    EXPECT_EQ(Show(RegisterAsARun()), Show(run)) << "a restart registers another table";
+  }
+}
+
+TEST_F(BuiltinTableTest, NoNameTwiceAndTheLongestNameFitsItsField) {
+  for (const Data* data : {&kVersion1, &kVersion2, &kVersion1Sandboxed}) {
+    SCOPED_TRACE(data->label);
+    ReadHeader(*data);
+    const std::vector<Entry> table = RegisterAsARun();
+    std::set<std::string> seen;
+    std::string longest;
+    for (const Entry& e : table) {
+      EXPECT_TRUE(seen.insert(e.name).second) << e.name << " is registered twice";
+      if (e.name.size() > longest.size()) longest = e.name;
+    }
+    EXPECT_EQ(longest, "steam_ugc_query_set_return_long_description");
+    EXPECT_EQ(longest.size(), 43u);
+  }
+}
+
+// The stand-ins give their subsystem's absent value whatever they are passed; the services of
+// other platforms, Windows 8 and push notifications answer as this platform does.
+TEST_F(BuiltinTableTest, StandInsAndPlaceholdersAnswerTheirValues) {
+  ReadHeader(kVersion1);
+  RegisterAsARun();
+  struct Case {
+    const char* name;
+    uint32_t kind;
+    double real;  // or the int64 for kind int64
+    const char* text;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"steam_initialised", VALUE_REAL, 0, nullptr, ""},
+      {"steam_get_persona_name", VALUE_STRING, 0, "", ""},
+      {"steam_get_user_steam_id", VALUE_INT64, -1, nullptr, ""},
+      {"steam_is_overlay_enabled", VALUE_REAL, -1, nullptr, ""},
+      {"audio_play_sound", VALUE_REAL, -1, nullptr, ""},
+      {"keyboard_check", VALUE_REAL, 0, nullptr, ""},
+      {"layer_get_id", VALUE_REAL, -1, nullptr, ""},
+      {"draw_sprite", VALUE_UNDEFINED, 0, nullptr, ""},
+      {"@@typeof@@", VALUE_UNDEFINED, 0, nullptr, ""},
+      {"xboxone_get_user_count", VALUE_REAL, -1, nullptr, ""},
+      {"psn_tick", VALUE_REAL, -1, nullptr, ""},
+      {"win8_search_enable", VALUE_REAL, 0, nullptr, "Windows8 functionality not supported\n"},
+      {"push_local_notification", VALUE_REAL, 0, nullptr,
+       "Push notification functionality not supported on this platform\n"},
+      {"push_get_first_local_notification", VALUE_REAL, -1, nullptr, ""},
+  };
+  ScriptValue text;
+  Undefined(text);
+  ScriptValue_SetString(&text, "qz");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::vector<ScriptValue*> args : {std::vector<ScriptValue*>{}, std::vector<ScriptValue*>{&text, &text}}) {
+      m_log.Clear();
+      ScriptValue result = CallByName(c.name, args);
+      EXPECT_EQ(result.Kind(), c.kind);
+      if (c.kind == VALUE_REAL) {
+        EXPECT_EQ(result.real, c.real);
+      }
+      if (c.kind == VALUE_INT64) {
+        EXPECT_EQ(result.i64, static_cast<int64_t>(c.real));
+      }
+      if (c.text) {
+        EXPECT_STREQ(ScriptValue_GetStringText(&result), c.text);
+      }
+      EXPECT_EQ(m_log.Text(), c.logged) << "said on every call";
+      ScriptValue_FreeToUndefined(&result);
+    }
+  }
+  ScriptValue_FreeToUndefined(&text);
+}
+
+// Calls every built-in of the table with no argument and with a string in every position of its
+// count (three when it takes any number), twice over; returns what was said on stderr. Script
+// errors are collected, not fatal.
+std::string CallEveryBuiltin(const std::vector<Entry>& table) {
+  RuntimeErrorCapture errors;
+  const ConsoleRecorder consoles;
+  testing::internal::CaptureStderr();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int index = 0; index < static_cast<int>(table.size()); ++index) {
+      const Entry& e = table[static_cast<size_t>(index)];
+      if (kWaitsOrStartsPrograms.count(e.name)) continue;
+      ScriptValue result;
+      Undefined(result);
+      VM_CallBuiltin(nullptr, nullptr, &result, 0, index, nullptr);
+      ScriptValue_FreeToUndefined(&result);
+
+      const int count = e.argc < 0 ? 3 : e.argc;
+      std::vector<ScriptValue> strings(static_cast<size_t>(count));
+      std::vector<ScriptValue*> pointers;
+      for (ScriptValue& s : strings) {
+        Undefined(s);
+        ScriptValue_SetString(&s, "qz");
+        pointers.push_back(&s);
+      }
+      VM_CallBuiltin(nullptr, nullptr, &result, count, index, pointers.data());
+      ScriptValue_FreeToUndefined(&result);
+      for (ScriptValue& s : strings) ScriptValue_FreeToUndefined(&s);
+    }
+  }
+  std::string said = testing::internal::GetCapturedStderr();
+  // What the sweep made (buffers read from strings, files it opened) goes with the run.
+  File_CloseAll();
+  AsyncSaveLoad_Reset();
+  Buffer_DeleteAll();
+  return said;
+}
+
+// The subsystems whose rows stand in: each says its notice once, however often its rows run.
+const char* const kStandInSubsystems[] = {
+    "GRAPHICS", "TEXTURES", "SKELETONS",      "DIALOGS", "INPUT", "3D",     "GPU",          "PARTICLES", "AUDIO",
+    "PHYSICS",  "GAMEPADS", "VERTEX BUFFERS", "NETWORK", "STEAM", "PELLUX", "OBJECT MODEL", "LAYERS"};
+
+// In the child process: sweeps the tables of version-1 and version-2 data, then ends 0 when every stand-in subsystem
+// said its notice exactly once and no notice came twice, else names what was wrong on stderr and ends 1.
+[[noreturn]] void SweepAndEnd() {
+  std::string said;
+  for (const Data* data : {&kVersion1, &kVersion2}) {
+    ReadHeader(*data);
+    said += CallEveryBuiltin(RegisterAsARun());
+  }
+  std::istringstream lines(said);
+  std::map<std::string, int> times;
+  std::map<std::string, int> perSubsystem;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find(" is not built yet; ");
+    if (at == std::string::npos) continue;
+    ++times[line];
+    if (line.find(" library is not built yet; its built-ins ") != std::string::npos) {
+      ++perSubsystem[line.substr(0, line.find(": "))];
+    }
+  }
+  bool sound = true;
+  for (const auto& [line, n] : times) {
+    if (n != 1) {
+      std::fprintf(stderr, "said %d times: %s\n", n, line.c_str());
+      sound = false;
+    }
+  }
+  for (const char* subsystem : kStandInSubsystems) {
+    if (perSubsystem[subsystem] != 1) {
+      std::fprintf(stderr, "%s said %d notices\n", subsystem, perSubsystem[subsystem]);
+      sound = false;
+    }
+  }
+  if (sound) std::fprintf(stderr, "every notice once\n");
+  std::exit(sound ? 0 : 1);
+}
+
+// The sweep runs in a child process: it changes module state (the comparison epsilon, the random
+// seed, open tables) that the other suites of this program read.
+TEST_F(BuiltinTableTest, EveryBuiltinTakesNoArgumentsAndStringsAndEachNoticeIsSaidOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(SweepAndEnd(), testing::ExitedWithCode(0), "every notice once");
+}
+
+}  // namespace

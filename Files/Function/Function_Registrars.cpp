@@ -22,8 +22,6 @@ void InitGraphicFunctions() {
   Function_Graphics_Colour_Register();
 }
 
-void InitActionFunctions() { SayNotBuilt(); }
-void InitResourceFunctions() { SayNotBuilt(); }
 void InitInteractionFunctions() { SayNotBuilt(); }
 void Init3DFunctions() { SayNotBuilt(); }
 

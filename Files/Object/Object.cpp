@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Files/Code/Code.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Instance.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Object/Event.h"
 #include "Files/Object/WithIterator.h"
 #include "Files/Resource/RecordReader.h"
 #include "Files/Run/Run.h"
@@ -35,6 +37,23 @@ int32_t g_count = 0;
 // ---- CEvent ----
 
 CEvent::~CEvent() { delete m_code; }
+
+namespace {
+// Code units taken out of events while an event ran: the running one may be among them, so they
+// are freed only once no event runs (or with the objects).
+std::vector<std::unique_ptr<CCode>> g_retiredCode;
+}  // namespace
+
+void CEvent::Clear() {
+  if (Event_Depth() == 0) g_retiredCode.clear();
+  if (m_code == nullptr) return;
+  if (Event_Depth() == 0) {
+    delete m_code;
+  } else {
+    g_retiredCode.emplace_back(m_code);
+  }
+  m_code = nullptr;
+}
 
 bool CEvent::LoadFromChunk(CRecordReader& reader, int64_t at) {
   const uint32_t actionCount = reader.U32(at);
@@ -314,6 +333,7 @@ void Object_ClearInstanceLists() {
 }
 
 void Object_FreeAll() {
+  g_retiredCode.clear();
   g_count = 0;
   if (g_table == nullptr) return;
   g_table->Clear(HASH_DELETE);

@@ -45,9 +45,11 @@ void SayTextNotBuilt() { NotBuilt_Say("TEXT", "text drawing", "the text actions 
 void SaySpritesNotBuilt() {
   NotBuilt_Say("SPRITES", "drawing sprites and backgrounds", "the image actions draw nothing");
 }
-void SayAudioNotBuilt() { NotBuilt_Say("AUDIO", "the sound actions", "no sound plays and none is reported playing"); }
+void SayAudioNotBuilt() {
+  NotBuilt_Say("AUDIO", "sound playback and the sound resources", "no sound plays and every sound reads as missing");
+}
 void SayParticlesNotBuilt() {
-  NotBuilt_Say("PARTICLES", "the particle actions", "no particle system, type or emitter is made");
+  NotBuilt_Say("PARTICLES", "making particle systems, types and emitters", "the particle actions make none");
 }
 
 // The text of a value, with '#' read as a line break ("\#" keeps a '#').
@@ -275,8 +277,8 @@ BarColours BarColoursFor(int32_t bar) {
   if (bar == 0) return {255, 65535, 65280};
   if (bar == 1) return {0, 8421504, 16777215};
   // From 2 on, one colour for all three: black, grey, silver, ... aqua at 17.
-  const int32_t i = bar - 2;
-  const uint32_t colour = i >= 0 && i < int32_t(sizeof(kBarColours) / sizeof(kBarColours[0])) ? kBarColours[i] : 0;
+  constexpr int32_t kBarColourCount = int32_t(sizeof(kBarColours) / sizeof(kBarColours[0]));
+  const uint32_t colour = bar >= 2 && bar < 2 + kBarColourCount ? kBarColours[bar - 2] : 0;
   return {colour, colour, colour};
 }
 

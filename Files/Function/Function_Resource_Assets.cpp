@@ -33,7 +33,7 @@ void SayImagesNotBuilt() {
                "these built-ins change nothing and answer as for a missing resource");
 }
 void SayAudioNotBuilt() {
-  NotBuilt_Say("AUDIO", "the sound built-ins", "every sound is missing: no sound is added, played or found");
+  NotBuilt_Say("AUDIO", "sound playback and the sound resources", "no sound plays and every sound reads as missing");
 }
 
 // ---- Sprites ----------------------------------------------------------------------------------

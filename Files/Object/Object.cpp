@@ -320,7 +320,29 @@ int32_t Object_Add() {
   return index;
 }
 
+namespace {
+// Before an object goes, nothing may keep pointing at it: its instances (they stay, without an
+// object record, as instances of a deleted object), instances changing from or to it, and the
+// cached parent of its children.
+void ForgetObject(CObjectResource* object) {
+  while (const auto* const node = object->m_instances.Head()) {
+    CInstance* const instance = node->item;
+    object->RemoveInstance(instance);
+    instance->m_object = nullptr;
+  }
+  for (CInstance* const instance : PendingChangeTable) {
+    if (instance->m_object == object) instance->m_object = nullptr;
+    if (instance->m_previousObject == object) instance->m_previousObject = nullptr;
+  }
+  ForEachObject([object](CObjectResource* other) {
+    if (other->m_parent == object) other->m_parent = nullptr;
+    return true;
+  });
+}
+}  // namespace
+
 bool Object_Delete(int32_t objectIndex) {
+  if (CObjectResource* const object = Object_Data(objectIndex)) ForgetObject(object);
   if (g_table != nullptr) g_table->Remove(objectIndex, HASH_DELETE);
   return true;
 }

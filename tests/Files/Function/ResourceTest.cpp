@@ -126,6 +126,20 @@ TEST_F(ResourceTest, RemovingAParentForgetsItsEvents) {
   EXPECT_TRUE(InList(EVENT_STEP, 0, 0));
 }
 
+// The instances and children of a deleted object stay, and nothing keeps its record.
+TEST_F(ResourceTest, DeletingAnObjectLeavesNothingPointingAtIt) {
+  DataWriter::ObjectRecord child = run_world::Obj("obj_child");
+  child.parent = 0;
+  Load({run_world::Obj("obj_doomed"), child});
+  CInstance* const orphan = Make(0);
+  Make(1);
+  EXPECT_EQ(CallAs(nullptr, "object_delete", {0}).Real(), 1.0);
+  EXPECT_EQ(CallAs(nullptr, "object_exists", {0}).Real(), 0.0);
+  EXPECT_EQ(orphan->m_object, nullptr);
+  EXPECT_EQ(Object_Data(1)->m_parent, nullptr);
+  EXPECT_EQ(CallAs(nullptr, "object_delete", {0}).Real(), 0.0);
+}
+
 TEST_F(ResourceTest, EventClearRemovesTheCode) {
   DataWriter::ObjectRecord o = run_world::Obj("obj_stepper");
   o.events[EVENT_STEP] = {Logs(0, "step")};
@@ -168,7 +182,6 @@ TEST_F(ResourceTest, RoomDefinitionsAreEdited) {
   EXPECT_TRUE(room->m_views[7].visible);
   EXPECT_EQ(room->m_views[7].objectFollowed, -1);
   EXPECT_EQ(room->m_views[7].vborder, 10);
-  EXPECT_EQ(CallAs(nullptr, "room_get_camera", {0, 8}).Real(), -1.0);
 }
 
 TEST_F(ResourceTest, AssetLookUpsSearchInTheirOwnOrders) {

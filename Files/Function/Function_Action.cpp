@@ -130,10 +130,11 @@ void F_ActionMoveStart(ScriptValue&, CInstance* self, CInstance*, int, ScriptVal
 }
 
 // A candidate coordinate in [low, high), snapped down to a multiple of snap when snap > 0; an
-// empty range gives its lower bound.
+// empty range gives its lower bound. Every candidate draws once, so the draws stay in step.
 float RandomCoordinate(int32_t low, int32_t high, int32_t snap) {
+  const uint32_t draw = Random_Int(static_cast<int32_t>(int64_t(high) - low));
   double value = low;
-  if (high > low) value += Random_Int(high - low);
+  if (high > low) value += draw;
   if (snap > 0) value = snap * std::floor(value / snap);
   return static_cast<float>(value);
 }

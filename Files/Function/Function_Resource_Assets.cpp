@@ -218,13 +218,10 @@ void F_SpriteReplace(ScriptValue& result, CInstance*, CInstance*, int argc, Scri
   SetReal(result, done ? 1.0 : 0.0);
 }
 
-void F_SpriteCreateFromScreen(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+// The new sprite is made even when the grab gives no picture: it stays empty.
+void F_SpriteCreateCapture(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
   SayImagesNotBuilt();
-  SetReal(result, -1.0);
-}
-void F_SpriteCreateFromSurface(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
-  SayImagesNotBuilt();
-  SetReal(result, -1.0);
+  SetReal(result, Sprite_AddEmpty());
 }
 void F_SpriteAddFromScreen(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) { SayImagesNotBuilt(); }
 void F_SpriteAddFromSurface(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) { SayImagesNotBuilt(); }
@@ -340,10 +337,16 @@ void F_BackgroundSetAlphaFromBackground(ScriptValue&, CInstance*, CInstance*, in
   SayImagesNotBuilt();
 }
 
-// Making a background's picture (a colour, a gradient, a grab, a surface) needs the image work.
+// A picture of a colour or a gradient needs the image work: no background is made.
 void F_BackgroundCreate(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
   SayImagesNotBuilt();
   SetReal(result, -1.0);
+}
+
+// The new background is made even when the grab gives no picture: it stays empty.
+void F_BackgroundCreateCapture(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SayImagesNotBuilt();
+  SetReal(result, Background_AddEmpty());
 }
 
 // 5 arguments: the long form with preload; any other count: the short form (preloaded).

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Background/BackgroundTable.h"
 #include "Files/Code/CompiledGameLink.h"
 #include "Files/Code/Instance.h"
 #include "Files/Function/ActionWorld.h"
@@ -182,6 +183,53 @@ TEST_F(ResourceTest, RoomDefinitionsAreEdited) {
   EXPECT_TRUE(room->m_views[7].visible);
   EXPECT_EQ(room->m_views[7].objectFollowed, -1);
   EXPECT_EQ(room->m_views[7].vborder, 10);
+}
+
+TEST_F(ResourceTest, MissingResourcesGiveTheirRowsValues) {
+  Load({run_world::Obj("obj_only")}, {run_world::Room("rm_only")});
+  struct Case {
+    const char* name;
+    double expected;
+  } const cases[] = {
+      {"sprite_get_width", -1},     {"sprite_get_transparent", -1},
+      {"background_get_width", -1}, {"background_get_preload", -1},
+      {"font_get_size", 0},         {"font_get_first", -1},
+      {"font_get_bold", 0},         {"path_get_length", -1},
+      {"path_get_closed", 0},       {"timeline_size", -1},
+      {"timeline_max_moment", -1},  {"object_get_sprite", -1},
+      {"object_get_solid", 0},      {"room_duplicate", -1},
+      {"sprite_delete", -1},        {"sound_get_kind", -1},
+      {"sound_exists", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CallAs(nullptr, c.name, {7}).Real(), c.expected);
+  }
+  EXPECT_EQ(CallAs(nullptr, "sprite_get_name", {-1}).Text(), "<undefined>");
+  EXPECT_EQ(CallAs(nullptr, "font_get_fontname", {7}).Text(), "");
+  Error_Reset();
+  EXPECT_EQ(CallAs(nullptr, "path_duplicate", {7}).Real(), 0.0);
+  EXPECT_NE(LastError().find("Trying to duplicate non-existing path."), std::string::npos) << LastError();
+}
+
+TEST_F(ResourceTest, TilesTakeTheirAlphaClamped) {
+  Load({}, {run_world::Room("rm_tiles")});
+  const int32_t background = Background_AddEmpty();
+  const double first = CallAs(nullptr, "room_tile_add_ext", {0, background, 0, 0, 16, 16, 5, 6, 10, 1, 1, 0.5}).Real();
+  CallAs(nullptr, "room_tile_add_ext", {0, background, 0, 0, 16, 16, 5, 6, 10, 2, 2, 2});
+  CallAs(nullptr, "room_tile_add", {0, background, 0, 0, 16, 16, 5, 6, 10});
+  const std::vector<RoomTileDefinition>& tiles = Room_Data(0)->Definition()->tiles;
+  ASSERT_EQ(tiles.size(), 3u);
+  EXPECT_EQ(tiles[0].id, int32_t(first));
+  EXPECT_EQ(tiles[0].colour, 0x7FFFFFFFu);
+  EXPECT_EQ(tiles[1].colour, 0xFFFFFFFFu);
+  EXPECT_EQ(tiles[1].xscale, 2.0f);
+  EXPECT_EQ(tiles[2].colour, 0xFFFFFFFFu);
+  Error_Reset();
+  EXPECT_EQ(CallAs(nullptr, "room_tile_add", {0, background + 1, 0, 0, 16, 16, 5, 6, 10}).Real(), -1.0);
+  EXPECT_NE(LastError().find("Background does not exist."), std::string::npos) << LastError();
+  CallAs(nullptr, "room_tile_clear", {0});
+  EXPECT_TRUE(Room_Data(0)->Definition()->tiles.empty());
 }
 
 TEST_F(ResourceTest, AssetLookUpsSearchInTheirOwnOrders) {

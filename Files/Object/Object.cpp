@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Files/Code/Code.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Instance.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Object/Event.h"
 #include "Files/Object/WithIterator.h"
 #include "Files/Resource/RecordReader.h"
 #include "Files/Run/Run.h"
@@ -35,6 +37,23 @@ int32_t g_count = 0;
 // ---- CEvent ----
 
 CEvent::~CEvent() { delete m_code; }
+
+namespace {
+// Code units taken out of events while an event ran: the running one may be among them, so they
+// are freed only once no event runs (or with the objects).
+std::vector<std::unique_ptr<CCode>> g_retiredCode;
+}  // namespace
+
+void CEvent::Clear() {
+  if (Event_Depth() == 0) g_retiredCode.clear();
+  if (m_code == nullptr) return;
+  if (Event_Depth() == 0) {
+    delete m_code;
+  } else {
+    g_retiredCode.emplace_back(m_code);
+  }
+  m_code = nullptr;
+}
 
 bool CEvent::LoadFromChunk(CRecordReader& reader, int64_t at) {
   const uint32_t actionCount = reader.U32(at);
@@ -301,7 +320,29 @@ int32_t Object_Add() {
   return index;
 }
 
+namespace {
+// Before an object goes, nothing may keep pointing at it: its instances (they stay, without an
+// object record, as instances of a deleted object), instances changing from or to it, and the
+// cached parent of its children.
+void ForgetObject(CObjectResource* object) {
+  while (const auto* const node = object->m_instances.Head()) {
+    CInstance* const instance = node->item;
+    object->RemoveInstance(instance);
+    instance->m_object = nullptr;
+  }
+  for (CInstance* const instance : PendingChangeTable) {
+    if (instance->m_object == object) instance->m_object = nullptr;
+    if (instance->m_previousObject == object) instance->m_previousObject = nullptr;
+  }
+  ForEachObject([object](CObjectResource* other) {
+    if (other->m_parent == object) other->m_parent = nullptr;
+    return true;
+  });
+}
+}  // namespace
+
 bool Object_Delete(int32_t objectIndex) {
+  if (CObjectResource* const object = Object_Data(objectIndex)) ForgetObject(object);
   if (g_table != nullptr) g_table->Remove(objectIndex, HASH_DELETE);
   return true;
 }
@@ -314,6 +355,7 @@ void Object_ClearInstanceLists() {
 }
 
 void Object_FreeAll() {
+  g_retiredCode.clear();
   g_count = 0;
   if (g_table == nullptr) return;
   g_table->Clear(HASH_DELETE);

@@ -74,8 +74,9 @@ class CEvent {
   bool LoadFromChunk(CRecordReader& reader, int64_t at);
   // Start-up check of the event; always true.
   bool Prepare() { return true; }
-  // Does nothing (object_event_clear rebuilds the event lists instead).
-  void Clear() {}
+  // object_event_clear: the event loses its code. A unit whose code may be running (an event is
+  // under way) is kept until no event runs, then freed.
+  void Clear();
   bool HasCode() const { return m_code != nullptr; }
   // Runs the code on (self, other) with the action relative flag (argument_relative) cleared
   // for the run and restored afterwards; errors are reported, the result discarded.

@@ -191,6 +191,8 @@ class CRoom {
                   float depth, float xscale, float yscale, uint32_t colour);
   // room_tile_clear: the tile definitions become an empty list.
   void ClearTileDefinitions();
+  // room_instance_clear: the instance definitions become an empty list.
+  void ClearInstanceDefinitions();
 
   // ---- Tiles ------------------------------------------------------------------------------------
   int32_t TileCount() const { return m_tileCount; }

@@ -277,3 +277,8 @@ void CRoom::ClearTileDefinitions() {
   if (m_definition == nullptr) m_definition = std::make_shared<RoomDefinition>();
   m_definition->tiles.clear();
 }
+
+void CRoom::ClearInstanceDefinitions() {
+  if (m_definition == nullptr) m_definition = std::make_shared<RoomDefinition>();
+  m_definition->instances.clear();
+}

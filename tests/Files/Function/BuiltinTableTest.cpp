@@ -74,7 +74,7 @@ const Registrar kRegistrars[] = {
 
 // Registrars whose rows are still filled elsewhere: their slices are not compared yet, and the
 // totals are checked only once this list is empty.
-const std::set<std::string> kStillFilledElsewhere = {"Action", "Resource"};
+const std::set<std::string> kStillFilledElsewhere = {};
 
 // Built-ins that wait for the user or start programs; the call sweep leaves them out.
 const std::set<std::string> kWaitsOrStartsPrograms = {"execute_program",

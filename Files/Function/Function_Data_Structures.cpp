@@ -937,7 +937,8 @@ struct EngineArgs {
   ScriptValue values[3];
   int count = 0;
   EngineArgs() {
-    for (ScriptValue& value : values) value = MakeValue();
+    // The cells start as raw bytes: they are set, not assigned (assignment frees the old value).
+    for (ScriptValue& value : values) DsCell_Zero(&value);
   }
   ~EngineArgs() {
     for (ScriptValue& value : values) ScriptValue_FreeToUndefined(&value);

@@ -584,6 +584,9 @@ void Command_MoveContact(CInstance* self, float direction, float maxDistance, bo
   for (int64_t i = 0; i < step.count; ++i) {
     const float x = self->m_x + step.dx;
     const float y = self->m_y + step.dy;
+    // Far out a step no longer changes a float position: the rest of a huge maximum distance
+    // would spin in place for ever.
+    if (x == self->m_x && y == self->m_y) return;
     if (!FreeForMove(self, x, y, all)) return;
     self->MoveTo(x, y);
   }
@@ -593,7 +596,10 @@ bool Command_MoveOutside(CInstance* self, float direction, float maxDistance, bo
   const MoveStep step = MoveStepOf(direction, maxDistance);
   bool free = FreeForMove(self, self->m_x, self->m_y, all);
   for (int64_t i = 0; !free && i < step.count; ++i) {
-    self->MoveTo(self->m_x + step.dx, self->m_y + step.dy);
+    const float x = self->m_x + step.dx;
+    const float y = self->m_y + step.dy;
+    if (x == self->m_x && y == self->m_y) break;  // a step that no longer moves (see MoveContact)
+    self->MoveTo(x, y);
     free = FreeForMove(self, self->m_x, self->m_y, all);
   }
   return free;

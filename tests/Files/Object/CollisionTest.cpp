@@ -475,6 +475,10 @@ TEST_F(CollisionTest, MoveContactStopsBeforeTheSolidOrAfterAThousandSteps) {
   self->MoveTo(0, 0);
   Command_MoveContact(self, 0, 0, true);
   EXPECT_FLOAT_EQ(self->m_x, 84.0f);
+  // A huge distance in an empty direction ends where a step stops changing the position.
+  self->MoveTo(-16000000.0f, 300);
+  Command_MoveContact(self, 180, 1e12f, false);
+  EXPECT_EQ(self->m_x - 1.0f, self->m_x);
 }
 
 TEST_F(CollisionTest, MoveOutsideReturnsAtOnceWhenFreeAndStepsOutOtherwise) {

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <new>
 #include <thread>
 
@@ -423,6 +426,20 @@ constinit int64_t g_headerBytes = 0;
 constinit int64_t g_headerBlocks = 0;
 std::atomic<uint32_t> g_frameCount{0};
 
+// Header blocks live on the system heap. Its default returns freed pages at the top of the heap
+// to the kernel at once and maps blocks from 128 KiB on their own; a container that grows by an
+// eighth then touches fresh pages on every growth, and page faults cost more than the copy.
+// Keeping freed pages and heap-allocating blocks up to a few MiB turns those into reuse.
+#if defined(__GLIBC__) && !MM_ASAN
+constexpr int kHeapTrimBytes = 64 << 20;
+constexpr int kHeapMapBytes = 8 << 20;
+const bool g_heapTuned = [] {
+  mallopt(M_TRIM_THRESHOLD, kHeapTrimBytes);
+  mallopt(M_MMAP_THRESHOLD, kHeapMapBytes);
+  return true;
+}();
+#endif
+
 // The largest request whose block (request + header) still fits below 0xFFFFFFFF.
 constexpr int64_t kLargestHeaderRequest = int64_t{0xFFFFFFFE} - MemoryManager::kHeaderBytes;
 
@@ -542,9 +559,12 @@ void* Reallocate(void* p, int64_t newSize, const char* sourceFile, int line) {
     return nullptr;
   }
   if (oldSize >= newSize) return p;  // blocks never shrink; the header keeps its size
-  void* const grown = Allocate(newSize, sourceFile, line, true);
+  // Only the bytes the old contents do not cover need clearing.
+  auto* const grown = static_cast<char*>(Allocate(newSize, sourceFile, line, false));
   if (!grown) return nullptr;  // too large: the old block stays valid for the caller
   std::memcpy(grown, p, static_cast<size_t>(oldSize));
+  const int64_t cleared = newSize > kLargestPoolCell ? newSize : kPools[PoolIndexForSize(newSize)].cellBytes;
+  std::memset(grown + oldSize, 0, static_cast<size_t>(cleared - oldSize));
   Release(p);
   return grown;
 }

@@ -254,8 +254,12 @@ void PoolGive(int poolIndex, void* cell) {
 // list of free cells per pool and goes to the shared lists (under the lock) only in batches.
 // Cells carry no owner: a cell released on another thread simply joins that thread's cache.
 // While the allocation log is on, every call takes the lock so the records keep their order.
-constexpr int kCacheRefillCells = 32;  // one trip to the shared list serves this many takes
-constexpr int kCacheMaxCells = 64;     // a cache this full gives half back
+// A thread that takes and gives back batches of a thousand blocks (a frame's worth of small
+// strings, say) should find them all in its cache: trips to the shared lists then stay rare even
+// with other threads doing the same, at the price of up to kCacheMaxCells idle cells per pool
+// and thread.
+constexpr int kCacheRefillCells = 256;  // one trip to the shared list serves this many takes
+constexpr int kCacheMaxCells = 2048;    // a cache this full gives half back
 
 struct ThreadCache {
   void* head[kPoolCount];

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <new>
 #include <thread>
 
@@ -251,8 +254,12 @@ void PoolGive(int poolIndex, void* cell) {
 // list of free cells per pool and goes to the shared lists (under the lock) only in batches.
 // Cells carry no owner: a cell released on another thread simply joins that thread's cache.
 // While the allocation log is on, every call takes the lock so the records keep their order.
-constexpr int kCacheRefillCells = 32;  // one trip to the shared list serves this many takes
-constexpr int kCacheMaxCells = 64;     // a cache this full gives half back
+// A thread that takes and gives back batches of a thousand blocks (a frame's worth of small
+// strings, say) should find them all in its cache: trips to the shared lists then stay rare even
+// with other threads doing the same, at the price of up to kCacheMaxCells idle cells per pool
+// and thread.
+constexpr int kCacheRefillCells = 256;  // one trip to the shared list serves this many takes
+constexpr int kCacheMaxCells = 2048;    // a cache this full gives half back
 
 struct ThreadCache {
   void* head[kPoolCount];
@@ -423,6 +430,20 @@ constinit int64_t g_headerBytes = 0;
 constinit int64_t g_headerBlocks = 0;
 std::atomic<uint32_t> g_frameCount{0};
 
+// Header blocks live on the system heap. Its default returns freed pages at the top of the heap
+// to the kernel at once and maps blocks from 128 KiB on their own; a container that grows by an
+// eighth then touches fresh pages on every growth, and page faults cost more than the copy.
+// Keeping freed pages and heap-allocating blocks up to a few MiB turns those into reuse.
+#if defined(__GLIBC__) && !MM_ASAN
+constexpr int kHeapTrimBytes = 64 << 20;
+constexpr int kHeapMapBytes = 8 << 20;
+const bool g_heapTuned = [] {
+  mallopt(M_TRIM_THRESHOLD, kHeapTrimBytes);
+  mallopt(M_MMAP_THRESHOLD, kHeapMapBytes);
+  return true;
+}();
+#endif
+
 // The largest request whose block (request + header) still fits below 0xFFFFFFFF.
 constexpr int64_t kLargestHeaderRequest = int64_t{0xFFFFFFFE} - MemoryManager::kHeaderBytes;
 
@@ -542,9 +563,12 @@ void* Reallocate(void* p, int64_t newSize, const char* sourceFile, int line) {
     return nullptr;
   }
   if (oldSize >= newSize) return p;  // blocks never shrink; the header keeps its size
-  void* const grown = Allocate(newSize, sourceFile, line, true);
+  // Only the bytes the old contents do not cover need clearing.
+  auto* const grown = static_cast<char*>(Allocate(newSize, sourceFile, line, false));
   if (!grown) return nullptr;  // too large: the old block stays valid for the caller
   std::memcpy(grown, p, static_cast<size_t>(oldSize));
+  const int64_t cleared = newSize > kLargestPoolCell ? newSize : kPools[PoolIndexForSize(newSize)].cellBytes;
+  std::memset(grown + oldSize, 0, static_cast<size_t>(cleared - oldSize));
   Release(p);
   return grown;
 }

@@ -5,8 +5,10 @@
 // sees is always the engine's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "Files/Code/ScriptValue.h"
 
@@ -29,6 +31,29 @@ double TimeNs(Work&& work) {
   benchmark::ClobberMemory();
   return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
 }
+
+// Every iteration's value of one figure, for benchmarks with a handful of long iterations: the
+// counters give the mean of all of them and their spread, so no iteration goes unreported.
+class IterationSpread {
+ public:
+  void Add(double value) { m_values.push_back(value); }
+  double Sum() const {
+    double sum = 0;
+    for (const double v : m_values) sum += v;
+    return sum;
+  }
+  // Sets "<name>" (the mean), "<name>_min" and "<name>_max", each times scale.
+  void Report(benchmark::State& state, const std::string& name, double scale) const {
+    if (m_values.empty()) return;
+    const auto [low, high] = std::minmax_element(m_values.begin(), m_values.end());
+    state.counters[name] = Sum() / static_cast<double>(m_values.size()) * scale;
+    state.counters[name + "_min"] = *low * scale;
+    state.counters[name + "_max"] = *high * scale;
+  }
+
+ private:
+  std::vector<double> m_values;
+};
 
 // Both sides' times summed over every iteration.
 struct PairTimes {

@@ -75,13 +75,17 @@ void BM_BufferRead(benchmark::State& state) {
   bench::Compare(
       state, kNames, kValues,
       [&] {
+        // Both sides add into a local: a total the reads could alias would live in memory.
+        double total = 0;
         buffer->Seek(0, 0);
         for (int i = 0; i < kValues; ++i) {
           buffer->Read(Type, &result);
-          sum += result.real;
+          total += result.real;
         }
+        sum += total;
       },
       [&] {
+        double total = 0;
         for (int i = 0; i < kValues; ++i) {
           double value = 0;
           if constexpr (Type == BUFFER_U8) {
@@ -93,8 +97,9 @@ void BM_BufferRead(benchmark::State& state) {
           } else {
             memcpy(&value, plain.data() + static_cast<size_t>(i) * 8, 8);
           }
-          sum += value;
+          total += value;
         }
+        sum += total;
       });
   benchmark::DoNotOptimize(sum);
 }

@@ -121,27 +121,31 @@ class CWorld : public bench::CObjectWorld {
   std::vector<InstanceBox> m_boxesB;
 };
 
+// Every iteration counts: the counters give the mean over all of them with the lowest and
+// highest.
 void BM_CollisionListMode(benchmark::State& state) {
   CWorld world;
-  double pass = 0;
-  double plain = 0;
+  bench::IterationSpread pass;
+  bench::IterationSpread plain;
   int64_t passHits = 0;
   int64_t plainHits = 0;
   for (auto _ : state) {
     g_hits = 0;
-    pass = bench::SecondsOf(world, &CWorld::Pass, kSteps);
-    passHits = g_hits;
+    const double seconds = bench::SecondsOf(world, &CWorld::Pass, kSteps);
+    pass.Add(seconds);
+    passHits += g_hits;
     g_hits = 0;
-    plain = bench::SecondsOf(world, &CWorld::Plain, kSteps);
-    plainHits = g_hits;
-    state.SetIterationTime(pass);
+    plain.Add(bench::SecondsOf(world, &CWorld::Plain, kSteps));
+    plainHits += g_hits;
+    state.SetIterationTime(seconds);
   }
-  const double instanceSteps = 2.0 * kInstancesPerObject * kSteps;
-  state.counters["pass_ns_per_instance_step"] = pass * 1e9 / instanceSteps;
-  state.counters["plain_ns_per_instance_step"] = plain * 1e9 / instanceSteps;
-  state.counters["ratio"] = pass / plain;
-  state.counters["pass_events_per_step"] = static_cast<double>(passHits) / kSteps;
-  state.counters["plain_events_per_step"] = static_cast<double>(plainHits) / kSteps;
+  const double nsPerInstanceStep = 1e9 / (2.0 * kInstancesPerObject * kSteps);
+  const double steps = static_cast<double>(kSteps) * static_cast<double>(state.iterations());
+  pass.Report(state, "pass_ns_per_instance_step", nsPerInstanceStep);
+  plain.Report(state, "plain_ns_per_instance_step", nsPerInstanceStep);
+  state.counters["ratio"] = pass.Sum() / plain.Sum();
+  state.counters["pass_events_per_step"] = static_cast<double>(passHits) / steps;
+  state.counters["plain_events_per_step"] = static_cast<double>(plainHits) / steps;
 }
 BENCHMARK(BM_CollisionListMode)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -120,27 +120,33 @@ void BM_ListIndexedRead(benchmark::State& state) {
 }
 BENCHMARK(BM_ListIndexedRead)->UseManualTime();
 
+// Both sides store new string values (not the keys' own), first adding every key, then over
+// the present keys.
 void BM_MapSet(benchmark::State& state) {
   CRC32_InitTable();
   const std::vector<std::string> keys = Keys();
   std::vector<ScriptValue> keyValues = KeyValues(keys);
+  std::vector<std::string> texts;
+  for (int i = 0; i < kCount; ++i) texts.push_back("value_" + std::to_string(i));
+  std::vector<ScriptValue> textValues = KeyValues(texts);
   bench::Compare(
       state, kNames, kCount * 2,
       [&] {
         CDS_Map map;
         for (int round = 0; round < 2; ++round) {  // adds, then sets over present keys
-          for (int i = 0; i < kCount; ++i) map.Set(keyValues[i], bench::Real(i + round), nullptr);
+          for (int i = 0; i < kCount; ++i) map.Set(keyValues[i], textValues[(i + round) % kCount], nullptr);
         }
         benchmark::DoNotOptimize(map.Size());
       },
       [&] {
-        std::unordered_map<std::string, PlainCell> map;
+        std::unordered_map<std::string, std::string> map;
         for (int round = 0; round < 2; ++round) {
-          for (int i = 0; i < kCount; ++i) map[keys[i]] = PlainCell{static_cast<double>(i + round), 0, 0};
+          for (int i = 0; i < kCount; ++i) map[keys[i]] = texts[(i + round) % kCount];
         }
         benchmark::DoNotOptimize(map.size());
       });
   FreeValues(keyValues);
+  FreeValues(textValues);
 }
 BENCHMARK(BM_MapSet)->UseManualTime();
 

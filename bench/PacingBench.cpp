@@ -3,12 +3,14 @@
 // that sleeps out the rest of each period with the standard library's sleep. Reported: the p99
 // absolute error of the frame intervals against the ideal period (16,666.7 us), for both, and
 // their ratio (frame loop / plain sleep; below 1 the frame loop keeps time better); and the
-// frame loop's drift of the last frame start from the ideal timeline.
+// frame loop's drift of the last frame start from the ideal timeline; and the CPU time each
+// frame costs the process for both (the spin at the end of a frame spends CPU to keep time).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -59,13 +61,26 @@ std::vector<int64_t> PlainSleepStarts() {
   return starts;
 }
 
+// CPU time this process has used, in microseconds.
+double ProcessCpuUs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) * 1e-3;
+}
+
 void BM_FramePacing(benchmark::State& state) {
   double loopError = 0;
   double plainError = 0;
   double drift = 0;
+  double loopCpuUs = 0;
+  double plainCpuUs = 0;
   for (auto _ : state) {
+    const double startCpu = ProcessCpuUs();
     const std::vector<int64_t> loop = FrameLoopStarts();
+    const double middleCpu = ProcessCpuUs();
     const std::vector<int64_t> plain = PlainSleepStarts();
+    loopCpuUs = (middleCpu - startCpu) / kFrames;
+    plainCpuUs = (ProcessCpuUs() - middleCpu) / kFrames;
     loopError = P99IntervalErrorUs(loop);
     plainError = P99IntervalErrorUs(plain);
     drift = static_cast<double>(loop.back() - loop.front()) - kPeriodUs * (kFrames - 1);
@@ -75,6 +90,8 @@ void BM_FramePacing(benchmark::State& state) {
   state.counters["plainsleep_p99_error_us"] = plainError;
   state.counters["ratio"] = loopError / plainError;
   state.counters["frameloop_drift_us"] = drift;
+  state.counters["frameloop_cpu_us_per_frame"] = loopCpuUs;
+  state.counters["plainsleep_cpu_us_per_frame"] = plainCpuUs;
 }
 BENCHMARK(BM_FramePacing)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -1,10 +1,12 @@
 // The vertex batch on the null device: 100,000 textured quads a frame, each allocated with
 // GR_AllocVerts, filled with its six 24-byte vertices and drawn at the flushes the batch makes
 // (a full ring buffer, the end of the frame), against the floor of copying the same vertex bytes
-// with one memcpy. Both read the same prepared quads and write the same bytes; the ratio is the
-// batch's time over the copy's (the aim is at most 2).
+// into a block of the ring buffer's size, a ring's worth at a time: the same bytes read, the same
+// bytes written, into as much memory as the engine's default method writes into. The ratio is
+// the batch's time over the copy's (the aim is at most 2).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -46,7 +48,8 @@ void BM_BatchQuadsPerFrame(benchmark::State& state) {
   TextureSize size;
   Texture* texture = GR_D3D_CreateTextureFromPixels(&white, 1, 1, &size);
   const std::vector<Quad> quads = PreparedQuads();
-  std::vector<Quad> copy(quads.size());
+  // The ring's size as the batch starts it (it grows only for a batch larger than itself).
+  std::vector<uint8_t> ring(static_cast<size_t>(GR_Batch_SingleSize()));
   Start_Frame();
 
   // No warming run: the draw calls counted are those of the measured frames.
@@ -61,8 +64,12 @@ void BM_BatchQuadsPerFrame(benchmark::State& state) {
         GR_BatchEndFrame();
       },
       [&] {
-        std::memcpy(copy.data(), quads.data(), quads.size() * sizeof(Quad));
-        benchmark::DoNotOptimize(copy.data());
+        const auto* from = reinterpret_cast<const uint8_t*>(quads.data());
+        const size_t total = quads.size() * sizeof(Quad);
+        for (size_t done = 0; done < total; done += ring.size()) {
+          std::memcpy(ring.data(), from + done, std::min(ring.size(), total - done));
+          benchmark::DoNotOptimize(ring.data());
+        }
       });
   bench::ReportPair(state, times, kQuadsPerFrame, {"batch", "memcpy", "quad"});
   state.counters["draw_calls_per_frame"] =

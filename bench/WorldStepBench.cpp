@@ -71,22 +71,24 @@ class CWorld : public bench::CObjectWorld {
 };
 
 // The world stepped kSteps times one way, then by the plain loop; the iteration time is the way
-// measured: the passes alone, or the whole game step.
+// measured: the passes alone, or the whole game step. Every iteration counts: the counters give
+// the mean over all of them with the lowest and highest.
 void Measure(benchmark::State& state, void (CWorld::*step)()) {
   const int count = static_cast<int>(state.range(0));
   CWorld world(count);
-  double measured = 0;
-  double plain = 0;
+  bench::IterationSpread measured;
+  bench::IterationSpread plain;
   for (auto _ : state) {
-    measured = bench::SecondsOf(world, step, kSteps);
-    plain = bench::SecondsOf(world, &CWorld::Plain, kSteps);
-    state.SetIterationTime(measured);
+    const double seconds = bench::SecondsOf(world, step, kSteps);
+    measured.Add(seconds);
+    plain.Add(bench::SecondsOf(world, &CWorld::Plain, kSteps));
+    state.SetIterationTime(seconds);
   }
-  const double instanceSteps = static_cast<double>(count) * kSteps;
-  state.counters["ns_per_instance_step"] = measured * 1e9 / instanceSteps;
-  state.counters["plain_ns_per_instance_step"] = plain * 1e9 / instanceSteps;
-  state.counters["ratio"] = measured / plain;
-  state.counters["steps_per_second"] = kSteps / measured;
+  const double nsPerInstanceStep = 1e9 / (static_cast<double>(count) * kSteps);
+  measured.Report(state, "ns_per_instance_step", nsPerInstanceStep);
+  plain.Report(state, "plain_ns_per_instance_step", nsPerInstanceStep);
+  state.counters["ratio"] = measured.Sum() / plain.Sum();
+  state.counters["steps_per_second"] = kSteps * static_cast<double>(state.iterations()) / measured.Sum();
 }
 
 void BM_WorldStepPasses(benchmark::State& state) { Measure(state, &CWorld::Passes); }

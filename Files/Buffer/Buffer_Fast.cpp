@@ -4,8 +4,10 @@ namespace {
 constexpr int kFastWrongType = -4;
 constexpr int kFastAtEnd = -2;
 
+// A result that holds no reference is simply overwritten.
 void SetReal(ScriptValue* result, double real) {
-  ScriptValue_FreeToUndefined(result);
+  if (ScriptValue_IsReleasingKind(result->Kind())) ScriptValue_FreeToUndefined(result);
+  result->flags = 0;
   result->kind = VALUE_REAL;
   result->real = real;
 }
@@ -13,7 +15,7 @@ void SetReal(ScriptValue* result, double real) {
 
 Buffer_Fast::~Buffer_Fast() = default;
 
-int Buffer_Fast::Write(int dataType, const ScriptValue* value) {
+int Buffer_Fast::WriteTyped(int dataType, const ScriptValue* value) {
   if (dataType != BUFFER_U8) return kFastWrongType;
   if (m_position < 0 || m_position >= m_size) return kFastAtEnd;
   m_data[m_position] = static_cast<uint8_t>(Buffer_ValueToInt32(value));
@@ -21,10 +23,11 @@ int Buffer_Fast::Write(int dataType, const ScriptValue* value) {
   return 0;
 }
 
-int Buffer_Fast::Read(int dataType, ScriptValue* result) {
-  SetReal(result, 0);
-  if (dataType != BUFFER_U8) return kFastWrongType;
-  if (m_position < 0 || m_position >= m_size) return kFastAtEnd;
+int Buffer_Fast::ReadTyped(int dataType, ScriptValue* result) {
+  if (dataType != BUFFER_U8 || m_position < 0 || m_position >= m_size) {
+    SetReal(result, 0);
+    return dataType != BUFFER_U8 ? kFastWrongType : kFastAtEnd;
+  }
   SetReal(result, m_data[m_position]);
   ++m_position;
   return 0;

@@ -288,8 +288,7 @@ void IBuffer::MarkWritten(int64_t end) { ApplyUsedSize(end); }
 
 void IBuffer::AlignPosition() {
   const int64_t alignment = m_alignment;
-  int64_t position =
-      ((static_cast<int64_t>(m_position) + m_wrapPhase + alignment - 1) & ~(alignment - 1)) - m_wrapPhase;
+  int64_t position = AlignedPosition();
   if (m_type == BUFFER_WRAP && m_size > 0 && position >= m_size) {
     position = WrapForward(position, m_size, alignment, &m_wrapPhase);
   }
@@ -367,7 +366,7 @@ int IBuffer::Seek(int base, int offset) {
 // ---------------------------------------------------------------------------------------------
 // Typed access
 
-int IBuffer::Write(int dataType, const ScriptValue* value) {
+int IBuffer::WriteTyped(int dataType, const ScriptValue* value) {
   AlignPosition();
   // Only a grow buffer can make room; a position outside the block has none in the others.
   if ((m_position >= m_size || m_position < 0) && m_type != BUFFER_GROW) return -2;
@@ -404,7 +403,7 @@ int IBuffer::Write(int dataType, const ScriptValue* value) {
   return 0;
 }
 
-int IBuffer::Read(int dataType, ScriptValue* result) {
+int IBuffer::ReadTyped(int dataType, ScriptValue* result) {
   SetReal(result, 0);
   AlignPosition();
   if (m_position >= m_size || m_position < 0) {

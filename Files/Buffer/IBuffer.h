@@ -5,7 +5,9 @@
 //
 // Offsets and sizes are bytes. A size below 0 means "to the end of the buffer". Nothing here
 // prints: results report failures, and no operation touches a byte outside the data block.
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "Files/Code/ScriptValue.h"
 
@@ -64,10 +66,14 @@ class IBuffer {
   // Typed write at the (aligned) position. Returns 0 written, -1 for type 7, a code outside
   // 1..13 or a missing text, -2 when there is no room (fixed, vbuffer, or a grow buffer that
   // would pass kBufferMaxSize).
-  virtual int Write(int dataType, const ScriptValue* value);
+  int Write(int dataType, const ScriptValue* value) {
+    return WriteStraight(dataType, value) ? 0 : WriteTyped(dataType, value);
+  }
   // Typed read at the (aligned) position into result. Returns 0; -1 with result real -3 when
   // the value lies past the end; -1 with result real 0 for an unsupported type.
-  virtual int Read(int dataType, ScriptValue* result);
+  int Read(int dataType, ScriptValue* result) {
+    return ReadStraight(dataType, result) ? 0 : ReadTyped(dataType, result);
+  }
   // base 0 from the start, 1 relative, 2 back from the end; returns the new position.
   virtual int Seek(int base, int offset);
   // Typed access at an offset; neither aligns nor moves the position. Peek gives real 0 for
@@ -127,6 +133,112 @@ class IBuffer {
   bool ResizeTo(int64_t newSize);
 
  protected:
+  // Every case of Write and Read: a kind with typed access of its own replaces these.
+  virtual int WriteTyped(int dataType, const ScriptValue* value);
+  virtual int ReadTyped(int dataType, ScriptValue* result);
+  // The position moved up to the alignment (wrap buffers not yet brought round).
+  int64_t AlignedPosition() const {
+    if (m_alignment == 1) return m_position;  // the common case, and the shorter chain
+    const int64_t alignment = m_alignment;
+    return ((static_cast<int64_t>(m_position) + m_wrapPhase + alignment - 1) & ~(alignment - 1)) - m_wrapPhase;
+  }
+  // Fixed-width values in fixed, grow and vbuffer buffers, and bytes in fast ones, when they
+  // fit at the position (aligned, but for fast buffers): one bounds check and the bytes straight
+  // through the position (this machine is little-endian, as the buffer's byte order is). False
+  // leaves everything to the typed access: other types, kinds, buffers, values that do not fit.
+  bool WriteStraight(int dataType, const ScriptValue* value) {
+    if (m_type == BUFFER_WRAP || value->Kind() != VALUE_REAL) return false;
+    const bool fast = m_type == BUFFER_FAST;  // unaligned bytes, no used size
+    const int64_t at = fast ? m_position : AlignedPosition();
+    const int count = fast && dataType != BUFFER_U8 ? 0 : StraightWidth(dataType);
+    if (count == 0 || at < 0 || at + count > m_size) return false;
+    uint8_t* const bytes = m_data + at;
+    const double real = value->real;
+    // Reals become whole numbers as the typed write makes them: truncated, 0 when not finite.
+    const int32_t whole = std::isfinite(real) ? Real_TruncateToInt32(real) : 0;
+    switch (dataType) {
+      case BUFFER_U8:
+      case BUFFER_S8:
+        bytes[0] = static_cast<uint8_t>(whole);
+        break;
+      case BUFFER_U16:
+      case BUFFER_S16:
+        StoreBytes(bytes, static_cast<uint16_t>(whole));
+        break;
+      case BUFFER_S32:
+        StoreBytes(bytes, static_cast<uint32_t>(whole));
+        break;
+      default:
+        StoreBytes(bytes, real);
+        break;
+    }
+    m_position = static_cast<int32_t>(at + count);
+    if (!fast && m_position > m_usedSize) m_usedSize = m_position;
+    return true;
+  }
+  bool ReadStraight(int dataType, ScriptValue* result) {
+    // A result holding a reference is released by the typed read.
+    if (m_type == BUFFER_WRAP || ScriptValue_IsReleasingKind(result->Kind())) return false;
+    const bool fast = m_type == BUFFER_FAST;
+    const int64_t at = fast ? m_position : AlignedPosition();
+    const int count = fast && dataType != BUFFER_U8 ? 0 : StraightWidth(dataType);
+    if (count == 0 || at < 0 || at + count > m_size) return false;
+    const uint8_t* const bytes = m_data + at;
+    double real = 0;
+    switch (dataType) {
+      case BUFFER_U8:
+        real = bytes[0];
+        break;
+      case BUFFER_S8:
+        real = static_cast<int8_t>(bytes[0]);
+        break;
+      case BUFFER_U16:
+        real = LoadBytes<uint16_t>(bytes);
+        break;
+      case BUFFER_S16:
+        real = LoadBytes<int16_t>(bytes);
+        break;
+      case BUFFER_S32:
+        real = LoadBytes<int32_t>(bytes);
+        break;
+      default:
+        real = LoadBytes<double>(bytes);
+        break;
+    }
+    result->flags = 0;
+    result->kind = VALUE_REAL;
+    result->real = real;
+    m_position = static_cast<int32_t>(at + count);
+    return true;
+  }
+  // Bytes of the types the straight paths take (u8, s8, u16, s16, s32, f64), else 0.
+  static int StraightWidth(int dataType) {
+    switch (dataType) {
+      case BUFFER_U8:
+      case BUFFER_S8:
+        return 1;
+      case BUFFER_U16:
+      case BUFFER_S16:
+        return 2;
+      case BUFFER_S32:
+        return 4;
+      case BUFFER_F64:
+        return 8;
+      default:
+        return 0;
+    }
+  }
+  template <typename T>
+  static T LoadBytes(const uint8_t* at) {
+    T number;
+    std::memcpy(&number, at, sizeof number);
+    return number;
+  }
+  template <typename T>
+  static void StoreBytes(uint8_t* at, T number) {
+    std::memcpy(at, &number, sizeof number);
+  }
+
   uint8_t* m_rawBlock = nullptr;
   int32_t m_allocatedSize = 0;
   uint8_t* m_data = nullptr;

@@ -12,6 +12,9 @@ ArrayOutOfRange g_ArrayOutOfRange = {};
 
 namespace {
 
+// Arrays are main-thread only, so a plain count serves.
+int64_t g_liveArrays = 0;
+
 void DecodeIndex(int32_t index, int32_t* row, int32_t* column) {
   *row = index / kArrayRowStride;
   *column = index % kArrayRowStride;
@@ -69,6 +72,7 @@ ValueArray* Array_Create(ScriptValue* owner) {
   }
   array->refCount = 1;
   array->owner = owner;
+  ++g_liveArrays;
   return array;
 }
 
@@ -105,8 +109,11 @@ void Array_Release(ScriptValue* holder) {
   }
   MemoryManager::Release(array->rows);
   MemoryManager::Release(array);
+  --g_liveArrays;
   holder->arr = nullptr;
 }
+
+int64_t Array_LiveCount() { return g_liveArrays; }
 
 const ScriptValue* Array_FindCell(const ValueArray* array, int32_t row, int32_t column) {
   if (!array || row < 0 || row >= array->rowCount || column < 0) return nullptr;

@@ -48,6 +48,9 @@ ValueArray* Array_CloneForWrite(const ValueArray* array, ScriptValue* newOwner);
 // owner when it is holder, and at count 0 frees every cell, the rows and the record and sets
 // holder's pointer to null.
 void Array_Release(ScriptValue* holder);
+// How many array records are alive. While none is, no cell can own one, so storage that moves
+// has no owner to follow.
+int64_t Array_LiveCount();
 
 // Reads the whole variable (kArrayNoIndex) or one cell into out (old contents released).
 // Indexing a non-array raises "trying to index a variable which is not an array" and gives the

@@ -108,12 +108,28 @@ DeviceVertexBuffer* VBPool_Create(uint32_t layout, int32_t count) {
   return buffer;
 }
 
+// A dynamic buffer of the layout already written this frame, big enough for count vertices:
+// started again from 0, its next lock discards what was drawn from it (as the ring does), so a
+// frame that fills its buffers keeps rewriting the same few instead of a new one per fill.
+DeviceVertexBuffer* VBPool_Restart(int32_t count, uint32_t layout) {
+  for (DeviceVertexBuffer* buffer = g_batch.head; buffer; buffer = buffer->next) {
+    const uint32_t wanted = kVBLockedThisFrame | kVBDynamic;
+    if (buffer->layout == layout && (buffer->flags & wanted) == wanted && !(buffer->flags & kVBLocked) &&
+        buffer->capacity >= count) {
+      buffer->used = 0;
+      return buffer;
+    }
+  }
+  return nullptr;
+}
+
 DeviceVertexBuffer* VBPool_Find(int32_t count, uint32_t layout) {
   for (DeviceVertexBuffer* buffer = g_batch.head; buffer; buffer = buffer->next) {
     if (buffer->layout == layout && buffer->capacity - buffer->used >= count &&
         buffer->frameStamp + kPoolRestFrames < g_batch.frameCounter)
       return buffer;
   }
+  if (DeviceVertexBuffer* restarted = VBPool_Restart(count, layout)) return restarted;
   return VBPool_Create(layout, count);
 }
 

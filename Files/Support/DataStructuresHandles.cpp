@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "Files/Buffer/ValueCompare.h"
 #include "Files/Code/Array.h"
@@ -136,8 +137,23 @@ void DsCells_Swap(ScriptValue* a, ScriptValue* b) {
 }
 
 void DsCells_Rebase(ScriptValue* cells, int64_t count, const ScriptValue* oldBase) {
-  if (!oldBase || cells == oldBase) return;
+  // A move keeps every cell valid except an owned array's owner; with no array alive there is
+  // none to follow.
+  if (!oldBase || cells == oldBase || Array_LiveCount() == 0) return;
   for (int64_t i = 0; i < count; ++i) FollowOwner(cells + i, AddressOf(oldBase, i));
+}
+
+void DsCells_Permute(ScriptValue* cells, const int32_t* order, int64_t count) {
+  if (count <= 0) return;
+  const size_t bytes = static_cast<size_t>(count) * sizeof(ScriptValue);
+  const std::unique_ptr<unsigned char[]> held(new unsigned char[bytes]);
+  std::memcpy(held.get(), static_cast<const void*>(cells), bytes);
+  const auto* const from = reinterpret_cast<const ScriptValue*>(held.get());
+  const bool follow = Array_LiveCount() != 0;
+  for (int64_t i = 0; i < count; ++i) {
+    std::memcpy(static_cast<void*>(cells + i), &from[order[i]], sizeof(ScriptValue));
+    if (follow) FollowOwner(cells + i, AddressOf(cells, order[i]));
+  }
 }
 
 bool DsCells_Grow(ScriptValue** storage, int64_t cells) {

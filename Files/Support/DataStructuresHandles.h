@@ -141,6 +141,9 @@ void DsCells_Swap(ScriptValue* a, ScriptValue* b);
 // After storage moved from oldBase to cells (count cells), arrays owned at the old addresses
 // follow to the new ones. Nothing happens when the block did not move.
 void DsCells_Rebase(ScriptValue* cells, int64_t count, const ScriptValue* oldBase);
+// Reorders count cells in place: cell i becomes the old cell order[i] (order is a permutation
+// of 0..count - 1). Arrays owned by the moved cells follow them.
+void DsCells_Permute(ScriptValue* cells, const int32_t* order, int64_t count);
 // Grows (never shrinks) a container's storage to `cells` cells through the memory manager; new
 // cells read as the real 0. False, with the storage unchanged, when the count is negative,
 // beyond kDsMaxCells, or the memory manager has no block.

@@ -1,6 +1,9 @@
 #include "Files/Support/DataStructuresList.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
 
 #include "Files/Code/Random.h"
 #include "Files/Code/ScriptObject.h"
@@ -28,12 +31,57 @@ struct HeldValue {
   HeldValue& operator=(const HeldValue&) = delete;
 };
 
+// True when every cell is a finite real or a string with its text: kinds over which the
+// containers' comparison is antisymmetric.
+bool SortKindsAreOrdered(const ScriptValue* cells, int32_t count) {
+  for (int32_t p = 0; p < count; ++p) {
+    const uint32_t kind = cells[p].Kind();
+    if (kind == VALUE_REAL && std::isfinite(cells[p].real)) continue;
+    if (kind == VALUE_STRING && cells[p].str) continue;
+    return false;
+  }
+  return true;
+}
+
+// True when some cell carries a mark or a reference. One branch-free pass over the kinds, so
+// that freeing plain numbers costs a read of the storage.
+bool HoldsAnything(const ScriptValue* cells, int32_t count) {
+  uint32_t held = 0;
+  for (int32_t p = 0; p < count; ++p) {
+    const uint32_t kind = cells[p].kind;
+    held |= (kind & kDsNestedMask) | static_cast<uint32_t>(ScriptValue_IsReleasingKind(kind & 0x0000FFFFu));
+  }
+  return held != 0;
+}
+
+bool AllFiniteReals(const ScriptValue* cells, int32_t count) {
+  for (int32_t p = 0; p < count; ++p) {
+    if (cells[p].Kind() != VALUE_REAL || !std::isfinite(cells[p].real)) return false;
+  }
+  return true;
+}
+
+// True when the order is sorted and, in it, any two neighbouring reals are equal or further
+// apart than the epsilon: then no two reals compare equal without being equal, the comparison
+// is an order over the cells, and a stable sort's result is the only one it allows.
+bool SortedWithRealsApart(const ScriptValue* cells, const std::vector<int32_t>& order, bool ascending) {
+  for (size_t i = 1; i < order.size(); ++i) {
+    const ScriptValue& a = cells[order[i - 1]];
+    const ScriptValue& b = cells[order[i]];
+    const int compared = DS_Compare(a, b);
+    if (ascending ? compared > 0 : compared < 0) return false;
+    if (a.Kind() != VALUE_REAL || b.Kind() != VALUE_REAL || a.real == b.real) continue;
+    if (!(std::fabs(a.real - b.real) > g_DsEpsilon)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void DsContainer_Destroy(CDS_List* list) { delete list; }
 
 CDS_List::~CDS_List() {
-  Clear();
+  ReleaseCells(false);
   MEM_FREE(m_values);
 }
 
@@ -46,17 +94,15 @@ bool CDS_List::GrowTo(int64_t cells) {
   return true;
 }
 
-void CDS_List::Add(const ScriptValue& value) {
-  if (m_length >= m_capacity) {
-    const bool inStorage = &value >= m_values && &value < m_values + m_capacity;
-    if (inStorage) {
-      const HeldValue held(value);
-      Add(held.value);
-      return;
-    }
-    const int32_t growth = std::max(m_capacity / kListGrowthDivisor, kListMinGrowth);
-    if (!GrowTo(static_cast<int64_t>(m_length) + growth)) return;
+void CDS_List::AddGrowing(const ScriptValue& value) {
+  const bool inStorage = &value >= m_values && &value < m_values + m_capacity;
+  if (inStorage) {
+    const HeldValue held(value);
+    Add(held.value);
+    return;
   }
+  const int32_t growth = std::max(m_capacity / kListGrowthDivisor, kListMinGrowth);
+  if (!GrowTo(static_cast<int64_t>(m_length) + growth)) return;
   DsCell_Store(&m_values[m_length], value);
   ++m_length;
 }
@@ -105,10 +151,26 @@ void CDS_List::Delete(int32_t p) {
   --m_length;
 }
 
-void CDS_List::Clear() {
+void CDS_List::Clear() { ReleaseCells(true); }
+
+void CDS_List::ReleaseCells(bool leaveUndefined) {
+  if (!leaveUndefined && !HoldsAnything(m_values, m_length)) {
+    m_length = 0;
+    return;
+  }
   m_emptying = true;
   for (int32_t p = 0; p < m_length; ++p) {
     ScriptValue& cell = m_values[p];
+    // Most cells hold neither a mark nor a reference: they only become undefined, which storage
+    // about to be freed can skip.
+    if ((cell.kind & kDsNestedMask) == 0 && !ScriptValue_IsReleasingKind(cell.kind & 0x0000FFFFu)) {
+      if (leaveUndefined) {
+        cell.i64 = 0;
+        cell.flags = 0;
+        cell.kind = VALUE_UNDEFINED;
+      }
+      continue;
+    }
     DsNested_DestroyChild(cell);
     cell.kind &= 0x0000FFFFu;
     ScriptValue_FreeToUndefined(&cell);
@@ -134,7 +196,7 @@ int32_t CDS_List::FindIndex(const ScriptValue& value) const {
   return -1;
 }
 
-void CDS_List::Sort(bool ascending) {
+void CDS_List::InsertionSort(bool ascending) {
   const int wanted = ascending ? 1 : 0;
   for (int32_t i = 1; i < m_length; ++i) {
     for (int32_t j = i; j >= 1; --j) {
@@ -143,6 +205,59 @@ void CDS_List::Sort(bool ascending) {
       DsCells_Swap(&m_values[j - 1], &m_values[j]);
     }
   }
+}
+
+void CDS_List::Sort(bool ascending) {
+  if (m_length < 2) return;
+  // The insertion sort's order is the only one the list promises. Over finite reals and
+  // strings the comparison is an order, and a stable sort gives that same order (descending
+  // moves equal elements before each other: a stable sort of the reversed list) in n log n.
+  // Anything else (other kinds, reals nearer than the epsilon) keeps the insertion sort.
+  if (!SortKindsAreOrdered(m_values, m_length)) {
+    InsertionSort(ascending);
+    return;
+  }
+  if (AllFiniteReals(m_values, m_length)) {
+    SortReals(ascending);
+    return;
+  }
+  std::vector<int32_t> order(static_cast<size_t>(m_length));
+  std::iota(order.begin(), order.end(), 0);
+  if (!ascending) std::reverse(order.begin(), order.end());
+  const ScriptValue* const cells = m_values;
+  std::stable_sort(order.begin(), order.end(), [cells, ascending](int32_t a, int32_t b) {
+    const int compared = DS_Compare(cells[a], cells[b]);
+    return ascending ? compared < 0 : compared > 0;
+  });
+  if (!SortedWithRealsApart(m_values, order, ascending)) {
+    InsertionSort(ascending);
+    return;
+  }
+  DsCells_Permute(m_values, order.data(), m_length);
+}
+
+void CDS_List::SortReals(bool ascending) {
+  // Reals that all stand further apart than the epsilon (or are equal) compare as plain numbers.
+  std::vector<SortKey> keys(static_cast<size_t>(m_length));
+  for (int32_t p = 0; p < m_length; ++p) {
+    const int32_t from = ascending ? p : m_length - 1 - p;
+    keys[p] = SortKey{m_values[from].real, from};
+  }
+  if (ascending) {
+    std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) { return a.real < b.real; });
+  } else {
+    std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) { return a.real > b.real; });
+  }
+  std::vector<int32_t> order(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    order[i] = keys[i].from;
+    if (i == 0 || keys[i].real == keys[i - 1].real) continue;
+    if (!(std::fabs(keys[i].real - keys[i - 1].real) > g_DsEpsilon)) {
+      InsertionSort(ascending);
+      return;
+    }
+  }
+  DsCells_Permute(m_values, order.data(), m_length);
 }
 
 void CDS_List::Shuffle() {

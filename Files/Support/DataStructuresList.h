@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Files/Code/ScriptValue.h"
+#include "Files/Support/DataStructuresHandles.h"
 
 class CDS_List {
  public:
@@ -16,7 +17,14 @@ class CDS_List {
   CDS_List& operator=(const CDS_List&) = delete;
 
   // Appends; storage grows by an eighth of the capacity, at least 16 cells.
-  void Add(const ScriptValue& value);
+  void Add(const ScriptValue& value) {
+    if (m_length >= m_capacity) {
+      AddGrowing(value);
+      return;
+    }
+    DsCell_Store(&m_values[m_length], value);
+    ++m_length;
+  }
   // Inserts before position p (p = length appends); nothing for p < 0 or p > length.
   void Insert(int32_t p, const ScriptValue& value);
   // Stores at p, extending the list to p + 1 when p is at or past the length. The out value,
@@ -39,8 +47,8 @@ class CDS_List {
   int32_t Capacity() const { return m_capacity; }
   // First position whose element compares equal (containers' epsilon), or -1.
   int32_t FindIndex(const ScriptValue& value) const;
-  // Insertion sort by the value ordering: stable ascending; descending moves each element
-  // before every element that compares smaller or equal.
+  // The order of an insertion sort by the value ordering: stable ascending; descending moves
+  // each element before every element that compares smaller or equal.
   void Sort(bool ascending);
   // length x 8 swaps of two positions drawn through Random_Int.
   void Shuffle();
@@ -59,6 +67,18 @@ class CDS_List {
  private:
   // Grows the storage to `cells` cells and sets the capacity; false when it cannot.
   bool GrowTo(int64_t cells);
+  // Clear; cells that hold nothing to release become undefined only when asked.
+  void ReleaseCells(bool leaveUndefined);
+  // Add when the storage is full.
+  void AddGrowing(const ScriptValue& value);
+  // The quadratic sort itself, for the orders a faster sort cannot reproduce.
+  void InsertionSort(bool ascending);
+  // Sort of a list that holds only finite reals.
+  void SortReals(bool ascending);
+  struct SortKey {
+    double real;
+    int32_t from;
+  };
 
   int32_t m_length = 0;
   int32_t m_capacity = 0;

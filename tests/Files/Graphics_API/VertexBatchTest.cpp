@@ -219,6 +219,35 @@ TEST_F(VertexBatchTest, PoolBuffersRestFourFrames) {
   EXPECT_EQ(largest, 20001) << "a request above the minimum makes a buffer of exactly its size";
 }
 
+// Method 1: a frame that fills its pool buffer starts that buffer again from 0 (the lock
+// discards what was drawn from it) rather than making a new buffer per fill, so a frame of many
+// batches keeps rewriting the same storage; the rest between frames is unchanged.
+TEST_F(VertexBatchTest, PoolBufferFilledInAFrameStartsAgainWithADiscard) {
+  GR_Batch_SetMethod(VertexBufferMethod_Pool);
+  const int live = Device().LiveVertexBufferCount();
+  const int32_t batch = GR_Batch_MinimumPoolSize() / 3 * 2;  // two do not fit in one buffer
+  Device().ClearRecord();
+  for (int i = 0; i < 4; ++i) {
+    Alloc(4, nullptr, batch, 0);
+    GraphicsFlush();
+  }
+  ASSERT_EQ(Locks().size(), 4u);
+  for (size_t i = 1; i < Locks().size(); ++i) {
+    EXPECT_EQ(Locks()[i].buffer, Locks()[0].buffer) << "batch " << i;
+    EXPECT_EQ(Locks()[i].offset, 0u) << "batch " << i;
+    EXPECT_EQ(Locks()[i].flags, uint32_t(DeviceLock::Discard)) << "batch " << i;
+  }
+  EXPECT_EQ(Device().LiveVertexBufferCount(), live + 1);
+  const VertexBufferHandle first = Locks()[0].buffer;
+  GR_BatchEndFrame();
+  Device().ClearRecord();
+  Alloc(4, nullptr, batch, 0);
+  GraphicsFlush();
+  ASSERT_EQ(Locks().size(), 1u);
+  EXPECT_NE(Locks()[0].buffer, first) << "the buffer rests after its frame";
+  GR_BatchEndFrame();
+}
+
 TEST_F(VertexBatchTest, MemoryMethodDrawsFromUserMemory) {
   GR_Batch_SetMethod(VertexBufferMethod_Memory);
   const auto a = Alloc(4, nullptr, 3, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,72 @@ TEST_F(DataStructuresListTest, SortIsTheSpecifiedInsertionSort) {
     for (const double v : c.input) list.Add(Real(v));
     list.Sort(c.ascending);
     EXPECT_EQ(Cells(list), c.expected) << (c.ascending ? "ascending" : "descending");
+  }
+}
+
+// The order an insertion sort by the containers' comparison gives, as positions of the input.
+std::vector<int> InsertionSortOrder(const std::vector<ScriptValue>& values, bool ascending) {
+  std::vector<int> order(values.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  const int wanted = ascending ? 1 : 0;
+  for (size_t i = 1; i < order.size(); ++i) {
+    for (size_t j = i; j >= 1; --j) {
+      const int greater = DS_Compare(values[order[j - 1]], values[order[j]]) > 0 ? 1 : 0;
+      if (greater != wanted) break;
+      std::swap(order[j - 1], order[j]);
+    }
+  }
+  return order;
+}
+
+// The list's sort must give exactly the insertion sort's order, equal keys included: equal
+// strings are told apart by their records, 0 and -0 by their bits. Long inputs take the n log n
+// path; reals nearer than the epsilon and other kinds must still come out as the insertion sort
+// leaves them.
+TEST_F(DataStructuresListTest, SortGivesTheInsertionSortOrderOnMixedKeys) {
+  std::vector<std::unique_ptr<Held>> strings;
+  const auto text = [&](const char* t) {
+    strings.push_back(std::make_unique<Held>(t));
+    return *strings.back()->get();
+  };
+  std::vector<ScriptValue> many;
+  for (int i = 0; i < 300; ++i) {
+    static const char* const kWords[] = {"pear", "apple", "Pear", "", "apple"};
+    if (i % 3 == 0) {
+      many.push_back(text(kWords[i % 5]));
+    } else {
+      many.push_back(Real((i * 7919) % 23 - 11 + ((i % 4 == 0) ? 0.5 : 0.0)));
+    }
+  }
+  std::vector<ScriptValue> signedZeros;
+  for (int i = 0; i < 40; ++i) signedZeros.push_back(Real(i % 2 ? -0.0 : 0.0));
+  signedZeros.push_back(Real(-1));
+  const struct {
+    const char* what;
+    std::vector<ScriptValue> values;
+  } cases[] = {
+      {"reals, strings and equal keys", many},
+      {"equal keys only", signedZeros},
+      {"equal strings", {text("b"), text("a"), text("b"), text("a"), text("b")}},
+      {"reals within the epsilon", {Real(1.000000002), Real(1), Real(1.000000001), Real(3), text("x"), Real(1)}},
+      {"bools and integers", {Bool(true), Real(1), Int32(1), Int64(0), Real(0.5), text("y"), Bool(false)}},
+      {"one element", {Real(4)}},
+  };
+  for (const auto& c : cases) {
+    for (const bool ascending : {true, false}) {
+      CDS_List list;
+      for (const ScriptValue& v : c.values) list.Add(v);
+      list.Sort(ascending);
+      const std::vector<int> expected = InsertionSortOrder(c.values, ascending);
+      ASSERT_EQ(list.Size(), static_cast<int32_t>(expected.size())) << c.what;
+      for (size_t p = 0; p < expected.size(); ++p) {
+        const ScriptValue& cell = *list.GetItem(static_cast<int32_t>(p));
+        const ScriptValue& want = c.values[expected[p]];
+        const bool same = cell.Kind() == want.Kind() && cell.i64 == want.i64;
+        EXPECT_TRUE(same) << c.what << (ascending ? " ascending" : " descending") << ", position " << p << ": "
+                          << Describe(cell) << " where the insertion sort has " << Describe(want);
+      }
+    }
   }
 }
 

@@ -29,6 +29,7 @@ struct TextureModule {
   int32_t stackDepth = 0;
   TextureHandle lastBound;
   int32_t changeCount = 0;
+  int32_t globalScale = 1;
 };
 TextureModule g_textures;
 
@@ -351,4 +352,10 @@ void GR_D3D_ResolveRenderTarget(Texture* texture) {
   const DeviceRect all{0, 0, texture->Width(), texture->Height()};
   device->StretchRect(texture->surface, all, device->GetSurfaceLevel(texture->deviceTexture, 0), all,
                       DeviceFilter::Linear);
+}
+
+int32_t GR_Texture_GlobalScale() { return g_textures.globalScale; }
+
+void GR_Texture_SetGlobalScale(int32_t scale) {
+  if (scale > 0 && (scale & (scale - 1)) == 0) g_textures.globalScale = scale;
 }

@@ -89,6 +89,11 @@ void GR_D3D_ResetTextureChangeCount();
 // The newest texture of the list (tests walk it with next).
 Texture* GR_D3D_TextureList();
 
+// The global texture scale: a positive power of two (1 by default) by which images decoded for
+// textures may be reduced. Values that are not one are ignored here (the built-in reports them).
+int32_t GR_Texture_GlobalScale();
+void GR_Texture_SetGlobalScale(int32_t scale);
+
 // Render-target stack (8 levels).
 bool GR_D3D_SetRenderTarget(int32_t index, Texture* texture);
 bool GR_D3D_PushRenderTargets();

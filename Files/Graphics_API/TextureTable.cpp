@@ -34,13 +34,14 @@ int32_t GR_Texture_AllocSlot() {
 }
 
 int32_t GR_Texture_Create(int32_t width, int32_t height, bool renderTarget, bool second, int32_t kind) {
-  const int32_t id = GR_Texture_AllocSlot();
-  TextureEntry& entry = *g_entries[id];
   const uint32_t flags = renderTarget ? (second ? 10u : 2u) : 0u;
   const int32_t format = kind == 1 ? 12 : kind == 2 ? 13 : TextureFormat_A8R8G8B8;
-  entry.texture = GR_D3D_CreateTexture(width, height, 0, flags, format);
+  Texture* const texture = GR_D3D_CreateTexture(width, height, 0, flags, format);
   // A texture that cannot be made is reported, so that a surface over it is not made either.
-  if (!entry.texture) return -1;
+  if (!texture) return -1;
+  const int32_t id = GR_Texture_AllocSlot();
+  TextureEntry& entry = *g_entries[id];
+  entry.texture = texture;
   entry.width = static_cast<int16_t>(width);
   entry.height = static_cast<int16_t>(height);
   SetReciprocals(entry, entry.texture->Width(), entry.texture->Height());

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Function/Function_Graphics_Surface.h"
 #include "Files/Graphics/PageImage.h"
 #include "Files/Graphics_API/D3D_Device.h"
@@ -92,6 +94,30 @@ TEST_F(ReadBackOnOpenGL, ASavedScreenPartIsClippedAtTheLeftEdge) {
   EXPECT_EQ(image.width, 40);
   EXPECT_EQ(image.height, 8);
   EXPECT_EQ(image.pixels[0], 0xFF00FF00u);
+}
+
+TEST_F(ReadBackOnOpenGL, BuffersTakeAndGiveWholeSurfaces) {
+  const int32_t id = GR_Surface_Create(2, 2, -1);
+  ASSERT_TRUE(GR_Surface_SetTarget(0, id));
+  GR_D3D_Clear(kOpaqueRed, 1.0f, 0, 1);
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  IBuffer buffer(2 * 8 + 4, BUFFER_FIXED, 1);
+  buffer.GetSurface(id, 0, 0, 4);  // rows 8 bytes, 4 bytes apart
+  uint32_t words[5];
+  std::memcpy(words, buffer.GetData(), sizeof words);
+  EXPECT_EQ(words[0], 0xFFFF0000u);
+  EXPECT_EQ(words[1], 0xFFFF0000u);
+  EXPECT_EQ(words[2], 0u) << "the gap";
+  EXPECT_EQ(words[3], 0xFFFF0000u);
+  IBuffer tooSmall(15, BUFFER_FIXED, 1);
+  tooSmall.GetSurface(id, 0, 0, 0);
+  EXPECT_EQ(tooSmall.GetData()[0], 0) << "a surface that does not fit is not copied";
+
+  const uint32_t blue[4] = {0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0x800000FFu};
+  IBuffer source(16, BUFFER_FIXED, 1);
+  std::memcpy(source.GetData(), blue, sizeof blue);
+  source.SetSurface(id, 0, 0);
+  EXPECT_EQ(Call(F_SurfaceGetPixelExt, {Real(id), Real(1), Real(1)}), 0x80FF0000u);
 }
 
 TEST_F(ReadBackOnOpenGL, ATargetThatCannotBeMadeRemovesItsSurface) {

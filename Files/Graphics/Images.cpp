@@ -26,6 +26,8 @@ struct PngSlot {
   int32_t width = 0;
   int32_t height = 0;
   std::vector<uint32_t> pixels;
+  // Row addresses into pixels; kept here rather than on the stack that libpng may jump across.
+  std::vector<png_bytep> rows;
 };
 PngSlot g_png;
 
@@ -111,7 +113,6 @@ bool ReadSlot(PngSlot& slot, bool headerOnly) {
     Failed(slot);
     return false;
   }
-  std::vector<png_bytep> rows;
   if (setjmp(png_jmpbuf(reader.Png()))) {
     Failed(slot);
     return false;
@@ -119,11 +120,11 @@ bool ReadSlot(PngSlot& slot, bool headerOnly) {
   ReadHeader(reader, slot);
   if (headerOnly) return true;
   slot.pixels.assign(static_cast<size_t>(slot.width) * slot.height, 0);
-  rows.resize(static_cast<size_t>(slot.height));
+  slot.rows.resize(static_cast<size_t>(slot.height));
   for (int32_t y = 0; y < slot.height; ++y) {
-    rows[y] = reinterpret_cast<png_bytep>(slot.pixels.data() + static_cast<size_t>(y) * slot.width);
+    slot.rows[y] = reinterpret_cast<png_bytep>(slot.pixels.data() + static_cast<size_t>(y) * slot.width);
   }
-  png_read_image(reader.Png(), rows.data());
+  png_read_image(reader.Png(), slot.rows.data());
   return true;
 }
 

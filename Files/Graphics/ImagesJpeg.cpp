@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <jpeglib.h>
@@ -44,8 +45,17 @@ uint32_t Pixel(const JSAMPLE* at, int components) {
   }
 }
 
-// Decodes under the caller's setjmp; pixels receives the image.
-void Decode(jpeg_decompress_struct& info, std::vector<uint32_t>& pixels, int32_t* width, int32_t* height) {
+// What a decode fills. It lives on the heap behind a pointer set before the library can jump
+// back, so that a jump out of the middle of a decode leaves nothing undestroyed or indeterminate.
+struct Decoded {
+  std::vector<JSAMPLE> row;
+  std::vector<uint32_t> pixels;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// Decodes under the caller's setjmp.
+void Decode(jpeg_decompress_struct& info, Decoded& out) {
   int header = jpeg_read_header(&info, TRUE);
   while (header == JPEG_HEADER_TABLES_ONLY) header = jpeg_read_header(&info, TRUE);
   if (header != JPEG_HEADER_OK) return;
@@ -55,21 +65,22 @@ void Decode(jpeg_decompress_struct& info, std::vector<uint32_t>& pixels, int32_t
       (components != 1 && components != 3 && components != 4)) {
     return;
   }
-  std::vector<JSAMPLE> row(static_cast<size_t>(info.output_width) * components);
-  pixels.resize(static_cast<size_t>(info.output_width) * info.output_height);
+  out.row.resize(static_cast<size_t>(info.output_width) * components);
+  out.pixels.resize(static_cast<size_t>(info.output_width) * info.output_height);
   while (info.output_scanline < info.output_height) {
     const size_t y = info.output_scanline;
-    JSAMPROW rows[1] = {row.data()};
+    JSAMPROW rows[1] = {out.row.data()};
     if (jpeg_read_scanlines(&info, rows, 1) != 1) {
-      pixels.clear();
+      out.pixels.clear();
       return;
     }
-    for (size_t x = 0; x < info.output_width; ++x)
-      pixels[y * info.output_width + x] = Pixel(&row[x * components], components);
+    for (size_t x = 0; x < info.output_width; ++x) {
+      out.pixels[y * info.output_width + x] = Pixel(&out.row[x * components], components);
+    }
   }
   jpeg_finish_decompress(&info);
-  *width = static_cast<int32_t>(info.output_width);
-  *height = static_cast<int32_t>(info.output_height);
+  out.width = static_cast<int32_t>(info.output_width);
+  out.height = static_cast<int32_t>(info.output_height);
 }
 
 }  // namespace
@@ -82,9 +93,7 @@ uint32_t* ReadJPEG(const uint8_t* data, int64_t size, int32_t* width, int32_t* h
   errors.standard.error_exit = ErrorExit;
   errors.standard.output_message = OutputMessage;
   jpeg_source_mgr source;
-  std::vector<uint32_t> pixels;
-  int32_t decodedWidth = 0;
-  int32_t decodedHeight = 0;
+  const std::unique_ptr<Decoded> decoded = std::make_unique<Decoded>();
   if (setjmp(errors.resume)) {
     jpeg_destroy_decompress(&info);
     return nullptr;
@@ -98,12 +107,12 @@ uint32_t* ReadJPEG(const uint8_t* data, int64_t size, int32_t* width, int32_t* h
   source.resync_to_restart = jpeg_resync_to_restart;
   source.term_source = TermSource;
   info.src = &source;
-  Decode(info, pixels, &decodedWidth, &decodedHeight);
+  Decode(info, *decoded);
   jpeg_destroy_decompress(&info);
-  if (pixels.empty() || decodedWidth < 1) return nullptr;
-  auto* block = static_cast<uint32_t*>(MEM_ALLOC(pixels.size() * 4));
-  std::memcpy(block, pixels.data(), pixels.size() * 4);
-  *width = decodedWidth;
-  *height = decodedHeight;
+  if (decoded->pixels.empty() || decoded->width < 1) return nullptr;
+  auto* block = static_cast<uint32_t*>(MEM_ALLOC(decoded->pixels.size() * 4));
+  std::memcpy(block, decoded->pixels.data(), decoded->pixels.size() * 4);
+  *width = decoded->width;
+  *height = decoded->height;
   return block;
 }

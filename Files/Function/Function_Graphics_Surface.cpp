@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
+#include "Files/Background/Background.h"
+#include "Files/Background/BackgroundTable.h"
 #include "Files/Code/Array.h"
+#include "Files/Code/Instance.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Font/Font.h"
+#include "Files/Font/FontTable.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Images.h"
@@ -20,6 +26,8 @@
 #include "Files/Run/Run.h"
 #include "Files/Run/RunState.h"
 #include "Files/Runner/Error.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/SpriteTable.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Window.h"
 
@@ -126,7 +134,92 @@ uint32_t ScreenPixelAt(float x, float y) {
   return pixel;
 }
 
+// The frame of a sprite built-in: argument 1, below 0 the calling instance's image_index
+// rounded down.
+int32_t FrameArg(const CInstance* self, const ScriptValue* args) {
+  int32_t frame = Arg_GetInt32(args, 1);
+  if (frame < 0 && self && std::isfinite(self->m_imageIndex) && std::fabs(self->m_imageIndex) < 2.0e9f) {
+    frame = static_cast<int32_t>(std::floor(self->m_imageIndex));
+  }
+  return frame;
+}
+
+const CSprite* SpriteArg(const ScriptValue* args) {
+  const int32_t index = Arg_GetInt32(args, 0);
+  const CSprite* sprite = Sprite_Exists(index) ? Sprite_Data(index) : nullptr;
+  if (!sprite) Error_Report("Trying to get texture from non-existing sprite.", false);
+  return sprite;
+}
+
+const CBackground* BackgroundArg(const ScriptValue* args) {
+  const int32_t index = Arg_GetInt32(args, 0);
+  const CBackground* background = Background_Exists(index) ? Background_Data(index) : nullptr;
+  if (!background) Error_Report("Trying to get texture from non-existing background.", false);
+  return background;
+}
+
+const CFontOZ* FontArg(const ScriptValue* args) {
+  const int32_t index = Arg_GetInt32(args, 0);
+  const CFontOZ* font = Font_Exists(index) ? Font_Data(index) : nullptr;
+  if (!font) Error_Report("trying to get texture from non-existing font", false);
+  return font;
+}
+
+// The first four coordinates of a handle as an array.
+void FourCoordinates(ScriptValue& result, int64_t handle) {
+  double values[8];
+  if (HandleCoordinates(handle, values)) CreateRealArray(result, 4, values);
+}
+
 }  // namespace
+
+// ---- Texture handles of resources -------------------------------------------------------------
+
+void F_SpriteGetTexture(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
+  if (!Has(argc, 2)) return;
+  const CSprite* sprite = SpriteArg(args);
+  if (!sprite) return;
+  if (sprite->kind != SPRITE_BITMAP) {
+    SetReal(result, -1);
+    Error_Report(sprite->kind == SPRITE_VECTOR ? "sprite_get_texture: not supported for vector sprites"
+                                               : "sprite_get_texture: not supported for skeleton based sprites",
+                 false);
+    return;
+  }
+  SetPointer(result, sprite->GetTexture(FrameArg(self, args)));
+}
+
+void F_BackgroundGetTexture(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  if (!Has(argc, 1)) return;
+  if (const CBackground* background = BackgroundArg(args)) SetPointer(result, background->GetTexture());
+}
+
+void F_FontGetTexture(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  if (!Has(argc, 1)) return;
+  if (const CFontOZ* font = FontArg(args)) SetPointer(result, font->GetTexture());
+}
+
+void F_SpriteGetUVs(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
+  if (!Has(argc, 2)) return;
+  const CSprite* sprite = SpriteArg(args);
+  if (!sprite) return;
+  if (sprite->kind != SPRITE_BITMAP) {
+    Error_Report("sprite_get_uvs: not supported for vector sprites", false);
+    return;
+  }
+  double values[8];
+  if (HandleCoordinates(sprite->GetTexture(FrameArg(self, args)), values)) CreateRealArray(result, 8, values);
+}
+
+void F_BackgroundGetUVs(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  if (!Has(argc, 1)) return;
+  if (const CBackground* background = BackgroundArg(args)) FourCoordinates(result, background->GetTexture());
+}
+
+void F_FontGetUVs(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  if (!Has(argc, 1)) return;
+  if (const CFontOZ* font = FontArg(args)) FourCoordinates(result, font->GetTexture());
+}
 
 // ---- Textures ---------------------------------------------------------------------------------
 

@@ -9,6 +9,14 @@
 #define SURFACE_BUILTIN(name) \
   void name(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args)
 
+// Texture handles and coordinates of resources.
+SURFACE_BUILTIN(F_SpriteGetTexture);
+SURFACE_BUILTIN(F_BackgroundGetTexture);
+SURFACE_BUILTIN(F_FontGetTexture);
+SURFACE_BUILTIN(F_SpriteGetUVs);
+SURFACE_BUILTIN(F_BackgroundGetUVs);
+SURFACE_BUILTIN(F_FontGetUVs);
+
 // Textures.
 SURFACE_BUILTIN(F_TextureExists);
 SURFACE_BUILTIN(F_TextureGetWidth);

@@ -89,6 +89,7 @@ void ReadHeader(PngReader& reader, PngSlot& slot) {
   png_read_update_info(png, info);
   slot.width = static_cast<int32_t>(png_get_image_width(png, info));
   slot.height = static_cast<int32_t>(png_get_image_height(png, info));
+  if (!Image_SizeAllowed(slot.width, slot.height)) png_error(png, "image too large");
   if (png_get_rowbytes(png, info) != static_cast<size_t>(slot.width) * 4) png_error(png, "unexpected row size");
 }
 

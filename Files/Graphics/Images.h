@@ -8,6 +8,14 @@
 // Sides above this are refused: no device takes larger textures, and it keeps width x height x 4
 // well inside 32 bits.
 constexpr int32_t kImageMaxSide = 16384;
+// Images of more pixels are refused before their block is allocated: no device texture holds
+// more, and a few bytes of header must not make a decode allocate gigabytes.
+constexpr int64_t kImageMaxPixels = int64_t{8192} * 8192;
+// True for sides of 1 .. kImageMaxSide whose product is at most kImageMaxPixels.
+inline bool Image_SizeAllowed(int64_t width, int64_t height) {
+  return width >= 1 && height >= 1 && width <= kImageMaxSide && height <= kImageMaxSide &&
+         width * height <= kImageMaxPixels;
+}
 
 // Decodes PNG data into the one decode slot, or uses the slot's decode when it is already filled.
 // With reduce, the image is halved (2 x 2 box filter) while the global texture scale left is at

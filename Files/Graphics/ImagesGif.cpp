@@ -57,7 +57,7 @@ bool ReadRaster(GifFileType* file, FirstImage& image) {
   image.desc = file->Image;
   const int width = image.desc.Width;
   const int height = image.desc.Height;
-  if (width < 1 || height < 1 || width > kImageMaxSide || height > kImageMaxSide) return false;
+  if (!Image_SizeAllowed(width, height)) return false;
   image.raster.assign(static_cast<size_t>(width) * height, 0);
   static constexpr int kStart[4] = {0, 4, 2, 1};
   static constexpr int kStep[4] = {8, 8, 4, 2};
@@ -115,8 +115,7 @@ uint32_t* ReadGIF(const uint8_t* data, int64_t size, int32_t* width, int32_t* he
   GifFileType* file = DGifOpen(&reader, ReadCallback, &error);
   if (!file) return nullptr;
   uint32_t* pixels = nullptr;
-  const bool sized =
-      file->SWidth >= 1 && file->SHeight >= 1 && file->SWidth <= kImageMaxSide && file->SHeight <= kImageMaxSide;
+  const bool sized = Image_SizeAllowed(file->SWidth, file->SHeight);
   FirstImage image;
   if (sized && ReadFirstImage(file, image)) {
     const size_t count = static_cast<size_t>(file->SWidth) * file->SHeight;

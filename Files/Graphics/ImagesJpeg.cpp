@@ -61,7 +61,7 @@ void Decode(jpeg_decompress_struct& info, Decoded& out) {
   if (header != JPEG_HEADER_OK) return;
   jpeg_start_decompress(&info);
   const int components = info.output_components;
-  if (info.output_width > kImageMaxSide || info.output_height > kImageMaxSide ||
+  if (!Image_SizeAllowed(info.output_width, info.output_height) ||
       (components != 1 && components != 3 && components != 4)) {
     return;
   }

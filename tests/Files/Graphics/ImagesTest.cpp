@@ -178,6 +178,9 @@ TEST(ImagesTest, GifTransparencyAndCoverage) {
   }
   int32_t width = 0;
   int32_t height = 0;
+  // A few bytes may not make the decoder allocate a screen of 10,000 x 10,000 pixels.
+  const Bytes huge = ImageFiles_Gif({10000, 10000, 0, 0, 1, 1, palette, {0}});
+  EXPECT_EQ(ReadGIF(huge.data(), static_cast<int64_t>(huge.size()), &width, &height), nullptr);
   const Bytes garbage = {'G', 'I', 'F', '8', '9', 'a', 1};
   EXPECT_EQ(ReadGIF(garbage.data(), static_cast<int64_t>(garbage.size()), &width, &height), nullptr);
 }

@@ -105,8 +105,7 @@ void AllocatePixels(Texture* texture) {
       reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(texture->pixelBlock) + 15) & ~uintptr_t{15});
 }
 
-// A texture that has neither its own pixels nor a source to decode is a render target.
-bool IsRenderTarget(const Texture* texture) { return !texture->pixels && !texture->source; }
+bool IsRenderTarget(const Texture* texture) { return (texture->flags & TextureFlag_RenderTarget) != 0; }
 
 bool CreateDeviceObjects(Texture* texture, bool renderTarget);
 bool UploadWhole(Texture* texture);
@@ -247,7 +246,7 @@ Texture* GR_D3D_CreateTexture(int32_t width, int32_t height, int32_t reserved, u
   if (!(renderTarget && g_textures.onDemand)) AllocatePixels(texture);
   // Textures live in the device's default pool on this platform: device textures keep their
   // contents through a reset.
-  texture->flags = TextureFlag_DefaultPool;
+  texture->flags = TextureFlag_DefaultPool | (renderTarget ? TextureFlag_RenderTarget : 0u);
   if (g_textures.onDemand) return texture;
   if (!CreateDeviceObjects(texture, renderTarget)) {
     g_RunnerLog->Output(

@@ -32,6 +32,8 @@ DeviceFormat Texture_DeviceFormat(int32_t code);
 
 // Texture flags.
 constexpr uint32_t TextureFlag_ResolvePending = 0x1;
+// Made as a render target: made again as one after a flush, whatever it holds.
+constexpr uint32_t TextureFlag_RenderTarget = 0x100;
 constexpr uint32_t TextureFlag_DefaultPool = 0x10000;
 constexpr uint32_t TextureFlag_ManagedPool = 0x20000;
 

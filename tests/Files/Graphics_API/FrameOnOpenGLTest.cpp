@@ -25,6 +25,7 @@
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Graphics_API/View2D.h"
 #include "Files/Sprite/Sprite.h"
+#include "Win32/Window.h"
 #include "host/gpu/Device.h"
 
 namespace {
@@ -104,7 +105,11 @@ TEST(FrameOnOpenGL, TheSceneMatchesTheGoldenPicture) {
   std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
   ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
   GR_D3D_UseSystem(std::move(system));
+  // The device is made no larger than the client area other suites may have left smaller.
+  const WindowExtent clientSize = g_ClientSize;
+  g_ClientSize = WindowExtent{kWidth, kHeight};
   ASSERT_TRUE(GR_D3D_Init(nullptr, kWidth, kHeight, 0)) << "no OpenGL device";
+  g_ClientSize = clientSize;
   IDevice* device = GR_D3D_Device();
   ASSERT_STREQ(device->BackendName(), "gl");
 

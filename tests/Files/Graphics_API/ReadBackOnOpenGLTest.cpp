@@ -48,6 +48,7 @@ class ReadBackOnOpenGL : public SaveAreaTest {
     ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0)) << "no OpenGL device";
     ASSERT_STREQ(GR_D3D_Device()->BackendName(), "gl");
     ASSERT_TRUE(Start_Frame());
+    m_clientSize = g_ClientSize;
     g_ClientSize = WindowExtent{64, 48};
   }
   void TearDown() override {
@@ -56,8 +57,12 @@ class ReadBackOnOpenGL : public SaveAreaTest {
     End_Frame(false);
     GR_D3D_Shutdown();
     GR_3D_Reset();
+    g_ClientSize = m_clientSize;
     SaveAreaTest::TearDown();
   }
+
+  // The screen saves read the client size; the device is made from it: put back for the next.
+  WindowExtent m_clientSize{};
 };
 
 TEST_F(ReadBackOnOpenGL, APartPastTheSurfaceEdgeReadsAsZero) {

@@ -158,6 +158,22 @@ TEST_F(TexturesFromDataTest, FlushAndPrefetchOnlyActOnDemand) {
   GR_D3D_FreeTexture(texture);
 }
 
+TEST_F(TexturesFromDataTest, AnOnDemandTargetIsMadeAgainAsATarget) {
+  GR_D3D_SetCreateOnDemand(true);
+  Texture* target = GR_D3D_CreateTexture(300, 200, 0, TextureCreate_RenderTarget, TextureFormat_A8R8G8B8);
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->pixels, nullptr) << "its contents live on the device only";
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(GR_D3D_PushRenderTargets());
+    ASSERT_TRUE(GR_D3D_SetRenderTarget(0, target)) << round;
+    EXPECT_TRUE(target->depthSurface) << round;
+    ASSERT_TRUE(GR_D3D_PopRenderTargets());
+    GR_D3D_FlushTexture(target);
+    EXPECT_FALSE(target->deviceTexture) << round;
+  }
+  GR_D3D_FreeTexture(target);
+}
+
 TEST_F(TexturesFromDataTest, AFreedTextureIsReferencedByNone) {
   Texture* texture = GR_D3D_CreateTexture(8, 8, 0, TextureCreate_RenderTarget, TextureFormat_A8R8G8B8);
   ASSERT_NE(texture, nullptr);

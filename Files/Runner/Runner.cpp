@@ -286,7 +286,7 @@ void Runner_InstallSeams() {
 }
 
 bool RunnerInitModules() {
-  GR_RegisterEmbeddedImages(nullptr);  // this build links no image table
+  GR_RegisterEmbeddedImages(nullptr, 0);  // this build links no image table yet
   Timing_Init();
   CRC32_InitTable();
   InitWindowsLibraries();

@@ -33,7 +33,7 @@ int GifWrite(GifFileType* file, const GifByteType* data, int length) {
 
 }  // namespace
 
-Bytes ImageFiles_Png(const PngSpec& spec) {
+Bytes ImageFiles_Png(const PngLayout& layout) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -42,20 +42,20 @@ Bytes ImageFiles_Png(const PngSpec& spec) {
     return {};
   }
   png_set_write_fn(png, &out, PngWrite, PngFlush);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colourType, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> palette;
-  for (size_t i = 0; i + 2 < spec.paletteRgb.size(); i += 3) {
-    palette.push_back(png_color{spec.paletteRgb[i], spec.paletteRgb[i + 1], spec.paletteRgb[i + 2]});
+  for (size_t i = 0; i + 2 < layout.paletteRgb.size(); i += 3) {
+    palette.push_back(png_color{layout.paletteRgb[i], layout.paletteRgb[i + 1], layout.paletteRgb[i + 2]});
   }
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-  if (!spec.transparency.empty()) {
-    png_set_tRNS(png, info, spec.transparency.data(), static_cast<int>(spec.transparency.size()), nullptr);
+  if (!layout.transparency.empty()) {
+    png_set_tRNS(png, info, layout.transparency.data(), static_cast<int>(layout.transparency.size()), nullptr);
   }
   png_write_info(png, info);
   const size_t rowBytes = png_get_rowbytes(png, info);
-  for (int32_t y = 0; y < spec.height; ++y) {
-    png_write_row(png, const_cast<png_bytep>(spec.samples.data() + y * rowBytes));
+  for (int32_t y = 0; y < layout.height; ++y) {
+    png_write_row(png, const_cast<png_bytep>(layout.samples.data() + y * rowBytes));
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
@@ -95,47 +95,48 @@ Bytes ImageFiles_JpegFlat(int32_t width, int32_t height, uint8_t red, uint8_t gr
   return out;
 }
 
-Bytes ImageFiles_Gif(const GifSpec& spec) {
+Bytes ImageFiles_Gif(const GifLayout& layout) {
   Bytes out;
   int error = 0;
   GifFileType* file = EGifOpen(&out, GifWrite, &error);
-  const int entries = static_cast<int>(spec.paletteRgb.size() / 3);
-  ColorMapObject* map = GifMakeMapObject(entries, reinterpret_cast<const GifColorType*>(spec.paletteRgb.data()));
+  const int entries = static_cast<int>(layout.paletteRgb.size() / 3);
+  ColorMapObject* map = GifMakeMapObject(entries, reinterpret_cast<const GifColorType*>(layout.paletteRgb.data()));
   EGifSetGifVersion(file, true);
-  EGifPutScreenDesc(file, spec.screenWidth, spec.screenHeight, 8, 0, map);
-  if (spec.transparentIndex >= 0) {
-    const uint8_t control[4] = {static_cast<uint8_t>(spec.transparentFlag ? 1 : 0), 0, 0,
-                                static_cast<uint8_t>(spec.transparentIndex)};
+  EGifPutScreenDesc(file, layout.screenWidth, layout.screenHeight, 8, 0, map);
+  if (layout.transparentIndex >= 0) {
+    const uint8_t control[4] = {static_cast<uint8_t>(layout.transparentFlag ? 1 : 0), 0, 0,
+                                static_cast<uint8_t>(layout.transparentIndex)};
     EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, 4, control);
   }
-  EGifPutImageDesc(file, spec.left, spec.top, spec.width, spec.height, false, nullptr);
-  Bytes line(spec.indexes);
-  for (int32_t y = 0; y < spec.height; ++y) EGifPutLine(file, &line[static_cast<size_t>(y) * spec.width], spec.width);
+  EGifPutImageDesc(file, layout.left, layout.top, layout.width, layout.height, false, nullptr);
+  Bytes line(layout.indexes);
+  for (int32_t y = 0; y < layout.height; ++y)
+    EGifPutLine(file, &line[static_cast<size_t>(y) * layout.width], layout.width);
   EGifCloseFile(file, &error);
   GifFreeMapObject(map);
   return out;
 }
 
-Bytes ImageFiles_Bmp(const BmpSpec& spec) {
-  const int32_t rows = spec.height < 0 ? -spec.height : spec.height;
-  const size_t pitch = ((static_cast<size_t>(spec.width) * spec.bits + 31) / 32) * 4;
-  const size_t pixelOffset = 54 + spec.paletteBgr0.size();
+Bytes ImageFiles_Bmp(const BmpLayout& layout) {
+  const int32_t rows = layout.height < 0 ? -layout.height : layout.height;
+  const size_t pitch = ((static_cast<size_t>(layout.width) * layout.bits + 31) / 32) * 4;
+  const size_t pixelOffset = 54 + layout.paletteBgr0.size();
   Bytes out(pixelOffset + pitch * rows, 0);
   out[0] = 'B';
   out[1] = 'M';
   Put32(out, 2, static_cast<uint32_t>(out.size()));
   Put32(out, 10, static_cast<uint32_t>(pixelOffset));
   Put32(out, 14, 40);
-  Put32(out, 18, static_cast<uint32_t>(spec.width));
-  Put32(out, 22, static_cast<uint32_t>(spec.height));
+  Put32(out, 18, static_cast<uint32_t>(layout.width));
+  Put32(out, 22, static_cast<uint32_t>(layout.height));
   Put16(out, 26, 1);
-  Put16(out, 28, static_cast<uint32_t>(spec.bits));
-  Put32(out, 30, spec.compression);
-  Put32(out, 46, static_cast<uint32_t>(spec.paletteBgr0.size() / 4));
-  std::copy(spec.paletteBgr0.begin(), spec.paletteBgr0.end(), out.begin() + 54);
-  for (int32_t i = 0; i < rows && i < static_cast<int32_t>(spec.rows.size()); ++i) {
-    const int32_t stored = spec.height < 0 ? i : rows - 1 - i;  // bottom-up unless negative height
-    std::copy(spec.rows[i].begin(), spec.rows[i].end(), out.begin() + pixelOffset + stored * pitch);
+  Put16(out, 28, static_cast<uint32_t>(layout.bits));
+  Put32(out, 30, layout.compression);
+  Put32(out, 46, static_cast<uint32_t>(layout.paletteBgr0.size() / 4));
+  std::copy(layout.paletteBgr0.begin(), layout.paletteBgr0.end(), out.begin() + 54);
+  for (int32_t i = 0; i < rows && i < static_cast<int32_t>(layout.rows.size()); ++i) {
+    const int32_t stored = layout.height < 0 ? i : rows - 1 - i;  // bottom-up unless negative height
+    std::copy(layout.rows[i].begin(), layout.rows[i].end(), out.begin() + pixelOffset + stored * pitch);
   }
   return out;
 }

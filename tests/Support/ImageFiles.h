@@ -8,7 +8,7 @@
 
 using Bytes = std::vector<uint8_t>;
 
-struct PngSpec {
+struct PngLayout {
   int32_t width = 1;
   int32_t height = 1;
   int colourType = 6;  // libpng colour type
@@ -17,12 +17,12 @@ struct PngSpec {
   std::vector<uint8_t> paletteRgb;  // colour type 3: three bytes per entry
   Bytes transparency;               // colour type 3: tRNS alphas
 };
-Bytes ImageFiles_Png(const PngSpec& spec);
+Bytes ImageFiles_Png(const PngLayout& layout);
 
 // width x height pixels all of one colour.
 Bytes ImageFiles_JpegFlat(int32_t width, int32_t height, uint8_t red, uint8_t green, uint8_t blue);
 
-struct GifSpec {
+struct GifLayout {
   int32_t screenWidth = 1;
   int32_t screenHeight = 1;
   int32_t left = 0;
@@ -34,9 +34,9 @@ struct GifSpec {
   int transparentIndex = -1;        // -1: no graphics-control extension
   bool transparentFlag = true;      // the extension's bit 0
 };
-Bytes ImageFiles_Gif(const GifSpec& spec);
+Bytes ImageFiles_Gif(const GifLayout& layout);
 
-struct BmpSpec {
+struct BmpLayout {
   int32_t width = 1;
   int32_t height = 1;  // negative: rows stored top first
   int bits = 24;
@@ -44,4 +44,4 @@ struct BmpSpec {
   std::vector<uint8_t> paletteBgr0;  // 8-bit: four bytes per entry
   std::vector<Bytes> rows;           // top first, unpadded
 };
-Bytes ImageFiles_Bmp(const BmpSpec& spec);
+Bytes ImageFiles_Bmp(const BmpLayout& layout);

@@ -82,8 +82,8 @@ TEST_F(BackgroundDrawTest, StretchingScalesEachAxisByItsOwnRatio) {
 
 TEST_F(BackgroundDrawTest, AnUndecodableFileAddsNothingAndReplacesNothing) {
   ShipBytes("picture.bmp", ImageFiles_Bmp({2, 2, 24, 0, {}, {Bytes(6, 1), Bytes(6, 2)}}));
-  PngSpec spec{3, 2, 6, 8, Bytes(24, 0x80)};
-  ShipBytes("picture.png", ImageFiles_Png(spec));
+  PngLayout layout{3, 2, 6, 8, Bytes(24, 0x80)};
+  ShipBytes("picture.png", ImageFiles_Png(layout));
   const int32_t count = Background_Count();
   EXPECT_EQ(Background_Add("picture.bmp", false, false, false), -1);
   EXPECT_NE(m_log.Text().find("Failed to decode background data in "), std::string::npos) << m_log.Text();

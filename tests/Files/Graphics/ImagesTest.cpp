@@ -49,7 +49,7 @@ class ScopedTextureScale {
 
 struct PngCase {
   const char* name;
-  PngSpec spec;
+  PngLayout layout;
   std::vector<uint32_t> expected;
 };
 
@@ -64,17 +64,17 @@ TEST(ImagesTest, PngColourTypesComeOutAsEightBitBgra) {
       {"16-bit rgba", {1, 1, 6, 16, {0x12, 0xFF, 0x34, 0x00, 0x56, 0x11, 0x78, 0x22}}, {0x78123456u}},
   };
   for (const PngCase& c : cases) {
-    const Decoded image = LoadPng(ImageFiles_Png(c.spec));
-    EXPECT_EQ(image.width, c.spec.width) << c.name;
+    const Decoded image = LoadPng(ImageFiles_Png(c.layout));
+    EXPECT_EQ(image.width, c.layout.width) << c.name;
     EXPECT_EQ(image.pixels, c.expected) << c.name;
   }
 }
 
 TEST(ImagesTest, PngReductionFollowsTheTextureScale) {
-  PngSpec spec{256, 128, 2, 8};
-  spec.samples.resize(256 * 128 * 3);
-  for (size_t i = 0; i < spec.samples.size(); i += 3) spec.samples[i] = (i / 3) % 2 ? 200 : 100;  // red stripes
-  const Bytes data = ImageFiles_Png(spec);
+  PngLayout layout{256, 128, 2, 8};
+  layout.samples.resize(256 * 128 * 3);
+  for (size_t i = 0; i < layout.samples.size(); i += 3) layout.samples[i] = (i / 3) % 2 ? 200 : 100;  // red stripes
+  const Bytes data = ImageFiles_Png(layout);
   {
     const ScopedTextureScale scale(4);
     const Decoded reduced = LoadPng(data, true);
@@ -158,7 +158,7 @@ TEST(ImagesTest, GifTransparencyAndCoverage) {
   const std::vector<uint8_t> palette = {255, 0, 0, 0, 255, 0};  // red, green
   struct GifCase {
     const char* name;
-    GifSpec spec;
+    GifLayout layout;
     std::vector<uint32_t> expected;
   };
   const GifCase cases[] = {
@@ -168,12 +168,12 @@ TEST(ImagesTest, GifTransparencyAndCoverage) {
       {"image past the screen", {2, 1, 1, 0, 2, 1, palette, {0, 1}}, {0, 0xFFFF0000u}},
   };
   for (const GifCase& c : cases) {
-    const Bytes data = ImageFiles_Gif(c.spec);
+    const Bytes data = ImageFiles_Gif(c.layout);
     int32_t width = 0;
     int32_t height = 0;
     uint32_t* pixels = ReadGIF(data.data(), static_cast<int64_t>(data.size()), &width, &height);
     const Decoded image = Take(pixels, width, height);
-    EXPECT_EQ(image.width, c.spec.screenWidth) << c.name;
+    EXPECT_EQ(image.width, c.layout.screenWidth) << c.name;
     EXPECT_EQ(image.pixels, c.expected) << c.name;
   }
   int32_t width = 0;

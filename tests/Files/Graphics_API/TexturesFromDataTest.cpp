@@ -111,9 +111,9 @@ TEST_F(TexturesFromDataTest, BrokenRawBlocksGiveNoTexture) {
 
 TEST_F(TexturesFromDataTest, AnOnDemandPageReachesTheDeviceAtItsFirstBindAndComesBackAfterAFlush) {
   GR_D3D_SetCreateOnDemand(true);
-  PngSpec spec{3, 2, 6, 8};
-  for (int i = 0; i < 6; ++i) spec.samples.insert(spec.samples.end(), {0x10, 0x20, 0x30, 0xFF});
-  const Bytes png = ImageFiles_Png(spec);
+  PngLayout layout{3, 2, 6, 8};
+  for (int i = 0; i < 6; ++i) layout.samples.insert(layout.samples.end(), {0x10, 0x20, 0x30, 0xFF});
+  const Bytes png = ImageFiles_Png(layout);
   const int32_t id = GR_Texture_CreateFromMemory(png.data(), static_cast<int64_t>(png.size()), 0, 0);
   ASSERT_GE(id, 0);
   Texture* texture = GR_Texture_Get(id);

@@ -10,8 +10,8 @@
 
 namespace {
 
-CBitmap32 Read(const BmpSpec& spec, bool* loaded = nullptr) {
-  const Bytes data = ImageFiles_Bmp(spec);
+CBitmap32 Read(const BmpLayout& layout, bool* loaded = nullptr) {
+  const Bytes data = ImageFiles_Bmp(layout);
   TBitmap bitmap;
   const bool ok = bitmap.Load(data.data(), static_cast<int64_t>(data.size()));
   if (loaded) *loaded = ok;
@@ -19,8 +19,8 @@ CBitmap32 Read(const BmpSpec& spec, bool* loaded = nullptr) {
 }
 
 TEST(BitmapTest, TwentyFourBitRowsArePaddedAndStoredBottomUp) {
-  const BmpSpec spec{3, 2, 24, 0, {}, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}}};
-  const CBitmap32 bitmap = Read(spec);
+  const BmpLayout layout{3, 2, 24, 0, {}, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}}};
+  const CBitmap32 bitmap = Read(layout);
   ASSERT_TRUE(bitmap.IsValid());
   ASSERT_EQ(bitmap.GetWidth(), 3);
   EXPECT_EQ(bitmap.Pixel(0, 0), 0xFF030201u);
@@ -29,8 +29,8 @@ TEST(BitmapTest, TwentyFourBitRowsArePaddedAndStoredBottomUp) {
 }
 
 TEST(BitmapTest, NegativeHeightIsReadTopDown) {
-  const BmpSpec spec{1, -2, 24, 0, {}, {{1, 2, 3}, {4, 5, 6}}};
-  const CBitmap32 bitmap = Read(spec);
+  const BmpLayout layout{1, -2, 24, 0, {}, {{1, 2, 3}, {4, 5, 6}}};
+  const CBitmap32 bitmap = Read(layout);
   ASSERT_EQ(bitmap.GetHeight(), 2);
   EXPECT_EQ(bitmap.Pixel(0, 0), 0xFF030201u);
   EXPECT_EQ(bitmap.Pixel(0, 1), 0xFF060504u);
@@ -38,8 +38,8 @@ TEST(BitmapTest, NegativeHeightIsReadTopDown) {
 
 TEST(BitmapTest, EightBitPixelsComeFromThePalette) {
   // Two entries: index 2 lies past the palette and is black.
-  const BmpSpec spec{3, 1, 8, 0, {0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0}, {{1, 0, 2}}};
-  const CBitmap32 bitmap = Read(spec);
+  const BmpLayout layout{3, 1, 8, 0, {0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0}, {{1, 0, 2}}};
+  const CBitmap32 bitmap = Read(layout);
   ASSERT_TRUE(bitmap.IsValid());
   EXPECT_EQ(bitmap.Pixel(0, 0), 0xFF605040u);
   EXPECT_EQ(bitmap.Pixel(1, 0), 0xFF302010u);

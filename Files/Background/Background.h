@@ -4,12 +4,15 @@
 // a texture made at run time; in version-2 data the record also carries tile-set fields. The
 // "BGND" record is read here. Main thread only.
 //
-// Built so far: the record reader, copies, textures and the look-ups. Backgrounds held as
-// bitmaps (files, image data, the screen, colours and gradients) and drawing come with the
-// sprite subsystem.
+// Backgrounds made at run time (image files, the screen or a surface, colours, gradients, copies
+// read back from their page) hold a 32-bit bitmap and a texture made from it.
 #include <cstdint>
+#include <memory>
+
+#include "Files/Platform/Bitmap32.h"
 
 class CRecordReader;
+class TBitmap;
 struct CTexturePage;
 
 // Tile-set words of a version-2 record.
@@ -32,20 +35,45 @@ class CBackground {
   // word at +20 is above 1. False after the chunk's error for a record outside the data or an
   // entry offset that does not name a texture-page entry.
   bool LoadFromChunk(CRecordReader& reader, int64_t at);
-  // A copy of other: size, flags and page entry (shared); a texture is made again.
+  // A copy of other: size, flags, page entry (shared) and bitmap (copied); a texture is made again.
   void Assign(const CBackground& other);
-  // Frees the texture and makes one from the bitmap (none until bitmaps are built).
+  // Frees the texture and makes one from the bitmap (-1 without one), preloaded when asked.
   void InitTexture();
   void FreeTexture();
   // For scripts: the page entry's handle when there is one, else the texture id.
   int64_t GetTexture() const;
 
-  // Loads an image file (from the save area, else the program folder). Decoders are not built
-  // yet: the texture is freed, "Failed to decode background data in %s\n" is logged and, as for
-  // any file no decoder reads, the answer is true.
+  // Loads an image file (from the save area, else the program folder): JPEG, GIF or PNG by its
+  // first bytes. The file is decoded before anything is freed: a missing file, or one no decoder
+  // reads ("Failed to decode background data in %s\n"), answers false and keeps the picture.
   bool LoadFromFile(const char* path, bool removeBackground, bool smooth, bool preload, bool keepBackground);
-  // A bitmap of its own read back from its page; not built yet: false.
-  bool ExtractFromPage();
+  // A bitmap of its own read back from its page entry's texture; false when it already has a
+  // bitmap or the read fails.
+  bool ReadBack();
+  // The image becomes the bitmap (keepAlpha: as it is; else made opaque, with the background
+  // colour removed when transparent). An image larger than the device takes is replaced by an
+  // opaque blue one of the largest size ("Error creating background: ...").
+  void CreateFromBitmap(const TBitmap& image, bool transparent, bool smooth, bool preload, bool keepAlpha);
+  // width x height of one opaque script colour (sizes below 1 make a 1-pixel bitmap and keep
+  // their value).
+  void CreateColour(int32_t width, int32_t height, uint32_t colour, bool preload);
+  void CreateGradient(int32_t width, int32_t height, uint32_t colour1, uint32_t colour2, int32_t kind, bool preload);
+  // Alpha from the other's brightness; both need bitmaps ("Both bitmaps need to be duplicated
+  // first").
+  void SetAlphaFromBackground(const CBackground& other);
+
+  // ---- Drawing: the placement point is the top-left corner; no culling ----
+  void Draw(float x, float y) const;
+  void DrawExt(float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha) const;
+  // Nothing when a wanted size or the background's size is 0 or less.
+  void DrawStretched(float x, float y, float wantedWidth, float wantedHeight, uint32_t colour, float alpha) const;
+  void DrawPart(float left, float top, float partWidth, float partHeight, float x, float y, float xscale, float yscale,
+                uint32_t colour, float alpha) const;
+  void DrawGeneral(float left, float top, float partWidth, float partHeight, float x, float y, float xscale,
+                   float yscale, float angle, uint32_t colour1, uint32_t colour2, uint32_t colour3, uint32_t colour4,
+                   float alpha) const;
+  void DrawTiled(float x, float y, float xscale, float yscale, bool across, bool down, float areaLeft, float areaTop,
+                 float areaWidth, float areaHeight, uint32_t colour, float alpha) const;
 
   int32_t width = 0;
   int32_t height = 0;
@@ -54,6 +82,7 @@ class CBackground {
   uint8_t preload = 0;
   int32_t textureId = -1;
   CTexturePage* pageEntry = nullptr;  // in the game data, not owned
+  std::unique_ptr<CBitmap32> bitmap;  // backgrounds made at run time
   int32_t tileWords[kBackgroundTileWords] = {};
   int32_t tileWords2[kBackgroundTileWords2] = {};
   const uint8_t* tileData = nullptr;  // version-2 records: the record from +64 on

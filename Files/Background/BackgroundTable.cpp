@@ -116,7 +116,7 @@ int32_t Background_Duplicate(int32_t index) {
   const int32_t copyIndex = NewSlot();
   CBackground* const copy = g_backgrounds.Data(copyIndex);
   copy->Assign(*source);
-  copy->ExtractFromPage();
+  copy->ReadBack();
   return copyIndex;
 }
 

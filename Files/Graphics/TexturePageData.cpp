@@ -29,6 +29,12 @@ bool OnTwoByteBoundary(const void* p) { return (reinterpret_cast<uintptr_t>(p) &
 // A new texture entry holding the decoded image; -1 with the reason when it cannot be decoded.
 // The pixels are decoded straight into the texture's own pixel copy and uploaded from there.
 int32_t CreateFromImage(const uint8_t* data, int64_t size, std::string* reason) {
+  // On demand, a page is only sized now and reaches the device at its first use.
+  if (GR_D3D_CreateOnDemand()) {
+    const int32_t id = GR_Texture_CreateFromMemory(data, size, 0, 0);
+    if (id < 0 && reason) *reason = "data that is neither a readable PNG nor a RAW block";
+    return id;
+  }
   CPageImageDecoder decoder;
   if (!decoder.Open(data, size, reason)) return -1;
   const int32_t width = decoder.Width(), height = decoder.Height();

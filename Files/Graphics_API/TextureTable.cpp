@@ -1,7 +1,9 @@
 #include "Files/Graphics_API/TextureTable.h"
 
-#include <cstdio>
+#include <climits>
+
 #include "Files/Graphics_API/Textures.h"
+#include "Files/Platform/Bitmap32.h"
 
 #include "Platform/MemoryManager.h"
 
@@ -32,18 +34,17 @@ int32_t GR_Texture_AllocSlot() {
 }
 
 int32_t GR_Texture_Create(int32_t width, int32_t height, bool renderTarget, bool second, int32_t kind) {
-  const int32_t id = GR_Texture_AllocSlot();
-  TextureEntry& entry = *g_entries[id];
   const uint32_t flags = renderTarget ? (second ? 10u : 2u) : 0u;
   const int32_t format = kind == 1 ? 12 : kind == 2 ? 13 : TextureFormat_A8R8G8B8;
-  entry.texture = GR_D3D_CreateTexture(width, height, 0, flags, format);
+  Texture* const texture = GR_D3D_CreateTexture(width, height, 0, flags, format);
+  // A texture that cannot be made is reported, so that a surface over it is not made either.
+  if (!texture) return -1;
+  const int32_t id = GR_Texture_AllocSlot();
+  TextureEntry& entry = *g_entries[id];
+  entry.texture = texture;
   entry.width = static_cast<int16_t>(width);
   entry.height = static_cast<int16_t>(height);
-  if (entry.texture) {
-    SetReciprocals(entry, entry.texture->Width(), entry.texture->Height());
-  } else {
-    entry.inverseWidth = entry.inverseHeight = 1.0f;
-  }
+  SetReciprocals(entry, entry.texture->Width(), entry.texture->Height());
   entry.inUse = 1;
   return id;
 }
@@ -60,11 +61,9 @@ int32_t GR_Texture_Attach(Texture* texture, int32_t width, int32_t height) {
 }
 
 int32_t GR_Texture_CreateFromPixels(int32_t width, int32_t height, const void* data, int32_t size) {
+  if (!data || width < 1 || height < 1) return -1;
   if (static_cast<int64_t>(width) * height * 4 != size) {
-    static bool said = false;
-    if (!said) fprintf(stderr, "TEXTURE: textures from image file data are not built yet; no texture is made\n");
-    said = true;
-    return -1;
+    return GR_Texture_CreateFromMemory(static_cast<const uint8_t*>(data), size, width, height);
   }
   const int32_t id = GR_Texture_AllocSlot();
   TextureEntry& entry = *g_entries[id];
@@ -75,6 +74,45 @@ int32_t GR_Texture_CreateFromPixels(int32_t width, int32_t height, const void* d
   SetReciprocals(entry, real.width, real.height);
   entry.inUse = 1;
   return id;
+}
+
+int32_t GR_Texture_CreateFromMemory(const uint8_t* data, int64_t size, int32_t width, int32_t height) {
+  TextureSize image;
+  Texture* texture = GR_D3D_CreateTextureFromMemory(data, size, &image, TextureFormat_A8R8G8B8, 0);
+  if (!texture) return -1;
+  const int32_t id = GR_Texture_AllocSlot();
+  TextureEntry& entry = *g_entries[id];
+  entry.texture = texture;
+  entry.width = static_cast<int16_t>(width > 0 ? width : image.width);
+  entry.height = static_cast<int16_t>(height > 0 ? height : image.height);
+  // Coordinates address the whole texture, which may be larger than the image.
+  SetReciprocals(entry, texture->Width(), texture->Height());
+  entry.inUse = 1;
+  return id;
+}
+
+int32_t GR_Texture_CreateFromBitmap(const CBitmap32* bitmap) {
+  if (!bitmap || !bitmap->IsValid()) return -1;
+  const int64_t bytes = static_cast<int64_t>(bitmap->GetWidth()) * bitmap->GetHeight() * 4;
+  if (bytes > INT32_MAX) return -1;
+  return GR_Texture_CreateFromPixels(bitmap->GetWidth(), bitmap->GetHeight(), bitmap->GetBits(),
+                                     static_cast<int32_t>(bytes));
+}
+
+void GR_Texture_Preload(int32_t id) {
+  if (Valid(id)) GR_D3D_EnsureTexture(g_entries[id]->texture);
+}
+
+void GR_Texture_SetPriority(int32_t id, int32_t priority) {
+  // The GL device keeps every texture resident; a valid id is all there is to check.
+  (void)priority;
+  (void)Valid(id);
+}
+
+void GR_Texture_FlushAll() {
+  for (int32_t id = 0; id < g_count; ++id) {
+    if (g_entries[id]->inUse) GR_D3D_FlushTexture(g_entries[id]->texture);
+  }
 }
 
 void GR_Texture_Free(int32_t id) {

@@ -1,9 +1,14 @@
 #include "Files/Graphics_API/Textures.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "Files/Code/Console.h"
+#include "Files/Graphics/Images.h"
+#include "Files/Graphics/PageImage.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Platform/MemoryManager.h"
@@ -29,6 +34,8 @@ struct TextureModule {
   int32_t stackDepth = 0;
   TextureHandle lastBound;
   int32_t changeCount = 0;
+  int32_t globalScale = 1;
+  bool onDemand = false;  // "CreateTexturesOnDemand" of options.ini
 };
 TextureModule g_textures;
 
@@ -92,6 +99,17 @@ void ReleaseDeviceObjects(Texture* texture) {
   texture->deviceTexture = {};
 }
 
+void AllocatePixels(Texture* texture) {
+  texture->pixelBlock = MEM_ALLOC_CLEAR(static_cast<int64_t>(texture->Width()) * texture->Height() * 4 + 16);
+  texture->pixels =
+      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(texture->pixelBlock) + 15) & ~uintptr_t{15});
+}
+
+bool IsRenderTarget(const Texture* texture) { return (texture->flags & TextureFlag_RenderTarget) != 0; }
+
+bool CreateDeviceObjects(Texture* texture, bool renderTarget);
+bool UploadWhole(Texture* texture);
+
 }  // namespace
 
 DeviceFormat Texture_DeviceFormat(int32_t code) {
@@ -131,10 +149,87 @@ int32_t GR_D3D_GetMaxTextureSize() {
   return kDefaultMaxTextureSize;
 }
 
-Texture* GR_D3D_CreateTexture(int32_t width, int32_t height, int32_t reserved, uint32_t flags, int32_t format) {
+namespace {
+
+// Makes the device texture (and a render target's surfaces) at the record's size; false, with
+// nothing left half made, when the device cannot.
+bool CreateDeviceObjects(Texture* texture, bool renderTarget) {
   IDevice* device = GR_D3D_Device();
+  if (!device) return false;
+  const int32_t width = texture->Width(), height = texture->Height();
+  const int32_t multisample = GR_D3D_GetMultisampleType();
+  texture->deviceTexture = device->CreateTexture(width, height, texture->Levels(),
+                                                 renderTarget ? DeviceUsage::RenderTarget : DeviceUsage::None,
+                                                 Texture_DeviceFormat(texture->format), DevicePool::Default);
+  bool made = static_cast<bool>(texture->deviceTexture);
+  if (made && renderTarget) {
+    texture->surface = device->CreateRenderTarget(width, height, multisample);
+    if (texture->surface) {
+      texture->depthSurface = device->CreateDepthStencilSurface(width, height, DeviceFormat::D24S8, multisample);
+    }
+    made = texture->surface && texture->depthSurface;
+  }
+  if (!made) {
+    ReleaseDeviceObjects(texture);
+    return false;
+  }
+  if (!texture->surface) texture->surface = device->GetSurfaceLevel(texture->deviceTexture, 0);
+  return true;
+}
+
+// Uploads level 0 from the pixel copy, or decodes the source (PNG data, reduced by the global
+// texture scale as the record's size was) and uploads that.
+bool UploadWhole(Texture* texture) {
+  IDevice* device = GR_D3D_Device();
+  const int32_t width = texture->Width(), height = texture->Height();
+  const int32_t bpp = texture->format == TextureFormat_A4R4G4B4 ? 2 : 4;
+  if (texture->pixels) {
+    return device->UpdateTexture(texture->deviceTexture, 0, DeviceRect{0, 0, width, height}, texture->pixels,
+                                 width * bpp) == DeviceResult::Ok;
+  }
+  int32_t decodedWidth = 0, decodedHeight = 0;
+  const uint32_t* pixels = PNG_Load(texture->source, texture->sourceSize, &decodedWidth, &decodedHeight, true);
+  bool uploaded = false;
+  if (pixels && decodedWidth >= width && decodedHeight >= height) {
+    uploaded = device->UpdateTexture(texture->deviceTexture, 0, DeviceRect{0, 0, width, height}, pixels,
+                                     decodedWidth * 4) == DeviceResult::Ok;
+  }
+  PNG_Free();
+  return uploaded;
+}
+
+}  // namespace
+
+void SetupD3DTexture(Texture* texture) {
+  if (!texture || texture->deviceTexture || !GR_D3D_Device()) return;
+  const bool renderTarget = IsRenderTarget(texture);
+  if (!CreateDeviceObjects(texture, renderTarget)) {
+    g_RunnerLog->Output("SetupD3DTexture failed - %08x\n", static_cast<unsigned>(DeviceResult::OutOfMemory));
+    return;
+  }
+  if (!renderTarget) UploadWhole(texture);
+}
+
+void GR_D3D_EnsureTexture(Texture* texture) {
+  if (texture && !texture->deviceTexture) SetupD3DTexture(texture);
+}
+
+void GR_D3D_PrefetchTexture(Texture* texture) {
+  if (g_textures.onDemand) GR_D3D_EnsureTexture(texture);
+}
+
+void GR_D3D_FlushTexture(Texture* texture) {
+  if (!g_textures.onDemand || !texture) return;
+  ForgetReferences(texture);
+  if (texture->deviceTexture) ReleaseDeviceObjects(texture);
+}
+
+void GR_D3D_SetCreateOnDemand(bool on) { g_textures.onDemand = on; }
+bool GR_D3D_CreateOnDemand() { return g_textures.onDemand; }
+
+Texture* GR_D3D_CreateTexture(int32_t width, int32_t height, int32_t reserved, uint32_t flags, int32_t format) {
   const bool renderTarget = (flags & TextureCreate_RenderTarget) != 0;
-  if (!renderTarget) {
+  if (!renderTarget && !g_textures.onDemand) {
     const int32_t limit = GR_D3D_GetMaxTextureSize();
     width = SizeRule(width, limit);
     height = SizeRule(height, limit);
@@ -147,43 +242,85 @@ Texture* GR_D3D_CreateTexture(int32_t width, int32_t height, int32_t reserved, u
   texture->format = format;
   texture->packedSize = PackSize(width, height, 1);
   Link(texture);
-  texture->pixelBlock = MEM_ALLOC_CLEAR(static_cast<int64_t>(width) * height * 4 + 16);
-  texture->pixels =
-      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(texture->pixelBlock) + 15) & ~uintptr_t{15});
-
-  bool made = false;
-  if (device) {
-    const int32_t multisample = GR_D3D_GetMultisampleType();
-    texture->deviceTexture =
-        device->CreateTexture(width, height, 1, renderTarget ? DeviceUsage::RenderTarget : DeviceUsage::None,
-                              Texture_DeviceFormat(format), renderTarget ? DevicePool::Default : DevicePool::Default);
-    if (texture->deviceTexture && renderTarget) {
-      texture->surface = device->CreateRenderTarget(width, height, multisample);
-      if (texture->surface) {
-        texture->depthSurface = device->CreateDepthStencilSurface(width, height, DeviceFormat::D24S8, multisample);
-      }
-      made = texture->surface && texture->depthSurface;
-    } else {
-      made = static_cast<bool>(texture->deviceTexture);
-    }
-  }
-  if (!made) {
-    g_RunnerLog->Output("CreateTexture failed - %08x\n",
-                        static_cast<unsigned>(device ? DeviceResult::OutOfMemory : DeviceResult::NotAvailable));
+  // A render target made on demand keeps its contents on the device only.
+  if (!(renderTarget && g_textures.onDemand)) AllocatePixels(texture);
+  // Textures live in the device's default pool on this platform: device textures keep their
+  // contents through a reset.
+  texture->flags = TextureFlag_DefaultPool | (renderTarget ? TextureFlag_RenderTarget : 0u);
+  if (g_textures.onDemand) return texture;
+  if (!CreateDeviceObjects(texture, renderTarget)) {
+    g_RunnerLog->Output(
+        "CreateTexture failed - %08x\n",
+        static_cast<unsigned>(GR_D3D_Device() ? DeviceResult::OutOfMemory : DeviceResult::NotAvailable));
     GR_D3D_FreeTexture(texture);
     return nullptr;
   }
-  if (!texture->surface) texture->surface = device->GetSurfaceLevel(texture->deviceTexture, 0);
-  // Textures live in the device's default pool on this platform: device textures keep their
-  // contents through a reset.
+  return texture;
+}
+
+namespace {
+
+// An on-demand record for PNG data: sized from the header (divided by the global texture scale),
+// no pixel copy, the data kept as its source.
+Texture* CreateFromSource(const uint8_t* data, int64_t size, TextureSize* imageSize) {
+  int32_t width = 1, height = 1;
+  if (!PNG_GetSize(data, size, &width, &height, true) || width < 1 || height < 1) {
+    g_RunnerLog->Output("an error occured\n");
+    width = height = 1;
+  }
+  Texture* texture = new Texture;
+  texture->format = TextureFormat_A8R8G8B8;
+  texture->packedSize = PackSize(width, height, 1);
+  texture->source = data;
+  texture->sourceSize = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
   texture->flags = TextureFlag_DefaultPool;
+  Link(texture);
+  if (imageSize) *imageSize = TextureSize{width, height};
+  return texture;
+}
+
+bool IsPng(const uint8_t* data, int64_t size) {
+  static constexpr uint8_t kSignature[4] = {0x89, 'P', 'N', 'G'};
+  return size >= 4 && std::memcmp(data, kSignature, 4) == 0;
+}
+
+}  // namespace
+
+Texture* GR_D3D_CreateTextureFromMemory(const uint8_t* data, int64_t size, TextureSize* imageSize, int32_t format,
+                                        int32_t reserved) {
+  if (g_textures.onDemand && data && IsPng(data, size)) return CreateFromSource(data, size, imageSize);
+  CPageImageDecoder decoder;
+  std::string reason;
+  if (!decoder.Open(data, size, &reason)) {
+    g_RunnerLog->Output("TEXTURE: [image data] no texture: %s\n", reason.c_str());
+    return nullptr;
+  }
+  const int32_t width = decoder.Width(), height = decoder.Height();
+  Texture* texture = GR_D3D_CreateTexture(width, height, 0, 0, TextureFormat_A8R8G8B8);
+  if (!texture) return nullptr;
+  // A texture cut to the device's limit takes the image through a full-size block.
+  const bool fits = texture->Width() >= width && texture->Height() >= height;
+  std::unique_ptr<uint32_t[]> whole;
+  if (!fits) whole.reset(new uint32_t[static_cast<size_t>(width) * height]);
+  uint32_t* target = fits ? reinterpret_cast<uint32_t*>(texture->pixels) : whole.get();
+  if (!decoder.DecodeInto(target, fits ? texture->Width() : width, &reason)) {
+    g_RunnerLog->Output("TEXTURE: [image data] no texture: %s\n", reason.c_str());
+    GR_D3D_FreeTexture(texture);
+    return nullptr;
+  }
+  if (!fits) {
+    GR_D3D_UpdateTexture(texture, 0, width, height, whole.get());
+  } else if (texture->deviceTexture) {
+    UploadWhole(texture);
+  }
+  if (imageSize) *imageSize = TextureSize{width, height};
   return texture;
 }
 
 Texture* GR_D3D_CreateTextureFromPixels(const uint32_t* pixels, int32_t width, int32_t height, TextureSize* size) {
   const int32_t limit = GR_D3D_GetMaxTextureSize();
-  const int32_t textureWidth = SizeRule(width, limit);
-  const int32_t textureHeight = SizeRule(height, limit);
+  const int32_t textureWidth = g_textures.onDemand ? width : SizeRule(width, limit);
+  const int32_t textureHeight = g_textures.onDemand ? height : SizeRule(height, limit);
   if (size) {
     size->width = textureWidth;
     size->height = textureHeight;
@@ -209,6 +346,7 @@ bool GR_D3D_UpdateTexture(Texture* texture, int32_t level, int32_t width, int32_
              static_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * width * 4, rowBytes);
     }
   }
+  if (g_textures.onDemand && !texture->deviceTexture) SetupD3DTexture(texture);
   IDevice* device = GR_D3D_Device();
   if (!device || !texture->deviceTexture) return false;
   const int32_t levelWidth = std::max(1, textureWidth >> level), levelHeight = std::max(1, textureHeight >> level);
@@ -243,6 +381,7 @@ void GR_D3D_SetTexture(int32_t stage, Texture* texture) {
     device->SetTexture(static_cast<uint32_t>(stage), TextureHandle{});
     return;
   }
+  if (g_textures.onDemand) GR_D3D_EnsureTexture(texture);
   if (texture->flags & TextureFlag_ResolvePending) GR_D3D_ResolveRenderTarget(texture);
   device->SetTexture(static_cast<uint32_t>(stage), texture->deviceTexture);
   if (!(texture->deviceTexture == g_textures.lastBound)) {
@@ -293,7 +432,9 @@ bool GR_D3D_SetRenderTarget(int32_t index, Texture* texture) {
   IDevice* device = GR_D3D_Device();
   if (!device) return false;
   GraphicsFlush();
-  if (!texture || index < 0 || index >= g_textures.renderTargetCount) return false;
+  if (!texture) return false;
+  if (g_textures.onDemand) GR_D3D_EnsureTexture(texture);
+  if (index < 0 || index >= g_textures.renderTargetCount) return false;
   DeviceResult result = device->SetRenderTarget(static_cast<uint32_t>(index), texture->surface);
   if (index == 0) result = device->SetDepthStencilSurface(texture->depthSurface);
   g_textures.currentTargets[index] = texture;
@@ -325,7 +466,10 @@ bool GR_D3D_PopRenderTargets() {
     // The device's own surfaces are handed out without a reference, so nothing is released.
     if (device->SetRenderTarget(static_cast<uint32_t>(i), level.surfaces[i]) != DeviceResult::Ok) return false;
     g_textures.currentTargets[i] = level.textures[i];
-    if (level.textures[i]) level.textures[i]->flags |= TextureFlag_ResolvePending;
+    if (level.textures[i]) {
+      if (g_textures.onDemand) GR_D3D_EnsureTexture(level.textures[i]);
+      level.textures[i]->flags |= TextureFlag_ResolvePending;
+    }
     level.surfaces[i] = {};
     level.textures[i] = nullptr;
   }
@@ -351,4 +495,10 @@ void GR_D3D_ResolveRenderTarget(Texture* texture) {
   const DeviceRect all{0, 0, texture->Width(), texture->Height()};
   device->StretchRect(texture->surface, all, device->GetSurfaceLevel(texture->deviceTexture, 0), all,
                       DeviceFilter::Linear);
+}
+
+int32_t GR_Texture_GlobalScale() { return g_textures.globalScale; }
+
+void GR_Texture_SetGlobalScale(int32_t scale) {
+  if (scale > 0 && (scale & (scale - 1)) == 0) g_textures.globalScale = scale;
 }

@@ -32,6 +32,8 @@ DeviceFormat Texture_DeviceFormat(int32_t code);
 
 // Texture flags.
 constexpr uint32_t TextureFlag_ResolvePending = 0x1;
+// Made as a render target: made again as one after a flush, whatever it holds.
+constexpr uint32_t TextureFlag_RenderTarget = 0x100;
 constexpr uint32_t TextureFlag_DefaultPool = 0x10000;
 constexpr uint32_t TextureFlag_ManagedPool = 0x20000;
 
@@ -88,6 +90,36 @@ int32_t GR_D3D_TextureChangeCount();
 void GR_D3D_ResetTextureChangeCount();
 // The newest texture of the list (tests walk it with next).
 Texture* GR_D3D_TextureList();
+
+// The global texture scale: a positive power of two (1 by default) by which images decoded for
+// textures may be reduced. Values that are not one are ignored here (the built-in reports them).
+int32_t GR_Texture_GlobalScale();
+void GR_Texture_SetGlobalScale(int32_t scale);
+
+// Creation on demand ("CreateTexturesOnDemand" of options.ini; off by default): when on,
+// creation only fills the record (at the requested size, no power of two), and the device
+// texture is made at the first bind, upload, prefetch or target use; a flush drops it again.
+void GR_D3D_SetCreateOnDemand(bool on);
+bool GR_D3D_CreateOnDemand();
+// Makes the device objects from what the record holds: a render target, the pixel copy, or the
+// source image data. A device failure is logged ("SetupD3DTexture failed - %08x") and leaves the
+// record without device texture.
+void SetupD3DTexture(Texture* texture);
+// SetupD3DTexture when the record has no device texture (whatever the on-demand switch).
+void GR_D3D_EnsureTexture(Texture* texture);
+// The same, only with creation on demand.
+void GR_D3D_PrefetchTexture(Texture* texture);
+// With creation on demand: forgets every reference the batch and the target stack hold to the
+// texture and drops its device objects; the record, its pixel copy and source stay, so the next
+// use makes it again (a render target loses its contents). Otherwise nothing.
+void GR_D3D_FlushTexture(Texture* texture);
+// A new texture from a "RAW " block (converted into the texture's own pixels; the data is never
+// changed) or from PNG data; size receives the image's size. Null for a block of another kind,
+// one running past size bytes, data no decoder takes (logged), or a device failure. On demand,
+// PNG data is only sized here (divided by the global texture scale) and kept as the source: it
+// must stay alive and unchanged while the texture exists.
+Texture* GR_D3D_CreateTextureFromMemory(const uint8_t* data, int64_t size, TextureSize* imageSize, int32_t format,
+                                        int32_t reserved);
 
 // Render-target stack (8 levels).
 bool GR_D3D_SetRenderTarget(int32_t index, Texture* texture);

@@ -110,7 +110,8 @@ struct RunGlobals {
   int32_t applicationSurfaceWantedHeight = -1;
   int32_t applicationSurfaceWidth = -1;
   int32_t applicationSurfaceHeight = -1;
-  bool applicationSurfaceDrawEnabled = true;  // application_surface_draw_enable
+  bool applicationSurfaceDrawEnabled = true;       // application_surface_draw_enable
+  bool applicationSurfaceResizeRequested = false;  // surface_resize of it; the room drawing acts on it
 
   static constexpr uint32_t kApplicationSurfaceNotCreated = 0xFEEEDEAD;
 };

@@ -33,6 +33,7 @@
 #include "Files/Graphics_API/Display.h"
 #include "Files/Graphics_API/EmbeddedImages.h"
 #include "Files/Graphics_API/TextureTable.h"
+#include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Graphics_API/VertexBuffer.h"
 #include "Files/IO/AsyncQueue.h"
@@ -118,6 +119,7 @@ void ApplyIniSettings() {
   g_RunOptions.debugOverlayFlags = static_cast<uint32_t>(g_iniSettings.debugOverlayFlags);
   g_RunOptions.trace = g_iniSettings.trace;
   GR_Batch_SetMethod(g_iniSettings.vertexBufferMethod);
+  GR_D3D_SetCreateOnDemand(g_iniSettings.createTexturesOnDemand);
 }
 
 // A load that found no usable game data: a game launched by another one ends its game (the run
@@ -284,7 +286,7 @@ void Runner_InstallSeams() {
 }
 
 bool RunnerInitModules() {
-  GR_RegisterEmbeddedImages(nullptr);  // this build links no image table
+  GR_RegisterEmbeddedImages(nullptr, 0);  // this build links no image table yet
   Timing_Init();
   CRC32_InitTable();
   InitWindowsLibraries();

@@ -6,6 +6,7 @@
 
 #include "Files/Graphics/TexturePage.h"
 #include "Files/Graphics_API/TextureTable.h"
+#include "Files/Platform/TBitmap.h"
 #include "Files/Resource/RecordReader.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Support/NotBuilt.h"
@@ -49,6 +50,9 @@ void CSprite::Clear() {
   FreeOwnedPageEntries();
   FreeTextures();
   textureIds.clear();
+  frameBitmaps.clear();
+  masks.clear();
+  masksBuilt = 0;
   frameCount = 0;
   width = 1;
   height = 1;
@@ -194,8 +198,12 @@ void CSprite::Assign(const CSprite& source) {
   transparent = source.transparent;
   smooth = source.smooth;
   preload = source.preload;
-  // Entries of the game data are shared; entries a sprite owns are never handed to another.
+  // Entries of the game data are shared; entries a sprite owns are never handed to another: the
+  // copy makes its own from its own bitmaps.
   if (!source.pageEntriesOwned) pageEntries = source.pageEntries;
+  for (const auto& frame : source.frameBitmaps) frameBitmaps.push_back(std::make_unique<CBitmap32>(*frame));
+  masks = source.masks;
+  masksBuilt = source.masksBuilt;
   dataMaskCount = source.dataMaskCount;
   dataMasks = source.dataMasks;
   playbackSpeed = source.playbackSpeed;
@@ -203,14 +211,69 @@ void CSprite::Assign(const CSprite& source) {
   vectorFromData = source.vectorFromData;
 }
 
+bool CSprite::HasDataPages() const { return !pageEntries.empty() && !pageEntriesOwned; }
+
 void CSprite::InitTextures() {
   FreeTextures();
-  // Frames held as bitmaps are the only ones that need textures of their own; sprites of the game
-  // data draw from their page entries, and bitmap frames are not built yet.
+  if (HasDataPages()) return;
+  textureIds.assign(frameBitmaps.size(), -1);
+  for (size_t f = 0; f < frameBitmaps.size(); ++f) {
+    textureIds[f] = GR_Texture_CreateFromBitmap(frameBitmaps[f].get());
+    if (preload) GR_Texture_Preload(textureIds[f]);
+  }
 }
 
 void CSprite::BuildTexturePageEntries() {
-  // Only frames held as bitmaps get entries of their own (none exist yet).
+  if (HasDataPages()) return;
+  FreeOwnedPageEntries();
+  for (size_t f = 0; f < frameBitmaps.size(); ++f) {
+    const auto w = static_cast<int16_t>(frameBitmaps[f]->GetWidth());
+    const auto h = static_cast<int16_t>(frameBitmaps[f]->GetHeight());
+    const int32_t texture = f < textureIds.size() ? textureIds[f] : -1;
+    pageEntries.push_back(new CTexturePage{0, 0, w, h, 0, 0, w, h, w, h, static_cast<int16_t>(texture & 0xFFFF)});
+  }
+  pageEntriesOwned = 1;
+}
+
+bool CSprite::SetFrameBitmaps(std::vector<std::unique_ptr<CBitmap32>> frames) {
+  if (frames.empty()) return false;
+  for (const auto& frame : frames) {
+    if (!frame || !frame->IsValid() || frame->GetWidth() != frames[0]->GetWidth() ||
+        frame->GetHeight() != frames[0]->GetHeight()) {
+      return false;
+    }
+  }
+  FreeOwnedPageEntries();
+  FreeTextures();
+  frameBitmaps = std::move(frames);
+  frameCount = static_cast<int32_t>(frameBitmaps.size());
+  width = frameBitmaps[0]->GetWidth();
+  height = frameBitmaps[0]->GetHeight();
+  kind = SPRITE_BITMAP;
+  masks.clear();
+  masksBuilt = 0;
+  InitTextures();
+  BuildTexturePageEntries();
+  ComputeBounds();
+  return true;
+}
+
+SpriteBox CSprite::GetFrameBounds(int32_t frame) const {
+  if (frame < 0 || frame >= frameCount) return {0, 0, 0, 0};
+  if (static_cast<size_t>(frame) < pageEntries.size() && pageEntries[frame] && !pageEntriesOwned) {
+    const CTexturePage& page = *pageEntries[frame];
+    return {page.targetX, page.targetY, page.targetX + page.sourceWidth, page.targetY + page.sourceHeight};
+  }
+  if (static_cast<size_t>(frame) < frameBitmaps.size()) {
+    const BitmapBounds b = frameBitmaps[frame]->GetOpaqueBounds();
+    return {b.left, b.top, b.right, b.bottom};
+  }
+  return {0, 0, 0, 0};
+}
+
+std::unique_ptr<TBitmap> CSprite::GetFrameBitmap(int32_t frame) const {
+  if (kind != SPRITE_BITMAP || frame < 0 || static_cast<size_t>(frame) >= frameBitmaps.size()) return nullptr;
+  return frameBitmaps[frame]->ToTBitmap();
 }
 
 int64_t CSprite::GetTexture(int32_t frame) const {
@@ -247,6 +310,13 @@ void CSprite::ComputeBounds() {
   if (kind == SPRITE_VECTOR) return;
   // Widened by the opaque pixels of each frame bitmap; frames on pages have none.
   bbox = {width - 1, height - 1, 0, 0};
+  for (const auto& frame : frameBitmaps) {
+    const BitmapBounds b = frame->GetOpaqueBounds();
+    bbox.left = std::min(bbox.left, b.left);
+    bbox.top = std::min(bbox.top, b.top);
+    bbox.right = std::max(bbox.right, b.right);
+    bbox.bottom = std::max(bbox.bottom, b.bottom);
+  }
 }
 
 bool CSprite::LoadFromFile(const char*, int32_t, bool, bool, bool, bool, int32_t, int32_t, bool) {

@@ -5,14 +5,23 @@
 // data. Main thread only.
 //
 // Built so far: the record reader (bitmap sprites; vector and skeleton records are read and
-// checked, their loaders are not built), the bounds, copies and the texture handles. Frames
-// held as bitmaps, unpacked masks, file and image decoders, and drawing come with the sprite
-// subsystem.
+// checked, their loaders are not built), the bounds, copies, the texture handles, frames held as
+// bitmaps with their textures and page entries, and the unpacked masks (SpriteMask.h). Loading
+// from files comes with the run-time sprite built-ins.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "Files/Platform/Bitmap32.h"
+
 class CRecordReader;
+class TBitmap;
 struct CTexturePage;
+
+// One unpacked collision mask: width x height bytes, 1 = solid.
+struct SpriteMask {
+  std::vector<uint8_t> bytes;
+};
 
 enum SpriteKind : int32_t { SPRITE_BITMAP = 0, SPRITE_VECTOR = 1, SPRITE_SKELETON = 2, SPRITE_KIND_COUNT };
 inline constexpr const char* kSpriteKindNames[] = {"bitmap", "vector", "skeleton"};
@@ -52,12 +61,22 @@ class CSprite {
   // by the copy), packed masks, kind and playback speed; index and name stay.
   void Assign(const CSprite& source);
 
-  // Texture ids of frames held as bitmaps (none until bitmap frames are built); a sprite of the
-  // game data draws from its page entries and has none.
+  // Texture ids of frames held as bitmaps (one per bitmap, preloaded when the sprite asks); a
+  // sprite of the game data draws from its page entries and has none.
   void InitTextures();
   void FreeTextures();
-  // Page entries of its own for frames held as bitmaps; nothing for sprites of the game data.
+  // Page entries of its own for frames held as bitmaps (the whole bitmap on its texture); nothing
+  // for sprites of the game data.
   void BuildTexturePageEntries();
+  // Frames as bitmaps (sprites made at run time): the sprite takes them, its frame count and
+  // size become theirs (all must share the first one's size), and textures, page entries and
+  // bounds are made again. False, changing nothing, for none or frames of different sizes.
+  bool SetFrameBitmaps(std::vector<std::unique_ptr<CBitmap32>> frames);
+  // Opaque bounds of a frame: page entries give their stored rectangle, bitmaps their opaque
+  // pixels; {0, 0, 0, 0} outside the frames.
+  SpriteBox GetFrameBounds(int32_t frame) const;
+  // A copy of a frame bitmap in PNG byte order, owned by the caller; null without one.
+  std::unique_ptr<TBitmap> GetFrameBitmap(int32_t frame) const;
 
   // What a script gets for a frame: -1 for a vector sprite or no frames; the frame index is
   // taken modulo the frame count; the page entry's handle when the frames are on pages, else
@@ -73,6 +92,33 @@ class CSprite {
   void ComputeBounds();
   // Largest distance from the origin to a frame corner, each rounded up (single precision).
   static int32_t BoundingRadius(int32_t width, int32_t height, int32_t xOrigin, int32_t yOrigin);
+
+  // ---- Drawing (SpriteDraw.cpp) ----
+  // Frames are taken modulo the frame count; a sprite without frames draws nothing. Angles in
+  // degrees, colours script colours 0x00BBGGRR, alpha 0..1. Bitmap frames go to the quad
+  // emitters through their page entry (or their texture id without one); a refused draw logs
+  // "Error attempting to draw sprite %s". Vector and skeleton frames reach their renderers.
+  // Scaled, turned and tinted about the origin at (x, y); culled by the radius times the larger
+  // scale (not in 3D mode).
+  void Draw(int32_t frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+            float alpha) const;
+  // Unscaled at (x - origin), white with the draw alpha; culled by the radius.
+  void DrawSimple(int32_t frame, float x, float y) const;
+  // A part of the frame at (x, y), scaled from there; never culled.
+  void DrawPart(int32_t frame, float left, float top, float width, float height, float x, float y, float xscale,
+                float yscale, uint32_t colour, float alpha) const;
+  // A part turned about (x, y) with one colour per corner; culled by the radius scaled per axis.
+  void DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y, float xscale,
+                   float yscale, float angle, uint32_t colour1, uint32_t colour2, uint32_t colour3, uint32_t colour4,
+                   float alpha) const;
+  // The frame's top-left at (x, y), filling width x height; nothing for a size of 0 or less.
+  void DrawStretched(int32_t frame, float x, float y, float width, float height, uint32_t colour, float alpha) const;
+  // Copies over the area (page entries tile over the visible rectangle instead).
+  void DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool across, bool down, float areaLeft,
+                 float areaTop, float areaWidth, float areaHeight, uint32_t colour, float alpha) const;
+  // The stored rectangle mapped onto four points (top-left, top-right, bottom-right, bottom-left).
+  void DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+               uint32_t colour, float alpha) const;
 
   // Loaders of the sprite subsystem, not built yet: each says so once and fails.
   bool LoadFromFile(const char* path, int32_t frames, bool separateMasks, bool transparent, bool smooth, bool preload,
@@ -94,17 +140,29 @@ class CSprite {
   uint8_t smooth = 0;
   uint8_t preload = 1;
   uint8_t pageEntriesOwned = 0;
-  std::vector<int32_t> textureIds;         // one per frame bitmap; -1 none
-  std::vector<CTexturePage*> pageEntries;  // one per frame; null for a frame without one
-  const char* name = nullptr;              // the table's copy of the name
+  std::vector<std::unique_ptr<CBitmap32>> frameBitmaps;  // frames held as bitmaps (run-time sprites)
+  std::vector<int32_t> textureIds;                       // one per frame bitmap; -1 none
+  std::vector<CTexturePage*> pageEntries;                // one per frame; null for a frame without one
+  const char* name = nullptr;                            // the table's copy of the name
   int32_t index = 0;
   int32_t dataMaskCount = 0;  // packed masks in the game data (not owned)
   const uint8_t* dataMasks = nullptr;
   float playbackSpeed = kDefaultPlaybackSpeed;
   int32_t kind = SPRITE_BITMAP;
   uint8_t vectorFromData = 0;
+  // Unpacked from the packed masks on the first test that needs them, also on a const sprite.
+  mutable std::vector<SpriteMask> masks;
+  mutable uint8_t masksBuilt = 0;
 
  private:
+  // The frame index taken modulo the frame count.
+  int32_t ChooseFrame(int32_t frame) const;
+  // The frame's page entry, or null (then its texture id is drawn).
+  CTexturePage* PageOf(int32_t frame) const;
+  int32_t TextureOf(int32_t frame) const;
+  void DrawRefused() const;
+  // Frames on page entries of the game data (never owned).
+  bool HasDataPages() const;
   bool ReadBitmapFrames(CRecordReader& reader, int64_t at);
   void FreeOwnedPageEntries();
 };

@@ -66,7 +66,29 @@ std::vector<uint8_t> EncodePng(int32_t width, int32_t height, const std::vector<
 // words (alpha bits 0-3, red 4-7, green 8-11, blue 12-15) in the low halves of pixels.
 std::vector<uint8_t> MakeRawBlock(int32_t width, int32_t height, uint32_t kind, const std::vector<uint32_t>& pixels);
 
+// ---- Page packing ----
+
+// One image to put on a page: width x height pixels 0xAARRGGBB, rows top first.
+struct PageImageSource {
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+// A page and the entries of its images, in the order given.
+struct PackedPage {
+  TexturePageImage image;
+  std::vector<TexturePageEntry> entries;
+};
+// Puts the images on one PNG page (left to right in shelves, one transparent pixel apart). The
+// transparent border of each image is trimmed: its entry's target offset says where the kept
+// rectangle sits in the full image, its bounding size is the full image's. A wholly transparent
+// image keeps one pixel. Entries name page number `page`.
+PackedPage PackPage(const std::vector<PageImageSource>& images, int16_t page);
+
 // ---- "SPRT" ----
+
+// A collision mask packed from a frame's pixels (0xAARRGGBB): solid where alpha is above the
+// tolerance, height rows of (width + 7) / 8 bytes, the first pixel in the most significant bit.
+std::vector<uint8_t> PackMask(int32_t width, int32_t height, const std::vector<uint32_t>& pixels, uint8_t tolerance);
 
 struct SpriteRecord {
   bool present = true;

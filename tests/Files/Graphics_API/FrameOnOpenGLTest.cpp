@@ -1,0 +1,172 @@
+// One whole frame on OpenGL (Mesa's software renderer behind SDL's offscreen driver): a tiled
+// background, tiles, sprites plain, scaled, turned, tinted, with alpha, a part and a stretch,
+// and a surface drawn into and then drawn turned. The back buffer is read back and compared with
+// the project's golden picture: channels within 2, at most 0.1 % of the pixels beyond. A mismatch
+// writes the frame and a difference image beside the test program. With GOLDEN_UPDATE=1 the
+// golden picture is written instead (look at it before committing it). No OpenGL context is a
+// failure, never a skip.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Files/Background/Background.h"
+#include "Files/Graphics/PageImage.h"
+#include "Files/Graphics/PngFile.h"
+#include "Files/Graphics_API/D3D_Device.h"
+#include "Files/Graphics_API/Mode3D.h"
+#include "Files/Graphics_API/Surfaces.h"
+#include "Files/Graphics_API/TextureTable.h"
+#include "Files/Graphics_API/VertexBatch.h"
+#include "Files/Graphics_API/View2D.h"
+#include "Files/Sprite/Sprite.h"
+#include "Win32/Window.h"
+#include "host/gpu/Device.h"
+
+namespace {
+
+constexpr int kWidth = 256;
+constexpr int kHeight = 192;
+constexpr int kChannelTolerance = 2;
+constexpr double kPixelsBeyondAllowed = 0.001;
+
+// A 16 x 16 picture: an opaque arrow pointing right on a transparent ground, its tip yellow.
+std::unique_ptr<CBitmap32> Arrow() {
+  std::vector<uint32_t> pixels(16 * 16, 0);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const bool shaft = y >= 6 && y <= 9 && x < 9;
+      const bool head = x >= 9 && std::abs(y - 7.5) <= (15 - x) * 0.9;
+      if (shaft) pixels[y * 16 + x] = 0xFF2060E0u;
+      if (head) pixels[y * 16 + x] = x >= 13 ? 0xFFFFE000u : 0xFFE03020u;
+    }
+  }
+  return std::make_unique<CBitmap32>(CBitmap32::FromPixels(pixels.data(), 16, 16));
+}
+
+// Draws the whole scene into the current frame.
+void DrawScene(const CSprite& arrow, const CBackground& ground, const CBackground& tiles, int32_t surface) {
+  ground.DrawTiled(0, 0, 1, 1, true, true, 0, 0, kWidth, kHeight, 0xFFFFFF, 1);
+  tiles.DrawPart(0, 0, 16, 16, 16, 144, 1, 1, 0xFFFFFF, 1);
+  tiles.DrawPart(16, 0, 16, 16, 32, 144, 1, 1, 0xFFFFFF, 1);
+  tiles.DrawPart(0, 0, 32, 16, 48, 160, 1, 1, 0xFFFFFF, 1);
+  arrow.DrawSimple(0, 24, 24);
+  arrow.Draw(0, 72, 24, 2, 2, 0, 0xFFFFFF, 1);
+  arrow.Draw(0, 128, 32, 1.5f, 1.5f, 45, 0xFFFFFF, 1);
+  arrow.Draw(0, 176, 24, 1, 1, 0, 0x00FF00, 1);
+  arrow.Draw(0, 216, 24, 2, 2, 0, 0xFFFFFF, 0.5f);
+  arrow.DrawPart(0, 8, 0, 8, 16, 24, 72, 2, 2, 0xFFFFFF, 1);
+  arrow.DrawStretched(0, 64, 72, 48, 24, 0xFFFFFF, 1);
+
+  ASSERT_TRUE(GR_Surface_SetTarget(0, surface));
+  GR_D3D_Clear(0xFF402010u, 1.0f, 0, 1);
+  arrow.DrawSimple(0, 16, 16);
+  arrow.Draw(0, 16, 24, 0.5f, 0.5f, 90, 0xFFFFFF, 1);
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  GR_Surface_DrawExt(surface, 176, 96, 1.5f, 1.5f, 30, 0xFFFFFF, 1);
+}
+
+std::string GoldenPath() { return std::string(GOLDEN_DIR) + "/frame.png"; }
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// 0xAARRGGBB words as bytes R, G, B, A.
+std::vector<uint8_t> Rgba(const std::vector<uint32_t>& pixels) {
+  std::vector<uint8_t> bytes(pixels.size() * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    bytes[i * 4] = static_cast<uint8_t>(pixels[i] >> 16);
+    bytes[i * 4 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+    bytes[i * 4 + 2] = static_cast<uint8_t>(pixels[i]);
+    bytes[i * 4 + 3] = 0xFF;
+  }
+  return bytes;
+}
+
+int ChannelDifference(uint32_t a, uint32_t b) {
+  int largest = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    largest =
+        std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+  }
+  return largest;
+}
+
+TEST(FrameOnOpenGL, TheSceneMatchesTheGoldenPicture) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
+  ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
+  GR_D3D_UseSystem(std::move(system));
+  // The device is made no larger than the client area other suites may have left smaller.
+  const WindowExtent clientSize = g_ClientSize;
+  g_ClientSize = WindowExtent{kWidth, kHeight};
+  ASSERT_TRUE(GR_D3D_Init(nullptr, kWidth, kHeight, 0)) << "no OpenGL device";
+  g_ClientSize = clientSize;
+  IDevice* device = GR_D3D_Device();
+  ASSERT_STREQ(device->BackendName(), "gl");
+
+  {
+    CSprite arrow;
+    std::vector<std::unique_ptr<CBitmap32>> frames;
+    frames.push_back(Arrow());
+    ASSERT_TRUE(arrow.SetFrameBitmaps(std::move(frames)));
+    arrow.xOrigin = arrow.yOrigin = 8;
+    arrow.ComputeBounds();
+    CBackground ground;
+    ground.CreateGradient(32, 32, 0x603010, 0xC08040, 3, false);
+    CBackground tiles;
+    tiles.CreateGradient(32, 16, 0x20A020, 0x105010, 0, false);
+    const int32_t surface = GR_Surface_Create(32, 32, -1);
+    ASSERT_GE(surface, 0);
+
+    ASSERT_TRUE(Start_Frame());
+    GR_D3D_SetView2D(0, 0, kWidth, kHeight, 0);
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 1);
+    DrawScene(arrow, ground, tiles, surface);
+    GraphicsFlush();
+    std::vector<uint32_t> frame(kWidth * kHeight, 0);
+    ASSERT_EQ(device->ReadPixels(device->GetBackBuffer(), DeviceRect{0, 0, kWidth, kHeight}, frame.data()),
+              DeviceResult::Ok);
+    End_Frame(false);
+    GR_Surface_FreeAll();
+
+    if (const char* update = std::getenv("GOLDEN_UPDATE"); update && std::strcmp(update, "1") == 0) {
+      ASSERT_TRUE(PngFile_Write(GoldenPath().c_str(), Rgba(frame).data(), kWidth, kHeight));
+    }
+    const std::vector<uint8_t> golden = ReadFile(GoldenPath());
+    PageImage expected;
+    std::string error;
+    ASSERT_TRUE(PageImage_Decode(golden.data(), static_cast<int64_t>(golden.size()), &expected, &error))
+        << GoldenPath() << ": " << error;
+    ASSERT_EQ(expected.width, kWidth);
+    ASSERT_EQ(expected.height, kHeight);
+    std::vector<uint32_t> difference(frame.size(), 0xFF000000u);
+    int beyond = 0;
+    for (size_t i = 0; i < frame.size(); ++i) {
+      const int d = ChannelDifference(frame[i], expected.pixels[i]);
+      if (d > kChannelTolerance) {
+        ++beyond;
+        difference[i] = 0xFFFF0000u | (static_cast<uint32_t>(std::min(255, d * 4)) << 8);
+      }
+    }
+    const double share = static_cast<double>(beyond) / static_cast<double>(frame.size());
+    if (share > kPixelsBeyondAllowed) {
+      PngFile_Write("frame-actual.png", Rgba(frame).data(), kWidth, kHeight);
+      PngFile_Write("frame-difference.png", Rgba(difference).data(), kWidth, kHeight);
+    }
+    EXPECT_LE(share, kPixelsBeyondAllowed) << beyond << " pixels differ by more than " << kChannelTolerance
+                                           << "; frame-actual.png and frame-difference.png are written";
+  }
+  GR_D3D_Shutdown();
+  GR_3D_Reset();
+}
+
+}  // namespace

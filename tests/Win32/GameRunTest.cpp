@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <initializer_list>
 #include <string>
@@ -248,7 +250,8 @@ class CFrameLimit final : public CFrameObserver {
   CFrameObserver* m_previous;
 };
 
-TEST(GameRunTest, CompiledEventsCallTheWorldsBuiltinsByNameThroughTwoRoomsAndASaveLoadedBack) {
+// Runs the game through the program's entry and tells, one line each, what its code saw.
+std::string RunAndDescribe() {
   const ScopedEnv window("QUORVEL_WINDOW", "null");
   const ScopedEnv gpu("QUORVEL_GPU", "null");
   TempFolder folder;
@@ -260,26 +263,39 @@ TEST(GameRunTest, CompiledEventsCallTheWorldsBuiltinsByNameThroughTwoRoomsAndASa
   const CFrameLimit limit;
   RunnerLogCapture log;
   const char* const argv[] = {"runner", "-game", game.c_str()};
-  EXPECT_EQ(WinMain(3, argv), 0) << log.Text();
-  Runner_SetCompiledGame(nullptr);
-
+  std::string text = "status " + std::to_string(WinMain(3, argv)) + "\nunresolved:";
   for (const CompiledGameReference* const* ref = g_builtinRefs; *ref != nullptr; ++ref)
-    EXPECT_GE((*ref)->id, 0) << (*ref)->name;
-  EXPECT_EQ(g_notes.roomsStepped, (std::vector<int32_t>{0, 1}));
-  EXPECT_EQ(g_notes.baseCreates, (std::vector<int32_t>{100001, 100003, g_notes.killedId}))
-      << "the player's Create inherits the base's; the killed instance is a base";
-  EXPECT_EQ(g_notes.placeFreeOnWall, 0);
-  EXPECT_EQ(g_notes.placeFreeInOpen, 1);
-  EXPECT_GT(g_notes.killedId, 100004);
-  EXPECT_TRUE(g_notes.killedGone);
-  EXPECT_EQ(g_notes.stepsInSecondRoom, 6);
+    if ((*ref)->id < 0) text += std::string(" ") + (*ref)->name;
+  text += "\nrooms:";
+  for (const int32_t room : g_notes.roomsStepped) text += " " + std::to_string(room);
+  text += "\ninherited creates:";
+  for (const int32_t id : g_notes.baseCreates) text += id == g_notes.killedId ? " killed" : " " + std::to_string(id);
+  text += "\nplace_free on the wall " + std::to_string(g_notes.placeFreeOnWall) + ", in the open " +
+          std::to_string(g_notes.placeFreeInOpen) + "\nkilled gone " + std::to_string(g_notes.killedGone) +
+          "\nsteps in the second room " + std::to_string(g_notes.stepsInSecondRoom) + "\nsaved:";
+  for (const auto& [id, object, x, y] : g_notes.saved)
+    text += " " + std::to_string(id) + " object " + std::to_string(object) + (x > 100.0f ? " moved on" : "");
+  text += "\nloaded equal " + std::to_string(g_notes.loaded == g_notes.saved) + "\n";
+  return text;
+}
 
-  // The second room's own two instances, the walker moved along its path.
-  ASSERT_EQ(g_notes.saved.size(), 2u);
-  EXPECT_EQ(std::get<0>(g_notes.saved[0]), 100003);
-  EXPECT_EQ(std::get<0>(g_notes.saved[1]), 100004);
-  EXPECT_GT(std::get<2>(g_notes.saved[1]), 100.0f) << "the walker follows its path";
-  EXPECT_EQ(g_notes.loaded, g_notes.saved);
+// The process's first run belongs to the other tests of the program, so the game runs in a child
+// process, which reports what its code saw on its last lines.
+TEST(GameRunTest, CompiledEventsCallTheWorldsBuiltinsByNameThroughTwoRoomsAndASaveLoadedBack) {
+  const auto runAndReport = [] {
+    const std::string text = RunAndDescribe();
+    std::fprintf(stderr, "\n%s", text.c_str());
+    std::fflush(stderr);
+    std::_Exit(0);
+  };
+  // Every name resolves; the player's Create inherits the base's (the killed instance is a base
+  // too); the wall is solid; the killed instance is gone the next step; the second room's own two
+  // instances are saved, the walker having moved along its path, and the load brings back the
+  // same ids at the same places.
+  EXPECT_EXIT(runAndReport(), testing::ExitedWithCode(0),
+              "\nstatus 0\nunresolved:\nrooms: 0 1\ninherited creates: 100001 100003 killed\n"
+              "place_free on the wall 0, in the open 1\nkilled gone 1\nsteps in the second room 6\n"
+              "saved: 100003 object 1 100004 object 3 moved on\nloaded equal 1\n$");
 }
 
 }  // namespace

@@ -52,13 +52,12 @@ CompiledGameReference* g_variableRefs[] = {nullptr};
 // One instance as the world holds it.
 using Placed = std::tuple<int32_t, int32_t, float, float>;  // id, object, x, y
 
-// What the game's code saw, read by the test after the run.
+// What the game's code saw, described once the run has ended.
 struct RunNotes {
   std::vector<int32_t> baseCreates;  // ids whose inherited Create ran
   std::vector<int32_t> roomsStepped;
   int32_t placeFreeOnWall = -1;
   int32_t placeFreeInOpen = -1;
-  int32_t walkerId = -1;
   int32_t killedId = -1;
   bool killedGone = false;
   int stepsInSecondRoom = 0;
@@ -236,7 +235,8 @@ void WriteGame(const std::string& path) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Ends a run that never reaches its game_end (a hang is a fault, reported by the checks).
+// Ends a run that never reaches its game_end, so that the fault shows in the description rather
+// than as a hang.
 class CFrameLimit final : public CFrameObserver {
  public:
   CFrameLimit() { m_previous = WinMain_SetFrameObserver(this); }

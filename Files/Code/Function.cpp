@@ -126,17 +126,27 @@ void Code_Function_Finish() {
 
 int Code_Function_Count() { return g_count; }
 
-ScriptValue* VM_CallBuiltin(CInstance* self, CInstance* other, ScriptValue* result, int argc, int index,
-                            ScriptValue** args) {
-  BuiltinFunction* const record = &g_table[index];
-  // Plain copies on the stack: the caller's values keep their references, and the marked flags
-  // tell a writer that these copies hold none.
-  ScriptValue* const copies = argc > 0 ? static_cast<ScriptValue*>(alloca(sizeof(ScriptValue) * argc)) : nullptr;
+namespace {
+
+// Calls from compiled code rarely pass more: their copies stay in the caller's frame.
+constexpr int kArgumentsInFrame = 16;
+
+// Plain copies: the caller's values keep their references, and the marked flags tell a writer
+// that these copies hold none.
+void CopyArguments(ScriptValue* copies, int argc, ScriptValue* const* args) {
   for (int i = 0; i < argc; ++i) {
     std::memcpy(static_cast<void*>(&copies[i]), args[i], sizeof(ScriptValue));
     copies[i].flags |= kValueFlagUncountedCopy;
   }
-  ScriptValue_FreeToUndefined(result);
+}
+
+ScriptValue* RunBuiltin(BuiltinFunction* record, CInstance* self, CInstance* other, ScriptValue* result, int argc,
+                        ScriptValue* copies) {
+  // The result is mostly a plain value: only a releasing kind needs the call.
+  if (ScriptValue_IsReleasingKind(result->Kind())) ScriptValue_Free(result);
+  result->i64 = 0;
+  result->flags = 0;
+  result->kind = VALUE_UNDEFINED;
   BuiltinFunction* const saved = g_CurrentBuiltin;
   g_CurrentBuiltin = record;
   record->function(*result, self, other, argc, copies);
@@ -144,7 +154,28 @@ ScriptValue* VM_CallBuiltin(CInstance* self, CInstance* other, ScriptValue* resu
   return result;
 }
 
-double Arg_GetReal(const ScriptValue* args, int position) {
+// A longer argument list takes its block from the stack as long as it needs; kept out of line
+// so that the usual call keeps a fixed frame.
+[[gnu::noinline]] ScriptValue* CallWithManyArguments(BuiltinFunction* record, CInstance* self, CInstance* other,
+                                                     ScriptValue* result, int argc, ScriptValue** args) {
+  ScriptValue* const copies = static_cast<ScriptValue*>(alloca(sizeof(ScriptValue) * argc));
+  CopyArguments(copies, argc, args);
+  return RunBuiltin(record, self, other, result, argc, copies);
+}
+
+}  // namespace
+
+ScriptValue* VM_CallBuiltin(CInstance* self, CInstance* other, ScriptValue* result, int argc, int index,
+                            ScriptValue** args) {
+  BuiltinFunction* const record = &g_table[index];
+  if (argc > kArgumentsInFrame) return CallWithManyArguments(record, self, other, result, argc, args);
+  alignas(ScriptValue) unsigned char frame[sizeof(ScriptValue) * kArgumentsInFrame];
+  ScriptValue* const copies = argc > 0 ? reinterpret_cast<ScriptValue*>(frame) : nullptr;
+  CopyArguments(copies, argc, args);
+  return RunBuiltin(record, self, other, result, argc, copies);
+}
+
+double Arg_GetRealOfOtherKind(const ScriptValue* args, int position) {
   const ScriptValue& arg = args[position];
   switch (arg.Kind()) {
     case VALUE_REAL:
@@ -202,7 +233,7 @@ int64_t Arg_GetInt64(const ScriptValue* args, int position) {
   }
 }
 
-float Arg_GetFloat(const ScriptValue* args, int position) {
+float Arg_GetFloatOfOtherKind(const ScriptValue* args, int position) {
   const ScriptValue& arg = args[position];
   switch (arg.Kind()) {
     case VALUE_REAL:

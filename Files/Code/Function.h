@@ -3,9 +3,11 @@
 // by name at start-up; its table index is its call id. Compiled code calls built-ins through
 // VM_CallBuiltin, and bodies read their arguments with the Arg_* getters, which report a wrong
 // argument kind through VM_RuntimeError naming the running built-in. Main thread only.
+#include <cmath>
 #include <cstdint>
 
-struct ScriptValue;
+#include "Files/Code/ScriptValue.h"
+
 class CInstance;
 
 // Body of a built-in: writes its result into result (which arrives undefined); args points at
@@ -55,13 +57,29 @@ extern BuiltinFunction* g_CurrentBuiltin;
 // Argument getters: convert args[position] without changing it. On a kind they do not accept
 // they raise "%s argument %d incorrect type (%d) expecting ..." through VM_RuntimeError (the
 // running built-in's name, position + 1, the kind) and return the neutral value shown.
-double Arg_GetReal(const ScriptValue* args, int position);              // 0 on error
+inline double Arg_GetReal(const ScriptValue* args, int position);       // 0 on error
 int32_t Arg_GetInt32(const ScriptValue* args, int position);            // 0 on error
 uint32_t Arg_GetUInt32(const ScriptValue* args, int position);          // 0 on error
 int64_t Arg_GetInt64(const ScriptValue* args, int position);            // 0 on error
-float Arg_GetFloat(const ScriptValue* args, int position);              // 0 on error
+inline float Arg_GetFloat(const ScriptValue* args, int position);       // 0 on error
 bool Arg_GetBool(const ScriptValue* args, int position);                // false on error
 int32_t Arg_GetNumberOrPointer(const ScriptValue* args, int position);  // -1 on error
 // The string's text (null for a string without a record, and for an object without a
 // message); null after an error.
 const char* Arg_GetString(const ScriptValue* args, int position);
+
+// Every kind but a real: the getters above take a real in line (the common argument of a call
+// from compiled code) and leave the rest to these.
+double Arg_GetRealOfOtherKind(const ScriptValue* args, int position);
+float Arg_GetFloatOfOtherKind(const ScriptValue* args, int position);
+
+inline double Arg_GetReal(const ScriptValue* args, int position) {
+  const ScriptValue& arg = args[position];
+  return arg.Kind() == VALUE_REAL ? arg.real : Arg_GetRealOfOtherKind(args, position);
+}
+
+inline float Arg_GetFloat(const ScriptValue* args, int position) {
+  const ScriptValue& arg = args[position];
+  if (arg.Kind() != VALUE_REAL) return Arg_GetFloatOfOtherKind(args, position);
+  return std::isfinite(arg.real) ? static_cast<float>(arg.real) : 0.0f;
+}

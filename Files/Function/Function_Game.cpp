@@ -42,7 +42,9 @@ constexpr int kRandomPlaceTries = 100;
 constexpr double kSnapTolerance = 0.001;
 
 void SetReal(ScriptValue& result, double value) {
-  ScriptValue_FreeToUndefined(&result);
+  // Called for nearly every result: only a releasing kind needs the call.
+  if (ScriptValue_IsReleasingKind(result.Kind())) ScriptValue_Free(&result);
+  result.flags = 0;
   result.real = value;
   result.kind = VALUE_REAL;
 }

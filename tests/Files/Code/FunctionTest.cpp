@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptValue.h"
@@ -183,6 +184,39 @@ TEST_F(FunctionTest, CallBuiltinCopiesArgumentsWithoutReferencesAndMarksThem) {
   EXPECT_EQ(result.real, 9);
   EXPECT_EQ(g_CurrentBuiltin, nullptr);
   ScriptValue_FreeToUndefined(&text);
+}
+
+// Sums its arguments and counts the marked copies among them.
+struct SumCall {
+  bool argsNull = false;
+  int marked = 0;
+  double sum = 0;
+} g_sum;
+
+void SumMarked(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  g_sum = SumCall();
+  g_sum.argsNull = args == nullptr;
+  for (int i = 0; i < argc; ++i) {
+    g_sum.sum += args[i].real;
+    if (args[i].flags & kValueFlagUncountedCopy) ++g_sum.marked;
+  }
+}
+
+// Short lists are copied into the call's own frame, longer ones onto the stack as needed: every
+// length gets all its values, each marked.
+TEST_F(FunctionTest, CallBuiltinCopiesArgumentListsOfEveryLength) {
+  Code_Function_Add("sum_marked", SumMarked, -1);
+  for (const int argc : {0, 1, 16, 17, 40}) {
+    std::vector<ScriptValue> values;
+    for (int i = 0; i < argc; ++i) values.push_back(Real(i + 1));
+    std::vector<ScriptValue*> pointers;
+    for (ScriptValue& value : values) pointers.push_back(&value);
+    ScriptValue result = Undefined();
+    VM_CallBuiltin(nullptr, nullptr, &result, argc, 0, pointers.data());
+    EXPECT_EQ(g_sum.argsNull, argc == 0) << argc;
+    EXPECT_EQ(g_sum.marked, argc);
+    EXPECT_EQ(g_sum.sum, argc * (argc + 1) / 2.0) << argc;
+  }
 }
 
 // ---- Argument getters ------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // device.
 #include "Files/Function/Function_Registrars.h"
 
+#include "Files/Function/Function_Graphics_Surface.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Runner/GameHeader.h"
 
@@ -115,7 +116,7 @@ constexpr BuiltinRow kEveryVersionRows[] = {
     {"matrix_transform_vertex", F_NotBuilt<k3D, Absent::Undefined>, 4},
     {"frustum_build", F_NotBuilt<k3D, Absent::Undefined>, 0},
     {"frustum_test_sphere", F_NotBuilt<k3D, Absent::Undefined>, 4},
-    {"draw_texture_flush", F_NotBuilt<k3D, Absent::Undefined>, 0},
+    {"draw_texture_flush", F_DrawTextureFlush, 0},
     {"draw_flush", F_NotBuilt<k3D, Absent::Undefined>, 0},
 };
 

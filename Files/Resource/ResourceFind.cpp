@@ -14,4 +14,3 @@ int NotBuilt(const char* table) {
 }  // namespace
 
 int Sound_Find(const char* name) { return NotBuilt("sounds"); }
-int Audio_Find(const char* name) { return NotBuilt("audio"); }

@@ -6,7 +6,7 @@
 
 int Sprite_Find(const char* name);
 int Sound_Find(const char* name);  // the legacy sound table
-int Audio_Find(const char* name);
+int Audio_Find(const char* name);  // Files/Sound/Audio_Main.cpp
 int Background_Find(const char* name);
 int Path_Find(const char* name);
 int Font_Find(const char* name);

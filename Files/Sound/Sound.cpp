@@ -1,22 +1,118 @@
 #include "Files/Sound/Sound.h"
 
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "Files/Debug/Profiler.h"
+#include "Files/Options/OptionFlags.h"
+#include "Files/Run/RunState.h"
+#include "Files/Sound/Audio_Group.h"
+#include "Files/Sound/Audio_Ogg.h"
 #include "Files/Support/NotBuilt.h"
+#include "host/Backends.h"
+#include "host/audio/AudioDevice.h"
 
 namespace {
-void SayNotBuilt() {
-  NotBuilt_Say("AUDIO", "the audio subsystem", "the game runs silent and its sound built-ins are missing");
+
+constexpr int kSoundStepProfilerId = 17;
+
+struct SoundHardwareState {
+  std::unique_ptr<IAudioDevice> device;
+  bool initialised = false;
+  bool saidSilent = false;  // once per process
+  // The silent device's step clock: frames rendered so far at this many steps.
+  int64_t steps = 0;
+};
+SoundHardwareState g_hardware;
+
+void SayLegacyNotBuilt() {
+  NotBuilt_Say("AUDIO", "the legacy sound path", "a game that does not select the audio system runs silent");
 }
+
+bool SilentRequested() {
+  const char* const requested = HostBackends_Requested("QUORVEL_AUDIO");
+  return requested && std::strcmp(requested, "silent") == 0;
+}
+
+void OpenDevice() {
+  g_hardware.device = AudioDevice_Open();
+  const bool silent = !g_hardware.device || std::strcmp(g_hardware.device->Name(), "silent") == 0;
+  if (silent && !SilentRequested() && !g_hardware.saidSilent) {
+    g_hardware.saidSilent = true;
+    std::fprintf(stderr, "AUDIO: the audio device does not open; the game runs silent\n");
+  }
+  g_hardware.initialised = g_hardware.device != nullptr;
+  g_hardware.steps = 0;
+}
+
+// One game step's worth of frames on the silent device; the remainders carry over so that a
+// second of steps renders exactly a second of samples.
+void RenderStep() {
+  IAudioDevice& device = *g_hardware.device;
+  const int64_t speed = Audio_GameSpeed();
+  const int64_t before = g_hardware.steps * device.Frequency() / speed;
+  ++g_hardware.steps;
+  const int64_t after = g_hardware.steps * device.Frequency() / speed;
+  device.RenderFrames(static_cast<int>(after - before));
+}
+
 }  // namespace
 
-void Audio_StartHook() { SayNotBuilt(); }
-void SoundTick() { SayNotBuilt(); }
-void Sound_StartUp() { SayNotBuilt(); }
+void Audio_StartHook() {}
+
+void Sound_StartUp() {
+  if (g_RunOptions.audioOff) return;
+  OpenDevice();
+  if (g_hardware.initialised) Audio_Init();
+}
+
 int Sound_Prepare() {
-  SayNotBuilt();
+  if (!g_RunOptions.audioOff && !Option_IsSet(OPTION_NEW_AUDIO)) SayLegacyNotBuilt();
   return 1;
 }
-void Audio_PrepareSounds() { SayNotBuilt(); }
-void Audio_StopAll(int /*flag*/) { SayNotBuilt(); }
-void Audio_EndRun() { SayNotBuilt(); }
-void Sound_FreeAll() { SayNotBuilt(); }
-void InitSoundFunctions() { SayNotBuilt(); }
+
+void SoundTick() {
+  if (g_RunOptions.audioOff || !g_hardware.initialised) return;
+  const bool profiling = Profiler::IsRunning();
+  if (profiling) Profiler::Push(Profiler::kEngineScope, kSoundStepProfilerId);
+  const bool onRequest = g_hardware.device->RendersOnRequest();
+  // On the silent device the players' pass runs here, before the step is rendered, so stream
+  // starts, refills and ends fall on the same step in every run.
+  if (onRequest) Ogg_RunPlayers();
+  Audio_Tick();
+  if (onRequest) RenderStep();
+  if (profiling) Profiler::Pop();
+}
+
+void Sound_ShutDown() {
+  if (!g_hardware.initialised) return;
+  Audio_Quit();
+  g_hardware.device.reset();
+  g_hardware.initialised = false;
+}
+
+void Sound_FreeAll() {}
+
+void InitSoundFunctions() { NotBuilt_Say("AUDIO", "the sound built-ins", "the game's sound built-ins are missing"); }
+
+bool Sound_ReadSOND(const CGameChunk& chunk) {
+  if (Option_IsSet(OPTION_NEW_AUDIO)) return Audio_Load(chunk);
+  SayLegacyNotBuilt();
+  return true;
+}
+
+bool Sound_ReadAGRP(const CGameChunk& chunk) {
+  if (Option_IsSet(OPTION_NEW_AUDIO)) return AudioGroup_LoadChunk(chunk);
+  return true;
+}
+
+bool Sound_ReadAUDO(const CGameChunk& chunk) {
+  if (Option_IsSet(OPTION_NEW_AUDIO)) return Audio_WAVsChunk(chunk);
+  SayLegacyNotBuilt();
+  return true;
+}
+
+bool SoundHardware_RendersOnRequest() { return g_hardware.device && g_hardware.device->RendersOnRequest(); }
+
+IAudioDevice* SoundHardware_Device() { return g_hardware.device.get(); }

@@ -221,6 +221,7 @@ int32_t Audio_MsToTicks(int32_t timeMs) {
 }
 
 void Audio_Init() {
+  g_audio.nextVoiceId = kVoiceIdBase + 1;
   g_audio.inUse = Option_IsSet(OPTION_NEW_AUDIO);
   if (g_RunOptions.audioOff) {
     g_audio.inUse = false;

@@ -1,0 +1,61 @@
+// The Ogg players on their own threads, over OpenAL Soft's null driver that mixes in real time:
+// a stream starts, ends and frees its voice, and a stop request ends a looping one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Support/Thread.h"
+#include "Support/AudioTestSupport.h"
+
+namespace {
+
+std::vector<uint8_t> OggImage(const TempFolder& folder, int frames) {
+  const std::string path = folder.At("tone.ogg");
+  const std::string command =
+      std::string(MAKE_OGG_FIXTURE) + " '" + path + "' 2 44100 " + std::to_string(frames) + " 441";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Ticks about once a frame until the voice is freed; false when that takes more than 10 s (the
+// bound only keeps a broken player from hanging the suite).
+bool TickUntilFreed(AudioGame& game, const CAudioVoice& voice) {
+  for (int i = 0; i < 600 && voice.active; ++i) {
+    game.Tick();
+    Thread_Sleep(16);
+  }
+  return !voice.active;
+}
+
+TEST(AudioStreamThreads, AStreamOnAPlayerThreadEndsAndFreesItsVoice) {
+  TempFolder fixtures;
+  AudioGameData data;
+  DataWriter::SoundRecord sound;
+  sound.name = "snd_tone";
+  sound.kind = 102;
+  data.sounds = {sound};
+  data.audioData = {OggImage(fixtures, 11025)};
+  AudioGame game(data, "openal");
+  const int32_t id = Audio_PlaySimpleSound(0, 1, 0);
+  ASSERT_GT(id, kVoiceIdBase);
+  const CAudioVoice& voice = *Audio_GetVoice(id);
+  EXPECT_TRUE(Audio_IsPlaying(id));
+  EXPECT_TRUE(TickUntilFreed(game, voice));
+  EXPECT_FALSE(Audio_IsPlaying(id));
+
+  const int32_t looping = Audio_PlaySimpleSound(0, 1, 1);
+  ASSERT_GT(looping, id);
+  for (int i = 0; i < 40; ++i) {
+    game.Tick();
+    Thread_Sleep(16);
+  }
+  EXPECT_TRUE(Audio_IsPlaying(looping));
+  Audio_StopSound(looping);
+  EXPECT_TRUE(TickUntilFreed(game, *Audio_Voices()[0]));
+}
+
+}  // namespace

@@ -107,6 +107,13 @@ void CreateSources(int32_t count) {
   Audio_CheckError("Audio_CreateSources");
 }
 
+// The voices are about to be deleted: no play queue may keep one.
+void ForgetQueueVoices() {
+  for (const std::unique_ptr<CSoundAsset>& queue : g_audio.playQueues) {
+    if (queue) queue->queueVoice = nullptr;
+  }
+}
+
 void DeleteSources() {
   for (const ALuint source : g_audio.sources) {
     alSourceStop(source);
@@ -134,7 +141,9 @@ CAudioVoice* BeginPlay(int32_t soundId, double priority, int32_t loop, int32_t n
   return Audio_AllocVoice(soundId, static_cast<float>(priority));
 }
 
-void TakeVoice(CAudioVoice& voice, int32_t soundId, double priority, int32_t loop) {
+}  // namespace
+
+void Audio_TakeVoice(CAudioVoice& voice, int32_t soundId, double priority, int32_t loop) {
   voice.voiceId = g_audio.nextVoiceId++;
   voice.soundId = soundId;
   voice.loop = loop > 0;
@@ -142,6 +151,8 @@ void TakeVoice(CAudioVoice& voice, int32_t soundId, double priority, int32_t loo
   voice.gain = 1.0f;
   voice.fadeTicks = 0;
 }
+
+namespace {
 
 // A play that did not start answers as "no voice" and leaves the voice free.
 int32_t Started(CSoundAsset& sound, CAudioVoice& voice) { return Audio_StartSound(sound, voice) ? voice.voiceId : -1; }
@@ -248,6 +259,7 @@ void Audio_Quit() {
   Recorder_FreeAll();
   Audio_ClearEmitterVoices();
   DeleteSources();
+  ForgetQueueVoices();
   g_audio.voices.clear();
   Audio_FreeTables();
   g_audio.inUse = false;
@@ -475,7 +487,7 @@ int32_t Audio_PlaySimpleSound(int32_t soundId, double priority, int32_t loop) {
   CSoundAsset& sound = *Audio_GetSound(soundId);
   const ALuint source = SourceOf(*voice);
   if (sound.playQueue && SourceState(source) == AL_PLAYING) return -1;
-  TakeVoice(*voice, soundId, priority, loop);
+  Audio_TakeVoice(*voice, soundId, priority, loop);
   voice->listenerMask = g_audio.defaultListenerMask;
   if (alGetError() != AL_NO_ERROR) g_RunnerLog->Output("Error before playing sample %d\n", soundId);
   alSourcef(source, AL_MAX_DISTANCE, g_audio.plainMaximumDistance);
@@ -495,7 +507,7 @@ int32_t Audio_PlaySoundAt(int32_t soundId, double x, double y, double z, double 
   CAudioVoice* const voice = BeginPlay(soundId, priority, loop, 0, &result);
   if (!voice) return result;
   CSoundAsset& sound = *Audio_GetSound(soundId);
-  TakeVoice(*voice, soundId, priority, loop);
+  Audio_TakeVoice(*voice, soundId, priority, loop);
   const ALuint source = SourceOf(*voice);
   if (alGetError() != AL_NO_ERROR) Log("Error prior to playing sample\n");
   alSourcei(source, AL_SOURCE_RELATIVE, AL_FALSE);
@@ -524,7 +536,7 @@ int32_t Audio_PlaySound(int32_t emitterIndex, int32_t soundId, int32_t loop, dou
   CAudioVoice* const voice = BeginPlay(soundId, priority, loop, 0, &result);
   if (!voice) return result;
   CSoundAsset& sound = *Audio_GetSound(soundId);
-  TakeVoice(*voice, soundId, priority, loop);
+  Audio_TakeVoice(*voice, soundId, priority, loop);
   Audio_EmitterAttachVoice(*emitter, *voice);
   if (alGetError() != AL_NO_ERROR) g_RunnerLog->Output("Error prior to playing sample %d\n", soundId);
   const ALuint source = SourceOf(*voice);
@@ -812,6 +824,7 @@ void Audio_SetChannelCount(int32_t count) {
   SyncGroup_FreeAll();
   Audio_ClearEmitterVoices();
   DeleteSources();
+  ForgetQueueVoices();
   g_audio.voices.clear();
   CreateSources(count);
 }

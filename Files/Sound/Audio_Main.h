@@ -93,6 +93,8 @@ std::vector<std::unique_ptr<CSoundAsset>>& Audio_Streams();
 CAudioVoice* Audio_GetVoice(int32_t voiceId);
 CAudioVoice* Audio_FindQueueVoice(int32_t queueId);
 CAudioVoice* Audio_AllocVoice(int32_t soundId, float priority);
+// Gives an allocated voice a new voice id and the play's sound, loop and priority (gain 1, no fade).
+void Audio_TakeVoice(CAudioVoice& voice, int32_t soundId, double priority, int32_t loop);
 const std::vector<std::unique_ptr<CAudioVoice>>& Audio_Voices();
 uint32_t Audio_SourceName(int32_t sourceIndex);
 int32_t Audio_SourceCount();

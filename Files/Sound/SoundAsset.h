@@ -4,6 +4,7 @@
 // buffer once prepared, its gain, pitch and sound-level fade, and what is known of its length.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CRecordReader;
 class CAudioVoice;
@@ -63,4 +64,9 @@ class CSoundAsset {
   int32_t queueChannels = 0;
   CAudioVoice* queueVoice = nullptr;
   bool playQueue = false;
+  // A buffer sound's PCM as it was given, so that its OpenAL buffer can be made again on a new
+  // device; its OpenAL format and rate.
+  std::vector<uint8_t> pcm;
+  int32_t pcmFormat = 0;
+  int32_t pcmRate = 0;
 };

@@ -393,17 +393,14 @@ CSoundAsset* Audio_GetSound(int32_t id) {
 }
 
 const char* Audio_GetName(int32_t id) {
+  if (!Audio_InUse()) return "<undefined>";
   if (id >= kVoiceIdBase) {
     const CAudioVoice* const voice = Audio_GetVoice(id);
     if (!voice) return "<undefined>";
     id = voice->soundId;
   }
-  if (id >= 0 && id < kBufferSoundIdBase) {
-    const char* const name = Audio_GetAssetName(id);
-    return name ? name : "<undefined>";
-  }
-  const CSoundAsset* const sound = Audio_GetSound(id);
-  return sound ? sound->fileName.c_str() : "<undefined>";
+  const char* const name = id >= 0 && id < kBufferSoundIdBase ? Audio_GetAssetName(id) : nullptr;
+  return name ? name : "<undefined>";
 }
 
 std::vector<std::unique_ptr<CSoundAsset>>& Audio_BufferSounds() { return g_audio.bufferSounds; }
@@ -925,3 +922,54 @@ void Audio_SetGroupGain(int32_t group, float gain, int32_t timeMs) {
 
 int32_t Audio_DefaultListenerMask() { return g_audio.defaultListenerMask; }
 void Audio_SetDefaultListenerMask(int32_t mask) { g_audio.defaultListenerMask = mask; }
+
+int32_t Audio_CreateStream(const char* fileName) {
+  char path[kResolvedPathBytes] = "";
+  const char* const name = fileName ? fileName : "";
+  const bool inSaveArea = LoadSave_SaveFileExists(name) && LoadSave_ResolveSavePath(path, sizeof path, name);
+  if (!inSaveArea && !(LoadSave_BundleFileExists(name) && LoadSave_ResolveBundlePath(path, sizeof path, name))) {
+    g_RunnerLog->Output("audio_create_stream : could not file file '%s'\n", name);
+    return -1;
+  }
+  size_t slot = 0;
+  while (slot < g_audio.streams.size() && g_audio.streams[slot]) ++slot;
+  if (slot == g_audio.streams.size()) g_audio.streams.emplace_back();
+  auto stream = std::make_unique<CSoundAsset>();
+  stream->streamed = true;
+  stream->compressed = true;
+  stream->alBuffer = 0;
+  stream->channels = 1;
+  stream->length = -1.0f;
+  stream->fileName = path;
+  stream->resolvedPath = path;
+  g_audio.streams[slot] = std::move(stream);
+  const int32_t id = kStreamIdBase + static_cast<int32_t>(slot);
+  g_RunnerLog->Output("create stream %d\n", id);
+  return id;
+}
+
+int32_t Audio_DestroyStream(int32_t id) {
+  if (id < kStreamIdBase || id >= kVoiceIdBase) {
+    g_RunnerLog->Output("audio_destroy_stream : Invalid stream id: %d\n", id);
+    return -1;
+  }
+  CSoundAsset* const stream = FromTable(g_audio.streams, id - kStreamIdBase);
+  if (!stream) return -1;
+  for (const std::unique_ptr<CAudioVoice>& voice : g_audio.voices) {
+    if (voice->soundId == id && voice->active) Audio_StopVoice(voice.get(), true);
+  }
+  stream->markedForDeletion = true;
+  return 1;
+}
+
+bool Audio_Exists(int32_t id) {
+  if (id >= kVoiceIdBase) return Audio_IsVoicePlaying(Audio_GetVoice(id));
+  return id >= 0 && id < static_cast<int32_t>(g_audio.assets.size()) && g_audio.assets[id];
+}
+
+int32_t Audio_GetType(int32_t id) {
+  if (id >= kVoiceIdBase) return -1;
+  const CSoundAsset* const sound = Audio_GetSound(id);
+  if (!sound) return -1;
+  return sound->streamed ? 1 : 0;
+}

@@ -137,6 +137,15 @@ void Audio_SetGroupGain(int32_t group, float gain, int32_t timeMs);
 // Fade length: milliseconds to ticks at the game speed (at least 1).
 int32_t Audio_MsToTicks(int32_t timeMs);
 
+// ---- Streams from files ----
+// "audio_create_stream": the save area first, then the program folder; the stream id or -1.
+int32_t Audio_CreateStream(const char* fileName);
+// "audio_destroy_stream": stops its voices and marks it; 1, or -1 for a bad id.
+int32_t Audio_DestroyStream(int32_t id);
+// "audio_exists" and "audio_get_type".
+bool Audio_Exists(int32_t id);
+int32_t Audio_GetType(int32_t id);
+
 // ---- Listener masks and the listener ----
 int32_t Audio_DefaultListenerMask();
 void Audio_SetDefaultListenerMask(int32_t mask);

@@ -127,6 +127,8 @@ long COggStream::Read(char* destination, int bytes) {
 
 int COggStream::RawSeek(int64_t position) { return ov_raw_seek(&m_impl->file, position); }
 int COggStream::TimeSeek(int64_t milliseconds) { return ov_time_seek(&m_impl->file, milliseconds); }
+int64_t COggStream::PcmTell() { return ov_pcm_tell(&m_impl->file); }
+int COggStream::PcmSeek(int64_t frame) { return ov_pcm_seek(&m_impl->file, frame); }
 int COggStream::Channels() const { return m_impl->info ? m_impl->info->channels : 0; }
 long COggStream::Rate() const { return m_impl->info ? m_impl->info->rate : 0; }
 int COggStream::AlFormat() const { return Ogg_AlFormat(Channels()); }

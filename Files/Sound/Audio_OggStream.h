@@ -28,6 +28,9 @@ class COggStream {
   long Read(char* destination, int bytes);
   int RawSeek(int64_t position);
   int TimeSeek(int64_t milliseconds);
+  // The position in PCM frames, and a seek to one.
+  int64_t PcmTell();
+  int PcmSeek(int64_t frame);
   int Channels() const;
   long Rate() const;
   int AlFormat() const;

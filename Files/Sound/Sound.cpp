@@ -9,6 +9,7 @@
 #include "Files/Run/RunState.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sound/Audio_SyncGroup.h"
 #include "Files/Support/NotBuilt.h"
 #include "host/Backends.h"
 #include "host/audio/AudioDevice.h"
@@ -79,7 +80,10 @@ void SoundTick() {
   const bool onRequest = g_hardware.device->RendersOnRequest();
   // On the silent device the players' pass runs here, before the step is rendered, so stream
   // starts, refills and ends fall on the same step in every run.
-  if (onRequest) Ogg_RunPlayers();
+  if (onRequest) {
+    Ogg_RunPlayers();
+    SyncGroup_RunPasses();
+  }
   Audio_Tick();
   if (onRequest) RenderStep();
   if (profiling) Profiler::Pop();

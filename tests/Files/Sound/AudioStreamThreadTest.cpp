@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_SyncGroup.h"
 #include "Files/Support/Thread.h"
 #include "Support/AudioTestSupport.h"
 
@@ -56,6 +57,39 @@ TEST(AudioStreamThreads, AStreamOnAPlayerThreadEndsAndFreesItsVoice) {
   EXPECT_TRUE(Audio_IsPlaying(looping));
   Audio_StopSound(looping);
   EXPECT_TRUE(TickUntilFreed(game, *Audio_Voices()[0]));
+}
+
+TEST(AudioStreamThreads, ASyncGroupWhoseThreadDoesNotStartTakesNoPlayAndIsFreedAtTheNextTick) {
+  TempFolder fixtures;
+  AudioGameData data;
+  DataWriter::SoundRecord sound;
+  sound.name = "snd_layer";
+  sound.kind = 102;
+  data.sounds = {sound};
+  data.audioData = {OggImage(fixtures, 11025)};
+  AudioGame game(data, "openal");
+  constexpr uint32_t kNoMoreThreads = 11;
+  Thread_FailNextStartForTest(kNoMoreThreads);
+  const int32_t failed = Audio_CreateSyncGroup(false);
+  EXPECT_TRUE(game.Log().Contains("Error 11 creating ogg thread\n")) << game.Log().Text();
+  EXPECT_EQ(Audio_PlayInSyncGroup(failed, 0), -1);
+  SyncGroup_Start(failed);
+  EXPECT_FALSE(SyncGroup_IsPlaying(failed));
+  game.Tick();
+  EXPECT_FALSE(SyncGroup_Exists(failed));
+
+  const int32_t group = Audio_CreateSyncGroup(true);
+  ASSERT_EQ(group, failed);
+  EXPECT_EQ(Audio_PlayInSyncGroup(group, 0), 0);
+  SyncGroup_Start(group);
+  bool moved = false;
+  for (int i = 0; i < 600 && !moved; ++i) {
+    game.Tick();
+    Thread_Sleep(16);
+    moved = SyncGroup_TrackPos(group) > 0.3;  // past the 0.25 s layer: it looped
+  }
+  EXPECT_TRUE(moved);
+  SyncGroup_Destroy(group);
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ struct SyncGroup {
 
 struct SyncGroupState {
   std::vector<std::unique_ptr<SyncGroup>> groups;
+  int32_t debugGroup = -1;
 };
 SyncGroupState g_sync;
 
@@ -478,6 +479,9 @@ void SyncGroup_Destroy(int32_t index) {
 }
 
 bool SyncGroup_Exists(int32_t index) { return Group(index) != nullptr; }
+
+void SyncGroup_SetDebugGroup(int32_t group) { g_sync.debugGroup = group; }
+int32_t SyncGroup_DebugGroup() { return g_sync.debugGroup; }
 
 void SyncGroup_Tick() {
   for (size_t i = 0; i < g_sync.groups.size(); ++i) {

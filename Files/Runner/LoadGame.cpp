@@ -130,7 +130,7 @@ struct ResetEntry {
 };
 std::vector<ResetEntry>& Resets() {
   static std::vector<ResetEntry> s_resets = {
-      {"SOND", Audio_FreeTables, Audio_FreeTables},
+      {"SOND", Sound_ResetTables, Sound_ResetTables},
       {"SPRT", Sprite_FreeAll, Sprite_FreeAll},
       {"BGND", Background_Clear, Background_Clear},
       {"PATH", Path_FreeAll, Path_FreeAll},

@@ -8,6 +8,7 @@
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Options/OptionFlags.h"
 #include "Files/Resource/RecordReader.h"
+#include "Files/Resource/ResourceFind.h"
 #include "Files/Run/Run.h"
 #include "Files/Run/RunState.h"
 #include "Files/Run/Timing.h"

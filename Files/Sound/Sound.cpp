@@ -10,6 +10,7 @@
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_SyncGroup.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/Support/NotBuilt.h"
 #include "host/Backends.h"
 #include "host/audio/AudioDevice.h"
@@ -26,10 +27,6 @@ struct SoundHardwareState {
   int64_t steps = 0;
 };
 SoundHardwareState g_hardware;
-
-void SayLegacyNotBuilt() {
-  NotBuilt_Say("AUDIO", "the legacy sound path", "a game that does not select the audio system runs silent");
-}
 
 bool SilentRequested() {
   const char* const requested = HostBackends_Requested("QUORVEL_AUDIO");
@@ -65,13 +62,11 @@ void Audio_StartHook() {}
 void Sound_StartUp() {
   if (g_RunOptions.audioOff) return;
   OpenDevice();
+  SoundSlots_Clear();
   if (g_hardware.initialised) Audio_Init();
 }
 
-int Sound_Prepare() {
-  if (!g_RunOptions.audioOff && !Option_IsSet(OPTION_NEW_AUDIO)) SayLegacyNotBuilt();
-  return 1;
-}
+int Sound_Prepare() { return Sound_PrepareLegacy() ? 1 : 0; }
 
 void SoundTick() {
   if (g_RunOptions.audioOff || !g_hardware.initialised) return;
@@ -80,6 +75,7 @@ void SoundTick() {
   const bool onRequest = g_hardware.device->RendersOnRequest();
   // On the silent device the players' pass runs here, before the step is rendered, so stream
   // starts, refills and ends fall on the same step in every run.
+  SoundHardware_Tick();
   if (onRequest) {
     Ogg_RunPlayers();
     SyncGroup_RunPasses();
@@ -92,18 +88,18 @@ void SoundTick() {
 void Sound_ShutDown() {
   if (!g_hardware.initialised) return;
   Audio_Quit();
+  MP3_Stop();
+  SoundSlots_Clear();
   g_hardware.device.reset();
   g_hardware.initialised = false;
 }
 
-void Sound_FreeAll() {}
+void Sound_FreeAll() { Sound_FreeLegacy(); }
 
 void InitSoundFunctions() { NotBuilt_Say("AUDIO", "the sound built-ins", "the game's sound built-ins are missing"); }
 
 bool Sound_ReadSOND(const CGameChunk& chunk) {
-  if (Option_IsSet(OPTION_NEW_AUDIO)) return Audio_Load(chunk);
-  SayLegacyNotBuilt();
-  return true;
+  return Option_IsSet(OPTION_NEW_AUDIO) ? Audio_Load(chunk) : Sound_Init(chunk);
 }
 
 bool Sound_ReadAGRP(const CGameChunk& chunk) {
@@ -112,9 +108,12 @@ bool Sound_ReadAGRP(const CGameChunk& chunk) {
 }
 
 bool Sound_ReadAUDO(const CGameChunk& chunk) {
-  if (Option_IsSet(OPTION_NEW_AUDIO)) return Audio_WAVsChunk(chunk);
-  SayLegacyNotBuilt();
-  return true;
+  return Option_IsSet(OPTION_NEW_AUDIO) ? Audio_WAVsChunk(chunk) : Wave_Init(chunk);
+}
+
+void Sound_ResetTables() {
+  Audio_FreeTables();
+  Sound_Clear();
 }
 
 bool SoundHardware_RendersOnRequest() { return g_hardware.device && g_hardware.device->RendersOnRequest(); }

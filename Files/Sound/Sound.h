@@ -28,6 +28,8 @@ void InitSoundFunctions();
 bool Sound_ReadSOND(const CGameChunk& chunk);
 bool Sound_ReadAGRP(const CGameChunk& chunk);
 bool Sound_ReadAUDO(const CGameChunk& chunk);
+// Empties both paths' sound tables (before a load, and with the game data).
+void Sound_ResetTables();
 // True when the open device mixes only when asked (the silent device).
 bool SoundHardware_RendersOnRequest();
 // The open device; null before Sound_StartUp, after Sound_ShutDown, or with "-noaudio".

@@ -14,6 +14,7 @@ namespace {
 struct EmitterState {
   std::vector<std::unique_ptr<CAudioEmitter>> emitters;
   CAudioListener listener;
+  ALenum distanceModel = AL_INVERSE_DISTANCE;  // restored on a new device
 };
 EmitterState g_emitters;
 
@@ -225,7 +226,14 @@ void Audio_SetFalloffModel(int32_t model) {
     g_RunnerLog->Output("Attempting to set audio falloff to unknown model\n");
     return;
   }
-  alDistanceModel(kModels[model]);
+  g_emitters.distanceModel = kModels[model];
+  alDistanceModel(g_emitters.distanceModel);
+}
+
+void Audio_RestoreListener() {
+  alDistanceModel(g_emitters.distanceModel);
+  g_emitters.listener.SetMasterGain(g_emitters.listener.masterGain);
+  g_emitters.listener.Apply();
 }
 
 void Audio_EmitterAttachVoice(CAudioEmitter& emitter, CAudioVoice& voice) {

@@ -60,6 +60,8 @@ void Audio_SetListenerVelocity(int32_t index, double x, double y, double z);
 void Audio_SetListenerOrientation(int32_t index, double ax, double ay, double az, double ux, double uy, double uz);
 // Models 0..6 select OpenAL's distance model; any other logs and changes nothing.
 void Audio_SetFalloffModel(int32_t model);
+// A new device: the distance model, the master gain and the listener as they were.
+void Audio_RestoreListener();
 void Audio_EmitterAttachVoice(CAudioEmitter& emitter, CAudioVoice& voice);
 size_t Audio_EmitterDetachVoice(CAudioEmitter& emitter, CAudioVoice& voice);
 // Step 8 of the tick: moves sounding voices to their emitter, frees the finished ones.

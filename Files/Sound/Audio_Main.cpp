@@ -241,7 +241,7 @@ void Audio_Init() {
   }
   if (!g_audio.inUse) return;
   CreateSources(kDefaultSourceCount);
-  alDistanceModel(AL_INVERSE_DISTANCE);
+  Audio_SetFalloffModel(1);
   CAudioListener& listener = Audio_Listener();
   listener = CAudioListener{};
   listener.orientation[2] = 1.0f;
@@ -973,4 +973,101 @@ int32_t Audio_GetType(int32_t id) {
   const CSoundAsset* const sound = Audio_GetSound(id);
   if (!sound) return -1;
   return sound->streamed ? 1 : 0;
+}
+
+namespace {
+
+void ReleaseQueuesForLoss() {
+  for (size_t i = 0; i < g_audio.playQueues.size(); ++i) {
+    CSoundAsset* const queue = g_audio.playQueues[i].get();
+    if (!queue || !queue->queueVoice) continue;
+    const ALuint source = SourceOf(*queue->queueVoice);
+    alSourcePlay(source);
+    alSourceStop(source);
+    Audio_ReleaseQueuedBuffers(queue->queueVoice, kPlayQueueIdBase + static_cast<int32_t>(i), true);
+    queue->queueVoice = nullptr;
+  }
+}
+
+void RebuildBufferSound(CSoundAsset& sound) {
+  ALuint buffer = 0;
+  alGenBuffers(1, &buffer);
+  alBufferData(buffer, sound.pcmFormat, sound.pcm.data(), static_cast<ALsizei>(sound.pcm.size()), sound.pcmRate);
+  sound.alBuffer = static_cast<int32_t>(buffer);
+}
+
+// Sets the source up for the voice again as a play would, then starts its sound.
+void RestartVoice(CAudioVoice& voice, CSoundAsset& sound) {
+  const ALuint source = SourceOf(voice);
+  const bool relative = voice.emitter == nullptr;
+  alSourcei(source, AL_SOURCE_RELATIVE, relative ? AL_TRUE : AL_FALSE);
+  alSourcef(source, AL_MAX_DISTANCE, relative ? g_audio.plainMaximumDistance : voice.emitter->maximumDistance);
+  alSourcef(source, AL_PITCH, sound.pitch * (voice.emitter ? voice.emitter->pitch : 1.0f));
+  if (voice.emitter) {
+    alSourcef(source, AL_REFERENCE_DISTANCE, voice.emitter->referenceDistance);
+    alSourcef(source, AL_ROLLOFF_FACTOR, voice.emitter->falloffFactor);
+    alSourcefv(source, AL_POSITION, voice.emitter->position);
+  }
+  ApplyVoiceGain(voice);
+  voice.active = false;
+  if (!Audio_StartSound(sound, voice)) Audio_ReleaseVoice(voice);
+}
+
+}  // namespace
+
+void Audio_DeviceLost() {
+  if (!g_audio.inUse) return;
+  ReleaseQueuesForLoss();
+  Ogg_Free();
+  SyncGroup_FreeAll();
+  AudioGroup_WaitForLoads();
+  DeleteSources();
+  for (const std::unique_ptr<CSoundAsset>& sound : g_audio.assets) {
+    if (sound) sound->FreeBuffer();
+  }
+  for (const std::unique_ptr<CSoundAsset>& sound : g_audio.bufferSounds) {
+    if (sound) sound->FreeBuffer();
+  }
+}
+
+void Audio_DeviceRestored() {
+  if (!g_audio.inUse) return;
+  CreateSources(g_audio.sourceCount);
+  Audio_RestoreListener();
+  const bool hasGroups = AudioGroup_Count() != 0;
+  for (const std::unique_ptr<CSoundAsset>& sound : g_audio.assets) {
+    if (sound && AudioGroup_IsLoaded(sound->audioGroup)) sound->LoadWave(sound->audioGroup, hasGroups);
+  }
+  for (const std::unique_ptr<CSoundAsset>& sound : g_audio.bufferSounds) {
+    if (sound) RebuildBufferSound(*sound);
+  }
+  for (const std::unique_ptr<CAudioVoice>& voice : g_audio.voices) {
+    CSoundAsset* const sound = voice->active ? Audio_GetSound(voice->soundId) : nullptr;
+    if (sound && voice->loop && voice->stopState == 0 && !sound->playQueue) {
+      RestartVoice(*voice, *sound);
+    } else {
+      voice->active = false;
+      voice->stopState = 0;
+      voice->stopped = false;
+      if (voice->emitter) Audio_EmitterDetachVoice(*voice->emitter, *voice);
+    }
+  }
+  Audio_CheckError("Audio_DeviceRestored");
+}
+
+void Audio_Forget() {
+  if (!g_audio.inUse) return;
+  AudioGroup_FreeAll();
+  Recorder_FreeAll();
+  Audio_ClearEmitterVoices();
+  ForgetQueueVoices();
+  g_audio.voices.clear();
+  for (const std::unique_ptr<CSoundAsset>& sound : g_audio.assets) {
+    if (sound) sound->alBuffer = -1;
+  }
+  for (const std::unique_ptr<CSoundAsset>& sound : g_audio.bufferSounds) {
+    if (sound) sound->alBuffer = -1;
+  }
+  Audio_FreeTables();
+  g_audio.inUse = false;
 }

@@ -137,6 +137,18 @@ void Audio_SetGroupGain(int32_t group, float gain, int32_t timeMs);
 // Fade length: milliseconds to ticks at the game speed (at least 1).
 int32_t Audio_MsToTicks(int32_t timeMs);
 
+// ---- A lost device ----
+// The device is lost (its context still current): every stream player and sync group stops,
+// play queues release their buffers with "queue_shutdown" 1, and the pool's sources and every
+// buffer are deleted; the sounds keep what they were made from.
+void Audio_DeviceLost();
+// A new device's context is current: the pool and every buffer are made again (the game data's
+// and loaded groups' WAV images, whole-decoded Ogg images, buffer sounds' bytes), the listener
+// restored, looping voices restarted from their start offset and the others released.
+void Audio_DeviceRestored();
+// The run ends without a device: the tables and voices go without any OpenAL call.
+void Audio_Forget();
+
 // ---- Streams from files ----
 // "audio_create_stream": the save area first, then the program folder; the stream id or -1.
 int32_t Audio_CreateStream(const char* fileName);

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include "Files/Code/Console.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Options/OptionFlags.h"
 #include "Files/Run/RunState.h"
@@ -23,6 +25,10 @@ struct SoundHardwareState {
   std::unique_ptr<IAudioDevice> device;
   bool initialised = false;
   bool saidSilent = false;  // once per process
+  // A device lost during the run: its back end, and the ticks until the next try to reopen it.
+  bool lost = false;
+  std::string lostName;
+  int64_t retryTicks = 0;
   // The silent device's step clock: frames rendered so far at this many steps.
   int64_t steps = 0;
 };
@@ -55,6 +61,37 @@ void RenderStep() {
   device.RenderFrames(static_cast<int>(after - before));
 }
 
+void TryReopen() {
+  g_hardware.device = AudioDevice_OpenNamed(g_hardware.lostName.c_str());
+  if (!g_hardware.device) {
+    // About once a second, in steps of the game.
+    g_hardware.retryTicks = Audio_GameSpeed();
+    return;
+  }
+  g_hardware.lost = false;
+  g_hardware.steps = 0;
+  g_RunnerLog->Output("AUDIO: [%s] the device is open again\n", g_hardware.lostName.c_str());
+  Audio_DeviceRestored();
+}
+
+// True while the run has a device; a loss is reported once and the device reopened.
+bool CheckDevice() {
+  if (g_hardware.lost) {
+    if (--g_hardware.retryTicks <= 0) TryReopen();
+    return !g_hardware.lost;
+  }
+  if (g_hardware.device->Connected()) return true;
+  g_hardware.lostName = g_hardware.device->Name();
+  g_RunnerLog->Output("AUDIO: [%s] the device was lost; it is reopened about once a second\n",
+                      g_hardware.lostName.c_str());
+  Audio_DeviceLost();
+  SoundSlots_Clear();
+  g_hardware.device.reset();
+  g_hardware.lost = true;
+  TryReopen();
+  return !g_hardware.lost;
+}
+
 }  // namespace
 
 void Audio_StartHook() {}
@@ -70,6 +107,7 @@ int Sound_Prepare() { return Sound_PrepareLegacy() ? 1 : 0; }
 
 void SoundTick() {
   if (g_RunOptions.audioOff || !g_hardware.initialised) return;
+  if (!CheckDevice()) return;
   const bool profiling = Profiler::IsRunning();
   if (profiling) Profiler::Push(Profiler::kEngineScope, kSoundStepProfilerId);
   const bool onRequest = g_hardware.device->RendersOnRequest();
@@ -87,11 +125,17 @@ void SoundTick() {
 
 void Sound_ShutDown() {
   if (!g_hardware.initialised) return;
-  Audio_Quit();
-  MP3_Stop();
-  SoundSlots_Clear();
+  if (!g_hardware.lost) {
+    Audio_Quit();
+    MP3_Stop();
+    SoundSlots_Clear();
+  } else {
+    // The pool and buffers went with the lost device; the tables go now.
+    Audio_Forget();
+  }
   g_hardware.device.reset();
   g_hardware.initialised = false;
+  g_hardware.lost = false;
 }
 
 void Sound_FreeAll() { Sound_FreeLegacy(); }

@@ -518,7 +518,13 @@ bool Sound_SampleSources(int32_t index, uint32_t sources[4]) {
   return true;
 }
 
-void SoundSlots_Clear() { g_legacy.slots.clear(); }
+void SoundSlots_Clear() {
+  g_legacy.slots.clear();
+  // A sound's slot is made again at its next use.
+  for (const std::unique_ptr<CSound>& sound : g_legacy.sounds) {
+    if (sound) sound->slot = -1;
+  }
+}
 
 void SoundHardware_Tick() {
   if (Off()) return;

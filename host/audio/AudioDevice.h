@@ -37,5 +37,7 @@ class IAudioDevice {
 // Opens a device through the back-end table, logging the choice on the runner log; null when no
 // back end starts (after each has logged why).
 std::unique_ptr<IAudioDevice> AudioDevice_Open();
+// Tests: the next open of the named back end fails as if it had no device (null: none fails).
+void AudioDevice_FailNextOpenForTest(const char* name);
 // Opens the named back end only ("openal", "silent"); null when it cannot start or is unknown.
 std::unique_ptr<IAudioDevice> AudioDevice_OpenNamed(const char* name);

@@ -49,7 +49,11 @@ std::vector<uint8_t> Audio_WaveImage(int channels, int rate, int frames, int16_t
 AudioGame::AudioGame(const AudioGameData& data, const char* device, int roomSpeed)
     : m_log(std::make_unique<RunnerLogCapture>()), m_room(std::make_unique<CRoom>()) {
   EXPECT_TRUE(g_nullDriver);
-  setenv("QUORVEL_AUDIO", device, 1);
+  if (device) {
+    setenv("QUORVEL_AUDIO", device, 1);
+  } else {
+    unsetenv("QUORVEL_AUDIO");
+  }
   DataWriter::CContainer container;
   container.Set("GEN8", [](DataWriter::CDataWriter& w) {
     DataWriter::GameHeader header;
@@ -74,7 +78,7 @@ AudioGame::AudioGame(const AudioGameData& data, const char* device, int roomSpee
   g_RunRoom = m_room.get();
   Sound_StartUp();
   EXPECT_NE(SoundHardware_Device(), nullptr);
-  if (SoundHardware_Device()) {
+  if (SoundHardware_Device() && device) {
     EXPECT_STREQ(SoundHardware_Device()->Name(), device);
   }
   EXPECT_EQ(Sound_Prepare(), 1);

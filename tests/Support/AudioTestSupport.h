@@ -33,8 +33,8 @@ struct AudioGameData {
 // audio system and frees the game data when it goes.
 class AudioGame {
  public:
-  // device: "silent" or "openal" (on the null driver). Fails the test when the device does not
-  // open or the load fails.
+  // device: "silent" or "openal" (on the null driver), or null to let the table choose. Fails the
+  // test when no device opens or the load fails.
   explicit AudioGame(const AudioGameData& data, const char* device = "silent", int roomSpeed = 60);
   ~AudioGame();
   AudioGame(const AudioGame&) = delete;

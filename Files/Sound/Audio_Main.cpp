@@ -20,6 +20,7 @@
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_SyncGroup.h"
 #include "Files/Sound/Sound.h"
+#include "Files/Support/NotBuilt.h"
 #include "host/audio/openal/OpenAl.h"
 
 namespace {
@@ -1071,3 +1072,5 @@ void Audio_Forget() {
   Audio_FreeTables();
   g_audio.inUse = false;
 }
+
+void Audio_DrawSourceDebug() { NotBuilt_Say("AUDIO", "the debug overlay's source listing", "it is not drawn"); }

@@ -158,6 +158,9 @@ int32_t Audio_DestroyStream(int32_t id);
 bool Audio_Exists(int32_t id);
 int32_t Audio_GetType(int32_t id);
 
+// The debug overlay's listing of the playing sources (its flag 0x10).
+void Audio_DrawSourceDebug();
+
 // ---- Listener masks and the listener ----
 int32_t Audio_DefaultListenerMask();
 void Audio_SetDefaultListenerMask(int32_t mask);

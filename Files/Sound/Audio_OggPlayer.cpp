@@ -270,6 +270,11 @@ int PlayerThread(CThread* thread) {
   OggPlayer& player = *static_cast<OggPlayer*>(thread->GetUserData());
   for (;;) {
     const int64_t began = Timing_Time();
+    // The thread's own stop request (its owner going away) ends it like a quit.
+    if (thread->StopRequested()) {
+      const CMutexLock lock(*player.mutex);
+      player.quit = true;
+    }
     if (!RunPass(player)) return 0;
     const int64_t tookMs = (Timing_Time() - began) / 1000;
     if (tookMs < kPlayerPeriodMs) Thread_Sleep(static_cast<int>(kPlayerPeriodMs - tookMs));

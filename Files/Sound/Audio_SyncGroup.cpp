@@ -19,6 +19,7 @@
 #include "Files/Sound/Audio_OggStream.h"
 #include "Files/Sound/Sound.h"
 #include "Files/Support/Mutex.h"
+#include "Files/Support/NotBuilt.h"
 #include "Files/Support/Thread.h"
 #include "host/audio/openal/OpenAl.h"
 
@@ -291,6 +292,11 @@ int SyncThread(CThread* thread) {
   SyncGroup& group = *static_cast<SyncGroup*>(thread->GetUserData());
   for (;;) {
     const int64_t began = Timing_Time();
+    // The thread's own stop request (its owner going away) ends it like a quit.
+    if (thread->StopRequested()) {
+      const CMutexLock lock(*group.mutex);
+      group.quit = true;
+    }
     if (!RunPass(group)) return 0;
     const int64_t tookMs = (Timing_Time() - began) / 1000;
     if (tookMs < kPeriodMs) Thread_Sleep(static_cast<int>(kPeriodMs - tookMs));
@@ -509,3 +515,5 @@ void SyncGroup_FreeAll() {
   }
   g_sync.groups.clear();
 }
+
+void SyncGroup_DrawDebug() { NotBuilt_Say("AUDIO", "the debug overlay's sync group listing", "it is not drawn"); }

@@ -29,6 +29,8 @@ int32_t SyncGroup_DebugGroup();
 // across the block; sums are clamped to -32767..32767.
 void SyncGroup_MixLayer(int16_t* mix, const int16_t* samples, int m, float from, float to);
 
+// The debug overlay's listing of the debug group (its flag 0x20).
+void SyncGroup_DrawDebug();
 // The tick's part: messages, and failed groups destroyed.
 void SyncGroup_Tick();
 // Synchronous groups only (the silent device): every group's pass on the calling thread.

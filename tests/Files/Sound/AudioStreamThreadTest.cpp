@@ -15,8 +15,8 @@ namespace {
 
 std::vector<uint8_t> OggImage(const TempFolder& folder, int frames) {
   const std::string path = folder.At("tone.ogg");
-  const std::string command =
-      std::string(MAKE_OGG_FIXTURE) + " '" + path + "' 2 44100 " + std::to_string(frames) + " 441";
+  const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + MAKE_OGG_FIXTURE + " '" + path +
+                              "' 2 44100 " + std::to_string(frames) + " 441";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

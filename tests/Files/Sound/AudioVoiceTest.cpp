@@ -29,8 +29,10 @@ SoundRecord Record(const char* name, uint32_t kind, int32_t index, const char* f
 std::vector<uint8_t> OggImage(const TempFolder& folder, const char* name, int channels, int rate, int frames,
                               double tone = 441.0) {
   const std::string path = folder.At(name);
-  const std::string command = std::string(MAKE_OGG_FIXTURE) + " '" + path + "' " + std::to_string(channels) + " " +
-                              std::to_string(rate) + " " + std::to_string(frames) + " " + std::to_string(tone);
+  // The encoder library leaks in some channel layouts; the fixture program is not what is tested.
+  const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + MAKE_OGG_FIXTURE + " '" + path + "' " +
+                              std::to_string(channels) + " " + std::to_string(rate) + " " + std::to_string(frames) +
+                              " " + std::to_string(tone);
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -247,6 +249,31 @@ TEST(AudioStreams, CompressedSoundsPlayFromMemoryAndDecodedOnesBecomeBuffers) {
   game.Tick(40);
   EXPECT_FALSE(Audio_IsPlaying(voice));
   EXPECT_GT(Audio_PlaySimpleSound(1, 1, 0), kVoiceIdBase);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AudioStreams, MultichannelStreamsKeepTheirLayoutAndThreeChannelsAreRefused) {
+  TempFolder fixtures;
+  AudioGameData data;
+  data.sounds = {Record("snd_six", 103, 0), Record("snd_three", 103, 1), Record("snd_quad", 102, 2)};
+  data.audioData = {OggImage(fixtures, "six.ogg", 6, 44100, 4410), OggImage(fixtures, "three.ogg", 3, 44100, 4410),
+                    OggImage(fixtures, "quad.ogg", 4, 44100, 44100)};
+  AudioGame game(data);
+  ALint channels = 0;
+  ASSERT_GT(Audio_GetSound(0)->alBuffer, 0);
+  alGetBufferi(static_cast<ALuint>(Audio_GetSound(0)->alBuffer), AL_CHANNELS, &channels);
+  EXPECT_EQ(channels, 6);
+  EXPECT_FLOAT_EQ(static_cast<float>(Audio_GetSoundLength(0)), 0.1f);
+  EXPECT_EQ(Audio_GetSound(1)->alBuffer, 0);
+  EXPECT_TRUE(game.Log().Contains("the stream's channel layout cannot be played")) << game.Log().Text();
+  // A four-channel stream plays in blocks of whole frames.
+  const int32_t voice = Audio_PlaySimpleSound(2, 1, 0);
+  game.Tick(30);
+  EXPECT_TRUE(Audio_IsPlaying(voice));
+  EXPECT_NEAR(Audio_GetTrackPos(voice), 0.5, 0.05);
 }
 
 }  // namespace

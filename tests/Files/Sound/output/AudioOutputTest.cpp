@@ -74,7 +74,7 @@ class WaveOutput : public ::testing::Test {
 
   static std::vector<uint8_t> Fixture(const char* program, const std::string& arguments) {
     const std::string path = s_folder->At("fixture");
-    const std::string command = std::string(program) + " '" + path + "' " + arguments;
+    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + program + " '" + path + "' " + arguments;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -161,7 +161,7 @@ int32_t Started(CSoundAsset& sound, CAudioVoice& voice) { return Audio_StartSoun
 
 void ApplyVoiceGain(CAudioVoice& voice) {
   const CSoundAsset* const sound = Audio_GetSound(voice.soundId);
-  const float soundGain = sound ? sound->gain : 1.0f;
+  const float soundGain = sound ? sound->gain.load() : 1.0f;
   alSourcef(SourceOf(voice), AL_GAIN, voice.gain * soundGain * EmitterGain(voice));
 }
 
@@ -768,7 +768,7 @@ float Audio_GetSoundGain(int32_t id) {
     return voice ? voice->gain : 0.0f;
   }
   const CSoundAsset* const sound = Audio_GetSound(id);
-  return sound ? sound->gain : 0.0f;
+  return sound ? sound->gain.load() : 0.0f;
 }
 
 void Audio_SetSoundPitch(int32_t id, float pitch) {

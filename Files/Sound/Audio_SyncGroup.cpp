@@ -471,7 +471,11 @@ double SyncGroup_TrackPos(int32_t index) {
   if (!group) return -1.0;
   ALint offset = 0;
   alGetSourcei(group->source, AL_SAMPLE_OFFSET, &offset);
-  CSoundAsset* const first = group->channels[0]->sound ? group->channels[0]->sound : group->channels[0]->requestedSound;
+  CSoundAsset* first = nullptr;
+  {
+    const CMutexLock lock(*group->mutex);
+    first = group->channels[0]->requestedSound;
+  }
   int32_t rate = 44100;
   if (first) {
     if (first->sampleRate <= 0) Ogg_GetLength(*first);

@@ -2,6 +2,7 @@
 // One playable sound of the audio system: a sound asset read from the game data, or a buffer
 // sound, play queue or stream made at run time. It keeps where its audio data lies, its OpenAL
 // buffer once prepared, its gain, pitch and sound-level fade, and what is known of its length.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,7 +40,8 @@ class CSoundAsset {
   bool IsOgg() const { return streamed || compressed; }
 
   std::string fileName;
-  float gain = 1.0f;
+  // Read by the sync groups' mixing threads while the main thread fades it.
+  std::atomic<float> gain{1.0f};
   float pitch = 1.0f;
   AudioData audioData;
   int32_t bufferId = 0;

@@ -99,3 +99,7 @@ AudioGame::~AudioGame() {
 void AudioGame::Tick(int n) {
   for (int i = 0; i < n; ++i) SoundTick();
 }
+
+// OpenAL Soft is not built with ThreadSanitizer: its lock-free hand-over of source properties to
+// its mixing thread shows as races inside the library, which are not the engine's.
+extern "C" const char* __tsan_default_suppressions() { return "race:libopenal.so\n"; }

@@ -560,7 +560,7 @@ void Run_GameEnd() {
   Game_ClearPendingLoad();
   if (!Extension_RunFinal()) return;
   MainWindow_SetCursor(0, WindowCursor::Arrow);
-  Audio_StopAll(0);
+  Audio_StopAll(false);
   GR_ResetDrawState();
   GPUState::Reset();
   VM_CollectGarbage();

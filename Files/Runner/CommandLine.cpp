@@ -104,6 +104,8 @@ static_assert(sizeof(kOptionHelp) / sizeof(kOptionHelp[0]) == static_cast<size_t
 constexpr OptionHelp kEnvironmentHelp[] = {
     {"QUORVEL_WINDOW=sdl|null", "the window back end (default: sdl when it starts,\nelse null: no window)"},
     {"QUORVEL_GPU=gl|null|recording", "the graphics device (default: gl when it starts,\nelse null: draws nothing)"},
+    {"QUORVEL_AUDIO=openal|silent",
+     "the audio device (default: openal when it starts,\nelse silent: plays into nothing)"},
     {"SDL_VIDEODRIVER=offscreen", "the sdl window without a display"},
 };
 

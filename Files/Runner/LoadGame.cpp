@@ -26,6 +26,7 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
 #include "Files/Shader/Shader.h"
+#include "Files/Sound/Sound.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Support/MessageBox.h"
 #include "Files/Support/NotBuilt.h"
@@ -84,9 +85,9 @@ std::vector<ChunkEntry>& Table() {
       {"OPTN", ChunkKind::Read, ReadOptions, ReadOptions},
       {"LANG", ChunkKind::Read, Language_Load, Language_Load},
       {"EXTN", ChunkKind::Read, Extension_Load, Extension_Load},
-      {"SOND", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
-      {"AGRP", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
-      {"AUDO", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
+      {"SOND", ChunkKind::Read, Sound_ReadSOND, Sound_ReadSOND},
+      {"AGRP", ChunkKind::Read, Sound_ReadAGRP, Sound_ReadAGRP},
+      {"AUDO", ChunkKind::Read, Sound_ReadAUDO, Sound_ReadAUDO},
       {"SPRT", ChunkKind::Read, Sprite_Load, Sprite_Load},
       {"BGND", ChunkKind::Read, Background_Load, Background_Load},
       {"PATH", ChunkKind::Read, Path_Load, Path_Load},
@@ -129,7 +130,7 @@ struct ResetEntry {
 };
 std::vector<ResetEntry>& Resets() {
   static std::vector<ResetEntry> s_resets = {
-      {"SOND", nullptr, nullptr},
+      {"SOND", Sound_ResetTables, Sound_ResetTables},
       {"SPRT", Sprite_FreeAll, Sprite_FreeAll},
       {"BGND", Background_Clear, Background_Clear},
       {"PATH", Path_FreeAll, Path_FreeAll},

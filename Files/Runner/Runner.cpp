@@ -239,7 +239,7 @@ bool PrepareScripts() {
 bool PrepareSounds() {
   Sound_StartUp();
   const bool ok = Sound_Prepare() == 1;
-  Audio_PrepareSounds();
+  if (ok) Audio_PrepareSounds();
   return ok;
 }
 
@@ -452,7 +452,7 @@ void RunnerFinishRun() {
   Async_ForgetRequests();
   AsyncSaveLoad_Reset();
   File_CloseAll();
-  Audio_EndRun();
+  Sound_ShutDown();
   Profiler::WriteDump();
 }
 

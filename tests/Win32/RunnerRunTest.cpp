@@ -43,6 +43,7 @@ RunResult RunRunner(const TempFolder& folder, const std::string& game, const std
   if (pid == 0) {
     setenv("QUORVEL_WINDOW", "null", 1);
     setenv("QUORVEL_GPU", "null", 1);
+    setenv("QUORVEL_AUDIO", "silent", 1);
     // The save area lies in the test's folder, never in the user's own.
     setenv("XDG_DATA_HOME", folder.At("data").c_str(), 1);
     if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
@@ -182,9 +183,9 @@ TEST_F(RunnerRunTest, AGameLogsTheWholeStartUpFromTheBannerThroughTheMainLoop) {
   }
   for (const char* const line :
        {"PrepareGame()", "Extension_Prepare() ", "Code_Constant_Prepare() ", "Script_Prepare() ", "TimeLine_Prepare() ",
-        "Object_Prepare() ", "Preparing 0 objects:", "Room_Prepare() ", "Sound_Prepare() ", "InitGraphics() ",
-        "Finished PrepareGame() ", "Run_Start", "Total memory used = <masked>", "**********************************.",
-        "Entering main loop."}) {
+        "Object_Prepare() ", "Preparing 0 objects:", "Room_Prepare() ", "Sound_Prepare() ",
+        "AUDIO: [silent] chosen by QUORVEL_AUDIO", "InitGraphics() ", "Finished PrepareGame() ", "Run_Start",
+        "Total memory used = <masked>", "**********************************.", "Entering main loop."}) {
     expected.push_back(line);
   }
 

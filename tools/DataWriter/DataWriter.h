@@ -178,3 +178,31 @@ void WriteSCPT(CDataWriter& w, const std::vector<ScriptRecord>& scripts);
 void WriteGLOB(CDataWriter& w, const std::vector<uint32_t>& codeIndices);
 
 }  // namespace DataWriter
+
+namespace DataWriter {
+
+// "SOND": 36-byte sound records; a record with present = false is an empty slot (offset 0).
+struct SoundRecord {
+  bool present = true;
+  std::string name;
+  uint32_t kind = 101;  // 0..99 legacy, 100 streamed, 101 WAV, 102 compressed, 103 decoded at load
+  std::string extension = ".wav";
+  std::string fileName;
+  uint32_t effects = 0;
+  float volume = 1.0f;
+  float pan = 0.0f;
+  int32_t audioGroup = 0;      // the legacy path reads it as the preload flag
+  int32_t audioDataIndex = 0;  // the entry in its group's audio data table
+};
+void WriteSOND(CDataWriter& w, const std::vector<SoundRecord>& sounds);
+
+// "AGRP": the audio group names, group 0 first.
+void WriteAGRP(CDataWriter& w, const std::vector<std::string>& groups);
+
+// "AUDO": the audio data entries {u32 size, bytes}; a missing entry is offset 0.
+void WriteAUDO(CDataWriter& w, const std::vector<std::optional<std::vector<uint8_t>>>& entries);
+
+// The whole "audiogroup%d.dat" file of a group: "FORM", its length, then one "AUDO" chunk.
+std::vector<uint8_t> AudioGroupFile(const std::vector<std::optional<std::vector<uint8_t>>>& entries);
+
+}  // namespace DataWriter

@@ -1,0 +1,210 @@
+// What reaches the speakers, through OpenAL Soft's wave driver (its file read back after the
+// device closes): a looping stream runs on across its loop points, gains multiply, legacy MP3
+// music is decoded into the output, and a voice is heard again after its device was lost and
+// reopened. Content only: step timing is the silent device's to check.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Sound.h"
+#include "Files/Sound/Sound_Main.h"
+#include "Files/Support/Thread.h"
+#include "Support/AudioTestSupport.h"
+#include "host/audio/AudioDevice.h"
+#include "host/audio/Mci.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// The wave driver's configuration, set before the first device of the process opens.
+class WaveOutput : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_folder = new TempFolder();
+    s_wave = s_folder->At("output.wav");
+    s_folder->Write("alsoft.conf",
+                    "[general]\ndrivers = wave\nfrequency = 44100\nchannels = stereo\n"
+                    "sample-type = int16\nperiod_size = 256\nperiods = 2\n[wave]\nfile = " +
+                        s_wave + "\n");
+    setenv("ALSOFT_CONF", s_folder->At("alsoft.conf").c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+  }
+  static void TearDownTestSuite() {
+    delete s_folder;
+    s_folder = nullptr;
+  }
+
+  // The left channel of the wave file the last device wrote.
+  static std::vector<int16_t> LeftChannel() {
+    std::ifstream in(s_wave, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+      uint32_t size = 0;
+      std::memcpy(&size, &bytes[at + 4], 4);
+      if (std::memcmp(&bytes[at], "data", 4) == 0) {
+        std::vector<int16_t> left;
+        const size_t end = std::min(bytes.size(), at + 8 + size);
+        for (size_t i = at + 8; i + 4 <= end; i += 4) {
+          int16_t sample = 0;
+          std::memcpy(&sample, &bytes[i], 2);
+          left.push_back(sample);
+        }
+        return left;
+      }
+      at += 8 + size + (size & 1);
+    }
+    ADD_FAILURE() << "no data in " << s_wave;
+    return {};
+  }
+
+  static void Run(AudioGame& game, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      game.Tick();
+      Thread_Sleep(16);
+    }
+  }
+
+  static std::vector<uint8_t> Fixture(const char* program, const std::string& arguments) {
+    const std::string path = s_folder->At("fixture");
+    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + program + " '" + path + "' " + arguments;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  static inline TempFolder* s_folder = nullptr;
+  static inline std::string s_wave;
+};
+
+size_t FirstAbove(const std::vector<int16_t>& samples, size_t from, int level) {
+  for (size_t i = from; i < samples.size(); ++i) {
+    if (std::abs(samples[i]) > level) return i;
+  }
+  return samples.size();
+}
+
+// The median magnitude of the burst that starts after `from`, and where it ends.
+double BurstLevel(const std::vector<int16_t>& samples, size_t from, size_t* end) {
+  const size_t start = FirstAbove(samples, from, 50);
+  size_t stop = start;
+  while (stop < samples.size() && std::abs(samples[stop]) > 50) ++stop;
+  *end = stop;
+  if (stop - start < 1000) return 0;
+  std::vector<int> middle;
+  for (size_t i = start + (stop - start) / 4; i < stop - (stop - start) / 4; ++i)
+    middle.push_back(std::abs(samples[i]));
+  std::nth_element(middle.begin(), middle.begin() + static_cast<std::ptrdiff_t>(middle.size() / 2), middle.end());
+  return middle[middle.size() / 2];
+}
+
+TEST_F(WaveOutput, ALoopingStreamRunsOnAcrossItsLoopPoints) {
+  {
+    AudioGameData data;
+    DataWriter::SoundRecord music;
+    music.name = "mus_loop";
+    music.kind = 100;
+    music.fileName = "loop.ogg";
+    data.sounds = {music};
+    AudioGame game(data, "openal");
+    // 0.25 s of a 440 Hz tone: 110 whole periods, so the loop point needs no jump.
+    const std::vector<uint8_t> ogg = Fixture(MAKE_OGG_FIXTURE, "2 44100 11025 440");
+    game.Folder().Write("loop.ogg", std::string(ogg.begin(), ogg.end()));
+    const int32_t voice = Audio_PlaySimpleSound(0, 1, 1);
+    ASSERT_GT(voice, kVoiceIdBase);
+    Run(game, 75);
+    EXPECT_TRUE(Audio_IsPlaying(voice));
+  }
+  const std::vector<int16_t> left = LeftChannel();
+  const size_t start = FirstAbove(left, 0, 1000);
+  ASSERT_GT(left.size(), start + kRate * 9 / 10);
+  const size_t from = start + kRate / 20;
+  const size_t to = start + kRate * 85 / 100;  // three loop points and more
+  int peak = 0;
+  for (size_t i = from; i < to; ++i) peak = std::max(peak, std::abs(static_cast<int>(left[i])));
+  const double slope = peak * 2 * M_PI * 440 / kRate;
+  int quietRun = 0, longestQuiet = 0, largestStep = 0;
+  for (size_t i = from; i < to; ++i) {
+    quietRun = std::abs(left[i]) < 100 ? quietRun + 1 : 0;
+    longestQuiet = std::max(longestQuiet, quietRun);
+    largestStep = std::max(largestStep, std::abs(left[i + 1] - left[i]));
+  }
+  EXPECT_GT(peak, 8000);
+  EXPECT_LE(longestQuiet, 4);
+  EXPECT_LE(largestStep, slope * 1.25 + 200) << "peak " << peak;
+}
+
+TEST_F(WaveOutput, SoundAndVoiceGainsOfAHalfGiveAQuarterOfTheAmplitude) {
+  {
+    AudioGameData data;
+    DataWriter::SoundRecord wave;
+    wave.name = "snd_level";
+    data.sounds = {wave};
+    data.audioData = {Audio_WaveImage(1, kRate, kRate / 5, 16000)};
+    AudioGame game(data, "openal");
+    Audio_PlaySimpleSound(0, 1, 0);
+    Run(game, 25);
+    Audio_SetSoundGain(0, 0.5f, 0);
+    const int32_t voice = Audio_PlaySimpleSound(0, 1, 0);
+    Audio_SetSoundGain(voice, 0.5f, 0);
+    Run(game, 25);
+  }
+  const std::vector<int16_t> left = LeftChannel();
+  size_t end = 0;
+  const double full = BurstLevel(left, 0, &end);
+  const double quarter = BurstLevel(left, end, &end);
+  ASSERT_GT(full, 1000);
+  EXPECT_NEAR(quarter / full, 0.25, 0.02) << full << " " << quarter;
+}
+
+TEST_F(WaveOutput, LegacyMp3MusicIsDecodedIntoTheOutput) {
+  Mci_Install(nullptr);
+  {
+    AudioGameData data;
+    data.newAudio = false;
+    DataWriter::SoundRecord music;
+    music.name = "mus_title";
+    music.kind = 1;
+    music.extension = ".mp3";
+    music.fileName = "title.mp3";
+    music.audioGroup = 1;
+    music.audioDataIndex = -1;
+    data.sounds = {music};
+    AudioGame game(data, "openal");
+    const std::vector<uint8_t> mp3 = Fixture(MAKE_MP3_FIXTURE, "44100 44100 440");
+    game.Folder().Write("title.mp3", std::string(mp3.begin(), mp3.end()));
+    ASSERT_TRUE(Sound_Play(0, false));
+    Run(game, 30);
+  }
+  const std::vector<int16_t> left = LeftChannel();
+  EXPECT_LT(FirstAbove(left, 0, 4000), left.size());
+}
+
+TEST_F(WaveOutput, ALoopingVoiceIsHeardAgainAfterItsDeviceWasLost) {
+  {
+    AudioGameData data;
+    DataWriter::SoundRecord wave;
+    wave.name = "snd_hum";
+    data.sounds = {wave};
+    data.audioData = {Audio_WaveImage(1, kRate, kRate / 10, 12000)};
+    AudioGame game(data, "openal");
+    ASSERT_GT(Audio_PlaySimpleSound(0, 1, 1), kVoiceIdBase);
+    Run(game, 10);
+    SoundHardware_Device()->SimulateLoss();
+    Run(game, 20);
+    EXPECT_TRUE(game.Log().Contains("AUDIO: [openal] the device is open again\n")) << game.Log().Text();
+  }
+  // The file is the reopened device's own.
+  const std::vector<int16_t> left = LeftChannel();
+  size_t end = 0;
+  EXPECT_GT(BurstLevel(left, 0, &end), 4000);
+}
+
+}  // namespace

@@ -18,8 +18,8 @@
 //
 // The real back end comes first and the null one last, so a machine without the real thing
 // still runs; back ends made for tests (recording) are reached only through the variable.
-// The window (QUORVEL_WINDOW) and the graphics system (QUORVEL_GPU) choose this way; audio
-// (QUORVEL_AUDIO) and input (QUORVEL_INPUT) are to do the same when they land.
+// The window (QUORVEL_WINDOW), the graphics system (QUORVEL_GPU) and input (QUORVEL_INPUT)
+// choose this way; audio (QUORVEL_AUDIO) is to do the same when it lands.
 //
 // The log lines, all on the runner log, with the subsystem in front:
 //   "WINDOW: [sdl] chosen"                      the choice, in table order

@@ -36,6 +36,7 @@
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Graphics_API/VertexBuffer.h"
 #include "Files/IO/AsyncQueue.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/PlatformConstants.h"
 #include "Files/IO/Win32/LoadSave.h"
@@ -450,6 +451,7 @@ void RunnerFinishRun() {
   Async_ForgetRequests();
   AsyncSaveLoad_Reset();
   File_CloseAll();
+  IO_End();
   Audio_EndRun();
   Profiler::WriteDump();
 }

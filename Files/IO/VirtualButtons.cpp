@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,7 +14,6 @@
 #include "Files/Graphics/DisplayGUI.h"
 #include "Files/IO/IO_MainState.h"
 #include "Files/IO/IO_State.h"
-#include "Files/IO/IniFile.h"
 #include "Files/Run/GameSave.h"
 #include "Files/Run/SaveStream.h"
 #include "Files/Support/NotBuilt.h"
@@ -108,6 +108,7 @@ bool ReadRecord(IBuffer* buffer, VirtualButton* b) {
 }  // namespace
 
 void IO_AllocVirtualButtonTable() {
+  if (!g_buttons.records.empty()) return;
   g_buttons.records.assign(kVirtualButtonRecords, VirtualButton{});
   for (int i = 0; i < kVirtualButtonRecords; ++i) g_buttons.records[i].index = int16_t(i);
   g_buttons.previousMask = 0;
@@ -139,24 +140,29 @@ void IO_ClearVirtualButtons() {
   for (VirtualButton& b : g_buttons.records) b.flags = 0;
 }
 
-void IO_LoadVirtualButtonsIni(IniFile& ini) {
-  const int count = ini.ReadInt("IO_VIRTUAL_BUTTONS", "NUM_BUTTONS", 0);
-  if (const char* texture = ini.ReadString("IO_VIRTUAL_BUTTONS", "TEXTURE", nullptr)) g_buttons.texture = texture;
+void IO_LoadVirtualButtonsIni(const IniLookup& ini) {
+  IO_AllocVirtualButtonTable();
+  auto readInt = [&ini](const char* section, const char* key) {
+    const char* const text = ini(section, key);
+    return text ? int32_t(std::strtol(text, nullptr, 10)) : 0;
+  };
+  const int count = readInt("IO_VIRTUAL_BUTTONS", "NUM_BUTTONS");
+  if (const char* texture = ini("IO_VIRTUAL_BUTTONS", "TEXTURE")) g_buttons.texture = texture;
   for (int n = 0; n < count; ++n) {
     VirtualButton* const b = IO_AllocVirtualButton();
     if (!b) break;  // no later entry can find a record either
     char section[32];
     std::snprintf(section, sizeof section, "IO_BUTTON_%d", n);
-    b->x = ini.ReadInt(section, "X", 0);
-    b->y = ini.ReadInt(section, "Y", 0);
-    b->w = ini.ReadInt(section, "W", 0);
-    b->h = ini.ReadInt(section, "H", 0);
-    b->u = ini.ReadInt(section, "U", 0);
-    b->v = ini.ReadInt(section, "V", 0);
+    b->x = readInt(section, "X");
+    b->y = readInt(section, "Y");
+    b->w = readInt(section, "W");
+    b->h = readInt(section, "H");
+    b->u = readInt(section, "U");
+    b->v = readInt(section, "V");
     b->right = b->x + b->w;
     b->bottom = b->y + b->h;
-    b->key = KeyOf(ini.ReadString(section, "KEY", nullptr));
-    b->button = ButtonOf(ini.ReadString(section, "BUTTON", nullptr));
+    b->key = KeyOf(ini(section, "KEY"));
+    b->button = ButtonOf(ini(section, "BUTTON"));
     b->flags = VIRTUAL_BUTTON_IN_USE;
   }
 }

@@ -5,8 +5,9 @@
 // Main thread only.
 #include <cstdint>
 
+#include "Files/Options/OptionsIni.h"
+
 class IBuffer;
-class IniFile;
 
 constexpr int kVirtualButtonRecords = 128;
 // The hit mask has 32 bits: records from this index on never register a touch.
@@ -25,7 +26,8 @@ struct VirtualButton {
   int32_t button = 0;  // the mouse button (1..3) set instead when key is 0
 };
 
-// Makes the table of 128 cleared records (IO_Init), and frees it (IO_End).
+// Makes the table of 128 cleared records when there is none (IO_Init; "options.ini", read before,
+// may have made and filled it already), and frees it (IO_End).
 void IO_AllocVirtualButtonTable();
 void IO_FreeVirtualButtonTable();
 // The first record not in use, or null (also without a table).
@@ -38,7 +40,7 @@ void IO_FreeVirtualButton(int32_t index);
 void IO_ClearVirtualButtons();
 // Reads the buttons of "options.ini" (sections "IO_VIRTUAL_BUTTONS" and "IO_BUTTON_n"); entries
 // stop at the first that finds no free record.
-void IO_LoadVirtualButtonsIni(IniFile& ini);
+void IO_LoadVirtualButtonsIni(const IniLookup& ini);
 // The hit test of the step over the previous frame's pointer records (IO_Update).
 void IO_UpdateVirtualButtons();
 // Writes the section: s32 851, s32 record count, the records.

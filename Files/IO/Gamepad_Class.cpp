@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "Files/Code/Console.h"
 #include "Files/Function/Function_Data_Structures.h"
@@ -47,11 +48,16 @@ const char* ControllerDescription(InputControllerType type) {
   }
 }
 
+struct AttachedDevice {
+  int32_t device;
+  std::string name;
+};
+
 struct GamepadModule {
   std::vector<std::unique_ptr<CGamepad>> slots;
-  int32_t device[kTotalSlots] = {};    // the back end's device in each slot, or kNoDevice
-  std::vector<int> freeJoystickSlots;  // last in, first out
-  std::vector<int32_t> joysticks;      // every attached device, in attach order (the first two drive events)
+  int32_t device[kTotalSlots] = {};       // the back end's device in each slot, or kNoDevice
+  std::vector<int> freeJoystickSlots;     // last in, first out
+  std::vector<AttachedDevice> joysticks;  // every attached device, in attach order (the first two drive events)
   bool warned = false;
   int joystickEventsKnown = -1;  // -1 not looked at yet, 0 no object has any, 1 some has
 };
@@ -83,7 +89,7 @@ int SlotOfDevice(int32_t device) {
 }
 
 void Attach(const InputDeviceEvent& event) {
-  g_pads.joysticks.push_back(event.device);
+  g_pads.joysticks.push_back({event.device, event.name});
   int slot = -1;
   if (event.kind == InputDeviceKind::Controller) {
     if (!ControllersEnabled()) return;
@@ -107,7 +113,7 @@ void Attach(const InputDeviceEvent& event) {
 }
 
 void Detach(const InputDeviceEvent& event) {
-  std::erase(g_pads.joysticks, event.device);
+  std::erase_if(g_pads.joysticks, [&event](const AttachedDevice& d) { return d.device == event.device; });
   const int slot = SlotOfDevice(event.device);
   if (slot < 0) return;
   g_pads.device[slot] = kNoDevice;
@@ -367,7 +373,7 @@ void XInput_WarnMissing() {
 bool Joystick_Read(int32_t id, JoystickPosition* out) {
   *out = JoystickPosition{};
   if (id < 1 || id > 2 || id > int32_t(g_pads.joysticks.size())) return false;
-  const int32_t device = g_pads.joysticks[size_t(id - 1)];
+  const int32_t device = g_pads.joysticks[size_t(id - 1)].device;
   IInputBackend* const backend = Backend();
   if (!backend) return false;
   JoystickReading stick;
@@ -379,6 +385,7 @@ bool Joystick_Read(int32_t id, JoystickPosition* out) {
     for (int i = 0; i < 32 && i < stick.buttonCount; ++i) out->buttons |= stick.buttons[i] ? 1u << i : 0u;
     out->buttonCount = std::min(stick.buttonCount, 32);
     out->axisCount = std::min(stick.axisCount, 6);
+    out->hasPov = stick.axisCount > 2 || stick.hatCount > 0;
     return true;
   }
   if (!backend->ReadController(device, pad)) return false;
@@ -390,7 +397,13 @@ bool Joystick_Read(int32_t id, JoystickPosition* out) {
   out->buttons = (pad.buttons >> 12) | ((pad.buttons >> 4) & 0x30u);
   out->buttonCount = 6;
   out->axisCount = 4;
+  out->hasPov = true;
   return true;
+}
+
+const char* Joystick_Name(int32_t id) {
+  if (id < 1 || id > int32_t(g_pads.joysticks.size())) return nullptr;
+  return g_pads.joysticks[size_t(id - 1)].name.c_str();
 }
 
 void HandleJoystick() {

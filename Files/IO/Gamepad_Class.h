@@ -98,5 +98,8 @@ struct JoystickPosition {
   uint32_t pov = 65535;
   uint32_t buttons = 0;
   int32_t buttonCount = 0, axisCount = 0;
+  bool hasPov = false;  // a Z, R, U or V axis, or a hat
 };
 bool Joystick_Read(int32_t id, JoystickPosition* out);
+// The joystick's product name; null when there is no such joystick.
+const char* Joystick_Name(int32_t id);

@@ -114,6 +114,7 @@ void IO_OnChar(int unit) {
 void IO_OnMouseDown(int button, int x, int y) {
   if (ButtonOutOfRange(button)) return;
   PendingInput& pending = g_io.pending;
+  ++g_io.mouseDownMessages;
   pending.mouseLastButton = button;
   pending.mouseButton = button;
   if (pending.mouseHeld[button] == 0) pending.mousePressed[button] = 1;
@@ -292,6 +293,9 @@ void IO_GetCursorPosition(int32_t* x, int32_t* y) {
   *x = g_io.live.cursorX;
   *y = g_io.live.cursorY;
 }
+
+int32_t IO_PendingLastKey() { return g_io.pending.lastKey; }
+uint32_t IO_MouseDownMessages() { return g_io.mouseDownMessages; }
 
 PointerRecord* IO_LivePointer(int32_t index) {
   return (index >= 0 && index < kPointerRecords) ? &g_io.pointers[index] : nullptr;

@@ -71,6 +71,13 @@ void IO_GetDeviceMouse(int32_t device, int32_t* x, int32_t* y);
 // The system cursor in screen pixels, as read at the start of the step.
 void IO_GetCursorPosition(int32_t* x, int32_t* y);
 
+// ---- Waiting ----------------------------------------------------------------------------------------
+
+// The pending keyboard_lastkey: not 0 once a key went down since it was last cleared.
+int32_t IO_PendingLastKey();
+// How many mouse-button-down messages have arrived since the program started (wraps).
+uint32_t IO_MouseDownMessages();
+
 // ---- Pointer records ----------------------------------------------------------------------------
 
 // The shell's live pointer record of index 0..127; null outside.

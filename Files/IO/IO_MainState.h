@@ -82,5 +82,6 @@ struct InputModuleState {
   bool playback = false;
   bool recordFailed = false;
   bool pauseRequested = false;
+  uint32_t mouseDownMessages = 0;
 };
 extern InputModuleState g_io;

@@ -76,6 +76,7 @@ constexpr int32_t kInputHatCentred = -1;
 struct JoystickReading {
   int32_t axisCount = 0;                        // up to kInputJoystickAxes
   int32_t buttonCount = 0;                      // up to kInputJoystickButtons
+  int32_t hatCount = 0;                         // up to kInputJoystickHats
   int16_t axes[kInputJoystickAxes] = {};        // -32768..32767
   int32_t hats[kInputJoystickHats] = {};        // hundredths of a degree clockwise from up, or centred
   uint8_t buttons[kInputJoystickButtons] = {};  // 1 held

@@ -106,7 +106,9 @@ class CSdlInput final : public IInputBackend {
     if (!m_started) return;
     SDL_JoystickUpdate();
     ReportDetached(handler);
-    ReportAttached(handler);
+    // A device opened now has its values from SDL's next update: take it at once, so a pad
+    // reads right in the step that finds it.
+    if (ReportAttached(handler)) SDL_JoystickUpdate();
     SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_CONTROLLERSENSORUPDATE);
   }
 
@@ -156,6 +158,7 @@ class CSdlInput final : public IInputBackend {
     for (int i = 0; i < reading.axisCount; ++i) reading.axes[i] = SDL_JoystickGetAxis(stick, i);
     for (int i = 0; i < reading.buttonCount; ++i) reading.buttons[i] = SDL_JoystickGetButton(stick, i) ? 1 : 0;
     const int hats = std::clamp(SDL_JoystickNumHats(stick), 0, kInputJoystickHats);
+    reading.hatCount = hats;
     for (int i = 0; i < kInputJoystickHats; ++i) {
       reading.hats[i] = i < hats ? HatAngle(SDL_JoystickGetHat(stick, i)) : kInputHatCentred;
     }
@@ -253,7 +256,9 @@ class CSdlInput final : public IInputBackend {
     }
   }
 
-  void ReportAttached(InputDeviceHandler handler) {
+  // True when a device was opened.
+  bool ReportAttached(InputDeviceHandler handler) {
+    bool opened = false;
     const int count = SDL_NumJoysticks();
     for (int index = 0; index < count; ++index) {
       const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
@@ -285,8 +290,10 @@ class CSdlInput final : public IInputBackend {
       }
       event.kind = device.kind;
       m_open[id] = device;
+      opened = true;
       if (handler) handler(event);
     }
+    return opened;
   }
 
   bool m_started = false;

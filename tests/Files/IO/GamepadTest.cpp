@@ -131,7 +131,6 @@ TEST_F(GamepadTest, AJoystickHatUpRightSetsPadUpAndPadRight) {
   SDL_Joystick* const stick = SDL_JoystickOpen(index);
   SDL_JoystickSetVirtualHat(stick, 0, SDL_HAT_RIGHTUP);
   IO_Update();
-  IO_Update();
   CGamepad* const pad = Gamepad_Slot(4);
   ASSERT_TRUE(pad->IsConnected());
   EXPECT_TRUE(pad->IsButtonDown(Gamepad_MapButton(4, gp_padu)));

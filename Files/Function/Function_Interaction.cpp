@@ -1,0 +1,368 @@
+#include "Files/Function/Function_Interaction.h"
+
+#include <chrono>
+#include <thread>
+
+#include "Files/Code/Console.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/ScriptValue.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/IO/Gamepad_Class.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/IO/IO_State.h"
+#include "Files/IO/IO_Variables.h"
+#include "Files/Run/RunState.h"
+#include "host/input/Input.h"
+#include "host/window/Window.h"
+
+namespace {
+
+constexpr int32_t kVkNumLock = 144;
+// How long the waits sleep between looks at the window messages.
+constexpr auto kWaitPause = std::chrono::milliseconds(50);
+
+void SetReal(ScriptValue& result, double value) { ScriptValue_SetReal(&result, value); }
+void SetFlag(ScriptValue& result, bool value) { ScriptValue_SetReal(&result, value ? 1.0 : 0.0); }
+int32_t IntArg(int argc, ScriptValue* args, int position) { return argc > position ? Arg_GetInt32(args, position) : 0; }
+
+// A check over the 256 key codes: 0 none has the flag, 1 any has it, 2..255 that key.
+template <bool (*Flag)(int32_t)>
+bool KeyCheck(int32_t key) {
+  if (key == 0 || key == 1) {
+    bool any = false;
+    for (int32_t k = 0; k < kKeyCodes && !any; ++k) any = Flag(k);
+    return key == 0 ? !any : any;
+  }
+  return key >= 2 && key < kKeyCodes && Flag(key);
+}
+
+template <bool (*Flag)(int32_t, int32_t)>
+bool ButtonCheck(int32_t button, int32_t device) {
+  if (button == 0 || button == -1) {
+    bool any = false;
+    for (int32_t b = 1; b <= kMouseButtons; ++b) any = any || Flag(b, device);
+    return button == 0 ? !any : any;
+  }
+  return button >= 1 && button <= kMouseButtons && Flag(button, device);
+}
+
+// Waits, pumping the window messages, until done() or until the run is asked to stop (a close
+// request, a stop signal) or no window is there to bring any input.
+template <class Done>
+void WaitFor(Done done) {
+  const bool running = g_RunFlag;
+  for (;;) {
+    ProcessMessages();
+    if (done()) return;
+    if (running && !g_RunFlag) return;
+    IWindowBackend* const window = HostWindow_Backend();
+    if (!window || !window->IsOpen()) return;
+    std::this_thread::sleep_for(kWaitPause);
+  }
+}
+
+// The joystick the scripts' id names: 2 the second, any other the first.
+int32_t JoystickId(int argc, ScriptValue* args) { return IntArg(argc, args, 0) == 2 ? 2 : 1; }
+
+// One axis as -1..1.00003; 0 when the joystick is absent.
+void JoystickAxis(ScriptValue& result, int argc, ScriptValue* args, uint32_t JoystickPosition::*axis) {
+  JoystickPosition position;
+  SetReal(result, Joystick_Read(JoystickId(argc, args), &position) ? position.*axis / 32767.0 - 1.0 : 0.0);
+}
+
+void Unsupported(const char* line) { g_RunnerLog->Output("%s", line); }
+
+}  // namespace
+
+bool Keyboard_Check(int32_t key) { return KeyCheck<IO_KeyDown>(key); }
+
+bool Mouse_CheckButton(int32_t button, int32_t device) { return ButtonCheck<IO_MouseButtonDown>(button, device); }
+bool Mouse_CheckButtonPressed(int32_t button, int32_t device) {
+  return ButtonCheck<IO_MouseButtonPressed>(button, device);
+}
+bool Mouse_CheckButtonReleased(int32_t button, int32_t device) {
+  return ButtonCheck<IO_MouseButtonReleased>(button, device);
+}
+
+// ---- Keys -------------------------------------------------------------------------------------------
+
+void F_KeyboardCheck(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetFlag(result, Keyboard_Check(IntArg(argc, args, 0)));
+}
+
+void F_KeyboardCheckPressed(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetFlag(result, KeyCheck<IO_KeyPressed>(IntArg(argc, args, 0)));
+}
+
+void F_KeyboardCheckReleased(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetFlag(result, KeyCheck<IO_KeyReleased>(IntArg(argc, args, 0)));
+}
+
+void F_KeyboardCheckDirect(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetFlag(result, HostInput_Get().KeyHeldNow(IntArg(argc, args, 0)));
+}
+
+void F_KeyboardSetMap(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  IO_SetKeyMap(IntArg(argc, args, 0), IntArg(argc, args, 1));
+}
+
+void F_KeyboardGetMap(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetReal(result, IO_MapKey(IntArg(argc, args, 0)));
+}
+
+void F_KeyboardUnsetMap(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) { IO_ResetKeyMap(); }
+
+void F_KeyboardClear(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  ProcessMessages();
+  IO_KeyClear(IntArg(argc, args, 0));
+}
+
+void F_KeyboardGetNumlock(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SetFlag(result, HostInput_Get().NumLockOn());
+}
+
+void F_KeyboardSetNumlock(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  IInputBackend& input = HostInput_Get();
+  const bool on = argc > 0 && Arg_GetBool(args, 0);
+  if (input.NumLockOn() == on) return;
+  input.SynthesiseKey(kVkNumLock, true);
+  input.SynthesiseKey(kVkNumLock, false);
+}
+
+void F_KeyboardKeyPress(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  HostInput_Get().SynthesiseKey(IntArg(argc, args, 0), true);
+}
+
+void F_KeyboardKeyRelease(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  HostInput_Get().SynthesiseKey(IntArg(argc, args, 0), false);
+}
+
+void F_KeyboardWait(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
+  IO_SetLastKey(0);
+  WaitFor([] { return IO_PendingLastKey() != 0; });
+}
+
+// ---- Mouse ------------------------------------------------------------------------------------------
+
+void F_MouseCheckButton(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetFlag(result, Mouse_CheckButton(IntArg(argc, args, 0), 0));
+}
+
+void F_MouseCheckButtonPressed(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetFlag(result, Mouse_CheckButtonPressed(IntArg(argc, args, 0), 0));
+}
+
+void F_MouseCheckButtonReleased(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetFlag(result, Mouse_CheckButtonReleased(IntArg(argc, args, 0), 0));
+}
+
+void F_DeviceMouseCheckButton(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetFlag(result, Mouse_CheckButton(IntArg(argc, args, 1), IntArg(argc, args, 0)));
+}
+
+void F_DeviceMouseCheckButtonPressed(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetFlag(result, Mouse_CheckButtonPressed(IntArg(argc, args, 1), IntArg(argc, args, 0)));
+}
+
+void F_DeviceMouseCheckButtonReleased(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetFlag(result, Mouse_CheckButtonReleased(IntArg(argc, args, 1), IntArg(argc, args, 0)));
+}
+
+void F_DeviceMouseX(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  int32_t x = 0, y = 0;
+  Window_ViewsMouse(IntArg(argc, args, 0), &x, &y);
+  SetReal(result, x);
+}
+
+void F_DeviceMouseY(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  int32_t x = 0, y = 0;
+  Window_ViewsMouse(IntArg(argc, args, 0), &x, &y);
+  SetReal(result, y);
+}
+
+void F_MouseClear(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  ProcessMessages();
+  const int32_t button = IntArg(argc, args, 0);
+  if (button != -1) {
+    IO_MouseButtonClear(button, 0);
+    return;
+  }
+  for (int32_t b = 1; b <= kMouseButtons; ++b) IO_MouseButtonClear(b, 0);
+}
+
+void F_MouseWheelUp(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) { SetFlag(result, IO_WheelUp(0)); }
+
+void F_MouseWheelDown(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SetFlag(result, IO_WheelDown(0));
+}
+
+void F_MouseWait(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
+  const uint32_t before = IO_MouseDownMessages();
+  WaitFor([before] { return IO_MouseDownMessages() != before; });
+}
+
+void F_DeviceMouseDbclickEnable(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
+  // Double clicks reach scripts as two clicks either way; the switch has no reader.
+}
+
+void F_IoClear(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
+  ProcessMessages();
+  IO_Clear();
+}
+
+void F_IoHandle(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) { ProcessMessages(); }
+
+// ---- Joysticks --------------------------------------------------------------------------------------
+
+void F_JoystickExists(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  JoystickPosition position;
+  SetFlag(result, Joystick_Read(JoystickId(argc, args), &position));
+}
+
+void F_JoystickName(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  const char* const name = Joystick_Name(JoystickId(argc, args));
+  ScriptValue_SetString(&result, name ? name : "");
+}
+
+void F_JoystickAxes(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  JoystickPosition position;
+  SetReal(result, Joystick_Read(JoystickId(argc, args), &position) ? position.axisCount : 0);
+}
+
+void F_JoystickButtons(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  JoystickPosition position;
+  SetReal(result, Joystick_Read(JoystickId(argc, args), &position) ? position.buttonCount : 0);
+}
+
+void F_JoystickHasPov(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  JoystickPosition position;
+  SetFlag(result, Joystick_Read(JoystickId(argc, args), &position) && position.hasPov);
+}
+
+void F_JoystickCheckButton(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  JoystickPosition position;
+  const int32_t button = IntArg(argc, args, 1);
+  const bool known = button >= 1 && button <= 32 && Joystick_Read(JoystickId(argc, args), &position);
+  SetFlag(result, known && (position.buttons >> (button - 1)) & 1u);
+}
+
+void F_JoystickXpos(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  JoystickAxis(result, argc, args, &JoystickPosition::x);
+}
+void F_JoystickYpos(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  JoystickAxis(result, argc, args, &JoystickPosition::y);
+}
+void F_JoystickZpos(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  JoystickAxis(result, argc, args, &JoystickPosition::z);
+}
+void F_JoystickRpos(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  JoystickAxis(result, argc, args, &JoystickPosition::r);
+}
+void F_JoystickUpos(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  JoystickAxis(result, argc, args, &JoystickPosition::u);
+}
+void F_JoystickVpos(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  JoystickAxis(result, argc, args, &JoystickPosition::v);
+}
+
+void F_JoystickPov(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  JoystickPosition position;
+  double degrees = -1.0;
+  if (Joystick_Read(JoystickId(argc, args), &position)) degrees = position.pov / 100.0;
+  SetReal(result, degrees > 360.0 ? -1.0 : degrees);
+}
+
+void F_JoystickDirection(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  JoystickPosition position;
+  if (!Joystick_Read(JoystickId(argc, args), &position)) {
+    SetReal(result, 101);
+    return;
+  }
+  const int row = position.y < 20000 ? 6 : position.y > 44000 ? 0 : 3;
+  const int column = position.x < 20000 ? 1 : position.x > 44000 ? 3 : 2;
+  SetReal(result, 96 + row + column);
+}
+
+// ---- Not on this platform ---------------------------------------------------------------------------
+
+void F_ShowInfo(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
+  Unsupported("show_info(str) not supported\n");
+  IO_Clear();
+}
+
+void F_LoadInfo(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  Unsupported("load_info(str) not supported\n");
+  SetReal(result, 0);
+}
+
+void F_ShowMessageExt(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  Unsupported("show_message_ext(str,but1,but2,but3) not impleneted\n");
+  SetReal(result, 1);
+  IO_Clear();
+}
+
+void F_MessageBackground(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
+  Unsupported("message_background(back) not impleneted\n");
+}
+void F_MessageButton(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
+  Unsupported("message_button(spr) not impleneted\n");
+}
+void F_MessageTextFont(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
+  Unsupported("message_text_font(name,size,color,style) not impleneted\n");
+}
+void F_MessageButtonFont(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
+  Unsupported("message_button_font(name,size,color,style) not impleneted\n");
+}
+void F_MessageInputFont(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
+  Unsupported("message_input_font(name,size,color,style) not impleneted\n");
+}
+void F_MessageAlpha(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
+  Unsupported("message_alpha(alpha) not impleneted\n");
+}
+void F_MessageMouseColor(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
+  Unsupported("message_mouse_color(col) not impleneted\n");
+}
+void F_MessageInputColor(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
+  Unsupported("message_input_color(col) not impleneted\n");
+}
+void F_MessagePosition(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
+  Unsupported("message_position(x,y) not impleneted\n");
+}
+void F_MessageSize(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
+  Unsupported("message_size(w,h)not impleneted\n");
+}
+void F_MessageCaption(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
+  Unsupported("message_caption(show,str) not impleneted\n");
+}
+
+void F_ShowMenu(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  Unsupported("show_menu(str,default) not implemented.\n");
+  SetReal(result, 0);
+  IO_Clear();
+}
+
+void F_ShowMenuPos(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  Unsupported("show_menu_pos(X,Y,str,default) not implemented.\n");
+  SetReal(result, 0);
+  IO_Clear();
+}
+
+void F_GetColor(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  Unsupported("get_color(def) is not implemented\n");
+  SetReal(result, 0);
+  IO_Clear();
+}
+
+void F_GetDirectory(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  Unsupported("get_directory(dname) not implemented.\n");
+  ScriptValue_SetString(&result, "");
+  IO_Clear();
+}
+
+void F_GetDirectoryAlt(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  Unsupported("get_directory_alt(capt,root) not implemented.\n");
+  ScriptValue_SetString(&result, "");
+  IO_Clear();
+}
+
+void F_NoEffect(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {}

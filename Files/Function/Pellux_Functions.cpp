@@ -1,6 +1,7 @@
 #include "Files/Function/Pellux_Functions.h"
 
 #include "Files/Function/Pellux_AchievementCache.h"
+#include "Files/Function/Pellux_Platform.h"
 #include "Files/Support/NotBuilt.h"
 
 void InitPelluxFunctions() {
@@ -8,6 +9,9 @@ void InitPelluxFunctions() {
   NotBuilt_Say("PELLUX", "the platform built-in library", "they are missing from the built-in table");
 }
 
-void Pellux_Tick() { AchievementCache_Tick(); }
+void Pellux_Tick() {
+  AchievementCache_Tick();
+  Pellux_PauseTick();
+}
 
 void Pellux_Finish() { AchievementCache_Write(); }

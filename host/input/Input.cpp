@@ -16,6 +16,7 @@ std::unique_ptr<IInputBackend> Started() {
 constexpr HostBackend<IInputBackend> kBackends[] = {
     {"sdl", &Started<&SdlInput_MakeBackend>},
     {"null", &Started<&NullInput_MakeBackend>},
+    {"sdl-pad", &Started<&SdlInput_MakeBackendWithVirtualPad>, HostBackendUse::OnRequest},
 };
 
 // Never destroyed, like the window module's: the back end is stopped in order by HostInput_Stop.

@@ -116,7 +116,8 @@ class IInputBackend {
 // ---- The module ---------------------------------------------------------------------------------
 
 // Chooses the back end once through the host's back-end table (host/Backends.h): the one named
-// by QUORVEL_INPUT ("sdl", "null") when set, else the first of sdl, null that starts. Logs the
+// by QUORVEL_INPUT ("sdl", "null", or "sdl-pad": SDL with one virtual pad, for tests) when set,
+// else the first of sdl, null that starts. Logs the
 // choice in one runner-log line. Later calls return true at once.
 bool HostInput_Start();
 // Installs a back end of the caller's (tests); the previous one is stopped. It must be started.

@@ -301,6 +301,39 @@ class CSdlInput final : public IInputBackend {
   std::map<int32_t, OpenDevice> m_open;
 };
 
+class CSdlInputWithVirtualPad final : public IInputBackend {
+ public:
+  const char* Name() const override { return "sdl-pad"; }
+  bool Start() override {
+    if (!m_input.Start()) return false;
+    if (SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX,
+                                  0) < 0) {
+      g_RunnerLog->Output("INPUT: [sdl-pad] cannot attach the virtual pad: %s\n", SDL_GetError());
+      m_input.Stop();
+      return false;
+    }
+    return true;
+  }
+  void Stop() override { m_input.Stop(); }
+  bool ControllersAvailable() const override { return m_input.ControllersAvailable(); }
+  void Poll(InputDeviceHandler handler) override { m_input.Poll(handler); }
+  bool ReadController(int32_t device, ControllerReading& reading) override {
+    return m_input.ReadController(device, reading);
+  }
+  bool ReadJoystick(int32_t device, JoystickReading& reading) override { return m_input.ReadJoystick(device, reading); }
+  bool Rumble(int32_t device, uint16_t low, uint16_t high) override { return m_input.Rumble(device, low, high); }
+  bool KeyHeldNow(int32_t virtualKey) override { return m_input.KeyHeldNow(virtualKey); }
+  bool NumLockOn() override { return m_input.NumLockOn(); }
+  bool SynthesiseKey(int32_t virtualKey, bool down) override { return m_input.SynthesiseKey(virtualKey, down); }
+
+ private:
+  CSdlInput m_input;
+};
+
 }  // namespace
 
 std::unique_ptr<IInputBackend> SdlInput_MakeBackend() { return std::make_unique<CSdlInput>(); }
+
+std::unique_ptr<IInputBackend> SdlInput_MakeBackendWithVirtualPad() {
+  return std::make_unique<CSdlInputWithVirtualPad>();
+}

@@ -9,3 +9,6 @@
 #include "host/input/Input.h"
 
 std::unique_ptr<IInputBackend> SdlInput_MakeBackend();
+// The same back end with one SDL virtual game controller attached once it starts: a run that is
+// to have a pad without hardware (tests of whole runs).
+std::unique_ptr<IInputBackend> SdlInput_MakeBackendWithVirtualPad();

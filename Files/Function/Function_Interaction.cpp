@@ -1,17 +1,24 @@
 #include "Files/Function/Function_Interaction.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "Files/Code/Console.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Debug/InputQuery.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/IO_Variables.h"
 #include "Files/Run/RunState.h"
+#include "Files/Runner/GameHeader.h"
+#include "Files/Support/MessageBox.h"
+#include "Files/Support/Support_Various.h"
 #include "host/input/Input.h"
 #include "host/window/Window.h"
 
@@ -71,6 +78,29 @@ void JoystickAxis(ScriptValue& result, int argc, ScriptValue* args, uint32_t Joy
 }
 
 void Unsupported(const char* line) { g_RunnerLog->Output("%s", line); }
+
+// The caption of every dialog: the game's display name.
+const char* DialogCaption() {
+  const char* const name = GameHeader_DisplayName();
+  return name && *name ? name : "Made with Quorvel";
+}
+
+// A value as dialog text: '#' starts a new line, a backslash before '#' keeps the '#'.
+std::string DialogText(int argc, ScriptValue* args, int position) {
+  if (argc <= position) return std::string();
+  TextBuilder builder;
+  builder.AppendValue(&args[position]);
+  std::string text = builder.text ? builder.text : "";
+  builder.Free();
+  String_HashToNewline(text.data());
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+const char* StringArg(int argc, ScriptValue* args, int position) {
+  return argc > position && args[position].Kind() == VALUE_STRING ? ScriptValue_GetStringText(&args[position])
+                                                                  : nullptr;
+}
 
 }  // namespace
 
@@ -281,6 +311,58 @@ void F_JoystickDirection(ScriptValue& result, CInstance*, CInstance*, int argc, 
   const int row = position.y < 20000 ? 6 : position.y > 44000 ? 0 : 3;
   const int column = position.x < 20000 ? 1 : position.x > 44000 ? 3 : 2;
   SetReal(result, 96 + row + column);
+}
+
+// ---- Dialogs ----------------------------------------------------------------------------------------
+
+void F_ShowMessage(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  const std::string text = DialogText(argc, args, 0);
+  MessageBox_Show(DialogCaption(), text.c_str(), MessageBoxStyle::Topmost);
+  IO_Clear();
+}
+
+void F_ShowQuestion(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  const std::string text = DialogText(argc, args, 0);
+  SetFlag(result, InputQuery_ShowQuestion(DialogCaption(), text.c_str()));
+  IO_Clear();
+}
+
+void F_ShowMessageAsync(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  const std::string text = DialogText(argc, args, 0);
+  SetReal(result, InputQuery_ShowMessageAsync(DialogCaption(), text.c_str()));
+  IO_Clear();
+}
+
+void F_ShowQuestionAsync(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  const std::string text = DialogText(argc, args, 0);
+  SetReal(result, InputQuery_ShowQuestionAsync(DialogCaption(), text.c_str()));
+  IO_Clear();
+}
+
+void F_GetString(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  const std::string defaultText = DialogText(argc, args, 1);
+  std::string entered;
+  InputQuery_GetString(DialogCaption(), StringArg(argc, args, 0), defaultText.c_str(), &entered);
+  ScriptValue_SetString(&result, entered.c_str());
+  IO_Clear();
+}
+
+void F_GetInteger(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  const std::string defaultText = DialogText(argc, args, 1);
+  std::string entered;
+  if (InputQuery_GetString(DialogCaption(), StringArg(argc, args, 0), defaultText.c_str(), &entered)) {
+    SetReal(result, std::strtod(entered.c_str(), nullptr));
+  }
+  IO_Clear();
+}
+
+void F_GetStringAsync(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  const std::string defaultText = DialogText(argc, args, 1);
+  SetReal(result, InputQuery_GetStringAsync(DialogCaption(), StringArg(argc, args, 0), defaultText.c_str()));
+}
+
+void F_GetLoginAsync(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetReal(result, InputQuery_GetLoginAsync(StringArg(argc, args, 0), StringArg(argc, args, 1)));
 }
 
 // ---- Not on this platform ---------------------------------------------------------------------------

@@ -2,16 +2,21 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <iterator>
+#include <thread>
 
 #include "Files/Code/Console.h"
-#include "Files/Support/NotBuilt.h"
+#include "host/dialog/sdl/SdlEntryDialog.h"
+#include "host/window/sdl/SdlVideo.h"
 #include "host/window/sdl/SdlWindow.h"
 
 namespace {
 
 constexpr int kYes = 1;
 constexpr int kNo = 0;
+// How often a modal entry dialog looks at its window.
+constexpr auto kModalPause = std::chrono::milliseconds(10);
 
 // A question (Yes, No) or a message (OK) as an SDL message box above the main window.
 bool ShowButtons(const DialogRequest& request) {
@@ -42,39 +47,59 @@ bool ShowButtons(const DialogRequest& request) {
 class CSdlDialog final : public IDialogBackend {
  public:
   const char* Name() const override { return "sdl"; }
-  bool Start() override { return true; }
-  void Stop() override { m_open = false; }
 
-  DialogAnswer RunModal(const DialogRequest& request) override {
-    DialogAnswer answer;
-    switch (request.kind) {
-      case DialogKind::Question:
-      case DialogKind::Message:
-        answer.ok = ShowButtons(request);
-        if (answer.ok && request.kind == DialogKind::Question) answer.first = "1";
-        break;
-      default:
-        NotBuilt_Say("DIALOG", "the text entry and login dialogs", "they are answered as cancelled");
-        break;
+  bool Start() override {
+    if (m_started) return true;
+    if (!SdlVideo_Start()) {
+      g_RunnerLog->Output("DIALOG: [sdl] cannot start the video subsystem: %s\n", SDL_GetError());
+      return false;
     }
-    return answer;
-  }
-
-  void Open(const DialogRequest& request) override {
-    m_request = request;
-    m_open = true;
-  }
-
-  bool Poll(DialogAnswer& answer) override {
-    if (!m_open) return false;
-    m_open = false;
-    answer = RunModal(m_request);
+    m_started = true;
     return true;
   }
 
+  void Stop() override {
+    if (!m_started) return;
+    m_entry.Close();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    m_started = false;
+  }
+
+  // Questions and messages are the system's boxes; entries and logins the dialog window.
+  DialogAnswer RunModal(const DialogRequest& request) override {
+    DialogAnswer answer;
+    if (request.kind == DialogKind::Question || request.kind == DialogKind::Message) {
+      answer.ok = ShowButtons(request);
+      if (answer.ok && request.kind == DialogKind::Question) answer.first = "1";
+      return answer;
+    }
+    if (!m_entry.Open(request)) return answer;
+    while (!m_entry.Poll(answer)) std::this_thread::sleep_for(kModalPause);
+    return answer;
+  }
+
+  // Every asynchronous dialog is the dialog window, driven by the step's polls.
+  void Open(const DialogRequest& request) override {
+    m_failed = !m_entry.Open(request);
+    m_request = request;
+  }
+
+  bool Poll(DialogAnswer& answer) override {
+    if (m_failed) {
+      // No window could be made: answered as cancelled (a message as OK).
+      m_failed = false;
+      answer = DialogAnswer{};
+      answer.ok = m_request.kind == DialogKind::Message;
+      return true;
+    }
+    return m_entry.Poll(answer);
+  }
+
  private:
+  bool m_started = false;
+  bool m_failed = false;
   DialogRequest m_request;
-  bool m_open = false;
+  CSdlEntryDialog m_entry;
 };
 
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
-// The dialog back end over SDL: questions and messages are SDL message boxes; text entry and
-// logins are not built on it yet and are answered as cancelled, saying so once. A modeless
-// dialog is shown when it is polled, so the step that opens it still runs.
+// The dialog back end over SDL: modal questions and messages are SDL message boxes; text entry,
+// logins and every asynchronous dialog are the project's own dialog window (SdlEntryDialog.h).
 #include <memory>
 
 #include "host/dialog/Dialog.h"

@@ -1,0 +1,93 @@
+// The project's own dialog window on SDL's offscreen driver: typed text and Enter answer an
+// entry, Tab moves to a login's password, and a message answers only OK.
+#include "host/dialog/sdl/SdlDialog.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "Support/ScopedEnv.h"
+#include "host/dialog/sdl/SdlEntryDialog.h"
+
+namespace {
+
+void PushText(const char* text) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  event.text.windowID = SdlDialog_EntryWindowId();
+  std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+  ASSERT_EQ(1, SDL_PushEvent(&event));
+}
+
+void PushKey(SDL_Keycode key) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.windowID = SdlDialog_EntryWindowId();
+  event.key.keysym.sym = key;
+  event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+  ASSERT_EQ(1, SDL_PushEvent(&event));
+}
+
+class SdlDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_backend = SdlDialog_MakeBackend();
+    ASSERT_TRUE(m_backend->Start()) << SDL_GetError();
+  }
+  void TearDown() override { m_backend->Stop(); }
+  DialogRequest Request(DialogKind kind, const char* first = "") {
+    DialogRequest request;
+    request.kind = kind;
+    request.caption = "Game";
+    request.prompt = "How much?\nTwo lines";
+    request.first = first;
+    return request;
+  }
+  ScopedEnv m_driver{"SDL_VIDEODRIVER", "offscreen"};
+  std::unique_ptr<IDialogBackend> m_backend;
+};
+
+TEST_F(SdlDialogTest, TypedTextAndEnterAnswerAnEntry) {
+  m_backend->Open(Request(DialogKind::Input, "7"));
+  ASSERT_NE(0u, SdlDialog_EntryWindowId());
+  DialogAnswer answer;
+  EXPECT_FALSE(m_backend->Poll(answer));
+  PushKey(SDLK_BACKSPACE);
+  PushText("12");
+  PushText(".5");
+  EXPECT_FALSE(m_backend->Poll(answer));
+  PushKey(SDLK_RETURN);
+  ASSERT_TRUE(m_backend->Poll(answer));
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ("12.5", answer.first);
+  EXPECT_EQ(0u, SdlDialog_EntryWindowId()) << "the window closes with its answer";
+}
+
+TEST_F(SdlDialogTest, EscapeCancelsAndTabMovesToThePassword) {
+  m_backend->Open(Request(DialogKind::Input, "kept"));
+  PushKey(SDLK_ESCAPE);
+  DialogAnswer answer;
+  ASSERT_TRUE(m_backend->Poll(answer));
+  EXPECT_FALSE(answer.ok);
+
+  DialogRequest login = Request(DialogKind::Login);
+  m_backend->Open(login);
+  PushText("ab");
+  PushKey(SDLK_TAB);
+  PushText("pw");
+  PushKey(SDLK_RETURN);
+  ASSERT_TRUE(m_backend->Poll(answer));
+  EXPECT_EQ("ab", answer.first);
+  EXPECT_EQ("pw", answer.second);
+}
+
+TEST_F(SdlDialogTest, AMessageAnswersOnlyOk) {
+  m_backend->Open(Request(DialogKind::Message));
+  PushKey(SDLK_ESCAPE);
+  DialogAnswer answer;
+  EXPECT_FALSE(m_backend->Poll(answer));
+  PushKey(SDLK_RETURN);
+  ASSERT_TRUE(m_backend->Poll(answer));
+  EXPECT_TRUE(answer.ok);
+}
+
+}  // namespace

@@ -9,14 +9,18 @@
 #include "Files/Code/Console.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Graphics/DisplayGUI.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/PlatformServices.h"
 #include "Files/IO/VirtualButtons.h"
 #include "Files/IO/Win32/LoadSave.h"
+#include "Files/Run/Timing.h"
 #include "Files/Runner/Error.h"
+#include "Files/Runner/GameHeader.h"
 #include "Files/Support/Digest.h"
 #include "Files/Support/Utf8.h"
 #include "Win32/Window.h"
+#include "host/window/Window.h"
 
 namespace {
 
@@ -228,6 +232,101 @@ void F_Sha1StringUnicode(ScriptValue& result, CInstance*, CInstance*, int argc, 
   const char* const text = StringOrNull(argc, args);
   const std::vector<uint8_t> bytes = Utf16Bytes(text ? text : "");
   Sha1(result, bytes.data(), bytes.size());
+}
+
+void F_GetTimer(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SetReal(result, double(Timing_Time()));
+}
+
+void F_OsGetConfig(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  const char* const name = GameHeader_ConfigName();
+  ScriptValue_SetString(&result, name ? name : "");
+}
+
+void F_OsGetLanguage(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  ScriptValue_SetString(&result, Platform_GetLanguage().c_str());
+}
+
+void F_OsGetRegion(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  ScriptValue_SetString(&result, Platform_GetRegion().c_str());
+}
+
+void F_OsIsNetworkConnected(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SetReal(result, Platform_IsNetworkConnected() ? 1.0 : 0.0);
+}
+
+void F_DisplayGetDpiX(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  float x = 0, y = 0;
+  HostWindow_GetDpi(&x, &y);
+  SetReal(result, x);
+}
+
+void F_DisplayGetDpiY(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  float x = 0, y = 0;
+  HostWindow_GetDpi(&x, &y);
+  SetReal(result, y);
+}
+
+void F_DisplaySetGuiSize(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  const DisplayGUIState defaults;
+  g_DisplayGUI.width = argc > 0 ? Arg_GetInt32(args, 0) : -1;
+  g_DisplayGUI.height = argc > 1 ? Arg_GetInt32(args, 1) : -1;
+  g_DisplayGUI.scaleX = g_DisplayGUI.scaleY = 1.0f;
+  g_DisplayGUI.offsetX = defaults.offsetX;
+  g_DisplayGUI.offsetY = defaults.offsetY;
+  g_DisplayGUI.maximise = false;
+  SetReal(result, 0);
+}
+
+void F_DisplaySetGuiMaximise(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  const DisplayGUIState defaults;
+  g_DisplayGUI.maximise = true;
+  g_DisplayGUI.width = g_DisplayGUI.height = -1;
+  g_DisplayGUI.scaleX = g_DisplayGUI.scaleY = 1.0f;
+  g_DisplayGUI.offsetX = defaults.offsetX;
+  g_DisplayGUI.offsetY = defaults.offsetY;
+  if (argc > 0) g_DisplayGUI.scaleX = Arg_GetFloat(args, 0);
+  if (argc > 1) g_DisplayGUI.scaleY = Arg_GetFloat(args, 1);
+  if (argc > 2) g_DisplayGUI.offsetX = Arg_GetFloat(args, 2);
+  if (argc > 3) g_DisplayGUI.offsetY = Arg_GetFloat(args, 3);
+}
+
+void F_DisplayGetGuiWidth(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SetReal(result, g_DisplayGUI.width >= 0 ? g_DisplayGUI.width : g_ClientSize.width);
+}
+
+void F_DisplayGetGuiHeight(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SetReal(result, g_DisplayGUI.height >= 0 ? g_DisplayGUI.height : g_ClientSize.height);
+}
+
+void F_SetProgramPriority(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Platform_SetPriority(argc > 0 ? Arg_GetInt32(args, 0) : 0);
+}
+
+void F_SetApplicationTitle(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  const char* const title = StringOrNull(argc, args);
+  IWindowBackend* const window = HostWindow_Backend();
+  if (title && window) window->SetCaption(title);
+}
+
+void F_ClipboardHasText(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  std::string text;
+  SetReal(result, HostWindow_GetClipboardText(&text) ? 1.0 : 0.0);
+}
+
+void F_ClipboardGetText(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  std::string text;
+  HostWindow_GetClipboardText(&text);
+  ScriptValue_SetString(&result, text.c_str());
+}
+
+void F_ClipboardSetText(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  const char* const text = StringOrNull(argc, args);
+  if (!text) {
+    SetReal(result, 0);
+    return;
+  }
+  HostWindow_SetClipboardText(text);
 }
 
 void F_CodeIsCompiled(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) { SetReal(result, 1); }

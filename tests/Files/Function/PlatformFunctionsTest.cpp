@@ -15,6 +15,7 @@
 #include "Files/Code/ScriptValue.h"
 #include "Files/Function/Pellux_Functions.h"
 #include "Files/Function/Pellux_Platform.h"
+#include "Files/Graphics/DisplayGUI.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/PlatformConstants.h"
@@ -25,6 +26,7 @@
 #include "Support/LogCapture.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempFolder.h"
+#include "Win32/Window.h"
 
 namespace {
 
@@ -151,6 +153,46 @@ TEST(PlatformConstantsTest, TheConstantsJoinTheTable) {
     ASSERT_NE(nullptr, found) << name;
     EXPECT_EQ(value, found->real) << name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlatformQueriesTest, LanguageAndRegionComeFromTheLocale) {
+  ScopedEnv all("LC_ALL", nullptr);
+  ScopedEnv messages("LC_MESSAGES", nullptr);
+  const struct {
+    const char* lang;
+    const char* language;
+    const char* region;
+  } rows[] = {{"da_DK.UTF-8", "da", "DK"},
+              {"en_GB", "en", "GB"},
+              {"xx_YY.UTF-8", "--", "YY"},
+              {"C", "--", ""},
+              {"haw_US@x", "haw", "US"}};
+  for (const auto& row : rows) {
+    ScopedEnv lang("LANG", row.lang);
+    EXPECT_EQ(row.language, Platform_GetLanguage()) << row.lang;
+    EXPECT_EQ(row.region, Platform_GetRegion()) << row.lang;
+  }
+  ScopedEnv first("LC_ALL", "fr_FR");
+  EXPECT_EQ("fr", Platform_GetLanguage()) << "LC_ALL before LANG";
+}
+
+TEST(PlatformQueriesTest, VersionPriorityClipboardAndGuiSize) {
+  EXPECT_GT(Platform_GetOSVersion(), 65536.0);
+  EXPECT_TRUE(Platform_SetPriority(7)) << "an unknown value acts as normal";
+  Call(F_ClipboardSetText, "copied");
+  EXPECT_EQ("real 1", Call(F_ClipboardHasText));
+  EXPECT_EQ("copied", Call(F_ClipboardGetText));
+  Call(F_ClipboardSetText, "");
+  EXPECT_EQ("real 0", Call(F_ClipboardHasText));
+  Call(F_DisplaySetGuiSize, nullptr, {640, 360});
+  EXPECT_EQ("real 640", Call(F_DisplayGetGuiWidth));
+  Call(F_DisplaySetGuiMaximise);
+  EXPECT_EQ("real " + std::to_string(g_ClientSize.width), Call(F_DisplayGetGuiWidth));
+  Display_ResetGUIState();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Files/IO/IO_Main.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/IO/Gamepad_Class.h"
@@ -52,6 +53,17 @@ void ReadCursor() {
     const WindowPoint point = backend->GetGlobalMouse();
     g_io.live.cursorX = point.x;
     g_io.live.cursorY = point.y;
+  }
+}
+
+// flags |= more, eight flags at a time (the step's update runs over 256 keys).
+void OrInto(uint8_t (&flags)[kKeyCodes], const uint8_t (&more)[kKeyCodes]) {
+  for (int at = 0; at < kKeyCodes; at += 8) {
+    uint64_t a = 0, b = 0;
+    std::memcpy(&a, flags + at, 8);
+    std::memcpy(&b, more + at, 8);
+    a |= b;
+    std::memcpy(flags + at, &a, 8);
   }
 }
 
@@ -212,14 +224,14 @@ void IO_ApplyPendingInput() {
   live.windowMouseY = live.deviceMouseY[0] = g_io.pointers[0].y = pending.mouseY;
   g_io.pointers[0].fifth = 0;
   live.lastChar = pending.lastChar;
-  std::memcpy(live.string, pending.string, sizeof live.string);
+  // The units up to the terminator: those after it carry no meaning.
+  const size_t units = size_t(std::clamp(g_io.stringLength + 1, 1, kKeyboardStringUnits));
+  std::memcpy(live.string, pending.string, units * sizeof live.string[0]);
   live.key = pending.key;
   live.lastKey = pending.lastKey;
   std::memcpy(IO_KeyState.down, pending.held, sizeof pending.held);
-  for (int key = 0; key < kKeyCodes; ++key) {
-    IO_KeyState.pressed[key] |= pending.pressed[key];
-    IO_KeyState.released[key] |= pending.released[key];
-  }
+  OrInto(IO_KeyState.pressed, pending.pressed);
+  OrInto(IO_KeyState.released, pending.released);
   live.mouseButton[0] = pending.mouseButton;
   live.mouseLastButton[0] = pending.mouseLastButton;
   std::memcpy(IO_MouseState.down[0], pending.mouseHeld, sizeof pending.mouseHeld);

@@ -1,6 +1,7 @@
 #include "Files/IO/VirtualButtons.h"
 
 #include <strings.h>
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -169,6 +170,10 @@ void IO_LoadVirtualButtonsIni(const IniLookup& ini) {
 
 void IO_UpdateVirtualButtons() {
   if (g_buttons.records.empty()) return;
+  // Without a touchable record in use and nothing touched last step, no flag can change.
+  const size_t touchable = std::min(g_buttons.records.size(), size_t(kVirtualButtonTouchable));
+  const bool anyInUse = std::any_of(g_buttons.records.begin(), g_buttons.records.begin() + ptrdiff_t(touchable), InUse);
+  if (!anyInUse && g_buttons.previousMask == 0) return;
   const uint32_t mask = TouchMask();
   const uint32_t changed = g_buttons.previousMask ^ mask;
   for (int j = 0; j < kVirtualButtonTouchable && j < int(g_buttons.records.size()); ++j) {

@@ -16,6 +16,8 @@
 #include "Files/IO/IO_State.h"
 #include "Files/IO/IO_Variables.h"
 #include "Files/Run/RunState.h"
+#include "Files/Run/Run_Score.h"
+#include "Files/Runner/Error.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Support/MessageBox.h"
 #include "Files/Support/Support_Various.h"
@@ -363,6 +365,189 @@ void F_GetStringAsync(ScriptValue& result, CInstance*, CInstance*, int argc, Scr
 
 void F_GetLoginAsync(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
   SetReal(result, InputQuery_GetLoginAsync(StringArg(argc, args, 0), StringArg(argc, args, 1)));
+}
+
+// ---- Splash and show --------------------------------------------------------------------------------
+
+namespace {
+
+// What the splash and show built-ins record; nothing on this platform reads it.
+struct SplashSettings {
+  std::string caption;
+  bool fullScreen = false;
+  int32_t width = 640, height = 480;
+  bool adapt = true, border = true, top = true;
+  int32_t colour = 0;
+  bool mainWindow = true;
+  double scale = -1.0;
+  bool cursor = true, interrupt = true, stopKey = true, stopMouse = true;
+};
+
+// The display settings kept beside the high-score table; only the nobody text has a reader.
+struct HighscoreDisplaySettings {
+  int32_t background = -1;
+  bool border = true;
+  int32_t backgroundColour = 15793151, newColour = 255, otherColour = 0;
+  std::string font = "Times New Roman";
+  int32_t fontSize = 12;
+  std::string caption = "Top Ten Players";
+  std::string escape = "press <Escape> to close";
+};
+
+struct InteractionState {
+  SplashSettings splash;
+  HighscoreDisplaySettings highscores;
+};
+InteractionState g_interaction;
+
+bool BoolArg(int argc, ScriptValue* args, int position) { return argc > position && Arg_GetBool(args, position); }
+
+// The display service shows nothing here and reports success; input is cleared as after a dialog.
+void ShowSplash() { IO_Clear(); }
+
+// "show_image", "show_video" and "show_text": full screen as asked, the main window otherwise.
+void SetShowMode(int argc, ScriptValue* args) {
+  g_interaction.splash.fullScreen = BoolArg(argc, args, 1);
+  g_interaction.splash.mainWindow = !g_interaction.splash.fullScreen;
+}
+
+}  // namespace
+
+void F_SplashSetCaption(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  const char* const text = StringArg(argc, args, 0);
+  g_interaction.splash.caption = text ? text : "";
+}
+void F_SplashSetFullscreen(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  g_interaction.splash.fullScreen = BoolArg(argc, args, 0);
+}
+void F_SplashSetBorder(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  g_interaction.splash.border = BoolArg(argc, args, 0);
+}
+void F_SplashSetSize(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  g_interaction.splash.width = IntArg(argc, args, 0);
+  g_interaction.splash.height = IntArg(argc, args, 1);
+}
+void F_SplashSetAdapt(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  g_interaction.splash.adapt = BoolArg(argc, args, 0);
+}
+void F_SplashSetTop(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  g_interaction.splash.top = BoolArg(argc, args, 0);
+}
+void F_SplashSetColor(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  g_interaction.splash.colour = IntArg(argc, args, 0);
+}
+void F_SplashSetMain(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  g_interaction.splash.mainWindow = BoolArg(argc, args, 0);
+}
+void F_SplashSetScale(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  g_interaction.splash.scale = argc > 0 ? Arg_GetReal(args, 0) : 0.0;
+}
+void F_SplashSetCursor(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  g_interaction.splash.cursor = BoolArg(argc, args, 0);
+}
+void F_SplashSetInterrupt(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  g_interaction.splash.interrupt = BoolArg(argc, args, 0);
+}
+void F_SplashSetStopKey(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  g_interaction.splash.stopKey = BoolArg(argc, args, 0);
+}
+void F_SplashSetStopMouse(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  g_interaction.splash.stopMouse = BoolArg(argc, args, 0);
+}
+void F_SplashShowVideo(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) { ShowSplash(); }
+void F_SplashShowImage(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) { ShowSplash(); }
+void F_SplashShowText(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) { ShowSplash(); }
+
+void F_ShowImage(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetShowMode(argc, args);
+  ShowSplash();
+}
+
+void F_ShowVideo(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetShowMode(argc, args);
+  ShowSplash();
+}
+
+void F_ShowText(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetShowMode(argc, args);
+  g_interaction.splash.colour = IntArg(argc, args, 2);
+  ShowSplash();
+}
+
+// ---- High scores ------------------------------------------------------------------------------------
+
+void F_HighscoreShow(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
+  Highscore_Show();
+  IO_Clear();
+}
+
+void F_HighscoreShowExt(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  HighscoreDisplaySettings& h = g_interaction.highscores;
+  h.background = IntArg(argc, args, 1);
+  h.border = BoolArg(argc, args, 2);
+  h.newColour = IntArg(argc, args, 3);
+  h.otherColour = IntArg(argc, args, 4);
+  const char* const font = StringArg(argc, args, 5);
+  h.font = font ? font : "";
+  h.fontSize = IntArg(argc, args, 6);
+  Highscore_Show();
+  IO_Clear();
+}
+
+void F_HighscoreSetBackground(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  g_interaction.highscores.background = IntArg(argc, args, 0);
+}
+
+void F_HighscoreSetBorder(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  g_interaction.highscores.border = BoolArg(argc, args, 0);
+}
+
+void F_HighscoreSetColors(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  g_interaction.highscores.backgroundColour = IntArg(argc, args, 0);
+  g_interaction.highscores.newColour = IntArg(argc, args, 1);
+  g_interaction.highscores.otherColour = IntArg(argc, args, 2);
+}
+
+void F_HighscoreSetFont(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  const char* const name = StringArg(argc, args, 0);
+  if (!name) return;  // a name that is no string changes neither the font nor its size
+  g_interaction.highscores.font = name;
+  g_interaction.highscores.fontSize = IntArg(argc, args, 1);
+}
+
+void F_HighscoreSetStrings(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  const char* const caption = StringArg(argc, args, 0);
+  const char* const nobody = StringArg(argc, args, 1);
+  const char* const escape = StringArg(argc, args, 2);
+  g_interaction.highscores.caption = caption ? caption : "";
+  Highscore_SetDefaultName(nobody ? nobody : "");
+  g_interaction.highscores.escape = escape ? escape : "";
+}
+
+void F_HighscoreClear(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) { Highscore_Clear(); }
+
+void F_HighscoreAdd(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  const char* const name = StringArg(argc, args, 0);
+  Highscore_Add(name ? name : "", IntArg(argc, args, 1));
+}
+
+void F_HighscoreAddCurrent(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
+  Highscore_Add("DEFAULT", int32_t(g_RunGlobals.score));
+  IO_Clear();
+}
+
+void F_HighscoreValue(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetReal(result, Highscore_GetValue(IntArg(argc, args, 0)));
+}
+
+void F_HighscoreName(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  const char* const name = Highscore_GetName(IntArg(argc, args, 0));
+  ScriptValue_SetString(&result, name ? name : "");
+}
+
+void F_ShowError(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  const char* const text = StringArg(argc, args, 0);
+  Error_Report(text ? text : "", BoolArg(argc, args, 1));
 }
 
 // ---- Not on this platform ---------------------------------------------------------------------------

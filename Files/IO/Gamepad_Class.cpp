@@ -329,6 +329,8 @@ void Gamepad_AnnounceConnected() {
 void Gamepad_ReannounceAll() { Gamepad_AnnounceConnected(); }
 
 void Gamepad_Shutdown() {
+  // The back end goes too: the next run's start opens the devices again and announces them.
+  HostInput_Stop();
   g_pads.slots.clear();
   g_pads.freeJoystickSlots.clear();
   g_pads.joysticks.clear();

@@ -76,7 +76,8 @@ void Gamepad_OnDevice(const InputDeviceEvent& event);
 void UpdateGamepads();
 // After a restart: "gamepad discovered" for every connected slot, in slot order.
 void Gamepad_AnnounceConnected();
-// Frees every slot and the table (IO_End).
+// Frees every slot and the table and stops the input back end (IO_End), so a restarted run
+// finds the pads again.
 void Gamepad_Shutdown();
 // The slot count (0 before Gamepad_Init) and a slot, null outside the table.
 int Gamepad_SlotCount();

@@ -249,6 +249,8 @@ bool CSdlEntryDialog::Open(const DialogRequest& request) {
   d = Impl{};
   d.request = request;
   const char* const title = request.kind == DialogKind::Login ? "Login" : request.caption.c_str();
+  // The dialog draws in software: its window's pixels need no GPU renderer behind them.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   d.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, 120, SDL_WINDOW_SHOWN);
   if (d.window) d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
   if (!d.window || !d.renderer) {

@@ -157,4 +157,20 @@ TEST_F(GamepadTest, AJoystickSlotGivenBackIsTheNextHandedOut) {
   EXPECT_EQ(nullptr, Gamepad_Slot(-1));
 }
 
+TEST_F(GamepadTest, ARestartedRunFindsThePadsAgain) {
+  // The test holds the joystick subsystem, as a machine holds its pads, across the restart.
+  ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_JOYSTICK));
+  int index = -1;
+  SDL_Joystick* const stick = AttachController(&index);
+  EXPECT_EQ(std::vector<std::string>{"gamepad discovered 0"}, TakePadEvents());
+  SDL_JoystickClose(stick);
+  IO_End();
+  IO_Init();
+  IO_Update();
+  EXPECT_EQ(std::vector<std::string>{"gamepad discovered 0"}, TakePadEvents());
+  EXPECT_TRUE(Gamepad_Slot(0)->IsConnected());
+  SDL_JoystickDetachVirtual(index);
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
 }  // namespace

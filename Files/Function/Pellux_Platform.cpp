@@ -19,6 +19,7 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Support/Digest.h"
 #include "Files/Support/Utf8.h"
+#include "Platform/MemoryManager.h"
 #include "Win32/Window.h"
 #include "host/window/Window.h"
 
@@ -327,6 +328,41 @@ void F_ClipboardSetText(ScriptValue& result, CInstance*, CInstance*, int argc, S
     return;
   }
   HostWindow_SetClipboardText(text);
+}
+
+namespace {
+
+// The file's bytes, the save area's copy first, else the program's; false when in neither.
+bool ReadGameFile(const char* name, std::vector<uint8_t>* bytes) {
+  if (!name || !*name) return false;
+  int64_t size = 0;
+  void* data = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &size) : nullptr;
+  if (!data && LoadSave_BundleFileExists(name)) data = LoadSave_ReadBundleFile(name, &size);
+  if (!data) return false;
+  const auto* const begin = static_cast<const uint8_t*>(data);
+  bytes->assign(begin, begin + size);
+  MEM_FREE(data);
+  return true;
+}
+
+}  // namespace
+
+void F_Md5File(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  std::vector<uint8_t> bytes;
+  if (!ReadGameFile(StringOrNull(argc, args), &bytes)) {
+    ScriptValue_SetString(&result, "");
+    return;
+  }
+  Md5(result, bytes.data(), bytes.size());
+}
+
+void F_Sha1File(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  std::vector<uint8_t> bytes;
+  if (!ReadGameFile(StringOrNull(argc, args), &bytes)) {
+    ScriptValue_SetString(&result, "");
+    return;
+  }
+  Sha1(result, bytes.data(), bytes.size());
 }
 
 void F_CodeIsCompiled(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) { SetReal(result, 1); }

@@ -24,6 +24,7 @@
 #include "Files/Run/RunState.h"
 #include "Files/Runner/Error.h"
 #include "Support/LogCapture.h"
+#include "Support/SaveAreaFixture.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempFolder.h"
 #include "Win32/Window.h"
@@ -193,6 +194,20 @@ TEST(PlatformQueriesTest, VersionPriorityClipboardAndGuiSize) {
   Call(F_DisplaySetGuiMaximise);
   EXPECT_EQ("real " + std::to_string(g_ClientSize.width), Call(F_DisplayGetGuiWidth));
   Display_ResetGUIState();
+}
+
+}  // namespace
+
+namespace {
+
+class FileDigestTest : public SaveAreaTest {};
+
+TEST_F(FileDigestTest, DigestsOfSavedAndIncludedFiles) {
+  ASSERT_TRUE(LoadSave_WriteSaveFile("saved.txt", "abc", 3));
+  m_root.Write("app/included.txt", "abc");
+  EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", Call(F_Md5File, "saved.txt"));
+  EXPECT_EQ("a9993e364706816aba3e25717850c26c9cd0d89d", Call(F_Sha1File, "included.txt"));
+  EXPECT_EQ("", Call(F_Md5File, "missing.txt"));
 }
 
 }  // namespace

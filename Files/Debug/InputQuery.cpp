@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <utility>
+#include <vector>
 
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -23,7 +25,9 @@ class DialogRequestContext final : public HTTP_REQ_CONTEXT {
 
 struct InputQueryState {
   std::deque<DialogRequestContext*> queue;  // oldest first: the front one is on screen
+  std::string chosenPath;                   // the file dialogs' result
 };
+
 InputQueryState g_dialogs;
 
 std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
@@ -52,6 +56,53 @@ void LeaveFullScreen() {
 }
 
 int32_t NewMap() { return DsMap_Create(); }
+
+// The longest name a file dialog starts with, in bytes.
+constexpr size_t kFileNameBytes = 260;
+
+std::vector<std::pair<std::string, std::string>> Filters(const char* filter) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char* p = filter ? filter : ""; *p; ++p) {
+    if (*p == '|') {
+      parts.push_back(part);
+      part.clear();
+    } else {
+      part += *p;
+    }
+  }
+  if (!part.empty() || !parts.empty()) parts.push_back(part);
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) pairs.emplace_back(parts[i], parts[i + 1]);
+  return pairs;
+}
+
+// The save dialog's default extension: after the first '.' that follows the first '|'.
+std::string DefaultExtension(const char* filter) {
+  const char* const bar = filter ? std::strchr(filter, '|') : nullptr;
+  const char* const dot = bar ? std::strchr(bar, '.') : nullptr;
+  if (!dot) return std::string();
+  const std::string extension(dot + 1, std::strcspn(dot + 1, ";|"));
+  return extension.find('*') == std::string::npos ? extension : std::string();
+}
+
+const char* ChooseFile(bool save, const char* filter, const char* name, const char* directory, const char* title) {
+  LeaveFullScreen();
+  FileDialogRequest request;
+  request.save = save;
+  request.title = Text(title);
+  request.directory = Text(directory);
+  request.name = InputQuery_Cut(name, kFileNameBytes);
+  request.filters = Filters(filter);
+  std::string path;
+  if (!HostDialog_Get().ChooseFile(request, &path)) return nullptr;
+  const std::string extension = save ? DefaultExtension(filter) : std::string();
+  const size_t slash = path.rfind('/');
+  const bool hasExtension = path.find('.', slash == std::string::npos ? 0 : slash) != std::string::npos;
+  if (!extension.empty() && !hasExtension) path += "." + extension;
+  g_dialogs.chosenPath = path;
+  return g_dialogs.chosenPath.c_str();
+}
 
 DialogRequestContext* Dialog(HTTP_REQ_CONTEXT* request) { return static_cast<DialogRequestContext*>(request); }
 
@@ -180,6 +231,14 @@ int32_t InputQuery_ShowMessageAsync(const char* caption, const char* text) {
 
 int32_t InputQuery_GetLoginAsync(const char* userName, const char* password) {
   return Queue(Make(DialogKind::Login, "Login", "", userName, password), &OnLogin);
+}
+
+const char* ShowOpenFileDialog(const char* filter, const char* name, const char* directory, const char* title) {
+  return ChooseFile(false, filter, name, directory, title);
+}
+
+const char* ShowSaveFileDialog(const char* filter, const char* name, const char* directory, const char* title) {
+  return ChooseFile(true, filter, name, directory, title);
 }
 
 int InputQuery_PendingCount() { return int(g_dialogs.queue.size()); }

@@ -27,5 +27,12 @@ int InputQuery_PendingCount();
 // Forgets the queue (the requests themselves belong to the asynchronous list).
 void InputQuery_Reset();
 
+// The file dialogs: filter "name|patterns|name|patterns" (patterns separated by ';'), the name to
+// start with, the folder and the title (null or "" for none). The chosen full path, valid until
+// the next call, or null when cancelled. A save dialog gives a name chosen without an extension
+// the first pattern's ("*.png" gives ".png").
+const char* ShowOpenFileDialog(const char* filter, const char* name, const char* directory, const char* title);
+const char* ShowSaveFileDialog(const char* filter, const char* name, const char* directory, const char* title);
+
 // A text cut to at most `bytes` bytes (terminator included) without splitting a character.
 std::string InputQuery_Cut(const char* text, size_t bytes);

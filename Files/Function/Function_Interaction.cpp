@@ -15,6 +15,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/IO_Variables.h"
+#include "Files/IO/Win32/LoadSave.h"
 #include "Files/Run/RunState.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Runner/Error.h"
@@ -365,6 +366,31 @@ void F_GetStringAsync(ScriptValue& result, CInstance*, CInstance*, int argc, Scr
 
 void F_GetLoginAsync(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
   SetReal(result, InputQuery_GetLoginAsync(StringArg(argc, args, 0), StringArg(argc, args, 1)));
+}
+
+namespace {
+
+// A chosen path joins the whitelist the game may then read (open) or write (save) through.
+void ChooseFileBody(ScriptValue& result, int argc, ScriptValue* args, bool save) {
+  const char* const filter = StringArg(argc, args, 0);
+  const char* const name = StringArg(argc, args, 1);
+  const char* const directory = StringArg(argc, args, 2);
+  const char* const title = StringArg(argc, args, 3);
+  const char* const path =
+      save ? ShowSaveFileDialog(filter, name, directory, title) : ShowOpenFileDialog(filter, name, directory, title);
+  if (path) LoadSave_AddToWhitelist(save ? WHITELIST_WRITE : WHITELIST_READ, path, false);
+  ScriptValue_SetString(&result, path ? path : "");
+  IO_Clear();
+}
+
+}  // namespace
+
+void F_GetOpenFilename(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  ChooseFileBody(result, argc, args, false);
+}
+
+void F_GetSaveFilename(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  ChooseFileBody(result, argc, args, true);
 }
 
 // ---- Splash and show --------------------------------------------------------------------------------

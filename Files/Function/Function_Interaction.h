@@ -75,6 +75,8 @@ INTERACTION_BODY(F_GetString);          // "get_string"
 INTERACTION_BODY(F_GetInteger);         // "get_integer"
 INTERACTION_BODY(F_GetStringAsync);     // "get_string_async", "get_integer_async"
 INTERACTION_BODY(F_GetLoginAsync);      // "get_login_async"
+INTERACTION_BODY(F_GetOpenFilename);    // "get_open_filename", "get_open_filename_ext"
+INTERACTION_BODY(F_GetSaveFilename);    // "get_save_filename", "get_save_filename_ext"
 // Splash and show displays: the settings are kept; this platform shows nothing.
 INTERACTION_BODY(F_SplashSetCaption);     // "splash_set_caption"
 INTERACTION_BODY(F_SplashSetFullscreen);  // "splash_set_fullscreen"

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 enum class DialogKind : uint8_t {
   Input,     // a prompt and a text entry with its default; OK and Cancel
@@ -34,6 +36,16 @@ struct DialogAnswer {
   std::string second;  // the password
 };
 
+// A file to choose: for opening (it must exist) or saving (asking before one is replaced).
+struct FileDialogRequest {
+  bool save = false;
+  std::string title;      // "" for the system's own
+  std::string directory;  // where the dialog starts, "" for the current folder
+  std::string name;       // the name it starts with
+  // Name and pattern pairs: {"Images", "*.png;*.jpg"}; the first is chosen at first.
+  std::vector<std::pair<std::string, std::string>> filters;
+};
+
 class IDialogBackend {
  public:
   virtual ~IDialogBackend() = default;
@@ -47,6 +59,8 @@ class IDialogBackend {
   virtual void Open(const DialogRequest& request) = 0;
   // Drives the open dialog; true once it was answered (it is then closed), with the answer.
   virtual bool Poll(DialogAnswer& answer) = 0;
+  // Shows a file dialog and waits; true with the chosen full path, false when cancelled.
+  virtual bool ChooseFile(const FileDialogRequest& request, std::string* path) = 0;
 };
 
 // Chooses the back end once through the host's back-end table (host/Backends.h): the one named

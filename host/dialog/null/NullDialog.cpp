@@ -14,6 +14,10 @@ class CNullDialog final : public IDialogBackend {
     m_answer = Answer(request);
     m_open = true;
   }
+  bool ChooseFile(const FileDialogRequest&, std::string*) override {
+    SayOnce();
+    return false;
+  }
   bool Poll(DialogAnswer& answer) override {
     if (!m_open) return false;
     m_open = false;
@@ -22,11 +26,14 @@ class CNullDialog final : public IDialogBackend {
   }
 
  private:
+  void SayOnce() {
+    if (m_said) return;
+    m_said = true;
+    g_RunnerLog->Output("DIALOG: no display to show dialogs on; each is answered as cancelled\n");
+  }
+
   DialogAnswer Answer(const DialogRequest& request) {
-    if (!m_said) {
-      m_said = true;
-      g_RunnerLog->Output("DIALOG: no display to show dialogs on; each is answered as cancelled\n");
-    }
+    SayOnce();
     DialogAnswer answer;
     answer.ok = request.kind == DialogKind::Message;
     return answer;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Files/Code/Console.h"
+#include "host/dialog/sdl/FileChooser.h"
 #include "host/dialog/sdl/SdlEntryDialog.h"
 #include "host/window/sdl/SdlVideo.h"
 #include "host/window/sdl/SdlWindow.h"
@@ -93,6 +94,10 @@ class CSdlDialog final : public IDialogBackend {
       return true;
     }
     return m_entry.Poll(answer);
+  }
+
+  bool ChooseFile(const FileDialogRequest& request, std::string* path) override {
+    return FileChooser_Run(request, path);
   }
 
  private:

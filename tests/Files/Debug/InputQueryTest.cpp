@@ -13,6 +13,7 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/IO/AsyncQueue.h"
+#include "Files/IO/Win32/LoadSave.h"
 #include "Files/Support/DataStructuresMap.h"
 #include "Support/LogCapture.h"
 #include "host/dialog/Dialog.h"
@@ -40,6 +41,12 @@ class CFakeDialog final : public IDialogBackend {
     answer = Take();
     return true;
   }
+  bool ChooseFile(const FileDialogRequest& request, std::string* path) override {
+    files.push_back(request);
+    if (chosen.empty()) return false;
+    *path = chosen;
+    return true;
+  }
   DialogAnswer Take() {
     if (answers.empty()) return {};
     DialogAnswer answer = answers.front();
@@ -48,6 +55,8 @@ class CFakeDialog final : public IDialogBackend {
   }
   std::vector<std::string> shown;
   std::deque<DialogAnswer> answers;
+  std::vector<FileDialogRequest> files;
+  std::string chosen;
   bool open = false;
 };
 
@@ -160,6 +169,22 @@ TEST_F(InputQueryTest, DefaultsAreCutOnACharacterBoundary) {
   const std::string text = std::string(8192, 'a') + "\xC3\xA9";  // the character straddles the end
   EXPECT_EQ(8192u, InputQuery_Cut(text.c_str(), kDialogTextBytes).size());
   EXPECT_EQ("abc", InputQuery_Cut("abc", kDialogTextBytes));
+}
+
+TEST_F(InputQueryTest, FileDialogsGiveThePathWithTheSaveExtensionAndWhitelistIt) {
+  m_fake->chosen = "/tmp/picture";
+  ScriptValue result = CallWithTexts(F_GetSaveFilename, {"Images|*.png;*.jpg|All|*.*", "shot"});
+  EXPECT_STREQ("/tmp/picture.png", ScriptValue_GetStringText(&result));
+  ScriptValue_FreeToUndefined(&result);
+  EXPECT_TRUE(LoadSave_IsWhitelisted(WHITELIST_WRITE, "/tmp/picture.png"));
+  ASSERT_EQ(1u, m_fake->files.size());
+  EXPECT_TRUE(m_fake->files[0].save);
+  ASSERT_EQ(2u, m_fake->files[0].filters.size());
+  EXPECT_EQ("*.png;*.jpg", m_fake->files[0].filters[0].second);
+  m_fake->chosen.clear();
+  result = CallWithTexts(F_GetOpenFilename, {"All|*.*", ""});
+  EXPECT_STREQ("", ScriptValue_GetStringText(&result)) << "cancelled";
+  ScriptValue_FreeToUndefined(&result);
 }
 
 TEST(NullDialogTest, AnswersAsCancelledAndSaysSoOnce) {

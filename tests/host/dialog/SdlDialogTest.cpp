@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Support/ScopedEnv.h"
+#include "host/dialog/sdl/FileChooser.h"
 #include "host/dialog/sdl/SdlEntryDialog.h"
 
 namespace {
@@ -88,6 +89,28 @@ TEST_F(SdlDialogTest, AMessageAnswersOnlyOk) {
   PushKey(SDLK_RETURN);
   ASSERT_TRUE(m_backend->Poll(answer));
   EXPECT_TRUE(answer.ok);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileChooserTest, NamesAndPatternsAreSingleArguments) {
+  FileDialogRequest request;
+  request.save = true;
+  request.title = "Save $(touch x)";
+  request.directory = "/tmp/my games";
+  request.name = "a b;c";
+  request.filters = {{"Images", "*.png;*.jpg"}};
+  const std::vector<std::string> zenity = FileChooser_Arguments("zenity", request);
+  EXPECT_EQ((std::vector<std::string>{"zenity", "--file-selection", "--save", "--confirm-overwrite",
+                                      "--title=Save $(touch x)", "--filename=/tmp/my games/a b;c",
+                                      "--file-filter=Images | *.png *.jpg"}),
+            zenity);
+  const std::vector<std::string> kdialog = FileChooser_Arguments("kdialog", request);
+  EXPECT_EQ((std::vector<std::string>{"kdialog", "--getsavefilename", "/tmp/my games/a b;c", "*.png *.jpg|Images",
+                                      "--title", "Save $(touch x)"}),
+            kdialog);
 }
 
 }  // namespace

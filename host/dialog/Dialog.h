@@ -17,6 +17,7 @@ enum class DialogKind : uint8_t {
   Question,  // a prompt; Yes and No
   Message,   // a text; only OK closes it
   Login,     // a user name and a hidden password with their defaults; OK and Cancel
+  Error,     // an error report, scrolling; Copy, Clear, Abort and (when allowed) Ignore
   Count
 };
 
@@ -24,12 +25,13 @@ enum class DialogKind : uint8_t {
 struct DialogRequest {
   DialogKind kind = DialogKind::Message;
   std::string caption;
-  std::string prompt;  // the prompt, question or message
-  std::string first;   // the entry's default, or the user name's
-  std::string second;  // the password's default (logins)
+  std::string prompt;          // the prompt, question or message
+  std::string first;           // the entry's default, or the user name's
+  std::string second;          // the password's default (logins)
+  bool ignoreAllowed = false;  // errors: the Ignore button is shown
 };
 
-// How a dialog was answered: ok for OK or Yes; the entered texts after OK.
+// How a dialog was answered: ok for OK or Yes (Abort for an error); the entered texts after OK.
 struct DialogAnswer {
   bool ok = false;
   std::string first;   // the entry, or the user name

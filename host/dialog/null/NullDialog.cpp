@@ -35,7 +35,8 @@ class CNullDialog final : public IDialogBackend {
   DialogAnswer Answer(const DialogRequest& request) {
     SayOnce();
     DialogAnswer answer;
-    answer.ok = request.kind == DialogKind::Message;
+    // A message's only answer is OK; an error goes on when it may, else aborts.
+    answer.ok = request.kind == DialogKind::Message || (request.kind == DialogKind::Error && !request.ignoreAllowed);
     return answer;
   }
 

@@ -74,7 +74,10 @@ class CSdlDialog final : public IDialogBackend {
       if (answer.ok && request.kind == DialogKind::Question) answer.first = "1";
       return answer;
     }
-    if (!m_entry.Open(request)) return answer;
+    if (!m_entry.Open(request)) {
+      answer.ok = request.kind == DialogKind::Error && !request.ignoreAllowed;
+      return answer;
+    }
     while (!m_entry.Poll(answer)) std::this_thread::sleep_for(kModalPause);
     return answer;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Code/Console.h"
+#include "host/window/Window.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ constexpr int kLineHeight = 20;
 constexpr int kFieldHeight = 24;
 constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 28;
+constexpr int kErrorLines = 16;  // the lines of an error report shown at once
 constexpr SDL_Color kText{20, 20, 20, 255};
 constexpr SDL_Color kBackground{236, 236, 236, 255};
 constexpr SDL_Color kField{255, 255, 255, 255};
@@ -91,6 +93,9 @@ struct CSdlEntryDialog::Impl {
   SDL_Rect fieldRects[2] = {};
   SDL_Rect okRect = {}, cancelRect = {};
   bool hasCancel = true;
+  // Error reports: the first line shown, and the Copy and Clear buttons.
+  int firstLine = 0;
+  SDL_Rect copyRect = {}, clearRect = {};
 
   static int Watch(void* self, SDL_Event* event) {
     static_cast<Impl*>(self)->Handle(*event);
@@ -99,9 +104,16 @@ struct CSdlEntryDialog::Impl {
 
   uint32_t Id() const { return window ? SDL_GetWindowID(window) : 0; }
 
+  bool IsError() const { return request.kind == DialogKind::Error; }
+
+  void Scroll(int lines) {
+    const int count = int(Lines(request.prompt).size());
+    firstLine = std::clamp(firstLine + lines, 0, std::max(count - 1, 0));
+  }
+
   void Answer(bool ok) {
     if (answered) return;
-    if (!ok && !hasCancel) return;  // a message answers only OK
+    if (!ok && !hasCancel) return;  // a message answers only OK; an error Ignore only when allowed
     answered = true;
     answer.ok = ok;
     if (ok && request.kind == DialogKind::Question) answer.first = "1";
@@ -121,11 +133,24 @@ struct CSdlEntryDialog::Impl {
         if (event.key.keysym.sym == SDLK_ESCAPE) Answer(false);
         if (event.key.keysym.sym == SDLK_BACKSPACE && fieldCount > 0) DropLast(fields[focus]);
         if (event.key.keysym.sym == SDLK_TAB && fieldCount > 1) focus = (focus + 1) % fieldCount;
+        if (event.key.keysym.sym == SDLK_UP) Scroll(-1);
+        if (event.key.keysym.sym == SDLK_DOWN) Scroll(1);
+        if (event.key.keysym.sym == SDLK_PAGEUP) Scroll(-kErrorLines);
+        if (event.key.keysym.sym == SDLK_PAGEDOWN) Scroll(kErrorLines);
+        break;
+      case SDL_MOUSEWHEEL:
+        if (event.wheel.windowID == Id()) Scroll(-3 * event.wheel.y);
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (event.button.windowID != Id()) return;
         if (Inside(okRect, event.button.x, event.button.y)) Answer(true);
         if (hasCancel && Inside(cancelRect, event.button.x, event.button.y)) Answer(false);
+        if (IsError() && Inside(copyRect, event.button.x, event.button.y))
+          HostWindow_SetClipboardText(request.prompt.c_str());
+        if (IsError() && Inside(clearRect, event.button.x, event.button.y)) {
+          request.prompt = " ";
+          firstLine = 0;
+        }
         for (int i = 0; i < fieldCount; ++i) {
           if (Inside(fieldRects[i], event.button.x, event.button.y)) focus = i;
         }
@@ -189,8 +214,10 @@ struct CSdlEntryDialog::Impl {
     SDL_SetRenderDrawColor(renderer, kBackground.r, kBackground.g, kBackground.b, 255);
     SDL_RenderClear(renderer);
     int y = kMargin + kLineHeight - 5;
-    for (const std::string& line : Lines(request.prompt)) {
-      DrawText(line, kMargin, y);
+    const std::vector<std::string> lines = Lines(request.prompt);
+    const int shown = IsError() ? kErrorLines : int(lines.size());
+    for (int i = firstLine; i < int(lines.size()) && i < firstLine + shown; ++i) {
+      DrawText(lines[size_t(i)], kMargin, y);
       y += kLineHeight;
     }
     for (int i = 0; i < fieldCount; ++i) {
@@ -200,17 +227,22 @@ struct CSdlEntryDialog::Impl {
       DrawText(shown + (i == focus ? "|" : ""), fieldRects[i].x + 4, fieldRects[i].y + kFieldHeight - 7);
     }
     const bool question = request.kind == DialogKind::Question;
-    Button(okRect, question ? "Yes" : "OK");
-    if (hasCancel) Button(cancelRect, question ? "No" : "Cancel");
+    Button(okRect, IsError() ? "Abort" : question ? "Yes" : "OK");
+    if (hasCancel) Button(cancelRect, IsError() ? "Ignore" : question ? "No" : "Cancel");
+    if (IsError()) {
+      Button(copyRect, "Copy");
+      Button(clearRect, "Clear");
+    }
     SDL_RenderPresent(renderer);
   }
 
   void Layout() {
     fieldCount = request.kind == DialogKind::Input ? 1 : request.kind == DialogKind::Login ? 2 : 0;
-    hasCancel = request.kind != DialogKind::Message;
+    hasCancel = IsError() ? request.ignoreAllowed : request.kind != DialogKind::Message;
     fields[0] = request.first;
     fields[1] = request.second;
-    int y = kMargin + int(Lines(request.prompt).size()) * kLineHeight + kMargin / 2;
+    const int promptLines = IsError() ? kErrorLines : int(Lines(request.prompt).size());
+    int y = kMargin + promptLines * kLineHeight + kMargin / 2;
     for (int i = 0; i < fieldCount; ++i) {
       fieldRects[i] = {kMargin, y, kWidth - 2 * kMargin, kFieldHeight};
       y += kFieldHeight + kMargin / 2;
@@ -219,6 +251,8 @@ struct CSdlEntryDialog::Impl {
     okRect = {kWidth - 2 * (kButtonWidth + kMargin), y, kButtonWidth, kButtonHeight};
     cancelRect = {kWidth - (kButtonWidth + kMargin), y, kButtonWidth, kButtonHeight};
     if (!hasCancel) okRect = cancelRect;
+    copyRect = {kMargin, y, kButtonWidth, kButtonHeight};
+    clearRect = {2 * kMargin + kButtonWidth, y, kButtonWidth, kButtonHeight};
     SDL_SetWindowSize(window, kWidth, y + kButtonHeight + kMargin);
   }
 
@@ -248,7 +282,9 @@ bool CSdlEntryDialog::Open(const DialogRequest& request) {
   Impl& d = *m_impl;
   d = Impl{};
   d.request = request;
-  const char* const title = request.kind == DialogKind::Login ? "Login" : request.caption.c_str();
+  const char* const title = request.kind == DialogKind::Login   ? "Login"
+                            : request.kind == DialogKind::Error ? "Code Error"
+                                                                : request.caption.c_str();
   // The dialog draws in software: its window's pixels need no GPU renderer behind them.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   d.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, 120, SDL_WINDOW_SHOWN);

@@ -4,7 +4,9 @@
 // FreeType. It takes the SDL events meant for its window as they are queued (an event watch),
 // so it runs beside the main window's pump (modeless) or in a loop of its own (modal). Keys:
 // typing edits the focused entry, Tab moves between entries, Enter is OK (Yes), Escape is Cancel
-// (No); a message answers only OK. For the SDL dialog back end only.
+// (No); a message answers only OK. An error report scrolls (arrows, pages, wheel) and has Copy
+// (the report to the clipboard), Clear, Abort (Enter) and, when allowed, Ignore (Escape). For the
+// SDL dialog back end only.
 #include <SDL.h>
 
 #include <memory>

@@ -8,6 +8,7 @@
 #include "Support/ScopedEnv.h"
 #include "host/dialog/sdl/FileChooser.h"
 #include "host/dialog/sdl/SdlEntryDialog.h"
+#include "host/window/Window.h"
 
 namespace {
 
@@ -111,6 +112,38 @@ TEST(FileChooserTest, NamesAndPatternsAreSingleArguments) {
   EXPECT_EQ((std::vector<std::string>{"kdialog", "--getsavefilename", "/tmp/my games/a b;c", "*.png *.jpg|Images",
                                       "--title", "Save $(touch x)"}),
             kdialog);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SdlDialogTest, AnErrorReportCopiesAndAnswersAbortOrIgnoreWhenAllowed) {
+  DialogRequest request = Request(DialogKind::Error);
+  request.prompt = "line one\nline two";
+  request.ignoreAllowed = false;
+  m_backend->Open(request);
+  PushKey(SDLK_ESCAPE);
+  DialogAnswer answer;
+  EXPECT_FALSE(m_backend->Poll(answer)) << "no Ignore to choose";
+  SDL_Event click{};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  click.button.windowID = SdlDialog_EntryWindowId();
+  click.button.x = 20;  // the Copy button, first in the button row
+  click.button.y = 12 + 16 * 20 + 6 + 6 + 5;
+  ASSERT_EQ(1, SDL_PushEvent(&click));
+  PushKey(SDLK_RETURN);
+  ASSERT_TRUE(m_backend->Poll(answer));
+  EXPECT_TRUE(answer.ok) << "Abort";
+  std::string copied;
+  EXPECT_TRUE(HostWindow_GetClipboardText(&copied));
+  EXPECT_EQ("line one\nline two", copied);
+
+  request.ignoreAllowed = true;
+  m_backend->Open(request);
+  PushKey(SDLK_ESCAPE);
+  ASSERT_TRUE(m_backend->Poll(answer));
+  EXPECT_FALSE(answer.ok) << "Ignore";
 }
 
 }  // namespace

@@ -18,8 +18,8 @@
 //
 // The real back end comes first and the null one last, so a machine without the real thing
 // still runs; back ends made for tests (recording) are reached only through the variable.
-// The window (QUORVEL_WINDOW), the graphics system (QUORVEL_GPU) and the audio device
-// (QUORVEL_AUDIO) choose this way; input (QUORVEL_INPUT) is to do the same when it lands.
+// The window (QUORVEL_WINDOW), the graphics system (QUORVEL_GPU), the audio device
+// (QUORVEL_AUDIO) and input (QUORVEL_INPUT) choose this way.
 //
 // The log lines, all on the runner log, with the subsystem in front:
 //   "WINDOW: [sdl] chosen"                      the choice, in table order

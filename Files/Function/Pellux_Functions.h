@@ -7,7 +7,7 @@
 // Every run: starts the achievement cache (its lock, queue and file), then registers the platform
 // built-ins, the services of other platforms and, last, the object model's built-ins.
 void InitPelluxFunctions();
-// Every step: the achievement cache's post cycle.
+// Every step: the achievement cache's post cycle, then the pause tick (os_is_paused).
 void Pellux_Tick();
 // Shutdown: writes the achievement cache once more.
 void Pellux_Finish();

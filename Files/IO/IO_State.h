@@ -1,16 +1,17 @@
 #pragma once
-// The input state as the runner shell drives it: the start of the input module, the copy of the
-// input state block that every frame keeps of the previous frame, clearing it, drawing the
-// on-screen virtual buttons after every step and announcing the gamepads again after a restart.
-// The input state is not built yet: until it is, these say so once on stderr and do nothing.
+// The input state as the runner shell drives it: the start of the input module, the pointer
+// records that every frame copies for the next step, clearing the input, drawing the on-screen
+// virtual buttons after every step and announcing the gamepads again after a restart.
 
-// Input start-up (after the log line "IO Init").
+// Input start-up (after the log line "IO Init"): clears the state, resets the key map, opens the
+// "-record" or "-playback" file and makes the virtual-button table.
 void IO_Init();
-// Clears all input state (game start, before a queued game load, after every reported error).
+// Forgets all keyboard and device-0 mouse state, live and pending (game start, before a queued
+// game load, after every reported error, dialog and message box).
 void IO_Clear();
-// Clears the input state block and its previous-state copy (module start-up).
+// Clears the live pointer records and their previous-frame copy (module start-up).
 void IO_ClearInputStateBlock();
-// Copies the input state block (640 words) to its previous-state copy (before every frame).
+// Copies the 128 live pointer records to the previous-frame copy (before every frame).
 void IO_CopyInputStateToPrevious();
 // Draws the on-screen virtual buttons (after every step).
 void IO_DrawVirtualButtons();

@@ -9,10 +9,8 @@ void VM_CollectGarbage() {
   NotBuilt_Say("COLLECTOR", "the script object collector", "unreachable script objects are kept");
 }
 
-void IO_Update() { NotBuilt_Say("INPUT", "the input update of the step", "no input reaches the game"); }
 void Network_Poll() { NotBuilt_Say("NETWORK", "the socket poll", "no networking events are raised"); }
 void Steam_Tick() { NotBuilt_Say("STEAM", "the Steam poll", "Steam is never polled"); }
-void HandleJoystick() { NotBuilt_Say("JOYSTICK", "the joystick event pass", "no joystick events are raised"); }
 void ParticleSystem_UpdateAll() {
   NotBuilt_Say("PARTICLES", "the particle systems", "particle systems neither advance nor clear");
 }

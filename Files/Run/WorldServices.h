@@ -1,18 +1,18 @@
 #pragma once
-// The services of other subsystems that the game step and the room transitions call and that
-// are not built yet: the script object collector, the input update, the network and Steam polls,
-// the joystick events, the particle systems, the room drawing and the drawing state. Each says
-// once on stderr that it is missing and does nothing; what the world needs of them is only that
-// they are called at their place in the step.
+// The services of other subsystems that the game step and the room transitions call: the input
+// update and the joystick events (Files/IO), and those not built yet: the script object
+// collector, the network and Steam polls, the particle systems, the room drawing and the drawing
+// state. Each of the missing ones says once on stderr that it is missing and does nothing; what
+// the world needs of them is only that they are called at their place in the step.
 
 // The script object collector; acts only in object-model mode (off in this game).
 void VM_CollectGarbage();
-// The input update of the step (with the maker-prefixed tick).
+// The input update of the step (Files/IO/IO_Main.cpp).
 void IO_Update();
 // The per-step socket and Steam polls.
 void Network_Poll();
 void Steam_Tick();
-// The joystick events of the step.
+// The joystick events of the step (Files/IO/Gamepad_Class.cpp).
 void HandleJoystick();
 // The particle systems' step, and clearing the particles of the two effect systems (room start).
 void ParticleSystem_UpdateAll();

@@ -15,6 +15,7 @@
 #include "Files/Font/FontTable.h"
 #include "Files/Graphics/TexturePage.h"
 #include "Files/IO/IniFile.h"
+#include "Files/IO/VirtualButtons.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Language/Language.h"
 #include "Files/Object/Object.h"
@@ -525,6 +526,7 @@ bool RunnerLoadGame() {
     IniLookup lookup;
     if (LoadSave_FileExists(ini.c_str()) && IniFile_Open(ini.c_str(), &lookup)) {
       if (g_runOptions.iniSettings) ReadOptionsIni(lookup, g_runOptions.iniSettings);
+      IO_LoadVirtualButtonsIni(lookup);
     } else {
       g_RunnerLog->Output("!!!!No INI File %s\n", ini.c_str());
     }

@@ -37,6 +37,7 @@
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Graphics_API/VertexBuffer.h"
 #include "Files/IO/AsyncQueue.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/PlatformConstants.h"
 #include "Files/IO/Win32/LoadSave.h"
@@ -452,6 +453,7 @@ void RunnerFinishRun() {
   Async_ForgetRequests();
   AsyncSaveLoad_Reset();
   File_CloseAll();
+  IO_End();
   Sound_ShutDown();
   Profiler::WriteDump();
 }

@@ -8,6 +8,7 @@
 // is chosen at run time by HostWindow_Start; everything here runs on the main thread.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // ---- Window messages ------------------------------------------------------------------------
@@ -271,3 +272,13 @@ bool HostWindow_CheckDisplay();
 // answers. Headless ("-headless", Console_IsHeadless) or without a display, standard error
 // only. True when a box was shown.
 bool HostWindow_ShowMessageBox(const char* title, const char* text, HostMessageBoxIcon icon);
+
+// ---- The desktop's clipboard and display density ----------------------------------------------
+
+// The clipboard's text as UTF-8; false when it holds none. While SDL's video runs this is the
+// desktop's clipboard, otherwise one kept by the process (a run without a display).
+bool HostWindow_GetClipboardText(std::string* text);
+// Puts the text on the clipboard; an empty text leaves it empty.
+void HostWindow_SetClipboardText(const char* utf8);
+// The first display's pixels per inch; 96 by 96 when it cannot be read.
+void HostWindow_GetDpi(float* x, float* y);

@@ -102,11 +102,13 @@ TEST_F(RunnerDisplayTest, ALostXServerEndsTheRunNamingTheDisplay) {
     CRunnerProcess runner(folder);
     std::vector<CRunnerProcess::Variable> environment = OnDisplay(m_display);
     environment.push_back({"QUORVEL_GPU", gpu});
+    environment.push_back({"QUORVEL_INPUT", "sdl-pad"});  // a pad attached while the display goes
     environment.push_back({"LIBGL_ALWAYS_SOFTWARE", "1"});
     ASSERT_TRUE(runner.Start(
         {"-debugoutput", log, "-game", RunnerProcess_WriteGame(folder, RunnerProcess_MinimalGame())}, environment));
     ASSERT_TRUE(runner.WaitForText(log, "Entering main loop.\n")) << TempFolder::Read(log) << runner.StandardError();
     ASSERT_NE(TempFolder::Read(log).find("WINDOW: [sdl] chosen\n"), std::string::npos) << TempFolder::Read(log);
+    ASSERT_NE(TempFolder::Read(log).find("INPUT: [sdl-pad] chosen by QUORVEL_INPUT\n"), std::string::npos);
     m_server.reset();  // the X server goes away under the running program
     EXPECT_EQ(runner.Wait(), 1) << runner.StandardError();
     EXPECT_NE(runner.StandardError().find("WINDOW: [" + m_display + "] the X display is gone; ending the run\n"),

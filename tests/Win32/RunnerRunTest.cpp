@@ -44,6 +44,7 @@ RunResult RunRunner(const TempFolder& folder, const std::string& game, const std
     setenv("QUORVEL_WINDOW", "null", 1);
     setenv("QUORVEL_GPU", "null", 1);
     setenv("QUORVEL_AUDIO", "silent", 1);
+    setenv("QUORVEL_INPUT", "null", 1);
     // The save area lies in the test's folder, never in the user's own.
     setenv("XDG_DATA_HOME", folder.At("data").c_str(), 1);
     if (freopen("/dev/null", "w", stdout) == nullptr || freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
@@ -160,6 +161,7 @@ TEST_F(RunnerRunTest, AGameLogsTheWholeStartUpFromTheBannerThroughTheMainLoop) {
       "Sprite_InitTextures()",
       "Font_InitTextures()",
       "IO Init",
+      "INPUT: [null] chosen by QUORVEL_INPUT",
       "Process Messages",
       "Splash!",
       "Start Frame",

@@ -25,8 +25,9 @@ std::string SignalName(int signalNumber) {
 struct StopCase {
   const char* name;
   int signalNumber;
-  const char* window;  // QUORVEL_WINDOW
-  const char* gpu;     // QUORVEL_GPU
+  const char* window;           // QUORVEL_WINDOW
+  const char* gpu;              // QUORVEL_GPU
+  const char* input = nullptr;  // QUORVEL_INPUT
 };
 
 TEST(RunnerStopTest, AStopSignalEndsTheRunThroughItsShutdown) {
@@ -35,6 +36,8 @@ TEST(RunnerStopTest, AStopSignalEndsTheRunThroughItsShutdown) {
       {"SIGTERM, null window, GL device", SIGTERM, "null", "gl"},
       {"SIGHUP, SDL window offscreen, null device", SIGHUP, nullptr, "null"},
       {"SIGTERM, SDL window offscreen, GL device", SIGTERM, nullptr, "gl"},
+      {"SIGTERM, SDL window offscreen, SDL input with a pad", SIGTERM, nullptr, "null", "sdl-pad"},
+      {"SIGINT, null window, SDL input with a pad", SIGINT, "null", "null", "sdl-pad"},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -44,6 +47,7 @@ TEST(RunnerStopTest, AStopSignalEndsTheRunThroughItsShutdown) {
     CRunnerProcess runner(folder);
     ASSERT_TRUE(runner.Start({"-debugoutput", log, "-game", game}, {{"QUORVEL_WINDOW", c.window},
                                                                     {"QUORVEL_GPU", c.gpu},
+                                                                    {"QUORVEL_INPUT", c.input},
                                                                     {"SDL_VIDEODRIVER", "offscreen"},
                                                                     {"LIBGL_ALWAYS_SOFTWARE", "1"}}))
         << "no runner program at " << CRunnerProcess::Program();

@@ -24,6 +24,29 @@ static_assert(std::size(kSdlCursors) == size_t(WindowCursor::Count));
 // SDL cannot switch a maximum size off once set; this stands for "no limit" (beyond any display).
 constexpr int kNoSizeLimit = 1 << 15;
 
+// The window an event is about (0 for events of no window): another window of the program (a
+// dialog) takes its own events, and they are not the main window's messages.
+uint32_t EventWindowId(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      return event.key.windowID;
+    case SDL_TEXTINPUT:
+      return event.text.windowID;
+    case SDL_MOUSEMOTION:
+      return event.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      return event.button.windowID;
+    case SDL_MOUSEWHEEL:
+      return event.wheel.windowID;
+    case SDL_WINDOWEVENT:
+      return event.window.windowID;
+    default:
+      return 0;
+  }
+}
+
 class CSdlWindow;
 CSdlWindow* g_openWindow = nullptr;  // the SDL back end's open window, for SdlWindow_Native
 
@@ -207,6 +230,11 @@ class CSdlWindow final : public IWindowBackend {
 
   void WarpMouseGlobal(int32_t x, int32_t y) override { SDL_WarpMouseGlobal(x, y); }
 
+  bool ForAnotherWindow(const SDL_Event& event) const {
+    const uint32_t id = EventWindowId(event);
+    return id != 0 && m_window && id != SDL_GetWindowID(m_window);
+  }
+
   int PumpMessages() override {
     int delivered = 0;
     if (m_window && m_handler && HostWindow_TakeStopRequest()) {
@@ -218,7 +246,7 @@ class CSdlWindow final : public IWindowBackend {
     SDL_Event event;
     WindowMessage messages[kSdlMaxMessagesPerEvent];
     while (SDL_PollEvent(&event)) {
-      if (!m_window || !m_handler) continue;
+      if (!m_window || !m_handler || ForAnotherWindow(event)) continue;
       const int count = SdlEvents_Translate(event, Context(), messages);
       for (int i = 0; i < count && m_window; ++i) {
         m_handler(messages[i]);

@@ -391,7 +391,6 @@ TEST_F(BuiltinTableTest, StandInsAndPlaceholdersAnswerTheirValues) {
       {"steam_get_persona_name", VALUE_STRING, 0, "", ""},
       {"steam_get_user_steam_id", VALUE_INT64, -1, nullptr, ""},
       {"steam_is_overlay_enabled", VALUE_REAL, -1, nullptr, ""},
-      {"keyboard_check", VALUE_REAL, 0, nullptr, ""},
       {"layer_get_id", VALUE_REAL, -1, nullptr, ""},
       {"draw_text", VALUE_UNDEFINED, 0, nullptr, ""},
       {"@@typeof@@", VALUE_UNDEFINED, 0, nullptr, ""},
@@ -465,9 +464,9 @@ std::string CallEveryBuiltin(const std::vector<Entry>& table) {
 }
 
 // The subsystems whose rows stand in: each says its notice once, however often its rows run.
-const char* const kStandInSubsystems[] = {
-    "GRAPHICS", "TEXTURES", "SKELETONS",      "DIALOGS", "INPUT", "3D",     "GPU",          "PARTICLES",
-    "PHYSICS",  "GAMEPADS", "VERTEX BUFFERS", "NETWORK", "STEAM", "PELLUX", "OBJECT MODEL", "LAYERS"};
+const char* const kStandInSubsystems[] = {"GRAPHICS", "TEXTURES", "SKELETONS", "DIALOGS",      "INPUT",
+                                          "3D",       "GPU",      "PARTICLES", "PHYSICS",      "VERTEX BUFFERS",
+                                          "NETWORK",  "STEAM",    "PELLUX",    "OBJECT MODEL", "LAYERS"};
 
 // In the child process: sweeps the tables of version-1 and version-2 data, then ends 0 when every stand-in subsystem
 // said its notice exactly once and no notice came twice, else names what was wrong on stderr and ends 1.

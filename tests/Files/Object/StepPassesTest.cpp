@@ -66,8 +66,8 @@ TEST_F(StepPassesTest, KeyboardEventsOfWholeSteps) {
   const std::vector<std::string> idle = {"no key", "no press", "no release"};
   EXPECT_EQ(Steps(3), (std::vector<std::vector<std::string>>{idle, idle, idle}));
 
-  IO_KeyState.down[186] = 1;
-  IO_KeyState.pressed[163] = 1;
+  IO_OnKeyDown(186, 0, true);  // held since before the run: an auto-repeat, never pressed
+  IO_OnKeyDown(163, 0, false);
   const std::vector<std::string> keysDown = {"key 163", "press 163", "key 186", "any key", "no release"};
   EXPECT_EQ(Steps(1), std::vector<std::vector<std::string>>{keysDown});
 }

@@ -10,6 +10,7 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Variable.h"
+#include "Files/IO/VirtualButtons.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Runner/Runner.h"
 #include "Files/Support/Win32/Support_FileM.h"
@@ -283,6 +284,7 @@ TEST_F(GameSaveTest, EveryCutOfTheStreamLeavesTheWorldAsItWas) {
 }
 
 TEST_F(GameSaveTest, ImpossibleCountsAndMarksAreRefused) {
+  IO_FreeVirtualButtonTable();  // the stream ends with an empty button section: {851, 0}
   SmallWorld();
   const std::vector<uint8_t> stream = Written(SaveToBuffer());
   const std::string before = World();

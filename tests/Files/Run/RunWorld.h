@@ -16,6 +16,8 @@
 #include "Files/Code/Instance.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/IO/IO_Input.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/IO/IO_State.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
 #include "Files/Object/ObjectLists.h"
@@ -99,6 +101,7 @@ class RunWorld : public ::testing::Test {
     Code_ClearTable();
     LoadGame_ClearError();
     IO_ClearKeyAndMouseState();
+    IO_Clear();
     Code_SetCompiledFunctions(g_functions.data(), kCodeSlots);
   }
 

@@ -1,0 +1,324 @@
+#include "host/dialog/sdl/SdlEntryDialog.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Console.h"
+#include "host/window/Window.h"
+
+namespace {
+
+constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int kFontPixels = 14;
+constexpr int kWidth = 420;
+constexpr int kMargin = 12;
+constexpr int kLineHeight = 20;
+constexpr int kFieldHeight = 24;
+constexpr int kButtonWidth = 90;
+constexpr int kButtonHeight = 28;
+constexpr int kErrorLines = 16;  // the lines of an error report shown at once
+constexpr SDL_Color kText{20, 20, 20, 255};
+constexpr SDL_Color kBackground{236, 236, 236, 255};
+constexpr SDL_Color kField{255, 255, 255, 255};
+constexpr SDL_Color kFocus{40, 110, 220, 255};
+
+// The lines of a prompt: cut at CR and LF.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      lines.emplace_back();
+    } else {
+      lines.back() += text[i];
+    }
+  }
+  return lines;
+}
+
+// The code points of UTF-8 text (malformed bytes stand for themselves).
+std::vector<uint32_t> CodePoints(const std::string& text) {
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80           ? 1
+                          : (lead >> 5) == 0x6  ? 2
+                          : (lead >> 4) == 0xE  ? 3
+                          : (lead >> 3) == 0x1E ? 4
+                                                : 1;
+    if (length == 1 || i + length > text.size()) {
+      out.push_back(lead);
+      ++i;
+      continue;
+    }
+    uint32_t code = lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    out.push_back(code);
+    i += length;
+  }
+  return out;
+}
+
+// Removes the last UTF-8 character.
+void DropLast(std::string& text) {
+  while (!text.empty()) {
+    const unsigned char c = static_cast<unsigned char>(text.back());
+    text.pop_back();
+    if ((c & 0xC0) != 0x80) return;
+  }
+}
+
+bool Inside(const SDL_Rect& rect, int x, int y) {
+  return x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h;
+}
+
+}  // namespace
+
+struct CSdlEntryDialog::Impl {
+  DialogRequest request;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  std::string fields[2];
+  int fieldCount = 0;
+  int focus = 0;
+  bool answered = false;
+  bool dirty = true;
+  DialogAnswer answer;
+  SDL_Rect fieldRects[2] = {};
+  SDL_Rect okRect = {}, cancelRect = {};
+  bool hasCancel = true;
+  // Error reports: the first line shown, and the Copy and Clear buttons.
+  int firstLine = 0;
+  SDL_Rect copyRect = {}, clearRect = {};
+
+  static int Watch(void* self, SDL_Event* event) {
+    static_cast<Impl*>(self)->Handle(*event);
+    return 0;
+  }
+
+  uint32_t Id() const { return window ? SDL_GetWindowID(window) : 0; }
+
+  bool IsError() const { return request.kind == DialogKind::Error; }
+
+  void Scroll(int lines) {
+    const int count = int(Lines(request.prompt).size());
+    firstLine = std::clamp(firstLine + lines, 0, std::max(count - 1, 0));
+  }
+
+  void Answer(bool ok) {
+    if (answered) return;
+    if (!ok && !hasCancel) return;  // a message answers only OK; an error Ignore only when allowed
+    answered = true;
+    answer.ok = ok;
+    if (ok && request.kind == DialogKind::Question) answer.first = "1";
+    if (ok && fieldCount > 0) answer.first = fields[0];
+    if (ok && fieldCount > 1) answer.second = fields[1];
+  }
+
+  void Handle(const SDL_Event& event) {
+    if (!window || answered) return;
+    switch (event.type) {
+      case SDL_TEXTINPUT:
+        if (event.text.windowID == Id() && fieldCount > 0) fields[focus] += event.text.text;
+        break;
+      case SDL_KEYDOWN:
+        if (event.key.windowID != Id()) return;
+        if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) Answer(true);
+        if (event.key.keysym.sym == SDLK_ESCAPE) Answer(false);
+        if (event.key.keysym.sym == SDLK_BACKSPACE && fieldCount > 0) DropLast(fields[focus]);
+        if (event.key.keysym.sym == SDLK_TAB && fieldCount > 1) focus = (focus + 1) % fieldCount;
+        if (event.key.keysym.sym == SDLK_UP) Scroll(-1);
+        if (event.key.keysym.sym == SDLK_DOWN) Scroll(1);
+        if (event.key.keysym.sym == SDLK_PAGEUP) Scroll(-kErrorLines);
+        if (event.key.keysym.sym == SDLK_PAGEDOWN) Scroll(kErrorLines);
+        break;
+      case SDL_MOUSEWHEEL:
+        if (event.wheel.windowID == Id()) Scroll(-3 * event.wheel.y);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (event.button.windowID != Id()) return;
+        if (Inside(okRect, event.button.x, event.button.y)) Answer(true);
+        if (hasCancel && Inside(cancelRect, event.button.x, event.button.y)) Answer(false);
+        if (IsError() && Inside(copyRect, event.button.x, event.button.y))
+          HostWindow_SetClipboardText(request.prompt.c_str());
+        if (IsError() && Inside(clearRect, event.button.x, event.button.y)) {
+          request.prompt = " ";
+          firstLine = 0;
+        }
+        for (int i = 0; i < fieldCount; ++i) {
+          if (Inside(fieldRects[i], event.button.x, event.button.y)) focus = i;
+        }
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.windowID == Id() && event.window.event == SDL_WINDOWEVENT_CLOSE) Answer(false);
+        break;
+      default:
+        return;
+    }
+    dirty = true;
+  }
+
+  void LoadFont() {
+    if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, kFontPath, 0, &face) != 0) {
+      g_RunnerLog->Output("DIALOG: [%s] cannot be loaded; the dialog shows no text\n", kFontPath);
+      face = nullptr;
+      return;
+    }
+    FT_Set_Pixel_Sizes(face, 0, kFontPixels);
+  }
+
+  void DrawText(const std::string& text, int x, int baseline) {
+    if (!face) return;
+    for (const uint32_t code : CodePoints(text)) {
+      if (FT_Load_Char(face, code, FT_LOAD_RENDER) != 0) continue;
+      const FT_GlyphSlot glyph = face->glyph;
+      const FT_Bitmap& bitmap = glyph->bitmap;
+      for (unsigned row = 0; row < bitmap.rows; ++row) {
+        for (unsigned column = 0; column < bitmap.width; ++column) {
+          const uint8_t alpha = bitmap.buffer[row * unsigned(bitmap.pitch) + column];
+          if (alpha == 0) continue;
+          SDL_SetRenderDrawColor(renderer, kText.r, kText.g, kText.b, alpha);
+          SDL_RenderDrawPoint(renderer, x + glyph->bitmap_left + int(column), baseline - glyph->bitmap_top + int(row));
+        }
+      }
+      x += int(glyph->advance.x >> 6);
+    }
+  }
+
+  void Fill(const SDL_Rect& rect, SDL_Color colour) {
+    SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a);
+    SDL_RenderFillRect(renderer, &rect);
+  }
+
+  void Outline(const SDL_Rect& rect, SDL_Color colour) {
+    SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a);
+    SDL_RenderDrawRect(renderer, &rect);
+  }
+
+  void Button(const SDL_Rect& rect, const char* label) {
+    Fill(rect, kField);
+    Outline(rect, kText);
+    DrawText(label, rect.x + 12, rect.y + rect.h - 9);
+  }
+
+  void Draw() {
+    if (!dirty || !renderer) return;
+    dirty = false;
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, kBackground.r, kBackground.g, kBackground.b, 255);
+    SDL_RenderClear(renderer);
+    int y = kMargin + kLineHeight - 5;
+    const std::vector<std::string> lines = Lines(request.prompt);
+    const int shown = IsError() ? kErrorLines : int(lines.size());
+    for (int i = firstLine; i < int(lines.size()) && i < firstLine + shown; ++i) {
+      DrawText(lines[size_t(i)], kMargin, y);
+      y += kLineHeight;
+    }
+    for (int i = 0; i < fieldCount; ++i) {
+      Fill(fieldRects[i], kField);
+      Outline(fieldRects[i], i == focus ? kFocus : kText);
+      const std::string shown = i == 1 ? std::string(CodePoints(fields[i]).size(), '*') : fields[i];
+      DrawText(shown + (i == focus ? "|" : ""), fieldRects[i].x + 4, fieldRects[i].y + kFieldHeight - 7);
+    }
+    const bool question = request.kind == DialogKind::Question;
+    Button(okRect, IsError() ? "Abort" : question ? "Yes" : "OK");
+    if (hasCancel) Button(cancelRect, IsError() ? "Ignore" : question ? "No" : "Cancel");
+    if (IsError()) {
+      Button(copyRect, "Copy");
+      Button(clearRect, "Clear");
+    }
+    SDL_RenderPresent(renderer);
+  }
+
+  void Layout() {
+    fieldCount = request.kind == DialogKind::Input ? 1 : request.kind == DialogKind::Login ? 2 : 0;
+    hasCancel = IsError() ? request.ignoreAllowed : request.kind != DialogKind::Message;
+    fields[0] = request.first;
+    fields[1] = request.second;
+    const int promptLines = IsError() ? kErrorLines : int(Lines(request.prompt).size());
+    int y = kMargin + promptLines * kLineHeight + kMargin / 2;
+    for (int i = 0; i < fieldCount; ++i) {
+      fieldRects[i] = {kMargin, y, kWidth - 2 * kMargin, kFieldHeight};
+      y += kFieldHeight + kMargin / 2;
+    }
+    y += kMargin / 2;
+    okRect = {kWidth - 2 * (kButtonWidth + kMargin), y, kButtonWidth, kButtonHeight};
+    cancelRect = {kWidth - (kButtonWidth + kMargin), y, kButtonWidth, kButtonHeight};
+    if (!hasCancel) okRect = cancelRect;
+    copyRect = {kMargin, y, kButtonWidth, kButtonHeight};
+    clearRect = {2 * kMargin + kButtonWidth, y, kButtonWidth, kButtonHeight};
+    SDL_SetWindowSize(window, kWidth, y + kButtonHeight + kMargin);
+  }
+
+  void Close() {
+    SDL_DelEventWatch(&Impl::Watch, this);
+    if (face) FT_Done_Face(face);
+    if (library) FT_Done_FreeType(library);
+    face = nullptr;
+    library = nullptr;
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    renderer = nullptr;
+    window = nullptr;
+  }
+};
+
+namespace {
+CSdlEntryDialog* g_openEntry = nullptr;  // for SdlDialog_EntryWindowId
+}  // namespace
+
+CSdlEntryDialog::CSdlEntryDialog() : m_impl(std::make_unique<Impl>()) {}
+
+CSdlEntryDialog::~CSdlEntryDialog() { Close(); }
+
+bool CSdlEntryDialog::Open(const DialogRequest& request) {
+  Close();
+  Impl& d = *m_impl;
+  d = Impl{};
+  d.request = request;
+  const char* const title = request.kind == DialogKind::Login   ? "Login"
+                            : request.kind == DialogKind::Error ? "Code Error"
+                                                                : request.caption.c_str();
+  // The dialog draws in software: its window's pixels need no GPU renderer behind them.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  d.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, 120, SDL_WINDOW_SHOWN);
+  if (d.window) d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!d.window || !d.renderer) {
+    g_RunnerLog->Output("DIALOG: [sdl] the dialog window cannot be made: %s\n", SDL_GetError());
+    d.Close();
+    return false;
+  }
+  d.LoadFont();
+  d.Layout();
+  SDL_AddEventWatch(&Impl::Watch, &d);
+  SDL_StartTextInput();
+  g_openEntry = this;
+  d.Draw();
+  return true;
+}
+
+bool CSdlEntryDialog::Poll(DialogAnswer& answer) {
+  Impl& d = *m_impl;
+  if (!d.window) return false;
+  SDL_PumpEvents();
+  d.Draw();
+  if (!d.answered) return false;
+  answer = d.answer;
+  Close();
+  return true;
+}
+
+void CSdlEntryDialog::Close() {
+  m_impl->Close();
+  if (g_openEntry == this) g_openEntry = nullptr;
+}
+
+uint32_t CSdlEntryDialog::WindowId() const { return m_impl->Id(); }
+
+uint32_t SdlDialog_EntryWindowId() { return g_openEntry ? g_openEntry->WindowId() : 0; }

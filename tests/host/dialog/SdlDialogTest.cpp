@@ -1,0 +1,149 @@
+// The project's own dialog window on SDL's offscreen driver: typed text and Enter answer an
+// entry, Tab moves to a login's password, and a message answers only OK.
+#include "host/dialog/sdl/SdlDialog.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "Support/ScopedEnv.h"
+#include "host/dialog/sdl/FileChooser.h"
+#include "host/dialog/sdl/SdlEntryDialog.h"
+#include "host/window/Window.h"
+
+namespace {
+
+void PushText(const char* text) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  event.text.windowID = SdlDialog_EntryWindowId();
+  std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+  ASSERT_EQ(1, SDL_PushEvent(&event));
+}
+
+void PushKey(SDL_Keycode key) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.windowID = SdlDialog_EntryWindowId();
+  event.key.keysym.sym = key;
+  event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+  ASSERT_EQ(1, SDL_PushEvent(&event));
+}
+
+class SdlDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_backend = SdlDialog_MakeBackend();
+    ASSERT_TRUE(m_backend->Start()) << SDL_GetError();
+  }
+  void TearDown() override { m_backend->Stop(); }
+  DialogRequest Request(DialogKind kind, const char* first = "") {
+    DialogRequest request;
+    request.kind = kind;
+    request.caption = "Game";
+    request.prompt = "How much?\nTwo lines";
+    request.first = first;
+    return request;
+  }
+  ScopedEnv m_driver{"SDL_VIDEODRIVER", "offscreen"};
+  std::unique_ptr<IDialogBackend> m_backend;
+};
+
+TEST_F(SdlDialogTest, TypedTextAndEnterAnswerAnEntry) {
+  m_backend->Open(Request(DialogKind::Input, "7"));
+  ASSERT_NE(0u, SdlDialog_EntryWindowId());
+  DialogAnswer answer;
+  EXPECT_FALSE(m_backend->Poll(answer));
+  PushKey(SDLK_BACKSPACE);
+  PushText("12");
+  PushText(".5");
+  EXPECT_FALSE(m_backend->Poll(answer));
+  PushKey(SDLK_RETURN);
+  ASSERT_TRUE(m_backend->Poll(answer));
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ("12.5", answer.first);
+  EXPECT_EQ(0u, SdlDialog_EntryWindowId()) << "the window closes with its answer";
+}
+
+TEST_F(SdlDialogTest, EscapeCancelsAndTabMovesToThePassword) {
+  m_backend->Open(Request(DialogKind::Input, "kept"));
+  PushKey(SDLK_ESCAPE);
+  DialogAnswer answer;
+  ASSERT_TRUE(m_backend->Poll(answer));
+  EXPECT_FALSE(answer.ok);
+
+  DialogRequest login = Request(DialogKind::Login);
+  m_backend->Open(login);
+  PushText("ab");
+  PushKey(SDLK_TAB);
+  PushText("pw");
+  PushKey(SDLK_RETURN);
+  ASSERT_TRUE(m_backend->Poll(answer));
+  EXPECT_EQ("ab", answer.first);
+  EXPECT_EQ("pw", answer.second);
+}
+
+TEST_F(SdlDialogTest, AMessageAnswersOnlyOk) {
+  m_backend->Open(Request(DialogKind::Message));
+  PushKey(SDLK_ESCAPE);
+  DialogAnswer answer;
+  EXPECT_FALSE(m_backend->Poll(answer));
+  PushKey(SDLK_RETURN);
+  ASSERT_TRUE(m_backend->Poll(answer));
+  EXPECT_TRUE(answer.ok);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileChooserTest, NamesAndPatternsAreSingleArguments) {
+  FileDialogRequest request;
+  request.save = true;
+  request.title = "Save $(touch x)";
+  request.directory = "/tmp/my games";
+  request.name = "a b;c";
+  request.filters = {{"Images", "*.png;*.jpg"}};
+  const std::vector<std::string> zenity = FileChooser_Arguments("zenity", request);
+  EXPECT_EQ((std::vector<std::string>{"zenity", "--file-selection", "--save", "--confirm-overwrite",
+                                      "--title=Save $(touch x)", "--filename=/tmp/my games/a b;c",
+                                      "--file-filter=Images | *.png *.jpg"}),
+            zenity);
+  const std::vector<std::string> kdialog = FileChooser_Arguments("kdialog", request);
+  EXPECT_EQ((std::vector<std::string>{"kdialog", "--getsavefilename", "/tmp/my games/a b;c", "*.png *.jpg|Images",
+                                      "--title", "Save $(touch x)"}),
+            kdialog);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SdlDialogTest, AnErrorReportCopiesAndAnswersAbortOrIgnoreWhenAllowed) {
+  DialogRequest request = Request(DialogKind::Error);
+  request.prompt = "line one\nline two";
+  request.ignoreAllowed = false;
+  m_backend->Open(request);
+  PushKey(SDLK_ESCAPE);
+  DialogAnswer answer;
+  EXPECT_FALSE(m_backend->Poll(answer)) << "no Ignore to choose";
+  SDL_Event click{};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  click.button.windowID = SdlDialog_EntryWindowId();
+  click.button.x = 20;  // the Copy button, first in the button row
+  click.button.y = 12 + 16 * 20 + 6 + 6 + 5;
+  ASSERT_EQ(1, SDL_PushEvent(&click));
+  PushKey(SDLK_RETURN);
+  ASSERT_TRUE(m_backend->Poll(answer));
+  EXPECT_TRUE(answer.ok) << "Abort";
+  std::string copied;
+  EXPECT_TRUE(HostWindow_GetClipboardText(&copied));
+  EXPECT_EQ("line one\nline two", copied);
+
+  request.ignoreAllowed = true;
+  m_backend->Open(request);
+  PushKey(SDLK_ESCAPE);
+  ASSERT_TRUE(m_backend->Poll(answer));
+  EXPECT_FALSE(answer.ok) << "Ignore";
+}
+
+}  // namespace

@@ -21,6 +21,7 @@
 #include "Files/Runner/Error.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Support/MessageBox.h"
+#include "Files/Support/NotBuilt.h"
 #include "Files/Support/Support_Various.h"
 #include "host/input/Input.h"
 #include "host/window/Window.h"
@@ -423,6 +424,7 @@ struct HighscoreDisplaySettings {
 struct InteractionState {
   SplashSettings splash;
   HighscoreDisplaySettings highscores;
+  std::vector<HighscoreText> highscoreDrawing;
 };
 InteractionState g_interaction;
 
@@ -570,6 +572,26 @@ void F_HighscoreName(ScriptValue& result, CInstance*, CInstance*, int argc, Scri
   const char* const name = Highscore_GetName(IntArg(argc, args, 0));
   ScriptValue_SetString(&result, name ? name : "");
 }
+
+void F_DrawHighscore(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  const int32_t x1 = IntArg(argc, args, 0);
+  const int32_t y1 = IntArg(argc, args, 1);
+  const int32_t x2 = IntArg(argc, args, 2);
+  const int32_t y2 = IntArg(argc, args, 3);
+  NotBuilt_Say("TEXT", "text drawing", "draw_highscore keeps its table instead of drawing it");
+  // In 64 bits, so that far-apart edges do not overflow; every line still lies between them.
+  const int64_t step = (int64_t{y2} - int64_t{y1}) / 10;
+  std::vector<HighscoreText>& drawing = g_interaction.highscoreDrawing;
+  drawing.clear();
+  for (int place = 1; place <= 10; ++place) {
+    const auto y = static_cast<int32_t>(int64_t{y1} + step * (place - 1));
+    const char* const name = Highscore_GetName(place);
+    drawing.push_back({x1, y, false, name ? name : ""});
+    drawing.push_back({x2, y, true, std::to_string(Highscore_GetValue(place))});
+  }
+}
+
+const std::vector<HighscoreText>& Interaction_HighscoreDrawing() { return g_interaction.highscoreDrawing; }
 
 void F_ShowError(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
   const char* const text = StringArg(argc, args, 0);

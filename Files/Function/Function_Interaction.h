@@ -4,6 +4,8 @@
 // for the direct queries, the input back end. Bodies only: each is swapped into its row of the
 // interaction (or platform) registrar by name. Main thread only.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CInstance;
 struct ScriptValue;
@@ -14,6 +16,17 @@ bool Keyboard_Check(int32_t key);
 bool Mouse_CheckButton(int32_t button, int32_t device);
 bool Mouse_CheckButtonPressed(int32_t button, int32_t device);
 bool Mouse_CheckButtonReleased(int32_t button, int32_t device);
+
+// One text that draw_highscore places: at (x, y) from its left edge, or with its right edge at x.
+struct HighscoreText {
+  int32_t x = 0;
+  int32_t y = 0;
+  bool rightEdge = false;
+  std::string text;
+};
+// What the last draw_highscore placed, in order (name, then score, for places 1 to 10): text
+// drawing is not built yet, so the table is kept here instead of reaching the screen.
+const std::vector<HighscoreText>& Interaction_HighscoreDrawing();
 
 #define INTERACTION_BODY(name) \
   void name(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args)
@@ -110,6 +123,7 @@ INTERACTION_BODY(F_HighscoreAdd);            // "highscore_add"
 INTERACTION_BODY(F_HighscoreAddCurrent);     // "highscore_add_current"
 INTERACTION_BODY(F_HighscoreValue);          // "highscore_value"
 INTERACTION_BODY(F_HighscoreName);           // "highscore_name"
+INTERACTION_BODY(F_DrawHighscore);           // "draw_highscore"
 INTERACTION_BODY(F_ShowError);               // "show_error"
 // Functions this platform does not offer: one console line each, and their fixed results.
 INTERACTION_BODY(F_ShowInfo);           // "show_info"

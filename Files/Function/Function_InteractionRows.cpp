@@ -1,6 +1,5 @@
 // The interaction built-ins (splash screens, dialogs, the high-score table, keyboard, mouse and
 // joysticks), in their fixed order; the joystick rows belong to version-1 data only.
-// (draw_highscore alone still answers as with nothing drawn.)
 #include "Files/Function/Function_Registrars.h"
 
 #include "Files/Code/FunctionPadding.h"
@@ -10,8 +9,6 @@
 
 namespace {
 
-constexpr NotBuiltArea kDialogs{"DIALOGS", "the dialog, splash and high-score library",
-                                "its built-ins show nothing and answer as if dismissed"};
 constexpr NotBuiltArea kInput{"INPUT", "the keyboard, mouse and joystick library",
                               "its built-ins answer as with no key, button or joystick"};
 
@@ -54,7 +51,7 @@ constexpr BuiltinRow kBeforeJoysticks[] = {
     {"highscore_add_current", Function_Padded<F_HighscoreAddCurrent, 0>, 0},
     {"highscore_value", Function_Padded<F_HighscoreValue, 1>, 1},
     {"highscore_name", Function_Padded<F_HighscoreName, 1>, 1},
-    {"draw_highscore", F_NotBuilt<kDialogs, Absent::Undefined>, 4},
+    {"draw_highscore", Function_Padded<F_DrawHighscore, 4>, 4},
     {"show_message_ext", Function_Padded<F_ShowMessageExt, 4>, 4},
     {"message_background", Function_Padded<F_MessageBackground, 1>, 1},
     {"message_button", Function_Padded<F_MessageButton, 1>, 1},

@@ -7,6 +7,7 @@
 #include "Files/Code/ScriptValue.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Rows.h"
+#include "Files/Function/Pellux_Application.h"
 #include "Files/Function/Pellux_Platform.h"
 #include "Files/Function/Pellux_Services.h"
 
@@ -55,9 +56,9 @@ constexpr BuiltinRow kPlatformRows[] = {
     {"achievement_send_challenge", kUndefined, 5},
     {"achievement_get_challenges", kUndefined, 0},
     {"achievement_show_challenge_notifications", kUndefined, 3},
-    {"cloud_file_save", kUndefined, 2},
-    {"cloud_string_save", kUndefined, 2},
-    {"cloud_synchronise", kUndefined, 0},
+    {"cloud_file_save", Function_Padded<F_CloudFileSave, 2>, 2},
+    {"cloud_string_save", Function_Padded<F_CloudStringSave, 2>, 2},
+    {"cloud_synchronise", Function_Padded<F_CloudSynchronise, 0>, 0},
     {"Pellux_OpenURL", Function_Padded<F_UrlOpen, 1>, 1},
     {"Pellux_OpenURL_ext", Function_Padded<F_UrlOpenExt, 2>, 2},
     {"Pellux_OpenURL_full", Function_Padded<F_UrlOpenExt, 3>, 3},
@@ -97,7 +98,7 @@ constexpr BuiltinRow kPlatformRows[] = {
     {"Pellux_GetConfig", Function_Padded<F_OsGetConfig, 0>, 0},
     {"get_timer", Function_Padded<F_GetTimer, 0>, 0},
     {"os_get_config", Function_Padded<F_OsGetConfig, 0>, 0},
-    {"os_get_info", kUndefined, 0},
+    {"os_get_info", Function_Padded<F_OsGetInfo, 0>, 0},
     {"os_get_language", Function_Padded<F_OsGetLanguage, 0>, 0},
     {"os_get_region", Function_Padded<F_OsGetRegion, 0>, 0},
     {"code_is_compiled", Function_Padded<F_CodeIsCompiled, 0>, 0},
@@ -205,14 +206,14 @@ constexpr BuiltinRow kPlatformRows[] = {
     {"sepulvaneIsLoaded", Function_Padded<F_ReturnEmptyText, 0>, 0},
     {"immersion_play_effect", Function_Padded<F_ReturnNothing, 1>, 1},
     {"immersion_stop", Function_Padded<F_ReturnNothing, 0>, 0},
-    {"ozl_release_mode", kUndefined, 1},
-    {"application_surface_draw_enable", kUndefined, 1},
-    {"application_get_position", kZero, 0},
-    {"application_surface_enable", kUndefined, 1},
-    {"application_surface_is_enabled", kZero, 0},
-    {"qxg_player_run", kUndefined, 4},
+    {"ozl_release_mode", Function_Padded<F_OzlReleaseMode, 1>, 1},
+    {"application_surface_draw_enable", Function_Padded<F_ApplicationSurfaceDrawEnable, 1>, 1},
+    {"application_get_position", Function_Padded<F_ApplicationGetPosition, 0>, 0},
+    {"application_surface_enable", Function_Padded<F_ApplicationSurfaceEnable, 1>, 1},
+    {"application_surface_is_enabled", Function_Padded<F_ApplicationSurfaceIsEnabled, 0>, 0},
+    {"qxg_player_run", Function_Padded<F_QxgPlayerRun, 4>, 4},
     {"qxg_player_restarted", Function_Padded<F_QxgPlayerRestarted, 0>, 0},
-    {"qxg_player_launch_args", kUndefined, 0},
+    {"qxg_player_launch_args", Function_Padded<F_QxgPlayerLaunchArgs, 0>, 0},
     {"extension_stubfunc_real", Function_Padded<F_ReturnZero, 0>, 0},
     {"extension_stubfunc_string", Function_Padded<F_ReturnEmptyText, 0>, 0},
 };

@@ -214,6 +214,8 @@ HTTP_REQ_CONTEXT* Async_FindRequest(int32_t id) {
   return nullptr;
 }
 
+int32_t Async_NextRequestId() { return g_nextRequestId.load(); }
+
 int32_t Async_PendingCount() {
   CMutexLock lock(ListLock());
   int32_t count = 0;

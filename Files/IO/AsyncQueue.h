@@ -132,6 +132,8 @@ int32_t Async_LoadMap();
 HTTP_REQ_CONTEXT* Async_FindRequest(int32_t id);
 // Requests in the list (main thread; for the pass's callers and tests).
 int32_t Async_PendingCount();
+// The id the next request will get (taken by none yet).
+int32_t Async_NextRequestId();
 // End of a run: every request still in the list is unlinked, cleaned up and deleted without an
 // event. Request threads must have ended first.
 void Async_ForgetRequests();

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Graphics_API/VertexBuffer.h"
 #include "host/window/Window.h"
 
 RunLoopState g_runLoop;
@@ -36,6 +38,30 @@ void Runner_SetPendingLaunch(const char* gamePath, const char* saveFolder, const
 }
 
 bool Runner_LaunchPending() { return g_runLoop.launch.pending; }
+
+void Runner_KeepRunningGamePath(const char* path) {
+  g_runLoop.runningGamePath = path ? path : "";
+  g_runLoop.runningGamePathKept = path != nullptr;
+}
+
+const char* Runner_RunningGamePath() {
+  return g_runLoop.runningGamePathKept ? g_runLoop.runningGamePath.c_str() : nullptr;
+}
+
+void CommandLine_KeepLaunchArgs(const std::string& args) {
+  g_runLoop.launchArgs = args;
+  g_runLoop.launchArgsGiven = true;
+}
+
+const char* CommandLine_LaunchArgs() { return g_runLoop.launchArgsGiven ? g_runLoop.launchArgs.c_str() : nullptr; }
+
+void SetRuntimeChecks(bool on) {
+  g_runLoop.runtimeChecks = on;
+  DS_SetGridAccessors(on);
+  Vertex_SetRuntimeChecks(on);
+}
+
+bool Runner_RuntimeChecks() { return g_runLoop.runtimeChecks; }
 
 int CommandLine_ParameterCount() { return static_cast<int>(g_parameters.size()); }
 

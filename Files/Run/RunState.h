@@ -22,7 +22,12 @@ struct RunLoopState {
   bool launchedGame = false;
   bool firstRun = true;
   bool quitPosted = false;
+  bool runtimeChecks = true;
   PendingLaunch launch;
+  bool runningGamePathKept = false;
+  std::string runningGamePath;
+  bool launchArgsGiven = false;
+  std::string launchArgs;
 };
 extern RunLoopState g_runLoop;
 
@@ -48,6 +53,21 @@ void PostQuit();
 // is pending, and RunnerCheckRestart turns it into the next run's command line.
 void Runner_SetPendingLaunch(const char* gamePath, const char* saveFolder, const char* returnPath);
 bool Runner_LaunchPending();
+
+// The path of the game that ran first in this process, kept for a later game launch (the path a
+// launched game returns to); null before a game was loaded.
+void Runner_KeepRunningGamePath(const char* path);
+const char* Runner_RunningGamePath();
+
+// The launch arguments of an "ozplayer:" token, kept by the command line's parse for
+// qxg_player_launch_args; null when none was given.
+void CommandLine_KeepLaunchArgs(const std::string& args);
+const char* CommandLine_LaunchArgs();
+
+// The run-time checks switch (on at start-up; ozl_release_mode turns it): the grid accessors
+// and the vertex-writing built-ins follow it.
+void SetRuntimeChecks(bool on);
+bool Runner_RuntimeChecks();
 
 // The vertex-buffer method that "-multivb" and "-novb" choose (and options.ini then may not).
 enum class VertexBufferChoice : int8_t { NotChosen = -1, Several = 1, None = 2 };
@@ -111,6 +131,7 @@ struct RunGlobals {
   int32_t applicationSurfaceWidth = -1;
   int32_t applicationSurfaceHeight = -1;
   bool applicationSurfaceDrawEnabled = true;       // application_surface_draw_enable
+  bool applicationSurfaceEnabled = true;           // application_surface_enable
   bool applicationSurfaceResizeRequested = false;  // surface_resize of it; the room drawing acts on it
 
   static constexpr uint32_t kApplicationSurfaceNotCreated = 0xFEEEDEAD;

@@ -145,7 +145,6 @@ struct KeptValue {
 
 KeptValue g_exitValue;
 KeptValue g_dirValue;
-KeptValue g_launchArgs;
 bool g_toldTooMany = false;
 
 bool IsBlank(char c) { return static_cast<signed char>(c) <= 32; }
@@ -350,7 +349,7 @@ void ParseCommandLine(const char* text) {
         g_RunOptions.profileDumpFrames = std::atoi(nextValue().c_str());
         break;
       case Option::OzPlayer:
-        g_launchArgs.Set(LaunchArguments(token));
+        CommandLine_KeepLaunchArgs(LaunchArguments(token));
         break;
       case Option::SleepMargin:
         Timing_SetSleepMargin(std::atoi(nextValue().c_str()));
@@ -382,8 +381,6 @@ const char* CommandLine_ExitValue() { return g_exitValue.Get(); }
 void CommandLine_ClearExitValue() { g_exitValue.Clear(); }
 
 const char* CommandLine_DirValue() { return g_dirValue.Get(); }
-
-const char* CommandLine_LaunchArgs() { return g_launchArgs.Get(); }
 
 CommandLineInfo CommandLine_InfoRequest(int argc, const char* const* argv) {
   CommandLineInfo request = CommandLineInfo::None;

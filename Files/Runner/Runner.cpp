@@ -80,9 +80,6 @@ constexpr unsigned kRuntimeSeed = 2101988;
 
 CompiledGameFill g_compiledGame = nullptr;
 time_t g_startTime = 0;
-std::string g_runningGamePath;
-bool g_haveRunningGamePath = false;
-bool g_runtimeChecks = true;
 OptionsIniSettings g_iniSettings;
 
 void Log(const char* text) { g_RunnerLog->Output("%s", text); }
@@ -160,9 +157,8 @@ bool LoadTheGame() {
     Runner_SetGameFilePath(GetExecutablePath());
     File_SetGameFilePath(nullptr);
   }
-  if (!g_haveRunningGamePath && Runner_GameFilePath()) {
-    g_runningGamePath = Runner_GameFilePath();
-    g_haveRunningGamePath = true;
+  if (!Runner_RunningGamePath() && Runner_GameFilePath()) {
+    Runner_KeepRunningGamePath(Runner_GameFilePath());
   }
   return true;
 }
@@ -250,8 +246,6 @@ void Runner_SetCompiledGame(CompiledGameFill fill) { g_compiledGame = fill; }
 
 time_t Runner_StartTime() { return g_startTime; }
 
-const char* Runner_RunningGamePath() { return g_haveRunningGamePath ? g_runningGamePath.c_str() : nullptr; }
-
 void InitRunGlobals() {
   g_RunFlag = false;
   g_Paused = false;
@@ -274,6 +268,7 @@ void ResetRunGlobals() {
   g_RunGlobals.applicationSurfaceWidth = -1;
   g_RunGlobals.applicationSurfaceHeight = -1;
   g_RunGlobals.applicationSurfaceDrawEnabled = true;
+  g_RunGlobals.applicationSurfaceEnabled = true;
   g_RunGlobals.gameId = 0;
   File_SetWorkingDirectory(nullptr);
   LoadSave_ResetRun();
@@ -494,11 +489,3 @@ void RunnerShutdown() {
   MainWindow_Destroy();
   ShutdownGdiplus();
 }
-
-void SetRuntimeChecks(bool on) {
-  g_runtimeChecks = on;
-  DS_SetGridAccessors(on);
-  Vertex_SetRuntimeChecks(on);
-}
-
-bool Runner_RuntimeChecks() { return g_runtimeChecks; }

@@ -45,14 +45,6 @@ void Runner_SetCompiledGame(CompiledGameFill fill);
 
 // The calendar time (seconds) at which the game data was read.
 time_t Runner_StartTime();
-// The path of the game that ran first in this process, kept for a later game launch (the path a
-// launched game returns to); null before a game was loaded.
-const char* Runner_RunningGamePath();
-
-// ozl_release_mode: the run-time checks flag (on by default), and the checked or unchecked
-// bodies of the built-ins that have both.
-void SetRuntimeChecks(bool on);
-bool Runner_RuntimeChecks();
 
 // Run flag 0, not paused, the run globals above at their start values, step counter 0 and
 // drawing enabled.

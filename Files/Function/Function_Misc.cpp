@@ -13,6 +13,7 @@
 #include "Files/Extension/ExternalCall.h"
 #include "Files/Function/Function_Date.h"
 #include "Files/Function/Function_String.h"
+#include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Object/Event.h"
 #include "Files/Run/RunState.h"
 #include "Files/Run/Timing.h"
@@ -22,6 +23,7 @@
 #include "Files/Variable/BuiltinVariable.h"
 #include "Platform/AllocationLog.h"
 #include "Platform/MemoryManager.h"
+#include "Win32/Window.h"
 
 namespace {
 
@@ -153,14 +155,26 @@ void F_ExternalFree(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue*
 }
 
 // ---------------------------------------------------------------------------------------------
-// Window, priority, title and clipboard: their subsystems are not built.
+// Window handles; priority, title and clipboard, whose subsystems are not built here.
 
-void SayNoWindow() {
-  NotBuilt_Say("WINDOW", "the window's handle, device, title and process priority built-ins", "they do nothing");
-}
+void SayNoWindow() { NotBuilt_Say("WINDOW", "the window's title and process priority built-ins", "they do nothing"); }
 void SayNoClipboard() { NotBuilt_Say("CLIPBOARD", "the clipboard", "it is empty and keeps nothing"); }
 
 void F_WindowStub(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) { SayNoWindow(); }
+
+// No script number is an address: the one main window and the one graphics device are handle 1
+// of their kind while they exist, and 0 (no handle) otherwise.
+void SetHandle(ScriptValue& result, bool exists) {
+  ScriptValue_FreeToUndefined(&result);
+  result.i64 = exists ? 1 : 0;
+  result.kind = VALUE_PTR;
+}
+void F_WindowHandle(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SetHandle(result, MainWindow_Exists());
+}
+void F_WindowDevice(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SetHandle(result, GR_D3D_Device() != nullptr);
+}
 void F_ClipboardHasText(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
   SayNoClipboard();
   SetReal(result, 0.0);
@@ -353,8 +367,8 @@ static_assert(std::size(kExternal) == 21, "the sandbox drops 21 rows");
 
 // Before the date built-ins, which Function_Date registers at their place.
 constexpr Registration kBeforeDates[] = {
-    {"window_handle", F_WindowStub, 0},
-    {"window_device", F_WindowStub, 0},
+    {"window_handle", F_WindowHandle, 0},
+    {"window_device", F_WindowDevice, 0},
     {"show_debug_message", F_ShowDebugMessage, 1},
     {"show_debug_overlay", F_ShowDebugOverlay, 1},
     {"debug_event", F_DebugEvent, 1},

@@ -1,6 +1,6 @@
 // The maker-prefixed and platform built-ins of the Pellux registrar, in their fixed order, then
 // the console, store-front and video services that this platform does not offer, which all
-// answer -1. The platform built-ins are not built yet: each row answers as with no service.
+// answer -1. A platform row whose body is not built yet answers as with no service.
 #include "Files/Function/Pellux_Rows.h"
 
 #include "Files/Code/FunctionPadding.h"

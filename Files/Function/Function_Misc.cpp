@@ -7,12 +7,14 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/FunctionPadding.h"
 #include "Files/Code/Instance.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/Variable.h"
 #include "Files/Extension/ExternalCall.h"
 #include "Files/Function/Function_Date.h"
 #include "Files/Function/Function_String.h"
+#include "Files/Function/Pellux_Platform.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Object/Event.h"
 #include "Files/Run/RunState.h"
@@ -155,12 +157,7 @@ void F_ExternalFree(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue*
 }
 
 // ---------------------------------------------------------------------------------------------
-// Window handles; priority, title and clipboard, whose subsystems are not built here.
-
-void SayNoWindow() { NotBuilt_Say("WINDOW", "the window's title and process priority built-ins", "they do nothing"); }
-void SayNoClipboard() { NotBuilt_Say("CLIPBOARD", "the clipboard", "it is empty and keeps nothing"); }
-
-void F_WindowStub(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) { SayNoWindow(); }
+// Window handles (priority, title and the clipboard are the platform module's, Pellux_Platform.h).
 
 // No script number is an address: the one main window and the one graphics device are handle 1
 // of their kind while they exist, and 0 (no handle) otherwise.
@@ -174,16 +171,6 @@ void F_WindowHandle(ScriptValue& result, CInstance*, CInstance*, int, ScriptValu
 }
 void F_WindowDevice(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
   SetHandle(result, GR_D3D_Device() != nullptr);
-}
-void F_ClipboardHasText(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
-  SayNoClipboard();
-  SetReal(result, 0.0);
-}
-void F_ClipboardSetText(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) { SayNoClipboard(); }
-void F_ClipboardGetText(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
-  SayNoClipboard();
-  ScriptValue_FreeToUndefined(&result);
-  ScriptValue_SetString(&result, "");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -372,8 +359,8 @@ constexpr Registration kBeforeDates[] = {
     {"show_debug_message", F_ShowDebugMessage, 1},
     {"show_debug_overlay", F_ShowDebugOverlay, 1},
     {"debug_event", F_DebugEvent, 1},
-    {"set_program_priority", F_WindowStub, 1},
-    {"set_application_title", F_WindowStub, 1},
+    {"set_program_priority", Function_Padded<F_SetProgramPriority, 1>, 1},
+    {"set_application_title", Function_Padded<F_SetApplicationTitle, 1>, 1},
     {"alarm_set", F_AlarmSet, 2},
     {"alarm_get", F_AlarmGet, 1},
     {"variable_global_exists", F_VariableExists<true>, 1},
@@ -391,7 +378,7 @@ constexpr Registration kBeforeDates[] = {
     {"variable_local_array_set", F_VariableSet<false, 1>, 3},
     {"variable_local_array2_set", F_VariableSet<false, 2>, 4},
     {"clipboard_has_text", F_ClipboardHasText, 0},
-    {"clipboard_set_text", F_ClipboardSetText, 1},
+    {"clipboard_set_text", Function_Padded<F_ClipboardSetText, 1>, 1},
     {"clipboard_get_text", F_ClipboardGetText, 0},
 };
 

@@ -106,6 +106,7 @@ constexpr OptionHelp kEnvironmentHelp[] = {
     {"QUORVEL_GPU=gl|null|recording", "the graphics device (default: gl when it starts,\nelse null: draws nothing)"},
     {"QUORVEL_AUDIO=openal|silent",
      "the audio device (default: openal when it starts,\nelse silent: plays into nothing)"},
+    {"QUORVEL_INPUT=sdl|null", "the input back end (default: sdl when it starts,\nelse null: no key, button or pad)"},
     {"SDL_VIDEODRIVER=offscreen", "the sdl window without a display"},
 };
 

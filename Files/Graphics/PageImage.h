@@ -27,6 +27,8 @@ class CPageImageDecoder {
   bool Open(const uint8_t* data, int64_t size, std::string* error);
   int32_t Width() const { return m_width; }
   int32_t Height() const { return m_height; }
+  // True while an open "RAW " block waits to be decoded.
+  bool IsRaw() const { return m_raw != nullptr; }
   // Writes the pixels as 0xAARRGGBB words, rows top first, each row rowPixels (at least Width())
   // words after the one before. Once per Open. False with the reason when the data breaks off.
   bool DecodeInto(uint32_t* pixels, int32_t rowPixels, std::string* error);

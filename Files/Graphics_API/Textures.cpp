@@ -7,10 +7,12 @@
 #include <string>
 
 #include "Files/Code/Console.h"
+#include "Files/Graphics/DdsImage.h"
 #include "Files/Graphics/Images.h"
 #include "Files/Graphics/PageImage.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/VertexBatch.h"
+#include "Files/Run/RunState.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -36,6 +38,7 @@ struct TextureModule {
   int32_t changeCount = 0;
   int32_t globalScale = 1;
   bool onDemand = false;  // "CreateTexturesOnDemand" of options.ini
+  bool dxtMissingLogged = false;
 };
 TextureModule g_textures;
 
@@ -107,6 +110,13 @@ void AllocatePixels(Texture* texture) {
 
 bool IsRenderTarget(const Texture* texture) { return (texture->flags & TextureFlag_RenderTarget) != 0; }
 
+bool IsBlockCompressed(const Texture* texture) {
+  return DeviceFormat_IsCompressed(Texture_DeviceFormat(texture->format));
+}
+
+// The format code of textures decoded from image data: DXT5 under "-compresstextures".
+int32_t DecodedFormat() { return g_RunOptions.compressTextures ? TextureFormat_DXT5 : TextureFormat_A8R8G8B8; }
+
 bool CreateDeviceObjects(Texture* texture, bool renderTarget);
 bool UploadWhole(Texture* texture);
 
@@ -153,6 +163,20 @@ namespace {
 
 // Makes the device texture (and a render target's surfaces) at the record's size; false, with
 // nothing left half made, when the device cannot.
+bool CreateDeviceObjects(Texture* texture, bool renderTarget);
+
+// A device without block-compressed formats (no S3TC) takes DXT images decoded to 32-bit pixels:
+// the record becomes a one-level A8R8G8B8 texture and is made again.
+bool CreateDecodedInstead(Texture* texture) {
+  if (!g_textures.dxtMissingLogged) {
+    g_RunnerLog->Output("TEXTURE: the device has no DXT formats; DXT textures are decoded to A8R8G8B8\n");
+    g_textures.dxtMissingLogged = true;
+  }
+  texture->format = TextureFormat_A8R8G8B8;
+  texture->packedSize = PackSize(texture->Width(), texture->Height(), 1);
+  return CreateDeviceObjects(texture, false);
+}
+
 bool CreateDeviceObjects(Texture* texture, bool renderTarget) {
   IDevice* device = GR_D3D_Device();
   if (!device) return false;
@@ -171,29 +195,66 @@ bool CreateDeviceObjects(Texture* texture, bool renderTarget) {
   }
   if (!made) {
     ReleaseDeviceObjects(texture);
-    return false;
+    return !renderTarget && IsBlockCompressed(texture) && CreateDecodedInstead(texture);
   }
   if (!texture->surface) texture->surface = device->GetSurfaceLevel(texture->deviceTexture, 0);
   return true;
 }
 
-// Uploads level 0 from the pixel copy, or decodes the source (PNG data, reduced by the global
-// texture scale as the record's size was) and uploads that.
+// Uploads level 0 from 32-bit pixels rowPixels words apart: as they are, or encoded as DXT5
+// when the texture is compressed.
+bool UploadPixels(Texture* texture, const uint32_t* pixels, int32_t rowPixels) {
+  IDevice* device = GR_D3D_Device();
+  const int32_t width = texture->Width(), height = texture->Height();
+  const DeviceRect whole{0, 0, width, height};
+  if (!IsBlockCompressed(texture)) {
+    return device->UpdateTexture(texture->deviceTexture, 0, whole, pixels, rowPixels * 4) == DeviceResult::Ok;
+  }
+  const std::vector<uint8_t> blocks = DXT5_Encode(pixels, width, height, rowPixels);
+  return device->UpdateTexture(texture->deviceTexture, 0, whole, blocks.data(), ((width + 3) / 4) * 16) ==
+         DeviceResult::Ok;
+}
+
+// Uploads a DDS source: its blocks level by level, or level 0 decoded when the device took the
+// texture as A8R8G8B8.
+bool UploadDds(Texture* texture) {
+  DdsImage dds;
+  if (!DDS_Read(texture->source, texture->sourceSize, &dds, nullptr)) return false;
+  IDevice* device = GR_D3D_Device();
+  if (!IsBlockCompressed(texture)) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(dds.width) * dds.height);
+    DXT_Decode(dds.formatCode, dds.blocks, dds.width, dds.height, pixels.data(), dds.width);
+    return UploadPixels(texture, pixels.data(), dds.width);
+  }
+  const uint8_t* blocks = dds.blocks;
+  const int32_t levels = std::min(dds.levels, texture->Levels());
+  for (int32_t level = 0; level < levels; ++level) {
+    const int32_t w = std::max(1, dds.width >> level), h = std::max(1, dds.height >> level);
+    const int32_t pitch = ((w + 3) / 4) * (dds.formatCode == TextureFormat_DXT1 ? 8 : 16);
+    if (device->UpdateTexture(texture->deviceTexture, level, DeviceRect{0, 0, w, h}, blocks, pitch) !=
+        DeviceResult::Ok) {
+      return false;
+    }
+    blocks += DDS_LevelBytes(dds.formatCode, w, h);
+  }
+  return true;
+}
+
+// Uploads level 0 from the pixel copy, or decodes the source (a DDS image, or PNG data reduced by
+// the global texture scale as the record's size was) and uploads that.
 bool UploadWhole(Texture* texture) {
   IDevice* device = GR_D3D_Device();
   const int32_t width = texture->Width(), height = texture->Height();
-  const int32_t bpp = texture->format == TextureFormat_A4R4G4B4 ? 2 : 4;
-  if (texture->pixels) {
+  if (texture->pixels && texture->format == TextureFormat_A4R4G4B4) {
     return device->UpdateTexture(texture->deviceTexture, 0, DeviceRect{0, 0, width, height}, texture->pixels,
-                                 width * bpp) == DeviceResult::Ok;
+                                 width * 2) == DeviceResult::Ok;
   }
+  if (texture->pixels) return UploadPixels(texture, reinterpret_cast<const uint32_t*>(texture->pixels), width);
+  if (DDS_IsDds(texture->source, texture->sourceSize)) return UploadDds(texture);
   int32_t decodedWidth = 0, decodedHeight = 0;
   const uint32_t* pixels = PNG_Load(texture->source, texture->sourceSize, &decodedWidth, &decodedHeight, true);
-  bool uploaded = false;
-  if (pixels && decodedWidth >= width && decodedHeight >= height) {
-    uploaded = device->UpdateTexture(texture->deviceTexture, 0, DeviceRect{0, 0, width, height}, pixels,
-                                     decodedWidth * 4) == DeviceResult::Ok;
-  }
+  const bool uploaded =
+      pixels && decodedWidth >= width && decodedHeight >= height && UploadPixels(texture, pixels, decodedWidth);
   PNG_Free();
   return uploaded;
 }
@@ -269,7 +330,7 @@ Texture* CreateFromSource(const uint8_t* data, int64_t size, TextureSize* imageS
     width = height = 1;
   }
   Texture* texture = new Texture;
-  texture->format = TextureFormat_A8R8G8B8;
+  texture->format = DecodedFormat();
   texture->packedSize = PackSize(width, height, 1);
   texture->source = data;
   texture->sourceSize = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
@@ -284,10 +345,41 @@ bool IsPng(const uint8_t* data, int64_t size) {
   return size >= 4 && std::memcmp(data, kSignature, 4) == 0;
 }
 
+// A texture of a DDS image's own DXT format and mip levels. On demand the record keeps the data
+// as its source; otherwise the device texture is made and filled at once.
+Texture* CreateFromDds(const uint8_t* data, int64_t size, TextureSize* imageSize) {
+  DdsImage dds;
+  std::string reason;
+  if (!DDS_Read(data, size, &dds, &reason)) {
+    g_RunnerLog->Output("TEXTURE: [image data] no texture: %s\n", reason.c_str());
+    return nullptr;
+  }
+  Texture* texture = new Texture;
+  texture->format = dds.formatCode;
+  texture->packedSize = PackSize(dds.width, dds.height, dds.levels);
+  texture->source = data;
+  texture->sourceSize = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
+  texture->flags = TextureFlag_DefaultPool;
+  Link(texture);
+  if (imageSize) *imageSize = TextureSize{dds.width, dds.height};
+  if (g_textures.onDemand) return texture;
+  // Made at once: the caller's data need not outlive the call.
+  const bool made = CreateDeviceObjects(texture, false) && UploadDds(texture);
+  texture->source = nullptr;
+  texture->sourceSize = 0;
+  if (!made) {
+    g_RunnerLog->Output("CreateTexture failed - %08x\n", static_cast<unsigned>(DeviceResult::InvalidCall));
+    GR_D3D_FreeTexture(texture);
+    return nullptr;
+  }
+  return texture;
+}
+
 }  // namespace
 
 Texture* GR_D3D_CreateTextureFromMemory(const uint8_t* data, int64_t size, TextureSize* imageSize, int32_t format,
                                         int32_t reserved) {
+  if (DDS_IsDds(data, size)) return CreateFromDds(data, size, imageSize);
   if (g_textures.onDemand && data && IsPng(data, size)) return CreateFromSource(data, size, imageSize);
   CPageImageDecoder decoder;
   std::string reason;
@@ -296,7 +388,8 @@ Texture* GR_D3D_CreateTextureFromMemory(const uint8_t* data, int64_t size, Textu
     return nullptr;
   }
   const int32_t width = decoder.Width(), height = decoder.Height();
-  Texture* texture = GR_D3D_CreateTexture(width, height, 0, 0, TextureFormat_A8R8G8B8);
+  Texture* texture =
+      GR_D3D_CreateTexture(width, height, 0, 0, decoder.IsRaw() ? TextureFormat_A8R8G8B8 : DecodedFormat());
   if (!texture) return nullptr;
   // A texture cut to the device's limit takes the image through a full-size block.
   const bool fits = texture->Width() >= width && texture->Height() >= height;
@@ -349,6 +442,8 @@ bool GR_D3D_UpdateTexture(Texture* texture, int32_t level, int32_t width, int32_
   if (g_textures.onDemand && !texture->deviceTexture) SetupD3DTexture(texture);
   IDevice* device = GR_D3D_Device();
   if (!device || !texture->deviceTexture) return false;
+  if (IsBlockCompressed(texture))
+    return UploadPixels(texture, reinterpret_cast<const uint32_t*>(texture->pixels), textureWidth);
   const int32_t levelWidth = std::max(1, textureWidth >> level), levelHeight = std::max(1, textureHeight >> level);
   return device->UpdateTexture(texture->deviceTexture, level, DeviceRect{0, 0, levelWidth, levelHeight},
                                texture->pixels, levelWidth * bpp) == DeviceResult::Ok;
@@ -365,6 +460,9 @@ bool GR_D3D_UpdateTextureRect(Texture* texture, int32_t x, int32_t y, int32_t wi
   right = std::min(right, textureWidth);
   bottom = std::min(bottom, textureHeight);
   if (right - x0 <= 0 || bottom - y0 <= 0) return true;
+  // Blocks are encoded from whole 4x4 areas: the whole level is encoded again.
+  if (IsBlockCompressed(texture))
+    return UploadPixels(texture, reinterpret_cast<const uint32_t*>(texture->pixels), textureWidth);
   const uint8_t* from = texture->pixels + (static_cast<size_t>(y0) * textureWidth + x0) * 4;
   return device->UpdateTexture(texture->deviceTexture, 0, DeviceRect{x0, y0, right, bottom}, from, textureWidth * 4) ==
          DeviceResult::Ok;

@@ -4,9 +4,9 @@
 // binds textures to sampler stages for the vertex batch, sets the stage-0 combine mode, and
 // keeps the device's render-target stack. Main thread only.
 //
-// Built so far: textures made empty or from 32-bit pixels, uploads, binding, freeing and the
-// render-target stack. Textures from encoded image data, creation on demand and compression
-// come with the rest of the texture module.
+// Image data: PNG (and the other decoded formats) as A8R8G8B8, or as DXT5 under
+// "-compresstextures"; DDS images keep their DXT1/3/5 blocks and mip levels. A device without
+// block-compressed formats takes them decoded to A8R8G8B8.
 #include <cstdint>
 
 #include "host/gpu/Device.h"

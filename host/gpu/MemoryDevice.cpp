@@ -153,6 +153,12 @@ bool CMemoryDevice::TextureInfo(TextureHandle texture, int32_t& width, int32_t& 
   return true;
 }
 
+const std::vector<uint8_t>* CMemoryDevice::TextureLevelBytes(TextureHandle texture, int32_t level) const {
+  const Resources::Texture* const found = m_resources.FindTexture(texture);
+  if (!found || level < 0 || level >= static_cast<int32_t>(found->native.size())) return nullptr;
+  return &found->native[static_cast<size_t>(level)];
+}
+
 DeviceResult CMemoryDevice::TestCooperativeLevel() {
   Count(DeviceCall::TestCooperativeLevel);
   return m_cooperative;

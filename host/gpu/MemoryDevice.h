@@ -89,6 +89,9 @@ class CMemoryDevice : public IDevice, private IDeviceResourceOwner<MemoryNative>
   bool IsLocked(VertexBufferHandle buffer) const;
   // Texture size and format; false for an unknown handle.
   bool TextureInfo(TextureHandle texture, int32_t& width, int32_t& height, DeviceFormat& format) const;
+  // The stored bytes of one level (rows packed, whole blocks for compressed formats); null for
+  // an unknown handle or level.
+  const std::vector<uint8_t>* TextureLevelBytes(TextureHandle texture, int32_t level) const;
 
   // --- IDevice ----------------------------------------------------------------------------
   const char* BackendName() const override { return m_backendName; }

@@ -1,5 +1,8 @@
 #include "Support/ImageDecodeRun.h"
 
+#include <vector>
+
+#include "Files/Graphics/DdsImage.h"
 #include "Files/Graphics/Images.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Platform/Bitmap32.h"
@@ -32,6 +35,12 @@ void ImageDecodeRun_Once(const uint8_t* data, size_t size) {
     uint32_t* pixels = decode(data, length, &width, &height);
     sink = sink + Sum(pixels, width, height);
     if (pixels) MEM_FREE(pixels);
+  }
+  DdsImage dds;
+  if (DDS_Read(data, length, &dds, nullptr)) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(dds.width) * dds.height);
+    DXT_Decode(dds.formatCode, dds.blocks, dds.width, dds.height, pixels.data(), dds.width);
+    sink = sink + Sum(pixels.data(), dds.width, dds.height);
   }
   TBitmap bitmap;
   if (bitmap.Load(data, length)) {

@@ -140,3 +140,21 @@ Bytes ImageFiles_Bmp(const BmpLayout& layout) {
   }
   return out;
 }
+
+Bytes ImageFiles_Dds(const char* fourCC, uint32_t width, uint32_t height, uint32_t mipCount, const Bytes& blocks) {
+  Bytes out(128, 0);
+  const auto put = [&out](size_t at, uint32_t word) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(word >> (8 * i));
+  };
+  memcpy(out.data(), "DDS ", 4);
+  put(4, 124);
+  put(8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000);  // caps, height, width, pixel format, mip count
+  put(12, height);
+  put(16, width);
+  put(28, mipCount);
+  put(76, 32);
+  put(80, 0x4);  // the pixel format is a four-character code
+  memcpy(out.data() + 84, fourCC, 4);
+  out.insert(out.end(), blocks.begin(), blocks.end());
+  return out;
+}

@@ -1,7 +1,8 @@
 #pragma once
 // Small image files made in memory for the decoder tests and the fuzz seeds: PNG of any colour
 // type and depth, JPEG stored as RGB at full quality (so flat colours survive exactly), GIF with
-// an optional transparent index, and BMP with any bit depth, row order and compression word.
+// an optional transparent index, BMP with any bit depth, row order and compression word, and DDS
+// around given DXT blocks.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,3 +46,7 @@ struct BmpLayout {
   std::vector<Bytes> rows;           // top first, unpadded
 };
 Bytes ImageFiles_Bmp(const BmpLayout& layout);
+
+// A DDS image: the 128-byte header (four-character pixel format such as "DXT5", the mip count)
+// and then the blocks as given.
+Bytes ImageFiles_Dds(const char* fourCC, uint32_t width, uint32_t height, uint32_t mipCount, const Bytes& blocks);

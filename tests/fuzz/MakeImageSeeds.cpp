@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   Write(folder, "grey16.png", ImageFiles_Png({1, 2, 0, 16, {0x12, 0x34, 0x56, 0x78}}));
   Write(folder, "flat.jpg", ImageFiles_JpegFlat(8, 8, 18, 52, 86));
   Write(folder, "transparent.gif", ImageFiles_Gif({3, 2, 1, 0, 2, 2, {255, 0, 0, 0, 255, 0}, {0, 1, 1, 0}, 1, true}));
+  Write(folder, "dxt5-two-levels.dds", ImageFiles_Dds("DXT5", 8, 8, 2, Bytes(80, 0x5A)));
   Write(folder, "rgb24.bmp", ImageFiles_Bmp({3, 2, 24, 0, {}, {Bytes(9, 1), Bytes(9, 2)}}));
   Write(folder, "palette8.bmp", ImageFiles_Bmp({2, -2, 8, 0, {1, 2, 3, 0, 4, 5, 6, 0}, {{0, 1}, {1, 0}}}));
   return 0;

@@ -196,6 +196,24 @@ void CGLDevice::SetupAttributes(GLuint buffer, uintptr_t base, GLsizei stride) {
   for (GLuint i = 0; i < CGLState::kAttribs; ++i) m_gl.EnableAttrib(i, used[i]);
 }
 
+namespace {
+
+// A combine stage that multiplies the texture by the diffuse colour (either order).
+bool IsTextureTimesDiffuse(uint32_t op, uint32_t arg1, uint32_t arg2) {
+  return op == DeviceTextureOp::Modulate &&
+         ((arg1 == DeviceTextureArg::Texture) != (arg2 == DeviceTextureArg::Texture));
+}
+
+}  // namespace
+
+bool CGLDevice::ModulateOnly() const {
+  const bool alphaTest =
+      State(DeviceRenderState::AlphaTestEnable) != 0 && State(DeviceRenderState::AlphaFunc) != DeviceCompare::Always;
+  return m_resources.StageTexture(0) && !alphaTest && State(DeviceRenderState::FogEnable) == 0 &&
+         IsTextureTimesDiffuse(m_stageStates[0], m_stageStates[1], m_stageStates[2]) &&
+         IsTextureTimesDiffuse(m_stageStates[3], m_stageStates[4], m_stageStates[5]);
+}
+
 bool CGLDevice::PrepareDraw(GLuint buffer, uint32_t offset, uint32_t stride) {
   if (!BindTargets()) return false;
   const DeviceViewport& viewport = m_resources.Viewport();
@@ -206,7 +224,8 @@ bool CGLDevice::PrepareDraw(GLuint buffer, uint32_t offset, uint32_t stride) {
     const Resources::Texture* const texture = m_resources.FindTexture(m_resources.StageTexture(stage));
     m_gl.BindTexture(static_cast<int>(stage), texture ? texture->native : 0);
   }
-  CGLProgram& program = State(DeviceRenderState::ShadeMode) == DeviceShade::Flat ? m_flat : m_smooth;
+  const bool flat = State(DeviceRenderState::ShadeMode) == DeviceShade::Flat;
+  CGLProgram& program = ModulateOnly() ? (flat ? m_modulateFlat : m_modulateSmooth) : (flat ? m_flat : m_smooth);
   m_gl.UseProgram(program.Id());
   UpdateUniforms(program);
   SetupAttributes(buffer, offset, static_cast<GLsizei>(stride));

@@ -118,6 +118,8 @@ class CGLDevice final : public IDevice, private IDeviceResourceOwner<GLNative> {
   uint32_t State(DeviceRenderState state) const { return m_renderStates[static_cast<size_t>(state)]; }
   void ApplyRenderStates();
   void UpdateUniforms(CGLProgram& program);
+  // True when the state asks for nothing but the stage-0 texture times the diffuse colour.
+  bool ModulateOnly() const;
 
   // --- targets ---
   int32_t SamplesFor(int32_t multisampleType) const;
@@ -146,6 +148,8 @@ class CGLDevice final : public IDevice, private IDeviceResourceOwner<GLNative> {
   CGLState m_gl;
   CGLProgram m_smooth;
   CGLProgram m_flat;
+  CGLProgram m_modulateSmooth;  // texture times diffuse, no alpha test, no fog
+  CGLProgram m_modulateFlat;
   GLuint m_vao = 0;
   std::array<GLuint, DeviceMaxStages> m_samplers{};
   GLuint m_stream = 0;

@@ -81,6 +81,9 @@ bool Passes(int func, float a, float ref) {
   return true;
 }
 void main() {
+#ifdef MODULATE_ONLY
+  o_colour = texture(u_texture0, v_texcoord) * v_colour;
+#else
   vec4 texel = u_hasTexture != 0 ? texture(u_texture0, v_texcoord) : vec4(1.0);
   vec4 c = vec4(Combine(u_colourStage, texel).rgb, Combine(u_alphaStage, texel).a);
   if (u_alphaFunc != 8) {
@@ -98,21 +101,23 @@ void main() {
     c.rgb = mix(u_fogColour.rgb, c.rgb, clamp(f, 0.0, 1.0));
   }
   o_colour = c;
+#endif
 }
 )";
 
-std::string WithShade(const char* source, bool flat) {
+std::string WithShade(const char* source, bool flat, bool modulateOnly) {
   std::string text = source;
   const size_t at = text.find("SHADE");
   text.replace(at, 5, flat ? "flat" : "");
+  if (modulateOnly) text.insert(text.find('\n') + 1, "#define MODULATE_ONLY\n");
   return text;
 }
 
 }  // namespace
 
-bool CGLProgram::Build(CGLState& gl, bool flat, char* log, int logSize) {
-  const std::string vertexText = WithShade(kVertexSource, flat);
-  const std::string fragmentText = WithShade(kFragmentSource, flat);
+bool CGLProgram::Build(CGLState& gl, bool flat, bool modulateOnly, char* log, int logSize) {
+  const std::string vertexText = WithShade(kVertexSource, flat, false);
+  const std::string fragmentText = WithShade(kFragmentSource, flat, modulateOnly);
   const GLuint vertex = gl.CompileShader(GL_VERTEX_SHADER, vertexText.c_str(), log, logSize);
   if (!vertex) return false;
   const GLuint fragment = gl.CompileShader(GL_FRAGMENT_SHADER, fragmentText.c_str(), log, logSize);

@@ -2,7 +2,9 @@
 // The small shader set that plays the fixed-function pipeline the engine uses: transform by
 // world x view x projection, the Direct3D-to-OpenGL screen correction (y down, pixel centres,
 // depth 0..1), the stage-0 texture combine (select or modulate texture and diffuse), alpha
-// test and fog. One program per shade mode (smooth, flat); the rest are uniforms.
+// test and fog. One program per shade mode (smooth, flat); the rest are uniforms. Each shade mode
+// also has a program for the common case alone (texture times diffuse, no alpha test, no fog):
+// a software renderer runs every uniform branch for every pixel, and sprites cover many.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -44,8 +46,9 @@ enum GLAttribute : uint32_t {
 
 class CGLProgram {
  public:
-  // Compiles and links; false with the driver's log in `log`.
-  bool Build(CGLState& gl, bool flat, char* log, int logSize);
+  // Compiles and links; false with the driver's log in `log`. modulateOnly builds the program
+  // whose fragments are the texture times the diffuse colour, whatever the uniforms say.
+  bool Build(CGLState& gl, bool flat, bool modulateOnly, char* log, int logSize);
   void Release(CGLState& gl);
   GLuint Id() const { return m_program; }
 

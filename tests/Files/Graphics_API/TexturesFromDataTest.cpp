@@ -3,14 +3,17 @@
 // made at their first bind, flushed and made again; the table's failures and flush.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "Files/Graphics/DdsImage.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/TextureTable.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Platform/Bitmap32.h"
+#include "Files/Run/RunState.h"
 #include "Support/ImageFiles.h"
 #include "Support/LogCapture.h"
 #include "host/gpu/recording/RecordingDevice.h"
@@ -202,3 +205,118 @@ TEST_F(TexturesFromDataTest, TheTableReportsTexturesThatCannotBeMade) {
 }
 
 }  // namespace
+
+// ---- DDS images and compression -------------------------------------------------------------
+
+namespace {
+
+// An 8x8 DXT1 image with a 4x4 second level: level 0's four blocks numbered 1..4 in their first
+// byte, level 1's block 5.
+Bytes Dxt1Blocks() {
+  Bytes blocks(5 * 8, 0);
+  for (int i = 0; i < 5; ++i) blocks[i * 8] = static_cast<uint8_t>(i + 1);
+  return blocks;
+}
+
+struct CompressTextures {
+  CompressTextures() { g_RunOptions.compressTextures = true; }
+  ~CompressTextures() { g_RunOptions.compressTextures = false; }
+};
+
+Bytes OpaqueRedPng(int32_t width, int32_t height) {
+  PngLayout layout{width, height, 6, 8};
+  for (int i = 0; i < width * height; ++i) layout.samples.insert(layout.samples.end(), {0xFF, 0x00, 0x00, 0xFF});
+  return ImageFiles_Png(layout);
+}
+
+}  // namespace
+
+TEST_F(TexturesFromDataTest, ADdsImageKeepsItsBlocksAndLevels) {
+  const Bytes blocks = Dxt1Blocks();
+  Bytes dds = ImageFiles_Dds("DXT1", 8, 8, 2, blocks);
+  TextureSize size;
+  Texture* texture = GR_D3D_CreateTextureFromMemory(dds.data(), static_cast<int64_t>(dds.size()), &size, 6, 0);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(size.width, 8);
+  EXPECT_EQ(size.height, 8);
+  EXPECT_EQ(texture->format, TextureFormat_DXT1);
+  EXPECT_EQ(texture->Levels(), 2);
+  EXPECT_EQ(texture->source, nullptr) << "made at once, the caller's data is not kept";
+  std::fill(dds.begin(), dds.end(), 0);
+  int32_t width = 0, height = 0;
+  DeviceFormat format = DeviceFormat::Unknown;
+  ASSERT_TRUE(m_device->TextureInfo(texture->deviceTexture, width, height, format));
+  EXPECT_EQ(format, DeviceFormat::DXT1);
+  const std::vector<uint8_t>* level0 = m_device->TextureLevelBytes(texture->deviceTexture, 0);
+  const std::vector<uint8_t>* level1 = m_device->TextureLevelBytes(texture->deviceTexture, 1);
+  ASSERT_NE(level0, nullptr);
+  ASSERT_NE(level1, nullptr);
+  EXPECT_EQ(*level0, Bytes(blocks.begin(), blocks.begin() + 32));
+  EXPECT_EQ(*level1, Bytes(blocks.begin() + 32, blocks.end()));
+}
+
+TEST_F(TexturesFromDataTest, AnOnDemandDdsImageReachesTheDeviceAtItsFirstBind) {
+  GR_D3D_SetCreateOnDemand(true);
+  const Bytes blocks = Dxt1Blocks();
+  const Bytes dds = ImageFiles_Dds("DXT1", 8, 8, 2, blocks);
+  Texture* texture = GR_D3D_CreateTextureFromMemory(dds.data(), static_cast<int64_t>(dds.size()), nullptr, 0, 0);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_FALSE(texture->deviceTexture);
+  GR_D3D_SetTexture(0, texture);
+  ASSERT_TRUE(texture->deviceTexture);
+  EXPECT_EQ(*m_device->TextureLevelBytes(texture->deviceTexture, 1), Bytes(blocks.begin() + 32, blocks.end()));
+  GR_D3D_FlushTexture(texture);
+  GR_D3D_SetTexture(0, texture);
+  ASSERT_TRUE(texture->deviceTexture);
+  EXPECT_EQ(*m_device->TextureLevelBytes(texture->deviceTexture, 0), Bytes(blocks.begin(), blocks.begin() + 32));
+}
+
+TEST_F(TexturesFromDataTest, ABrokenDdsImageGivesNoTextureAndALogLine) {
+  RunnerLogCapture log;
+  Texture* const newest = GR_D3D_TextureList();
+  const Bytes cut = ImageFiles_Dds("DXT5", 8, 8, 1, Bytes(63, 0));
+  EXPECT_EQ(GR_D3D_CreateTextureFromMemory(cut.data(), static_cast<int64_t>(cut.size()), nullptr, 0, 0), nullptr);
+  EXPECT_NE(log.Text().find("TEXTURE: [image data] no texture: DDS image data is truncated\n"), std::string::npos)
+      << log.Text();
+  EXPECT_EQ(GR_D3D_TextureList(), newest);
+}
+
+TEST_F(TexturesFromDataTest, CompressionMakesDecodedImagesDxt5) {
+  const CompressTextures compress;
+  const Bytes png = OpaqueRedPng(5, 3);
+  Texture* texture = GR_D3D_CreateTextureFromMemory(png.data(), static_cast<int64_t>(png.size()), nullptr, 6, 0);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->format, TextureFormat_DXT5);
+  int32_t width = 0, height = 0;
+  DeviceFormat format = DeviceFormat::Unknown;
+  ASSERT_TRUE(m_device->TextureInfo(texture->deviceTexture, width, height, format));
+  EXPECT_EQ(format, DeviceFormat::DXT5);
+  const std::vector<uint8_t>* level0 = m_device->TextureLevelBytes(texture->deviceTexture, 0);
+  ASSERT_NE(level0, nullptr);
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  DXT_Decode(5, level0->data(), width, height, pixels.data(), width);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(pixels[y * width + x], 0xFFFF0000u) << x << "," << y;
+  }
+
+  const Bytes raw = RawBlock(1, 1, 0, {1, 2, 3, 4});
+  Texture* rawTexture = GR_D3D_CreateTextureFromMemory(raw.data(), static_cast<int64_t>(raw.size()), nullptr, 6, 0);
+  ASSERT_NE(rawTexture, nullptr);
+  EXPECT_EQ(rawTexture->format, TextureFormat_A8R8G8B8) << "pixel blocks are not compressed";
+}
+
+TEST_F(TexturesFromDataTest, AnOnDemandPageIsCompressedAtItsFirstBind) {
+  const CompressTextures compress;
+  GR_D3D_SetCreateOnDemand(true);
+  const Bytes png = OpaqueRedPng(4, 4);
+  Texture* texture = GR_D3D_CreateTextureFromMemory(png.data(), static_cast<int64_t>(png.size()), nullptr, 6, 0);
+  ASSERT_NE(texture, nullptr);
+  GR_D3D_SetTexture(0, texture);
+  ASSERT_TRUE(texture->deviceTexture);
+  const std::vector<uint8_t>* level0 = m_device->TextureLevelBytes(texture->deviceTexture, 0);
+  ASSERT_NE(level0, nullptr);
+  ASSERT_EQ(level0->size(), 16u);
+  uint32_t pixels[16];
+  DXT_Decode(5, level0->data(), 4, 4, pixels, 4);
+  for (const uint32_t pixel : pixels) EXPECT_EQ(pixel, 0xFFFF0000u);
+}

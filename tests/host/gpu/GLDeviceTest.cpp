@@ -219,6 +219,52 @@ TEST_F(GLDeviceTest, AlphaTestAndColourWriteMask) {
   EXPECT_EQ(pixels[1 * kWidth + 9], 0xFFFF0000u);
 }
 
+// Texture times diffuse has a program of its own; an alpha test or fog under the same combine
+// must still take the full one.
+TEST_F(GLDeviceTest, AlphaTestAndFogStillApplyToModulatedTextures) {
+  float projection[16];
+  PixelProjection(projection, kWidth, kHeight, true);
+  m_device->SetTransform(DeviceTransform::Projection, projection);
+  m_device->Clear(DeviceClear::Target, 0xFF000000u, 1.0f, 0);
+  const TextureHandle texture =
+      m_device->CreateTexture(1, 1, 1, DeviceUsage::None, DeviceFormat::A8R8G8B8, DevicePool::Managed);
+  ASSERT_TRUE(texture);
+  const uint32_t texel = 0x40FFFFFFu;
+  ASSERT_EQ(m_device->UpdateTexture(texture, 0, DeviceRect{0, 0, 1, 1}, &texel, 4), DeviceResult::Ok);
+  m_device->SetTexture(0, texture);
+  m_device->SetTextureStageState(0, DeviceStageState::AlphaOp, DeviceTextureOp::Modulate);
+  m_device->SetTextureStageState(0, DeviceStageState::AlphaArg2, DeviceTextureArg::Diffuse);
+  m_device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+  const auto quadAt = [this](float x0) {
+    const uint32_t white = 0xFFFFFFFFu;
+    const float x1 = x0 + 4;
+    const Vertex24 quad[6] = {{x0, 0, 0, white, 0, 0}, {x1, 0, 0, white, 1, 0}, {x1, 4, 0, white, 1, 1},
+                              {x1, 4, 0, white, 1, 1}, {x0, 4, 0, white, 0, 1}, {x0, 0, 0, white, 0, 0}};
+    ASSERT_EQ(m_device->DrawPrimitiveUP(PrimitiveKind::TriangleList, 2, quad, sizeof(Vertex24)), DeviceResult::Ok);
+  };
+  quadAt(0);  // the plain case: texel times white
+  m_device->SetRenderState(DeviceRenderState::AlphaTestEnable, 1);
+  m_device->SetRenderState(DeviceRenderState::AlphaFunc, DeviceCompare::Greater);
+  m_device->SetRenderState(DeviceRenderState::AlphaRef, 0x80);
+  quadAt(4);  // alpha 0x40 fails the test
+  m_device->SetRenderState(DeviceRenderState::AlphaTestEnable, 0);
+  m_device->SetRenderState(DeviceRenderState::FogEnable, 1);
+  m_device->SetRenderState(DeviceRenderState::FogTableMode, DeviceFog::Linear);
+  m_device->SetRenderState(DeviceRenderState::FogColor, 0xFF00FF00u);
+  const float start = -2.0f, end = -1.0f;  // every depth lies past the end: all fog
+  uint32_t bits = 0;
+  memcpy(&bits, &start, 4);
+  m_device->SetRenderState(DeviceRenderState::FogStart, bits);
+  memcpy(&bits, &end, 4);
+  m_device->SetRenderState(DeviceRenderState::FogEnd, bits);
+  quadAt(8);
+  const std::vector<uint32_t> pixels = ReadBack();
+  EXPECT_EQ(pixels[1 * kWidth + 1], 0x40FFFFFFu);
+  EXPECT_EQ(pixels[1 * kWidth + 5], 0xFF000000u);
+  EXPECT_EQ(pixels[1 * kWidth + 9], 0x4000FF00u);
+  m_device->ReleaseTexture(texture);
+}
+
 TEST_F(GLDeviceTest, RenderTargetTextureKeepsTopRowFirst) {
   const TextureHandle target =
       m_device->CreateTexture(8, 8, 1, DeviceUsage::RenderTarget, DeviceFormat::A8R8G8B8, DevicePool::Default);

@@ -16,6 +16,7 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_OggStream.h"
+#include "Files/Sound/Audio_Worker.h"
 #include "Files/Support/Mutex.h"
 #include "Files/Support/Thread.h"
 #include "host/audio/openal/OpenAl.h"
@@ -268,17 +269,7 @@ bool RunPass(OggPlayer& player) {
 
 int PlayerThread(CThread* thread) {
   OggPlayer& player = *static_cast<OggPlayer*>(thread->GetUserData());
-  for (;;) {
-    const int64_t began = Timing_Time();
-    // The thread's own stop request (its owner going away) ends it like a quit.
-    if (thread->StopRequested()) {
-      const CMutexLock lock(*player.mutex);
-      player.quit = true;
-    }
-    if (!RunPass(player)) return 0;
-    const int64_t tookMs = (Timing_Time() - began) / 1000;
-    if (tookMs < kPlayerPeriodMs) Thread_Sleep(static_cast<int>(kPlayerPeriodMs - tookMs));
-  }
+  return AudioWorker_Run(thread, player, kPlayerPeriodMs, [](OggPlayer& owner) { return RunPass(owner); });
 }
 
 void FreeChannels(OggPlayer& player) {

@@ -17,6 +17,7 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_OggStream.h"
+#include "Files/Sound/Audio_Worker.h"
 #include "Files/Sound/Sound.h"
 #include "Files/Support/Mutex.h"
 #include "Files/Support/NotBuilt.h"
@@ -290,17 +291,7 @@ bool RunPass(SyncGroup& group) {
 
 int SyncThread(CThread* thread) {
   SyncGroup& group = *static_cast<SyncGroup*>(thread->GetUserData());
-  for (;;) {
-    const int64_t began = Timing_Time();
-    // The thread's own stop request (its owner going away) ends it like a quit.
-    if (thread->StopRequested()) {
-      const CMutexLock lock(*group.mutex);
-      group.quit = true;
-    }
-    if (!RunPass(group)) return 0;
-    const int64_t tookMs = (Timing_Time() - began) / 1000;
-    if (tookMs < kPeriodMs) Thread_Sleep(static_cast<int>(kPeriodMs - tookMs));
-  }
+  return AudioWorker_Run(thread, group, kPeriodMs, [](SyncGroup& owner) { return RunPass(owner); });
 }
 
 void FreeResources(SyncGroup& group) {

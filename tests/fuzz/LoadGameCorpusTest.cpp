@@ -1,29 +1,12 @@
 // Replays the fuzzer's saved inputs through the loader: each must load or fail cleanly.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
+#include "Support/CorpusReplay.h"
 #include "Support/LoadGameRun.h"
 
 namespace {
 
-TEST(LoadGameCorpusTest, EverySavedInputLoadsOrFailsCleanly) {
-  // The build names the folder: __FILE__ may be relative to wherever the compiler ran.
-  const std::filesystem::path folder = LOAD_GAME_CORPUS;
-  ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
-  int replayed = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    SCOPED_TRACE(entry.path().filename().string());
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    LoadGameRun_Once(bytes.data(), bytes.size());
-    ++replayed;
-  }
-  EXPECT_GT(replayed, 0);
-}
+// The build names the folder: __FILE__ may be relative to wherever the compiler ran.
+TEST(LoadGameCorpusTest, EverySavedInputLoadsOrFailsCleanly) { ReplayCorpus(LOAD_GAME_CORPUS, LoadGameRun_Once); }
 
 }  // namespace

@@ -1,0 +1,312 @@
+// The room description reader: its notation on small files, the faults it names by file and
+// line, and the game's own room files against the numbers the game's design fixes for each room.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/GameData/RoomDescription.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using GameData::CreationSetting;
+using GameData::DescriptionError;
+using GameData::InstanceDescription;
+using GameData::RoomDescription;
+
+class RoomFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("room_reader_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Write(const std::string& name, const std::string& text) const {
+    const fs::path file = dir_ / name;
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+  }
+
+  fs::path dir_;
+};
+
+const InstanceDescription* ByCode(const RoomDescription& room, int32_t code) {
+  for (const InstanceDescription& instance : room.instances) {
+    if (instance.codeId == code) return &instance;
+  }
+  return nullptr;
+}
+
+constexpr const char* kBoardRoom = R"(# a small board in the notation of one part of the game
+room 5 tiny
+size 4096 2048
+roomcode 40
+legend S=obj_mapSquare L=obj_bollardTile W=obj_triggerSquare
+suffix r=needRail g=PowerGroup u=DefaultUp
+board 8 0
+| row \ col | 2 | 3 | 4 |
+|---|---|---|---|
+| 1 | S3r | . | L-5g1u |
+| 2 |  | S/W | Wg2 |
+end
+codes
+| row | 2 | 3 | 4 |
+|---|---|---|---|
+| 1 | 43 | . | 41 |
+| 2 |  | -/44 | 42 |
+end
+instance obj_textWriter 88 312 code 45
+instance obj_textWriter 88 312 id=100007 code=45
+)";
+
+TEST_F(RoomFiles, BoardCellsBecomeTilesWithTheirCodesAndSettings) {
+  std::string text = kBoardRoom;
+  text.erase(text.rfind("instance obj_textWriter 88 312 code 45\n"), 39);
+  text += "set 45 text \"No time to rhyme.  Just run.\"\nset 45 textDelay room_speed*4\nset 44 TextGroup 3\n";
+  const RoomDescription room = GameData::ReadRoomFile(Write("5_tiny.txt", text));
+
+  EXPECT_EQ(room.index, 5);
+  EXPECT_EQ(room.name, "tiny");
+  EXPECT_EQ(room.roomCodeId, 40);
+  ASSERT_EQ(room.instances.size(), 6u);
+
+  const InstanceDescription* railed = ByCode(room, 43);
+  ASSERT_NE(railed, nullptr);
+  EXPECT_EQ(railed->object, "obj_mapSquare");
+  EXPECT_EQ(railed->x, 8 + 16 * 2);
+  EXPECT_EQ(railed->y, 16);
+  ASSERT_EQ(railed->settings.size(), 2u);
+  EXPECT_EQ(railed->settings[0].variable, "elevation");
+  EXPECT_EQ(railed->settings[0].real, 3.0);
+  EXPECT_EQ(railed->settings[1].variable, "needRail");
+  EXPECT_EQ(railed->settings[1].real, 1.0);
+
+  const InstanceDescription* bollard = ByCode(room, 41);
+  ASSERT_NE(bollard, nullptr);
+  std::vector<std::pair<std::string, double>> got;
+  for (const CreationSetting& s : bollard->settings) got.emplace_back(s.variable, s.real);
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, double>>{{"elevation", -5}, {"PowerGroup", 1}, {"DefaultUp", 1}}));
+
+  // Two tiles in one cell, the first without code; a letter without number sets no elevation.
+  const InstanceDescription& plain = room.instances[2];
+  EXPECT_EQ(plain.object, "obj_mapSquare");
+  EXPECT_EQ(plain.codeId, -1);
+  EXPECT_TRUE(plain.settings.empty());
+  const InstanceDescription* stacked = ByCode(room, 44);
+  ASSERT_NE(stacked, nullptr);
+  EXPECT_EQ(stacked->object, "obj_triggerSquare");
+  EXPECT_EQ(stacked->x, plain.x);
+  EXPECT_EQ(stacked->y, plain.y);
+  ASSERT_EQ(stacked->settings.size(), 1u);
+  EXPECT_EQ(stacked->settings[0].variable, "TextGroup");
+
+  EXPECT_EQ(ByCode(room, 42)->settings[0].variable, "PowerGroup");
+  EXPECT_EQ(ByCode(room, 42)->settings[0].real, 2.0);
+
+  const InstanceDescription& writer = room.instances[5];
+  EXPECT_EQ(writer.id, 100007);
+  EXPECT_EQ(writer.codeId, 45);
+  ASSERT_EQ(writer.settings.size(), 2u);
+  EXPECT_EQ(writer.settings[0].kind, CreationSetting::Kind::String);
+  EXPECT_EQ(writer.settings[0].text, "No time to rhyme.  Just run.");
+  EXPECT_EQ(writer.settings[1].kind, CreationSetting::Kind::RoomSpeedTimes);
+  EXPECT_EQ(writer.settings[1].real, 4.0);
+}
+
+TEST_F(RoomFiles, RecordLinesFillTheRoomRecord) {
+  const RoomDescription room = GameData::ReadRoomFile(Write("2_rec.txt", R"(room 2 rec
+size 3096 3096
+colour 0xFF8000 1
+flags 1
+roomcode 304
+background 0 bkg_cloudLayer visible=1 htiled=1 vtiled=1 hspeed=2 vspeed=1
+background 1 - visible=0
+view 1 visible=0 view=0,0,160,160 port=32,32,160,160 border=150,150 speed=-1,-1 follow=24
+tile bkg_cloudLayer at=768,1872 source=480,0 size=480,240 depth=1000000 id=10000016
+instance obj_DeruzUdev 360 224 id=100003 xscale=0.75 yscale=0.75
+)"));
+  EXPECT_EQ(room.record.name, "rec");
+  ASSERT_TRUE(room.record.caption.has_value());
+  EXPECT_EQ(*room.record.caption, "");
+  EXPECT_EQ(room.record.width, 3096);
+  EXPECT_EQ(room.record.colour, 0xFF8000);
+  EXPECT_TRUE(room.record.showColour);
+  EXPECT_EQ(room.record.creationCode, 304);
+  EXPECT_EQ(room.backgroundNames[0], "bkg_cloudLayer");
+  EXPECT_EQ(room.backgroundNames[1], "");
+  EXPECT_EQ(room.record.backgrounds[0].hspeed, 2);
+  EXPECT_EQ(room.record.views[1].xport, 32);
+  EXPECT_EQ(room.record.views[1].hborder, 150);
+  EXPECT_EQ(room.record.views[1].objectFollowed, 24);
+  ASSERT_EQ(room.tiles.size(), 1u);
+  EXPECT_EQ(room.tiles[0].background, "bkg_cloudLayer");
+  EXPECT_EQ(room.tiles[0].record.sourceLeft, 480);
+  EXPECT_EQ(room.tiles[0].record.width, 480);
+  EXPECT_EQ(room.tiles[0].record.id, 10000016);
+  EXPECT_EQ(room.instances[0].xscale, 0.75f);
+}
+
+// Each fault in a file, with the line the message must name.
+TEST_F(RoomFiles, FaultsNameFileAndLine) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int line;
+    const char* message;
+  };
+  const std::string head = "room 5 tiny\nlegend S=obj_mapSquare\n";
+  const std::string board = "board 0 0\n| row | 0 | 1 |\n|---|---|---|\n| 0 | S1 | S |\nend\n";
+  const std::vector<Case> cases = {
+      {"no room line first", "size 1 2\n", 1, "must start"},
+      {"unknown line", head + "sizes 1 2\n", 3, "unknown line"},
+      {"bad number", head + "size 1 2x\n", 3, "not a whole number"},
+      {"unknown board letter", head + "board 0 0\n| row | 0 |\n|---|---|\n| 0 | Q1 |\nend\n", 6, "board letter"},
+      {"unknown suffix", head + "board 0 0\n| row | 0 |\n|---|---|\n| 0 | S1z |\nend\n", 6, "suffix"},
+      {"short row", head + "board 0 0\n| row | 0 | 1 |\n|---|---|---|\n| 0 | S1 |\nend\n", 6, "cells"},
+      {"table not closed", head + "board 0 0\n| row | 0 |\n|---|---|\n| 0 | S1 |\n", 6, "end"},
+      {"board without codes", head + board, 7, "code grid"},
+      {"code cell mismatch", head + board + "codes\n| row | 0 | 1 |\n|---|---|---|\n| 0 | 7 | . |\nend\n", 11,
+       "does not match"},
+      {"code rows mismatch", head + board + "codes\n| row | 0 | 1 |\n|---|---|---|\n| 1 | 7 | - |\nend\n", 11,
+       "stands where"},
+      {"elevation without code", head + board + "codes\n| row | 0 | 1 |\n|---|---|---|\n| 0 | - | - |\nend\n", 6,
+       "no creation code"},
+      {"code twice", head + "instance a 0 0 code=9\ninstance b 0 0 code=9\n", 4, "given twice"},
+      {"id twice", head + "instance a 0 0 id=100001\ninstance b 0 0 id=100001\n", 4, "given twice"},
+      {"setting for unknown code", head + "instance a 0 0 code=9\nset 8 text \"x\"\n", 4, "no instance"},
+      {"unknown variable", head + "instance a 0 0 code=9\nset 9 colour 3\n", 4, "unknown variable"},
+      {"text needs quotes", head + "instance a 0 0 code=9\nset 9 text hello\n", 4, "quoted"},
+      {"number needs no quotes", head + "instance a 0 0 code=9\nset 9 elevation \"3\"\n", 4, "a number"},
+      {"variable twice", head + "instance a 0 0 code=9\nset 9 TextGroup 1\nset 9 TextGroup 2\n", 5, "twice"},
+      {"unknown key", head + "instance a 0 0 scale=2\n", 3, "unknown key"},
+      {"bad slot", head + "view 8 visible=1\n", 3, "outside 0 to 7"},
+      {"colour not hex", head + "colour 255 1\n", 3, "hexadecimal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = Write("5_tiny.txt", c.text);
+    try {
+      GameData::ReadRoomFile(file);
+      ADD_FAILURE() << "accepted";
+    } catch (const DescriptionError& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind(file.string() + ":" + std::to_string(c.line) + ": ", 0), 0u) << what;
+      EXPECT_NE(what.find(c.message), std::string::npos) << what;
+    }
+  }
+}
+
+TEST_F(RoomFiles, FolderNeedsOneFileForEachIndexFromZero) {
+  Write("0_a.txt", "room 0 a\n");
+  Write("2_c.txt", "room 2 c\n");
+  EXPECT_THROW(GameData::ReadRoomFolder(dir_), DescriptionError);  // 1 is missing
+  Write("1_b.txt", "room 1 b\n");
+  EXPECT_EQ(GameData::ReadRoomFolder(dir_).size(), 3u);
+  Write("1_d.txt", "room 1 d\n");
+  EXPECT_THROW(GameData::ReadRoomFolder(dir_), DescriptionError);  // 1 twice
+  fs::remove(dir_ / "1_d.txt");
+  Write("3_e.txt", "room 3 f\n");
+  EXPECT_THROW(GameData::ReadRoomFolder(dir_), DescriptionError);  // named after another room
+}
+
+// ---- the game's own rooms ----
+
+struct Placed {
+  std::string object;
+  int32_t x, y;
+  int32_t id;  // -1: not fixed
+};
+
+struct RoomExpectation {
+  int32_t index;
+  const char* name;
+  int32_t instances;
+  int32_t roomCode;
+  int32_t instanceCodes;
+  std::vector<int32_t> emptyCodes;
+  std::map<std::string, int32_t> objectCounts;  // objects the room's design counts
+  std::vector<Placed> placed;                   // instances at fixed places
+};
+
+const std::vector<RoomExpectation>& GameRooms() {
+  static const std::vector<RoomExpectation> rooms = {
+      {0,
+       "OpeningLogo",
+       3,
+       302,
+       0,
+       {},
+       {},
+       {{"obj_gameGlobals", 0, 0, 100000}, {"obj_brevikLogo", 256, 96, 100001}, {"obj_brevikText", 256, 160, 100002}}},
+      {1, "Main_Menu", 2, 303, 0, {}, {}, {{"obj_DeruzUdev", 360, 224, 100003}, {"obj_gameMusic", 40, 16, 100004}}},
+  };
+  return rooms;
+}
+
+class GameRoomFiles : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { rooms_ = new std::vector<RoomDescription>(GameData::ReadRoomFolder(GAME_ROOMS_DIR)); }
+  static void TearDownTestSuite() {
+    delete rooms_;
+    rooms_ = nullptr;
+  }
+  static std::vector<RoomDescription>* rooms_;
+};
+std::vector<RoomDescription>* GameRoomFiles::rooms_ = nullptr;
+
+TEST_F(GameRoomFiles, EachRoomHasItsInstancesCodesAndPlaces) {
+  const std::vector<RoomDescription>& rooms = *rooms_;
+  int32_t firstId = 100000;
+  for (const RoomExpectation& want : GameRooms()) {
+    SCOPED_TRACE(want.name);
+    ASSERT_LT(static_cast<size_t>(want.index), rooms.size());
+    const RoomDescription& room = rooms[want.index];
+    EXPECT_EQ(room.name, want.name);
+    EXPECT_EQ(static_cast<int32_t>(room.instances.size()), want.instances);
+    EXPECT_EQ(room.roomCodeId, want.roomCode);
+
+    std::set<int32_t> codes;
+    std::vector<int32_t> empty;
+    std::map<std::string, int32_t> counts;
+    for (const InstanceDescription& instance : room.instances) {
+      ++counts[instance.object];
+      if (instance.codeId < 0) continue;
+      codes.insert(instance.codeId);
+      if (instance.settings.empty()) empty.push_back(instance.codeId);
+      // Ids a room fixes stay inside the room's run of ids.
+    }
+    for (const InstanceDescription& instance : room.instances) {
+      if (instance.id < 0) continue;
+      EXPECT_GE(instance.id, firstId) << instance.object << " line " << instance.sourceLine;
+      EXPECT_LT(instance.id, firstId + want.instances) << instance.object << " line " << instance.sourceLine;
+    }
+    // The instance codes run without a gap right after the room's own code.
+    EXPECT_EQ(static_cast<int32_t>(codes.size()), want.instanceCodes);
+    if (!codes.empty()) {
+      EXPECT_EQ(*codes.begin(), want.roomCode + 1);
+      EXPECT_EQ(*codes.rbegin(), want.roomCode + want.instanceCodes);
+    }
+    std::sort(empty.begin(), empty.end());
+    EXPECT_EQ(empty, want.emptyCodes);
+    for (const auto& [object, count] : want.objectCounts) EXPECT_EQ(counts[object], count) << object;
+    for (const Placed& p : want.placed) {
+      const bool found = std::any_of(room.instances.begin(), room.instances.end(), [&](const InstanceDescription& i) {
+        return i.object == p.object && i.x == p.x && i.y == p.y && (p.id < 0 || i.id == p.id);
+      });
+      EXPECT_TRUE(found) << p.object << " at (" << p.x << ", " << p.y << ")";
+    }
+    firstId += want.instances;
+  }
+}
+
+}  // namespace

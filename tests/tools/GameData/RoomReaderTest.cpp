@@ -227,6 +227,25 @@ struct Placed {
   int32_t id;  // -1: not fixed
 };
 
+// One setting of a creation code: a real, a text, or room_speed times a factor ("*4").
+struct Spot {
+  int32_t code;
+  std::string variable;
+  std::string value;
+};
+
+std::string ValueOf(const CreationSetting& s) {
+  switch (s.kind) {
+    case CreationSetting::Kind::String:
+      return "\"" + s.text + "\"";
+    case CreationSetting::Kind::RoomSpeedTimes:
+      return "*" + std::to_string(static_cast<int>(s.real));
+    case CreationSetting::Kind::Real:
+      break;
+  }
+  return std::to_string(static_cast<int>(s.real));
+}
+
 struct RoomExpectation {
   int32_t index;
   const char* name;
@@ -236,6 +255,8 @@ struct RoomExpectation {
   std::vector<int32_t> emptyCodes;
   std::map<std::string, int32_t> objectCounts;  // objects the room's design counts
   std::vector<Placed> placed;                   // instances at fixed places
+  std::vector<int32_t> tileIds;                 // the room's background tiles
+  std::vector<Spot> spots;                      // settings of a few creation codes
 };
 
 const std::vector<RoomExpectation>& GameRooms() {
@@ -249,6 +270,76 @@ const std::vector<RoomExpectation>& GameRooms() {
        {},
        {{"obj_gameGlobals", 0, 0, 100000}, {"obj_brevikLogo", 256, 96, 100001}, {"obj_brevikText", 256, 160, 100002}}},
       {1, "Main_Menu", 2, 303, 0, {}, {}, {{"obj_DeruzUdev", 360, 224, 100003}, {"obj_gameMusic", 40, 16, 100004}}},
+      {2,
+       "VideoTrailer",
+       150,
+       304,
+       141,
+       {},
+       {{"obj_mapSquare", 87},
+        {"obj_trackSquare", 28},
+        {"obj_bonusFiller", 6},
+        {"obj_triggerSquare", 2},
+        {"obj_bollardTile", 2},
+        {"obj_elevatorSquare", 1},
+        {"obj_textWriter", 16},
+        {"obj_mapPlayer", 1},
+        {"obj_mapJumper", 2},
+        {"obj_mapMuncher", 2},
+        {"obj_mapCat", 1},
+        {"obj_mapAlien", 1},
+        {"obj_isoOrigin", 1}},
+       {{"obj_mapPlayer", 720, 1040, -1},
+        {"obj_isoOrigin", 1848, 56, -1},
+        {"obj_mapSquare", 704, 1040, -1},
+        {"obj_elevatorSquare", 704, 752, -1}},
+       {},
+       {{366, "elevation", "-5"},
+        {366, "TouchedByPlayer", "1"},
+        {366, "TriggerTextGroup", "0"},
+        {405, "DefaultUp", "1"},
+        {406, "SpawnTime", "*70"},
+        {422, "textDelay", "*3"},
+        {397, "text", "\"Battle# Monsters!\""},
+        {397, "TextGroup", "6"}}},
+      {3,
+       "StoryRoom",
+       76,
+       446,
+       37,
+       {452, 483},
+       {{"obj_mapSquare", 46},
+        {"obj_trackSquare", 6},
+        {"obj_mapFiller", 3},
+        {"obj_bonusFiller", 3},
+        {"obj_textWriter", 8},
+        {"obj_mapPlayer", 1},
+        {"obj_mapAlien", 1},
+        {"obj_mapMarcher", 1},
+        {"obj_mapMuncher", 2},
+        {"obj_mapCameraStart", 1},
+        {"obj_mapCameraWaypoint", 3},
+        {"obj_isoOrigin", 1}},
+       {{"obj_mapPlayer", 752, 104, -1}, {"obj_isoOrigin", 1712, 80, -1}, {"obj_mapSquare", 560 + 32, 88 + 32, -1}},
+       {10000000},
+       {{460, "TouchedByPlayer", "1"}, {471, "text", "\"and chose to FIGHT BACK!\""}}},
+      {4,
+       "EndingRoom",
+       83,
+       484,
+       61,
+       {491, 525, 538},
+       {{"obj_mapSquare", 51},
+        {"obj_mapFiller", 9},
+        {"obj_bonusFiller", 9},
+        {"obj_textWriter", 8},
+        {"obj_mapPlayer", 1},
+        {"obj_mapCameraStart", 1},
+        {"obj_mapCameraWaypoint", 3},
+        {"obj_isoOrigin", 1}},
+       {{"obj_mapCameraWaypoint", 584, 104, -1}},
+       {10000001},
+       {{486, "TouchedByPlayer", "1"}, {516, "text", "\"and swept out the Blight...\""}}},
   };
   return rooms;
 }
@@ -304,6 +395,17 @@ TEST_F(GameRoomFiles, EachRoomHasItsInstancesCodesAndPlaces) {
         return i.object == p.object && i.x == p.x && i.y == p.y && (p.id < 0 || i.id == p.id);
       });
       EXPECT_TRUE(found) << p.object << " at (" << p.x << ", " << p.y << ")";
+    }
+    std::vector<int32_t> tileIds;
+    for (const GameData::TileDescription& tile : room.tiles) tileIds.push_back(tile.record.id);
+    EXPECT_EQ(tileIds, want.tileIds);
+    for (const Spot& spot : want.spots) {
+      const InstanceDescription* owner = ByCode(room, spot.code);
+      ASSERT_NE(owner, nullptr) << spot.code;
+      const auto it = std::find_if(owner->settings.begin(), owner->settings.end(),
+                                   [&](const CreationSetting& s) { return s.variable == spot.variable; });
+      ASSERT_NE(it, owner->settings.end()) << spot.code << " " << spot.variable;
+      EXPECT_EQ(ValueOf(*it), spot.value) << spot.code << " " << spot.variable;
     }
     firstId += want.instances;
   }

@@ -253,6 +253,37 @@ struct PendingSetting {
   CreationSetting setting;
 };
 
+// "order <code> <variable>...": the order in which a code makes its settings, where it differs
+// from the file's (board settings first, then "set" lines).
+struct PendingOrder {
+  int32_t code = -1;
+  int32_t line = 0;
+  std::vector<std::string> variables;
+};
+
+PendingOrder ReadOrder(const FileState& state, const Line& line) {
+  NeedWordsAtLeast(state, line, 3);
+  PendingOrder order{ParseInt(state, line, line.words[1]), line.number, {}};
+  order.variables.assign(line.words.begin() + 2, line.words.end());
+  return order;
+}
+
+void ApplyOrder(const FileState& state, InstanceDescription& owner, const PendingOrder& order) {
+  std::vector<CreationSetting> sorted;
+  for (const std::string& variable : order.variables) {
+    const auto it = std::find_if(owner.settings.begin(), owner.settings.end(),
+                                 [&](const CreationSetting& s) { return s.variable == variable; });
+    if (it == owner.settings.end())
+      Fail(state, order.line, "creation code " + std::to_string(order.code) + " does not set \"" + variable + "\"");
+    sorted.push_back(*it);
+  }
+  if (sorted.size() != owner.settings.size()) {
+    Fail(state, order.line,
+         "the order of creation code " + std::to_string(order.code) + " must name each of its settings once");
+  }
+  owner.settings = std::move(sorted);
+}
+
 PendingSetting ReadSet(const FileState& state, const Line& line) {
   NeedWords(state, line, 4);
   PendingSetting pending;
@@ -333,7 +364,8 @@ bool ReadRecordLine(const FileState& state, const Line& line, RoomDescription& r
 
 // Gives each creation code its settings: board settings stay first, "set" lines follow in
 // file order. Checks that codes are unique and that settings reach an instance with a code.
-void AttachSettings(const FileState& state, RoomDescription& room, const std::vector<PendingSetting>& pending) {
+void AttachSettings(const FileState& state, RoomDescription& room, const std::vector<PendingSetting>& pending,
+                    const std::vector<PendingOrder>& orders) {
   std::map<int32_t, InstanceDescription*> byCode;
   std::set<int32_t> ids;
   for (InstanceDescription& instance : room.instances) {
@@ -357,6 +389,11 @@ void AttachSettings(const FileState& state, RoomDescription& room, const std::ve
       }
     }
     it->second->settings.push_back(p.setting);
+  }
+  for (const PendingOrder& order : orders) {
+    const auto it = byCode.find(order.code);
+    if (it == byCode.end()) Fail(state, order.line, "no instance has creation code " + std::to_string(order.code));
+    ApplyOrder(state, *it->second, order);
   }
 }
 
@@ -388,6 +425,7 @@ RoomDescription ReadRoomFile(const std::filesystem::path& file) {
   room.file = file;
   room.record.caption = std::string();
   std::vector<PendingSetting> pending;
+  std::vector<PendingOrder> orders;
   for (size_t next = 0; next < lines.size();) {
     const Line& line = lines[next++];
     const std::string& key = line.words.empty() ? line.text : line.words[0];
@@ -417,13 +455,15 @@ RoomDescription ReadRoomFile(const std::filesystem::path& file) {
       ReadInstance(state, line, room);
     } else if (key == "set") {
       pending.push_back(ReadSet(state, line));
+    } else if (key == "order") {
+      orders.push_back(ReadOrder(state, line));
     } else {
       Fail(state, line.number, "unknown line \"" + key + "\"");
     }
   }
   if (room.index < 0) Fail(state, lines.empty() ? 0 : lines.back().number, "no \"room\" line");
   if (state.boardOpen) Fail(state, lines.back().number, "board without its code grid");
-  AttachSettings(state, room, pending);
+  AttachSettings(state, room, pending, orders);
   return room;
 }
 

@@ -260,87 +260,31 @@ struct RoomExpectation {
 };
 
 const std::vector<RoomExpectation>& GameRooms() {
+  // clang-format off
   static const std::vector<RoomExpectation> rooms = {
-      {0,
-       "OpeningLogo",
-       3,
-       302,
-       0,
-       {},
-       {},
-       {{"obj_gameGlobals", 0, 0, 100000}, {"obj_brevikLogo", 256, 96, 100001}, {"obj_brevikText", 256, 160, 100002}}},
+      {0, "OpeningLogo", 3, 302, 0, {}, {}, {{"obj_gameGlobals", 0, 0, 100000}, {"obj_brevikLogo", 256, 96, 100001}, {"obj_brevikText", 256, 160, 100002}}},
       {1, "Main_Menu", 2, 303, 0, {}, {}, {{"obj_DeruzUdev", 360, 224, 100003}, {"obj_gameMusic", 40, 16, 100004}}},
-      {2,
-       "VideoTrailer",
-       150,
-       304,
-       141,
-       {},
-       {{"obj_mapSquare", 87},
-        {"obj_trackSquare", 28},
-        {"obj_bonusFiller", 6},
-        {"obj_triggerSquare", 2},
-        {"obj_bollardTile", 2},
-        {"obj_elevatorSquare", 1},
-        {"obj_textWriter", 16},
-        {"obj_mapPlayer", 1},
-        {"obj_mapJumper", 2},
-        {"obj_mapMuncher", 2},
-        {"obj_mapCat", 1},
-        {"obj_mapAlien", 1},
-        {"obj_isoOrigin", 1}},
-       {{"obj_mapPlayer", 720, 1040, -1},
-        {"obj_isoOrigin", 1848, 56, -1},
-        {"obj_mapSquare", 704, 1040, -1},
-        {"obj_elevatorSquare", 704, 752, -1}},
-       {},
-       {{366, "elevation", "-5"},
-        {366, "TouchedByPlayer", "1"},
-        {366, "TriggerTextGroup", "0"},
-        {405, "DefaultUp", "1"},
-        {406, "SpawnTime", "*70"},
-        {422, "textDelay", "*3"},
-        {397, "text", "\"Battle# Monsters!\""},
-        {397, "TextGroup", "6"}}},
-      {3,
-       "StoryRoom",
-       76,
-       446,
-       37,
-       {452, 483},
-       {{"obj_mapSquare", 46},
-        {"obj_trackSquare", 6},
-        {"obj_mapFiller", 3},
-        {"obj_bonusFiller", 3},
-        {"obj_textWriter", 8},
-        {"obj_mapPlayer", 1},
-        {"obj_mapAlien", 1},
-        {"obj_mapMarcher", 1},
-        {"obj_mapMuncher", 2},
-        {"obj_mapCameraStart", 1},
-        {"obj_mapCameraWaypoint", 3},
-        {"obj_isoOrigin", 1}},
-       {{"obj_mapPlayer", 752, 104, -1}, {"obj_isoOrigin", 1712, 80, -1}, {"obj_mapSquare", 560 + 32, 88 + 32, -1}},
-       {10000000},
-       {{460, "TouchedByPlayer", "1"}, {471, "text", "\"and chose to FIGHT BACK!\""}}},
-      {4,
-       "EndingRoom",
-       83,
-       484,
-       61,
-       {491, 525, 538},
-       {{"obj_mapSquare", 51},
-        {"obj_mapFiller", 9},
-        {"obj_bonusFiller", 9},
-        {"obj_textWriter", 8},
-        {"obj_mapPlayer", 1},
-        {"obj_mapCameraStart", 1},
-        {"obj_mapCameraWaypoint", 3},
-        {"obj_isoOrigin", 1}},
-       {{"obj_mapCameraWaypoint", 584, 104, -1}},
-       {10000001},
-       {{486, "TouchedByPlayer", "1"}, {516, "text", "\"and swept out the Blight...\""}}},
+      {2, "VideoTrailer", 150, 304, 141, {}, {{"obj_mapSquare", 87}, {"obj_trackSquare", 28}, {"obj_bonusFiller", 6}, {"obj_triggerSquare", 2}, {"obj_bollardTile", 2}, {"obj_elevatorSquare", 1}, {"obj_textWriter", 16}, {"obj_mapPlayer", 1}, {"obj_mapJumper", 2}, {"obj_mapMuncher", 2}, {"obj_mapCat", 1}, {"obj_mapAlien", 1}, {"obj_isoOrigin", 1}}, {{"obj_mapPlayer", 720, 1040, -1}, {"obj_isoOrigin", 1848, 56, -1}, {"obj_mapSquare", 704, 1040, -1}, {"obj_elevatorSquare", 704, 752, -1}}, {}, {{366, "elevation", "-5"}, {366, "TouchedByPlayer", "1"}, {366, "TriggerTextGroup", "0"}, {405, "DefaultUp", "1"}, {406, "SpawnTime", "*70"}, {422, "textDelay", "*3"}, {397, "text", "\"Battle# Monsters!\""}, {397, "TextGroup", "6"}}},
+      {3, "StoryRoom", 76, 446, 37, {452, 483}, {{"obj_mapSquare", 46}, {"obj_trackSquare", 6}, {"obj_mapFiller", 3}, {"obj_bonusFiller", 3}, {"obj_textWriter", 8}, {"obj_mapPlayer", 1}, {"obj_mapAlien", 1}, {"obj_mapMarcher", 1}, {"obj_mapMuncher", 2}, {"obj_mapCameraStart", 1}, {"obj_mapCameraWaypoint", 3}, {"obj_isoOrigin", 1}}, {{"obj_mapPlayer", 752, 104, -1}, {"obj_isoOrigin", 1712, 80, -1}, {"obj_mapSquare", 560 + 32, 88 + 32, -1}}, {10000000}, {{460, "TouchedByPlayer", "1"}, {471, "text", "\"and chose to FIGHT BACK!\""}}},
+      {4, "EndingRoom", 83, 484, 61, {491, 525, 538}, {{"obj_mapSquare", 51}, {"obj_mapFiller", 9}, {"obj_bonusFiller", 9}, {"obj_textWriter", 8}, {"obj_mapPlayer", 1}, {"obj_mapCameraStart", 1}, {"obj_mapCameraWaypoint", 3}, {"obj_isoOrigin", 1}}, {{"obj_mapCameraWaypoint", 584, 104, -1}}, {10000001}, {{486, "TouchedByPlayer", "1"}, {516, "text", "\"and swept out the Blight...\""}}},
+      {5, "opening_level", 146, 546, 102, {551, 553, 563, 567, 570, 631}, {{"obj_mapSquare", 102}, {"obj_triggerSquare", 4}, {"obj_bollardTile", 2}, {"obj_elevatorSquare", 1}, {"obj_exitSquare", 1}, {"obj_bonusFiller", 6}, {"obj_textWriter", 25}, {"obj_mapCat", 2}, {"obj_mapPlayer", 1}, {"obj_isoOrigin", 2}}, {}, {}, {}},
+      {6, "ogre_intro", 90, 649, 28, {652}, {{"obj_mapSquare", 39}, {"obj_trackSquare", 16}, {"obj_exitSquare", 1}, {"obj_mapFiller", 15}, {"obj_bonusFiller", 9}, {"obj_textWriter", 5}, {"obj_mapMarcher", 2}, {"obj_mapCat", 1}, {"obj_mapPlayer", 1}, {"obj_isoOrigin", 1}}, {}, {10000002}, {}},
+      {7, "slugs_and_apples", 116, 678, 83, {}, {{"obj_mapSquare", 53}, {"obj_trackSquare", 30}, {"obj_exitSquare", 1}, {"obj_mapFiller", 8}, {"obj_bonusFiller", 8}, {"obj_textWriter", 5}, {"obj_mapBerry", 4}, {"obj_mapMuncher", 2}, {"obj_mapMarcher", 2}, {"obj_mapCat", 1}, {"obj_mapPlayer", 1}, {"obj_isoOrigin", 1}}, {}, {10000003}, {}},
+      {8, "ogres_and_bats", 262, 762, 20, {}, {{"obj_mapSquare", 65}, {"obj_trackSquare", 100}, {"obj_mapFiller", 38}, {"obj_bonusFiller", 34}, {"obj_angryStump", 3}, {"obj_exitSquare", 1}}, {}, {10000004}, {}},
+      {9, "ogreMound", 113, 783, 92, {}, {{"obj_mapSquare", 35}, {"obj_trackSquare", 53}, {"obj_bonusFiller", 7}, {"obj_exitSquare", 1}}, {}, {10000005}, {}},
+      {10, "rock_intro", 125, 876, 92, {}, {{"obj_mapSquare", 63}, {"obj_trackSquare", 16}, {"obj_mapFiller", 11}, {"obj_bonusFiller", 22}, {"obj_exitSquare", 1}}, {}, {10000006}, {}},
+      {11, "ogre_rings", 139, 969, 64, {}, {{"obj_trackSquare", 68}, {"obj_mapSquare", 33}, {"obj_exitSquare", 1}, {"obj_mapFiller", 5}, {"obj_bonusFiller", 12}}, {}, {10000007}, {}},
+      {12, "slugs_and_bollards", 166, 1034, 16, {}, {{"obj_mapSquare", 104}, {"obj_trackSquare", 11}, {"obj_bollardTile", 3}, {"obj_triggerSquare", 2}, {"obj_exitSquare", 1}, {"obj_mapFiller", 18}, {"obj_bonusFiller", 10}}, {}, {}, {}},
+      {13, "ogres_and_cats_2", 172, 1051, 3, {}, {{"obj_trackSquare", 69}, {"obj_mapSquare", 31}, {"obj_exitSquare", 1}, {"obj_mapFiller", 41}, {"obj_bonusFiller", 14}}, {}, {10000008}, {}},
+      {14, "into_to_bats", 233, 1055, 79, {}, {{"obj_mapSquare", 107}, {"obj_trackSquare", 91}, {"obj_exitSquare", 1}, {"obj_mapFiller", 3}, {"obj_bonusFiller", 11}, {"obj_angryStump", 1}}, {}, {10000009}, {}},
+      {15, "ogres_and_cats", 232, 1135, 51, {}, {{"obj_trackSquare", 115}, {"obj_mapSquare", 55}, {"obj_exitSquare", 1}, {"obj_mapFiller", 27}, {"obj_bonusFiller", 14}}, {}, {10000010}, {}},
+      {16, "ogre_and_chomper", 135, 1187, 5, {}, {{"obj_trackSquare", 54}, {"obj_mapSquare", 45}, {"obj_exitSquare", 1}, {"obj_mapFiller", 11}, {"obj_bonusFiller", 10}}, {}, {10000011}, {}},
+      {17, "rock_spiral", 217, 1193, 102, {}, {{"obj_mapSquare", 187}, {"obj_exitSquare", 1}, {"obj_bonusFiller", 11}}, {}, {10000012}, {}},
+      {18, "ogre_slug_dead_ends", 212, 1296, 88, {1299}, {{"obj_mapSquare", 106}, {"obj_trackSquare", 40}, {"obj_bollardTile", 4}, {"obj_triggerSquare", 2}, {"obj_exitSquare", 1}, {"obj_mapFiller", 16}, {"obj_bonusFiller", 20}}, {}, {10000013}, {}},
+      {19, "ogre_chase", 274, 1385, 59, {}, {{"obj_trackSquare", 118}, {"obj_triggerSquare", 46}, {"obj_mapSquare", 32}, {"obj_bonusFiller", 26}, {"obj_mapFiller", 20}, {"obj_bollardTile", 8}, {"obj_exitSquare", 1}, {"obj_mapPlayer", 1}, {"obj_mapMarcher", 11}, {"obj_mapCat", 2}, {"obj_textWriter", 8}, {"obj_isoOrigin", 1}}, {}, {10000014}, {}},
+      {20, "splitMound", 190, 1445, 162, {}, {{"obj_mapSquare", 73}, {"obj_trackSquare", 72}, {"obj_bonusFiller", 21}, {"obj_mapFiller", 7}, {"obj_exitSquare", 1}, {"obj_mapPlayer", 1}, {"obj_mapJumper", 6}, {"obj_mapAlien", 1}, {"obj_mapBerry", 3}, {"obj_textWriter", 4}, {"obj_isoOrigin", 1}}, {}, {10000015}, {}},
   };
+  // clang-format on
   return rooms;
 }
 
@@ -409,6 +353,24 @@ TEST_F(GameRoomFiles, EachRoomHasItsInstancesCodesAndPlaces) {
     }
     firstId += want.instances;
   }
+}
+
+// The settings over rooms 0 to 20, counted per variable, as the game's design counts them.
+TEST_F(GameRoomFiles, FirstTwentyOneRoomsSetEachVariableAsOftenAsDesigned) {
+  std::map<std::string, int32_t> uses;
+  int32_t instanceCodes = 0;
+  for (int32_t index = 0; index <= 20 && index < static_cast<int32_t>(rooms_->size()); ++index) {
+    for (const InstanceDescription& instance : (*rooms_)[index].instances) {
+      instanceCodes += instance.codeId >= 0;
+      for (const CreationSetting& setting : instance.settings) ++uses[setting.variable];
+    }
+  }
+  EXPECT_EQ(instanceCodes, 1285);
+  const std::map<std::string, int32_t> designed = {
+      {"elevation", 997}, {"RegenTime", 1},  {"needRail", 35},         {"PowerGroup", 71},
+      {"text", 120},      {"DefaultUp", 19}, {"TouchedByPlayer", 120}, {"TriggerTextGroup", 24},
+      {"SpawnTime", 1},   {"textDelay", 6},  {"TextGroup", 37}};
+  EXPECT_EQ(uses, designed);
 }
 
 }  // namespace

@@ -451,6 +451,8 @@ RoomDescription ReadRoomFile(const std::filesystem::path& file) {
     } else if (key == "codes") {
       NeedWords(state, line, 1);
       ReadCodes(state, room, lines, next);
+    } else if (key == "tileid") {
+      ReadTileId(state, room, line);
     } else if (key == "instance") {
       ReadInstance(state, line, room);
     } else if (key == "set") {

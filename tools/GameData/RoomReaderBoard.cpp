@@ -152,6 +152,7 @@ void ReadBoard(FileState& state, RoomDescription& room, const std::vector<Line>&
   if (state.boardOpen) Fail(state, lines[next - 1].number, "board without its code grid before it");
   const Table table = ReadTable(state, lines, next);
   state.boardTiles.clear();
+  state.boardCells.clear();
   for (const Table::Row& row : table.rows) {
     const Line line{row.line, {}, {}, {}};
     for (size_t c = 0; c < row.cells.size(); ++c) {
@@ -160,6 +161,7 @@ void ReadBoard(FileState& state, RoomDescription& room, const std::vector<Line>&
         tile.x = state.boardX0 + kCellSize * table.columns[c];
         tile.y = state.boardY0 + kCellSize * row.number;
         state.boardTiles.push_back(room.instances.size());
+        state.boardCells[{table.columns[c], row.number}].push_back(room.instances.size());
         room.instances.push_back(std::move(tile));
       }
     }
@@ -186,6 +188,20 @@ void ReadCodes(FileState& state, RoomDescription& room, const std::vector<Line>&
     }
   }
   state.boardOpen = false;
+}
+
+void ReadTileId(const FileState& state, RoomDescription& room, const Line& line) {
+  if (line.words.size() != 4) Fail(state, line.number, "\"tileid\" takes a column, a row and an id");
+  const int32_t column = ParseInt(state, line, line.words[1]);
+  const int32_t row = ParseInt(state, line, line.words[2]);
+  const auto cell = state.boardCells.find({column, row});
+  if (cell == state.boardCells.end() || cell->second.size() != 1) {
+    Fail(state, line.number, "the last board has not one tile in cell (" + line.words[1] + ", " + line.words[2] + ")");
+  }
+  InstanceDescription& tile = room.instances[cell->second.front()];
+  if (tile.id >= 0)
+    Fail(state, line.number, "the tile in cell (" + line.words[1] + ", " + line.words[2] + ") has an id");
+  tile.id = ParseInt(state, line, line.words[3]);
 }
 
 }  // namespace GameData::RoomReader

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/GameData/RoomDescription.h"
@@ -43,6 +44,8 @@ struct FileState {
   bool boardOpen = false;          // a board was read and its code grid not yet
   Table board;                     // the open board's table
   std::vector<size_t> boardTiles;  // instance indices of the open board, in cell order
+  // Instance indices of the last board's tiles by (column, row), for "tileid" lines.
+  std::map<std::pair<int32_t, int32_t>, std::vector<size_t>> boardCells;
 };
 
 [[noreturn]] void Fail(const FileState& state, int32_t line, const std::string& message);
@@ -68,5 +71,7 @@ Table ReadTable(const FileState& state, const std::vector<Line>& lines, size_t& 
 // Board and code grid: the tiles of a board block and then their creation code ids.
 void ReadBoard(FileState& state, RoomDescription& room, const std::vector<Line>& lines, size_t& next);
 void ReadCodes(FileState& state, RoomDescription& room, const std::vector<Line>& lines, size_t& next);
+// "tileid <column> <row> <id>": the instance id of the one tile in that cell of the last board.
+void ReadTileId(const FileState& state, RoomDescription& room, const Line& line);
 
 }  // namespace GameData::RoomReader

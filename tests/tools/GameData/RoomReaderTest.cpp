@@ -73,6 +73,7 @@ TEST_F(RoomFiles, BoardCellsBecomeTilesWithTheirCodesAndSettings) {
   std::string text = kBoardRoom;
   text.erase(text.rfind("instance obj_textWriter 88 312 code 45\n"), 39);
   text += "set 45 text \"No time to rhyme.  Just run.\"\nset 45 textDelay room_speed*4\nset 44 TextGroup 3\n";
+  text += "tileid 4 1 100009\norder 42 PowerGroup\norder 41 DefaultUp elevation PowerGroup\n";
   const RoomDescription room = GameData::ReadRoomFile(Write("5_tiny.txt", text));
 
   EXPECT_EQ(room.index, 5);
@@ -95,7 +96,9 @@ TEST_F(RoomFiles, BoardCellsBecomeTilesWithTheirCodesAndSettings) {
   ASSERT_NE(bollard, nullptr);
   std::vector<std::pair<std::string, double>> got;
   for (const CreationSetting& s : bollard->settings) got.emplace_back(s.variable, s.real);
-  EXPECT_EQ(got, (std::vector<std::pair<std::string, double>>{{"elevation", -5}, {"PowerGroup", 1}, {"DefaultUp", 1}}));
+  // The code's own order, named apart from the board.
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, double>>{{"DefaultUp", 1}, {"elevation", -5}, {"PowerGroup", 1}}));
+  EXPECT_EQ(bollard->id, 100009);
 
   // Two tiles in one cell, the first without code; a letter without number sets no elevation.
   const InstanceDescription& plain = room.instances[2];
@@ -191,6 +194,12 @@ TEST_F(RoomFiles, FaultsNameFileAndLine) {
       {"unknown key", head + "instance a 0 0 scale=2\n", 3, "unknown key"},
       {"bad slot", head + "view 8 visible=1\n", 3, "outside 0 to 7"},
       {"colour not hex", head + "colour 255 1\n", 3, "hexadecimal"},
+      {"tile id of an empty cell", head + board + "tileid 5 0 100001\n", 8, "not one tile"},
+      {"order names a variable not set", head + "instance a 0 0 code=9\nset 9 TextGroup 1\norder 9 text\n", 5,
+       "does not set"},
+      {"order leaves one out",
+       head + "instance a 0 0 code=9\nset 9 TextGroup 1\nset 9 textDelay 2\norder 9 textDelay\n", 6,
+       "each of its settings"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -276,7 +276,7 @@ const std::vector<RoomExpectation>& GameRooms() {
       {2, "VideoTrailer", 150, 304, 141, {}, {{"obj_mapSquare", 87}, {"obj_trackSquare", 28}, {"obj_bonusFiller", 6}, {"obj_triggerSquare", 2}, {"obj_bollardTile", 2}, {"obj_elevatorSquare", 1}, {"obj_textWriter", 16}, {"obj_mapPlayer", 1}, {"obj_mapJumper", 2}, {"obj_mapMuncher", 2}, {"obj_mapCat", 1}, {"obj_mapAlien", 1}, {"obj_isoOrigin", 1}}, {{"obj_mapPlayer", 720, 1040, -1}, {"obj_isoOrigin", 1848, 56, -1}, {"obj_mapSquare", 704, 1040, -1}, {"obj_elevatorSquare", 704, 752, -1}}, {}, {{366, "elevation", "-5"}, {366, "TouchedByPlayer", "1"}, {366, "TriggerTextGroup", "0"}, {405, "DefaultUp", "1"}, {406, "SpawnTime", "*70"}, {422, "textDelay", "*3"}, {397, "text", "\"Battle# Monsters!\""}, {397, "TextGroup", "6"}}},
       {3, "StoryRoom", 76, 446, 37, {452, 483}, {{"obj_mapSquare", 46}, {"obj_trackSquare", 6}, {"obj_mapFiller", 3}, {"obj_bonusFiller", 3}, {"obj_textWriter", 8}, {"obj_mapPlayer", 1}, {"obj_mapAlien", 1}, {"obj_mapMarcher", 1}, {"obj_mapMuncher", 2}, {"obj_mapCameraStart", 1}, {"obj_mapCameraWaypoint", 3}, {"obj_isoOrigin", 1}}, {{"obj_mapPlayer", 752, 104, -1}, {"obj_isoOrigin", 1712, 80, -1}, {"obj_mapSquare", 560 + 32, 88 + 32, -1}}, {10000000}, {{460, "TouchedByPlayer", "1"}, {471, "text", "\"and chose to FIGHT BACK!\""}}},
       {4, "EndingRoom", 83, 484, 61, {491, 525, 538}, {{"obj_mapSquare", 51}, {"obj_mapFiller", 9}, {"obj_bonusFiller", 9}, {"obj_textWriter", 8}, {"obj_mapPlayer", 1}, {"obj_mapCameraStart", 1}, {"obj_mapCameraWaypoint", 3}, {"obj_isoOrigin", 1}}, {{"obj_mapCameraWaypoint", 584, 104, -1}}, {10000001}, {{486, "TouchedByPlayer", "1"}, {516, "text", "\"and swept out the Blight...\""}}},
-      {5, "opening_level", 146, 546, 102, {551, 553, 563, 567, 570, 631}, {{"obj_mapSquare", 102}, {"obj_triggerSquare", 4}, {"obj_bollardTile", 2}, {"obj_elevatorSquare", 1}, {"obj_exitSquare", 1}, {"obj_bonusFiller", 6}, {"obj_textWriter", 25}, {"obj_mapCat", 2}, {"obj_mapPlayer", 1}, {"obj_isoOrigin", 2}}, {}, {}, {}},
+      {5, "opening_level", 146, 546, 102, {551, 553, 563, 567, 570, 631}, {{"obj_mapSquare", 102}, {"obj_triggerSquare", 4}, {"obj_bollardTile", 2}, {"obj_elevatorSquare", 1}, {"obj_exitSquare", 1}, {"obj_bonusFiller", 6}, {"obj_textWriter", 25}, {"obj_mapCat", 2}, {"obj_mapPlayer", 1}, {"obj_isoOrigin", 2}}, {}, {}, {{633, "text", "\" I shouldn't have\""}, {633, "TextGroup", "4"}, {614, "DefaultUp", "1"}, {614, "PowerGroup", "1"}}},
       {6, "ogre_intro", 90, 649, 28, {652}, {{"obj_mapSquare", 39}, {"obj_trackSquare", 16}, {"obj_exitSquare", 1}, {"obj_mapFiller", 15}, {"obj_bonusFiller", 9}, {"obj_textWriter", 5}, {"obj_mapMarcher", 2}, {"obj_mapCat", 1}, {"obj_mapPlayer", 1}, {"obj_isoOrigin", 1}}, {}, {10000002}, {}},
       {7, "slugs_and_apples", 116, 678, 83, {}, {{"obj_mapSquare", 53}, {"obj_trackSquare", 30}, {"obj_exitSquare", 1}, {"obj_mapFiller", 8}, {"obj_bonusFiller", 8}, {"obj_textWriter", 5}, {"obj_mapBerry", 4}, {"obj_mapMuncher", 2}, {"obj_mapMarcher", 2}, {"obj_mapCat", 1}, {"obj_mapPlayer", 1}, {"obj_isoOrigin", 1}}, {}, {10000003}, {}},
       {8, "ogres_and_bats", 262, 762, 20, {}, {{"obj_mapSquare", 65}, {"obj_trackSquare", 100}, {"obj_mapFiller", 38}, {"obj_bonusFiller", 34}, {"obj_angryStump", 3}, {"obj_exitSquare", 1}}, {}, {10000004}, {}},
@@ -290,8 +290,19 @@ const std::vector<RoomExpectation>& GameRooms() {
       {16, "ogre_and_chomper", 135, 1187, 5, {}, {{"obj_trackSquare", 54}, {"obj_mapSquare", 45}, {"obj_exitSquare", 1}, {"obj_mapFiller", 11}, {"obj_bonusFiller", 10}}, {}, {10000011}, {}},
       {17, "rock_spiral", 217, 1193, 102, {}, {{"obj_mapSquare", 187}, {"obj_exitSquare", 1}, {"obj_bonusFiller", 11}}, {}, {10000012}, {}},
       {18, "ogre_slug_dead_ends", 212, 1296, 88, {1299}, {{"obj_mapSquare", 106}, {"obj_trackSquare", 40}, {"obj_bollardTile", 4}, {"obj_triggerSquare", 2}, {"obj_exitSquare", 1}, {"obj_mapFiller", 16}, {"obj_bonusFiller", 20}}, {}, {10000013}, {}},
-      {19, "ogre_chase", 274, 1385, 59, {}, {{"obj_trackSquare", 118}, {"obj_triggerSquare", 46}, {"obj_mapSquare", 32}, {"obj_bonusFiller", 26}, {"obj_mapFiller", 20}, {"obj_bollardTile", 8}, {"obj_exitSquare", 1}, {"obj_mapPlayer", 1}, {"obj_mapMarcher", 11}, {"obj_mapCat", 2}, {"obj_textWriter", 8}, {"obj_isoOrigin", 1}}, {}, {10000014}, {}},
+      {19, "ogre_chase", 274, 1385, 59, {}, {{"obj_trackSquare", 118}, {"obj_triggerSquare", 46}, {"obj_mapSquare", 32}, {"obj_bonusFiller", 26}, {"obj_mapFiller", 20}, {"obj_bollardTile", 8}, {"obj_exitSquare", 1}, {"obj_mapPlayer", 1}, {"obj_mapMarcher", 11}, {"obj_mapCat", 2}, {"obj_textWriter", 8}, {"obj_isoOrigin", 1}}, {}, {10000014}, {{1387, "text", "\"if  I\""}, {1400, "DefaultUp", "1"}, {1400, "PowerGroup", "0"}, {1396, "PowerGroup", "0"}}},
       {20, "splitMound", 190, 1445, 162, {}, {{"obj_mapSquare", 73}, {"obj_trackSquare", 72}, {"obj_bonusFiller", 21}, {"obj_mapFiller", 7}, {"obj_exitSquare", 1}, {"obj_mapPlayer", 1}, {"obj_mapJumper", 6}, {"obj_mapAlien", 1}, {"obj_mapBerry", 3}, {"obj_textWriter", 4}, {"obj_isoOrigin", 1}}, {}, {10000015}, {}},
+      {21, "chomper_man", 239, 1608, 178, {1613, 1665, 1666, 1667, 1670}, {{"obj_mapSquare", 170}, {"obj_bonusFiller", 24}, {"obj_mapFiller", 16}, {"obj_regenTile", 12}, {"obj_triggerSquare", 2}, {"obj_bollardTile", 2}, {"obj_exitSquare", 1}, {"obj_mapAlien", 3}, {"obj_mapMuncher", 2}, {"obj_textWriter", 5}}, {{"obj_mapPlayer", 136, 192, 103136}}, {}, {{1759, "elevation", "-5"}, {1759, "DefaultUp", "1"}, {1761, "PowerGroup", "1"}, {1761, "DefaultUp", "1"}, {1760, "PowerGroup", "1"}, {1609, "text", "\"A Yuck Puddle lets Chompers recharge,\""}}},
+      {22, "chomper_man2", 328, 1787, 270, {}, {{"obj_mapSquare", 245}, {"obj_elevatorSquare", 2}, {"obj_mapFiller", 28}, {"obj_bonusFiller", 28}, {"obj_regenTile", 8}, {"obj_exitSquare", 1}, {"obj_mapBat", 1}}, {{"obj_mapPlayer", 104, 160, 103375}}, {}, {}},
+      {23, "rock_circle", 283, 2058, 273, {}, {{"obj_mapSquare", 195}, {"obj_mapFiller", 33}, {"obj_bonusFiller", 40}, {"obj_exitSquare", 1}}, {{"obj_mapPlayer", 216, 272, 103703}}, {}, {}},
+      {24, "chomper_valley", 332, 2332, 232, {2451}, {}, {{"obj_mapPlayer", 136, 192, 103986}}, {}, {}},
+      {25, "towers", 198, 2565, 91, {}, {}, {{"obj_isoOrigin", 2608, 264, 104323}}, {10000016}, {}},
+      {26, "Level_1_1", 328, 2657, 52, {}, {{"obj_mapSquare", 223}, {"obj_trackSquare", 30}, {"obj_mapFiller", 34}, {"obj_bonusFiller", 17}, {"obj_regenTile", 9}, {"obj_elevatorSquare", 1}, {"obj_exitSquare", 1}}, {{"obj_isoOrigin", 2752, 480, 104742}}, {10000017}, {{2663, "text", "\"No time to rhyme.  Just run.\""}, {2689, "elevation", "-5"}}},
+      {27, "rock_grid", 323, 2710, 215, {}, {{"obj_mapSquare", 103}, {"obj_trackSquare", 110}, {"obj_mapFiller", 60}, {"obj_bonusFiller", 30}, {"obj_triggerSquare", 2}, {"obj_exitSquare", 1}, {"obj_mapCat", 1}}, {{"obj_isoOrigin", 2816, 160, 104844}}, {10000018}, {}},
+      {28, "batastophy", 257, 2926, 180, {}, {{"obj_mapSquare", 91}, {"obj_trackSquare", 128}, {"obj_bonusFiller", 10}, {"obj_mapFiller", 10}, {"obj_exitSquare", 1}}, {{"obj_isoOrigin", 2816, 160, 105167}}, {10000019}, {}},
+      {29, "SeeSaw", 369, 3107, 257, {}, {{"obj_mapSquare", 219}, {"obj_trackSquare", 48}, {"obj_mapFiller", 48}, {"obj_bonusFiller", 24}, {"obj_triggerSquare", 4}, {"obj_bollardTile", 4}, {"obj_exitSquare", 1}, {"obj_mapCat", 1}}, {{"obj_isoOrigin", 2816, 160, 105424}}, {10000020}, {}},
+      {30, "plateau", 213, 3365, 202, {}, {{"obj_mapSquare", 141}, {"obj_trackSquare", 30}, {"obj_bonusFiller", 18}, {"obj_regenTile", 8}, {"obj_elevatorSquare", 2}, {"obj_exitSquare", 1}}, {{"obj_mapPlayer", 216, 224, 105793}}, {10000021}, {}},
+      {31, "terrace", 267, 3568, 259, {}, {{"obj_mapSquare", 128}, {"obj_trackSquare", 44}, {"obj_mapFiller", 49}, {"obj_bonusFiller", 33}, {"obj_exitSquare", 1}}, {{"obj_isoOrigin", 2848, 160, 106006}}, {10000022}, {}},
   };
   // clang-format on
   return rooms;
@@ -361,6 +372,29 @@ TEST_F(GameRoomFiles, EachRoomHasItsInstancesCodesAndPlaces) {
       EXPECT_EQ(ValueOf(*it), spot.value) << spot.code << " " << spot.variable;
     }
     firstId += want.instances;
+  }
+}
+
+// Codes whose settings the design gives in an order of their own.
+TEST_F(GameRoomFiles, CodesMakeTheirSettingsInTheDesignedOrder) {
+  struct Case {
+    int32_t room, code;
+    std::vector<std::string> variables;
+  };
+  const std::vector<Case> cases = {
+      {2, 406, {"SpawnTime", "RegenTime"}},    {2, 422, {"text", "TextGroup", "textDelay"}},
+      {5, 614, {"DefaultUp", "PowerGroup"}},   {9, 856, {"elevation", "needRail"}},
+      {9, 857, {"needRail", "elevation"}},     {18, 1352, {"PowerGroup", "DefaultUp"}},
+      {19, 1400, {"DefaultUp", "PowerGroup"}}, {21, 1761, {"elevation", "PowerGroup", "DefaultUp"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    ASSERT_LT(static_cast<size_t>(c.room), rooms_->size());
+    const InstanceDescription* owner = ByCode((*rooms_)[c.room], c.code);
+    ASSERT_NE(owner, nullptr);
+    std::vector<std::string> variables;
+    for (const CreationSetting& s : owner->settings) variables.push_back(s.variable);
+    EXPECT_EQ(variables, c.variables);
   }
 }
 

@@ -303,6 +303,9 @@ const std::vector<RoomExpectation>& GameRooms() {
       {29, "SeeSaw", 369, 3107, 257, {}, {{"obj_mapSquare", 219}, {"obj_trackSquare", 48}, {"obj_mapFiller", 48}, {"obj_bonusFiller", 24}, {"obj_triggerSquare", 4}, {"obj_bollardTile", 4}, {"obj_exitSquare", 1}, {"obj_mapCat", 1}}, {{"obj_isoOrigin", 2816, 160, 105424}}, {10000020}, {}},
       {30, "plateau", 213, 3365, 202, {}, {{"obj_mapSquare", 141}, {"obj_trackSquare", 30}, {"obj_bonusFiller", 18}, {"obj_regenTile", 8}, {"obj_elevatorSquare", 2}, {"obj_exitSquare", 1}}, {{"obj_mapPlayer", 216, 224, 105793}}, {10000021}, {}},
       {31, "terrace", 267, 3568, 259, {}, {{"obj_mapSquare", 128}, {"obj_trackSquare", 44}, {"obj_mapFiller", 49}, {"obj_bonusFiller", 33}, {"obj_exitSquare", 1}}, {{"obj_isoOrigin", 2848, 160, 106006}}, {10000022}, {}},
+      {32, "Honeycomb", 313, 3828, 298, {}, {{"obj_mapSquare", 135}, {"obj_trackSquare", 66}, {"obj_mapFiller", 44}, {"obj_bonusFiller", 44}, {"obj_regenTile", 4}, {"obj_exitSquare", 1}, {"obj_mapPlayer", 1}, {"obj_mapMarcher", 4}, {"obj_mapBlockHead", 3}, {"obj_mapMuncher", 3}, {"obj_mapAlien", 1}, {"obj_mapCat", 2}, {"obj_textWriter", 4}, {"obj_isoOrigin", 1}}, {{"obj_isoOrigin", 2816, 160, 106273}, {"obj_mapPlayer", 160, 208, 106274}, {"obj_exitSquare", 352, 400, 106275}, {"obj_mapAlien", 320, 368, 106273 + 312}, {"obj_textWriter", 32, 264, 106273 + 267}}, {10000023}, {{3829, "elevation", "8"}, {4087, "text", "\"Rooks are ugly. Don't look inside.\""}}},
+      {33, "grid", 372, 4127, 285, {}, {{"obj_mapSquare", 186}, {"obj_trackSquare", 84}, {"obj_mapFiller", 50}, {"obj_bonusFiller", 22}, {"obj_regenTile", 9}, {"obj_exitSquare", 1}, {"obj_mapPlayer", 1}, {"obj_mapMarcher", 2}, {"obj_mapJumper", 1}, {"obj_mapBlockHead", 3}, {"obj_mapMuncher", 2}, {"obj_mapAlien", 2}, {"obj_mapBat", 2}, {"obj_mapCat", 1}, {"obj_textWriter", 5}, {"obj_isoOrigin", 1}}, {{"obj_isoOrigin", 2816, 160, 106586}, {"obj_exitSquare", 488, 512, 106586 + 96}}, {10000024}, {{4170, "elevation", "-7"}}},
+      {34, "panicRoom", 307, 4413, 275, {}, {{"obj_mapSquare", 149}, {"obj_trackSquare", 80}, {"obj_mapFiller", 14}, {"obj_bonusFiller", 23}, {"obj_regenTile", 9}, {"obj_exitSquare", 1}, {"obj_elevatorSquare", 2}, {"obj_bollardTile", 2}, {"obj_triggerSquare", 1}, {"obj_angryStump", 2}, {"obj_mapPlayer", 1}, {"obj_mapMarcher", 1}, {"obj_mapJumper", 6}, {"obj_mapBlockHead", 3}, {"obj_mapMuncher", 2}, {"obj_mapAlien", 2}, {"obj_mapBat", 2}, {"obj_mapCat", 2}, {"obj_textWriter", 4}, {"obj_isoOrigin", 1}}, {{"obj_isoOrigin", 2816, 160, 106959}, {"obj_triggerSquare", 272 + 160, 168 + 160, -1}}, {10000025}, {{4460, "text", "\"Everyone is here.\""}, {4688, "elevation", "-7"}}},
   };
   // clang-format on
   return rooms;
@@ -373,6 +376,96 @@ TEST_F(GameRoomFiles, EachRoomHasItsInstancesCodesAndPlaces) {
     }
     firstId += want.instances;
   }
+}
+
+// The whole game: every room in order, the ids and codes adding up to the design's totals.
+TEST_F(GameRoomFiles, AllRoomsAddUpToTheGameTotals) {
+  ASSERT_EQ(rooms_->size(), 35u);
+  int32_t instances = 0, instanceCodes = 0, lastCode = 301;
+  std::vector<int32_t> empty, tileIds;
+  for (const RoomDescription& room : *rooms_) {
+    SCOPED_TRACE(room.name);
+    // Each room's code follows the last code of the room before it.
+    EXPECT_EQ(room.roomCodeId, lastCode + 1);
+    lastCode = room.roomCodeId;
+    for (const InstanceDescription& instance : room.instances) {
+      ++instances;
+      if (instance.codeId < 0) continue;
+      ++instanceCodes;
+      lastCode = std::max(lastCode, instance.codeId);
+      if (instance.settings.empty()) empty.push_back(instance.codeId);
+    }
+    for (const GameData::TileDescription& tile : room.tiles) tileIds.push_back(tile.record.id);
+  }
+  EXPECT_EQ(instances, 7265);  // ids 100000 to 107264
+  EXPECT_EQ(instanceCodes, 4352);
+  EXPECT_EQ(lastCode, 4688);
+  std::sort(empty.begin(), empty.end());
+  EXPECT_EQ(empty, (std::vector<int32_t>{452, 483, 491, 525, 538, 551, 553, 563, 567, 570, 631, 652, 1299, 1613, 1665,
+                                         1666, 1667, 1670, 2451}));
+  std::vector<int32_t> expectedTileIds;
+  for (int32_t id = 10000000; id <= 10000025; ++id) expectedTileIds.push_back(id);
+  EXPECT_EQ(tileIds, expectedTileIds);
+}
+
+// Whether the room's instances fit one list: those with an id at their place, the coded ones in
+// the order of their codes, the rest where room is left. Returns "" or what stands in the way.
+std::string OrderProblem(const RoomDescription& room, int32_t firstId) {
+  const size_t count = room.instances.size();
+  std::vector<const InstanceDescription*> slots(count, nullptr);
+  std::vector<const InstanceDescription*> coded, uncoded;
+  for (const InstanceDescription& instance : room.instances) {
+    if (instance.codeId >= 0) coded.push_back(&instance);
+    if (instance.id < 0) {
+      if (instance.codeId < 0) uncoded.push_back(&instance);
+      continue;
+    }
+    const int64_t place = static_cast<int64_t>(instance.id) - firstId;
+    if (place < 0 || place >= static_cast<int64_t>(count) || slots[place]) {
+      return "id " + std::to_string(instance.id) + " has no free place";
+    }
+    slots[place] = &instance;
+  }
+  std::sort(coded.begin(), coded.end(), [](auto* a, auto* b) { return a->codeId < b->codeId; });
+  size_t nextCoded = 0, nextUncoded = 0;
+  for (size_t place = 0; place < count; ++place) {
+    if (slots[place]) {
+      if (slots[place]->codeId < 0) continue;
+      if (coded[nextCoded] != slots[place]) {
+        return "code " + std::to_string(slots[place]->codeId) + " at place " + std::to_string(place) +
+               " comes before code " + std::to_string(coded[nextCoded]->codeId);
+      }
+      ++nextCoded;
+    } else if (nextCoded < coded.size() && coded[nextCoded]->id < 0) {
+      ++nextCoded;
+    } else if (nextUncoded < uncoded.size()) {
+      ++nextUncoded;
+    } else {
+      return "nothing left for place " + std::to_string(place);
+    }
+  }
+  return "";
+}
+
+TEST_F(GameRoomFiles, EveryRoomFitsOneInstanceList) {
+  int32_t firstId = 100000;
+  for (const RoomDescription& room : *rooms_) {
+    EXPECT_EQ(OrderProblem(room, firstId), "") << room.name;
+    firstId += static_cast<int32_t>(room.instances.size());
+  }
+}
+
+TEST(RoomOrder, ReportsRoomsThatCannotBeOrdered) {
+  RoomDescription room;
+  room.instances.resize(3);
+  room.instances[0].codeId = 11;
+  room.instances[0].id = 100000;  // code 11 first, yet code 10 must come before it
+  room.instances[1].codeId = 10;
+  EXPECT_NE(OrderProblem(room, 100000), "");
+  room.instances[0].id = 100002;
+  EXPECT_EQ(OrderProblem(room, 100000), "");
+  room.instances[2].id = 100002;  // two instances at one place
+  EXPECT_NE(OrderProblem(room, 100000), "");
 }
 
 // Codes whose settings the design gives in an order of their own.

@@ -1,6 +1,27 @@
 // Reads the room description files: the room record lines, the board blocks (RoomReaderBoard.cpp),
 // the other instances and the settings of each creation code, into RoomDescription records.
 // Every fault names the file and the line; nothing is guessed.
+//
+// A file is one line per item; blank lines and lines starting with "#" are skipped.
+//   room <index> <name>                  first line; the file is named "<index>_<name>.txt"
+//   size <w> <h> | speed <n> | persistent <0|1> | caption "<text>" | colour 0x<rgb> <shown 0|1>
+//   flags <n> | roomversion <n> | roomcode <id> | physics <0|1> <gravity x> <gravity y> <px to m>
+//   background <slot> <name|-> [visible= foreground= x= y= htiled= vtiled= hspeed= vspeed= stretch=]
+//   view <slot> [visible= view=x,y,w,h port=x,y,w,h border=h,v speed=h,v follow=<object index>]
+//   tile <background> [at=x,y source=l,t size=w,h depth= id= xscale= yscale= colour=]
+//   legend <letter>=<object> ...         the board letters of this file
+//   suffix <letter>=<variable> ...       board suffixes; a number after one is its value, else 1
+//   board <x0> <y0>                      a markdown table up to "end": the header names the
+//                                        columns, each row starts with its row number; cell
+//                                        (c, r) stands at (x0 + 16c, y0 + 16r). A cell holds a
+//                                        letter, the elevation its code sets, then suffixes;
+//                                        "." or nothing is no tile, "/" joins two tiles.
+//   codes                                the board's code grid, same shape: "-" no code
+//   tileid <column> <row> <id>           the instance id of the one tile in a cell of the last board
+//   instance <object> <x> <y> [id= code= xscale= yscale= colour= rotation=]
+//   set <code> <variable> <value>        a number, a "text" kept byte for byte, or room_speed*<n>
+//   order <code> <variable> ...          the code's own order of its settings
+// A code's settings are those of its board cell (elevation, then suffixes), then its "set" lines.
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -8,6 +29,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "tools/GameData/RoomDescription.h"
@@ -470,8 +492,11 @@ RoomDescription ReadRoomFile(const std::filesystem::path& file) {
 }
 
 std::vector<RoomDescription> ReadRoomFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error) throw DescriptionError(folder.string() + ":0: cannot read the folder: " + error.message());
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+  for (const auto& entry : entries) {
     if (entry.is_regular_file() && entry.path().extension() == ".txt") files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());

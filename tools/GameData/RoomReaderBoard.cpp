@@ -2,6 +2,7 @@
 // board letter with the elevation and suffix settings of its creation code, and the code grid
 // that follows it cell for cell with each tile's creation code id.
 #include <cctype>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,14 @@ namespace GameData::RoomReader {
 namespace {
 
 constexpr int32_t kCellSize = 16;  // room units between neighbouring board cells
+
+// A room position from a board's origin and a cell number; one that leaves the 32-bit range of
+// the room record is a fault of the file, not a wrapped position.
+int32_t CellPosition(const FileState& state, int32_t line, int32_t origin, int32_t cell) {
+  const int64_t position = int64_t{origin} + int64_t{kCellSize} * cell;
+  if (position < INT32_MIN || position > INT32_MAX) Fail(state, line, "board cell lies outside the room's range");
+  return static_cast<int32_t>(position);
+}
 
 std::string Trim(const std::string& s) {
   const size_t first = s.find_first_not_of(" \t");
@@ -57,7 +66,7 @@ bool IsSeparator(const std::vector<std::string>& cells) {
 }
 
 // Reads the digits (with an optional leading minus) at pos; returns false when there are none.
-bool ReadNumber(const std::string& text, size_t& pos, int32_t& value) {
+bool ReadNumber(const FileState& state, const Line& line, const std::string& text, size_t& pos, int32_t& value) {
   const size_t start = pos;
   if (pos < text.size() && text[pos] == '-') ++pos;
   const size_t digits = pos;
@@ -66,7 +75,7 @@ bool ReadNumber(const std::string& text, size_t& pos, int32_t& value) {
     pos = start;
     return false;
   }
-  value = std::stoi(text.substr(start, pos - start));
+  value = ParseInt(state, line, std::string_view(text).substr(start, pos - start));
   return true;
 }
 
@@ -78,7 +87,7 @@ InstanceDescription ParseTile(const FileState& state, const Line& line, const st
   tile.sourceLine = line.number;
   size_t pos = 1;
   int32_t elevation = 0;
-  if (ReadNumber(token, pos, elevation)) {
+  if (ReadNumber(state, line, token, pos, elevation)) {
     tile.settings.push_back({"elevation", CreationSetting::Kind::Real, static_cast<double>(elevation), {}});
   }
   while (pos < token.size()) {
@@ -86,7 +95,7 @@ InstanceDescription ParseTile(const FileState& state, const Line& line, const st
     if (suffix == state.suffixes.end()) Fail(state, line.number, "unknown suffix in board cell \"" + token + "\"");
     ++pos;
     int32_t value = 1;
-    ReadNumber(token, pos, value);
+    ReadNumber(state, line, token, pos, value);
     tile.settings.push_back({suffix->second, CreationSetting::Kind::Real, static_cast<double>(value), {}});
   }
   return tile;
@@ -158,8 +167,8 @@ void ReadBoard(FileState& state, RoomDescription& room, const std::vector<Line>&
     for (size_t c = 0; c < row.cells.size(); ++c) {
       for (const std::string& token : CellTiles(row.cells[c])) {
         InstanceDescription tile = ParseTile(state, line, token);
-        tile.x = state.boardX0 + kCellSize * table.columns[c];
-        tile.y = state.boardY0 + kCellSize * row.number;
+        tile.x = CellPosition(state, row.line, state.boardX0, table.columns[c]);
+        tile.y = CellPosition(state, row.line, state.boardY0, row.number);
         state.boardTiles.push_back(room.instances.size());
         state.boardCells[{table.columns[c], row.number}].push_back(room.instances.size());
         room.instances.push_back(std::move(tile));

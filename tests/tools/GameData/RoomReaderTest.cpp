@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -548,6 +549,54 @@ TEST(RoomOrder, ReportsRoomsThatCannotBeOrdered) {
   EXPECT_EQ(OrderProblem(room, 100000), "");
   room.instances[2].id = 100002;  // two instances at one place
   EXPECT_NE(OrderProblem(room, 100000), "");
+}
+
+// The records: the two front-end rooms as designed, and every level room with the levels' common
+// record (the trailer and the first level measuring 3096 x 3096).
+TEST_F(GameRoomFiles, RoomRecordsHoldTheDesignedFields) {
+  for (const RoomDescription& room : *rooms_) {
+    SCOPED_TRACE(room.name);
+    const DataWriter::RoomRecord& r = room.record;
+    EXPECT_EQ(r.name, room.name);
+    EXPECT_EQ(r.caption, std::optional<std::string>(""));
+    EXPECT_EQ(r.speed, 30);
+    EXPECT_FALSE(r.persistent);
+    EXPECT_EQ(r.flags, 1);
+    EXPECT_EQ(r.roomFormatVersion, 0);
+    EXPECT_EQ(r.creationCode, room.roomCodeId);
+    EXPECT_FALSE(r.physicsWorld);
+    EXPECT_TRUE(r.views[0].visible);
+    EXPECT_EQ(r.views[0].wview, 800);
+    EXPECT_EQ(r.views[0].hport, 450);
+    EXPECT_EQ(r.views[0].objectFollowed, -1);
+    if (room.index <= 1) {
+      EXPECT_EQ(r.width, 1024);
+      EXPECT_EQ(r.colour, 0xFF8000);
+      EXPECT_EQ(r.showColour, room.index == 0);
+      EXPECT_EQ(room.backgroundNames[0], "Menu_Background");
+      EXPECT_TRUE(r.backgrounds[0].stretch);
+      EXPECT_FALSE(r.backgrounds[0].htiled);
+      EXPECT_EQ(r.views[0].hborder, 32);
+      continue;
+    }
+    const bool large = room.index == 2 || room.index == 5;
+    EXPECT_EQ(r.width, large ? 3096 : 4096);
+    EXPECT_EQ(r.height, large ? 3096 : 2048);
+    EXPECT_EQ(r.colour, 0xFFFFFF);
+    EXPECT_FALSE(r.showColour);
+    EXPECT_EQ(room.backgroundNames[0], "bkg_cloudLayer");
+    EXPECT_TRUE(r.backgrounds[0].visible);
+    EXPECT_EQ(r.backgrounds[0].hspeed, 2);
+    EXPECT_EQ(r.backgrounds[0].vspeed, 1);
+    EXPECT_EQ(room.backgroundNames[1], "bkg_dirtColumnStrata");
+    EXPECT_FALSE(r.backgrounds[1].visible);
+    EXPECT_EQ(r.views[0].hborder, 64);
+    EXPECT_EQ(r.views[0].hspeed, 10);
+    EXPECT_EQ(r.views[0].vspeed, 5);
+    EXPECT_FALSE(r.views[1].visible);
+    EXPECT_EQ(r.views[1].objectFollowed, 24);  // obj_mapPlayer
+    EXPECT_EQ(r.views[1].xport, 32);
+  }
 }
 
 // Codes whose settings the design gives in an order of their own.

@@ -16,6 +16,7 @@
 #include "Files/Particle/ParticleType.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
+#include "Files/Support/NotBuilt.h"
 
 namespace {
 
@@ -163,6 +164,10 @@ void ParticleSystem_DrawElement(int32_t index) {
 }
 
 void Particle_CreateTextures() {
+  if (GR_EmbeddedImageCount() == 0) {
+    NotBuilt_Say("PARTICLES", "the program's table of particle shape images", "particle shapes draw nothing");
+    return;
+  }
   for (int32_t shape = 0; shape < kParticleShapeCount; ++shape) {
     Texture*& texture = g_particleShapes.textures[shape];
     if (texture != nullptr) continue;

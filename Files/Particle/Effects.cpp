@@ -30,7 +30,7 @@ constexpr float kDesignRate = 30.0f;
 // A game this much slower than its target is paced by what it measures.
 constexpr float kLagRatio = 1.2f;
 
-int32_t R(float v) { return static_cast<int32_t>(std::lround(v)); }
+int32_t R(float v) { return Particle_TruncToInt(std::round(v)); }
 
 // Kinds whose one type serves every size.
 bool OneTypeForAllSizes(int32_t kind) { return kind == Effect_Firework || kind == Effect_Rain || kind == Effect_Snow; }

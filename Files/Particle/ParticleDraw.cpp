@@ -47,10 +47,12 @@ struct Drawing {
   bool additive = false;
 };
 
+// The frame within the sprite's frames (the sprite would take it modulo its count anyway; here
+// the sum of a long life's age cannot pass the 32-bit range first).
 int32_t SpriteFrame(const CParticleType& t, const CParticle& p, int32_t frameCount) {
-  if (!t.animate) return p.imageStart;
-  if (t.stretch) return static_cast<int32_t>(p.imageStart + static_cast<int64_t>(frameCount) * p.age / p.life);
-  return p.imageStart + p.age;
+  int64_t frame = p.imageStart;
+  if (t.animate) frame += t.stretch ? static_cast<int64_t>(frameCount) * p.age / p.life : p.age;
+  return static_cast<int32_t>(frame % frameCount);
 }
 
 void SetAdditive(Drawing& d, bool additive) {

@@ -40,7 +40,7 @@ void Particle_Init(CParticle& p, const CParticleType& t, int32_t type, float x, 
   p.speed = Particle_Random(t.speedMin, t.speedMax, kParticleDistrLinear);
   p.direction = Particle_Random(t.dirMin, t.dirMax, kParticleDistrLinear);
   p.angle = Particle_Random(t.angMin, t.angMax, kParticleDistrLinear);
-  p.life = static_cast<int32_t>(
+  p.life = Particle_TruncToInt(
       Particle_Random(static_cast<float>(t.lifeMin), static_cast<float>(t.lifeMax), kParticleDistrLinear));
   p.age = 0;
   Particle_UpdateColour(p);
@@ -83,7 +83,8 @@ bool MakeParticles(CParticleSystem& s, int32_t index, float x, float y, int32_t 
   if (t == nullptr || count <= 0) return true;
   // The array grows 100 slots at a time, as often as the particles need.
   const int64_t missing = static_cast<int64_t>(s.count) + count - s.Capacity();
-  const int64_t slots = s.Capacity() + (missing > 0 ? (missing + kParticleGrowth - 1) / kParticleGrowth : 0) * kParticleGrowth;
+  const int64_t slots =
+      s.Capacity() + (missing > 0 ? (missing + kParticleGrowth - 1) / kParticleGrowth : 0) * kParticleGrowth;
   if (!MakeRoom(s, index, count, slots)) return false;
   for (int32_t i = 0; i < count; ++i) AppendParticle(s, *t, type, x, y);
   return true;

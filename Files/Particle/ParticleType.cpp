@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -248,11 +249,19 @@ float Particle_Random(float min, float max, int32_t distribution) {
   return UnitRandom() * range + min;
 }
 
+int32_t Particle_TruncToInt(float value) {
+  constexpr float kTwoTo31 = 2147483648.0f;
+  if (!(value == value)) return 0;
+  if (value >= kTwoTo31) return INT32_MAX;
+  if (value < -kTwoTo31) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
 namespace {
 
 // A channel drawn uniformly from a range, truncated to an integer.
 int32_t RandomChannel(int32_t min, int32_t max) {
-  return static_cast<int32_t>(Particle_Random(static_cast<float>(min), static_cast<float>(max), kParticleDistrLinear));
+  return Particle_TruncToInt(Particle_Random(static_cast<float>(min), static_cast<float>(max), kParticleDistrLinear));
 }
 
 uint32_t ColourAtCreation(const CParticleType& t) {

@@ -94,6 +94,9 @@ void ParticleType_Blend(int32_t index, bool additive);
 // A random value from min up to (not including) max in single precision; min when max <= min.
 // Distribution 1 crowds values in the middle, 2 at both ends, anything else is uniform.
 float Particle_Random(float min, float max, int32_t distribution);
+// A random draw truncated toward zero to an integer, limited to the 32-bit range (NaN gives 0):
+// a range of full 32-bit lives or channels reaches 2^31 in single precision.
+int32_t Particle_TruncToInt(float value);
 // The particle's colour from its type's mode, age and life (at creation or during life).
 void Particle_UpdateColour(CParticle& particle);
 // The alpha of the type at that age of that life.

@@ -204,3 +204,17 @@ TEST_F(ParticleSystemTest, AParticleOfADestroyedTypeAgesAndDiesWithoutMoving) {
 }
 
 }  // namespace
+
+namespace {
+
+// The largest life is 2^31 in single precision; it must not wrap to a negative life.
+TEST_F(ParticleSystemTest, TheLargestLifeLastsInsteadOfWrapping) {
+  const int32_t s = ParticleSystem_Create();
+  const int32_t t = StillType(INT_MAX);
+  ParticleSystem_CreateParticles(s, 0, 0, t, 1);
+  EXPECT_EQ(At(s, 0).life, INT_MAX);
+  ParticleSystem_Update(s);
+  EXPECT_EQ(ParticleSystem_ParticleCount(s), 1);
+}
+
+}  // namespace

@@ -70,24 +70,21 @@ bool MakeRoom(CParticleSystem& s, int32_t index, int64_t more, int64_t slots) {
 }
 
 // One new particle at the end of the live ones; the room was made beforehand.
-CParticle& AppendParticle(CParticleSystem& s, const CParticleType& t, int32_t type, float x, float y) {
+void AppendParticle(CParticleSystem& s, const CParticleType& t, int32_t type, float x, float y) {
   if (s.count == s.Capacity()) s.particles.resize(static_cast<size_t>(s.count) + kParticleGrowth);
-  CParticle& p = s.particles[static_cast<size_t>(s.count++)];
-  Particle_Init(p, t, type, x, y);
-  return p;
+  Particle_Init(s.particles[static_cast<size_t>(s.count++)], t, type, x, y);
 }
 
-// count particles of an existing type; false when none could be made (the reason is logged).
-bool MakeParticles(CParticleSystem& s, int32_t index, float x, float y, int32_t type, int32_t count) {
+// count particles of an existing type, or none when they do not fit (logged).
+void MakeParticles(CParticleSystem& s, int32_t index, float x, float y, int32_t type, int32_t count) {
   const CParticleType* t = ParticleType_Get(type);
-  if (t == nullptr || count <= 0) return true;
+  if (t == nullptr || count <= 0) return;
   // The array grows 100 slots at a time, as often as the particles need.
   const int64_t missing = static_cast<int64_t>(s.count) + count - s.Capacity();
   const int64_t slots =
       s.Capacity() + (missing > 0 ? (missing + kParticleGrowth - 1) / kParticleGrowth : 0) * kParticleGrowth;
-  if (!MakeRoom(s, index, count, slots)) return false;
+  if (!MakeRoom(s, index, count, slots)) return;
   for (int32_t i = 0; i < count; ++i) AppendParticle(s, *t, type, x, y);
-  return true;
 }
 
 // n particles, or with n < 0 one particle with a chance of one in -n.

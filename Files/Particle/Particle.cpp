@@ -1,11 +1,16 @@
 #include "Files/Particle/Particle.h"
 
-#include "Files/Support/NotBuilt.h"
+#include "Files/Particle/Effects.h"
+#include "Files/Particle/ParticleSystem.h"
+#include "Files/Particle/ParticleType.h"
 
-namespace {
-void SayNotBuilt() { NotBuilt_Say("PARTICLES", "the particle system module", "no particles are made"); }
-}  // namespace
+void Particle_ResetAll() {
+  ParticleType_DestroyAll();
+  ParticleSystem_DestroyAll();
+  Effect_Reset();
+}
 
-void Particle_ResetAll() { SayNotBuilt(); }
-void Particle_CreateTextures() { SayNotBuilt(); }
-void Particle_FreeAll() { SayNotBuilt(); }
+void Particle_Shutdown() {
+  Particle_ResetAll();
+  Particle_FreeTextures();
+}

@@ -1,14 +1,17 @@
 #pragma once
-// The particle systems as the runner shell drives them: the module start, the particle shape
-// textures made at start-up, freeing every system at shutdown and the registrar of the particle
-// built-ins. Not built yet: until they are, these say so once on stderr and do nothing.
+// The particle module as the runner shell drives it: the module start, the particle shape
+// textures made at start-up, freeing everything at shutdown and the registrar of the particle
+// and effect built-ins. Main thread only.
 
-// Module start (a step of the module start-up): every particle system and type forgotten.
+// Module start (before each run of the game): every particle type and system destroyed, the
+// effects' systems forgotten.
 void Particle_ResetAll();
-// Makes the particle shape textures (after "Part Create Textures").
+// Makes the 14 shape textures from embedded images 1..14 (the step "Part Create Textures"); a
+// shape whose image cannot be made is logged and draws nothing.
 void Particle_CreateTextures();
-// Frees every particle system (shutdown).
-void Particle_FreeAll();
-// Adds the particle built-ins to the built-in function table in their fixed order; until the
-// system is built, each row answers as with no particle system.
+// Frees the shape textures.
+void Particle_FreeTextures();
+// Shutdown: every system with its particles and emitters, every type and the shape textures.
+void Particle_Shutdown();
+// Adds the 61 particle and effect built-ins to the built-in function table in their fixed order.
 void InitParticleFunctions();

@@ -11,12 +11,6 @@ void VM_CollectGarbage() {
 
 void Network_Poll() { NotBuilt_Say("NETWORK", "the socket poll", "no networking events are raised"); }
 void Steam_Tick() { NotBuilt_Say("STEAM", "the Steam poll", "Steam is never polled"); }
-void ParticleSystem_UpdateAll() {
-  NotBuilt_Say("PARTICLES", "the particle systems", "particle systems neither advance nor clear");
-}
-void ParticleSystem_ClearEffects() {
-  NotBuilt_Say("PARTICLES", "the particle systems", "particle systems neither advance nor clear");
-}
 
 void DrawRoom() {
   NotBuilt_Say("DRAW", "the room drawing", "only the views are updated; nothing is drawn");

@@ -1,8 +1,8 @@
 #pragma once
 // The services of other subsystems that the game step and the room transitions call: the input
-// update and the joystick events (Files/IO), and those not built yet: the script object
-// collector, the network and Steam polls, the particle systems, the room drawing and the drawing
-// state. Each of the missing ones says once on stderr that it is missing and does nothing; what
+// update and the joystick events (Files/IO), the particle systems (Files/Particle), and those not
+// built yet: the script object collector, the network and Steam polls, the room drawing and the
+// drawing state. Each of the missing ones says once on stderr that it is missing and does nothing; what
 // the world needs of them is only that they are called at their place in the step.
 
 // The script object collector; acts only in object-model mode (off in this game).
@@ -14,7 +14,8 @@ void Network_Poll();
 void Steam_Tick();
 // The joystick events of the step (Files/IO/Gamepad_Class.cpp).
 void HandleJoystick();
-// The particle systems' step, and clearing the particles of the two effect systems (room start).
+// The particle systems' step, and clearing the particles of the two effect systems at room start
+// (Files/Particle/).
 void ParticleSystem_UpdateAll();
 void ParticleSystem_ClearEffects();
 // Draws the current room. Until drawing is built only its view update runs (UpdateViews).

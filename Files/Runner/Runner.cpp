@@ -468,7 +468,7 @@ void RunnerShutdown() {
   Run_FreePersistentList();
   ObjectLists_Free();
   Object_FreeAll();
-  Particle_FreeAll();
+  Particle_Shutdown();
   Sprite_FreeAll();
   File_DeleteTempDirectory();
   GraphicsFlush();

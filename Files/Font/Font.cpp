@@ -30,11 +30,6 @@ constexpr int32_t kNoShiftYet = -999;
 constexpr int32_t kFileFontLastCharacter = 255;
 constexpr uint32_t kFileFontAntialias = 3;
 
-// The glyph cache's first side, and the cells it must hold at least.
-constexpr int64_t kFirstCacheSide = 512;
-constexpr int64_t kMinimumCacheCells = 20;
-// Cell padding counted in the cache side's rule.
-constexpr int64_t kCellRoom = 4;
 // FontGlyph keeps UTF-16 code units: characters above them cannot be reached by a line.
 constexpr FT_ULong kLastGlyphCharacter = 0xFFFF;
 
@@ -49,19 +44,6 @@ void LogFreeTypeError(FT_Error error, const char* what, const char* name = nullp
   } else {
     g_RunnerLog->Output("FreeType :: error = %08x(%d) :: %s\n", error, error, what);
   }
-}
-
-// The cache side: 512 when it holds 20 cells of (line height + 4) x (largest advance + 4), else
-// the first doubling from 1024 that does. Counted in 64 bits and stopped past limit, so that a
-// huge face can neither overflow the side nor loop: such a side is returned above limit.
-int64_t CacheSide(const FT_Size_Metrics& metrics, int64_t limit) {
-  const int64_t cellArea =
-      (int64_t{CeilPixels(metrics.height)} + kCellRoom) * (int64_t{CeilPixels(metrics.max_advance)} + kCellRoom);
-  if (cellArea <= 0) return kFirstCacheSide;
-  if (kFirstCacheSide * kFirstCacheSide / cellArea >= kMinimumCacheCells) return kFirstCacheSide;
-  int64_t side = 2 * kFirstCacheSide;
-  while (side <= limit && side * side / cellArea < kMinimumCacheCells) side *= 2;
-  return side;
 }
 
 }  // namespace
@@ -335,7 +317,8 @@ void CFontOZ::MakeFileGlyphs() {
 
 bool CFontOZ::MakeGlyphCache() {
   const int64_t limit = GR_D3D_GetMaxTextureSize();
-  const int64_t side = CacheSide(m_face->size->metrics, limit);
+  const FT_Size_Metrics& metrics = m_face->size->metrics;
+  const int64_t side = GlyphCache_Side(CeilPixels(metrics.max_advance), CeilPixels(metrics.height), limit);
   if (side > limit) {
     g_RunnerLog->Output(
         "FreeType :: font %s at size %d needs a glyph cache larger than the device's largest texture (%lld)\n", Name(),

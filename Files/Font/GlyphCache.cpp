@@ -17,6 +17,11 @@ constexpr int32_t kGlyphCacheKind = 4;         // a 4-byte-per-pixel texture wit
 // Full coverage of the 2-bit and 4-bit modes, so that their top level is 255.
 constexpr uint32_t kTwoBitScale = 85;
 constexpr uint32_t kFourBitScale = 17;
+// The cache's first side, and the cells it must hold at least.
+constexpr int64_t kFirstSide = 512;
+constexpr int64_t kMinimumCells = 20;
+// Room around a cell counted by the side's rule.
+constexpr int64_t kCellRoom = 4;
 
 // Pixels of 26.6 fixed point, rounded up (also for negative values).
 int32_t CeilPixels(FT_Pos v) { return static_cast<int32_t>((v + 63) >> 6); }
@@ -55,6 +60,19 @@ void GlyphCache_CopyBitmap(const FT_Bitmap_& bitmap, int32_t top, uint32_t* cell
   }
 }
 
+int64_t GlyphCache_Side(int32_t cellWidth, int32_t cellHeight, int64_t limit) {
+  const int64_t cellArea = (int64_t{cellHeight} + kCellRoom) * (int64_t{cellWidth} + kCellRoom);
+  if (cellArea <= 0 || kFirstSide * kFirstSide / cellArea >= kMinimumCells) return kFirstSide;
+  int64_t side = 2 * kFirstSide;
+  while (side <= limit && side * side / cellArea < kMinimumCells) side *= 2;
+  return side;
+}
+
+int32_t GlyphCache_CellCount(int32_t width, int32_t height, int32_t cellWidth, int32_t cellHeight) {
+  return ((width - 2 * kGlyphCachePad) / (cellWidth + kGlyphCachePad)) *
+         ((height - 2 * kGlyphCachePad) / (cellHeight + kGlyphCachePad));
+}
+
 bool CGlyphCache::Init(int32_t width, int32_t height, FT_FaceRec_* face) {
   Clear();
   const FT_Size_Metrics& metrics = face->size->metrics;
@@ -84,9 +102,7 @@ bool CGlyphCache::Init(int32_t width, int32_t height, FT_FaceRec_* face) {
 }
 
 void CGlyphCache::MakeCells() {
-  const int32_t across = (m_textureWidth - 2 * kGlyphCachePad) / (m_cellWidth + kGlyphCachePad);
-  const int32_t down = (m_textureHeight - 2 * kGlyphCachePad) / (m_cellHeight + kGlyphCachePad);
-  m_cells.resize(static_cast<size_t>(across) * static_cast<size_t>(down));
+  m_cells.resize(static_cast<size_t>(GlyphCache_CellCount(m_textureWidth, m_textureHeight, m_cellWidth, m_cellHeight)));
   int32_t x = kGlyphCachePad;
   int32_t y = kGlyphCachePad;
   GlyphCell* previous = nullptr;

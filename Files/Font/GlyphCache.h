@@ -63,6 +63,15 @@ class CGlyphCache {
   int32_t m_textureWidth = 0, m_textureHeight = 0;
 };
 
+// The side of a file font's square cache texture for cells of the face's largest advance by its
+// line height: 512 when it holds 20 cells of (width + 4) x (height + 4), else the first doubling
+// from 1024 that does. Counted in 64 bits and stopped once past limit (the device's largest
+// texture), so a huge face neither overflows nor loops: the answer is then above limit.
+int64_t GlyphCache_Side(int32_t cellWidth, int32_t cellHeight, int64_t limit);
+// Cells that a texture of width x height holds: (width - 4) / (cell width + 2) across by
+// (height - 4) / (cell height + 2) down.
+int32_t GlyphCache_CellCount(int32_t width, int32_t height, int32_t cellWidth, int32_t cellHeight);
+
 // Copies a rendered FreeType bitmap into a cell of 0xAARRGGBB pixels (rowPixels apart), its top
 // row at row top of the cell and its left column at the cell's left; white with the coverage in
 // alpha (mono bits 0 or 255, 2-bit levels x 85, 4-bit levels x 17, 8-bit grey and LCD bytes as

@@ -125,10 +125,11 @@ class Splitter {
   size_t m_n;
 };
 
-// The line's offset by the horizontal alignment (integer division toward zero for the centre).
-int32_t AlignOffset(int32_t width) {
-  if (g_text.halign == 1) return -(width / 2);
-  if (g_text.halign == 2) return -width;
+// The line's offset by the horizontal alignment (integer division toward zero for the centre);
+// a left-aligned line is not measured.
+int32_t AlignOffset(const CFontOZ& font, const uint16_t* line) {
+  if (g_text.halign == 1) return -(font.TextWidth(line) / 2);
+  if (g_text.halign == 2) return -font.TextWidth(line);
   return 0;
 }
 
@@ -149,7 +150,7 @@ void DrawLines(float x, float y, char* text, int32_t separation, int32_t wrapWid
   y = AlignTop(y, s, lines.Count());
   for (int32_t i = 0; i < lines.Count(); ++i) {
     const uint16_t* const line = lines.Line(i);
-    if (*line) draw(font, line, x + static_cast<float>(AlignOffset(font.TextWidth(line))), y);
+    if (*line) draw(font, line, x + static_cast<float>(AlignOffset(font, line)), y);
     y += static_cast<float>(s);
   }
 }
@@ -176,7 +177,7 @@ void DrawLinesTransformed(float x, float y, char* text, int32_t separation, int3
   for (int32_t i = 0; i < lines.Count(); ++i) {
     const uint16_t* const line = lines.Line(i);
     if (*line) {
-      const float width = static_cast<float>(font.TextWidth(line));
+      const float width = g_text.halign == 0 ? 0.0f : static_cast<float>(font.TextWidth(line));
       const float o = g_text.halign == 1 ? -(width * xScale * 0.5f) : g_text.halign == 2 ? -(width * xScale) : 0.0f;
       draw(font, line, x + o * cs, y - o * sn);
     }

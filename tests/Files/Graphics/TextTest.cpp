@@ -10,6 +10,7 @@
 
 #include "Files/Code/ScriptValue.h"
 #include "Files/Font/Font.h"
+#include "Files/Font/FontTable.h"
 #include "Files/Graphics/Colour.h"
 #include "Platform/MemoryManager.h"
 #include "Support/RecordingGraphics.h"
@@ -187,6 +188,17 @@ TEST_F(TextTest, TurnedTextFollowsItsAngle) {
   EXPECT_NEAR(v[6].y, 50 - 2, 1e-4);
   EXPECT_NEAR(v[1].y, 50 - 2, 1e-4) << "the top edge runs upwards, scaled";
   EXPECT_NEAR(v[2].x, 50 + 10, 1e-4) << "the side runs to the right";
+}
+
+TEST_F(TextTest, SpriteFontsDrawTheirFramesAndSpacesOnlyMove) {
+  GR_Text_SetFont(Font_AddSpriteExt(0, "AB", false, 1));
+  std::string text = "A B";
+  GR_Text_Draw(20, 30, text.data(), -1, -1);
+  const std::vector<VertexColourUV> v = Vertices();
+  ASSERT_EQ(v.size(), 12u) << "two frames; the added space draws nothing";
+  EXPECT_EQ(v[0].x, 20);
+  EXPECT_EQ(v[0].y, 30);
+  EXPECT_EQ(v[6].x, 20 + 9 + 9) << "each glyph and the space advance by the separation and the sprite's width";
 }
 
 TEST_F(TextTest, ValuesDrawAsTheirText) {

@@ -177,6 +177,8 @@ bool CFontOZ::LoadFromChunk(CRecordReader& reader, int64_t at) {
 }
 
 void CFontOZ::CreateTexture() {
+  // A file font's texture is its glyph cache's, which still draws into it.
+  if (m_cache) return;
   FreeTexture();
   const char* const name = Name();
   if (sprite != -1 || !name || !*name || alphaMap.empty()) return;
@@ -185,6 +187,10 @@ void CFontOZ::CreateTexture() {
 }
 
 void CFontOZ::FreeTexture() {
+  // The glyph cache must not draw into a freed texture: it goes with it (the glyphs then draw
+  // nothing).
+  m_cells.clear();
+  m_cache.reset();
   if (GR_Texture_Exists(textureId)) GR_Texture_Free(textureId);
   textureId = -1;
 }

@@ -66,8 +66,10 @@ class CFontOZ {
   // expansion 0, texture -1, line height 0.
   void Clear();
   // A texture from the alpha map, for a font that is no sprite font, has a name and an alpha
-  // map (none of the loaders here makes one); other fonts keep none.
+  // map (none of the loaders here makes one); other fonts keep none, and a file font keeps its
+  // glyph cache's.
   void CreateTexture();
+  // Frees the font's texture; a file font's glyph cache goes with it, so its text draws nothing.
   void FreeTexture();
 
   // The glyph of a character (binary search); a missing one falls back to U+25AF when the font

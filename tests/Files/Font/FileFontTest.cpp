@@ -101,6 +101,13 @@ TEST_F(FileFontTest, EveryCharmapCharacterGetsAGlyphWhateverTheRange) {
   EXPECT_EQ(font.TextWidth(U16(u"gg")), 2 * g->shift);
   EXPECT_EQ(font.textureId, font.GlyphCache()->TextureId());
   EXPECT_TRUE(GR_Texture_Exists(font.textureId));
+
+  // The start-up's texture pass leaves the glyph cache its texture.
+  const int32_t cacheTexture = font.textureId;
+  font.CreateTexture();
+  EXPECT_EQ(font.textureId, cacheTexture);
+  EXPECT_TRUE(GR_Texture_Exists(cacheTexture));
+  EXPECT_NE(font.GetGlyph('g')->x, -1);
 }
 
 TEST_F(FileFontTest, FontsThatCannotBeMadeAreLoggedAndHaveNothing) {

@@ -201,6 +201,20 @@ TEST_F(TextTest, SpriteFontsDrawTheirFramesAndSpacesOnlyMove) {
   EXPECT_EQ(v[6].x, 20 + 9 + 9) << "each glyph and the space advance by the separation and the sprite's width";
 }
 
+TEST_F(TextTest, TheGameEndPutsTheTextStateBack) {
+  GR_Text_SetFont(kDouble);
+  GR_Text_SetHAlign(2);
+  GR_Text_SetVAlign(1);
+  GR_Draw_SetColour(0x0000FF);
+  GR_Draw_SetAlpha(0.5f);
+  GR_Text_Reset();
+  EXPECT_EQ(GR_Text_GetFont(), -1);
+  EXPECT_EQ(GR_Text_GetHAlign(), 0);
+  EXPECT_EQ(GR_Text_GetVAlign(), 0);
+  EXPECT_EQ(GR_Draw_GetColour(), 0xFF000000u);
+  EXPECT_EQ(GR_Draw_GetAlpha(), 1.0f);
+}
+
 TEST_F(TextTest, ValuesDrawAsTheirText) {
   ScriptValue value;
   std::memset(static_cast<void*>(&value), 0, sizeof value);

@@ -1,14 +1,23 @@
 #include "Files/Font/Font.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
 
+#include "Files/Code/Console.h"
+#include "Files/Font/FontTable.h"
+#include "Files/Font/GlyphCache.h"
 #include "Files/Graphics/TexturePage.h"
 #include "Files/Graphics_API/TextureTable.h"
+#include "Files/Graphics_API/Textures.h"
+#include "Files/Graphics_API/VertexBatch.h"
+#include "Files/IO/Win32/LoadSave.h"
 #include "Files/Resource/RecordReader.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
-#include "Files/Support/NotBuilt.h"
 #include "Files/Support/Utf8.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -21,9 +30,25 @@ constexpr int32_t kNoShiftYet = -999;
 constexpr int32_t kFileFontLastCharacter = 255;
 constexpr uint32_t kFileFontAntialias = 3;
 
+// FontGlyph keeps UTF-16 code units: characters above them cannot be reached by a line.
+constexpr FT_ULong kLastGlyphCharacter = 0xFFFF;
+
 bool OnTwoByteBoundary(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 1) == 0; }
 
+// Pixels of 26.6 fixed point, rounded up (also for negative values).
+int32_t CeilPixels(FT_Pos v) { return static_cast<int32_t>((v + 63) >> 6); }
+
+void LogFreeTypeError(FT_Error error, const char* what, const char* name = nullptr) {
+  if (name) {
+    g_RunnerLog->Output("FreeType :: error = %08x(%d) :: %s %s\n", error, error, what, name);
+  } else {
+    g_RunnerLog->Output("FreeType :: error = %08x(%d) :: %s\n", error, error, what);
+  }
+}
+
 }  // namespace
+
+void CFontOZ::BlockRelease::operator()(void* block) const { MemoryManager::Release(block); }
 
 CFontOZ::CFontOZ() { Clear(); }
 
@@ -38,8 +63,7 @@ CFontOZ::CFontOZ(const char* file, int32_t fontSize, bool isBold, bool isItalic,
   last = std::min(lastCharacter, kFileFontLastCharacter);
   charset = 0;
   antialias = kFileFontAntialias;
-  NotBuilt_Say("FONTS", "fonts rendered from font files (FreeType glyphs and their glyph cache)",
-               "such a font has no glyphs and draws nothing");
+  LoadFreeType();
   if (textureId < 0) CreateTexture();
 }
 
@@ -97,6 +121,7 @@ void CFontOZ::Clear() {
   m_name.Adopt(nullptr);
   m_glyphs.clear();
   m_ownGlyphs.clear();
+  ForgetFileFont();
   FreeTexture();
   alphaMap.clear();
   xScale = yScale = 1.0f;
@@ -152,6 +177,8 @@ bool CFontOZ::LoadFromChunk(CRecordReader& reader, int64_t at) {
 }
 
 void CFontOZ::CreateTexture() {
+  // A file font's texture is its glyph cache's, which still draws into it.
+  if (m_cache) return;
   FreeTexture();
   const char* const name = Name();
   if (sprite != -1 || !name || !*name || alphaMap.empty()) return;
@@ -160,23 +187,170 @@ void CFontOZ::CreateTexture() {
 }
 
 void CFontOZ::FreeTexture() {
+  // The glyph cache must not draw into a freed texture: it goes with it (the glyphs then draw
+  // nothing).
+  m_cells.clear();
+  m_cache.reset();
   if (GR_Texture_Exists(textureId)) GR_Texture_Free(textureId);
   textureId = -1;
 }
 
-const FontGlyph* CFontOZ::GetGlyph(uint16_t character) const {
+int32_t CFontOZ::FindIndex(uint16_t character) const {
   int32_t low = 0;
   int32_t high = GlyphCount() - 1;
   while (low <= high) {
     const int32_t middle = low + (high - low) / 2;
     const uint16_t found = m_glyphs[static_cast<size_t>(middle)]->character;
-    if (found == character) return m_glyphs[static_cast<size_t>(middle)];
+    if (found == character) return middle;
     if (found < character)
       low = middle + 1;
     else
       high = middle - 1;
   }
-  return character == kFontMissingGlyph ? nullptr : GetGlyph(kFontMissingGlyph);
+  return character == kFontMissingGlyph ? -1 : FindIndex(kFontMissingGlyph);
+}
+
+const FontGlyph* CFontOZ::FindGlyph(uint16_t character) const {
+  const int32_t index = FindIndex(character);
+  return index < 0 ? nullptr : m_glyphs[static_cast<size_t>(index)];
+}
+
+const FontGlyph* CFontOZ::GetGlyph(uint16_t character) {
+  const int32_t index = FindIndex(character);
+  if (index < 0) return nullptr;
+  const size_t i = static_cast<size_t>(index);
+  if (m_cells.empty()) return m_glyphs[i];
+  // A file font's glyphs are its own, in the order of m_glyphs.
+  FontGlyph& glyph = m_ownGlyphs[i];
+  if (glyph.x == -1 && glyph.y == -1) m_cells[i] = m_cache->CacheGlyph(&glyph, GR_Batch_FrameCounter());
+  if (m_cells[i]) m_cells[i]->frameLastUsed = GR_Batch_FrameCounter();
+  return &glyph;
+}
+
+int32_t CFontOZ::GetShift(uint16_t character) const {
+  const FontGlyph* const glyph = FindGlyph(character);
+  return glyph ? glyph->shift : 0;
+}
+
+int32_t CFontOZ::TextWidth(const uint16_t* text) const {
+  int32_t width = 0;
+  for (const uint16_t* c = text; c && *c; ++c) width += GetShift(*c);
+  return width;
+}
+
+int32_t CFontOZ::TextHeight(const uint16_t*) const { return lineHeight; }
+
+void CFontOZ::LoadFreeType() {
+  if (!ReadFontFile() || !OpenFace()) return;
+  MakeFileGlyphs();
+  if (!MakeGlyphCache()) {
+    m_glyphs.clear();
+    m_ownGlyphs.clear();
+    ForgetFileFont();
+  }
+}
+
+bool CFontOZ::ReadFontFile() {
+  const char* const name = Name();
+  void* data = nullptr;
+  if (name && LoadSave_SaveFileExists(name)) {
+    data = LoadSave_ReadSaveFile(name, &m_fileSize);
+  } else if (name && LoadSave_BundleFileExists(name)) {
+    data = LoadSave_ReadBundleFile(name, &m_fileSize);
+  }
+  if (!data) {
+    g_RunnerLog->Output("FreeType :: unable to find font file %s\n", name ? name : "");
+    return false;
+  }
+  m_fileData.reset(data);
+  return true;
+}
+
+bool CFontOZ::OpenFace() {
+  FT_Face face = nullptr;
+  FT_Error error = FT_New_Memory_Face(Font_FreeTypeLibrary(), static_cast<const FT_Byte*>(m_fileData.get()),
+                                      static_cast<FT_Long>(m_fileSize), 0, &face);
+  if (error) {
+    LogFreeTypeError(error, "Unable to open font file", Name());
+    ForgetFileFont();
+    return false;
+  }
+  m_face = face;
+  error = FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size) * 64, 0, 0);
+  if (error) {
+    LogFreeTypeError(error, "Unable to set font pixel size");
+    ForgetFileFont();
+    return false;
+  }
+  error = FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  if (error) {
+    LogFreeTypeError(error, "Unable to select unicode font character map");
+    ForgetFileFont();
+    return false;
+  }
+  return true;
+}
+
+void CFontOZ::MakeFileGlyphs() {
+  FT_Face const face = m_face;
+  FontGlyph space{};
+  space.character = kSpace;
+  if (!FT_Load_Glyph(face, FT_Get_Char_Index(face, kSpace), FT_LOAD_DEFAULT))
+    space.shift = static_cast<int16_t>(CeilPixels(face->glyph->advance.x));
+  m_ownGlyphs.push_back(space);
+
+  const FT_Pos ascender = face->size->metrics.ascender;
+  FT_UInt index = 0;
+  for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index)) {
+    if (c > kLastGlyphCharacter) continue;
+    FontGlyph glyph{};
+    glyph.character = static_cast<uint16_t>(c);
+    glyph.x = glyph.y = -1;
+    if (!FT_Load_Glyph(face, index, FT_LOAD_DEFAULT)) {
+      const FT_Glyph_Metrics& metrics = face->glyph->metrics;
+      glyph.width = static_cast<int16_t>(CeilPixels(metrics.width));
+      glyph.height = static_cast<int16_t>(CeilPixels(metrics.height - metrics.horiBearingY + ascender));
+      glyph.shift = static_cast<int16_t>(CeilPixels(face->glyph->advance.x));
+      glyph.offset = static_cast<int16_t>(CeilPixels(metrics.horiBearingX));
+    }
+    m_ownGlyphs.push_back(glyph);
+  }
+  std::stable_sort(m_ownGlyphs.begin(), m_ownGlyphs.end(),
+                   [](const FontGlyph& a, const FontGlyph& b) { return a.character < b.character; });
+  for (const FontGlyph& glyph : m_ownGlyphs) m_glyphs.push_back(&glyph);
+  lineHeight = CeilPixels(face->size->metrics.height);
+}
+
+bool CFontOZ::MakeGlyphCache() {
+  const int64_t limit = GR_D3D_GetMaxTextureSize();
+  const FT_Size_Metrics& metrics = m_face->size->metrics;
+  const int64_t side = GlyphCache_Side(CeilPixels(metrics.max_advance), CeilPixels(metrics.height), limit);
+  if (side > limit) {
+    g_RunnerLog->Output(
+        "FreeType :: font %s at size %d needs a glyph cache larger than the device's largest texture (%lld)\n", Name(),
+        size, static_cast<long long>(limit));
+    return false;
+  }
+  auto cache = std::make_unique<CGlyphCache>();
+  if (!cache->Init(static_cast<int32_t>(side), static_cast<int32_t>(side), m_face)) {
+    g_RunnerLog->Output("FreeType :: font %s: its glyph cache texture cannot be made\n", Name());
+    return false;
+  }
+  m_cache = std::move(cache);
+  m_cells.assign(m_glyphs.size(), nullptr);
+  textureId = m_cache->TextureId();
+  edgeExpansion = 0.0f;
+  return true;
+}
+
+void CFontOZ::ForgetFileFont() {
+  // The cells point at the glyphs and the face at the file data: they go first.
+  m_cells.clear();
+  m_cache.reset();
+  if (m_face) FT_Done_Face(m_face);
+  m_face = nullptr;
+  m_fileData.reset();
+  m_fileSize = 0;
 }
 
 int64_t CFontOZ::GetTexture() const { return pageItem ? TexturePage_Handle(pageItem) : textureId; }

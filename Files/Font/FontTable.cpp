@@ -67,6 +67,8 @@ void Font_Init() {
   }
 }
 
+FT_LibraryRec_* Font_FreeTypeLibrary() { return g_freeType; }
+
 bool Font_Load(const CGameChunk& chunk) {
   uint32_t count = 0;
   if (!chunk.RecordList(&count)) return false;

@@ -8,6 +8,7 @@
 
 class CFontOZ;
 class CGameChunk;
+struct FT_LibraryRec_;
 
 // Entries in the character table, and the bytes it takes at the end of the chunk.
 constexpr int32_t kFontCharacterTableEntries = 256;
@@ -19,6 +20,9 @@ constexpr int32_t kFontTableGrowth = 5;
 // initialising FreeType %d\n" on the runner log when it fails; the table is emptied all the
 // same), destroys every font and name, count and capacity 0, no character table.
 void Font_Init();
+// The FreeType library file fonts open their faces on (null before Font_Init or when it failed).
+// Every face must be gone before the next Font_Init.
+FT_LibraryRec_* Font_FreeTypeLibrary();
 // The "FONT" reader: {u32 count, count u32 record offsets (0: empty slot), the records, the
 // 512-byte character table last}. Capacity = count. False after the chunk's error for a
 // malformed chunk.

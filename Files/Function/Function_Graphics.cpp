@@ -1,7 +1,7 @@
 // The graphics library's registrar: display and window, screen capture, draw colour, blending and
 // shapes, textures, text, sprite and background drawing, the corner-id switch, tiles, surfaces,
 // skeletons and the vector-sprite switches, in that fixed order. The colour, texture, surface,
-// sprite and background drawing and tile built-ins are built; every other row answers as with
+// sprite and background drawing, text and tile built-ins are built; every other row answers as with
 // nothing on the screen.
 #include "Files/Function/Function_Registrars.h"
 
@@ -9,6 +9,7 @@
 #include "Files/Function/Function_Graphics_Colour.h"
 #include "Files/Function/Function_Graphics_Draw.h"
 #include "Files/Function/Function_Graphics_Surface.h"
+#include "Files/Function/Function_Graphics_Text.h"
 #include "Files/Function/Function_Graphics_Tile.h"
 #include "Files/Function/Function_Rows.h"
 
@@ -169,25 +170,25 @@ constexpr BuiltinRow kTextureRows[] = {
 };
 
 constexpr BuiltinRow kTextRows[] = {
-    {"draw_set_font", F_NotBuilt<kScreen, Absent::Undefined>, 1},
-    {"draw_set_halign", F_NotBuilt<kScreen, Absent::Undefined>, 1},
-    {"draw_set_valign", F_NotBuilt<kScreen, Absent::Undefined>, 1},
-    {"string_width", F_NotBuilt<kScreen, Absent::Zero>, 1},
-    {"string_height", F_NotBuilt<kScreen, Absent::Zero>, 1},
-    {"string_width_ext", F_NotBuilt<kScreen, Absent::Zero>, 3},
-    {"string_height_ext", F_NotBuilt<kScreen, Absent::Zero>, 3},
-    {"draw_text", F_NotBuilt<kScreen, Absent::Undefined>, 3},
-    {"draw_text_ext", F_NotBuilt<kScreen, Absent::Undefined>, 5},
-    {"draw_text_transformed", F_NotBuilt<kScreen, Absent::Undefined>, 6},
-    {"draw_text_ext_transformed", F_NotBuilt<kScreen, Absent::Undefined>, 8},
-    {"draw_text_colour", F_NotBuilt<kScreen, Absent::Undefined>, 8},
-    {"draw_text_color", F_NotBuilt<kScreen, Absent::Undefined>, 8},
-    {"draw_text_transformed_colour", F_NotBuilt<kScreen, Absent::Undefined>, 11},
-    {"draw_text_transformed_color", F_NotBuilt<kScreen, Absent::Undefined>, 11},
-    {"draw_text_ext_colour", F_NotBuilt<kScreen, Absent::Undefined>, 10},
-    {"draw_text_ext_color", F_NotBuilt<kScreen, Absent::Undefined>, 10},
-    {"draw_text_ext_transformed_colour", F_NotBuilt<kScreen, Absent::Undefined>, 13},
-    {"draw_text_ext_transformed_color", F_NotBuilt<kScreen, Absent::Undefined>, 13},
+    {"draw_set_font", Function_Padded<F_DrawSetFont, 1>, 1},
+    {"draw_set_halign", Function_Padded<F_DrawSetHAlign, 1>, 1},
+    {"draw_set_valign", Function_Padded<F_DrawSetVAlign, 1>, 1},
+    {"string_width", Function_Padded<F_StringWidth, 1>, 1},
+    {"string_height", Function_Padded<F_StringHeight, 1>, 1},
+    {"string_width_ext", Function_Padded<F_StringWidthExt, 3>, 3},
+    {"string_height_ext", Function_Padded<F_StringHeightExt, 3>, 3},
+    {"draw_text", Function_Padded<F_DrawText, 3>, 3},
+    {"draw_text_ext", Function_Padded<F_DrawTextExt, 5>, 5},
+    {"draw_text_transformed", Function_Padded<F_DrawTextTransformed, 6>, 6},
+    {"draw_text_ext_transformed", Function_Padded<F_DrawTextExtTransformed, 8>, 8},
+    {"draw_text_colour", Function_Padded<F_DrawTextColour, 8>, 8},
+    {"draw_text_color", Function_Padded<F_DrawTextColour, 8>, 8},
+    {"draw_text_transformed_colour", Function_Padded<F_DrawTextTransformedColour, 11>, 11},
+    {"draw_text_transformed_color", Function_Padded<F_DrawTextTransformedColour, 11>, 11},
+    {"draw_text_ext_colour", Function_Padded<F_DrawTextExtColour, 10>, 10},
+    {"draw_text_ext_color", Function_Padded<F_DrawTextExtColour, 10>, 10},
+    {"draw_text_ext_transformed_colour", Function_Padded<F_DrawTextExtTransformedColour, 13>, 13},
+    {"draw_text_ext_transformed_color", Function_Padded<F_DrawTextExtTransformedColour, 13>, 13},
 };
 
 constexpr BuiltinRow kSpriteRows[] = {

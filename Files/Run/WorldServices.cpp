@@ -1,5 +1,6 @@
 #include "Files/Run/WorldServices.h"
 
+#include "Files/Graphics/Text.h"
 #include "Files/Graphics/Views.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Support/NotBuilt.h"
@@ -17,6 +18,4 @@ void DrawRoom() {
   UpdateViews();
 }
 
-void GR_ResetDrawState() {
-  NotBuilt_Say("DRAW", "resetting the drawing state at game end", "font, alignment and colour stay as set");
-}
+void GR_ResetDrawState() { GR_Text_Reset(); }

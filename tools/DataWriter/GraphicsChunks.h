@@ -162,6 +162,29 @@ void WriteFONT(CDataWriter& w, const std::vector<FontRecord>& fonts, CPageEntryL
 // The game's table: 0..127 to themselves, 128..255 to '?'.
 std::vector<uint16_t> DefaultFontCharacterTable();
 
+// Characters first to last, both included.
+struct FontCharacterRange {
+  uint16_t first = 32, last = 127;
+};
+// A font rendered from a font file: its record, its page image and the one page entry covering
+// that image whole (no trim, so the glyph rectangles stay exact).
+struct RenderedFont {
+  FontRecord record;  // name empty and page entry -1: the caller sets both
+  TexturePageImage image;
+  TexturePageEntry entry;
+};
+// Renders the characters of the ranges that the font file has (others are left out) at size
+// pixels with FreeType, each glyph in a cell of its own on one PNG page (shelves at most 1024
+// pixels wide, one transparent pixel apart), white with the coverage in alpha. Metrics as the
+// engine gives a font file's glyphs: width = ceil(outline width), height from the line's top to
+// the glyph's bottom, shift = ceil(advance), offset = ceil(left bearing), in whole pixels; the
+// bitmap's top row sits ceil(ascender - top bearing) below the cell's top, and what falls outside
+// the cell is cut off. The record's typeface is the face's family, bold and italic its style's;
+// first and last the lowest and highest character given. The entry names page `page`. Throws
+// WriterError for a file FreeType cannot open or size.
+RenderedFont RenderFontFile(const std::string& path, int32_t size, const std::vector<FontCharacterRange>& ranges,
+                            int16_t page);
+
 // ---- "SHDR" ----
 
 struct ShaderRecord {

@@ -106,7 +106,7 @@ TEST_F(FontTableTest, RecordsRoundTrip) {
 
   ASSERT_EQ(Font_Count(), 3);
   EXPECT_EQ(Font_Capacity(), 3);
-  const CFontOZ* const font = Font_Data(0);
+  CFontOZ* const font = Font_Data(0);
   EXPECT_STREQ(Font_Name(0), "fnt_main");
   EXPECT_STREQ(font->Name(), "Arial") << "the typeface names the font object";
   EXPECT_EQ(font->size, 14);
@@ -208,7 +208,7 @@ TEST_F(FontTableTest, SpriteFontsMapFramesThroughTheCharacterTable) {
   ASSERT_TRUE(Load({}, {FontSprite({0, 1, 0})}));
   // First 65: the frames are A, B and C; a space is added.
   const int32_t letters = Font_AddSprite(0, 65, true, 1);
-  const CFontOZ* const font = Font_Data(letters);
+  CFontOZ* const font = Font_Data(letters);
   EXPECT_EQ(Characters(*font), " ABC");
   EXPECT_EQ(font->sprite, 0);
   EXPECT_EQ(font->first, ' ');
@@ -235,11 +235,11 @@ TEST_F(FontTableTest, SpriteFontsMapFramesThroughTheCharacterTable) {
 TEST_F(FontTableTest, SpriteFontMapsCharactersToFrames) {
   ASSERT_TRUE(Load({}, {FontSprite({0, 1})}));
   // "ABC" over two frames: A and B, and an added space as wide as the wider of them.
-  const CFontOZ* const font = Font_Data(Font_AddSpriteExt(0, "ABC", true, 0));
+  CFontOZ* const font = Font_Data(Font_AddSpriteExt(0, "ABC", true, 0));
   EXPECT_EQ(Characters(*font), " AB");
   EXPECT_EQ(font->GetGlyph(' ')->shift, 9);
   // A map with its own space keeps the space's frame-based shift.
-  const CFontOZ* const spaced = Font_Data(Font_AddSpriteExt(0, "A ", true, 0));
+  CFontOZ* const spaced = Font_Data(Font_AddSpriteExt(0, "A ", true, 0));
   EXPECT_EQ(Characters(*spaced), " A");
   EXPECT_EQ(spaced->GetGlyph(' ')->shift, 9);
   // A sprite that does not exist leaves the font empty.

@@ -26,9 +26,9 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Registrars.h"
 #include "Files/Function/Pellux_Functions.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Primitives.h"
 #include "Files/Graphics/Text.h"
-#include "Files/Graphics/WindowTable.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Display.h"
 #include "Files/Graphics_API/EmbeddedImages.h"
@@ -290,7 +290,7 @@ bool RunnerInitModules() {
   GR_Draw_Init();
   Code_Constant_Init();
   Pellux_RegisterConstants();
-  WindowTable_Clear();
+  Window_ClearPorts();
   Particle_ResetAll();
   InitRunGlobals();
   Audio_StartHook();

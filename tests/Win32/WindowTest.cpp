@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Graphics/Graphics_Window.h"
 #include "Support/WindowTestSupport.h"
 #include "host/window/null/NullWindow.h"
 
@@ -280,6 +281,36 @@ TEST_F(MainWindowTest, ResizeThroughTheWindowSystemIsSeenOnTheNextPump) {
   EXPECT_EQ(10, g_DisplayResetCountdown);
   EXPECT_EQ(1000, g_PendingWindowSize.width);
   EXPECT_EQ(700, g_PendingWindowSize.height);
+}
+
+// An interactive sizing: the size messages inside it change nothing, its end pends the size it
+// ended with (each side at least 1); an end without a sizing is nothing.
+TEST_F(MainWindowTest, InteractiveSizingPendsItsFinalSize) {
+  CreateShown();
+  EXPECT_EQ(0, Send(Message(K::ExitSizeMove, 0, 700, 500)));
+  EXPECT_EQ(0, g_DisplayResetCountdown) << "no sizing was under way";
+  EXPECT_EQ(0, Send(Message(K::Sizing)));
+  Send(Message(K::Size, int32_t(WindowSizeKind::Restored), 640, 0));
+  EXPECT_EQ(0, g_DisplayResetCountdown) << "the size message inside the sizing";
+  EXPECT_FALSE(g_WindowUserResized);
+  EXPECT_EQ(0, Send(Message(K::ExitSizeMove, 0, 640, 0)));
+  EXPECT_EQ(10, g_DisplayResetCountdown);
+  EXPECT_EQ(640, g_PendingWindowSize.width);
+  EXPECT_EQ(1, g_PendingWindowSize.height);
+  EXPECT_TRUE(g_WindowUserResized);
+  g_DisplayResetCountdown = 0;
+  Send(Message(K::Size, int32_t(WindowSizeKind::Restored), 900, 700));
+  EXPECT_EQ(10, g_DisplayResetCountdown) << "size messages count again after the sizing";
+}
+
+TEST_F(MainWindowTest, CreationGivesTheIconAndTheCaption) {
+  MainWindowSettings settings;
+  settings.caption = "Quorvel";
+  CreateShown(settings);
+  EXPECT_EQ(32, m_window->IconSize().width) << "the big icon is given last";
+  EXPECT_EQ(32, m_window->IconSize().height);
+  EXPECT_EQ("Quorvel", m_window->Caption());
+  EXPECT_STREQ("Quorvel", Window_GetCaption());
 }
 
 TEST_F(MainWindowTest, KeysSendTheirCodeThenTheirSide) {

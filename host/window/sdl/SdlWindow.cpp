@@ -7,13 +7,16 @@
 #include <iterator>
 
 #include "Files/Code/Console.h"
+#include "host/window/WindowImages.h"
 #include "host/window/sdl/SdlEvents.h"
 #include "host/window/sdl/SdlVideo.h"
 
 namespace {
 
 // SDL's system cursors for the engine's cursor table; SDL has no up arrow and no help cursor,
-// so both show the arrow. The none entry is never made: it hides the cursor.
+// which are drawn from the window's own images (the arrow entries stand in when those cannot
+// be made). The none entry is never made: it hides the cursor. Application starting is SDL's
+// arrow with the wait sign.
 constexpr SDL_SystemCursor kSdlCursors[] = {
     SDL_SYSTEM_CURSOR_ARROW,     SDL_SYSTEM_CURSOR_ARROW,  SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_IBEAM,
     SDL_SYSTEM_CURSOR_SIZENESW,  SDL_SYSTEM_CURSOR_SIZENS, SDL_SYSTEM_CURSOR_SIZENWSE,  SDL_SYSTEM_CURSOR_SIZEWE,
@@ -111,6 +114,7 @@ class CSdlWindow final : public IWindowBackend {
     }
     m_handler = params.handler;
     m_frame = params.frame;
+    m_askedSize = {width, height};
     g_openWindow = this;
     SDL_StartTextInput();
     return true;
@@ -146,12 +150,16 @@ class CSdlWindow final : public IWindowBackend {
   }
 
   void SetFrame(WindowFrame frame) override {
+    const bool wasFullScreen = m_frame == WindowFrame::FullScreen;
     m_frame = frame;
     if (!m_window) return;
     if (frame == WindowFrame::FullScreen) {
+      if (!wasFullScreen) m_windowedSize = GetClientSize();
       SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
       return;
     }
+    // The window manager gives the windowed size back: that resize is the program's own.
+    if (wasFullScreen) m_askedSize = m_windowedSize;
     SDL_SetWindowFullscreen(m_window, 0);
     SDL_SetWindowBordered(m_window, frame == WindowFrame::Borderless ? SDL_FALSE : SDL_TRUE);
     SDL_SetWindowResizable(m_window, frame == WindowFrame::Sizeable ? SDL_TRUE : SDL_FALSE);
@@ -164,7 +172,9 @@ class CSdlWindow final : public IWindowBackend {
   }
 
   void SetClientSize(int32_t width, int32_t height) override {
-    if (m_window) SDL_SetWindowSize(m_window, std::max(width, 1), std::max(height, 1));
+    if (!m_window) return;
+    m_askedSize = {std::max(width, 1), std::max(height, 1)};
+    SDL_SetWindowSize(m_window, m_askedSize.width, m_askedSize.height);
   }
 
   WindowExtent GetClientSize() const override {
@@ -208,9 +218,21 @@ class CSdlWindow final : public IWindowBackend {
       SDL_ShowCursor(SDL_DISABLE);
       return;
     }
-    if (!m_cursors[index]) m_cursors[index] = SDL_CreateSystemCursor(kSdlCursors[index]);
+    if (!m_cursors[index]) m_cursors[index] = MakeCursor(cursor);
     if (m_cursors[index]) SDL_SetCursor(m_cursors[index]);
     SDL_ShowCursor(SDL_ENABLE);
+  }
+
+  void SetIcon(const uint32_t* pixels, int32_t width, int32_t height) override {
+    if (!m_window || !pixels || width <= 0 || height <= 0) return;
+    SDL_Surface* const surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
+                                                                    width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) {
+      g_RunnerLog->Output("WINDOW: [sdl] cannot make the icon: %s\n", SDL_GetError());
+      return;
+    }
+    SDL_SetWindowIcon(m_window, surface);
+    SDL_FreeSurface(surface);
   }
 
   void CaptureMouse(bool capture) override {
@@ -218,8 +240,9 @@ class CSdlWindow final : public IWindowBackend {
     SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
   }
 
+  // The cursor is the user's while another window has the focus.
   void WarpMouse(int32_t x, int32_t y) override {
-    if (m_window) SDL_WarpMouseInWindow(m_window, x, y);
+    if (HasFocus()) SDL_WarpMouseInWindow(m_window, x, y);
   }
 
   WindowPoint GetGlobalMouse() const override {
@@ -228,7 +251,9 @@ class CSdlWindow final : public IWindowBackend {
     return point;
   }
 
-  void WarpMouseGlobal(int32_t x, int32_t y) override { SDL_WarpMouseGlobal(x, y); }
+  void WarpMouseGlobal(int32_t x, int32_t y) override {
+    if (HasFocus()) SDL_WarpMouseGlobal(x, y);
+  }
 
   bool ForAnotherWindow(const SDL_Event& event) const {
     const uint32_t id = EventWindowId(event);
@@ -247,7 +272,7 @@ class CSdlWindow final : public IWindowBackend {
     WindowMessage messages[kSdlMaxMessagesPerEvent];
     while (SDL_PollEvent(&event)) {
       if (!m_window || !m_handler || ForAnotherWindow(event)) continue;
-      const int count = SdlEvents_Translate(event, Context(), messages);
+      const int count = SdlEvents_Translate(event, Context(ResizedNext(event)), messages);
       for (int i = 0; i < count && m_window; ++i) {
         m_handler(messages[i]);
         ++delivered;
@@ -316,8 +341,35 @@ class CSdlWindow final : public IWindowBackend {
     }
   }
 
-  SdlEventContext Context() const {
+  bool HasFocus() const { return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+
+  // True when the event is a size change and the window's resized event is queued right after it.
+  static bool ResizedNext(const SDL_Event& event) {
+    if (event.type != SDL_WINDOWEVENT || event.window.event != SDL_WINDOWEVENT_SIZE_CHANGED) return false;
+    SDL_Event next;
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) return false;
+    return next.type == SDL_WINDOWEVENT && next.window.event == SDL_WINDOWEVENT_RESIZED &&
+           next.window.windowID == event.window.windowID;
+  }
+
+  static SDL_Cursor* MakeCursor(WindowCursor cursor) {
+    const WindowImage image = WindowImages_Cursor(cursor);
+    if (image.width > 0) {
+      SDL_Surface* const surface =
+          SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(image.pixels.data()), image.width, image.height, 32,
+                                             image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+      SDL_Cursor* const made = surface ? SDL_CreateColorCursor(surface, image.hotX, image.hotY) : nullptr;
+      if (surface) SDL_FreeSurface(surface);
+      if (made) return made;
+    }
+    return SDL_CreateSystemCursor(kSdlCursors[size_t(cursor)]);
+  }
+
+  SdlEventContext Context(bool resizedNext) const {
     SdlEventContext context;
+    context.fullScreen = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
+    context.resizedNext = resizedNext;
+    context.askedSize = m_askedSize;
     context.modifiers = uint16_t(SDL_GetModState());
     context.buttons = SDL_GetMouseState(nullptr, nullptr);
     context.windowPosition = GetPosition();
@@ -331,6 +383,8 @@ class CSdlWindow final : public IWindowBackend {
   bool m_openGL = false;
   WindowMessageHandler m_handler = nullptr;
   WindowFrame m_frame = WindowFrame::Fixed;
+  WindowExtent m_askedSize{-1, -1};     // the client size the program asked for last
+  WindowExtent m_windowedSize{-1, -1};  // the client size before full screen
   SDL_Cursor* m_cursors[size_t(WindowCursor::Count)] = {};
 };
 

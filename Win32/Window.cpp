@@ -6,6 +6,7 @@
 #include "Files/Function/Function_Game.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Options/OptionFlags.h"
 #include "Files/Run/RunState.h"
 #include "host/window/WindowImages.h"
 
@@ -61,7 +62,7 @@ CMainWindowCalls* g_calls = &g_defaultCalls;
 
 void GiveCursor() {
   if (IWindowBackend* const backend = HostWindow_Backend()) {
-    backend->SetCursor(g_window.settings.showCursor ? g_window.currentCursor : WindowCursor::None);
+    backend->SetCursor(Option_IsSet(OPTION_SHOW_CURSOR) ? g_window.currentCursor : WindowCursor::None);
   }
 }
 
@@ -260,7 +261,7 @@ intptr_t MainWindow_WndProc(const WindowMessage& message) {
       return 0;
     case WindowMessageKind::SysCommand:
       if (message.code == WINDOW_SYSCOMMAND_KEYMENU && message.param == kVkReturn &&
-          g_window.settings.altEnterSwitches) {
+          Option_IsSet(OPTION_ALT_ENTER_FULLSCREEN)) {
         g_calls->SetFullscreen(!g_calls->IsFullscreen());
       }
       break;
@@ -367,7 +368,7 @@ void MainWindow_Create(int32_t width, int32_t height, const MainWindowSettings& 
   Window_SetCaption(g_window.settings.caption, true);
   GiveIcon(backend);
 
-  const bool arrow = (info & MAINWINDOW_INFO_SHOW_CURSOR) != 0 && settings.showCursor;
+  const bool arrow = (info & MAINWINDOW_INFO_SHOW_CURSOR) != 0 && Option_IsSet(OPTION_SHOW_CURSOR);
   g_window.currentCursor = arrow ? WindowCursor::Arrow : WindowCursor::None;
   g_window.cursorConstant = arrow ? 0 : -1;
   GiveCursor();

@@ -40,13 +40,12 @@ enum : uint32_t {
   MAINWINDOW_INFO_BORDERLESS = 0x4000,  // no frame at all
 };
 
-// What creation and the procedure read of the game and the command line.
+// What creation and the procedure read of the game and the command line. The options' show-cursor
+// and Alt+Enter flags are read when they act: the window is made before the options are loaded.
 struct MainWindowSettings {
-  uint32_t infoFlags = 0;        // the game header's info flags
-  bool showCursor = true;        // the options' show-cursor flag
-  bool altEnterSwitches = true;  // the options' flag: Alt+Enter switches full screen
-  bool hasExitTarget = false;    // the run has an "-exit" game to go on to
-  const char* caption = "";      // the game's display name, UTF-8
+  uint32_t infoFlags = 0;      // the game header's info flags
+  bool hasExitTarget = false;  // the run has an "-exit" game to go on to
+  const char* caption = "";    // the game's display name, UTF-8
 };
 
 // Makes the window for a requested client size (the game header's window size), hidden until

@@ -174,8 +174,6 @@ bool ReadHeader() {
 void CreateMainWindow() {
   MainWindowSettings settings;
   settings.infoFlags = GameHeader_InfoFlags();
-  settings.showCursor = Option_IsSet(OPTION_SHOW_CURSOR);
-  settings.altEnterSwitches = Option_IsSet(OPTION_ALT_ENTER_FULLSCREEN);
   settings.hasExitTarget = CommandLine_ExitValue() != nullptr;
   settings.caption = GameHeader_DisplayName() ? GameHeader_DisplayName() : "";
   MainWindow_Create(static_cast<int32_t>(GameHeader_WindowWidth()), static_cast<int32_t>(GameHeader_WindowHeight()),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Options/OptionFlags.h"
 #include "Support/WindowTestSupport.h"
 #include "host/window/null/NullWindow.h"
 
@@ -66,10 +67,20 @@ class MainWindowTest : public ::testing::Test {
     m_window = window.get();
     HostWindow_UseBackend(std::move(window));
     MainWindow_SetCalls(&m_calls);
+    m_savedOptions = Option_Flags();
+    SetOptions(true, true);
   }
   void TearDown() override {
     MainWindow_SetCalls(nullptr);
     HostWindow_Stop();
+    Option_SetFlags(m_savedOptions);
+  }
+  // The options the procedure reads when they act.
+  void SetOptions(bool showCursor, bool altEnterSwitches) {
+    uint32_t flags = m_savedOptions & ~uint32_t(OPTION_SHOW_CURSOR | OPTION_ALT_ENTER_FULLSCREEN);
+    if (showCursor) flags |= OPTION_SHOW_CURSOR;
+    if (altEnterSwitches) flags |= OPTION_ALT_ENTER_FULLSCREEN;
+    Option_SetFlags(flags);
   }
 
   void Create(int width = 800, int height = 600, MainWindowSettings settings = {}) {
@@ -91,6 +102,7 @@ class MainWindowTest : public ::testing::Test {
 
   CNullWindow* m_window = nullptr;
   CRecordingCalls m_calls;
+  uint32_t m_savedOptions = 0;
 };
 
 TEST_F(MainWindowTest, CreationSizesFramesAndCursor) {
@@ -103,11 +115,10 @@ TEST_F(MainWindowTest, CreationSizesFramesAndCursor) {
     WindowFrame frame, windowedFrame;
     WindowCursor cursor;
     int32_t cursorConstant;
+    bool cursorOption = true;
   };
   MainWindowSettings arrow;
   arrow.infoFlags = MAINWINDOW_INFO_SHOW_CURSOR;
-  MainWindowSettings arrowOptionOff = arrow;
-  arrowOptionOff.showCursor = false;
   MainWindowSettings sizeable;
   sizeable.infoFlags = MAINWINDOW_INFO_SIZEABLE;
   MainWindowSettings borderless;
@@ -139,13 +150,14 @@ TEST_F(MainWindowTest, CreationSizesFramesAndCursor) {
       {"arrow cursor with the option off",
        800,
        600,
-       arrowOptionOff,
+       arrow,
        {800, 600},
        {560, 240},
        WindowFrame::Fixed,
        WindowFrame::Fixed,
        WindowCursor::None,
-       -1},
+       -1,
+       false},
       {"larger than the screen",
        2500,
        1201,
@@ -191,6 +203,7 @@ TEST_F(MainWindowTest, CreationSizesFramesAndCursor) {
     SCOPED_TRACE(c.name);
     MainWindowSettings settings = c.settings;
     settings.caption = "Game";
+    SetOptions(c.cursorOption, true);
     Create(c.width, c.height, settings);
     ASSERT_TRUE(MainWindow_Exists());
     EXPECT_EQ(c.client.width, m_window->GetClientSize().width);
@@ -393,9 +406,7 @@ TEST_F(MainWindowTest, AltEnterSwitchesFullScreenWhenTheOptionIsOn) {
   Send(otherMenuKey);
   EXPECT_EQ("", m_calls.Take());
 
-  MainWindowSettings optionOff;
-  optionOff.altEnterSwitches = false;
-  CreateShown(optionOff);
+  SetOptions(true, false);
   Send(altEnter);
   EXPECT_EQ("down 13 m2\n", m_calls.Take());
 }
@@ -480,9 +491,7 @@ TEST_F(MainWindowTest, SizeLimitsAndCursorReachTheWindow) {
   EXPECT_EQ(WindowCursor::Help, m_window->Cursor());
   EXPECT_EQ(-20, MainWindow_CursorConstant());
 
-  MainWindowSettings hidden;
-  hidden.showCursor = false;
-  CreateShown(hidden);
+  SetOptions(false, true);
   MainWindow_SetCursor(-3, WindowCursor::Cross);
   EXPECT_EQ(WindowCursor::None, m_window->Cursor()) << "the show-cursor option is off";
   EXPECT_EQ(WindowCursor::Cross, MainWindow_CurrentCursor());

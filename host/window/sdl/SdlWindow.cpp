@@ -97,10 +97,18 @@ class CSdlWindow final : public IWindowBackend {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
     uint32_t flags = SDL_WINDOW_HIDDEN | FrameFlags(params.frame);
-    const int x = params.centred ? int(SDL_WINDOWPOS_CENTERED_DISPLAY(0)) : params.x;
-    const int y = params.centred ? int(SDL_WINDOWPOS_CENTERED_DISPLAY(0)) : params.y;
-    const int width = std::max(params.clientWidth, 1);
-    const int height = std::max(params.clientHeight, 1);
+    int x = params.centred ? int(SDL_WINDOWPOS_CENTERED_DISPLAY(0)) : params.x;
+    int y = params.centred ? int(SDL_WINDOWPOS_CENTERED_DISPLAY(0)) : params.y;
+    int width = std::max(params.clientWidth, 1);
+    int height = std::max(params.clientHeight, 1);
+    m_windowed = {x, y, width, height};
+    SDL_Rect desktop;
+    if (params.frame == WindowFrame::FullScreen && SDL_GetDisplayBounds(0, &desktop) == 0) {
+      x = desktop.x;
+      y = desktop.y;
+      width = desktop.w;
+      height = desktop.h;
+    }
     const char* const caption = params.caption ? params.caption : "";
     m_window = SDL_CreateWindow(caption, x, y, width, height, flags | SDL_WINDOW_OPENGL);
     m_openGL = m_window != nullptr;
@@ -149,20 +157,35 @@ class CSdlWindow final : public IWindowBackend {
     SDL_SetWindowAlwaysOnTop(m_window, SDL_FALSE);
   }
 
+  // Full screen is a frameless window of the desktop's size over the window's display, made and
+  // placed here: window managers take such a window for a full-screen one, and an X server
+  // without a window manager shows it all the same. Leaving it gives back the windowed place.
   void SetFrame(WindowFrame frame) override {
     const bool wasFullScreen = m_frame == WindowFrame::FullScreen;
     m_frame = frame;
     if (!m_window) return;
     if (frame == WindowFrame::FullScreen) {
-      if (!wasFullScreen) m_windowedSize = GetClientSize();
-      SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      if (!wasFullScreen) {
+        SDL_GetWindowPosition(m_window, &m_windowed.x, &m_windowed.y);
+        SDL_GetWindowSize(m_window, &m_windowed.w, &m_windowed.h);
+      }
+      SDL_Rect desktop;
+      const int display = std::max(SDL_GetWindowDisplayIndex(m_window), 0);
+      if (SDL_GetDisplayBounds(display, &desktop) != 0) return;
+      SDL_SetWindowBordered(m_window, SDL_FALSE);
+      SDL_SetWindowResizable(m_window, SDL_FALSE);
+      m_askedSize = {desktop.w, desktop.h};
+      SDL_SetWindowPosition(m_window, desktop.x, desktop.y);
+      SDL_SetWindowSize(m_window, desktop.w, desktop.h);
+      SDL_RaiseWindow(m_window);
       return;
     }
-    // The window manager gives the windowed size back: that resize is the program's own.
-    if (wasFullScreen) m_askedSize = m_windowedSize;
-    SDL_SetWindowFullscreen(m_window, 0);
     SDL_SetWindowBordered(m_window, frame == WindowFrame::Borderless ? SDL_FALSE : SDL_TRUE);
     SDL_SetWindowResizable(m_window, frame == WindowFrame::Sizeable ? SDL_TRUE : SDL_FALSE);
+    if (!wasFullScreen) return;
+    m_askedSize = {m_windowed.w, m_windowed.h};
+    SDL_SetWindowSize(m_window, m_windowed.w, m_windowed.h);
+    SDL_SetWindowPosition(m_window, m_windowed.x, m_windowed.y);
   }
 
   WindowFrame GetFrame() const override { return m_frame; }
@@ -333,9 +356,8 @@ class CSdlWindow final : public IWindowBackend {
       case WindowFrame::Sizeable:
         return SDL_WINDOW_RESIZABLE;
       case WindowFrame::Borderless:
-        return SDL_WINDOW_BORDERLESS;
       case WindowFrame::FullScreen:
-        return SDL_WINDOW_FULLSCREEN_DESKTOP;
+        return SDL_WINDOW_BORDERLESS;
       default:
         return 0;
     }
@@ -367,7 +389,7 @@ class CSdlWindow final : public IWindowBackend {
 
   SdlEventContext Context(bool resizedNext) const {
     SdlEventContext context;
-    context.fullScreen = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
+    context.fullScreen = m_frame == WindowFrame::FullScreen;
     context.resizedNext = resizedNext;
     context.askedSize = m_askedSize;
     context.modifiers = uint16_t(SDL_GetModState());
@@ -383,8 +405,8 @@ class CSdlWindow final : public IWindowBackend {
   bool m_openGL = false;
   WindowMessageHandler m_handler = nullptr;
   WindowFrame m_frame = WindowFrame::Fixed;
-  WindowExtent m_askedSize{-1, -1};     // the client size the program asked for last
-  WindowExtent m_windowedSize{-1, -1};  // the client size before full screen
+  WindowExtent m_askedSize{-1, -1};  // the client size the program asked for last
+  SDL_Rect m_windowed{0, 0, 1, 1};   // the window's place and client size before full screen
   SDL_Cursor* m_cursors[size_t(WindowCursor::Count)] = {};
 };
 

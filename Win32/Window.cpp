@@ -6,7 +6,9 @@
 #include "Files/Function/Function_Game.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Options/OptionFlags.h"
 #include "Files/Run/RunState.h"
+#include "host/window/WindowImages.h"
 
 bool g_HasFocus = true;
 WindowExtent g_PendingWindowSize{-1, -1};
@@ -45,6 +47,7 @@ struct WindowState {
   bool alive = false;
   bool pendingShow = false;
   bool ignoreNextSize = true;  // the size message of the first show changes nothing
+  bool sizing = false;         // between the first Sizing message and the end of the sizing
   WindowFrame windowedFrame = WindowFrame::Fixed;
   int32_t cursorConstant = 0;
   WindowCursor currentCursor = WindowCursor::Arrow;
@@ -59,7 +62,7 @@ CMainWindowCalls* g_calls = &g_defaultCalls;
 
 void GiveCursor() {
   if (IWindowBackend* const backend = HostWindow_Backend()) {
-    backend->SetCursor(g_window.settings.showCursor ? g_window.currentCursor : WindowCursor::None);
+    backend->SetCursor(Option_IsSet(OPTION_SHOW_CURSOR) ? g_window.currentCursor : WindowCursor::None);
   }
 }
 
@@ -72,7 +75,7 @@ void ApplySizeLimits() {
 }
 
 void OnSize(const WindowMessage& message) {
-  if (g_calls->IsFullscreen()) return;
+  if (g_window.sizing || g_calls->IsFullscreen()) return;
   const auto kind = WindowSizeKind(message.code);
   if (kind != WindowSizeKind::Restored && kind != WindowSizeKind::Maximised) return;
   if (g_window.ignoreNextSize) {
@@ -82,6 +85,28 @@ void OnSize(const WindowMessage& message) {
   g_WindowUserResized = true;
   g_PendingWindowSize = (message.x != 0 && message.y != 0) ? WindowExtent{message.x, message.y} : WindowExtent{-1, -1};
   g_DisplayResetCountdown = kDisplayResetFrames;
+}
+
+// The end of an interactive sizing: the size it ended with, neither side below 1.
+void OnExitSizeMove(const WindowMessage& message) {
+  if (!g_window.sizing) return;
+  g_window.sizing = false;
+  g_WindowUserResized = true;
+  g_PendingWindowSize = {std::max(message.x, 1), std::max(message.y, 1)};
+  g_DisplayResetCountdown = kDisplayResetFrames;
+}
+
+// Gives the window the program's icon, small then big: a window system that keeps one icon
+// keeps the sharper one.
+void GiveIcon(IWindowBackend& backend) {
+  for (const bool big : {false, true}) {
+    const WindowImage icon = WindowImages_Icon(big);
+    if (icon.pixels.empty()) {
+      g_MessageConsole->Output(big ? "Unable to load icon\n" : "Unable to load small icon\n");
+      continue;
+    }
+    backend.SetIcon(icon.pixels.data(), icon.width, icon.height);
+  }
 }
 
 // The generic code first, then its left or right variant.
@@ -236,7 +261,7 @@ intptr_t MainWindow_WndProc(const WindowMessage& message) {
       return 0;
     case WindowMessageKind::SysCommand:
       if (message.code == WINDOW_SYSCOMMAND_KEYMENU && message.param == kVkReturn &&
-          g_window.settings.altEnterSwitches) {
+          Option_IsSet(OPTION_ALT_ENTER_FULLSCREEN)) {
         g_calls->SetFullscreen(!g_calls->IsFullscreen());
       }
       break;
@@ -251,6 +276,12 @@ intptr_t MainWindow_WndProc(const WindowMessage& message) {
       break;
     case WindowMessageKind::Wheel:
       return OnWheel(message);
+    case WindowMessageKind::Sizing:
+      g_window.sizing = true;
+      return 0;
+    case WindowMessageKind::ExitSizeMove:
+      OnExitSizeMove(message);
+      return 0;
     case WindowMessageKind::Count:
       return 0;
   }
@@ -334,8 +365,10 @@ void MainWindow_Create(int32_t width, int32_t height, const MainWindowSettings& 
   }
   g_window.alive = true;
   g_window.pendingShow = true;
+  Window_SetCaption(g_window.settings.caption, true);
+  GiveIcon(backend);
 
-  const bool arrow = (info & MAINWINDOW_INFO_SHOW_CURSOR) != 0 && settings.showCursor;
+  const bool arrow = (info & MAINWINDOW_INFO_SHOW_CURSOR) != 0 && Option_IsSet(OPTION_SHOW_CURSOR);
   g_window.currentCursor = arrow ? WindowCursor::Arrow : WindowCursor::None;
   g_window.cursorConstant = arrow ? 0 : -1;
   GiveCursor();
@@ -376,7 +409,12 @@ void MainWindow_SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWi
   ApplySizeLimits();
 }
 
+MainWindowSizeLimits MainWindow_GetSizeLimits() {
+  return {g_window.minWidth, g_window.minHeight, g_window.maxWidth, g_window.maxHeight};
+}
+
 int32_t MainWindow_CursorConstant() { return g_window.cursorConstant; }
+void MainWindow_SetCursorConstant(int32_t constant) { g_window.cursorConstant = constant; }
 WindowCursor MainWindow_CurrentCursor() { return g_window.currentCursor; }
 
 void MainWindow_SetCursor(int32_t constant, WindowCursor cursor) {

@@ -2,8 +2,9 @@
 // The main window: the program's one top-level window, made once at start-up before the device
 // that renders into it and destroyed last at shutdown. Its window procedure is the one entry
 // point of the window messages: it hands keyboard, mouse and wheel input to the input module,
-// tracks focus, runs the resize protocol (a pending size and a frame countdown that the frame
-// loop and the device act on), applies the script's client-size limits, keeps the cursor shape
+// tracks focus, runs the resize protocol (a size message, or an interactive sizing that ends in
+// ExitSizeMove, sets a pending size and a frame countdown that the frame loop and the device act
+// on), gives the window its icon, applies the script's client-size limits, keeps the cursor shape
 // and ends the run when the window is destroyed. Main thread only.
 #include <cstdint>
 
@@ -39,13 +40,12 @@ enum : uint32_t {
   MAINWINDOW_INFO_BORDERLESS = 0x4000,  // no frame at all
 };
 
-// What creation and the procedure read of the game and the command line.
+// What creation and the procedure read of the game and the command line. The options' show-cursor
+// and Alt+Enter flags are read when they act: the window is made before the options are loaded.
 struct MainWindowSettings {
-  uint32_t infoFlags = 0;        // the game header's info flags
-  bool showCursor = true;        // the options' show-cursor flag
-  bool altEnterSwitches = true;  // the options' flag: Alt+Enter switches full screen
-  bool hasExitTarget = false;    // the run has an "-exit" game to go on to
-  const char* caption = "";      // the game's display name, UTF-8
+  uint32_t infoFlags = 0;      // the game header's info flags
+  bool hasExitTarget = false;  // the run has an "-exit" game to go on to
+  const char* caption = "";    // the game's display name, UTF-8
 };
 
 // Makes the window for a requested client size (the game header's window size), hidden until
@@ -76,12 +76,19 @@ WindowFrame MainWindow_WindowedFrame();
 
 // The script's client-size limits; a value of 0 or below switches that limit off.
 void MainWindow_SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight);
+struct MainWindowSizeLimits {
+  int32_t minWidth, minHeight, maxWidth, maxHeight;  // -1 each until set
+};
+MainWindowSizeLimits MainWindow_GetSizeLimits();
 
 // The cursor: the script's cursor constant (0 default, -1 none, ...) and the shape shown for it.
 // The shape is given to the window only while the show-cursor option is on; else no cursor.
 int32_t MainWindow_CursorConstant();
 WindowCursor MainWindow_CurrentCursor();
 void MainWindow_SetCursor(int32_t constant, WindowCursor cursor);
+// Keeps a cursor constant without changing the shape (the show-cursor option is off, or the
+// constant names no shape).
+void MainWindow_SetCursorConstant(int32_t constant);
 
 // ---- Calls out of the procedure -----------------------------------------------------------
 

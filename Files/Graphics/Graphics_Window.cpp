@@ -11,23 +11,9 @@
 #include "Files/Run/Run.h"
 #include "Files/Run/RunState.h"
 #include "Files/Runner/GameHeader.h"
-#include "Files/Support/NotBuilt.h"
 #include "Platform/Saturate.h"
 #include "Win32/Window.h"
 #include "host/window/Window.h"
-
-void Window_SetFullscreen(bool on) {
-  static bool s_said = false;
-  if (s_said) return;
-  s_said = true;
-  std::fprintf(stderr, "WINDOW: the window operations are not built yet; full screen %s is not applied\n",
-               on ? "on" : "off");
-}
-
-bool Window_GetFullscreen() {
-  const IWindowBackend* const backend = HostWindow_Backend();
-  return backend && backend->IsOpen() && backend->GetFrame() == WindowFrame::FullScreen;
-}
 
 // ---- The port table and the mouse mapping ----
 
@@ -47,9 +33,11 @@ constexpr int kMouseDevices = 10;
 // Only the first eight ports belong to the room's views.
 constexpr int kRoomViewPorts = 8;
 
-int32_t Truncate(float value) { return Real_TruncateToInt32(value); }
+// A window of no size or a port from a saved game can make any float here: conversions hold at
+// the ends of the int32 range, and NaN gives 0.
+int32_t Truncate(float value) { return Saturate_ToInt32(value); }
 // Nearest integer, halves to even.
-int32_t Nearest(float value) { return Real_TruncateToInt32(std::nearbyint(value)); }
+int32_t Nearest(float value) { return Saturate_RoundToInt32(value); }
 
 const CCamera* PortCamera(const WindowPort& port) { return g_CameraManager.GetCamera(port.cameraId); }
 

@@ -1,16 +1,66 @@
 #pragma once
 // Window operations that scripts and the room code ask for (full screen, caption, position,
-// size, cursor) and the mouse mapping: the port table keeps where each visible view was drawn
-// this frame, so that a mouse position in the window turns into room coordinates through the
-// view under it (and a room point back into window pixels). Of the operations only the
-// full-screen switch is declared so far, for the window procedure's Alt+Enter. Main thread only.
+// size, size limits, colour, cursor, the mouse) and the mouse mapping: the port table keeps where
+// each visible view was drawn this frame, so that a mouse position in the window turns into room
+// coordinates through the view under it (and a room point back into window pixels). Size and
+// full-screen changes are never applied here: they set the pending size and the reset countdown
+// that the frame loop and the device act on. Main thread only.
 #include <cstdint>
 
-// Asks for full screen on or off at the next frame. Not built yet: says so once on stderr and
-// changes nothing.
+// ---- Window operations ----------------------------------------------------------------------
+
+// Full screen on or off at the next frame: nothing when already so; entering remembers the
+// windowed back-buffer size to come back to; the device reset is due at the next frame.
 void Window_SetFullscreen(bool on);
-// True while the main window covers its display (its frame is the full-screen one).
+// The full-screen state as asked for (it takes effect at the next frame's reset).
 bool Window_GetFullscreen();
+
+// The caption: a copy is kept (null or empty: empty) and given to the window. force is accepted
+// for the callers that pass it; the caption is always given.
+void Window_SetCaption(const char* utf8, bool force);
+const char* Window_GetCaption();
+
+// The client area's top-left corner in screen pixels; the size is not changed.
+void Window_SetPosition(int32_t x, int32_t y);
+int32_t Window_GetX();
+int32_t Window_GetY();
+// The client size; 0 without a window (the width then logs "GetClientRect failed\n").
+int32_t Window_GetWidth();
+int32_t Window_GetHeight();
+// Asks for a client size: nothing when a side is 0 or below; a side beyond the largest back
+// buffer the device can make is cut to it. The size becomes pending; unless it is the current
+// client size or the window is full screen, the reset countdown becomes 10 (a countdown above
+// 10, or of 1 with the reset due at the next frame, is kept).
+void Window_SetSize(int32_t width, int32_t height);
+// Position, then size; the reset then leaves the window where it was put.
+void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height);
+// The windowed size a reset without a pending size returns to.
+int32_t Window_GetDefaultWidth();
+int32_t Window_GetDefaultHeight();
+// The client-size limits the user cannot size past; 0 or below switches a limit off.
+void Window_SetMinWidth(int32_t value);
+void Window_SetMaxWidth(int32_t value);
+void Window_SetMinHeight(int32_t value);
+void Window_SetMaxHeight(int32_t value);
+// The window colour: a script colour (0xBBGGRR); kept opaque. Initially black.
+void Window_SetColour(uint32_t colour);
+uint32_t Window_GetColour();
+// The script's cursor constant (0 default, -1 none, -2 .. -22 the cursor shapes): kept; with the
+// show-cursor option on, the shape it names is shown at once. Constants above 0 or below -22
+// are kept and change nothing else.
+void Window_SetCursor(int32_t constant);
+int32_t Window_GetCursor();
+// Moves the cursor to a client position, only while the window has the focus.
+void Window_MouseSet(int32_t x, int32_t y);
+// Mouse device 0's position in the window.
+int32_t Window_MouseGetX();
+int32_t Window_MouseGetY();
+// Mouse device 0 through port index into the room; for a port that is not registered, the left
+// offset of the application-surface rectangle (both getters).
+int32_t Window_ViewMouseGetX(int index);
+int32_t Window_ViewMouseGetY(int index);
+// Moves the window frame, keeping its size, to the middle of the first display.
+void Window_Centre();
 
 // ---- The port table ---------------------------------------------------------------------------
 

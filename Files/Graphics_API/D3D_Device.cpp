@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "Files/Code/Console.h"
 #include "Files/Graphics/DebugOverlayFrame.h"
@@ -45,6 +46,7 @@ struct DeviceModule {
   void* window = nullptr;
   DevicePresentParams params;
   bool vsync = false;
+  std::optional<bool> vsyncRequest;  // applied by the next reset
   bool softwareVertexProcessing = false;
   bool keepAspect = false;
   int32_t multisampleType = 0;
@@ -93,6 +95,13 @@ void ApplyWindowFrame(bool fullscreen) {
   window->Show();
 }
 
+// A window sized past what the device can make a back buffer of gets the largest it can.
+void ClampToLargestBackBuffer(WindowExtent& size) {
+  const DeviceCaps& caps = Device()->Caps();
+  if (caps.maxTextureWidth > 0) size.width = std::min(size.width, caps.maxTextureWidth);
+  if (caps.maxTextureHeight > 0) size.height = std::min(size.height, caps.maxTextureHeight);
+}
+
 bool TryCreate(uint32_t behaviour) {
   DeviceResult result = DeviceResult::Ok;
   g_device.device = g_device.system->CreateDevice(g_device.window, g_device.params, behaviour, result);
@@ -114,7 +123,17 @@ void GR_D3D_UseSystem(std::unique_ptr<IGraphicsSystem> system) {
   g_device.system = std::move(system);
 }
 
-void GR_D3D_SetVSync(bool on) { g_device.vsync = on; }
+void GR_D3D_SetVSync(bool on) {
+  g_device.vsync = on;
+  g_device.vsyncRequest.reset();
+}
+void GR_D3D_RequestVSync(bool on) { g_device.vsyncRequest = on; }
+
+WindowExtent GR_D3D_LargestBackBuffer() {
+  const IDevice* const device = Device();
+  if (!device) return {};
+  return {std::max(device->Caps().maxTextureWidth, 0), std::max(device->Caps().maxTextureHeight, 0)};
+}
 bool GR_D3D_GetVSync() { return g_device.vsync; }
 void GR_D3D_SetMultisampleType(int32_t type) { g_device.multisampleType = type; }
 int32_t GR_D3D_GetMultisampleType() { return g_device.multisampleType; }
@@ -280,9 +299,12 @@ bool GR_D3D_Reset() {
     g_device.multisampleType = 0;
     g_device.defaultSwapEffect = DeviceSwapEffect::Copy;
   }
+  if (g_device.vsyncRequest) g_device.vsync = *g_device.vsyncRequest;
+  g_device.vsyncRequest.reset();
   DevicePresentParams& p = g_device.params;
   p.presentInterval = PresentIntervalFor(AlternateSyncMethod, g_device.vsync);
   const bool pending = HasPending();
+  if (pending) ClampToLargestBackBuffer(g_PendingWindowSize);
   WindowExtent size = pending ? g_PendingWindowSize : WindowSize;
   if (!IsFullscreen) {
     ApplyWindowFrame(false);

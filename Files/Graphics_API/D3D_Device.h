@@ -56,14 +56,19 @@ constexpr uint32_t InfoFlag_SoftwareVertexProcessing = 0x4;
 constexpr uint32_t InfoFlag_Interpolate = 0x8;
 constexpr uint32_t InfoFlag_KeepAspect = 0x10;
 
-// Vertical sync (the header's info flag 0x2, display_reset); multisample type and support.
+// Vertical sync (the header's info flag 0x2): set at once; a request (display_reset) takes effect
+// at the next reset. Multisample type (kept for the next reset) and support.
 void GR_D3D_SetVSync(bool on);
+void GR_D3D_RequestVSync(bool on);
 bool GR_D3D_GetVSync();
 void GR_D3D_SetMultisampleType(int32_t type);  // 0, 2, 4, 8, 16 (kept for the next reset)
 int32_t GR_D3D_GetMultisampleType();
 int32_t GR_D3D_GetMultisampleSupport();  // bits of the supported types 2, 4, 8, 16
 // "-software": software vertex processing.
 void GR_D3D_SetSoftwareVertexProcessing(bool on);
+// The largest back buffer the device makes (its largest texture); 0 for a side it does not
+// report or without a device. Window sizes are cut to it.
+WindowExtent GR_D3D_LargestBackBuffer();
 // Keep the application surface's aspect ratio (info flag 0x10).
 bool GR_D3D_KeepAspect();
 // The swap effect chosen when not using the alternate sync (1 discard, 3 copy).

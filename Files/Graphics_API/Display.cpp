@@ -248,4 +248,4 @@ void Display_SetMultisample(int32_t type) {
   }
 }
 
-void Display_SetVSync(bool on) { GR_D3D_SetVSync(on); }
+void Display_SetVSync(bool on) { GR_D3D_RequestVSync(on); }

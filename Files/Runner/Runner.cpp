@@ -26,9 +26,9 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Registrars.h"
 #include "Files/Function/Pellux_Functions.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Primitives.h"
 #include "Files/Graphics/Text.h"
-#include "Files/Graphics/WindowTable.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Display.h"
 #include "Files/Graphics_API/EmbeddedImages.h"
@@ -174,8 +174,6 @@ bool ReadHeader() {
 void CreateMainWindow() {
   MainWindowSettings settings;
   settings.infoFlags = GameHeader_InfoFlags();
-  settings.showCursor = Option_IsSet(OPTION_SHOW_CURSOR);
-  settings.altEnterSwitches = Option_IsSet(OPTION_ALT_ENTER_FULLSCREEN);
   settings.hasExitTarget = CommandLine_ExitValue() != nullptr;
   settings.caption = GameHeader_DisplayName() ? GameHeader_DisplayName() : "";
   MainWindow_Create(static_cast<int32_t>(GameHeader_WindowWidth()), static_cast<int32_t>(GameHeader_WindowHeight()),
@@ -290,7 +288,7 @@ bool RunnerInitModules() {
   GR_Draw_Init();
   Code_Constant_Init();
   Pellux_RegisterConstants();
-  WindowTable_Clear();
+  Window_ClearPorts();
   Particle_ResetAll();
   InitRunGlobals();
   Audio_StartHook();

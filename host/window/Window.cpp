@@ -7,9 +7,10 @@
 #include "host/window/null/NullWindow.h"
 #include "host/window/sdl/SdlWindow.h"
 
-const char* const g_WindowMessageKindNames[] = {
-    "Destroy",    "Size",     "Activate", "SetFocus",   "KillFocus", "Close",      "ActivateApp", "KeyDown", "KeyUp",
-    "SysKeyDown", "SysKeyUp", "Char",     "SysCommand", "MouseMove", "ButtonDown", "ButtonUp",    "Wheel"};
+const char* const g_WindowMessageKindNames[] = {"Destroy",  "Size",        "Activate",   "SetFocus",    "KillFocus",
+                                                "Close",    "ActivateApp", "KeyDown",    "KeyUp",       "SysKeyDown",
+                                                "SysKeyUp", "Char",        "SysCommand", "MouseMove",   "ButtonDown",
+                                                "ButtonUp", "Wheel",       "Sizing",     "ExitSizeMove"};
 static_assert(std::size(g_WindowMessageKindNames) == size_t(WindowMessageKind::Count));
 
 const char* const g_WindowFrameNames[] = {"fixed", "sizeable", "borderless", "full screen"};

@@ -15,24 +15,26 @@
 
 // What a window message reports. The engine's window procedure decides what each one does.
 enum class WindowMessageKind : uint8_t {
-  Destroy,      // the window is gone (after HostWindow_Destroy)
-  Size,         // code: WindowSizeKind; x, y: new client size in pixels
-  Activate,     // code: 1 activated, 0 deactivated; WINDOW_MESSAGE_OTHER_PROGRAM when it went to another program
-  SetFocus,     // the window took the keyboard focus
-  KillFocus,    // the window lost the keyboard focus
-  Close,        // the user (or the system) asks the window to close
-  ActivateApp,  // code: 1 the program became active, 0 another program did
-  KeyDown,      // code: virtual-key code 0..255; scanCode, flags (repeat, extended), keyState
-  KeyUp,        // as KeyDown
-  SysKeyDown,   // a key went down while Alt was held, or Alt or F10 itself
-  SysKeyUp,     // as SysKeyDown
-  Char,         // code: one UTF-16 code unit typed
-  SysCommand,   // code: WindowSysCommand; param: the command's argument (the key of a keyboard menu)
-  MouseMove,    // x, y: client position (negative outside the client area while captured)
-  ButtonDown,   // code: 1 left, 2 right, 3 middle; x, y: client position; keyState
-  ButtonUp,     // as ButtonDown (also outside the client area)
-  Wheel,        // code: wheel delta, WINDOW_WHEEL_DELTA per notch, positive away from the user;
-                // x, y: cursor position in screen pixels; keyState
+  Destroy,       // the window is gone (after HostWindow_Destroy)
+  Size,          // code: WindowSizeKind; x, y: new client size in pixels
+  Activate,      // code: 1 activated, 0 deactivated; WINDOW_MESSAGE_OTHER_PROGRAM when it went to another program
+  SetFocus,      // the window took the keyboard focus
+  KillFocus,     // the window lost the keyboard focus
+  Close,         // the user (or the system) asks the window to close
+  ActivateApp,   // code: 1 the program became active, 0 another program did
+  KeyDown,       // code: virtual-key code 0..255; scanCode, flags (repeat, extended), keyState
+  KeyUp,         // as KeyDown
+  SysKeyDown,    // a key went down while Alt was held, or Alt or F10 itself
+  SysKeyUp,      // as SysKeyDown
+  Char,          // code: one UTF-16 code unit typed
+  SysCommand,    // code: WindowSysCommand; param: the command's argument (the key of a keyboard menu)
+  MouseMove,     // x, y: client position (negative outside the client area while captured)
+  ButtonDown,    // code: 1 left, 2 right, 3 middle; x, y: client position; keyState
+  ButtonUp,      // as ButtonDown (also outside the client area)
+  Wheel,         // code: wheel delta, WINDOW_WHEEL_DELTA per notch, positive away from the user;
+                 // x, y: cursor position in screen pixels; keyState
+  Sizing,        // the user (or the window manager) is sizing the window
+  ExitSizeMove,  // the sizing ended; x, y: the client size it ended with
   Count
 };
 extern const char* const g_WindowMessageKindNames[];
@@ -203,6 +205,8 @@ class IWindowBackend {
   virtual void SetClientSizeLimits(WindowExtent minimum, WindowExtent maximum) = 0;
   virtual WindowFrameMetrics GetFrameMetrics() const = 0;
   virtual void SetCursor(WindowCursor cursor) = 0;
+  // The window's icon: width x height pixels, 0xAARRGGBB, row by row from the top; copied.
+  virtual void SetIcon(const uint32_t* pixels, int32_t width, int32_t height) = 0;
   virtual void CaptureMouse(bool capture) = 0;
   // Moves the cursor to a client position.
   virtual void WarpMouse(int32_t x, int32_t y) = 0;

@@ -1,5 +1,6 @@
 // The main window on a real SDL window (offscreen video driver): made, shown, fed SDL events
-// through the pump into the procedure, and closed by its close button.
+// through the pump into the procedure (a user's resize as an interactive sizing), and closed by
+// its close button.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -19,11 +20,13 @@ class CCallLog : public CMainWindowCalls {
   std::string log;
 };
 
-void PushWindowEvent(uint8_t id) {
+void PushWindowEvent(uint8_t id, int32_t data1 = 0, int32_t data2 = 0) {
   SDL_Event event{};
   event.type = SDL_WINDOWEVENT;
   event.window.windowID = SDL_GetWindowID(SdlWindow_Native());
   event.window.event = id;
+  event.window.data1 = data1;
+  event.window.data2 = data2;
   SDL_PushEvent(&event);
 }
 
@@ -66,6 +69,15 @@ TEST(MainWindowOnSdl, OpensTakesInputAndCloses) {
   EXPECT_EQ(10, g_DisplayResetCountdown);
   EXPECT_EQ(500, g_PendingWindowSize.width);
   EXPECT_EQ(300, g_PendingWindowSize.height);
+
+  // The user sizes the window to no height: SDL's size change and its resized event.
+  g_DisplayResetCountdown = 0;
+  PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 640, 0);
+  PushWindowEvent(SDL_WINDOWEVENT_RESIZED, 640, 0);
+  HostWindow_Get().PumpMessages();
+  EXPECT_EQ(10, g_DisplayResetCountdown);
+  EXPECT_EQ(640, g_PendingWindowSize.width);
+  EXPECT_EQ(1, g_PendingWindowSize.height);
 
   calls.log.clear();
   PushWindowEvent(SDL_WINDOWEVENT_CLOSE);

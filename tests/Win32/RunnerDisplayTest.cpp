@@ -1,6 +1,7 @@
 // The runner program on a real X server (the test's own Xvfb): a failed load shows its message
 // in a box that a user can see and dismiss (found and dismissed with xdotool), a headless run
-// shows none, and a run whose X server goes away ends at once, naming the lost display.
+// shows none, a run whose X server goes away ends at once, naming the lost display, and Alt+Enter
+// switches the window to full screen and back.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -51,10 +52,20 @@ std::vector<CRunnerProcess::Variable> OnDisplay(const std::string& display) {
       {"DISPLAY", display.c_str()}, {"QUORVEL_WINDOW", nullptr}, {"SDL_VIDEODRIVER", nullptr}, {"QUORVEL_GPU", "null"}};
 }
 
+// The size of a window as "WIDTHxHEIGHT", "" when it cannot be read.
+std::string WindowSize(const std::string& display, const std::string& id) {
+  std::istringstream lines(Command("DISPLAY=" + display + " xdotool getwindowgeometry " + id + " 2>/dev/null"));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find("Geometry: ");
+    if (at != std::string::npos) return line.substr(at + 10);
+  }
+  return "";
+}
+
 class RunnerDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_server->Start(800, 600)) << m_server->Error();
+    ASSERT_TRUE(m_server->Start(1024, 768)) << m_server->Error();
     m_display = m_server->Display();
   }
 
@@ -77,6 +88,32 @@ TEST_F(RunnerDisplayTest, AFailedLoadShowsItsMessageInABoxAndOnStandardError) {
   EXPECT_TRUE(runner.Running()) << "the box waits for the user";
   Command("DISPLAY=" + m_display + " xdotool key --window " + box + " Return 2>/dev/null");
   EXPECT_NE(runner.Wait(), -1) << "the run goes on to its end once the box is dismissed";
+}
+
+// The switch is asked for at once and made by the device reset of the next frame, which gives the
+// window the desktop's size; the second switch gives back the windowed size.
+TEST_F(RunnerDisplayTest, AltEnterSwitchesFullScreenAndBack) {
+  ASSERT_EQ(std::system("command -v xdotool > /dev/null"), 0) << "xdotool is missing (tools/install-deps)";
+  TempFolder folder;
+  const std::string log = folder.At("runner.log");
+  CRunnerProcess runner(folder);
+  ASSERT_TRUE(runner.Start({"-debugoutput", log, "-game", RunnerProcess_WriteGame(folder, RunnerProcess_MinimalGame())},
+                           OnDisplay(m_display)));
+  ASSERT_TRUE(runner.WaitForText(log, "Entering main loop.\n")) << TempFolder::Read(log) << runner.StandardError();
+  std::string window;
+  ASSERT_TRUE(runner.WaitUntil([&] { return !(window = FindWindow(m_display, "Game")).empty(); }))
+      << runner.StandardError();
+  ASSERT_TRUE(runner.WaitUntil([&] { return WindowSize(m_display, window) == "800x450"; }))
+      << WindowSize(m_display, window);
+  const std::string xdotool = "DISPLAY=" + m_display + " xdotool ";
+  for (const char* const expected : {"1024x768", "800x450"}) {
+    SCOPED_TRACE(expected);
+    Command(xdotool + "windowfocus --sync " + window + " key alt+Return 2>/dev/null");
+    EXPECT_TRUE(runner.WaitUntil([&] { return WindowSize(m_display, window) == expected; }))
+        << WindowSize(m_display, window) << "\n"
+        << TempFolder::Read(log) << runner.StandardError();
+  }
+  EXPECT_TRUE(runner.Running());
 }
 
 TEST_F(RunnerDisplayTest, AHeadlessRunShowsNoBox) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Options/OptionFlags.h"
 #include "Support/WindowTestSupport.h"
 #include "host/window/null/NullWindow.h"
 
@@ -65,10 +67,20 @@ class MainWindowTest : public ::testing::Test {
     m_window = window.get();
     HostWindow_UseBackend(std::move(window));
     MainWindow_SetCalls(&m_calls);
+    m_savedOptions = Option_Flags();
+    SetOptions(true, true);
   }
   void TearDown() override {
     MainWindow_SetCalls(nullptr);
     HostWindow_Stop();
+    Option_SetFlags(m_savedOptions);
+  }
+  // The options the procedure reads when they act.
+  void SetOptions(bool showCursor, bool altEnterSwitches) {
+    uint32_t flags = m_savedOptions & ~uint32_t(OPTION_SHOW_CURSOR | OPTION_ALT_ENTER_FULLSCREEN);
+    if (showCursor) flags |= OPTION_SHOW_CURSOR;
+    if (altEnterSwitches) flags |= OPTION_ALT_ENTER_FULLSCREEN;
+    Option_SetFlags(flags);
   }
 
   void Create(int width = 800, int height = 600, MainWindowSettings settings = {}) {
@@ -90,6 +102,7 @@ class MainWindowTest : public ::testing::Test {
 
   CNullWindow* m_window = nullptr;
   CRecordingCalls m_calls;
+  uint32_t m_savedOptions = 0;
 };
 
 TEST_F(MainWindowTest, CreationSizesFramesAndCursor) {
@@ -102,11 +115,10 @@ TEST_F(MainWindowTest, CreationSizesFramesAndCursor) {
     WindowFrame frame, windowedFrame;
     WindowCursor cursor;
     int32_t cursorConstant;
+    bool cursorOption = true;
   };
   MainWindowSettings arrow;
   arrow.infoFlags = MAINWINDOW_INFO_SHOW_CURSOR;
-  MainWindowSettings arrowOptionOff = arrow;
-  arrowOptionOff.showCursor = false;
   MainWindowSettings sizeable;
   sizeable.infoFlags = MAINWINDOW_INFO_SIZEABLE;
   MainWindowSettings borderless;
@@ -138,13 +150,14 @@ TEST_F(MainWindowTest, CreationSizesFramesAndCursor) {
       {"arrow cursor with the option off",
        800,
        600,
-       arrowOptionOff,
+       arrow,
        {800, 600},
        {560, 240},
        WindowFrame::Fixed,
        WindowFrame::Fixed,
        WindowCursor::None,
-       -1},
+       -1,
+       false},
       {"larger than the screen",
        2500,
        1201,
@@ -190,6 +203,7 @@ TEST_F(MainWindowTest, CreationSizesFramesAndCursor) {
     SCOPED_TRACE(c.name);
     MainWindowSettings settings = c.settings;
     settings.caption = "Game";
+    SetOptions(c.cursorOption, true);
     Create(c.width, c.height, settings);
     ASSERT_TRUE(MainWindow_Exists());
     EXPECT_EQ(c.client.width, m_window->GetClientSize().width);
@@ -282,6 +296,36 @@ TEST_F(MainWindowTest, ResizeThroughTheWindowSystemIsSeenOnTheNextPump) {
   EXPECT_EQ(700, g_PendingWindowSize.height);
 }
 
+// An interactive sizing: the size messages inside it change nothing, its end pends the size it
+// ended with (each side at least 1); an end without a sizing is nothing.
+TEST_F(MainWindowTest, InteractiveSizingPendsItsFinalSize) {
+  CreateShown();
+  EXPECT_EQ(0, Send(Message(K::ExitSizeMove, 0, 700, 500)));
+  EXPECT_EQ(0, g_DisplayResetCountdown) << "no sizing was under way";
+  EXPECT_EQ(0, Send(Message(K::Sizing)));
+  Send(Message(K::Size, int32_t(WindowSizeKind::Restored), 640, 0));
+  EXPECT_EQ(0, g_DisplayResetCountdown) << "the size message inside the sizing";
+  EXPECT_FALSE(g_WindowUserResized);
+  EXPECT_EQ(0, Send(Message(K::ExitSizeMove, 0, 640, 0)));
+  EXPECT_EQ(10, g_DisplayResetCountdown);
+  EXPECT_EQ(640, g_PendingWindowSize.width);
+  EXPECT_EQ(1, g_PendingWindowSize.height);
+  EXPECT_TRUE(g_WindowUserResized);
+  g_DisplayResetCountdown = 0;
+  Send(Message(K::Size, int32_t(WindowSizeKind::Restored), 900, 700));
+  EXPECT_EQ(10, g_DisplayResetCountdown) << "size messages count again after the sizing";
+}
+
+TEST_F(MainWindowTest, CreationGivesTheIconAndTheCaption) {
+  MainWindowSettings settings;
+  settings.caption = "Quorvel";
+  CreateShown(settings);
+  EXPECT_EQ(32, m_window->IconSize().width) << "the big icon is given last";
+  EXPECT_EQ(32, m_window->IconSize().height);
+  EXPECT_EQ("Quorvel", m_window->Caption());
+  EXPECT_STREQ("Quorvel", Window_GetCaption());
+}
+
 TEST_F(MainWindowTest, KeysSendTheirCodeThenTheirSide) {
   const uint32_t shift = WINDOW_KEYSTATE_SHIFT;
   const uint32_t rightShift = shift | WINDOW_KEYSTATE_RIGHT_SHIFT;
@@ -362,9 +406,7 @@ TEST_F(MainWindowTest, AltEnterSwitchesFullScreenWhenTheOptionIsOn) {
   Send(otherMenuKey);
   EXPECT_EQ("", m_calls.Take());
 
-  MainWindowSettings optionOff;
-  optionOff.altEnterSwitches = false;
-  CreateShown(optionOff);
+  SetOptions(true, false);
   Send(altEnter);
   EXPECT_EQ("down 13 m2\n", m_calls.Take());
 }
@@ -449,9 +491,7 @@ TEST_F(MainWindowTest, SizeLimitsAndCursorReachTheWindow) {
   EXPECT_EQ(WindowCursor::Help, m_window->Cursor());
   EXPECT_EQ(-20, MainWindow_CursorConstant());
 
-  MainWindowSettings hidden;
-  hidden.showCursor = false;
-  CreateShown(hidden);
+  SetOptions(false, true);
   MainWindow_SetCursor(-3, WindowCursor::Cross);
   EXPECT_EQ(WindowCursor::None, m_window->Cursor()) << "the show-cursor option is off";
   EXPECT_EQ(WindowCursor::Cross, MainWindow_CurrentCursor());

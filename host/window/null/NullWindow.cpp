@@ -67,6 +67,12 @@ void CNullWindow::CaptureMouse(bool capture) {
   m_captured = capture;
 }
 
+void CNullWindow::SetIcon(const uint32_t* pixels, int32_t width, int32_t height) {
+  const bool valid = pixels != nullptr && width > 0 && height > 0;
+  m_iconSize = valid ? WindowExtent{width, height} : WindowExtent{};
+  m_icon.assign(pixels, valid ? pixels + size_t(width) * size_t(height) : pixels);
+}
+
 void CNullWindow::WarpMouse(int32_t x, int32_t y) { m_globalMouse = {m_position.x + x, m_position.y + y}; }
 
 int CNullWindow::PumpMessages() {

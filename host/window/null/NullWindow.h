@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/window/Window.h"
 
@@ -35,6 +36,7 @@ class CNullWindow : public IWindowBackend {
   void SetClientSizeLimits(WindowExtent minimum, WindowExtent maximum) override;
   WindowFrameMetrics GetFrameMetrics() const override { return {}; }
   void SetCursor(WindowCursor cursor) override { m_cursor = cursor; }
+  void SetIcon(const uint32_t* pixels, int32_t width, int32_t height) override;
   void CaptureMouse(bool capture) override;
   void WarpMouse(int32_t x, int32_t y) override;
   WindowPoint GetGlobalMouse() const override { return m_globalMouse; }
@@ -52,6 +54,9 @@ class CNullWindow : public IWindowBackend {
   void Inject(const WindowMessage& message) { m_queue.push_back(message); }
   const std::string& Caption() const { return m_caption; }
   WindowCursor Cursor() const { return m_cursor; }
+  // The icon given last (0 x 0 before any) and its pixels.
+  WindowExtent IconSize() const { return m_iconSize; }
+  const std::vector<uint32_t>& IconPixels() const { return m_icon; }
   bool MouseCaptured() const { return m_captured; }
   int CaptureChanges() const { return m_captureChanges; }  // calls that changed the capture
   int ShowCount() const { return m_showCount; }
@@ -74,6 +79,8 @@ class CNullWindow : public IWindowBackend {
   WindowExtent m_minimum;
   WindowExtent m_maximum;
   WindowCursor m_cursor = WindowCursor::Arrow;
+  WindowExtent m_iconSize;
+  std::vector<uint32_t> m_icon;
   bool m_captured = false;
   int m_captureChanges = 0;
   int m_showCount = 0;

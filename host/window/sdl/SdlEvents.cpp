@@ -200,6 +200,13 @@ enum class Fill : uint8_t {
 // Code of a size row whose kind follows the window's state (maximised or not).
 constexpr int32_t kByWindowState = -1;
 
+// A size change the user or the window manager made: SDL follows it with a resized event, which
+// a size the program asked for (or a switch to full screen) does not get or is told apart by.
+bool IsUserSizing(const WindowMessage& size, const SdlEventContext& context) {
+  if (!context.resizedNext || context.fullScreen) return false;
+  return size.x != context.askedSize.width || size.y != context.askedSize.height;
+}
+
 struct EventRow {
   uint32_t type;        // SDL event type
   int32_t windowEvent;  // SDL_WindowEventID for SDL_WINDOWEVENT rows, else -1
@@ -447,7 +454,15 @@ int SdlEvents_Translate(const SDL_Event& event, const SdlEventContext& context, 
       const bool carriesSize = event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
       out[0].x = carriesSize ? event.window.data1 : context.clientSize.width;
       out[0].y = carriesSize ? event.window.data2 : context.clientSize.height;
-      return 1;
+      if (!carriesSize || !IsUserSizing(out[0], context)) return 1;
+      out[1] = out[0];
+      out[0] = WindowMessage{};
+      out[0].kind = WindowMessageKind::Sizing;
+      out[2] = WindowMessage{};
+      out[2].kind = WindowMessageKind::ExitSizeMove;
+      out[2].x = out[1].x;
+      out[2].y = out[1].y;
+      return 3;
     }
     case Fill::Plain:
       for (int i = 0; i < row->count; ++i) {

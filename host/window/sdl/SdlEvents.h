@@ -13,12 +13,21 @@ struct SdlEventContext {
   WindowPoint windowPosition;  // client area's top-left in screen pixels (the wheel's screen position)
   WindowExtent clientSize;     // the window's client size now (size kinds without a size of their own)
   bool maximised = false;      // the window is maximised now
+  bool fullScreen = false;     // the window is full screen now
+  // The event queued right after this one is the window's SDL_WINDOWEVENT_RESIZED: SDL pairs
+  // a size change the user or the window manager made with it.
+  bool resizedNext = false;
+  WindowExtent askedSize{-1, -1};  // the client size the program asked for last; -1, -1 none
 };
 
 // The most messages one event makes: a text-input event carries at most 32 bytes of UTF-8, so
 // at most 32 UTF-16 units.
 constexpr int kSdlMaxMessagesPerEvent = 32;
 
+// A size change paired with a resized event (resizedNext) that is neither the program's own size
+// nor a full-screen window's plays as the window system's interactive sizing: Sizing, the Size
+// message, then ExitSizeMove with the new client size. The resized event itself plays nothing.
+//
 // Writes the messages an event plays into out (room for kSdlMaxMessagesPerEvent) and returns
 // their count; 0 for an event no window message stands for.
 int SdlEvents_Translate(const SDL_Event& event, const SdlEventContext& context, WindowMessage* out);

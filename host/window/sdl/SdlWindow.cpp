@@ -7,13 +7,16 @@
 #include <iterator>
 
 #include "Files/Code/Console.h"
+#include "host/window/WindowImages.h"
 #include "host/window/sdl/SdlEvents.h"
 #include "host/window/sdl/SdlVideo.h"
 
 namespace {
 
 // SDL's system cursors for the engine's cursor table; SDL has no up arrow and no help cursor,
-// so both show the arrow. The none entry is never made: it hides the cursor.
+// which are drawn from the window's own images (the arrow entries stand in when those cannot
+// be made). The none entry is never made: it hides the cursor. Application starting is SDL's
+// arrow with the wait sign.
 constexpr SDL_SystemCursor kSdlCursors[] = {
     SDL_SYSTEM_CURSOR_ARROW,     SDL_SYSTEM_CURSOR_ARROW,  SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_IBEAM,
     SDL_SYSTEM_CURSOR_SIZENESW,  SDL_SYSTEM_CURSOR_SIZENS, SDL_SYSTEM_CURSOR_SIZENWSE,  SDL_SYSTEM_CURSOR_SIZEWE,
@@ -94,10 +97,18 @@ class CSdlWindow final : public IWindowBackend {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
     uint32_t flags = SDL_WINDOW_HIDDEN | FrameFlags(params.frame);
-    const int x = params.centred ? int(SDL_WINDOWPOS_CENTERED_DISPLAY(0)) : params.x;
-    const int y = params.centred ? int(SDL_WINDOWPOS_CENTERED_DISPLAY(0)) : params.y;
-    const int width = std::max(params.clientWidth, 1);
-    const int height = std::max(params.clientHeight, 1);
+    int x = params.centred ? int(SDL_WINDOWPOS_CENTERED_DISPLAY(0)) : params.x;
+    int y = params.centred ? int(SDL_WINDOWPOS_CENTERED_DISPLAY(0)) : params.y;
+    int width = std::max(params.clientWidth, 1);
+    int height = std::max(params.clientHeight, 1);
+    m_windowed = {x, y, width, height};
+    SDL_Rect desktop;
+    if (params.frame == WindowFrame::FullScreen && SDL_GetDisplayBounds(0, &desktop) == 0) {
+      x = desktop.x;
+      y = desktop.y;
+      width = desktop.w;
+      height = desktop.h;
+    }
     const char* const caption = params.caption ? params.caption : "";
     m_window = SDL_CreateWindow(caption, x, y, width, height, flags | SDL_WINDOW_OPENGL);
     m_openGL = m_window != nullptr;
@@ -111,6 +122,7 @@ class CSdlWindow final : public IWindowBackend {
     }
     m_handler = params.handler;
     m_frame = params.frame;
+    m_askedSize = {width, height};
     g_openWindow = this;
     SDL_StartTextInput();
     return true;
@@ -145,16 +157,35 @@ class CSdlWindow final : public IWindowBackend {
     SDL_SetWindowAlwaysOnTop(m_window, SDL_FALSE);
   }
 
+  // Full screen is a frameless window of the desktop's size over the window's display, made and
+  // placed here: window managers take such a window for a full-screen one, and an X server
+  // without a window manager shows it all the same. Leaving it gives back the windowed place.
   void SetFrame(WindowFrame frame) override {
+    const bool wasFullScreen = m_frame == WindowFrame::FullScreen;
     m_frame = frame;
     if (!m_window) return;
     if (frame == WindowFrame::FullScreen) {
-      SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      if (!wasFullScreen) {
+        SDL_GetWindowPosition(m_window, &m_windowed.x, &m_windowed.y);
+        SDL_GetWindowSize(m_window, &m_windowed.w, &m_windowed.h);
+      }
+      SDL_Rect desktop;
+      const int display = std::max(SDL_GetWindowDisplayIndex(m_window), 0);
+      if (SDL_GetDisplayBounds(display, &desktop) != 0) return;
+      SDL_SetWindowBordered(m_window, SDL_FALSE);
+      SDL_SetWindowResizable(m_window, SDL_FALSE);
+      m_askedSize = {desktop.w, desktop.h};
+      SDL_SetWindowPosition(m_window, desktop.x, desktop.y);
+      SDL_SetWindowSize(m_window, desktop.w, desktop.h);
+      SDL_RaiseWindow(m_window);
       return;
     }
-    SDL_SetWindowFullscreen(m_window, 0);
     SDL_SetWindowBordered(m_window, frame == WindowFrame::Borderless ? SDL_FALSE : SDL_TRUE);
     SDL_SetWindowResizable(m_window, frame == WindowFrame::Sizeable ? SDL_TRUE : SDL_FALSE);
+    if (!wasFullScreen) return;
+    m_askedSize = {m_windowed.w, m_windowed.h};
+    SDL_SetWindowSize(m_window, m_windowed.w, m_windowed.h);
+    SDL_SetWindowPosition(m_window, m_windowed.x, m_windowed.y);
   }
 
   WindowFrame GetFrame() const override { return m_frame; }
@@ -164,7 +195,9 @@ class CSdlWindow final : public IWindowBackend {
   }
 
   void SetClientSize(int32_t width, int32_t height) override {
-    if (m_window) SDL_SetWindowSize(m_window, std::max(width, 1), std::max(height, 1));
+    if (!m_window) return;
+    m_askedSize = {std::max(width, 1), std::max(height, 1)};
+    SDL_SetWindowSize(m_window, m_askedSize.width, m_askedSize.height);
   }
 
   WindowExtent GetClientSize() const override {
@@ -208,9 +241,21 @@ class CSdlWindow final : public IWindowBackend {
       SDL_ShowCursor(SDL_DISABLE);
       return;
     }
-    if (!m_cursors[index]) m_cursors[index] = SDL_CreateSystemCursor(kSdlCursors[index]);
+    if (!m_cursors[index]) m_cursors[index] = MakeCursor(cursor);
     if (m_cursors[index]) SDL_SetCursor(m_cursors[index]);
     SDL_ShowCursor(SDL_ENABLE);
+  }
+
+  void SetIcon(const uint32_t* pixels, int32_t width, int32_t height) override {
+    if (!m_window || !pixels || width <= 0 || height <= 0) return;
+    SDL_Surface* const surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
+                                                                    width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) {
+      g_RunnerLog->Output("WINDOW: [sdl] cannot make the icon: %s\n", SDL_GetError());
+      return;
+    }
+    SDL_SetWindowIcon(m_window, surface);
+    SDL_FreeSurface(surface);
   }
 
   void CaptureMouse(bool capture) override {
@@ -218,8 +263,9 @@ class CSdlWindow final : public IWindowBackend {
     SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
   }
 
+  // The cursor is the user's while another window has the focus.
   void WarpMouse(int32_t x, int32_t y) override {
-    if (m_window) SDL_WarpMouseInWindow(m_window, x, y);
+    if (HasFocus()) SDL_WarpMouseInWindow(m_window, x, y);
   }
 
   WindowPoint GetGlobalMouse() const override {
@@ -228,7 +274,9 @@ class CSdlWindow final : public IWindowBackend {
     return point;
   }
 
-  void WarpMouseGlobal(int32_t x, int32_t y) override { SDL_WarpMouseGlobal(x, y); }
+  void WarpMouseGlobal(int32_t x, int32_t y) override {
+    if (HasFocus()) SDL_WarpMouseGlobal(x, y);
+  }
 
   bool ForAnotherWindow(const SDL_Event& event) const {
     const uint32_t id = EventWindowId(event);
@@ -247,7 +295,7 @@ class CSdlWindow final : public IWindowBackend {
     WindowMessage messages[kSdlMaxMessagesPerEvent];
     while (SDL_PollEvent(&event)) {
       if (!m_window || !m_handler || ForAnotherWindow(event)) continue;
-      const int count = SdlEvents_Translate(event, Context(), messages);
+      const int count = SdlEvents_Translate(event, Context(ResizedNext(event)), messages);
       for (int i = 0; i < count && m_window; ++i) {
         m_handler(messages[i]);
         ++delivered;
@@ -308,16 +356,42 @@ class CSdlWindow final : public IWindowBackend {
       case WindowFrame::Sizeable:
         return SDL_WINDOW_RESIZABLE;
       case WindowFrame::Borderless:
-        return SDL_WINDOW_BORDERLESS;
       case WindowFrame::FullScreen:
-        return SDL_WINDOW_FULLSCREEN_DESKTOP;
+        return SDL_WINDOW_BORDERLESS;
       default:
         return 0;
     }
   }
 
-  SdlEventContext Context() const {
+  bool HasFocus() const { return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+
+  // True when the event is a size change and the window's resized event is queued right after it.
+  static bool ResizedNext(const SDL_Event& event) {
+    if (event.type != SDL_WINDOWEVENT || event.window.event != SDL_WINDOWEVENT_SIZE_CHANGED) return false;
+    SDL_Event next;
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) return false;
+    return next.type == SDL_WINDOWEVENT && next.window.event == SDL_WINDOWEVENT_RESIZED &&
+           next.window.windowID == event.window.windowID;
+  }
+
+  static SDL_Cursor* MakeCursor(WindowCursor cursor) {
+    const WindowImage image = WindowImages_Cursor(cursor);
+    if (image.width > 0) {
+      SDL_Surface* const surface =
+          SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(image.pixels.data()), image.width, image.height, 32,
+                                             image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+      SDL_Cursor* const made = surface ? SDL_CreateColorCursor(surface, image.hotX, image.hotY) : nullptr;
+      if (surface) SDL_FreeSurface(surface);
+      if (made) return made;
+    }
+    return SDL_CreateSystemCursor(kSdlCursors[size_t(cursor)]);
+  }
+
+  SdlEventContext Context(bool resizedNext) const {
     SdlEventContext context;
+    context.fullScreen = m_frame == WindowFrame::FullScreen;
+    context.resizedNext = resizedNext;
+    context.askedSize = m_askedSize;
     context.modifiers = uint16_t(SDL_GetModState());
     context.buttons = SDL_GetMouseState(nullptr, nullptr);
     context.windowPosition = GetPosition();
@@ -331,6 +405,8 @@ class CSdlWindow final : public IWindowBackend {
   bool m_openGL = false;
   WindowMessageHandler m_handler = nullptr;
   WindowFrame m_frame = WindowFrame::Fixed;
+  WindowExtent m_askedSize{-1, -1};  // the client size the program asked for last
+  SDL_Rect m_windowed{0, 0, 1, 1};   // the window's place and client size before full screen
   SDL_Cursor* m_cursors[size_t(WindowCursor::Count)] = {};
 };
 

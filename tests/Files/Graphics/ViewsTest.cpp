@@ -140,6 +140,35 @@ TEST_F(ViewsTest, TheUpdateRegistersVisibleViewsAndThePortScale) {
   EXPECT_EQ(Window_ActivePortCount(), 0);
 }
 
+TEST_F(ViewsTest, TheWindowFitsTheRoomOrItsPorts) {
+  DataWriter::RoomRecord room = Room("rm_fit");
+  room.width = 320;
+  room.height = 240;
+  Load({Obj("o")}, {room});
+  Run_GameStart();
+  int32_t savedWidth = 0, savedHeight = 0;
+  GR_D3D_GetScreenSize(savedWidth, savedHeight);
+  const WindowExtent savedDefault = g_DefaultWindowSize;
+  g_DefaultWindowSize = {640, 480};
+  Window_FitToRoom();
+  int32_t width = 0, height = 0;
+  GR_D3D_GetScreenSize(width, height);
+  EXPECT_EQ(std::make_pair(width, height), std::make_pair(320, 240));
+  // Views on: the ports' far edges, at least 8 x 8.
+  g_RunRoom->m_viewsEnabled = true;
+  RoomView& view = g_RunRoom->m_views[0];
+  view.visible = true;
+  view.xport = 150;
+  view.wport = 50;
+  view.yport = 0;
+  view.hport = 4;
+  Window_FitToRoom();
+  GR_D3D_GetScreenSize(width, height);
+  EXPECT_EQ(std::make_pair(width, height), std::make_pair(200, 8));
+  GR_D3D_SetScreenSize(savedWidth, savedHeight);
+  g_DefaultWindowSize = savedDefault;
+}
+
 TEST_F(ViewsTest, APortReachingPastTheIntRangeAsksForTheWholeScreen) {
   // Ports as a saved game may restore them: their far edges lie beyond int32.
   DataWriter::RoomRecord room = Room("rm_far");
@@ -229,6 +258,10 @@ TEST_F(MouseMappingTest, WithoutViewsTheRoomIsScaledToTheWindow) {
   g_RunRoom = nullptr;
   EXPECT_EQ(Map(64.7f, 48.2f), std::make_pair(64, 48));
   g_RunRoom = room;
+  // A window of no size: 0 / 0 is NaN and gives 0; beyond it the result holds at the end.
+  SetWindow(0, 0);
+  EXPECT_EQ(Map(0, 0), std::make_pair(0, 0));
+  EXPECT_EQ(Map(64, -48), std::make_pair(INT32_MAX, INT32_MIN));
 }
 
 TEST_F(MouseMappingTest, APillarboxedSurfaceOffsetsTheMouse) {
@@ -242,6 +275,9 @@ TEST_F(MouseMappingTest, APillarboxedSurfaceOffsetsTheMouse) {
   EXPECT_EQ((std::vector<int32_t>{left, top, right, bottom}), (std::vector<int32_t>{160, 0, 1120, 720}));
   // The window point (640, 360) is the surface's centre: 960 window pixels hold 640 surface ones.
   EXPECT_EQ(Map(640, 360), std::make_pair(320, 240));
+  // A view that is not registered answers the rectangle's left offset.
+  EXPECT_EQ(Window_ViewMouseGetX(5), 160);
+  EXPECT_EQ(Window_ViewMouseGetY(5), 160);
   g_RunGlobals.applicationSurfaceWidth = -1;
   g_RunGlobals.applicationSurfaceHeight = -1;
 }

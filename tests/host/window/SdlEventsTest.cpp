@@ -280,4 +280,36 @@ TEST(SdlEvents, WindowEventsPlaySizeFocusAndCloseMessages) {
   });
 }
 
+// A size change paired with its resized event is the user's (or the window manager's) sizing,
+// unless the program asked for that size or the window is full screen.
+TEST(SdlEvents, ResizedPairPlaysAnInteractiveSizing) {
+  SdlEventContext paired;
+  paired.clientSize = {800, 600};
+  paired.askedSize = {800, 600};
+  paired.resizedNext = true;
+  SdlEventContext fullScreen = paired;
+  fullScreen.fullScreen = true;
+  SdlEventContext unpaired = paired;
+  unpaired.resizedNext = false;
+  constexpr int32_t kRestored = int32_t(WindowSizeKind::Restored);
+  RunCases({
+      {"user resize",
+       WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 640, 0),
+       {Message(K::Sizing), Message(K::Size, kRestored, 640, 0), Message(K::ExitSizeMove, 0, 640, 0)},
+       paired},
+      {"the size the program asked for",
+       WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600),
+       {Message(K::Size, kRestored, 800, 600)},
+       paired},
+      {"full screen",
+       WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1920, 1080),
+       {Message(K::Size, kRestored, 1920, 1080)},
+       fullScreen},
+      {"no resized event after it",
+       WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 640, 0),
+       {Message(K::Size, kRestored, 640, 0)},
+       unpaired},
+  });
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -47,8 +48,19 @@ std::string ExitText(const int status) {
   return "status " + std::to_string(status);
 }
 
-// Runs oggenc on the WAV image; throws with the reason when it cannot start or fails.
-void RunEncoder(const std::string& wav, const std::string& name, const std::string& partPath) {
+// Writes the samples to a pipe as a WAV image, a slice at a time; false when the reader has gone.
+bool FeedWav(const int fd, const Samples& samples) {
+  constexpr size_t kSliceSamples = 1 << 15;
+  if (!WriteAll(fd, WavHeader(samples))) return false;
+  for (size_t first = 0; first < samples.values.size(); first += kSliceSamples) {
+    const size_t count = std::min(kSliceSamples, samples.values.size() - first);
+    if (!WriteAll(fd, WavData(samples, first, count))) return false;
+  }
+  return true;
+}
+
+// Runs oggenc on the samples; throws with the reason when it cannot start or fails.
+void RunEncoder(const Samples& samples, const std::string& name, const std::string& partPath) {
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) throw OutputError(std::string("cannot make a pipe: ") + std::strerror(errno));
   posix_spawn_file_actions_t actions;
@@ -68,7 +80,7 @@ void RunEncoder(const std::string& wav, const std::string& name, const std::stri
   }
   // A failing encoder closes its input early; the write then fails instead of killing us.
   std::signal(SIGPIPE, SIG_IGN);
-  const bool fed = WriteAll(pipeEnds[1], wav);
+  const bool fed = FeedWav(pipeEnds[1], samples);
   ::close(pipeEnds[1]);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -79,11 +91,10 @@ void RunEncoder(const std::string& wav, const std::string& name, const std::stri
 
 }  // namespace
 
-std::string WavImage(const Samples& samples) {
+std::string WavHeader(const Samples& samples) {
   const uint32_t dataBytes = static_cast<uint32_t>(samples.values.size() * 2);
   const uint16_t channels = static_cast<uint16_t>(samples.channels);
   std::string out;
-  out.reserve(44 + dataBytes);
   out += "RIFF";
   PutU32(out, 36 + dataBytes);
   out += "WAVEfmt ";
@@ -96,15 +107,20 @@ std::string WavImage(const Samples& samples) {
   PutU16(out, 16);
   out += "data";
   PutU32(out, dataBytes);
-  const size_t header = out.size();
-  out.resize(header + dataBytes);
-  for (size_t i = 0; i < samples.values.size(); ++i) {
-    const auto value = static_cast<uint16_t>(samples.values[i]);
-    out[header + 2 * i] = static_cast<char>(value & 0xFF);
-    out[header + 2 * i + 1] = static_cast<char>(value >> 8);
+  return out;
+}
+
+std::string WavData(const Samples& samples, const size_t first, const size_t count) {
+  std::string out(count * 2, '\0');
+  for (size_t i = 0; i < count; ++i) {
+    const auto value = static_cast<uint16_t>(samples.values[first + i]);
+    out[2 * i] = static_cast<char>(value & 0xFF);
+    out[2 * i + 1] = static_cast<char>(value >> 8);
   }
   return out;
 }
+
+std::string WavImage(const Samples& samples) { return WavHeader(samples) + WavData(samples, 0, samples.values.size()); }
 
 int OggSerial(const std::string& name) {
   uint32_t hash = 2166136261u;  // FNV-1a
@@ -115,7 +131,7 @@ int OggSerial(const std::string& name) {
 void WriteOgg(const Samples& samples, const std::string& name, const std::string& path) {
   const std::string partPath = path + ".part";
   try {
-    RunEncoder(WavImage(samples), name, partPath);
+    RunEncoder(samples, name, partPath);
   } catch (...) {
     std::remove(partPath.c_str());
     throw;

@@ -15,6 +15,9 @@ struct OutputError : std::runtime_error {
 
 // The bytes of a canonical 44-byte-header PCM WAV file of the samples.
 std::string WavImage(const Samples& samples);
+// Its 44-byte header, and the little-endian bytes of count samples from first.
+std::string WavHeader(const Samples& samples);
+std::string WavData(const Samples& samples, size_t first, size_t count);
 
 // The Ogg stream serial number of a sound: the same name always gives the same number.
 int OggSerial(const std::string& name);

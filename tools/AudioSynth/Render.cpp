@@ -19,7 +19,11 @@ constexpr double kEffectFadeSeconds = 0.004;
 constexpr double kMusicFadeInSeconds = 0.02;
 constexpr double kMusicFadeOutSeconds = 0.6;
 
-using Buffer = std::vector<double>;
+// Whole-length buffers hold single precision: a track's buffers are large, and on a busy machine
+// first touching their pages costs more than the arithmetic; the notes themselves are computed
+// in double precision.
+using Buffer = std::vector<float>;
+using NoteBuffer = std::vector<double>;
 
 size_t SecondsToSamples(const double seconds) { return static_cast<size_t>(std::llround(seconds * kSampleRate)); }
 
@@ -142,7 +146,7 @@ class NoteFilter {
 // Renders one note into scratch (resized to the note's length with its release); the result is
 // the sample at which the note starts.
 size_t RenderNote(const Instrument& instrument, const Note& note, const double secondsPerBeat, Noise& noise,
-                  Buffer& scratch) {
+                  NoteBuffer& scratch) {
   const double noteSeconds = note.lengthBeats * secondsPerBeat;
   const double gateSeconds = noteSeconds * instrument.gate;
   const size_t first = SecondsToSamples(note.startBeats * secondsPerBeat);
@@ -186,8 +190,8 @@ size_t RenderNote(const Instrument& instrument, const Note& note, const double s
 std::vector<Buffer> MixVoices(const Sound& sound, const int channels, const size_t frames, Buffer& echoSend) {
   std::vector<Buffer> mix;
   mix.reserve(static_cast<size_t>(channels));
-  for (int c = 0; c < channels; ++c) mix.emplace_back(frames, 0.0);
-  Buffer scratch;
+  for (int c = 0; c < channels; ++c) mix.emplace_back(frames, 0.0f);
+  NoteBuffer scratch;
   for (size_t v = 0; v < sound.voices.size(); ++v) {
     const Voice& voice = sound.voices[v];
     const double angle = (voice.pan + 1.0) * std::numbers::pi / 4.0;
@@ -199,11 +203,11 @@ std::vector<Buffer> MixVoices(const Sound& sound, const int channels, const size
       const size_t first = RenderNote(*voice.instrument, note, sound.SecondsPerBeat(), noise, scratch);
       const size_t count = std::min(scratch.size(), frames - std::min(first, frames));
       for (int c = 0; c < channels; ++c) {
-        double* const out = mix[static_cast<size_t>(c)].data() + first;
-        for (size_t i = 0; i < count; ++i) out[i] += scratch[i] * gains[c];
+        float* const out = mix[static_cast<size_t>(c)].data() + first;
+        for (size_t i = 0; i < count; ++i) out[i] += static_cast<float>(scratch[i] * gains[c]);
       }
       if (echo > 0) {
-        for (size_t i = 0; i < count; ++i) echoSend[first + i] += scratch[i] * echo;
+        for (size_t i = 0; i < count; ++i) echoSend[first + i] += static_cast<float>(scratch[i] * echo);
       }
     }
   }
@@ -215,7 +219,7 @@ std::vector<Buffer> MixVoices(const Sound& sound, const int channels, const size
 void AddEcho(const Sound& sound, const Buffer& send, std::vector<Buffer>& mix) {
   if (sound.echoSeconds <= 0) return;
   const size_t delay = SecondsToSamples(sound.echoSeconds);
-  Buffer first(delay, 0.0), second(delay, 0.0);
+  NoteBuffer first(delay, 0.0), second(delay, 0.0);
   for (size_t i = 0; i < send.size(); ++i) {
     const size_t slot = i % delay;
     const double delayedSend = i >= delay ? send[i - delay] : 0.0;
@@ -224,10 +228,10 @@ void AddEcho(const Sound& sound, const Buffer& send, std::vector<Buffer>& mix) {
     first[slot] = nextFirst;
     second[slot] = nextSecond;
     if (mix.size() == 1) {
-      mix[0][i] += nextFirst + nextSecond;
+      mix[0][i] += static_cast<float>(nextFirst + nextSecond);
     } else {
-      mix[0][i] += nextFirst;
-      mix[1][i] += nextSecond;
+      mix[0][i] += static_cast<float>(nextFirst);
+      mix[1][i] += static_cast<float>(nextSecond);
     }
   }
 }
@@ -238,9 +242,9 @@ void FoldLoop(Buffer& channel, const size_t length) {
   for (size_t i = length; i < channel.size(); ++i) channel[i % length] += channel[i];
   channel.resize(length);
   double sum = 0;
-  for (const double value : channel) sum += value;
+  for (const float value : channel) sum += value;
   const double mean = sum / static_cast<double>(length);
-  for (double& value : channel) value -= mean;
+  for (float& value : channel) value = static_cast<float>(value - mean);
 }
 
 // The fade-in and fade-out level of sample i of a sound of length samples.
@@ -266,7 +270,9 @@ void FadeEffect(Buffer& channel, const size_t length, const size_t fade) {
     weights += level;
   }
   const double mean = weights > 0 ? weighted / weights : 0;
-  for (size_t i = 0; i < length; ++i) channel[i] = (channel[i] - mean) * FadeLevel(i, length, fade, fade);
+  for (size_t i = 0; i < length; ++i) {
+    channel[i] = static_cast<float>((channel[i] - mean) * FadeLevel(i, length, fade, fade));
+  }
 }
 
 // A track: its offset drained by a gentle high-pass (so that its silences stay at zero, which
@@ -275,22 +281,23 @@ void FadeTrack(Buffer& channel, const size_t length) {
   constexpr double kOffsetCutoffHz = 12;  // below anything the instruments play
   const double keep = std::exp(-kTwoPi * kOffsetCutoffHz / kSampleRate);
   double previousIn = 0, previousOut = 0;
-  for (double& value : channel) {
+  for (float& value : channel) {
     const double out = value - previousIn + keep * previousOut;
     previousIn = value;
     previousOut = out;
-    value = out;
+    value = static_cast<float>(out);
   }
   channel.resize(length);
   const size_t fadeIn = SecondsToSamples(kMusicFadeInSeconds);
   const size_t fadeOut = SecondsToSamples(kMusicFadeOutSeconds);
-  for (size_t i = 0; i < length; ++i) channel[i] *= FadeLevel(i, length, fadeIn, fadeOut);
+  for (size_t i = 0; i < length; ++i)
+    channel[i] = static_cast<float>(channel[i] * FadeLevel(i, length, fadeIn, fadeOut));
 }
 
 Samples Quantize(const std::vector<Buffer>& mix, const double peakDb) {
   double peak = 0;
   for (const Buffer& channel : mix) {
-    for (const double value : channel) peak = std::max(peak, std::abs(value));
+    for (const float value : channel) peak = std::max(peak, std::abs(static_cast<double>(value)));
   }
   if (peak <= 0) throw SourceError("the sound is silent");
   const double scale = std::pow(10.0, peakDb / 20.0) * 32767.0 / peak;
@@ -313,16 +320,17 @@ Samples Render(const Sound& sound) {
   const int channels = sound.kind == SoundKind::Music ? 2 : 1;
   const size_t length = SecondsToSamples(sound.lengthSeconds);
   const size_t frames = length + (sound.loops ? SecondsToSamples(kTailSeconds) : 0);
-  Buffer echoSend(frames, 0.0);
+  Buffer echoSend(frames, 0.0f);
   std::vector<Buffer> mix = MixVoices(sound, channels, frames, echoSend);
   AddEcho(sound, echoSend, mix);
   for (Buffer& channel : mix) {
-    if (sound.loops)
+    if (sound.loops) {
       FoldLoop(channel, length);
-    else if (sound.kind == SoundKind::Music)
+    } else if (sound.kind == SoundKind::Music) {
       FadeTrack(channel, length);
-    else
+    } else {
       FadeEffect(channel, length, SecondsToSamples(kEffectFadeSeconds));
+    }
   }
   return Quantize(mix, sound.peakDb);
 }

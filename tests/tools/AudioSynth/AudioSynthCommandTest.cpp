@@ -1,6 +1,7 @@
 // The sound synthesiser started as the build starts it: the same scores give the same bytes in
 // another folder; a broken score, a missing encoder or a wrong output name fail with the reason
-// (a score's file and line) and leave no file behind, not even one from an earlier build.
+// (a score's file and line) and leave none of the command's files behind, not even one from an
+// earlier build.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -70,6 +71,22 @@ TEST(AudioSynthCommand, BrokenScoreFailsWithItsLineAndRemovesTheStaleFile) {
     EXPECT_NE(run.err.find(broken.message), std::string::npos) << broken.what << ": " << run.err;
     EXPECT_FALSE(Exists(folder.At("snd_x.wav"))) << broken.what;
   }
+}
+
+TEST(AudioSynthCommand, OneBrokenScoreOfSeveralLeavesNoneOfTheirFiles) {
+  const TempFolder folder;
+  folder.Write("instruments.txt", "instrument beep wave=sine\n");
+  folder.Write("a.txt", "sound snd_a effect\nlength 1\nvoice beep: c4/4\n");
+  folder.Write("b.txt", "sound snd_b effect\nlength 1\nvoice boop: c4/4\n");
+  ProgramRunSetup setup;
+  setup.arguments = {"--instruments", folder.At("instruments.txt"), "--source", folder.At("a.txt"),
+                     "--output",      folder.At("snd_a.wav"),       "--source", folder.At("b.txt"),
+                     "--output",      folder.At("snd_b.wav")};
+  const ProgramRunResult run = RunProgram(kProgram, setup);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.err.find("AUDIO: [snd_b.wav]"), std::string::npos) << run.err;
+  EXPECT_FALSE(Exists(folder.At("snd_a.wav")));
+  EXPECT_FALSE(Exists(folder.At("snd_b.wav")));
 }
 
 TEST(AudioSynthCommand, BrokenInstrumentListNamesItsLine) {

@@ -5,7 +5,7 @@
 # stops the build with the synthesiser's message. The manifest lists every sound as
 # "<name> <kind> <file>".
 add_executable(audio_synth tools/AudioSynth/Main.cpp tools/AudioSynth/Output.cpp
-  tools/AudioSynth/Render.cpp tools/AudioSynth/Score.cpp)
+  tools/AudioSynth/Render.cpp tools/AudioSynth/Score.cpp tools/AudioSynth/LargeBuffer.h)
 target_include_directories(audio_synth PRIVATE ${CMAKE_SOURCE_DIR})
 # Optimised in every build type: a debug synthesiser would make the debug build slow.
 target_compile_options(audio_synth PRIVATE -O2)
@@ -44,4 +44,5 @@ foreach(score ${GAME_MUSIC_SCORES})
 endforeach()
 
 file(GENERATE OUTPUT ${GAME_AUDIO_DIR}/manifest.txt CONTENT "${GAME_AUDIO_MANIFEST}")
-add_custom_target(game_audio ALL DEPENDS ${effect_outputs} ${music_outputs})
+# The tracks first: they take longest, and the effects fill in beside them.
+add_custom_target(game_audio ALL DEPENDS ${music_outputs} ${effect_outputs})

@@ -18,11 +18,14 @@ constexpr double kMinAttackSeconds = 0.002;
 constexpr double kEffectFadeSeconds = 0.004;
 constexpr double kMusicFadeInSeconds = 0.02;
 constexpr double kMusicFadeOutSeconds = 0.6;
+// Slow changes (pitch bends, tremolo, filter sweeps) are worked out once per this many samples,
+// 0.18 ms: far finer than the ear follows.
+constexpr size_t kControlSamples = 8;
 
 // Whole-length buffers hold single precision: a track's buffers are large, and on a busy machine
 // first touching their pages costs more than the arithmetic; the notes themselves are computed
 // in double precision.
-using Buffer = std::vector<float>;
+using Buffer = LargeBuffer<float>;
 using NoteBuffer = std::vector<double>;
 
 size_t SecondsToSamples(const double seconds) { return static_cast<size_t>(std::llround(seconds * kSampleRate)); }
@@ -119,9 +122,8 @@ class NoteFilter {
   explicit NoteFilter(const Instrument& instrument) : m_instrument(instrument) {}
 
   double Apply(double value, const double along, const size_t index) {
-    constexpr size_t kSweepStep = 32;
     if (m_instrument.lowpassHz > 0) {
-      if (index % kSweepStep == 0) {
+      if (index % kControlSamples == 0) {
         const double endHz = m_instrument.lowpassEndHz > 0 ? m_instrument.lowpassEndHz : m_instrument.lowpassHz;
         m_lowCoefficient = OnePoleCoefficient(m_instrument.lowpassHz * std::pow(endHz / m_instrument.lowpassHz, along));
       }
@@ -158,16 +160,22 @@ size_t RenderNote(const Instrument& instrument, const Note& note, const double s
   Envelope envelope(instrument, gateSeconds);
   NoteFilter filter(instrument);
   double phase = 0, phase2 = 0.25;
+  double dt = std::min(baseHz / kSampleRate, 0.5);
+  double tremolo = 1.0;
   scratch.resize(count);
   for (size_t i = 0; i < count; ++i) {
     const double t = static_cast<double>(i) / kSampleRate;
     const double along = std::min(t / noteSeconds, 1.0);
-    double hz = baseHz;
-    if (bends) {
-      const double vibrato = instrument.vibratoDepth * std::sin(kTwoPi * instrument.vibratoHz * t);
-      hz *= std::exp2((instrument.slide * along + vibrato) / 12.0);
+    // Pitch bends and tremolo move slowly: they are worked out every few samples.
+    if (i % kControlSamples == 0) {
+      if (bends) {
+        const double vibrato = instrument.vibratoDepth * std::sin(kTwoPi * instrument.vibratoHz * t);
+        dt = std::min(baseHz * std::exp2((instrument.slide * along + vibrato) / 12.0) / kSampleRate, 0.5);
+      }
+      if (instrument.tremoloDepth > 0) {
+        tremolo = 1.0 - instrument.tremoloDepth * (0.5 - 0.5 * std::cos(kTwoPi * instrument.tremoloHz * t));
+      }
     }
-    const double dt = std::min(hz / kSampleRate, 0.5);
     double value = Oscillator(instrument, phase, dt, noise);
     if (instrument.detuneCents != 0) {
       value = 0.5 * (value + Oscillator(instrument, phase2, dt * detune, noise));
@@ -177,10 +185,7 @@ size_t RenderNote(const Instrument& instrument, const Note& note, const double s
     phase += dt;
     if (phase >= 1.0) phase -= 1.0;
     value = filter.Apply(value, along, i);
-    if (instrument.tremoloDepth > 0) {
-      value *= 1.0 - instrument.tremoloDepth * (0.5 - 0.5 * std::cos(kTwoPi * instrument.tremoloHz * t));
-    }
-    scratch[i] = value * envelope.Next() * level;
+    scratch[i] = value * tremolo * envelope.Next() * level;
   }
   return first;
 }

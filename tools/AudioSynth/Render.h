@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/AudioSynth/LargeBuffer.h"
 #include "tools/AudioSynth/Score.h"
 
 namespace AudioSynth {
@@ -13,7 +14,7 @@ constexpr int kSampleRate = 44100;
 
 struct Samples {
   int channels = 1;             // 1 for effects, 2 (interleaved left, right) for music
-  std::vector<int16_t> values;  // channels x frames
+  LargeBuffer<int16_t> values;  // channels x frames
 };
 
 Samples Render(const Sound& sound);

@@ -42,6 +42,38 @@ TEST(AudioSynthCommand, EverySoundRebuiltElsewhereIsByteIdentical) {
   EXPECT_GT(compared, 0);
 }
 
+// Two ways of writing the same notes, which must give the same bytes.
+struct SameNotes {
+  const char* what;
+  const char* first;  // the lines after "sound snd_x effect"
+  const char* second;
+};
+
+const SameNotes kSameNotes[] = {
+    {"a pattern moved an octave up, twice", "length 2\npattern p: c4/8 e4\nvoice beep: p^12*2\n",
+     "length 2\nvoice beep: c5/8 e5 c5 e5\n"},
+    {"a sharp and its flat", "length 1\nvoice beep: f#4/4\n", "length 1\nvoice beep: gb4/4\n"},
+    {"a chord and two voices", "length 1\nvoice beep: c4+e4/4\n", "length 1\nvoice beep: c4/4\nvoice beep: e4/4\n"},
+    {"a repeated rest, bars and a length carried on", "length 2 bars\nvoice beep: r/4*2 c4/4. d4\n",
+     "length 4\nvoice beep: r/4 r/4 c4/4. d4/4.\n"},
+    {"a comment and a continued line", "length 1\nvoice beep: c4/8 # d4/8\n  | e4 # f4\n",
+     "length 1\nvoice beep: c4/8 e4/8\n"},
+};
+
+TEST(AudioSynthCommand, NotationsOfTheSameNotesGiveTheSameSound) {
+  const TempFolder folder;
+  folder.Write("instruments.txt", "instrument beep wave=triangle decay=0.1 sustain=0.5\n");
+  const auto render = [&](const std::string& lines) {
+    folder.Write("score.txt", "sound snd_x effect\n" + lines);
+    const ProgramRunResult run =
+        Synthesise(folder.At("instruments.txt"), folder.At("score.txt"), folder.At("snd_x.wav"));
+    EXPECT_EQ(run.exitStatus, 0) << lines << run.err;
+    return TempFolder::Read(folder.At("snd_x.wav"));
+  };
+  for (const SameNotes& same : kSameNotes) EXPECT_TRUE(render(same.first) == render(same.second)) << same.what;
+  EXPECT_FALSE(render("length 1\nvoice beep: c4/4\n") == render("length 1\nvoice beep: d4/4\n"));
+}
+
 struct BrokenScore {
   const char* what;
   const char* score;    // the lines after "sound snd_x effect"

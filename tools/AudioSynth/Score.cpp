@@ -103,42 +103,48 @@ Wave WaveNamed(const SourceFile& file, const Token& value) {
   file.Fail(value.line, "unknown wave \"" + value.text + "\"");
 }
 
+// The instrument settings that are one number, with the range each accepts.
+struct NumberSetting {
+  const char* key;
+  double Instrument::*field;
+  double low;
+  double high;
+};
+
+constexpr double kMaxSeconds = 30;
+constexpr double kMaxHz = 20000;
+constexpr NumberSetting kNumberSettings[] = {
+    {"duty", &Instrument::duty, 0.05, 0.95},
+    {"attack", &Instrument::attack, 0, kMaxSeconds},
+    {"decay", &Instrument::decay, 0.001, kMaxSeconds},
+    {"sustain", &Instrument::sustain, 0, 1},
+    {"release", &Instrument::release, 0.001, kMaxSeconds},
+    {"gate", &Instrument::gate, 0.01, 1},
+    {"slide", &Instrument::slide, -96, 96},
+    {"lowpass", &Instrument::lowpassHz, 10, kMaxHz},
+    {"lowpass_end", &Instrument::lowpassEndHz, 10, kMaxHz},
+    {"highpass", &Instrument::highpassHz, 10, kMaxHz},
+    {"detune", &Instrument::detuneCents, -100, 100},
+    {"gain", &Instrument::gain, 0, 4},
+};
+
 void SetInstrumentKey(const SourceFile& file, Instrument& instrument, const std::string& key, const Token& value) {
-  constexpr double kMaxSeconds = 30;
-  constexpr double kMaxHz = 20000;
-  if (key == "wave")
+  for (const NumberSetting& setting : kNumberSettings) {
+    if (key == setting.key) {
+      instrument.*setting.field = file.Number(value, setting.low, setting.high);
+      return;
+    }
+  }
+  if (key == "wave") {
     instrument.wave = WaveNamed(file, value);
-  else if (key == "duty")
-    instrument.duty = file.Number(value, 0.05, 0.95);
-  else if (key == "attack")
-    instrument.attack = file.Number(value, 0, kMaxSeconds);
-  else if (key == "decay")
-    instrument.decay = file.Number(value, 0.001, kMaxSeconds);
-  else if (key == "sustain")
-    instrument.sustain = file.Number(value, 0, 1);
-  else if (key == "release")
-    instrument.release = file.Number(value, 0.001, kMaxSeconds);
-  else if (key == "gate")
-    instrument.gate = file.Number(value, 0.01, 1);
-  else if (key == "slide")
-    instrument.slide = file.Number(value, -96, 96);
-  else if (key == "vibrato")
+  } else if (key == "vibrato") {
     std::tie(instrument.vibratoHz, instrument.vibratoDepth) = RateDepth(file, value);
-  else if (key == "tremolo")
+  } else if (key == "tremolo") {
     std::tie(instrument.tremoloHz, instrument.tremoloDepth) = RateDepth(file, value);
-  else if (key == "lowpass")
-    instrument.lowpassHz = file.Number(value, 10, kMaxHz);
-  else if (key == "lowpass_end")
-    instrument.lowpassEndHz = file.Number(value, 10, kMaxHz);
-  else if (key == "highpass")
-    instrument.highpassHz = file.Number(value, 10, kMaxHz);
-  else if (key == "detune")
-    instrument.detuneCents = file.Number(value, -100, 100);
-  else if (key == "gain")
-    instrument.gain = file.Number(value, 0, 4);
-  else
+    if (instrument.tremoloDepth > 1) file.Fail(value.line, "a tremolo deeper than 1");
+  } else {
     file.Fail(value.line, "unknown instrument setting \"" + key + "\"");
-  if (instrument.tremoloDepth > 1) file.Fail(value.line, "a tremolo deeper than 1");
+  }
 }
 
 // The words of a "voice" or "pattern" line: those before the one ending in ':' are its head,
@@ -221,12 +227,13 @@ class ScoreReader {
       sound.lengthSeconds = m_lengthValue;
       return;
     }
-    if (m_lengthUnit.text == "beats")
+    if (m_lengthUnit.text == "beats") {
       beats = m_lengthValue;
-    else if (m_lengthUnit.text == "bars")
-      beats = 4 * m_lengthValue;
-    else
+    } else if (m_lengthUnit.text == "bars") {
+      beats = 4 * m_lengthValue;  // bars of four beats
+    } else {
       m_file.Fail(m_lengthUnit.line, "a length is in \"s\", \"beats\" or \"bars\"");
+    }
     sound.lengthSeconds = beats * sound.SecondsPerBeat();
   }
 
@@ -240,14 +247,15 @@ class ScoreReader {
     voice.sourceLine = line.line;
     for (size_t i = 1; i < head.size(); ++i) {
       const auto [key, value] = KeyValue(m_file, head[i]);
-      if (key == "gain")
+      if (key == "gain") {
         voice.gain = m_file.Number(value, 0, 4);
-      else if (key == "pan")
+      } else if (key == "pan") {
         voice.pan = m_file.Number(value, -1, 1);
-      else if (key == "echo")
+      } else if (key == "echo") {
         voice.echo = m_file.Number(value, 0, 1);
-      else
+      } else {
         m_file.Fail(value.line, "unknown voice setting \"" + key + "\"");
+      }
     }
     Cursor cursor;
     ReadNotes(notes, 0, cursor, voice, 0);
@@ -301,10 +309,11 @@ class ScoreReader {
     while (at != std::string::npos) {
       const size_t next = text.find_first_of("^*", at + 1);
       const Token value{text.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1), token.line};
-      if (text[at] == '^')
+      if (text[at] == '^') {
         shift = static_cast<int>(m_file.Number(value, -48, 48));
-      else
+      } else {
         times = static_cast<int>(m_file.Number(value, 1, 256));
+      }
       at = next;
     }
     for (int i = 0; i < times; ++i) ReadNotes(pattern, transpose + shift, cursor, voice, depth + 1);
@@ -314,10 +323,13 @@ class ScoreReader {
   double LengthBeats(const Token& token) const {
     std::string digits = token.text;
     double factor = 1;
-    if (!digits.empty() && digits.back() == '.')
-      factor = 1.5, digits.pop_back();
-    else if (!digits.empty() && digits.back() == 't')
-      factor = 2.0 / 3.0, digits.pop_back();
+    if (!digits.empty() && digits.back() == '.') {
+      factor = 1.5;
+      digits.pop_back();
+    } else if (!digits.empty() && digits.back() == 't') {
+      factor = 2.0 / 3.0;
+      digits.pop_back();
+    }
     const double divisor = m_file.Number({digits, token.line}, 1, 64);
     return 4.0 / divisor * factor;
   }
@@ -340,10 +352,14 @@ class ScoreReader {
     if (name.empty() || name[0] < 'a' || name[0] > 'g') m_file.Fail(token.line, "\"" + name + "\" is not a note");
     int semitone = kSemitones[name[0] - 'a'];
     size_t at = 1;
-    if (at < name.size() && name[at] == '#')
-      ++semitone, ++at;
-    else if (at + 1 < name.size() && name[at] == 'b')
-      --semitone, ++at;
+    // A 'b' after the letter is a flat only when a digit follows it: "bb2" is B flat, "b2" is B.
+    if (at < name.size() && name[at] == '#') {
+      ++semitone;
+      ++at;
+    } else if (at + 1 < name.size() && name[at] == 'b') {
+      --semitone;
+      ++at;
+    }
     const double octave = m_file.Number({name.substr(at), token.line}, 0, 9);
     if (octave != std::floor(octave)) m_file.Fail(token.line, "\"" + name + "\" is not a note");
     return 12 * (octave + 1) + semitone;

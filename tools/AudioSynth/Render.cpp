@@ -241,15 +241,37 @@ void AddEcho(const Sound& sound, const Buffer& send, std::vector<Buffer>& mix) {
   }
 }
 
-// A loop: what rings past the end is added at the start, so the end runs on into the start;
-// the offset goes by subtracting the mean, which keeps the join as smooth as the rest.
+// Drains a channel's offset with a gentle high-pass, which keeps silences at zero (subtracting
+// a mean would lift them off it). A loop is filtered twice round and keeps the second round, so
+// the filter has settled into the loop's own cycle and the join stays as smooth as the rest.
+class OffsetDrain {
+ public:
+  void Run(Buffer& channel) {
+    for (float& value : channel) {
+      const double out = value - m_previousIn + m_keep * m_previousOut;
+      m_previousIn = value;
+      m_previousOut = out;
+      value = static_cast<float>(out);
+    }
+  }
+  void RunRound(Buffer& channel) {
+    Buffer firstRound = channel;
+    Run(firstRound);
+    Run(channel);
+  }
+
+ private:
+  static constexpr double kCutoffHz = 12;  // below anything the instruments play
+  const double m_keep = std::exp(-kTwoPi * kCutoffHz / kSampleRate);
+  double m_previousIn = 0;
+  double m_previousOut = 0;
+};
+
+// A loop: what rings past the end is added at the start, so the end runs on into the start.
 void FoldLoop(Buffer& channel, const size_t length) {
   for (size_t i = length; i < channel.size(); ++i) channel[i % length] += channel[i];
   channel.resize(length);
-  double sum = 0;
-  for (const float value : channel) sum += value;
-  const double mean = sum / static_cast<double>(length);
-  for (float& value : channel) value = static_cast<float>(value - mean);
+  OffsetDrain().RunRound(channel);
 }
 
 // The fade-in and fade-out level of sample i of a sound of length samples.
@@ -280,23 +302,15 @@ void FadeEffect(Buffer& channel, const size_t length, const size_t fade) {
   }
 }
 
-// A track: its offset drained by a gentle high-pass (so that its silences stay at zero, which
-// subtracting a mean would not keep), then cut at its length and faded in and out.
+// A track: its offset drained, then cut at its length and faded in and out.
 void FadeTrack(Buffer& channel, const size_t length) {
-  constexpr double kOffsetCutoffHz = 12;  // below anything the instruments play
-  const double keep = std::exp(-kTwoPi * kOffsetCutoffHz / kSampleRate);
-  double previousIn = 0, previousOut = 0;
-  for (float& value : channel) {
-    const double out = value - previousIn + keep * previousOut;
-    previousIn = value;
-    previousOut = out;
-    value = static_cast<float>(out);
-  }
+  OffsetDrain().Run(channel);
   channel.resize(length);
   const size_t fadeIn = SecondsToSamples(kMusicFadeInSeconds);
   const size_t fadeOut = SecondsToSamples(kMusicFadeOutSeconds);
-  for (size_t i = 0; i < length; ++i)
+  for (size_t i = 0; i < length; ++i) {
     channel[i] = static_cast<float>(channel[i] * FadeLevel(i, length, fadeIn, fadeOut));
+  }
 }
 
 Samples Quantize(const std::vector<Buffer>& mix, const double peakDb) {

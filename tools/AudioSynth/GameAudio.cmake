@@ -3,7 +3,8 @@
 # track has a command of its own, so the build's jobs share the encoding and a changed track
 # rebuilds alone. A changed instrument list or synthesiser rebuilds them all. A failing command
 # stops the build with the synthesiser's message. The manifest lists every sound as
-# "<name> <kind> <file>".
+# "<name> <kind> <file>", the kind "wav" (an effect held in the data file) or "ogg" (a streamed
+# track), as the game's resource description names them.
 add_executable(audio_synth tools/AudioSynth/Main.cpp tools/AudioSynth/Output.cpp
   tools/AudioSynth/Render.cpp tools/AudioSynth/Score.cpp tools/AudioSynth/LargeBuffer.h)
 target_include_directories(audio_synth PRIVATE ${CMAKE_SOURCE_DIR})
@@ -24,7 +25,7 @@ foreach(score ${GAME_EFFECT_SCORES})
   get_filename_component(name ${score} NAME_WE)
   list(APPEND effect_outputs ${GAME_AUDIO_DIR}/${name}.wav)
   list(APPEND effect_arguments --source ${score} --output ${GAME_AUDIO_DIR}/${name}.wav)
-  string(APPEND GAME_AUDIO_MANIFEST "${name} effect ${name}.wav\n")
+  string(APPEND GAME_AUDIO_MANIFEST "${name} wav ${name}.wav\n")
 endforeach()
 add_custom_command(OUTPUT ${effect_outputs}
   COMMAND audio_synth --instruments ${GAME_INSTRUMENTS} ${effect_arguments}
@@ -40,7 +41,7 @@ foreach(score ${GAME_MUSIC_SCORES})
     DEPENDS audio_synth ${score} ${GAME_INSTRUMENTS}
     COMMENT "Rendering ${name}.ogg" VERBATIM)
   list(APPEND music_outputs ${output})
-  string(APPEND GAME_AUDIO_MANIFEST "${name} music ${name}.ogg\n")
+  string(APPEND GAME_AUDIO_MANIFEST "${name} ogg ${name}.ogg\n")
 endforeach()
 
 file(GENERATE OUTPUT ${GAME_AUDIO_DIR}/manifest.txt CONTENT "${GAME_AUDIO_MANIFEST}")

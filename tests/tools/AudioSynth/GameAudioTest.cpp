@@ -147,8 +147,8 @@ TEST(GameAudioFiles, ManifestListsEveryEffectAsWavAndEveryTrackAsOgg) {
   std::set<std::string> listedEffects;
   std::set<std::string> listedTracks;
   for (const auto& [name, entry] : manifest) {
-    const bool music = entry.kind == "music";
-    EXPECT_TRUE(music || entry.kind == "effect") << name << ": kind " << entry.kind;
+    const bool music = entry.kind == "ogg";
+    EXPECT_TRUE(music || entry.kind == "wav") << name << ": kind " << entry.kind;
     EXPECT_EQ(entry.file, name + (music ? ".ogg" : ".wav"));
     EXPECT_FALSE(TempFolder::Read(kAudioDir + "/" + entry.file) == "<missing>") << entry.file;
     (music ? listedTracks : listedEffects).insert(name);
@@ -161,7 +161,7 @@ TEST(GameAudioFiles, ManifestListsEveryEffectAsWavAndEveryTrackAsOgg) {
 
 TEST(GameAudioFiles, EffectsAreMonoPcmAudibleBelowMinusOneDbfsWithoutOffset) {
   for (const auto& [name, entry] : Manifest()) {
-    if (entry.kind != "effect") continue;
+    if (entry.kind != "wav") continue;
     const Clip clip = ReadWav(kAudioDir + "/" + entry.file);
     ASSERT_FALSE(clip.samples.empty()) << name;
     EXPECT_EQ(clip.channels, 1) << name;

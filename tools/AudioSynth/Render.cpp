@@ -1,5 +1,5 @@
-// The synthesiser. Everything is computed in double precision from the score alone (the noise
-// comes from a fixed-seed generator per voice), so a score always gives the same samples.
+// The synthesiser. Everything is computed from the score alone, in a fixed order (the noise comes
+// from a fixed-seed generator per voice), so a score always gives the same samples.
 #include "tools/AudioSynth/Render.h"
 
 #include <algorithm>

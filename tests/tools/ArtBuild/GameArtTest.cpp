@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ArtFiles.h"
 
@@ -172,6 +173,57 @@ TEST(GameArtTest, ManifestGivesWhatTheGameDrawsWith) {
   ASSERT_NE(clouds, byName.end());
   EXPECT_GE(clouds->second.width, 960);
   EXPECT_GE(clouds->second.height, 240);
+}
+
+// The menus' rows as the pages lay them out on the 800-pixel view (x is the button's place,
+// where its origin goes): neighbours must not overlap at the scales the pages give.
+TEST(GameArtTest, MenuRowsDoNotOverlap) {
+  struct Button {
+    const char* sprite;
+    double x;
+    double scale;
+  };
+  struct Row {
+    const char* page;
+    std::vector<Button> buttons;  // left to right
+  };
+  constexpr double w = 800;
+  const Row rows[] = {
+      {"main menu, bottom row",
+       {{"spr_storyButton", 0.1 * w, 1},
+        {"spr_previousButton", 0.22 * w, 1},
+        {"spr_mapItem", 0.3 * w, 1},
+        {"spr_mapItem", 0.4 * w, 1},
+        {"spr_mapItem", 0.5 * w, 1},
+        {"spr_mapItem", 0.6 * w, 1},
+        {"spr_mapItem", 0.7 * w, 1},
+        {"spr_nextButtonTiny", 0.78 * w, 1},
+        {"spr_helpOptionsTiny", 0.9 * w, 1}}},
+      {"pause",
+       {{"spr_repeatButton", 0.2 * w, 1},
+        {"spr_menuButton", 0.4 * w, 1},
+        {"spr_helpOptionsButton", 0.6 * w, 1},
+        {"spr_playButton", 0.8 * w, 1}}},
+      {"level end",
+       {{"spr_repeatButton", 0.25 * w, 1}, {"spr_menuButton", 0.5 * w, 1}, {"spr_nextButton", 0.75 * w, 1}}},
+      {"yes or no", {{"spr_noButton", -50, 1}, {"spr_yesButton", 50, 1}}},
+      {"yes or no, small", {{"spr_noButtonTiny", -40, 1}, {"spr_yesButtonTiny", 40, 1}}},
+      {"volumes", {{"spr_minus", 0.25 * w - 50, 0.5}, {"spr_plus", 0.25 * w + 50, 0.5}}},
+      {"touch layouts",
+       {{"spr_touchLeft", 0.2 * w, 0.9}, {"spr_touchSplit", 0.5 * w, 0.9}, {"spr_touchNone", 0.8 * w, 0.9}}},
+  };
+  const auto byName = ManifestByName();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.page);
+    double previousRight = -1e9;
+    for (const Button& button : row.buttons) {
+      const auto found = byName.find(button.sprite);
+      ASSERT_NE(found, byName.end()) << button.sprite;
+      const double left = button.x - found->second.xOrigin * button.scale;
+      EXPECT_LT(previousRight, left) << button.sprite << " overlaps its left neighbour";
+      previousRight = button.x + (found->second.width - found->second.xOrigin) * button.scale;
+    }
+  }
 }
 
 TEST(GameArtTest, EverySourceIsListedAndEveryListedNameHasOne) {

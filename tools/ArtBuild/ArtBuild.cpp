@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tools/ArtBuild/ArtManifest.h"
 #include "tools/ArtBuild/ContactSheet.h"
 #include "tools/ArtBuild/Image.h"
 #include "tools/ArtBuild/Render.h"
@@ -53,7 +54,10 @@ std::string CheckSource(const std::string& path, const ArtEntry& entry) {
 bool CutFrames(const std::string& strip, const std::string& source, const ArtEntry& entry, const std::string& folder,
                std::vector<Image>& frames, std::string& error) {
   Image image;
-  if (!ReadPng(strip, image, error)) return false;
+  if (!ReadPng(strip, image, error)) {
+    error = source + ": the renderer left no readable picture (" + error + ")";
+    return false;
+  }
   if (image.width != entry.width * entry.frames || image.height != entry.height) {
     error = source + ": rendered at " + std::to_string(image.width) + " x " + std::to_string(image.height) + " pixels";
     return false;

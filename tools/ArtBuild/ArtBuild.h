@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/ArtBuild/ArtManifest.h"
-
 namespace ArtBuild {
 
 struct BuildOptions {

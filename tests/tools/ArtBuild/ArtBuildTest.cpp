@@ -1,6 +1,6 @@
 // artbuild run as the build runs it: the game's art comes out the same byte for byte, and a
-// source at the wrong size, a failing or missing renderer or a bad manifest line fails the run,
-// naming the file, with the previous output left in place.
+// source at the wrong size, a failing, missing or silent renderer or a bad manifest line fails
+// the run, naming the file, with the previous output left in place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,6 +90,7 @@ TEST_F(ArtBuildTest, FaultsFailNamingTheFileAndKeepThePreviousOutput) {
       {"a source the renderer refuses", svg, "<svg width=\"16\" height=\"6\"><unclosed", RSVG_CONVERT, svg + ": "},
       {"a renderer that fails", svg, Svg(16, 6), "false", svg + ": false failed with status 1"},
       {"a renderer that is missing", svg, Svg(16, 6), "no-such-renderer", svg + ": cannot start"},
+      {"a renderer that writes nothing", svg, Svg(16, 6), "true", svg + ": the renderer left no readable picture"},
       {"a bad manifest line", manifest, "spr_a sprite 8 six 2 4 3\n", RSVG_CONVERT, manifest + ":1: "},
       {"a name listed twice", manifest, "spr_a sprite 8 6 2 4 3\nspr_a sprite 8 6 2 4 3\n", RSVG_CONVERT,
        manifest + ":2: "},

@@ -10,6 +10,7 @@
 // subsystem.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Files/Resource/OwnedText.h"
@@ -44,6 +45,11 @@ class CFontOZ {
   // same position; a space is added when the map has none. A sprite that does not exist leaves
   // the font empty with sprite -1.
   CFontOZ(int32_t sprite, const char* characterMap, bool proportional, int32_t separation);
+  // The built-in debug font (Files/Font/DebugFont.cpp): one glyph per code first..last from the
+  // table's {x, y, width, height} entries (entry i for code first + i), shift = width, over a
+  // page entry of its own that covers the whole 256 x 128 debug image of texture entry texture
+  // (the font's own; -1 for none).
+  CFontOZ(const uint8_t (*table)[4], int32_t first, int32_t last, int32_t texture);
   ~CFontOZ();
   CFontOZ(const CFontOZ&) = delete;
   CFontOZ& operator=(const CFontOZ&) = delete;
@@ -89,6 +95,7 @@ class CFontOZ {
 
  private:
   COwnedText m_name;
-  std::vector<const FontGlyph*> m_glyphs;  // sorted by character
-  std::vector<FontGlyph> m_ownGlyphs;      // glyphs not in the game data (sprite fonts)
+  std::vector<const FontGlyph*> m_glyphs;   // sorted by character
+  std::vector<FontGlyph> m_ownGlyphs;       // glyphs not in the game data (sprite fonts, the debug font)
+  std::unique_ptr<CTexturePage> m_ownPage;  // the debug font's page entry
 };

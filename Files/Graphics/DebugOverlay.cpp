@@ -174,9 +174,13 @@ int32_t DebugTimer_OpenCount() { return g_overlay.openCount; }
 float DebugOverlay_FpsReal() { return g_overlay.fpsReal; }
 FrameRateStats DebugOverlay_Stats() { return g_overlay.stats; }
 
-void DebugOverlay_Reset() {
+void DebugOverlay_FreeFont() {
   if (g_overlay.fontTexture) GR_D3D_FreeTexture(g_overlay.fontTexture);
   g_overlay.fontTexture = nullptr;
+}
+
+void DebugOverlay_Reset() {
+  DebugOverlay_FreeFont();
   g_overlay.active = false;
   g_overlay.spanCount = 0;
   g_overlay.openCount = 0;

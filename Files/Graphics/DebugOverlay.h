@@ -58,6 +58,9 @@ struct FrameRateStats {
   int32_t average;
 };
 FrameRateStats DebugOverlay_Stats();
+// Frees the overlay's font texture while the device still exists (the device's shutdown); the
+// next DebugOverlay_Init makes it again.
+void DebugOverlay_FreeFont();
 // Back to the start of a run: statistics, spans, font texture and click sequences forgotten.
 void DebugOverlay_Reset();
 

@@ -586,6 +586,7 @@ void GR_D3D_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
 void GR_D3D_Shutdown() {
   if (g_device.whiteTexture >= 0) GR_Texture_Free(g_device.whiteTexture);
   g_device.whiteTexture = -1;
+  DebugOverlay_FreeFont();
   GR_Surface_FreeAll();
   GR_Batch_Shutdown();
   GR_D3D_Release();

@@ -201,13 +201,15 @@ void DebugOverlay_HandleInput() {
   const int32_t mx = g_overlay.mouseX;
   const int32_t my = g_overlay.mouseY;
   if (!(flags & kOverlayBanner)) {
-    if (StepSequence(g_overlay.openStep, kOpenSequence.data(), kOpenSequence.size())) flags |= kOverlayBanner;
+    if (StepSequence(g_overlay.openStep, kOpenSequence.data(), static_cast<int32_t>(kOpenSequence.size())))
+      flags |= kOverlayBanner;
     return;
   }
   const int32_t w = g_DefaultWindowSize.width;
   if (w - 80 < mx && mx < w - 16 && 81 <= my && my <= 95) flags &= ~(kOverlayBanner | kOverlayMenu);
   if (!(flags & kOverlayMenu)) {
-    if (StepSequence(g_overlay.menuStep, kMenuSequence.data(), kMenuSequence.size())) flags |= kOverlayMenu;
+    if (StepSequence(g_overlay.menuStep, kMenuSequence.data(), static_cast<int32_t>(kMenuSequence.size())))
+      flags |= kOverlayMenu;
   } else if (11 <= mx && mx <= 73 && 11 <= my && my <= 25) {
     flags ^= kOverlayGraph;
   } else if (10 < mx && mx < 74 && 30 < my && my < 46) {

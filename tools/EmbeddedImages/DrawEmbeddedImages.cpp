@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -34,6 +35,7 @@ struct Image {
 
   Image(int w, int h) : width(w), height(h), rgba(static_cast<size_t>(w) * h * 4, 0) {}
   uint8_t* At(int x, int y) { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+  const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
 };
 
 using Bytes = std::vector<uint8_t>;
@@ -432,12 +434,12 @@ Bytes ContactSheet(const std::vector<Image>& images) {
     for (int c = 0; c < 3; ++c) s[c] = static_cast<uint8_t>((p[c] * p[3] + s[c] * (255 - p[3]) + 127) / 255);
   };
   for (int i = 0; i < 15; ++i) {
-    Image& image = const_cast<Image&>(images[static_cast<size_t>(i)]);
+    const Image& image = images[static_cast<size_t>(i)];
     const int left = kGap + i * (kShapeSide + kGap);
     for (int y = 0; y < kShapeSide; ++y)
       for (int x = 0; x < kShapeSide; ++x) blend(left + x, kGap + y, image.At(x, y));
   }
-  Image& font = const_cast<Image&>(images[15]);
+  const Image& font = images[15];
   for (int y = 0; y < 2 * kFontHeight; ++y)
     for (int x = 0; x < 2 * kFontWidth; ++x) blend(kGap + x, 2 * kGap + kShapeSide + y, font.At(x / 2, y / 2));
   return EncodeRgba(sheet);

@@ -12,6 +12,7 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/Matrix.h"
 #include "Files/Graphics_API/VertexBatch.h"
+#include "Files/Object/Object.h"
 #include "Files/Options/GameOptions.h"
 #include "Files/Run/RunState.h"
 #include "Files/Runner/GameData.h"
@@ -90,9 +91,8 @@ void DrawTimeGraph() {
   }
 }
 
-// '*' when the game data marked an object record, else a space; this data format carries no
-// such mark.
-char GameMarker() { return ' '; }
+// '*' when the game data marked an object record, else a space.
+char GameMarker() { return Object_DataMarker() ? '*' : ' '; }
 
 void DrawMenu() {
   const int32_t w = g_DefaultWindowSize.width;

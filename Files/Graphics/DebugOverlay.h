@@ -76,10 +76,11 @@ void DebugOverlay_HandleInput();
 void DebugOverlay_BeginDraw();
 void DebugOverlay_EndDraw();
 // Colours of the drawing functions are 0xAABBGGRR (a script colour with alpha on top), except
-// FillRect's, which is a vertex colour 0xAARRGGBB.
-// Draws up to limit characters of text at (x, y) scaled by (sx, sy); a tab
-// moves to the next multiple of 64, a space or a code without a glyph advances by the space's
-// width and draws nothing. Returns the width drawn.
+// FillRect's, which is a vertex colour 0xAARRGGBB. Positions are back-buffer pixels.
+//
+// Draws up to limit characters of text at (x, y) scaled by (sx, sy); a tab moves to the next
+// multiple of 64, a space or a code without a glyph advances by the space's width and draws
+// nothing. Returns the width drawn.
 int32_t DebugDraw_Text(float x, float y, float sx, float sy, uint32_t colour, const char* text, int32_t limit);
 void DebugDraw_Print(int32_t x, int32_t y, uint32_t colour, const char* format, ...)
     __attribute__((format(printf, 4, 5)));

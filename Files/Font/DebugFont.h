@@ -1,11 +1,11 @@
 #pragma once
-// The built-in debug font that text falls back to when no valid font is set: 105 glyphs
-// (characters 32 to 136) over the debug overlay's font image. Main thread only.
+// The built-in debug font: the font the text layer draws with when no valid font is set, over
+// the embedded debug image and its glyph table (Files/Font/DebugFontGlyphs.h). Main thread only.
 #include <memory>
 
 class CFontOZ;
 
-// A new debug font. Not built yet (it comes with the debug overlay's font image): until it is,
-// the first call says so once on stderr and the font has no glyphs, so such text draws nothing
-// and measures 0.
+// A new debug font with its own texture entry wrapping embedded image 15. Without that image
+// (no table registered, or a device that cannot make the texture) the font keeps its glyphs for
+// measuring and has texture id -1.
 std::unique_ptr<CFontOZ> DebugFont_Create();

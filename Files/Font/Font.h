@@ -48,6 +48,11 @@ class CFontOZ {
   // same position; a space is added when the map has none. A sprite that does not exist leaves
   // the font empty with sprite -1.
   CFontOZ(int32_t sprite, const char* characterMap, bool proportional, int32_t separation);
+  // The built-in debug font (Files/Font/DebugFont.cpp): one glyph per code first..last from the
+  // table's {x, y, width, height} entries (entry i for code first + i), shift = width, over a
+  // page entry of its own that covers the whole 256 x 128 debug image of texture entry texture
+  // (the font's own; -1 for none).
+  CFontOZ(const uint8_t (*table)[4], int32_t first, int32_t last, int32_t texture);
   ~CFontOZ();
   CFontOZ(const CFontOZ&) = delete;
   CFontOZ& operator=(const CFontOZ&) = delete;
@@ -139,7 +144,8 @@ class CFontOZ {
 
   COwnedText m_name;
   std::vector<const FontGlyph*> m_glyphs;          // sorted by character
-  std::vector<FontGlyph> m_ownGlyphs;              // glyphs not in the game data (sprite and file fonts)
+  std::vector<FontGlyph> m_ownGlyphs;              // glyphs not in the game data (sprite, file and debug fonts)
+  std::unique_ptr<CTexturePage> m_ownPage;         // the debug font's page entry
   std::unique_ptr<void, BlockRelease> m_fileData;  // the font file, while the face lives
   int64_t m_fileSize = 0;
   FT_FaceRec_* m_face = nullptr;

@@ -1,21 +1,8 @@
 #include "Files/Graphics/FrameStats.h"
 
-#include "Files/Support/NotBuilt.h"
+#include "Files/Graphics/DebugOverlay.h"
+#include "Files/Graphics_API/D3D_Device.h"
 
-namespace {
+int32_t Display_AAMask() { return GR_D3D_GetMultisampleSupport(); }
 
-void SayNotBuilt() {
-  NotBuilt_Say("FRAME STATS", "the device's multisample levels and the measured frame rate", "both read 0");
-}
-
-}  // namespace
-
-int32_t Display_AAMask() {
-  SayNotBuilt();
-  return 0;
-}
-
-float FPS_Real() {
-  SayNotBuilt();
-  return 0.0f;
-}
+float FPS_Real() { return DebugOverlay_FpsReal(); }

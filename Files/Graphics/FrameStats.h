@@ -1,8 +1,7 @@
 #pragma once
-// Run-wide values that the display device and the renderer's end-of-frame statistics keep for
-// scripts: the multisample levels the device supports and the measured frame rate. Not built
-// yet: they come with the renderer's statistics; until then the first read says so once on
-// stderr and both read 0. Main thread only.
+// Run-wide values that the display device and the frame timing keep for scripts: the
+// multisample levels the device supports (filled when the device is made) and the measured
+// frame rate of the last frame (the debug overlay's frame end). Main thread only.
 #include <cstdint>
 
 // The multisample levels the device supports, each level's number used as its bit (2, 4, 8, 16).

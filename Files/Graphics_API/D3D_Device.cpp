@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "Files/Code/Console.h"
-#include "Files/Graphics/DebugOverlayFrame.h"
+#include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics_API/Display.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/Surfaces.h"
@@ -196,6 +196,7 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t infoFlags
     const uint32_t white = 0xFFFFFFFFu;
     g_device.whiteTexture = GR_Texture_CreateFromPixels(1, 1, &white, 4);
   }
+  DebugOverlay_Init();
   return created;
 }
 
@@ -407,7 +408,7 @@ void GR_D3D_BeginScene() {
     const WindowExtent client = window->GetClientSize();
     g_ClientSize = client;
   }
-  DebugOverlay_BeginFrame();
+  DebugTimer_StartFrame();
   g_device.sceneDepth = 1;
 }
 
@@ -415,7 +416,7 @@ void GR_D3D_EndScene() {
   IDevice* device = Device();
   if (!device || g_device.sceneDepth != 1) return;
   GraphicsFlush();
-  DebugOverlay_Draw();
+  DebugOverlay_EndFrame();
   g_device.sceneDepth = 0;
   GraphicsFlush();
   const int32_t surfaces = GR_Surface_StackDepth();
@@ -607,6 +608,7 @@ void GR_D3D_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
 void GR_D3D_Shutdown() {
   if (g_device.whiteTexture >= 0) GR_Texture_Free(g_device.whiteTexture);
   g_device.whiteTexture = -1;
+  DebugOverlay_FreeFont();
   GR_Surface_FreeAll();
   GR_Batch_Shutdown();
   GR_D3D_Release();

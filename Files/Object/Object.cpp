@@ -31,6 +31,7 @@ constexpr int64_t kActionCodeIndexAt = 32;
 
 CHash<CObjectResource>* g_table = nullptr;
 int32_t g_count = 0;
+bool g_dataMarker = false;  // an object record of the last read carried the data's marker bit
 
 }  // namespace
 
@@ -158,7 +159,10 @@ bool CObjectResource::LoadFromChunk(CRecordReader& reader, int64_t at, int versi
   int32_t sprite = reader.I32(at + 4);
   // The top bit is a marker of the data, not part of the index, unless bits 28 to 30 say the
   // value is something else than a plain index.
-  if ((static_cast<uint32_t>(sprite) & 0x70000000u) == 0) sprite &= 0x7FFFFFFF;
+  if ((static_cast<uint32_t>(sprite) & 0x70000000u) == 0) {
+    if (sprite < 0) g_dataMarker = true;
+    sprite &= 0x7FFFFFFF;
+  }
   m_spriteIndex = sprite;
   m_flags = 0;
   if (reader.I32(at + 8) != 0) m_flags |= kObjectVisible;
@@ -251,6 +255,7 @@ bool Object_Load(const CGameChunk& chunk) {
   CRecordReader reader(chunk);
   const int version = GameHeader_BytecodeVersion();
   g_count = static_cast<int32_t>(count);
+  g_dataMarker = false;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t recordAt = chunk.ListEntry(i);
     if (recordAt == 0) continue;
@@ -286,6 +291,7 @@ bool Object_Prepare() {
 }
 
 int32_t Object_Count() { return g_count; }
+bool Object_DataMarker() { return g_dataMarker; }
 
 CObjectResource* Object_Data(int32_t objectIndex) { return g_table != nullptr ? g_table->Find(objectIndex) : nullptr; }
 

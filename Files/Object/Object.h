@@ -186,6 +186,9 @@ void Object_Init();
 // read for the game header's format version. False after the chunk's error for a malformed chunk
 // (the objects read before the fault stay in the table, so the free at shutdown releases them).
 bool Object_Load(const CGameChunk& chunk);
+// True when an object record of the last "OBJT" read had its sprite word's marker bit (the top
+// bit, with bits 28-30 clear); the debug overlay's banner shows it.
+bool Object_DataMarker();
 // Links every object whose parent index names an object in the table to it; other parent
 // references are left as they are.
 void Object_LinkParents();

@@ -31,6 +31,7 @@
 #include "Files/Graphics/Text.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Display.h"
+#include "Files/Graphics_API/EmbeddedImageData.h"
 #include "Files/Graphics_API/EmbeddedImages.h"
 #include "Files/Graphics_API/TextureTable.h"
 #include "Files/Graphics_API/Textures.h"
@@ -280,7 +281,7 @@ void Runner_InstallSeams() {
 }
 
 bool RunnerInitModules() {
-  GR_RegisterEmbeddedImages(nullptr, 0);  // this build links no image table yet
+  GR_RegisterEmbeddedImages(g_EmbeddedImageTable, g_EmbeddedImageTableSize);
   Timing_Init();
   CRC32_InitTable();
   InitWindowsLibraries();

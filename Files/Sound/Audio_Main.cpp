@@ -20,7 +20,6 @@
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_SyncGroup.h"
 #include "Files/Sound/Sound.h"
-#include "Files/Support/NotBuilt.h"
 #include "host/audio/openal/OpenAl.h"
 
 namespace {
@@ -1073,4 +1072,3 @@ void Audio_Forget() {
   g_audio.inUse = false;
 }
 
-void Audio_DrawSourceDebug() { NotBuilt_Say("AUDIO", "the debug overlay's source listing", "it is not drawn"); }

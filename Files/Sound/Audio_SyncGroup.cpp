@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Files/Code/Console.h"
+#include "Files/Graphics/DebugOverlay.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Run/RunState.h"
 #include "Files/Run/Timing.h"
@@ -20,7 +21,6 @@
 #include "Files/Sound/Audio_Worker.h"
 #include "Files/Sound/Sound.h"
 #include "Files/Support/Mutex.h"
-#include "Files/Support/NotBuilt.h"
 #include "Files/Support/Thread.h"
 #include "host/audio/openal/OpenAl.h"
 
@@ -511,4 +511,67 @@ void SyncGroup_FreeAll() {
   g_sync.groups.clear();
 }
 
-void SyncGroup_DrawDebug() { NotBuilt_Say("AUDIO", "the debug overlay's sync group listing", "it is not drawn"); }
+namespace {
+
+constexpr uint32_t kDebugOutline = 0xFF000000u;
+constexpr uint32_t kDebugText = 0xFFFFFFFFu;
+constexpr int32_t kDebugRowPitch = 14;
+
+// The colour of a channel's line by the state of the group's source.
+uint32_t ListingColour(ALint state, const CSoundAsset& sound) {
+  if (state == AL_PLAYING) return sound.gain <= kAudibleGain ? 0xff0000ffu : 0xff00ff00u;
+  if (state == AL_PAUSED) return 0xffff0000u;
+  if (state == AL_STOPPED) return 0xffff00ffu;
+  return 0xff00ffffu;
+}
+
+// A 100-pixel box per buffer queued on the group's source, the first marked at the play
+// position; returns the row below them.
+int32_t DrawQueuedBuffers(const SyncGroup& group, int32_t y) {
+  ALint queued = 0, sampleOffset = 0;
+  alGetSourcei(group.source, AL_BUFFERS_QUEUED, &queued);
+  alGetSourcei(group.source, AL_SAMPLE_OFFSET, &sampleOffset);
+  for (ALint i = 0; i < queued; ++i) DebugDraw_FillRect(10.0f + i * 105, y, 100, kDebugRowPitch, 0xFFFFFFFFu);
+  if (queued > 0) {
+    const int64_t mark = int64_t{sampleOffset} * 100 * 2 * FrameSamples(group) / kOggBlockBytes;
+    DebugDraw_FillRect(10.0f + static_cast<float>(std::clamp<int64_t>(mark, 0, 99)), y, 1, kDebugRowPitch, 0xFF0000FFu);
+  }
+  y += kDebugRowPitch;
+  DebugDraw_Printf(10, y, kDebugOutline, kDebugText, "%d buffers queued", queued);
+  return y + kDebugRowPitch;
+}
+
+}  // namespace
+
+// Reads only what the main thread owns or what is guarded, never the mixing thread's streams:
+// the added sounds' records (their length, channels and rate as the sound knows them) and the
+// group's refill position.
+void SyncGroup_DrawDebug() {
+  const int32_t slots = static_cast<int32_t>(g_sync.groups.size());
+  if (g_sync.debugGroup == -1) return;
+  SyncGroup* const group = LiveGroup(g_sync.debugGroup);
+  if (!group) {
+    DebugDraw_Printf(10, 100, kDebugOutline, kDebugText, "Audio Sync Count %d", slots);
+    return;
+  }
+  DebugDraw_Printf(10, 100, kDebugOutline, kDebugText, "Audio Sync Count %d Debug %d, %d channels, %d fails", slots,
+                   g_sync.debugGroup, group->soundsAdded, group->underruns);
+  int32_t y = DrawQueuedBuffers(*group, 100 + kDebugRowPitch);
+  ALint state = AL_INITIAL;
+  alGetSourcei(group->source, AL_SOURCE_STATE, &state);
+  const int64_t position = group->refillPosition.load();
+  for (int32_t c = 0; c < group->soundsAdded; ++c) {
+    const CSoundAsset* sound = nullptr;
+    {
+      const CMutexLock lock(*group->mutex);
+      sound = group->channels[c]->requestedSound;
+    }
+    const int64_t length = sound ? std::max<int64_t>(sound->totalSamples, 1) : 1;
+    DebugDraw_Printf(10, y, kDebugOutline, sound ? ListingColour(state, *sound) : 0xff00ffffu,
+                     "Channel %d : %s : %lld bytes %d channels %d hz synclen %lld (%lld)", c,
+                     sound ? sound->fileName.c_str() : "NULL", static_cast<long long>(sound ? sound->totalSamples : 0),
+                     sound ? sound->channels : 0, sound ? sound->sampleRate : 0, static_cast<long long>(length),
+                     static_cast<long long>(position % length));
+    y += kDebugRowPitch;
+  }
+}

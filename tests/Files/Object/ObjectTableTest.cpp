@@ -102,6 +102,7 @@ TEST_F(ObjectTableTest, RoundTripOfEveryFieldAndEvent) {
   EXPECT_STREQ(o->m_name, "obj_player");
   EXPECT_EQ(o->m_index, 1);
   EXPECT_EQ(o->m_spriteIndex, 4);
+  EXPECT_FALSE(Object_DataMarker());
   EXPECT_EQ(o->m_flags, kObjectSolid | kObjectPersistent);
   EXPECT_EQ(o->m_depth, -20);
   EXPECT_EQ(o->m_parentIndex, 0);
@@ -210,6 +211,7 @@ TEST_F(ObjectTableTest, GoldenRecord) {
   ASSERT_NE(o, nullptr);
   EXPECT_STREQ(o->m_name, "obj_g");
   EXPECT_EQ(o->m_spriteIndex, 3);
+  EXPECT_TRUE(Object_DataMarker()) << "the debug banner's '*'";
   EXPECT_EQ(o->m_flags, kObjectVisible);
   EXPECT_EQ(o->m_depth, 7);
   EXPECT_EQ(o->m_parentIndex, 2);

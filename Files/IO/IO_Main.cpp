@@ -56,20 +56,37 @@ void ReadCursor() {
   }
 }
 
-// flags |= more, eight flags at a time (the step's update runs over 256 keys).
-void OrInto(uint8_t (&flags)[kKeyCodes], const uint8_t (&more)[kKeyCodes]) {
-  for (int at = 0; at < kKeyCodes; at += 8) {
-    uint64_t a = 0, b = 0;
-    std::memcpy(&a, flags + at, 8);
-    std::memcpy(&b, more + at, 8);
-    a |= b;
-    std::memcpy(flags + at, &a, 8);
+// Sixteen key flags at once: every step moves all 256 keys' flags, and a plain memset or memcpy
+// of 256 bytes compiles to a string instruction whose start-up costs more than the whole move.
+using KeyChunk = uint8_t __attribute__((vector_size(16)));
+static_assert(kKeyCodes % sizeof(KeyChunk) == 0);
+
+KeyChunk LoadChunk(const uint8_t* at) {
+  KeyChunk chunk;
+  std::memcpy(&chunk, at, sizeof chunk);
+  return chunk;
+}
+
+void StoreChunk(uint8_t* at, KeyChunk chunk) { std::memcpy(at, &chunk, sizeof chunk); }
+
+// The step's key flags become the pending ones (down those held, pressed and released those that
+// came since the last step), and the pending presses and releases start again from none.
+void TakePendingKeys() {
+  PendingInput& pending = g_io.pending;
+  KeyChunk none = {};
+  // Hidden from the optimiser: stores of a known zero become one memset of both pending arrays,
+  // which compiles to that string instruction again.
+  asm("" : "+m"(none));
+  for (size_t at = 0; at < size_t(kKeyCodes); at += sizeof(KeyChunk)) {
+    StoreChunk(IO_KeyState.down + at, LoadChunk(pending.held + at));
+    StoreChunk(IO_KeyState.pressed + at, LoadChunk(pending.pressed + at));
+    StoreChunk(IO_KeyState.released + at, LoadChunk(pending.released + at));
+    StoreChunk(pending.pressed + at, none);
+    StoreChunk(pending.released + at, none);
   }
 }
 
-void ClearStepFlags() {
-  std::memset(IO_KeyState.pressed, 0, sizeof IO_KeyState.pressed);
-  std::memset(IO_KeyState.released, 0, sizeof IO_KeyState.released);
+void ClearMouseStepFlags() {
   std::memset(IO_MouseState.pressed, 0, sizeof IO_MouseState.pressed);
   std::memset(IO_MouseState.released, 0, sizeof IO_MouseState.released);
   std::memset(IO_MouseState.wheelUp, 0, sizeof IO_MouseState.wheelUp);
@@ -204,8 +221,10 @@ void IO_ClearInputStateBlock() {
 void IO_CopyInputStateToPrevious() { std::memcpy(g_io.previousPointers, g_io.pointers, sizeof g_io.pointers); }
 
 void IO_Update() {
-  ClearStepFlags();
+  ClearMouseStepFlags();
   if (g_io.playback) {
+    std::memset(IO_KeyState.pressed, 0, sizeof IO_KeyState.pressed);
+    std::memset(IO_KeyState.released, 0, sizeof IO_KeyState.released);
     IO_PlaybackStep();
   } else {
     IO_ApplyPendingInput();
@@ -229,9 +248,7 @@ void IO_ApplyPendingInput() {
   std::memcpy(live.string, pending.string, units * sizeof live.string[0]);
   live.key = pending.key;
   live.lastKey = pending.lastKey;
-  std::memcpy(IO_KeyState.down, pending.held, sizeof pending.held);
-  OrInto(IO_KeyState.pressed, pending.pressed);
-  OrInto(IO_KeyState.released, pending.released);
+  TakePendingKeys();
   live.mouseButton[0] = pending.mouseButton;
   live.mouseLastButton[0] = pending.mouseLastButton;
   std::memcpy(IO_MouseState.down[0], pending.mouseHeld, sizeof pending.mouseHeld);
@@ -241,8 +258,6 @@ void IO_ApplyPendingInput() {
     IO_MouseState.pressed[0][button] |= pending.mousePressed[button];
     IO_MouseState.released[0][button] |= pending.mouseReleased[button];
   }
-  std::memset(pending.pressed, 0, sizeof pending.pressed);
-  std::memset(pending.released, 0, sizeof pending.released);
   pending.wheelUp = pending.wheelDown = 0;
   std::memset(pending.mousePressed, 0, sizeof pending.mousePressed);
   std::memset(pending.mouseReleased, 0, sizeof pending.mouseReleased);

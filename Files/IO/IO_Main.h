@@ -46,7 +46,8 @@ bool IO_TakePauseRequest();
 // The start of every step: clears the step's flags, then plays back a recorded block or applies
 // the pending input, polls the pads and hit-tests the virtual buttons, and records the block.
 void IO_Update();
-// The live half of IO_Update.
+// The live half of IO_Update: the step's key flags become the pending ones (the step's mouse
+// flags were cleared before it).
 void IO_ApplyPendingInput();
 // Shutdown: frees the pad slots, closes the record or playback file, frees the virtual buttons.
 void IO_End();

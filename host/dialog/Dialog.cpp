@@ -18,7 +18,8 @@ std::unique_ptr<IDialogBackend> Started() {
 std::unique_ptr<IDialogBackend> StartedWithDisplay() {
   if (Console_IsHeadless()) return nullptr;
   if (!HostWindow_Backend() && !HostWindow_DisplayFound()) return nullptr;
-  return Started<&SdlDialog_MakeBackend>();
+  std::unique_ptr<IDialogBackend> backend = SdlDialog_MakeBackend();
+  return backend->Start() ? std::move(backend) : nullptr;
 }
 
 constexpr HostBackend<IDialogBackend> kBackends[] = {
@@ -36,6 +37,12 @@ DialogModule& Module() {
 }
 
 }  // namespace
+
+DialogAnswer HostDialog_Cancelled(const DialogRequest& request) {
+  DialogAnswer answer;
+  answer.ok = request.kind == DialogKind::Message || (request.kind == DialogKind::Error && !request.ignoreAllowed);
+  return answer;
+}
 
 bool HostDialog_Start() {
   std::unique_ptr<IDialogBackend>& backend = Module().backend;

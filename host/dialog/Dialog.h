@@ -38,6 +38,10 @@ struct DialogAnswer {
   std::string second;  // the password
 };
 
+// The answer of a dialog nobody answered (no display, a stop request, a close request): Cancel,
+// No, OK for a message (its only answer), and for an error Ignore when allowed, else Abort.
+DialogAnswer HostDialog_Cancelled(const DialogRequest& request);
+
 // A file to choose: for opening (it must exist) or saving (asking before one is replaced).
 struct FileDialogRequest {
   bool save = false;
@@ -55,7 +59,8 @@ class IDialogBackend {
   // False (with the reason logged) when the back end cannot start; the next one is tried.
   virtual bool Start() = 0;
   virtual void Stop() = 0;
-  // Shows the dialog and returns once it is answered.
+  // Shows the dialog and returns once it is answered, or (as HostDialog_Cancelled) once a stop
+  // signal or a close request ends the wait.
   virtual DialogAnswer RunModal(const DialogRequest& request) = 0;
   // Shows the dialog without waiting (one at a time; an open one is closed first).
   virtual void Open(const DialogRequest& request) = 0;
@@ -67,7 +72,9 @@ class IDialogBackend {
 
 // Chooses the back end once through the host's back-end table (host/Backends.h): the one named
 // by QUORVEL_DIALOG ("sdl", "null") when set; else "null" when the run is headless or no display
-// answers, otherwise the first of sdl, null that starts. Logs the choice in one runner-log line.
+// answers, otherwise the first of sdl, null that starts (sdl refuses a video driver that shows
+// nobody its windows, such as SDL's offscreen driver of the tests, so no run ever waits on a
+// dialog nobody can see). Logs the choice in one runner-log line.
 bool HostDialog_Start();
 // Installs a back end of the caller's (tests); the previous one is stopped. It must be started.
 void HostDialog_UseBackend(std::unique_ptr<IDialogBackend> backend);

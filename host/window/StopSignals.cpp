@@ -56,3 +56,5 @@ bool HostWindow_TakeStopRequest() {
   g_RunnerLog->Output("WINDOW: [%s] received; closing the window\n", SignalName(number));
   return true;
 }
+
+bool HostWindow_StopPending() { return g_pending.load() != 0; }

@@ -258,6 +258,9 @@ void HostWindow_CatchStopSignals();
 // For the back ends' pumps: true once per stop request, which the pump then delivers as Close;
 // logs "WINDOW: [SIGTERM] received; closing the window" (with the signal's name) when true.
 bool HostWindow_TakeStopRequest();
+// True while a stop request waits for the pump, without taking it: a loop that does not pump the
+// window (a modal dialog) ends on it and leaves the Close to the next pump. Any thread.
+bool HostWindow_StopPending();
 
 // ---- The display and message boxes --------------------------------------------------------------
 

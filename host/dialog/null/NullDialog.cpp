@@ -34,10 +34,7 @@ class CNullDialog final : public IDialogBackend {
 
   DialogAnswer Answer(const DialogRequest& request) {
     SayOnce();
-    DialogAnswer answer;
-    // A message's only answer is OK; an error goes on when it may, else aborts.
-    answer.ok = request.kind == DialogKind::Message || (request.kind == DialogKind::Error && !request.ignoreAllowed);
-    return answer;
+    return HostDialog_Cancelled(request);
   }
 
   bool m_said = false;

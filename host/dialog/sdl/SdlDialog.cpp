@@ -3,56 +3,41 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <iterator>
+#include <cstring>
 #include <thread>
 
 #include "Files/Code/Console.h"
 #include "host/dialog/sdl/FileChooser.h"
 #include "host/dialog/sdl/SdlEntryDialog.h"
+#include "host/window/Window.h"
 #include "host/window/sdl/SdlVideo.h"
-#include "host/window/sdl/SdlWindow.h"
 
 namespace {
 
-constexpr int kYes = 1;
-constexpr int kNo = 0;
-// How often a modal entry dialog looks at its window.
+// How often a modal dialog looks at its window and at the stop request.
 constexpr auto kModalPause = std::chrono::milliseconds(10);
 
-// A question (Yes, No) or a message (OK) as an SDL message box above the main window.
-bool ShowButtons(const DialogRequest& request) {
-  const bool question = request.kind == DialogKind::Question;
-  const SDL_MessageBoxButtonData questionButtons[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, kYes, "Yes"},
-      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kNo, "No"},
-  };
-  // Only OK answers a message: Escape gives OK too.
-  const SDL_MessageBoxButtonData messageButtons[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, kYes, "OK"},
-  };
-  SDL_MessageBoxData data{};
-  data.flags = SDL_MESSAGEBOX_INFORMATION;
-  data.window = SdlWindow_Native();
-  data.title = request.caption.c_str();
-  data.message = request.prompt.c_str();
-  data.numbuttons = question ? int(std::size(questionButtons)) : int(std::size(messageButtons));
-  data.buttons = question ? questionButtons : messageButtons;
-  int pressed = kNo;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-    g_RunnerLog->Output("DIALOG: [sdl] the box cannot be shown: %s\n", SDL_GetError());
-    return !question;
-  }
-  return pressed == kYes;
+// Drivers whose windows nobody sees: a dialog there would wait for ever.
+bool ShowsNobody(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
 class CSdlDialog final : public IDialogBackend {
  public:
+  explicit CSdlDialog(SdlDialogDrivers drivers) : m_drivers(drivers) {}
+
   const char* Name() const override { return "sdl"; }
 
   bool Start() override {
     if (m_started) return true;
     if (!SdlVideo_Start()) {
       g_RunnerLog->Output("DIALOG: [sdl] cannot start the video subsystem: %s\n", SDL_GetError());
+      return false;
+    }
+    const char* const driver = SDL_GetCurrentVideoDriver();
+    if (m_drivers == SdlDialogDrivers::Shown && ShowsNobody(driver)) {
+      g_RunnerLog->Output("DIALOG: [sdl] the %s video driver shows nobody a dialog\n", driver);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }
     m_started = true;
@@ -66,19 +51,19 @@ class CSdlDialog final : public IDialogBackend {
     m_started = false;
   }
 
-  // Questions and messages are the system's boxes; entries and logins the dialog window.
+  // Waits on the dialog window; a stop signal or a close request (left for the window's pump,
+  // which then ends the run) answers it as cancelled.
   DialogAnswer RunModal(const DialogRequest& request) override {
+    if (StopAsked() || !m_entry.Open(request)) return HostDialog_Cancelled(request);
     DialogAnswer answer;
-    if (request.kind == DialogKind::Question || request.kind == DialogKind::Message) {
-      answer.ok = ShowButtons(request);
-      if (answer.ok && request.kind == DialogKind::Question) answer.first = "1";
-      return answer;
+    while (!m_entry.Poll(answer)) {
+      if (StopAsked() || m_entry.CloseRequested()) {
+        m_entry.Close();
+        g_RunnerLog->Output("DIALOG: [sdl] a stop signal or a close request answers the dialog as cancelled\n");
+        return HostDialog_Cancelled(request);
+      }
+      std::this_thread::sleep_for(kModalPause);
     }
-    if (!m_entry.Open(request)) {
-      answer.ok = request.kind == DialogKind::Error && !request.ignoreAllowed;
-      return answer;
-    }
-    while (!m_entry.Poll(answer)) std::this_thread::sleep_for(kModalPause);
     return answer;
   }
 
@@ -90,10 +75,9 @@ class CSdlDialog final : public IDialogBackend {
 
   bool Poll(DialogAnswer& answer) override {
     if (m_failed) {
-      // No window could be made: answered as cancelled (a message as OK).
+      // No window could be made: answered as cancelled.
       m_failed = false;
-      answer = DialogAnswer{};
-      answer.ok = m_request.kind == DialogKind::Message;
+      answer = HostDialog_Cancelled(m_request);
       return true;
     }
     return m_entry.Poll(answer);
@@ -104,6 +88,9 @@ class CSdlDialog final : public IDialogBackend {
   }
 
  private:
+  static bool StopAsked() { return HostWindow_StopPending(); }
+
+  const SdlDialogDrivers m_drivers;
   bool m_started = false;
   bool m_failed = false;
   DialogRequest m_request;
@@ -112,4 +99,6 @@ class CSdlDialog final : public IDialogBackend {
 
 }  // namespace
 
-std::unique_ptr<IDialogBackend> SdlDialog_MakeBackend() { return std::make_unique<CSdlDialog>(); }
+std::unique_ptr<IDialogBackend> SdlDialog_MakeBackend(SdlDialogDrivers drivers) {
+  return std::make_unique<CSdlDialog>(drivers);
+}

@@ -4,6 +4,8 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,21 @@ bool Inside(const SDL_Rect& rect, int x, int y) {
   return x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h;
 }
 
+// The events a dialog acts on; the rest are never copied.
+bool Wanted(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_TEXTINPUT:
+    case SDL_KEYDOWN:
+    case SDL_MOUSEWHEEL:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_WINDOWEVENT:
+    case SDL_QUIT:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 struct CSdlEntryDialog::Impl {
@@ -96,10 +113,31 @@ struct CSdlEntryDialog::Impl {
   // Error reports: the first line shown, and the Copy and Clear buttons.
   int firstLine = 0;
   SDL_Rect copyRect = {}, clearRect = {};
+  // The main window was asked to close, or SDL to quit: a modal wait ends on it.
+  bool closeRequested = false;
+  // The watch runs on whichever thread pushes an event (SDL_PushEvent may be called from any):
+  // it only copies the event here, and the main thread acts on it in the next poll.
+  std::mutex queuedMutex;
+  std::vector<SDL_Event> queued;
 
   static int Watch(void* self, SDL_Event* event) {
-    static_cast<Impl*>(self)->Handle(*event);
+    static_cast<Impl*>(self)->Queue(*event);
     return 0;
+  }
+
+  void Queue(const SDL_Event& event) {
+    if (!Wanted(event)) return;
+    const std::lock_guard<std::mutex> hold(queuedMutex);
+    queued.push_back(event);
+  }
+
+  void HandleQueued() {
+    std::vector<SDL_Event> taken;
+    {
+      const std::lock_guard<std::mutex> hold(queuedMutex);
+      taken.swap(queued);
+    }
+    for (const SDL_Event& event : taken) Handle(event);
   }
 
   uint32_t Id() const { return window ? SDL_GetWindowID(window) : 0; }
@@ -156,7 +194,11 @@ struct CSdlEntryDialog::Impl {
         }
         break;
       case SDL_WINDOWEVENT:
-        if (event.window.windowID == Id() && event.window.event == SDL_WINDOWEVENT_CLOSE) Answer(false);
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE && event.window.windowID == Id()) Answer(false);
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE && event.window.windowID != Id()) closeRequested = true;
+        break;
+      case SDL_QUIT:
+        closeRequested = true;
         break;
       default:
         return;
@@ -270,7 +312,8 @@ struct CSdlEntryDialog::Impl {
 };
 
 namespace {
-CSdlEntryDialog* g_openEntry = nullptr;  // for SdlDialog_EntryWindowId
+// The open dialog's window id, for SdlDialog_EntryWindowId: read by tests from any thread.
+std::atomic<uint32_t> g_openWindowId{0};
 }  // namespace
 
 CSdlEntryDialog::CSdlEntryDialog() : m_impl(std::make_unique<Impl>()) {}
@@ -279,8 +322,8 @@ CSdlEntryDialog::~CSdlEntryDialog() { Close(); }
 
 bool CSdlEntryDialog::Open(const DialogRequest& request) {
   Close();
+  m_impl = std::make_unique<Impl>();
   Impl& d = *m_impl;
-  d = Impl{};
   d.request = request;
   const char* const title = request.kind == DialogKind::Login   ? "Login"
                             : request.kind == DialogKind::Error ? "Code Error"
@@ -298,7 +341,7 @@ bool CSdlEntryDialog::Open(const DialogRequest& request) {
   d.Layout();
   SDL_AddEventWatch(&Impl::Watch, &d);
   SDL_StartTextInput();
-  g_openEntry = this;
+  g_openWindowId = d.Id();
   d.Draw();
   return true;
 }
@@ -307,6 +350,7 @@ bool CSdlEntryDialog::Poll(DialogAnswer& answer) {
   Impl& d = *m_impl;
   if (!d.window) return false;
   SDL_PumpEvents();
+  d.HandleQueued();
   d.Draw();
   if (!d.answered) return false;
   answer = d.answer;
@@ -315,10 +359,13 @@ bool CSdlEntryDialog::Poll(DialogAnswer& answer) {
 }
 
 void CSdlEntryDialog::Close() {
+  uint32_t id = m_impl->Id();
+  if (id != 0) g_openWindowId.compare_exchange_strong(id, 0);
   m_impl->Close();
-  if (g_openEntry == this) g_openEntry = nullptr;
 }
+
+bool CSdlEntryDialog::CloseRequested() const { return m_impl->closeRequested; }
 
 uint32_t CSdlEntryDialog::WindowId() const { return m_impl->Id(); }
 
-uint32_t SdlDialog_EntryWindowId() { return g_openEntry ? g_openEntry->WindowId() : 0; }
+uint32_t SdlDialog_EntryWindowId() { return g_openWindowId; }

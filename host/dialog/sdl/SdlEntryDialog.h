@@ -1,8 +1,9 @@
 #pragma once
 // The project's own small dialog window: a prompt, one entry (or a user name and a hidden
 // password) and its buttons, drawn with SDL's software renderer and DejaVu Sans through
-// FreeType. It takes the SDL events meant for its window as they are queued (an event watch),
-// so it runs beside the main window's pump (modeless) or in a loop of its own (modal). Keys:
+// FreeType. It copies the SDL events meant for its window as they are queued (an event watch,
+// on the pushing thread) and acts on them in its polls (main thread), so it runs beside the main
+// window's pump (modeless) or in a loop of its own (modal). Keys:
 // typing edits the focused entry, Tab moves between entries, Enter is OK (Yes), Escape is Cancel
 // (No); a message answers only OK. An error report scrolls (arrows, pages, wheel) and has Copy
 // (the report to the clipboard), Clear, Abort (Enter) and, when allowed, Ignore (Escape). For the
@@ -27,6 +28,9 @@ class CSdlEntryDialog {
   bool Poll(DialogAnswer& answer);
   // Closes the window without an answer.
   void Close();
+  // True once the main window was asked to close (or SDL to quit) while this one was open; the
+  // request stays queued for the main window's pump.
+  bool CloseRequested() const;
   // The window's SDL id, 0 when none is open (tests push events to it).
   uint32_t WindowId() const;
 
@@ -35,5 +39,5 @@ class CSdlEntryDialog {
   std::unique_ptr<Impl> m_impl;
 };
 
-// The window id of the SDL back end's open entry dialog, 0 when none (tests).
+// The window id of the SDL back end's open entry dialog, 0 when none (tests; any thread).
 uint32_t SdlDialog_EntryWindowId();

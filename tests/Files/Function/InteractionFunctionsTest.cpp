@@ -1,6 +1,6 @@
 // The keyboard, mouse, joystick and gamepad built-ins over the step's input state: the key and
 // button checks with their 0 and 1 (or -1) codes, the joysticks of SDL's virtual devices, the
-// pad settings, and the waits that end on a key or a stop signal.
+// pad settings, and the waits (key waits and modal dialogs) that end on a key or a stop signal.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -17,7 +17,11 @@
 #include "Files/IO/IO_State.h"
 #include "Files/IO/IO_Variables.h"
 #include "Files/Run/RunState.h"
+#include "Support/DialogPusher.h"
+#include "Support/ScopedEnv.h"
 #include "Win32/Window.h"
+#include "host/dialog/Dialog.h"
+#include "host/dialog/sdl/SdlDialog.h"
 #include "host/input/Input.h"
 #include "host/input/sdl/SdlInput.h"
 #include "host/window/null/NullWindow.h"
@@ -187,6 +191,33 @@ TEST_F(WaitTest, KeyboardAndMouseWaitReturnOnAStopSignal) {
     Call(wait);
     EXPECT_FALSE(g_RunFlag) << "the close request ends the run";
   }
+}
+
+TEST_F(WaitTest, AModalDialogEndsOnAStopSignalAsCancelledAndTheRunThenStops) {
+  const ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  std::unique_ptr<IDialogBackend> dialogs = SdlDialog_MakeBackend(SdlDialogDrivers::Any);
+  ASSERT_TRUE(dialogs->Start()) << SDL_GetError();
+  HostDialog_UseBackend(std::move(dialogs));
+  struct Case {
+    Body dialog;
+    double cancelled;
+  };
+  // Cancelled, get_integer gives undefined and show_question 0.
+  for (const Case c : {Case{F_GetInteger, -999.0}, Case{F_ShowQuestion, 0.0}}) {
+    if (!MainWindow_Exists()) MainWindow_Create(64, 64, MainWindowSettings{});
+    ProcessMessages();
+    g_RunFlag = true;
+    HostWindow_CatchStopSignals();
+    double answer = 0;
+    {
+      const dialog_test::DialogPusher pusher([](uint32_t) { std::raise(SIGTERM); });
+      answer = Call(c.dialog, {1, 2});
+    }
+    EXPECT_EQ(c.cancelled, answer);
+    ProcessMessages();
+    EXPECT_FALSE(g_RunFlag) << "the stop request is left for the pump, which ends the run";
+  }
+  HostDialog_Stop();
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // The project's own dialog window on SDL's offscreen driver: typed text and Enter answer an
-// entry, Tab moves to a login's password, and a message answers only OK.
+// entry, Tab moves to a login's password, and a message answers only OK; a modal dialog ends on
+// a stop signal or a close request; the back end the run chooses refuses the offscreen driver.
 #include "host/dialog/sdl/SdlDialog.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+
+#include "Support/DialogPusher.h"
 #include "Support/ScopedEnv.h"
 #include "host/dialog/sdl/FileChooser.h"
 #include "host/dialog/sdl/SdlEntryDialog.h"
@@ -32,7 +37,7 @@ void PushKey(SDL_Keycode key) {
 class SdlDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_backend = SdlDialog_MakeBackend();
+    m_backend = SdlDialog_MakeBackend(SdlDialogDrivers::Any);
     ASSERT_TRUE(m_backend->Start()) << SDL_GetError();
   }
   void TearDown() override { m_backend->Stop(); }
@@ -144,6 +149,98 @@ TEST_F(SdlDialogTest, AnErrorReportCopiesAndAnswersAbortOrIgnoreWhenAllowed) {
   PushKey(SDLK_ESCAPE);
   ASSERT_TRUE(m_backend->Poll(answer));
   EXPECT_FALSE(answer.ok) << "Ignore";
+}
+
+}  // namespace
+
+namespace {
+
+using dialog_test::DialogPusher;
+using dialog_test::Key;
+using dialog_test::Text;
+
+TEST_F(SdlDialogTest, AModalDialogIsAnsweredByEventsPushedFromAnotherThread) {
+  DialogAnswer answer;
+  {
+    const DialogPusher pusher({Text("12"), Text(".5"), Key(SDLK_RETURN)});
+    answer = m_backend->RunModal(Request(DialogKind::Input));
+  }
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ("12.5", answer.first);
+  {
+    // Questions are the dialog window too: Enter is Yes.
+    const DialogPusher pusher({Key(SDLK_RETURN)});
+    answer = m_backend->RunModal(Request(DialogKind::Question));
+  }
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ("1", answer.first);
+}
+
+void PushEvent(SDL_Event event) { SDL_PushEvent(&event); }
+
+TEST_F(SdlDialogTest, AStopSignalOrACloseRequestEndsAModalDialogAsCancelled) {
+  struct Ending {
+    const char* name;
+    std::function<void(uint32_t)> act;
+    bool isSignal;
+  };
+  const Ending endings[] = {
+      {"SIGTERM", [](uint32_t) { std::raise(SIGTERM); }, true},
+      {"SIGINT", [](uint32_t) { std::raise(SIGINT); }, true},
+      {"quit event",
+       [](uint32_t) {
+         SDL_Event quit{};
+         quit.type = SDL_QUIT;
+         PushEvent(quit);
+       },
+       false},
+      {"main window closed",
+       [](uint32_t dialogWindow) {
+         SDL_Event close{};
+         close.type = SDL_WINDOWEVENT;
+         close.window.event = SDL_WINDOWEVENT_CLOSE;
+         close.window.windowID = dialogWindow + 1000;
+         PushEvent(close);
+       },
+       false},
+  };
+  struct Case {
+    DialogKind kind;
+    bool ignoreAllowed;
+    bool ok;  // the cancelled answer
+  };
+  const Case cases[] = {
+      {DialogKind::Input, false, false},  {DialogKind::Question, false, false}, {DialogKind::Login, false, false},
+      {DialogKind::Message, false, true}, {DialogKind::Error, true, false},     {DialogKind::Error, false, true},
+  };
+  for (const Ending& ending : endings) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << ending.name << ", kind " << int(c.kind) << ", ignore " << c.ignoreAllowed);
+      HostWindow_CatchStopSignals();
+      DialogRequest request = Request(c.kind, "typed");
+      request.ignoreAllowed = c.ignoreAllowed;
+      DialogAnswer answer;
+      {
+        const DialogPusher pusher(ending.act);
+        answer = m_backend->RunModal(request);
+      }
+      EXPECT_EQ(c.ok, answer.ok);
+      EXPECT_EQ("", answer.first);
+      EXPECT_EQ(0u, SdlDialog_EntryWindowId());
+      // The request is left for the window's pump, which ends the run through its Close.
+      EXPECT_EQ(ending.isSignal, HostWindow_TakeStopRequest());
+      SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+  }
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) std::signal(number, SIG_DFL);
+}
+
+TEST(SdlDialogDriversTest, TheRunsBackEndRefusesADriverThatShowsNobodyItsWindows) {
+  const ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  EXPECT_FALSE(SdlDialog_MakeBackend()->Start());
+  const std::unique_ptr<IDialogBackend> forTests = SdlDialog_MakeBackend(SdlDialogDrivers::Any);
+  ASSERT_TRUE(forTests->Start()) << SDL_GetError();
+  forTests->Stop();
 }
 
 }  // namespace

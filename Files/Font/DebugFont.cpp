@@ -2,6 +2,7 @@
 
 #include "Files/Font/DebugFontGlyphs.h"
 #include "Files/Font/Font.h"
+#include "Files/Font/GlyphCache.h"
 #include "Files/Graphics/TexturePage.h"
 #include "Files/Graphics_API/EmbeddedImageData.h"
 #include "Files/Graphics_API/EmbeddedImages.h"

@@ -29,6 +29,9 @@ bool Window_GetFullscreen() {
   return backend && backend->IsOpen() && backend->GetFrame() == WindowFrame::FullScreen;
 }
 
+// The window colour cannot be set until the window operations are built, so it stays black.
+uint32_t Window_GetColour() { return 0; }
+
 // ---- The port table and the mouse mapping ----
 
 namespace {

@@ -11,6 +11,8 @@
 void Window_SetFullscreen(bool on);
 // True while the main window covers its display (its frame is the full-screen one).
 bool Window_GetFullscreen();
+// The colour the room drawing clears the screen to, without its alpha byte (black at start).
+uint32_t Window_GetColour();
 
 // ---- The port table ---------------------------------------------------------------------------
 

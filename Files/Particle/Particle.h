@@ -12,3 +12,11 @@ void Particle_FreeAll();
 // Adds the particle built-ins to the built-in function table in their fixed order; until the
 // system is built, each row answers as with no particle system.
 void InitParticleFunctions();
+
+// The room drawing's view of the systems that draw themselves, for merging them with instances
+// and tiles by depth: the largest depth, the largest depth strictly below d (each -1e9 when there
+// is none), and drawing every such system within 0.01 of d in index order.
+constexpr float kParticleNoDepth = -1e9f;
+float ParticleSystem_MaxDrawDepth();
+float ParticleSystem_NextDepthBelow(float depth);
+void ParticleSystem_DrawAtDepth(float depth);

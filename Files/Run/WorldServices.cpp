@@ -1,6 +1,5 @@
 #include "Files/Run/WorldServices.h"
 
-#include "Files/Graphics/Views.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Support/NotBuilt.h"
 
@@ -16,11 +15,6 @@ void ParticleSystem_UpdateAll() {
 }
 void ParticleSystem_ClearEffects() {
   NotBuilt_Say("PARTICLES", "the particle systems", "particle systems neither advance nor clear");
-}
-
-void DrawRoom() {
-  NotBuilt_Say("DRAW", "the room drawing", "only the views are updated; nothing is drawn");
-  UpdateViews();
 }
 
 void GR_ResetDrawState() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Function/Pellux_Platform.h"
 #include "Files/Graphics/DisplayGUI.h"
 #include "Files/Graphics/GUILayer.h"
 #include "Files/Graphics/RoomDraw.h"
@@ -309,6 +310,39 @@ TEST_F(RoomDrawTest, TheApplicationSurfaceIsCopiedStretchedOrLetterboxed) {
   DrawApplicationSurface(-5, 0, 0, 1280, 720, true, true);
   EXPECT_TRUE(Device().Draws().empty()) << "no surface, no copy";
   WindowSize = backBuffer;
+}
+
+// During the GUI events a new GUI size takes effect at once, and a surface target set and reset
+// comes back to the GUI projection rather than to the 2D view it saved.
+TEST_F(RoomDrawTest, TheGUIProjectionHoldsThroughGUISizeChangesAndSurfaceTargets) {
+  const int32_t surface = GR_Surface_Create(8, 8, -1);
+  ASSERT_GE(surface, 0);
+  const auto noteRect = [this](const char* when) {
+    m_log.push_back(std::string(when) + " " + std::to_string(VisibleRect.left) + "," + std::to_string(VisibleRect.top) +
+                    "," + std::to_string(VisibleRect.right) + "," + std::to_string(VisibleRect.bottom));
+  };
+  DataWriter::ObjectRecord o = Obj("o_gui");
+  o.events[kDraw] = {Runs(64, [&](CInstance*, CInstance*) {
+    noteRect("window");
+    ScriptValue size[2];
+    for (ScriptValue& v : size) {
+      v.kind = VALUE_REAL;
+      v.real = 0;
+    }
+    size[0].real = 320;
+    size[1].real = 240;
+    ScriptValue result;
+    result.kind = VALUE_UNDEFINED;
+    F_DisplaySetGuiSize(result, nullptr, nullptr, 2, size);
+    noteRect("sized");
+    GR_Surface_SetTarget(0, surface);
+    GR_Surface_ResetTarget();
+    noteRect("after a target");
+  })};
+  Load({o}, {Room("rm_gui", {Placed(0, 100001)})});
+  Start();
+  DrawRoom();
+  EXPECT_EQ(m_log, (std::vector<std::string>{"window 0,0,640,480", "sized 0,0,320,240", "after a target 0,0,320,240"}));
 }
 
 // The GUI rectangle the back buffer shows for a 1280 x 720 window whose application surface fills

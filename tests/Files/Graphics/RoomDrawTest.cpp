@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Camera/Camera.h"
 #include "Files/Function/Pellux_Platform.h"
 #include "Files/Graphics/DisplayGUI.h"
 #include "Files/Graphics/GUILayer.h"
@@ -343,6 +344,25 @@ TEST_F(RoomDrawTest, TheGUIProjectionHoldsThroughGUISizeChangesAndSurfaceTargets
   Start();
   DrawRoom();
   EXPECT_EQ(m_log, (std::vector<std::string>{"window 0,0,640,480", "sized 0,0,320,240", "after a target 0,0,320,240"}));
+}
+
+// Version-2 games see a room without view cameras through the default camera.
+TEST_F(RoomDrawTest, TheDefaultCameraTakesTheViewItIsGivenAndBecomesActive) {
+  g_CameraManager.Clear();
+  SetDefaultCameraView(10, 20, 100, 50, 0);
+  EXPECT_EQ(g_CameraManager.GetActiveCamera(), nullptr) << "no default camera yet: nothing happens";
+  InitDefaultCamera();
+  ASSERT_NE(g_CameraManager.GetCamera(GUI_DefaultCameraId()), nullptr);
+  SetDefaultCameraView(10, 20, 100, 50, 0);
+  const CCamera* const camera = g_CameraManager.GetActiveCamera();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->m_id, GUI_DefaultCameraId());
+  EXPECT_EQ(camera->m_viewX, 10.0f);
+  EXPECT_EQ(camera->m_viewY, 20.0f);
+  EXPECT_EQ(camera->m_viewWidth, 100.0f);
+  EXPECT_EQ(camera->m_viewHeight, 50.0f);
+  g_CameraManager.SetActiveCamera(-1);
+  g_CameraManager.Clear();
 }
 
 // The GUI rectangle the back buffer shows for a 1280 x 720 window whose application surface fills

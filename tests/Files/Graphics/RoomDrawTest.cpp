@@ -3,6 +3,7 @@
 // views, the unbalanced surface stack, the screen clear of the clear-display-buffer flag, and the
 // application surface's copy and GUI mapping.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -381,6 +382,7 @@ TEST_F(RoomDrawTest, TheGUILayerScalesToTheApplicationSurfaceAndItsEdgesSaturate
   const Case cases[] = {
       {"640 x 360", 640, 360, false, 1.0f, 2.0f, {0, 0, 640, 360}},
       {"the window's size", -1, -1, false, 1.0f, 1.0f, {0, 0, 1280, 720}},
+      {"a GUI of 0 x 0", 0, 0, false, 1.0f, INFINITY, {0, 0, 0, 0}},
       {"maximised at scale 0", -1, -1, true, 0.0f, 0.0f, {0, 0, INT32_MAX, INT32_MAX}},
   };
   for (const Case& c : cases) {

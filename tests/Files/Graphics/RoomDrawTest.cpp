@@ -224,6 +224,44 @@ TEST_F(RoomDrawTest, ATargetLeftSetIsReportedEachFrameWithoutTheCopyOrTheGUILaye
   }
 }
 
+// The application surface is made at the first frame, freed by a frame that finds it disabled,
+// made again at the remembered size when it comes back, and resized when asked.
+TEST_F(RoomDrawTest, TheApplicationSurfaceFollowsItsEnabledFlagRememberedSizeAndResizeRequest) {
+  Load({}, {Room("rm_empty")});
+  Start();
+  RunGlobals& globals = g_RunGlobals;
+  const auto surfaceSize = [&globals] {
+    const int32_t id = static_cast<int32_t>(globals.applicationSurface);
+    if (!GR_Surface_Exists(id)) return std::string("none");
+    const Surface* const s = GR_Surface_Get(id);
+    return std::to_string(s->width) + "x" + std::to_string(s->height);
+  };
+  DrawRoom();
+  EXPECT_EQ(surfaceSize(), "640x480");
+  EXPECT_EQ(g_DefaultWindowSize.width, 640);
+
+  globals.applicationSurfaceEnabled = false;
+  DrawRoom();
+  EXPECT_EQ(surfaceSize(), "none");
+  EXPECT_EQ(globals.applicationSurface, RunGlobals::kApplicationSurfaceNotCreated);
+
+  globals.applicationSurfaceWantedWidth = 320;
+  globals.applicationSurfaceWantedHeight = 240;
+  globals.applicationSurfaceEnabled = true;
+  DrawRoom();
+  EXPECT_EQ(surfaceSize(), "320x240");
+  EXPECT_EQ(g_DefaultWindowSize.width, 320);
+
+  globals.applicationSurfaceWantedWidth = 200;
+  globals.applicationSurfaceWantedHeight = 100;
+  globals.applicationSurfaceResizeRequested = true;
+  DrawRoom();
+  EXPECT_EQ(surfaceSize(), "200x100");
+  EXPECT_FALSE(globals.applicationSurfaceResizeRequested);
+  globals.applicationSurfaceWantedWidth = globals.applicationSurfaceWantedHeight = -1;
+  g_DefaultWindowSize = WindowExtent{640, 480};
+}
+
 // Each event notes "<subtype>:<clears so far>". The rooms show no colour, so only the
 // clear-display-buffer flag clears the screen.
 TEST_F(RoomDrawTest, TheClearDisplayBufferFlagClearsBeforeTheFirstPreDrawOrElseBeforePostDraw) {

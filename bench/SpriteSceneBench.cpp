@@ -6,6 +6,11 @@
 // - the floor: plain SDL2 + GL 3.3 streaming the same 24-byte vertices into one buffer and
 //   drawing them with one call;
 // - LOVE 11.4 (`love` on the path), love.graphics.draw per sprite, as a child process.
+// The same scene as a room (BM_TwentyThousandInstanceRoom): 20,000 instances of one object whose
+// compiled Step event moves them as above, no Draw event, views off, the application surface on;
+// the engine's whole frame is Start_Frame, the game step (DoAStep: the passes, DrawRoom drawing
+// the room into the application surface and copying it to the back buffer) and End_Frame with
+// present, against the same floor and LOVE in the same run.
 // Each side draws 30 frames of warm-up and then 300 measured frames, ending with glFinish; the
 // figure is milliseconds per frame. The same LP_NUM_THREADS and cores serve all three (set them
 // around the whole program). A side that cannot start is reported as an error.
@@ -23,14 +28,20 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Instance.h"
 #include "Files/Function/Function_Graphics_Draw.h"
+#include "Files/Graphics/RoomDraw.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Mode3D.h"
+#include "Files/Graphics_API/Surfaces.h"
 #include "Files/Graphics_API/View2D.h"
 #include "Files/Platform/Bitmap32.h"
+#include "Files/Run/Run.h"
+#include "Files/Run/RunState.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Win32/Window.h"
+#include "bench/BenchWorld.h"
 #include "host/gpu/Device.h"
 
 namespace {
@@ -119,6 +130,83 @@ struct EngineSide {
   }
   void Stop() {
     Sprite_FreeAll();
+    GR_D3D_Shutdown();
+    GR_3D_Reset();
+  }
+};
+
+// ---- The engine running the scene as a room ---------------------------------------------------
+
+// The movers of the room's instances, by instance id from the first.
+std::vector<Mover> g_roomMovers;
+constexpr int32_t kFirstMoverId = 100001;
+
+// obj_sprite's Step: the instance moves as its mover does.
+void MoverStep(CInstance* self, CInstance*) {
+  Mover& m = g_roomMovers[static_cast<size_t>(self->m_id - kFirstMoverId)];
+  m.x += m.dx;
+  m.y += m.dy;
+  if (m.x < 0 || m.x > kWidth - kSide) m.dx = -m.dx;
+  if (m.y < 0 || m.y > kHeight - kSide) m.dy = -m.dy;
+  self->MoveTo(m.x, m.y);
+}
+
+const CompiledFunctionEntry kRoomFunctions[] = {
+    {"ozl_Object_obj_sprite_Step_0", reinterpret_cast<void*>(&MoverStep)},
+};
+
+std::vector<DataWriter::ObjectRecord> RoomObjects() {
+  DataWriter::ObjectRecord mover;
+  mover.name = "obj_sprite";
+  mover.events[EVENT_STEP] = {{0, {0}}};
+  return {mover};
+}
+
+class CSceneRoom : public bench::CObjectWorld {
+ public:
+  explicit CSceneRoom(int32_t sprite) : CObjectWorld(RoomObjects(), kRoomFunctions, 1) {
+    m_room.m_width = kWidth;
+    m_room.m_height = kHeight;
+    m_room.m_colour = 0;
+    m_room.m_clearDisplayBuffer = false;
+    g_roomMovers = SeededMovers();
+    for (const Mover& m : g_roomMovers) {
+      CInstance* const instance = m_room.CreateInstance(m.x, m.y, 0);
+      instance->m_spriteIndex = sprite;
+    }
+  }
+};
+
+struct RoomSide {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  std::unique_ptr<CSceneRoom> world;
+
+  bool Start() {
+    GR_D3D_UseSystem(GPU_CreateSystemNamed("gl"));
+    GR_D3D_SetVSync(false);
+    g_ClientSize = WindowExtent{kWidth, kHeight};
+    if (!GR_D3D_Init(nullptr, kWidth, kHeight, 0)) return false;
+    window = SDL_GL_GetCurrentWindow();
+    context = SDL_GL_GetCurrentContext();
+    const int32_t sprite = Sprite_AddEmpty();
+    const std::vector<uint32_t> pixels = DiscPixels();
+    std::vector<std::unique_ptr<CBitmap32>> frames;
+    frames.push_back(std::make_unique<CBitmap32>(CBitmap32::FromPixels(pixels.data(), kSide, kSide)));
+    if (!Sprite_Data(sprite)->SetFrameBitmaps(std::move(frames))) return false;
+    world = std::make_unique<CSceneRoom>(sprite);
+    RoomDraw_Reset();
+    return true;
+  }
+  void Frame() {
+    Start_Frame();
+    DoAStep();
+    End_Frame(true);
+  }
+  void Stop() {
+    world.reset();
+    GR_Surface_FreeAll();
+    RoomDraw_Reset();
     GR_D3D_Shutdown();
     GR_3D_Reset();
   }
@@ -397,5 +485,55 @@ void BM_TwentyThousandSprites(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TwentyThousandSprites)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_TwentyThousandInstanceRoom(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  RoomSide room;
+  FloorSide floor;
+  if (!room.Start()) {
+    state.SkipWithError("the engine's OpenGL device did not start");
+    return;
+  }
+  if (!floor.Start()) {
+    state.SkipWithError("the SDL2 + GL 3.3 floor did not start");
+    return;
+  }
+  const std::string loveGame = WriteLoveGame();
+  std::vector<double> roomMs, floorMs, loveMs;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      SDL_GL_MakeCurrent(room.window, room.context);
+      MsPerFrame(
+          kWarmFrames, [&] { room.Frame(); }, floor.gl.Finish);
+      roomMs.push_back(MsPerFrame(
+          kMeasuredFrames, [&] { room.Frame(); }, floor.gl.Finish));
+      SDL_GL_MakeCurrent(floor.window, floor.context);
+      MsPerFrame(
+          kWarmFrames, [&] { floor.Frame(); }, floor.gl.Finish);
+      floorMs.push_back(MsPerFrame(
+          kMeasuredFrames, [&] { floor.Frame(); }, floor.gl.Finish));
+      if (!loveGame.empty()) {
+        const double ms = LoveMsPerFrame(loveGame);
+        if (ms > 0) loveMs.push_back(ms);
+      }
+    }
+  }
+  SDL_GL_MakeCurrent(room.window, room.context);
+  room.Stop();
+  floor.Stop();
+  const double r = Median(roomMs), f = Median(floorMs);
+  state.counters["room_ms"] = r;
+  state.counters["floor_ms"] = f;
+  state.counters["room_over_floor"] = f > 0 ? r / f : 0;
+  if (!loveMs.empty()) {
+    const double l = Median(loveMs);
+    state.counters["love_ms"] = l;
+    state.counters["love_over_floor"] = f > 0 ? l / f : 0;
+  } else {
+    state.counters["love_ms"] = -1;  // LOVE would not start or report
+  }
+}
+BENCHMARK(BM_TwentyThousandInstanceRoom)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "Files/Function/Function_Action.h"
+#include "Files/Graphics/RoomDraw.h"
 
 #include <cmath>
 #include <cstring>

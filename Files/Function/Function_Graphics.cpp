@@ -1,13 +1,14 @@
 // The graphics library's registrar: display and window, screen capture, draw colour, blending and
 // shapes, textures, text, sprite and background drawing, the corner-id switch, tiles, surfaces,
 // skeletons and the vector-sprite switches, in that fixed order. The display and window, colour,
-// texture, surface, sprite and background drawing, text and tile built-ins are built; every other
-// row answers as with nothing on the screen.
+// blending and shape, primitive, texture, surface, sprite and background drawing, text, corner-id
+// and tile built-ins are built; every other row answers as with nothing on the screen.
 #include "Files/Function/Function_Registrars.h"
 
 #include "Files/Code/FunctionPadding.h"
 #include "Files/Function/Function_Graphics_Colour.h"
 #include "Files/Function/Function_Graphics_Draw.h"
+#include "Files/Function/Function_Graphics_Shapes.h"
 #include "Files/Function/Function_Graphics_Surface.h"
 #include "Files/Function/Function_Graphics_Text.h"
 #include "Files/Function/Function_Graphics_Tile.h"
@@ -96,57 +97,57 @@ constexpr BuiltinRow kCaptureRows[] = {
 };
 
 constexpr BuiltinRow kDrawingRows[] = {
-    {"draw_set_blend_mode", F_NotBuilt<kScreen, Absent::Undefined>, 1},
-    {"draw_set_blend_mode_ext", F_NotBuilt<kScreen, Absent::Undefined>, 2},
-    {"draw_set_color_write_enable", F_NotBuilt<kScreen, Absent::Undefined>, 4},
-    {"draw_set_colour_write_enable", F_NotBuilt<kScreen, Absent::Undefined>, 4},
-    {"draw_set_alpha_test", F_NotBuilt<kScreen, Absent::Undefined>, 1},
-    {"draw_get_alpha_test", F_NotBuilt<kScreen, Absent::Zero>, 0},
-    {"draw_set_alpha_test_ref_value", F_NotBuilt<kScreen, Absent::Undefined>, 1},
-    {"draw_get_alpha_test_ref_value", F_NotBuilt<kScreen, Absent::Zero>, 0},
-    {"draw_clear", F_NotBuilt<kScreen, Absent::Undefined>, 1},
-    {"draw_clear_alpha", F_NotBuilt<kScreen, Absent::Undefined>, 2},
-    {"draw_point", F_NotBuilt<kScreen, Absent::Undefined>, 2},
-    {"draw_point_color", F_NotBuilt<kScreen, Absent::Undefined>, 3},
-    {"draw_point_colour", F_NotBuilt<kScreen, Absent::Undefined>, 3},
-    {"draw_line", F_NotBuilt<kScreen, Absent::Undefined>, 4},
-    {"draw_line_width", F_NotBuilt<kScreen, Absent::Undefined>, 5},
-    {"draw_line_color", F_NotBuilt<kScreen, Absent::Undefined>, 6},
-    {"draw_line_colour", F_NotBuilt<kScreen, Absent::Undefined>, 6},
-    {"draw_line_width_color", F_NotBuilt<kScreen, Absent::Undefined>, 7},
-    {"draw_line_width_colour", F_NotBuilt<kScreen, Absent::Undefined>, 7},
-    {"draw_rectangle", F_NotBuilt<kScreen, Absent::Undefined>, 5},
-    {"draw_rectangle_color", F_NotBuilt<kScreen, Absent::Undefined>, 9},
-    {"draw_rectangle_colour", F_NotBuilt<kScreen, Absent::Undefined>, 9},
-    {"draw_roundrect", F_NotBuilt<kScreen, Absent::Undefined>, 5},
-    {"draw_roundrect_ext", F_NotBuilt<kScreen, Absent::Undefined>, 7},
-    {"draw_roundrect_color", F_NotBuilt<kScreen, Absent::Undefined>, 7},
-    {"draw_roundrect_colour", F_NotBuilt<kScreen, Absent::Undefined>, 7},
-    {"draw_roundrect_color_ext", F_NotBuilt<kScreen, Absent::Undefined>, 9},
-    {"draw_roundrect_colour_ext", F_NotBuilt<kScreen, Absent::Undefined>, 9},
-    {"draw_triangle", F_NotBuilt<kScreen, Absent::Undefined>, 7},
-    {"draw_triangle_color", F_NotBuilt<kScreen, Absent::Undefined>, 10},
-    {"draw_triangle_colour", F_NotBuilt<kScreen, Absent::Undefined>, 10},
-    {"draw_circle", F_NotBuilt<kScreen, Absent::Undefined>, 4},
-    {"draw_circle_color", F_NotBuilt<kScreen, Absent::Undefined>, 6},
-    {"draw_circle_colour", F_NotBuilt<kScreen, Absent::Undefined>, 6},
-    {"draw_ellipse", F_NotBuilt<kScreen, Absent::Undefined>, 5},
-    {"draw_ellipse_color", F_NotBuilt<kScreen, Absent::Undefined>, 7},
-    {"draw_ellipse_colour", F_NotBuilt<kScreen, Absent::Undefined>, 7},
-    {"draw_arrow", F_NotBuilt<kScreen, Absent::Undefined>, 5},
-    {"draw_button", F_NotBuilt<kScreen, Absent::Undefined>, 5},
-    {"draw_healthbar", F_NotBuilt<kScreen, Absent::Undefined>, 11},
-    {"draw_path", F_NotBuilt<kScreen, Absent::Undefined>, 4},
-    {"draw_set_circle_precision", F_NotBuilt<kScreen, Absent::Undefined>, 1},
-    {"draw_primitive_begin", F_NotBuilt<kScreen, Absent::Undefined>, 1},
-    {"draw_primitive_begin_texture", F_NotBuilt<kScreen, Absent::Undefined>, 2},
-    {"draw_primitive_end", F_NotBuilt<kScreen, Absent::Undefined>, 0},
-    {"draw_vertex", F_NotBuilt<kScreen, Absent::Undefined>, 2},
-    {"draw_vertex_color", F_NotBuilt<kScreen, Absent::Undefined>, 4},
-    {"draw_vertex_colour", F_NotBuilt<kScreen, Absent::Undefined>, 4},
-    {"draw_vertex_texture", F_NotBuilt<kScreen, Absent::Undefined>, 4},
-    {"draw_vertex_texture_color", F_NotBuilt<kScreen, Absent::Undefined>, 6},
-    {"draw_vertex_texture_colour", F_NotBuilt<kScreen, Absent::Undefined>, 6},
+    {"draw_set_blend_mode", Function_Padded<F_DrawSetBlendMode, 1>, 1},
+    {"draw_set_blend_mode_ext", Function_Padded<F_DrawSetBlendModeExt, 2>, 2},
+    {"draw_set_color_write_enable", Function_Padded<F_DrawSetColourWriteEnable, 4>, 4},
+    {"draw_set_colour_write_enable", Function_Padded<F_DrawSetColourWriteEnable, 4>, 4},
+    {"draw_set_alpha_test", Function_Padded<F_DrawSetAlphaTest, 1>, 1},
+    {"draw_get_alpha_test", Function_Padded<F_DrawGetAlphaTest, 0>, 0},
+    {"draw_set_alpha_test_ref_value", Function_Padded<F_DrawSetAlphaTestRefValue, 1>, 1},
+    {"draw_get_alpha_test_ref_value", Function_Padded<F_DrawGetAlphaTestRefValue, 0>, 0},
+    {"draw_clear", Function_Padded<F_DrawClear, 1>, 1},
+    {"draw_clear_alpha", Function_Padded<F_DrawClearAlpha, 2>, 2},
+    {"draw_point", Function_Padded<F_DrawPoint, 2>, 2},
+    {"draw_point_color", Function_Padded<F_DrawPointColour, 3>, 3},
+    {"draw_point_colour", Function_Padded<F_DrawPointColour, 3>, 3},
+    {"draw_line", Function_Padded<F_DrawLine, 4>, 4},
+    {"draw_line_width", Function_Padded<F_DrawLineWidth, 5>, 5},
+    {"draw_line_color", Function_Padded<F_DrawLineColour, 6>, 6},
+    {"draw_line_colour", Function_Padded<F_DrawLineColour, 6>, 6},
+    {"draw_line_width_color", Function_Padded<F_DrawLineWidthColour, 7>, 7},
+    {"draw_line_width_colour", Function_Padded<F_DrawLineWidthColour, 7>, 7},
+    {"draw_rectangle", Function_Padded<F_DrawRectangle, 5>, 5},
+    {"draw_rectangle_color", Function_Padded<F_DrawRectangleColour, 9>, 9},
+    {"draw_rectangle_colour", Function_Padded<F_DrawRectangleColour, 9>, 9},
+    {"draw_roundrect", Function_Padded<F_DrawRoundRect, 5>, 5},
+    {"draw_roundrect_ext", Function_Padded<F_DrawRoundRectExt, 7>, 7},
+    {"draw_roundrect_color", Function_Padded<F_DrawRoundRectColour, 7>, 7},
+    {"draw_roundrect_colour", Function_Padded<F_DrawRoundRectColour, 7>, 7},
+    {"draw_roundrect_color_ext", Function_Padded<F_DrawRoundRectColourExt, 9>, 9},
+    {"draw_roundrect_colour_ext", Function_Padded<F_DrawRoundRectColourExt, 9>, 9},
+    {"draw_triangle", Function_Padded<F_DrawTriangle, 7>, 7},
+    {"draw_triangle_color", Function_Padded<F_DrawTriangleColour, 10>, 10},
+    {"draw_triangle_colour", Function_Padded<F_DrawTriangleColour, 10>, 10},
+    {"draw_circle", Function_Padded<F_DrawCircle, 4>, 4},
+    {"draw_circle_color", Function_Padded<F_DrawCircleColour, 6>, 6},
+    {"draw_circle_colour", Function_Padded<F_DrawCircleColour, 6>, 6},
+    {"draw_ellipse", Function_Padded<F_DrawEllipse, 5>, 5},
+    {"draw_ellipse_color", Function_Padded<F_DrawEllipseColour, 7>, 7},
+    {"draw_ellipse_colour", Function_Padded<F_DrawEllipseColour, 7>, 7},
+    {"draw_arrow", Function_Padded<F_DrawArrow, 5>, 5},
+    {"draw_button", Function_Padded<F_DrawButton, 5>, 5},
+    {"draw_healthbar", Function_Padded<F_DrawHealthbar, 11>, 11},
+    {"draw_path", Function_Padded<F_DrawPath, 4>, 4},
+    {"draw_set_circle_precision", Function_Padded<F_DrawSetCirclePrecision, 1>, 1},
+    {"draw_primitive_begin", Function_Padded<F_DrawPrimitiveBegin, 1>, 1},
+    {"draw_primitive_begin_texture", Function_Padded<F_DrawPrimitiveBeginTexture, 2>, 2},
+    {"draw_primitive_end", Function_Padded<F_DrawPrimitiveEnd, 0>, 0},
+    {"draw_vertex", Function_Padded<F_DrawVertex, 2>, 2},
+    {"draw_vertex_color", Function_Padded<F_DrawVertexColour, 4>, 4},
+    {"draw_vertex_colour", Function_Padded<F_DrawVertexColour, 4>, 4},
+    {"draw_vertex_texture", Function_Padded<F_DrawVertexTexture, 4>, 4},
+    {"draw_vertex_texture_color", Function_Padded<F_DrawVertexTextureColour, 6>, 6},
+    {"draw_vertex_texture_colour", Function_Padded<F_DrawVertexTextureColour, 6>, 6},
 };
 
 constexpr BuiltinRow kTextureRows[] = {
@@ -216,7 +217,7 @@ constexpr BuiltinRow kSpriteRows[] = {
 };
 
 constexpr BuiltinRow kShaderSwitchRows[] = {
-    {"shader_enable_corner_id", F_NotBuilt<kScreen, Absent::Undefined>, 1},
+    {"shader_enable_corner_id", Function_Padded<F_ShaderEnableCornerId, 1>, 1},
 };
 
 constexpr BuiltinRow kTileRows[] = {

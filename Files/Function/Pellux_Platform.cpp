@@ -10,6 +10,8 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Graphics/DisplayGUI.h"
+#include "Files/Graphics/GUILayer.h"
+#include "Files/Graphics/RoomDraw.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/PlatformServices.h"
 #include "Files/IO/VirtualButtons.h"
@@ -276,6 +278,7 @@ void F_DisplaySetGuiSize(ScriptValue& result, CInstance*, CInstance*, int argc, 
   g_DisplayGUI.offsetX = defaults.offsetX;
   g_DisplayGUI.offsetY = defaults.offsetY;
   g_DisplayGUI.maximise = false;
+  if (RoomDraw_DrawingGUI()) SetGUIProjection();
   SetReal(result, 0);
 }
 
@@ -290,6 +293,7 @@ void F_DisplaySetGuiMaximise(ScriptValue&, CInstance*, CInstance*, int argc, Scr
   if (argc > 1) g_DisplayGUI.scaleY = Arg_GetFloat(args, 1);
   if (argc > 2) g_DisplayGUI.offsetX = Arg_GetFloat(args, 2);
   if (argc > 3) g_DisplayGUI.offsetY = Arg_GetFloat(args, 3);
+  if (RoomDraw_DrawingGUI()) SetGUIProjection();
 }
 
 void F_DisplayGetGuiWidth(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {

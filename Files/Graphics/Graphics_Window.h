@@ -14,6 +14,8 @@
 void Window_SetFullscreen(bool on);
 // The full-screen state as asked for (it takes effect at the next frame's reset).
 bool Window_GetFullscreen();
+// The colour the room drawing clears the screen to, without its alpha byte (black at start).
+uint32_t Window_GetColour();
 
 // The caption: a copy is kept (null or empty: empty) and given to the window. force is accepted
 // for the callers that pass it; the caption is always given.

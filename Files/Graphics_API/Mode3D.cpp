@@ -103,6 +103,8 @@ bool GR_3D_SetMode(bool on) {
 
 bool GR_3D_GetMode() { return g_3d.mode; }
 
+void GR_3D_StoreMode(bool on) { g_3d.mode = on; }
+
 void GR_3D_SetDepth(float z) {
   if (!g_3d.mode && !GameHeader_Version2Mode()) {
     g_3d.depth = 0.0f;

@@ -23,6 +23,9 @@ constexpr float kDrawDepthLimit = 16000.0f;
 // it turns both off. Nothing happens when the mode does not change. Returns true.
 bool GR_3D_SetMode(bool on);
 bool GR_3D_GetMode();
+// Stores the mode flag alone: no flush, no state change (the room drawing holds 2D mode this way
+// around its events and puts the flag back after).
+void GR_3D_StoreMode(bool on);
 // In 3D mode or version-2 mode the depth becomes z limited to +-16000; otherwise 0.
 void GR_3D_SetDepth(float z);
 float GR_3D_GetDepth();

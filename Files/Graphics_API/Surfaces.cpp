@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "Files/Graphics/GUILayer.h"
+#include "Files/Graphics/RoomDraw.h"
 #include "Files/Graphics/TexturePage.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Mode3D.h"
@@ -208,6 +210,8 @@ bool GR_Surface_ResetTarget() {
   const SavedTargets frame = g_surfaces.stack.back();
   g_surfaces.stack.pop_back();
   Restore(frame);
+  // The saved set-up holds a 2D view; the GUI layer draws through its own projection.
+  if (RoomDraw_DrawingGUI()) SetGUIView();
   return true;
 }
 

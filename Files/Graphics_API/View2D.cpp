@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "Files/Code/ScriptValue.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/Matrix.h"
@@ -12,6 +11,7 @@
 #include "Files/Graphics_API/PixelReadBack.h"
 #include "Files/Platform/TBitmap.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Saturate.h"
 
 VisibleRectangle VisibleRect = {0, 0, 0, 0};
 CullRectangle CullRect = {0, 0, 0, 0, true};
@@ -30,7 +30,9 @@ constexpr float kOrthoCameraZ = -16000.0f;
 
 ViewRect2D g_lastView = {0, 0, 0, 0, 0};
 
-int32_t Trunc(double value) { return Real_TruncateToInt32(value); }
+// Views restored from a saved game or set by scripts may lie beyond the int32 range: their edges
+// are held at its ends (NaN as 0) so that the rectangle keeps its order.
+int32_t Trunc(double value) { return Saturate_ToInt32(value); }
 
 }  // namespace
 

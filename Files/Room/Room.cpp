@@ -10,6 +10,7 @@
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/StartupList.h"
 #include "Files/Graphics/DisplayGUI.h"
+#include "Files/Graphics/GUILayer.h"
 #include "Files/Object/Object.h"
 #include "Files/Resource/RecordList.h"
 #include "Files/Resource/RecordReader.h"
@@ -367,6 +368,7 @@ void Room_ResetTables() {
   g_roomTable.rooms.Clear();
   // The rooms' reader makes the views' cameras; the table starts empty with it.
   g_CameraManager.Clear();
+  if (GameHeader_Version2Mode()) InitDefaultCamera();
   g_roomTable.order.clear();
   g_roomTable.order.shrink_to_fit();
   Display_ResetGUIState();

@@ -1,4 +1,5 @@
 #include "Files/Run/Run.h"
+#include "Files/Graphics/RoomDraw.h"
 
 #include <cmath>
 #include <cstdlib>

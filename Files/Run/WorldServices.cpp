@@ -1,7 +1,6 @@
 #include "Files/Run/WorldServices.h"
 
 #include "Files/Graphics/Text.h"
-#include "Files/Graphics/Views.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Support/NotBuilt.h"
 
@@ -12,10 +11,5 @@ void VM_CollectGarbage() {
 
 void Network_Poll() { NotBuilt_Say("NETWORK", "the socket poll", "no networking events are raised"); }
 void Steam_Tick() { NotBuilt_Say("STEAM", "the Steam poll", "Steam is never polled"); }
-
-void DrawRoom() {
-  NotBuilt_Say("DRAW", "the room drawing", "only the views are updated; nothing is drawn");
-  UpdateViews();
-}
 
 void GR_ResetDrawState() { GR_Text_Reset(); }

@@ -1,9 +1,9 @@
 #pragma once
 // The services of other subsystems that the game step and the room transitions call: the input
 // update and the joystick events (Files/IO), the particle systems (Files/Particle), and those not
-// built yet: the script object collector, the network and Steam polls, the room drawing and the
-// drawing state. Each of the missing ones says once on stderr that it is missing and does nothing; what
-// the world needs of them is only that they are called at their place in the step.
+// built yet: the script object collector and the network and Steam polls. Each of the missing ones
+// says once on stderr that it is missing and does nothing; what the world needs of them is only
+// that they are called at their place in the step.
 
 // The script object collector; acts only in object-model mode (off in this game).
 void VM_CollectGarbage();
@@ -18,7 +18,5 @@ void HandleJoystick();
 // (Files/Particle/).
 void ParticleSystem_UpdateAll();
 void ParticleSystem_ClearEffects();
-// Draws the current room. Until drawing is built only its view update runs (UpdateViews).
-void DrawRoom();
 // The drawing state back to its defaults: no font, left and top alignment, black, alpha 1.
 void GR_ResetDrawState();

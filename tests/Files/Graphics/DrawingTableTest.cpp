@@ -4,6 +4,7 @@
 // call received.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -203,6 +204,10 @@ TEST(DrawingTable, GeometryAndColour) {
       {"VisibleRect below the turn threshold counts as unturned",
        [] { return Visible(10, 20, 100, 50, 0.0009f); },
        {9, 19, 110, 70},
+       0},
+      {"VisibleRect edges beyond the int32 range saturate and NaN edges give 0",
+       [] { return Visible(-3e9f, std::nanf(""), 6e9f, 10, 0); },
+       {double(INT32_MIN), 0, double(INT32_MAX), 0},
        0},
 
       // Rectangles: kind, then the vertices of each draw call.

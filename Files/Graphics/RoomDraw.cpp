@@ -1,0 +1,428 @@
+#include "Files/Graphics/RoomDraw.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Files/Background/Background.h"
+#include "Files/Background/BackgroundTable.h"
+#include "Files/Camera/Camera.h"
+#include "Files/Code/Instance.h"
+#include "Files/Graphics/GUILayer.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/Primitives.h"
+#include "Files/Graphics/Views.h"
+#include "Files/Graphics_API/D3D_Device.h"
+#include "Files/Graphics_API/GPUState.h"
+#include "Files/Graphics_API/Mode3D.h"
+#include "Files/Graphics_API/Surfaces.h"
+#include "Files/Graphics_API/VertexBatch.h"
+#include "Files/Graphics_API/View2D.h"
+#include "Files/IO/IO_Mouse.h"
+#include "Files/Layer/LayerDraw.h"
+#include "Files/Object/Event.h"
+#include "Files/Object/Object.h"
+#include "Files/Particle/ParticleSystem.h"
+#include "Files/Room/Room.h"
+#include "Files/Run/Run.h"
+#include "Files/Run/RunState.h"
+#include "Files/Runner/Error.h"
+#include "Files/Runner/GameHeader.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/SpriteTable.h"
+#include "Platform/Saturate.h"
+#include "Win32/Window.h"
+#include "host/gpu/Device.h"
+
+namespace {
+
+// Drawing depths (3D mode and version-2 games): instances, tiles and particle systems draw no
+// deeper than the backgrounds behind them, the foregrounds stand in front of everything.
+constexpr float kDeepestDrawDepth = 11000.0f;
+constexpr float kBackgroundDepth = 12000.0f;
+constexpr float kForegroundDepth = -12000.0f;
+constexpr float kAfterForegroundDepth = -13000.0f;
+// The particle stream is empty once its depth falls to this (the queries answer -1e9 for none).
+constexpr float kParticleStreamEnd = -1e8f;
+// The cursor is drawn in front of the whole GUI.
+constexpr float kCursorDepth = 16000.0f;
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kOpaque = 0xFF000000u;
+constexpr char kUnbalancedStack[] = "Unbalanced surface stack. You MUST use surface_reset_target() for each set.";
+
+struct RoomDrawState {
+  bool surfaceInUse = false;
+  bool drawingGUI = false;
+};
+RoomDrawState g_roomDraw;
+
+VisibleRectangle BackBufferRect() { return VisibleRectangle{0, 0, WindowSize.width, WindowSize.height}; }
+
+void SetBackBufferView() {
+  GR_D3D_SetViewport(0, 0, WindowSize.width, WindowSize.height);
+  GR_D3D_SetView2D(0.0f, 0.0f, static_cast<float>(WindowSize.width), static_cast<float>(WindowSize.height), 0.0f);
+}
+
+// The default 2D view of a rectangle, or the default camera in version-2 games.
+void SetRoomView(float x, float y, float w, float h, float angle) {
+  if (GameHeader_Version2Mode())
+    SetDefaultCameraView(x, y, w, h, angle);
+  else
+    GR_D3D_SetView2D(x, y, w, h, angle);
+}
+
+void ClearToWindowColour() { GR_Draw_Clear(Window_GetColour()); }
+
+bool Drawable(const CInstance* instance) { return instance->m_visible && instance->IsActive(); }
+
+bool HasEvent(const CInstance* instance, int32_t type, int32_t subtype) {
+  return instance->m_object != nullptr && instance->m_object->HasEvent(type, subtype);
+}
+
+// The depth list's greatest depth is at its end.
+CInstance* DeepestInstance(const CRoom& room) { return room.m_active.last; }
+
+// Runs the event on every drawable instance with it; with clear, clears first once. True when
+// the clear happened.
+bool WalkDrawEvent(const VisibleRectangle& rect, int32_t type, int32_t subtype, bool clear) {
+  VisibleRect = rect;
+  MarkCullRectDirty();
+  const CRoom* const room = g_RunRoom;
+  if (room == nullptr) return false;
+  bool cleared = false;
+  for (CInstance* instance = DeepestInstance(*room); instance != nullptr; instance = instance->m_roomPrevious) {
+    if (!Drawable(instance) || !HasEvent(instance, type, subtype)) continue;
+    if (clear && !cleared) {
+      ClearToWindowColour();
+      cleared = true;
+    }
+    Perform_Event(instance, instance, type, subtype);
+  }
+  return cleared;
+}
+
+// ---- Application surface upkeep --------------------------------------------------------------
+
+bool ApplicationSurfaceExists() { return GR_Surface_Exists(static_cast<int32_t>(g_RunGlobals.applicationSurface)); }
+
+void KeepApplicationSurface() {
+  RunGlobals& globals = g_RunGlobals;
+  if (!globals.applicationSurfaceEnabled) {
+    globals.applicationSurfaceWidth = WindowSize.width;
+    globals.applicationSurfaceHeight = WindowSize.height;
+    if (ApplicationSurfaceExists()) {
+      GR_Surface_Free(static_cast<int32_t>(globals.applicationSurface), true);
+      globals.applicationSurface = RunGlobals::kApplicationSurfaceNotCreated;
+    }
+    return;
+  }
+  if (!g_roomDraw.surfaceInUse && globals.applicationSurfaceWantedWidth > 0 &&
+      globals.applicationSurfaceWantedHeight > 0) {
+    globals.applicationSurfaceWidth = globals.applicationSurfaceWantedWidth;
+    globals.applicationSurfaceHeight = globals.applicationSurfaceWantedHeight;
+  }
+  // Before the first surface the size is unknown: it starts as the back buffer.
+  if (globals.applicationSurfaceWidth <= 0 || globals.applicationSurfaceHeight <= 0) {
+    globals.applicationSurfaceWidth = WindowSize.width;
+    globals.applicationSurfaceHeight = WindowSize.height;
+  }
+  if (!ApplicationSurfaceExists()) {
+    const int32_t id = GR_Surface_Create(globals.applicationSurfaceWidth, globals.applicationSurfaceHeight, -1);
+    globals.applicationSurface = static_cast<uint32_t>(id);
+    if (id >= 0) g_DefaultWindowSize = WindowExtent{globals.applicationSurfaceWidth, globals.applicationSurfaceHeight};
+  }
+  if (globals.applicationSurfaceResizeRequested) {
+    globals.applicationSurfaceResizeRequested = false;
+    GR_Surface_Resize(static_cast<int32_t>(globals.applicationSurface), globals.applicationSurfaceWantedWidth,
+                      globals.applicationSurfaceWantedHeight);
+    globals.applicationSurfaceWidth = globals.applicationSurfaceWantedWidth;
+    globals.applicationSurfaceHeight = globals.applicationSurfaceWantedHeight;
+  }
+}
+
+// ---- The depth-merged walk -------------------------------------------------------------------
+
+void SetDrawDepth(float depth) { GR_3D_SetDepth(std::min(depth, kDeepestDrawDepth)); }
+
+void DrawInstance(CInstance* instance, bool setDepth, bool floorFrame) {
+  if (setDepth) SetDrawDepth(instance->m_depth);
+  if (HasEvent(instance, EVENT_DRAW, DRAW_NORMAL)) {
+    Perform_Event(instance, instance, EVENT_DRAW, DRAW_NORMAL);
+    return;
+  }
+  const CSprite* const sprite = Sprite_Data(instance->m_spriteIndex);
+  if (sprite == nullptr) return;
+  const bool plain = instance->m_imageXScale == 1.0f && instance->m_imageYScale == 1.0f &&
+                     instance->m_imageAngle == 0.0f && instance->m_imageBlend == kWhite &&
+                     instance->m_imageAlpha == 1.0f;
+  const int32_t truncated = Saturate_ToInt32(instance->m_imageIndex);
+  if (plain) {
+    const int32_t frame = floorFrame ? Saturate_ToInt32(std::floor(instance->m_imageIndex)) : truncated;
+    sprite->DrawSimple(frame, instance->m_x, instance->m_y);
+  } else {
+    sprite->Draw(truncated, instance->m_x, instance->m_y, instance->m_imageXScale, instance->m_imageYScale,
+                 instance->m_imageAngle, instance->m_imageBlend, instance->m_imageAlpha);
+  }
+}
+
+void DrawTile(const RoomTile& tile, const VisibleRectangle& rect, bool setDepth) {
+  if (setDepth) SetDrawDepth(tile.depth);
+  const CBackground* const background = Background_Data(tile.background);
+  if (background == nullptr) return;
+  const float x2 = tile.x + static_cast<float>(tile.width) * tile.xscale;
+  const float y2 = tile.y + static_cast<float>(tile.height) * tile.yscale;
+  const float left = std::min(tile.x, x2), right = std::max(tile.x, x2);
+  const float top = std::min(tile.y, y2), bottom = std::max(tile.y, y2);
+  if (left > static_cast<float>(rect.right) || top > static_cast<float>(rect.bottom) ||
+      right < static_cast<float>(rect.left) || bottom < static_cast<float>(rect.top))
+    return;
+  background->DrawPart(static_cast<float>(tile.sourceLeft), static_cast<float>(tile.sourceTop),
+                       static_cast<float>(tile.width), static_cast<float>(tile.height), tile.x, tile.y, tile.xscale,
+                       tile.yscale, static_cast<uint32_t>(tile.blend), tile.alpha);
+}
+
+CInstance* NextDrawable(CInstance* instance) {
+  while (instance != nullptr && !Drawable(instance)) instance = instance->m_roomPrevious;
+  return instance;
+}
+
+int32_t NextVisibleTile(const CRoom& room, int32_t index) {
+  while (index < room.TileCount() && !room.Tile(index)->visible) ++index;
+  return index;
+}
+
+// Which streams the walk merges (the reduced forms skip the tile or particle stream and set the
+// depth only in 3D mode).
+struct WalkForm {
+  bool tiles;
+  bool particles;
+  bool alwaysSetDepth;
+  bool floorFrame;
+};
+
+void DrawDepthSorted(CRoom& room, const VisibleRectangle& rect, const WalkForm& form) {
+  const bool setDepth = form.alwaysSetDepth || GR_3D_GetMode();
+  CInstance* instance = NextDrawable(DeepestInstance(room));
+  int32_t tile = form.tiles ? NextVisibleTile(room, 0) : room.TileCount();
+  float particle = form.particles ? ParticleSystem_MaxDrawDepth() : kParticleNoDepth;
+  for (;;) {
+    const bool tileLeft = tile < room.TileCount();
+    const bool particleLeft = particle > kParticleStreamEnd;
+    if (instance == nullptr && !tileLeft && !particleLeft) break;
+    const float tileDepth = tileLeft ? room.Tile(tile)->depth : 0.0f;
+    if (particleLeft && (instance == nullptr || particle > instance->m_depth) && (!tileLeft || particle >= tileDepth)) {
+      if (setDepth) SetDrawDepth(particle);
+      ParticleSystem_DrawAtDepth(particle);
+      particle = ParticleSystem_NextDepthBelow(particle);
+    } else if (instance == nullptr || (tileLeft && tileDepth > instance->m_depth)) {
+      DrawTile(*room.Tile(tile), rect, setDepth);
+      tile = NextVisibleTile(room, tile + 1);
+    } else {
+      CInstance* const drawn = instance;
+      DrawInstance(drawn, setDepth, form.floorFrame);
+      instance = NextDrawable(drawn->m_roomPrevious);
+    }
+  }
+  GraphicsFlush();
+}
+
+void DrawMergedStreams(CRoom& room, const VisibleRectangle& rect) {
+  const bool hasTiles = room.TileCount() > 0;
+  const bool hasInstances = room.m_active.first != nullptr;
+  const bool hasParticles = ParticleSystem_MaxDrawDepth() > kParticleNoDepth;
+  if (hasTiles || !hasInstances) {
+    DrawDepthSorted(room, rect, WalkForm{true, true, true, true});
+  } else if (hasParticles) {
+    DrawDepthSorted(room, rect, WalkForm{false, true, false, true});
+  } else {
+    DrawDepthSorted(room, rect, WalkForm{false, false, false, false});
+  }
+}
+
+void DrawBackgrounds(const CRoom& room, const VisibleRectangle& rect, bool foregrounds) {
+  for (const RoomBackground& slot : room.m_backgrounds) {
+    if (!slot.visible || slot.foreground != foregrounds) continue;
+    const CBackground* const background = Background_Data(slot.index);
+    if (background == nullptr) continue;
+    background->DrawTiled(
+        slot.x, slot.y, slot.xscale, slot.yscale, slot.htiled, slot.vtiled, static_cast<float>(rect.left),
+        static_cast<float>(rect.top), static_cast<float>(Saturate_Sub(rect.right, rect.left)),
+        static_cast<float>(Saturate_Sub(rect.bottom, rect.top)), static_cast<uint32_t>(slot.blend), slot.alpha);
+  }
+}
+
+// ---- Views -----------------------------------------------------------------------------------
+
+int32_t PortPixels(int32_t port, float scale) { return Saturate_ToInt32(static_cast<double>(port) * scale); }
+
+void DrawOneView(const RoomView& view) {
+  const float scaleX = Window_PortScaleX();
+  const float scaleY = Window_PortScaleY();
+  bool intoSurface = false;
+  if (view.surfaceId != -1 && GR_Surface_Exists(view.surfaceId)) {
+    GraphicsFlush();
+    intoSurface = GR_Surface_SetTarget(0, view.surfaceId);
+    const Surface* const surface = GR_Surface_Get(view.surfaceId);
+    GR_D3D_SetViewport(0, 0, surface->width, surface->height);
+  } else {
+    GR_D3D_SetViewport(PortPixels(view.xport, scaleX), PortPixels(view.yport, scaleY), PortPixels(view.wport, scaleX),
+                       PortPixels(view.hport, scaleY));
+  }
+  CCamera* camera = nullptr;
+  if (GameHeader_Version2Mode()) {
+    g_CameraManager.SetActiveCamera(view.cameraId);
+    camera = g_CameraManager.GetActiveCamera();
+    if (camera != nullptr) {
+      camera->RunBeginScript();
+      camera->ApplyMatrices();
+    }
+  }
+  if (camera == nullptr) GR_D3D_SetView2D(view.xview, view.yview, view.wview, view.hview, view.angle);
+  DrawTheRoom(VisibleRect);
+  if (intoSurface) GR_Surface_ResetTarget();
+  Window_SetPortScale(scaleX, scaleY);
+  if (GameHeader_Version2Mode()) {
+    if (CCamera* const active = g_CameraManager.GetActiveCamera()) active->RunEndScript();
+    g_CameraManager.SetActiveCamera(-1);
+  }
+}
+
+void DrawViews(CRoom& room) {
+  if (!room.m_viewsEnabled) {
+    g_RunGlobals.viewCurrent = 0;
+    GraphicsFlush();
+    float sw = 0.0f, sh = 0.0f;
+    Window_AppSurfaceSize(&sw, &sh);
+    GR_D3D_SetViewport(0, 0, Saturate_ToInt32(sw), Saturate_ToInt32(sh));
+    SetRoomView(0.0f, 0.0f, static_cast<float>(room.m_width), static_cast<float>(room.m_height), 0.0f);
+    DrawTheRoom(VisibleRect);
+    return;
+  }
+  if (room.m_clearViewBackground) ClearToWindowColour();
+  for (int index = 0; index < kRoomViews; ++index) {
+    g_RunGlobals.viewCurrent = index;
+    if (room.m_views[index].visible) DrawOneView(room.m_views[index]);
+  }
+  GraphicsFlush();
+}
+
+// ---- GUI layer and cursor --------------------------------------------------------------------
+
+void DrawGUILayer() {
+  g_roomDraw.drawingGUI = true;
+  SetGUIView();
+  PerformDrawEvent(VisibleRect, EVENT_DRAW, DRAW_GUI_BEGIN);
+  PerformDrawEvent(VisibleRect, EVENT_DRAW, DRAW_GUI);
+  PerformDrawEvent(VisibleRect, EVENT_DRAW, DRAW_GUI_END);
+  g_roomDraw.drawingGUI = false;
+}
+
+void DrawCursor() {
+  const CSprite* const sprite = Sprite_Data(g_RunGlobals.cursorSprite);
+  if (sprite == nullptr) return;
+  Matrix44 view;
+  Matrix_Translation(view, -static_cast<float>(WindowSize.width) * 0.5f, -static_cast<float>(WindowSize.height) * 0.5f,
+                     kCursorDepth);
+  GR_D3D_SetMatrix(MatrixSlot_View, view);
+  const bool suspended = GR_3D_CullingSuspended();
+  GR_3D_SetCullingSuspended(true);
+  int32_t x = 0, y = 0;
+  IO_GetWindowMouse(0, &x, &y);
+  sprite->Draw(g_StepCounter, static_cast<float>(x), static_cast<float>(y), 1.0f, 1.0f, 0.0f, kWhite, 1.0f);
+  GR_3D_SetCullingSuspended(suspended);
+}
+
+}  // namespace
+
+void PerformDrawEvent(const VisibleRectangle& rect, int32_t type, int32_t subtype) {
+  WalkDrawEvent(rect, type, subtype, false);
+}
+
+bool PerformPreDrawEvent(const VisibleRectangle& rect, int32_t type, int32_t subtype, bool clear) {
+  return WalkDrawEvent(rect, type, subtype, clear);
+}
+
+void DrawTheRoom(const VisibleRectangle& rect) {
+  VisibleRect = rect;
+  MarkCullRectDirty();
+  CRoom* const room = g_RunRoom;
+  if (room == nullptr) return;
+  // Depth and stencil are cleared whenever anything is; the colour only when the room shows one.
+  const bool clearDepth = GR_3D_GetMode() || GameHeader_Version2Mode();
+  if (clearDepth || room->m_showColour) {
+    const uint32_t colour = kOpaque | (static_cast<uint32_t>(room->m_colour) & kWhite);
+    const uint32_t target = room->m_showColour ? DeviceClear::Target : 0u;
+    GR_D3D_Clear(colour, 1.0f, 0, target | DeviceClear::ZBuffer | DeviceClear::Stencil);
+  }
+  PerformDrawEvent(rect, EVENT_DRAW, DRAW_BEGIN);
+  if (Layer_RoomHasLayers(room)) {
+    DrawRoomLayers(rect);
+  } else {
+    GR_3D_SetDepth(kBackgroundDepth);
+    DrawBackgrounds(*room, rect, false);
+    DrawMergedStreams(*room, rect);
+    GR_3D_SetDepth(kForegroundDepth);
+    DrawBackgrounds(*room, rect, true);
+    GR_3D_SetDepth(kAfterForegroundDepth);
+  }
+  PerformDrawEvent(rect, EVENT_DRAW, DRAW_END);
+}
+
+void DrawRoom() {
+  KeepApplicationSurface();
+  RunGlobals& globals = g_RunGlobals;
+  g_roomDraw.surfaceInUse = globals.applicationSurfaceEnabled;
+  const bool inUse = g_roomDraw.surfaceInUse;
+  const bool version2 = GameHeader_Version2Mode();
+  const bool mode3D = GR_3D_GetMode();
+  if (version2) GR_3D_StoreMode(false);
+
+  GR_D3D_SetViewport(0, 0, WindowSize.width, WindowSize.height);
+  SetRoomView(0.0f, 0.0f, static_cast<float>(WindowSize.width), static_cast<float>(WindowSize.height), 0.0f);
+  Window_SetPortScale(1.0f, 1.0f);
+  CRoom* const room = g_RunRoom;
+  const bool clearFirst = room != nullptr && room->m_clearDisplayBuffer && inUse;
+  const bool cleared = PerformPreDrawEvent(BackBufferRect(), EVENT_DRAW, DRAW_PRE, clearFirst);
+  const bool clearLater = clearFirst && !cleared;
+  if (version2) GR_3D_StoreMode(mode3D);
+
+  const int32_t surface = static_cast<int32_t>(globals.applicationSurface);
+  const bool intoSurface = inUse && GR_Surface_SetTarget(0, surface);
+  UpdateViews();
+  if (room != nullptr) {
+    if (!Layer_RoomHasLayers(room)) room->SortTiles();
+    DrawViews(*room);
+  }
+  if (intoSurface) GR_Surface_ResetTarget();
+
+  const bool modeAfterViews = GR_3D_GetMode();
+  GR_3D_StoreMode(false);
+  SetBackBufferView();
+  const float scaleX = Window_PortScaleX();
+  const float scaleY = Window_PortScaleY();
+  Window_SetPortScale(1.0f, 1.0f);
+  if (clearLater) ClearToWindowColour();
+  PerformDrawEvent(BackBufferRect(), EVENT_DRAW, DRAW_POST);
+
+  if (GR_Surface_StackDepth() != 0) {
+    Error_Show(kUnbalancedStack, false);
+    return;
+  }
+  Window_SetPortScale(scaleX, scaleY);
+  if (globals.applicationSurfaceDrawEnabled && inUse) {
+    DrawApplicationSurface(surface, 0.0f, 0.0f, static_cast<float>(WindowSize.width),
+                           static_cast<float>(WindowSize.height), GR_D3D_KeepAspect(), true);
+  }
+  const bool perspective = GR_GetPerspective();
+  GR_3D_StoreMode(modeAfterViews);
+  GR_3D_SetMode(false);
+  GR_3D_SetDepth(0.0f);
+  DrawGUILayer();
+  DrawCursor();
+  GR_3D_SetMode(modeAfterViews);
+  GR_SetPerspective(perspective);
+  globals.viewCurrent = 0;
+}
+
+bool RoomDraw_DrawingGUI() { return g_roomDraw.drawingGUI; }
+bool RoomDraw_SurfaceInUse() { return g_roomDraw.surfaceInUse; }
+void RoomDraw_Reset() { g_roomDraw = RoomDrawState{}; }

@@ -120,7 +120,9 @@ RenderedFont RenderFontFile(const std::string& path, int32_t size, const std::ve
   std::vector<uint16_t> characters;
   for (const FontCharacterRange& range : ranges) {
     for (uint32_t c = range.first; c <= range.last; ++c) {
-      if (FT_Get_Char_Index(face.get(), c) != 0 || c == ' ') characters.push_back(static_cast<uint16_t>(c));
+      if (range.whole || FT_Get_Char_Index(face.get(), c) != 0 || c == ' ') {
+        characters.push_back(static_cast<uint16_t>(c));
+      }
     }
   }
   std::sort(characters.begin(), characters.end());

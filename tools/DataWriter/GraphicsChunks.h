@@ -185,7 +185,8 @@ struct RenderedFont {
 // bitmap's top row sits ceil(ascender - top bearing) below the cell's top, and what falls outside
 // the cell is cut off. The record's typeface is the face's family, bold and italic its style's;
 // first and last the lowest and highest character given. The entry names page `page`. Throws
-// WriterError for a file FreeType cannot open or size.
+// WriterError for a file FreeType cannot open or size, and for glyphs that do not fit one page of
+// 2048 x 2048.
 RenderedFont RenderFontFile(const std::string& path, int32_t size, const std::vector<FontCharacterRange>& ranges,
                             int16_t page);
 

@@ -228,7 +228,7 @@ TEST(GameFontsBuildTest, ARefusedDescriptionNamesWhereAndWhy) {
   struct Case {
     const char* name;
     std::string line;
-    const char* said;
+    std::string said;
   };
   const Case cases[] = {
       {"no_size", "font0 " + kSansBold, ":3: expected"},
@@ -241,6 +241,8 @@ TEST(GameFontsBuildTest, ARefusedDescriptionNamesWhereAndWhy) {
       {"twice", "font0 " + kSansBold + " 12 32-127\nfont0 " + kSansBold + " 14 32-127", ":4: font0 given twice"},
       {"no_file", "font0 /nowhere/a.ttf|/nowhere/b.otf 12 32-127",
        "[font0] no font file found among /nowhere/a.ttf /nowhere/b.otf"},
+      {"too_large", "font0 " + kSansBold + " 1000 65-70",
+       "[font0] RenderFontFile: " + kSansBold + " at size 1000 needs"},
       {"not_a_font", "font0 " + std::string(GAME_FONTS_LIST) + " 12 32-127", "[font0] RenderFontFile: cannot open"},
   };
   for (const Case& c : cases) {

@@ -146,7 +146,7 @@ TEST_F(GameFontsTest, FourBoldFontsWithTheirRangesAndTheFileFontsMetrics) {
         }
       }
       EXPECT_TRUE(white) << "white glyphs, the coverage in alpha";
-      if (mine.character > ' ' && mine.character < 127) {
+      if ((mine.character > ' ' && mine.character < 127) || mine.character == 0x25AF) {
         EXPECT_TRUE(inked);
       }
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "tools/DataWriter/GraphicsChunks.h"
 
@@ -12,6 +13,8 @@ namespace DataWriter {
 namespace {
 
 constexpr int32_t kMaxPageWidth = 1024;
+// The largest page the game's data holds; also keeps the page entry's 16-bit sizes exact.
+constexpr int32_t kMaxPageSide = 2048;
 constexpr int32_t kGap = 1;  // transparent pixels between glyphs, so that filtering never bleeds
 constexpr uint32_t kWhite = 0x00FFFFFF;
 
@@ -120,7 +123,9 @@ RenderedFont RenderFontFile(const std::string& path, int32_t size, const std::ve
   std::vector<uint16_t> characters;
   for (const FontCharacterRange& range : ranges) {
     for (uint32_t c = range.first; c <= range.last; ++c) {
-      if (FT_Get_Char_Index(face.get(), c) != 0 || c == ' ') characters.push_back(static_cast<uint16_t>(c));
+      if (range.whole || FT_Get_Char_Index(face.get(), c) != 0 || c == ' ') {
+        characters.push_back(static_cast<uint16_t>(c));
+      }
     }
   }
   std::sort(characters.begin(), characters.end());
@@ -128,6 +133,11 @@ RenderedFont RenderFontFile(const std::string& path, int32_t size, const std::ve
   std::vector<Cell> cells;
   for (const uint16_t c : characters) cells.push_back(RenderCell(face.get(), c));
   const PageImageSource image = Pack(cells);
+  if (image.width > kMaxPageSide || image.height > kMaxPageSide) {
+    throw WriterError("RenderFontFile: " + path + " at size " + std::to_string(size) + " needs a page of " +
+                      std::to_string(image.width) + " x " + std::to_string(image.height) + ", more than " +
+                      std::to_string(kMaxPageSide) + " x " + std::to_string(kMaxPageSide));
+  }
 
   RenderedFont font;
   FontRecord& record = font.record;

@@ -162,9 +162,12 @@ void WriteFONT(CDataWriter& w, const std::vector<FontRecord>& fonts, CPageEntryL
 // The game's table: 0..127 to themselves, 128..255 to '?'.
 std::vector<uint16_t> DefaultFontCharacterTable();
 
-// Characters first to last, both included.
+// Characters first to last, both included. A whole range keeps every character, also those the
+// face lacks, which then show the face's missing-glyph image (a data font's fixed range, e.g. the
+// control characters 127-159 of a Latin-1 font, still has a glyph for each code).
 struct FontCharacterRange {
   uint16_t first = 32, last = 127;
+  bool whole = false;
 };
 // A font rendered from a font file: its record, its page image and the one page entry covering
 // that image whole (no trim, so the glyph rectangles stay exact).
@@ -173,7 +176,8 @@ struct RenderedFont {
   TexturePageImage image;
   TexturePageEntry entry;
 };
-// Renders the characters of the ranges that the font file has (others are left out) at size
+// Renders the characters of the ranges that the font file has (others are left out, except in a
+// whole range) at size
 // pixels with FreeType, each glyph in a cell of its own on one PNG page (shelves at most 1024
 // pixels wide, one transparent pixel apart), white with the coverage in alpha. Metrics as the
 // engine gives a font file's glyphs: width = ceil(outline width), height from the line's top to
@@ -181,7 +185,8 @@ struct RenderedFont {
 // bitmap's top row sits ceil(ascender - top bearing) below the cell's top, and what falls outside
 // the cell is cut off. The record's typeface is the face's family, bold and italic its style's;
 // first and last the lowest and highest character given. The entry names page `page`. Throws
-// WriterError for a file FreeType cannot open or size.
+// WriterError for a file FreeType cannot open or size, and for glyphs that do not fit one page of
+// 2048 x 2048.
 RenderedFont RenderFontFile(const std::string& path, int32_t size, const std::vector<FontCharacterRange>& ranges,
                             int16_t page);
 

@@ -5,6 +5,7 @@
 // rooms and instances name for their creation code. Main thread only.
 #include <cstdint>
 
+#include "Files/Code/CompiledGameLink.h"
 #include "Files/Code/ScriptValue.h"
 
 class CInstance;
@@ -15,12 +16,8 @@ using CompiledCodeFunction = void (*)(CInstance* self, CInstance* other);
 using CompiledScriptFunction = ScriptValue* (*)(CInstance* self, CInstance* other, ScriptValue* result, int argc,
                                                 ScriptValue** args);
 
-// One entry of the compiled function table; the function is a CompiledCodeFunction for units
-// and a CompiledScriptFunction for scripts (the entry itself does not say which).
-struct CompiledFunctionEntry {
-  const char* name;
-  void* function;
-};
+// CompiledFunctionEntry, one entry of the compiled function table, is the link record's
+// (Files/Code/CompiledGameLink.h).
 
 // The compiled-mode switch: set from the start and never cleared in a compiled game; a game
 // that ships bytecode clears it before loading.

@@ -31,6 +31,16 @@ void Code_SetCompiledFunctions(const CompiledFunctionEntry* table, int count);
 int Code_CompiledFunctionCount();
 // Entry n of the compiled function table, null outside it.
 const CompiledFunctionEntry* Code_CompiledEntry(int codeIndex);
+// What a code id of the game data stands for: a script's body, called with a result and
+// arguments, or a unit (an event, a timeline moment, a room's or an instance's creation code)
+// called with (self, other).
+enum class CodeIdUse { Script, Unit };
+// Checks a code id read from the game data against the linked compiled table, before anything
+// is bound to it: -1 (none) passes, and without a linked table every id passes (its unit stays
+// empty). Otherwise an id outside the table, or one naming an entry of the other use (a
+// script's entry, "ozl_Script_...", as a unit, or a unit's entry as a script), would be called
+// through the wrong signature: false, with the reason in problem (capacity bytes).
+bool Code_CheckCompiledId(int32_t codeIndex, CodeIdUse use, char* problem, int capacity);
 // The number of code entries of the game data's "CODE" chunk (bytecode games); 0 without one.
 // Set by the chunk reader.
 int Code_BytecodeEntryCount();

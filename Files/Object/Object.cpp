@@ -129,7 +129,7 @@ CEvent*& CObjectResource::EventSlot(int32_t type, int32_t subtype) {
   return row.events[subtype];
 }
 
-bool CObjectResource::ReadEventList(CRecordReader& reader, int64_t at) {
+bool CObjectResource::ReadEventList(CRecordReader& reader, int64_t at, const char* name) {
   const uint32_t typeCount = reader.U32(at);
   if (!reader.HasList(at + 4, typeCount, "an object's event table")) return false;
   if (typeCount > EVENT_TYPE_COUNT) {
@@ -151,7 +151,7 @@ bool CObjectResource::ReadEventList(CRecordReader& reader, int64_t at) {
       CEvent*& slot = EventSlot(static_cast<int32_t>(type), subtype);
       if (slot == nullptr) slot = new CEvent();
       char owner[160];
-      std::snprintf(owner, sizeof owner, "object %d (%s), event %u:%d", m_index, m_name ? m_name : "", type, subtype);
+      std::snprintf(owner, sizeof owner, "object %d (%s), event %u:%d", m_index, name ? name : "", type, subtype);
       if (!slot->LoadFromChunk(reader, entryAt + 4, owner)) return false;
     }
   }
@@ -208,7 +208,7 @@ bool CObjectResource::LoadFromChunk(CRecordReader& reader, int64_t at, int versi
     m_physics.pointCount = pointCount;
     next += static_cast<int64_t>(pointCount) * 8;
   }
-  return ReadEventList(reader, next);
+  return ReadEventList(reader, next, reader.TextAt(at));
 }
 
 bool CObjectResource::PrepareEvents() {

@@ -175,7 +175,7 @@ class CObjectResource {
 
  private:
   void FreeEvents();
-  bool ReadEventList(CRecordReader& reader, int64_t at);
+  bool ReadEventList(CRecordReader& reader, int64_t at, const char* name);
   CEvent*& EventSlot(int32_t type, int32_t subtype);
 };
 

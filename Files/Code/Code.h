@@ -31,6 +31,9 @@ void Code_SetCompiledFunctions(const CompiledFunctionEntry* table, int count);
 int Code_CompiledFunctionCount();
 // Entry n of the compiled function table, null outside it.
 const CompiledFunctionEntry* Code_CompiledEntry(int codeIndex);
+// Says once on stderr that the game's code is not linked (a compiled runner without a compiled
+// table, the plain runner): its units and scripts stay empty.
+void Code_ReportNotLinked();
 // What a code id of the game data stands for: a script's body, called with a result and
 // arguments, or a unit (an event, a timeline moment, a room's or an instance's creation code)
 // called with (self, other).

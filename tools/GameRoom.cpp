@@ -3,9 +3,11 @@
 //
 //   xvfb-run -s "-screen 0 1024x768x24" build/release/game_room ROOM FRAMES FILE.png
 //
-// Exit status: the game's own (0 after the save), 2 for a command line it refuses.
+// Exit status: the game's own (0 after the save), 1 when the file did not appear, 2 for a
+// command line it refuses.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "Files/Code/CompiledGameLink.h"
@@ -18,6 +20,7 @@
 
 namespace {
 
+constexpr int kStatusNotWritten = 1;
 constexpr int kStatusRefused = 2;
 
 // Asks for the room after the first frame, counts the frames spent in it, saves and ends.
@@ -29,10 +32,13 @@ class CRoomShot final : public CFrameObserver {
   ~CRoomShot() override { WinMain_SetFrameObserver(nullptr); }
   void AfterFrame() override {
     if (++m_seen == 1) NewRoom = m_room;
-    if (g_RunRoomIndex != m_room || ++m_inRoom < m_frames) return;
+    if (m_saved || g_RunRoomIndex != m_room || ++m_inRoom < m_frames) return;
+    m_saved = true;
     Save();
     PostQuit();
   }
+  // True once the file exists: screen_save reports nothing when it cannot read the screen.
+  bool Written() const { return std::filesystem::exists(m_file); }
 
  private:
   void Save() const {
@@ -54,12 +60,13 @@ class CRoomShot final : public CFrameObserver {
     VM_CallBuiltin(nullptr, nullptr, &result, 1, id, args);
     ScriptValue_FreeToUndefined(&result);
     ScriptValue_FreeToUndefined(&name);
-    std::printf("game_room: room %d after %d frames saved to %s\n", m_room, m_frames, m_file.c_str());
+    std::printf("game_room: room %d after %d frames: screen_save %s\n", m_room, m_frames, m_file.c_str());
   }
 
   int m_room, m_frames;
   std::string m_file;
   int m_seen = 0, m_inRoom = 0;
+  bool m_saved = false;
 };
 
 }  // namespace
@@ -78,5 +85,10 @@ int main(int argc, char** argv) {
   Runner_SetCompiledGame(CompiledGame_FillLink);
   const CRoomShot shot(room, frames, argv[3]);
   const char* const args[] = {argv[0]};
-  return WinMain(1, args);
+  const int status = WinMain(1, args);
+  if (status == 0 && !shot.Written()) {
+    std::fprintf(stderr, "game_room: %s was not written\n", argv[3]);
+    return kStatusNotWritten;
+  }
+  return status;
 }

@@ -1,6 +1,7 @@
 #include "Files/Code/Code.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "Files/Code/RuntimeError.h"
 #include "Files/Debug/Profiler.h"
@@ -30,7 +31,41 @@ void ReportInterpreterMissing() {
   std::fprintf(stderr, "VM: the bytecode interpreter is not built yet; bytecode units run nothing\n");
 }
 
+// "-oldexec" turns every unit off, creation codes included: a run that silently skipped them
+// would look like a game whose rooms lost their settings.
+void ReportOldExecution() {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  std::fprintf(stderr, "VM: -oldexec: no code unit runs, neither events nor room and instance creation codes\n");
+}
+
+constexpr const char kScriptEntryPrefix[] = "ozl_Script_";
+
 }  // namespace
+
+void Code_ReportNotLinked() {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  std::fprintf(stderr, "VM: the game's code is not linked into this runner; its code units run nothing\n");
+}
+
+bool Code_CheckCompiledId(int32_t codeIndex, CodeIdUse use, char* problem, int capacity) {
+  if (codeIndex == -1 || !g_CodeCompiledMode || g_functionCount == 0) return true;
+  if (codeIndex < 0 || codeIndex >= g_functionCount) {
+    std::snprintf(problem, static_cast<size_t>(capacity), "code id %d lies outside the compiled table (0 to %d)",
+                  codeIndex, g_functionCount - 1);
+    return false;
+  }
+  const char* const name = g_functions[codeIndex].name ? g_functions[codeIndex].name : "";
+  const bool scriptEntry = std::strncmp(name, kScriptEntryPrefix, sizeof kScriptEntryPrefix - 1) == 0;
+  if (scriptEntry == (use == CodeIdUse::Script)) return true;
+  std::snprintf(
+      problem, static_cast<size_t>(capacity), "code id %d names %s, %s", codeIndex, name,
+      use == CodeIdUse::Script ? "which is not a script" : "a script, where an event or creation code belongs");
+  return false;
+}
 
 void Code_SetCompiledFunctions(const CompiledFunctionEntry* table, int count) {
   g_functions = count > 0 ? table : nullptr;
@@ -54,6 +89,7 @@ CCode::CCode(int codeIndex, int flag) : m_codeIndex(codeIndex) {
   if (g_CodeCompiledMode) {
     m_compiled = Code_CompiledEntry(codeIndex);
     if (m_compiled) m_name = m_compiled->name;
+    if (codeIndex >= 0 && g_functionCount == 0) Code_ReportNotLinked();
   } else if (codeIndex >= 0 && codeIndex < g_bytecodeEntries) {
     // Bytecode units come with the interpreter; until then a unit has no code.
     ReportInterpreterMissing();
@@ -108,7 +144,11 @@ void Code_ClearTable() {
 }
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int flags) {
-  if (!g_CodeNewExecution || !code) return true;
+  if (!code) return true;
+  if (!g_CodeNewExecution) {
+    ReportOldExecution();
+    return true;
+  }
   g_VMErrorSeen = false;
   switch (code->m_kind) {
     case kCodeKindNormal:

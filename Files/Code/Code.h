@@ -5,6 +5,7 @@
 // rooms and instances name for their creation code. Main thread only.
 #include <cstdint>
 
+#include "Files/Code/CompiledGameLink.h"
 #include "Files/Code/ScriptValue.h"
 
 class CInstance;
@@ -15,12 +16,8 @@ using CompiledCodeFunction = void (*)(CInstance* self, CInstance* other);
 using CompiledScriptFunction = ScriptValue* (*)(CInstance* self, CInstance* other, ScriptValue* result, int argc,
                                                 ScriptValue** args);
 
-// One entry of the compiled function table; the function is a CompiledCodeFunction for units
-// and a CompiledScriptFunction for scripts (the entry itself does not say which).
-struct CompiledFunctionEntry {
-  const char* name;
-  void* function;
-};
+// CompiledFunctionEntry, one entry of the compiled function table, is the link record's
+// (Files/Code/CompiledGameLink.h).
 
 // The compiled-mode switch: set from the start and never cleared in a compiled game; a game
 // that ships bytecode clears it before loading.
@@ -34,6 +31,19 @@ void Code_SetCompiledFunctions(const CompiledFunctionEntry* table, int count);
 int Code_CompiledFunctionCount();
 // Entry n of the compiled function table, null outside it.
 const CompiledFunctionEntry* Code_CompiledEntry(int codeIndex);
+// Says once on stderr that the game's code is not linked (a compiled runner without a compiled
+// table, the plain runner): its units and scripts stay empty.
+void Code_ReportNotLinked();
+// What a code id of the game data stands for: a script's body, called with a result and
+// arguments, or a unit (an event, a timeline moment, a room's or an instance's creation code)
+// called with (self, other).
+enum class CodeIdUse { Script, Unit };
+// Checks a code id read from the game data against the linked compiled table, before anything
+// is bound to it: -1 (none) passes, and without a linked table every id passes (its unit stays
+// empty). Otherwise an id outside the table, or one naming an entry of the other use (a
+// script's entry, "ozl_Script_...", as a unit, or a unit's entry as a script), would be called
+// through the wrong signature: false, with the reason in problem (capacity bytes).
+bool Code_CheckCompiledId(int32_t codeIndex, CodeIdUse use, char* problem, int capacity);
 // The number of code entries of the game data's "CODE" chunk (bytecode games); 0 without one.
 // Set by the chunk reader.
 int Code_BytecodeEntryCount();

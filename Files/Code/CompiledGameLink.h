@@ -6,8 +6,15 @@
 // the rest of the game.
 #include <cstdint>
 
-struct CompiledFunctionEntry;
 struct TraceFrame;
+
+// One entry of the compiled function table; the function is a CompiledCodeFunction for units
+// and a CompiledScriptFunction for scripts (Files/Code/Code.h; the entry itself does not say
+// which: the code id's place in the table does).
+struct CompiledFunctionEntry {
+  const char* name;
+  void* function;
+};
 
 // A name whose id the engine fills at load: a variable id, or a built-in's call id.
 struct CompiledGameReference {

@@ -85,6 +85,12 @@ struct ScriptValue {
   // takes the target as owner). The copy never carries kValueFlagUncountedCopy, nor the
   // owning bit of a pointer value. Safe when the source lives inside what the target releases.
   ScriptValue& operator=(const ScriptValue& source);
+  // Compound addition of compiled code, decided by this value's kind: real and bool add the
+  // right operand read as a real (the kind is kept), int32 and int64 add it read as an integer
+  // with wrap-around, a string appends the right operand's text (a right operand that is not a
+  // string raises "unable to add a number to string"); other kinds raise the "+=" type error and
+  // stay unchanged.
+  ScriptValue& operator+=(const ScriptValue& right);
 
   uint32_t Kind() const { return kind & kValueKindMask; }
 };
@@ -152,6 +158,22 @@ struct TextBuilder {
 ScriptValue* ScriptValue_DivAssign(ScriptValue* result, const ScriptValue* left, const ScriptValue* right);
 ScriptValue* ScriptValue_MulAssign(ScriptValue* result, const ScriptValue* left, const ScriptValue* right);
 void ScriptValue_TypeError(const char* op, const ScriptValue* left, const ScriptValue* right);
+
+// The three-operand arithmetic of compiled code. The result slot must hold nothing to release;
+// it receives left's kind (IntAdd: a real) and the left operand is never changed. Each reads
+// the right operand in the left one's representation (real, or int32 / int64 with wrap-around)
+// and raises the type error with its word ("+=", "-=", "*=") for a left kind without that
+// arithmetic, the result then being a copy of the left. The Int and Real forms take a constant
+// right operand (IntAdd a constant left one).
+ScriptValue* ScriptValue_Add(ScriptValue* result, const ScriptValue* left, const ScriptValue* right);
+ScriptValue* ScriptValue_IntAdd(ScriptValue* result, int32_t left, const ScriptValue* right);
+// A string left reports "unable to add a number to string"; other kinds without arithmetic pass
+// through unchanged, without an error.
+ScriptValue* ScriptValue_AddInt(ScriptValue* result, const ScriptValue* left, int32_t right);
+ScriptValue* ScriptValue_Sub(ScriptValue* result, const ScriptValue* left, const ScriptValue* right);
+ScriptValue* ScriptValue_SubInt(ScriptValue* result, const ScriptValue* left, int32_t right);
+ScriptValue* ScriptValue_MulReal(ScriptValue* result, const ScriptValue* left, double right);
+ScriptValue* ScriptValue_MulInt(ScriptValue* result, const ScriptValue* left, int32_t right);
 // Makes the value kind 6 holding a new object with the game's instance-variable slot count;
 // the old contents and the flags are not touched.
 void ScriptValue_NewObject(ScriptValue* value);

@@ -528,3 +528,5 @@ const char* Variable_TargetName(int32_t target) {
   const char* const name = CoreWorld().ObjectName(objectIndex);
   return name ? name : kUnknownObject;
 }
+
+ScriptValue* Variable_InstanceSlot(CInstance* instance, int slot) { return instance->GetSlot(slot); }

@@ -84,6 +84,18 @@ bool Variable_Scope_Get(int id, int32_t arrayIndex, ScriptValue* out);
 void Variable_Scope_Set(int id, int32_t arrayIndex, const ScriptValue* value);
 bool Variable_Scope_Delete(int id, int32_t arrayIndex);
 
+// ---- Access of compiled code to its own instance -----------------------------------------------
+
+// Reads any variable of an instance: ids below 10,000 through the built-in's getter; others from
+// the property map (an instance without numbered slots) or slot id - 100,000. arrayIndex
+// INT32_MIN: no index.
+bool Variable_GetValue(CInstance* instance, int id, int32_t arrayIndex, ScriptValue* result);
+// Writes any variable of an instance; a read-only built-in gives false and changes nothing.
+bool Variable_SetValue(CInstance* instance, int id, int32_t arrayIndex, const ScriptValue* value);
+// The value of the instance's variable slot n (0 to the compiled game's instance slot count - 1),
+// for reading and writing in place.
+ScriptValue* Variable_InstanceSlot(CInstance* instance, int slot);
+
 // ---- Dotted access of compiled code ----------------------------------------------------------
 
 // Reads variable id of the instance a target stands for (-3 all: the room's first active

@@ -56,7 +56,7 @@ void CEvent::Clear() {
   m_code = nullptr;
 }
 
-bool CEvent::LoadFromChunk(CRecordReader& reader, int64_t at) {
+bool CEvent::LoadFromChunk(CRecordReader& reader, int64_t at, const char* owner) {
   const uint32_t actionCount = reader.U32(at);
   if (!reader.HasList(at + 4, actionCount, "an event's action list")) return false;
   m_name = "";
@@ -66,6 +66,10 @@ bool CEvent::LoadFromChunk(CRecordReader& reader, int64_t at) {
   const uint32_t action = reader.U32(at + 4);
   const int32_t codeIndex = reader.I32(action + kActionCodeIndexAt);
   if (reader.Failed()) return false;
+  char problem[256];
+  if (!Code_CheckCompiledId(codeIndex, CodeIdUse::Unit, problem, sizeof problem)) {
+    return reader.Fail("%s: %s", owner, problem);
+  }
   m_code = new CCode(codeIndex, 0);
   return true;
 }
@@ -126,7 +130,7 @@ CEvent*& CObjectResource::EventSlot(int32_t type, int32_t subtype) {
   return row.events[subtype];
 }
 
-bool CObjectResource::ReadEventList(CRecordReader& reader, int64_t at) {
+bool CObjectResource::ReadEventList(CRecordReader& reader, int64_t at, const char* name) {
   const uint32_t typeCount = reader.U32(at);
   if (!reader.HasList(at + 4, typeCount, "an object's event table")) return false;
   if (typeCount > EVENT_TYPE_COUNT) {
@@ -147,7 +151,9 @@ bool CObjectResource::ReadEventList(CRecordReader& reader, int64_t at) {
       }
       CEvent*& slot = EventSlot(static_cast<int32_t>(type), subtype);
       if (slot == nullptr) slot = new CEvent();
-      if (!slot->LoadFromChunk(reader, entryAt + 4)) return false;
+      char owner[160];
+      std::snprintf(owner, sizeof owner, "object %d (%s), event %u:%d", m_index, name ? name : "", type, subtype);
+      if (!slot->LoadFromChunk(reader, entryAt + 4, owner)) return false;
     }
   }
   return true;
@@ -206,7 +212,7 @@ bool CObjectResource::LoadFromChunk(CRecordReader& reader, int64_t at, int versi
     m_physics.pointCount = pointCount;
     next += static_cast<int64_t>(pointCount) * 8;
   }
-  return ReadEventList(reader, next);
+  return ReadEventList(reader, next, reader.TextAt(at));
 }
 
 bool CObjectResource::PrepareEvents() {

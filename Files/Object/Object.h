@@ -70,8 +70,9 @@ class CEvent {
 
   // Reads an action list {u32 action count, action offsets} at container offset `at`: a new code
   // unit for the code index in word 8 of the first action (none without actions). False (with
-  // the reader's message) when the list or the action lies outside the data.
-  bool LoadFromChunk(CRecordReader& reader, int64_t at);
+  // the reader's message) when the list or the action lies outside the data, or when the code
+  // index is refused by the linked compiled table (the message names owner, the record).
+  bool LoadFromChunk(CRecordReader& reader, int64_t at, const char* owner);
   // Start-up check of the event; always true.
   bool Prepare() { return true; }
   // object_event_clear: the event loses its code. A unit whose code may be running (an event is
@@ -174,7 +175,7 @@ class CObjectResource {
 
  private:
   void FreeEvents();
-  bool ReadEventList(CRecordReader& reader, int64_t at);
+  bool ReadEventList(CRecordReader& reader, int64_t at, const char* name);
   CEvent*& EventSlot(int32_t type, int32_t subtype);
 };
 

@@ -151,6 +151,10 @@ bool CRoom::LoadFromChunk(CRecordReader& reader, int64_t at, int version) {
   // This runner always runs compiled code: the room's code is a unit, never a text.
   const int32_t creationCode = reader.I32(at + 32);
   m_creationCodeText = "";
+  char problem[256];
+  if (!Code_CheckCompiledId(creationCode, CodeIdUse::Unit, problem, sizeof problem)) {
+    return reader.Fail("room %s: %s", m_name.Get() ? m_name.Get() : "", problem);
+  }
   if (creationCode != -1) {
     m_creationCodeOwner = std::make_shared<CCodeHolder>(creationCode);
     m_creationCode = m_creationCodeOwner->code;
@@ -228,6 +232,9 @@ bool CRoom::LoadFromChunk(CRecordReader& reader, int64_t at, int version) {
   for (size_t i = 0; i < offsets.size(); ++i) {
     RoomInstanceDefinition& d = definition->instances[i];
     if (!ReadRecord(reader, offsets[i], "a room's instance", &d)) return false;
+    if (!Code_CheckCompiledId(d.creationCode, CodeIdUse::Unit, problem, sizeof problem)) {
+      return reader.Fail("room %s, instance %d: %s", m_name.Get() ? m_name.Get() : "", d.id, problem);
+    }
     d.creationCode = Code_AddUnit(d.creationCode, 0);
   }
   if (!ReadList(reader, reader.U32(at + 52), "a room's tile list", &offsets)) return false;

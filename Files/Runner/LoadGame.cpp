@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Files/Background/BackgroundTable.h"
+#include "Files/Code/Code.h"
 #include "Files/Code/CompiledGameLink.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Instance.h"
@@ -170,6 +171,14 @@ bool ReadOptions(const CGameChunk& chunk) {
 bool ReadScripts(const CGameChunk& chunk) {
   if (!Script_ReadChunk(chunk.Payload(), chunk.Length(), chunk.Data(), chunk.DataSize())) {
     return chunk.Fail("a script record or its name lies outside the game data");
+  }
+  for (int i = 0; i < Script_Count(); ++i) {
+    const CScript* const script = Script_At(i);
+    char problem[256];
+    if (!script || Code_CheckCompiledId(script->m_codeIndex, CodeIdUse::Script, problem, sizeof problem)) continue;
+    const bool failed = chunk.Fail("script %s: %s", Script_NameOf(i), problem);
+    Script_ResetTable();
+    return failed;
   }
   return true;
 }

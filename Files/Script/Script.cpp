@@ -77,6 +77,12 @@ bool CScript::ReadRecord(const uint8_t* data, int64_t dataSize, uint32_t recordO
 bool CScript::Compile() {
   if (g_CodeCompiledMode) {
     m_compiled = Code_CompiledEntry(m_codeIndex);
+    // The plain runner links no code: its scripts stay empty, as its units do, rather than
+    // refusing a game whose data is sound.
+    if (Code_CompiledFunctionCount() == 0) {
+      Code_ReportNotLinked();
+      return true;
+    }
     return m_compiled != nullptr;
   }
   if (Code_BytecodeEntryCount() <= 0) return false;

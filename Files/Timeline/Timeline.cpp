@@ -66,7 +66,10 @@ bool CTimeLine::LoadFromChunk(CRecordReader& reader, int64_t at) {
     // A moment without an event record keeps entry 0, which runs nothing.
     if (eventAt == 0) continue;
     auto event = std::make_unique<CEvent>();
-    if (!event->LoadFromChunk(reader, eventAt)) return false;
+    char owner[160];
+    const char* const name = reader.TextAt(at);
+    std::snprintf(owner, sizeof owner, "timeline %s, moment %d", name ? name : "", i);
+    if (!event->LoadFromChunk(reader, eventAt, owner)) return false;
     m_entries[static_cast<size_t>(i)] = reinterpret_cast<uintptr_t>(event.release());
   }
   return true;

@@ -6,6 +6,8 @@
 // built-in variable or to an ordinary variable slot. Main thread only.
 #include <cstdint>
 
+#include "Files/Code/Variable.h"
+
 struct ScriptValue;
 class CInstance;
 
@@ -41,8 +43,5 @@ const BuiltinVariable* Variable_BuiltIn_At(int index);
 // Frees every name, clears the records and the count (shutdown; part of Variable_Finish).
 void Variable_BuiltIn_Clear();
 
-// Reads any variable of an instance: ids below 10,000 through the built-in's getter; others from
-// the property map (an instance without numbered slots) or slot id - 100,000.
-bool Variable_GetValue(CInstance* instance, int id, int32_t arrayIndex, ScriptValue* result);
-// Writes any variable of an instance; a read-only built-in gives false and changes nothing.
-bool Variable_SetValue(CInstance* instance, int id, int32_t arrayIndex, const ScriptValue* value);
+// Variable_GetValue and Variable_SetValue are declared with the compiled code's access by id
+// (Files/Code/Variable.h).

@@ -267,6 +267,16 @@ TEST_F(CompiledCodeTest, UnitsJoinAndLeaveTheCodeList) {
   EXPECT_EQ(Code_GetUnit(1), nullptr);
 }
 
+// The plain runner links no code: a game's scripts stay empty as its units do, and the game's
+// scripts do not fail to "compile" for want of a table.
+TEST(CompiledCodeWithoutTableTest, ScriptsStayEmptyInsteadOfFailingThePreparation) {
+  const OneScript script;
+  ASSERT_TRUE(script.Load());
+  EXPECT_TRUE(Script_Prepare(nullptr, 0, nullptr));
+  EXPECT_EQ(Script_At(0)->m_compiled, nullptr);
+  Script_DeleteTable();
+}
+
 TEST(TraceTest, ChainLinesInnermostFirstAndLinesBelowZeroOmitted) {
   TraceFrame outer;
   TraceFrame_Push(&outer, "outer");

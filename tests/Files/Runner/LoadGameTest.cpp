@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 
+#include "Files/Code/Code.h"
 #include "Files/Code/CompiledGameLink.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/Variable.h"
@@ -15,6 +18,7 @@
 #include "Support/GameDataTestSupport.h"
 #include "Support/TempFolder.h"
 #include "tools/DataWriter/DataWriter.h"
+#include "tools/DataWriter/WorldChunks.h"
 
 namespace {
 
@@ -257,3 +261,76 @@ TEST_F(LoadGameTest, UnresolvedBuiltinNameFailsTheLoadWithItsName) {
 }
 
 }  // namespace
+
+// Code ids in the data are untrusted: with a compiled table linked, an id outside it or naming
+// an entry of the other signature (a script's body as an event or creation code, or the reverse)
+// is refused at load, naming the record, rather than called through the wrong signature.
+TEST_F(LoadGameTest, CodeIdsOutsideTheCompiledTableOrOfTheWrongKindAreRefusedNamingTheRecord) {
+  const CompiledFunctionEntry table[] = {
+      {"ozl_Script_First", nullptr}, {"ozl_Object_o_thing_Create_0", nullptr}, {"ozl_Room_rm_only_Create", nullptr}};
+  struct Case {
+    const char* what;
+    std::function<void(CContainer&)> edit;
+    const char* expected;  // "" for a load that succeeds
+  };
+  const auto room = [](int32_t roomCode, int32_t instanceCode) {
+    return [=](CContainer& c) {
+      c.Set("OBJT", [](CDataWriter& w) {
+        DataWriter::ObjectRecord object;
+        object.name = "o_thing";
+        DataWriter::WriteOBJT(w, {object}, 15);
+      });
+      c.Set("ROOM", [=](CDataWriter& w) {
+        DataWriter::RoomRecord record;
+        record.name = "rm_only";
+        record.creationCode = roomCode;
+        record.instances = {{0, 0, 0, 100001, instanceCode}};
+        DataWriter::WriteROOM(w, {record}, 15);
+      });
+    };
+  };
+  const auto object = [](int32_t code) {
+    return [=](CContainer& c) {
+      c.Set("OBJT", [=](CDataWriter& w) {
+        DataWriter::ObjectRecord record;
+        record.name = "o_thing";
+        record.events[0] = {DataWriter::ObjectEventRecord{0, {code}}};
+        DataWriter::WriteOBJT(w, {record}, 15);
+      });
+    };
+  };
+  const Case cases[] = {
+      {"every id where it belongs", room(2, -1), ""},
+      {"an event's code", object(1), ""},
+      {"a script naming an event",
+       [](CContainer& c) { c.Set("SCPT", [](CDataWriter& w) {
+                             DataWriter::WriteSCPT(w, {{"First", 1}});
+                           }); },
+       "script First: code id 1 names ozl_Object_o_thing_Create_0, which is not a script"},
+      {"an event naming a script", object(0),
+       "object 0 (o_thing), event 0:0: code id 0 names ozl_Script_First, a script, where an event or creation code "
+       "belongs"},
+      {"a room code naming a script", room(0, -1), "room rm_only: code id 0 names ozl_Script_First"},
+      {"an instance code outside the table", room(2, 3),
+       "room rm_only, instance 100001: code id 3 lies outside the compiled table (0 to 2)"},
+      {"a timeline moment naming a script",
+       [](CContainer& c) {
+         c.Set("TMLN", [](CDataWriter& w) { DataWriter::WriteTMLN(w, {{true, "tl_one", {{0, {0}}}}}); });
+       },
+       "timeline tl_one, moment 0: code id 0 names ozl_Script_First"},
+  };
+  for (const Case& c : cases) {
+    Code_SetCompiledFunctions(table, 3);
+    CContainer container = GameWithHeader();
+    c.edit(container);
+    std::vector<uint8_t> bytes = container.Build();
+    const bool loaded = Load(bytes);
+    EXPECT_EQ(loaded, *c.expected == '\0') << c.what << ": " << LoadGame_LastError();
+    EXPECT_NE(std::string(LoadGame_LastError()).find(c.expected), std::string::npos)
+        << c.what << ": " << LoadGame_LastError();
+    FreeGameData();
+    Script_DeleteTable();
+    LoadGame_ClearError();
+    Code_SetCompiledFunctions(nullptr, 0);
+  }
+}

@@ -1,0 +1,152 @@
+// The game with its data linked in, loaded on the null window, device and audio: the link
+// record's data lies in a read-only mapping and states its own length, every reference
+// resolves, and a room entered by the room-change request holds its creation codes' settings
+// with the room's speed as the codes saw it, before the room code sets 60.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Files/Code/CompiledGameLink.h"
+#include "Files/Code/Instance.h"
+#include "Files/Code/ScriptValue.h"
+#include "Files/Code/Variable.h"
+#include "Files/Run/Run.h"
+#include "Files/Run/RunState.h"
+#include "Files/Runner/LoadGame.h"
+#include "Files/Runner/Runner.h"
+#include "Support/ScopedEnv.h"
+#include "Support/TempFolder.h"
+#include "Win32/WinMain.h"
+
+namespace {
+
+// The room the test enters, and the instances its creation codes set (the generator's test rooms).
+constexpr int32_t kBoardRoom = 2;
+constexpr int32_t kSquare = 100006, kWriter = 100007, kChomper = 100008, kEmptyCode = 100009;
+constexpr int32_t kElevation = 7, kRegenTime = 19, kNeedRail = 70, kText = 147, kSpawnTime = 198;
+constexpr int32_t kTextDelay = 274, kTextGroup = 276;
+
+// True when the address lies in a mapping of this process that cannot be written.
+bool InReadOnlyMapping(const void* address) {
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    uintptr_t from = 0, to = 0;
+    char permissions[8] = {};
+    if (std::sscanf(line.c_str(), "%lx-%lx %7s", &from, &to, permissions) != 3) continue;
+    if (at >= from && at < to) return permissions[1] != 'w';
+  }
+  return false;
+}
+
+std::string SlotText(int32_t id, int32_t slot) {
+  CInstance* const instance = Instance_FindById(id);
+  if (!instance) return "missing";
+  const ScriptValue* const value = Variable_InstanceSlot(instance, slot);
+  if (value->Kind() == VALUE_STRING) return "\"" + std::string(ScriptValue_GetStringText(value)) + "\"";
+  if (value->Kind() == VALUE_REAL) {
+    std::ostringstream out;
+    out << value->real;
+    return out.str();
+  }
+  return "kind " + std::to_string(value->Kind());
+}
+
+double RoomSpeed() {
+  ScriptValue speed;
+  speed.kind = VALUE_UNDEFINED;
+  speed.flags = 0;
+  speed.i64 = 0;
+  CInstance* const any = Instance_FindById(kSquare);
+  if (!any || !Variable_GetValue(any, Code_Variable_Find("room_speed"), INT32_MIN, &speed)) return -1;
+  return ScriptValue_GetReal(&speed);
+}
+
+// Asks for the board room after the first frame, notes what it holds once it has started, and
+// ends the run.
+class CRoomVisit final : public CFrameObserver {
+ public:
+  CRoomVisit() { m_previous = WinMain_SetFrameObserver(this); }
+  ~CRoomVisit() override { WinMain_SetFrameObserver(m_previous); }
+  void AfterFrame() override {
+    ++m_frames;
+    if (m_frames == 1) NewRoom = kBoardRoom;
+    if (m_frames == 3) {
+      m_notes = Describe();
+      PostQuit();
+    }
+    if (m_frames == 600) PostQuit();
+  }
+  const std::string& Notes() const { return m_notes; }
+
+ private:
+  static std::string Describe() {
+    std::string text = "room " + std::to_string(g_RunRoomIndex) + "\n";
+    text += "square elevation " + SlotText(kSquare, kElevation) + " needRail " + SlotText(kSquare, kNeedRail) + "\n";
+    text += "writer text " + SlotText(kWriter, kText) + " textDelay " + SlotText(kWriter, kTextDelay) + " TextGroup " +
+            SlotText(kWriter, kTextGroup) + "\n";
+    text +=
+        "chomper SpawnTime " + SlotText(kChomper, kSpawnTime) + " RegenTime " + SlotText(kChomper, kRegenTime) + "\n";
+    text += "empty code elevation " + SlotText(kEmptyCode, kElevation) + "\n";
+    std::ostringstream speed;
+    speed << RoomSpeed();
+    text += "room_speed " + speed.str() + "\n";
+    return text;
+  }
+  int m_frames = 0;
+  std::string m_notes;
+  CFrameObserver* m_previous;
+};
+
+std::string RunAndDescribe() {
+  const ScopedEnv window("QUORVEL_WINDOW", "null");
+  const ScopedEnv gpu("QUORVEL_GPU", "null");
+  const ScopedEnv audio("ALSOFT_DRIVERS", "null");
+  TempFolder folder;
+  const ScopedEnv dataHome("XDG_DATA_HOME", folder.At("data").c_str());
+  Runner_SetCompiledGame(CompiledGame_FillLink);
+  CompiledGameLink link{};
+  CompiledGame_FillLink(&link);
+  uint32_t stated = 0;
+  std::memcpy(&stated, link.gameData + 4, 4);
+  std::string text = "data " + std::string(reinterpret_cast<const char*>(link.gameData), 4) + " size matches " +
+                     std::to_string(link.gameDataSize == static_cast<int32_t>(stated) + 8) + " read-only " +
+                     std::to_string(InReadOnlyMapping(link.gameData)) + "\n";
+  const CRoomVisit visit;
+  const char* const argv[] = {"game"};
+  const int status = WinMain(1, argv);
+  text += "status " + std::to_string(status) + "\nunresolved:";
+  for (CompiledGameReference** ref = link.builtinRefs; *ref; ++ref) {
+    if ((*ref)->id < 0) text += std::string(" ") + (*ref)->name;
+  }
+  return text + "\n" + visit.Notes();
+}
+
+// The process's first run belongs to the program's other tests, so the game runs in a child
+// process that reports on its last lines.
+TEST(LinkedGameTest, TheLinkedGameEntersARoomWhoseCreationCodesHoldTheirSettings) {
+  const auto runAndReport = [] {
+    const std::string text = RunAndDescribe();
+    std::fprintf(stderr, "\n%s", text.c_str());
+    std::fflush(stderr);
+    std::_Exit(0);
+  };
+  // textDelay and SpawnTime are room_speed x 4 and x 70 as the codes ran, at the stored 30;
+  // the room code then set 60. The text keeps its two blanks; an empty code changes nothing.
+  EXPECT_EXIT(runAndReport(), testing::ExitedWithCode(0),
+              "\ndata FORM size matches 1 read-only 1\nstatus 0\nunresolved:\nroom 2\n"
+              "square elevation 10 needRail 1\n"
+              "writer text \"No time to rhyme.  Just run.\" textDelay 120 TextGroup 2\n"
+              "chomper SpawnTime 2100 RegenTime 2100\n"
+              "empty code elevation kind 16777215\n"
+              "room_speed 60\n$");
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// The generator: the code table's fixed places and runs, the ordering and numbering of a room's
+// instances, the faults of descriptions (named by file and line), rooms that cannot be ordered,
+// the same bytes from two builds, and the generated table's functions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Support/TempFolder.h"
+#include "tools/GameData/CodeTable.h"
+#include "tools/GameData/DataFile.h"
+#include "tools/GameData/GameDescription.h"
+#include "tools/GameData/GameSources.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace GameData;
+
+const fs::path kDescriptions = GAME_DESCRIPTIONS;
+const fs::path kRooms = GAME_TEST_ROOMS;
+
+struct Game {
+  GameDescription game;
+  std::vector<RoomDescription> rooms;
+  CodeTable table;
+};
+
+Game Load(const fs::path& descriptions = kDescriptions, const fs::path& rooms = kRooms) {
+  Game g;
+  g.game = ReadGameDescription(descriptions);
+  g.rooms = ReadRoomFolder(rooms);
+  g.table = BuildCodeTable(g.game, g.rooms);
+  return g;
+}
+
+// A copy of a description folder in which one file's line is replaced (or, past the end, added).
+fs::path CopyWithLine(const TempFolder& temp, const fs::path& from, const std::string& file, size_t line,
+                      const std::string& text) {
+  const fs::path to = fs::path(temp.Path()) / from.filename();
+  fs::create_directories(to);
+  for (const auto& item : fs::directory_iterator(from)) {
+    if (item.is_regular_file()) fs::copy_file(item.path(), to / item.path().filename());
+  }
+  std::ifstream in(to / file);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  if (line <= lines.size()) {
+    lines[line - 1] = text;
+  } else {
+    lines.push_back(text);
+  }
+  std::ofstream out(to / file);
+  for (const std::string& l : lines) out << l << "\n";
+  return to;
+}
+
+size_t LineOf(const fs::path& file, const std::string& start) {
+  std::ifstream in(file);
+  size_t number = 0;
+  for (std::string l; std::getline(in, l);) {
+    ++number;
+    if (l.rfind(start, 0) == 0) return number;
+  }
+  return 0;
+}
+
+TEST(GameDataTest, TheTableKeepsItsFixedPlacesAndRuns) {
+  const Game g = Load();
+  const auto name = [&](size_t id) { return g.table.entries.at(id).name; };
+  EXPECT_EQ(name(0), "ozl_Script_AdjustScreenView");
+  EXPECT_EQ(name(98), "ozl_Object_obj_isoOrigin_Create_0");
+  const std::vector<std::string> globals = {"Create_0", "Alarm_11", "Alarm_7", "Step_1", "Step_0"};
+  for (size_t i = 0; i < globals.size(); ++i) EXPECT_EQ(name(99 + i), "ozl_Object_obj_gameGlobals_" + globals[i]);
+  // The event run ends in do-nothing entries that no object names.
+  EXPECT_EQ(g.table.entries[288].kind, EntryKind::Unused);
+  EXPECT_EQ(name(288), "ozl_Unused_288");
+  EXPECT_EQ(name(289), "Timeline_timeline_Test_0");
+  EXPECT_EQ(name(301), "Timeline_timeline2_4");
+  EXPECT_EQ(name(302), "ozl_Room_OpeningLogo_Create");
+  EXPECT_EQ(g.table.firstRoomEntry, 302);
+  EXPECT_EQ(name(g.table.entries.size() - 1), "ozl_RoomCC_VideoTrailer_308_Create");
+  for (const auto& codes : g.table.objectEventCodes) {
+    for (const int32_t code : codes) EXPECT_EQ(g.table.entries[static_cast<size_t>(code)].kind, EntryKind::Event);
+  }
+}
+
+TEST(GameDataTest, CodedInstancesStandInCodeOrderAndIdsRunOnAcrossRooms) {
+  const Game g = Load();
+  const RoomDescription& room = g.rooms.at(2);
+  std::vector<std::string> order;
+  for (const InstanceDescription& instance : room.instances) {
+    order.push_back(instance.object + ":" + std::to_string(instance.id) + ":" + std::to_string(instance.codeId));
+  }
+  // The writer (306) was listed before the square (305): they swap places; the others stay.
+  EXPECT_EQ(order, (std::vector<std::string>{"obj_isoOrigin:100005:-1", "obj_mapSquare:100006:305",
+                                             "obj_textWriter:100007:306", "obj_mapAlien:100008:307",
+                                             "obj_mapSquare:100009:308", "obj_mapPlayer:100010:-1"}));
+  EXPECT_EQ(room.instances[2].settings.at(0).text, "No time to rhyme.  Just run.");
+  EXPECT_EQ(g.table.lastInstanceId, 100010);
+  EXPECT_EQ(room.tiles.at(0).record.id, kFirstTileId);
+  EXPECT_EQ(g.table.lastTileId, kFirstTileId);
+}
+
+TEST(GameDataTest, DescriptionFaultsNameTheirFileAndLine) {
+  struct Case {
+    const char* file;
+    const char* replacedLineStart;  // "" to add a line at the end
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"objects.txt", "3  obj_cameraTarget", "3 obj_cameraTarget obj_nowhere - 0 - Create_0", "no object obj_nowhere"},
+      {"objects.txt", "4  obj_gameAsset", "4 obj_gameAsset - - 0 vq Create_0", "flags \"vq\" are not v, s, p"},
+      {"objects.txt", "5  obj_defaultObject", "6 obj_defaultObject - - 0 v", "index 5 is missing"},
+      {"objects.txt", "0  obj_isoOrigin", "0 obj_isoOrigin - - 0 - Create_0 Create_0", "listed twice"},
+      {"objects.txt", "0  obj_isoOrigin", "0 obj_isoOrigin - - 0 - Jump_0", "unknown event kind \"Jump\""},
+      {"sprites.txt", "17  spr_star", "17 spr_star 112 112 56 56 1 tight", "neither full nor auto"},
+      {"sprites.txt", "", "3 spr_late grid", "index 3 repeats or goes back"},
+      {"sounds.txt", "0 ", "0 snd_x mp3 10", "neither wav nor ogg"},
+      {"timelines.txt", "0 timeline_Test", "0 timeline_Test 0 60 60", "steps must ascend"},
+      {"slots.txt", "instance 19", "instance 7 RegenTime", "slot 7 is given twice"},
+      {"backgrounds.txt", "1  bkg_dirtColumnStrata", "1 bkg_dirtColumnStrata 64 0", "0 is outside 1 to 4096"},
+      {"references.txt", "", "ozl_Script_Nowhere variable x", "no function ozl_Script_Nowhere in the table"},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    const size_t line = *c.replacedLineStart ? LineOf(kDescriptions / c.file, c.replacedLineStart) : 100000;
+    ASSERT_NE(line, 0u) << c.file << ": no line starts with " << c.replacedLineStart;
+    const fs::path folder = CopyWithLine(temp, kDescriptions, c.file, line, c.text);
+    const size_t reported = line == 100000 ? LineOf(folder / c.file, c.text) : line;
+    try {
+      const Game g = Load(folder);
+      GenerateSources(g.game, g.table, g.rooms, {}, "data.win", 0);
+      ADD_FAILURE() << c.file << ": accepted " << c.text;
+    } catch (const DescriptionError& error) {
+      const std::string what = error.what();
+      const std::string at = c.file + std::string(":") + std::to_string(reported) + ": ";
+      EXPECT_NE(what.find(at), std::string::npos) << what << " (expected " << at << ")";
+      EXPECT_NE(what.find(c.message), std::string::npos) << what;
+    }
+  }
+}
+
+TEST(GameDataTest, ARoomThatCannotBeOrderedFailsTheBuild) {
+  struct Case {
+    const char* file;
+    const char* replacedLineStart;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"2_VideoTrailer.txt", "roomcode", "roomcode 305",
+       "has creation code 305, the table's next entry is 304"},
+      {"2_VideoTrailer.txt", "instance obj_mapAlien", "instance obj_mapAlien 120 160 code=309",
+       "cannot be ordered: creation code 308 where the table's next entry is 307"},
+      {"2_VideoTrailer.txt", "instance obj_isoOrigin", "instance obj_isoOrigin 1536 256 id=100002",
+       "cannot be ordered: instance id 100002 would follow 100004"},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    const size_t line = LineOf(kRooms / c.file, c.replacedLineStart);
+    ASSERT_NE(line, 0u);
+    const fs::path rooms = CopyWithLine(temp, kRooms, c.file, line, c.text);
+    try {
+      Load(kDescriptions, rooms);
+      ADD_FAILURE() << "accepted " << c.text;
+    } catch (const DescriptionError& error) {
+      const std::string what = error.what();
+      EXPECT_NE(what.find(c.message), std::string::npos) << what;
+      EXPECT_NE(what.find(c.file), std::string::npos) << what;
+    }
+  }
+}
+
+TEST(GameDataTest, TwoBuildsGiveTheSameBytes) {
+  const Game first = Load();
+  const Game second = Load();
+  const std::vector<uint8_t> a = BuildDataFile(first.game, first.table, first.rooms);
+  const std::vector<uint8_t> b = BuildDataFile(second.game, second.table, second.rooms);
+  ASSERT_GT(a.size(), 8u);
+  EXPECT_TRUE(a == b);
+  uint32_t stated = 0;
+  std::memcpy(&stated, a.data() + 4, 4);
+  EXPECT_EQ(std::string(a.begin(), a.begin() + 4), "FORM");
+  EXPECT_EQ(a.size(), size_t{8} + stated);
+  const auto sources = [](const Game& g, size_t size) {
+    return GenerateSources(g.game, g.table, g.rooms, {"ozl_Script_SetRoomSpeed"}, "/data.win", size);
+  };
+  EXPECT_TRUE(sources(first, a.size()) == sources(second, b.size()));
+}
+
+TEST(GameDataTest, TheTableCallsTheGamesOwnFunctionsAndStubsTheRest) {
+  const Game g = Load();
+  const GeneratedFiles files = GenerateSources(g.game, g.table, g.rooms, {"ozl_Script_SetRoomSpeed"}, "/d.win", 1234);
+  const std::string& table = files.at("GameTable.cpp");
+  const auto has = [&](const std::string& text) { return table.find(text) != std::string::npos; };
+  EXPECT_TRUE(has("{\"ozl_Script_SetRoomSpeed\", reinterpret_cast<void*>(&ozl_Script_SetRoomSpeed)}"));
+  EXPECT_TRUE(has("{\"ozl_Script_AdjustScreenView\", reinterpret_cast<void*>(&ScriptNotBuilt<0>)}"));
+  EXPECT_TRUE(has("{\"ozl_Object_obj_isoOrigin_Create_0\", reinterpret_cast<void*>(&CodeNotBuilt<98>)}"));
+  EXPECT_TRUE(has("{\"ozl_Room_VideoTrailer_Create\", reinterpret_cast<void*>(&RoomCode<304, 2>)}"));
+  EXPECT_TRUE(has("{\"ozl_RoomCC_VideoTrailer_306_Create\", reinterpret_cast<void*>(&InstanceCode<306>)}"));
+  EXPECT_TRUE(has("{147, SettingKind::String, 0.0, \"No time to rhyme.  Just run.\"}"));
+  EXPECT_TRUE(has("{274, SettingKind::RoomSpeedTimes, 4.0, nullptr}"));
+  EXPECT_TRUE(has("constexpr int32_t kGameDataSize = 1234;"));
+  // The variable references in order of first use: entry 0's seven names first.
+  const size_t first = table.find("&g_variable_FullDisplayWidth,");
+  const size_t roomSpeed = table.find("&g_variable_room_speed,");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_LT(first, roomSpeed);
+  EXPECT_NE(files.at("GameData.S").find(".incbin \"/d.win\""), std::string::npos);
+  EXPECT_NE(files.at("GameData.S").find(".section .rodata"), std::string::npos);
+}
+
+}  // namespace

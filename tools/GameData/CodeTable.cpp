@@ -1,0 +1,149 @@
+// Layout of the compiled function table and the ordering and numbering of the rooms' instances.
+#include "tools/GameData/CodeTable.h"
+
+#include <algorithm>
+
+namespace GameData {
+namespace {
+
+std::string At(const RoomDescription& room, int32_t line) {
+  return room.file.string() + ":" + std::to_string(line) + ": ";
+}
+
+void AddScripts(const GameDescription& game, CodeTable& table) {
+  if (game.scripts.size() > static_cast<size_t>(kScriptRun)) {
+    throw DescriptionError("scripts.txt:0: " + std::to_string(game.scripts.size()) + " scripts, the table holds " +
+                           std::to_string(kScriptRun));
+  }
+  for (const std::string& script : game.scripts) table.entries.push_back({"ozl_Script_" + script, EntryKind::Script});
+}
+
+// Fills a run up to its end with do-nothing entries that no record names.
+void PadRun(CodeTable& table, int32_t end) {
+  while (static_cast<int32_t>(table.entries.size()) < end) {
+    table.entries.push_back({"ozl_Unused_" + std::to_string(table.entries.size()), EntryKind::Unused});
+  }
+}
+
+void AddEvents(const GameDescription& game, CodeTable& table) {
+  for (const ObjectDescription& object : game.objects) {
+    std::vector<EventDescription> events = object.events;
+    // By kind ascending and, within a kind, by number descending.
+    std::stable_sort(events.begin(), events.end(), [](const EventDescription& a, const EventDescription& b) {
+      if (a.kind != b.kind) return a.kind < b.kind;
+      return a.subtype > b.subtype;
+    });
+    std::vector<int32_t> codes;
+    for (const EventDescription& event : events) {
+      codes.push_back(static_cast<int32_t>(table.entries.size()));
+      table.entries.push_back({EventEntryName(object.name, event), EntryKind::Event});
+    }
+    table.objectEvents.push_back(std::move(events));
+    table.objectEventCodes.push_back(std::move(codes));
+  }
+  if (static_cast<int32_t>(table.entries.size()) > kFirstTimelineEntry) {
+    throw DescriptionError("objects.txt:0: " + std::to_string(table.entries.size() - kFirstEventEntry) +
+                           " events, the table holds " + std::to_string(kEventRun));
+  }
+}
+
+void AddTimelines(const GameDescription& game, CodeTable& table) {
+  for (const TimelineDescription& timeline : game.timelines) {
+    std::vector<int32_t> codes;
+    for (size_t moment = 0; moment < timeline.steps.size(); ++moment) {
+      codes.push_back(static_cast<int32_t>(table.entries.size()));
+      table.entries.push_back({"Timeline_" + timeline.name + "_" + std::to_string(moment), EntryKind::Timeline});
+    }
+    table.timelineCodes.push_back(std::move(codes));
+  }
+}
+
+// Coded instances take the list places of coded instances in ascending code order; the others
+// keep their places.
+void OrderInstances(RoomDescription& room) {
+  std::vector<size_t> places;
+  std::vector<InstanceDescription> coded;
+  for (size_t i = 0; i < room.instances.size(); ++i) {
+    if (room.instances[i].codeId < 0) continue;
+    places.push_back(i);
+    coded.push_back(room.instances[i]);
+  }
+  std::stable_sort(coded.begin(), coded.end(),
+                   [](const InstanceDescription& a, const InstanceDescription& b) { return a.codeId < b.codeId; });
+  for (size_t k = 0; k < places.size(); ++k) room.instances[places[k]] = std::move(coded[k]);
+}
+
+void NumberInstances(RoomDescription& room, int32_t& nextId, int32_t& lastId) {
+  for (InstanceDescription& instance : room.instances) {
+    if (instance.id < 0) {
+      instance.id = nextId;
+    } else if (instance.id < nextId) {
+      throw DescriptionError(At(room, instance.sourceLine) + "room " + room.name + " cannot be ordered: instance id " +
+                             std::to_string(instance.id) + " would follow " + std::to_string(nextId - 1));
+    }
+    lastId = instance.id;
+    nextId = instance.id + 1;
+  }
+}
+
+// A tile whose id the description leaves (0, or the record's default) takes the next one.
+void NumberTiles(RoomDescription& room, int32_t& nextId, int32_t& lastId) {
+  for (TileDescription& tile : room.tiles) {
+    if (tile.record.id <= 0 || tile.record.id == DataWriter::RoomTileRecord{}.id) {
+      tile.record.id = nextId;
+    } else if (tile.record.id < nextId) {
+      throw DescriptionError(At(room, tile.sourceLine) + "room " + room.name + " cannot be ordered: tile id " +
+                             std::to_string(tile.record.id) + " would follow " + std::to_string(nextId - 1));
+    }
+    lastId = tile.record.id;
+    nextId = tile.record.id + 1;
+  }
+}
+
+void AddRoomCodes(RoomDescription& room, CodeTable& table) {
+  const auto expected = static_cast<int32_t>(table.entries.size());
+  if (room.roomCodeId != expected) {
+    throw DescriptionError(At(room, 1) + "room " + room.name + " has creation code " + std::to_string(room.roomCodeId) +
+                           ", the table's next entry is " + std::to_string(expected));
+  }
+  table.entries.push_back({"ozl_Room_" + room.name + "_Create", EntryKind::RoomCode, room.index});
+  for (size_t i = 0; i < room.instances.size(); ++i) {
+    const InstanceDescription& instance = room.instances[i];
+    if (instance.codeId < 0) continue;
+    const auto next = static_cast<int32_t>(table.entries.size());
+    if (instance.codeId != next) {
+      throw DescriptionError(At(room, instance.sourceLine) + "room " + room.name +
+                             " cannot be ordered: creation code " + std::to_string(instance.codeId) +
+                             " where the table's next entry is " + std::to_string(next));
+    }
+    table.entries.push_back({"ozl_RoomCC_" + room.name + "_" + std::to_string(next) + "_Create",
+                             EntryKind::InstanceCode, room.index, static_cast<int32_t>(i)});
+  }
+}
+
+}  // namespace
+
+std::string EventEntryName(const std::string& object, const EventDescription& event) {
+  return "ozl_Object_" + object + "_" + kEventKindNames[static_cast<size_t>(event.kind)] + "_" +
+         std::to_string(event.subtype);
+}
+
+CodeTable BuildCodeTable(const GameDescription& game, std::vector<RoomDescription>& rooms) {
+  CodeTable table;
+  AddScripts(game, table);
+  PadRun(table, kFirstEventEntry);
+  AddEvents(game, table);
+  PadRun(table, kFirstTimelineEntry);
+  AddTimelines(game, table);
+  table.firstRoomEntry = static_cast<int32_t>(table.entries.size());
+  int32_t nextInstance = kFirstInstanceId, nextTile = kFirstTileId;
+  for (RoomDescription& room : rooms) {
+    OrderInstances(room);
+    NumberInstances(room, nextInstance, table.lastInstanceId);
+    NumberTiles(room, nextTile, table.lastTileId);
+    AddRoomCodes(room, table);
+  }
+  return table;
+}
+
+}  // namespace GameData

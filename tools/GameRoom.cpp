@@ -1,0 +1,94 @@
+// Runs the game with its data linked in, in a real window, enters a room by the room-change
+// request, and after a number of frames in that room saves the screen with screen_save:
+//
+//   xvfb-run -s "-screen 0 1024x768x24" build/release/game_room ROOM FRAMES FILE.png
+//
+// Exit status: the game's own (0 after the save), 1 when the file did not appear, 2 for a
+// command line it refuses.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "Files/Code/CompiledGameLink.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/ScriptValue.h"
+#include "Files/Run/Run.h"
+#include "Files/Run/RunState.h"
+#include "Files/Runner/Runner.h"
+#include "Win32/WinMain.h"
+
+namespace {
+
+constexpr int kStatusNotWritten = 1;
+constexpr int kStatusRefused = 2;
+
+// Asks for the room after the first frame, counts the frames spent in it, saves and ends.
+class CRoomShot final : public CFrameObserver {
+ public:
+  CRoomShot(int room, int frames, std::string file) : m_room(room), m_frames(frames), m_file(std::move(file)) {
+    WinMain_SetFrameObserver(this);
+  }
+  ~CRoomShot() override { WinMain_SetFrameObserver(nullptr); }
+  void AfterFrame() override {
+    if (++m_seen == 1) NewRoom = m_room;
+    if (m_saved || g_RunRoomIndex != m_room || ++m_inRoom < m_frames) return;
+    m_saved = true;
+    Save();
+    PostQuit();
+  }
+  // True once the file exists: screen_save reports nothing when it cannot read the screen.
+  bool Written() const { return std::filesystem::exists(m_file); }
+
+ private:
+  void Save() const {
+    int id = -1;
+    if (!Code_Function_Find("screen_save", &id)) {
+      std::fprintf(stderr, "game_room: screen_save is not a built-in\n");
+      return;
+    }
+    ScriptValue name;
+    name.kind = VALUE_UNDEFINED;
+    name.flags = 0;
+    name.i64 = 0;
+    ScriptValue_SetString(&name, m_file.c_str());
+    ScriptValue result;
+    result.kind = VALUE_UNDEFINED;
+    result.flags = 0;
+    result.i64 = 0;
+    ScriptValue* args[] = {&name};
+    VM_CallBuiltin(nullptr, nullptr, &result, 1, id, args);
+    ScriptValue_FreeToUndefined(&result);
+    ScriptValue_FreeToUndefined(&name);
+    std::printf("game_room: room %d after %d frames: screen_save %s\n", m_room, m_frames, m_file.c_str());
+  }
+
+  int m_room, m_frames;
+  std::string m_file;
+  int m_seen = 0, m_inRoom = 0;
+  bool m_saved = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: game_room ROOM FRAMES FILE.png\n");
+    return kStatusRefused;
+  }
+  const int room = std::atoi(argv[1]);
+  const int frames = std::atoi(argv[2]);
+  if (room < 0 || frames < 1) {
+    std::fprintf(stderr, "game_room: the room must be 0 or more and the frames 1 or more\n");
+    return kStatusRefused;
+  }
+  Runner_SetCompiledGame(CompiledGame_FillLink);
+  const CRoomShot shot(room, frames, argv[3]);
+  const char* const args[] = {argv[0]};
+  const int status = WinMain(1, args);
+  if (status == 0 && !shot.Written()) {
+    std::fprintf(stderr, "game_room: %s was not written\n", argv[3]);
+    return kStatusNotWritten;
+  }
+  return status;
+}

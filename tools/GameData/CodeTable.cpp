@@ -2,6 +2,7 @@
 #include "tools/GameData/CodeTable.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace GameData {
 namespace {
@@ -58,32 +59,79 @@ void AddTimelines(const GameDescription& game, CodeTable& table) {
   }
 }
 
-// Coded instances take the list places of coded instances in ascending code order; the others
-// keep their places.
-void OrderInstances(RoomDescription& room) {
-  std::vector<size_t> places;
-  std::vector<InstanceDescription> coded;
-  for (size_t i = 0; i < room.instances.size(); ++i) {
-    if (room.instances[i].codeId < 0) continue;
-    places.push_back(i);
-    coded.push_back(room.instances[i]);
-  }
-  std::stable_sort(coded.begin(), coded.end(),
-                   [](const InstanceDescription& a, const InstanceDescription& b) { return a.codeId < b.codeId; });
-  for (size_t k = 0; k < places.size(); ++k) room.instances[places[k]] = std::move(coded[k]);
+// The room's instance list. An instance whose id the description gives stands at the place that
+// id names (the room's ids run on from the last room's). The others fill the free places: the
+// coded ones in ascending code order, the uncoded ones as listed, and at each place the one listed
+// first, unless the coded ones still owed before the next fixed coded instance need every free
+// place left before it. Ids then follow the places; AddRoomCodes checks that codes ascend.
+struct Pending {
+  size_t listed;  // place in the description's list
+  InstanceDescription* instance;
+};
+
+[[noreturn]] void Unorderable(const RoomDescription& room, const InstanceDescription& instance,
+                              const std::string& why) {
+  throw DescriptionError(At(room, instance.sourceLine) + "room " + room.name + " cannot be ordered: " + why);
 }
 
-void NumberInstances(RoomDescription& room, int32_t& nextId, int32_t& lastId) {
-  for (InstanceDescription& instance : room.instances) {
+void OrderInstances(RoomDescription& room, int32_t& nextId, int32_t& lastId) {
+  const int32_t firstId = nextId;
+  const size_t count = room.instances.size();
+  std::vector<InstanceDescription*> fixed(count, nullptr);
+  std::vector<Pending> coded, uncoded;
+  for (size_t i = 0; i < count; ++i) {
+    InstanceDescription& instance = room.instances[i];
     if (instance.id < 0) {
-      instance.id = nextId;
-    } else if (instance.id < nextId) {
-      throw DescriptionError(At(room, instance.sourceLine) + "room " + room.name + " cannot be ordered: instance id " +
-                             std::to_string(instance.id) + " would follow " + std::to_string(nextId - 1));
+      (instance.codeId >= 0 ? coded : uncoded).push_back({i, &instance});
+      continue;
     }
-    lastId = instance.id;
-    nextId = instance.id + 1;
+    const int64_t place = int64_t{instance.id} - firstId;
+    if (place < 0) {
+      Unorderable(room, instance,
+                  "instance id " + std::to_string(instance.id) + " would follow " + std::to_string(firstId - 1));
+    }
+    if (place >= static_cast<int64_t>(count) || fixed[static_cast<size_t>(place)]) {
+      Unorderable(room, instance, "instance id " + std::to_string(instance.id) + " has no free place");
+    }
+    fixed[static_cast<size_t>(place)] = &instance;
   }
+  std::stable_sort(coded.begin(), coded.end(),
+                   [](const Pending& a, const Pending& b) { return a.instance->codeId < b.instance->codeId; });
+  std::vector<InstanceDescription> list;
+  list.reserve(count);
+  size_t nextCoded = 0, nextUncoded = 0;
+  for (size_t place = 0; place < count; ++place) {
+    if (fixed[place]) {
+      list.push_back(std::move(*fixed[place]));
+      continue;
+    }
+    // The next fixed coded instance, the free places before it and the coded ones owed before it.
+    size_t freeBefore = 0, owed = 0;
+    int32_t bound = INT32_MAX;
+    for (size_t q = place; q < count; ++q) {
+      if (!fixed[q]) {
+        ++freeBefore;
+      } else if (fixed[q]->codeId >= 0) {
+        bound = fixed[q]->codeId;
+        break;
+      }
+    }
+    for (size_t k = nextCoded; k < coded.size() && coded[k].instance->codeId < bound; ++k) ++owed;
+    const bool codedMayCome = nextCoded < coded.size() && coded[nextCoded].instance->codeId < bound;
+    const bool uncodedMayCome = nextUncoded < uncoded.size() && owed < freeBefore;
+    bool takeCoded = codedMayCome;
+    if (codedMayCome && uncodedMayCome) takeCoded = coded[nextCoded].listed < uncoded[nextUncoded].listed;
+    if (!codedMayCome && !uncodedMayCome) {
+      const InstanceDescription& blocked =
+          nextCoded < coded.size() ? *coded[nextCoded].instance : *uncoded.at(nextUncoded).instance;
+      Unorderable(room, blocked, "nothing may stand at instance id " + std::to_string(firstId + int64_t(place)));
+    }
+    list.push_back(std::move(*(takeCoded ? coded[nextCoded++] : uncoded[nextUncoded++]).instance));
+  }
+  for (size_t place = 0; place < count; ++place) list[place].id = firstId + static_cast<int32_t>(place);
+  room.instances = std::move(list);
+  if (count > 0) lastId = room.instances.back().id;
+  nextId = firstId + static_cast<int32_t>(count);
 }
 
 // A tile whose id the description leaves (0, or the record's default) takes the next one.
@@ -138,8 +186,7 @@ CodeTable BuildCodeTable(const GameDescription& game, std::vector<RoomDescriptio
   table.firstRoomEntry = static_cast<int32_t>(table.entries.size());
   int32_t nextInstance = kFirstInstanceId, nextTile = kFirstTileId;
   for (RoomDescription& room : rooms) {
-    OrderInstances(room);
-    NumberInstances(room, nextInstance, table.lastInstanceId);
+    OrderInstances(room, nextInstance, table.lastInstanceId);
     NumberTiles(room, nextTile, table.lastTileId);
     AddRoomCodes(room, table);
   }

@@ -154,10 +154,9 @@ TEST(GameDataTest, ARoomThatCannotBeOrderedFailsTheBuild) {
     const char* message;
   };
   const Case cases[] = {
-      {"2_VideoTrailer.txt", "roomcode", "roomcode 305",
-       "has creation code 305, the table's next entry is 304"},
-      {"2_VideoTrailer.txt", "instance obj_mapAlien", "instance obj_mapAlien 120 160 code=309",
-       "cannot be ordered: creation code 308 where the table's next entry is 307"},
+      {"2_VideoTrailer.txt", "roomcode", "roomcode 305", "has creation code 305, the table's next entry is 304"},
+      {"2_VideoTrailer.txt", "instance obj_mapSquare 120", "instance obj_mapSquare 120 160 code=309",
+       "cannot be ordered: creation code 309 where the table's next entry is 308"},
       {"2_VideoTrailer.txt", "instance obj_isoOrigin", "instance obj_isoOrigin 1536 256 id=100002",
        "cannot be ordered: instance id 100002 would follow 100004"},
   };
@@ -217,3 +216,24 @@ TEST(GameDataTest, TheTableCallsTheGamesOwnFunctionsAndStubsTheRest) {
 }
 
 }  // namespace
+
+// The game's own 35 rooms: every code id lands on its owner's entry, and the ids end where the
+// header says.
+TEST(GameDataTest, TheGamesRoomsFillTheWholeTable) {
+  const Game g = Load(kDescriptions, GAME_ROOMS_DIR);
+  ASSERT_EQ(g.table.entries.size(), 4689u);
+  EXPECT_EQ(g.table.entries[302].name, "ozl_Room_OpeningLogo_Create");
+  EXPECT_EQ(g.table.entries[1609].name, "ozl_RoomCC_chomper_man_1609_Create");
+  EXPECT_EQ(g.table.entries[3828].name, "ozl_Room_Honeycomb_Create");
+  EXPECT_EQ(g.table.entries[4688].name, "ozl_RoomCC_panicRoom_4688_Create");
+  EXPECT_EQ(g.table.lastInstanceId, 107264);
+  EXPECT_EQ(g.table.lastTileId, 10000025);
+  size_t instances = 0;
+  for (const RoomDescription& room : g.rooms) {
+    for (const InstanceDescription& instance : room.instances) {
+      EXPECT_EQ(instance.id, 100000 + static_cast<int32_t>(instances)) << room.name;
+      ++instances;
+    }
+  }
+  EXPECT_EQ(instances, 7265u);
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_MainState.h"
@@ -187,7 +188,7 @@ bool IO_TakePauseRequest() {
 // ---- Life cycle -----------------------------------------------------------------------------------
 
 void IO_Init() {
-  std::memset(g_io.previousPointers, 0, sizeof g_io.previousPointers);
+  std::fill(std::begin(g_io.previousPointers), std::end(g_io.previousPointers), PointerRecord{});
   IO_Clear();
   IO_ResetKeyMap();
   IO_OpenRecordFile();
@@ -214,8 +215,8 @@ void IO_Clear() {
 }
 
 void IO_ClearInputStateBlock() {
-  std::memset(g_io.pointers, 0, sizeof g_io.pointers);
-  std::memset(g_io.previousPointers, 0, sizeof g_io.previousPointers);
+  std::fill(std::begin(g_io.pointers), std::end(g_io.pointers), PointerRecord{});
+  std::fill(std::begin(g_io.previousPointers), std::end(g_io.previousPointers), PointerRecord{});
 }
 
 void IO_CopyInputStateToPrevious() { std::memcpy(g_io.previousPointers, g_io.pointers, sizeof g_io.pointers); }

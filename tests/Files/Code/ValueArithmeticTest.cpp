@@ -125,7 +125,9 @@ TEST(ValueArithmeticTest, EachOperatorFollowsTheLeftKind) {
     ScriptValue result = Undefined();
     const ScriptValue out = c.run(&result);
     EXPECT_EQ(out.Kind(), c.kind) << c.what;
-    if (c.kind != VALUE_UNDEFINED) EXPECT_EQ(NumberOf(out), c.number) << c.what;
+    if (c.kind != VALUE_UNDEFINED) {
+      EXPECT_EQ(NumberOf(out), c.number) << c.what;
+    }
     EXPECT_EQ(errors.Last(), c.error) << c.what;
     ScriptValue_FreeToUndefined(&result);
   }

@@ -109,7 +109,9 @@ TEST_F(EmbeddedImagesTest, TheLinkedTableHoldsTheShapesTheFontAndThePlaceholders
     for (uint32_t p : d.pixels) {
       if ((p >> 24) == 0) continue;
       ++shown;
-      if (i != 8) EXPECT_EQ(p & 0xFFFFFF, 0xFFFFFFu) << "shape " << i;
+      if (i != 8) {
+        EXPECT_EQ(p & 0xFFFFFF, 0xFFFFFFu) << "shape " << i;
+      }
     }
     EXPECT_GT(shown, 0) << "shape " << i;
   }
@@ -138,7 +140,9 @@ TEST_F(EmbeddedImagesTest, TheFontImageInksExactlyTheGlyphTableBoxes) {
   }
   for (int y = 0; y < 128; ++y) {
     for (int x = 0; x < 256; ++x) {
-      if (owner[y * 256 + x] < 0) EXPECT_EQ(font.At(x, y) >> 24, 0u) << x << ", " << y;
+      if (owner[y * 256 + x] < 0) {
+        EXPECT_EQ(font.At(x, y) >> 24, 0u) << x << ", " << y;
+      }
     }
   }
 }

@@ -83,7 +83,7 @@ TextureHandle CGLDevice::CreateTexture(int32_t width, int32_t height, int32_t le
   texture.levels = levels;
   texture.format = format;
   texture.usage = usage;
-  m_gl.BindTexture(kUploadUnit, texture.native);
+  m_gl.BindTextureToEdit(kUploadUnit, texture.native);
   for (int32_t level = 0; level < levels; ++level) {
     const int32_t w = DeviceRules::LevelSide(width, level), h = DeviceRules::LevelSide(height, level);
     if (gf.compressed) {
@@ -111,7 +111,7 @@ DeviceResult CGLDevice::UpdateTexture(TextureHandle handle, int32_t level, const
   if (!texture) return DeviceResult::InvalidCall;
   GLFormat gf;
   FormatToGL(texture->format, gf);
-  m_gl.BindTexture(kUploadUnit, texture->native);
+  m_gl.BindTextureToEdit(kUploadUnit, texture->native);
   const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
   if (gf.compressed) {
     const int32_t blockBytes = texture->format == DeviceFormat::DXT1 ? 8 : 16;

@@ -49,6 +49,12 @@ void CGLState::BindTexture(int unit, GLuint texture) {
   }
 }
 
+void CGLState::BindTextureToEdit(int unit, GLuint texture) {
+  if (unit < 0 || unit >= kUnits) return;
+  BindTexture(unit, texture);
+  ActiveUnit(unit);
+}
+
 void CGLState::BindSampler(int unit, GLuint sampler) {
   if (unit < 0 || unit >= kUnits) return;
   if (Changed(m_samplers[unit] != sampler)) {

@@ -26,6 +26,9 @@ class CGLState {
   void BindVertexArray(GLuint vao);
   void BindArrayBuffer(GLuint buffer);
   void BindTexture(int unit, GLuint texture);  // GL_TEXTURE_2D
+  // Binds and makes the unit active even when the texture was bound there already: texture
+  // uploads and parameters act on the active unit's texture, which a draw may have moved.
+  void BindTextureToEdit(int unit, GLuint texture);
   void BindSampler(int unit, GLuint sampler);
   void BindDrawFramebuffer(GLuint fbo);
   void BindReadFramebuffer(GLuint fbo);

@@ -1,7 +1,7 @@
 // The room's frame on the recording device with compiled test events: the order of the draw
-// events over views, the depth merge of instances and tiles, the 3D depth ceiling, a room without
-// views, the unbalanced surface stack, the screen clear of the clear-display-buffer flag, and the
-// application surface's copy and GUI mapping.
+// events over views, the depth merge of instances, particle systems and tiles, the 3D depth
+// ceiling, a room without views, the unbalanced surface stack, the screen clear of the
+// clear-display-buffer flag, and the application surface's copy and GUI mapping.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +21,9 @@
 #include "Files/Graphics_API/Surfaces.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Graphics_API/View2D.h"
+#include "Files/Particle/Particle.h"
+#include "Files/Particle/ParticleSystem.h"
+#include "Files/Particle/ParticleType.h"
 #include "Files/Run/RunState.h"
 #include "Files/Runner/Error.h"
 #include "Support/RecordingGraphics.h"
@@ -50,6 +53,7 @@ class RoomDrawTest : public RoomWorld {
     Display_ResetGUIState();
     g_RunGlobals.applicationSurfaceWidth = g_RunGlobals.applicationSurfaceHeight = -1;
     g_RunGlobals.applicationSurfaceEnabled = true;
+    Particle_ResetAll();
     RoomWorld::TearDown();
     m_graphics.reset();
   }
@@ -130,6 +134,43 @@ TEST_F(RoomDrawTest, AnInstanceDrawsAfterDeeperTilesAndBeforeTilesOfItsDepthOrNe
   Start();
   DrawRoom();
   EXPECT_EQ(m_log, std::vector<std::string>{"2"}) << "only the tile at depth 11 comes before the instance";
+}
+
+// At one depth an instance, a particle system and a tile, each drawing one sprite-sized quad at an
+// x of its own (instance 100, particle 200, tile 20): the quads reach the device instance first,
+// then the particle system, then the tile.
+TEST_F(RoomDrawTest, AtEqualDepthTheInstanceDrawsBeforeTheParticleSystemAndTheTileLast) {
+  DataWriter::ObjectRecord o = AtDepth("o_inst", 10);
+  o.sprite = 0;
+  DataWriter::RoomRecord room = Room("rm_equal", {Placed(0, 100001, 100, 0)});
+  room.showColour = false;
+  DataWriter::RoomTileRecord tile;
+  tile.depth = 10;
+  tile.background = 0;
+  tile.x = 20;
+  room.tiles.push_back(tile);
+  LoadWithImages({o}, {room}, {Solid(16, 16, 0xFF00FF00u)}, {SpriteOn("spr_block", 0, 16, 16)},
+                 {BackgroundOn("bg_tile", 0)});
+  Start();
+  const int32_t system = ParticleSystem_Create();
+  ParticleSystem_Depth(system, 10);
+  const int32_t type = ParticleType_Create();
+  ParticleType_Sprite(type, 0, false, false, false);
+  ParticleType_Life(type, 100, 100);
+  ParticleSystem_CreateParticles(system, 200, 0, type, 1);
+  g_RunGlobals.applicationSurfaceEnabled = false;  // no copy quad after the room's
+
+  DrawRoom();
+  std::vector<std::string> order;
+  for (const RecordedDraw& d : Device().Draws()) {
+    for (size_t at = 0; d.stride > 0 && at + sizeof(float) <= d.vertexBytes.size(); at += d.stride) {
+      float x = 0;
+      std::memcpy(&x, d.vertexBytes.data() + at, sizeof x);
+      const std::string who = x < 50 ? "tile" : x < 150 ? "instance" : "particle";
+      if (order.empty() || order.back() != who) order.push_back(who);
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"instance", "particle", "tile"}));
 }
 
 TEST_F(RoomDrawTest, In3DModeInstancesDrawAtTheirDepthButNoDeeperThan11000) {

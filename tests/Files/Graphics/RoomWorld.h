@@ -1,12 +1,13 @@
 #pragma once
 // The small game of the step tests with pictures: a texture page made of solid blocks, sprites and
-// backgrounds on it, objects and rooms, written by the data writer and read by the engine's chunk
-// readers once a device exists (the page becomes a texture as it is read). The page textures are
-// freed with the fixture.
+// backgrounds on it, objects and rooms, and data fonts on pages of their own, written by the data
+// writer and read by the engine's chunk readers once a device exists (each page becomes a texture
+// as it is read). The page textures are freed with the fixture.
 #include <cstdint>
 #include <vector>
 
 #include "Files/Background/BackgroundTable.h"
+#include "Files/Font/FontTable.h"
 #include "Files/Graphics/TexturePage.h"
 #include "Files/Graphics_API/TextureTable.h"
 #include "Files/Run/RunWorld.h"
@@ -30,15 +31,18 @@ class RoomWorld : public run_world::RunWorld {
   void TearDown() override {
     for (int32_t page = 0; page < TexturePage_PageCount(); ++page) GR_Texture_Free(TexturePage_PageTexture(page));
     TexturePage_Reset();
+    Font_FreeAll();
     RunWorld::TearDown();
   }
 
-  // Blocks side by side on one page; block i is page entry i. Sprite i and background i name the
-  // entries given.
+  // Blocks side by side on page 0; block i is page entry i. Sprite i and background i name the
+  // entries given. Font i (rendered onto page 1 + i) is font i of the table, on the entry after
+  // the blocks' and the earlier fonts'.
   void LoadWithImages(const std::vector<DataWriter::ObjectRecord>& objects,
                       const std::vector<DataWriter::RoomRecord>& rooms, const std::vector<Block>& blocks,
                       const std::vector<DataWriter::SpriteRecord>& sprites,
-                      const std::vector<DataWriter::BackgroundRecord>& backgrounds) {
+                      const std::vector<DataWriter::BackgroundRecord>& backgrounds,
+                      std::vector<DataWriter::RenderedFont> fonts = {}) {
     using namespace DataWriter;
     int32_t pageWidth = 0, pageHeight = 1;
     for (const Block& b : blocks) {
@@ -58,6 +62,15 @@ class RoomWorld : public run_world::RunWorld {
       entries.push_back(TexturePageEntry{static_cast<int16_t>(x), 0, w, h, 0, 0, w, h, w, h, 0});
       x += b.width;
     }
+    std::vector<TexturePageImage> pages{{0, MakeRawBlock(pageWidth, pageHeight, 0, page)}};
+    std::vector<FontRecord> fontRecords;
+    for (RenderedFont& font : fonts) {
+      font.record.pageEntry = static_cast<int32_t>(entries.size());
+      font.entry.page = static_cast<int16_t>(pages.size());
+      fontRecords.push_back(font.record);
+      entries.push_back(font.entry);
+      pages.push_back(font.image);
+    }
     CPageEntryLinks links;
     CDataWriter w;
     GameHeader header;
@@ -68,16 +81,22 @@ class RoomWorld : public run_world::RunWorld {
     w.Chunk("GEN8", [&](CDataWriter& c) { WriteGEN8(c, header); });
     w.Chunk("SPRT", [&](CDataWriter& c) { WriteSPRT(c, sprites, links, false); });
     w.Chunk("BGND", [&](CDataWriter& c) { WriteBGND(c, backgrounds, links, false); });
+    if (!fonts.empty())
+      w.Chunk("FONT", [&](CDataWriter& c) { WriteFONT(c, fontRecords, links, DefaultFontCharacterTable()); });
     w.Chunk("OBJT", [&](CDataWriter& c) { WriteOBJT(c, objects, 15); });
     w.Chunk("ROOM", [&](CDataWriter& c) { WriteROOM(c, rooms, 15); });
     w.Chunk("TPAG", [&](CDataWriter& c) { WriteTPAG(c, entries, &links); });
-    w.Chunk("TXTR", [&](CDataWriter& c) { WriteTXTR(c, {{0, MakeRawBlock(pageWidth, pageHeight, 0, page)}}); });
+    w.Chunk("TXTR", [&](CDataWriter& c) { WriteTXTR(c, pages); });
     m_images = w.Finish();
     ASSERT_TRUE(GEN8_Load(ChunkOf(m_images, "GEN8")));
     ASSERT_TRUE(TPAG_Load(ChunkOf(m_images, "TPAG")));
     ASSERT_TRUE(TXTR_Load(ChunkOf(m_images, "TXTR"))) << LoadGame_LastError();
     ASSERT_TRUE(Sprite_Load(ChunkOf(m_images, "SPRT"))) << LoadGame_LastError();
     ASSERT_TRUE(Background_Load(ChunkOf(m_images, "BGND"))) << LoadGame_LastError();
+    if (!fonts.empty()) {
+      Font_Init();
+      ASSERT_TRUE(Font_Load(ChunkOf(m_images, "FONT"))) << LoadGame_LastError();
+    }
     ASSERT_TRUE(Object_Load(ChunkOf(m_images, "OBJT")));
     ASSERT_TRUE(Room_Load(ChunkOf(m_images, "ROOM")));
     Object_LinkParents();

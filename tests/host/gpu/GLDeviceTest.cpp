@@ -265,6 +265,43 @@ TEST_F(GLDeviceTest, AlphaTestAndFogStillApplyToModulatedTextures) {
   m_device->ReleaseTexture(texture);
 }
 
+// A texture updated again while still bound for uploads, after a draw has bound another texture
+// to stage 0 (so another unit is active): the update reaches the texture it names, not stage 0's.
+TEST_F(GLDeviceTest, AnUpdateAfterADrawReachesItsOwnTexture) {
+  float projection[16];
+  PixelProjection(projection, kWidth, kHeight, true);
+  m_device->SetTransform(DeviceTransform::Projection, projection);
+  m_device->Clear(DeviceClear::Target, 0xFF000000u, 1.0f, 0);
+  const auto make = [this](uint32_t texel) {
+    const TextureHandle texture =
+        m_device->CreateTexture(1, 1, 1, DeviceUsage::None, DeviceFormat::A8R8G8B8, DevicePool::Managed);
+    EXPECT_EQ(m_device->UpdateTexture(texture, 0, DeviceRect{0, 0, 1, 1}, &texel, 4), DeviceResult::Ok);
+    return texture;
+  };
+  const TextureHandle green = make(0xFF00FF00u);
+  const TextureHandle updated = make(0xFFFF0000u);
+  m_device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+  const auto quadAt = [this](TextureHandle texture, float x0) {
+    m_device->SetTexture(0, texture);
+    const uint32_t white = 0xFFFFFFFFu;
+    const float x1 = x0 + 4;
+    const Vertex24 quad[6] = {{x0, 0, 0, white, 0, 0}, {x1, 0, 0, white, 1, 0}, {x1, 4, 0, white, 1, 1},
+                              {x1, 4, 0, white, 1, 1}, {x0, 4, 0, white, 0, 1}, {x0, 0, 0, white, 0, 0}};
+    ASSERT_EQ(m_device->DrawPrimitiveUP(PrimitiveKind::TriangleList, 2, quad, sizeof(Vertex24)), DeviceResult::Ok);
+  };
+  quadAt(green, 0);
+  const uint32_t blue = 0xFF0000FFu;
+  ASSERT_EQ(m_device->UpdateTexture(updated, 0, DeviceRect{0, 0, 1, 1}, &blue, 4), DeviceResult::Ok);
+  quadAt(green, 4);
+  quadAt(updated, 8);
+  const std::vector<uint32_t> pixels = ReadBack();
+  EXPECT_EQ(pixels[1 * kWidth + 1], 0xFF00FF00u);
+  EXPECT_EQ(pixels[1 * kWidth + 5], 0xFF00FF00u) << "the update went to the texture of stage 0";
+  EXPECT_EQ(pixels[1 * kWidth + 9], 0xFF0000FFu);
+  m_device->ReleaseTexture(green);
+  m_device->ReleaseTexture(updated);
+}
+
 TEST_F(GLDeviceTest, RenderTargetTextureKeepsTopRowFirst) {
   const TextureHandle target =
       m_device->CreateTexture(8, 8, 1, DeviceUsage::RenderTarget, DeviceFormat::A8R8G8B8, DevicePool::Default);

@@ -324,6 +324,8 @@ void Audio_WAVs(const uint8_t* base, uint64_t regionBegin, uint64_t regionEnd, u
     if (noGroups) sound->audioGroup = 0;
     if (sound->audioGroup != group) continue;
     sound->audioData = {};
+    // A streamed sound is played from its file; without an index it has nothing to bind.
+    if (sound->streamed && sound->audioDataIndex < 0) continue;
     const char* const name = g_audio.names[index].c_str();
     if (sound->audioDataIndex < 0 || static_cast<uint32_t>(sound->audioDataIndex) >= count ||
         static_cast<uint64_t>(sound->audioDataIndex) >= fitting) {
@@ -1071,4 +1073,3 @@ void Audio_Forget() {
   Audio_FreeTables();
   g_audio.inUse = false;
 }
-

@@ -95,6 +95,18 @@ TEST(AudioLoad, AnAudioDataEntryOutsideItsTableGivesNoDataAndOneLineNamingTheSou
   EXPECT_TRUE(game.Log().Contains("AUDIO: [snd_negative] has no data"));
 }
 
+TEST(AudioLoad, AStreamedSoundWithoutAnAudioDataIndexIsNotReportedAsMissingData) {
+  AudioGameData data;
+  SoundRecord music = Wave("mus_title", -1);
+  music.kind = 100;
+  music.fileName = "mus_title.ogg";
+  data.sounds = {music, Wave("snd_negative", -1)};
+  data.audioData = {Audio_WaveImage(1, 22050, 100)};
+  AudioGame game(data);
+  EXPECT_FALSE(game.Log().Contains("AUDIO: [mus_title] has no data")) << game.Log().Text();
+  EXPECT_TRUE(game.Log().Contains("AUDIO: [snd_negative] has no data")) << game.Log().Text();
+}
+
 TEST(AudioLoad, AnEntryWhoseSizeRunsPastItsChunkGivesNoData) {
   AudioGameData data;
   data.sounds = {Wave("snd_long", 0), Wave("snd_fine", 1)};

@@ -65,8 +65,7 @@ struct BackgroundDescription {
 struct SoundDescription {
   int32_t index = 0;
   std::string name;
-  bool streamed = false;  // true: "<name>.ogg" beside the program, length in seconds
-  int32_t length = 0;     // milliseconds for a tone, seconds for streamed music
+  bool streamed = false;  // true: "<name>.ogg" beside the program; false: WAV data in the file
 };
 
 struct FontDescription {

@@ -207,15 +207,13 @@ void ReadBackgrounds(const std::filesystem::path& path, std::vector<BackgroundDe
 void ReadSounds(const std::filesystem::path& path, std::vector<SoundDescription>& sounds) {
   const CFileLines file(path);
   for (const Line& line : file.Lines()) {
-    file.Count(line, 4, 4);
+    file.Count(line, 3, 3);
     SoundDescription sound;
     sound.index = file.Index(line, static_cast<int32_t>(sounds.size()), false);
     sound.name = NameAt(file, line, 1);
     const std::string& kind = line.words[2];
     if (kind != "wav" && kind != "ogg") file.Fail(line, "kind \"" + kind + "\" is neither wav nor ogg");
     sound.streamed = kind == "ogg";
-    // A tone up to ten seconds, music up to ten minutes: stand-ins, kept small.
-    sound.length = static_cast<int32_t>(file.Number(line, 3, 1, sound.streamed ? 600 : 10000));
     sounds.push_back(std::move(sound));
   }
 }

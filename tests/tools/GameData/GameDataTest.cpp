@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Support/TempFolder.h"
 #include "tools/GameData/CodeTable.h"
 #include "tools/GameData/DataFile.h"
+#include "tools/GameData/GameAssets.h"
 #include "tools/GameData/GameDescription.h"
 #include "tools/GameData/GameSources.h"
 
@@ -23,6 +25,7 @@ using namespace GameData;
 
 const fs::path kDescriptions = GAME_DESCRIPTIONS;
 const fs::path kRooms = GAME_TEST_ROOMS;
+const AssetSources kAssets{GAME_AUDIO_MANIFEST, GAME_FONT_LIST, GAME_ART_MANIFEST, GAME_ART_FOLDER};
 
 struct Game {
   GameDescription game;
@@ -57,6 +60,27 @@ fs::path CopyWithLine(const TempFolder& temp, const fs::path& from, const std::s
   std::ofstream out(to / file);
   for (const std::string& l : lines) out << l << "\n";
   return to;
+}
+
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {
+  uint32_t value = 0;
+  std::memcpy(&value, bytes.data() + at, 4);
+  return value;
+}
+
+// The payload of a chunk of the container: its offset and size.
+std::pair<size_t, size_t> ChunkOf(const std::vector<uint8_t>& file, const std::string& name) {
+  for (size_t at = 8; at + 8 <= file.size(); at += 8 + U32At(file, at + 4)) {
+    if (std::string(file.begin() + static_cast<ptrdiff_t>(at), file.begin() + static_cast<ptrdiff_t>(at) + 4) == name) {
+      return {at + 8, U32At(file, at + 4)};
+    }
+  }
+  return {0, 0};
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 size_t LineOf(const fs::path& file, const std::string& start) {
@@ -121,7 +145,7 @@ TEST(GameDataTest, DescriptionFaultsNameTheirFileAndLine) {
       {"objects.txt", "0  obj_isoOrigin", "0 obj_isoOrigin - - 0 - Jump_0", "unknown event kind \"Jump\""},
       {"sprites.txt", "17  spr_star", "17 spr_star 112 112 56 56 1 tight", "neither full nor auto"},
       {"sprites.txt", "", "3 spr_late grid", "index 3 repeats or goes back"},
-      {"sounds.txt", "0 ", "0 snd_x mp3 10", "neither wav nor ogg"},
+      {"sounds.txt", "0 ", "0 snd_x mp3", "neither wav nor ogg"},
       {"timelines.txt", "0 timeline_Test", "0 timeline_Test 0 60 60", "steps must ascend"},
       {"slots.txt", "instance 19", "instance 7 RegenTime", "slot 7 is given twice"},
       {"backgrounds.txt", "1  bkg_dirtColumnStrata", "1 bkg_dirtColumnStrata 64 0", "0 is outside 1 to 4096"},
@@ -179,8 +203,8 @@ TEST(GameDataTest, ARoomThatCannotBeOrderedFailsTheBuild) {
 TEST(GameDataTest, TwoBuildsGiveTheSameBytes) {
   const Game first = Load();
   const Game second = Load();
-  const std::vector<uint8_t> a = BuildDataFile(first.game, first.table, first.rooms);
-  const std::vector<uint8_t> b = BuildDataFile(second.game, second.table, second.rooms);
+  const std::vector<uint8_t> a = BuildDataFile(first.game, first.table, first.rooms, kAssets);
+  const std::vector<uint8_t> b = BuildDataFile(second.game, second.table, second.rooms, kAssets);
   ASSERT_GT(a.size(), 8u);
   EXPECT_TRUE(a == b);
   uint32_t stated = 0;
@@ -191,6 +215,61 @@ TEST(GameDataTest, TwoBuildsGiveTheSameBytes) {
     return GenerateSources(g.game, g.table, g.rooms, {"ozl_Script_SetRoomSpeed"}, "/data.win", size);
   };
   EXPECT_TRUE(sources(first, a.size()) == sources(second, b.size()));
+}
+
+// Every effect's AUDO entry is the synthesiser's WAV file byte for byte, in the order of the
+// descriptions; every track is copied beside the program as "<name>.ogg".
+TEST(GameDataTest, SoundsAreTheSynthesisersFiles) {
+  const Game g = Load();
+  const std::vector<uint8_t> file = BuildDataFile(g.game, g.table, g.rooms, kAssets);
+  const auto [audo, size] = ChunkOf(file, "AUDO");
+  ASSERT_GT(size, 4u);
+  const fs::path built = fs::path(kAssets.audioManifest).parent_path();
+  TempFolder temp;
+  WriteMusicFiles(g.game, kAssets.audioManifest, temp.Path());
+  uint32_t entry = 0, tracks = 0;
+  for (const SoundDescription& sound : g.game.sounds) {
+    if (sound.streamed) {
+      EXPECT_EQ(ReadBytes(fs::path(temp.Path()) / (sound.name + ".ogg")), ReadBytes(built / (sound.name + ".ogg")))
+          << sound.name;
+      ++tracks;
+      continue;
+    }
+    ASSERT_LT(entry, U32At(file, audo));
+    const size_t at = U32At(file, audo + 4 + 4 * entry++);
+    const std::vector<uint8_t> data(file.begin() + static_cast<ptrdiff_t>(at + 4),
+                                    file.begin() + static_cast<ptrdiff_t>(at + 4 + U32At(file, at)));
+    EXPECT_EQ(data, ReadBytes(built / (sound.name + ".wav"))) << sound.name;
+  }
+  EXPECT_EQ(entry, 36u);
+  EXPECT_EQ(tracks, 9u);
+}
+
+// A manifest that disagrees with the descriptions fails the build, naming its line.
+TEST(GameDataTest, ASoundManifestThatDisagreesIsRefused) {
+  const GameDescription game = ReadGameDescription(kDescriptions);
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"snd_StepBloom ogg snd_StepBloom.ogg\n", ":1: snd_StepBloom is ogg here, wav in sounds.txt"},
+      {"snd_nowhere wav snd_nowhere.wav\n", ":1: sounds.txt has no snd_nowhere"},
+      {"\nsnd_StepBloom wav\n", ":2: expected"},
+      {"snd_StepBloom wav a.wav\nsnd_StepBloom wav b.wav\n", ":2: snd_StepBloom is listed twice"},
+      {"snd_StepBloom wav a.wav\n", ":0: no sound mus_playerDeath"},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    const fs::path manifest = fs::path(temp.Path()) / "manifest.txt";
+    std::ofstream(manifest) << c.text;
+    try {
+      ReadSoundManifest(manifest, game);
+      ADD_FAILURE() << "accepted " << c.text;
+    } catch (const DescriptionError& error) {
+      EXPECT_NE(std::string(error.what()).find(manifest.string() + c.message), std::string::npos) << error.what();
+    }
+  }
 }
 
 TEST(GameDataTest, TheTableCallsTheGamesOwnFunctionsAndStubsTheRest) {

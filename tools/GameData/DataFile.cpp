@@ -164,6 +164,10 @@ DataWriter::RoomRecord RoomOf(const GameDescription& game, const RoomDescription
 std::vector<uint8_t> BuildDataFile(const GameDescription& game, const CodeTable& table,
                                    const std::vector<RoomDescription>& rooms, const AssetSources& assets) {
   StandInArt art = MakeStandInArt(game);
+  GameFonts::GameFontSet fonts = BuildFonts(game, assets.fontList, static_cast<int16_t>(art.pages.size()),
+                                            static_cast<int32_t>(art.entries.size()));
+  art.entries.insert(art.entries.end(), fonts.entries.begin(), fonts.entries.end());
+  for (DataWriter::TexturePageImage& page : fonts.pages) art.pages.push_back(std::move(page));
   Sounds sounds = SoundsOf(game, assets.audioManifest);
   std::vector<DataWriter::RoomRecord> roomRecords;
   for (const RoomDescription& room : rooms) roomRecords.push_back(RoomOf(game, room));
@@ -191,7 +195,7 @@ std::vector<uint8_t> BuildDataFile(const GameDescription& game, const CodeTable&
                 [&](DataWriter::CDataWriter& w) { DataWriter::WriteBGND(w, art.backgrounds, links, version2); });
   container.Set("SCPT", [&](DataWriter::CDataWriter& w) { DataWriter::WriteSCPT(w, scripts); });
   container.Set("FONT", [&](DataWriter::CDataWriter& w) {
-    DataWriter::WriteFONT(w, art.fonts, links, DataWriter::DefaultFontCharacterTable());
+    DataWriter::WriteFONT(w, fonts.records, links, DataWriter::DefaultFontCharacterTable());
   });
   container.Set("TMLN", [&](DataWriter::CDataWriter& w) { DataWriter::WriteTMLN(w, timelines); });
   container.Set("OBJT", [&](DataWriter::CDataWriter& w) { DataWriter::WriteOBJT(w, objects, kObjectFormatVersion); });

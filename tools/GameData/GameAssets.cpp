@@ -12,7 +12,40 @@ std::string Where(const std::filesystem::path& file, int line) {
   return file.string() + ":" + std::to_string(line) + ": ";
 }
 
+void CheckFont(const FontDescription& font, const DataWriter::FontRecord& record) {
+  const std::string where = "fonts.txt:" + std::to_string(font.sourceLine) + ": " + font.name + ": ";
+  const uint32_t last = font.extra.empty() ? static_cast<uint32_t>(font.last) : font.extra.back();
+  const size_t glyphs = static_cast<size_t>(font.last - font.first + 1) + font.extra.size();
+  if (record.name != font.name) throw DescriptionError(where + "the font list has " + record.name + " here");
+  if (record.size != font.size) {
+    throw DescriptionError(where + "renders at size " + std::to_string(record.size) + ", not " +
+                           std::to_string(font.size));
+  }
+  if (record.bold != font.bold) throw DescriptionError(where + "the face's weight is not the one given");
+  if (record.first != font.first || record.last != last || record.glyphs.size() != glyphs) {
+    throw DescriptionError(where + "renders " + std::to_string(record.glyphs.size()) + " characters " +
+                           std::to_string(record.first) + "-" + std::to_string(record.last) + ", not " +
+                           std::to_string(glyphs));
+  }
+}
+
 }  // namespace
+
+GameFonts::GameFontSet BuildFonts(const GameDescription& game, const std::filesystem::path& fontList, int16_t firstPage,
+                                  int32_t firstEntry) {
+  GameFonts::GameFontSet fonts;
+  try {
+    fonts = GameFonts::BuildGameFonts(fontList.string(), firstPage, firstEntry);
+  } catch (const DataWriter::WriterError& error) {
+    throw DescriptionError(fontList.string() + ": " + error.what());
+  }
+  if (fonts.records.size() != game.fonts.size()) {
+    throw DescriptionError(fontList.string() + ": " + std::to_string(fonts.records.size()) +
+                           " fonts, fonts.txt describes " + std::to_string(game.fonts.size()));
+  }
+  for (size_t i = 0; i < game.fonts.size(); ++i) CheckFont(game.fonts[i], fonts.records[i]);
+  return fonts;
+}
 
 std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);

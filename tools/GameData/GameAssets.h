@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/GameData/GameDescription.h"
+#include "tools/GameFonts/GameFonts.h"
 
 namespace GameData {
 
@@ -31,6 +32,13 @@ struct BuiltSound {
 // once with the kind the description gives, and the manifest lists no other. Throws
 // DescriptionError "<manifest>:<line>: <message>" (line 0 for a sound the manifest lacks).
 std::map<std::string, BuiltSound> ReadSoundManifest(const std::filesystem::path& manifest, const GameDescription& game);
+
+// The fonts of the font list, rendered onto pages from firstPage and entries from firstEntry on,
+// checked against the descriptions: the same fonts in the same order, each with the size, weight
+// and characters fonts.txt gives. Throws DescriptionError "fonts.txt:<line>: <message>" for a
+// disagreement, "<font list>: <message>" for a font that cannot be rendered.
+GameFonts::GameFontSet BuildFonts(const GameDescription& game, const std::filesystem::path& fontList, int16_t firstPage,
+                                  int32_t firstEntry);
 
 // The whole of a file. Throws DescriptionError naming it when it cannot be read.
 std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& file);

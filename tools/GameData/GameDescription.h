@@ -75,6 +75,7 @@ struct FontDescription {
   bool bold = false;
   int32_t first = 32, last = 127;
   std::vector<uint32_t> extra;  // code points beyond the range
+  int32_t sourceLine = 0;
 };
 
 struct TimelineDescription {

@@ -225,6 +225,7 @@ void ReadFonts(const std::filesystem::path& path, std::vector<FontDescription>& 
     FontDescription font;
     font.index = file.Index(line, static_cast<int32_t>(fonts.size()), false);
     font.name = NameAt(file, line, 1);
+    font.sourceLine = line.number;
     font.size = static_cast<int32_t>(file.Number(line, 2, 1, 200));
     font.bold = file.Number(line, 3, 0, 1) != 0;
     font.first = static_cast<int32_t>(file.Number(line, 4, 0, 0xFFFF));

@@ -1,5 +1,5 @@
-// Stand-in art: solid images in a colour taken from the resource's name, transparent markers,
-// outlined glyph boxes; packed in shelves onto pages no taller than kMaxPageHeight.
+// Stand-in art: solid images in a colour taken from the resource's name, transparent markers;
+// packed in shelves onto pages no taller than kMaxPageHeight.
 #include "tools/GameData/StandInArt.h"
 
 #include <algorithm>
@@ -21,50 +21,6 @@ uint32_t ColourOf(const std::string& name, int32_t frame) {
 
 DataWriter::PageImageSource Solid(int32_t width, int32_t height, uint32_t colour) {
   return {width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, colour)};
-}
-
-struct FontSheet {
-  DataWriter::PageImageSource image;
-  std::vector<DataWriter::FontGlyphRecord> glyphs;
-};
-
-constexpr int32_t kGlyphsPerRow = 16;
-
-// Each glyph an outlined box of half the size by the size; a space is left empty. The sheet's
-// corners carry alpha 1, so that packing keeps the whole sheet and the glyph places hold.
-FontSheet MakeFontSheet(const FontDescription& font) {
-  std::vector<uint32_t> characters;
-  for (int32_t c = font.first; c <= font.last; ++c) characters.push_back(static_cast<uint32_t>(c));
-  characters.insert(characters.end(), font.extra.begin(), font.extra.end());
-  const int32_t cellWidth = std::max(2, font.size / 2), cellHeight = std::max(2, font.size);
-  const auto count = static_cast<int32_t>(characters.size());
-  const int32_t rows = (count + kGlyphsPerRow - 1) / kGlyphsPerRow;
-  FontSheet sheet;
-  sheet.image = Solid(kGlyphsPerRow * cellWidth, rows * cellHeight, 0);
-  auto& pixels = sheet.image.pixels;
-  const int32_t width = sheet.image.width;
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t left = (i % kGlyphsPerRow) * cellWidth, top = (i / kGlyphsPerRow) * cellHeight;
-    if (characters[i] != ' ') {
-      for (int32_t y = 0; y < cellHeight; ++y) {
-        for (int32_t x = 0; x < cellWidth; ++x) {
-          const bool edge = x == 0 || y == 0 || x == cellWidth - 1 || y == cellHeight - 1;
-          if (edge) pixels[static_cast<size_t>(top + y) * width + left + x] = 0xFFFFFFFFu;
-        }
-      }
-    }
-    DataWriter::FontGlyphRecord glyph;
-    glyph.character = static_cast<uint16_t>(characters[i]);
-    glyph.x = static_cast<int16_t>(left);
-    glyph.y = static_cast<int16_t>(top);
-    glyph.width = static_cast<int16_t>(cellWidth);
-    glyph.height = static_cast<int16_t>(cellHeight);
-    glyph.shift = static_cast<int16_t>(cellWidth);
-    sheet.glyphs.push_back(glyph);
-  }
-  pixels.front() |= 0x01000000u;
-  pixels.back() |= 0x01000000u;
-  return sheet;
 }
 
 // Packs images onto pages, starting a new page where the next image would pass the height.
@@ -138,25 +94,10 @@ StandInArt MakeStandInArt(const GameDescription& game) {
     record.pageEntry = pager.Add(Solid(background.width, background.height, ColourOf(background.name, 0)));
     backgrounds.push_back(std::move(record));
   }
-  std::vector<DataWriter::FontRecord> fonts;
-  for (const FontDescription& font : game.fonts) {
-    FontSheet sheet = MakeFontSheet(font);
-    DataWriter::FontRecord record;
-    record.name = font.name;
-    record.typeface = font.name;
-    record.size = font.size;
-    record.bold = font.bold;
-    record.first = static_cast<uint16_t>(font.first);
-    record.last = static_cast<uint32_t>(font.extra.empty() ? font.last : font.extra.back());
-    record.glyphs = std::move(sheet.glyphs);
-    record.pageEntry = pager.Add(std::move(sheet.image));
-    fonts.push_back(std::move(record));
-  }
   pager.Flush();
   StandInArt art = std::move(pager.Art());
   art.sprites = std::move(sprites);
   art.backgrounds = std::move(backgrounds);
-  art.fonts = std::move(fonts);
   return art;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Stand-in images for the game's sprites, backgrounds and fonts: plain images of the exact sizes
+// Stand-in images for the game's sprites and backgrounds: plain images of the exact sizes
 // the descriptions give (map-grid markers wholly transparent), packed onto texture pages. The
 // pixels depend only on the names and sizes, so two runs give the same pages.
 #include <cstdint>
@@ -15,7 +15,6 @@ struct StandInArt {
   std::vector<DataWriter::TexturePageEntry> entries;  // every page's entries, numbered across pages
   std::vector<DataWriter::SpriteRecord> sprites;      // by index; gaps are absent records
   std::vector<DataWriter::BackgroundRecord> backgrounds;
-  std::vector<DataWriter::FontRecord> fonts;
 };
 
 StandInArt MakeStandInArt(const GameDescription& game);

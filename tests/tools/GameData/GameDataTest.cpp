@@ -3,6 +3,7 @@
 // the same bytes from two builds, and the generated table's functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -269,6 +270,49 @@ TEST(GameDataTest, ASoundManifestThatDisagreesIsRefused) {
     } catch (const DescriptionError& error) {
       EXPECT_NE(std::string(error.what()).find(manifest.string() + c.message), std::string::npos) << error.what();
     }
+  }
+}
+
+// The four fonts are rendered from the font list (glyph ranges as described), and the data file
+// carries their pages as rendered; a description that disagrees with the list fails naming its line.
+TEST(GameDataTest, FontsAreRenderedFromTheFontList) {
+  const Game g = Load();
+  const GameFonts::GameFontSet fonts = BuildFonts(g.game, kAssets.fontList, 3, 40);
+  ASSERT_EQ(fonts.records.size(), 4u);
+  struct Expected {
+    const char* name;
+    size_t glyphs;
+    uint32_t last;
+  };
+  const Expected expected[] = {
+      {"font0", 96, 127}, {"font1", 225, 0x25AF}, {"smallText", 225, 0x25AF}, {"font2", 96, 127}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(fonts.records[i].name, expected[i].name);
+    EXPECT_EQ(fonts.records[i].glyphs.size(), expected[i].glyphs) << expected[i].name;
+    EXPECT_EQ(fonts.records[i].glyphs.back().character, expected[i].last) << expected[i].name;
+    EXPECT_EQ(fonts.records[i].pageEntry, 40 + static_cast<int32_t>(i));
+    EXPECT_EQ(fonts.entries[i].page, 3 + static_cast<int16_t>(i));
+  }
+  const std::vector<uint8_t> file = BuildDataFile(g.game, g.table, g.rooms, kAssets);
+  const auto [txtr, size] = ChunkOf(file, "TXTR");
+  const auto txtrEnd = file.begin() + static_cast<ptrdiff_t>(txtr + size);
+  for (const DataWriter::TexturePageImage& page : fonts.pages) {
+    EXPECT_NE(std::search(file.begin() + static_cast<ptrdiff_t>(txtr), txtrEnd, page.data.begin(), page.data.end()),
+              txtrEnd);
+  }
+
+  TempFolder temp;
+  const fs::path folder = CopyWithLine(temp, kDescriptions, "fonts.txt", LineOf(kDescriptions / "fonts.txt", "1 font1"),
+                                       "1 font1 18 1 32 255 0x25AF");
+  const size_t line = LineOf(folder / "fonts.txt", "1 font1");
+  try {
+    BuildFonts(ReadGameDescription(folder), kAssets.fontList, 0, 0);
+    ADD_FAILURE() << "a font of another size was accepted";
+  } catch (const DescriptionError& error) {
+    EXPECT_NE(
+        std::string(error.what()).find("fonts.txt:" + std::to_string(line) + ": font1: renders at size 16, not 18"),
+        std::string::npos)
+        << error.what();
   }
 }
 

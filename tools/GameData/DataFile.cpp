@@ -1,5 +1,5 @@
 // The container's chunks from the descriptions and the built assets: header and options, sounds
-// (the synthesiser's WAV effects) and groups, images,
+// (the synthesiser's WAV effects) and groups, the art's and the fonts' images,
 // scripts, timelines, objects and rooms; the code, variable and function chunks stay empty (the
 // code is compiled into the game).
 #include "tools/GameData/DataFile.h"
@@ -8,8 +8,8 @@
 
 #include "tools/DataWriter/GraphicsChunks.h"
 #include "tools/DataWriter/WorldChunks.h"
+#include "tools/GameData/GameArt.h"
 #include "tools/GameData/GameSources.h"
-#include "tools/GameData/StandInArt.h"
 
 namespace GameData {
 namespace {
@@ -163,7 +163,7 @@ DataWriter::RoomRecord RoomOf(const GameDescription& game, const RoomDescription
 
 std::vector<uint8_t> BuildDataFile(const GameDescription& game, const CodeTable& table,
                                    const std::vector<RoomDescription>& rooms, const AssetSources& assets) {
-  StandInArt art = MakeStandInArt(game);
+  GameArt art = BuildGameArt(game, assets);
   GameFonts::GameFontSet fonts = BuildFonts(game, assets.fontList, static_cast<int16_t>(art.pages.size()),
                                             static_cast<int32_t>(art.entries.size()));
   art.entries.insert(art.entries.end(), fonts.entries.begin(), fonts.entries.end());

@@ -1,7 +1,7 @@
 #pragma once
 // The game's data file as the generator writes it: every chunk of the container from the
 // resource descriptions, the laid-out code table and the ordered rooms, with the synthesiser's
-// sounds and stand-in art. The same inputs give the same bytes.
+// sounds, the art's frames and the rendered fonts. The same inputs give the same bytes.
 #include <cstdint>
 #include <filesystem>
 #include <vector>

@@ -54,12 +54,14 @@ struct SpriteDescription {
   int32_t width = 16, height = 16, xorigin = 8, yorigin = 8, frames = 1;
   bool fullBox = true;      // false: the box of the image's opaque pixels
   bool gridMarker = false;  // a transparent map-grid marker
+  int32_t sourceLine = 0;
 };
 
 struct BackgroundDescription {
   int32_t index = 0;
   std::string name;
   int32_t width = 0, height = 0;
+  int32_t sourceLine = 0;
 };
 
 struct SoundDescription {

@@ -174,6 +174,7 @@ void ReadSprites(const std::filesystem::path& path, std::vector<SpriteDescriptio
     SpriteDescription sprite;
     sprite.index = file.Index(line, sprites.empty() ? 0 : sprites.back().index + 1, true);
     sprite.name = NameAt(file, line, 1);
+    sprite.sourceLine = line.number;
     if (line.words.size() == 3 && line.words[2] == "grid") {
       sprite.gridMarker = true;
     } else {
@@ -198,6 +199,7 @@ void ReadBackgrounds(const std::filesystem::path& path, std::vector<BackgroundDe
     BackgroundDescription background;
     background.index = file.Index(line, static_cast<int32_t>(backgrounds.size()), false);
     background.name = NameAt(file, line, 1);
+    background.sourceLine = line.number;
     background.width = static_cast<int32_t>(file.Number(line, 2, 1, kMaxImageSide));
     background.height = static_cast<int32_t>(file.Number(line, 3, 1, kMaxImageSide));
     backgrounds.push_back(std::move(background));

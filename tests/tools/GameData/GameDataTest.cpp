@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "Support/TempFolder.h"
+#include "tools/ArtBuild/Image.h"
 #include "tools/GameData/CodeTable.h"
 #include "tools/GameData/DataFile.h"
+#include "tools/GameData/GameArt.h"
 #include "tools/GameData/GameAssets.h"
 #include "tools/GameData/GameDescription.h"
 #include "tools/GameData/GameSources.h"
@@ -313,6 +315,131 @@ TEST(GameDataTest, FontsAreRenderedFromTheFontList) {
         std::string(error.what()).find("fonts.txt:" + std::to_string(line) + ": font1: renders at size 16, not 18"),
         std::string::npos)
         << error.what();
+  }
+}
+
+// The art's pages, decoded.
+std::vector<ArtBuild::Image> Pages(const GameArt& art) {
+  std::vector<ArtBuild::Image> pages;
+  TempFolder temp;
+  const fs::path file = fs::path(temp.Path()) / "page.png";
+  for (const DataWriter::TexturePageImage& png : art.pages) {
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data.data()), static_cast<std::streamsize>(png.data.size()));
+    std::string error;
+    EXPECT_TRUE(ArtBuild::ReadPng(file.string(), pages.emplace_back(), error)) << error;
+    EXPECT_LE(pages.back().width, 2048);
+    EXPECT_LE(pages.back().height, 2048);
+  }
+  return pages;
+}
+
+// The pixels of page entry `entry`, placed in an image of its bounding size.
+ArtBuild::Image EntryImage(const GameArt& art, const std::vector<ArtBuild::Image>& pages, int32_t entry) {
+  const DataWriter::TexturePageEntry& e = art.entries.at(static_cast<size_t>(entry));
+  const ArtBuild::Image& page = pages.at(static_cast<size_t>(e.page));
+  ArtBuild::Image out(e.boundingWidth, e.boundingHeight);
+  for (int y = 0; y < e.sourceHeight; ++y) {
+    for (int x = 0; x < e.sourceWidth; ++x) {
+      std::memcpy(out.At(e.targetX + x, e.targetY + y), page.At(e.sourceX + x, e.sourceY + y), 4);
+    }
+  }
+  return out;
+}
+
+ArtBuild::Image Frame(const fs::path& artFolder, const std::string& name, int frame) {
+  ArtBuild::Image image;
+  std::string error;
+  EXPECT_TRUE(ArtBuild::ReadPng((artFolder / name / (std::to_string(frame) + ".png")).string(), image, error)) << error;
+  return image;
+}
+
+// The sprites' and backgrounds' page images are the art's frames as cut (only fully transparent
+// pixels may differ); map-grid markers stay transparent with their whole 16 x 16 box.
+TEST(GameDataTest, SpritesAndBackgroundsAreTheArtsFrames) {
+  const Game g = Load();
+  const GameArt art = BuildGameArt(g.game, kAssets);
+  const std::vector<ArtBuild::Image> pages = Pages(art);
+  const auto same = [](const ArtBuild::Image& a, const ArtBuild::Image& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    for (int y = 0; y < a.height; ++y) {
+      for (int x = 0; x < a.width; ++x) {
+        const bool clear = a.At(x, y)[3] == 0 && b.At(x, y)[3] == 0;
+        if (!clear && std::memcmp(a.At(x, y), b.At(x, y), 4) != 0) return false;
+      }
+    }
+    return true;
+  };
+  for (const SpriteDescription& sprite : g.game.sprites) {
+    const DataWriter::SpriteRecord& record = art.sprites.at(static_cast<size_t>(sprite.index));
+    ASSERT_EQ(record.frames.size(), static_cast<size_t>(sprite.frames)) << sprite.name;
+    for (int frame = 0; frame < sprite.frames; ++frame) {
+      const ArtBuild::Image image = EntryImage(art, pages, record.frames[static_cast<size_t>(frame)]);
+      if (sprite.gridMarker) {
+        EXPECT_TRUE(same(image, ArtBuild::Image(16, 16))) << sprite.name;
+        EXPECT_EQ(record.bboxRight, 15) << sprite.name;
+      } else {
+        EXPECT_TRUE(same(image, Frame(kAssets.artFolder, sprite.name, frame))) << sprite.name << " frame " << frame;
+      }
+    }
+  }
+  for (const BackgroundDescription& background : g.game.backgrounds) {
+    EXPECT_TRUE(same(EntryImage(art, pages, art.backgrounds.at(static_cast<size_t>(background.index)).pageEntry),
+                     Frame(kAssets.artFolder, background.name, 0)))
+        << background.name;
+  }
+}
+
+// A description the art does not match, and a frame of another size, fail naming file and line.
+TEST(GameDataTest, ArtThatDisagreesWithTheDescriptionsFailsTheBuild) {
+  struct Case {
+    const char* file;
+    const char* replacedLineStart;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"sprites.txt", "17  spr_star", "17 spr_star 112 112 50 56 1 full",
+       "spr_star: 112 x 112 at (50, 56), 1 frame here, but " GAME_ART_MANIFEST
+       " has a sprite of 112 x 112 at (56, 56), 1 frame"},
+      {"sprites.txt", "42  spr_smallDigits", "42 spr_smallDigits 18 18 9 9 9 full", "9 frames here"},
+      {"sprites.txt", "42  spr_smallDigits", "42 spr_nowhere 18 18 9 9 10 full",
+       "spr_nowhere: " GAME_ART_MANIFEST " has no such picture"},
+      {"backgrounds.txt", "4  bkg_cloudLayer", "4 bkg_cloudLayer 512 256", "512 x 256 at (0, 0), 1 frame here"},
+      {"backgrounds.txt", "4  bkg_cloudLayer", "4 bkg_cloudLayer 24 24", "24 x 24"},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    const size_t line = LineOf(kDescriptions / c.file, c.replacedLineStart);
+    ASSERT_NE(line, 0u) << c.replacedLineStart;
+    const fs::path folder = CopyWithLine(temp, kDescriptions, c.file, line, c.text);
+    try {
+      BuildGameArt(ReadGameDescription(folder), kAssets);
+      ADD_FAILURE() << "accepted " << c.text;
+    } catch (const DescriptionError& error) {
+      const std::string what = error.what();
+      EXPECT_EQ(what.rfind(c.file + std::string(":") + std::to_string(line) + ": ", 0), 0u)
+          << what << " for " << c.text;
+      EXPECT_NE(what.find(c.message), std::string::npos) << what;
+    }
+  }
+
+  TempFolder temp;
+  const fs::path artFolder = fs::path(temp.Path()) / "art";
+  fs::copy(kAssets.artFolder, artFolder, fs::copy_options::recursive);
+  std::string error;
+  ASSERT_TRUE(ArtBuild::WritePng((artFolder / "spr_star" / "0.png").string(), ArtBuild::Image(100, 112), error))
+      << error;
+  AssetSources assets = kAssets;
+  assets.artFolder = artFolder;
+  try {
+    BuildGameArt(ReadGameDescription(kDescriptions), assets);
+    ADD_FAILURE() << "a frame of another size was accepted";
+  } catch (const DescriptionError& e) {
+    EXPECT_NE(std::string(e.what()).find((artFolder / "spr_star" / "0.png").string() +
+                                         ": 100 x 112, not the described 112 x 112"),
+              std::string::npos)
+        << e.what();
   }
 }
 

@@ -390,6 +390,46 @@ TEST(GameDataTest, SpritesAndBackgroundsAreTheArtsFrames) {
   }
 }
 
+// The records at the indices the game's code looks at carry the sizes, origins and frame counts
+// it relies on, from the art.
+TEST(GameDataTest, SpritesAndBackgroundsStandAtTheirIndicesWithTheirShapes) {
+  const Game g = Load();
+  const GameArt art = BuildGameArt(g.game, kAssets);
+  struct Sprite {
+    size_t index;
+    const char* name;
+    int32_t width, height, xorigin, yorigin;
+    size_t frames;
+  };
+  const Sprite sprites[] = {
+      {15, "spr_mapPlayer", 16, 16, 8, 8, 1},         {17, "spr_star", 112, 112, 56, 56, 1},
+      {24, "spr_yesButtonTiny", 48, 48, 24, 24, 1},   {25, "spr_flappyBat_dl", 72, 72, 35, 79, 4},
+      {29, "spr_isoExplosionUL", 132, 72, 66, 36, 8}, {34, "spr_pointer", 128, 143, 0, 0, 1},
+      {36, "spr_Logo", 640, 246, 319, 164, 1},        {42, "spr_smallDigits", 18, 18, 9, 9, 10},
+      {57, "spr_mapItem", 71, 114, 36, 52, 5},        {147, "spr_useButton", 96, 96, 48, 48, 1},
+  };
+  for (const Sprite& s : sprites) {
+    const DataWriter::SpriteRecord& r = art.sprites.at(s.index);
+    EXPECT_EQ(r.name, s.name);
+    EXPECT_EQ(std::vector<int32_t>({r.width, r.height, r.xOrigin, r.yOrigin}),
+              std::vector<int32_t>({s.width, s.height, s.xorigin, s.yorigin}))
+        << s.name;
+    EXPECT_EQ(r.frames.size(), s.frames) << s.name;
+  }
+  const DataWriter::SpriteRecord& marker = art.sprites.at(15);
+  EXPECT_EQ(std::vector<int32_t>({marker.bboxLeft, marker.bboxTop, marker.bboxRight, marker.bboxBottom}),
+            std::vector<int32_t>({0, 0, 15, 15}));
+  const std::pair<size_t, const char*> backgrounds[] = {{1, "bkg_dirtColumnStrata"},
+                                                        {2, "bkg_crackedEarth"},
+                                                        {9, "bkg_dirtColumBottoms"},
+                                                        {11, "bkg_fenceDL"},
+                                                        {12, "bkg_fenceDR"}};
+  for (const auto& [index, name] : backgrounds) EXPECT_EQ(art.backgrounds.at(index).name, name);
+  const DataWriter::TexturePageEntry& strata = art.entries.at(static_cast<size_t>(art.backgrounds.at(1).pageEntry));
+  EXPECT_EQ(strata.boundingWidth, 64);
+  EXPECT_EQ(strata.boundingHeight, 104);
+}
+
 // A description the art does not match, and a frame of another size, fail naming file and line.
 TEST(GameDataTest, ArtThatDisagreesWithTheDescriptionsFailsTheBuild) {
   struct Case {

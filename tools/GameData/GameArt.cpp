@@ -85,27 +85,33 @@ void FitBox(DataWriter::SpriteRecord& record, const std::vector<DataWriter::Page
   record.bboxBottom = bottom;
 }
 
+// The record of a sprite before its frames: size, origin, the whole image as its box.
+DataWriter::SpriteRecord RecordOf(const SpriteDescription& sprite) {
+  DataWriter::SpriteRecord record;
+  record.name = sprite.name;
+  record.width = sprite.width;
+  record.height = sprite.height;
+  record.xOrigin = sprite.xorigin;
+  record.yOrigin = sprite.yorigin;
+  record.bboxRight = sprite.width - 1;
+  record.bboxBottom = sprite.height - 1;
+  record.bboxMode = sprite.fullBox ? 1 : 0;
+  record.precise = false;
+  return record;
+}
+
 class CArtReader {
  public:
-  CArtReader(const AssetSources& assets) : m_assets(assets), m_manifest(ReadArtManifest(assets.artManifest)) {}
+  explicit CArtReader(const AssetSources& assets) : m_assets(assets), m_manifest(ReadArtManifest(assets.artManifest)) {}
 
   DataWriter::SpriteRecord Sprite(const SpriteDescription& sprite) {
     const std::string where = "sprites.txt:" + std::to_string(sprite.sourceLine) + ": ";
     const std::string shape = Shape(sprite.width, sprite.height, sprite.xorigin, sprite.yorigin, sprite.frames);
-    // A marker the art does not draw is transparent by definition; one it draws must be a marker.
+    // A marker is drawn transparent whatever the art holds; where the art has it, the shapes agree.
     if (!sprite.gridMarker || m_manifest.contains(sprite.name)) {
       CheckAgainstArt(m_manifest, m_assets.artManifest, where, sprite.name, ArtBuild::ArtKind::Sprite, shape);
     }
-    DataWriter::SpriteRecord record;
-    record.name = sprite.name;
-    record.width = sprite.width;
-    record.height = sprite.height;
-    record.xOrigin = sprite.xorigin;
-    record.yOrigin = sprite.yorigin;
-    record.bboxRight = sprite.width - 1;
-    record.bboxBottom = sprite.height - 1;
-    record.bboxMode = sprite.fullBox ? 1 : 0;
-    record.precise = false;
+    DataWriter::SpriteRecord record = RecordOf(sprite);
     std::vector<DataWriter::PageImageSource> frames;
     for (int32_t frame = 0; frame < sprite.frames; ++frame) {
       frames.push_back(sprite.gridMarker

@@ -90,7 +90,7 @@ struct PagePacking {
   int32_t edge = 2;
   int32_t maxSide = 2048;
 };
-// Puts the images on as few pages as the shelves need, in the order given, trimming them as
+// Puts the images on pages in shelves as wide as a page, in the order given, trimming them as
 // PackPage does; the entries of page k name page firstPage + k and list its images in order.
 // Throws WriterError for an image that does not fit on a page with its edge.
 std::vector<PackedPage> PackPages(const std::vector<PageImageSource>& images, int16_t firstPage,

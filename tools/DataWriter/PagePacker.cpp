@@ -48,10 +48,18 @@ struct Layout {
   std::vector<std::pair<int32_t, int32_t>> used;  // each page's width and height
 };
 
-// Shelves left to right, top to bottom; a shelf no wider than the widest padded image or 1024,
-// whichever is more (but never past maxSide); a new page where the next shelf would pass maxSide.
-Layout LayOut(const std::vector<Trim>& trims, int32_t gap, int32_t edge, int32_t maxSide) {
-  int32_t shelfWidth = 1024;
+// How the shelves go: the space between images, the repeated edge around each, the shelf width
+// wanted and the largest side of a page.
+struct Spacing {
+  int32_t gap, edge, shelf, maxSide;
+};
+
+// Shelves left to right, top to bottom; a shelf no wider than the widest padded image or the
+// wanted width, whichever is more (but never past maxSide); a new page where the next shelf would
+// pass maxSide.
+Layout LayOut(const std::vector<Trim>& trims, const Spacing& spacing) {
+  const auto [gap, edge, wanted, maxSide] = spacing;
+  int32_t shelfWidth = wanted;
   for (const Trim& trim : trims) {
     if (trim.width + 2 * edge > maxSide || trim.height + 2 * edge > maxSide) {
       throw WriterError("PackPages: an image of " + std::to_string(trim.width) + " x " + std::to_string(trim.height) +
@@ -84,8 +92,8 @@ Layout LayOut(const std::vector<Trim>& trims, int32_t gap, int32_t edge, int32_t
   return layout;
 }
 
-std::vector<PackedPage> Pack(const std::vector<PageImageSource>& images, int16_t firstPage, int32_t gap, int32_t edge,
-                             int32_t maxSide) {
+std::vector<PackedPage> Pack(const std::vector<PageImageSource>& images, int16_t firstPage, const Spacing& spacing) {
+  const int32_t edge = spacing.edge;
   std::vector<Trim> trims;
   for (const PageImageSource& image : images) {
     if (image.width <= 0 || image.height <= 0 ||
@@ -94,7 +102,7 @@ std::vector<PackedPage> Pack(const std::vector<PageImageSource>& images, int16_t
     }
     trims.push_back(Opaque(image));
   }
-  const Layout layout = LayOut(trims, gap, edge, maxSide);
+  const Layout layout = LayOut(trims, spacing);
   std::vector<std::vector<uint32_t>> pixels;
   std::vector<PackedPage> pages(layout.used.size());
   for (const auto& [width, height] : layout.used) pixels.emplace_back(static_cast<size_t>(width) * height, 0);
@@ -130,13 +138,13 @@ std::vector<PackedPage> Pack(const std::vector<PageImageSource>& images, int16_t
 
 PackedPage PackPage(const std::vector<PageImageSource>& images, int16_t page) {
   constexpr int32_t kNoLimit = 32767;  // the page entries' coordinates are 16-bit
-  std::vector<PackedPage> pages = Pack(images, page, kGap, 0, kNoLimit);
+  std::vector<PackedPage> pages = Pack(images, page, {kGap, 0, 1024, kNoLimit});
   return std::move(pages.front());
 }
 
 std::vector<PackedPage> PackPages(const std::vector<PageImageSource>& images, int16_t firstPage,
                                   const PagePacking& packing) {
-  return Pack(images, firstPage, 0, packing.edge, packing.maxSide);
+  return Pack(images, firstPage, {0, packing.edge, packing.maxSide, packing.maxSide});
 }
 
 std::vector<uint8_t> PackMask(int32_t width, int32_t height, const std::vector<uint32_t>& pixels, uint8_t tolerance) {

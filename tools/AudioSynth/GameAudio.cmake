@@ -47,3 +47,5 @@ endforeach()
 file(GENERATE OUTPUT ${GAME_AUDIO_DIR}/manifest.txt CONTENT "${GAME_AUDIO_MANIFEST}")
 # The tracks first: they take longest, and the effects fill in beside them.
 add_custom_target(game_audio ALL DEPENDS ${music_outputs} ${effect_outputs})
+# What the generator of the game's data reads.
+set(GAME_AUDIO_OUTPUTS ${music_outputs} ${effect_outputs})

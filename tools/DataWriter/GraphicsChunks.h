@@ -83,6 +83,18 @@ struct PackedPage {
 // rectangle sits in the full image, its bounding size is the full image's. A wholly transparent
 // image keeps one pixel. Entries name page number `page`.
 PackedPage PackPage(const std::vector<PageImageSource>& images, int16_t page);
+// How PackPages lays images out: each image's kept rectangle is surrounded by `edge` pixels that
+// repeat its outermost pixels (so filtering at its border samples the image itself, never a
+// neighbour), and no page is wider or taller than maxSide.
+struct PagePacking {
+  int32_t edge = 2;
+  int32_t maxSide = 2048;
+};
+// Puts the images on pages in shelves as wide as a page, in the order given, trimming them as
+// PackPage does; the entries of page k name page firstPage + k and list its images in order.
+// Throws WriterError for an image that does not fit on a page with its edge.
+std::vector<PackedPage> PackPages(const std::vector<PageImageSource>& images, int16_t firstPage,
+                                  const PagePacking& packing);
 
 // ---- "SPRT" ----
 

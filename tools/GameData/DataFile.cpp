@@ -1,16 +1,15 @@
-// The container's chunks from the descriptions: header and options, sounds and groups, images,
+// The container's chunks from the descriptions and the built assets: header and options, sounds
+// (the synthesiser's WAV effects) and groups, the art's and the fonts' images,
 // scripts, timelines, objects and rooms; the code, variable and function chunks stay empty (the
 // code is compiled into the game).
 #include "tools/GameData/DataFile.h"
 
-#include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <map>
 
 #include "tools/DataWriter/GraphicsChunks.h"
 #include "tools/DataWriter/WorldChunks.h"
-#include "tools/GameData/StandInArt.h"
+#include "tools/GameData/GameArt.h"
+#include "tools/GameData/GameSources.h"
 
 namespace GameData {
 namespace {
@@ -20,8 +19,6 @@ constexpr uint8_t kObjectFormatVersion = 9;
 constexpr uint8_t kRoomFormatVersion = 1;
 constexpr uint16_t kRoomFlagViews = 1;
 constexpr int32_t kNoParent = -100;
-constexpr int32_t kToneLowestHz = 220;
-constexpr uint32_t kOggSerial = 20260601;  // any fixed number: oggenc otherwise picks one at random
 
 class CNames {
  public:
@@ -63,7 +60,8 @@ struct Sounds {
   std::vector<std::optional<std::vector<uint8_t>>> audio;
 };
 
-Sounds SoundsOf(const GameDescription& game) {
+Sounds SoundsOf(const GameDescription& game, const std::filesystem::path& audioManifest) {
+  const std::map<std::string, BuiltSound> built = ReadSoundManifest(audioManifest, game);
   Sounds sounds;
   for (const SoundDescription& sound : game.sounds) {
     DataWriter::SoundRecord record;
@@ -77,7 +75,7 @@ Sounds SoundsOf(const GameDescription& game) {
       record.kind = 101;
       record.fileName = sound.name + ".wav";
       record.audioDataIndex = static_cast<int32_t>(sounds.audio.size());
-      sounds.audio.emplace_back(ToneWav(sound.length, kToneLowestHz + 20 * sound.index));
+      sounds.audio.emplace_back(ReadWholeFile(built.at(sound.name).file));
     }
     sounds.records.push_back(std::move(record));
   }
@@ -161,40 +159,16 @@ DataWriter::RoomRecord RoomOf(const GameDescription& game, const RoomDescription
   return record;
 }
 
-void PutLe(std::vector<uint8_t>& bytes, uint32_t value, int width) {
-  for (int i = 0; i < width; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
 }  // namespace
 
-std::vector<uint8_t> ToneWav(int32_t milliseconds, int32_t pitchHz) {
-  const auto samples = static_cast<uint32_t>(static_cast<int64_t>(kToneSampleRate) * milliseconds / 1000);
-  std::vector<uint8_t> wav;
-  wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
-  PutLe(wav, 36 + samples * 2, 4);
-  wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  PutLe(wav, 16, 4);
-  PutLe(wav, 1, 2);  // PCM
-  PutLe(wav, 1, 2);  // mono
-  PutLe(wav, kToneSampleRate, 4);
-  PutLe(wav, kToneSampleRate * 2, 4);
-  PutLe(wav, 2, 2);
-  PutLe(wav, 16, 2);
-  wav.insert(wav.end(), {'d', 'a', 't', 'a'});
-  PutLe(wav, samples * 2, 4);
-  constexpr double kTwoPi = 6.283185307179586;
-  constexpr double kAmplitude = 8000.0;  // well below full scale: a stand-in should not be loud
-  for (uint32_t i = 0; i < samples; ++i) {
-    const auto value = static_cast<int16_t>(std::lround(kAmplitude * std::sin(kTwoPi * pitchHz * i / kToneSampleRate)));
-    PutLe(wav, static_cast<uint16_t>(value), 2);
-  }
-  return wav;
-}
-
 std::vector<uint8_t> BuildDataFile(const GameDescription& game, const CodeTable& table,
-                                   const std::vector<RoomDescription>& rooms) {
-  StandInArt art = MakeStandInArt(game);
-  Sounds sounds = SoundsOf(game);
+                                   const std::vector<RoomDescription>& rooms, const AssetSources& assets) {
+  GameArt art = BuildGameArt(game, assets);
+  GameFonts::GameFontSet fonts = BuildFonts(game, assets.fontList, static_cast<int16_t>(art.pages.size()),
+                                            static_cast<int32_t>(art.entries.size()));
+  art.entries.insert(art.entries.end(), fonts.entries.begin(), fonts.entries.end());
+  for (DataWriter::TexturePageImage& page : fonts.pages) art.pages.push_back(std::move(page));
+  Sounds sounds = SoundsOf(game, assets.audioManifest);
   std::vector<DataWriter::RoomRecord> roomRecords;
   for (const RoomDescription& room : rooms) roomRecords.push_back(RoomOf(game, room));
   const DataWriter::GameHeader header = HeaderOf(game, table, rooms.size());
@@ -221,7 +195,7 @@ std::vector<uint8_t> BuildDataFile(const GameDescription& game, const CodeTable&
                 [&](DataWriter::CDataWriter& w) { DataWriter::WriteBGND(w, art.backgrounds, links, version2); });
   container.Set("SCPT", [&](DataWriter::CDataWriter& w) { DataWriter::WriteSCPT(w, scripts); });
   container.Set("FONT", [&](DataWriter::CDataWriter& w) {
-    DataWriter::WriteFONT(w, art.fonts, links, DataWriter::DefaultFontCharacterTable());
+    DataWriter::WriteFONT(w, fonts.records, links, DataWriter::DefaultFontCharacterTable());
   });
   container.Set("TMLN", [&](DataWriter::CDataWriter& w) { DataWriter::WriteTMLN(w, timelines); });
   container.Set("OBJT", [&](DataWriter::CDataWriter& w) { DataWriter::WriteOBJT(w, objects, kObjectFormatVersion); });
@@ -234,25 +208,13 @@ std::vector<uint8_t> BuildDataFile(const GameDescription& game, const CodeTable&
   return bytes;
 }
 
-void WriteMusicFiles(const GameDescription& game, const std::filesystem::path& folder) {
+void WriteMusicFiles(const GameDescription& game, const std::filesystem::path& audioManifest,
+                     const std::filesystem::path& folder) {
+  const std::map<std::string, BuiltSound> built = ReadSoundManifest(audioManifest, game);
   for (const SoundDescription& sound : game.sounds) {
     if (!sound.streamed) continue;
-    const std::filesystem::path ogg = folder / (sound.name + ".ogg");
-    const std::filesystem::path stamp = folder / (sound.name + ".ogg.length");
-    const std::string length = std::to_string(sound.length);
-    std::ifstream old(stamp);
-    std::string kept;
-    if (std::filesystem::exists(ogg) && std::getline(old, kept) && kept == length) continue;
-    const std::filesystem::path wav = folder / (sound.name + ".wav.tmp");
-    const std::vector<uint8_t> tone = ToneWav(sound.length * 1000, kToneLowestHz + 20 * sound.index);
-    std::ofstream(wav, std::ios::binary)
-        .write(reinterpret_cast<const char*>(tone.data()), static_cast<std::streamsize>(tone.size()));
-    const std::string command =
-        "oggenc -Q --serial " + std::to_string(kOggSerial) + " -o \"" + ogg.string() + "\" \"" + wav.string() + "\"";
-    const int status = std::system(command.c_str());
-    std::filesystem::remove(wav);
-    if (status != 0) throw DescriptionError("sounds.txt:0: oggenc could not encode " + sound.name);
-    std::ofstream(stamp) << length << "\n";
+    const std::vector<uint8_t> track = ReadWholeFile(built.at(sound.name).file);
+    WriteIfChanged(folder / (sound.name + ".ogg"), std::string(track.begin(), track.end()));
   }
 }
 

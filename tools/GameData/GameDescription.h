@@ -54,19 +54,20 @@ struct SpriteDescription {
   int32_t width = 16, height = 16, xorigin = 8, yorigin = 8, frames = 1;
   bool fullBox = true;      // false: the box of the image's opaque pixels
   bool gridMarker = false;  // a transparent map-grid marker
+  int32_t sourceLine = 0;
 };
 
 struct BackgroundDescription {
   int32_t index = 0;
   std::string name;
   int32_t width = 0, height = 0;
+  int32_t sourceLine = 0;
 };
 
 struct SoundDescription {
   int32_t index = 0;
   std::string name;
-  bool streamed = false;  // true: "<name>.ogg" beside the program, length in seconds
-  int32_t length = 0;     // milliseconds for a tone, seconds for streamed music
+  bool streamed = false;  // true: "<name>.ogg" beside the program; false: WAV data in the file
 };
 
 struct FontDescription {
@@ -76,6 +77,7 @@ struct FontDescription {
   bool bold = false;
   int32_t first = 32, last = 127;
   std::vector<uint32_t> extra;  // code points beyond the range
+  int32_t sourceLine = 0;
 };
 
 struct TimelineDescription {

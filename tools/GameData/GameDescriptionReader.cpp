@@ -174,6 +174,7 @@ void ReadSprites(const std::filesystem::path& path, std::vector<SpriteDescriptio
     SpriteDescription sprite;
     sprite.index = file.Index(line, sprites.empty() ? 0 : sprites.back().index + 1, true);
     sprite.name = NameAt(file, line, 1);
+    sprite.sourceLine = line.number;
     if (line.words.size() == 3 && line.words[2] == "grid") {
       sprite.gridMarker = true;
     } else {
@@ -198,6 +199,7 @@ void ReadBackgrounds(const std::filesystem::path& path, std::vector<BackgroundDe
     BackgroundDescription background;
     background.index = file.Index(line, static_cast<int32_t>(backgrounds.size()), false);
     background.name = NameAt(file, line, 1);
+    background.sourceLine = line.number;
     background.width = static_cast<int32_t>(file.Number(line, 2, 1, kMaxImageSide));
     background.height = static_cast<int32_t>(file.Number(line, 3, 1, kMaxImageSide));
     backgrounds.push_back(std::move(background));
@@ -207,15 +209,13 @@ void ReadBackgrounds(const std::filesystem::path& path, std::vector<BackgroundDe
 void ReadSounds(const std::filesystem::path& path, std::vector<SoundDescription>& sounds) {
   const CFileLines file(path);
   for (const Line& line : file.Lines()) {
-    file.Count(line, 4, 4);
+    file.Count(line, 3, 3);
     SoundDescription sound;
     sound.index = file.Index(line, static_cast<int32_t>(sounds.size()), false);
     sound.name = NameAt(file, line, 1);
     const std::string& kind = line.words[2];
     if (kind != "wav" && kind != "ogg") file.Fail(line, "kind \"" + kind + "\" is neither wav nor ogg");
     sound.streamed = kind == "ogg";
-    // A tone up to ten seconds, music up to ten minutes: stand-ins, kept small.
-    sound.length = static_cast<int32_t>(file.Number(line, 3, 1, sound.streamed ? 600 : 10000));
     sounds.push_back(std::move(sound));
   }
 }
@@ -227,6 +227,7 @@ void ReadFonts(const std::filesystem::path& path, std::vector<FontDescription>& 
     FontDescription font;
     font.index = file.Index(line, static_cast<int32_t>(fonts.size()), false);
     font.name = NameAt(file, line, 1);
+    font.sourceLine = line.number;
     font.size = static_cast<int32_t>(file.Number(line, 2, 1, 200));
     font.bold = file.Number(line, 3, 0, 1) != 0;
     font.first = static_cast<int32_t>(file.Number(line, 4, 0, 0xFFFF));

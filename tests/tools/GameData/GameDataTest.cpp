@@ -3,16 +3,21 @@
 // the same bytes from two builds, and the generated table's functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Support/TempFolder.h"
+#include "tools/ArtBuild/Image.h"
 #include "tools/GameData/CodeTable.h"
 #include "tools/GameData/DataFile.h"
+#include "tools/GameData/GameArt.h"
+#include "tools/GameData/GameAssets.h"
 #include "tools/GameData/GameDescription.h"
 #include "tools/GameData/GameSources.h"
 
@@ -23,6 +28,7 @@ using namespace GameData;
 
 const fs::path kDescriptions = GAME_DESCRIPTIONS;
 const fs::path kRooms = GAME_TEST_ROOMS;
+const AssetSources kAssets{GAME_AUDIO_MANIFEST, GAME_FONT_LIST, GAME_ART_MANIFEST, GAME_ART_FOLDER};
 
 struct Game {
   GameDescription game;
@@ -57,6 +63,27 @@ fs::path CopyWithLine(const TempFolder& temp, const fs::path& from, const std::s
   std::ofstream out(to / file);
   for (const std::string& l : lines) out << l << "\n";
   return to;
+}
+
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {
+  uint32_t value = 0;
+  std::memcpy(&value, bytes.data() + at, 4);
+  return value;
+}
+
+// The payload of a chunk of the container: its offset and size.
+std::pair<size_t, size_t> ChunkOf(const std::vector<uint8_t>& file, const std::string& name) {
+  for (size_t at = 8; at + 8 <= file.size(); at += 8 + U32At(file, at + 4)) {
+    if (std::string(file.begin() + static_cast<ptrdiff_t>(at), file.begin() + static_cast<ptrdiff_t>(at) + 4) == name) {
+      return {at + 8, U32At(file, at + 4)};
+    }
+  }
+  return {0, 0};
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 size_t LineOf(const fs::path& file, const std::string& start) {
@@ -121,7 +148,7 @@ TEST(GameDataTest, DescriptionFaultsNameTheirFileAndLine) {
       {"objects.txt", "0  obj_isoOrigin", "0 obj_isoOrigin - - 0 - Jump_0", "unknown event kind \"Jump\""},
       {"sprites.txt", "17  spr_star", "17 spr_star 112 112 56 56 1 tight", "neither full nor auto"},
       {"sprites.txt", "", "3 spr_late grid", "index 3 repeats or goes back"},
-      {"sounds.txt", "0 ", "0 snd_x mp3 10", "neither wav nor ogg"},
+      {"sounds.txt", "0 ", "0 snd_x mp3", "neither wav nor ogg"},
       {"timelines.txt", "0 timeline_Test", "0 timeline_Test 0 60 60", "steps must ascend"},
       {"slots.txt", "instance 19", "instance 7 RegenTime", "slot 7 is given twice"},
       {"backgrounds.txt", "1  bkg_dirtColumnStrata", "1 bkg_dirtColumnStrata 64 0", "0 is outside 1 to 4096"},
@@ -179,8 +206,8 @@ TEST(GameDataTest, ARoomThatCannotBeOrderedFailsTheBuild) {
 TEST(GameDataTest, TwoBuildsGiveTheSameBytes) {
   const Game first = Load();
   const Game second = Load();
-  const std::vector<uint8_t> a = BuildDataFile(first.game, first.table, first.rooms);
-  const std::vector<uint8_t> b = BuildDataFile(second.game, second.table, second.rooms);
+  const std::vector<uint8_t> a = BuildDataFile(first.game, first.table, first.rooms, kAssets);
+  const std::vector<uint8_t> b = BuildDataFile(second.game, second.table, second.rooms, kAssets);
   ASSERT_GT(a.size(), 8u);
   EXPECT_TRUE(a == b);
   uint32_t stated = 0;
@@ -191,6 +218,269 @@ TEST(GameDataTest, TwoBuildsGiveTheSameBytes) {
     return GenerateSources(g.game, g.table, g.rooms, {"ozl_Script_SetRoomSpeed"}, "/data.win", size);
   };
   EXPECT_TRUE(sources(first, a.size()) == sources(second, b.size()));
+}
+
+// Every effect's AUDO entry is the synthesiser's WAV file byte for byte, in the order of the
+// descriptions; every track is copied beside the program as "<name>.ogg".
+TEST(GameDataTest, SoundsAreTheSynthesisersFiles) {
+  const Game g = Load();
+  const std::vector<uint8_t> file = BuildDataFile(g.game, g.table, g.rooms, kAssets);
+  const auto [audo, size] = ChunkOf(file, "AUDO");
+  ASSERT_GT(size, 4u);
+  const fs::path built = fs::path(kAssets.audioManifest).parent_path();
+  TempFolder temp;
+  WriteMusicFiles(g.game, kAssets.audioManifest, temp.Path());
+  uint32_t entry = 0, tracks = 0;
+  for (const SoundDescription& sound : g.game.sounds) {
+    if (sound.streamed) {
+      EXPECT_EQ(ReadBytes(fs::path(temp.Path()) / (sound.name + ".ogg")), ReadBytes(built / (sound.name + ".ogg")))
+          << sound.name;
+      ++tracks;
+      continue;
+    }
+    ASSERT_LT(entry, U32At(file, audo));
+    const size_t at = U32At(file, audo + 4 + 4 * entry++);
+    const std::vector<uint8_t> data(file.begin() + static_cast<ptrdiff_t>(at + 4),
+                                    file.begin() + static_cast<ptrdiff_t>(at + 4 + U32At(file, at)));
+    EXPECT_EQ(data, ReadBytes(built / (sound.name + ".wav"))) << sound.name;
+  }
+  EXPECT_EQ(entry, 36u);
+  EXPECT_EQ(tracks, 9u);
+}
+
+// A manifest that disagrees with the descriptions fails the build, naming its line.
+TEST(GameDataTest, ASoundManifestThatDisagreesIsRefused) {
+  const GameDescription game = ReadGameDescription(kDescriptions);
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"snd_StepBloom ogg snd_StepBloom.ogg\n", ":1: snd_StepBloom is ogg here, wav in sounds.txt"},
+      {"snd_nowhere wav snd_nowhere.wav\n", ":1: sounds.txt has no snd_nowhere"},
+      {"\nsnd_StepBloom wav\n", ":2: expected"},
+      {"snd_StepBloom wav a.wav\nsnd_StepBloom wav b.wav\n", ":2: snd_StepBloom is listed twice"},
+      {"snd_StepBloom wav a.wav\n", ":0: no sound mus_playerDeath"},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    const fs::path manifest = fs::path(temp.Path()) / "manifest.txt";
+    std::ofstream(manifest) << c.text;
+    try {
+      ReadSoundManifest(manifest, game);
+      ADD_FAILURE() << "accepted " << c.text;
+    } catch (const DescriptionError& error) {
+      EXPECT_NE(std::string(error.what()).find(manifest.string() + c.message), std::string::npos) << error.what();
+    }
+  }
+}
+
+// The four fonts are rendered from the font list (glyph ranges as described), and the data file
+// carries their pages as rendered; a description that disagrees with the list fails naming its line.
+TEST(GameDataTest, FontsAreRenderedFromTheFontList) {
+  const Game g = Load();
+  const GameFonts::GameFontSet fonts = BuildFonts(g.game, kAssets.fontList, 3, 40);
+  ASSERT_EQ(fonts.records.size(), 4u);
+  struct Expected {
+    const char* name;
+    size_t glyphs;
+    uint32_t last;
+  };
+  const Expected expected[] = {
+      {"font0", 96, 127}, {"font1", 225, 0x25AF}, {"smallText", 225, 0x25AF}, {"font2", 96, 127}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(fonts.records[i].name, expected[i].name);
+    EXPECT_EQ(fonts.records[i].glyphs.size(), expected[i].glyphs) << expected[i].name;
+    EXPECT_EQ(fonts.records[i].glyphs.back().character, expected[i].last) << expected[i].name;
+    EXPECT_EQ(fonts.records[i].pageEntry, 40 + static_cast<int32_t>(i));
+    EXPECT_EQ(fonts.entries[i].page, 3 + static_cast<int16_t>(i));
+  }
+  const std::vector<uint8_t> file = BuildDataFile(g.game, g.table, g.rooms, kAssets);
+  const auto [txtr, size] = ChunkOf(file, "TXTR");
+  const auto txtrEnd = file.begin() + static_cast<ptrdiff_t>(txtr + size);
+  for (const DataWriter::TexturePageImage& page : fonts.pages) {
+    EXPECT_NE(std::search(file.begin() + static_cast<ptrdiff_t>(txtr), txtrEnd, page.data.begin(), page.data.end()),
+              txtrEnd);
+  }
+
+  TempFolder temp;
+  const fs::path folder = CopyWithLine(temp, kDescriptions, "fonts.txt", LineOf(kDescriptions / "fonts.txt", "1 font1"),
+                                       "1 font1 18 1 32 255 0x25AF");
+  const size_t line = LineOf(folder / "fonts.txt", "1 font1");
+  try {
+    BuildFonts(ReadGameDescription(folder), kAssets.fontList, 0, 0);
+    ADD_FAILURE() << "a font of another size was accepted";
+  } catch (const DescriptionError& error) {
+    EXPECT_NE(
+        std::string(error.what()).find("fonts.txt:" + std::to_string(line) + ": font1: renders at size 16, not 18"),
+        std::string::npos)
+        << error.what();
+  }
+}
+
+// The art's pages, decoded.
+std::vector<ArtBuild::Image> Pages(const GameArt& art) {
+  std::vector<ArtBuild::Image> pages;
+  TempFolder temp;
+  const fs::path file = fs::path(temp.Path()) / "page.png";
+  for (const DataWriter::TexturePageImage& png : art.pages) {
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data.data()), static_cast<std::streamsize>(png.data.size()));
+    std::string error;
+    EXPECT_TRUE(ArtBuild::ReadPng(file.string(), pages.emplace_back(), error)) << error;
+    EXPECT_LE(pages.back().width, 2048);
+    EXPECT_LE(pages.back().height, 2048);
+  }
+  return pages;
+}
+
+// The pixels of page entry `entry`, placed in an image of its bounding size.
+ArtBuild::Image EntryImage(const GameArt& art, const std::vector<ArtBuild::Image>& pages, int32_t entry) {
+  const DataWriter::TexturePageEntry& e = art.entries.at(static_cast<size_t>(entry));
+  const ArtBuild::Image& page = pages.at(static_cast<size_t>(e.page));
+  ArtBuild::Image out(e.boundingWidth, e.boundingHeight);
+  for (int y = 0; y < e.sourceHeight; ++y) {
+    for (int x = 0; x < e.sourceWidth; ++x) {
+      std::memcpy(out.At(e.targetX + x, e.targetY + y), page.At(e.sourceX + x, e.sourceY + y), 4);
+    }
+  }
+  return out;
+}
+
+ArtBuild::Image Frame(const fs::path& artFolder, const std::string& name, int frame) {
+  ArtBuild::Image image;
+  std::string error;
+  EXPECT_TRUE(ArtBuild::ReadPng((artFolder / name / (std::to_string(frame) + ".png")).string(), image, error)) << error;
+  return image;
+}
+
+// The sprites' and backgrounds' page images are the art's frames as cut (only fully transparent
+// pixels may differ); map-grid markers stay transparent with their whole 16 x 16 box.
+TEST(GameDataTest, SpritesAndBackgroundsAreTheArtsFrames) {
+  const Game g = Load();
+  const GameArt art = BuildGameArt(g.game, kAssets);
+  const std::vector<ArtBuild::Image> pages = Pages(art);
+  const auto same = [](const ArtBuild::Image& a, const ArtBuild::Image& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    for (int y = 0; y < a.height; ++y) {
+      for (int x = 0; x < a.width; ++x) {
+        const bool clear = a.At(x, y)[3] == 0 && b.At(x, y)[3] == 0;
+        if (!clear && std::memcmp(a.At(x, y), b.At(x, y), 4) != 0) return false;
+      }
+    }
+    return true;
+  };
+  for (const SpriteDescription& sprite : g.game.sprites) {
+    const DataWriter::SpriteRecord& record = art.sprites.at(static_cast<size_t>(sprite.index));
+    ASSERT_EQ(record.frames.size(), static_cast<size_t>(sprite.frames)) << sprite.name;
+    for (int frame = 0; frame < sprite.frames; ++frame) {
+      const ArtBuild::Image image = EntryImage(art, pages, record.frames[static_cast<size_t>(frame)]);
+      if (sprite.gridMarker) {
+        EXPECT_TRUE(same(image, ArtBuild::Image(16, 16))) << sprite.name;
+        EXPECT_EQ(record.bboxRight, 15) << sprite.name;
+      } else {
+        EXPECT_TRUE(same(image, Frame(kAssets.artFolder, sprite.name, frame))) << sprite.name << " frame " << frame;
+      }
+    }
+  }
+  for (const BackgroundDescription& background : g.game.backgrounds) {
+    EXPECT_TRUE(same(EntryImage(art, pages, art.backgrounds.at(static_cast<size_t>(background.index)).pageEntry),
+                     Frame(kAssets.artFolder, background.name, 0)))
+        << background.name;
+  }
+}
+
+// The records at the indices the game's code looks at carry the sizes, origins and frame counts
+// it relies on, from the art.
+TEST(GameDataTest, SpritesAndBackgroundsStandAtTheirIndicesWithTheirShapes) {
+  const Game g = Load();
+  const GameArt art = BuildGameArt(g.game, kAssets);
+  struct Sprite {
+    size_t index;
+    const char* name;
+    int32_t width, height, xorigin, yorigin;
+    size_t frames;
+  };
+  const Sprite sprites[] = {
+      {15, "spr_mapPlayer", 16, 16, 8, 8, 1},         {17, "spr_star", 112, 112, 56, 56, 1},
+      {24, "spr_yesButtonTiny", 48, 48, 24, 24, 1},   {25, "spr_flappyBat_dl", 72, 72, 35, 79, 4},
+      {29, "spr_isoExplosionUL", 132, 72, 66, 36, 8}, {34, "spr_pointer", 128, 143, 0, 0, 1},
+      {36, "spr_Logo", 640, 246, 319, 164, 1},        {42, "spr_smallDigits", 18, 18, 9, 9, 10},
+      {57, "spr_mapItem", 71, 114, 36, 52, 5},        {147, "spr_useButton", 96, 96, 48, 48, 1},
+  };
+  for (const Sprite& s : sprites) {
+    const DataWriter::SpriteRecord& r = art.sprites.at(s.index);
+    EXPECT_EQ(r.name, s.name);
+    EXPECT_EQ(std::vector<int32_t>({r.width, r.height, r.xOrigin, r.yOrigin}),
+              std::vector<int32_t>({s.width, s.height, s.xorigin, s.yorigin}))
+        << s.name;
+    EXPECT_EQ(r.frames.size(), s.frames) << s.name;
+  }
+  const DataWriter::SpriteRecord& marker = art.sprites.at(15);
+  EXPECT_EQ(std::vector<int32_t>({marker.bboxLeft, marker.bboxTop, marker.bboxRight, marker.bboxBottom}),
+            std::vector<int32_t>({0, 0, 15, 15}));
+  const std::pair<size_t, const char*> backgrounds[] = {{1, "bkg_dirtColumnStrata"},
+                                                        {2, "bkg_crackedEarth"},
+                                                        {9, "bkg_dirtColumBottoms"},
+                                                        {11, "bkg_fenceDL"},
+                                                        {12, "bkg_fenceDR"}};
+  for (const auto& [index, name] : backgrounds) EXPECT_EQ(art.backgrounds.at(index).name, name);
+  const DataWriter::TexturePageEntry& strata = art.entries.at(static_cast<size_t>(art.backgrounds.at(1).pageEntry));
+  EXPECT_EQ(strata.boundingWidth, 64);
+  EXPECT_EQ(strata.boundingHeight, 104);
+}
+
+// A description the art does not match, and a frame of another size, fail naming file and line.
+TEST(GameDataTest, ArtThatDisagreesWithTheDescriptionsFailsTheBuild) {
+  struct Case {
+    const char* file;
+    const char* replacedLineStart;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"sprites.txt", "17  spr_star", "17 spr_star 112 112 50 56 1 full",
+       "spr_star: 112 x 112 at (50, 56), 1 frame here, but " GAME_ART_MANIFEST
+       " has a sprite of 112 x 112 at (56, 56), 1 frame"},
+      {"sprites.txt", "42  spr_smallDigits", "42 spr_smallDigits 18 18 9 9 9 full", "9 frames here"},
+      {"sprites.txt", "42  spr_smallDigits", "42 spr_nowhere 18 18 9 9 10 full",
+       "spr_nowhere: " GAME_ART_MANIFEST " has no such picture"},
+      {"backgrounds.txt", "4  bkg_cloudLayer", "4 bkg_cloudLayer 512 256", "512 x 256 at (0, 0), 1 frame here"},
+      {"backgrounds.txt", "4  bkg_cloudLayer", "4 bkg_cloudLayer 24 24", "24 x 24"},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    const size_t line = LineOf(kDescriptions / c.file, c.replacedLineStart);
+    ASSERT_NE(line, 0u) << c.replacedLineStart;
+    const fs::path folder = CopyWithLine(temp, kDescriptions, c.file, line, c.text);
+    try {
+      BuildGameArt(ReadGameDescription(folder), kAssets);
+      ADD_FAILURE() << "accepted " << c.text;
+    } catch (const DescriptionError& error) {
+      const std::string what = error.what();
+      EXPECT_EQ(what.rfind(c.file + std::string(":") + std::to_string(line) + ": ", 0), 0u)
+          << what << " for " << c.text;
+      EXPECT_NE(what.find(c.message), std::string::npos) << what;
+    }
+  }
+
+  TempFolder temp;
+  const fs::path artFolder = fs::path(temp.Path()) / "art";
+  fs::copy(kAssets.artFolder, artFolder, fs::copy_options::recursive);
+  std::string error;
+  ASSERT_TRUE(ArtBuild::WritePng((artFolder / "spr_star" / "0.png").string(), ArtBuild::Image(100, 112), error))
+      << error;
+  AssetSources assets = kAssets;
+  assets.artFolder = artFolder;
+  try {
+    BuildGameArt(ReadGameDescription(kDescriptions), assets);
+    ADD_FAILURE() << "a frame of another size was accepted";
+  } catch (const DescriptionError& e) {
+    EXPECT_NE(std::string(e.what()).find((artFolder / "spr_star" / "0.png").string() +
+                                         ": 100 x 112, not the described 112 x 112"),
+              std::string::npos)
+        << e.what();
+  }
 }
 
 TEST(GameDataTest, TheTableCallsTheGamesOwnFunctionsAndStubsTheRest) {

@@ -1,7 +1,8 @@
 // Runs the game with its data linked in, in a real window, enters a room by the room-change
-// request, and after a number of frames in that room saves the screen with screen_save:
+// request, and after a number of frames in that room saves the screen with screen_save, then
+// moves the picture from where the save rules put it (the game's save area) to FILE.png:
 //
-//   xvfb-run -s "-screen 0 1024x768x24" build/release/game_room ROOM FRAMES FILE.png
+//   Xvfb :77 & DISPLAY=:77 build/release/game_room ROOM FRAMES FILE.png
 //
 // Exit status: the game's own (0 after the save), 1 when the file did not appear, 2 for a
 // command line it refuses.
@@ -9,10 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "Files/Code/CompiledGameLink.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/IO/Win32/LoadSave.h"
 #include "Files/Run/Run.h"
 #include "Files/Run/RunState.h"
 #include "Files/Runner/Runner.h"
@@ -26,7 +29,12 @@ constexpr int kStatusRefused = 2;
 // Asks for the room after the first frame, counts the frames spent in it, saves and ends.
 class CRoomShot final : public CFrameObserver {
  public:
-  CRoomShot(int room, int frames, std::string file) : m_room(room), m_frames(frames), m_file(std::move(file)) {
+  // The file is made absolute now: the run may change the working folder.
+  CRoomShot(int room, int frames, const char* file)
+      : m_room(room),
+        m_frames(frames),
+        m_file(std::filesystem::absolute(file).lexically_normal().string()),
+        m_saveName(std::filesystem::path(file).filename().string()) {
     WinMain_SetFrameObserver(this);
   }
   ~CRoomShot() override { WinMain_SetFrameObserver(nullptr); }
@@ -34,24 +42,25 @@ class CRoomShot final : public CFrameObserver {
     if (++m_seen == 1) NewRoom = m_room;
     if (m_saved || g_RunRoomIndex != m_room || ++m_inRoom < m_frames) return;
     m_saved = true;
-    Save();
+    if (Save()) Deliver();
     PostQuit();
   }
   // True once the file exists: screen_save reports nothing when it cannot read the screen.
   bool Written() const { return std::filesystem::exists(m_file); }
 
  private:
-  void Save() const {
+  // True when screen_save ran; the picture then lies where the save rules resolve the name.
+  bool Save() const {
     int id = -1;
     if (!Code_Function_Find("screen_save", &id)) {
       std::fprintf(stderr, "game_room: screen_save is not a built-in\n");
-      return;
+      return false;
     }
     ScriptValue name;
     name.kind = VALUE_UNDEFINED;
     name.flags = 0;
     name.i64 = 0;
-    ScriptValue_SetString(&name, m_file.c_str());
+    ScriptValue_SetString(&name, m_saveName.c_str());
     ScriptValue result;
     result.kind = VALUE_UNDEFINED;
     result.flags = 0;
@@ -60,11 +69,29 @@ class CRoomShot final : public CFrameObserver {
     VM_CallBuiltin(nullptr, nullptr, &result, 1, id, args);
     ScriptValue_FreeToUndefined(&result);
     ScriptValue_FreeToUndefined(&name);
-    std::printf("game_room: room %d after %d frames: screen_save %s\n", m_room, m_frames, m_file.c_str());
+    std::printf("game_room: room %d after %d frames: screen_save %s\n", m_room, m_frames, m_saveName.c_str());
+    return true;
+  }
+
+  // screen_save keeps a script's files inside the save area (a path outside it is redirected or
+  // refused), so it is given the bare file name and the picture is fetched from there.
+  void Deliver() const {
+    char saved[4096];
+    if (!LoadSave_ResolveSavePath(saved, sizeof saved, m_saveName.c_str()) || saved[0] == '\0') return;
+    if (m_file == saved) return;
+    std::error_code error;
+    std::filesystem::copy_file(saved, m_file, std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+      std::fprintf(stderr, "game_room: %s could not be copied to %s: %s\n", saved, m_file.c_str(),
+                   error.message().c_str());
+      return;
+    }
+    std::filesystem::remove(saved, error);
+    std::printf("game_room: moved %s to %s\n", saved, m_file.c_str());
   }
 
   int m_room, m_frames;
-  std::string m_file;
+  std::string m_file, m_saveName;
   int m_seen = 0, m_inRoom = 0;
   bool m_saved = false;
 };

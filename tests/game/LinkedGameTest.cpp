@@ -1,8 +1,11 @@
 // The game with its data linked in, loaded on the null window, device and audio: the link
 // record's data lies in a read-only mapping and states its own length, every reference
 // resolves, and a room entered by the room-change request holds its creation codes' settings
-// with the room's speed as the codes saw it, before the room code sets 60.
+// with the room's speed as the codes saw it, before the room code sets 60; a creation code runs
+// under its own trace frame, and an empty one under none.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 
 #include <climits>
 #include <cstdint>
@@ -13,14 +16,17 @@
 #include <sstream>
 #include <string>
 
+#include "Files/Code/Code.h"
 #include "Files/Code/CompiledGameLink.h"
 #include "Files/Code/Instance.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Code/Trace.h"
 #include "Files/Code/Variable.h"
 #include "Files/Run/Run.h"
 #include "Files/Run/RunState.h"
 #include "Files/Runner/LoadGame.h"
 #include "Files/Runner/Runner.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempFolder.h"
 #include "Win32/WinMain.h"
@@ -32,6 +38,8 @@ constexpr int32_t kBoardRoom = 2;
 constexpr int32_t kSquare = 100006, kWriter = 100007, kChomper = 100008, kEmptyCode = 100009;
 constexpr int32_t kElevation = 7, kRegenTime = 19, kNeedRail = 70, kText = 147, kSpawnTime = 198;
 constexpr int32_t kTextDelay = 274, kTextGroup = 276;
+// The board's creation codes: a square's, and the empty one.
+constexpr int32_t kSquareCode = 305, kEmptyCodeId = 308;
 
 // True when the address lies in a mapping of this process that cannot be written.
 bool InReadOnlyMapping(const void* address) {
@@ -69,6 +77,28 @@ double RoomSpeed() {
   return ScriptValue_GetReal(&speed);
 }
 
+// Wraps room_speed's getter to note the trace chain each read from compiled code runs under: the
+// codes of room_speed x n read it from inside themselves.
+class CRoomSpeedReads {
+ public:
+  static void Install() {
+    auto* const record = const_cast<BuiltinVariable*>(Variable_BuiltIn_At(Code_Variable_Find("room_speed")));
+    s_getter = record->getter;
+    record->getter = &Read;
+  }
+  static const std::string& Chains() { return s_chains; }
+
+ private:
+  static bool Read(CInstance* instance, int32_t arrayIndex, ScriptValue* result) {
+    char chain[512] = {};
+    Trace_AppendChain(chain, sizeof chain);
+    if (chain[0]) s_chains += chain;
+    return s_getter(instance, arrayIndex, result);
+  }
+  static inline BuiltinVariableGetter s_getter = nullptr;
+  static inline std::string s_chains;
+};
+
 // Asks for the board room after the first frame, notes what it holds once it has started, and
 // ends the run.
 class CRoomVisit final : public CFrameObserver {
@@ -77,7 +107,10 @@ class CRoomVisit final : public CFrameObserver {
   ~CRoomVisit() override { WinMain_SetFrameObserver(m_previous); }
   void AfterFrame() override {
     ++m_frames;
-    if (m_frames == 1) NewRoom = kBoardRoom;
+    if (m_frames == 1) {
+      CRoomSpeedReads::Install();
+      NewRoom = kBoardRoom;
+    }
     if (m_frames == 3) {
       m_notes = Describe();
       PostQuit();
@@ -98,7 +131,7 @@ class CRoomVisit final : public CFrameObserver {
     std::ostringstream speed;
     speed << RoomSpeed();
     text += "room_speed " + speed.str() + "\n";
-    return text;
+    return text + "room_speed read under:\n" + CRoomSpeedReads::Chains();
   }
   int m_frames = 0;
   std::string m_notes;
@@ -146,7 +179,36 @@ TEST(LinkedGameTest, TheLinkedGameEntersARoomWhoseCreationCodesHoldTheirSettings
               "writer text \"No time to rhyme.  Just run.\" textDelay 120 TextGroup 2\n"
               "chomper SpawnTime 2100 RegenTime 2100\n"
               "empty code elevation kind 16777215\n"
-              "room_speed 60\n$");
+              "room_speed 60\n"
+              // The reads of room_speed x n, each under its own code's frame alone (the chain is
+              // matched as a pattern, so its brackets are escaped).
+              "room_speed read under:\n"
+              "called from - ozl_RoomCC_VideoTrailer_306_Create \\(line 1\\)\n"
+              "called from - ozl_RoomCC_VideoTrailer_307_Create \\(line 1\\)\n"
+              "called from - ozl_RoomCC_VideoTrailer_307_Create \\(line 1\\)\n$");
+}
+
+// Runs the code with the trace head in a read-only page: a code that pushes a frame faults.
+[[noreturn]] void RunUnderReadOnlyHead(int32_t code) {
+  CompiledGameLink link{};
+  CompiledGame_FillLink(&link);
+  void* const page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) std::_Exit(2);
+  *static_cast<TraceFrame**>(page) = nullptr;
+  mprotect(page, 4096, PROT_READ);
+  Trace_SetHeadAddress(static_cast<TraceFrame**>(page));
+  reinterpret_cast<CompiledCodeFunction>(link.functions[code].function)(nullptr, nullptr);
+  std::_Exit(0);
+}
+
+TEST(LinkedGameTest, AnEmptyCreationCodePushesNoFrameWhereACodedOnePushesOne) {
+  CompiledGameLink link{};
+  CompiledGame_FillLink(&link);
+  ASSERT_STREQ(link.functions[kEmptyCodeId].name, "ozl_RoomCC_VideoTrailer_308_Create");
+  EXPECT_EXIT(RunUnderReadOnlyHead(kEmptyCodeId), testing::ExitedWithCode(0), "");
+  // The probe sees a push: the square's code faults on the head before it touches its instance.
+  const auto failed = [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; };
+  EXPECT_EXIT(RunUnderReadOnlyHead(kSquareCode), failed, "");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // record's data lies in a read-only mapping and states its own length, every reference
 // resolves, and a room entered by the room-change request holds its creation codes' settings
 // with the room's speed as the codes saw it, before the room code sets 60; a creation code runs
-// under its own trace frame, and an empty one under none.
+// under its own trace frame, and an empty one under none; a restart in the same process loads
+// the game with the same ids.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -13,8 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Files/Code/Code.h"
 #include "Files/Code/CompiledGameLink.h"
@@ -22,6 +25,8 @@
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/Trace.h"
 #include "Files/Code/Variable.h"
+#include "Files/Graphics/TexturePage.h"
+#include "Files/Graphics_API/TextureTable.h"
 #include "Files/Run/Run.h"
 #include "Files/Run/RunState.h"
 #include "Files/Runner/LoadGame.h"
@@ -138,13 +143,18 @@ class CRoomVisit final : public CFrameObserver {
   CFrameObserver* m_previous;
 };
 
-std::string RunAndDescribe() {
-  const ScopedEnv window("QUORVEL_WINDOW", "null");
-  const ScopedEnv gpu("QUORVEL_GPU", "null");
-  const ScopedEnv audio("ALSOFT_DRIVERS", "null");
+// The game on the null window, device and audio, saving into a folder of its own.
+struct NullRun {
+  NullRun() { Runner_SetCompiledGame(CompiledGame_FillLink); }
+  const ScopedEnv window{"QUORVEL_WINDOW", "null"};
+  const ScopedEnv gpu{"QUORVEL_GPU", "null"};
+  const ScopedEnv audio{"ALSOFT_DRIVERS", "null"};
   TempFolder folder;
-  const ScopedEnv dataHome("XDG_DATA_HOME", folder.At("data").c_str());
-  Runner_SetCompiledGame(CompiledGame_FillLink);
+  const ScopedEnv dataHome{"XDG_DATA_HOME", folder.At("data").c_str()};
+};
+
+std::string RunAndDescribe() {
+  const NullRun run;
   CompiledGameLink link{};
   CompiledGame_FillLink(&link);
   uint32_t stated = 0;
@@ -186,6 +196,63 @@ TEST(LinkedGameTest, TheLinkedGameEntersARoomWhoseCreationCodesHoldTheirSettings
               "called from - ozl_RoomCC_VideoTrailer_306_Create \\(line 1\\)\n"
               "called from - ozl_RoomCC_VideoTrailer_307_Create \\(line 1\\)\n"
               "called from - ozl_RoomCC_VideoTrailer_307_Create \\(line 1\\)\n$");
+}
+
+// The ids a run's load hands out: the page textures by page, the textures the entries use, the
+// size of the texture table, and every reference the game's code reads its ids from.
+std::string LoadedIds(const CompiledGameLink& link) {
+  std::string text = "pages";
+  for (int32_t page = 0; page < TexturePage_PageCount(); ++page)
+    text += " " + std::to_string(TexturePage_PageTexture(page));
+  std::set<int32_t> used;
+  for (int32_t entry = 0; entry < TexturePage_EntryCount(); ++entry) used.insert(TexturePage_Entry(entry)->texture);
+  text += "; " + std::to_string(TexturePage_EntryCount()) + " entries on";
+  for (const int32_t texture : used) text += " " + std::to_string(texture);
+  text += "; textures " + std::to_string(GR_Texture_Count()) + "; references";
+  for (CompiledGameReference* const* refs : {link.variableRefs, link.builtinRefs}) {
+    for (CompiledGameReference* const* ref = refs; *ref; ++ref) text += " " + std::to_string((*ref)->id);
+  }
+  return text;
+}
+
+// Notes the ids after the first frame of each run; asks the first run to launch the game again
+// (the restart loop then runs it a second time in this process) and ends the second.
+class CRestartVisit final : public CFrameObserver {
+ public:
+  CRestartVisit() { m_previous = WinMain_SetFrameObserver(this); }
+  ~CRestartVisit() override { WinMain_SetFrameObserver(m_previous); }
+  void AfterFrame() override {
+    if (++m_total == 600) PostQuit();
+    if (++m_frames != 1 || m_runs.size() == 2) return;
+    CompiledGameLink link{};
+    CompiledGame_FillLink(&link);
+    m_runs.push_back(LoadedIds(link));
+    if (m_runs.size() == 1) Runner_SetPendingLaunch("game", "", "");
+    m_frames = -1;  // the quit ends this frame's run; the next call is the next run's first
+    PostQuit();
+  }
+  const std::vector<std::string>& Runs() const { return m_runs; }
+
+ private:
+  int m_frames = 0, m_total = 0;
+  std::vector<std::string> m_runs;
+  CFrameObserver* m_previous;
+};
+
+TEST(LinkedGameTest, ARestartInTheSameProcessGivesTheSameTextureAndReferenceIds) {
+  const auto runAndReport = [] {
+    const NullRun run;
+    const CRestartVisit visit;
+    const char* const argv[] = {"game"};
+    const int status = WinMain(1, argv);
+    const std::vector<std::string>& runs = visit.Runs();
+    std::fprintf(stderr, "\nstatus %d runs %zu\n", status, runs.size());
+    for (const std::string& run : runs) std::fprintf(stderr, "%s\n", run.c_str());
+    std::fprintf(stderr, "same %d\n", runs.size() == 2 && runs[0] == runs[1]);
+    std::fflush(stderr);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(runAndReport(), testing::ExitedWithCode(0), "\nstatus 0 runs 2\n.*\nsame 1\n$");
 }
 
 // Runs the code with the trace head in a read-only page: a code that pushes a frame faults.

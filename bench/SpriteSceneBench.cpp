@@ -436,12 +436,14 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-void BM_TwentyThousandSprites(benchmark::State& state) {
+// Times the side against the SDL2 + GL 3.3 floor and LOVE in one run, each round warming then
+// measuring, and reports the medians as "<name>_ms", "floor_ms" and their ratios.
+template <class Side>
+void RunAgainstTheFloor(benchmark::State& state, Side& side, const std::string& name) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-  EngineSide engine;
   FloorSide floor;
-  if (!engine.Start()) {
+  if (!side.Start()) {
     state.SkipWithError("the engine's OpenGL device did not start");
     return;
   }
@@ -450,14 +452,14 @@ void BM_TwentyThousandSprites(benchmark::State& state) {
     return;
   }
   const std::string loveGame = WriteLoveGame();
-  std::vector<double> engineMs, floorMs, loveMs;
+  std::vector<double> sideMs, floorMs, loveMs;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
-      SDL_GL_MakeCurrent(engine.window, engine.context);
+      SDL_GL_MakeCurrent(side.window, side.context);
       MsPerFrame(
-          kWarmFrames, [&] { engine.Frame(); }, floor.gl.Finish);
-      engineMs.push_back(MsPerFrame(
-          kMeasuredFrames, [&] { engine.Frame(); }, floor.gl.Finish));
+          kWarmFrames, [&] { side.Frame(); }, floor.gl.Finish);
+      sideMs.push_back(MsPerFrame(
+          kMeasuredFrames, [&] { side.Frame(); }, floor.gl.Finish));
       SDL_GL_MakeCurrent(floor.window, floor.context);
       MsPerFrame(
           kWarmFrames, [&] { floor.Frame(); }, floor.gl.Finish);
@@ -469,13 +471,13 @@ void BM_TwentyThousandSprites(benchmark::State& state) {
       }
     }
   }
-  SDL_GL_MakeCurrent(engine.window, engine.context);
-  engine.Stop();
+  SDL_GL_MakeCurrent(side.window, side.context);
+  side.Stop();
   floor.Stop();
-  const double e = Median(engineMs), f = Median(floorMs);
-  state.counters["engine_ms"] = e;
+  const double e = Median(sideMs), f = Median(floorMs);
+  state.counters[name + "_ms"] = e;
   state.counters["floor_ms"] = f;
-  state.counters["engine_over_floor"] = f > 0 ? e / f : 0;
+  state.counters[name + "_over_floor"] = f > 0 ? e / f : 0;
   if (!loveMs.empty()) {
     const double l = Median(loveMs);
     state.counters["love_ms"] = l;
@@ -484,55 +486,16 @@ void BM_TwentyThousandSprites(benchmark::State& state) {
     state.counters["love_ms"] = -1;  // LOVE would not start or report
   }
 }
+
+void BM_TwentyThousandSprites(benchmark::State& state) {
+  EngineSide engine;
+  RunAgainstTheFloor(state, engine, "engine");
+}
 BENCHMARK(BM_TwentyThousandSprites)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_TwentyThousandInstanceRoom(benchmark::State& state) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
   RoomSide room;
-  FloorSide floor;
-  if (!room.Start()) {
-    state.SkipWithError("the engine's OpenGL device did not start");
-    return;
-  }
-  if (!floor.Start()) {
-    state.SkipWithError("the SDL2 + GL 3.3 floor did not start");
-    return;
-  }
-  const std::string loveGame = WriteLoveGame();
-  std::vector<double> roomMs, floorMs, loveMs;
-  for (auto _ : state) {
-    for (int round = 0; round < kRounds; ++round) {
-      SDL_GL_MakeCurrent(room.window, room.context);
-      MsPerFrame(
-          kWarmFrames, [&] { room.Frame(); }, floor.gl.Finish);
-      roomMs.push_back(MsPerFrame(
-          kMeasuredFrames, [&] { room.Frame(); }, floor.gl.Finish));
-      SDL_GL_MakeCurrent(floor.window, floor.context);
-      MsPerFrame(
-          kWarmFrames, [&] { floor.Frame(); }, floor.gl.Finish);
-      floorMs.push_back(MsPerFrame(
-          kMeasuredFrames, [&] { floor.Frame(); }, floor.gl.Finish));
-      if (!loveGame.empty()) {
-        const double ms = LoveMsPerFrame(loveGame);
-        if (ms > 0) loveMs.push_back(ms);
-      }
-    }
-  }
-  SDL_GL_MakeCurrent(room.window, room.context);
-  room.Stop();
-  floor.Stop();
-  const double r = Median(roomMs), f = Median(floorMs);
-  state.counters["room_ms"] = r;
-  state.counters["floor_ms"] = f;
-  state.counters["room_over_floor"] = f > 0 ? r / f : 0;
-  if (!loveMs.empty()) {
-    const double l = Median(loveMs);
-    state.counters["love_ms"] = l;
-    state.counters["love_over_floor"] = f > 0 ? l / f : 0;
-  } else {
-    state.counters["love_ms"] = -1;  // LOVE would not start or report
-  }
+  RunAgainstTheFloor(state, room, "room");
 }
 BENCHMARK(BM_TwentyThousandInstanceRoom)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -26,8 +26,6 @@
 #include "Files/Font/FontTable.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/DisplayGUI.h"
-#include "Files/Graphics/PageImage.h"
-#include "Files/Graphics/PngFile.h"
 #include "Files/Graphics/Primitives.h"
 #include "Files/Graphics/RoomDraw.h"
 #include "Files/Graphics/RoomWorld.h"
@@ -43,6 +41,7 @@
 #include "Files/Particle/ParticleSystem.h"
 #include "Files/Particle/ParticleType.h"
 #include "Files/Run/RunState.h"
+#include "Support/GoldenImage.h"
 #include "Win32/Window.h"
 #include "host/gpu/Device.h"
 
@@ -56,8 +55,6 @@ constexpr int kWindowHeight = 200;
 constexpr int kSurfaceWidth = 320;
 constexpr int kSurfaceHeight = 240;
 constexpr uint32_t kKeepAspect = 0x10;
-constexpr int kChannelTolerance = 2;
-constexpr double kPixelsBeyondAllowed = 0.001;
 constexpr int32_t kDraw = 8, kDrawGUI = 64;
 const std::string kFontFolder = "/usr/share/fonts/truetype/dejavu/";
 // Between the instances (depth 0) and the tiles behind them (100).
@@ -102,32 +99,6 @@ void ColourText(float x, float y, std::string text, float angle) {
 }
 
 std::string GoldenPath() { return std::string(GOLDEN_DIR) + "/room.png"; }
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// 0xAARRGGBB words as bytes R, G, B, A.
-std::vector<uint8_t> Rgba(const std::vector<uint32_t>& pixels) {
-  std::vector<uint8_t> bytes(pixels.size() * 4);
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    bytes[i * 4] = static_cast<uint8_t>(pixels[i] >> 16);
-    bytes[i * 4 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
-    bytes[i * 4 + 2] = static_cast<uint8_t>(pixels[i]);
-    bytes[i * 4 + 3] = 0xFF;
-  }
-  return bytes;
-}
-
-int ChannelDifference(uint32_t a, uint32_t b) {
-  int largest = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    largest =
-        std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
-  }
-  return largest;
-}
 
 DataWriter::RoomInstanceRecord Ball(int32_t id, int32_t x, int32_t y, float scale, float angle, uint32_t colour) {
   DataWriter::RoomInstanceRecord r = Placed(0, id, x, y);
@@ -297,32 +268,7 @@ TEST_F(RoomOnOpenGLTest, TheRoomsFrameMatchesTheGoldenPicture) {
   g_RunGlobals.applicationSurfaceWantedWidth = g_RunGlobals.applicationSurfaceWantedHeight = -1;
   RoomDraw_Reset();
 
-  if (const char* update = std::getenv("GOLDEN_UPDATE"); update && std::strcmp(update, "1") == 0) {
-    ASSERT_TRUE(PngFile_Write(GoldenPath().c_str(), Rgba(frame).data(), kWindowWidth, kWindowHeight));
-  }
-  const std::vector<uint8_t> golden = ReadFile(GoldenPath());
-  PageImage expected;
-  std::string error;
-  ASSERT_TRUE(PageImage_Decode(golden.data(), static_cast<int64_t>(golden.size()), &expected, &error))
-      << GoldenPath() << ": " << error;
-  ASSERT_EQ(expected.width, kWindowWidth);
-  ASSERT_EQ(expected.height, kWindowHeight);
-  std::vector<uint32_t> difference(frame.size(), 0xFF000000u);
-  int beyond = 0;
-  for (size_t i = 0; i < frame.size(); ++i) {
-    const int d = ChannelDifference(frame[i], expected.pixels[i]);
-    if (d > kChannelTolerance) {
-      ++beyond;
-      difference[i] = 0xFFFF0000u | (static_cast<uint32_t>(std::min(255, d * 4)) << 8);
-    }
-  }
-  const double share = static_cast<double>(beyond) / static_cast<double>(frame.size());
-  if (share > kPixelsBeyondAllowed) {
-    PngFile_Write("room-actual.png", Rgba(frame).data(), kWindowWidth, kWindowHeight);
-    PngFile_Write("room-difference.png", Rgba(difference).data(), kWindowWidth, kWindowHeight);
-  }
-  EXPECT_LE(share, kPixelsBeyondAllowed) << beyond << " pixels differ by more than " << kChannelTolerance
-                                         << "; room-actual.png and room-difference.png are written";
+  ExpectMatchesGolden(frame, kWindowWidth, kWindowHeight, GoldenPath(), "room");
 }
 
 }  // namespace

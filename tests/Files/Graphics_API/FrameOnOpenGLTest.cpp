@@ -16,8 +16,6 @@
 #include <vector>
 
 #include "Files/Background/Background.h"
-#include "Files/Graphics/PageImage.h"
-#include "Files/Graphics/PngFile.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Mode3D.h"
 #include "Files/Graphics_API/Surfaces.h"
@@ -25,6 +23,7 @@
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Graphics_API/View2D.h"
 #include "Files/Sprite/Sprite.h"
+#include "Support/GoldenImage.h"
 #include "Win32/Window.h"
 #include "host/gpu/Device.h"
 
@@ -32,8 +31,6 @@ namespace {
 
 constexpr int kWidth = 256;
 constexpr int kHeight = 192;
-constexpr int kChannelTolerance = 2;
-constexpr double kPixelsBeyondAllowed = 0.001;
 
 // A 16 x 16 picture: an opaque arrow pointing right on a transparent ground, its tip yellow.
 std::unique_ptr<CBitmap32> Arrow() {
@@ -72,32 +69,6 @@ void DrawScene(const CSprite& arrow, const CBackground& ground, const CBackgroun
 }
 
 std::string GoldenPath() { return std::string(GOLDEN_DIR) + "/frame.png"; }
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// 0xAARRGGBB words as bytes R, G, B, A.
-std::vector<uint8_t> Rgba(const std::vector<uint32_t>& pixels) {
-  std::vector<uint8_t> bytes(pixels.size() * 4);
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    bytes[i * 4] = static_cast<uint8_t>(pixels[i] >> 16);
-    bytes[i * 4 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
-    bytes[i * 4 + 2] = static_cast<uint8_t>(pixels[i]);
-    bytes[i * 4 + 3] = 0xFF;
-  }
-  return bytes;
-}
-
-int ChannelDifference(uint32_t a, uint32_t b) {
-  int largest = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    largest =
-        std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
-  }
-  return largest;
-}
 
 TEST(FrameOnOpenGL, TheSceneMatchesTheGoldenPicture) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -138,32 +109,7 @@ TEST(FrameOnOpenGL, TheSceneMatchesTheGoldenPicture) {
     End_Frame(false);
     GR_Surface_FreeAll();
 
-    if (const char* update = std::getenv("GOLDEN_UPDATE"); update && std::strcmp(update, "1") == 0) {
-      ASSERT_TRUE(PngFile_Write(GoldenPath().c_str(), Rgba(frame).data(), kWidth, kHeight));
-    }
-    const std::vector<uint8_t> golden = ReadFile(GoldenPath());
-    PageImage expected;
-    std::string error;
-    ASSERT_TRUE(PageImage_Decode(golden.data(), static_cast<int64_t>(golden.size()), &expected, &error))
-        << GoldenPath() << ": " << error;
-    ASSERT_EQ(expected.width, kWidth);
-    ASSERT_EQ(expected.height, kHeight);
-    std::vector<uint32_t> difference(frame.size(), 0xFF000000u);
-    int beyond = 0;
-    for (size_t i = 0; i < frame.size(); ++i) {
-      const int d = ChannelDifference(frame[i], expected.pixels[i]);
-      if (d > kChannelTolerance) {
-        ++beyond;
-        difference[i] = 0xFFFF0000u | (static_cast<uint32_t>(std::min(255, d * 4)) << 8);
-      }
-    }
-    const double share = static_cast<double>(beyond) / static_cast<double>(frame.size());
-    if (share > kPixelsBeyondAllowed) {
-      PngFile_Write("frame-actual.png", Rgba(frame).data(), kWidth, kHeight);
-      PngFile_Write("frame-difference.png", Rgba(difference).data(), kWidth, kHeight);
-    }
-    EXPECT_LE(share, kPixelsBeyondAllowed) << beyond << " pixels differ by more than " << kChannelTolerance
-                                           << "; frame-actual.png and frame-difference.png are written";
+    ExpectMatchesGolden(frame, kWidth, kHeight, GoldenPath(), "frame");
   }
   GR_D3D_Shutdown();
   GR_3D_Reset();

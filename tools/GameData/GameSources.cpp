@@ -2,6 +2,8 @@
 // the same files.
 #include "tools/GameData/GameSources.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -41,16 +43,25 @@ struct References {
   std::vector<std::string> variables, builtins;
 };
 
-// Each name once, in the order of first use by table position, then by the order of the lines.
-References OrderReferences(const GameDescription& game, const CodeTable& table) {
+// Each name once, in the order of first use by table position, then by the order of the lines
+// (references.txt first, then the sources in path order). A name the sources give outside any
+// function comes after every function's.
+References OrderReferences(const GameDescription& game, const CodeTable& table, const GameSourceScan& sources) {
   std::map<std::string, size_t> position;
   for (size_t i = 0; i < table.entries.size(); ++i) position.emplace(table.entries[i].name, i);
+  std::vector<const ReferenceUse*> uses;
+  for (const ReferenceUse& use : game.references) uses.push_back(&use);
+  for (const ReferenceUse& use : sources.uses) uses.push_back(&use);
   std::vector<std::pair<size_t, size_t>> order;
-  for (size_t u = 0; u < game.references.size(); ++u) {
-    const auto found = position.find(game.references[u].function);
+  for (size_t u = 0; u < uses.size(); ++u) {
+    if (uses[u]->function.empty()) {
+      order.emplace_back(table.entries.size(), u);
+      continue;
+    }
+    const auto found = position.find(uses[u]->function);
     if (found == position.end()) {
-      throw DescriptionError("references.txt:" + std::to_string(game.references[u].sourceLine) + ": no function " +
-                             game.references[u].function + " in the table");
+      throw DescriptionError("references.txt:" + std::to_string(uses[u]->sourceLine) + ": no function " +
+                             uses[u]->function + " in the table");
     }
     order.emplace_back(found->second, u);
   }
@@ -58,11 +69,55 @@ References OrderReferences(const GameDescription& game, const CodeTable& table) 
   References refs;
   std::set<std::string> seenVariables, seenBuiltins;
   for (const auto& [at, u] : order) {
-    const ReferenceUse& use = game.references[u];
+    const ReferenceUse& use = *uses[u];
     auto& seen = use.builtin ? seenBuiltins : seenVariables;
     if (seen.insert(use.name).second) (use.builtin ? refs.builtins : refs.variables).push_back(use.name);
   }
   return refs;
+}
+
+// The slot of every variable the code reaches by slot: the description's fixed instance slots,
+// then the other names in alphabetical order on the lowest free slots. More names than slots is
+// a fault of the description.
+struct SlotLayout {
+  std::vector<std::pair<std::string, int32_t>> instance, global;
+};
+
+SlotLayout LayOutSlots(const GameDescription& game, const GameSourceScan& sources) {
+  SlotLayout layout;
+  std::set<int32_t> taken;
+  std::set<std::string> placed;
+  for (const auto& [slot, name] : game.instanceVariables) {
+    layout.instance.emplace_back(name, slot);
+    taken.insert(slot);
+    placed.insert(name);
+  }
+  int32_t next = 0;
+  for (const std::string& name : sources.instanceVariables) {
+    if (placed.count(name)) continue;
+    while (taken.count(next)) ++next;
+    if (next >= game.instanceSlots) {
+      throw DescriptionError("slots.txt:1: the game's code names more instance variables than the " +
+                             std::to_string(game.instanceSlots) + " slots (at " + name + ")");
+    }
+    layout.instance.emplace_back(name, next);
+    taken.insert(next);
+  }
+  int32_t global = 0;
+  for (const std::string& name : sources.globalVariables) {
+    if (global >= game.globalSlots) {
+      throw DescriptionError("slots.txt:1: the game's code names more global variables than the " +
+                             std::to_string(game.globalSlots) + " slots (at " + name + ")");
+    }
+    layout.global.emplace_back(name, global++);
+  }
+  return layout;
+}
+
+std::string Identifier(const std::string& name) {
+  std::string out;
+  for (const char c : name) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return out;
 }
 
 void WriteSettings(std::ostringstream& out, const GameDescription& game, const CodeTable& table,
@@ -157,8 +212,9 @@ std::string EntryFunction(const CodeEntry& entry, size_t id, const std::set<std:
 }
 
 std::string TableSource(const GameDescription& game, const CodeTable& table, const std::vector<RoomDescription>& rooms,
-                        const std::set<std::string>& defined, size_t dataSize) {
-  const References refs = OrderReferences(game, table);
+                        const GameSourceScan& sources, size_t dataSize) {
+  const std::set<std::string>& defined = sources.defined;
+  const References refs = OrderReferences(game, table, sources);
   std::ostringstream out;
   out << kBanner
       << "#include <cstdint>\n\n"
@@ -216,8 +272,10 @@ std::string TableSource(const GameDescription& game, const CodeTable& table, con
 }
 
 std::string ReferencesHeader(const GameDescription& game, const CodeTable& table,
-                             const std::set<std::string>& defined) {
-  const References refs = OrderReferences(game, table);
+                             const GameSourceScan& sources) {
+  const std::set<std::string>& defined = sources.defined;
+  const References refs = OrderReferences(game, table, sources);
+  const SlotLayout slots = LayOutSlots(game, sources);
   std::ostringstream out;
   out << "#pragma once\n"
       << kBanner
@@ -225,13 +283,44 @@ std::string ReferencesHeader(const GameDescription& game, const CodeTable& table
          "#include \"Files/Code/CompiledGameLink.h\"\n\n"
       << "constexpr int kGameFunctionCount = " << table.entries.size() << ";\n"
       << "extern const CompiledFunctionEntry g_gameFunctions[kGameFunctionCount];\n\n";
+  // Every script, event and moment has its entry (called through the table, it runs whether the
+  // game defines it yet or not); of the rooms' codes, those the game defines.
   for (size_t id = 0; id < table.entries.size(); ++id) {
-    if (defined.count(table.entries[id].name))
-      out << "constexpr int kEntry_" << table.entries[id].name << " = " << id << ";\n";
+    const CodeEntry& entry = table.entries[id];
+    if (entry.kind == EntryKind::Unused) continue;
+    if (static_cast<int32_t>(id) < table.firstRoomEntry || defined.count(entry.name))
+      out << "constexpr int kEntry_" << entry.name << " = " << id << ";\n";
   }
+  out << "\n// The variable slots of instances and of the global object.\n";
+  for (const auto& [name, slot] : slots.instance) out << "constexpr int kSlot_" << name << " = " << slot << ";\n";
+  for (const auto& [name, slot] : slots.global) out << "constexpr int kGlobal_" << name << " = " << slot << ";\n";
   out << "\n";
   for (const std::string& name : refs.variables) out << "extern CompiledGameReference g_variable_" << name << ";\n";
   for (const std::string& name : refs.builtins) out << "extern CompiledGameReference g_builtin_" << name << ";\n";
+  return out.str();
+}
+
+// The resources' indices under their names, as the game's code names them.
+std::string AssetsHeader(const GameDescription& game, const std::vector<RoomDescription>& rooms) {
+  std::ostringstream out;
+  out << "#pragma once\n"
+      << kBanner << "// The game's resources by name: the index of each object, sprite, background, sound, font,\n"
+      << "// timeline and room, and each script's index (its call id less 100000).\n"
+      << "#include <cstdint>\n\nnamespace res {\n\n";
+  auto line = [&](const std::string& name, int32_t index) {
+    out << "constexpr int32_t " << Identifier(name) << " = " << index << ";\n";
+  };
+  for (const auto& object : game.objects) line(object.name, object.index);
+  for (const auto& sprite : game.sprites) line(sprite.name, sprite.index);
+  for (const auto& background : game.backgrounds) line(background.name, background.index);
+  for (const auto& sound : game.sounds) line(sound.name, sound.index);
+  for (const auto& font : game.fonts) line(font.name, font.index);
+  for (const auto& timeline : game.timelines) line(timeline.name, timeline.index);
+  for (const auto& room : rooms) line(room.name, room.index);
+  for (size_t i = 0; i < game.scripts.size(); ++i) {
+    if (!game.scripts[i].empty()) out << "constexpr int32_t script_" << Identifier(game.scripts[i]) << " = " << i << ";\n";
+  }
+  out << "\n}  // namespace res\n";
   return out.str();
 }
 
@@ -254,26 +343,57 @@ std::string AssemblerSource(const std::filesystem::path& dataFile) {
 
 }  // namespace
 
-std::set<std::string> DefinedFunctions(const std::filesystem::path& gameFolder) {
-  std::set<std::string> names;
+GameSourceScan ScanGameSources(const std::filesystem::path& gameFolder) {
+  GameSourceScan scan;
   const std::regex definition(R"(^(?:void|ScriptValue\s*\*)\s*((?:ozl_|Timeline_)[A-Za-z0-9_]+)\s*\()");
-  for (const auto& item : std::filesystem::directory_iterator(gameFolder)) {
-    if (item.path().extension() != ".cpp") continue;
-    std::ifstream in(item.path());
-    for (std::string line; std::getline(in, line);) {
-      std::smatch match;
-      if (std::regex_search(line, match, definition)) names.insert(match[1]);
-    }
+  const std::regex token(R"(\b(g_builtin_|g_variable_|kSlot_|kGlobal_)([A-Za-z0-9_]+))");
+  std::vector<std::filesystem::path> files;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(gameFolder)) {
+    const auto extension = item.path().extension();
+    if (item.is_regular_file() && (extension == ".cpp" || extension == ".h")) files.push_back(item.path());
   }
-  return names;
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) {
+    std::ifstream in(file);
+    std::string current;
+    std::vector<ReferenceUse> beforeAny;  // names above the file's first function go to it
+    int32_t number = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++number;
+      std::smatch match;
+      if (std::regex_search(line, match, definition)) {
+        current = match[1];
+        scan.defined.insert(current);
+        for (ReferenceUse& use : beforeAny) {
+          use.function = current;
+          scan.uses.push_back(use);
+        }
+        beforeAny.clear();
+      }
+      for (auto it = std::sregex_iterator(line.begin(), line.end(), token); it != std::sregex_iterator(); ++it) {
+        const std::string kind = (*it)[1], name = (*it)[2];
+        if (kind == "kSlot_") {
+          scan.instanceVariables.insert(name);
+        } else if (kind == "kGlobal_") {
+          scan.globalVariables.insert(name);
+        } else {
+          ReferenceUse use{current, kind == "g_builtin_", name, number};
+          (current.empty() ? beforeAny : scan.uses).push_back(use);
+        }
+      }
+    }
+    for (ReferenceUse& use : beforeAny) scan.uses.push_back(use);  // a file of helpers only
+  }
+  return scan;
 }
 
 GeneratedFiles GenerateSources(const GameDescription& game, const CodeTable& table,
-                               const std::vector<RoomDescription>& rooms, const std::set<std::string>& defined,
+                               const std::vector<RoomDescription>& rooms, const GameSourceScan& sources,
                                const std::filesystem::path& dataFile, size_t dataSize) {
   GeneratedFiles files;
-  files["GameReferences.h"] = ReferencesHeader(game, table, defined);
-  files["GameTable.cpp"] = TableSource(game, table, rooms, defined, dataSize);
+  files["GameReferences.h"] = ReferencesHeader(game, table, sources);
+  files["GameAssets.h"] = AssetsHeader(game, rooms);
+  files["GameTable.cpp"] = TableSource(game, table, rooms, sources, dataSize);
   files["GameData.S"] = AssemblerSource(dataFile);
   return files;
 }

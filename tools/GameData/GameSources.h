@@ -17,13 +17,25 @@ namespace GameData {
 // Each generated file's name and text.
 using GeneratedFiles = std::map<std::string, std::string>;
 
-// The names of the functions that the game's own sources define (a line that starts with the
-// return type and the name: "void ozl_..." or "ScriptValue* ozl_...").
-std::set<std::string> DefinedFunctions(const std::filesystem::path& gameFolder);
+// What the game's own sources say of themselves: the functions they define (a line that starts
+// with the return type and the name: "void ozl_..." or "ScriptValue* ozl_..."), the built-ins and
+// built-in variables they name (g_builtin_NAME, g_variable_NAME), each under the function whose
+// body names it, and the variables they reach by slot (kSlot_NAME of instances, kGlobal_NAME of
+// the global object).
+struct GameSourceScan {
+  GameSourceScan() = default;
+  GameSourceScan(std::set<std::string> definedNames) : defined(std::move(definedNames)) {}  // NOLINT: tests
+  std::set<std::string> defined;
+  std::vector<ReferenceUse> uses;  // function empty: named outside any function (after all others)
+  std::set<std::string> instanceVariables, globalVariables;
+};
+
+// Scans every .cpp and .h below the folder, in path order.
+GameSourceScan ScanGameSources(const std::filesystem::path& gameFolder);
 
 // dataFile is the absolute path the assembler includes; dataSize its length in bytes.
 GeneratedFiles GenerateSources(const GameDescription& game, const CodeTable& table,
-                               const std::vector<RoomDescription>& rooms, const std::set<std::string>& defined,
+                               const std::vector<RoomDescription>& rooms, const GameSourceScan& sources,
                                const std::filesystem::path& dataFile, size_t dataSize);
 
 // Writes each file that is new or changed (an unchanged file keeps its time, so nothing rebuilds).

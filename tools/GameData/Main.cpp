@@ -35,7 +35,7 @@ int Generate(const std::filesystem::path& descriptions, const std::filesystem::p
   const std::filesystem::path dataFile = std::filesystem::absolute(output / "data.win");
   GameData::WriteIfChanged(dataFile, std::string(data.begin(), data.end()));
   const GameData::GeneratedFiles files =
-      GameData::GenerateSources(game, table, rooms, GameData::DefinedFunctions(gameSources), dataFile, data.size());
+      GameData::GenerateSources(game, table, rooms, GameData::ScanGameSources(gameSources), dataFile, data.size());
   for (const auto& [name, text] : files) GameData::WriteIfChanged(output / "src" / name, text);
   GameData::WriteMusicFiles(game, assets.audioManifest, music);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);

@@ -162,7 +162,7 @@ TEST(GameDataTest, DescriptionFaultsNameTheirFileAndLine) {
     const size_t reported = line == 100000 ? LineOf(folder / c.file, c.text) : line;
     try {
       const Game g = Load(folder);
-      GenerateSources(g.game, g.table, g.rooms, {}, "data.win", 0);
+      GenerateSources(g.game, g.table, g.rooms, GameSourceScan(), "data.win", 0);
       ADD_FAILURE() << c.file << ": accepted " << c.text;
     } catch (const DescriptionError& error) {
       const std::string what = error.what();
@@ -215,7 +215,7 @@ TEST(GameDataTest, TwoBuildsGiveTheSameBytes) {
   EXPECT_EQ(std::string(a.begin(), a.begin() + 4), "FORM");
   EXPECT_EQ(a.size(), size_t{8} + stated);
   const auto sources = [](const Game& g, size_t size) {
-    return GenerateSources(g.game, g.table, g.rooms, {"ozl_Script_SetRoomSpeed"}, "/data.win", size);
+    return GenerateSources(g.game, g.table, g.rooms, GameSourceScan({"ozl_Script_SetRoomSpeed"}), "/data.win", size);
   };
   EXPECT_TRUE(sources(first, a.size()) == sources(second, b.size()));
 }
@@ -485,7 +485,7 @@ TEST(GameDataTest, ArtThatDisagreesWithTheDescriptionsFailsTheBuild) {
 
 TEST(GameDataTest, TheTableCallsTheGamesOwnFunctionsAndStubsTheRest) {
   const Game g = Load();
-  const GeneratedFiles files = GenerateSources(g.game, g.table, g.rooms, {"ozl_Script_SetRoomSpeed"}, "/d.win", 1234);
+  const GeneratedFiles files = GenerateSources(g.game, g.table, g.rooms, GameSourceScan({"ozl_Script_SetRoomSpeed"}), "/d.win", 1234);
   const std::string& table = files.at("GameTable.cpp");
   const auto has = [&](const std::string& text) { return table.find(text) != std::string::npos; };
   EXPECT_TRUE(has("{\"ozl_Script_SetRoomSpeed\", reinterpret_cast<void*>(&ozl_Script_SetRoomSpeed)}"));

@@ -300,12 +300,24 @@ std::string ReferencesHeader(const GameDescription& game, const CodeTable& table
   return out.str();
 }
 
+// The rooms' indices under their names (apart from the other resources: a fixture game has its
+// own rooms, and the game's sources that do not name rooms then compile the same).
+std::string RoomsHeader(const std::vector<RoomDescription>& rooms) {
+  std::ostringstream out;
+  out << "#pragma once\n"
+      << kBanner << "// The game's rooms by name: each room's place in the room order.\n"
+      << "#include <cstdint>\n\nnamespace res {\n\n";
+  for (const auto& room : rooms) out << "constexpr int32_t " << Identifier(room.name) << " = " << room.index << ";\n";
+  out << "\n}  // namespace res\n";
+  return out.str();
+}
+
 // The resources' indices under their names, as the game's code names them.
 std::string AssetsHeader(const GameDescription& game, const std::vector<RoomDescription>& rooms) {
   std::ostringstream out;
   out << "#pragma once\n"
       << kBanner << "// The game's resources by name: the index of each object, sprite, background, sound, font,\n"
-      << "// timeline and room, and each script's index (its call id less 100000).\n"
+      << "// and timeline, and each script's index (its call id less 100000).\n"
       << "#include <cstdint>\n\nnamespace res {\n\n";
   auto line = [&](const std::string& name, int32_t index) {
     out << "constexpr int32_t " << Identifier(name) << " = " << index << ";\n";
@@ -316,7 +328,6 @@ std::string AssetsHeader(const GameDescription& game, const std::vector<RoomDesc
   for (const auto& sound : game.sounds) line(sound.name, sound.index);
   for (const auto& font : game.fonts) line(font.name, font.index);
   for (const auto& timeline : game.timelines) line(timeline.name, timeline.index);
-  for (const auto& room : rooms) line(room.name, room.index);
   for (size_t i = 0; i < game.scripts.size(); ++i) {
     if (!game.scripts[i].empty()) out << "constexpr int32_t script_" << Identifier(game.scripts[i]) << " = " << i << ";\n";
   }
@@ -393,6 +404,7 @@ GeneratedFiles GenerateSources(const GameDescription& game, const CodeTable& tab
   GeneratedFiles files;
   files["GameReferences.h"] = ReferencesHeader(game, table, sources);
   files["GameAssets.h"] = AssetsHeader(game, rooms);
+  files["GameRooms.h"] = RoomsHeader(rooms);
   files["GameTable.cpp"] = TableSource(game, table, rooms, sources, dataSize);
   files["GameData.S"] = AssemblerSource(dataFile);
   return files;

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "Files/Code/CompiledGameLink.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/Instance.h"
 #include "Files/Code/InstanceWorld.h"
 #include "Files/Code/ScriptObject.h"
@@ -162,5 +163,31 @@ double GameRun_BuiltinReal(CInstance* instance, const char* name, int arrayIndex
   Variable_GetValue(instance, Code_Variable_Find(name), arrayIndex < 0 ? INT32_MIN : arrayIndex, &value);
   const double real = RealOf(&value);
   ScriptValue_FreeToUndefined(&value);
+  return real;
+}
+
+double GameRun_CallReal(const char* builtin, std::initializer_list<double> args, CInstance* instance) {
+  int id = -1;
+  if (!Code_Function_Find(builtin, &id)) {
+    std::fprintf(stderr, "GameRun_CallReal: no built-in \"%s\"\n", builtin);
+    std::abort();
+  }
+  std::vector<ScriptValue> values(args.size());
+  std::vector<ScriptValue*> pointers;
+  size_t i = 0;
+  for (const double arg : args) {
+    values[i].i64 = 0;
+    values[i].flags = 0;
+    values[i].kind = VALUE_UNDEFINED;
+    ScriptValue_SetReal(&values[i], arg);
+    pointers.push_back(&values[i++]);
+  }
+  ScriptValue result;
+  result.i64 = 0;
+  result.flags = 0;
+  result.kind = VALUE_UNDEFINED;
+  VM_CallBuiltin(instance, instance, &result, static_cast<int>(pointers.size()), id, pointers.data());
+  const double real = RealOf(&result);
+  ScriptValue_FreeToUndefined(&result);
   return real;
 }

@@ -5,6 +5,7 @@
 // the run, enter a room or read the world. WinMain keeps process-wide state, so each run goes in
 // a child process (GameRun_InChild) whose report comes back as text.
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -48,3 +49,7 @@ std::string GameRun_GlobalText(int slot);
 ScriptValue* GameRun_Global(int slot);
 // A built-in variable of an instance by name ("x", "depth", "room_speed", "view_xview" ...).
 double GameRun_BuiltinReal(CInstance* instance, const char* name, int arrayIndex = -1);
+// Calls a built-in function by name ("tile_get_x", "ds_list_create", "random_set_seed" ...) with
+// real arguments, self and other being instance (null for none); the result read as a real
+// (undefined reads 0). An unknown name ends the run: it is the test's fault.
+double GameRun_CallReal(const char* builtin, std::initializer_list<double> args, CInstance* instance = nullptr);

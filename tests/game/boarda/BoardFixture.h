@@ -96,7 +96,8 @@ inline std::vector<RoomTile> RoomTiles() {
 // 0); each recorded built-in gives the result set for it, or undefined.
 struct CallRecord {
   std::string name;
-  std::vector<double> args;
+  std::vector<double> args;  // a text argument reads 0 here
+  std::string text;          // the text arguments, joined by "|"
 };
 
 inline std::vector<CallRecord>& RecordedCalls() {
@@ -117,6 +118,12 @@ void RecordingBody(ScriptValue& result, CInstance*, CInstance*, int argc, Script
   CallRecord call{g_recorders[N].name, {}};
   for (int i = 0; i < argc; ++i) {
     const uint32_t kind = args[i].Kind();
+    if (kind == VALUE_STRING) {
+      const char* const text = ScriptValue_GetStringText(&args[i]);
+      call.text += std::string(call.text.empty() ? "" : "|") + (text ? text : "");
+      call.args.push_back(0);
+      continue;
+    }
     call.args.push_back(kind == VALUE_UNDEFINED || kind == VALUE_UNSET ? 0.0 : ScriptValue_GetReal(&args[i]));
   }
   RecordedCalls().push_back(call);

@@ -197,6 +197,38 @@ TEST(BaseTileTest, MenusFreezeTheBoardAndUnbloomingReversesGrowingGrass) {
                         " sprout 0 grass set touched 0 count 2 withering 1 from its frame 1\n");
 }
 
+// A square draws its grass, then its flowers over the grass only, then its shrub at its scale, all
+// at its screen position in its elevation tint.
+TEST(BaseTileTest, DecorationsDrawGrassFlowersOverGrassAndTheShrubScaled) {
+  const Report report = InRoom(res::bloom, true, [&](int step, std::string& out) {
+    CInstance* const blooming = board::TileAt(4, 0);
+    CInstance* const shrubOnly = board::TileAt(6, 0);
+    if (step == 0) {
+      board::Record("draw_sprite_ext");
+      board::SetSlot(blooming, kSlot_hasFlower, 1);
+      board::SetSlot(blooming, kSlot_TouchedByPlayer, 1);
+      board::SetSlot(shrubOnly, kSlot_flowerSprite, res::spr_isoFlowers1);
+      board::SetSlot(shrubOnly, kSlot_shrubSprite, res::spr_isoShrub2);
+      board::SetSlot(shrubOnly, kSlot_shrubScale, 0.7);
+      board::RecordedCalls().clear();
+      return true;
+    }
+    for (CInstance* square : {blooming, shrubOnly}) {
+      const double isoX = board::Slot(square, kSlot_isoX), isoY = board::Slot(square, kSlot_isoY);
+      for (const auto& a : board::CallsOf("draw_sprite_ext")) {
+        if (a.size() != 9 || a[2] != isoX || a[3] != isoY) continue;
+        const bool grass = a[0] == res::spr_isoSquare1 || a[0] == res::spr_isoSquare2 || a[0] == res::spr_isoSquare3;
+        const bool flower = a[0] >= res::spr_isoFlowers1 && a[0] <= res::spr_isoFlowers4;
+        out += std::string(grass ? "grass" : flower ? "flower" : a[0] == res::spr_isoShrub2 ? "shrub" : Num(a[0]).c_str()) +
+               " " + Num(a[4]) + " " + Num(a[5]) + " " + Num(a[6]) + " " + Num(a[7]) + " " + Num(a[8]) + "; ";
+      }
+      out += "\n";
+    }
+    return false;
+  });
+  EXPECT_EQ(report.text, "grass 1 1 0 16777215 1; flower 1 1 0 16777215 1; \nshrub 0.7 0.7 0 16777215 1; \n");
+}
+
 // Room start draws, from the game's one generator: face column and row, foot, flower, the shift
 // of y, shrub, shrub kind and shrub scale (the square right behind is walkable, so the shrub is
 // scaled). Replaying the generator from the same seed predicts each.

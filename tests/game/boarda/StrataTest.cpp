@@ -51,16 +51,16 @@ std::string Foot(int dy) { return Num(res::bkg_dirtColumBottoms) + " 2 R 64 33 -
 const std::string kFace = Num(res::bkg_crackedEarth) + " V V 66 36 -33 -18 2\n";
 
 template <typename Look>
-std::string InStrataRoom(Look look) {
+std::string AfterRoomStart(int room, Look look) {
   return GameRun_InChild([&] {
     std::string out;
     GameRun_Play({}, [&](int frame) {
       if (frame == 1) {
         board::SetUpGlobals();
-        board::EnterRoom(res::strata);
+        board::EnterRoom(room);
         return true;
       }
-      if (GameRun_Room() != res::strata) return true;
+      if (GameRun_Room() != room) return true;
       out = look();
       return false;
     });
@@ -69,7 +69,7 @@ std::string InStrataRoom(Look look) {
 }
 
 TEST(StrataTest, EachSquareBuildsItsFaceFootBandsAndFences) {
-  const std::string report = InStrataRoom([] {
+  const std::string report = AfterRoomStart(res::strata, [] {
     std::string out;
     const struct {
       const char* name;
@@ -97,7 +97,7 @@ TEST(StrataTest, EachSquareBuildsItsFaceFootBandsAndFences) {
 // Tints are exact mixes: 40 % of the way from white to lavender at elevation 2, lavender at 5
 // and -5, white at -10, 0 and 10; the face carries the square's tint.
 TEST(StrataTest, TheElevationTintGoesWhiteLavenderWhiteEveryTenUnits) {
-  const std::string report = InStrataRoom([] {
+  const std::string report = AfterRoomStart(res::strata, [] {
     std::string out;
     const struct {
       int c, r;
@@ -125,7 +125,7 @@ TEST(StrataTest, TheElevationTintGoesWhiteLavenderWhiteEveryTenUnits) {
 // once instead of looping, and each such background is named once. Building again removes what
 // the earlier call added.
 TEST(StrataTest, AColumnWithoutBandsStopsAndIsNamedOnce) {
-  const std::string report = InStrataRoom([] {
+  const std::string report = AfterRoomStart(res::strata, [] {
     board::Record("show_debug_message");
     std::string out;
     CInstance* const high = board::TileAt(8, 2);
@@ -143,6 +143,32 @@ TEST(StrataTest, AColumnWithoutBandsStopsAndIsNamedOnce) {
   EXPECT_EQ(report, "old band exists 0\n" + kFace + Foot(104) +
                         "said MAP: [background -1] strata column is -1 px tall, not more than 16; the columns drawn "
                         "from it stop short\n");
+}
+
+// The square behind (3, 3) is (2, 2): a shrub is scaled when that square is walkable and at most
+// one step higher than the shrub's own square. Tinting nothing does nothing.
+TEST(StrataTest, AShrubIsScaledWhenItWouldHideAWalkableSquareBehindIt) {
+  const std::string report = AfterRoomStart(res::bloom, [] {
+    std::string out;
+    CInstance* const square = board::TileAt(3, 3);
+    CInstance* const behind = board::TileAt(2, 2);
+    const struct {
+      double walkable, elevation;
+    } kBehind[] = {{1, 0}, {1, 1}, {1, 2}, {1, -5}, {0, 0}};
+    for (const auto& c : kBehind) {
+      board::SetSlot(behind, kSlot_Walkable, c.walkable);
+      board::SetSlot(behind, kSlot_elevation, c.elevation);
+      out += Num(gm::Script(kEntry_ozl_Script_scaleShrubOnOcclusion, square, square).Real()) + " ";
+    }
+    // Nothing behind: the nearest tile is the square itself.
+    out += Num(gm::Script(kEntry_ozl_Script_scaleShrubOnOcclusion, behind, behind).Real()) + "\n";
+    gm::Script(kEntry_ozl_Script_SetTileBlend, square, square, {board::kNoone, 255});
+    gm::Script(kEntry_ozl_Script_SetTileBlend, square, square, {GameRun_BuiltinReal(square, "id"), 255});
+    gm::Script(kEntry_ozl_Script_SetImageBlend, square, square, {board::kNoone, 255});
+    out += "blend " + Num(GameRun_BuiltinReal(square, "image_blend"));
+    return out;
+  });
+  EXPECT_EQ(report, "1 1 0 1 0 0\nblend 16777215");
 }
 
 }  // namespace

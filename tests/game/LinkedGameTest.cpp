@@ -182,13 +182,14 @@ TEST(LinkedGameTest, TheLinkedGameEntersARoomWhoseCreationCodesHoldTheirSettings
     std::_Exit(0);
   };
   // textDelay and SpawnTime are room_speed x 4 and x 70 as the codes ran, at the stored 30;
-  // the room code then set 60. The text keeps its two blanks; an empty code changes nothing.
+  // the room code then set 60. The text keeps its two blanks; an empty code leaves the square's
+  // Create values as they were.
   EXPECT_EXIT(runAndReport(), testing::ExitedWithCode(0),
               "\ndata FORM size matches 1 read-only 1\nstatus 0\nunresolved:\nroom 2\n"
               "square elevation 10 needRail 1\n"
               "writer text \"No time to rhyme.  Just run.\" textDelay 120 TextGroup 2\n"
               "chomper SpawnTime 2100 RegenTime 2100\n"
-              "empty code elevation kind 16777215\n"
+              "empty code elevation 0\n"
               "room_speed 60\n"
               // The reads of room_speed x n, each under its own code's frame alone (the chain is
               // matched as a pattern, so its brackets are escaped).

@@ -17,7 +17,7 @@ constexpr double kGray = 8421504.0;
 constexpr double kTintOnToWhite = 0.8;
 constexpr double kTintOffToWhite = 0.7;
 
-void Set(CInstance* self, int slot, const gm::Value& value) { gm::Put(gm::Self(self, slot), value); }
+void SetVar(CInstance* self, int slot, const gm::Value& value) { gm::Put(gm::Self(self, slot), value); }
 
 double GroupColour(double group) {
   constexpr double kGroupColours[] = {kRed, kBlue, kGreen, kPurple};
@@ -32,12 +32,12 @@ double GroupColour(double group) {
 void ozl_Object_obj_mapSquare_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapSquare_Create_0].name);
   gm::Call(g_builtin_event_inherited, self, other);
-  Set(self, kSlot_Walkable, true);
-  Set(self, kSlot_MapTileBase, res::spr_mapSquare);
-  Set(self, kSlot_MapTileBloomed, res::spr_mapSquareBloomed);
-  Set(self, kSlot_BackgroundTile, res::bkg_crackedEarth);
-  Set(self, kSlot_SupportCollumn, res::bkg_dirtColumnStrata);
-  Set(self, kSlot_SupportBottom, res::bkg_dirtColumBottoms);
+  SetVar(self, kSlot_Walkable, true);
+  SetVar(self, kSlot_MapTileBase, res::spr_mapSquare);
+  SetVar(self, kSlot_MapTileBloomed, res::spr_mapSquareBloomed);
+  SetVar(self, kSlot_BackgroundTile, res::bkg_crackedEarth);
+  SetVar(self, kSlot_SupportCollumn, res::bkg_dirtColumnStrata);
+  SetVar(self, kSlot_SupportBottom, res::bkg_dirtColumBottoms);
 }
 
 // Squares draw nothing on the GUI layer; the exit square has a banner of its own.
@@ -48,13 +48,13 @@ void ozl_Object_obj_mapSquare_Draw_64(CInstance* self, CInstance* other) {
 void ozl_Object_obj_trackSquare_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_trackSquare_Create_0].name);
   gm::Call(g_builtin_event_inherited, self, other);
-  Set(self, kSlot_Walkable, 1);
-  Set(self, kSlot_TrackTile, 1);
-  Set(self, kSlot_MapTileBase, res::spr_mapSquare);
-  Set(self, kSlot_MapTileBloomed, res::spr_mapSquareBloomed);
-  Set(self, kSlot_BackgroundTile, res::bkg_trackTile);
-  Set(self, kSlot_SupportCollumn, res::bkg_dirtColumnStrata);
-  Set(self, kSlot_SupportBottom, res::bkg_dirtColumBottoms);
+  SetVar(self, kSlot_Walkable, 1);
+  SetVar(self, kSlot_TrackTile, 1);
+  SetVar(self, kSlot_MapTileBase, res::spr_mapSquare);
+  SetVar(self, kSlot_MapTileBloomed, res::spr_mapSquareBloomed);
+  SetVar(self, kSlot_BackgroundTile, res::bkg_trackTile);
+  SetVar(self, kSlot_SupportCollumn, res::bkg_dirtColumnStrata);
+  SetVar(self, kSlot_SupportBottom, res::bkg_dirtColumBottoms);
   ScriptValue& grass = gm::Self(self, kSlot_randTileSet);
   for (int i = 3; i >= 0; --i) gm::PutAt(grass, i, res::spr_isoTrackgrass);
 }
@@ -62,35 +62,35 @@ void ozl_Object_obj_trackSquare_Create_0(CInstance* self, CInstance* other) {
 void ozl_Object_obj_powerSquare_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_powerSquare_Create_0].name);
   gm::Call(g_builtin_event_inherited, self, other);
-  Set(self, kSlot_Walkable, true);
-  Set(self, kSlot_TrackTile, 1);
-  Set(self, kSlot_MapTileBase, res::spr_mapSquare);
-  Set(self, kSlot_MapTileBloomed, res::spr_mapSquareBloomed);
-  Set(self, kSlot_BackgroundTile, res::bkg_elevatorTiles);
-  Set(self, kSlot_SupportCollumn, res::bkg_dirtColumnStrata);
-  Set(self, kSlot_SupportBottom, res::bkg_dirtColumBottoms);
-  Set(self, kSlot_CanBloom, false);
-  Set(self, kSlot_Energized, false);
-  Set(self, kSlot_AlwaysEnergized, false);
-  Set(self, kSlot_PowerGroup, 0);
-  Set(self, kSlot_PowerGroupMembers, 1);
-  Set(self, kSlot_TintOff, map::kWhite);
-  Set(self, kSlot_TintOn, map::kWhite);
-  Set(self, kSlot_TintTile, 1);
-  Set(self, kSlot_TintIso, 1);
+  SetVar(self, kSlot_Walkable, true);
+  SetVar(self, kSlot_TrackTile, 1);
+  SetVar(self, kSlot_MapTileBase, res::spr_mapSquare);
+  SetVar(self, kSlot_MapTileBloomed, res::spr_mapSquareBloomed);
+  SetVar(self, kSlot_BackgroundTile, res::bkg_elevatorTiles);
+  SetVar(self, kSlot_SupportCollumn, res::bkg_dirtColumnStrata);
+  SetVar(self, kSlot_SupportBottom, res::bkg_dirtColumBottoms);
+  SetVar(self, kSlot_CanBloom, false);
+  SetVar(self, kSlot_Energized, false);
+  SetVar(self, kSlot_AlwaysEnergized, false);
+  SetVar(self, kSlot_PowerGroup, 0);
+  SetVar(self, kSlot_PowerGroupMembers, 1);
+  SetVar(self, kSlot_TintOff, map::kWhite);
+  SetVar(self, kSlot_TintOn, map::kWhite);
+  SetVar(self, kSlot_TintTile, 1);
+  SetVar(self, kSlot_TintIso, 1);
 }
 
 // Also the Room Start of the switch, elevator and bollard squares, through their inherited call.
 void ozl_Object_obj_powerSquare_Other_4(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_powerSquare_Other_4].name);
   // The ground takes its group's variant, so the strata must know it before they are built.
-  Set(self, kSlot_forcedTileIndex, gm::Self(self, kSlot_PowerGroup));
+  SetVar(self, kSlot_forcedTileIndex, gm::Self(self, kSlot_PowerGroup));
   gm::Call(g_builtin_event_inherited, self, other);
 
   const double group = gm::SelfReal(self, kSlot_PowerGroup);
   const double colour = GroupColour(group);
-  Set(self, kSlot_TintOn, gm::Call(g_builtin_merge_color, self, other, {colour, map::kWhite, kTintOnToWhite}));
-  Set(self, kSlot_TintOff, gm::Call(g_builtin_merge_color, self, other, {colour, map::kWhite, kTintOffToWhite}));
+  SetVar(self, kSlot_TintOn, gm::Call(g_builtin_merge_color, self, other, {colour, map::kWhite, kTintOnToWhite}));
+  SetVar(self, kSlot_TintOff, gm::Call(g_builtin_merge_color, self, other, {colour, map::kWhite, kTintOffToWhite}));
 
   double members = 0, switches = 0;
   const int count = gm::Call(g_builtin_instance_number, self, other, {res::obj_powerSquare}).Int();
@@ -101,14 +101,14 @@ void ozl_Object_obj_powerSquare_Other_4(CInstance* self, CInstance* other) {
     // Only plain switches count: an elevator is a switch's child but does not make one.
     if (gm::Eq(gm::GetOn(square, g_variable_object_index).Real(), res::obj_triggerSquare)) switches += 1;
   }
-  Set(self, kSlot_PowerGroupMembers, members);
+  SetVar(self, kSlot_PowerGroupMembers, members);
   if (gm::Eq(switches, 0)) {
-    Set(self, kSlot_Energized, true);
-    Set(self, kSlot_AlwaysEnergized, true);
+    SetVar(self, kSlot_Energized, true);
+    SetVar(self, kSlot_AlwaysEnergized, true);
   }
 
-  const gm::Value tint = gm::Value(gm::Self(self, kSlot_Energized)).True() ? gm::Self(self, kSlot_TintOn)
-                                                                            : gm::Self(self, kSlot_TintOff);
+  const gm::Value tint =
+      gm::Value(gm::Self(self, kSlot_Energized)).True() ? gm::Self(self, kSlot_TintOn) : gm::Self(self, kSlot_TintOff);
   gm::Script(kEntry_ozl_Script_SetImageBlend, self, other, {gm::IdOf(self), tint});
   const double top = gm::AtReal(gm::Self(self, kSlot_Tiles), 0);
   if (gm::Value(gm::Self(self, kSlot_TintTile)).Int() > 0 && gm::Ne(top, gm::kNoone)) {

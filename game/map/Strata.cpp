@@ -94,7 +94,8 @@ ScriptValue* ozl_Script_GenerateStrataTiles(CInstance* self, CInstance* other, S
   for (int32_t i = 0; i < previous; ++i) {
     const double tile = gm::AtReal(tiles, i);
     if (gm::Eq(tile, gm::kNoone)) continue;
-    if (gm::Call(g_builtin_tile_exists, self, other, {tile}).True()) gm::Call(g_builtin_tile_delete, self, other, {tile});
+    if (gm::Call(g_builtin_tile_exists, self, other, {tile}).True())
+      gm::Call(g_builtin_tile_delete, self, other, {tile});
     gm::PutAt(tiles, i, gm::kNoone);
   }
   gm::Put(gm::Self(self, kSlot_TileCount), 0.0);

@@ -52,8 +52,11 @@ std::string State(CInstance* square) {
   const bool grassIsSet = grass == res::spr_isoSquare1 || grass == res::spr_isoSquare2 || grass == res::spr_isoSquare3;
   return "bloomed " + Num(board::Slot(square, kSlot_Bloomed)) + " sprite " +
          Num(GameRun_BuiltinReal(square, "sprite_index")) + " sprout " + Num(board::Slot(square, kSlot_SproutValue)) +
-         " grass " + (grass == board::kNoone ? "none" : grassIsSet ? "set" : Num(grass)) + " touched " +
-         Num(board::Slot(square, kSlot_TouchedByPlayer)) + " count " +
+         " grass " +
+         (grass == board::kNoone ? "none"
+          : grassIsSet           ? "set"
+                                 : Num(grass)) +
+         " touched " + Num(board::Slot(square, kSlot_TouchedByPlayer)) + " count " +
          Num(GameRun_GlobalReal(kGlobal_mapSquaresTouched));
 }
 
@@ -101,8 +104,8 @@ TEST(BaseTileTest, TouchedSquaresBloomOnceAndCountEachWithItsSound) {
   const std::string plays = report.effectsPlay ? "2 plays, 2 gains" : "0 plays, 0 gains";
   const std::string bloomed = "bloomed 1 sprite " + Num(res::spr_mapSquareBloomed) + " sprout 1 grass set touched 0";
   const std::string waiting = "bloomed 0 sprite " + Num(res::spr_mapSquare) + " sprout 0 grass none touched 0";
-  EXPECT_EQ(report.text, bloomed + " count 2; " + waiting + " count 2; " + plays + "\n" + bloomed + " count 2; " + waiting +
-                        " count 2; 0 plays, 0 gains\n");
+  EXPECT_EQ(report.text, bloomed + " count 2; " + waiting + " count 2; " + plays + "\n" + bloomed + " count 2; " +
+                             waiting + " count 2; 0 plays, 0 gains\n");
 }
 
 // The heroine and a slug on an unbloomed square in one step: it blooms and unblooms again, one
@@ -122,9 +125,10 @@ TEST(BaseTileTest, HeroineAndSlugInOneStepAndAPowerSquareTouched) {
     out += "power " + State(power) + " text group " + Num(GameRun_GlobalReal(kGlobal_ActiveTextGroup)) + "\n";
     return false;
   });
-  EXPECT_EQ(report.text, "bloomed 0 sprite " + Num(res::spr_mapSquare) + " sprout 0 grass none touched 0 count 2 slug 0; " +
-                        (report.effectsPlay ? "1 plays, 1 gains" : "0 plays, 0 gains") + "\n" + "power bloomed 0 sprite " +
-                        Num(res::spr_mapSquare) + " sprout 0 grass none touched 0 count 2 text group 7\n");
+  EXPECT_EQ(report.text,
+            "bloomed 0 sprite " + Num(res::spr_mapSquare) + " sprout 0 grass none touched 0 count 2 slug 0; " +
+                (report.effectsPlay ? "1 plays, 1 gains" : "0 plays, 0 gains") + "\n" + "power bloomed 0 sprite " +
+                Num(res::spr_mapSquare) + " sprout 0 grass none touched 0 count 2 text group 7\n");
 }
 
 // With audio off nothing plays: the bloom sets no gain on what the effect gave back.
@@ -133,7 +137,8 @@ TEST(BaseTileTest, NoGainIsSetWhenTheEffectGivesNoVoice) {
     out = State(board::TileAt(0, 0)) + "; " + Sounds();
     return false;
   });
-  EXPECT_EQ(report.text, "bloomed 1 sprite " + Num(res::spr_mapSquareBloomed) + " sprout 1 grass set touched 0 count 2; " +
+  EXPECT_EQ(report.text, "bloomed 1 sprite " + Num(res::spr_mapSquareBloomed) +
+                             " sprout 1 grass set touched 0 count 2; " +
                              (report.effectsPlay ? "2 plays, 0 gains" : "0 plays, 0 gains"));
 }
 
@@ -142,8 +147,8 @@ TEST(BaseTileTest, SpecialRoomsBloomSilently) {
     out = State(board::TileAt(0, 0)) + "; " + Sounds();
     return false;
   });
-  EXPECT_EQ(report.text, "bloomed 1 sprite " + Num(res::spr_mapSquareBloomed) + " sprout 1 grass set touched 0 count 1; " +
-                        "0 plays, 0 gains");
+  EXPECT_EQ(report.text, "bloomed 1 sprite " + Num(res::spr_mapSquareBloomed) +
+                             " sprout 1 grass set touched 0 count 1; " + "0 plays, 0 gains");
 }
 
 // Under a menu a touch stays pending and growing grass holds its frame; both go on once the menu
@@ -189,12 +194,14 @@ TEST(BaseTileTest, MenusFreezeTheBoardAndUnbloomingReversesGrowingGrass) {
     }
   });
   EXPECT_EQ(report.text, "menu: bloomed 0 sprite " + Num(res::spr_mapSquare) +
-                        " sprout 0 grass none touched 1 count 2 grass frame held 1\n"
-                        "after: bloomed 1 sprite " + Num(res::spr_mapSquareBloomed) +
-                        " sprout 1 grass set touched 0 count 3 grass frame moved 1\n"
-                        "growing 1\n"
-                        "unbloomed: bloomed 0 sprite " + Num(res::spr_mapSquare) +
-                        " sprout 0 grass set touched 0 count 2 withering 1 from its frame 1\n");
+                             " sprout 0 grass none touched 1 count 2 grass frame held 1\n"
+                             "after: bloomed 1 sprite " +
+                             Num(res::spr_mapSquareBloomed) +
+                             " sprout 1 grass set touched 0 count 3 grass frame moved 1\n"
+                             "growing 1\n"
+                             "unbloomed: bloomed 0 sprite " +
+                             Num(res::spr_mapSquare) +
+                             " sprout 0 grass set touched 0 count 2 withering 1 from its frame 1\n");
 }
 
 // A square draws its grass, then its flowers over the grass only, then its shrub at its scale, all
@@ -219,7 +226,10 @@ TEST(BaseTileTest, DecorationsDrawGrassFlowersOverGrassAndTheShrubScaled) {
         if (a.size() != 9 || a[2] != isoX || a[3] != isoY) continue;
         const bool grass = a[0] == res::spr_isoSquare1 || a[0] == res::spr_isoSquare2 || a[0] == res::spr_isoSquare3;
         const bool flower = a[0] >= res::spr_isoFlowers1 && a[0] <= res::spr_isoFlowers4;
-        out += std::string(grass ? "grass" : flower ? "flower" : a[0] == res::spr_isoShrub2 ? "shrub" : Num(a[0]).c_str()) +
+        out += std::string(grass                        ? "grass"
+                           : flower                     ? "flower"
+                           : a[0] == res::spr_isoShrub2 ? "shrub"
+                                                        : Num(a[0]).c_str()) +
                " " + Num(a[4]) + " " + Num(a[5]) + " " + Num(a[6]) + " " + Num(a[7]) + " " + Num(a[8]) + "; ";
       }
       out += "\n";
@@ -275,8 +285,9 @@ TEST(BaseTileTest, PowerGroupsWithoutASwitchStartPowered) {
       const board::RoomTile face = board::ReadTile(board::SlotAt(square, kSlot_Tiles, 0));
       // Groups 0 to 3 force their variant; any other keeps the random one.
       const bool variant = (face.left == 0 || face.left == 66) && (face.top == 0 || face.top == 36);
-      const std::string where =
-          board::Slot(square, kSlot_PowerGroup) <= 3 ? Num(face.left) + "," + Num(face.top) : variant ? "any" : "none";
+      const std::string where = board::Slot(square, kSlot_PowerGroup) <= 3 ? Num(face.left) + "," + Num(face.top)
+                                : variant                                  ? "any"
+                                                                           : "none";
       char text[160];
       std::snprintf(text, sizeof text,
                     "group %g members %g powered %g always %g on 0x%06X off 0x%06X blend 0x%06X face 0x%06X %s\n",

@@ -58,7 +58,9 @@ inline double Slot(CInstance* instance, int slot) { return GameRun_SlotReal(inst
 inline double SlotAt(CInstance* instance, int slot, int index) {
   return gm::AtReal(*Variable_InstanceSlot(instance, slot), index);
 }
-inline void SetSlot(CInstance* instance, int slot, double value) { gm::Put(*Variable_InstanceSlot(instance, slot), value); }
+inline void SetSlot(CInstance* instance, int slot, double value) {
+  gm::Put(*Variable_InstanceSlot(instance, slot), value);
+}
 
 inline std::string Num(double value) {
   char text[64];
@@ -132,9 +134,9 @@ void RecordingBody(ScriptValue& result, CInstance*, CInstance*, int argc, Script
 
 // Replaces the built-in's body by a recorder; gives = false leaves its result undefined.
 inline void Record(const char* name, bool gives = false, double result = 0) {
-  static constexpr BuiltinFunctionBody kBodies[kRecorders] = {
-      RecordingBody<0>, RecordingBody<1>, RecordingBody<2>, RecordingBody<3>,
-      RecordingBody<4>, RecordingBody<5>, RecordingBody<6>, RecordingBody<7>};
+  static constexpr BuiltinFunctionBody kBodies[kRecorders] = {RecordingBody<0>, RecordingBody<1>, RecordingBody<2>,
+                                                              RecordingBody<3>, RecordingBody<4>, RecordingBody<5>,
+                                                              RecordingBody<6>, RecordingBody<7>};
   static int used = 0;
   g_recorders[used] = {name, gives, result};
   Code_Function_Replace(name, kBodies[used++]);

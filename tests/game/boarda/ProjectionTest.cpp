@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "GameRooms.h"
 #include "BoardFixture.h"
+#include "GameRooms.h"
 
 namespace {
 
@@ -33,9 +33,11 @@ TEST(ProjectionTest, ScreenPositionsAndDepthsFollowTheOriginAndTheBoardsFarEnd) 
         return true;
       }
       if (GameRun_Room() != res::survey) return true;
-      out += "origin " + Num(GameRun_GlobalReal(kGlobal_isoOriginX)) + " " + Num(GameRun_GlobalReal(kGlobal_isoOriginY)) + "\n";
-      out += "x " + Num(CallScript(kEntry_ozl_Script_map_to_iso_x, {0, 0})) + " " + Num(CallScript(kEntry_ozl_Script_map_to_iso_x, {16, 0})) +
-             " " + Num(CallScript(kEntry_ozl_Script_map_to_iso_x, {0, 16})) + " " +
+      out += "origin " + Num(GameRun_GlobalReal(kGlobal_isoOriginX)) + " " +
+             Num(GameRun_GlobalReal(kGlobal_isoOriginY)) + "\n";
+      out += "x " + Num(CallScript(kEntry_ozl_Script_map_to_iso_x, {0, 0})) + " " +
+             Num(CallScript(kEntry_ozl_Script_map_to_iso_x, {16, 0})) + " " +
+             Num(CallScript(kEntry_ozl_Script_map_to_iso_x, {0, 16})) + " " +
              Num(CallScript(kEntry_ozl_Script_map_to_iso_x, {"16", 0})) + "\n";
       out += "y " + Num(CallScript(kEntry_ozl_Script_map_to_iso_y, {16, 16, 0})) + " " +
              Num(CallScript(kEntry_ozl_Script_map_to_iso_y, {16, 16, 2})) + " " +
@@ -90,7 +92,8 @@ TEST(ProjectionTest, TheSurveyCountsWhatCanBloomFilesEveryTileAndLookupsSearchBa
         const int size = static_cast<int>(GameRun_CallReal("ds_list_size", {list}));
         filed += size;
         for (int i = 0; i < size; ++i) {
-          CInstance* const tile = GameRun_Find(static_cast<int>(GameRun_CallReal("ds_list_find_value", {list, double(i)})));
+          CInstance* const tile =
+              GameRun_Find(static_cast<int>(GameRun_CallReal("ds_list_find_value", {list, double(i)})));
           if (GameRun_BuiltinReal(tile, "xstart") == 240) lastColumn = "cell " + std::to_string(cell);
           if (GameRun_BuiltinReal(tile, "ystart") == 240) lastRow = "cell " + std::to_string(cell);
         }
@@ -98,7 +101,8 @@ TEST(ProjectionTest, TheSurveyCountsWhatCanBloomFilesEveryTileAndLookupsSearchBa
       out += "filed " + std::to_string(filed) + " of " + std::to_string(GameRun_Instances(res::obj_baseTile).size()) +
              "; x 240 in " + lastColumn + ", y 240 in " + lastRow + "\n";
       // Lookups along row 0 (the tiles' y moved by less than 2 at room start, their x did not).
-      out += "lookups " + Found(227.9, 0) + " " + Found(228, 0) + " " + Found(220.1, 0) + " " + Found(19.9, 0) + " " + Found(12.1, 0) + "\n";
+      out += "lookups " + Found(227.9, 0) + " " + Found(228, 0) + " " + Found(220.1, 0) + " " + Found(19.9, 0) + " " +
+             Found(12.1, 0) + "\n";
       // Down column 0, from each tile's present y.
       const double y224 = GameRun_BuiltinReal(board::TileAt(0, 14), "y");
       const double y16 = GameRun_BuiltinReal(board::TileAt(0, 1), "y");

@@ -21,8 +21,8 @@ std::string Piece(const board::RoomTile& t, double isoX, double isoY, double iso
   if (t.background == res::bkg_crackedEarth && (t.left == 0 || t.left == 66) && (t.top == 0 || t.top == 36)) {
     left = top = "V";
   }
-  return Num(t.background) + " " + left + " " + top + " " + Num(t.width) + " " + Num(t.height) + " " +
-         Num(t.x - isoX) + " " + Num(t.y - isoY) + " " + Num(t.depth - isoDepth);
+  return Num(t.background) + " " + left + " " + top + " " + Num(t.width) + " " + Num(t.height) + " " + Num(t.x - isoX) +
+         " " + Num(t.y - isoY) + " " + Num(t.depth - isoDepth);
 }
 
 // The square's recorded ground, then the fences within one square of it.
@@ -74,24 +74,26 @@ TEST(StrataTest, EachSquareBuildsItsFaceFootBandsAndFences) {
     const struct {
       const char* name;
       int c, r;
-    } kCases[] = {{"power square of group 2, front open", 2, 2}, {"elevation 10", 8, 2},
-                  {"front neighbours as high", 14, 2},          {"rails asked", 2, 8},
-                  {"gap along +x", 8, 8},                        {"elevation -14", 14, 8}};
+    } kCases[] = {{"power square of group 2, front open", 2, 2},
+                  {"elevation 10", 8, 2},
+                  {"front neighbours as high", 14, 2},
+                  {"rails asked", 2, 8},
+                  {"gap along +x", 8, 8},
+                  {"elevation -14", 14, 8}};
     for (const auto& c : kCases) out += std::string("== ") + c.name + "\n" + Ground(board::TileAt(c.c, c.r));
     return out;
   });
-  EXPECT_EQ(report,
-            "== power square of group 2, front open\n" + Num(res::bkg_elevatorTiles) + " 0 36 66 36 -33 -18 2\n" +
-                Foot(64) + Band(16, 17, 0) + Band(32, 17, 16) + Band(48, 17, 32) + Band(64, 17, 48) +
-                "== elevation 10\n" + kFace + Foot(104) + Band(16, 17, 0) + Band(32, 17, 16) + Band(48, 17, 32) +
-                Band(64, 17, 48) + Band(80, 17, 64) + Band(96, 9, 80) + Band(0, 17, 88) +
-                "== front neighbours as high\n" + kFace + Band(16, 17, 0) + Band(32, 17, 16) +
-                "== rails asked\n" + kFace + Foot(64) + Band(16, 17, 0) + Band(32, 17, 16) + Band(48, 17, 32) +
-                Band(64, 17, 48) + "fence " + Num(res::bkg_fenceDR) + " -32 -29 4\n" + "fence " +
-                Num(res::bkg_fenceDR) + " 0 -11 -8\n" +
-                "== gap along +x\n" + kFace + Foot(64) + Band(16, 17, 0) + Band(32, 17, 16) + Band(48, 17, 32) +
-                Band(64, 17, 48) + "fence " + Num(res::bkg_fenceDR) + " 0 -11 -8\n" +
-                "== elevation -14\n" + kFace + Foot(8) + Band(16, 9, 0));
+  EXPECT_EQ(report, "== power square of group 2, front open\n" + Num(res::bkg_elevatorTiles) +
+                        " 0 36 66 36 -33 -18 2\n" + Foot(64) + Band(16, 17, 0) + Band(32, 17, 16) + Band(48, 17, 32) +
+                        Band(64, 17, 48) + "== elevation 10\n" + kFace + Foot(104) + Band(16, 17, 0) +
+                        Band(32, 17, 16) + Band(48, 17, 32) + Band(64, 17, 48) + Band(80, 17, 64) + Band(96, 9, 80) +
+                        Band(0, 17, 88) + "== front neighbours as high\n" + kFace + Band(16, 17, 0) + Band(32, 17, 16) +
+                        "== rails asked\n" + kFace + Foot(64) + Band(16, 17, 0) + Band(32, 17, 16) + Band(48, 17, 32) +
+                        Band(64, 17, 48) + "fence " + Num(res::bkg_fenceDR) + " -32 -29 4\n" + "fence " +
+                        Num(res::bkg_fenceDR) + " 0 -11 -8\n" + "== gap along +x\n" + kFace + Foot(64) +
+                        Band(16, 17, 0) + Band(32, 17, 16) + Band(48, 17, 32) + Band(64, 17, 48) + "fence " +
+                        Num(res::bkg_fenceDR) + " 0 -11 -8\n" + "== elevation -14\n" + kFace + Foot(8) +
+                        Band(16, 9, 0));
 }
 
 // Tints are exact mixes: 40 % of the way from white to lavender at elevation 2, lavender at 5
@@ -99,9 +101,7 @@ TEST(StrataTest, EachSquareBuildsItsFaceFootBandsAndFences) {
 TEST(StrataTest, TheElevationTintGoesWhiteLavenderWhiteEveryTenUnits) {
   const std::string report = AfterRoomStart(res::strata, [] {
     std::string out;
-    const struct {
-      int c, r;
-    } kCells[] = {{2, 14}, {5, 14}, {8, 14}, {11, 14}, {14, 2}, {8, 2}};
+    const struct { int c, r; } kCells[] = {{2, 14}, {5, 14}, {8, 14}, {11, 14}, {14, 2}, {8, 2}};
     for (const auto& cell : kCells) {
       CInstance* const square = board::TileAt(cell.c, cell.r);
       char text[64];
@@ -152,9 +152,7 @@ TEST(StrataTest, AShrubIsScaledWhenItWouldHideAWalkableSquareBehindIt) {
     std::string out;
     CInstance* const square = board::TileAt(3, 3);
     CInstance* const behind = board::TileAt(2, 2);
-    const struct {
-      double walkable, elevation;
-    } kBehind[] = {{1, 0}, {1, 1}, {1, 2}, {1, -5}, {0, 0}};
+    const struct { double walkable, elevation; } kBehind[] = {{1, 0}, {1, 1}, {1, 2}, {1, -5}, {0, 0}};
     for (const auto& c : kBehind) {
       board::SetSlot(behind, kSlot_Walkable, c.walkable);
       board::SetSlot(behind, kSlot_elevation, c.elevation);

@@ -1,0 +1,46 @@
+#pragma once
+// What the monsters' own events share: the menu freeze, the stun that never lasts, and the choice
+// of the figure's animation by facing (up-left sprites for facings 0 and 1, down-left for 2 and 3,
+// mirrored for 1 and 2).
+#include "GameAssets.h"
+#include "GameReferences.h"
+#include "game/GameCode.h"
+
+namespace monsters {
+
+inline bool MenuOpen(CInstance* self, CInstance* other) {
+  return gm::Call(g_builtin_instance_exists, self, other, {res::obj_baseMenu}).True();
+}
+
+inline bool InState(CInstance* self, int stateGlobal) {
+  return gm::Eq(gm::SelfReal(self, kSlot_currentState), gm::GlobalReal(stateGlobal));
+}
+
+// A stunned monster is idle again at the end of the same Step, its animation chosen afresh.
+inline void ShakeOffStun(CInstance* self) {
+  if (!InState(self, kGlobal_stateStunned)) return;
+  gm::Put(gm::Self(self, kSlot_currentState), gm::GlobalReal(kGlobal_stateIdle));
+  gm::Put(gm::Self(self, kSlot_UpdateAnimation), 1.0);
+}
+
+inline void Play(CInstance* self, CInstance* other, int sprite, double xscale, double speed) {
+  gm::Script(kEntry_ozl_Script_play_animation, self, other,
+             {gm::Value(gm::Self(self, kSlot_isoObject)), sprite, xscale, speed});
+}
+
+// The sprite and mirroring of a facing: 0 up-left as drawn, 1 up-left mirrored, 2 down-left
+// mirrored, 3 down-left as drawn.
+inline void PlayByFacing(CInstance* self, CInstance* other, int upLeft, int downLeft, double speed) {
+  const int facing = gm::Value(gm::Self(self, kSlot_Facing)).Int();
+  const int sprite = facing <= 1 ? upLeft : downLeft;
+  const double xscale = (facing == 1 || facing == 2) ? -1.0 : 1.0;
+  Play(self, other, sprite, xscale, speed);
+}
+
+inline bool Carried(CInstance* self) { return gm::Ne(gm::SelfReal(self, kSlot_CarriedBy), gm::kNoone); }
+inline bool Moving(CInstance* self) { return gm::Gt(gm::SelfReal(self, kSlot_MoveCount), 0.0); }
+inline double RoomSpeed(CInstance* self) { return gm::GetReal(self, g_variable_room_speed); }
+// A count of steps written for 60 steps a second, at the room's speed.
+inline double StepsAtRoomSpeed(CInstance* self, double stepsAtSixty) { return stepsAtSixty * RoomSpeed(self) / 60.0; }
+
+}  // namespace monsters

@@ -76,9 +76,10 @@ ScriptValue* ozl_Script_PlaySFXAudio(CInstance* self, CInstance* other, ScriptVa
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_PlaySFXAudio].name);
   const gm::Value voice = gm::Call(g_builtin_audio_play_sound, self, other,
                                    {gm::Arg(argc, args, 0), gm::Arg(argc, args, 1), gm::Arg(argc, args, 2)});
-  // With audio off the result is undefined and a failed play gives -1: neither names a voice, so
-  // nothing is paused, changed or resumed on them.
-  if (voice.IsReal() && gm::Ge(voice.Real(), 0.0)) {
+  // Only a voice is paused, changed and resumed: with audio off the result is undefined, a failed
+  // play gives -1 and a sound that does not exist 0, and the calls would act on the sound asset
+  // such a number names.
+  if (voice.IsReal() && gm::Gt(voice.Real(), 0.0)) {
     gm::Call(g_builtin_audio_pause_sound, self, other, {voice});
     Gain(self, other, voice, gm::GlobalReal(kGlobal_sfxVolume), 0.0);
     gm::Call(g_builtin_audio_resume_sound, self, other, {voice});

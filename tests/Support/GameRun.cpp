@@ -247,6 +247,9 @@ constexpr auto kRecordingBodies = RecordingBodies(std::make_integer_sequence<int
 
 void GameRun_RecordCalls(std::initializer_list<const char*> names) {
   for (const char* name : names) {
+    bool recorded = false;
+    for (int i = 0; i < g_recordSlotsUsed; ++i) recorded = recorded || g_recordSlots[i].name == name;
+    if (recorded) continue;
     int id = -1;
     if (!Code_Function_Find(name, &id) || id < 0 || g_recordSlotsUsed >= kRecordSlots) {
       std::fprintf(stderr, "GameRun_RecordCalls: cannot record %s\n", name);

@@ -64,7 +64,7 @@ int GameRun_FramesDone();
 // From now on, calls of the named built-ins are recorded (each still runs its own body) as
 // "name(arg, ...) -> result" with the frame they happen in. Reals print with %.10g, strings
 // quoted, undefined as "undefined". Call it once the built-ins exist (from a frame callback or
-// a replaced entry that runs before the calls to see).
+// a replaced entry that runs before the calls to see). A name already recorded stays as it is.
 void GameRun_RecordCalls(std::initializer_list<const char*> names);
 struct GameRunCall {
   int frame;

@@ -3,7 +3,6 @@
 // effects, and plays that give no voice.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <regex>
 #include <string>
 
@@ -19,22 +18,6 @@ constexpr double kPriority = 10.0;
 void RecordAudio() {
   GameRun_RecordCalls({"audio_play_sound", "audio_sound_gain", "audio_pause_sound", "audio_resume_sound",
                        "audio_stop_sound"});
-}
-
-// Voice ids named v1, v2 ... in the order they first appear.
-std::string NameVoices(const std::string& text) {
-  static std::map<std::string, std::string> names;
-  const std::regex voice(R"(\b4\d{5}\b)");
-  std::string out;
-  auto at = text.cbegin();
-  for (std::sregex_iterator it(text.begin(), text.end(), voice), end; it != end; ++it) {
-    out.append(at, text.cbegin() + it->position());
-    auto [name, added] = names.try_emplace(it->str(), "v" + std::to_string(names.size() + 1));
-    out += name->second;
-    at = text.cbegin() + it->position() + it->length();
-  }
-  out.append(at, text.cend());
-  return out;
 }
 
 // Runs a script, then gives its result and the built-in calls it made, a line each.

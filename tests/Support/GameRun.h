@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Code/ScriptValue.h"
@@ -17,6 +18,13 @@ struct GameRunOptions {
   std::vector<std::string> arguments;  // after the program's name ("-noaudio", "-playback", ...)
   bool gl = false;                     // GL under SDL's offscreen driver instead of the null device
   int frameLimit = 36000;              // a run that does not end by then is ended (a fault)
+  // "silent" (OpenAL Soft's null driver, one step rendered per tick) or "openal" (the driver
+  // that ALSOFT_DRIVERS and ALSOFT_CONF name, left as the caller set them).
+  std::string audio = "silent";
+  bool realClock = false;  // frames paced by the real clock (real-time audio captures)
+  // Entries of the game's function table replaced for this run, by name (test doubles of scripts
+  // and events, which every caller then reaches); GameRun_OriginalEntry gives the game's own.
+  std::vector<std::pair<std::string, void*>> entries;
 };
 
 // Called after each frame with the frame's number (1 for the first); returns false to end the run.
@@ -49,7 +57,28 @@ std::string GameRun_GlobalText(int slot);
 ScriptValue* GameRun_Global(int slot);
 // A built-in variable of an instance by name ("x", "depth", "room_speed", "view_xview" ...).
 double GameRun_BuiltinReal(CInstance* instance, const char* name, int arrayIndex = -1);
-// Calls a built-in function by name ("tile_get_x", "ds_list_create", "random_set_seed" ...) with
-// real arguments, self and other being instance (null for none); the result read as a real
-// (undefined reads 0). An unknown name ends the run: it is the test's fault.
-double GameRun_CallReal(const char* builtin, std::initializer_list<double> args, CInstance* instance = nullptr);
+
+// The game's own function of a table entry, by name (null for an unknown name).
+void* GameRun_OriginalEntry(const char* name);
+// Frames finished so far; a call made during frame n sees n - 1.
+int GameRun_FramesDone();
+
+// ---- Recording built-in calls ----
+
+// From now on, calls of the named built-ins are recorded (each still runs its own body) as
+// "name(arg, ...) -> result" with the frame they happen in. Reals print with %.10g, strings
+// quoted, undefined as "undefined". Call it once the built-ins exist (from a frame callback or
+// a replaced entry that runs before the calls to see). A name already recorded stays as it is.
+void GameRun_RecordCalls(std::initializer_list<const char*> names);
+struct GameRunCall {
+  int frame;
+  std::string text;
+};
+const std::vector<GameRunCall>& GameRun_Calls();
+void GameRun_ClearCalls();
+// Calls a built-in by name with real arguments (self the given instance, or none) and returns
+// its result as a real (undefined reads 0).
+double GameRun_CallReal(const char* name, const std::vector<double>& args, CInstance* self = nullptr);
+// The innermost compiled function running (its trace frame's name), "" when none: what a test
+// double of a script reads to tell its callers apart.
+std::string GameRun_Caller();

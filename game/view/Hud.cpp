@@ -4,8 +4,8 @@
 
 #include "GameAssets.h"
 #include "GameReferences.h"
-#include "GameRooms.h"
 #include "game/GameCode.h"
+#include "game/view/ViewSupport.h"
 
 namespace {
 
@@ -196,7 +196,7 @@ void ozl_Object_obj_gameGlobals_Draw_64(CInstance* self, CInstance* other) {
     const double os = gm::GetReal(self, g_variable_os_type);
     if (gm::Eq(os, kOsXboxOne) && menu && !gui.Exists(res::obj_LevelEndMenu)) DrawConsoleUser(gui, x, y);
     const double room = gm::GetReal(self, g_variable_room);
-    if (gm::Eq(room, res::Main_Menu)) {
+    if (gm::Eq(room, view::kRoomMainMenu)) {
       gui.Shadowed(x + 9, y, "Total Score: " + gui.Text(gm::Global(kGlobal_totalScore)), kSilver);
     } else if (!special) {
       const double w = gm::CallReal(g_builtin_display_get_gui_width, self, other);

@@ -5,6 +5,7 @@
 // the run, enter a room or read the world. WinMain keeps process-wide state, so each run goes in
 // a child process (GameRun_InChild) whose report comes back as text.
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ class CInstance;
 struct GameRunOptions {
   std::vector<std::string> arguments;  // after the program's name ("-noaudio", "-playback", ...)
   bool gl = false;                     // GL under SDL's offscreen driver instead of the null device
+  bool sdlWindow = false;              // the SDL window on the offscreen driver (implied by gl): input
+                                       // can then be pushed as SDL events (GameRun_PushKey ...)
+  bool sdlInput = false;               // pads and joysticks through SDL: virtual pads can be attached
   int frameLimit = 36000;              // a run that does not end by then is ended (a fault)
 };
 
@@ -31,6 +35,12 @@ std::string GameRun_InChild(const std::function<std::string()>& body);
 
 // ---- Reading and changing the world from a callback ----
 
+// Creates an instance of an object (its Create runs at once) and returns its id.
+int GameRun_Create(int objectIndex, double x, double y);
+// Calls a built-in function by name with real arguments and returns its result as a real
+// (undefined reads 0). Fails the test when there is no such built-in.
+double GameRun_CallBuiltin(const char* name, std::initializer_list<double> args = {});
+
 // Asks for a room change at the end of this frame.
 void GameRun_GoToRoom(int room);
 int GameRun_Room();
@@ -46,5 +56,27 @@ std::string GameRun_SlotText(CInstance* instance, int slot);
 double GameRun_GlobalReal(int slot);
 std::string GameRun_GlobalText(int slot);
 ScriptValue* GameRun_Global(int slot);
+// Writes a real into a slot of an instance or of the global object; with an index, into that
+// element of the variable's array (made an array when it is not one).
+void GameRun_SetSlot(CInstance* instance, int slot, double value, int arrayIndex = -1);
+void GameRun_SetGlobal(int slot, double value, int arrayIndex = -1);
 // A built-in variable of an instance by name ("x", "depth", "room_speed", "view_xview" ...).
 double GameRun_BuiltinReal(CInstance* instance, const char* name, int arrayIndex = -1);
+void GameRun_SetBuiltin(CInstance* instance, const char* name, double value, int arrayIndex = -1);
+
+// ---- Input, as the system would hand it over ----
+// Keys and the mouse need sdlWindow: each call pushes the SDL event the action makes, which the
+// next frame's pump turns into window messages. Pads need sdlInput.
+
+// A key going down or up, by its virtual-key code (37 left arrow, 32 space, 65 'A' ...).
+void GameRun_PushKey(int virtualKey, bool down);
+// A mouse button (1 left, 2 right, 3 middle) going down or up at a client position in pixels;
+// the pointer moves there first.
+void GameRun_PushMouseButton(int button, bool down, int x, int y);
+// Attaches an SDL virtual game controller and returns its handle for the calls below (-1 when
+// SDL cannot attach one). The engine finds it at its next poll.
+int GameRun_AttachPad();
+// Sets an axis (SDL's controller numbering: 0 left x, 1 left y ...) to -1..1, positive right and
+// down; and a button (SDL's numbering: 0 A, 1 B, 2 X, 3 Y, 4 back, 6 start, 11 pad up ...).
+void GameRun_SetPadAxis(int pad, int axis, double value);
+void GameRun_SetPadButton(int pad, int button, bool down);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Array.h"
+#include "Files/Code/Variable.h"
 #include "Files/IO/VirtualButtons.h"
 #include "game/GameCode.h"
 #include "tests/game/inputview/Scene.h"
@@ -48,6 +50,15 @@ void OpenMenu(World& w) { w.menu = GameRun_Find(GameRun_Create(res::obj_baseMenu
 void FigureFromPointer(const Heroine& h, double dx, double dy) {
   GameRun_SetBuiltin(h.figure, "x", GameRun_CallBuiltin("device_mouse_x", {0}) - dx);
   GameRun_SetBuiltin(h.figure, "y", GameRun_CallBuiltin("device_mouse_y", {0}) - dy);
+}
+
+// A touch device steering by touch (layout 3): the pointer goes up and comes down again as a
+// tap with the figure that far to its left.
+void Tap(World& w, double distance) {
+  GameRun_SetGlobal(kGlobal_Touchscreen, 1);
+  FigureFromPointer(w.heroine, distance, 0);
+  GameRun_PushMouseButton(1, false, 400, 225);
+  GameRun_PushMouseButton(1, true, 400, 225);
 }
 
 const std::vector<Case>& Cases() {
@@ -100,6 +111,8 @@ const std::vector<Case>& Cases() {
        },
        "4096 dir -4"},
       {"space", [](World&) { GameRun_PushKey(kVkSpace, true); }, "16 dir -4"},
+      {"touch tap 20 px right of the figure", [](World& w) { Tap(w, 20); }, "16 dir -4", true},
+      {"touch tap 40 px right of the figure", [](World& w) { Tap(w, 40); }, "22 dir 3", true},
   };
   return cases;
 }
@@ -114,6 +127,7 @@ void LetGo(World& w) {
   GameRun_PushMouseButton(2, false, 10, 10);
   GameRun_SetSlot(w.heroine.neighbours[1], kSlot_Walkable, 1);
   GameRun_SetSlot(w.heroine.player, kSlot_MoveCount, 0);
+  GameRun_SetGlobal(kGlobal_Touchscreen, 0);
   if (w.menu) GameRun_CallBuiltin("instance_deactivate_object", {double(w.menu->m_id)});
   w.menu = nullptr;
 }
@@ -167,6 +181,124 @@ TEST(ControlBits, EachDeviceAndStickPositionGivesItsBits) {
   std::string expected;
   for (const Case& c : Cases()) expected += std::string(c.name) + ": " + c.expected + "\n";
   EXPECT_EQ(expected, PlayCases());
+}
+
+// Plays a scene in the level room: set-up after the controller and heroine are placed, then
+// a callback per later frame (1 for the first after the set-up) until it returns false.
+std::string PlayInLevel(const std::function<void(Heroine&)>& setUp,
+                        const std::function<bool(int step, Heroine&, std::string& out)>& after) {
+  return GameRun_InChild([&] {
+    std::string out;
+    Heroine heroine;
+    GameRunOptions options;
+    options.sdlWindow = options.sdlInput = true;
+    GameRun_Play(options, [&](int frame) {
+      if (frame == 1) GameRun_GoToRoom(scene::kRoomLevel);
+      if (frame < 2) return true;
+      if (frame == 2) {
+        scene::StartController();
+        heroine = scene::PlaceHeroine(400, 300);
+        setUp(heroine);
+        return true;
+      }
+      return after(frame - 2, heroine, out);
+    });
+    return out;
+  });
+}
+
+std::string CodeAndChange() {
+  const ScriptValue* const change = GameRun_Global(kGlobal_ControlChange);
+  std::string text = Number(GameRun_GlobalReal(kGlobal_ControlCode)) + "/";
+  text += change->Kind() == VALUE_INT64 ? std::to_string(change->i64) : "<kind " + std::to_string(change->Kind()) + ">";
+  return text + " ";
+}
+
+TEST(ControlBits, AHeldKeyIsNewOnlyOnItsFirstStep) {
+  const std::string report = PlayInLevel([](Heroine&) { GameRun_PushKey(kVkLeft, true); },
+                                         [](int step, Heroine&, std::string& out) {
+                                           out += CodeAndChange();
+                                           if (step == 3) GameRun_PushKey(kVkLeft, false);
+                                           if (step == 4) GameRun_PushKey(kVkLeft, true);
+                                           return step < 5;
+                                         });
+  EXPECT_EQ("1/1 1/0 1/0 0/0 1/1 ", report);
+}
+
+TEST(ControlBits, AMenuTakesTheInputFromTheHeroineWithoutTouchingHerKeys) {
+  const std::string report = PlayInLevel(
+      [](Heroine& h) {
+        for (int d = 0; d < 4; ++d) GameRun_SetSlot(h.player, kSlot_keyPressed, 1, d);
+      },
+      [](int step, Heroine& h, std::string& out) {
+        out += "playerInput " + Number(GameRun_SlotReal(scene::Controller(), kSlot_playerInput));
+        out += " keys ";
+        for (int d = 0; d < 4; ++d) {
+          const ScriptValue* const array = Variable_InstanceSlot(h.player, kSlot_keyPressed);
+          gm::Value cell;
+          Variable_ReadIndexed(cell.Raw(), const_cast<ScriptValue*>(array), d);
+          out += Number(cell.Real());
+        }
+        out += "; ";
+        if (step == 1) {
+          GameRun_Create(res::obj_baseMenu, 0, 0);
+          for (int d = 0; d < 4; ++d) GameRun_SetSlot(h.player, kSlot_keyPressed, 1, d);
+        }
+        return step < 2;
+      });
+  EXPECT_EQ("playerInput 1 keys 0000; playerInput 0 keys 1111; ", report);
+}
+
+// The rectangle of a virtual key: "x,y wxh", or "none".
+std::string KeyRect(int global) {
+  const double handle = GameRun_GlobalReal(global);
+  if (handle == scene::kNoone) return "none";
+  const VirtualButton* const key = IO_VirtualButtonAt(static_cast<int32_t>(handle) - 1);
+  if (!key || !(key->flags & VIRTUAL_BUTTON_IN_USE)) return "freed";
+  return std::to_string(key->x) + "," + std::to_string(key->y) + " " + std::to_string(key->w) + "x" +
+         std::to_string(key->h);
+}
+
+TEST(VirtualKeys, TheLayoutFollowsTheOptionAndTheGuiWidth) {
+  const std::string report = PlayInLevel([](Heroine&) {}, [](int, Heroine&, std::string& out) {
+    CInstance* const controller = scene::Controller();
+    const auto setUp = [&](double touch, double option, double guiWidth) {
+      GameRun_SetGlobal(kGlobal_Touchscreen, touch);
+      GameRun_SetGlobal(kGlobal_TouchscreenOption, option);
+      GameRun_CallBuiltin("display_set_gui_size", {guiWidth, guiWidth * 9 / 16});
+      gm::Script(kEntry_ozl_Script_SetupVirtualKeys, controller, controller, {1});
+      out += "pause " + KeyRect(kGlobal_vkeyPause) + "; left " + KeyRect(kGlobal_vkeyLeft) + "; up " +
+             KeyRect(kGlobal_vkeyUp) + "\n";
+    };
+    setUp(1, 3, 1024);
+    setUp(1, 1, 1024);
+    setUp(1, 1, 400);
+    const double oldPause = GameRun_GlobalReal(kGlobal_vkeyPause);
+    setUp(0, 1, 1024);
+    GameRun_SetGlobal(kGlobal_vkeyPause, oldPause);
+    out += "old pause " + KeyRect(kGlobal_vkeyPause) + "\n";
+    return false;
+  });
+  // 1024 wide: s 102.4, r 51.2, z 102.4; 400 wide: s 40, r 30, z 60 (positions cut to whole pixels).
+  EXPECT_EQ(
+      "pause 0,0 102x102; left none; up none\n"
+      "pause 0,0 102x102; left 51,192 102x204; up 204,192 204x204\n"
+      "pause 0,0 60x60; left 10,45 60x120; up 70,45 120x120\n"
+      "pause none; left none; up none\n"
+      "old pause freed\n",
+      report);
+}
+
+TEST(FilterJoystick, EachDirectionOwnsTheQuarterAroundItsDiagonal) {
+  const std::string report = PlayInLevel([](Heroine&) {}, [](int, Heroine&, std::string& out) {
+    CInstance* const controller = scene::Controller();
+    for (const auto& [x, y] : {std::pair{0.2, 0.2}, {0.3, 0.0}, {-1.0, -1.0}, {0.0, 1.0}, {0.5, 0.9}}) {
+      out += Number(x) + "," + Number(y) + " -> " +
+             Number(gm::Script(kEntry_ozl_Script_FilterJoystick, controller, controller, {0, 0, x, y}).Real()) + "; ";
+    }
+    return false;
+  });
+  EXPECT_EQ("0.2,0.2 -> 0; 0.3,0 -> 6; -1,-1 -> 1; 0,1 -> 12; 0.5,0.9 -> 4; ", report);
 }
 
 }  // namespace

@@ -90,3 +90,17 @@ inline std::string Number(double value) {
 }
 
 }  // namespace scene
+
+#include "Files/Code/Function.h"
+
+namespace scene {
+
+// The body a built-in has now (before a test replaces it), to forward to from a double.
+inline BuiltinFunctionBody BodyOf(const char* name) {
+  int id = -1;
+  BuiltinFunctionBody body = nullptr;
+  if (Code_Function_Find(name, &id)) Code_Function_GetInfo(id, nullptr, &body, nullptr);
+  return body;
+}
+
+}  // namespace scene

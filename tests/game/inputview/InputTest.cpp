@@ -249,6 +249,16 @@ TEST(ControlBits, AMenuTakesTheInputFromTheHeroineWithoutTouchingHerKeys) {
   EXPECT_EQ("playerInput 1 keys 0000; playerInput 0 keys 1111; ", report);
 }
 
+TEST(GamepadConnected, SaysWhetherAnyPadIsThere) {
+  const std::string report = PlayInLevel([](Heroine&) {}, [](int step, Heroine&, std::string& out) {
+    CInstance* const controller = scene::Controller();
+    out += Number(gm::Script(kEntry_ozl_Script_GamepadConnected, controller, controller).Real()) + " ";
+    if (step == 1) GameRun_AttachPad();
+    return step < 2;
+  });
+  EXPECT_EQ("0 1 ", report);
+}
+
 // The rectangle of a virtual key: "x,y wxh", or "none".
 std::string KeyRect(int global) {
   const double handle = GameRun_GlobalReal(global);

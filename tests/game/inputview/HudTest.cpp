@@ -1,0 +1,183 @@
+// The controller's Draw GUI in a level: points and time with their stars, the room's previous
+// bests, the level caption while play waits.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/GameCode.h"
+#include "tests/game/inputview/Scene.h"
+
+namespace {
+
+std::vector<std::string> g_drawn;
+BuiltinFunctionBody g_setFont = nullptr, g_setHalign = nullptr;
+
+std::string Fixed(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+std::string Colour(double value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(value));
+  return text;
+}
+
+// draw_text_color(x, y, text, c1..c4, alpha): "text x,y "text" colour alpha" (one colour when all
+// four corners agree).
+void RecordedText(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
+  const double c = ScriptValue_GetReal(&args[3]);
+  bool same = true;
+  for (int i = 4; i < 7; ++i) same = same && ScriptValue_GetReal(&args[i]) == c;
+  g_drawn.push_back("text " + Fixed(ScriptValue_GetReal(&args[0])) + "," + Fixed(ScriptValue_GetReal(&args[1])) +
+                    " \"" + ScriptValue_GetStringText(&args[2]) + "\" " + (same ? Colour(c) : "corners differ") +
+                    " a" + scene::Number(ScriptValue_GetReal(&args[7])));
+}
+// draw_sprite_ext(sprite, frame, x, y, xscale, yscale, angle, colour, alpha).
+void RecordedSpriteExt(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
+  std::string line = "sprite " + scene::Number(ScriptValue_GetReal(&args[0])) + " " +
+                     Fixed(ScriptValue_GetReal(&args[2])) + "," + Fixed(ScriptValue_GetReal(&args[3])) + " scale " +
+                     scene::Number(ScriptValue_GetReal(&args[4])) + "," + scene::Number(ScriptValue_GetReal(&args[5])) +
+                     " " + Colour(ScriptValue_GetReal(&args[7])) + " a" + scene::Number(ScriptValue_GetReal(&args[8]));
+  g_drawn.push_back(line);
+}
+void RecordedSprite(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
+  g_drawn.push_back("sprite " + scene::Number(ScriptValue_GetReal(&args[0])) + " at " +
+                    Fixed(ScriptValue_GetReal(&args[2])) + "," + Fixed(ScriptValue_GetReal(&args[3])));
+}
+void RecordedInterpolation(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
+  g_drawn.push_back("interpolation " + scene::Number(ScriptValue_GetReal(&args[0])));
+}
+void RecordedFont(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args) {
+  g_drawn.push_back("font " + scene::Number(ScriptValue_GetReal(&args[0])));
+  g_setFont(result, self, other, argc, args);
+}
+void RecordedHalign(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args) {
+  g_drawn.push_back("halign " + scene::Number(ScriptValue_GetReal(&args[0])));
+  g_setHalign(result, self, other, argc, args);
+}
+
+// A level's state before its Draw GUI.
+struct Level {
+  double score = 0, waiting = 0, ticks = 0, bestPoints = 0, bestTime = 0;
+};
+
+// What the Draw GUI of room 5 draws for each level state, with the GUI fitted to the 800 x 450
+// window (960 x 540); the text widths of smallText that the star positions depend on.
+struct Drawing {
+  std::vector<std::string> lines;
+  std::string text;  // all lines, one a line
+};
+std::vector<Drawing> DrawLevels(const std::vector<Level>& levels, const std::vector<std::string>& measured,
+                                std::vector<double>* widths) {
+  const std::string report = GameRun_InChild([&] {
+    std::string out;
+    GameRun_Play({}, [&](int frame) {
+      if (frame == 1) GameRun_GoToRoom(scene::kRoomLevel);
+      if (frame < 2) return true;
+      if (frame == 2) {
+        scene::StartController();
+        return true;  // a step to fit the view to the window
+      }
+      CInstance* const controller = scene::Controller();
+      out += "gui " + scene::Number(GameRun_CallBuiltin("display_get_gui_width")) + "x" +
+             scene::Number(GameRun_CallBuiltin("display_get_gui_height")) + "\n";
+      g_setFont = scene::BodyOf("draw_set_font");
+      g_setHalign = scene::BodyOf("draw_set_halign");
+      Code_Function_Replace("draw_text_color", RecordedText);
+      Code_Function_Replace("draw_sprite_ext", RecordedSpriteExt);
+      Code_Function_Replace("draw_sprite", RecordedSprite);
+      Code_Function_Replace("draw_set_font", RecordedFont);
+      Code_Function_Replace("draw_set_halign", RecordedHalign);
+      Code_Function_Replace("texture_set_interpolation", RecordedInterpolation);
+      GameRun_SetGlobal(kGlobal_threeStarScore, 400);
+      GameRun_SetGlobal(kGlobal_twoStarScore, 200);
+      for (const Level& level : levels) {
+        GameRun_SetBuiltin(controller, "score", level.score);
+        GameRun_SetGlobal(kGlobal_WaitingTimer, level.waiting);
+        GameRun_SetGlobal(kGlobal_ticksInRoom, level.ticks);
+        GameRun_SetGlobal(kGlobal_roomPrevBestPoints, level.bestPoints);
+        GameRun_SetGlobal(kGlobal_roomPrevBestTime, level.bestTime);
+        g_drawn.clear();
+        gm::Code(kEntry_ozl_Object_obj_gameGlobals_Draw_64, controller, controller);
+        for (const std::string& line : g_drawn) out += line + "\n";
+        out += "--\n";
+      }
+      GameRun_CallBuiltin("draw_set_font", {res::smallText});
+      for (const std::string& text : measured) {
+        out += "width " + scene::Number(gm::CallReal(g_builtin_string_width, controller, controller, {text.c_str()})) + "\n";
+      }
+      return false;
+    });
+    return out;
+  });
+  std::vector<Drawing> drawings(1);
+  size_t at = 0;
+  while (at < report.size()) {
+    const size_t end = report.find('\n', at);
+    const std::string line = report.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? report.size() : end + 1;
+    if (line == "--") {
+      drawings.emplace_back();
+    } else if (line.rfind("width ", 0) == 0) {
+      widths->push_back(std::stod(line.substr(6)));
+    } else {
+      drawings.back().lines.push_back(line);
+      drawings.back().text += line + "\n";
+    }
+  }
+  return drawings;
+}
+
+// The three stars at (x, y): the first `lit` white, the rest grey; 18.144 apart (the star is
+// 112 px wide, 1.2 x 0.18 x 0.75 of it).
+std::string Stars(double x, double y, int lit) {
+  std::string text;
+  for (int i = 0; i < 3; ++i) {
+    text += "sprite 17 " + Fixed(x + i * 18.144) + "," + Fixed(y) + " scale 0.18,0.18 " +
+            (i < lit ? "FFFFFF" : "808080") + " a0.5\n";
+  }
+  return text;
+}
+
+TEST(Hud, PointsTimeStarsBestsAndTheLevelCaption) {
+  std::vector<double> widths;
+  const std::vector<Drawing> drawings =
+      DrawLevels({{}, {0, 0, 0, 250, 1234}, {0, 30}, {400}}, {"points: 0", "best: 250", "points: 400"}, &widths);
+  ASSERT_EQ(3u, widths.size()) << drawings[0].text;
+  const double points = widths[0], best = widths[1], points400 = widths[2];
+  // The GUI layer fitted to the window, then a level never finished before. The interpolation
+  // switch takes only a bool flag and the HUD passes reals, so it never switches.
+  EXPECT_EQ("gui 960x540\n"
+            "font 2\nhalign 0\n"
+            "text 10.000,511.000 \"points: 0\" 000000 a1\ntext 9.000,510.000 \"points: 0\" C0C0C0 a1\n" +
+                Stars(22 + points, 522, 1) +
+                "halign 2\n"
+                "text 951.000,511.000 \"time: 0.00\" 000000 a1\ntext 950.000,510.000 \"time: 0.00\" C0C0C0 a1\n"
+                "halign 0\n",
+            drawings[0].text);
+  // Saved bests of 250 points and 1234 steps: the best lines take the bottom, the current ones
+  // move up a line.
+  EXPECT_EQ("font 2\nhalign 0\n"
+            "text 10.000,511.000 \"best: 250\" 000000 a1\ntext 9.000,510.000 \"best: 250\" 404040 a1\n" +
+                Stars(22 + best, 522, 2) +
+                "text 10.000,491.000 \"points: 0\" 000000 a1\ntext 9.000,490.000 \"points: 0\" C0C0C0 a1\n" +
+                Stars(22 + points, 502, 1) +
+                "halign 2\n"
+                "text 951.000,511.000 \"best: 20.57\" 000000 a1\ntext 950.000,510.000 \"best: 20.57\" 404040 a1\n"
+                "text 951.000,491.000 \"time: 0.00\" 000000 a1\ntext 950.000,490.000 \"time: 0.00\" C0C0C0 a1\n"
+                "halign 0\n",
+            drawings[1].text);
+  // Half a second of waiting left at 60 steps a second: the caption at half opacity; none once
+  // play runs.
+  EXPECT_EQ("text 10.000,9.000 \"Level 1\" 000000 a0.5", drawings[2].lines.at(2));
+  EXPECT_EQ("text 9.000,8.000 \"Level 1\" 404040 a0.5", drawings[2].lines.at(3));
+  EXPECT_EQ(std::string::npos, drawings[0].text.find("Level"));
+  // The top threshold reached: three stars.
+  EXPECT_NE(std::string::npos, drawings[3].text.find(Stars(22 + points400, 522, 3))) << drawings[3].text;
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Variable.h"
 #include "Files/IO/VirtualButtons.h"
+#include "Support/TempFolder.h"
 #include "game/GameCode.h"
 #include "tests/game/inputview/Scene.h"
 
@@ -257,6 +258,38 @@ TEST(GamepadConnected, SaysWhetherAnyPadIsThere) {
     return step < 2;
   });
   EXPECT_EQ("0 1 ", report);
+}
+
+// Keys on the title screen, step by step, recorded or played back: "code/change" per step.
+std::string TitleKeys(const std::string& option, const std::string& file, bool push) {
+  return GameRun_InChild([&] {
+    std::string out;
+    GameRunOptions options;
+    options.sdlWindow = true;
+    options.arguments = {option, file};
+    GameRun_Play(options, [&](int frame) {
+      if (frame == 1) GameRun_GoToRoom(1);
+      if (frame == 2) scene::StartController();
+      if (frame > 2) out += CodeAndChange();
+      if (push) {
+        if (frame == 3) GameRun_PushKey(kVkLeft, true);
+        if (frame == 4) GameRun_PushKey(kVkSpace, true);
+        if (frame == 5) GameRun_PushKey(kVkSpace, false);
+        if (frame == 6) GameRun_PushKey(kVkLeft, false), GameRun_PushKey(kVkRight, true);
+        if (frame == 8) GameRun_PushKey(kVkRight, false), GameRun_PushKey(27, true);
+      }
+      return frame < 10;
+    });
+    return out;
+  });
+}
+
+TEST(ControlBits, KeysRecordedOnTheTitleScreenPlayBackToTheSameBits) {
+  const TempFolder folder;
+  const std::string file = folder.At("keys.rec");
+  const std::string recorded = TitleKeys("-record", file, true);
+  EXPECT_EQ("0/0 1/1 17/16 1/0 4/4 4/0 256/256 0/0 ", recorded);
+  EXPECT_EQ(recorded, TitleKeys("-playback", file, false));
 }
 
 // The rectangle of a virtual key: "x,y wxh", or "none".

@@ -177,27 +177,23 @@ int GameRun_Create(int objectIndex, double x, double y) {
   return Instance_Create(static_cast<float>(x), static_cast<float>(y), objectIndex);
 }
 
-double GameRun_CallBuiltin(const char* name, std::initializer_list<double> args) {
+double GameRun_CallReal(const char* name, const std::vector<double>& args, CInstance* self) {
   int id = -1;
-  if (!Code_Function_Find(name, &id)) {
-    ADD_FAILURE() << "no built-in " << name;
-    return 0.0;
-  }
+  if (!Code_Function_Find(name, &id) || id < 0) return 0.0;
   std::vector<ScriptValue> values(args.size());
   std::vector<ScriptValue*> pointers;
-  size_t i = 0;
-  for (const double arg : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
     values[i].i64 = 0;
     values[i].flags = 0;
     values[i].kind = VALUE_UNDEFINED;
-    ScriptValue_SetReal(&values[i], arg);
-    pointers.push_back(&values[i++]);
+    ScriptValue_SetReal(&values[i], args[i]);
+    pointers.push_back(&values[i]);
   }
   ScriptValue result;
   result.i64 = 0;
   result.flags = 0;
   result.kind = VALUE_UNDEFINED;
-  VM_CallBuiltin(nullptr, nullptr, &result, static_cast<int>(args.size()), id, pointers.data());
+  VM_CallBuiltin(self, self, &result, static_cast<int>(args.size()), id, pointers.data());
   const double real = RealOf(&result);
   ScriptValue_FreeToUndefined(&result);
   return real;

@@ -83,8 +83,8 @@ std::vector<Drawing> DrawLevels(const std::vector<Level>& levels, const std::vec
         return true;  // a step to fit the view to the window
       }
       CInstance* const controller = scene::Controller();
-      out += "gui " + scene::Number(GameRun_CallBuiltin("display_get_gui_width")) + "x" +
-             scene::Number(GameRun_CallBuiltin("display_get_gui_height")) + "\n";
+      out += "gui " + scene::Number(GameRun_CallReal("display_get_gui_width", {})) + "x" +
+             scene::Number(GameRun_CallReal("display_get_gui_height", {})) + "\n";
       g_setFont = scene::BodyOf("draw_set_font");
       g_setHalign = scene::BodyOf("draw_set_halign");
       Code_Function_Replace("draw_text_color", RecordedText);
@@ -106,7 +106,7 @@ std::vector<Drawing> DrawLevels(const std::vector<Level>& levels, const std::vec
         for (const std::string& line : g_drawn) out += line + "\n";
         out += "--\n";
       }
-      GameRun_CallBuiltin("draw_set_font", {res::smallText});
+      GameRun_CallReal("draw_set_font", {res::smallText});
       for (const std::string& text : measured) {
         out += "width " + scene::Number(gm::CallReal(g_builtin_string_width, controller, controller, {text.c_str()})) + "\n";
       }

@@ -49,8 +49,8 @@ void OpenMenu(World& w) { w.menu = GameRun_Find(GameRun_Create(res::obj_baseMenu
 
 // Puts the figure at an offset from where the mouse is in the room.
 void FigureFromPointer(const Heroine& h, double dx, double dy) {
-  GameRun_SetBuiltin(h.figure, "x", GameRun_CallBuiltin("device_mouse_x", {0}) - dx);
-  GameRun_SetBuiltin(h.figure, "y", GameRun_CallBuiltin("device_mouse_y", {0}) - dy);
+  GameRun_SetBuiltin(h.figure, "x", GameRun_CallReal("device_mouse_x", {0}) - dx);
+  GameRun_SetBuiltin(h.figure, "y", GameRun_CallReal("device_mouse_y", {0}) - dy);
 }
 
 // A touch device steering by touch (layout 3): the pointer goes up and comes down again as a
@@ -129,7 +129,7 @@ void LetGo(World& w) {
   GameRun_SetSlot(w.heroine.neighbours[1], kSlot_Walkable, 1);
   GameRun_SetSlot(w.heroine.player, kSlot_MoveCount, 0);
   GameRun_SetGlobal(kGlobal_Touchscreen, 0);
-  if (w.menu) GameRun_CallBuiltin("instance_deactivate_object", {double(w.menu->m_id)});
+  if (w.menu) GameRun_CallReal("instance_deactivate_object", {double(w.menu->m_id)});
   w.menu = nullptr;
 }
 
@@ -308,7 +308,7 @@ TEST(VirtualKeys, TheLayoutFollowsTheOptionAndTheGuiWidth) {
     const auto setUp = [&](double touch, double option, double guiWidth) {
       GameRun_SetGlobal(kGlobal_Touchscreen, touch);
       GameRun_SetGlobal(kGlobal_TouchscreenOption, option);
-      GameRun_CallBuiltin("display_set_gui_size", {guiWidth, guiWidth * 9 / 16});
+      GameRun_CallReal("display_set_gui_size", {guiWidth, guiWidth * 9 / 16});
       gm::Script(kEntry_ozl_Script_SetupVirtualKeys, controller, controller, {1});
       out += "pause " + KeyRect(kGlobal_vkeyPause) + "; left " + KeyRect(kGlobal_vkeyLeft) + "; up " +
              KeyRect(kGlobal_vkeyUp) + "\n";

@@ -39,8 +39,8 @@ void RecordedVirtualKeyAdd(ScriptValue& result, CInstance* self, CInstance* othe
 std::string Fitting(CInstance* controller) {
   std::string text = "view " + Number(GameRun_BuiltinReal(controller, "view_wview", 0)) + "x" +
                      Number(GameRun_BuiltinReal(controller, "view_hview", 0)) + " gui " +
-                     Number(GameRun_CallBuiltin("display_get_gui_width")) + "x" +
-                     Number(GameRun_CallBuiltin("display_get_gui_height")) + g_calls;
+                     Number(GameRun_CallReal("display_get_gui_width", {})) + "x" +
+                     Number(GameRun_CallReal("display_get_gui_height", {})) + g_calls;
   g_calls.clear();
   return text;
 }
@@ -120,7 +120,7 @@ TEST(CameraTarget, VisitsTheWaypointHoldsThereThenFollowsTheHeroine) {
       if (!arrived && std::abs(GameRun_SlotReal(camera, kSlot_CurrentY)) <= 1e-10) arrived = step;
       if (!released && GameRun_SlotReal(camera, kSlot_Waypoint) == scene::kNoone) {
         released = step;
-        out += "waypoint active " + Number(GameRun_CallBuiltin("instance_number", {res::obj_mapCameraWaypoint})) + "; ";
+        out += "waypoint active " + Number(GameRun_CallReal("instance_number", {res::obj_mapCameraWaypoint})) + "; ";
       }
       if (released && step == released + 1) {
         out += "target " + Number(GameRun_SlotReal(camera, kSlot_TargetX)) + "," +

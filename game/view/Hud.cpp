@@ -186,7 +186,8 @@ void ozl_Object_obj_gameGlobals_Draw_64(CInstance* self, CInstance* other) {
   const Gui gui{self, other};
   gm::Script(kEntry_ozl_Script_SetSubpixelInterpolation, self, other, {1});
   const bool menu = gui.Exists(res::obj_baseMenu);
-  const bool special = gm::Script(kEntry_ozl_Script_IsSpecialRoom, self, other).True();
+  const double room = gm::GetReal(self, g_variable_room);
+  const bool special = gm::Script(kEntry_ozl_Script_IsSpecialRoom, self, other, {room}).True();
   if (!special || menu) {
     gm::Call(g_builtin_draw_set_font, self, other, {res::smallText});
     gui.HAlign(kAlignLeft);
@@ -195,7 +196,6 @@ void ozl_Object_obj_gameGlobals_Draw_64(CInstance* self, CInstance* other) {
     double y = 8;
     const double os = gm::GetReal(self, g_variable_os_type);
     if (gm::Eq(os, kOsXboxOne) && menu && !gui.Exists(res::obj_LevelEndMenu)) DrawConsoleUser(gui, x, y);
-    const double room = gm::GetReal(self, g_variable_room);
     if (gm::Eq(room, view::kRoomMainMenu)) {
       gui.Shadowed(x + 9, y, "Total Score: " + gui.Text(gm::Global(kGlobal_totalScore)), kSilver);
     } else if (!special) {

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Files/Graphics_API/PixelReadBack.h"
+#include "Platform/MemoryManager.h"
+#include "Support/GoldenImage.h"
+#include "Support/ScopedEnv.h"
 #include "game/GameCode.h"
 #include "tests/game/inputview/Scene.h"
 
@@ -184,6 +189,58 @@ TEST(Hud, PointsTimeStarsBestsAndTheLevelCaption) {
   EXPECT_EQ(std::string::npos, drawings[0].text.find("Level"));
   // The top threshold reached: three stars.
   EXPECT_NE(std::string::npos, drawings[3].text.find(Stars(22 + points400, 522, 3))) << drawings[3].text;
+}
+
+// The screen as the GUI pass leaves it: read when the HUD switches interpolation back after
+// drawing (the last thing its event does), through a double of the switch's guard.
+constexpr int kWindowWidth = 800, kWindowHeight = 450;
+std::string g_screen;
+bool g_guiStarted = false;
+BuiltinFunctionBody g_isBool = nullptr;
+
+void CapturingIsBool(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args) {
+  const double flag = ScriptValue_GetReal(&args[0]);
+  if (flag == 1) g_guiStarted = true;
+  if (flag == 0 && g_guiStarted && g_screen.empty()) {
+    int32_t width = kWindowWidth, height = kWindowHeight;
+    if (uint32_t* const pixels = GR_D3D_ReadScreenPixels(kWindowWidth, kWindowHeight, 0, 0, &width, &height)) {
+      if (width == kWindowWidth && height == kWindowHeight) {
+        g_screen.assign(reinterpret_cast<const char*>(pixels), sizeof(uint32_t) * width * height);
+      }
+      MEM_FREE(pixels);
+    }
+  }
+  g_isBool(result, self, other, argc, args);
+}
+
+TEST(Hud, DrawnOnOpenGLMatchesTheGoldenPicture) {
+  const ScopedEnv software{"LIBGL_ALWAYS_SOFTWARE", "1"};
+  const std::string screen = GameRun_InChild([] {
+    GameRunOptions options;
+    options.gl = true;
+    GameRun_Play(options, [&](int frame) {
+      if (frame == 1) GameRun_GoToRoom(scene::kRoomLevel);
+      if (frame < 2) return true;
+      if (frame == 2) {
+        CInstance* const controller = scene::StartController();
+        GameRun_SetGlobal(kGlobal_threeStarScore, 400);
+        GameRun_SetGlobal(kGlobal_twoStarScore, 200);
+        GameRun_SetGlobal(kGlobal_roomPrevBestPoints, 450);
+        GameRun_SetGlobal(kGlobal_roomPrevBestTime, 1234);
+        GameRun_SetGlobal(kGlobal_WaitingTimer, 90);
+        GameRun_SetBuiltin(controller, "score", 250);
+        g_isBool = scene::BodyOf("is_bool");
+        Code_Function_Replace("is_bool", CapturingIsBool);
+        return true;
+      }
+      return g_screen.empty() && frame < 10;
+    });
+    return g_screen.empty() ? std::string("no screen read") : g_screen;
+  });
+  ASSERT_EQ(sizeof(uint32_t) * kWindowWidth * kWindowHeight, screen.size()) << screen.substr(0, 2000);
+  std::vector<uint32_t> frame(kWindowWidth * kWindowHeight);
+  std::memcpy(frame.data(), screen.data(), screen.size());
+  ExpectMatchesGolden(frame, kWindowWidth, kWindowHeight, std::string(GOLDEN_DIR) + "/hud.png", "hud");
 }
 
 }  // namespace

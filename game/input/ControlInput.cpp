@@ -39,7 +39,8 @@ void ozl_Object_obj_gameGlobals_Step_1(CInstance* self, CInstance* other) {
     gm::With(player, self, other, [](CInstance* heroine, CInstance* controller) {
       ScriptValue& keys = gm::Self(heroine, kSlot_keyPressed);
       for (int d = 0; d < 4; ++d) gm::PutAt(keys, d, 0.0);
-      gm::Put(gm::Global(kGlobal_ControlCode), gm::Script(kEntry_ozl_Script_ReadGamepad, heroine, controller, {0, 0, 1}));
+      gm::Put(gm::Global(kGlobal_ControlCode),
+              gm::Script(kEntry_ozl_Script_ReadGamepad, heroine, controller, {0, 0, 1}));
     });
   }
   // The bits newly set this step; the old set is read as a sign-extended 32-bit integer.

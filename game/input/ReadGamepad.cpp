@@ -85,8 +85,8 @@ int64_t ReadPointers(const Reader& in, double player, double& x, double& y) {
   int64_t bits = 0;
   const double touch = gm::GlobalReal(kGlobal_Touchscreen);
   for (int device = 0; device < kPointerDevices; ++device) {
-    const double pressed = gm::CallReal(g_builtin_device_mouse_check_button_pressed, in.self, in.other,
-                                        {device, kMbLeft});
+    const double pressed =
+        gm::CallReal(g_builtin_device_mouse_check_button_pressed, in.self, in.other, {device, kMbLeft});
     const double held = gm::CallReal(g_builtin_device_mouse_check_button, in.self, in.other, {device, kMbLeft});
     if (Real_TruncateToInt32(pressed) > 0 || Real_TruncateToInt32(held) > 0) {
       double mx = gm::CallReal(g_builtin_device_mouse_x, in.self, in.other, {device});
@@ -158,7 +158,8 @@ int64_t ReadPads(const Reader& in, bool menu, double& x, double& y) {
     for (int button = 1; button <= 4; ++button) {
       if (in.Truth(g_builtin_joystick_check_button, {stick, button})) bits |= kBitAction;
     }
-    if (in.Truth(g_builtin_joystick_check_button, {stick, 7}) || in.Truth(g_builtin_joystick_check_button, {stick, 8})) {
+    if (in.Truth(g_builtin_joystick_check_button, {stick, 7}) ||
+        in.Truth(g_builtin_joystick_check_button, {stick, 8})) {
       bits |= kBitPause;
     }
     TakeAxes(gm::CallReal(g_builtin_joystick_xpos, in.self, in.other, {stick}),

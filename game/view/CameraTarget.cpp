@@ -42,8 +42,7 @@ void ozl_Object_obj_cameraTarget_Step_0(CInstance* self, CInstance* other) {
     const double count = gm::CallReal(g_builtin_instance_number, self, other, {res::obj_mapCameraWaypoint});
     double best = -1;
     for (int i = 0; i < count; ++i) {
-      const double waypoint =
-          gm::CallReal(g_builtin_instance_find, self, other, {res::obj_mapCameraWaypoint, i});
+      const double waypoint = gm::CallReal(g_builtin_instance_find, self, other, {res::obj_mapCameraWaypoint, i});
       if (gm::Eq(waypoint, gm::kNoone)) continue;
       const double d = gm::CallReal(g_builtin_distance_to_point, self, other,
                                     {gm::Of(waypoint, kSlot_isoX), gm::Of(waypoint, kSlot_isoY)});
@@ -54,8 +53,8 @@ void ozl_Object_obj_cameraTarget_Step_0(CInstance* self, CInstance* other) {
     }
     const double waypoint = gm::SelfReal(self, kSlot_Waypoint);
     gm::Put(gm::Self(self, kSlot_PauseCounter), gm::Ne(waypoint, gm::kNoone)
-                                                     ? gm::OfReal(waypoint, kSlot_PauseSeconds) * roomSpeed
-                                                     : roomSpeed * kDefaultHoldSeconds);
+                                                    ? gm::OfReal(waypoint, kSlot_PauseSeconds) * roomSpeed
+                                                    : roomSpeed * kDefaultHoldSeconds);
   }
   const double waypoint = gm::SelfReal(self, kSlot_Waypoint);
   if (gm::Eq(waypoint, gm::kNoone)) {

@@ -34,16 +34,15 @@ struct Gui {
   CInstance* other;
 
   bool Exists(double what) const { return gm::CallReal(g_builtin_instance_exists, self, other, {what}) > 0.5; }
-  std::string Text(const gm::Value& value) const {
-    return gm::Call(g_builtin_string, self, other, {value}).Text();
-  }
+  std::string Text(const gm::Value& value) const { return gm::Call(g_builtin_string, self, other, {value}).Text(); }
   std::string Seconds(double steps) const {
     const double speed = gm::GetReal(self, g_variable_room_speed);
     return gm::Call(g_builtin_string_format, self, other, {steps / speed, 1, 2}).Text();
   }
   // Text drawn twice: a black shadow one pixel down and right, then in its colour.
   void Shadowed(double x, double y, const std::string& text, double colour, double alpha = 1) const {
-    gm::Call(g_builtin_draw_text_color, self, other, {x + 1, y + 1, text.c_str(), kBlack, kBlack, kBlack, kBlack, alpha});
+    gm::Call(g_builtin_draw_text_color, self, other,
+             {x + 1, y + 1, text.c_str(), kBlack, kBlack, kBlack, kBlack, alpha});
     gm::Call(g_builtin_draw_text_color, self, other, {x, y, text.c_str(), colour, colour, colour, colour, alpha});
   }
   double Width(const std::string& text) const {
@@ -133,7 +132,8 @@ void DrawButton(const Gui& gui, int sprite, double x, double y, double xscale, d
 
 void DrawTouchControls(const Gui& gui, bool menu) {
   CInstance* const self = gui.self;
-  const double floor = gm::CallReal(g_builtin_clamp, self, gui.other, {gm::Self(self, kSlot_ButtonAlphaMin), 0, kButtonAlphaCeiling});
+  const double floor =
+      gm::CallReal(g_builtin_clamp, self, gui.other, {gm::Self(self, kSlot_ButtonAlphaMin), 0, kButtonAlphaCeiling});
   gm::Put(gm::Self(self, kSlot_ButtonAlphaMin), floor);
   const double fade = gm::SelfReal(self, kSlot_AlphaFadeRate);
   for (const int slot : {kSlot_useButtonAlpha, kSlot_upLeftButtonAlpha, kSlot_upRightButtonAlpha,
@@ -155,8 +155,8 @@ void DrawTouchControls(const Gui& gui, bool menu) {
       if (gm::Eq(gm::OfReal(pointer, kSlot_hintIdx), 1)) {
         gm::Put(gm::Self(self, kSlot_useButtonAlpha), kTaughtButtonAlpha);
       } else {
-        for (const int slot : {kSlot_upLeftButtonAlpha, kSlot_dnLeftButtonAlpha, kSlot_upRightButtonAlpha,
-                               kSlot_dnRightButtonAlpha}) {
+        for (const int slot :
+             {kSlot_upLeftButtonAlpha, kSlot_dnLeftButtonAlpha, kSlot_upRightButtonAlpha, kSlot_dnRightButtonAlpha}) {
           gm::Put(gm::Self(self, slot), kTaughtButtonAlpha);
         }
       }

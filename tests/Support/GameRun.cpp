@@ -278,7 +278,9 @@ void GameRun_PushMouseButton(int button, bool down, int x, int y) {
   SDL_Event event{};
   event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
   event.button.windowID = motion.motion.windowID;
-  event.button.button = static_cast<uint8_t>(button == 2 ? SDL_BUTTON_RIGHT : button == 3 ? SDL_BUTTON_MIDDLE : SDL_BUTTON_LEFT);
+  event.button.button = static_cast<uint8_t>(button == 2   ? SDL_BUTTON_RIGHT
+                                             : button == 3 ? SDL_BUTTON_MIDDLE
+                                                           : SDL_BUTTON_LEFT);
   event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
   event.button.clicks = 1;
   event.button.x = x;

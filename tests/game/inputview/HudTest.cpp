@@ -38,8 +38,8 @@ void RecordedText(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) 
   bool same = true;
   for (int i = 4; i < 7; ++i) same = same && ScriptValue_GetReal(&args[i]) == c;
   g_drawn.push_back("text " + Fixed(ScriptValue_GetReal(&args[0])) + "," + Fixed(ScriptValue_GetReal(&args[1])) +
-                    " \"" + ScriptValue_GetStringText(&args[2]) + "\" " + (same ? Colour(c) : "corners differ") +
-                    " a" + scene::Number(ScriptValue_GetReal(&args[7])));
+                    " \"" + ScriptValue_GetStringText(&args[2]) + "\" " + (same ? Colour(c) : "corners differ") + " a" +
+                    scene::Number(ScriptValue_GetReal(&args[7])));
 }
 // draw_sprite_ext(sprite, frame, x, y, xscale, yscale, angle, colour, alpha).
 void RecordedSpriteExt(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
@@ -113,7 +113,8 @@ std::vector<Drawing> DrawLevels(const std::vector<Level>& levels, const std::vec
       }
       GameRun_CallReal("draw_set_font", {res::smallText});
       for (const std::string& text : measured) {
-        out += "width " + scene::Number(gm::CallReal(g_builtin_string_width, controller, controller, {text.c_str()})) + "\n";
+        out += "width " + scene::Number(gm::CallReal(g_builtin_string_width, controller, controller, {text.c_str()})) +
+               "\n";
       }
       return false;
     });
@@ -139,7 +140,9 @@ std::vector<Drawing> DrawLevels(const std::vector<Level>& levels, const std::vec
 
 // What the HUD draws is the start of the event's drawing (the debug overlay's script sets the
 // text state for later drawing after it).
-std::string HudPart(const std::string& drawing, const std::string& expected) { return drawing.substr(0, expected.size()); }
+std::string HudPart(const std::string& drawing, const std::string& expected) {
+  return drawing.substr(0, expected.size());
+}
 
 // The three stars at (x, y): the first `lit` white, the rest grey; 18.144 apart (the star is
 // 112 px wide, 1.2 x 0.18 x 0.75 of it).
@@ -160,14 +163,15 @@ TEST(Hud, PointsTimeStarsBestsAndTheLevelCaption) {
   const double points = widths[0], best = widths[1], points400 = widths[2];
   // The GUI layer fitted to the window, then a level never finished before. The interpolation
   // switch takes only a bool flag and the HUD passes reals, so it never switches.
-  const std::string fresh = "gui 960x540\n"
-                            "font 2\nhalign 0\n"
-                            "text 10.000,511.000 \"points: 0\" 000000 a1\ntext 9.000,510.000 \"points: 0\" C0C0C0 a1\n" +
-                            Stars(22 + points, 522, 1) +
-                            "halign 2\n"
-                            "text 951.000,511.000 \"time: 0.00\" 000000 a1\n"
-                            "text 950.000,510.000 \"time: 0.00\" C0C0C0 a1\n"
-                            "halign 0\n";
+  const std::string fresh =
+      "gui 960x540\n"
+      "font 2\nhalign 0\n"
+      "text 10.000,511.000 \"points: 0\" 000000 a1\ntext 9.000,510.000 \"points: 0\" C0C0C0 a1\n" +
+      Stars(22 + points, 522, 1) +
+      "halign 2\n"
+      "text 951.000,511.000 \"time: 0.00\" 000000 a1\n"
+      "text 950.000,510.000 \"time: 0.00\" C0C0C0 a1\n"
+      "halign 0\n";
   EXPECT_EQ(fresh, HudPart(drawings[0].text, fresh));
   // Saved bests of 250 points and 1234 steps: the best lines take the bottom, the current ones
   // move up a line.

@@ -78,15 +78,19 @@ const std::vector<Case>& Cases() {
          Stick(w.pad, 65);
        },
        "6 dir 3"},
-      {"stick at 80 degrees after up-right", [](World& w) {
+      {"stick at 80 degrees after up-right",
+       [](World& w) {
          GameRun_SetGlobal(kGlobal_InputDirection, 2);
          Stick(w.pad, 80);
-       }, "2 dir 2"},
+       },
+       "2 dir 2"},
       {"stick at 80 degrees", [](World& w) { Stick(w.pad, 80); }, "6 dir 3"},
-      {"short push while walking", [](World& w) {
+      {"short push while walking",
+       [](World& w) {
          GameRun_SetSlot(w.heroine.player, kSlot_MoveCount, 3);
          Stick(w.pad, 90, 0.45);
-       }, "6 dir 3"},
+       },
+       "6 dir 3"},
       {"short push while standing", [](World& w) { Stick(w.pad, 90, 0.45); }, "0 dir -4"},
       {"stick up in a menu",
        [](World& w) {
@@ -101,7 +105,8 @@ const std::vector<Case>& Cases() {
          GameRun_PushKey(kVkRight, true);
        },
        "5 dir -4"},
-      {"left button 100 px right of the figure", [](World& w) { FigureFromPointer(w.heroine, 100, 0); }, "6 dir 3", true},
+      {"left button 100 px right of the figure", [](World& w) { FigureFromPointer(w.heroine, 100, 0); }, "6 dir 3",
+       true},
       {"left button on the figure", [](World& w) { FigureFromPointer(w.heroine, 0, 0); }, "0 dir -4", true},
       {"right button", [](World&) { GameRun_PushMouseButton(2, true, 10, 10); }, "16 dir -4"},
       {"Enter", [](World&) { GameRun_PushKey(kVkEnter, true); }, "0 dir -4"},
@@ -251,12 +256,14 @@ TEST(ControlBits, AMenuTakesTheInputFromTheHeroineWithoutTouchingHerKeys) {
 }
 
 TEST(GamepadConnected, SaysWhetherAnyPadIsThere) {
-  const std::string report = PlayInLevel([](Heroine&) {}, [](int step, Heroine&, std::string& out) {
-    CInstance* const controller = scene::Controller();
-    out += Number(gm::Script(kEntry_ozl_Script_GamepadConnected, controller, controller).Real()) + " ";
-    if (step == 1) GameRun_AttachPad();
-    return step < 2;
-  });
+  const std::string report =
+      PlayInLevel([](Heroine&) {},
+                  [](int step, Heroine&, std::string& out) {
+                    CInstance* const controller = scene::Controller();
+                    out += Number(gm::Script(kEntry_ozl_Script_GamepadConnected, controller, controller).Real()) + " ";
+                    if (step == 1) GameRun_AttachPad();
+                    return step < 2;
+                  });
   EXPECT_EQ("0 1 ", report);
 }
 
@@ -303,25 +310,27 @@ std::string KeyRect(int global) {
 }
 
 TEST(VirtualKeys, TheLayoutFollowsTheOptionAndTheGuiWidth) {
-  const std::string report = PlayInLevel([](Heroine&) {}, [](int, Heroine&, std::string& out) {
-    CInstance* const controller = scene::Controller();
-    const auto setUp = [&](double touch, double option, double guiWidth) {
-      GameRun_SetGlobal(kGlobal_Touchscreen, touch);
-      GameRun_SetGlobal(kGlobal_TouchscreenOption, option);
-      GameRun_CallReal("display_set_gui_size", {guiWidth, guiWidth * 9 / 16});
-      gm::Script(kEntry_ozl_Script_SetupVirtualKeys, controller, controller, {1});
-      out += "pause " + KeyRect(kGlobal_vkeyPause) + "; left " + KeyRect(kGlobal_vkeyLeft) + "; up " +
-             KeyRect(kGlobal_vkeyUp) + "\n";
-    };
-    setUp(1, 3, 1024);
-    setUp(1, 1, 1024);
-    setUp(1, 1, 400);
-    const double oldPause = GameRun_GlobalReal(kGlobal_vkeyPause);
-    setUp(0, 1, 1024);
-    GameRun_SetGlobal(kGlobal_vkeyPause, oldPause);
-    out += "old pause " + KeyRect(kGlobal_vkeyPause) + "\n";
-    return false;
-  });
+  const std::string report =
+      PlayInLevel([](Heroine&) {},
+                  [](int, Heroine&, std::string& out) {
+                    CInstance* const controller = scene::Controller();
+                    const auto setUp = [&](double touch, double option, double guiWidth) {
+                      GameRun_SetGlobal(kGlobal_Touchscreen, touch);
+                      GameRun_SetGlobal(kGlobal_TouchscreenOption, option);
+                      GameRun_CallReal("display_set_gui_size", {guiWidth, guiWidth * 9 / 16});
+                      gm::Script(kEntry_ozl_Script_SetupVirtualKeys, controller, controller, {1});
+                      out += "pause " + KeyRect(kGlobal_vkeyPause) + "; left " + KeyRect(kGlobal_vkeyLeft) + "; up " +
+                             KeyRect(kGlobal_vkeyUp) + "\n";
+                    };
+                    setUp(1, 3, 1024);
+                    setUp(1, 1, 1024);
+                    setUp(1, 1, 400);
+                    const double oldPause = GameRun_GlobalReal(kGlobal_vkeyPause);
+                    setUp(0, 1, 1024);
+                    GameRun_SetGlobal(kGlobal_vkeyPause, oldPause);
+                    out += "old pause " + KeyRect(kGlobal_vkeyPause) + "\n";
+                    return false;
+                  });
   // 1024 wide: s 102.4, r 51.2, z 102.4; 400 wide: s 40, r 30, z 60 (positions cut to whole pixels).
   EXPECT_EQ(
       "pause 0,0 102x102; left none; up none\n"
@@ -333,14 +342,17 @@ TEST(VirtualKeys, TheLayoutFollowsTheOptionAndTheGuiWidth) {
 }
 
 TEST(FilterJoystick, EachDirectionOwnsTheQuarterAroundItsDiagonal) {
-  const std::string report = PlayInLevel([](Heroine&) {}, [](int, Heroine&, std::string& out) {
-    CInstance* const controller = scene::Controller();
-    for (const auto& [x, y] : {std::pair{0.2, 0.2}, {0.3, 0.0}, {-1.0, -1.0}, {0.0, 1.0}, {0.5, 0.9}}) {
-      out += Number(x) + "," + Number(y) + " -> " +
-             Number(gm::Script(kEntry_ozl_Script_FilterJoystick, controller, controller, {0, 0, x, y}).Real()) + "; ";
-    }
-    return false;
-  });
+  const std::string report = PlayInLevel(
+      [](Heroine&) {},
+      [](int, Heroine&, std::string& out) {
+        CInstance* const controller = scene::Controller();
+        for (const auto& [x, y] : {std::pair{0.2, 0.2}, {0.3, 0.0}, {-1.0, -1.0}, {0.0, 1.0}, {0.5, 0.9}}) {
+          out += Number(x) + "," + Number(y) + " -> " +
+                 Number(gm::Script(kEntry_ozl_Script_FilterJoystick, controller, controller, {0, 0, x, y}).Real()) +
+                 "; ";
+        }
+        return false;
+      });
   EXPECT_EQ("0.2,0.2 -> 0; 0.3,0 -> 6; -1,-1 -> 1; 0,1 -> 12; 0.5,0.9 -> 4; ", report);
 }
 

@@ -23,11 +23,11 @@ inline CInstance* Controller() { return GameRun_First(res::obj_gameGlobals); }
 // by then; the values are the same).
 inline CInstance* StartController() {
   CInstance* const controller = GameRun_Find(GameRun_Create(res::obj_gameGlobals, 0, 0));
-  for (const int slot : {kGlobal_ControlCode, kGlobal_ControlChange, kGlobal_oldInput, kGlobal_Touchscreen,
-                         kGlobal_InputAngle, kGlobal_OutputAngle, kGlobal_StickX, kGlobal_StickY,
-                         kGlobal_FullDisplayWidth, kGlobal_FullDisplayHeight, kGlobal_WaitingTimer,
-                         kGlobal_roomPrevBestPoints, kGlobal_roomPrevBestTime, kGlobal_threeStarScore,
-                         kGlobal_twoStarScore, kGlobal_ticksInRoom, kGlobal_totalScore}) {
+  for (const int slot :
+       {kGlobal_ControlCode, kGlobal_ControlChange, kGlobal_oldInput, kGlobal_Touchscreen, kGlobal_InputAngle,
+        kGlobal_OutputAngle, kGlobal_StickX, kGlobal_StickY, kGlobal_FullDisplayWidth, kGlobal_FullDisplayHeight,
+        kGlobal_WaitingTimer, kGlobal_roomPrevBestPoints, kGlobal_roomPrevBestTime, kGlobal_threeStarScore,
+        kGlobal_twoStarScore, kGlobal_ticksInRoom, kGlobal_totalScore}) {
     GameRun_SetGlobal(slot, 0);
   }
   for (const int slot : {kGlobal_PlayerID, kGlobal_InputDirection, kGlobal_vkeyLeft, kGlobal_vkeyUp, kGlobal_vkeyDown,

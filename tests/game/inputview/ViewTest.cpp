@@ -129,8 +129,8 @@ TEST(CameraTarget, VisitsTheWaypointHoldsThereThenFollowsTheHeroine) {
       }
       return true;
     });
-    return out + "; lifted from " + std::to_string(lifted) + ", arrived " + std::to_string(arrived) +
-           ", released " + std::to_string(released);
+    return out + "; lifted from " + std::to_string(lifted) + ", arrived " + std::to_string(arrived) + ", released " +
+           std::to_string(released);
   });
   // 15 % of the way a step: 300 px take 31 steps to come within a pixel and 177 to within the
   // epsilon; then 180 steps of hold (3 s at 60 steps a second).

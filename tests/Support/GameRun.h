@@ -5,7 +5,6 @@
 // the run, enter a room or read the world. WinMain keeps process-wide state, so each run goes in
 // a child process (GameRun_InChild) whose report comes back as text.
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 

@@ -68,6 +68,10 @@ void RecordedHalign(ScriptValue& result, CInstance* self, CInstance* other, int 
 // A level's state before its Draw GUI.
 struct Level {
   double score = 0, waiting = 0, ticks = 0, bestPoints = 0, bestTime = 0;
+  // Touch controls: the layout (0 none), the bits held, a menu open, a new lowest opacity.
+  double touchLayout = 0, controlCode = 0;
+  bool menu = false;
+  double buttonAlphaMin = -1;
 };
 
 // What the Draw GUI of room 5 draws for each level state, with the GUI fitted to the 800 x 450
@@ -106,10 +110,16 @@ std::vector<Drawing> DrawLevels(const std::vector<Level>& levels, const std::vec
         GameRun_SetGlobal(kGlobal_ticksInRoom, level.ticks);
         GameRun_SetGlobal(kGlobal_roomPrevBestPoints, level.bestPoints);
         GameRun_SetGlobal(kGlobal_roomPrevBestTime, level.bestTime);
+        GameRun_SetGlobal(kGlobal_Touchscreen, level.touchLayout > 0 ? 1 : 0);
+        GameRun_SetGlobal(kGlobal_TouchscreenOption, level.touchLayout);
+        GameRun_SetGlobal(kGlobal_ControlCode, level.controlCode);
+        if (level.buttonAlphaMin >= 0) GameRun_SetSlot(controller, kSlot_ButtonAlphaMin, level.buttonAlphaMin);
+        const int menu = level.menu ? GameRun_Create(res::obj_baseMenu, 0, 0) : -1;
         g_drawn.clear();
         gm::Code(kEntry_ozl_Object_obj_gameGlobals_Draw_64, controller, controller);
+        if (menu >= 0) GameRun_CallReal("instance_deactivate_object", {double(menu)});
         for (const std::string& line : g_drawn) out += line + "\n";
-        out += "--\n";
+        out += "lowest opacity " + scene::Number(GameRun_SlotReal(controller, kSlot_ButtonAlphaMin)) + "\n--\n";
       }
       GameRun_CallReal("draw_set_font", {res::smallText});
       for (const std::string& text : measured) {
@@ -193,6 +203,55 @@ TEST(Hud, PointsTimeStarsBestsAndTheLevelCaption) {
   EXPECT_EQ(std::string::npos, drawings[0].text.find("Level"));
   // The top threshold reached: three stars.
   EXPECT_NE(std::string::npos, drawings[3].text.find(Stars(22 + points400, 522, 3))) << drawings[3].text;
+}
+
+// The touch buttons and the pause icon of a drawing, and the lowest opacity after it.
+std::string TouchPart(const Drawing& drawing) {
+  std::string text;
+  for (const std::string& line : drawing.lines) {
+    for (const char* sprite : {"sprite 147 ", "sprite 148 ", "sprite 149 ", "sprite 150 ", "lowest"}) {
+      if (line.rfind(sprite, 0) == 0) text += line + "\n";
+    }
+  }
+  return text;
+}
+
+TEST(Hud, TouchButtonsFadeLightWhenPressedAndGiveWayToMenus) {
+  std::vector<double> widths;
+  Level pressed, onlyPause, menu, floor;
+  pressed.touchLayout = 2;
+  pressed.controlCode = 16;
+  onlyPause.touchLayout = 3;
+  menu.touchLayout = 1;
+  menu.menu = true;
+  floor.touchLayout = 1;
+  floor.buttonAlphaMin = 1;
+  const std::vector<Drawing> drawings = DrawLevels({pressed, onlyPause, menu, floor}, {}, &widths);
+  ASSERT_EQ(5u, drawings.size());
+  // Layout 2 on the 960 x 540 GUI (u 96, k 106.667): the pressed action shows on both action
+  // buttons, grey and opaque; the idle arrows have lost one step of opacity.
+  EXPECT_EQ(
+      "sprite 147 853.333,204.000 scale 0.75,0.75 808080 a1\n"
+      "sprite 147 106.667,204.000 scale 0.75,0.75 808080 a1\n"
+      "sprite 149 96.000,324.000 scale 1,1 FFFFFF a0.95\n"
+      "sprite 150 96.000,444.000 scale 1,1 FFFFFF a0.95\n"
+      "sprite 149 864.000,324.000 scale -1,1 FFFFFF a0.95\n"
+      "sprite 150 864.000,444.000 scale -1,1 FFFFFF a0.95\n"
+      "sprite 148 at 9.000,10.000\n"
+      "lowest opacity 0.25\n",
+      TouchPart(drawings[0]));
+  EXPECT_EQ("sprite 148 at 9.000,10.000\nlowest opacity 0.25\n", TouchPart(drawings[1]));
+  EXPECT_EQ("sprite 148 9.000,10.000 scale 1,1 FFFFFF a0.5\nlowest opacity 0.25\n", TouchPart(drawings[2]));
+  // A lowest opacity of 1 is held at 0.9, where the faded buttons then stay.
+  EXPECT_EQ(
+      "sprite 147 853.333,444.000 scale 0.75,0.75 FFFFFF a0.9\n"
+      "sprite 149 96.000,324.000 scale 1,1 FFFFFF a0.9\n"
+      "sprite 150 96.000,444.000 scale 1,1 FFFFFF a0.9\n"
+      "sprite 149 240.000,324.000 scale -1,1 FFFFFF a0.9\n"
+      "sprite 150 240.000,444.000 scale -1,1 FFFFFF a0.9\n"
+      "sprite 148 at 9.000,10.000\n"
+      "lowest opacity 0.9\n",
+      TouchPart(drawings[3]));
 }
 
 // The screen as the GUI pass leaves it: read when the HUD switches interpolation back after

@@ -2,7 +2,8 @@
 // The scene the input, view and HUD suites play in (inside a GameRun child): the controller
 // started by hand with the values its Create gives the variables these suites read, and a
 // heroine standing on a square with her figure, the way the actors and the board would leave
-// them.
+// them. The heroine, her figure and the squares are plain instances of an object without events
+// (only their variables matter here), so no actor or tile code moves them between steps.
 #include <string>
 
 #include "Files/Code/Instance.h"
@@ -16,6 +17,9 @@ namespace scene {
 constexpr int kRoomLevel = 5;
 constexpr int kRoomCamera = 6;
 constexpr double kNoone = -4;
+
+// An instance with nothing of its own: a stand-in whose variables the suite sets.
+inline CInstance* StandIn(double x, double y) { return GameRun_Find(GameRun_Create(res::obj_defaultObject, x, y)); }
 
 inline CInstance* Controller() { return GameRun_First(res::obj_gameGlobals); }
 
@@ -54,7 +58,7 @@ struct Heroine {
 };
 
 inline CInstance* Square(double x, double y) {
-  CInstance* const square = GameRun_Find(GameRun_Create(res::obj_mapSquare, x, y));
+  CInstance* const square = StandIn(x, y);
   GameRun_SetSlot(square, kSlot_Walkable, 1);
   GameRun_SetSlot(square, kSlot_elevation, 0);
   return square;
@@ -64,8 +68,8 @@ inline CInstance* Square(double x, double y) {
 // figure at (figureX, figureY) in room coordinates.
 inline Heroine PlaceHeroine(double figureX, double figureY) {
   Heroine h;
-  h.player = GameRun_Find(GameRun_Create(res::obj_mapPlayer, 160, 160));
-  h.figure = GameRun_Find(GameRun_Create(res::obj_isoPlayer, figureX, figureY));
+  h.player = StandIn(160, 160);
+  h.figure = StandIn(figureX, figureY);
   GameRun_SetBuiltin(h.figure, "x", figureX);
   GameRun_SetBuiltin(h.figure, "y", figureY);
   h.tile = Square(160, 160);

@@ -103,7 +103,7 @@ TEST(CameraTarget, VisitsTheWaypointHoldsThereThenFollowsTheHeroine) {
         GameRun_SetSlot(waypoint, kSlot_isoX, 400);
         GameRun_SetSlot(waypoint, kSlot_isoY, 0);
         GameRun_SetSlot(waypoint, kSlot_PauseSeconds, 3);
-        CInstance* const heroine = GameRun_Find(GameRun_Create(res::obj_mapPlayer, 0, 0));
+        CInstance* const heroine = scene::StandIn(0, 0);
         GameRun_SetSlot(heroine, kSlot_isoX, 100);
         GameRun_SetSlot(heroine, kSlot_isoY, 50);
         GameRun_SetSlot(heroine, kSlot_MoveCount, 0);

@@ -12,7 +12,7 @@ namespace {
 using scene::Number;
 
 // The window the doubles of window_get_width and window_get_height report.
-int g_windowWidth = 0, g_windowHeight = 0;
+int g_windowWidth = 0, g_windowHeight = 0, g_fullScreen = 0;
 std::string g_calls;
 BuiltinFunctionBody g_surfaceResize = nullptr;
 BuiltinFunctionBody g_virtualKeyAdd = nullptr;
@@ -22,6 +22,9 @@ void WindowWidth(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*)
 }
 void WindowHeight(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
   ScriptValue_SetReal(&result, g_windowHeight);
+}
+void WindowFullScreen(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  ScriptValue_SetReal(&result, g_fullScreen);
 }
 // The surface takes its new size at the start of the next frame: the call itself is what the
 // step shows.
@@ -48,7 +51,9 @@ std::string Fitting(CInstance* controller) {
 TEST(ScreenFitting, TheViewKeepsItsWidthAndFitsItsHeightToTheWindow) {
   const std::string report = GameRun_InChild([] {
     std::string out;
-    const int sizes[][2] = {{1920, 1080}, {1280, 1024}, {1024, 768}, {2560, 1080}, {2560, 1080}, {0, 0}};
+    // Window width, height, full screen (the null display is 1920 x 1080).
+    const int sizes[][3] = {{1920, 1080, 0}, {1280, 1024, 0}, {1024, 768, 0},  {2560, 1080, 0},
+                            {2560, 1080, 0}, {0, 0, 0},       {2560, 1080, 1}, {2560, 1080, 0}};
     size_t next = 0;
     GameRun_Play({}, [&](int frame) {
       if (frame == 1) GameRun_GoToRoom(scene::kRoomLevel);
@@ -64,28 +69,33 @@ TEST(ScreenFitting, TheViewKeepsItsWidthAndFitsItsHeightToTheWindow) {
         g_virtualKeyAdd = scene::BodyOf("virtual_key_add");
         Code_Function_Replace("window_get_width", WindowWidth);
         Code_Function_Replace("window_get_height", WindowHeight);
+        Code_Function_Replace("window_get_fullscreen", WindowFullScreen);
         Code_Function_Replace("surface_resize", RecordedSurfaceResize);
         Code_Function_Replace("virtual_key_add", RecordedVirtualKeyAdd);
       } else {
-        out += std::to_string(g_windowWidth) + "x" + std::to_string(g_windowHeight) + ": " + Fitting(controller) + "\n";
+        out += std::to_string(g_windowWidth) + "x" + std::to_string(g_windowHeight) + (g_fullScreen ? " full" : "") +
+               ": " + Fitting(controller) + "\n";
       }
       if (next == std::size(sizes)) return false;
       g_windowWidth = sizes[next][0];
       g_windowHeight = sizes[next][1];
+      g_fullScreen = sizes[next][2];
       ++next;
       return true;
     });
     return out;
   });
   // Each refit resizes the surface and rebuilds the touch keys; the same window again and a
-  // minimised one change nothing.
+  // minimised one change nothing; full screen fits the display, and leaving it the window again.
   EXPECT_EQ(
       "1920x1080: view 960x540 gui 960x540 resize 960x540 keys\n"
       "1280x1024: view 960x720 gui 960x720 resize 960x720 keys\n"
       "1024x768: view 960x600 gui 960x600 resize 960x600 keys\n"
       "2560x1080: view 960x450 gui 960x450 resize 960x450 keys\n"
       "2560x1080: view 960x450 gui 960x450\n"
-      "0x0: view 960x450 gui 960x450\n",
+      "0x0: view 960x450 gui 960x450\n"
+      "2560x1080 full: view 960x540 gui 960x540 resize 960x540 keys\n"
+      "2560x1080: view 960x450 gui 960x450 resize 960x450 keys\n",
       report);
 }
 

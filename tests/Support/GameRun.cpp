@@ -13,6 +13,10 @@
 #include <optional>
 #include <utility>
 
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "Files/Code/Array.h"
 #include "Files/Code/CompiledGameLink.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/Instance.h"
@@ -22,11 +26,14 @@
 #include "Files/Code/Variable.h"
 #include "Files/Run/Run.h"
 #include "Files/Run/RunState.h"
+#include "Files/Run/Run_Command.h"
 #include "Files/Runner/Runner.h"
 #include "Support/FakeClock.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempFolder.h"
 #include "Win32/WinMain.h"
+#include "host/window/sdl/SdlEvents.h"
+#include "host/window/sdl/SdlWindow.h"
 
 namespace {
 
@@ -91,13 +98,13 @@ int GameRun_Play(const GameRunOptions& options, const GameFrameCallback& afterFr
   g_framesDone = 0;
   Runner_SetCompiledGame(FillLinkForRun);
   TempFolder folder;
-  const ScopedEnv window{"QUORVEL_WINDOW", options.gl ? "sdl" : "null"};
+  const ScopedEnv window{"QUORVEL_WINDOW", options.gl || options.sdlWindow ? "sdl" : "null"};
   const ScopedEnv video{"SDL_VIDEODRIVER", "offscreen"};
   const ScopedEnv gpu{"QUORVEL_GPU", options.gl ? "gl" : "null"};
   const ScopedEnv audio{"QUORVEL_AUDIO", options.audio.c_str()};
   std::optional<ScopedEnv> openal;
   if (options.audio == "silent") openal.emplace("ALSOFT_DRIVERS", "null");
-  const ScopedEnv input{"QUORVEL_INPUT", "null"};
+  const ScopedEnv input{"QUORVEL_INPUT", options.sdlInput ? "sdl" : "null"};
   const ScopedEnv dialog{"QUORVEL_DIALOG", "null"};
   const ScopedEnv dataHome{"XDG_DATA_HOME", folder.At("data").c_str()};
   std::optional<CFakeClock> clock;
@@ -275,6 +282,10 @@ double GameRun_CallReal(const char* name, const std::vector<double>& args, CInst
     std::fprintf(stderr, "GameRun_CallReal: no built-in \"%s\"\n", name);
     std::abort();  // the test's own fault
   }
+int GameRun_Create(int objectIndex, double x, double y) {
+  return Instance_Create(static_cast<float>(x), static_cast<float>(y), objectIndex);
+
+  if (!Code_Function_Find(name, &id) || id < 0) return 0.0;
   std::vector<ScriptValue> values(args.size());
   std::vector<ScriptValue*> pointers;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -297,4 +308,119 @@ double GameRun_CallReal(const char* name, const std::vector<double>& args, CInst
 std::string GameRun_Caller() {
   const TraceFrame* const head = Trace_Head();
   return head && head->name ? head->name : "";
+namespace {
+void WriteReal(ScriptValue* variable, double value, int arrayIndex) {
+  if (!variable) return;
+  if (arrayIndex < 0) {
+    ScriptValue_Free(variable);
+    variable->flags = 0;
+    variable->kind = VALUE_UNDEFINED;
+    ScriptValue_SetReal(variable, value);
+    return;
+  }
+  ScriptValue element;
+  element.i64 = 0;
+  element.flags = 0;
+  element.kind = VALUE_UNDEFINED;
+  ScriptValue_SetReal(&element, value);
+  Variable_WriteIndexed(variable, &element, arrayIndex);
+}
+}  // namespace
+
+void GameRun_SetSlot(CInstance* instance, int slot, double value, int arrayIndex) {
+  if (instance) WriteReal(Variable_InstanceSlot(instance, slot), value, arrayIndex);
+}
+void GameRun_SetGlobal(int slot, double value, int arrayIndex) { WriteReal(GameRun_Global(slot), value, arrayIndex); }
+
+void GameRun_SetBuiltin(CInstance* instance, const char* name, double value, int arrayIndex) {
+  ScriptValue real;
+  real.i64 = 0;
+  real.flags = 0;
+  real.kind = VALUE_UNDEFINED;
+  ScriptValue_SetReal(&real, value);
+  Variable_SetValue(instance, Code_Variable_Find(name), arrayIndex < 0 ? INT32_MIN : arrayIndex, &real);
+}
+
+// ---- Input ----
+
+namespace {
+// The scan code whose key makes that virtual-key code, through the SDL back end's own mapping.
+SDL_Scancode ScancodeOf(int virtualKey) {
+  for (int code = SDL_SCANCODE_A; code < SDL_NUM_SCANCODES; ++code) {
+    const auto scancode = static_cast<SDL_Scancode>(code);
+    bool extended = false;
+    if (SdlEvents_VirtualKey(scancode, SDL_GetKeyFromScancode(scancode), &extended) == virtualKey) return scancode;
+  }
+  ADD_FAILURE() << "no SDL key makes virtual key " << virtualKey;
+  return SDL_SCANCODE_UNKNOWN;
+}
+
+uint32_t WindowId() {
+  SDL_Window* const window = SdlWindow_Native();
+  EXPECT_NE(nullptr, window) << "input is pushed as SDL events: the run needs sdlWindow";
+  return window ? SDL_GetWindowID(window) : 0;
+}
+
+std::vector<SDL_GameController*>& Pads() {
+  static std::vector<SDL_GameController*> pads;
+  return pads;
+}
+}  // namespace
+
+void GameRun_PushKey(int virtualKey, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.windowID = WindowId();
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.scancode = ScancodeOf(virtualKey);
+  event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
+  SDL_PushEvent(&event);
+}
+
+void GameRun_PushMouseButton(int button, bool down, int x, int y) {
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.windowID = WindowId();
+  motion.motion.x = x;
+  motion.motion.y = y;
+  SDL_PushEvent(&motion);
+  SDL_Event event{};
+  event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  event.button.windowID = motion.motion.windowID;
+  event.button.button = static_cast<uint8_t>(button == 2   ? SDL_BUTTON_RIGHT
+                                             : button == 3 ? SDL_BUTTON_MIDDLE
+                                                           : SDL_BUTTON_LEFT);
+  event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.button.clicks = 1;
+  event.button.x = x;
+  event.button.y = y;
+  SDL_PushEvent(&event);
+}
+
+int GameRun_AttachPad() {
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                              SDL_CONTROLLER_BUTTON_MAX, 0);
+  if (index < 0) {
+    ADD_FAILURE() << "cannot attach a virtual pad: " << SDL_GetError();
+    return -1;
+  }
+  SDL_GameController* const pad = SDL_GameControllerOpen(index);
+  if (!pad) {
+    ADD_FAILURE() << "cannot open the virtual pad: " << SDL_GetError();
+    return -1;
+  }
+  Pads().push_back(pad);
+  return static_cast<int>(Pads().size()) - 1;
+}
+
+void GameRun_SetPadAxis(int pad, int axis, double value) {
+  SDL_Joystick* const stick = SDL_GameControllerGetJoystick(Pads().at(static_cast<size_t>(pad)));
+  // SDL's controllers count y positive downwards, like the screen.
+  const double clamped = value < -1 ? -1 : value > 1 ? 1 : value;
+  SDL_JoystickSetVirtualAxis(stick, axis, static_cast<Sint16>(clamped < 0 ? clamped * 32768 : clamped * 32767));
+}
+
+void GameRun_SetPadButton(int pad, int button, bool down) {
+  SDL_Joystick* const stick = SDL_GameControllerGetJoystick(Pads().at(static_cast<size_t>(pad)));
+  SDL_JoystickSetVirtualButton(stick, button, down ? SDL_PRESSED : SDL_RELEASED);
 }

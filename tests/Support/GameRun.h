@@ -17,6 +17,9 @@ class CInstance;
 struct GameRunOptions {
   std::vector<std::string> arguments;  // after the program's name ("-noaudio", "-playback", ...)
   bool gl = false;                     // GL under SDL's offscreen driver instead of the null device
+  bool sdlWindow = false;              // the SDL window on the offscreen driver (implied by gl): input
+                                       // can then be pushed as SDL events (GameRun_PushKey ...)
+  bool sdlInput = false;               // pads and joysticks through SDL: virtual pads can be attached
   int frameLimit = 36000;              // a run that does not end by then is ended (a fault)
   // "silent" (OpenAL Soft's null driver, one step rendered per tick) or "openal" (the driver
   // that ALSOFT_DRIVERS and ALSOFT_CONF name, left as the caller set them).
@@ -40,6 +43,12 @@ std::string GameRun_InChild(const std::function<std::string()>& body);
 
 // ---- Reading and changing the world from a callback ----
 
+// Creates an instance of an object (its Create runs at once) and returns its id.
+int GameRun_Create(int objectIndex, double x, double y);
+// Calls a built-in by name with real arguments (self the given instance, or none) and returns
+// its result as a real (undefined reads 0).
+double GameRun_CallReal(const char* name, const std::vector<double>& args, CInstance* self = nullptr);
+
 // Asks for a room change at the end of this frame.
 void GameRun_GoToRoom(int room);
 int GameRun_Room();
@@ -55,6 +64,10 @@ std::string GameRun_SlotText(CInstance* instance, int slot);
 double GameRun_GlobalReal(int slot);
 std::string GameRun_GlobalText(int slot);
 ScriptValue* GameRun_Global(int slot);
+// Writes a real into a slot of an instance or of the global object; with an index, into that
+// element of the variable's array (made an array when it is not one).
+void GameRun_SetSlot(CInstance* instance, int slot, double value, int arrayIndex = -1);
+void GameRun_SetGlobal(int slot, double value, int arrayIndex = -1);
 // A built-in variable of an instance by name ("x", "depth", "room_speed", "view_xview" ...).
 double GameRun_BuiltinReal(CInstance* instance, const char* name, int arrayIndex = -1);
 
@@ -82,3 +95,21 @@ double GameRun_CallReal(const char* name, const std::vector<double>& args, CInst
 // The innermost compiled function running (its trace frame's name), "" when none: what a test
 // double of a script reads to tell its callers apart.
 std::string GameRun_Caller();
+void GameRun_SetBuiltin(CInstance* instance, const char* name, double value, int arrayIndex = -1);
+
+// ---- Input, as the system would hand it over ----
+// Keys and the mouse need sdlWindow: each call pushes the SDL event the action makes, which the
+// next frame's pump turns into window messages. Pads need sdlInput.
+
+// A key going down or up, by its virtual-key code (37 left arrow, 32 space, 65 'A' ...).
+void GameRun_PushKey(int virtualKey, bool down);
+// A mouse button (1 left, 2 right, 3 middle) going down or up at a client position in pixels;
+// the pointer moves there first.
+void GameRun_PushMouseButton(int button, bool down, int x, int y);
+// Attaches an SDL virtual game controller and returns its handle for the calls below (-1 when
+// SDL cannot attach one). The engine finds it at its next poll.
+int GameRun_AttachPad();
+// Sets an axis (SDL's controller numbering: 0 left x, 1 left y ...) to -1..1, positive right and
+// down; and a button (SDL's numbering: 0 A, 1 B, 2 X, 3 Y, 4 back, 6 start, 11 pad up ...).
+void GameRun_SetPadAxis(int pad, int axis, double value);
+void GameRun_SetPadButton(int pad, int button, bool down);

@@ -1,8 +1,10 @@
 #pragma once
 // The actor suites' world: the fixture game runs in a child; its first frame, in the lobby, sets
-// the controller's globals the actors read (no controller object runs in these rooms), then the
+// the controller's globals (no controller object runs in these rooms, so play does not wait and
+// nothing counts down unless a test says so), then the
 // board room is entered. After its first frame the squares get the tile defaults their own code
-// would give them where that code has not run (neighbours by position, walkable, free, still);
+// would give them where that code has not run (neighbours by position, walkable, free, still),
+// and stand exactly on the grid;
 // then the room's actors are created and put on their squares by their Room Start, as a room
 // start does, and the test's body runs: at once (frame 1, before any actor step) and after every
 // later frame. The body builds a text report that the parent compares.
@@ -104,6 +106,11 @@ inline void Default(CInstance* instance, int slot, double value) {
 inline void PrepareBoard() {
   const double dx[4] = {-16, 0, 16, 0}, dy[4] = {0, -16, 0, 16};
   for (CInstance* tile : Tiles()) {
+    // A square's own code may lower it by a random amount below 2 units; the suites put it
+    // back on the grid so that positions, distances and ties are exact.
+    SetXY(tile, X(tile), std::round(Y(tile) / kCell) * kCell);
+  }
+  for (CInstance* tile : Tiles()) {
     const bool regen = Builtin(tile, "object_index") == res::obj_regenTile;
     Default(tile, kSlot_Walkable, regen ? 0 : 1);
     Default(tile, kSlot_RegenField, regen ? 1 : 0);
@@ -137,6 +144,11 @@ inline std::string Play(int room, const Body& body, GameRunOptions options = {})
     int entered = 0;
     GameRun_Play(options, [&](int frame) {
       if (frame == 1) {
+        // The controller's Create gives every global of the game its first value (the squares'
+        // own code relies on some); run on a stand-in, as no controller object lives here.
+        const double standIn = gm::CallReal(g_builtin_instance_create, nullptr, nullptr, {0, 0, res::obj_defaultObject});
+        Event(kEntry_ozl_Object_obj_gameGlobals_Create_0, Find(standIn));
+        gm::Call(g_builtin_instance_destroy, Find(standIn), Find(standIn));
         SetGlobal(kGlobal_Gravity, 0.25);
         SetGlobal(kGlobal_WaitingTimer, 0);
         SetGlobal(kGlobal_PlayerID, kNoone);

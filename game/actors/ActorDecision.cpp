@@ -22,10 +22,10 @@ bool CarrySquare(CInstance* self, double tile, double neighbor) {
          gm::Le(VarOf(neighbor, kSlot_elevation) - VarOf(tile, kSlot_elevation), kCarryReach);
 }
 
-void TryLift(CInstance* self, CInstance* other, double tile) {
+void TryLift(CInstance* self, double tile) {
   const double counter = Var(self, kSlot_PickUpCounter) - 1;
   SetVar(self, kSlot_PickUpCounter, counter);
-  if (!(counter < 0)) return;
+  if (!gm::Lt(counter, 0)) return;
   SetVar(self, kSlot_PickUpCounter, 0);
   for (int i = 0; i < 4; ++i) {
     const double n = Neighbor(self, tile, i);
@@ -46,7 +46,6 @@ void TryLift(CInstance* self, CInstance* other, double tile) {
     SetVar(self, kSlot_PutDownCounter, kCarryPause);
     const double sound = VarOf(o, kSlot_pickupSound);
     if (!IsNoone(sound)) PlaySFXAudio(self, sound, 10, 0);
-    (void)other;
     return;
   }
 }
@@ -54,7 +53,7 @@ void TryLift(CInstance* self, CInstance* other, double tile) {
 void TrySetDown(CInstance* self, double tile, double load) {
   const double counter = Var(self, kSlot_PutDownCounter) - 1;
   SetVar(self, kSlot_PutDownCounter, counter);
-  if (!(counter < 0)) return;
+  if (!gm::Lt(counter, 0)) return;
   SetVar(self, kSlot_PutDownCounter, 0);
   const double n = Neighbor(self, tile, DirectionIndex(Var(self, kSlot_Facing)));
   if (!CarrySquare(self, tile, n) || !IsNoone(Live(self, VarOf(n, kSlot_OwnedBy)))) return;
@@ -66,10 +65,10 @@ void TrySetDown(CInstance* self, double tile, double load) {
   SetVar(self, kSlot_PickUpCounter, kCarryPause);
 }
 
-void Carry(CInstance* self, CInstance* other, double tile) {
+void Carry(CInstance* self, double tile) {
   const double load = RefVar(self, kSlot_ObjectCarried);
   if (IsNoone(load)) {
-    TryLift(self, other, tile);
+    TryLift(self, tile);
   } else if (gm::Eq(VarOf(load, kSlot_PickupDirection), 0)) {
     TrySetDown(self, tile, load);
   }
@@ -177,12 +176,13 @@ void ChooseDirection(CInstance* self, double tile, double state) {
 
 void ozl_Object_obj_mapEnemy_Other_10(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapEnemy_Other_10].name);
+  (void)other;
   const double tile = RefVar(self, kSlot_currentTile);
   const double state = Var(self, kSlot_currentState);
   const bool still = gm::Eq(Var(self, kSlot_MoveCount), 0) && gm::Eq(Var(self, kSlot_JumpOffset), 0);
   if (IntFlag(self, kSlot_CanCarryObjects) && still && gm::Eq(Var(self, kSlot_stateTimer), 0) &&
       gm::Eq(state, kStateIdle) && !IsNoone(tile)) {
-    Carry(self, other, tile);
+    Carry(self, tile);
   }
 
   const double load = RefVar(self, kSlot_ObjectCarried);

@@ -120,7 +120,10 @@ TEST(ActorDecisionTest, ACarrierLiftsANeighbourGlidesItOntoItsHeadAndSetsItDownS
              N(Slot(load, kSlot_CarryHeightOffset)) + ";";
     }
     if (riding && frame == riding + 1) {
-      out += " shadow " + N(Builtin(shadow, "visible")) + " " + N(Builtin(shadow, "image_xscale")) + ";";
+      CInstance* const figure = Find(Slot(load, kSlot_isoObject));
+      CInstance* const carrierFigure = Find(Slot(carrier, kSlot_isoObject));
+      out += " shadow " + N(Builtin(shadow, "visible")) + " " + N(Builtin(shadow, "image_xscale")) + " in front by " +
+             N(Builtin(carrierFigure, "depth") - Builtin(figure, "depth")) + ";";
     }
     if (riding && !setDown && Slot(load, kSlot_PickupDirection) == -1) {
       setDown = frame;
@@ -136,5 +139,5 @@ TEST(ActorDecisionTest, ACarrierLiftsANeighbourGlidesItOntoItsHeadAndSetsItDownS
   });
   EXPECT_EQ(report,
             "lifted: facing 2 state 8 square freed 1; glide moves 22 snaps in step 23; riding after 28 steps at 0 height 40;"
-            " shadow 0 0.05; set down after 6 decisions onto 11; landed after 28 steps at 176 state 4 carrier holds -4");
+            " shadow 0 0.05 in front by 1; set down after 6 decisions onto 11; landed after 28 steps at 176 state 4 carrier holds -4");
 }

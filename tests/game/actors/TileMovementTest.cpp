@@ -116,16 +116,23 @@ TEST(TileMovementTest, AMovingActorMayDecideAgainWithinFiveUnitsOfItsNewSquare) 
 }
 
 TEST(TileMovementTest, AMonsterRefusedHalfWayTurnsAboutAndWalksBackToItsSquare) {
-  // B stands on (2, 2); C owns the square B heads for.
+  // B stands on (2, 2); C owns the square B heads for, or that square cannot be walked on (in a
+  // room without a heroine, where no owner is hers).
   struct Case {
     int direction, blockC, blockR;
+    bool unwalkable;
     const char* expected;
   };
-  for (const Case& test : {Case{2, 3, 2, "facing 0 back at 192,192 owns 1 count 0"},
-                           Case{3, 2, 3, "facing 1 back at 192,192 owns 1 count 0"}}) {
+  for (const Case& test : {Case{2, 3, 2, false, "facing 0 back at 192,192 owns 1 count 0"},
+                           Case{3, 2, 3, false, "facing 1 back at 192,192 owns 1 count 0"},
+                           Case{2, 3, 2, true, "facing 0 back at 192,192 owns 1 count 0"}}) {
     const std::string report = Play(res::Board, [&](int, std::string& out) {
       CInstance* const b = ActorOn(2, 2);
-      Place(ActorOn(4, 4), Cell(test.blockC, test.blockR));
+      if (test.unwalkable) {
+        Set(Cell(test.blockC, test.blockR), kSlot_Walkable, 0);
+      } else {
+        Place(ActorOn(4, 4), Cell(test.blockC, test.blockR));
+      }
       StartMove(b, test.direction);
       Finish(b);
       out += "facing " + N(Slot(b, kSlot_Facing)) + " back at " + N(X(b)) + "," + N(Y(b)) + " owns " +

@@ -220,3 +220,20 @@ TEST(ActorStatesTest, TheHeroinesDeathFallsBelowTheBoardForTwoSecondsThenOpensTh
       options);
   EXPECT_EQ(report, "timer 120 waiting 120; falling 1 figure depth 0; menu after 120 steps at 40,30");
 }
+
+TEST(ActorStatesTest, ASlideThatCannotGoOnEndsInAKill) {
+  const std::string report = Play(res::Board, [](int frame, std::string& out) {
+    CInstance* const b = Actors()[1];
+    if (frame == 1) {
+      // Sliding east from (2, 2) into the square C holds: the decision finds no way on.
+      Place(Actors()[2], Cell(3, 2));
+      Set(b, kSlot_AutoMove, 1);
+      Set(b, kSlot_currentState, 7);
+      Set(b, kSlot_Facing, 2);
+      return true;
+    }
+    out = "marked " + N(Slot(b, kSlot_DieOnNextUpdate)) + " count " + N(Slot(b, kSlot_MoveCount));
+    return false;
+  });
+  EXPECT_EQ(report, "marked 1 count 0");
+}

@@ -13,10 +13,6 @@
 #include <optional>
 #include <utility>
 
-#include <SDL.h>
-#include <gtest/gtest.h>
-
-#include "Files/Code/Array.h"
 #include "Files/Code/CompiledGameLink.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/Instance.h"
@@ -26,12 +22,15 @@
 #include "Files/Code/Variable.h"
 #include "Files/Run/Run.h"
 #include "Files/Run/RunState.h"
-#include "Files/Run/Run_Command.h"
 #include "Files/Runner/Runner.h"
 #include "Support/FakeClock.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempFolder.h"
 #include "Win32/WinMain.h"
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include "Files/Code/Array.h"
+#include "Files/Run/Run_Command.h"
 #include "host/window/sdl/SdlEvents.h"
 #include "host/window/sdl/SdlWindow.h"
 
@@ -278,13 +277,6 @@ void GameRun_ClearCalls() { g_calls.clear(); }
 
 double GameRun_CallReal(const char* name, const std::vector<double>& args, CInstance* self) {
   int id = -1;
-  if (!Code_Function_Find(name, &id) || id < 0) {
-    std::fprintf(stderr, "GameRun_CallReal: no built-in \"%s\"\n", name);
-    std::abort();  // the test's own fault
-  }
-int GameRun_Create(int objectIndex, double x, double y) {
-  return Instance_Create(static_cast<float>(x), static_cast<float>(y), objectIndex);
-
   if (!Code_Function_Find(name, &id) || id < 0) return 0.0;
   std::vector<ScriptValue> values(args.size());
   std::vector<ScriptValue*> pointers;
@@ -308,6 +300,12 @@ int GameRun_Create(int objectIndex, double x, double y) {
 std::string GameRun_Caller() {
   const TraceFrame* const head = Trace_Head();
   return head && head->name ? head->name : "";
+}
+
+int GameRun_Create(int objectIndex, double x, double y) {
+  return Instance_Create(static_cast<float>(x), static_cast<float>(y), objectIndex);
+}
+
 namespace {
 void WriteReal(ScriptValue* variable, double value, int arrayIndex) {
   if (!variable) return;

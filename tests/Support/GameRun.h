@@ -45,9 +45,6 @@ std::string GameRun_InChild(const std::function<std::string()>& body);
 
 // Creates an instance of an object (its Create runs at once) and returns its id.
 int GameRun_Create(int objectIndex, double x, double y);
-// Calls a built-in by name with real arguments (self the given instance, or none) and returns
-// its result as a real (undefined reads 0).
-double GameRun_CallReal(const char* name, const std::vector<double>& args, CInstance* self = nullptr);
 
 // Asks for a room change at the end of this frame.
 void GameRun_GoToRoom(int room);

@@ -88,9 +88,9 @@ TEST(MusicPlayerTest, TheMenuTrackWaitsForTheRoomsSilenceAndReturnsAfterTheTrack
     });
     return out;
   });
-  const std::string play =
-      "+1: audio_play_sound(" + std::to_string(res::mus_vellico_journey) + ", 1000, 0) -> voice\n"
-      "+1: audio_sound_gain(voice, 0.6, 0) -> undefined\n";
+  const std::string play = "+1: audio_play_sound(" + std::to_string(res::mus_vellico_journey) +
+                           ", 1000, 0) -> voice\n"
+                           "+1: audio_sound_gain(voice, 0.6, 0) -> undefined\n";
   EXPECT_EQ(report, "play 1 120 steps after:\n" + play + "ended after 4801 steps\nplay 2 300 steps after:\n" + play +
                         "play 3 120 steps after:\n" + play + "ended after 1 steps\nplay 4 60 steps after:\n" + play);
 }
@@ -150,8 +150,8 @@ TEST(MusicPlayerTest, RequestsPauseMenusAndTheVolumeSteerTheVoice) {
       if (started == 0) {
         if (track == gm::kNoone) return true;
         started = frame;
-        GameRun_RecordCalls({"audio_play_sound", "audio_sound_gain", "audio_stop_sound", "audio_pause_sound",
-                             "audio_resume_sound"});
+        GameRun_RecordCalls(
+            {"audio_play_sound", "audio_sound_gain", "audio_stop_sound", "audio_pause_sound", "audio_resume_sound"});
       }
       const int step = frame - started;
       if (step == 10 || step == 60) openMenu();
@@ -188,12 +188,14 @@ TEST(MusicPlayerTest, RequestsPauseMenusAndTheVolumeSteerTheVoice) {
             // Of two requests the second plays, once the track has faded out over 120 ms (7 steps).
             "+101: audio_sound_gain(v1, 0, 120) -> undefined\n"
             "+108: audio_stop_sound(v1) -> undefined\n"
-            "+108: audio_play_sound(" + std::to_string(res::mus_restartJingle) + ", 1000, 0) -> v2\n"
-            "+108: audio_sound_gain(v2, 0.6, 0) -> undefined\n" +
-            heldUnderTheMenu +
-            "+124: audio_resume_sound(v2) -> undefined\n"
-            // Volume 1, then 0: the jingle fades out and stops, and nothing follows it.
-            "+129: audio_sound_gain(v2, 1, 200) -> undefined\n"
-            "+149: audio_sound_gain(v2, 0, 500) -> undefined\n"
-            "+180: audio_stop_sound(v2) -> undefined\n");
+            "+108: audio_play_sound(" +
+                std::to_string(res::mus_restartJingle) +
+                ", 1000, 0) -> v2\n"
+                "+108: audio_sound_gain(v2, 0.6, 0) -> undefined\n" +
+                heldUnderTheMenu +
+                "+124: audio_resume_sound(v2) -> undefined\n"
+                // Volume 1, then 0: the jingle fades out and stops, and nothing follows it.
+                "+129: audio_sound_gain(v2, 1, 200) -> undefined\n"
+                "+149: audio_sound_gain(v2, 0, 500) -> undefined\n"
+                "+180: audio_stop_sound(v2) -> undefined\n");
 }

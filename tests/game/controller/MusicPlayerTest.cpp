@@ -8,6 +8,7 @@
 #include <string>
 
 #include "GameRooms.h"
+#include "Support/RuntimeErrorCapture.h"
 #include "tests/game/controller/ControllerTestSupport.h"
 
 using namespace controller_test;
@@ -198,4 +199,38 @@ TEST(MusicPlayerTest, RequestsPauseMenusAndTheVolumeSteerTheVoice) {
                 "+129: audio_sound_gain(v2, 1, 200) -> undefined\n"
                 "+149: audio_sound_gain(v2, 0, 500) -> undefined\n"
                 "+180: audio_stop_sound(v2) -> undefined\n");
+}
+
+TEST(MusicPlayerTest, WithAudioOffNothingStartsAndNothingFails) {
+  GameRunOptions options;
+  options.arguments = {"-noaudio"};
+  const std::string report = GameRun_InChild([&] {
+    RuntimeErrorCapture errors;
+    std::string out;
+    bool played = false;
+    gm::Value walk = gm::kNoone;
+    GameRun_Play(options, [&](int frame) {
+      if (frame == 1) {
+        GameRun_GoToRoom(res::Main_Menu);
+        for (const int slot :
+             {kSlot_activeIdleSound, kSlot_activeWalkingSound, kSlot_activeEatingSound, kSlot_activeDropSound}) {
+          gm::Put(gm::Self(Controller(), slot), gm::kNoone);
+        }
+      }
+      if (frame == 300) GameRun_GoToRoom(res::VideoTrailer);
+      if (frame % 60 == 0) RunScript(kEntry_ozl_Script_MusicRequestTrack, {res::mus_openingJingle});
+      // An actor's walk, its effects and its stop, every step.
+      walk = RunScript(kEntry_ozl_Script_PlaySound, {walk, res::snd_ogreWalk, 10.0, 1.0, 1.0});
+      RunScript(kEntry_ozl_Script_PlaySFXAudio, {res::snd_menuUp, 10.0, 0.0});
+      if (frame % 30 == 0) {
+        gm::Put(gm::Self(Controller(), kSlot_activeWalkingSound), walk);
+        RunScript(kEntry_ozl_Script_StopObjectSounds);
+      }
+      if (CInstance* const music = Music()) played = played || GameRun_SlotReal(music, kSlot_activeTrack) != gm::kNoone;
+      return frame < 600;
+    });
+    out += std::string("music ") + (played ? "played" : "never played") + "; errors: " + errors.All();
+    return out;
+  });
+  EXPECT_EQ(report, "music never played; errors: ");
 }

@@ -54,8 +54,8 @@ inline void RecordThenCreate(CInstance* self, CInstance* other) {
 inline GameRunOptions RecordingFromStart(std::initializer_list<const char*> names) {
   RecordedFromStart().assign(names);
   GameRunOptions options;
-  options.entries.push_back({g_gameFunctions[kEntry_ozl_Object_obj_gameGlobals_Create_0].name,
-                             reinterpret_cast<void*>(&RecordThenCreate)});
+  options.entries.push_back(
+      {g_gameFunctions[kEntry_ozl_Object_obj_gameGlobals_Create_0].name, reinterpret_cast<void*>(&RecordThenCreate)});
   return options;
 }
 

@@ -105,7 +105,8 @@ TEST(MusicCaptureTest, NothingIsHeardUntilTheMenuTrackStartsAndItPlaysAtSixTenth
     const std::string wave = folder.At("capture.wav");
     folder.Write("alsoft.conf",
                  "[general]\ndrivers = wave\nfrequency = 44100\nchannels = stereo\nsample-type = int16\n"
-                 "period_size = 256\nperiods = 2\n[wave]\nfile = " + wave + "\n");
+                 "period_size = 256\nperiods = 2\n[wave]\nfile = " +
+                     wave + "\n");
     setenv("ALSOFT_CONF", folder.At("alsoft.conf").c_str(), 1);
     setenv("ALSOFT_DRIVERS", "wave", 1);
     GameRunOptions options;
@@ -144,12 +145,13 @@ TEST(MusicCaptureTest, NothingIsHeardUntilTheMenuTrackStartsAndItPlaysAtSixTenth
     const size_t compared = static_cast<size_t>(kSecondsCompared * kRate);
     const double ratio = Rms(captured, heard, compared) / Rms(track, trackOnset, compared);
     char text[200];
-    std::snprintf(text, sizeof text,
-                  "started %d steps after the entry; silent %s; level %s 0.6 within 2%% (silence %.4f s, frames %.4f s, "
-                  "ratio %.4f)",
-                  startedFrame - enteredFrame,
-                  std::fabs(silence - framesTook) <= kStepSeconds ? "as long as the steps took" : "not as long as the steps",
-                  std::fabs(ratio / 0.6 - 1.0) <= 0.02 ? "is" : "is not", silence, framesTook, ratio);
+    std::snprintf(
+        text, sizeof text,
+        "started %d steps after the entry; silent %s; level %s 0.6 within 2%% (silence %.4f s, frames %.4f s, "
+        "ratio %.4f)",
+        startedFrame - enteredFrame,
+        std::fabs(silence - framesTook) <= kStepSeconds ? "as long as the steps took" : "not as long as the steps",
+        std::fabs(ratio / 0.6 - 1.0) <= 0.02 ? "is" : "is not", silence, framesTook, ratio);
     return std::string(text);
   });
   EXPECT_EQ(report.substr(0, report.find(" (")),

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "GameRooms.h"
+#include "Support/RuntimeErrorCapture.h"
 #include "tests/game/controller/ControllerTestSupport.h"
 
 using namespace controller_test;
@@ -88,9 +89,9 @@ TEST(MusicPlayerTest, TheMenuTrackWaitsForTheRoomsSilenceAndReturnsAfterTheTrack
     });
     return out;
   });
-  const std::string play =
-      "+1: audio_play_sound(" + std::to_string(res::mus_vellico_journey) + ", 1000, 0) -> voice\n"
-      "+1: audio_sound_gain(voice, 0.6, 0) -> undefined\n";
+  const std::string play = "+1: audio_play_sound(" + std::to_string(res::mus_vellico_journey) +
+                           ", 1000, 0) -> voice\n"
+                           "+1: audio_sound_gain(voice, 0.6, 0) -> undefined\n";
   EXPECT_EQ(report, "play 1 120 steps after:\n" + play + "ended after 4801 steps\nplay 2 300 steps after:\n" + play +
                         "play 3 120 steps after:\n" + play + "ended after 1 steps\nplay 4 60 steps after:\n" + play);
 }
@@ -150,8 +151,8 @@ TEST(MusicPlayerTest, RequestsPauseMenusAndTheVolumeSteerTheVoice) {
       if (started == 0) {
         if (track == gm::kNoone) return true;
         started = frame;
-        GameRun_RecordCalls({"audio_play_sound", "audio_sound_gain", "audio_stop_sound", "audio_pause_sound",
-                             "audio_resume_sound"});
+        GameRun_RecordCalls(
+            {"audio_play_sound", "audio_sound_gain", "audio_stop_sound", "audio_pause_sound", "audio_resume_sound"});
       }
       const int step = frame - started;
       if (step == 10 || step == 60) openMenu();
@@ -188,12 +189,48 @@ TEST(MusicPlayerTest, RequestsPauseMenusAndTheVolumeSteerTheVoice) {
             // Of two requests the second plays, once the track has faded out over 120 ms (7 steps).
             "+101: audio_sound_gain(v1, 0, 120) -> undefined\n"
             "+108: audio_stop_sound(v1) -> undefined\n"
-            "+108: audio_play_sound(" + std::to_string(res::mus_restartJingle) + ", 1000, 0) -> v2\n"
-            "+108: audio_sound_gain(v2, 0.6, 0) -> undefined\n" +
-            heldUnderTheMenu +
-            "+124: audio_resume_sound(v2) -> undefined\n"
-            // Volume 1, then 0: the jingle fades out and stops, and nothing follows it.
-            "+129: audio_sound_gain(v2, 1, 200) -> undefined\n"
-            "+149: audio_sound_gain(v2, 0, 500) -> undefined\n"
-            "+180: audio_stop_sound(v2) -> undefined\n");
+            "+108: audio_play_sound(" +
+                std::to_string(res::mus_restartJingle) +
+                ", 1000, 0) -> v2\n"
+                "+108: audio_sound_gain(v2, 0.6, 0) -> undefined\n" +
+                heldUnderTheMenu +
+                "+124: audio_resume_sound(v2) -> undefined\n"
+                // Volume 1, then 0: the jingle fades out and stops, and nothing follows it.
+                "+129: audio_sound_gain(v2, 1, 200) -> undefined\n"
+                "+149: audio_sound_gain(v2, 0, 500) -> undefined\n"
+                "+180: audio_stop_sound(v2) -> undefined\n");
+}
+
+TEST(MusicPlayerTest, WithAudioOffNothingStartsAndNothingFails) {
+  GameRunOptions options;
+  options.arguments = {"-noaudio"};
+  const std::string report = GameRun_InChild([&] {
+    RuntimeErrorCapture errors;
+    std::string out;
+    bool played = false;
+    gm::Value walk = gm::kNoone;
+    GameRun_Play(options, [&](int frame) {
+      if (frame == 1) {
+        GameRun_GoToRoom(res::Main_Menu);
+        for (const int slot :
+             {kSlot_activeIdleSound, kSlot_activeWalkingSound, kSlot_activeEatingSound, kSlot_activeDropSound}) {
+          gm::Put(gm::Self(Controller(), slot), gm::kNoone);
+        }
+      }
+      if (frame == 300) GameRun_GoToRoom(res::VideoTrailer);
+      if (frame % 60 == 0) RunScript(kEntry_ozl_Script_MusicRequestTrack, {res::mus_openingJingle});
+      // An actor's walk, its effects and its stop, every step.
+      walk = RunScript(kEntry_ozl_Script_PlaySound, {walk, res::snd_ogreWalk, 10.0, 1.0, 1.0});
+      RunScript(kEntry_ozl_Script_PlaySFXAudio, {res::snd_menuUp, 10.0, 0.0});
+      if (frame % 30 == 0) {
+        gm::Put(gm::Self(Controller(), kSlot_activeWalkingSound), walk);
+        RunScript(kEntry_ozl_Script_StopObjectSounds);
+      }
+      if (CInstance* const music = Music()) played = played || GameRun_SlotReal(music, kSlot_activeTrack) != gm::kNoone;
+      return frame < 600;
+    });
+    out += std::string("music ") + (played ? "played" : "never played") + "; errors: " + errors.All();
+    return out;
+  });
+  EXPECT_EQ(report, "music never played; errors: ");
 }

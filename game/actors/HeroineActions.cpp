@@ -127,8 +127,8 @@ void Shove(CInstance* self, double square, int dir) {
   const double a = OwnerOf(self, square);
   if (IsNone(a) || !gm::Gt(Var(a, kSlot_MoveCount), 0.0) || !IsNone(Live(self, Var(a, kSlot_CarriedBy)))) return;
   const int back = Turn(dir, 2);
-  const double dx = gm::GetOn(a, g_variable_x).Real() - Var(square, kSlot_x);
-  const double dy = gm::GetOn(a, g_variable_y).Real() - Var(square, kSlot_y);
+  const double dx = gm::GetOn(a, g_variable_x).Real() - XOf(square);
+  const double dy = gm::GetOn(a, g_variable_y).Real() - YOf(square);
   int p = dir;
   if (gm::Gt(dx, 0.0)) {
     p = 2;
@@ -145,8 +145,8 @@ void Shove(CInstance* self, double square, int dir) {
   if (!gm::Le(HeightBetween(square, w), Own(self, kSlot_maxStepHeight)) || !IsNone(OwnerOf(self, w))) return;
 
   const double from = Var(a, kSlot_currentTile);
-  gm::SetOn(a, g_variable_x, Var(from, kSlot_x) + gm::AtReal(gm::Global(kGlobal_xDir), p) * kShoveShare);
-  gm::SetOn(a, g_variable_y, Var(from, kSlot_y) + gm::AtReal(gm::Global(kGlobal_yDir), p) * kShoveShare);
+  gm::SetOn(a, g_variable_x, XOf(from) + gm::AtReal(gm::Global(kGlobal_xDir), p) * kShoveShare);
+  gm::SetOn(a, g_variable_y, YOf(from) + gm::AtReal(gm::Global(kGlobal_yDir), p) * kShoveShare);
   SetVar(from, kSlot_OwnedBy, kNoone);
   SetVar(a, kSlot_currentTile, w);
   SetVar(w, kSlot_OwnedBy, a);
@@ -172,8 +172,8 @@ void Drop(CInstance* self, double m, double square, int dir) {
   }
   if (gm::Truth(Var(m, kSlot_CanSlide))) {
     SetVar(m, kSlot_currentState, StateSliding());
-    gm::SetOn(m, g_variable_x, Var(square, kSlot_x));
-    gm::SetOn(m, g_variable_y, Var(square, kSlot_y));
+    gm::SetOn(m, g_variable_x, XOf(square));
+    gm::SetOn(m, g_variable_y, YOf(square));
     SetVar(m, kSlot_CarryHeightOffset, 0);
     SetVar(m, kSlot_DesiredMoveDirection, dir);
     SetVar(m, kSlot_Facing, dir);
@@ -189,8 +189,8 @@ void Throw(CInstance* self, CInstance* other, double m, double b, double square,
   SetOwn(self, kSlot_DesiredMoveDirection, kNoone);
   SetVar(m, kSlot_currentTile, square);
   SetVar(m, kSlot_currentState, StateSliding());
-  gm::SetOn(m, g_variable_x, Var(square, kSlot_x));
-  gm::SetOn(m, g_variable_y, Var(square, kSlot_y));
+  gm::SetOn(m, g_variable_x, XOf(square));
+  gm::SetOn(m, g_variable_y, YOf(square));
   SetVar(m, kSlot_isoElevation, Var(square, kSlot_elevation));
   SetVar(m, kSlot_CarryHeightOffset, 0);
   SetVar(m, kSlot_DesiredMoveDirection, dir);

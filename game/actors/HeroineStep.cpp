@@ -120,8 +120,8 @@ void CountJumpDelay(CInstance* self) {
   const double limit = Own(self, kSlot_CenterInputLimit);
   if (gm::Ne(Own(self, kSlot_JumpOffset), 0.0)) {
     SetOwn(self, kSlot_JumpDelayTimer, 14.0 * (roomSpeed / 60.0));
-  } else if (Exists(self, tile) && (gm::Gt(std::fabs(gm::GetReal(self, g_variable_x) - Var(tile, kSlot_x)), limit) ||
-                                    gm::Gt(std::fabs(gm::GetReal(self, g_variable_y) - Var(tile, kSlot_y)), limit))) {
+  } else if (Exists(self, tile) && (gm::Gt(std::fabs(gm::GetReal(self, g_variable_x) - XOf(tile)), limit) ||
+                                    gm::Gt(std::fabs(gm::GetReal(self, g_variable_y) - YOf(tile)), limit))) {
     SetOwn(self, kSlot_JumpDelayTimer, std::fmax(Own(self, kSlot_JumpDelayTimer), 12.0 * (roomSpeed / 60.0)));
   } else if (gm::Gt(Own(self, kSlot_JumpDelayTimer), 0.0)) {
     SetOwn(self, kSlot_JumpDelayTimer, Own(self, kSlot_JumpDelayTimer) - 1.0);

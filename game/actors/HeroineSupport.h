@@ -62,6 +62,9 @@ inline void SetOwnAt(CInstance* self, int slot, int i, double value) { gm::PutAt
 // A variable of a square or another actor (undefined, read as 0, when it is gone).
 inline double Var(double id, int slot) { return gm::OfReal(id, slot); }
 inline void SetVar(double id, int slot, double value) { gm::SetOf(id, slot, value); }
+// The built-in position of another instance (0 when it is gone).
+inline double XOf(double id) { return gm::GetOn(id, g_variable_x).Real(); }
+inline double YOf(double id) { return gm::GetOn(id, g_variable_y).Real(); }
 // The neighbour of a square in direction d, noone when there is none or the square is gone.
 inline double NeighborOf(CInstance* self, double square, int d) {
   if (!Exists(self, square)) return kNoone;

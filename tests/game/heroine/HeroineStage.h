@@ -226,7 +226,8 @@ inline CInstance* MakeActor(int object, CInstance* square) {
 
 inline std::string Num(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
+  // Positions are single-precision: four places are what the suites compare.
+  std::snprintf(text, sizeof text, "%g", std::round(value * 1e4) / 1e4);
   return text;
 }
 

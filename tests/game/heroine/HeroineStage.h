@@ -47,7 +47,8 @@ inline void ControllerGlobals() {
 inline double X(CInstance* instance) { return gm::GetReal(instance, g_variable_x); }
 inline double Y(CInstance* instance) { return gm::GetReal(instance, g_variable_y); }
 inline double Id(CInstance* instance) { return gm::IdOf(instance); }
-inline double Slot(CInstance* instance, int slot) { return gm::SelfReal(instance, slot); }
+// A slot as a real; one never written reads 0.
+inline double Slot(CInstance* instance, int slot) { return GameRun_SlotReal(instance, slot); }
 inline void SetSlot(CInstance* instance, int slot, double value) { gm::Put(gm::Self(instance, slot), value); }
 inline double Cell(CInstance* instance, int slot, int i) { return gm::AtReal(gm::Self(instance, slot), i); }
 inline void SetCell(CInstance* instance, int slot, int i, double value) { gm::PutAt(gm::Self(instance, slot), i, value); }

@@ -98,6 +98,12 @@ inline gm::Value CallBuiltin(const char* name, CInstance* self, std::initializer
   return result;
 }
 
+// A built-in variable by name, for those the game's own code does not name.
+inline void SetBuiltin(CInstance* instance, const char* name, double value) {
+  const gm::Value v(value);
+  Variable_SetValue(instance, Code_Variable_Find(name), INT32_MIN, &v.Get());
+}
+
 // Runs one of an instance's events as the engine would (event_perform), parents included.
 constexpr int kEventStep = 3;
 constexpr int kEventOther = 7;
@@ -228,7 +234,7 @@ inline CInstance* MakeActor(int object, CInstance* square) {
 inline std::string Num(double value) {
   char text[32];
   // Positions are single-precision: four places are what the suites compare.
-  std::snprintf(text, sizeof text, "%g", std::round(value * 1e4) / 1e4);
+  std::snprintf(text, sizeof text, "%.12g", std::round(value * 1e4) / 1e4);
   return text;
 }
 

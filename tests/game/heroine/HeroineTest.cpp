@@ -64,3 +64,36 @@ TEST(HeroineTest, ViewZeroFollowsTheFurthestCameraTargetOrOneMadeBelowHer) {
   const std::string none = CameraReport({});
   EXPECT_NE(none.find(" from her 0,300 follows 0 view 0,0 borders 367,206 speed 5,5"), std::string::npos) << none;
 }
+
+// Her Destroy replaces the base one: PlayerID is cleared and her figure and shadow stay.
+TEST(HeroineTest, HerDestroyClearsPlayerIdAndLeavesFigureAndShadow) {
+  const std::string report = Play(kBoardRoom, [](int, std::string& out) {
+    Board board;
+    CInstance* const heroine = MakeActor(res::obj_mapPlayer, board.At(2, 2));
+    const double figure = Slot(heroine, kSlot_isoObject), shadow = Slot(heroine, kSlot_isoShadow);
+    gm::Code(kEntry_ozl_Object_obj_mapPlayer_Destroy_0, heroine, heroine);
+    out = "player " + Num(gm::GlobalReal(kGlobal_PlayerID)) + " figure " +
+          Num(GameRun_Find(static_cast<int>(figure)) != nullptr) + " shadow " +
+          Num(GameRun_Find(static_cast<int>(shadow)) != nullptr);
+    return false;
+  });
+  EXPECT_EQ(report, "player -4 figure 1 shadow 1");
+}
+
+// Before the Draw events her shadow is put just behind her figure, whatever depth it had.
+TEST(HeroineTest, HerShadowIsDrawnJustBehindHerFigure) {
+  const std::string report = Play(kBoardRoom, [](int, std::string& out) {
+    Board board;
+    CInstance* const heroine = MakeActor(res::obj_mapPlayer, board.At(2, 2));
+    gm::Set(Figure(heroine), g_variable_depth, 1234);
+    gm::Set(Shadow(heroine), g_variable_depth, -50);
+    gm::Code(kEntry_ozl_Object_obj_mapPlayer_Draw_72, heroine, heroine);
+    out = Num(gm::GetReal(Shadow(heroine), g_variable_depth));
+    SetSlot(heroine, kSlot_isoObject, kNoone);  // no figure: nothing changes
+    gm::Set(Shadow(heroine), g_variable_depth, 7);
+    gm::Code(kEntry_ozl_Object_obj_mapPlayer_Draw_72, heroine, heroine);
+    out += " " + Num(gm::GetReal(Shadow(heroine), g_variable_depth));
+    return false;
+  });
+  EXPECT_EQ(report, "1235 7");
+}

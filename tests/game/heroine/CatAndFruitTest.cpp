@@ -235,3 +235,28 @@ TEST(CatAndFruitTest, AnUncollectedFruitShrinksAndGoesWithoutPoints) {
       });
   EXPECT_EQ(report, "[29 0.9833 0.9833][0 0.5 0.5] gone 1 pop-ups 0");
 }
+
+// While a menu is open neither runs any of its own logic.
+TEST(CatAndFruitTest, CatsAndFruitFreezeWhileAMenuIsOpen) {
+  const auto frozen = [](int object, const std::function<void(const Items&)>& stage, int slot) {
+    return Frames(
+        object,
+        [&](const Items& s) {
+          stage(s);
+          Create(s.heroine, 0, 0, res::obj_baseMenu);
+        },
+        [=](int frame, const Items& s, std::string& out) {
+          out += " " + Num(Slot(s.item, slot));
+          return frame < 3;
+        });
+  };
+  EXPECT_EQ(frozen(res::obj_mapBerry, [](const Items& s) { SetSlot(s.item, kSlot_Lifetime, 500); }, kSlot_Lifetime),
+            " 500 500 500");
+  EXPECT_EQ(frozen(res::obj_mapCat,
+                   [](const Items& s) {
+                     SetSlot(s.item, kSlot_currentState, 4);
+                     gm::Set(Figure(s.item), g_variable_image_index, 3.95);
+                   },
+                   kSlot_currentState),
+            " 4 4 4");
+}

@@ -24,8 +24,15 @@ namespace stage {
 constexpr double kNoone = -4;
 constexpr int kCell = 16;
 
-// The controller's constants and the step of each board direction.
+// The controller's globals: its Create gives every global of the game its first value (run on a
+// stand-in, as no controller object lives in these rooms, so nothing waits or counts down unless
+// a suite says so); then the values the suites rely on: the state constants, the step of each
+// board direction, no wait, no exit, no input.
 inline void ControllerGlobals() {
+  const double standIn = gm::CallReal(g_builtin_instance_create, nullptr, nullptr, {0, 0, res::obj_defaultObject});
+  CInstance* const controller = GameRun_Find(static_cast<int>(standIn));
+  gm::Code(kEntry_ozl_Object_obj_gameGlobals_Create_0, controller, controller);
+  gm::Call(g_builtin_instance_destroy, controller, controller);
   const std::pair<int, double> states[] = {
       {kGlobal_stateIdle, 0},     {kGlobal_stateMoving, 1},  {kGlobal_stateStunned, 4},
       {kGlobal_stateAttacked, 6}, {kGlobal_stateSliding, 7}, {kGlobal_stateCarried, 8},

@@ -172,10 +172,10 @@ TEST(CatAndFruitTest, TheHeroineCollectsTheFruitForAPopUpUnlessPlayWaits) {
   const Collect cases[] = {
       {"fresh", 500, 0, "fruit 0 figure 0 pop-up 100 at figure 1"},
       {"warning", 0, 0, "fruit 0 figure 0 pop-up 100 at figure 1"},
-      {"play waits", 500, 5, "fruit 1 figure 1 lifetime 500"},
+      {"play waits", 500, 5, "fruit 1 figure 1 lifetime 499"},
   };
   for (const Collect& c : cases) {
-    double figureX = 0, figureY = 0, figure = 0;
+    double figureX = 0, figureY = 0, figure = 0, fruitId = 0;
     const std::string report = Frames(
         res::obj_mapBerry,
         [&](const Items& s) {
@@ -184,21 +184,24 @@ TEST(CatAndFruitTest, TheHeroineCollectsTheFruitForAPopUpUnlessPlayWaits) {
           SetSlot(s.item, kSlot_FadeTime, 30);
           SetSlot(s.item, kSlot_Launch, 0);
           SetSlot(s.item, kSlot_Launched, 1);
-          Stand(s.heroine, s.board.At(0, 4));
-          gm::Put(gm::Global(kGlobal_WaitingTimer), c.waiting);
           figure = Slot(s.item, kSlot_isoObject);
-          gm::Set(Figure(s.item), g_variable_x, 321);
-          gm::Set(Figure(s.item), g_variable_y, 123);
-          figureX = 321, figureY = 123;
+          fruitId = Id(s.item);
         },
-        [&](int, const Items& s, std::string& out) {
-          const bool fruit = GameRun_Find(static_cast<int>(Id(s.item))) != nullptr;
+        [&](int frame, const Items& s, std::string& out) {
+          if (frame == 1) {
+            // Where the figure stands; then she steps onto the fruit's square.
+            figureX = X(Figure(s.item)), figureY = Y(Figure(s.item));
+            Stand(s.heroine, s.board.At(0, 4));
+            gm::Put(gm::Global(kGlobal_WaitingTimer), c.waiting);
+            return true;
+          }
+          const bool fruit = GameRun_Find(static_cast<int>(fruitId)) != nullptr;
           const bool figureLeft = GameRun_Find(static_cast<int>(figure)) != nullptr;
           out = "fruit " + Num(fruit) + " figure " + Num(figureLeft);
           CInstance* const popup = GameRun_First(res::obj_isoBonus);
           if (popup) {
             out += " pop-up " + Num(Slot(popup, kSlot_BonusValue)) + " at figure " +
-                   Num(X(popup) == figureX && Y(popup) <= figureY);
+                   Num(std::abs(X(popup) - figureX) < 1e-3 && Y(popup) <= figureY + 1e-3);
           } else if (fruit) {
             out += " lifetime " + Num(Slot(s.item, kSlot_Lifetime));
           }

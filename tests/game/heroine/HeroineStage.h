@@ -241,7 +241,8 @@ inline CInstance* MakeActor(int object, CInstance* square) {
 inline std::string Num(double value) {
   char text[32];
   // Positions are single-precision: four places are what the suites compare.
-  std::snprintf(text, sizeof text, "%.12g", std::round(value * 1e4) / 1e4);
+  const double rounded = std::round(value * 1e4) / 1e4;
+  std::snprintf(text, sizeof text, "%.12g", rounded == 0 ? 0.0 : rounded);
   return text;
 }
 

@@ -4,6 +4,7 @@
 // and set ControlCode.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -116,4 +117,50 @@ TEST(HeroineInPlayTest, SheLiftsTheCatAheadCarriesItAndSetsItDownStunned) {
         return frame < 400 && !asleep;
       });
   EXPECT_EQ(report, "lifted in step 1 | rides at her 1 shadow 0 in front 1 | lands state 4 owns ahead 1 she holds -4 | sleeps again");
+}
+
+namespace {
+
+std::string SquareOf(const InPlay& p, double id) {
+  for (int c = 0; c < 5; ++c) {
+    for (int r = 0; r < 5; ++r) {
+      if (Id(p.board.At(c, r)) == id) return Num(c) + "," + Num(r);
+    }
+  }
+  return Num(id);
+}
+
+}  // namespace
+
+// Past the reach of a new decision, the opposite key alone sends her straight back; she ends on
+// her square. (Let go near the centre she left, she would only stop there.)
+TEST(HeroineInPlayTest, TheOppositeKeyMidWalkSendsHerBack) {
+  const std::string report = PlayFrames(
+      [](const InPlay&) {}, [](int frame) { return frame <= 8 ? 8 : frame <= 10 ? 2 : 0; },
+      [](int frame, const InPlay& p, std::string& out) {
+        if (frame == 8 || frame == 9) out += "facing " + Num(Slot(p.heroine, kSlot_Facing)) + " | ";
+        if (frame < 60) return true;
+        out += "on " + SquareOf(p, Slot(p.heroine, kSlot_currentTile)) + " at centre " +
+               Num(std::abs(X(p.heroine) - X(p.board.At(2, 2))) < 0.5 && std::abs(Y(p.heroine) - Y(p.board.At(2, 2))) < 0.5);
+        return false;
+      });
+  EXPECT_EQ(report, "facing 3 | facing 1 | on 2,2 at centre 1");
+}
+
+// A cat on the square ahead blocks her: holding toward it she never leaves her square.
+TEST(HeroineInPlayTest, SheNeverEntersAnOwnedSquare) {
+  const std::string report = PlayFrames(
+      [](const InPlay& p) {
+        SetSlot(p.board.At(4, 4), kSlot_OwnedBy, kNoone);
+        Stand(p.cat, p.board.At(2, 3));
+      },
+      [](int) { return 8; },
+      [](int frame, const InPlay& p, std::string& out) {
+        if (frame < 40) return true;
+        out = "on " + SquareOf(p, Slot(p.heroine, kSlot_currentTile)) + " ahead owned by cat " +
+              Num(Slot(p.board.At(2, 3), kSlot_OwnedBy) == Id(p.cat)) + " within her square " +
+              Num(std::abs(Y(p.heroine) - Y(p.board.At(2, 2))) < 8);
+        return false;
+      });
+  EXPECT_EQ(report, "on 2,2 ahead owned by cat 1 within her square 1");
 }

@@ -164,3 +164,37 @@ TEST(HeroineInPlayTest, SheNeverEntersAnOwnedSquare) {
       });
   EXPECT_EQ(report, "on 2,2 ahead owned by cat 1 within her square 1");
 }
+
+namespace {
+
+std::vector<double> g_soundsPlayed;
+void RecordPlay(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  if (argc > 0) g_soundsPlayed.push_back(ScriptValue_GetReal(&args[0]));
+  ScriptValue_SetReal(&result, -1);  // no voice
+}
+
+}  // namespace
+
+// A fruit that comes out of its filler pops; one on open ground comes out silently.
+TEST(HeroineInPlayTest, OnlyAFruitComingOutOfItsFillerPops) {
+  for (const double walkable : {0.0, 1.0}) {
+    const std::string report = PlayFrames(
+        [&](const InPlay& p) {
+          Code_Function_Replace("audio_play_sound", RecordPlay);
+          g_soundsPlayed.clear();
+          CInstance* const fruit = MakeActor(res::obj_mapBerry, p.board.At(0, 4));
+          SetSlot(p.board.At(0, 4), kSlot_Walkable, walkable);
+          SetSlot(fruit, kSlot_Countdown, 2);
+          SetSlot(fruit, kSlot_Lifetime, 500);
+        },
+        [](int) { return 0; },
+        [](int frame, const InPlay&, std::string& out) {
+          if (frame < 5) return true;
+          int pops = 0;
+          for (const double sound : g_soundsPlayed) pops += sound == res::snd_fruitPop;
+          out = "pops " + Num(pops);
+          return false;
+        });
+    EXPECT_EQ(report, walkable > 0.5 ? "pops 0" : "pops 1") << walkable;
+  }
+}

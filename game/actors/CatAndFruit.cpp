@@ -20,7 +20,9 @@ void DestroyInstance(CInstance* self, CInstance* other, double id) {
   gm::With(id, self, other, [](CInstance* target, CInstance* by) { gm::Call(g_builtin_instance_destroy, target, by); });
 }
 
-void SetVisible(CInstance* self, double id, bool visible) { SetBuiltinOf(self, id, g_variable_visible, visible ? 1 : 0); }
+void SetVisible(CInstance* self, double id, bool visible) {
+  SetBuiltinOf(self, id, g_variable_visible, visible ? 1 : 0);
+}
 
 }  // namespace
 
@@ -73,7 +75,8 @@ void ozl_Object_obj_mapCat_Step_0(CInstance* self, CInstance* other) {
   }
   // The sleepy animation plays through once, then the cat sleeps again.
   if (gm::Eq(Own(self, kSlot_currentState), StateStunned()) && Exists(self, figure) &&
-      gm::Ge(gm::GetOn(figure, g_variable_image_index).Real(), gm::GetOn(figure, g_variable_image_number).Real() - 0.1)) {
+      gm::Ge(gm::GetOn(figure, g_variable_image_index).Real(),
+             gm::GetOn(figure, g_variable_image_number).Real() - 0.1)) {
     SetOwn(self, kSlot_currentState, StateIdle());
     PlayAnimation(self, figure, res::spr_catSleeping, 1, 0.01);
   }
@@ -137,9 +140,9 @@ void ComeOut(CInstance* self) {
 }
 
 void Collect(CInstance* self, CInstance* other, double figure) {
-  const double bonus = gm::CallReal(g_builtin_instance_create, self, other,
-                                    {BuiltinOf(self, figure, g_variable_x), BuiltinOf(self, figure, g_variable_y),
-                                     res::obj_isoBonus});
+  const double bonus =
+      gm::CallReal(g_builtin_instance_create, self, other,
+                   {BuiltinOf(self, figure, g_variable_x), BuiltinOf(self, figure, g_variable_y), res::obj_isoBonus});
   if (Exists(self, bonus)) SetVar(bonus, kSlot_BonusValue, Own(self, kSlot_bonusValue));
   if (!IsNone(figure)) DestroyInstance(self, other, figure);
   gm::Call(g_builtin_instance_destroy, self, other);

@@ -57,7 +57,8 @@ void ozl_Object_obj_mapPlayer_Other_4(CInstance* self, CInstance* other) {
   const double isoY = Own(self, kSlot_isoY);
   double camera = gm::CallReal(g_builtin_instance_furthest, self, other, {isoX, isoY, res::obj_cameraTarget});
   if (!Exists(self, camera)) {
-    camera = gm::CallReal(g_builtin_instance_create, self, other, {isoX, isoY + kCameraDropPixels, res::obj_cameraTarget});
+    camera =
+        gm::CallReal(g_builtin_instance_create, self, other, {isoX, isoY + kCameraDropPixels, res::obj_cameraTarget});
   }
   SetOwn(self, kSlot_cameraTarget, camera);
 

@@ -76,8 +76,8 @@ void ChooseStep(CInstance* self, double tile) {
 
     const double h = HeightBetween(tile, target);
     const bool walk = gm::Le(h, maxStep) && gm::Gt(timer, need);
-    const bool jump = gm::Lt(maxStep, h) && gm::Le(h, maxJump) && gm::Gt(timer, need) &&
-                      gm::Eq(Own(self, kSlot_JumpDelayTimer), 0.0);
+    const bool jump =
+        gm::Lt(maxStep, h) && gm::Le(h, maxJump) && gm::Gt(timer, need) && gm::Eq(Own(self, kSlot_JumpDelayTimer), 0.0);
     if (!walk && !jump) continue;
 
     SetOwn(self, kSlot_DesiredMoveDirection, step);
@@ -200,9 +200,8 @@ void Throw(CInstance* self, CInstance* other, double m, double b, double square,
   SetVar(m, kSlot_UpdateAnimation, 1);
   SetVar(m, kSlot_JumpOffset, 0);
   SetVar(m, kSlot_RegenOffset, 0);
-  gm::With(m, self, other, [](CInstance* thrown, CInstance* by) {
-    gm::Script(kEntry_ozl_Script_UpdateIsoPosAndDepth, thrown, by);
-  });
+  gm::With(m, self, other,
+           [](CInstance* thrown, CInstance* by) { gm::Script(kEntry_ozl_Script_UpdateIsoPosAndDepth, thrown, by); });
   SetVar(b, kSlot_DesiredMoveDirection, dir);
   SetVar(b, kSlot_Facing, dir);
   SetVar(b, kSlot_UpdateAnimation, 1);

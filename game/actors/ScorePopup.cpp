@@ -65,7 +65,8 @@ void ozl_Object_obj_isoBonus_Step_0(CInstance* self, CInstance* other) {
   if (gm::Gt(Own(self, kSlot_RiseCounter), roomSpeed)) {
     gm::Set(self, g_variable_image_alpha, gm::GetReal(self, g_variable_image_alpha) * 0.975);
   }
-  if (gm::Lt(gm::GetReal(self, g_variable_image_alpha), 0.01) || gm::Gt(Own(self, kSlot_RiseCounter), 10.0 * roomSpeed)) {
+  if (gm::Lt(gm::GetReal(self, g_variable_image_alpha), 0.01) ||
+      gm::Gt(Own(self, kSlot_RiseCounter), 10.0 * roomSpeed)) {
     gm::Call(g_builtin_instance_destroy, self, other);
   }
 }
@@ -79,7 +80,7 @@ void ozl_Object_obj_isoBonus_Draw_0(CInstance* self, CInstance* other) {
   const int total = static_cast<int>(Own(self, kSlot_TotalDigits));
   for (int i = 0; i < total; ++i) {
     gm::Call(g_builtin_draw_sprite_ext, self, other,
-             {res::spr_smallDigits, OwnAt(self, kSlot_Digits, i), x + kDigitAdvance * i, y + OwnAt(self, kSlot_RiseDelta, i),
-              1, 1, 0, color, alpha});
+             {res::spr_smallDigits, OwnAt(self, kSlot_Digits, i), x + kDigitAdvance * i,
+              y + OwnAt(self, kSlot_RiseDelta, i), 1, 1, 0, color, alpha});
   }
 }

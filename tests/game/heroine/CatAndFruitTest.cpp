@@ -47,13 +47,15 @@ TEST(CatAndFruitTest, TheirCreateSetsTheirValuesOverTheActorBase) {
     CInstance* const cat = Create(board.At(0, 0), 96, 96, res::obj_mapCat);
     CInstance* const fruit = Create(board.At(0, 0), 96, 96, res::obj_mapBerry);
     out = "cat";
-    for (int slot : {kSlot_isoObjectType, kSlot_MoveSteps, kSlot_CanBeCarried, kSlot_CanDie, kSlot_KillsPlayer, kSlot_idleSound,
-                     kSlot_pickupSound, kSlot_dropSound, kSlot_deathSound, kSlot_TriggerSwitch, kSlot_bonusValue}) {
+    for (int slot :
+         {kSlot_isoObjectType, kSlot_MoveSteps, kSlot_CanBeCarried, kSlot_CanDie, kSlot_KillsPlayer, kSlot_idleSound,
+          kSlot_pickupSound, kSlot_dropSound, kSlot_deathSound, kSlot_TriggerSwitch, kSlot_bonusValue}) {
       out += " " + Num(Slot(cat, slot));
     }
     out += " | fruit";
-    for (int slot : {kSlot_isoObjectType, kSlot_CanBeCarried, kSlot_CanDie, kSlot_BlockOwner, kSlot_shadowScale,
-                     kSlot_SlideToDeath, kSlot_LockedInPlace, kSlot_Launched, kSlot_FirstMove, kSlot_Facing, kSlot_Launch}) {
+    for (int slot :
+         {kSlot_isoObjectType, kSlot_CanBeCarried, kSlot_CanDie, kSlot_BlockOwner, kSlot_shadowScale,
+          kSlot_SlideToDeath, kSlot_LockedInPlace, kSlot_Launched, kSlot_FirstMove, kSlot_Facing, kSlot_Launch}) {
       out += " " + Num(Slot(fruit, slot));
     }
     BaseDefaults(fruit);
@@ -64,9 +66,10 @@ TEST(CatAndFruitTest, TheirCreateSetsTheirValuesOverTheActorBase) {
            Num(Slot(fruit, kSlot_FadeTime));
     return false;
   });
-  EXPECT_EQ(report,
-            "cat 35 0 1 0 0 18 30 29 -4 1 150 | fruit 36 0 0 0 0.75 0 1 0 1 1 1 | countdown in range 1 lifetime in range 1 "
-            "warning 300 fade 30");
+  EXPECT_EQ(
+      report,
+      "cat 35 0 1 0 0 18 30 29 -4 1 150 | fruit 36 0 0 0 0.75 0 1 0 1 1 1 | countdown in range 1 lifetime in range 1 "
+      "warning 300 fade 30");
 }
 
 // A set-down cat lands stunned; its sleepy animation (at 0.05 frames a step) plays through once,
@@ -90,8 +93,8 @@ TEST(CatAndFruitTest, AStunnedCatSleepsAgainWhenItsSleepyAnimationHasPlayedThrou
           return true;
         }
         const double end = frames - 0.1;
-        out = "state " + Num(Slot(s.item, kSlot_currentState)) + " still stunned before the end " + Num(lastIndex < end) +
-              " steps as expected " + Num(std::abs(frame - end / 0.05) <= 1.0);
+        out = "state " + Num(Slot(s.item, kSlot_currentState)) + " still stunned before the end " +
+              Num(lastIndex < end) + " steps as expected " + Num(std::abs(frame - end / 0.05) <= 1.0);
         return false;
       });
   EXPECT_EQ(report, "state 0 still stunned before the end 1 steps as expected 1");
@@ -105,9 +108,10 @@ TEST(CatAndFruitTest, AFruitOnOpenGroundComesOutAtOnce) {
         SetSlot(s.item, kSlot_Lifetime, 500);
       },
       [](int, const Items& s, std::string& out) {
-        out = "launched " + Num(Slot(s.item, kSlot_Launched)) + " launch " + Num(Slot(s.item, kSlot_Launch)) + " locked " +
-              Num(Slot(s.item, kSlot_LockedInPlace)) + " visible " +
-              Num(gm::GetReal(Figure(s.item), g_variable_visible)) + Num(gm::GetReal(Shadow(s.item), g_variable_visible));
+        out = "launched " + Num(Slot(s.item, kSlot_Launched)) + " launch " + Num(Slot(s.item, kSlot_Launch)) +
+              " locked " + Num(Slot(s.item, kSlot_LockedInPlace)) + " visible " +
+              Num(gm::GetReal(Figure(s.item), g_variable_visible)) +
+              Num(gm::GetReal(Shadow(s.item), g_variable_visible));
         return false;
       });
   EXPECT_EQ(report, "launched 1 launch 0 locked 0 visible 11");
@@ -128,7 +132,8 @@ TEST(CatAndFruitTest, AFruitInAFillerWaitsHiddenThenComesOutAfterItsCountdown) {
       [](int frame, const Items& s, std::string& out) {
         if (frame == 1) {
           out = "hidden " + Num(gm::GetReal(Figure(s.item), g_variable_visible)) +
-                Num(gm::GetReal(Shadow(s.item), g_variable_visible)) + " facing " + Num(Slot(s.item, kSlot_Facing)) + " |";
+                Num(gm::GetReal(Shadow(s.item), g_variable_visible)) + " facing " + Num(Slot(s.item, kSlot_Facing)) +
+                " |";
           SetSlot(s.item, kSlot_Launch, 1);
           return true;
         }
@@ -231,8 +236,8 @@ TEST(CatAndFruitTest, AnUncollectedFruitShrinksAndGoesWithoutPoints) {
         }
         CInstance* const figure = Figure(s.item);
         if (frame == 1 || frame == 30) {
-          out += "[" + Num(Slot(s.item, kSlot_WarningTime)) + " " + Num(gm::GetReal(figure, g_variable_image_xscale)) + " " +
-                 Num(gm::GetReal(figure, g_variable_image_yscale)) + "]";
+          out += "[" + Num(Slot(s.item, kSlot_WarningTime)) + " " + Num(gm::GetReal(figure, g_variable_image_xscale)) +
+                 " " + Num(gm::GetReal(figure, g_variable_image_yscale)) + "]";
         }
         return true;
       });
@@ -253,13 +258,15 @@ TEST(CatAndFruitTest, CatsAndFruitFreezeWhileAMenuIsOpen) {
           return frame < 3;
         });
   };
-  EXPECT_EQ(frozen(res::obj_mapBerry, [](const Items& s) { SetSlot(s.item, kSlot_Lifetime, 500); }, kSlot_Lifetime),
+  EXPECT_EQ(frozen(
+                res::obj_mapBerry, [](const Items& s) { SetSlot(s.item, kSlot_Lifetime, 500); }, kSlot_Lifetime),
             " 500 500 500");
-  EXPECT_EQ(frozen(res::obj_mapCat,
-                   [](const Items& s) {
-                     SetSlot(s.item, kSlot_currentState, 4);
-                     gm::Set(Figure(s.item), g_variable_image_index, 3.95);
-                   },
-                   kSlot_currentState),
+  EXPECT_EQ(frozen(
+                res::obj_mapCat,
+                [](const Items& s) {
+                  SetSlot(s.item, kSlot_currentState, 4);
+                  gm::Set(Figure(s.item), g_variable_image_index, 3.95);
+                },
+                kSlot_currentState),
             " 4 4 4");
 }

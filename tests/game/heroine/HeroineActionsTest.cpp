@@ -42,9 +42,10 @@ struct Case {
 };
 
 std::string Wishes(const Scene& s) {
-  std::string out = "move " + Num(Slot(s.heroine, kSlot_DesiredMoveDirection)) + " face " +
-                    Num(Slot(s.heroine, kSlot_DesiredFacing));
-  if (Slot(s.heroine, kSlot_FavorForwardCounter) > 0) out += " favour " + Num(Slot(s.heroine, kSlot_FavorForwardCounter));
+  std::string out =
+      "move " + Num(Slot(s.heroine, kSlot_DesiredMoveDirection)) + " face " + Num(Slot(s.heroine, kSlot_DesiredFacing));
+  if (Slot(s.heroine, kSlot_FavorForwardCounter) > 0)
+    out += " favour " + Num(Slot(s.heroine, kSlot_FavorForwardCounter));
   return out;
 }
 
@@ -109,7 +110,8 @@ TEST(HeroineActionsTest, SheEntersOnlyFreeStillSquaresWithinStepOrJumpHeight) {
     };
   };
   Expect({
-      {"owned", [](const Scene& s) { s.Hold(3, 2, 1), MakeActor(res::obj_mapCat, s.Ahead()); }, Wishes, "move -4 face 3"},
+      {"owned", [](const Scene& s) { s.Hold(3, 2, 1), MakeActor(res::obj_mapCat, s.Ahead()); }, Wishes,
+       "move -4 face 3"},
       {"owner gone", [](const Scene& s) { s.Hold(3, 2, 1), SetSlot(s.Ahead(), kSlot_OwnedBy, 999999); }, Wishes,
        "move 3 face 3"},
       {"in motion", [](const Scene& s) { s.Hold(3, 2, 1), SetSlot(s.Ahead(), kSlot_InMotion, 1); }, Wishes,
@@ -185,8 +187,10 @@ TEST(HeroineActionsTest, TheActionLiftsTheCatAheadWithinSixUnitsWhenItMayBeLifte
   Expect({
       {"nothing there", [](const Scene& s) { SetSlot(s.heroine, kSlot_ActionInputLatched, 1); }, CatReport,
        "holds -4 latched 0"},
-      {"cat ahead", catAhead(0, 0), CatReport, "holds cat latched 0 | cat state 8 pickup 1 by her on hers | ahead owned by -4"},
-      {"six up", catAhead(6, 0), CatReport, "holds cat latched 0 | cat state 8 pickup 1 by her on hers | ahead owned by -4"},
+      {"cat ahead", catAhead(0, 0), CatReport,
+       "holds cat latched 0 | cat state 8 pickup 1 by her on hers | ahead owned by -4"},
+      {"six up", catAhead(6, 0), CatReport,
+       "holds cat latched 0 | cat state 8 pickup 1 by her on hers | ahead owned by -4"},
       {"seven down", catAhead(-7, 0), CatReport,
        "holds -4 latched 0 | cat state 0 pickup 0 by -4 on ahead | ahead owned by cat"},
       {"cooling down", catAhead(0, 3), CatReport,
@@ -208,17 +212,21 @@ TEST(HeroineActionsTest, TheActionSetsDownOrLaunchesASettledLoadOnTheFreeSquareA
     };
   };
   Expect({
-      {"set down", putDown(0, 0), CatReport, "holds cat latched 0 | cat state 0 pickup -1 by her on ahead | ahead owned by cat"},
+      {"set down", putDown(0, 0), CatReport,
+       "holds cat latched 0 | cat state 0 pickup -1 by her on ahead | ahead owned by cat"},
       {"still being lifted", putDown(1, 0), CatReport,
        "holds cat latched 0 | cat state 8 pickup 1 by her on hers | ahead owned by -4"},
-      {"launched", putDown(0, 1), CatReport, "holds -4 latched 0 | cat state 7 pickup 0 by -4 on ahead | ahead owned by cat"},
+      {"launched", putDown(0, 1), CatReport,
+       "holds -4 latched 0 | cat state 7 pickup 0 by -4 on ahead | ahead owned by cat"},
       {"onto a standing actor",
        [&](const Scene& s) {
          putDown(0, 0)(s);
          MakeActor(res::obj_mapCat, s.Ahead());
        },
-       [](const Scene& s) { return "holds " + Num(Slot(s.heroine, kSlot_ObjectCarried) > 0) + " latched " +
-                                   Num(Slot(s.heroine, kSlot_ActionInputLatched)); },
+       [](const Scene& s) {
+         return "holds " + Num(Slot(s.heroine, kSlot_ObjectCarried) > 0) + " latched " +
+                Num(Slot(s.heroine, kSlot_ActionInputLatched));
+       },
        "holds 1 latched 0"},
   });
 }
@@ -265,7 +273,7 @@ TEST(HeroineActionsTest, ASetDownWithoutADropSoundKeepsNoVoice) {
 TEST(HeroineActionsTest, SettingDownShovesAnActorOnItsWayOntoTheNextStillSquare) {
   struct Shove {
     const char* name;
-    double offsetY;      // the moving actor's place on the square ahead, along her direction
+    double offsetY;       // the moving actor's place on the square ahead, along her direction
     double nextInMotion;  // the square beyond
     const char* expected;
   };
@@ -289,10 +297,15 @@ TEST(HeroineActionsTest, SettingDownShovesAnActorOnItsWayOntoTheNextStillSquare)
       Decide(heroine);
       const double tile = Slot(mover, kSlot_currentTile);
       const double owner = Slot(s.Ahead(), kSlot_OwnedBy);
-      out = "mover on " + std::string(tile == Id(board.At(2, 4)) ? "2,4" : tile == Id(s.Ahead()) ? "2,3" : Num(tile)) +
+      out = "mover on " +
+            std::string(tile == Id(board.At(2, 4)) ? "2,4"
+                        : tile == Id(s.Ahead())    ? "2,3"
+                                                   : Num(tile)) +
             " at " + Num(X(mover) - X(s.Ahead())) + "," + Num(Y(mover) - Y(s.Ahead())) + " facing " +
             Num(Slot(mover, kSlot_Facing)) + " | ahead owned by " +
-            (owner == Id(cat) ? "cat" : owner == Id(mover) ? "mover" : Num(owner));
+            (owner == Id(cat)     ? "cat"
+             : owner == Id(mover) ? "mover"
+                                  : Num(owner));
       return false;
     });
     EXPECT_EQ(report, c.expected) << c.name;

@@ -24,7 +24,7 @@ struct InPlay {
 // Frames with the heroine on (2, 2) facing 3 and a cat on (4, 4): control gives each frame's
 // ControlCode (frame 1 first), report is read after each frame until it ends the run.
 std::string PlayFrames(const std::function<void(const InPlay&)>& stage, const std::function<double(int frame)>& control,
-                 const std::function<bool(int frame, const InPlay&, std::string& out)>& report) {
+                       const std::function<bool(int frame, const InPlay&, std::string& out)>& report) {
   std::unique_ptr<Board> board;
   CInstance* heroine = nullptr;
   CInstance* cat = nullptr;
@@ -74,7 +74,9 @@ TEST(HeroineInPlayTest, HeldKeysTurnHerAndWalkHerByTheHoldTimes) {
   // A one-step tap only turns her.
   EXPECT_EQ(PlayFrames([](const InPlay&) {}, [](int frame) { return frame == 1 ? 4 : 0; }, steps(4)), "2 2 2 2 ");
   // Carrying, after steps without a direction: she walks on the eleventh.
-  EXPECT_EQ(PlayFrames(Carrying, [](int) { return 4; }, steps(12)), "2 2 2 2 2 2 2 2 2 2 2w 2w ");
+  EXPECT_EQ(PlayFrames(
+                Carrying, [](int) { return 4; }, steps(12)),
+            "2 2 2 2 2 2 2 2 2 2 2w 2w ");
 }
 
 // The action lifts the cat ahead onto her; a second one, once it rides, sets it down ahead,
@@ -100,7 +102,8 @@ TEST(HeroineInPlayTest, SheLiftsTheCatAheadCarriesItAndSetsItDownStunned) {
         if (riding && frame == riding + 1) {
           out += " rides at her " + Num(X(p.cat) == X(p.heroine) && Y(p.cat) == Y(p.heroine)) + " shadow " +
                  Num(gm::GetReal(Shadow(p.cat), g_variable_visible)) + " in front " +
-                 Num(gm::GetReal(Figure(p.cat), g_variable_depth) == gm::GetReal(Figure(p.heroine), g_variable_depth) - 1) +
+                 Num(gm::GetReal(Figure(p.cat), g_variable_depth) ==
+                     gm::GetReal(Figure(p.heroine), g_variable_depth) - 1) +
                  " |";
         }
         if (riding && !setDown && pickup == -1) setDown = frame;
@@ -116,7 +119,9 @@ TEST(HeroineInPlayTest, SheLiftsTheCatAheadCarriesItAndSetsItDownStunned) {
         }
         return frame < 400 && !asleep;
       });
-  EXPECT_EQ(report, "lifted in step 1 | rides at her 1 shadow 0 in front 1 | lands state 4 owns ahead 1 she holds -4 | sleeps again");
+  EXPECT_EQ(
+      report,
+      "lifted in step 1 | rides at her 1 shadow 0 in front 1 | lands state 4 owns ahead 1 she holds -4 | sleeps again");
 }
 
 namespace {
@@ -135,15 +140,18 @@ std::string SquareOf(const InPlay& p, double id) {
 // Past the reach of a new decision, the opposite key alone sends her straight back; she ends on
 // her square. (Let go near the centre she left, she would only stop there.)
 TEST(HeroineInPlayTest, TheOppositeKeyMidWalkSendsHerBack) {
-  const std::string report = PlayFrames(
-      [](const InPlay&) {}, [](int frame) { return frame <= 8 ? 8 : frame <= 10 ? 2 : 0; },
-      [](int frame, const InPlay& p, std::string& out) {
-        if (frame == 8 || frame == 9) out += "facing " + Num(Slot(p.heroine, kSlot_Facing)) + " | ";
-        if (frame < 60) return true;
-        out += "on " + SquareOf(p, Slot(p.heroine, kSlot_currentTile)) + " at centre " +
-               Num(std::abs(X(p.heroine) - X(p.board.At(2, 2))) < 0.5 && std::abs(Y(p.heroine) - Y(p.board.At(2, 2))) < 0.5);
-        return false;
-      });
+  const std::string report =
+      PlayFrames([](const InPlay&) {}, [](int frame) { return frame <= 8    ? 8
+                                                              : frame <= 10 ? 2
+                                                                            : 0; },
+                 [](int frame, const InPlay& p, std::string& out) {
+                   if (frame == 8 || frame == 9) out += "facing " + Num(Slot(p.heroine, kSlot_Facing)) + " | ";
+                   if (frame < 60) return true;
+                   out += "on " + SquareOf(p, Slot(p.heroine, kSlot_currentTile)) + " at centre " +
+                          Num(std::abs(X(p.heroine) - X(p.board.At(2, 2))) < 0.5 &&
+                              std::abs(Y(p.heroine) - Y(p.board.At(2, 2))) < 0.5);
+                   return false;
+                 });
   EXPECT_EQ(report, "facing 3 | facing 1 | on 2,2 at centre 1");
 }
 

@@ -58,7 +58,9 @@ inline double Id(CInstance* instance) { return gm::IdOf(instance); }
 inline double Slot(CInstance* instance, int slot) { return GameRun_SlotReal(instance, slot); }
 inline void SetSlot(CInstance* instance, int slot, double value) { gm::Put(gm::Self(instance, slot), value); }
 inline double Cell(CInstance* instance, int slot, int i) { return gm::AtReal(gm::Self(instance, slot), i); }
-inline void SetCell(CInstance* instance, int slot, int i, double value) { gm::PutAt(gm::Self(instance, slot), i, value); }
+inline void SetCell(CInstance* instance, int slot, int i, double value) {
+  gm::PutAt(gm::Self(instance, slot), i, value);
+}
 
 // The room's squares by board cell, linked to their neighbours, walkable, still, free and flat.
 class Board {
@@ -115,7 +117,9 @@ inline void SetBuiltin(CInstance* instance, const char* name, double value) {
 constexpr int kEventStep = 3;
 constexpr int kEventOther = 7;
 constexpr int kRoomStart = 4;
-inline void Perform(CInstance* instance, int type, int number) { CallBuiltin("event_perform", instance, {type, number}); }
+inline void Perform(CInstance* instance, int type, int number) {
+  CallBuiltin("event_perform", instance, {type, number});
+}
 
 // An instance of an object made by the room (self for the built-in call: any instance).
 inline CInstance* Create(CInstance* by, double x, double y, int object) {
@@ -125,23 +129,52 @@ inline CInstance* Create(CInstance* by, double x, double y, int object) {
 
 // The actor base's defaults that the suites rely on, where nothing has set them.
 inline void BaseDefaults(CInstance* actor) {
-  const std::pair<int, double> defaults[] = {
-      {kSlot_isoObject, kNoone},       {kSlot_isoShadow, kNoone},     {kSlot_isoObjectType, 5},
-      {kSlot_MoveCount, 0},            {kSlot_MoveSteps, 64},         {kSlot_MoveDirection, kNoone},
-      {kSlot_DesiredMoveDirection, kNoone}, {kSlot_DesiredFacing, 0}, {kSlot_AutoMove, 1},
-      {kSlot_BlockOwner, 1},           {kSlot_Facing, 2},             {kSlot_currentTile, kNoone},
-      {kSlot_previousTile, kNoone},    {kSlot_destinationTile, kNoone}, {kSlot_isoElevation, 0},
-      {kSlot_CanBeCarried, 0},         {kSlot_PickupFromBehindOnly, 0}, {kSlot_CarriedBy, kNoone},
-      {kSlot_PickupDirection, 0},      {kSlot_CarryHeightOffset, 0},  {kSlot_PickupCooldown, 0},
-      {kSlot_CanCarryObjects, 0},      {kSlot_ObjectCarried, kNoone}, {kSlot_PickupRate, 0.15},
-      {kSlot_JumpOffset, 0},           {kSlot_JumpVelocity, 0},       {kSlot_CanSlide, 0},
-      {kSlot_CanDie, 1},               {kSlot_RegenOffset, 4},        {kSlot_KillsPlayer, 1},
-      {kSlot_UpdateAnimation, 1},      {kSlot_LockedInPlace, 0},      {kSlot_shadowScale, 1},
-      {kSlot_pickupSound, kNoone},     {kSlot_dropSound, kNoone},     {kSlot_activeDropSound, kNoone},
-      {kSlot_volume, 0},               {kSlot_bonusValue, 100},       {kSlot_SlideToDeath, 1},
-      {kSlot_maxStepHeight, 4},        {kSlot_maxJumpHeight, 4},      {kSlot_CenterInputLimit, 5},
-      {kSlot_JumpInputLimit, -2},      {kSlot_currentState, 0},       {kSlot_isoX, 0},
-      {kSlot_isoY, 0}};
+  const std::pair<int, double> defaults[] = {{kSlot_isoObject, kNoone},
+                                             {kSlot_isoShadow, kNoone},
+                                             {kSlot_isoObjectType, 5},
+                                             {kSlot_MoveCount, 0},
+                                             {kSlot_MoveSteps, 64},
+                                             {kSlot_MoveDirection, kNoone},
+                                             {kSlot_DesiredMoveDirection, kNoone},
+                                             {kSlot_DesiredFacing, 0},
+                                             {kSlot_AutoMove, 1},
+                                             {kSlot_BlockOwner, 1},
+                                             {kSlot_Facing, 2},
+                                             {kSlot_currentTile, kNoone},
+                                             {kSlot_previousTile, kNoone},
+                                             {kSlot_destinationTile, kNoone},
+                                             {kSlot_isoElevation, 0},
+                                             {kSlot_CanBeCarried, 0},
+                                             {kSlot_PickupFromBehindOnly, 0},
+                                             {kSlot_CarriedBy, kNoone},
+                                             {kSlot_PickupDirection, 0},
+                                             {kSlot_CarryHeightOffset, 0},
+                                             {kSlot_PickupCooldown, 0},
+                                             {kSlot_CanCarryObjects, 0},
+                                             {kSlot_ObjectCarried, kNoone},
+                                             {kSlot_PickupRate, 0.15},
+                                             {kSlot_JumpOffset, 0},
+                                             {kSlot_JumpVelocity, 0},
+                                             {kSlot_CanSlide, 0},
+                                             {kSlot_CanDie, 1},
+                                             {kSlot_RegenOffset, 4},
+                                             {kSlot_KillsPlayer, 1},
+                                             {kSlot_UpdateAnimation, 1},
+                                             {kSlot_LockedInPlace, 0},
+                                             {kSlot_shadowScale, 1},
+                                             {kSlot_pickupSound, kNoone},
+                                             {kSlot_dropSound, kNoone},
+                                             {kSlot_activeDropSound, kNoone},
+                                             {kSlot_volume, 0},
+                                             {kSlot_bonusValue, 100},
+                                             {kSlot_SlideToDeath, 1},
+                                             {kSlot_maxStepHeight, 4},
+                                             {kSlot_maxJumpHeight, 4},
+                                             {kSlot_CenterInputLimit, 5},
+                                             {kSlot_JumpInputLimit, -2},
+                                             {kSlot_currentState, 0},
+                                             {kSlot_isoX, 0},
+                                             {kSlot_isoY, 0}};
   for (const auto& [slot, value] : defaults) {
     if (gm::Value(gm::Self(actor, slot)).IsUndefined()) SetSlot(actor, slot, value);
   }

@@ -82,11 +82,22 @@ std::string WalkReport(int, const Walk& w) {
 
 TEST(HeroineStepTest, HoldTimersCountHeldDirectionsAndTheGraceRunsDownAfterTheLast) {
   // A one-step tap of direction 2, then nothing: the timer resets and the grace counts 3, 2, 1, 0.
-  EXPECT_EQ(Frames(5, [](const Walk&) {}, [](int f, const Walk& w) { KeepFacing(w); return f == 1 ? 4 : 0; }, Holds),
+  EXPECT_EQ(Frames(
+                5, [](const Walk&) {},
+                [](int f, const Walk& w) {
+                  KeepFacing(w);
+                  return f == 1 ? 4 : 0;
+                },
+                Holds),
             "[1 2 3][0 1 2][0 1 1][0 1 0][0 1 0]");
   // Her facing needs one step of hold.
-  EXPECT_EQ(Frames(2, [](const Walk&) {}, [](int, const Walk& w) { KeepFacing(w); return 8; },
-                   [](int, const Walk& w) { return Num(Cell(w.heroine, kSlot_KeyTimeRequired, 3)) + " "; }),
+  EXPECT_EQ(Frames(
+                2, [](const Walk&) {},
+                [](int, const Walk& w) {
+                  KeepFacing(w);
+                  return 8;
+                },
+                [](int, const Walk& w) { return Num(Cell(w.heroine, kSlot_KeyTimeRequired, 3)) + " "; }),
             "1 1 ");
 }
 
@@ -100,50 +111,58 @@ TEST(HeroineStepTest, CarryingANewDirectionAfterTheGraceNeedsASixthOfASecond) {
   };
   // Tap, two steps off, tap again within the grace, then four off and a tap after it.
   const std::vector<double> codes = {4, 0, 0, 4, 0, 0, 0, 0, 4};
-  EXPECT_EQ(Frames(static_cast<int>(codes.size()), carrying,
-                   [&](int f, const Walk& w) {
-                     KeepFacing(w);
-                     return f <= static_cast<int>(codes.size()) ? codes[f - 1] : 0.0;
-                   },
-                   Holds),
+  EXPECT_EQ(Frames(
+                static_cast<int>(codes.size()), carrying,
+                [&](int f, const Walk& w) {
+                  KeepFacing(w);
+                  return f <= static_cast<int>(codes.size()) ? codes[f - 1] : 0.0;
+                },
+                Holds),
             "[1 10 3][0 1 2][0 1 1][1 2 3][0 1 2][0 1 1][0 1 0][0 1 0][1 10 3]");
 }
 
 // Between square centres she takes no decision, so the request waits for the next one.
 TEST(HeroineStepTest, TheActionBitIsLatchedUntilHerDecisionUsesIt) {
-  EXPECT_EQ(Frames(2, MidWalk, [](int f, const Walk&) { return f == 1 ? 16 : 0; },
-                   [](int, const Walk& w) { return Num(Slot(w.heroine, kSlot_ActionInputLatched)) + " "; }),
+  EXPECT_EQ(Frames(
+                2, MidWalk, [](int f, const Walk&) { return f == 1 ? 16 : 0; },
+                [](int, const Walk& w) { return Num(Slot(w.heroine, kSlot_ActionInputLatched)) + " "; }),
             "1 1 ");
 }
 
 TEST(HeroineStepTest, TheOppositeKeyTurnsHerBackInMidWalkButNotWithForwardHeld) {
-  EXPECT_EQ(Frames(1, MidWalk, [](int, const Walk&) { return 2; }, WalkReport),
+  EXPECT_EQ(Frames(
+                1, MidWalk, [](int, const Walk&) { return 2; }, WalkReport),
             "facing 1 dest 2,2 prev 2,3 required 2,1");
-  EXPECT_EQ(Frames(1, MidWalk, [](int, const Walk&) { return 2 | 8; }, WalkReport),
+  EXPECT_EQ(Frames(
+                1, MidWalk, [](int, const Walk&) { return 2 | 8; }, WalkReport),
             "facing 3 dest 2,3 prev 2,2 required 1,2");
 }
 
 TEST(HeroineStepTest, TheExitAndAnAttackHoldHerOnHerSquare) {
   const auto report = [](int, const Walk& w) {
-    return "moves " + Num(Slot(w.heroine, kSlot_MoveCount)) + " dest " + SquareName(w, Slot(w.heroine, kSlot_destinationTile)) +
-           " state " + Num(Slot(w.heroine, kSlot_currentState)) + " facing " + Num(Slot(w.heroine, kSlot_Facing));
+    return "moves " + Num(Slot(w.heroine, kSlot_MoveCount)) + " dest " +
+           SquareName(w, Slot(w.heroine, kSlot_destinationTile)) + " state " +
+           Num(Slot(w.heroine, kSlot_currentState)) + " facing " + Num(Slot(w.heroine, kSlot_Facing));
   };
-  EXPECT_EQ(Frames(1,
-                   [](const Walk& w) {
-                     MidWalk(w);
-                     gm::Put(gm::Global(kGlobal_ExitTriggered), 1.0);
-                   },
-                   [](int, const Walk&) { return 2; }, report),
+  EXPECT_EQ(Frames(
+                1,
+                [](const Walk& w) {
+                  MidWalk(w);
+                  gm::Put(gm::Global(kGlobal_ExitTriggered), 1.0);
+                },
+                [](int, const Walk&) { return 2; }, report),
             "moves 0 dest 2,2 state 0 facing 3");
-  EXPECT_EQ(Frames(1,
-                   [](const Walk& w) {
-                     MidWalk(w);
-                     SetSlot(w.heroine, kSlot_currentState, 6);
-                   },
-                   [](int, const Walk&) { return 0; },
-                   [](int, const Walk& w) {
-                     return "moves " + Num(Slot(w.heroine, kSlot_MoveCount)) + " state " + Num(Slot(w.heroine, kSlot_currentState));
-                   }),
+  EXPECT_EQ(Frames(
+                1,
+                [](const Walk& w) {
+                  MidWalk(w);
+                  SetSlot(w.heroine, kSlot_currentState, 6);
+                },
+                [](int, const Walk&) { return 0; },
+                [](int, const Walk& w) {
+                  return "moves " + Num(Slot(w.heroine, kSlot_MoveCount)) + " state " +
+                         Num(Slot(w.heroine, kSlot_currentState));
+                }),
             "moves 0 state 6");
 }
 
@@ -156,27 +175,29 @@ TEST(HeroineStepTest, SheTouchesHerSquareAndPublishesIt) {
     gm::Put(gm::Global(kGlobal_PlayerTile), kNoone);
     Perform(heroine, kEventStep, 0);
     out = "tile " + Num(gm::GlobalReal(kGlobal_PlayerTile) == Id(board.At(2, 2))) + " touched " +
-          Num(Slot(board.At(2, 2), kSlot_TouchedByPlayer)) + " others " + Num(Slot(board.At(2, 3), kSlot_TouchedByPlayer));
+          Num(Slot(board.At(2, 2), kSlot_TouchedByPlayer)) + " others " +
+          Num(Slot(board.At(2, 3), kSlot_TouchedByPlayer));
     return false;
   });
   EXPECT_EQ(report, "tile 1 touched 1 others 0");
 }
 
 TEST(HeroineStepTest, AStunnedHeroineIsIdleAgainInTheFirstFrameOfHerStandingPose) {
-  EXPECT_EQ(Frames(1,
-                   [](const Walk& w) {
-                     SetSlot(w.heroine, kSlot_currentState, 4);
-                     SetSlot(w.heroine, kSlot_UpdateAnimation, 1);
-                     gm::Set(Figure(w.heroine), g_variable_image_index, 2);
-                     gm::Set(Figure(w.heroine), g_variable_image_speed, 0.15);
-                   },
-                   [](int, const Walk&) { return 0; },
-                   [](int, const Walk& w) {
-                     return "state " + Num(Slot(w.heroine, kSlot_currentState)) + " frame " +
-                            Num(gm::GetReal(Figure(w.heroine), g_variable_image_index)) + " speed " +
-                            Num(gm::GetReal(Figure(w.heroine), g_variable_image_speed)) + " update " +
-                            Num(Slot(w.heroine, kSlot_UpdateAnimation));
-                   }),
+  EXPECT_EQ(Frames(
+                1,
+                [](const Walk& w) {
+                  SetSlot(w.heroine, kSlot_currentState, 4);
+                  SetSlot(w.heroine, kSlot_UpdateAnimation, 1);
+                  gm::Set(Figure(w.heroine), g_variable_image_index, 2);
+                  gm::Set(Figure(w.heroine), g_variable_image_speed, 0.15);
+                },
+                [](int, const Walk&) { return 0; },
+                [](int, const Walk& w) {
+                  return "state " + Num(Slot(w.heroine, kSlot_currentState)) + " frame " +
+                         Num(gm::GetReal(Figure(w.heroine), g_variable_image_index)) + " speed " +
+                         Num(gm::GetReal(Figure(w.heroine), g_variable_image_speed)) + " update " +
+                         Num(Slot(w.heroine, kSlot_UpdateAnimation));
+                }),
             "state 0 frame 0 speed 0 update 0");
 }
 
@@ -188,35 +209,39 @@ TEST(HeroineStepTest, TheJumpDelayRunsDownOnlyOnceSheIsCentred) {
   };
   const Delay cases[] = {{-3, 0, 0, "14"}, {0, 6, 3, "12"}, {0, 6, 13, "13"}, {0, 0, 3, "2"}, {0, 0, 0, "0"}};
   for (const Delay& c : cases) {
-    EXPECT_EQ(Frames(1,
-                     [&](const Walk& w) {
-                       SetSlot(w.heroine, kSlot_JumpOffset, c.jumpOffset);
-                       SetSlot(w.heroine, kSlot_JumpDelayTimer, c.delay);
-                       gm::Set(w.heroine, g_variable_x, X(w.board.At(2, 2)) + c.offCentre);
-                     },
-                     [](int, const Walk&) { return 0; },
-                     [](int, const Walk& w) { return Num(Slot(w.heroine, kSlot_JumpDelayTimer)); }),
+    EXPECT_EQ(Frames(
+                  1,
+                  [&](const Walk& w) {
+                    SetSlot(w.heroine, kSlot_JumpOffset, c.jumpOffset);
+                    SetSlot(w.heroine, kSlot_JumpDelayTimer, c.delay);
+                    gm::Set(w.heroine, g_variable_x, X(w.board.At(2, 2)) + c.offCentre);
+                  },
+                  [](int, const Walk&) { return 0; },
+                  [](int, const Walk& w) { return Num(Slot(w.heroine, kSlot_JumpDelayTimer)); }),
               c.expected)
         << c.jumpOffset << " " << c.offCentre << " " << c.delay;
   }
 }
 
 TEST(HeroineStepTest, HerShadowShowsTheSteeringAngle) {
-  EXPECT_EQ(Frames(1, [](const Walk&) { gm::Put(gm::Global(kGlobal_OutputAngle), 5.0); }, [](int, const Walk&) { return 0; },
-                   [](int, const Walk& w) {
-                     return Num(gm::GetReal(Shadow(w.heroine), g_variable_sprite_index) == res::spr_isoPlayerShadow) + " " +
-                            Num(gm::GetReal(Shadow(w.heroine), g_variable_image_index));
-                   }),
-            "1 5");
+  EXPECT_EQ(
+      Frames(
+          1, [](const Walk&) { gm::Put(gm::Global(kGlobal_OutputAngle), 5.0); }, [](int, const Walk&) { return 0; },
+          [](int, const Walk& w) {
+            return Num(gm::GetReal(Shadow(w.heroine), g_variable_sprite_index) == res::spr_isoPlayerShadow) + " " +
+                   Num(gm::GetReal(Shadow(w.heroine), g_variable_image_index));
+          }),
+      "1 5");
 }
 
 TEST(HeroineStepTest, AnOpenMenuFreezesHerStep) {
-  EXPECT_EQ(Frames(2, [](const Walk& w) { Create(w.heroine, 0, 0, res::obj_baseMenu); },
-                   [](int, const Walk&) { return 4 | 16; },
-                   [](int, const Walk& w) {
-                     return "[" + Num(Cell(w.heroine, kSlot_KeyTimer, 2)) + " " +
-                            Num(Slot(w.heroine, kSlot_ActionInputLatched)) + " " +
-                            Num(Slot(w.board.At(2, 2), kSlot_TouchedByPlayer)) + "]";
-                   }),
-            "[0 0 0][0 0 0]");
+  EXPECT_EQ(
+      Frames(
+          2, [](const Walk& w) { Create(w.heroine, 0, 0, res::obj_baseMenu); }, [](int, const Walk&) { return 4 | 16; },
+          [](int, const Walk& w) {
+            return "[" + Num(Cell(w.heroine, kSlot_KeyTimer, 2)) + " " +
+                   Num(Slot(w.heroine, kSlot_ActionInputLatched)) + " " +
+                   Num(Slot(w.board.At(2, 2), kSlot_TouchedByPlayer)) + "]";
+          }),
+      "[0 0 0][0 0 0]");
 }

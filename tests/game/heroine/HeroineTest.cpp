@@ -23,8 +23,8 @@ std::string CameraReport(std::vector<std::pair<double, double>> cameras) {
       out = "no camera target";
       return false;
     }
-    out = "camera at " + Num(X(camera)) + "," + Num(Y(camera)) + " from her " + Num(X(camera) - Slot(heroine, kSlot_isoX)) +
-          "," + Num(Y(camera) - Slot(heroine, kSlot_isoY));
+    out = "camera at " + Num(X(camera)) + "," + Num(Y(camera)) + " from her " +
+          Num(X(camera) - Slot(heroine, kSlot_isoX)) + "," + Num(Y(camera) - Slot(heroine, kSlot_isoY));
     out += " follows " + Num(GameRun_BuiltinReal(heroine, "view_object", 0) - Id(camera));
     out += " view " + Num(GameRun_BuiltinReal(heroine, "view_xview", 0) - (X(camera) - 400)) + "," +
            Num(GameRun_BuiltinReal(heroine, "view_yview", 0) - (Y(camera) - 225));

@@ -1,0 +1,80 @@
+// The makers' splash: the logo slides down, the name slides up to meet it; two seconds after the
+// logo has landed, or at once on a newly pressed action, pause or back input, the title follows.
+#include <algorithm>
+
+#include "game/menus/MenuSupport.h"
+
+using namespace menus;
+
+namespace {
+
+constexpr double kSlide = 320;
+constexpr double kRestOffset = 32;
+constexpr int kSkipBits = 0x1110;
+constexpr double kWindowsPhone = 7;
+constexpr int kBackspace = 8;
+
+// Both rest points follow the view's size every step.
+void Rest(CInstance* self, double offset) {
+  gm::Set(self, g_variable_xstart, gm::GetReal(self, g_variable_view_wview) * 0.5);
+  gm::Set(self, g_variable_ystart, gm::GetReal(self, g_variable_view_hview) * 0.5 + offset);
+  gm::Set(self, g_variable_x, gm::Get(self, g_variable_xstart));
+}
+
+double Speed(CInstance* self) { return 8 * 60 / RoomSpeed(self); }
+
+}  // namespace
+
+void ozl_Object_obj_brevikLogo_Create_0(CInstance* self, CInstance* other) {
+  CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_brevikLogo_Create_0].name);
+  SetS(self, kSlot_pauseTimer, 30);
+}
+
+void ozl_Object_obj_brevikLogo_Other_4(CInstance* self, CInstance* other) {
+  CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_brevikLogo_Other_4].name);
+  Rest(self, -kRestOffset);
+  gm::Set(self, g_variable_y, gm::GetReal(self, g_variable_ystart) - kSlide);
+  SetS(self, kSlot_pauseTimer, 2 * RoomSpeed(self));
+}
+
+void ozl_Object_obj_brevikLogo_Step_0(CInstance* self, CInstance* other) {
+  CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_brevikLogo_Step_0].name);
+  if (gm::Eq(gm::GetReal(self, g_variable_os_type), kWindowsPhone)) {
+    if (gm::CallReal(g_builtin_keyboard_check_pressed, self, other, {kBackspace}) > 0.5) {
+      gm::Call(g_builtin_game_end, self, other);
+      return;
+    }
+  }
+  Rest(self, -kRestOffset);
+  const double ystart = gm::GetReal(self, g_variable_ystart);
+  const double y = gm::GetReal(self, g_variable_y);
+  // The step that lands the logo already counts and may leave.
+  if (gm::Lt(y, ystart)) gm::Set(self, g_variable_y, std::min(y + Speed(self), ystart));
+  if (gm::Lt(gm::GetReal(self, g_variable_y), ystart)) return;
+  gm::Set(self, g_variable_y, ystart);
+  if (gm::Gt(S(self, kSlot_pauseTimer), 0)) SetS(self, kSlot_pauseTimer, S(self, kSlot_pauseTimer) - 1);
+  if (gm::Le(S(self, kSlot_pauseTimer), 0) || (Bits(G(kGlobal_ControlChange)) & kSkipBits)) {
+    SetS(self, kSlot_pauseTimer, 0);
+    gm::Call(g_builtin_room_goto, self, other, {res::Main_Menu});
+  }
+}
+
+void ozl_Object_obj_brevikText_Create_0(CInstance* self, CInstance* other) {
+  CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_brevikText_Create_0].name);
+  SetS(self, kSlot_pauseTimer, 30);
+}
+
+void ozl_Object_obj_brevikText_Other_4(CInstance* self, CInstance* other) {
+  CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_brevikText_Other_4].name);
+  Rest(self, kRestOffset);
+  gm::Set(self, g_variable_y, gm::GetReal(self, g_variable_ystart) + kSlide);
+  SetS(self, kSlot_pauseTimer, 5 * RoomSpeed(self));
+}
+
+void ozl_Object_obj_brevikText_Step_0(CInstance* self, CInstance* other) {
+  CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_brevikText_Step_0].name);
+  Rest(self, kRestOffset);
+  const double ystart = gm::GetReal(self, g_variable_ystart);
+  const double y = gm::GetReal(self, g_variable_y);
+  if (gm::Gt(y, ystart)) gm::Set(self, g_variable_y, std::max(y - Speed(self), ystart));
+}

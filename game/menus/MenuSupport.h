@@ -13,9 +13,14 @@ constexpr double kNoone = gm::kNoone;
 // The priority every menu sound is played at.
 constexpr double kMenuSoundPriority = 10.0;
 
-inline double G(int slot) { return gm::GlobalReal(slot); }
+// A variable that holds nothing yet (a global no code has set) reads as 0.
+inline double RealOrZero(const ScriptValue& value) {
+  const uint32_t kind = value.Kind();
+  return kind == VALUE_UNDEFINED || kind == VALUE_UNSET ? 0.0 : gm::Real(value);
+}
+inline double G(int slot) { return RealOrZero(gm::Global(slot)); }
 inline void SetG(int slot, double value) { gm::Put(gm::Global(slot), value); }
-inline double S(CInstance* self, int slot) { return gm::SelfReal(self, slot); }
+inline double S(CInstance* self, int slot) { return RealOrZero(gm::Self(self, slot)); }
 inline void SetS(CInstance* self, int slot, double value) { gm::Put(gm::Self(self, slot), value); }
 inline void SetText(CInstance* self, int slot, const char* text) { gm::Put(gm::Self(self, slot), text); }
 inline bool IsNoone(double value) { return gm::Eq(value, kNoone); }

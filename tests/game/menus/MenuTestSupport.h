@@ -131,6 +131,14 @@ void Record() {
   Code_Function_Replace(Name, &Recorder<Name>);
 }
 
+// Names of the built-ins the suites record.
+inline constexpr char kAudioPauseAll[] = "audio_pause_all";
+inline constexpr char kAudioResumeAll[] = "audio_resume_all";
+inline constexpr char kDrawTextColor[] = "draw_text_color";
+inline constexpr char kDrawTextExtColour[] = "draw_text_ext_colour";
+inline constexpr char kDrawSpriteExt[] = "draw_sprite_ext";
+inline constexpr char kRoomRestart[] = "room_restart";
+
 // The recorded calls that start with prefix.
 inline std::vector<std::string> CallsStartingWith(const std::string& prefix) {
   std::vector<std::string> found;
@@ -163,6 +171,31 @@ inline CInstance* Make(double x, double y, int object) {
 inline gm::Value RunScript(int entry, std::initializer_list<gm::Value> args = {}) {
   CInstance* const self = Globals();
   return gm::Script(entry, self, self, args);
+}
+
+// A built-in called by name with the controller as the caller.
+inline gm::Value CallNamed(const char* name, std::initializer_list<gm::Value> args = {}) {
+  int id = -1;
+  Code_Function_Find(name, &id);
+  std::vector<ScriptValue*> pointers;
+  for (const gm::Value& arg : args) pointers.push_back(const_cast<ScriptValue*>(&arg.Get()));
+  gm::Value result;
+  VM_CallBuiltin(Globals(), Globals(), result.Raw(), static_cast<int>(pointers.size()), id, pointers.data());
+  return result;
+}
+// Runs an event of an instance through its table entry.
+inline void RunEvent(int entry, CInstance* self) { gm::Code(entry, self, self); }
+
+// Every button of the model is in place and pressable.
+inline bool ButtonsReady() {
+  bool any = false;
+  for (int i = 0; i < 32; ++i) {
+    CInstance* const button = Button(i);
+    if (!button) continue;
+    any = true;
+    if (Slot(button, kSlot_ready) < 0.5) return false;
+  }
+  return any;
 }
 
 // Sounds requested in a frame range (inclusive), in order.

@@ -26,7 +26,7 @@ namespace menutest {
 struct Neighbours {
   int frame = 0;                                 // the frame being played (1 for the first)
   std::vector<std::pair<int, int>> sounds;       // (frame, sound) of each sound request
-  int saves = 0;                                 // save requests
+  std::vector<double> saves;                     // sfxVolume at each save request
   double music = 1.0;                            // the music volume they keep
   double platformReady = 1.0;                    // what the platform readiness answers
   double userDataReady = 1.0;                    // what the saved data's readiness answers
@@ -66,7 +66,7 @@ inline ScriptValue* LoadStep(CInstance*, CInstance*, ScriptValue* result, int, S
   return gm::Return(result, Seen().userDataReady);
 }
 inline ScriptValue* Save(CInstance*, CInstance*, ScriptValue* result, int, ScriptValue**) {
-  ++Seen().saves;
+  Seen().saves.push_back(gm::GlobalReal(kGlobal_sfxVolume));
   return result;
 }
 inline ScriptValue* MusicGet(CInstance*, CInstance*, ScriptValue* result, int, ScriptValue**) {
@@ -185,6 +185,20 @@ inline gm::Value CallNamed(const char* name, std::initializer_list<gm::Value> ar
 }
 // Runs an event of an instance through its table entry.
 inline void RunEvent(int entry, CInstance* self) { gm::Code(entry, self, self); }
+
+// A menu page made at the view's corner, as the game makes them.
+inline CInstance* OpenPage(int object) {
+  CInstance* const g = Globals();
+  return Make(Builtin(g, "view_xview", 0), Builtin(g, "view_yview", 0), object);
+}
+
+// The slot of the button with that sprite in the navigable level, or -1.
+inline int SlotOf(int sprite) {
+  for (int i = static_cast<int>(Global(kGlobal_MinButton)); i <= static_cast<int>(Global(kGlobal_MaxButton)); ++i) {
+    if (Button(i) && Sprite(Button(i)) == sprite) return i;
+  }
+  return -1;
+}
 
 // Every button of the model is in place and pressable.
 inline bool ButtonsReady() {

@@ -42,11 +42,6 @@ std::string Speeds(const Frozen& kept) {
          std::to_string(kept.ids.size());
 }
 
-CInstance* OpenPage(int object) {
-  CInstance* const g = Globals();
-  return Make(Builtin(g, "view_xview", 0), Builtin(g, "view_yview", 0), object);
-}
-
 }  // namespace
 
 TEST(PauseMenuTest, PlayUnfreezesTheLevelExactlyAsItWasOneSecondLater) {
@@ -128,14 +123,6 @@ TEST(PauseMenuTest, PlayUnfreezesTheLevelExactlyAsItWasOneSecondLater) {
 }
 
 namespace {
-
-// The slot of the button with that sprite in the navigable level, or -1.
-int SlotOf(int sprite) {
-  for (int i = static_cast<int>(Global(kGlobal_MinButton)); i <= static_cast<int>(Global(kGlobal_MaxButton)); ++i) {
-    if (Button(i) && Sprite(Button(i)) == sprite) return i;
-  }
-  return -1;
-}
 
 struct Flow {
   const char* name;

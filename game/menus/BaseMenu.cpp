@@ -38,7 +38,8 @@ void Freeze(CInstance* self, CInstance* other) {
                                    {res::Menu_Background, 0, 0, w, h, S(self, kSlot_ViewX), S(self, kSlot_ViewY), 0});
   SetS(self, kSlot_menuTile, tile);
   if (gm::CallReal(g_builtin_tile_exists, self, other, {tile}) > 0.5) {
-    gm::Call(g_builtin_tile_set_scale, self, other, {tile, S(self, kSlot_ViewWidth) / w, S(self, kSlot_ViewHeight) / h});
+    gm::Call(g_builtin_tile_set_scale, self, other,
+             {tile, S(self, kSlot_ViewWidth) / w, S(self, kSlot_ViewHeight) / h});
     gm::Call(g_builtin_tile_set_alpha, self, other, {tile, kVeilAlpha});
   }
 }

@@ -56,10 +56,9 @@ void BuildPage(CInstance* self, CInstance* other, int page) {
       SetText(self, kSlot_instructionText, "select a touchscreen button layout");
       const double option = G(kGlobal_TouchscreenOption);
       const bool split = gm::Eq(option, 2), none = gm::Eq(option, 3);
-      const double buttons[] = {
-          Add(self, other, res::spr_touchLeft, 0.2 * w, 0.35 * h, 0.9, !split && !none, "left"),
-          Add(self, other, res::spr_touchSplit, 0.5 * w, 0.35 * h, 0.9, split, "split"),
-          Add(self, other, res::spr_touchNone, 0.8 * w, 0.35 * h, 0.9, none, "none")};
+      const double buttons[] = {Add(self, other, res::spr_touchLeft, 0.2 * w, 0.35 * h, 0.9, !split && !none, "left"),
+                                Add(self, other, res::spr_touchSplit, 0.5 * w, 0.35 * h, 0.9, split, "split"),
+                                Add(self, other, res::spr_touchNone, 0.8 * w, 0.35 * h, 0.9, none, "none")};
       for (const double button : buttons) gm::SetOf(button, kSlot_animatedScaleOffset, 0.0);
       break;
     }
@@ -79,8 +78,7 @@ void BuildPage(CInstance* self, CInstance* other, int page) {
     case kHelp: {
       SetText(self, kSlot_titleText, "Help");
       const double os = gm::GetReal(self, g_variable_os_type);
-      SetText(self, kSlot_fullscreenText,
-              gm::Eq(os, 0) || gm::Eq(os, 18) ? "Alt-Enter to toggle fullscreen mode" : "");
+      SetText(self, kSlot_fullscreenText, gm::Eq(os, 0) || gm::Eq(os, 18) ? "Alt-Enter to toggle fullscreen mode" : "");
       const gm::Value fullscreen(gm::Self(self, kSlot_fullscreenText));
       SetText(self, kSlot_instructionText, (std::string(kHelpText) + fullscreen.Text()).c_str());
       Add(self, other, res::spr_exitButton, 0.75 * w, 0.45 * h, 1, false, "back");

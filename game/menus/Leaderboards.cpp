@@ -201,8 +201,8 @@ void ozl_Object_obj_leaderboards_Draw_64(CInstance* self, CInstance* other) {
     gm::Call(g_builtin_draw_set_halign, self, other, {0});
   }
   const char* dots = "..";
-  const bool anyUnknown = IsNoone(G(kGlobal_nearPlayerCount)) || IsNoone(G(kGlobal_topPlayerCount)) ||
-                          IsNoone(G(kGlobal_localPlayerRank));
+  const bool anyUnknown =
+      IsNoone(G(kGlobal_nearPlayerCount)) || IsNoone(G(kGlobal_topPlayerCount)) || IsNoone(G(kGlobal_localPlayerRank));
   if (anyUnknown) {
     const double s = gm::CallReal(g_builtin_sin, self, other, {gm::Get(self, g_variable_current_second)});
     if (s < -0.33) dots = ".";

@@ -178,9 +178,9 @@ void ozl_Object_obj_LevelEndMenu_Create_0(CInstance* self, CInstance* other) {
   for (const int slot : {kSlot_scoreString, kSlot_bonusString, kSlot_comboString, kSlot_previousBestString}) {
     SetText(self, slot, "");
   }
-  for (const int slot : {kSlot_scoreStringX, kSlot_bonusStringX, kSlot_comboStringX, kSlot_previousBestStringX,
-                         kSlot_scoreStringAlpha, kSlot_bonusStringAlpha, kSlot_comboStringAlpha,
-                         kSlot_previousBestStringAlpha}) {
+  for (const int slot :
+       {kSlot_scoreStringX, kSlot_bonusStringX, kSlot_comboStringX, kSlot_previousBestStringX, kSlot_scoreStringAlpha,
+        kSlot_bonusStringAlpha, kSlot_comboStringAlpha, kSlot_previousBestStringAlpha}) {
     SetS(self, slot, 0);
   }
   SetS(self, kSlot_comboStringColor, kWhite);

@@ -29,7 +29,8 @@ void Build(CInstance* self, CInstance* other) {
   if (!RoomExists(self, other, G(kGlobal_nextRoom))) SetG(kGlobal_nextRoom, kFirstLevelRoom);
   double current = 0, count = 0;
   if (RoomExists(self, other, G(kGlobal_nextRoom))) {
-    for (double r = kFirstLevelRoom; RoomExists(self, other, r); r = gm::CallReal(g_builtin_room_next, self, other, {r})) {
+    for (double r = kFirstLevelRoom; RoomExists(self, other, r);
+         r = gm::CallReal(g_builtin_room_next, self, other, {r})) {
       if (gm::Eq(r, G(kGlobal_nextRoom))) current = count;
       count += 1;
     }
@@ -48,7 +49,8 @@ void Build(CInstance* self, CInstance* other) {
   const double os = Os(self);
   if (gm::Eq(os, kXboxOne)) {
     SetS(self, kSlot_changeUserButton, AddMenuItem(self, other, res::spr_changeUser, 85, 65, 1, 0, ""));
-    SetS(self, kSlot_leaderboardButton, AddMenuItem(self, other, res::spr_leaderboard, 0.11 * w, top, 0.33, 0, "Leaderboard"));
+    SetS(self, kSlot_leaderboardButton,
+         AddMenuItem(self, other, res::spr_leaderboard, 0.11 * w, top, 0.33, 0, "Leaderboard"));
   }
   if (gm::Eq(os, 0) || gm::Eq(os, 18) || gm::Eq(os, 9) || gm::Eq(os, 7) || gm::Eq(os, 4)) {
     SetS(self, kSlot_exitButton, AddMenuItem(self, other, res::spr_exitButton, 0.9 * w, top, 1, 0, "exit"));
@@ -60,7 +62,8 @@ void Build(CInstance* self, CInstance* other) {
     const int j = Real_TruncateToInt32(i - base);
     const bool active = gm::Eq(i, current);
     anyActive = anyActive || active;
-    const double item = AddMenuItem(self, other, res::obj_mapItem, (0.3 + 0.1 * j) * w, bottom, 1, active ? 1 : 0, "map");
+    const double item =
+        AddMenuItem(self, other, res::obj_mapItem, (0.3 + 0.1 * j) * w, bottom, 1, active ? 1 : 0, "map");
     gm::PutAt(gm::Self(self, kSlot_mapLink), j, item);
     gm::SetOf(item, kSlot_MapNumber, i);
     gm::SetOf(item, kSlot_Reset, 1);
@@ -195,8 +198,8 @@ void ozl_Object_obj_mainMenu_Create_0(CInstance* self, CInstance* other) {
   SetText(self, kSlot_displayTitle, "");
   SetS(self, kSlot_ScreenCapDesired, 0);
   for (int j = 0; j < kWindow; ++j) gm::PutAt(gm::Self(self, kSlot_mapLink), j, kNoone);
-  for (const int slot : {kSlot_lastButton, kSlot_nextButton, kSlot_storyButton, kSlot_optionsButton,
-                         kSlot_exitButton, kSlot_leaderboardButton, kSlot_changeUserButton}) {
+  for (const int slot : {kSlot_lastButton, kSlot_nextButton, kSlot_storyButton, kSlot_optionsButton, kSlot_exitButton,
+                         kSlot_leaderboardButton, kSlot_changeUserButton}) {
     SetS(self, slot, kNoone);
   }
   SetS(self, kSlot_mapCount, 0);

@@ -82,7 +82,8 @@ void ozl_Object_obj_mapItem_Draw_0(CInstance* self, CInstance* other) {
   const double tint = open ? (highlighted ? kYellow : kSilver) : (highlighted ? kSilver : kGrey);
   const double x = gm::GetReal(self, g_variable_x);
   const double y = gm::GetReal(self, g_variable_y);
-  if (highlighted) gm::Call(g_builtin_draw_sprite_ext, self, other, {res::spr_mapHighlight, 0, x, y, 1, 1, 0, tint, alpha});
+  if (highlighted)
+    gm::Call(g_builtin_draw_sprite_ext, self, other, {res::spr_mapHighlight, 0, x, y, 1, 1, 0, tint, alpha});
   gm::Call(g_builtin_draw_self, self, other);
   const int total = Real_TruncateToInt32(S(self, kSlot_TotalDigits));
   if (total > 0) {

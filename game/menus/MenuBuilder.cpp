@@ -17,9 +17,7 @@ constexpr double kMapItemObject = res::obj_mapItem;
 
 ScriptValue& Model(int slot) { return gm::Global(slot); }
 double LevelValue(int slot, double level) { return gm::AtReal(Model(slot), Real_TruncateToInt32(level)); }
-void SetLevelValue(int slot, double level, double value) {
-  gm::PutAt(Model(slot), Real_TruncateToInt32(level), value);
-}
+void SetLevelValue(int slot, double level, double value) { gm::PutAt(Model(slot), Real_TruncateToInt32(level), value); }
 
 void SetupVirtualKeys(CInstance* self, CInstance* other, double mode) {
   gm::Script(kEntry_ozl_Script_SetupVirtualKeys, self, other, {mode});
@@ -59,13 +57,15 @@ ScriptValue* ozl_Script_MenuInit(CInstance* self, CInstance* other, ScriptValue*
   SetLevelValue(kGlobal_submenuParent, 0, kNoone);
   SetG(kGlobal_maxMenuButtons, kCapacity);
   SetG(kGlobal_totalMenuButtons, 0);
-  for (SetS(self, kSlot_i, 0); gm::Lt(S(self, kSlot_i), G(kGlobal_maxMenuButtons)); SetS(self, kSlot_i, S(self, kSlot_i) + 1)) {
+  for (SetS(self, kSlot_i, 0); gm::Lt(S(self, kSlot_i), G(kGlobal_maxMenuButtons));
+       SetS(self, kSlot_i, S(self, kSlot_i) + 1)) {
     gm::PutAt(Model(kGlobal_menuButtons), Real_TruncateToInt32(S(self, kSlot_i)), kNoone);
   }
   return result;
 }
 
-ScriptValue* ozl_Script_BeginMenu(CInstance* self, CInstance* other, ScriptValue* result, int argc, ScriptValue** args) {
+ScriptValue* ozl_Script_BeginMenu(CInstance* self, CInstance* other, ScriptValue* result, int argc,
+                                  ScriptValue** args) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_BeginMenu].name);
   gm::Script(kEntry_ozl_Script_EndMenu, self, other);
   SetG(kGlobal_MenuActive, 1);
@@ -80,7 +80,8 @@ ScriptValue* ozl_Script_BeginMenu(CInstance* self, CInstance* other, ScriptValue
   return result;
 }
 
-ScriptValue* ozl_Script_AddMenuItem(CInstance* self, CInstance* other, ScriptValue* result, int argc, ScriptValue** args) {
+ScriptValue* ozl_Script_AddMenuItem(CInstance* self, CInstance* other, ScriptValue* result, int argc,
+                                    ScriptValue** args) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_AddMenuItem].name);
   const double sprite = gm::ArgReal(argc, args, 0);
   const double dx = gm::ArgReal(argc, args, 1);
@@ -133,7 +134,8 @@ ScriptValue* ozl_Script_AddMenuItem(CInstance* self, CInstance* other, ScriptVal
   return gm::Return(result, button);
 }
 
-ScriptValue* ozl_Script_BeginSubmenu(CInstance* self, CInstance* other, ScriptValue* result, int argc, ScriptValue** args) {
+ScriptValue* ozl_Script_BeginSubmenu(CInstance* self, CInstance* other, ScriptValue* result, int argc,
+                                     ScriptValue** args) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_BeginSubmenu].name);
   const gm::Value parentIndex = gm::Arg(argc, args, 0);
   if (!gm::CallReal(g_builtin_is_real, self, other, {parentIndex})) return result;
@@ -164,7 +166,8 @@ ScriptValue* ozl_Script_BeginSubmenu(CInstance* self, CInstance* other, ScriptVa
   return result;
 }
 
-ScriptValue* ozl_Script_EndSubmenu(CInstance* self, CInstance* other, ScriptValue* result, int argc, ScriptValue** args) {
+ScriptValue* ozl_Script_EndSubmenu(CInstance* self, CInstance* other, ScriptValue* result, int argc,
+                                   ScriptValue** args) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_EndSubmenu].name);
   const double start = G(kGlobal_SubmenuStart);
   const double level = G(kGlobal_submenuIndex);
@@ -174,7 +177,7 @@ ScriptValue* ozl_Script_EndSubmenu(CInstance* self, CInstance* other, ScriptValu
 
   const double closingParent = LevelValue(kGlobal_submenuParent, level);
   SetG(kGlobal_ActiveButton, Exists(self, other, closingParent) ? gm::OfReal(closingParent, kSlot_buttonIndex)
-                                                                 : LevelValue(kGlobal_submenuFirst, level) - 1);
+                                                                : LevelValue(kGlobal_submenuFirst, level) - 1);
   SetLevelValue(kGlobal_submenuFirst, level, kNoone);
   SetLevelValue(kGlobal_submenuLast, level, kNoone);
   SetLevelValue(kGlobal_submenuParent, level, kNoone);
@@ -216,7 +219,8 @@ ScriptValue* ozl_Script_EndMenu(CInstance* self, CInstance* other, ScriptValue* 
   return result;
 }
 
-ScriptValue* ozl_Script_MenuSetHidden(CInstance* self, CInstance* other, ScriptValue* result, int argc, ScriptValue** args) {
+ScriptValue* ozl_Script_MenuSetHidden(CInstance* self, CInstance* other, ScriptValue* result, int argc,
+                                      ScriptValue** args) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_MenuSetHidden].name);
   const gm::Value hidden = gm::Arg(argc, args, 0);
   if (!gm::CallReal(g_builtin_is_real, self, other, {hidden}) || !gm::Eq(G(kGlobal_MenuActive), 1.0)) return result;
@@ -224,7 +228,8 @@ ScriptValue* ozl_Script_MenuSetHidden(CInstance* self, CInstance* other, ScriptV
   return result;
 }
 
-ScriptValue* ozl_Script_SetSubmenuHidden(CInstance* self, CInstance* other, ScriptValue* result, int argc, ScriptValue** args) {
+ScriptValue* ozl_Script_SetSubmenuHidden(CInstance* self, CInstance* other, ScriptValue* result, int argc,
+                                         ScriptValue** args) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_SetSubmenuHidden].name);
   const gm::Value hidden = gm::Arg(argc, args, 0);
   const double start = G(kGlobal_SubmenuStart);
@@ -234,7 +239,8 @@ ScriptValue* ozl_Script_SetSubmenuHidden(CInstance* self, CInstance* other, Scri
   return result;
 }
 
-ScriptValue* ozl_Script_FindClosestMenuButton(CInstance* self, CInstance* other, ScriptValue* result, int argc, ScriptValue** args) {
+ScriptValue* ozl_Script_FindClosestMenuButton(CInstance* self, CInstance* other, ScriptValue* result, int argc,
+                                              ScriptValue** args) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_FindClosestMenuButton].name);
   const double x = gm::ArgReal(argc, args, 0);
   const double y = gm::ArgReal(argc, args, 1);
@@ -260,7 +266,8 @@ ScriptValue* ozl_Script_FindClosestMenuButton(CInstance* self, CInstance* other,
   return gm::Return(result, found);
 }
 
-ScriptValue* ozl_Script_ControlText(CInstance* self, CInstance* other, ScriptValue* result, int argc, ScriptValue** args) {
+ScriptValue* ozl_Script_ControlText(CInstance* self, CInstance* other, ScriptValue* result, int argc,
+                                    ScriptValue** args) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_ControlText].name);
   const double os = gm::GetReal(self, g_variable_os_type);
   const bool touch = G(kGlobal_Touchscreen) > 0.5;
@@ -280,7 +287,8 @@ ScriptValue* ozl_Script_ControlText(CInstance* self, CInstance* other, ScriptVal
   return gm::Return(result, text.c_str());
 }
 
-ScriptValue* ozl_Script_ShowMainLogoAndCat(CInstance* self, CInstance* other, ScriptValue* result, int argc, ScriptValue** args) {
+ScriptValue* ozl_Script_ShowMainLogoAndCat(CInstance* self, CInstance* other, ScriptValue* result, int argc,
+                                           ScriptValue** args) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_ShowMainLogoAndCat].name);
   const gm::Value flag = gm::Arg(argc, args, 0);
   const gm::Value said = gm::Call(g_builtin_string, self, other, {flag});
@@ -293,7 +301,8 @@ ScriptValue* ozl_Script_ShowMainLogoAndCat(CInstance* self, CInstance* other, Sc
   return result;
 }
 
-ScriptValue* ozl_Script_KillAllMenus(CInstance* self, CInstance* other, ScriptValue* result, int argc, ScriptValue** args) {
+ScriptValue* ozl_Script_KillAllMenus(CInstance* self, CInstance* other, ScriptValue* result, int argc,
+                                     ScriptValue** args) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_KillAllMenus].name);
   DestroyAll(res::obj_helpAndOptions, self, other);
   DestroyAll(res::obj_baseMenu, self, other);

@@ -75,7 +75,9 @@ inline void AddDebugMessage(CInstance* self, CInstance* other, const char* text)
 }
 
 // Text drawing: font, alignments, and a text in one colour on all four corners.
-inline void Font(CInstance* self, CInstance* other, int font) { gm::Call(g_builtin_draw_set_font, self, other, {font}); }
+inline void Font(CInstance* self, CInstance* other, int font) {
+  gm::Call(g_builtin_draw_set_font, self, other, {font});
+}
 inline void Align(CInstance* self, CInstance* other, int h, int v) {
   gm::Call(g_builtin_draw_set_halign, self, other, {h});
   gm::Call(g_builtin_draw_set_valign, self, other, {v});

@@ -186,7 +186,8 @@ void ozl_Object_obj_DeruzUdev_Other_4(CInstance* self, CInstance* other) {
   SetS(self, kSlot_MessageCountdown, S(self, kSlot_MessageCycleTime) * RoomSpeed(self));
   gm::Call(g_builtin_event_user, self, other, {0});
   double index = 0;
-  gm::Put(gm::Self(self, kSlot_MessageOfTheDay), Pick(self, other, kSlot_Messages, S(self, kSlot_MessageCount), &index));
+  gm::Put(gm::Self(self, kSlot_MessageOfTheDay),
+          Pick(self, other, kSlot_Messages, S(self, kSlot_MessageCount), &index));
   SetS(self, kSlot_MessageIndex, index);
   SetS(self, kSlot_catLogo, Create(self, other, xstart, ystart - kDropHeight, res::obj_catLogo));
   SetS(self, kSlot_tickCounter, 0);

@@ -36,7 +36,7 @@ std::string Splash(int pressAfter) {
 TEST(FrontEndTest, TheSplashLeavesTwoSecondsAfterTheLogoLandsOrAtAPressOnceItHasLanded) {
   EXPECT_EQ(Splash(0), "landed 40\nleft in 159\n");
   EXPECT_EQ(Splash(38), "landed 40\nleft in 159\n");  // pressed in step 39, while sliding
-  EXPECT_EQ(Splash(39), "left in 40\n");               // pressed in step 40, as it lands
+  EXPECT_EQ(Splash(39), "left in 40\n");              // pressed in step 40, as it lands
 }
 
 namespace {
@@ -80,8 +80,7 @@ std::string Title(double roomsCompleted, const std::vector<std::string>& argumen
 }  // namespace
 
 TEST(FrontEndTest, TheTitleOpensTheMenuWhenTheDataIsReadyAndItsLeastLoadingTimeIsOverAlsoWithoutAudio) {
-  const std::string expected =
-      "menu made in step 91\npurr in step 81\nload in step 82\nload in step 83\ntips 5\n";
+  const std::string expected = "menu made in step 91\npurr in step 81\nload in step 82\nload in step 83\ntips 5\n";
   const std::string fresh = Title(0, {});
   EXPECT_EQ(fresh.substr(0, expected.size()), expected) << fresh;
   EXPECT_EQ(fresh.substr(expected.size()).rfind("greeting Welcome to Nimbrel!", 0) == 0 ||

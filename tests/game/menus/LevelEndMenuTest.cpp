@@ -111,7 +111,8 @@ TEST(LevelEndMenuTest, TheLastRoomOffersNoNextAndNextLeavesAfterASecondWithTheFr
       }
       return frame < made + 200;
     });
-    EXPECT_EQ(report, room == res::panicRoom ? "buttons 2\nhighlighted Menu\n"
-                                             : "buttons 3\nhighlighted Next\nsteps 60\nroom 8\nmodel open 0\nresumed 1\n");
+    EXPECT_EQ(report, room == res::panicRoom
+                          ? "buttons 2\nhighlighted Menu\n"
+                          : "buttons 3\nhighlighted Next\nsteps 60\nroom 8\nmodel open 0\nresumed 1\n");
   }
 }

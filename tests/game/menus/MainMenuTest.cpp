@@ -85,7 +85,10 @@ TEST(MainMenuTest, TheWindowCentresOnTheNextRoomAndScrollsWithinTheListsEnds) {
       {"last", 34, {kNext}, "window 26 27 28 29 [30] \nwindow 26 27 28 29 [30] \nsound invalid\n"},
       {"first", 5, {kPrevious}, "window [1] 2 3 4 5 \nwindow [1] 2 3 4 5 \nsound invalid\n"},
       {"back by two", 9, {kPrevious}, "window 3 4 [5] 6 7 \nwindow 1 2 [3] 4 5 \nsound out\n"},
-      {"on by five", 5, {kNext, kNext}, "window [1] 2 3 4 5 \nwindow [6] 7 8 9 10 \nsound in\nwindow [11] 12 13 14 15 \nsound in\n"},
+      {"on by five",
+       5,
+       {kNext, kNext},
+       "window [1] 2 3 4 5 \nwindow [6] 7 8 9 10 \nsound in\nwindow [11] 12 13 14 15 \nsound in\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(Browse(c.nextRoom, c.presses), c.expected) << c.name;
 }

@@ -118,10 +118,10 @@ TEST(MenuBuilderTest, FindClosestMenuButtonGivesTiesToTheLowerIndexAndCountsTheB
       double x, y, minY, maxY, exclude;
     };
     const Case cases[] = {
-        {"tie", 100, 100, 0, 100, 0},            // 1 and 2 at the same distance
+        {"tie", 100, 100, 0, 100, 0},              // 1 and 2 at the same distance
         {"up from the button", 99, 40, 0, 40, 0},  // nothing at or above 40
-        {"lowest end", 100, 50, 50, 60, 0},      // a band starting exactly at 50
-        {"highest end", 100, 220, 150, 200, 0},  // a band ending exactly at 200
+        {"lowest end", 100, 50, 50, 60, 0},        // a band starting exactly at 50
+        {"highest end", 100, 220, 150, 200, 0},    // a band ending exactly at 200
         {"excluded", 100, 200, 150, 250, 3},
     };
     for (const Case& c : cases) {

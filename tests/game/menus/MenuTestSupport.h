@@ -24,16 +24,16 @@ namespace menutest {
 
 // What the stand-ins saw and what they answer.
 struct Neighbours {
-  int frame = 0;                                 // the frame being played (1 for the first)
-  std::vector<std::pair<int, int>> sounds;       // (frame, sound) of each sound request
-  std::vector<double> saves;                     // sfxVolume at each save request
-  double music = 1.0;                            // the music volume they keep
-  double platformReady = 1.0;                    // what the platform readiness answers
-  double userDataReady = 1.0;                    // what the saved data's readiness answers
-  std::vector<int> loadCalls;                    // frames of each load step asked for
-  std::function<void(int call)> onLoad;          // what a load step does
-  std::vector<std::string> calls;                // recorded built-in calls, "name(a, b, ...)"
-  std::string report;                            // what the run reports back to the test
+  int frame = 0;                            // the frame being played (1 for the first)
+  std::vector<std::pair<int, int>> sounds;  // (frame, sound) of each sound request
+  std::vector<double> saves;                // sfxVolume at each save request
+  double music = 1.0;                       // the music volume they keep
+  double platformReady = 1.0;               // what the platform readiness answers
+  double userDataReady = 1.0;               // what the saved data's readiness answers
+  std::vector<int> loadCalls;               // frames of each load step asked for
+  std::function<void(int call)> onLoad;     // what a load step does
+  std::vector<std::string> calls;           // recorded built-in calls, "name(a, b, ...)"
+  std::string report;                       // what the run reports back to the test
 };
 inline Neighbours& Seen() {
   static Neighbours seen;
@@ -87,9 +87,9 @@ inline void UseStandIns() {
   StandIn(kEntry_ozl_Script_UserData_OutputFile, reinterpret_cast<void*>(&Save));
   StandIn(kEntry_ozl_Script_MusicGetVolume, reinterpret_cast<void*>(&MusicGet));
   StandIn(kEntry_ozl_Script_MusicSetVolume, reinterpret_cast<void*>(&MusicSet));
-  for (const int quiet : {kEntry_ozl_Script_SetupVirtualKeys, kEntry_ozl_Script_AddDebugMessage,
-                          kEntry_ozl_Script_SetImageBlend, kEntry_ozl_Script_MusicRoomEnding,
-                          kEntry_ozl_Script_XboxShowHelp, kEntry_ozl_Script_drawStars}) {
+  for (const int quiet :
+       {kEntry_ozl_Script_SetupVirtualKeys, kEntry_ozl_Script_AddDebugMessage, kEntry_ozl_Script_SetImageBlend,
+        kEntry_ozl_Script_MusicRoomEnding, kEntry_ozl_Script_XboxShowHelp, kEntry_ozl_Script_drawStars}) {
     StandIn(quiet, reinterpret_cast<void*>(&Nothing));
   }
 }

@@ -69,9 +69,10 @@ TEST(PauseMenuTest, PlayUnfreezesTheLevelExactlyAsItWasOneSecondLater) {
       Note("view follows", Builtin(g, "view_object", 0));
       const double tile = veil = Slot(page, kSlot_menuTile);
       Note("veil alpha", CallNamed("tile_get_alpha", {tile}).Real());
-      Note("veil covers", CallNamed("tile_get_x", {tile}).Real() == Builtin(g, "view_xview", 0) &&
-                              CallNamed("tile_get_xscale", {tile}).Real() * CallNamed("tile_get_width", {tile}).Real() ==
-                                  Builtin(g, "view_wview", 0));
+      Note("veil covers",
+           CallNamed("tile_get_x", {tile}).Real() == Builtin(g, "view_xview", 0) &&
+               CallNamed("tile_get_xscale", {tile}).Real() * CallNamed("tile_get_width", {tile}).Real() ==
+                   Builtin(g, "view_wview", 0));
       for (int i = 0; i < 4; ++i) {
         CInstance* const b = Button(i);
         Note(Text(b, kSlot_ButtonName),
@@ -212,7 +213,8 @@ TEST(PauseMenuTest, AConfirmationSelectsNoGreysThePageAndNoClosesItOnThePagesFou
     if (frame == opened + 81) {
       Note("text after no", Text(page, kSlot_displayText));
       Note("total", Global(kGlobal_totalMenuButtons));
-      Note("highlight back on", Sprite(Button(static_cast<int>(Global(kGlobal_ActiveButton)))) == res::spr_repeatButton);
+      Note("highlight back on",
+           Sprite(Button(static_cast<int>(Global(kGlobal_ActiveButton)))) == res::spr_repeatButton);
       return false;
     }
     return true;

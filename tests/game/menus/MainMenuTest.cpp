@@ -148,3 +148,42 @@ TEST(MainMenuTest, ItemsShowLockAndStarsAndTheirDigitsALockedLevelIsRefusedAnOpe
             "frames 01234\ndesktop buttons 100\ndigits of 10 1\nlocked 1\nalarm -1\nchozen 10\npressed -4\nopen 1\n"
             "entered 11\nafter steps 60\n");
 }
+
+TEST(MainMenuTest, TheLeaderboardPageAddsItsBackButtonAndTheBackInputClosesItAndItsSubmenu) {
+  CInput input;
+  int made = 0;
+  const std::string report = Play([&](int frame) {
+    input.Tick();
+    if (frame == 1) GameRun_GoToRoom(res::opening_level);
+    if (frame == 3) {
+      SetGlobal(kGlobal_unlockTable, MakeTable({}));
+      SetGlobal(kGlobal_starTable, MakeTable({}));
+      SetGlobal(kGlobal_nextRoom, 5);
+      OpenPage(res::obj_mainMenu);
+      made = frame;
+    }
+    if (!made) return true;
+    CInstance* const page = GameRun_First(res::obj_mainMenu);
+    if (frame == made + 2) {
+      SetGlobal(kGlobal_PressedButton, SlotOf(res::spr_storyButton));
+      Make(0, 0, res::obj_leaderboards);
+    }
+    if (frame == made + 4) {
+      CInstance* const board = GameRun_First(res::obj_leaderboards);
+      Note("title", Text(board, kSlot_titleText));
+      Note("back button", Sprite(GameRun_Find(static_cast<int>(Slot(board, kSlot_yesButton)))) ==
+                              res::spr_yesButtonTiny);
+      Note("level", Global(kGlobal_submenuIndex));
+      Note("covered", Slot(page, kSlot_specialyMenuOpened));
+      input.Press(kGlobal_ControlCode, 256);
+    }
+    if (frame == made + 6) {
+      Note("page", GameRun_First(res::obj_leaderboards) != nullptr);
+      Note("level", Global(kGlobal_submenuIndex));
+      Note("covered", Slot(page, kSlot_specialyMenuOpened));
+      return false;
+    }
+    return true;
+  });
+  EXPECT_EQ(report, "title Leaderboard\nback button 1\nlevel 1\ncovered 1\npage 0\nlevel 0\ncovered 0\n");
+}

@@ -171,8 +171,8 @@ TEST(MainMenuTest, TheLeaderboardPageAddsItsBackButtonAndTheBackInputClosesItAnd
     if (frame == made + 4) {
       CInstance* const board = GameRun_First(res::obj_leaderboards);
       Note("title", Text(board, kSlot_titleText));
-      Note("back button", Sprite(GameRun_Find(static_cast<int>(Slot(board, kSlot_yesButton)))) ==
-                              res::spr_yesButtonTiny);
+      Note("back button",
+           Sprite(GameRun_Find(static_cast<int>(Slot(board, kSlot_yesButton)))) == res::spr_yesButtonTiny);
       Note("level", Global(kGlobal_submenuIndex));
       Note("covered", Slot(page, kSlot_specialyMenuOpened));
       input.Press(kGlobal_ControlCode, 256);

@@ -19,6 +19,8 @@
 #include "GameRooms.h"
 #include "Support/GameRun.h"
 #include "game/GameCode.h"
+#include "host/window/Window.h"
+#include "host/window/null/NullWindow.h"
 
 namespace menutest {
 
@@ -183,6 +185,20 @@ inline gm::Value CallNamed(const char* name, std::initializer_list<gm::Value> ar
   VM_CallBuiltin(Globals(), Globals(), result.Raw(), static_cast<int>(pointers.size()), id, pointers.data());
   return result;
 }
+// Moves the mouse onto a room position of view 0 (the null window's client area shows view 0 at
+// its port, one pixel for one), and presses or releases the left button there; delivered with
+// the next frame's messages.
+inline void Mouse(WindowMessageKind kind, double roomX, double roomY) {
+  auto* const window = dynamic_cast<CNullWindow*>(HostWindow_Backend());
+  if (!window) return;
+  WindowMessage message;
+  message.kind = kind;
+  message.code = kind == WindowMessageKind::MouseMove ? 0 : 1;
+  message.x = static_cast<int32_t>(roomX - Builtin(Globals(), "view_xview", 0));
+  message.y = static_cast<int32_t>(roomY - Builtin(Globals(), "view_yview", 0));
+  window->Inject(message);
+}
+
 // Runs an event of an instance through its table entry.
 inline void RunEvent(int entry, CInstance* self) { gm::Code(entry, self, self); }
 

@@ -224,3 +224,34 @@ TEST(PauseMenuTest, AConfirmationSelectsNoGreysThePageAndNoClosesItOnThePagesFou
             "lost.#\nselected 1\nclick below -4\nhover below 4\npage button faint\nopener blend 1\ntext after no \n"
             "total 4\nhighlight back on 1\n");
 }
+
+TEST(PauseMenuTest, TheMouseHighlightsAButtonOnEnteringItAndPressesItWithTheLeftButton) {
+  int opened = 0, ready = 0;
+  const std::string report = Play([&](int frame) {
+    if (frame == 1) GameRun_GoToRoom(res::opening_level);
+    if (frame == 3) {
+      OpenPage(res::obj_pauseMenu);
+      opened = frame;
+    }
+    if (!opened || frame < opened + 2) return true;
+    if (!ready) {
+      if (!ButtonsReady()) return true;
+      ready = frame;
+      CInstance* const restart = Button(0);
+      Mouse(WindowMessageKind::MouseMove, Builtin(restart, "x"), Builtin(restart, "y"));
+      return true;
+    }
+    if (frame == ready + 1) {
+      Note("highlighted", Text(Button(static_cast<int>(Global(kGlobal_ActiveButton))), kSlot_ButtonName));
+      Note("sound", SoundsIn(frame, frame) == std::vector<int>{res::snd_menuDown});
+      CInstance* const restart = Button(0);
+      Mouse(WindowMessageKind::ButtonDown, Builtin(restart, "x"), Builtin(restart, "y"));
+    }
+    if (frame == ready + 2) {
+      Note("pair opened", Sprite(Button(static_cast<int>(Global(kGlobal_ActiveButton)))) == res::spr_noButton);
+      return false;
+    }
+    return frame < 300;
+  });
+  EXPECT_EQ(report, "highlighted Restart\nsound 1\npair opened 1\n");
+}

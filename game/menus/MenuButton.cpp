@@ -141,7 +141,6 @@ void ozl_Object_obj_menuButton_Create_0(CInstance* self, CInstance* other) {
   SetS(self, kSlot_HighlightDuration, RoomSpeed(self) * 0.15);
   SetS(self, kSlot_HighlightTimer, 0);
   gm::Script(kEntry_ozl_Script_SetImageBlend, self, other, {gm::IdOf(self), kSilverTint});
-  gm::Set(self, g_variable_image_blend, kSilverTint);
   gm::Set(self, g_variable_image_alpha, 0.0);
   // It starts below its place and springs up to it.
   const double drop = G(kGlobal_UseAbsolutePositions) > 0.5 ? 20.0 : 200.0;

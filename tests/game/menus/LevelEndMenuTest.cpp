@@ -48,6 +48,7 @@ std::string Tally(const Result& r, int lastStep) {
     for (const int slot : {kSlot_scoreString, kSlot_bonusString, kSlot_comboString, kSlot_previousBestString}) {
       Note("line", Text(page, slot));
     }
+    for (const int sound : Seen().loops) Note("looped", sound);
     Note("title", Text(page, kSlot_displayTitle));
     Note("best colour", Slot(page, kSlot_previousBestStringColor));
     Note("final colour", Slot(page, kSlot_comboStringColor));
@@ -67,8 +68,8 @@ TEST(LevelEndMenuTest, AThreeStarTieCountsItsStarsAndStagesOnTimeAndTurnsThePrev
             stages + Sound(res::snd_firstStar, 30) + Sound(res::snd_secondStar, 90) + Sound(res::snd_thirdStar, 150) +
                 Sound(res::snd_fruitPickup, 331) + Sound(res::snd_fruitPickup, 451) + Sound(res::snd_playerLand, 451) +
                 Sound(res::snd_fruitPickup, 571) + Sound(res::snd_lastTile, 715) + Sound(res::snd_allStars, 835) +
-                "line Points Earned: 1200\nline Time Bonus: 340\nline Final Score: 1540\nline Previous Best: 1540\n"
-                "title Level Complete!\nbest colour 12632256\nfinal colour 16777215\n");
+                "line Points Earned: 1200\nline Time Bonus: 340\nline Final Score: 1540\nline Previous Best: 1540\n" +
+                "looped " + std::to_string(res::snd_playerLand) + "\ntitle Level Complete!\nbest colour 12632256\nfinal colour 16777215\n");
 }
 
 TEST(LevelEndMenuTest, ANewBestRenamesTheTitleAndNoBonusCountsUpSilently) {

@@ -28,6 +28,7 @@ namespace menutest {
 struct Neighbours {
   int frame = 0;                            // the frame being played (1 for the first)
   std::vector<std::pair<int, int>> sounds;  // (frame, sound) of each sound request
+  std::vector<int> loops;                   // the sounds requested looping
   std::vector<double> saves;                // sfxVolume at each save request
   double music = 1.0;                       // the music volume they keep
   double platformReady = 1.0;               // what the platform readiness answers
@@ -54,6 +55,7 @@ inline void StandIn(int entry, void* function) {
 
 inline ScriptValue* PlaySound(CInstance*, CInstance*, ScriptValue* result, int argc, ScriptValue** args) {
   Seen().sounds.emplace_back(Seen().frame, static_cast<int>(gm::ArgReal(argc, args, 0)));
+  if (gm::ArgReal(argc, args, 2) > 0.5) Seen().loops.push_back(static_cast<int>(gm::ArgReal(argc, args, 0)));
   return gm::Return(result, gm::kNoone);
 }
 inline ScriptValue* PlatformReady(CInstance*, CInstance*, ScriptValue* result, int, ScriptValue**) {

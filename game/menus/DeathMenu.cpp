@@ -52,7 +52,7 @@ void ozl_Object_obj_deathMenu_Step_0(CInstance* self, CInstance* other) {
       const double opener = SpriteOf(G(kGlobal_ParentButton));
       EndSubmenu(self, other);
       if (gm::Eq(opener, res::spr_menuButton)) {
-        Leave(self, other, res::Main_Menu, RoomSpeed(self));
+        Leave(self, other, kMainMenuRoom, RoomSpeed(self));
         return;
       }
     }

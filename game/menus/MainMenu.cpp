@@ -10,7 +10,6 @@ using namespace menus;
 namespace {
 
 constexpr int kWindow = 5;
-constexpr int kFirstLevelRoom = res::opening_level;
 constexpr double kXboxOne = 15, kWindowsPhone = 7;
 constexpr int kBackKey = 8;
 
@@ -132,7 +131,7 @@ bool PressButton(CInstance* self, CInstance* other, double button) {
       }
     }
   } else if (gm::Eq(sprite, res::spr_storyButton)) {
-    SetG(kGlobal_chozenRoom, res::StoryRoom);
+    SetG(kGlobal_chozenRoom, kStoryRoom);
     PlayMenuSound(self, other, res::snd_buttonIn);
     gm::Script(kEntry_ozl_Script_MusicRoomEnding, self, other);
     SetAlarm0(self, RoomSpeed(self));

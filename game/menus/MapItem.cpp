@@ -10,7 +10,6 @@ namespace {
 
 constexpr int kDigitSlots = 6;
 constexpr double kDigitSpacing = 18;
-constexpr int kFirstLevelRoom = res::opening_level;
 
 // The value a table holds under a room's name, 0 when the name is missing.
 double TableValue(CInstance* self, CInstance* other, int table, const gm::Value& name) {

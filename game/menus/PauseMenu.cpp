@@ -61,7 +61,7 @@ void ozl_Object_obj_pauseMenu_Step_0(CInstance* self, CInstance* other) {
         return;
       }
       if (gm::Eq(opener, res::spr_menuButton)) {
-        Leave(self, other, res::Main_Menu, seconds);
+        Leave(self, other, kMainMenuRoom, seconds);
         return;
       }
     }

@@ -55,7 +55,7 @@ void ozl_Object_obj_brevikLogo_Step_0(CInstance* self, CInstance* other) {
   if (gm::Gt(S(self, kSlot_pauseTimer), 0)) SetS(self, kSlot_pauseTimer, S(self, kSlot_pauseTimer) - 1);
   if (gm::Le(S(self, kSlot_pauseTimer), 0) || (Bits(G(kGlobal_ControlChange)) & kSkipBits)) {
     SetS(self, kSlot_pauseTimer, 0);
-    gm::Call(g_builtin_room_goto, self, other, {res::Main_Menu});
+    gm::Call(g_builtin_room_goto, self, other, {kMainMenuRoom});
   }
 }
 

@@ -38,8 +38,9 @@ std::string Speeds(const Frozen& kept) {
     restored += speed == kept.speeds[i];
     still += speed == 0;
   }
-  return std::to_string(restored) + " restored " + std::to_string(still) + " still of " +
-         std::to_string(kept.ids.size());
+  const size_t all = kept.ids.size();
+  return std::string(all > 0 && restored == static_cast<int>(all) ? "all" : std::to_string(restored)) + " restored, " +
+         (all > 0 && still == static_cast<int>(all) ? "all" : std::to_string(still)) + " still";
 }
 
 }  // namespace
@@ -114,13 +115,13 @@ TEST(PauseMenuTest, PlayUnfreezesTheLevelExactlyAsItWasOneSecondLater) {
     return frame < 400;
   });
   EXPECT_EQ(report,
-            "frozen 0 restored 144 still of 144\npauses 1\nview follows -4\nveil alpha 0.8500000238\nveil covers 1\n"
+            "frozen 0 restored, all still\npauses 1\nview follows -4\nveil alpha 0.8500000238\nveil covers 1\n"
             "Restart 0.200000 0.750000\nMenu 0.400000 0.750000\nHelp/Options 0.600000 0.750000\n"
             "Play 0.800000 0.750000\nhighlighted Play\n"
             "blend 1 flash\npressed 3\nalarm 60\nleave sound 1\nblend 2 flash\nblend 3 flash\nblend 4 flash\n"
             "blend 5 flash\nblend 6 flash\nblend 7 flash\nblend 8 flash\nblend 9 flash\nblend 10 tint\n"
             "left while leaving 3\nsounds 0\npage 59 steps on 1\npage 60 steps on 0\n"
-            "after 144 restored 0 still of 144\nresumes 1\nview follows again 1\nveil 0\nmodel 0\n");
+            "after all restored, 0 still\nresumes 1\nview follows again 1\nveil 0\nmodel 0\n");
 }
 
 namespace {

@@ -53,6 +53,7 @@ TEST(HelpAndOptionsTest, VolumesStayWithinTheirEndsEveryPageChangeSavesAndEscape
     if (frame == 3) {
       SetGlobal(kGlobal_sfxVolume, 0.5);
       SetGlobal(kGlobal_Touchscreen, 0);
+      Seen().music = 1;
       OpenPage(res::obj_pauseMenu);
       o = frame;
     }

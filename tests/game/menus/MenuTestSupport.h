@@ -84,9 +84,11 @@ inline ScriptValue* Nothing(CInstance*, CInstance*, ScriptValue* result, int, Sc
 inline void NoEvent(CInstance*, CInstance*) {}
 
 // The stand-ins every menu run uses. The controller's Begin Step, which reads the devices into
-// ControlCode and ControlChange, stands still: the suites set those masks themselves.
+// ControlCode and ControlChange, stands still: the suites set those masks themselves; so does its
+// HUD, which needs the level flow's globals that a room entered straight from the splash lacks.
 inline void UseStandIns() {
   StandIn(kEntry_ozl_Object_obj_gameGlobals_Step_1, reinterpret_cast<void*>(&NoEvent));
+  StandIn(kEntry_ozl_Object_obj_gameGlobals_Draw_64, reinterpret_cast<void*>(&NoEvent));
   StandIn(kEntry_ozl_Script_PlaySFXAudio, reinterpret_cast<void*>(&PlaySound));
   StandIn(kEntry_ozl_Script_XboxStateIsReady, reinterpret_cast<void*>(&PlatformReady));
   StandIn(kEntry_ozl_Script_UserData_IsReady, reinterpret_cast<void*>(&UserDataReady));

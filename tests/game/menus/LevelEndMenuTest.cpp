@@ -69,7 +69,8 @@ TEST(LevelEndMenuTest, AThreeStarTieCountsItsStarsAndStagesOnTimeAndTurnsThePrev
                 Sound(res::snd_fruitPickup, 331) + Sound(res::snd_fruitPickup, 451) + Sound(res::snd_playerLand, 451) +
                 Sound(res::snd_fruitPickup, 571) + Sound(res::snd_lastTile, 715) + Sound(res::snd_allStars, 835) +
                 "line Points Earned: 1200\nline Time Bonus: 340\nline Final Score: 1540\nline Previous Best: 1540\n" +
-                "looped " + std::to_string(res::snd_playerLand) + "\ntitle Level Complete!\nbest colour 12632256\nfinal colour 16777215\n");
+                "looped " + std::to_string(res::snd_playerLand) +
+                "\ntitle Level Complete!\nbest colour 12632256\nfinal colour 16777215\n");
 }
 
 TEST(LevelEndMenuTest, ANewBestRenamesTheTitleAndNoBonusCountsUpSilently) {

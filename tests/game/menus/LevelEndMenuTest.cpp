@@ -118,3 +118,44 @@ TEST(LevelEndMenuTest, TheLastRoomOffersNoNextAndNextLeavesAfterASecondWithTheFr
                           : "buttons 3\nhighlighted Next\nsteps 60\nroom 8\nmodel open 0\nresumed 1\n");
   }
 }
+
+TEST(LevelEndMenuTest, TheStarDisplayLightsOneSoundPerStarItsCommentByTheCountOrAllAtOnceUnanimated) {
+  struct Case {
+    double stars, animated;
+    const char* expected;
+  };
+  const std::string sounds[] = {std::to_string(res::snd_firstStar), std::to_string(res::snd_secondStar)};
+  const Case cases[] = {
+      {1, 1, "finished in 90\nstars 1\ncomment spr_niceJob\n"},
+      {2, 1, "finished in 150\nstars 2\ncomment spr_great\n"},
+      {3, 0, "finished in 1\nstars 3\ncomment none\n"},
+  };
+  for (const Case& c : cases) {
+    int made = 0;
+    const std::string report = Play([&](int frame) {
+      if (frame == 1) GameRun_GoToRoom(res::slugs_and_apples);
+      if (frame == 3) {
+        SetGlobal(kGlobal_roomStarCount, c.stars);
+        CInstance* const display = Make(100, 100, res::obj_starCount);
+        gm::Put(gm::Self(display, kSlot_Animated), c.animated);
+        made = frame;
+        Seen().sounds.clear();
+      }
+      CInstance* const display = GameRun_First(res::obj_starCount);
+      if (!made || Slot(display, kSlot_Finished) < 0.5) return frame < 400;
+      Note("finished in", frame - made);
+      Note("stars", Slot(display, kSlot_StarCount));
+      const double comment = Slot(display, kSlot_CommentSprite);
+      Note("comment", comment == res::spr_niceJob ? "spr_niceJob"
+                      : comment == res::spr_great ? "spr_great"
+                      : comment == gm::kNoone     ? "none"
+                                                  : "other");
+      for (const int sound : SoundsIn(made, frame)) Note("sound", sound);
+      return false;
+    });
+    std::string expected = c.expected;
+    for (int i = 0; i < (c.animated > 0.5 ? static_cast<int>(c.stars) : 0); ++i)
+      expected += "sound " + sounds[i] + "\n";
+    EXPECT_EQ(report, expected) << c.stars;
+  }
+}

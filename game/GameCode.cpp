@@ -105,19 +105,10 @@ Value Call(const CompiledGameReference& builtin, CInstance* self, CInstance* oth
   return result;
 }
 
-namespace {
-ScriptObserver g_scriptObserver = nullptr;
-}  // namespace
-
-void SetScriptObserver(ScriptObserver observer) { g_scriptObserver = observer; }
-
 Value Script(int entry, CInstance* self, CInstance* other, std::initializer_list<Value> args) {
   Value result;
   const auto script = reinterpret_cast<CompiledScript>(g_gameFunctions[entry].function);
-  WithArgumentPointers(args, [&](int argc, ScriptValue** pointers) {
-    if (g_scriptObserver) g_scriptObserver(entry, argc, pointers);
-    script(self, other, result.Raw(), argc, pointers);
-  });
+  WithArgumentPointers(args, [&](int argc, ScriptValue** pointers) { script(self, other, result.Raw(), argc, pointers); });
   return result;
 }
 

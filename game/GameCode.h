@@ -148,11 +148,6 @@ inline double CallReal(const CompiledGameReference& builtin, CInstance* self, CI
 }
 // A script through its table entry (it runs whether the game has built it yet or not).
 Value Script(int entry, CInstance* self, CInstance* other, std::initializer_list<Value> args = {});
-// Sees every script call that goes through Script(), with its entry and arguments, before the
-// script runs: the game's suites record with it what the game asked of scripts that another
-// part of the game provides. Null (the default) sees nothing. Main thread only.
-using ScriptObserver = void (*)(int entry, int argc, ScriptValue** args);
-void SetScriptObserver(ScriptObserver observer);
 // An event, timeline moment or creation code through its table entry.
 void Code(int entry, CInstance* self, CInstance* other);
 

@@ -29,6 +29,13 @@ void WithArgumentPointers(std::initializer_list<Value> args, Fn fn) {
   fn(static_cast<int>(args.size()), pointers);
 }
 
+// The attached record's table (the same entries as g_gameFunctions unless a test gave some
+// others); g_gameFunctions before the game is attached.
+const CompiledFunctionEntry& Entry(int entry) {
+  const CompiledFunctionEntry* const table = CompiledGameLink_Functions();
+  return table ? table[entry] : g_gameFunctions[entry];
+}
+
 }  // namespace
 
 const char* Value::Text() const {
@@ -107,13 +114,13 @@ Value Call(const CompiledGameReference& builtin, CInstance* self, CInstance* oth
 
 Value Script(int entry, CInstance* self, CInstance* other, std::initializer_list<Value> args) {
   Value result;
-  const auto script = reinterpret_cast<CompiledScript>(g_gameFunctions[entry].function);
+  const auto script = reinterpret_cast<CompiledScript>(Entry(entry).function);
   WithArgumentPointers(args, [&](int argc, ScriptValue** pointers) { script(self, other, result.Raw(), argc, pointers); });
   return result;
 }
 
 void Code(int entry, CInstance* self, CInstance* other) {
-  reinterpret_cast<CompiledCode>(g_gameFunctions[entry].function)(self, other);
+  reinterpret_cast<CompiledCode>(Entry(entry).function)(self, other);
 }
 
 Value Arg(int argc, ScriptValue** args, int i) {

@@ -5,7 +5,12 @@
 #include "Files/Code/Trace.h"
 #include "Files/Code/Variable.h"
 
+namespace {
+const CompiledFunctionEntry* g_attachedFunctions = nullptr;
+}  // namespace
+
 void CompiledGameLink_Attach(const CompiledGameLink* link) {
+  g_attachedFunctions = link->functions;
   Code_SetCompiledFunctions(link->functions, link->functionCount);
   Trace_SetHeadAddress(link->traceHead);
 }
@@ -26,6 +31,9 @@ void CompiledGameLink_Bind(CompiledGameLink* link) {
 }
 
 void CompiledGameLink_Detach() {
+  g_attachedFunctions = nullptr;
   Code_SetCompiledFunctions(nullptr, 0);
   Trace_SetHeadAddress(nullptr);
 }
+
+const CompiledFunctionEntry* CompiledGameLink_Functions() { return g_attachedFunctions; }

@@ -46,3 +46,7 @@ void CompiledGameLink_Attach(const CompiledGameLink* link);
 void CompiledGameLink_Bind(CompiledGameLink* link);
 // Undoes Attach (shutdown).
 void CompiledGameLink_Detach();
+// The function table of the attached record (null when none is attached): the game's code calls
+// its scripts and events through it, so a record whose table was given other entries (a test
+// double) is heard by every caller.
+const CompiledFunctionEntry* CompiledGameLink_Functions();

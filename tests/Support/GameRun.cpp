@@ -4,16 +4,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "Files/Code/CompiledGameLink.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/Instance.h"
 #include "Files/Code/InstanceWorld.h"
 #include "Files/Code/ScriptObject.h"
+#include "Files/Code/Trace.h"
 #include "Files/Code/Variable.h"
 #include "Files/Run/Run.h"
 #include "Files/Run/RunState.h"
@@ -25,6 +29,29 @@
 
 namespace {
 
+int g_framesDone = 0;
+
+// The table entries a run replaces, and the copy of the game's table that carries them.
+const std::vector<std::pair<std::string, void*>>* g_entriesForRun = nullptr;
+std::vector<CompiledFunctionEntry> g_tableForRun;
+const CompiledFunctionEntry* g_gameTable = nullptr;
+int g_gameTableCount = 0;
+
+CompiledGameLink* FillLinkForRun(CompiledGameLink* link) {
+  CompiledGame_FillLink(link);
+  g_gameTable = link->functions;
+  g_gameTableCount = link->functionCount;
+  if (!g_entriesForRun || g_entriesForRun->empty()) return link;
+  g_tableForRun.assign(link->functions, link->functions + link->functionCount);
+  for (const auto& [name, function] : *g_entriesForRun) {
+    for (CompiledFunctionEntry& entry : g_tableForRun) {
+      if (name == entry.name) entry.function = function;
+    }
+  }
+  link->functions = g_tableForRun.data();
+  return link;
+}
+
 class CCallbackObserver final : public CFrameObserver {
  public:
   CCallbackObserver(const GameFrameCallback& callback, int limit) : m_callback(callback), m_limit(limit) {
@@ -33,6 +60,7 @@ class CCallbackObserver final : public CFrameObserver {
   ~CCallbackObserver() override { WinMain_SetFrameObserver(m_previous); }
   void AfterFrame() override {
     ++m_frame;
+    g_framesDone = m_frame;
     if (m_done) return;
     if (!m_callback(m_frame) || m_frame >= m_limit) {
       m_done = true;
@@ -58,7 +86,9 @@ std::string ReadAll(int fd) {
 }  // namespace
 
 int GameRun_Play(const GameRunOptions& options, const GameFrameCallback& afterFrame) {
-  Runner_SetCompiledGame(CompiledGame_FillLink);
+  g_entriesForRun = &options.entries;
+  g_framesDone = 0;
+  Runner_SetCompiledGame(FillLinkForRun);
   TempFolder folder;
   const ScopedEnv window{"QUORVEL_WINDOW", options.gl ? "sdl" : "null"};
   const ScopedEnv video{"SDL_VIDEODRIVER", "offscreen"};
@@ -163,4 +193,102 @@ double GameRun_BuiltinReal(CInstance* instance, const char* name, int arrayIndex
   const double real = RealOf(&value);
   ScriptValue_FreeToUndefined(&value);
   return real;
+}
+
+void* GameRun_OriginalEntry(const char* name) {
+  for (int i = 0; i < g_gameTableCount; ++i) {
+    if (!std::strcmp(g_gameTable[i].name, name)) return g_gameTable[i].function;
+  }
+  return nullptr;
+}
+
+int GameRun_FramesDone() { return g_framesDone; }
+
+namespace {
+
+constexpr int kRecordSlots = 32;
+
+struct RecordSlot {
+  std::string name;
+  BuiltinFunctionBody original = nullptr;
+};
+RecordSlot g_recordSlots[kRecordSlots];
+int g_recordSlotsUsed = 0;
+std::vector<GameRunCall> g_calls;
+
+std::string CallValueText(const ScriptValue& value) {
+  switch (value.Kind()) {
+    case VALUE_UNDEFINED:
+    case VALUE_UNSET:
+      return "undefined";
+    case VALUE_STRING:
+      return "\"" + TextOf(&value) + "\"";
+    default:
+      return TextOf(&value);
+  }
+}
+
+template <int Slot>
+void RecordingBody(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args) {
+  g_recordSlots[Slot].original(result, self, other, argc, args);
+  std::string text = g_recordSlots[Slot].name + "(";
+  for (int i = 0; i < argc; ++i) text += (i ? ", " : "") + CallValueText(args[i]);
+  text += ") -> " + CallValueText(result);
+  g_calls.push_back({g_framesDone + 1, text});
+}
+
+template <int... Slots>
+constexpr std::array<BuiltinFunctionBody, sizeof...(Slots)> RecordingBodies(std::integer_sequence<int, Slots...>) {
+  return {&RecordingBody<Slots>...};
+}
+constexpr auto kRecordingBodies = RecordingBodies(std::make_integer_sequence<int, kRecordSlots>());
+
+}  // namespace
+
+void GameRun_RecordCalls(std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    bool recorded = false;
+    for (int i = 0; i < g_recordSlotsUsed; ++i) recorded = recorded || g_recordSlots[i].name == name;
+    if (recorded) continue;
+    int id = -1;
+    if (!Code_Function_Find(name, &id) || id < 0 || g_recordSlotsUsed >= kRecordSlots) {
+      std::fprintf(stderr, "GameRun_RecordCalls: cannot record %s\n", name);
+      std::abort();
+    }
+    RecordSlot& slot = g_recordSlots[g_recordSlotsUsed];
+    slot.name = name;
+    Code_Function_GetInfo(id, nullptr, &slot.original, nullptr);
+    Code_Function_Replace(name, kRecordingBodies[static_cast<size_t>(g_recordSlotsUsed)]);
+    ++g_recordSlotsUsed;
+  }
+}
+
+const std::vector<GameRunCall>& GameRun_Calls() { return g_calls; }
+void GameRun_ClearCalls() { g_calls.clear(); }
+
+double GameRun_CallReal(const char* name, const std::vector<double>& args, CInstance* self) {
+  int id = -1;
+  if (!Code_Function_Find(name, &id) || id < 0) return 0.0;
+  std::vector<ScriptValue> values(args.size());
+  std::vector<ScriptValue*> pointers;
+  for (size_t i = 0; i < args.size(); ++i) {
+    values[i].i64 = 0;
+    values[i].flags = 0;
+    values[i].kind = VALUE_UNDEFINED;
+    ScriptValue_SetReal(&values[i], args[i]);
+    pointers.push_back(&values[i]);
+  }
+  ScriptValue result;
+  result.i64 = 0;
+  result.flags = 0;
+  result.kind = VALUE_UNDEFINED;
+  VM_CallBuiltin(self, self, &result, static_cast<int>(args.size()), id, pointers.data());
+  const double real = RealOf(&result);
+  ScriptValue_FreeToUndefined(&result);
+  return real;
+}
+
+std::string GameRun_Caller() {
+  const TraceFrame* const head = Trace_Head();
+  return head && head->name ? head->name : "";
 }

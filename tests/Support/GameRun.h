@@ -5,7 +5,9 @@
 // the run, enter a room or read the world. WinMain keeps process-wide state, so each run goes in
 // a child process (GameRun_InChild) whose report comes back as text.
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Code/ScriptValue.h"
@@ -16,6 +18,9 @@ struct GameRunOptions {
   std::vector<std::string> arguments;  // after the program's name ("-noaudio", "-playback", ...)
   bool gl = false;                     // GL under SDL's offscreen driver instead of the null device
   int frameLimit = 36000;              // a run that does not end by then is ended (a fault)
+  // Entries of the game's function table replaced for this run, by name (test doubles of scripts
+  // and events, which every caller then reaches); GameRun_OriginalEntry gives the game's own.
+  std::vector<std::pair<std::string, void*>> entries;
 };
 
 // Called after each frame with the frame's number (1 for the first); returns false to end the run.
@@ -48,3 +53,28 @@ std::string GameRun_GlobalText(int slot);
 ScriptValue* GameRun_Global(int slot);
 // A built-in variable of an instance by name ("x", "depth", "room_speed", "view_xview" ...).
 double GameRun_BuiltinReal(CInstance* instance, const char* name, int arrayIndex = -1);
+
+// The game's own function of a table entry, by name (null for an unknown name).
+void* GameRun_OriginalEntry(const char* name);
+// Frames finished so far; a call made during frame n sees n - 1.
+int GameRun_FramesDone();
+
+// ---- Recording built-in calls ----
+
+// From now on, calls of the named built-ins are recorded (each still runs its own body) as
+// "name(arg, ...) -> result" with the frame they happen in. Reals print with %.10g, strings
+// quoted, undefined as "undefined". Call it once the built-ins exist (from a frame callback or
+// a replaced entry that runs before the calls to see). A name already recorded stays as it is.
+void GameRun_RecordCalls(std::initializer_list<const char*> names);
+struct GameRunCall {
+  int frame;
+  std::string text;
+};
+const std::vector<GameRunCall>& GameRun_Calls();
+void GameRun_ClearCalls();
+// Calls a built-in by name with real arguments (self the given instance, or none) and returns
+// its result as a real (undefined reads 0).
+double GameRun_CallReal(const char* name, const std::vector<double>& args, CInstance* self = nullptr);
+// The innermost compiled function running (its trace frame's name), "" when none: what a test
+// double of a script reads to tell its callers apart.
+std::string GameRun_Caller();

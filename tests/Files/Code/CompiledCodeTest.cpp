@@ -172,6 +172,12 @@ TEST_F(CompiledCodeTest, ReferencesAreBoundByName) {
   EXPECT_EQ(g_refMissing.id, -1);
 }
 
+TEST_F(CompiledCodeTest, TheAttachedTableIsTheRecordsUntilDetached) {
+  EXPECT_EQ(CompiledGameLink_Functions(), g_link.functions);
+  CompiledGameLink_Detach();
+  EXPECT_EQ(CompiledGameLink_Functions(), nullptr);
+}
+
 TEST_F(CompiledCodeTest, AUnitRunsWithSelfAndOtherAndAnErrorReportsTheTraceChain) {
   CInstance self(100001, 0, 4);
   CInstance other(100002, 0, 4);

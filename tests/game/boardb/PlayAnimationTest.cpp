@@ -14,7 +14,8 @@ namespace {
 std::string Figure(CInstance* figure) {
   return Num(Builtin(figure, "sprite_index")) + " frame " + Num(Builtin(figure, "image_index")) + " scale " +
          Num(Builtin(figure, "image_xscale")) + "," + Num(Builtin(figure, "image_yscale")) + " speed " +
-         Num(std::round(Builtin(figure, "image_speed") * 1000) / 1000)  // kept as a float + " kept " + Num(Slot(figure, kSlot_backupSpeed));
+         Num(std::round(Builtin(figure, "image_speed") * 1000) / 1000) +  // the engine keeps it as a float
+         " kept " + Num(Slot(figure, kSlot_backupSpeed));
 }
 
 void Play(double target, double sprite, double xscale, double speed) {

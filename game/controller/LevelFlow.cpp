@@ -184,7 +184,8 @@ void SettleHeroine(CInstance* self, CInstance* other, double player) {
   }
 }
 
-// The next level in the room order is unlocked; past the last one the game returns to the menu.
+// The next level in the room order is unlocked (once the save layer has made its table); past the
+// last one the game returns to the menu.
 void UnlockNextRoom(CInstance* self, CInstance* other, double room) {
   SetGlobal(kGlobal_lastRoom, room);
   double next = gm::CallReal(g_builtin_room_next, self, other, {room});
@@ -195,7 +196,8 @@ void UnlockNextRoom(CInstance* self, CInstance* other, double room) {
   if (gm::Eq(next, -1) || !gm::Call(g_builtin_room_exists, self, other, {next}).True()) next = kMainMenu;
   SetGlobal(kGlobal_nextRoom, next);
   const gm::Value name = gm::Call(g_builtin_room_get_name, self, other, {next});
-  gm::Call(g_builtin_ds_map_replace, self, other, {gm::Value(gm::Global(kGlobal_unlockTable)), name, 1});
+  const gm::Value unlocked(gm::Global(kGlobal_unlockTable));
+  if (unlocked.IsNumber()) gm::Call(g_builtin_ds_map_replace, self, other, {unlocked, name, 1});
 }
 
 // Points against the thresholds give the stars; only three stars earn the time bonus, 100

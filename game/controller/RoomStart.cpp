@@ -50,9 +50,11 @@ void SetStarThresholds(CInstance* self, CInstance* other) {
   SetGlobal(kGlobal_threeStarScore, std::max(threeStars, 0.0));
 }
 
-// The value a saved table holds for this room, when it holds one.
+// The value a saved table holds for this room, when it holds one; before the save layer has made
+// its tables there is nothing to load.
 void LoadBest(CInstance* self, CInstance* other, int table, const gm::Value& name, std::initializer_list<int> globals) {
   const gm::Value map(gm::Global(table));
+  if (!map.IsNumber()) return;
   if (!gm::Call(g_builtin_ds_map_exists, self, other, {map, name}).True()) return;
   const gm::Value best = gm::Call(g_builtin_ds_map_find_value, self, other, {map, name});
   for (const int global : globals) SetGlobal(global, best);

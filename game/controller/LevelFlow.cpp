@@ -3,8 +3,8 @@
 // the next room's unlocking, the tally with stars and time bonus, the room's bests and the
 // level-end menu or the ending.
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "GameAssets.h"
@@ -156,8 +156,9 @@ void RescueCat(CInstance* self, CInstance* other, double player) {
   gm::Script(kEntry_ozl_Script_PlaySound, self, other,
              {gm::kNoone, res::snd_fruitPickup, 200, 0, gm::Value(gm::Global(kGlobal_sfxVolume))});
   const double visual = gm::OfReal(carried, kSlot_isoObject);
-  const double bonus = gm::CallReal(g_builtin_instance_create, self, other,
-                                    {gm::GetOn(visual, g_variable_x), gm::GetOn(visual, g_variable_y), res::obj_isoBonus});
+  const double bonus =
+      gm::CallReal(g_builtin_instance_create, self, other,
+                   {gm::GetOn(visual, g_variable_x), gm::GetOn(visual, g_variable_y), res::obj_isoBonus});
   if (!Exists(self, other, bonus)) return;
   gm::SetOf(bonus, kSlot_BonusValue, kCatRescueBonus);
   gm::SetOf(bonus, kSlot_color, kCatRescueColour);
@@ -175,8 +176,9 @@ void SettleHeroine(CInstance* self, CInstance* other, double player) {
   gm::SetOf(player, kSlot_desiredState, idle);
   gm::SetOf(player, kSlot_UpdateAnimation, 1.0);
   gm::SetOf(player, kSlot_MoveCount, 0.0);
-  const double exit = gm::CallReal(g_builtin_instance_nearest, self, other,
-                                   {gm::GetOn(player, g_variable_x), gm::GetOn(player, g_variable_y), res::obj_exitSquare});
+  const double exit =
+      gm::CallReal(g_builtin_instance_nearest, self, other,
+                   {gm::GetOn(player, g_variable_x), gm::GetOn(player, g_variable_y), res::obj_exitSquare});
   if (Exists(self, other, exit)) {
     gm::SetOf(player, kSlot_currentTile, exit);
     gm::SetOf(player, kSlot_previousTile, exit);
@@ -204,8 +206,9 @@ void UnlockNextRoom(CInstance* self, CInstance* other, double room) {
 // points for each square bloomed per second of play.
 void Tally(CInstance* self, CInstance* other, double room) {
   if (gm::Script(kEntry_ozl_Script_IsSpecialRoom, self, other, {room}).True()) {
-    for (const int global : {kGlobal_roomGamePoints, kGlobal_roomHighScore, kGlobal_roomHighStarCount,
-                             kGlobal_roomStarCount, kGlobal_roomTimeBonus, kGlobal_roomBestPoints, kGlobal_roomBestTime}) {
+    for (const int global :
+         {kGlobal_roomGamePoints, kGlobal_roomHighScore, kGlobal_roomHighStarCount, kGlobal_roomStarCount,
+          kGlobal_roomTimeBonus, kGlobal_roomBestPoints, kGlobal_roomBestTime}) {
       SetGlobal(global, 0.0);
     }
     return;

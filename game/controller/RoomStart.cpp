@@ -188,5 +188,6 @@ void PrepareRoom(CInstance* self, CInstance* other) {
 // Runs as the room's other instance, which for a Room Start is the controller itself.
 void ozl_Object_obj_gameGlobals_Other_4(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_gameGlobals_Other_4].name);
-  gm::With(gm::IdOf(other), self, other, [](CInstance* controller, CInstance* previous) { PrepareRoom(controller, previous); });
+  gm::With(gm::IdOf(other), self, other,
+           [](CInstance* controller, CInstance* previous) { PrepareRoom(controller, previous); });
 }

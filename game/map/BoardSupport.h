@@ -25,7 +25,8 @@ inline bool IsNoone(double value) { return gm::Eq(value, gm::kNoone); }
 inline void SpreadTint(CInstance* self, CInstance* other, double square, double colour) {
   gm::Script(kEntry_ozl_Script_SetImageBlend, self, other, {square, colour});
   const double top = gm::Of(square, kSlot_Tiles, 0).Real();
-  if (gm::Of(square, kSlot_TintTile).True() && !IsNoone(top)) gm::Script(kEntry_ozl_Script_SetTileBlend, self, other, {top, colour});
+  if (gm::Of(square, kSlot_TintTile).True() && !IsNoone(top))
+    gm::Script(kEntry_ozl_Script_SetTileBlend, self, other, {top, colour});
   const double visual = gm::OfReal(square, kSlot_isoObject);
   if (gm::Of(square, kSlot_TintIso).Int() >= 1 && !IsNoone(visual)) {
     gm::Script(kEntry_ozl_Script_SetImageBlend, self, other, {visual, colour});

@@ -55,8 +55,9 @@ bool WouldTrapHeroine(CInstance* self, CInstance* other) {
 void PlayDrag(CInstance* self, CInstance* other) {
   const double player = gm::GlobalReal(kGlobal_PlayerID);
   if (!board::Exists(self, other, player)) return;
-  const double volume = board::VolumeAtDistance(gm::GetOn(player, g_variable_x).Real() - gm::GetReal(self, g_variable_x),
-                                                gm::GetOn(player, g_variable_y).Real() - gm::GetReal(self, g_variable_y));
+  const double volume =
+      board::VolumeAtDistance(gm::GetOn(player, g_variable_x).Real() - gm::GetReal(self, g_variable_x),
+                              gm::GetOn(player, g_variable_y).Real() - gm::GetReal(self, g_variable_y));
   ScriptValue& sound = gm::Self(self, kSlot_activeSound);
   if (!board::IsNoone(gm::Real(sound))) {
     gm::Call(g_builtin_audio_stop_sound, self, other, {gm::Value(sound)});

@@ -59,7 +59,8 @@ bool Held(CInstance* self, CInstance* other) {
       if (board::IsNoone(neighbour)) continue;
       const double actor = gm::OfReal(neighbour, kSlot_OwnedBy);
       if (board::IsNoone(actor)) continue;
-      if (gm::Eq(gm::OfReal(actor, kSlot_destinationTile), id) || gm::Lt(AxisDistance(self, actor), kNeighbourDistance)) {
+      if (gm::Eq(gm::OfReal(actor, kSlot_destinationTile), id) ||
+          gm::Lt(AxisDistance(self, actor), kNeighbourDistance)) {
         return true;
       }
     }
@@ -79,15 +80,17 @@ void Depart(CInstance* self, CInstance* other) {
   // Without a heroine there is nobody to hear it: the platform leaves silently.
   const double player = gm::GlobalReal(kGlobal_PlayerID);
   if (board::Exists(self, other, player)) {
-    const double volume = board::VolumeAtDistance(gm::GetOn(player, g_variable_x).Real() - gm::GetReal(self, g_variable_x),
-                                                  gm::GetOn(player, g_variable_y).Real() - gm::GetReal(self, g_variable_y));
+    const double volume =
+        board::VolumeAtDistance(gm::GetOn(player, g_variable_x).Real() - gm::GetReal(self, g_variable_x),
+                                gm::GetOn(player, g_variable_y).Real() - gm::GetReal(self, g_variable_y));
     ScriptValue& sound = gm::Self(self, kSlot_activeSound);
     if (!board::IsNoone(gm::Real(sound))) {
       gm::Call(g_builtin_audio_stop_sound, self, other, {gm::Value(sound)});
       gm::Put(sound, gm::kNoone);
     }
     const double asset = atTop ? res::snd_elevatorDown : res::snd_elevatorUp;
-    const gm::Value voice = gm::Script(kEntry_ozl_Script_PlaySound, self, other, {gm::Value(sound), asset, 1, 0, volume});
+    const gm::Value voice =
+        gm::Script(kEntry_ozl_Script_PlaySound, self, other, {gm::Value(sound), asset, 1, 0, volume});
     gm::Put(gm::Self(self, kSlot_activeSound), voice);
   }
   gm::Put(gm::Self(self, kSlot_PauseTimer), RoomSpeed(self));

@@ -20,8 +20,8 @@ constexpr double kPulseStep = 0.1;
 // How long the exit stays open unvisited before the banner asks for it, in seconds.
 constexpr double kBannerSeconds = 30;
 // The texts the hint writers take when the exit opens; writers get them in turn.
-constexpr const char* kClosingMessages[] = {"Done!", "You did it!", "Time to go!", "Moving on!", "All done!",
-                                            "Exit time!"};
+constexpr const char* kClosingMessages[] = {"Done!",      "You did it!", "Time to go!",
+                                            "Moving on!", "All done!",   "Exit time!"};
 constexpr int kClosingMessageCount = static_cast<int>(sizeof kClosingMessages / sizeof kClosingMessages[0]);
 
 double RoomSpeed(CInstance* self) { return gm::GetReal(self, g_variable_room_speed); }
@@ -123,7 +123,9 @@ void ozl_Object_obj_exitSquare_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_exitSquare_Step_0].name);
   if (board::MenuOpen(self, other)) return;
   const double roomSpeed = RoomSpeed(self);
-  const auto complete = [] { return gm::Ge(gm::GlobalReal(kGlobal_mapSquaresTouched), gm::GlobalReal(kGlobal_mapSquaresTotal)); };
+  const auto complete = [] {
+    return gm::Ge(gm::GlobalReal(kGlobal_mapSquaresTouched), gm::GlobalReal(kGlobal_mapSquaresTotal));
+  };
   const auto notWaiting = [] { return gm::Eq(gm::GlobalReal(kGlobal_WaitingTimer), 0); };
 
   if (complete() && notWaiting() && !gm::Truth(gm::SelfReal(self, kSlot_Energized))) {
@@ -142,7 +144,8 @@ void ozl_Object_obj_exitSquare_Step_0(CInstance* self, CInstance* other) {
     ScriptValue& phase = gm::Self(self, kSlot_TintBlend);
     gm::Put(phase, gm::Real(phase) + kPulseStep);
     const double t = std::sin(gm::Real(phase)) * 0.5 + 0.5;
-    GiveColour(self, other, Merge(self, other, gm::SelfReal(self, kSlot_TintOnLow), gm::SelfReal(self, kSlot_TintOnHi), t));
+    GiveColour(self, other,
+               Merge(self, other, gm::SelfReal(self, kSlot_TintOnLow), gm::SelfReal(self, kSlot_TintOnHi), t));
     WelcomeHeroine(self, other);
   }
 
@@ -167,8 +170,7 @@ void ozl_Object_obj_exitSquare_Draw_64(CInstance* self, CInstance* other) {
   }
   const double w = gm::CallReal(g_builtin_display_get_gui_width, self, other);
   const double h = gm::CallReal(g_builtin_display_get_gui_height, self, other);
-  gm::Call(g_builtin_draw_sprite_ext, self, other,
-           {res::spr_getToTheExitBknd, 0, w / 2, h - 32, 1, 1, 0, kWhite, 1});
+  gm::Call(g_builtin_draw_sprite_ext, self, other, {res::spr_getToTheExitBknd, 0, w / 2, h - 32, 1, 1, 0, kWhite, 1});
   gm::Call(g_builtin_draw_sprite_ext, self, other,
            {res::spr_getToTheExit, 0, w / 2, h - 32, 1, 1, 0, gm::Get(self, g_variable_image_blend), 1});
 }

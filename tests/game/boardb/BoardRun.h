@@ -5,11 +5,11 @@
 // by writing their variables, calling built-ins and recording their calls.
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <utility>
-#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Code/Function.h"
@@ -165,7 +165,8 @@ inline gm::Value CallBuiltin(const char* name, std::initializer_list<gm::Value> 
 inline void SetUpGlobals() {
   if (!Controller()) CallBuiltin("instance_create", {0, 0, res::obj_gameGlobals});
   if (CallBuiltin("array_length_1d", {gm::Value(gm::Global(kGlobal_tileTable))}).Int() != kTableCells) {
-    for (int i = 0; i < kTableCells; ++i) gm::PutAt(gm::Global(kGlobal_tileTable), i, CallBuiltin("ds_list_create", {}));
+    for (int i = 0; i < kTableCells; ++i)
+      gm::PutAt(gm::Global(kGlobal_tileTable), i, CallBuiltin("ds_list_create", {}));
     constexpr double kX[] = {-16, 0, 16, 0}, kY[] = {0, -16, 0, 16};
     for (int d = 0; d < 4; ++d) {
       gm::PutAt(gm::Global(kGlobal_xDir), d, kX[d]);
@@ -186,8 +187,8 @@ inline void SetUpGlobals() {
     PutGlobal(kGlobal_lastRoom, -1.0);
     PutGlobal(kGlobal_roomHighScore, 0.0);
   }
-  for (const int table : {kGlobal_scoreTable, kGlobal_starTable, kGlobal_pointsTable, kGlobal_timeTable,
-                          kGlobal_unlockTable}) {
+  for (const int table :
+       {kGlobal_scoreTable, kGlobal_starTable, kGlobal_pointsTable, kGlobal_timeTable, kGlobal_unlockTable}) {
     if (!Defined(table)) PutGlobal(table, CallBuiltin("ds_map_create", {}));
   }
   Default(kGlobal_roomsCompleted, 0.0);

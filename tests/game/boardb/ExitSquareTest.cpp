@@ -49,7 +49,8 @@ TEST(ExitSquareTest, OpensInTheStepAfterTheLastBloomWithItsSoundAndPulse) {
       out += "closed " + Num(Builtin(Exit(), "image_blend")) + "\n";
     }
     if (step == 2) PutGlobal(kGlobal_mapSquaresTouched, Global(kGlobal_mapSquaresTotal));
-    if (step == 2 || step == 3) out += std::to_string(step) + ": open " + Num(Open()) + " blend " + Num(Builtin(Exit(), "image_blend")) + "\n";
+    if (step == 2 || step == 3)
+      out += std::to_string(step) + ": open " + Num(Open()) + " blend " + Num(Builtin(Exit(), "image_blend")) + "\n";
     if (step == 4) out += "lastTile at " + Steps(StepsPlaying(res::snd_lastTile)) + "\n";
     return step < 4;
   });
@@ -77,7 +78,7 @@ TEST(ExitSquareTest, StaysClosedWhilePlayWaits) {
 }
 
 TEST(ExitSquareTest, WritersGetConsecutiveClosingMessagesUnlessASlugLives) {
-  static const std::vector<std::string> kMessages = {"Done!",     "You did it!", "Time to go!",
+  static const std::vector<std::string> kMessages = {"Done!",      "You did it!", "Time to go!",
                                                      "Moving on!", "All done!",   "Exit time!"};
   for (int run = 0; run < 6; ++run) {
     const std::string report = PlayRoom(kExitRoom, [](int step, std::string& out) {
@@ -86,7 +87,8 @@ TEST(ExitSquareTest, WritersGetConsecutiveClosingMessagesUnlessASlugLives) {
         Complete();
       }
       if (step == 1) {
-        for (CInstance* writer : GameRun_Instances(res::obj_textWriter)) out += GameRun_SlotText(writer, kSlot_text) + "|";
+        for (CInstance* writer : GameRun_Instances(res::obj_textWriter))
+          out += GameRun_SlotText(writer, kSlot_text) + "|";
       }
       return step < 1;
     });
@@ -111,7 +113,8 @@ TEST(ExitSquareTest, WritersGetConsecutiveClosingMessagesUnlessASlugLives) {
     }
     if (step == 2) {
       out += "open " + Num(Open()) + ":";
-      for (CInstance* writer : GameRun_Instances(res::obj_textWriter)) out += " " + GameRun_SlotText(writer, kSlot_text);
+      for (CInstance* writer : GameRun_Instances(res::obj_textWriter))
+        out += " " + GameRun_SlotText(writer, kSlot_text);
     }
     return step < 2;
   });
@@ -131,9 +134,10 @@ TEST(ExitSquareTest, TheOneRecheckASecondAfterOpeningClosesItWhenASquareIsMissin
       out += "60: open " + Num(Open()) + " blend " + Num(Builtin(Exit(), "image_blend")) + " hint " +
              Num(Slot(Exit(), kSlot_HintTimer)) + "\n";
     }
-    if (step == 61) PutGlobal(kGlobal_mapSquaresTouched, total);  // bloomed back: it opens again
+    if (step == 61) PutGlobal(kGlobal_mapSquaresTouched, total);       // bloomed back: it opens again
     if (step == 125) PutGlobal(kGlobal_mapSquaresTouched, total - 1);  // after the re-check: it stays open
-    if (step == 200) out += "200: open " + Num(Open()) + "; lastTile at " + Steps(StepsPlaying(res::snd_lastTile)) + "\n";
+    if (step == 200)
+      out += "200: open " + Num(Open()) + "; lastTile at " + Steps(StepsPlaying(res::snd_lastTile)) + "\n";
     return step < 200;
   });
   EXPECT_EQ(report,
@@ -182,13 +186,14 @@ TEST(ExitSquareTest, TheHeroineOnTheOpenExitEndsTheLevelAndStops) {
     }
     if (step == 4) {
       const double exit = IdOf(Exit());
-      out += "triggered " + Num(Global(kGlobal_ExitTriggered)) + " move " + Num(Slot(Heroine(), kSlot_MoveCount)) + " " +
-             Num(Slot(Heroine(), kSlot_MoveDirection)) + " " + Num(Slot(Heroine(), kSlot_DesiredMoveDirection)) +
+      out += "triggered " + Num(Global(kGlobal_ExitTriggered)) + " move " + Num(Slot(Heroine(), kSlot_MoveCount)) +
+             " " + Num(Slot(Heroine(), kSlot_MoveDirection)) + " " + Num(Slot(Heroine(), kSlot_DesiredMoveDirection)) +
              " on exit " + Num(Slot(Heroine(), kSlot_currentTile) == exit) +
              Num(Slot(Heroine(), kSlot_destinationTile) == exit) + " balloons " +
              std::to_string(GameRun_Instances(res::obj_isoBalloon).size()) + "\n";
       CInstance* balloon = GameRun_First(res::obj_isoBalloon);
-      if (balloon) out += "rising " + Num(Builtin(balloon, "vspeed") < 0) + " visible " + Num(Builtin(balloon, "visible"));
+      if (balloon)
+        out += "rising " + Num(Builtin(balloon, "vspeed") < 0) + " visible " + Num(Builtin(balloon, "visible"));
     }
     return step < 4;
   });
@@ -205,7 +210,8 @@ TEST(ExitSquareTest, AnOpenExitWithoutAHeroineWaits) {
     if (step == 0) Complete();
     if (step == 60) {
       out += "open " + Num(Open()) + " owner " + Num(Slot(Exit(), kSlot_OwnedBy)) + " triggered " +
-             Num(Global(kGlobal_ExitTriggered)) + " balloons " + std::to_string(GameRun_Instances(res::obj_isoBalloon).size());
+             Num(Global(kGlobal_ExitTriggered)) + " balloons " +
+             std::to_string(GameRun_Instances(res::obj_isoBalloon).size());
     }
     return step < 60;
   });

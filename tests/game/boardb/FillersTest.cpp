@@ -74,7 +74,8 @@ TEST(FillersTest, AreasBloomFromTheFarSideWithOneAreaSoundAndTheFruitLeavesOnce)
     }
     if (step >= 3 && step <= 40) {
       for (CInstance* filler : GameRun_Instances(res::obj_mapFiller)) {
-        const std::string name = "(" + Num(Builtin(filler, "xstart") / 16) + "," + Num(Builtin(filler, "ystart") / 16) + ")";
+        const std::string name =
+            "(" + Num(Builtin(filler, "xstart") / 16) + "," + Num(Builtin(filler, "ystart") / 16) + ")";
         if (Slot(filler, kSlot_Bloomed) > 0.5 && bloomed.find(name) == std::string::npos) {
           bloomed += name;
           out += std::to_string(step) + " " + name + "\n";
@@ -87,7 +88,8 @@ TEST(FillersTest, AreasBloomFromTheFarSideWithOneAreaSoundAndTheFruitLeavesOnce)
         if (call.args[0] == res::snd_areaBloom) out += " " + std::to_string(call.frame);
       }
       CInstance* berry = GameRun_Find(static_cast<int>(fruit));
-      out += "\nfruit launched " + Num(Slot(berry, kSlot_Launch)) + " spawn " + Num(Slot(bonus, kSlot_SpawnFruit)) + "\n";
+      out +=
+          "\nfruit launched " + Num(Slot(berry, kSlot_Launch)) + " spawn " + Num(Slot(bonus, kSlot_SpawnFruit)) + "\n";
       SetSlot(berry, kSlot_Launch, 0.0);
       SetSlot(TileAt(4, 0), kSlot_TouchedByMuncher, 1.0);  // eaten: the bonus filler unblooms
     }
@@ -96,7 +98,8 @@ TEST(FillersTest, AreasBloomFromTheFarSideWithOneAreaSoundAndTheFruitLeavesOnce)
       SetSlot(TileAt(4, 0), kSlot_TouchedByPlayer, 1.0);
     }
     if (step == 80) {
-      out += "bonus again " + Bloom(bonus) + " fruit " + Num(GameRun_SlotReal(GameRun_Find(static_cast<int>(fruit)), kSlot_Launch));
+      out += "bonus again " + Bloom(bonus) + " fruit " +
+             Num(GameRun_SlotReal(GameRun_Find(static_cast<int>(fruit)), kSlot_Launch));
     }
     return step < 80;
   });
@@ -127,7 +130,8 @@ TEST(FillersTest, APuddleBloomsOnlyWithTheWholeLevelAndAPuddleBesideAFillerHolds
     }
     if (step == 70) {
       out += "beside a filler: " + Bloom(HeldPuddle()) + Bloom(PuddleFiller()) + " held " +
-             Num(Slot(HeldPuddle(), kSlot_BloomPrevented)) + "/" + Num(Slot(PuddleFiller(), kSlot_BloomPrevented)) + "\n";
+             Num(Slot(HeldPuddle(), kSlot_BloomPrevented)) + "/" + Num(Slot(PuddleFiller(), kSlot_BloomPrevented)) +
+             "\n";
       PutGlobal(kGlobal_mapSquaresTouched, Global(kGlobal_mapSquaresTotal) - 1);
     }
     if (step == 71) out += "incomplete again: " + Bloom(LonePuddle());

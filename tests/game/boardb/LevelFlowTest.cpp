@@ -108,7 +108,8 @@ TEST(LevelFlowTest, WithoutAudioTheJinglesCountAsNoLength) {
 TEST(LevelFlowTest, AfterTheLastLevelTheGameReturnsToTheMenuOrGoesToTheUnseenEnding) {
   const std::string last = PlayRoom(kLastRoom, [](int step, std::string& out) {
     if (step == 0) Win();
-    if (step == 1) out += "next " + Num(Global(kGlobal_nextRoom)) + " unlocked " + MapText(kGlobal_unlockTable, "Main_Menu");
+    if (step == 1)
+      out += "next " + Num(Global(kGlobal_nextRoom)) + " unlocked " + MapText(kGlobal_unlockTable, "Main_Menu");
     return step < 1;
   });
   EXPECT_EQ(last, "next 1 unlocked 1");
@@ -150,7 +151,8 @@ TEST(LevelFlowTest, TheTallyGivesStarsAtTheThresholdsAndTheTimeBonusOnlyWithThre
   const std::string report = PlayRoom(kEmptyRoom, [](int step, std::string& out) {
     const int index = step / 2;
     if (step % 2 == 1) {
-      for (const int best : {kGlobal_roomHighStarCount, kGlobal_roomBestPoints, kGlobal_roomBestTime}) PutGlobal(best, 7.0);
+      for (const int best : {kGlobal_roomHighStarCount, kGlobal_roomBestPoints, kGlobal_roomBestTime})
+        PutGlobal(best, 7.0);
       const Case& c = kCases[index];
       SetBuiltin(Controller(), "score", c.points);
       PutGlobal(kGlobal_threeStarScore, c.threeStars);
@@ -168,7 +170,8 @@ TEST(LevelFlowTest, TheTallyGivesStarsAtTheThresholdsAndTheTimeBonusOnlyWithThre
                               Num(Global(kGlobal_roomTotalScore)) + " " + Num(Global(kGlobal_roomHighScore)) + " " +
                               Num(Global(kGlobal_roomHighStarCount)) + " " + Num(Global(kGlobal_roomBestPoints)) + " " +
                               Num(Global(kGlobal_roomBestTime));
-      if (got != c.expected) out += "case " + std::to_string(index - 1) + ": " + got + ", expected " + c.expected + "\n";
+      if (got != c.expected)
+        out += "case " + std::to_string(index - 1) + ": " + got + ", expected " + c.expected + "\n";
     }
     return step < 2 * static_cast<int>(std::size(kCases));
   });

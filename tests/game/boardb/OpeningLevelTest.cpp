@@ -45,8 +45,8 @@ TEST(OpeningLevelTest, BloomingEverySquareOpensTheExitAndTheHeroineOnItEndsTheLe
       }
       CInstance* elevator = GameRun_First(res::obj_elevatorSquare);
       out += "squares " + Num(Global(kGlobal_mapSquaresTotal)) + " bloomable " + std::to_string(squares.size()) +
-             " elevator spans " + Num(Slot(elevator, kSlot_minElevation)) + "-" + Num(Slot(elevator, kSlot_maxElevation)) +
-             "\n";
+             " elevator spans " + Num(Slot(elevator, kSlot_minElevation)) + "-" +
+             Num(Slot(elevator, kSlot_maxElevation)) + "\n";
       PutGlobal(kGlobal_PlayerID, IdOf(heroine));
       SetSlot(heroine, kSlot_ObjectCarried, kNoone);
       SetSlot(heroine, kSlot_isoObject, kNoone);
@@ -55,14 +55,15 @@ TEST(OpeningLevelTest, BloomingEverySquareOpensTheExitAndTheHeroineOnItEndsTheLe
       SetSlot(heroine, kSlot_currentState, 0.0);
     }
     const int k = (step - kFirstBloomStep) / kStepsPerBloom;
-    if (step >= kFirstBloomStep && (step - kFirstBloomStep) % kStepsPerBloom == 0 && k < static_cast<int>(squares.size())) {
+    if (step >= kFirstBloomStep && (step - kFirstBloomStep) % kStepsPerBloom == 0 &&
+        k < static_cast<int>(squares.size())) {
       SetSlot(squares[static_cast<size_t>(k)], kSlot_TouchedByPlayer, 1.0);  // blooms in the next step
       lastBloom = step + 1;
     }
     if (opened < 0 && Slot(exit, kSlot_Energized) > 0.5) {
       opened = step;
-      out += "bloomed " + Num(Global(kGlobal_mapSquaresTouched)) + "; exit opens " + std::to_string(opened - lastBloom) +
-             " step after the last bloom\nlastTile at";
+      out += "bloomed " + Num(Global(kGlobal_mapSquaresTouched)) + "; exit opens " +
+             std::to_string(opened - lastBloom) + " step after the last bloom\nlastTile at";
       for (const Call& call : CallsOf("audio_play_sound")) {
         if (call.args[0] == res::snd_lastTile) out += " +" + std::to_string(call.frame - lastBloom);
       }

@@ -19,7 +19,8 @@ std::string Figure(CInstance* figure) {
 }
 
 void Play(double target, double sprite, double xscale, double speed) {
-  gm::Script(kEntry_ozl_Script_play_animation, GameRun_First(res::obj_gameGlobals), nullptr, {target, sprite, xscale, speed});
+  gm::Script(kEntry_ozl_Script_play_animation, GameRun_First(res::obj_gameGlobals), nullptr,
+             {target, sprite, xscale, speed});
 }
 
 }  // namespace
@@ -41,8 +42,8 @@ TEST(PlayAnimationTest, SwitchesSpriteFrameMirroringAndSpeed) {
     return false;
   });
   const std::string rise = Num(res::spr_isoBollardRise), fall = Num(res::spr_isoBollardFall);
-  EXPECT_EQ(report, "backwards: " + rise + " frame 9 scale -1,1 speed -0.3 kept -0.3\n" +
-                        "same sprite: " + rise + " frame 4 scale 1,1 speed 1 kept 1\n" +
-                        "forwards: " + fall + " frame 0 scale 1,1 speed 0.3 kept 0.3\n" +
-                        "noone: " + fall + " frame 0 scale 1,1 speed 0.3 kept 0.3");
+  EXPECT_EQ(report, "backwards: " + rise + " frame 9 scale -1,1 speed -0.3 kept -0.3\n" + "same sprite: " + rise +
+                        " frame 4 scale 1,1 speed 1 kept 1\n" + "forwards: " + fall +
+                        " frame 0 scale 1,1 speed 0.3 kept 0.3\n" + "noone: " + fall +
+                        " frame 0 scale 1,1 speed 0.3 kept 0.3");
 }

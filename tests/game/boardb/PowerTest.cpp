@@ -78,8 +78,9 @@ TEST(PowerTest, ASwitchHeldByTheHeroineOrACatPowersItsGroupUntilTheLastSwitchIsL
     }
     if (step == 3) {
       out += "pressed " + Powered() + " tint " + Num(Builtin(FirstSwitch(), "image_blend")) + " " +
-             Num(Builtin(Bollard(), "image_blend")) + " top " + Num(TopBackground(FirstSwitch()) == res::bkg_elevatorTiles) +
-             " lone triggered " + Num(Slot(LoneSwitch(), kSlot_Triggered)) + "\n";
+             Num(Builtin(Bollard(), "image_blend")) + " top " +
+             Num(TopBackground(FirstSwitch()) == res::bkg_elevatorTiles) + " lone triggered " +
+             Num(Slot(LoneSwitch(), kSlot_Triggered)) + "\n";
       StandOn(SecondSwitch(), Cat());
     }
     if (step == 5) StandOn(FirstSwitch(), nullptr);
@@ -110,7 +111,8 @@ TEST(PowerTest, ARaisedBollardAloneInItsGroupIsPoweredForGoodAndLowersInItsFirst
     }
     if (step == 1 || step == 40) {
       out += std::to_string(step) + ": " + Sprite(bollard) + " setting " + Num(Slot(bollard, kSlot_currentSetting)) +
-             " moving " + Num(Slot(bollard, kSlot_animating)) + " walkable " + Num(Slot(bollard, kSlot_Walkable)) + "\n";
+             " moving " + Num(Slot(bollard, kSlot_animating)) + " walkable " + Num(Slot(bollard, kSlot_Walkable)) +
+             "\n";
     }
     if (step == 40) out += "drag sound at" + SoundsOf(res::snd_stoneDrag);
     return step < 40;
@@ -153,7 +155,8 @@ TEST(PowerTest, ABollardDoesNotRiseOntoItsOccupantNorTrapTheHeroineAndReversesFr
       SetBuiltin(Visual(bollard), "image_index", 3);
       SetSlot(bollard, kSlot_Energized, 0.0);  // the power goes in mid-rise
     }
-    if (step == 9) out += "reversed: " + Sprite(bollard) + " frame " + Num(std::floor(Builtin(Visual(bollard), "image_index")));
+    if (step == 9)
+      out += "reversed: " + Sprite(bollard) + " frame " + Num(std::floor(Builtin(Visual(bollard), "image_index")));
     return step < 9;
   });
   EXPECT_EQ(report,
@@ -238,7 +241,7 @@ TEST(PowerTest, AnElevatorTravelsPausesWaitsForActorsAndFinishesATravelWithoutPo
             "91: at 5\n"        // the power went at 84: the travel ends all the same, and it stays
             "171: off to 15\n"  // powered again at 151, held while the cat heads for it
             "181: at 15\n"
-            "261: off to 5\n"   // held while the troll was about to step off onto the square at 15
+            "261: off to 5\n"  // held while the troll was about to step off onto the square at 15
             "271: at 5\n"
             "up sounds at 4; down sounds at 81");  // without a heroine the platform leaves silently
 }

@@ -19,7 +19,8 @@ std::string Thresholds() {
 }
 
 // What a room start leaves, read before the room's first step.
-std::string AtRoomStart(int room, const std::function<void()>& before = {}, const std::function<std::string()>& read = {}) {
+std::string AtRoomStart(int room, const std::function<void()>& before = {},
+                        const std::function<std::string()>& read = {}) {
   return GameRun_InChild([&] {
     std::string out;
     GameRun_Play({}, [&](int frame) {
@@ -50,9 +51,7 @@ TEST(RoomStartTest, StarThresholdsFollowTheFruitAndMonstersOfTheLevel) {
     const char* expected;  // ideal three/two
   };
   const Case kCases[] = {
-      {kEmptyRoom, "0 0/0"},
-      {kTwoFruitRoom, "200 0/0"},
-      {kFiveFruitRoom, "500 300/100"},
+      {kEmptyRoom, "0 0/0"},          {kTwoFruitRoom, "200 0/0"}, {kFiveFruitRoom, "500 300/100"},
       {kLastRoom, "400 200/0"},  // three slugs, five chompers: two chompers pair with slugs
       {kOpeningLevel, "600 400/200"},
   };
@@ -60,9 +59,7 @@ TEST(RoomStartTest, StarThresholdsFollowTheFruitAndMonstersOfTheLevel) {
 }
 
 TEST(RoomStartTest, PlayWaitsForTheOpeningJingleOrTheRestartJingle) {
-  auto wait = [] {
-    return Num(Global(kGlobal_WaitingTimer)) + " restarted " + Num(Global(kGlobal_roomRestarted));
-  };
+  auto wait = [] { return Num(Global(kGlobal_WaitingTimer)) + " restarted " + Num(Global(kGlobal_roomRestarted)); };
   // The wait ends a second before the jingle does: the child reports the wait and the jingle's
   // length-based wait it expected.
   const auto against = [](int track) {
@@ -74,7 +71,8 @@ TEST(RoomStartTest, PlayWaitsForTheOpeningJingleOrTheRestartJingle) {
     };
   };
   EXPECT_EQ(AtRoomStart(kExitRoom, {}, against(res::mus_openingJingle)), "restarted 0 waits as the jingle");
-  EXPECT_EQ(AtRoomStart(kExitRoom, [] { PutGlobal(kGlobal_roomRestarted, 1.0); }, against(res::mus_restartJingle)),
+  EXPECT_EQ(AtRoomStart(
+                kExitRoom, [] { PutGlobal(kGlobal_roomRestarted, 1.0); }, against(res::mus_restartJingle)),
             "restarted 0 waits as the jingle");
   EXPECT_EQ(AtRoomStart(kMainMenu, {}, wait), "300 restarted 0");
   EXPECT_EQ(AtRoomStart(kStoryRoom, {}, wait), "1 restarted 0");
@@ -116,17 +114,18 @@ TEST(RoomStartTest, TheRoomsBestsLoadByItsName) {
       },
       [] {
         std::string out;
-        for (const int best : {kGlobal_roomHighScore, kGlobal_roomHighStarCount, kGlobal_roomBestPoints,
-                               kGlobal_roomPrevBestPoints, kGlobal_roomBestTime, kGlobal_roomPrevBestTime,
-                               kGlobal_roomStarCount, kGlobal_nextRoom}) {
+        for (const int best :
+             {kGlobal_roomHighScore, kGlobal_roomHighStarCount, kGlobal_roomBestPoints, kGlobal_roomPrevBestPoints,
+              kGlobal_roomBestTime, kGlobal_roomPrevBestTime, kGlobal_roomStarCount, kGlobal_nextRoom}) {
           out += Num(Global(best)) + " ";
         }
         return out;
       });
   EXPECT_EQ(report, "700 3 500 500 1234 1234 1 11 ");
   // A room with no saved entry starts from nothing.
-  EXPECT_EQ(AtRoomStart(kTwoFruitRoom, [] { PutGlobal(kGlobal_roomBestTime, 55.0); },
-                        [] { return Num(Global(kGlobal_roomHighScore)) + " " + Num(Global(kGlobal_roomBestTime)); }),
+  EXPECT_EQ(AtRoomStart(
+                kTwoFruitRoom, [] { PutGlobal(kGlobal_roomBestTime, 55.0); },
+                [] { return Num(Global(kGlobal_roomHighScore)) + " " + Num(Global(kGlobal_roomBestTime)); }),
             "0 0");
 }
 

@@ -78,7 +78,11 @@ inline std::string Num(double value) {
   return text;
 }
 
-// Plays a fixture room in a child: the globals set up in the first room, then the room entered;
+// The actors and the hint writers stand still in these suites, whether their own events are built
+// or not: the tests play them by writing their variables.
+inline void StandInActors(GameRunOptions& options);
+
+// Plays a fixture room in a child (actors standing in): the globals set up in the first room, then the room entered;
 // step(k) runs after the room's k-th step (0: right after its Room Start, before any step) and
 // returns false to end. The child's text (what step wrote into out) comes back.
 inline std::string PlayRoom(int room, const std::function<bool(int step, std::string& out)>& step,
@@ -250,8 +254,22 @@ inline std::vector<Call> CallsOf(const std::string& name) {
 
 inline void SetFrame(int frame) { g_frame = frame; }
 
+inline void StillEvent(CInstance*, CInstance*) {}
+
+inline void StandInActors(GameRunOptions& options) {
+  for (const char* object : {"obj_mapEnemy", "obj_mapPlayer", "obj_mapCat", "obj_mapBerry", "obj_mapMuncher",
+                             "obj_mapAlien", "obj_mapBlockHead", "obj_textWriter"}) {
+    for (const char* event :
+         {"Create_0", "Destroy_0", "Step_0", "Step_2", "Other_4", "Other_10", "Draw_0", "Draw_72"}) {
+      options.entries.emplace_back(std::string("ozl_Object_") + object + "_" + event,
+                                   reinterpret_cast<void*>(&StillEvent));
+    }
+  }
+}
+
 inline std::string PlayRoom(int room, const std::function<bool(int step, std::string& out)>& step,
                             GameRunOptions options) {
+  StandInActors(options);
   return GameRun_InChild([&] {
     std::string out;
     GameRun_Play(options, [&](int frame) {

@@ -23,7 +23,9 @@ std::string AtRoomStart(int room, const std::function<void()>& before = {},
                         const std::function<std::string()>& read = {}) {
   return GameRun_InChild([&] {
     std::string out;
-    GameRun_Play({}, [&](int frame) {
+    GameRunOptions options;
+    StandInActors(options);
+    GameRun_Play(options, [&](int frame) {
       if (frame == 1) {
         SetUpGlobals();
         if (before) before();
@@ -82,6 +84,7 @@ TEST(RoomStartTest, ALevelAsksForTheOpeningJingleAndARestartForTheRestartJingle)
   const std::string report = GameRun_InChild([] {
     GameRunOptions options;
     options.entries = {{"ozl_Script_MusicRequestTrack", reinterpret_cast<void*>(&RecordTrack)}};
+    StandInActors(options);
     GameRun_Play(options, [](int frame) {
       if (frame == 1) {
         SetUpGlobals();

@@ -178,28 +178,32 @@ TEST(LevelFlowTest, TheTallyGivesStarsAtTheThresholdsAndTheTimeBonusOnlyWithThre
   EXPECT_EQ(report, "(nothing)");
 }
 
-TEST(LevelFlowTest, AMenuFreezesTheClockTheTimersAndTheJingle) {
+TEST(LevelFlowTest, AMenuFreezesTheClockTheTimersTheJingleAndTheSharedVoices) {
   const std::string report = PlayRoom(kEmptyRoom, [](int step, std::string& out) {
+    static double voice = 0;
     auto state = [] {
       return Num(Global(kGlobal_WaitingTimer)) + " " + Num(Global(kGlobal_ticksInRoom)) + " " +
              Num(Slot(Controller(), kSlot_musicCountdownTimer)) + " " + Num(Global(kGlobal_SoundTimerBloom)) + " " +
-             Num(Global(kGlobal_NotificationTimer));
+             Num(Global(kGlobal_NotificationTimer)) + " voice " + Num(CallReal("audio_is_playing", {voice}));
     };
     if (step == 0) {
       PutGlobal(kGlobal_WaitingTimer, 10.0);
       SetSlot(Controller(), kSlot_musicCountdownTimer, 50.0);
       PutGlobal(kGlobal_SoundTimerBloom, 15.0);
+      // A shared voice nobody asks for: it would stop at the update in step 10.
+      voice = CallReal("audio_play_sound", {res::snd_chomperMarch, 1, 1});
+      gm::PutAt(*GameRun_Global(kGlobal_SharedAudioID), 0, voice);
     }
     if (step == 3) {
       CallReal("instance_create", {0, 0, res::obj_pauseMenu});
       out += "before " + state() + "\n";
     }
-    if (step == 8) out += "frozen " + state() + "\n";
-    return step < 8;
+    if (step == 15) out += "frozen " + state() + "\n";
+    return step < 15;
   });
   EXPECT_EQ(report,
-            "before 7 0 47 12 57\n"
-            "frozen 7 0 47 12 60\n");
+            "before 7 0 47 12 57 voice 1\n"
+            "frozen 7 0 47 12 60 voice 1\n");
 }
 
 TEST(LevelFlowTest, ThePauseBitOpensThePauseMenuOutsideTheFrontEnd) {

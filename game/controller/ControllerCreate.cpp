@@ -13,7 +13,7 @@ namespace {
 constexpr int kSharedVoices = 5;
 constexpr int kTileTableCells = 256;  // a 16 by 16 grid of lists
 constexpr int kStickDirections = 8;
-constexpr double kSquare = 16.0;     // map units of one square
+constexpr double kSquare = 16.0;  // map units of one square
 constexpr int kFirstFitAlarm = 7;
 constexpr double kFirstFitDelaySteps = 2.0;
 
@@ -24,9 +24,10 @@ void ozl_Object_obj_gameGlobals_Create_0(CInstance* self, CInstance* other) {
   const double noone = gm::kNoone;
 
   trace.SetLine(1);
-  for (const int slot : {kGlobal_roomGamePoints, kGlobal_roomTimeBonus, kGlobal_roomTotalScore, kGlobal_roomPreviousBest,
-                         kGlobal_roomHighScore, kGlobal_roomHighStarCount, kGlobal_roomBestPoints, kGlobal_roomBestTime,
-                         kGlobal_roomPrevBestPoints, kGlobal_roomPrevBestTime}) {
+  for (const int slot :
+       {kGlobal_roomGamePoints, kGlobal_roomTimeBonus, kGlobal_roomTotalScore, kGlobal_roomPreviousBest,
+        kGlobal_roomHighScore, kGlobal_roomHighStarCount, kGlobal_roomBestPoints, kGlobal_roomBestTime,
+        kGlobal_roomPrevBestPoints, kGlobal_roomPrevBestTime}) {
     SetGlobal(slot, 0.0);
   }
 

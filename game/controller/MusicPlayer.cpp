@@ -59,7 +59,8 @@ void FadeTowards(CInstance* self, CInstance* other, double voice, double gain, d
 void TendActiveVoice(CInstance* self, CInstance* other) {
   const double voice = Slot(self, kSlot_activeTrack);
   if (!gm::Call(g_builtin_audio_is_playing, self, other, {voice}).True()) {
-    SetSelf(self, kSlot_quietTimeCounter, Slot(self, kSlot_songDelaySeconds) * gm::GetReal(self, g_variable_room_speed));
+    SetSelf(self, kSlot_quietTimeCounter,
+            Slot(self, kSlot_songDelaySeconds) * gm::GetReal(self, g_variable_room_speed));
     SetSelf(self, kSlot_activeTrack, gm::kNoone);
     return;
   }
@@ -213,7 +214,8 @@ ScriptValue* ozl_Script_MusicSetVolume(CInstance* self, CInstance* other, Script
   const gm::Value volume = gm::Arg(argc, args, 0);
   if (!gm::Call(g_builtin_is_real, self, other, {volume}).True()) return result;
   const double music = MusicInstance(self, other);
-  if (!IsNoone(music)) gm::SetOf(music, kSlot_musicVolumeLevel, gm::Call(g_builtin_clamp, self, other, {volume, 0.0, 1.0}));
+  if (!IsNoone(music))
+    gm::SetOf(music, kSlot_musicVolumeLevel, gm::Call(g_builtin_clamp, self, other, {volume, 0.0, 1.0}));
   return result;
 }
 

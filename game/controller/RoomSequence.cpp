@@ -35,8 +35,11 @@ double PlayableFrom(CInstance* self, CInstance* other, const gm::Value& start, c
 // A room position seen through view 0, as a fraction of the view, times the GUI layer's size.
 double RoomToGui(CInstance* self, CInstance* other, const gm::Value& position, const CompiledGameReference& viewStart,
                  const CompiledGameReference& viewSize, const CompiledGameReference& guiSize) {
-  const double d = position.Real() - gm::GetReal(self, viewStart, 0);
-  const double f = d / gm::GetReal(self, viewSize, 0);
+  // The value model's subtraction: a position that is not a number is its type error.
+  const gm::Value start = gm::Get(self, viewStart, 0);
+  gm::Value d;
+  ScriptValue_Sub(d.Raw(), &position.Get(), &start.Get());
+  const double f = d.Real() / gm::GetReal(self, viewSize, 0);
   return f * gm::CallReal(guiSize, self, other);
 }
 

@@ -28,10 +28,12 @@ void Gain(CInstance* self, CInstance* other, const gm::Value& voice, double gain
 
 }  // namespace
 
-ScriptValue* ozl_Script_PlaySound(CInstance* self, CInstance* other, ScriptValue* result, int argc, ScriptValue** args) {
+ScriptValue* ozl_Script_PlaySound(CInstance* self, CInstance* other, ScriptValue* result, int argc,
+                                  ScriptValue** args) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_PlaySound].name);
   const double room = gm::GetReal(self, g_variable_room);
-  if (gm::Eq(room, controller::kRoomStory) || gm::Eq(room, controller::kRoomEnding)) return gm::Return(result, gm::kNoone);
+  if (gm::Eq(room, controller::kRoomStory) || gm::Eq(room, controller::kRoomEnding))
+    return gm::Return(result, gm::kNoone);
   gm::Value voice = gm::kNoone;
   gm::Value current = gm::Arg(argc, args, 0);
   if (gm::Ne(current.Real(), gm::kNoone) && !IsPlaying(self, other, current)) current = gm::kNoone;
@@ -89,7 +91,8 @@ ScriptValue* ozl_Script_PlaySFXAudio(CInstance* self, CInstance* other, ScriptVa
 
 ScriptValue* ozl_Script_StopObjectSounds(CInstance* self, CInstance* other, ScriptValue* result, int, ScriptValue**) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_StopObjectSounds].name);
-  for (const int slot : {kSlot_activeIdleSound, kSlot_activeWalkingSound, kSlot_activeEatingSound, kSlot_activeDropSound}) {
+  for (const int slot :
+       {kSlot_activeIdleSound, kSlot_activeWalkingSound, kSlot_activeEatingSound, kSlot_activeDropSound}) {
     const gm::Value voice = gm::Self(self, slot);
     if (gm::Eq(voice.Real(), gm::kNoone)) continue;
     gm::Call(g_builtin_audio_stop_sound, self, other, {voice});
@@ -98,7 +101,8 @@ ScriptValue* ozl_Script_StopObjectSounds(CInstance* self, CInstance* other, Scri
   return gm::Return(result, gm::Value());
 }
 
-ScriptValue* ozl_Script_SetVolume(CInstance* self, CInstance* other, ScriptValue* result, int argc, ScriptValue** args) {
+ScriptValue* ozl_Script_SetVolume(CInstance* self, CInstance* other, ScriptValue* result, int argc,
+                                  ScriptValue** args) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_SetVolume].name);
   const gm::Value voice = gm::Arg(argc, args, 0);
   const gm::Value gain = gm::Arg(argc, args, 1);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "Files/Code/CompiledGameLink.h"
@@ -93,12 +94,14 @@ int GameRun_Play(const GameRunOptions& options, const GameFrameCallback& afterFr
   const ScopedEnv window{"QUORVEL_WINDOW", options.gl ? "sdl" : "null"};
   const ScopedEnv video{"SDL_VIDEODRIVER", "offscreen"};
   const ScopedEnv gpu{"QUORVEL_GPU", options.gl ? "gl" : "null"};
-  const ScopedEnv audio{"QUORVEL_AUDIO", "silent"};
-  const ScopedEnv openal{"ALSOFT_DRIVERS", "null"};
+  const ScopedEnv audio{"QUORVEL_AUDIO", options.audio.c_str()};
+  std::optional<ScopedEnv> openal;
+  if (options.audio == "silent") openal.emplace("ALSOFT_DRIVERS", "null");
   const ScopedEnv input{"QUORVEL_INPUT", "null"};
   const ScopedEnv dialog{"QUORVEL_DIALOG", "null"};
   const ScopedEnv dataHome{"XDG_DATA_HOME", folder.At("data").c_str()};
-  const CFakeClock clock;
+  std::optional<CFakeClock> clock;
+  if (!options.realClock) clock.emplace();
   const CCallbackObserver observer(afterFrame, options.frameLimit);
   std::vector<const char*> argv{"game"};
   for (const std::string& argument : options.arguments) argv.push_back(argument.c_str());

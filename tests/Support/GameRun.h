@@ -18,6 +18,10 @@ struct GameRunOptions {
   std::vector<std::string> arguments;  // after the program's name ("-noaudio", "-playback", ...)
   bool gl = false;                     // GL under SDL's offscreen driver instead of the null device
   int frameLimit = 36000;              // a run that does not end by then is ended (a fault)
+  // "silent" (OpenAL Soft's null driver, one step rendered per tick) or "openal" (the driver
+  // that ALSOFT_DRIVERS and ALSOFT_CONF name, left as the caller set them).
+  std::string audio = "silent";
+  bool realClock = false;  // frames paced by the real clock (real-time audio captures)
   // Entries of the game's function table replaced for this run, by name (test doubles of scripts
   // and events, which every caller then reaches); GameRun_OriginalEntry gives the game's own.
   std::vector<std::pair<std::string, void*>> entries;

@@ -4,6 +4,8 @@
 // starts, and readers of global arrays.
 #include <cstdio>
 #include <initializer_list>
+#include <map>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,8 +54,8 @@ inline void RecordThenCreate(CInstance* self, CInstance* other) {
 inline GameRunOptions RecordingFromStart(std::initializer_list<const char*> names) {
   RecordedFromStart().assign(names);
   GameRunOptions options;
-  options.entries.push_back({g_gameFunctions[kEntry_ozl_Object_obj_gameGlobals_Create_0].name,
-                             reinterpret_cast<void*>(&RecordThenCreate)});
+  options.entries.push_back(
+      {g_gameFunctions[kEntry_ozl_Object_obj_gameGlobals_Create_0].name, reinterpret_cast<void*>(&RecordThenCreate)});
   return options;
 }
 
@@ -89,6 +91,23 @@ inline std::string CallsAfter(int origin, const std::string& voice = "", const s
     }
     out += "+" + std::to_string(call.frame - origin) + ": " + text + "\n";
   }
+  return out;
+}
+
+// Voice ids named v1, v2 ... in the order they first appear in this process (voice ids are the
+// audio system's to number).
+inline std::string NameVoices(const std::string& text) {
+  static std::map<std::string, std::string> names;
+  const std::regex voice(R"(\b4\d{5}\b)");
+  std::string out;
+  auto at = text.cbegin();
+  for (std::sregex_iterator it(text.begin(), text.end(), voice), end; it != end; ++it) {
+    out.append(at, text.cbegin() + it->position());
+    const auto [name, added] = names.try_emplace(it->str(), "v" + std::to_string(names.size() + 1));
+    out += name->second;
+    at = text.cbegin() + it->position() + it->length();
+  }
+  out.append(at, text.cend());
   return out;
 }
 

@@ -3,7 +3,6 @@
 // effects, and plays that give no voice.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <regex>
 #include <string>
 
@@ -17,24 +16,8 @@ namespace {
 constexpr double kPriority = 10.0;
 
 void RecordAudio() {
-  GameRun_RecordCalls({"audio_play_sound", "audio_sound_gain", "audio_pause_sound", "audio_resume_sound",
-                       "audio_stop_sound"});
-}
-
-// Voice ids named v1, v2 ... in the order they first appear.
-std::string NameVoices(const std::string& text) {
-  static std::map<std::string, std::string> names;
-  const std::regex voice(R"(\b4\d{5}\b)");
-  std::string out;
-  auto at = text.cbegin();
-  for (std::sregex_iterator it(text.begin(), text.end(), voice), end; it != end; ++it) {
-    out.append(at, text.cbegin() + it->position());
-    auto [name, added] = names.try_emplace(it->str(), "v" + std::to_string(names.size() + 1));
-    out += name->second;
-    at = text.cbegin() + it->position() + it->length();
-  }
-  out.append(at, text.cend());
-  return out;
+  GameRun_RecordCalls(
+      {"audio_play_sound", "audio_sound_gain", "audio_pause_sound", "audio_resume_sound", "audio_stop_sound"});
 }
 
 // Runs a script, then gives its result and the built-in calls it made, a line each.
@@ -56,11 +39,12 @@ TEST(SoundEffectsTest, SharedAndOwnVoicesAtTheEffectVolume) {
       gm::PutAt(*GameRun_Global(kGlobal_SharedAudioAsset), 0, res::snd_chomperMarch);
       for (const double volume : {0.4, 0.8, 0.6}) {
         out += Played("march " + Text(volume), kEntry_ozl_Script_PlaySound,
-                   {gm::kNoone, res::snd_chomperMarch, kPriority, 1.0, volume});
+                      {gm::kNoone, res::snd_chomperMarch, kPriority, 1.0, volume});
       }
       out += "requested " + Text(GlobalAt(kGlobal_SharedAudioVolReq, 0)) + "\n";
 
-      const gm::Value walk = RunScript(kEntry_ozl_Script_PlaySound, {gm::kNoone, res::snd_ogreWalk, kPriority, 1.0, 1.0});
+      const gm::Value walk =
+          RunScript(kEntry_ozl_Script_PlaySound, {gm::kNoone, res::snd_ogreWalk, kPriority, 1.0, 1.0});
       out += NameVoices("walk " + Text(walk) + "\n");
       out += Played("walk again", kEntry_ozl_Script_PlaySound, {walk, res::snd_ogreWalk, kPriority, 1.0, 0.5});
 
@@ -75,7 +59,8 @@ TEST(SoundEffectsTest, SharedAndOwnVoicesAtTheEffectVolume) {
       out += Played("set volume as text", kEntry_ozl_Script_SetVolume, {click, "0.5", 10.0});
 
       CInstance* const actor = Controller();
-      for (const int slot : {kSlot_activeIdleSound, kSlot_activeWalkingSound, kSlot_activeEatingSound, kSlot_activeDropSound}) {
+      for (const int slot :
+           {kSlot_activeIdleSound, kSlot_activeWalkingSound, kSlot_activeEatingSound, kSlot_activeDropSound}) {
         gm::Put(gm::Self(actor, slot), gm::kNoone);
       }
       gm::Put(gm::Self(actor, kSlot_activeWalkingSound), walk);

@@ -162,7 +162,8 @@ TEST(PowerTest, ABollardDoesNotRiseOntoItsOccupantNorTrapTheHeroineAndReversesFr
   EXPECT_EQ(report,
             "heroine beside: down setting 0 walkable 1\n"
             "occupied: down setting 0 walkable 0\n"
-            "free: rise setting 1 walkable 0 drag sound at 1 6\n"  // 1: the raised bollard lowering
+            // 1: the raised bollard lowering and group 3's bollard rising
+            "free: rise setting 1 walkable 0 drag sound at 1 1 6\n"
             "reversed: fall frame 6");
 }
 
@@ -243,5 +244,39 @@ TEST(PowerTest, AnElevatorTravelsPausesWaitsForActorsAndFinishesATravelWithoutPo
             "181: at 15\n"
             "261: off to 5\n"  // held while the troll was about to step off onto the square at 15
             "271: at 5\n"
-            "up sounds at 4; down sounds at 81");  // without a heroine the platform leaves silently
+            // Without a heroine the platform leaves silently (61 and 122: group 3's flat elevator).
+            "up sounds at 4; down sounds at 61 81 122");
+}
+
+// Group 3 has an elevator and a bollard and no switch: powered for good, also when the heroine
+// leaves the elevator; the elevator, level with its only neighbour, departs in place after each
+// pause.
+TEST(PowerTest, AGroupWithoutASwitchStaysPoweredAndAFlatElevatorDepartsInPlace) {
+  const std::string report = PlayRoom(kPowerRoom, [](int step, std::string& out) {
+    static std::string departures;
+    CInstance* elevator = TileAt(0, 6);
+    CInstance* bollard = TileAt(1, 6);
+    if (step == 0) {
+      Record({"audio_play_sound"});
+      PutGlobal(kGlobal_PlayerID, IdOf(Heroine()));
+      PlaceActor(Heroine(), 0, 96);
+      out += "always " + Num(Slot(elevator, kSlot_AlwaysEnergized)) + Num(Slot(bollard, kSlot_AlwaysEnergized)) + "\n";
+    }
+    if (step == 5) StandOn(elevator, Heroine());
+    if (step == 10) StandOn(elevator, nullptr);
+    if (step == 11) {
+      out += "left: triggered " + Num(Slot(elevator, kSlot_Triggered)) + " powered " +
+             Num(Slot(elevator, kSlot_Energized)) + Num(Slot(bollard, kSlot_Energized)) + "\n";
+    }
+    if (step > 0 && Slot(elevator, kSlot_InMotion) > 0.5) departures += " " + std::to_string(step);
+    if (step == 130) {
+      out += "in motion at" + departures + "; down sounds at" + SoundsOf(res::snd_elevatorDown) + "; elevation " +
+             Num(Slot(elevator, kSlot_elevation));
+    }
+    return step < 130;
+  });
+  EXPECT_EQ(report,
+            "always 11\n"
+            "left: triggered 0 powered 11\n"
+            "in motion at 61 122; down sounds at 61 122; elevation 0");
 }

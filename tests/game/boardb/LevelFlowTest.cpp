@@ -241,3 +241,64 @@ TEST(LevelFlowTest, ASharedVoiceNobodyAsksForStopsWithinTenSteps) {
   });
   EXPECT_EQ(report, "playing 1\nafter ten: slot -4 playing 0");
 }
+
+// In the story rooms the heroine's visual reaching her camera target ends the room: the jingle
+// plays and the game returns to the main menu, the ending marked as seen.
+TEST(LevelFlowTest, TheStoryRoomsEndWhenTheHeroineReachesHerCameraTarget) {
+  for (const int room : {static_cast<int>(kStoryRoom), static_cast<int>(kEndingRoom)}) {
+    const std::string report = PlayRoom(room, [room](int step, std::string& out) {
+      static CInstance* heroine = nullptr;
+      if (step == 0) {
+        heroine = GameRun_Find(static_cast<int>(CallReal("instance_create", {0, 0, res::obj_mapPlayer})));
+        const double target = CallReal("instance_create", {500, 300, res::obj_isoBollard});
+        PutGlobal(kGlobal_PlayerID, IdOf(heroine));
+        SetSlot(heroine, kSlot_ObjectCarried, kNoone);
+        SetSlot(heroine, kSlot_isoObject, kNoone);
+        SetSlot(heroine, kSlot_cameraTarget, target);
+        SetSlot(heroine, kSlot_isoX, 400.0);  // 100 away across: not yet
+        SetSlot(heroine, kSlot_isoY, 300.0);
+        PutGlobal(kGlobal_endingViewed, 0.0);
+      }
+      if (step == 5) {
+        out += "far: " + Num(Global(kGlobal_ExitTriggered)) + "\n";
+        SetSlot(heroine, kSlot_isoX, 440.0);  // 60 away
+      }
+      if (step == 6) out += "near: " + Num(Global(kGlobal_ExitTriggered)) + "\n";
+      if (GameRun_Room() != room) {
+        out += "then room " + std::to_string(GameRun_Room()) + " ending seen " + Num(Global(kGlobal_endingViewed)) +
+               " stars " + Num(Global(kGlobal_roomStarCount));
+        return false;
+      }
+      return step < 1000;
+    });
+    EXPECT_EQ(report,
+              std::string("far: 0\nnear: 1\nthen room 1 ending seen ") + (room == kEndingRoom ? "1" : "0") + " stars 0")
+        << room;
+  }
+}
+
+// Defeated monsters are reported when their timer runs out.
+inline std::string g_uploads;
+ScriptValue* RecordUpload(CInstance*, CInstance*, ScriptValue* result, int, ScriptValue**) {
+  g_uploads += " " + std::to_string(GameRun_FramesDone() - 1);  // the room's step it came in
+  return result;
+}
+
+TEST(LevelFlowTest, RecentMonsterDeathsAreUploadedWhenTheirTimerRunsOut) {
+  GameRunOptions options;
+  options.entries = {{"ozl_Script_UploadMonsterDeathCount", reinterpret_cast<void*>(&RecordUpload)}};
+  const std::string report = PlayRoom(
+      kEmptyRoom,
+      [](int step, std::string& out) {
+        if (step == 0) {
+          PutGlobal(kGlobal_enemyRecentDeathCount, 2.0);
+          PutGlobal(kGlobal_enemyRecentDeathTimer, 5.0);
+        }
+        if (step == 8) out += "uploads at" + g_uploads;
+        return step < 8;
+      },
+      options);
+  // 0: leaving the first room. The double leaves the count as it is, so the timer, run out, asks
+  // again every step until the upload clears the count.
+  EXPECT_EQ(report, "uploads at 0 5 6 7 8");
+}

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "BoardRun.h"
 
@@ -301,4 +302,40 @@ TEST(LevelFlowTest, RecentMonsterDeathsAreUploadedWhenTheirTimerRunsOut) {
   // 0: leaving the first room. The double leaves the count as it is, so the timer, run out, asks
   // again every step until the upload clears the count.
   EXPECT_EQ(report, "uploads at 0 5 6 7 8");
+}
+
+// The pop-up adds its points on its first update, as its own Step does.
+void BonusStep(CInstance* self, CInstance*) {
+  const double score = GameRun_BuiltinReal(self, "score");
+  SetBuiltin(self, "score", score + Slot(self, kSlot_BonusValue));
+}
+
+TEST(LevelFlowTest, ACatCarriedIntoTheExitAddsItsBonusBeforeThePointsAreTaken) {
+  GameRunOptions options;
+  options.entries = {{"ozl_Object_obj_isoBonus_Step_0", reinterpret_cast<void*>(&BonusStep)}};
+  const std::string report = PlayRoom(
+      kExitRoom,
+      [](int step, std::string& out) {
+        if (step == 0) {
+          Record({"audio_play_sound"});
+          PlaceHeroine();
+          const double cat = CallReal("instance_create", {100, 100, res::obj_mapCat});
+          const double catVisual = CallReal("instance_create", {120, 80, res::obj_isoBollard});
+          SetSlot(GameRun_Find(static_cast<int>(cat)), kSlot_isoObject, catVisual);
+          SetSlot(Heroine(), kSlot_ObjectCarried, cat);
+          SetBuiltin(Controller(), "score", 40);
+          Win();
+        }
+        if (step == 1) {
+          CInstance* bonus = GameRun_First(res::obj_isoBonus);
+          const std::vector<Call> sounds = CallsOf("audio_play_sound");
+          out += "points " + Num(Global(kGlobal_roomGamePoints)) + " pop-up at " + Num(Builtin(bonus, "x")) + "," +
+                 Num(Builtin(bonus, "y")) + " colour " + Num(Slot(bonus, kSlot_color)) + " pickup sounds " +
+                 std::to_string(std::count_if(sounds.begin(), sounds.end(),
+                                              [](const Call& call) { return call.args[0] == res::snd_fruitPickup; }));
+        }
+        return step < 1;
+      },
+      options);
+  EXPECT_EQ(report, "points 190 pop-up at 120,80 colour 16711680 pickup sounds 1");
 }

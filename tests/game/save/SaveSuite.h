@@ -111,6 +111,25 @@ inline void DeliverFileEvents() {
   });
 }
 
+// Everything both consoles said, one line after another.
+inline std::string Said(const ConsoleRecorder& console) {
+  std::string text;
+  for (const auto* lines : {&console.RunnerLines(), &console.MessageLines()}) {
+    for (const std::string& line : *lines) text += line;
+  }
+  return text;
+}
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The text of a map holding one entry.
+inline std::string MapText(const gm::Value& key, const gm::Value& value) {
+  const gm::Value map = Builtin("ds_map_create");
+  Builtin("ds_map_add", {map, key, value});
+  const std::string text = Builtin("ds_map_write", {map}).Text();
+  Builtin("ds_map_destroy", {map});
+  return text;
+}
+
 // A path of the save area, as the engine resolves it.
 inline std::filesystem::path SaveArea(const char* name) {
   char path[kResolvedPathBytes];

@@ -67,30 +67,45 @@ void Unlock(CInstance* self, CInstance* other, double room) {
 
 // Entries read from a file are untrusted: the menus make frames and star counts of them, where a
 // text stops the game. An entry whose key is not a text or whose value is not a finite real is
-// dropped, and named once; star counts are whole numbers from 0 to 3.
-void DropUntrustedEntries(CInstance* self, CInstance* other, double map, const std::string& source, const char* tableKey,
-                      bool stars) {
-  std::vector<gm::Value> dropped;
-  std::vector<std::pair<gm::Value, double>> starCounts;
-  const double size = gm::CallReal(g_builtin_ds_map_size, self, other, {map});
-  gm::Value key = gm::Call(g_builtin_ds_map_find_first, self, other, {map});
-  for (double i = 0; i < size; ++i) {
-    const gm::Value value = gm::Call(g_builtin_ds_map_find_value, self, other, {map, key});
-    const bool finite = value.IsReal() && std::isfinite(value.Real());
-    if (!key.IsString() || !finite) {
-      dropped.push_back(key);
+// dropped, and named once; star counts are whole numbers from 0 to 3. The walk starts again
+// after each drop, since a walk by key may lose its place at a key that is not a text.
+void DropUntrustedEntries(CInstance* self, CInstance* other, double map, const std::string& source,
+                          const char* tableKey, bool stars) {
+  const auto size = [&] { return gm::CallReal(g_builtin_ds_map_size, self, other, {map}); };
+  for (bool dropped = true; dropped;) {
+    dropped = false;
+    const double count = size();
+    gm::Value key = gm::Call(g_builtin_ds_map_find_first, self, other, {map});
+    for (double i = 0; i < count && !dropped; ++i) {
+      const gm::Value value = gm::Call(g_builtin_ds_map_find_value, self, other, {map, key});
+      if (key.IsString() && value.IsReal() && std::isfinite(value.Real())) {
+        key = gm::Call(g_builtin_ds_map_find_next, self, other, {map, key});
+        continue;
+      }
       services::DebugMessage(self, other, "Saved progress: [" + source + "] " + tableKey + ": dropped the entry \"" +
                                               services::TextOf(self, other, key) +
                                               (key.IsString() ? "\": its value is not a finite number"
                                                               : "\": its key is not a text"));
-    } else if (stars) {
-      const double count = std::floor(value.Real());
-      starCounts.emplace_back(key, count < 0.0 ? 0.0 : (count > kStarsMax ? kStarsMax : count));
+      gm::Call(g_builtin_ds_map_delete, self, other, {map, key});
+      if (!gm::Lt(size(), count)) {
+        // An entry that cannot be named cannot be dropped: none of the table is kept.
+        services::DebugMessage(self, other, "Saved progress: [" + source + "] " + tableKey + ": not kept");
+        gm::Call(g_builtin_ds_map_clear, self, other, {map});
+        return;
+      }
+      dropped = true;
     }
+  }
+  if (!stars) return;
+  std::vector<std::pair<gm::Value, double>> counts;
+  const double count = size();
+  gm::Value key = gm::Call(g_builtin_ds_map_find_first, self, other, {map});
+  for (double i = 0; i < count; ++i) {
+    const double stored = std::floor(gm::CallReal(g_builtin_ds_map_find_value, self, other, {map, key}));
+    counts.emplace_back(key, stored < 0.0 ? 0.0 : (stored > kStarsMax ? kStarsMax : stored));
     key = gm::Call(g_builtin_ds_map_find_next, self, other, {map, key});
   }
-  for (const gm::Value& gone : dropped) gm::Call(g_builtin_ds_map_delete, self, other, {map, gone});
-  for (const auto& [room, count] : starCounts) gm::Call(g_builtin_ds_map_replace, self, other, {map, room, count});
+  for (const auto& [room, clamped] : counts) gm::Call(g_builtin_ds_map_replace, self, other, {map, room, clamped});
 }
 
 bool IsStarTable(int global) { return global == kGlobal_starTable; }

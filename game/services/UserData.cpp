@@ -383,33 +383,31 @@ ScriptValue* ozl_Script_ParseSavedDataString(CInstance* self, CInstance* other, 
 
   gm::Call(g_builtin_ini_open_from_string, self, other, {text});
   const bool hasSection = CallTrue(g_builtin_ini_section_exists, self, other, {kSection});
-  // Each present value read into a map of its own first; none for a missing key.
-  double read[std::size(kSavedTables)];
+  // Every present value is read on trial into one scratch map before any table changes.
+  gm::Value values[std::size(kSavedTables)];
+  bool present[std::size(kSavedTables)] = {};
   std::string fault = hasSection ? "" : "it has no section \"game\"";
-  for (size_t i = 0; i < std::size(kSavedTables); ++i) {
-    read[i] = gm::kNoone;
-    if (!fault.empty() || !CallTrue(g_builtin_ini_key_exists, self, other, {kSection, kSavedTables[i].key})) continue;
-    const gm::Value value = gm::Call(g_builtin_ini_read_string, self, other, {kSection, kSavedTables[i].key, ""});
-    read[i] = gm::CallReal(g_builtin_ds_map_create, self, other);
-    if (!CallTrue(g_builtin_ds_map_read, self, other, {read[i], value})) {
+  const double scratch = gm::CallReal(g_builtin_ds_map_create, self, other);
+  for (size_t i = 0; i < std::size(kSavedTables) && fault.empty(); ++i) {
+    present[i] = CallTrue(g_builtin_ini_key_exists, self, other, {kSection, kSavedTables[i].key});
+    if (!present[i]) continue;
+    values[i] = gm::Call(g_builtin_ini_read_string, self, other, {kSection, kSavedTables[i].key, ""});
+    if (!CallTrue(g_builtin_ds_map_read, self, other, {scratch, values[i]})) {
       fault = std::string("the value of ") + kSavedTables[i].key + " is not a whole table";
     }
   }
+  gm::Call(g_builtin_ds_map_destroy, self, other, {scratch});
   gm::Call(g_builtin_ini_close, self, other);
-  if (!fault.empty()) {
-    for (const double map : read) {
-      if (!gm::Eq(map, gm::kNoone)) gm::Call(g_builtin_ds_map_destroy, self, other, {map});
-    }
-    return refuse(fault);
-  }
+  if (!fault.empty()) return refuse(fault);
 
   for (size_t i = 0; i < std::size(kSavedTables); ++i) {
     const int table = kSavedTables[i].global;
-    MapClear(self, other, table);
-    if (gm::Eq(read[i], gm::kNoone)) continue;
-    DropUntrustedEntries(self, other, read[i], file, kSavedTables[i].key, IsStarTable(table));
-    gm::Call(g_builtin_ds_map_copy, self, other, {Table(table), read[i]});
-    gm::Call(g_builtin_ds_map_destroy, self, other, {read[i]});
+    if (!present[i]) {
+      MapClear(self, other, table);
+      continue;
+    }
+    gm::Call(g_builtin_ds_map_read, self, other, {Table(table), values[i]});
+    DropUntrustedEntries(self, other, Table(table), file, kSavedTables[i].key, IsStarTable(table));
   }
   SetGlobal(kGlobal_userDataReady, 1.0);
   gm::Script(kEntry_ozl_Script_UserData_ProcessTables, self, other);

@@ -241,3 +241,44 @@ TEST(SaveFileTest, AnUntrustedLegacyFileLeavesNoEntryTheMenusCannotUse) {
 }
 
 }  // namespace
+
+namespace {
+
+void NoBuffer(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) { ScriptValue_SetReal(&result, -1.0); }
+
+TEST(SaveFileTest, NoBufferRefusesTheRequestAndForeignEventsChangeNothing) {
+  const std::string report = InGame([] {
+    Checks check;
+    StartLikeTheController();
+    // The states' names, whatever the argument.
+    const std::pair<gm::Value, const char*> names[] = {
+        {1.9, "Complete"}, {-2.0, "Failed_Parse"}, {3.0, "unknown"}, {"1", "unknown"}, {2.0, "Idle"}};
+    for (const auto& [state, name] : names) {
+      check.Eq("name of " + Show(state), Show(Script(kEntry_ozl_Script_FileIO_GetStateAsString, {state})),
+               std::string("\"") + name + "\"");
+    }
+    check.Eq("debug GUI", Script(kEntry_ozl_Script_FileIO_DrawDebugGUI, {1.0, 0.1, 0.8}).Real(), 0);
+
+    // An event of another request, and one without an id, leave both directions as they were.
+    ConsoleRecorder console;
+    Builtin("buffer_async_group_begin", {"elsewhere"});
+    Builtin("buffer_save_async", {Builtin("buffer_create", {4.0, 1.0, 1.0}), "other.sav", 0.0, 4.0});
+    Builtin("buffer_async_group_end");
+    Async_QueueEvent(static_cast<int32_t>(Builtin("ds_map_create").Real()), 72);
+    DeliverFileEvents();
+    check.Eq("save state", Global(kGlobal_fileSaveState).Real(), 2);
+    check.Eq("load state", Global(kGlobal_fileLoadState).Real(), 2);
+    check.True("no file line", !Has(Said(console), "File "));
+
+    // buffer_create's -1 is no buffer: the request is refused and the buffer stays unmade.
+    Code_Function_Replace("buffer_create", NoBuffer);
+    check.Eq("save without a buffer", Script(kEntry_ozl_Script_FileIO_BeginSave).Real(), -3);
+    check.Eq("load without a buffer", Script(kEntry_ozl_Script_FileIO_BeginLoad).Real(), -3);
+    check.Eq("buffer", Global(kGlobal_fileBuffer).Get().Kind(), VALUE_PTR);
+    check.Eq("no room result", Entry(kGlobal_scoreTable, "OpeningLogo"), "undefined");
+    return check.Report();
+  });
+  EXPECT_EQ(report, "ok");
+}
+
+}  // namespace

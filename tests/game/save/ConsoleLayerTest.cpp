@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "GameRooms.h"
 #include "game/save/SaveSuite.h"
 #include "game/services/ServicesSupport.h"
 
@@ -115,6 +116,110 @@ TEST(ConsoleLayerTest, OnTheConsoleFileErrorsAreNamedAndLeaderboardRowsStopAtTen
     g_consolePlatformSeam = nullptr;
     return check.Report();
   });
+  EXPECT_EQ(report, "ok");
+}
+
+}  // namespace
+
+namespace {
+
+// A console of users (1xx) on pads, some signed in, and pads whose face button is pressed.
+struct FakeConsole {
+  double userOnPad[4] = {0, 0, 0, 0};  // 0: none
+  std::vector<double> signedIn;
+  std::vector<double> pressed;
+};
+FakeConsole g_console;
+
+void SetNullPointer(ScriptValue& result) {
+  ScriptValue_FreeToUndefined(&result);
+  result.kind = VALUE_PTR;
+  result.ptr = nullptr;
+}
+bool Holds(const std::vector<double>& list, double value) {
+  for (const double held : list) {
+    if (held == value) return true;
+  }
+  return false;
+}
+void UserForPad(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue* args) {
+  const int pad = static_cast<int>(ScriptValue_GetReal(&args[0]));
+  if (pad < 0 || pad > 3 || g_console.userOnPad[pad] == 0) return SetNullPointer(result);
+  ScriptValue_SetReal(&result, g_console.userOnPad[pad]);
+}
+void SignedIn(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue* args) {
+  ScriptValue_SetReal(&result, args[0].Kind() == VALUE_REAL && Holds(g_console.signedIn, args[0].real) ? 1 : 0);
+}
+void Pressed(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue* args) {
+  ScriptValue_SetReal(&result, Holds(g_console.pressed, ScriptValue_GetReal(&args[0])) ? 1 : 0);
+}
+void PadCountForUser(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) { ScriptValue_SetReal(&result, 1); }
+void PadForUser(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue* args) {
+  ScriptValue_SetReal(&result, -4);
+  for (int pad = 0; pad < 4; ++pad) {
+    if (g_console.userOnPad[pad] == ScriptValue_GetReal(&args[0])) ScriptValue_SetReal(&result, pad);
+  }
+}
+void Yes(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) { ScriptValue_SetReal(&result, 1); }
+void Four(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) { ScriptValue_SetReal(&result, 4); }
+void No(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) { ScriptValue_SetReal(&result, 0); }
+
+TEST(ConsoleLayerTest, TheStateMachineSignsInTheHighestPressingPadAndFollowsSignOutsAndUserChanges) {
+  const std::string report = InGame(
+      [] {
+        Checks check;
+        static const ConsolePlatformSeam console{15.0};
+        g_consolePlatformSeam = &console;
+        for (const char* name : kConsoleBuiltins) Code_Function_Replace(name, CountingFake);
+        Code_Function_Replace("xboxone_user_for_pad", UserForPad);
+        Code_Function_Replace("xboxone_user_is_signed_in", SignedIn);
+        Code_Function_Replace("xboxone_pad_count_for_user", PadCountForUser);
+        Code_Function_Replace("xboxone_pad_for_user", PadForUser);
+        Code_Function_Replace("xboxone_is_suspending", No);
+        Code_Function_Replace("xboxone_is_constrained", No);
+        Code_Function_Replace("gamepad_is_supported", Yes);
+        Code_Function_Replace("gamepad_get_device_count", Four);
+        Code_Function_Replace("gamepad_is_connected", Yes);
+        Code_Function_Replace("gamepad_button_check_pressed", Pressed);
+        StartLikeTheController();
+        const auto step = [] {
+          Script(kEntry_ozl_Script_XboxUpdate);
+          return Global(kGlobal_xboxState).Real();
+        };
+
+        g_console = {{0, 101, 102, 0}, {101, 102}, {1, 2}};
+        ConsoleRecorder said;
+        check.Eq("signed in", step(), 0);
+        check.Eq("the higher pad", Global(kGlobal_xboxUserController).Real(), 2);
+        check.Eq("its user", Global(kGlobal_xboxUser).Real(), 102);
+        check.True("new user line", Has(Said(said), "New Xbox User Detected"));
+        check.Eq("ready", Truth(Script(kEntry_ozl_Script_XboxStateIsReady)), 1);
+        check.Eq("own pad allowed", Truth(Script(kEntry_ozl_Script_XboxAllowController, {2.0})), 1);
+        check.Eq("another pad refused", Truth(Script(kEntry_ozl_Script_XboxAllowController, {1.0})), 0);
+
+        g_console.pressed.clear();
+        g_console.signedIn = {101};
+        check.Eq("signed out", step(), 16);
+        check.Eq("paused", Truth(Script(kEntry_ozl_Script_XboxPaused)), 1);
+        check.Eq("still waiting", step(), 16);
+
+        said.Clear();
+        g_console.signedIn = {101, 102};
+        check.Eq("back on the same pad", step(), 0);
+        check.True("no sign-in lines", !Has(Said(said), "Xbox User"));
+
+        g_console.userOnPad[2] = 0;
+        check.Eq("pad lost", step(), 256);
+        g_console.userOnPad[2] = 103;
+        g_console.signedIn = {101, 102, 103};
+        g_console.pressed = {2};
+        check.Eq("another user picked", step(), 1);
+        check.Eq("handed over", Global(kGlobal_xboxAsyncLoginUser).Real(), 103);
+        check.True("old user dropped", services::IsNullPointer(Global(kGlobal_xboxUser)));
+        g_consolePlatformSeam = nullptr;
+        return check.Report();
+      },
+      res::Main_Menu);
   EXPECT_EQ(report, "ok");
 }
 

@@ -322,7 +322,11 @@ TEST(LevelFlowTest, ACatCarriedIntoTheExitAddsItsBonusBeforeThePointsAreTaken) {
           const double cat = CallReal("instance_create", {100, 100, res::obj_mapCat});
           const double catVisual = CallReal("instance_create", {120, 80, res::obj_isoBollard});
           SetSlot(GameRun_Find(static_cast<int>(cat)), kSlot_isoObject, catVisual);
+          // A cat survives being dropped and takes the square it is dropped on, as its own Create says.
+          SetSlot(GameRun_Find(static_cast<int>(cat)), kSlot_CanDie, 0.0);
+          SetSlot(GameRun_Find(static_cast<int>(cat)), kSlot_BlockOwner, 1.0);
           SetSlot(Heroine(), kSlot_ObjectCarried, cat);
+          SetSlot(Heroine(), kSlot_currentTile, IdOf(GameRun_First(res::obj_exitSquare)));
           SetBuiltin(Controller(), "score", 40);
           Win();
         }

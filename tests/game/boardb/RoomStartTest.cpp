@@ -177,9 +177,10 @@ TEST(RoomStartTest, TheTouchPointerSweepsWhereTheLayoutsButtonsAre) {
   };
   // Centres as multiples of u = w / 10 across and as distance from the bottom over u; angles in
   // degrees. A flip the layout keeps stays as the pointer made it: nothing here, and 0 in an
-  // array the room start made by writing the other hint's flip.
-  const std::string u = "80";
-  EXPECT_EQ(hints(1), "1.5 130/" + u + " 18-270 r 64 flip 0; 8.888888889 80/" + u + " 342-198 r 8 flip 1; ");
-  EXPECT_EQ(hints(2), "1.1 130/" + u + " 18-198 r 48 flip kept; 1.111111111 280/" + u + " 342-198 r 8 flip kept; ");
-  EXPECT_EQ(hints(3), "5 247.5/" + u + " 342-162 r 180 flip 0; 5 247.5/" + u + " 18-198 r 8 flip 1; ");
+  // array the room start made by writing the other hint's flip. The controller has fitted the GUI
+  // layer to the view by then: 960 by 540 in the 800 by 450 window, so u is 96.
+  const std::string u = "96";
+  EXPECT_EQ(hints(1), "1.5 156/" + u + " 18-270 r 64 flip 0; 8.888888889 96/" + u + " 342-198 r 8 flip 1; ");
+  EXPECT_EQ(hints(2), "1.1 156/" + u + " 18-198 r 48 flip kept; 1.111111111 336/" + u + " 342-198 r 8 flip kept; ");
+  EXPECT_EQ(hints(3), "5 297/" + u + " 342-162 r 216 flip 0; 5 297/" + u + " 18-198 r 8 flip 1; ");
 }

@@ -31,8 +31,8 @@ void BM_GridFrame(benchmark::State& state) {
   LeaveRoom();
   EnterRoomNs(res::grid);
   if (monstersStill) {
-    for (const int monster : {res::obj_mapAlien, res::obj_mapBat, res::obj_mapMarcher, res::obj_mapMuncher,
-                              res::obj_mapBlockHead}) {
+    for (const int monster :
+         {res::obj_mapAlien, res::obj_mapBat, res::obj_mapMarcher, res::obj_mapMuncher, res::obj_mapBlockHead}) {
       GameRun_CallReal("instance_deactivate_object", {static_cast<double>(monster)});
     }
   }

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "Files/Code/Code.h"
+#include "Files/Code/Instance.h"
+#include "Files/Code/ScriptValue.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run.h"
 
@@ -25,6 +27,24 @@ double EnterRoomNs(int room) {
   const double ns = CpuNs([room] { Run_RoomStart(room, false); });
   NewRoom = kNewRoomNone;
   return ns;
+}
+
+double RunCreationCodesNs() {
+  std::vector<CInstance*> coded;
+  for (CInstance* instance = g_RunRoom ? g_RunRoom->m_active.first : nullptr; instance;
+       instance = instance->m_roomNext) {
+    if (instance->m_creationCode) coded.push_back(instance);
+  }
+  return CpuNs([&coded] {
+    for (CInstance* instance : coded) {
+      ScriptValue result;
+      result.kind = VALUE_UNDEFINED;
+      result.flags = 0;
+      result.i64 = 0;
+      Code_ExecuteAndReport(instance, instance, instance->m_creationCode, &result, 0);
+      ScriptValue_FreeToUndefined(&result);
+    }
+  });
 }
 
 namespace {

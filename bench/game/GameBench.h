@@ -35,6 +35,11 @@ void LeaveRoom();
 // another room while it starts has the request dropped (the benchmark stays in it).
 double EnterRoomNs(int room);
 
+// Runs the creation code of every instance of the running room that has one, once more, and
+// returns the CPU nanoseconds: the codes' own cost (they set variables from their settings, so a
+// second run finds the same values).
+double RunCreationCodesNs();
+
 // While alive, every instance placed in the room has no creation code (its code id -1); the
 // codes come back at the end. The room's own creation code stays. (Once read, a code id is
 // the number of its code unit; an instance without code has a unit with no code.)

@@ -2,11 +2,15 @@
 // audio device and an injected clock, and its first frame runs them. The program sits beside
 // `game`, where the game's streamed music is. Run by hand, pinned to two cores:
 //   taskset -c 2,3 build/optimised/game_bench
+// With --gl the game draws through OpenGL on SDL's offscreen driver (llvmpipe where there is no
+// GPU) instead of the null device.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "Files/Code/Console.h"
 #include "Support/GameRun.h"
@@ -41,10 +45,20 @@ class CQuietStdout {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  GameRunOptions options;
+  std::vector<char*> arguments;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && !std::strcmp(argv[i], "--gl")) {
+      options.gl = true;
+    } else {
+      arguments.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
   CQuietStdout quiet;
-  const int status = GameRun_Play({}, [&quiet](int) {
+  const int status = GameRun_Play(options, [&quiet](int) {
     static SilentConsole s_silent;
     tagIConsole* const log = g_RunnerLog;
     g_RunnerLog = &s_silent;

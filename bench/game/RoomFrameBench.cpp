@@ -5,7 +5,8 @@
 // start wait is run out untimed, then every frame is one iteration; every tenth, one more
 // bloomable square is marked as touched by the heroine (it blooms in that step). With argument 1
 // the monsters stand still (deactivated), so only the board, the heroine standing on her start
-// square, cats, fruit and writers run; with 0 everything runs.
+// square, cats, fruit and writers run; with 0 everything runs. "frame_wall_ms" is the frame's
+// elapsed time (with --gl, llvmpipe draws on threads of its own, which the CPU time leaves out).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -16,6 +17,7 @@
 #include "GameReferences.h"
 #include "GameRooms.h"
 #include "Support/GameRun.h"
+#include "bench/BenchSupport.h"
 #include "bench/game/GameBench.h"
 
 namespace {
@@ -45,14 +47,15 @@ void BM_GridFrame(benchmark::State& state) {
     }
   }
   const double touchedBefore = GameRun_GlobalReal(kGlobal_mapSquaresTouched);
-  std::vector<double> frames;
+  std::vector<double> frames, walls;
   size_t next = 0;
   bool left = false;
   for (auto _ : state) {
     if (frames.size() % kFramesPerBloom == 0 && next < squares.size() && GameRun_Room() == res::grid) {
       GameRun_SetSlot(squares[next++], kSlot_TouchedByPlayer, 1.0);
     }
-    const double ns = CpuNs([] { MainLoop_Frame(); });
+    double ns = 0;
+    walls.push_back(bench::TimeNs([&ns] { ns = CpuNs([] { MainLoop_Frame(); }); }));
     frames.push_back(ns);
     left = left || GameRun_Room() != res::grid;
     state.SetIterationTime(ns * 1e-9);
@@ -62,6 +65,7 @@ void BM_GridFrame(benchmark::State& state) {
   state.counters["left_room"] = left ? 1 : 0;
   ReportSpread(state, "frame_ms", frames, 1e-6);
   ReportSpread(state, "budget_share", frames, 1.0 / kFrameBudgetNs);
+  ReportSpread(state, "frame_wall_ms", walls, 1e-6);
 }
 BENCHMARK(BM_GridFrame)->Arg(1)->Arg(0)->Iterations(600)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -146,6 +146,14 @@ void LoadInChild(int iterations, int fd) {
 
 void BM_LoadLinkedGameAgainstPngDecode(benchmark::State& state) {
   constexpr int kLoads = 10;
+  // A GL context does not carry over into a forked child.
+  const char* const gpu = std::getenv("QUORVEL_GPU");
+  if (gpu && !std::strcmp(gpu, "gl")) {
+    state.SkipWithError("the load is measured on the null device (run without --gl)");
+    for (auto _ : state) {
+    }
+    return;
+  }
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) {
     state.SkipWithError("no pipe");

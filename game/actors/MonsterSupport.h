@@ -5,12 +5,14 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/actors/ActorSupport.h"
 
 namespace monsters {
 
-inline bool MenuOpen(CInstance* self, CInstance* other) {
-  return gm::Call(g_builtin_instance_exists, self, other, {res::obj_baseMenu}).True();
-}
+using actors::Exists;
+using actors::Live;
+using actors::MenuOpen;
+using actors::RoomSpeed;
 
 inline bool InState(CInstance* self, int stateGlobal) {
   return gm::Eq(gm::SelfReal(self, kSlot_currentState), gm::GlobalReal(stateGlobal));
@@ -39,7 +41,6 @@ inline void PlayByFacing(CInstance* self, CInstance* other, int upLeft, int down
 
 inline bool Carried(CInstance* self) { return gm::Ne(gm::SelfReal(self, kSlot_CarriedBy), gm::kNoone); }
 inline bool Moving(CInstance* self) { return gm::Gt(gm::SelfReal(self, kSlot_MoveCount), 0.0); }
-inline double RoomSpeed(CInstance* self) { return gm::GetReal(self, g_variable_room_speed); }
 // A count of steps written for 60 steps a second, at the room's speed.
 inline double StepsAtRoomSpeed(CInstance* self, double stepsAtSixty) { return stepsAtSixty * RoomSpeed(self) / 60.0; }
 

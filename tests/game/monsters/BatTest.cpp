@@ -198,3 +198,46 @@ TEST(BatTest, HoldsItsVictimTwoSecondsWhirlingEvery20StepsThenRestsThreeSecondsA
             "whirl 2 at 0; whirl 1 at 20; whirl 0 at 40; attack over in its 60th step, facing 3, victim let go and idle 1, rest "
             "90; hangs 18.9667; hangs 16.0333; rested 90, hangs 0, pounces again");
 }
+
+TEST(BatTest, NeverDiesNorOwnsASquareAndTakesDestroyedOwnersAndVictimsForNobody) {
+  Options options;
+  options.cast = [] {
+    g_heroine = Heroine(3, 3, 60);
+    g_bat = Spawn(res::obj_mapBat, 3, 3, 60);
+    Set(g_bat, kSlot_AutoMove, 0);
+  };
+  const std::string report = Play(options, [](int frame, std::string& out) {
+    CInstance* const square = Find(Slot(g_bat, kSlot_currentTile));
+    if (frame == 1) {
+      out += "square owned by the heroine " + N(Slot(square, kSlot_OwnedBy) == Id(g_heroine)) + "; ";
+      Script(kEntry_ozl_Script_KillObject, g_heroine, {Id(g_bat)});
+      // The heroine's square names an instance that is gone when the bat next looks.
+      const double gone = gm::CallReal(g_builtin_instance_create, nullptr, nullptr, {0, 0, res::obj_defaultObject});
+      gm::Call(g_builtin_instance_destroy, Find(gone), Find(gone));
+      Set(square, kSlot_OwnedBy, gone);
+      Set(g_bat, kSlot_attackCooldown, 0);
+      return true;
+    }
+    if (frame == 2) {
+      out += "after the kill state " + N(Slot(g_bat, kSlot_currentState)) + "; nobody to attack " +
+             N(Slot(g_bat, kSlot_currentState) != 5) + "; ";
+      Set(square, kSlot_OwnedBy, Id(g_heroine));
+      return true;
+    }
+    if (frame == 3) {
+      out += "attacking " + N(Slot(g_bat, kSlot_currentState) == 5) + "; ";
+      gm::Call(g_builtin_instance_destroy, g_heroine, g_heroine);
+      return true;
+    }
+    if (Slot(g_bat, kSlot_currentState) != 5) {
+      out += "over at " + std::to_string(frame) + " state " + N(Slot(g_bat, kSlot_currentState)) + ", victim kept " +
+             N(Slot(g_bat, kSlot_attackVictim) != kNoone) + ", facing " + N(Slot(g_bat, kSlot_Facing)) + ", rest " +
+             N(Slot(g_bat, kSlot_attackCooldown));
+      return false;
+    }
+    return frame < 400;
+  });
+  EXPECT_EQ(report,
+            "square owned by the heroine 1; after the kill state 0; nobody to attack 1; attacking 1; over at 122 state "
+            "0, victim kept 1, facing 0, rest 180");
+}

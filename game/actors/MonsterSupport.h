@@ -25,9 +25,10 @@ inline void ShakeOffStun(CInstance* self) {
   gm::Put(gm::Self(self, kSlot_UpdateAnimation), 1.0);
 }
 
+// The figure's animation; a figure that has gone is passed on as noone, which play_animation skips.
 inline void Play(CInstance* self, CInstance* other, int sprite, double xscale, double speed) {
-  gm::Script(kEntry_ozl_Script_play_animation, self, other,
-             {gm::Value(gm::Self(self, kSlot_isoObject)), sprite, xscale, speed});
+  const double figure = Live(self, gm::SelfReal(self, kSlot_isoObject));
+  gm::Script(kEntry_ozl_Script_play_animation, self, other, {figure, sprite, xscale, speed});
 }
 
 // The sprite and mirroring of a facing: 0 up-left as drawn, 1 up-left mirrored, 2 down-left

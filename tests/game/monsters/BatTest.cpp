@@ -226,6 +226,13 @@ TEST(BatTest, NeverDiesNorOwnsASquareAndTakesDestroyedOwnersAndVictimsForNobody)
     }
     if (frame == 3) {
       out += "attacking " + N(Slot(g_bat, kSlot_currentState) == 5) + "; ";
+      // What she carries is gone when the bat's End Step looks.
+      const double gone = gm::CallReal(g_builtin_instance_create, nullptr, nullptr, {0, 0, res::obj_defaultObject});
+      gm::Call(g_builtin_instance_destroy, Find(gone), Find(gone));
+      Set(g_heroine, kSlot_ObjectCarried, gone);
+      return true;
+    }
+    if (frame == 4) {
       gm::Call(g_builtin_instance_destroy, g_heroine, g_heroine);
       return true;
     }

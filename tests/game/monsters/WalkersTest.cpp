@@ -186,3 +186,23 @@ TEST(WalkersTest, OgresJumpRisesOfFiveToEightAndTheJumperCallsOnItsJumpsAndRests
             "1 claims 0,5; 2 leaves 0,5; 15 claims 1,5; 26 stops on 1,5; 101 leaves 1,5; 121 claims 2,5; 137 stops on "
             "2,5; 212 leaves 2,5; 232 claims 3,5; 248 stops on 3,5; sounds: 101 jump 131 landing 212 jump");
 }
+
+// Every monster keeps going when its figure has gone: what it writes to the figure is skipped.
+TEST(WalkersTest, MonstersWhoseFiguresAreGoneGoOnWithoutThem) {
+  Options options;
+  options.cast = [] {
+    g_heroine = Heroine(0, 11, 60);
+    for (const int object : {res::obj_mapAlien, res::obj_mapBat, res::obj_mapMarcher, res::obj_mapJumper,
+                             res::obj_mapMuncher, res::obj_mapBlockHead}) {
+      CInstance* const m = Spawn(object, 2 + (object % 6), 3, 60);
+      CInstance* const figure = Find(Slot(m, kSlot_isoObject));
+      gm::Call(g_builtin_instance_destroy, figure, figure);
+    }
+  };
+  const std::string report = Play(options, [](int frame, std::string& out) {
+    if (frame < 300) return true;
+    out = "ran " + std::to_string(frame) + " steps";
+    return false;
+  });
+  EXPECT_EQ(report, "ran 300 steps");
+}

@@ -197,3 +197,28 @@ TEST(SlugTest, ASlideRefusedByAnOwnedSquareKillsTheSlugAndTheOwner) {
   });
   EXPECT_EQ(report, "slides a square in 8 steps; 1 on 2,2; 8 slug dies; the chomper's state 10, blasts 1");
 }
+
+TEST(SlugTest, TheHeroineLiftsASlugOnlyFromBehind) {
+  std::string all;
+  for (const int slugFacing : {2, 0, 1}) {
+    Options options;
+    options.cast = [slugFacing] {
+      g_heroine = Heroine(2, 2, 60);
+      Set(g_heroine, kSlot_Facing, 2);
+      Set(g_heroine, kSlot_DesiredFacing, 2);
+      g_slug = Still(res::obj_mapMuncher, 3, 2);
+      Set(g_slug, kSlot_Facing, slugFacing);
+      // The action pressed for one step.
+      SetGlobal(kGlobal_ControlCode, 16);
+    };
+    all += "slug facing " + std::to_string(slugFacing) + ": " + Play(options, [](int frame, std::string& out) {
+      if (frame > 1) SetGlobal(kGlobal_ControlCode, 0);
+      if (frame < 4) return true;
+      out = Slot(g_slug, kSlot_CarriedBy) == Id(g_heroine) ? "lifted; " : "not lifted; ";
+      return false;
+    });
+  }
+  // Facing away from her she is behind it; facing her she is not; facing across her line only
+  // its own axis counts, and she is level with it there, which counts as behind.
+  EXPECT_EQ(all, "slug facing 2: lifted; slug facing 0: not lifted; slug facing 1: lifted; ");
+}

@@ -78,8 +78,9 @@ void ozl_Object_obj_isoBalloon_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_isoBalloon_Create_0].name);
   gm::Call(g_builtin_event_inherited, self, other);
   const double pick = std::floor(gm::CallReal(g_builtin_random, self, other, {3.0}));
-  const int sprite = pick == 0.0 ? res::spr_tinyBlueBalloon : pick == 1.0 ? res::spr_tinyGreenBalloon
-                                                                         : res::spr_tinyRedBalloon;
+  const int sprite = pick == 0.0   ? res::spr_tinyBlueBalloon
+                     : pick == 1.0 ? res::spr_tinyGreenBalloon
+                                   : res::spr_tinyRedBalloon;
   gm::Set(self, g_variable_sprite_index, sprite);
   gm::Set(self, g_variable_image_speed, kBalloonImageSpeed);
 }
@@ -104,8 +105,7 @@ void ozl_Object_obj_isoExplosion_Step_0(CInstance* self, CInstance* other) {
   const double frame = gm::GetReal(self, g_variable_image_index);
   const double frames = gm::GetReal(self, g_variable_image_number);
   const double centre = actors::Live(self, gm::SelfReal(self, kSlot_currentTile));
-  if (gm::Ne(centre, gm::kNoone) && frames > 0.0 && gm::Gt(frame / frames, kHarmlessShare))
-    Blast(self, other, centre);
+  if (gm::Ne(centre, gm::kNoone) && frames > 0.0 && gm::Gt(frame / frames, kHarmlessShare)) Blast(self, other, centre);
   if (gm::Ge(frame, frames - 1.0)) {
     gm::Set(self, g_variable_image_speed, 0.0);
     gm::Set(self, g_variable_image_index, frames - 1.0);

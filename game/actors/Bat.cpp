@@ -78,8 +78,7 @@ void Attack(CInstance* self, CInstance* other) {
     gm::Put(timer, 0.0);
     gm::Put(gm::Self(self, kSlot_attackCooldown), RoomSpeed(self) * 3.0);
     gm::Put(gm::Self(self, kSlot_currentState), gm::GlobalReal(kGlobal_stateIdle));
-    if (Exists(self, victim) &&
-        gm::Eq(gm::OfReal(victim, kSlot_currentState), gm::GlobalReal(kGlobal_stateAttacked))) {
+    if (Exists(self, victim) && gm::Eq(gm::OfReal(victim, kSlot_currentState), gm::GlobalReal(kGlobal_stateAttacked))) {
       gm::SetOf(victim, kSlot_currentState, gm::GlobalReal(kGlobal_stateIdle));
       gm::SetOf(victim, kSlot_UpdateAnimation, 1.0);
       gm::Put(gm::Self(self, kSlot_UpdateAnimation), 1.0);
@@ -252,8 +251,8 @@ void ozl_Object_obj_mapBat_Step_2(CInstance* self, CInstance* other) {
   if (!Exists(self, carried)) return;
   const double carriedFigure = gm::OfReal(carried, kSlot_isoObject);
   if (!Exists(self, carriedFigure)) return;
-  const double depth = std::min(gm::GetOn(figure, g_variable_depth).Real(),
-                                gm::GetOn(carriedFigure, g_variable_depth).Real() - 1.0);
+  const double depth =
+      std::min(gm::GetOn(figure, g_variable_depth).Real(), gm::GetOn(carriedFigure, g_variable_depth).Real() - 1.0);
   gm::SetOn(figure, g_variable_depth, depth);
 }
 

@@ -34,8 +34,8 @@ double Clamp01(double value) { return std::clamp(value, 0.0, 1.0); }
 void PlaceWriter(CInstance* self, CInstance* other) {
   const double x = gm::GetReal(self, g_variable_x), y = gm::GetReal(self, g_variable_y);
   gm::Put(gm::Self(self, kSlot_isoX), gm::Script(kEntry_ozl_Script_map_to_iso_x, self, other, {x, y}));
-  gm::Put(gm::Self(self, kSlot_isoY), gm::Script(kEntry_ozl_Script_map_to_iso_y, self, other,
-                                                {x, y, gm::Value(gm::Self(self, kSlot_elevation))}));
+  gm::Put(gm::Self(self, kSlot_isoY),
+          gm::Script(kEntry_ozl_Script_map_to_iso_y, self, other, {x, y, gm::Value(gm::Self(self, kSlot_elevation))}));
 }
 
 // True once the heroine stands more than three squares from her start square on either axis.
@@ -163,7 +163,8 @@ void ozl_Object_obj_isoPointer_Draw_75(CInstance* self, CInstance* other) {
            {gm::Get(self, g_variable_sprite_index), gm::Get(self, g_variable_image_index), x, y,
             gm::GetReal(self, g_variable_sprite_width) * kPointerScale,
             gm::GetReal(self, g_variable_sprite_height) * kPointerScale});
-  const gm::Value caption = gm::At(gm::Self(self, kSlot_HintText), static_cast<int32_t>(gm::Real(gm::Self(self, kSlot_hintIdx))));
+  const gm::Value caption =
+      gm::At(gm::Self(self, kSlot_HintText), static_cast<int32_t>(gm::Real(gm::Self(self, kSlot_hintIdx))));
   gm::Call(g_builtin_draw_text_ext_color, self, other,
            {x + 2.0 + kCaptionOffset, y + 2.0, caption, kCaptionSeparation, -1.0, 0.0, 0.0, 0.0, 0.0, 1.0});
   gm::Call(g_builtin_draw_text_ext_color, self, other,

@@ -30,7 +30,8 @@ bool FreeSquare(CInstance* self, double square) {
   if (!gm::Truth(gm::OfReal(square, kSlot_Walkable)) || gm::Truth(gm::OfReal(square, kSlot_InMotion))) return false;
   const double owner = Live(self, gm::OfReal(square, kSlot_OwnedBy));
   if (gm::Ne(owner, gm::kNoone) && gm::Ne(owner, gm::GlobalReal(kGlobal_PlayerID))) return false;
-  const double rise = gm::OfReal(square, kSlot_elevation) - gm::OfReal(gm::SelfReal(self, kSlot_currentTile), kSlot_elevation);
+  const double rise =
+      gm::OfReal(square, kSlot_elevation) - gm::OfReal(gm::SelfReal(self, kSlot_currentTile), kSlot_elevation);
   return gm::Le(std::fabs(rise), gm::SelfReal(self, kSlot_maxStepHeight));
 }
 
@@ -130,8 +131,9 @@ bool SideOpen(CInstance* self, double tile, int side) {
 void Sliding(CInstance* self, CInstance* other) {
   const int facing = gm::Value(gm::Self(self, kSlot_Facing)).Int();
   if (gm::Truth(gm::SelfReal(self, kSlot_UpdateAnimation))) {
-    const int sprite = facing <= 1 ? res::spr_rockTrollMove_x : facing == 2 ? res::spr_rockTrollMove_dr
-                                                                           : res::spr_rockTrollMove_dl;
+    const int sprite = facing <= 1   ? res::spr_rockTrollMove_x
+                       : facing == 2 ? res::spr_rockTrollMove_dr
+                                     : res::spr_rockTrollMove_dl;
     Play(self, other, sprite, 1.0, 1.0);
   }
   const double tile = gm::SelfReal(self, kSlot_currentTile);
@@ -142,7 +144,8 @@ void Sliding(CInstance* self, CInstance* other) {
   const double ahead = gm::OfReal(tile, kSlot_Neighbor, facing);
   if (Exists(self, ahead)) {
     const bool near =
-        std::fabs(x - gm::GetOn(ahead, g_variable_x).Real()) <= gm::GetOn(ahead, g_variable_sprite_width).Real() + 1.0 &&
+        std::fabs(x - gm::GetOn(ahead, g_variable_x).Real()) <=
+            gm::GetOn(ahead, g_variable_sprite_width).Real() + 1.0 &&
         std::fabs(y - gm::GetOn(ahead, g_variable_y).Real()) <= gm::GetOn(ahead, g_variable_sprite_height).Real() + 1.0;
     if (near || gm::Eq(gm::SelfReal(self, kSlot_MoveCount), 0.0)) stop = !FreeSquare(self, ahead);
   } else {

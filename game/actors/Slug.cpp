@@ -19,8 +19,9 @@ void StartMeal(CInstance* self, CInstance* other) {
   gm::Put(gm::Self(self, kSlot_DesiredMoveDirection), gm::kNoone);
   ScriptValue& sound = gm::Self(self, kSlot_activeEatingSound);
   if (gm::Eq(gm::Real(sound), gm::kNoone)) {
-    gm::Put(sound, gm::Script(kEntry_ozl_Script_PlaySound, self, other,
-                              {gm::Value(sound), res::snd_slugEating, 1.0, 0.0, gm::Value(gm::Self(self, kSlot_volume))}));
+    gm::Put(sound,
+            gm::Script(kEntry_ozl_Script_PlaySound, self, other,
+                       {gm::Value(sound), res::snd_slugEating, 1.0, 0.0, gm::Value(gm::Self(self, kSlot_volume))}));
   } else {
     gm::Call(g_builtin_audio_stop_sound, self, other, {gm::Value(sound)});
     gm::Put(sound, gm::Script(kEntry_ozl_Script_PlaySFXAudio, self, other, {res::snd_slugEating, 1.0, 0.0}));

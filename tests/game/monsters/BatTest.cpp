@@ -14,9 +14,7 @@ CInstance* g_bat = nullptr;
 CInstance* g_bat2 = nullptr;
 CInstance* g_heroine = nullptr;
 
-std::string Where(CInstance* actor) {
-  return N((X(actor) - kFieldX) / kCell) + "," + N((Y(actor) - kFieldY) / kCell);
-}
+std::string Where(CInstance* actor) { return N((X(actor) - kFieldX) / kCell) + "," + N((Y(actor) - kFieldY) / kCell); }
 
 // Each take-off of a bat: the step, the square left, the facing and the steps the flight takes.
 void TakeOffs(CInstance* bat, double& lastCount, int frame, std::string& out) {
@@ -40,7 +38,8 @@ TEST(BatTest, FliesASquareIn32StepsCrossesGapsOfUpTo15SquaresInOneFlightAndTurns
     }
     for (int c = 1; c < kFieldSize; ++c) Remove(c, 2);
     gm::Call(g_builtin_instance_create, nullptr, nullptr, {kFieldX + kCell * 21, kFieldY, res::obj_mapSquare});
-    gm::Call(g_builtin_instance_create, nullptr, nullptr, {kFieldX + kCell * 15, kFieldY + kCell * 2, res::obj_mapSquare});
+    gm::Call(g_builtin_instance_create, nullptr, nullptr,
+             {kFieldX + kCell * 15, kFieldY + kCell * 2, res::obj_mapSquare});
   };
   options.cast = [] {
     g_bat = Spawn(res::obj_mapBat, 0, 0, 60);
@@ -89,15 +88,16 @@ namespace {
 std::string g_seenAt;
 void WatchedHeroineStep(CInstance* self, CInstance* other) {
   if (g_seenAt.empty() && g_bat) g_seenAt = N(X(self) - X(g_bat)) + "," + N(Y(self) - Y(g_bat));
-  reinterpret_cast<void (*)(CInstance*, CInstance*)>(GameRun_OriginalEntry("ozl_Object_obj_mapPlayer_Step_0"))(self, other);
+  reinterpret_cast<void (*)(CInstance*, CInstance*)>(GameRun_OriginalEntry("ozl_Object_obj_mapPlayer_Step_0"))(self,
+                                                                                                               other);
 }
 
 struct Approach {
   const char* name;
-  double dx, dy;   // her offset from the centre of the bat's square
-  int square;      // her square: 0 the bat's, or 2 the one east of it
-  double state;    // her state
-  double jump;     // her JumpOffset
+  double dx, dy;  // her offset from the centre of the bat's square
+  int square;     // her square: 0 the bat's, or 2 the one east of it
+  double state;   // her state
+  double jump;    // her JumpOffset
 };
 
 }  // namespace
@@ -128,23 +128,31 @@ TEST(BatTest, PouncesOnlyOnAHeroineWithinFiveUnitsOnBothAxesOnTheGroundAndIdleOr
       Set(g_heroine, kSlot_JumpOffset, a.jump);
       Record({"audio_play_sound"});
     };
-    all += std::string(a.name) + ": " + Play(options, [](int frame, std::string& out) {
-      if (frame < 2) return true;
-      const bool attacked = Slot(g_bat, kSlot_currentState) == 5;
-      out = attacked ? "attacked" : "spared";
-      if (attacked) {
-        out += Slot(g_heroine, kSlot_currentState) == 6 ? ", held" : ", not held";
-        out += " at " + g_seenAt + " of the bat at " + Where(g_bat);
-        out += ", " + std::to_string(CallsOf("audio_play_sound(" + std::to_string(res::snd_batAttack) + ",").size()) + " cry";
-      }
-      out += "; ";
-      return false;
-    }, run);
+    all += std::string(a.name) + ": " +
+           Play(
+               options,
+               [](int frame, std::string& out) {
+                 if (frame < 2) return true;
+                 const bool attacked = Slot(g_bat, kSlot_currentState) == 5;
+                 out = attacked ? "attacked" : "spared";
+                 if (attacked) {
+                   out += Slot(g_heroine, kSlot_currentState) == 6 ? ", held" : ", not held";
+                   out += " at " + g_seenAt + " of the bat at " + Where(g_bat);
+                   out +=
+                       ", " +
+                       std::to_string(CallsOf("audio_play_sound(" + std::to_string(res::snd_batAttack) + ",").size()) +
+                       " cry";
+                 }
+                 out += "; ";
+                 return false;
+               },
+               run);
   }
-  EXPECT_EQ(all,
-            "on its square, idle: attacked, held at 0,0 of the bat at 3,3, 1 cry; on the square east, moving: attacked, "
-            "held at 0,0 of the bat at 3,3, 1 cry; jumping low: attacked, held at 0,0 of the bat at 3,3, 1 cry; 5 away "
-            "across: spared; 5 away down: spared; jumping over: spared; stunned: spared; sliding: spared; ");
+  EXPECT_EQ(
+      all,
+      "on its square, idle: attacked, held at 0,0 of the bat at 3,3, 1 cry; on the square east, moving: attacked, "
+      "held at 0,0 of the bat at 3,3, 1 cry; jumping low: attacked, held at 0,0 of the bat at 3,3, 1 cry; 5 away "
+      "across: spared; 5 away down: spared; jumping over: spared; stunned: spared; sliding: spared; ");
 }
 
 namespace {
@@ -177,8 +185,7 @@ std::string Attack(double speed) {
       restFrom = frame;
       out += "attack over in its " + std::to_string(frame - attackFrom + 1) + "th step, facing " + N(f) + ", victim " +
              (Slot(g_bat, kSlot_attackVictim) == kNoone ? "let go" : "kept") + " and idle " +
-             N(Slot(g_heroine, kSlot_currentState) == 0) + ", rest " + N(Slot(g_bat, kSlot_attackCooldown)) +
-             "; ";
+             N(Slot(g_heroine, kSlot_currentState) == 0) + ", rest " + N(Slot(g_bat, kSlot_attackCooldown)) + "; ";
     }
     if (restFrom && (frame == restFrom + 1 || Slot(g_bat, kSlot_attackCooldown) == 1))
       out += "hangs " + N(Slot(g_bat, kSlot_vertOffset)) + "; ";
@@ -191,11 +198,14 @@ std::string Attack(double speed) {
 }  // namespace
 
 TEST(BatTest, HoldsItsVictimTwoSecondsWhirlingEvery20StepsThenRestsThreeSecondsAloft) {
-  EXPECT_EQ(Attack(60),
-            "whirl 1 at 0; whirl 0 at 20; whirl 3 at 40; whirl 2 at 60; whirl 1 at 80; whirl 0 at 100; attack over in its "
-            "120th step, facing 3, victim let go and idle 1, rest 180; hangs 18.9833; hangs 16.0167; rested 180, hangs 0, pounces again");
+  EXPECT_EQ(
+      Attack(60),
+      "whirl 1 at 0; whirl 0 at 20; whirl 3 at 40; whirl 2 at 60; whirl 1 at 80; whirl 0 at 100; attack over in its "
+      "120th step, facing 3, victim let go and idle 1, rest 180; hangs 18.9833; hangs 16.0167; rested 180, hangs 0, "
+      "pounces again");
   EXPECT_EQ(Attack(30),
-            "whirl 2 at 0; whirl 1 at 20; whirl 0 at 40; attack over in its 60th step, facing 3, victim let go and idle 1, rest "
+            "whirl 2 at 0; whirl 1 at 20; whirl 0 at 40; attack over in its 60th step, facing 3, victim let go and "
+            "idle 1, rest "
             "90; hangs 18.9667; hangs 16.0333; rested 90, hangs 0, pounces again");
 }
 

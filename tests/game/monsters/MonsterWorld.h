@@ -91,8 +91,8 @@ inline void SetRoomSpeed(double speed) {
 // 30, given its Room Start at the speed the room plays at.
 inline CInstance* Spawn(int object, int c, int r, double playedSpeed) {
   SetRoomSpeed(30);
-  const double id = gm::CallReal(g_builtin_instance_create, nullptr, nullptr,
-                                 {kFieldX + kCell * c, kFieldY + kCell * r, object});
+  const double id =
+      gm::CallReal(g_builtin_instance_create, nullptr, nullptr, {kFieldX + kCell * c, kFieldY + kCell * r, object});
   SetRoomSpeed(playedSpeed);
   CInstance* const actor = Find(id);
   Perform(actor, kEventOther, kRoomStart);
@@ -152,9 +152,9 @@ inline void LinkBoard() {
 }  // namespace detail
 
 struct Options {
-  double speed = 60;                       // steps a second the field plays at
-  std::function<void()> board = [] {};     // lays out the board (squares removed, raised ...)
-  std::function<void()> cast = [] {};      // makes the actors once the squares are linked
+  double speed = 60;                    // steps a second the field plays at
+  std::function<void()> board = [] {};  // lays out the board (squares removed, raised ...)
+  std::function<void()> cast = [] {};   // makes the actors once the squares are linked
 };
 
 // The body: called after each frame in the field with the frame's number there (1: right after
@@ -167,7 +167,8 @@ inline std::string Play(const Options& options, const Body& body, GameRunOptions
     int entered = 0;
     GameRun_Play(run, [&](int frame) {
       if (frame == 1) {
-        const double standIn = gm::CallReal(g_builtin_instance_create, nullptr, nullptr, {0, 0, res::obj_defaultObject});
+        const double standIn =
+            gm::CallReal(g_builtin_instance_create, nullptr, nullptr, {0, 0, res::obj_defaultObject});
         gm::Code(kEntry_ozl_Object_obj_gameGlobals_Create_0, Find(standIn), Find(standIn));
         gm::Call(g_builtin_instance_destroy, Find(standIn), Find(standIn));
         SetGlobal(kGlobal_Gravity, 0.25);

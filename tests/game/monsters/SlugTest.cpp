@@ -13,9 +13,7 @@ namespace {
 CInstance* g_slug = nullptr;
 CInstance* g_heroine = nullptr;
 
-std::string Where(CInstance* actor) {
-  return N((X(actor) - kFieldX) / kCell) + "," + N((Y(actor) - kFieldY) / kCell);
-}
+std::string Where(CInstance* actor) { return N((X(actor) - kFieldX) / kCell) + "," + N((Y(actor) - kFieldY) / kCell); }
 
 // A slug on a bloomed square with the heroine further down its column: its meal, and the crawl
 // after it.
@@ -34,7 +32,8 @@ std::string Meal(double speed) {
     state = s;
     if (frame == 3) out += "square bloomed " + N(Slot(Cell(2, 2), kSlot_Bloomed)) + "; ";
     if (Slot(g_slug, kSlot_MoveCount) > 0) {
-      out += "crawls (" + N(Slot(g_slug, kSlot_MoveSteps)) + " steps a square) toward " + Where(Find(Slot(g_slug, kSlot_destinationTile)));
+      out += "crawls (" + N(Slot(g_slug, kSlot_MoveSteps)) + " steps a square) toward " +
+             Where(Find(Slot(g_slug, kSlot_destinationTile)));
       return false;
     }
     return frame < 300;
@@ -117,8 +116,13 @@ std::string Blast(bool levelFinished) {
     }
     if (made && !explosion) {
       out += "gone " + std::to_string(frame - made) + " steps on; ";
-      out += States({{"behind", g_cast[0]}, {"east", g_cast[1]}, {"south", g_cast[2]}, {"diagonal", g_cast[3]},
-                     {"two east and off", g_cast[4]}, {"two behind", g_cast[5]}, {"heroine", g_heroine}});
+      out += States({{"behind", g_cast[0]},
+                     {"east", g_cast[1]},
+                     {"south", g_cast[2]},
+                     {"diagonal", g_cast[3]},
+                     {"two east and off", g_cast[4]},
+                     {"two behind", g_cast[5]},
+                     {"heroine", g_heroine}});
       out += "bloom left:";
       for (const auto& [c, r] : std::vector<std::pair<int, int>>{{5, 5}, {6, 5}, {5, 6}, {4, 5}, {7, 5}})
         out += " " + std::to_string(c) + "," + std::to_string(r) + "=" + N(Slot(Cell(c, r), kSlot_Bloomed));
@@ -152,7 +156,8 @@ TEST(SlugTest, FiveSlugsInARowGoOffOutwardOneAfterAnother) {
     for (int i = 0; i < 5; ++i) {
       const double s = Find(Id(g_cast[i])) ? Slot(g_cast[i], kSlot_currentState) : -1;
       if (s == 10 && states[i] != 10)
-        out += "slug " + std::to_string(i + 2) + " dies at " + std::to_string(frame) + " facing " + N(Slot(g_cast[i], kSlot_Facing)) + "; ";
+        out += "slug " + std::to_string(i + 2) + " dies at " + std::to_string(frame) + " facing " +
+               N(Slot(g_cast[i], kSlot_Facing)) + "; ";
       states[i] = s;
     }
     const int blasts = static_cast<int>(GameRun_Instances(res::obj_isoExplosion).size());
@@ -160,9 +165,10 @@ TEST(SlugTest, FiveSlugsInARowGoOffOutwardOneAfterAnother) {
   });
   // Each blast turns its neighbour ahead to face away from it and reaches one square further by
   // distance, so the chain runs east.
-  EXPECT_EQ(report,
-            "slug 2 dies at 2 facing 2; slug 3 dies at 12 facing 2; slug 4 dies at 12 facing 2; slug 5 dies at 22 facing "
-            "2; slug 6 dies at 22 facing 2; ");
+  EXPECT_EQ(
+      report,
+      "slug 2 dies at 2 facing 2; slug 3 dies at 12 facing 2; slug 4 dies at 12 facing 2; slug 5 dies at 22 facing "
+      "2; slug 6 dies at 22 facing 2; ");
 }
 
 // Thrown into an owned square (as the heroine does when the square before her is taken).
@@ -181,7 +187,8 @@ TEST(SlugTest, ASlideRefusedByAnOwnedSquareKillsTheSlugAndTheOwner) {
   const std::string report = Play(options, [](int frame, std::string& out) {
     static double tile = kNoone;
     if (frame == 1) out += "slides a square in " + N(Slot(g_slug, kSlot_MoveCount)) + " steps; ";
-    if (Slot(g_slug, kSlot_currentTile) != tile) out += std::to_string(frame) + " on " + Where(Find(Slot(g_slug, kSlot_currentTile))) + "; ";
+    if (Slot(g_slug, kSlot_currentTile) != tile)
+      out += std::to_string(frame) + " on " + Where(Find(Slot(g_slug, kSlot_currentTile))) + "; ";
     tile = Slot(g_slug, kSlot_currentTile);
     static int died = 0;
     if (!died && Slot(g_slug, kSlot_currentState) >= 10) {
@@ -212,11 +219,11 @@ TEST(SlugTest, TheHeroineLiftsASlugOnlyFromBehind) {
       SetGlobal(kGlobal_ControlCode, 16);
     };
     all += "slug facing " + std::to_string(slugFacing) + ": " + Play(options, [](int frame, std::string& out) {
-      if (frame > 1) SetGlobal(kGlobal_ControlCode, 0);
-      if (frame < 4) return true;
-      out = Slot(g_slug, kSlot_CarriedBy) == Id(g_heroine) ? "lifted; " : "not lifted; ";
-      return false;
-    });
+             if (frame > 1) SetGlobal(kGlobal_ControlCode, 0);
+             if (frame < 4) return true;
+             out = Slot(g_slug, kSlot_CarriedBy) == Id(g_heroine) ? "lifted; " : "not lifted; ";
+             return false;
+           });
   }
   // Facing away from her she is behind it; facing her she is not; facing across her line only
   // its own axis counts, and she is level with it there, which counts as behind.

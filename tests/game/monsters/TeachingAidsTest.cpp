@@ -22,17 +22,15 @@ CInstance* g_second = nullptr;  // group 1
 // A hint writer placed at a map position, as a level makes it: Create, then its creation code,
 // then Room Start.
 CInstance* Writer(double group, const char* text) {
-  CInstance* const writer = Find(gm::CallReal(g_builtin_instance_create, nullptr, nullptr,
-                                              {kFieldX + 32, kFieldY + 64, res::obj_textWriter}));
+  CInstance* const writer = Find(
+      gm::CallReal(g_builtin_instance_create, nullptr, nullptr, {kFieldX + 32, kFieldY + 64, res::obj_textWriter}));
   Set(writer, kSlot_TextGroup, group);
   gm::Put(gm::Self(writer, kSlot_text), text);
   Perform(writer, kEventOther, kRoomStart);
   return writer;
 }
 
-std::string Shown(CInstance* writer) {
-  return N(Slot(writer, kSlot_alpha)) + "/" + N(Slot(writer, kSlot_duration));
-}
+std::string Shown(CInstance* writer) { return N(Slot(writer, kSlot_alpha)) + "/" + N(Slot(writer, kSlot_duration)); }
 
 }  // namespace
 
@@ -72,7 +70,8 @@ TEST(TeachingAidsTest, HintWritersFadeInByGroupCountDownOnceTheHeroineHasLeftAnd
             "1: 0/300 0/300; 2: 0.0333333/300 0/300; 31: 1/300 0/300; 59: 1/300 0/300; 61: 1/299 0/300; 89: 1/271 "
             "0/300; 91: 0.966667/270 0.0333333/299; 120: 0/270 1/270; 180: 1/240 1/210; drawn from 2: "
             "draw_text_transformed_color(448, 480, \"Walk#on\", 1, 1, 28, 0, 0, 0, 0, 0.03333333333) -> undefined; "
-            "draw_set_font(" + std::to_string(res::font0) + ") -> undefined");
+            "draw_set_font(" +
+                std::to_string(res::font0) + ") -> undefined");
 }
 
 TEST(TeachingAidsTest, ThePointerSweepsTwoHintsWithTheirCaptionsAndSwitchesTheTipsOff) {
@@ -91,7 +90,8 @@ TEST(TeachingAidsTest, ThePointerSweepsTwoHintsWithTheirCaptionsAndSwitchesTheTi
     if (!Find(Id(pointer)) || step > 400) {
       out += "gone after step " + std::to_string(step) + ", tips " + N(Global(kGlobal_ShowTips)) + "; ";
       const std::vector<GameRunCall> sprites = CallsOf("draw_sprite_stretched");
-      out += "drawn steps " + std::to_string(sprites.front().frame - 2) + "-" + std::to_string(sprites.back().frame - 2);
+      out +=
+          "drawn steps " + std::to_string(sprites.front().frame - 2) + "-" + std::to_string(sprites.back().frame - 2);
       for (const GameRunCall& call : CallsOf("draw_text_ext_color")) {
         if (call.frame - 2 == 61 || call.frame - 2 == 359) out += "; " + call.text;
       }
@@ -123,10 +123,12 @@ TEST(TeachingAidsTest, BalloonsComeInThreeColoursAndVanishOutsideTheView) {
       std::map<int, int> colours;
       for (CInstance* balloon : balloons) {
         colours[static_cast<int>(Builtin(balloon, "sprite_index"))]++;
-        if (std::abs(Builtin(balloon, "image_speed") - 0.2) > 1e-6) out += "image speed " + N(Builtin(balloon, "image_speed")) + "; ";
+        if (std::abs(Builtin(balloon, "image_speed") - 0.2) > 1e-6)
+          out += "image speed " + N(Builtin(balloon, "image_speed")) + "; ";
       }
       out += "colours " + std::to_string(colours.size()) + " blue " + N(colours.count(res::spr_tinyBlueBalloon)) +
-             " green " + N(colours.count(res::spr_tinyGreenBalloon)) + " red " + N(colours.count(res::spr_tinyRedBalloon)) + "; ";
+             " green " + N(colours.count(res::spr_tinyGreenBalloon)) + " red " +
+             N(colours.count(res::spr_tinyRedBalloon)) + "; ";
       return true;
     }
     out += "left " + std::to_string(balloons.size());
@@ -141,12 +143,13 @@ TEST(TeachingAidsTest, TheCameraStartMarkerMakesASlowCameraAndTakesItAwayWhenDes
     if (frame > 1) return false;
     CInstance* const marker = Find(gm::CallReal(g_builtin_instance_create, nullptr, nullptr,
                                                 {kFieldX + 16, kFieldY + 32, res::obj_mapCameraStart}));
-    CInstance* const waypoint = Find(gm::CallReal(g_builtin_instance_create, nullptr, nullptr,
-                                                  {kFieldX + 48, kFieldY, res::obj_mapCameraWaypoint}));
+    CInstance* const waypoint = Find(
+        gm::CallReal(g_builtin_instance_create, nullptr, nullptr, {kFieldX + 48, kFieldY, res::obj_mapCameraWaypoint}));
     CInstance* const camera = Find(Slot(marker, kSlot_cameraTarget));
     const double isoX = Script(kEntry_ozl_Script_map_to_iso_x, marker, {kFieldX + 16, kFieldY + 32}).Real();
     const double isoY = Script(kEntry_ozl_Script_map_to_iso_y, marker, {kFieldX + 16, kFieldY + 32, 0}).Real();
-    out += "marker at its map point's screen point " + N(Slot(marker, kSlot_isoX) == isoX && Slot(marker, kSlot_isoY) == isoY);
+    out += "marker at its map point's screen point " +
+           N(Slot(marker, kSlot_isoX) == isoX && Slot(marker, kSlot_isoY) == isoY);
     out += "; camera " + N(X(camera) == isoX && Y(camera) == isoY) + " max move " + N(Slot(camera, kSlot_MaxMove));
     out += "; waypoint rest " + N(Slot(waypoint, kSlot_PauseSeconds));
     gm::Call(g_builtin_instance_destroy, marker, marker);
@@ -194,9 +197,9 @@ TEST(TeachingAidsTest, TheTimelinesWriteTheirVariablesAtTheirMoments) {
                           return keys + " " + N(Slot(r, kSlot_ActionInputLatched));
                         }),
             "0: 1000 0; 60: 0100 0; 90: 0010 0; 119: 0010 0; 120: 0001 0; 200: 0001 0; ");
-  EXPECT_EQ(RunTimeline(res::timeline2, {0, 60, 179, 180, 300},
-                        [](CInstance* r) { return GameRun_SlotText(r, kSlot_text); }),
-            "0: Vozav is a girl; 60: Vozav is a girl#with magical toes.; 179: Vozav is a girl#with magical "
-            "toes.#Things start to sprout; 180: Vozav is a girl#with magical toes.#Things start to sprout#wherever she "
-            "goes...; 300: Vozav is a girl#with magical toes.#Things start to sprout#wherever she goes...; ");
+  EXPECT_EQ(
+      RunTimeline(res::timeline2, {0, 60, 179, 180, 300}, [](CInstance* r) { return GameRun_SlotText(r, kSlot_text); }),
+      "0: Vozav is a girl; 60: Vozav is a girl#with magical toes.; 179: Vozav is a girl#with magical "
+      "toes.#Things start to sprout; 180: Vozav is a girl#with magical toes.#Things start to sprout#wherever she "
+      "goes...; 300: Vozav is a girl#with magical toes.#Things start to sprout#wherever she goes...; ");
 }

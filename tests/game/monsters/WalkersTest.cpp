@@ -15,9 +15,7 @@ namespace {
 CInstance* g_monster = nullptr;
 CInstance* g_heroine = nullptr;
 
-std::string Where(CInstance* actor) {
-  return N((X(actor) - kFieldX) / kCell) + "," + N((Y(actor) - kFieldY) / kCell);
-}
+std::string Where(CInstance* actor) { return N((X(actor) - kFieldX) / kCell) + "," + N((Y(actor) - kFieldY) / kCell); }
 
 }  // namespace
 
@@ -34,7 +32,8 @@ TEST(WalkersTest, PacesAndTimesFollowTheRoomSpeedAndCreateSeesTheStoredSpeed) {
       for (const int object : {res::obj_mapAlien, res::obj_mapMarcher, res::obj_mapJumper}) {
         CInstance* const m = GameRun_Instances(object).back();
         out += N(Slot(m, kSlot_MoveSteps)) + " a square";
-        if (object == res::obj_mapAlien) out += ", regenerates " + N(Slot(m, kSlot_RegenTime)) + ", rises after " + N(Slot(m, kSlot_SpawnTime));
+        if (object == res::obj_mapAlien)
+          out += ", regenerates " + N(Slot(m, kSlot_RegenTime)) + ", rises after " + N(Slot(m, kSlot_SpawnTime));
         if (object == res::obj_mapJumper) out += ", rests " + N(Slot(m, kSlot_PauseTime));
         out += "; ";
       }
@@ -155,7 +154,8 @@ std::string Corridor(int object, double rise) {
     }
     if ((Slot(g_monster, kSlot_MoveCount) > 0) != moving) {
       moving = !moving;
-      out += std::to_string(frame) + (moving ? " leaves " : " stops on ") + Where(Find(Slot(g_monster, kSlot_currentTile))) + "; ";
+      out += std::to_string(frame) + (moving ? " leaves " : " stops on ") +
+             Where(Find(Slot(g_monster, kSlot_currentTile))) + "; ";
     }
     if (frame < 250 && Slot(g_monster, kSlot_currentTile) != Id(Cell(4, 5))) return true;
     const std::map<int, std::string> names = {
@@ -178,9 +178,10 @@ TEST(WalkersTest, OgresJumpRisesOfFiveToEightAndTheJumperCallsOnItsJumpsAndRests
             "1 claims 0,5; 2 leaves 0,5; 15 claims 1,5; 46 claims 2,5; 82 claims 3,5; 98 stops on 3,5; 101 leaves 3,5; "
             "114 claims 4,5; sounds: 2 walk 56 landing 56 walk 101 landing 101 walk");
   // Nine is beyond its reach: it turns back at the foot of the rise.
-  EXPECT_EQ(Corridor(res::obj_mapMarcher, 9),
-            "1 claims 0,5; 2 leaves 0,5; 15 claims 1,5; 39 claims 0,5; 63 claims 1,5; 87 claims 0,5; 111 claims 1,5; 135 "
-            "claims 0,5; 159 claims 1,5; 183 claims 0,5; 207 claims 1,5; 231 claims 0,5; sounds: 2 walk");
+  EXPECT_EQ(
+      Corridor(res::obj_mapMarcher, 9),
+      "1 claims 0,5; 2 leaves 0,5; 15 claims 1,5; 39 claims 0,5; 63 claims 1,5; 87 claims 0,5; 111 claims 1,5; 135 "
+      "claims 0,5; 159 claims 1,5; 183 claims 0,5; 207 claims 1,5; 231 claims 0,5; sounds: 2 walk");
   // Silent on foot, calling on the jump up and the jump down, resting 75 steps on every square.
   EXPECT_EQ(Corridor(res::obj_mapJumper, 6),
             "1 claims 0,5; 2 leaves 0,5; 15 claims 1,5; 26 stops on 1,5; 101 leaves 1,5; 121 claims 2,5; 137 stops on "

@@ -47,6 +47,9 @@ TEST(BatTest, FliesASquareIn32StepsCrossesGapsOfUpTo15SquaresInOneFlightAndTurns
   };
   const std::string report = Play(options, [](int frame, std::string& out) {
     static double count1 = 0, count2 = 0;
+    // Every level starts with it resting aloft, unable to attack for three seconds.
+    if (frame == 1)
+      out += "resting " + N(Slot(g_bat, kSlot_attackCooldown)) + " at " + N(Slot(g_bat, kSlot_vertOffset)) + "; ";
     TakeOffs(g_bat, count1, frame, out);
     TakeOffs(g_bat2, count2, frame, out);
     // The shadow over the gap: full at 7 units from the square left, gone at 11.
@@ -57,7 +60,7 @@ TEST(BatTest, FliesASquareIn32StepsCrossesGapsOfUpTo15SquaresInOneFlightAndTurns
     return frame < 970;
   });
   EXPECT_EQ(report,
-            "2: 0,0 facing 2 for 32; 2: 0,2 facing 2 for 480; 34: 1,0 facing 2 for 128; shadow at 5 0.5; shadow at 7 "
+            "resting 180 at 0; 2: 0,0 facing 2 for 32; 2: 0,2 facing 2 for 480; 34: 1,0 facing 2 for 128; shadow at 5 0.5; shadow at 7 "
             "0.5; shadow at 9 0.25; shadow at 11 0; shadow at 13 0; 162: 5,0 facing 0 for 128; 290: 1,0 facing 0 for "
             "32; 322: 0,0 facing 2 for 32; 354: 1,0 facing 2 for 128; 482: 5,0 facing 0 for 128; 482: 15,2 facing 0 "
             "for 480; 610: 1,0 facing 0 for 32; 642: 0,0 facing 2 for 32; 674: 1,0 facing 2 for 128; 802: 5,0 facing 0 "

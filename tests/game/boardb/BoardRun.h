@@ -78,7 +78,7 @@ inline std::string Num(double value) {
   return text;
 }
 
-// The actors and the hint writers stand still in these suites, whether their own events are built
+// The actors, the hint writers and the tutorial pointer stand still in these suites, whether their own events are built
 // or not: the tests play them by writing their variables.
 inline void StandInActors(GameRunOptions& options);
 
@@ -258,7 +258,7 @@ inline void StillEvent(CInstance*, CInstance*) {}
 
 inline void StandInActors(GameRunOptions& options) {
   for (const char* object : {"obj_mapEnemy", "obj_mapPlayer", "obj_mapCat", "obj_mapBerry", "obj_mapMuncher",
-                             "obj_mapAlien", "obj_mapBlockHead", "obj_textWriter"}) {
+                             "obj_mapAlien", "obj_mapBlockHead", "obj_textWriter", "obj_isoPointer"}) {
     for (const char* event :
          {"Create_0", "Destroy_0", "Step_0", "Step_2", "Other_4", "Other_10", "Draw_0", "Draw_72"}) {
       options.entries.emplace_back(std::string("ozl_Object_") + object + "_" + event,

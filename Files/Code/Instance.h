@@ -8,6 +8,7 @@
 // lists; a changed speed or direction recomputes hspeed and vspeed and the reverse. Angles are
 // degrees, counter-clockwise on screen (y grows downward), so vspeed = -speed * sin(direction).
 // Live ids map to instances through the 512-bucket instance-id table. Main thread only.
+#include <cstddef>
 #include <cstdint>
 
 #include "Files/Code/ScriptObject.h"
@@ -89,6 +90,9 @@ class CInstance : public QXObjectBase {
   // Leaves its object's lists, drops its physics body and skeleton, leaves GCObjectTable and the
   // collision structures.
   ~CInstance() override;
+  // Instances are kept in slabs of their own (see Instance.cpp).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
   // The world's part of the destruction: leaves the object's lists and frees the skeleton (the
   // world's services call it while the instance is destroyed).
   void LeaveWorld();

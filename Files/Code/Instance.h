@@ -90,7 +90,7 @@ class CInstance : public QXObjectBase {
   // Leaves its object's lists, drops its physics body and skeleton, leaves GCObjectTable and the
   // collision structures.
   ~CInstance() override;
-  // Instances are kept in slabs of their own (see Instance.cpp).
+  // Instances are kept in slabs of their own (Files/Code/Instance.cpp).
   static void* operator new(size_t size);
   static void operator delete(void* p, size_t size);
   // The world's part of the destruction: leaves the object's lists and frees the skeleton (the
@@ -200,10 +200,10 @@ class CInstance : public QXObjectBase {
 
   // ---- Fields (the passes, queries and built-in variables read them directly; writes that have
   // consequences go through the setters above) -------------------------------------------------
-  // The fields every step reads and writes come first, in the order the passes use them, so a
-  // walk over many instances touches the same few cache lines of each: the list links and the
-  // tests every walk makes, then position and motion, image, alarms, path position and the box.
-  // The rest follows apart.
+  // The fields the step's passes read and write come first, in the order the passes use them,
+  // and fit the three cache lines after the script object's own fields (instances are made on
+  // line boundaries): the list links and the tests every walk makes, position and motion, image,
+  // alarms and the path position. The rest follows apart.
 
   // Room list (depth order); the walks' skip tests.
   CInstance* m_roomNext = nullptr;
@@ -228,7 +228,6 @@ class CInstance : public QXObjectBase {
   bool m_onLayer = false;
 
   int32_t m_id = 0;
-  int32_t m_objectIndex = 0;
 
   // Position and motion.
   float m_x = 0.0f;
@@ -241,11 +240,9 @@ class CInstance : public QXObjectBase {
   float m_direction = 0.0f;
   float m_friction = 0.0f;
   float m_gravity = 0.0f;
-  float m_gravityDirection = 270.0f;
 
   // Image.
   int32_t m_spriteIndex = -1;
-  int32_t m_maskIndex = -1;
   float m_imageIndex = 0.0f;
   float m_imageSpeed = 1.0f;
 
@@ -256,11 +253,13 @@ class CInstance : public QXObjectBase {
   int32_t m_pathIndex = -1;
   float m_pathPosition = 0.0f;
   float m_pathPositionPrevious = 0.0f;
-  float m_pathSpeed = 0.0f;
-
-  InstanceBox m_bbox = {0, 0, 0, 0};
 
   // ---- Colder fields ----
+  int32_t m_objectIndex = 0;
+  float m_gravityDirection = 270.0f;
+  int32_t m_maskIndex = -1;
+  InstanceBox m_bbox = {0, 0, 0, 0};
+  float m_pathSpeed = 0.0f;
   float m_xstart = 0.0f;
   float m_ystart = 0.0f;
   float m_imageXScale = 1.0f;

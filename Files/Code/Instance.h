@@ -220,14 +220,9 @@ class CInstance : public QXObjectBase {
   bool m_solid = false;
   bool m_outsideRoom = false;  // the Outside Room event runs once per exit
   bool m_boxPrecise = false;   // the mask's precise flag at the last box computation
-  bool m_persistent = false;
-  bool m_destroyDone = false;  // the Destroy event has run
-  bool m_skipCreate = false;   // carried into a room: the room start skips Create once
-  bool m_createDone = false;   // Create and the creation code have run
-  bool m_timelineLoop = false;
-  bool m_onLayer = false;
 
   int32_t m_id = 0;
+  int32_t m_objectIndex = 0;
 
   // Position and motion.
   float m_x = 0.0f;
@@ -255,7 +250,12 @@ class CInstance : public QXObjectBase {
   float m_pathPositionPrevious = 0.0f;
 
   // ---- Colder fields ----
-  int32_t m_objectIndex = 0;
+  bool m_persistent = false;
+  bool m_destroyDone = false;  // the Destroy event has run
+  bool m_skipCreate = false;   // carried into a room: the room start skips Create once
+  bool m_createDone = false;   // Create and the creation code have run
+  bool m_timelineLoop = false;
+  bool m_onLayer = false;
   float m_gravityDirection = 270.0f;
   int32_t m_maskIndex = -1;
   InstanceBox m_bbox = {0, 0, 0, 0};

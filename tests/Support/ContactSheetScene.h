@@ -1,0 +1,210 @@
+#pragma once
+// The game's contact sheet drawn by the engine itself: every sprite frame and background at the
+// places the art build gave them on its sheet (game/art/contact-sheet.txt), each on the sheet's
+// cell colour inside its border, labelled in the game's small font, and below them one line of
+// each of the game's fonts, white on a dark strip. Everything goes through the drawing
+// built-ins a script calls (draw_rectangle, draw_sprite, draw_background, draw_text), into a
+// surface the caller then reads. Shared by the game's art test and the program that saves the
+// picture for the README; header-only so that program needs no test library. Main thread only,
+// with the game loaded.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Files/Background/Background.h"
+#include "Files/Background/BackgroundTable.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/ScriptValue.h"
+#include "Files/Font/FontTable.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/SpriteTable.h"
+
+// Where one frame's top-left corner sits on the sheet, and its size.
+struct SheetCell {
+  std::string name;
+  int frame = 0;
+  int x = 0, y = 0;
+  int width = 0, height = 0;
+  bool background = false;
+  int index = -1;  // the sprite's or background's index in the loaded game
+};
+
+// One line of a font under the pictures: its pen starts at (x, y), the line's top-left.
+struct SheetFontLine {
+  std::string font;
+  int index = -1;
+  std::string text;
+  int x = 0, y = 0;
+};
+
+struct ContactSheetLayout {
+  std::vector<SheetCell> cells;
+  std::vector<SheetFontLine> fonts;
+  int width = 0;
+  int picturesHeight = 0;  // the art build's sheet: the pictures' part of this one
+  int height = 0;
+  std::string error;  // a place the loaded game does not have, or a file that cannot be read
+};
+
+// The art build's sheet colours (tools/ArtBuild/ContactSheet.cpp), as script colours 0x00BBGGRR.
+constexpr double kSheetPaper = 0xFFFFFF;
+constexpr double kSheetCell = 0xD8D0C8;    // (200, 208, 216)
+constexpr double kSheetBorder = 0xA69E96;  // (150, 158, 166)
+constexpr double kSheetLabel = 0x282828;
+constexpr double kSheetFontStrip = 0x000000;
+constexpr int kSheetWidth = 1280;
+constexpr int kSheetMargin = 8;
+constexpr int kSheetLabelHeight = 16;  // from a label's top to the top of its picture's cells
+constexpr int kSheetFontLineHeight = 48;
+
+// The lines the fonts show: the handwriting font only has ASCII; the others also show Latin-1
+// letters and a character beyond their range (U+2192), which draws as U+25AF.
+inline std::vector<SheetFontLine> ContactSheet_FontLines() {
+  return {{"font0", -1, "Garden Drift: Level 12, 3 stars! (fruit & cats) 0123456789", 0, 0},
+          {"font1", -1, "Quorvel Works - Level 1 \xC2\xA9 Caf\xC3\xA9 M\xC3\xBCller \xC2\xBD \xE2\x86\x92 ABCXYZ abcxyz 0123456789", 0, 0},
+          {"smallText", -1, "The quick brown fox jumps over the lazy dog. \xC3\x84\xC3\x96\xC3\x9C \xC3\x9F \xC2\xBF? 0123456789 \xE2\x86\x92", 0, 0},
+          {"font2", -1, "Press Enter to start - Options - Help - Credits {[(<|>)]} @$%^*_+=~", 0, 0}};
+}
+
+// Reads the sheet's places and finds every picture in the loaded game.
+inline ContactSheetLayout ContactSheet_Layout(const std::string& placesFile) {
+  ContactSheetLayout layout;
+  layout.width = kSheetWidth;
+  std::ifstream in(placesFile);
+  if (!in) {
+    layout.error = placesFile + ": cannot be read";
+    return layout;
+  }
+  std::string line;
+  int bottom = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    SheetCell cell;
+    if (!(fields >> cell.name >> cell.frame >> cell.x >> cell.y)) {
+      layout.error = placesFile + ": a line that is not \"name frame x y\": " + line;
+      return layout;
+    }
+    cell.background = cell.name.rfind("bkg_", 0) == 0 || Sprite_Find(cell.name.c_str()) < 0;
+    if (cell.background) {
+      cell.index = Background_Find(cell.name.c_str());
+      if (const CBackground* b = Background_Data(cell.index)) cell.width = b->width, cell.height = b->height;
+    } else {
+      cell.index = Sprite_Find(cell.name.c_str());
+      if (const CSprite* s = Sprite_Data(cell.index); s && cell.frame < s->frameCount) {
+        cell.width = s->width, cell.height = s->height;
+      }
+    }
+    if (cell.index < 0 || cell.width <= 0) {
+      layout.error = cell.name + " frame " + std::to_string(cell.frame) + ": not in the loaded game";
+      return layout;
+    }
+    bottom = std::max(bottom, cell.y + cell.height + 1);
+    layout.cells.push_back(cell);
+  }
+  layout.picturesHeight = bottom + kSheetMargin;
+  int y = layout.picturesHeight + kSheetLabelHeight;
+  for (SheetFontLine& font : layout.fonts = ContactSheet_FontLines()) {
+    font.index = Font_Find(font.font.c_str());
+    if (font.index < 0) {
+      layout.error = font.font + ": not in the loaded game";
+      return layout;
+    }
+    font.x = kSheetMargin + 8;
+    font.y = y + 4;
+    y += kSheetFontLineHeight + kSheetLabelHeight;
+  }
+  layout.height = y - kSheetLabelHeight + kSheetMargin;
+  return layout;
+}
+
+// Calls a built-in by name as a script would, with reals and strings; the result as a real (0
+// for what is not one). A name that is no built-in is a broken test set-up: it says so and ends.
+struct SheetArgument {
+  SheetArgument(double real) : real(real) {}  // NOLINT: numbers pass as they are written
+  SheetArgument(const char* text) : text(text), isText(true) {}  // NOLINT
+  SheetArgument(const std::string& text) : text(text), isText(true) {}  // NOLINT
+  double real = 0;
+  std::string text;
+  bool isText = false;
+};
+
+inline double ContactSheet_Call(const char* name, const std::vector<SheetArgument>& arguments = {}) {
+  int id = -1;
+  if (!Code_Function_Find(name, &id)) {
+    std::fprintf(stderr, "contact sheet: %s is not a built-in\n", name);
+    std::abort();
+  }
+  std::vector<ScriptValue> values(arguments.size());
+  std::vector<ScriptValue*> pointers;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    values[i].i64 = 0;
+    values[i].flags = 0;
+    values[i].kind = VALUE_REAL;
+    values[i].real = arguments[i].real;
+    if (arguments[i].isText) ScriptValue_SetString(&values[i], arguments[i].text.c_str());
+    pointers.push_back(&values[i]);
+  }
+  ScriptValue result;
+  result.i64 = 0;
+  result.flags = 0;
+  result.kind = VALUE_UNDEFINED;
+  VM_CallBuiltin(nullptr, nullptr, &result, static_cast<int>(pointers.size()), id, pointers.data());
+  const double real = result.Kind() == VALUE_REAL ? result.real : 0.0;
+  ScriptValue_FreeToUndefined(&result);
+  for (ScriptValue& value : values) ScriptValue_FreeToUndefined(&value);
+  return real;
+}
+
+// A filled rectangle covering exactly the pixels [x, x + width) x [y, y + height).
+inline void ContactSheet_Fill(int x, int y, int width, int height, double colour) {
+  ContactSheet_Call("draw_set_colour", {colour});
+  ContactSheet_Call("draw_rectangle", {double(x), double(y), double(x + width - 1), double(y + height - 1), 0.0});
+}
+
+inline std::string ContactSheet_Label(const SheetCell& cell) {
+  if (cell.background) return cell.name + "  " + std::to_string(cell.width) + "x" + std::to_string(cell.height);
+  const CSprite* const s = Sprite_Data(cell.index);
+  return cell.name + "  " + std::to_string(cell.width) + "x" + std::to_string(cell.height) + "  " +
+         std::to_string(s->frameCount) + "  (" + std::to_string(s->xOrigin) + "," + std::to_string(s->yOrigin) + ")";
+}
+
+// Draws the whole sheet into the current target, whose top-left is the sheet's, inside a scene
+// (as a Draw event does; a clear outside one does nothing).
+inline void ContactSheet_Draw(const ContactSheetLayout& layout) {
+  ContactSheet_Call("draw_set_alpha", {1.0});
+  ContactSheet_Call("draw_clear", {kSheetPaper});
+  ContactSheet_Call("draw_set_halign", {0.0});
+  ContactSheet_Call("draw_set_valign", {0.0});
+  ContactSheet_Call("draw_set_font", {double(Font_Find("smallText"))});
+  for (const SheetCell& cell : layout.cells) {
+    if (cell.frame == 0) {
+      ContactSheet_Call("draw_set_colour", {kSheetLabel});
+      ContactSheet_Call("draw_text", {double(cell.x - 1), double(cell.y - kSheetLabelHeight), ContactSheet_Label(cell)});
+    }
+    ContactSheet_Fill(cell.x - 1, cell.y - 1, cell.width + 2, cell.height + 2, kSheetBorder);
+    ContactSheet_Fill(cell.x, cell.y, cell.width, cell.height, kSheetCell);
+  }
+  ContactSheet_Call("draw_set_colour", {double(0xFFFFFF)});
+  for (const SheetCell& cell : layout.cells) {
+    if (cell.background) {
+      ContactSheet_Call("draw_background", {double(cell.index), double(cell.x), double(cell.y)});
+    } else {
+      const CSprite* const s = Sprite_Data(cell.index);
+      ContactSheet_Call("draw_sprite", {double(cell.index), double(cell.frame), double(cell.x + s->xOrigin),
+                                        double(cell.y + s->yOrigin)});
+    }
+  }
+  for (const SheetFontLine& font : layout.fonts) {
+    ContactSheet_Call("draw_set_font", {double(Font_Find("smallText"))});
+    ContactSheet_Call("draw_set_colour", {kSheetLabel});
+    ContactSheet_Call("draw_text", {double(kSheetMargin), double(font.y - 4 - kSheetLabelHeight), font.font});
+    ContactSheet_Fill(kSheetMargin, font.y - 4, layout.width - 2 * kSheetMargin, kSheetFontLineHeight, kSheetFontStrip);
+    ContactSheet_Call("draw_set_font", {double(font.index)});
+    ContactSheet_Call("draw_set_colour", {double(0xFFFFFF)});
+    ContactSheet_Call("draw_text", {double(font.x), double(font.y), font.text});
+  }
+}

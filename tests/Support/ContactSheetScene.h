@@ -180,11 +180,26 @@ inline void ContactSheet_Draw(const ContactSheetLayout& layout) {
   ContactSheet_Call("draw_set_halign", {0.0});
   ContactSheet_Call("draw_set_valign", {0.0});
   ContactSheet_Call("draw_set_font", {double(Font_Find("smallText"))});
-  for (const SheetCell& cell : layout.cells) {
-    if (cell.frame == 0) {
-      ContactSheet_Call("draw_set_colour", {kSheetLabel});
-      ContactSheet_Call("draw_text", {double(cell.x - 1), double(cell.y - kSheetLabelHeight), ContactSheet_Label(cell)});
+  ContactSheet_Call("draw_set_colour", {kSheetLabel});
+  for (size_t i = 0; i < layout.cells.size(); ++i) {
+    const SheetCell& cell = layout.cells[i];
+    if (cell.frame != 0) continue;
+    // The game's small font is wider than the art build's label font: a label that would run
+    // into the next picture's is narrowed to the room it has.
+    int room = layout.width - kSheetMargin - cell.x;
+    for (size_t j = i + 1; j < layout.cells.size(); ++j) {
+      if (layout.cells[j].frame == 0 && layout.cells[j].y == cell.y) {
+        room = layout.cells[j].x - cell.x - 6;
+        break;
+      }
     }
+    const std::string label = ContactSheet_Label(cell);
+    const double width = ContactSheet_Call("string_width", {label});
+    const double scale = width > room ? room / width : 1.0;
+    ContactSheet_Call("draw_text_transformed",
+                      {double(cell.x - 1), double(cell.y - kSheetLabelHeight), label, scale, 1.0, 0.0});
+  }
+  for (const SheetCell& cell : layout.cells) {
     ContactSheet_Fill(cell.x - 1, cell.y - 1, cell.width + 2, cell.height + 2, kSheetBorder);
     ContactSheet_Fill(cell.x, cell.y, cell.width, cell.height, kSheetCell);
   }

@@ -46,8 +46,8 @@ class CSheetShot final : public CFrameObserver {
       m_layout = ContactSheet_Layout(m_places);
       if (!m_layout.error.empty()) return Finish("game_contact_sheet: " + m_layout.error + "\n");
       // The back buffer takes the window's new size only with a display reset.
-      ContactSheet_Call("window_set_size", {double(m_layout.width), double(m_layout.height)});
-      ContactSheet_Call("display_reset", {0.0, 0.0});
+      Builtin_Call("window_set_size", {double(m_layout.width), double(m_layout.height)});
+      Builtin_Call("display_reset", {0.0, 0.0});
       return;
     }
     if (g_ClientSize.width != m_layout.width || g_ClientSize.height != m_layout.height) {
@@ -62,7 +62,7 @@ class CSheetShot final : public CFrameObserver {
     GR_D3D_SetViewport(0, 0, m_layout.width, m_layout.height);
     GR_D3D_SetView2D(0.0f, 0.0f, static_cast<float>(m_layout.width), static_cast<float>(m_layout.height), 0.0f);
     ContactSheet_Draw(m_layout);
-    ContactSheet_Call("screen_save", {m_saveName});
+    Builtin_Call("screen_save", {m_saveName});
     GR_D3D_EndScene();
     Finish(Deliver());
   }

@@ -16,11 +16,10 @@
 
 #include "Files/Background/Background.h"
 #include "Files/Background/BackgroundTable.h"
-#include "Files/Code/Function.h"
-#include "Files/Code/ScriptValue.h"
 #include "Files/Font/FontTable.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
+#include "tests/Support/BuiltinCall.h"
 
 // Where one frame's top-left corner sits on the sheet, and its size.
 struct SheetCell {
@@ -121,48 +120,10 @@ inline ContactSheetLayout ContactSheet_Layout(const std::string& placesFile) {
   return layout;
 }
 
-// Calls a built-in by name as a script would, with reals and strings; the result as a real (0
-// for what is not one). A name that is no built-in is a broken test set-up: it says so and ends.
-struct SheetArgument {
-  SheetArgument(double real) : real(real) {}  // NOLINT: numbers pass as they are written
-  SheetArgument(const char* text) : text(text), isText(true) {}  // NOLINT
-  SheetArgument(const std::string& text) : text(text), isText(true) {}  // NOLINT
-  double real = 0;
-  std::string text;
-  bool isText = false;
-};
-
-inline double ContactSheet_Call(const char* name, const std::vector<SheetArgument>& arguments = {}) {
-  int id = -1;
-  if (!Code_Function_Find(name, &id)) {
-    std::fprintf(stderr, "contact sheet: %s is not a built-in\n", name);
-    std::abort();
-  }
-  std::vector<ScriptValue> values(arguments.size());
-  std::vector<ScriptValue*> pointers;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    values[i].i64 = 0;
-    values[i].flags = 0;
-    values[i].kind = VALUE_REAL;
-    values[i].real = arguments[i].real;
-    if (arguments[i].isText) ScriptValue_SetString(&values[i], arguments[i].text.c_str());
-    pointers.push_back(&values[i]);
-  }
-  ScriptValue result;
-  result.i64 = 0;
-  result.flags = 0;
-  result.kind = VALUE_UNDEFINED;
-  VM_CallBuiltin(nullptr, nullptr, &result, static_cast<int>(pointers.size()), id, pointers.data());
-  const double real = result.Kind() == VALUE_REAL ? result.real : 0.0;
-  ScriptValue_FreeToUndefined(&result);
-  for (ScriptValue& value : values) ScriptValue_FreeToUndefined(&value);
-  return real;
-}
-
 // A filled rectangle covering exactly the pixels [x, x + width) x [y, y + height).
 inline void ContactSheet_Fill(int x, int y, int width, int height, double colour) {
-  ContactSheet_Call("draw_set_colour", {colour});
-  ContactSheet_Call("draw_rectangle", {double(x), double(y), double(x + width - 1), double(y + height - 1), 0.0});
+  Builtin_Call("draw_set_colour", {colour});
+  Builtin_Call("draw_rectangle", {double(x), double(y), double(x + width - 1), double(y + height - 1), 0.0});
 }
 
 inline std::string ContactSheet_Label(const SheetCell& cell) {
@@ -175,12 +136,12 @@ inline std::string ContactSheet_Label(const SheetCell& cell) {
 // Draws the whole sheet into the current target, whose top-left is the sheet's, inside a scene
 // (as a Draw event does; a clear outside one does nothing).
 inline void ContactSheet_Draw(const ContactSheetLayout& layout) {
-  ContactSheet_Call("draw_set_alpha", {1.0});
-  ContactSheet_Call("draw_clear", {kSheetPaper});
-  ContactSheet_Call("draw_set_halign", {0.0});
-  ContactSheet_Call("draw_set_valign", {0.0});
-  ContactSheet_Call("draw_set_font", {double(Font_Find("smallText"))});
-  ContactSheet_Call("draw_set_colour", {kSheetLabel});
+  Builtin_Call("draw_set_alpha", {1.0});
+  Builtin_Call("draw_clear", {kSheetPaper});
+  Builtin_Call("draw_set_halign", {0.0});
+  Builtin_Call("draw_set_valign", {0.0});
+  Builtin_Call("draw_set_font", {double(Font_Find("smallText"))});
+  Builtin_Call("draw_set_colour", {kSheetLabel});
   for (size_t i = 0; i < layout.cells.size(); ++i) {
     const SheetCell& cell = layout.cells[i];
     if (cell.frame != 0) continue;
@@ -194,32 +155,32 @@ inline void ContactSheet_Draw(const ContactSheetLayout& layout) {
       }
     }
     const std::string label = ContactSheet_Label(cell);
-    const double width = ContactSheet_Call("string_width", {label});
+    const double width = Builtin_Call("string_width", {label});
     const double scale = width > room ? room / width : 1.0;
-    ContactSheet_Call("draw_text_transformed",
+    Builtin_Call("draw_text_transformed",
                       {double(cell.x - 1), double(cell.y - kSheetLabelHeight), label, scale, 1.0, 0.0});
   }
   for (const SheetCell& cell : layout.cells) {
     ContactSheet_Fill(cell.x - 1, cell.y - 1, cell.width + 2, cell.height + 2, kSheetBorder);
     ContactSheet_Fill(cell.x, cell.y, cell.width, cell.height, kSheetCell);
   }
-  ContactSheet_Call("draw_set_colour", {double(0xFFFFFF)});
+  Builtin_Call("draw_set_colour", {double(0xFFFFFF)});
   for (const SheetCell& cell : layout.cells) {
     if (cell.background) {
-      ContactSheet_Call("draw_background", {double(cell.index), double(cell.x), double(cell.y)});
+      Builtin_Call("draw_background", {double(cell.index), double(cell.x), double(cell.y)});
     } else {
       const CSprite* const s = Sprite_Data(cell.index);
-      ContactSheet_Call("draw_sprite", {double(cell.index), double(cell.frame), double(cell.x + s->xOrigin),
+      Builtin_Call("draw_sprite", {double(cell.index), double(cell.frame), double(cell.x + s->xOrigin),
                                         double(cell.y + s->yOrigin)});
     }
   }
   for (const SheetFontLine& font : layout.fonts) {
-    ContactSheet_Call("draw_set_font", {double(Font_Find("smallText"))});
-    ContactSheet_Call("draw_set_colour", {kSheetLabel});
-    ContactSheet_Call("draw_text", {double(kSheetMargin), double(font.y - 4 - kSheetLabelHeight), font.font});
+    Builtin_Call("draw_set_font", {double(Font_Find("smallText"))});
+    Builtin_Call("draw_set_colour", {kSheetLabel});
+    Builtin_Call("draw_text", {double(kSheetMargin), double(font.y - 4 - kSheetLabelHeight), font.font});
     ContactSheet_Fill(kSheetMargin, font.y - 4, layout.width - 2 * kSheetMargin, kSheetFontLineHeight, kSheetFontStrip);
-    ContactSheet_Call("draw_set_font", {double(font.index)});
-    ContactSheet_Call("draw_set_colour", {double(0xFFFFFF)});
-    ContactSheet_Call("draw_text", {double(font.x), double(font.y), font.text});
+    Builtin_Call("draw_set_font", {double(font.index)});
+    Builtin_Call("draw_set_colour", {double(0xFFFFFF)});
+    Builtin_Call("draw_text", {double(font.x), double(font.y), font.text});
   }
 }

@@ -63,8 +63,8 @@ int GameRun_Play(const GameRunOptions& options, const GameFrameCallback& afterFr
   const ScopedEnv window{"QUORVEL_WINDOW", options.gl ? "sdl" : "null"};
   const ScopedEnv video{"SDL_VIDEODRIVER", "offscreen"};
   const ScopedEnv gpu{"QUORVEL_GPU", options.gl ? "gl" : "null"};
-  const ScopedEnv audio{"QUORVEL_AUDIO", "silent"};
-  const ScopedEnv openal{"ALSOFT_DRIVERS", "null"};
+  const ScopedEnv audio{"QUORVEL_AUDIO", options.audio.c_str()};
+  const ScopedEnv openal{"ALSOFT_DRIVERS", options.openalDrivers.c_str()};
   const ScopedEnv input{"QUORVEL_INPUT", "null"};
   const ScopedEnv dialog{"QUORVEL_DIALOG", "null"};
   const ScopedEnv dataHome{"XDG_DATA_HOME", folder.At("data").c_str()};

@@ -16,6 +16,8 @@ struct GameRunOptions {
   std::vector<std::string> arguments;  // after the program's name ("-noaudio", "-playback", ...)
   bool gl = false;                     // GL under SDL's offscreen driver instead of the null device
   int frameLimit = 36000;              // a run that does not end by then is ended (a fault)
+  std::string audio = "silent";        // QUORVEL_AUDIO: "openal" opens OpenAL Soft's default device
+  std::string openalDrivers = "null";  // ALSOFT_DRIVERS for that device ("wave" writes a file)
 };
 
 // Called after each frame with the frame's number (1 for the first); returns false to end the run.

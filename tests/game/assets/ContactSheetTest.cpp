@@ -200,15 +200,15 @@ TEST(ContactSheetTest, TheEngineDrawsEveryFrameBackgroundAndFontAsTheArtBuildAnd
       }
       // Between frames, as a Draw event would be: inside a scene of its own.
       GR_D3D_BeginScene();
-      const int surface = static_cast<int>(ContactSheet_Call("surface_create", {double(layout.width), double(layout.height)}));
-      if (ContactSheet_Call("surface_set_target", {double(surface)}) < 0.5) {
+      const int surface = static_cast<int>(Builtin_Call("surface_create", {double(layout.width), double(layout.height)}));
+      if (Builtin_Call("surface_set_target", {double(surface)}) < 0.5) {
         result = "no surface of " + std::to_string(layout.width) + " x " + std::to_string(layout.height);
         return false;
       }
       ContactSheet_Draw(layout);
       int width = layout.width, height = layout.height;
       uint32_t* const pixels = GR_D3D_ReadScreenPixels(width, height, 0, 0, &width, &height);
-      ContactSheet_Call("surface_reset_target");
+      Builtin_Call("surface_reset_target");
       GR_D3D_EndScene();
       if (!pixels || width != layout.width || height != layout.height) {
         result = "the surface could not be read back";

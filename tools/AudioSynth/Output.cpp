@@ -52,8 +52,8 @@ std::string ExitText(const int status) {
 bool FeedWav(const int fd, const Samples& samples) {
   constexpr size_t kSliceSamples = 1 << 15;
   if (!WriteAll(fd, WavHeader(samples))) return false;
-  for (size_t first = 0; first < samples.values.size(); first += kSliceSamples) {
-    const size_t count = std::min(kSliceSamples, samples.values.size() - first);
+  for (size_t first = 0; first < samples.Count(); first += kSliceSamples) {
+    const size_t count = std::min(kSliceSamples, samples.Count() - first);
     if (!WriteAll(fd, WavData(samples, first, count))) return false;
   }
   return true;
@@ -92,7 +92,7 @@ void RunEncoder(const Samples& samples, const std::string& name, const std::stri
 }  // namespace
 
 std::string WavHeader(const Samples& samples) {
-  const uint32_t dataBytes = static_cast<uint32_t>(samples.values.size() * 2);
+  const uint32_t dataBytes = static_cast<uint32_t>(samples.Count() * 2);
   const uint16_t channels = static_cast<uint16_t>(samples.channels);
   std::string out;
   out += "RIFF";
@@ -113,14 +113,14 @@ std::string WavHeader(const Samples& samples) {
 std::string WavData(const Samples& samples, const size_t first, const size_t count) {
   std::string out(count * 2, '\0');
   for (size_t i = 0; i < count; ++i) {
-    const auto value = static_cast<uint16_t>(samples.values[first + i]);
+    const auto value = static_cast<uint16_t>(samples.Value(first + i));
     out[2 * i] = static_cast<char>(value & 0xFF);
     out[2 * i + 1] = static_cast<char>(value >> 8);
   }
   return out;
 }
 
-std::string WavImage(const Samples& samples) { return WavHeader(samples) + WavData(samples, 0, samples.values.size()); }
+std::string WavImage(const Samples& samples) { return WavHeader(samples) + WavData(samples, 0, samples.Count()); }
 
 int OggSerial(const std::string& name) {
   uint32_t hash = 2166136261u;  // FNV-1a

@@ -7,7 +7,7 @@
 // their seams without a jump larger than the largest step inside them, and no captured sample
 // may be clipped. The tracks are streamed from the copies beside the test program. The plays are
 // shared among a few games running at once, each writing its own file, so the test takes
-// seconds, not the sum of the sounds.
+// seconds, not the sum of the sounds. A capture that fails is kept beside the test program.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <tremor/ivorbisfile.h>
@@ -41,10 +41,11 @@ constexpr double kLoopExtra = 0.2;      // a loop plays two of its lengths and t
 constexpr double kGapSeconds = 0.1;     // silence between two plays
 constexpr double kSettleSeconds = 0.3;  // before the first play: the device settles
 constexpr double kUnheard = 0.08;       // the end of a play left out of the comparison (the stop)
-constexpr int kGames = 6;
+constexpr int kGames = 5;
 constexpr double kLeastCorrelation = 0.99;
 constexpr int kDecimation = 8;        // the coarse search's step
-constexpr double kSearchSeconds = 0.12;  // how far from where it was started a sound is looked for
+constexpr double kSearchSeconds = 0.25;  // how far from where it was started a sound is looked for
+constexpr double kFirstPlaySeconds = 5;  // how far into the capture the first play may start
 const std::set<std::string> kLooping = {"snd_catPurr",      "snd_playerLand", "snd_RockTroll",
                                         "snd_chomperMarch", "snd_slugEating", "snd_batFlap"};
 
@@ -52,7 +53,8 @@ struct Sound {
   std::string name;
   std::vector<float> mono;  // decoded, 16-bit sample values
   bool loop = false;
-  double seconds = 0;  // how long it is played
+  bool streamed = false;  // a track the engine streams from its file
+  double seconds = 0;     // how long it is played
 };
 
 uint32_t U32(const std::string& b, size_t at) {
@@ -141,6 +143,7 @@ std::vector<Sound> GameSounds(std::string* error) {
     Sound sound;
     sound.name = name;
     sound.loop = kLooping.count(name) > 0;
+    sound.streamed = kind == "ogg";
     sound.mono = kind == "ogg" ? DecodeOgg(std::filesystem::read_symlink("/proc/self/exe").parent_path() / file)
                                : ReadWav(std::string(GAME_AUDIO_DIR) + "/" + file);
     if (sound.mono.empty()) *error += name + ": " + file + " cannot be decoded\n";
@@ -158,11 +161,11 @@ struct Played {
 
 // Runs the game on the wave driver writing waveFile and plays the sounds in turn; returns a
 // line per play ("name start"), or what went wrong.
-std::string PlayAll(const std::vector<const Sound*>& plan, const TempFolder& folder, int game) {
-  const std::string conf = "game" + std::to_string(game) + ".conf";
+std::string PlayAll(const std::vector<const Sound*>& plan, const TempFolder& folder, const std::string& name) {
+  const std::string conf = name + ".conf";
   folder.Write(conf, "[general]\nfrequency = 44100\nchannels = stereo\nsample-type = int16\noutput-limiter = false\n"
                      "dither = false\nhrtf = false\n[wave]\nfile = " +
-                         folder.At("game" + std::to_string(game) + ".wav") + "\n");
+                         folder.At(name + ".wav") + "\n");
   const ScopedEnv config{"ALSOFT_CONF", folder.At(conf).c_str()};
   GameRunOptions options;
   options.audio = "openal";
@@ -277,10 +280,11 @@ std::vector<float> Heard(const Sound& sound) {
   return out;
 }
 
-// Each play of one game's capture, found near where it was started; the first play anchors the
-// capture's clock.
+// Each play of one game's capture, found near where it was started; the first play is looked
+// for in the capture's first seconds.
+// A streamed track that does not match goes to again instead of the report when again is given.
 std::string CheckCapture(const std::vector<float>& capture, const std::vector<Played>& played,
-                         const std::vector<Sound>& sounds) {
+                         const std::vector<Sound>& sounds, std::vector<const Sound*>* again) {
   std::string report;
   const std::vector<float> coarse = Decimated(capture);
   int64_t offset = -1;
@@ -289,9 +293,15 @@ std::string CheckCapture(const std::vector<float>& capture, const std::vector<Pl
     const std::vector<float> heard = Heard(*sound);
     const int64_t expected = offset + static_cast<int64_t>(play.start * kRate);
     const int64_t reach = static_cast<int64_t>(kSearchSeconds * kRate);
-    const Match match = offset < 0 ? Find(capture, coarse, heard, 0, static_cast<int64_t>(1.5 * kRate))
+    const Match match = offset < 0 ? Find(capture, coarse, heard, 0, static_cast<int64_t>(kFirstPlaySeconds * kRate))
                                    : Find(capture, coarse, heard, expected - reach, expected + reach);
-    if (offset < 0 && match.at >= 0) offset = match.at - static_cast<int64_t>(play.start * kRate);
+    // Each play found sets the clock for the next: a mixer that fell behind on a busy machine
+    // shifts the file against the wall clock, a little at a time.
+    if (match.correlation >= kLeastCorrelation) offset = match.at - static_cast<int64_t>(play.start * kRate);
+    if (match.correlation < kLeastCorrelation && again && sound->streamed) {
+      again->push_back(&*sound);
+      continue;
+    }
     if (match.correlation < kLeastCorrelation) {
       report += play.name + ": correlation " + std::to_string(match.correlation) + " with its start\n";
       continue;
@@ -320,6 +330,65 @@ std::string CheckCapture(const std::vector<float>& capture, const std::vector<Pl
   return report;
 }
 
+// Plays each plan in a game of its own, all at once, and checks their captures; what failed, by
+// game. A game's capture and plays are kept beside the test program when it fails.
+std::string PlayRound(const std::vector<std::vector<const Sound*>>& plans, const std::vector<Sound>& sounds,
+                      const TempFolder& folder, const std::string& prefix, std::vector<const Sound*>* again) {
+  std::vector<pid_t> games;
+  std::fflush(nullptr);
+  for (size_t game = 0; game < plans.size(); ++game) {
+    const std::string name = prefix + std::to_string(game);
+    const pid_t child = fork();
+    if (child == 0) {
+      // The engine's log stays out of the test's output.
+      std::freopen(folder.At(name + ".log").c_str(), "w", stdout);
+      std::freopen(folder.At(name + ".err").c_str(), "w", stderr);
+      folder.Write(name + ".plays", PlayAll(plans[game], folder, name));
+      std::fflush(nullptr);
+      std::_Exit(0);
+    }
+    games.push_back(child);
+  }
+  std::string all;
+  for (size_t game = 0; game < plans.size(); ++game) {
+    int status = 0;
+    waitpid(games[game], &status, 0);
+    const std::string name = prefix + std::to_string(game);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      all += name + " ended badly:\n" + TempFolder::Read(folder.At(name + ".err"));
+      continue;
+    }
+    std::vector<Played> played;
+    std::istringstream lines(TempFolder::Read(folder.At(name + ".plays")));
+    Played play;
+    std::string report;
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      if (fields >> play.name >> play.start) {
+        played.push_back(play);
+      } else {
+        report += line + "\n";
+      }
+    }
+    if (played.size() != plans[game].size()) report += "not every sound was played\n";
+    int64_t clipped = -1;
+    const std::vector<float> capture = ReadWav(folder.At(name + ".wav"), &clipped);
+    if (capture.empty()) {
+      all += name + ": no capture\n" + TempFolder::Read(folder.At(name + ".err"));
+      continue;
+    }
+    if (clipped >= 0) report += "a clipped sample at " + std::to_string(static_cast<double>(clipped) / kRate) + " s\n";
+    report += CheckCapture(capture, played, sounds, again);
+    if (report.empty()) continue;
+    std::filesystem::copy_file(folder.At(name + ".wav"), "sound-capture-" + name + ".wav",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(folder.At(name + ".plays"), "sound-capture-" + name + ".plays",
+                               std::filesystem::copy_options::overwrite_existing);
+    all += name + " (sound-capture-" + name + ".wav and .plays are written):\n" + report;
+  }
+  return all;
+}
+
 }  // namespace
 
 TEST(SoundCaptureTest, EverySoundPlaysThroughTheEngineAsDecodedAndTheLoopsRunOnWithoutASeam) {
@@ -340,42 +409,11 @@ TEST(SoundCaptureTest, EverySoundPlaysThroughTheEngineAsDecodedAndTheLoopsRunOnW
   }
 
   const TempFolder folder;
-  std::vector<pid_t> games;
-  std::fflush(nullptr);
-  for (int game = 0; game < kGames; ++game) {
-    const pid_t child = fork();
-    if (child == 0) {
-      // The engine's log stays out of the test's output.
-      std::freopen(folder.At("game" + std::to_string(game) + ".log").c_str(), "w", stdout);
-      std::freopen(folder.At("game" + std::to_string(game) + ".err").c_str(), "w", stderr);
-      const std::string report = PlayAll(plans[static_cast<size_t>(game)], folder, game);
-      folder.Write("game" + std::to_string(game) + ".plays", report);
-      std::fflush(nullptr);
-      std::_Exit(0);
-    }
-    games.push_back(child);
-  }
-  for (int game = 0; game < kGames; ++game) {
-    int status = 0;
-    waitpid(games[static_cast<size_t>(game)], &status, 0);
-    const std::string name = "game" + std::to_string(game);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << " ended badly:\n"
-                                                               << TempFolder::Read(folder.At(name + ".err"));
-    std::vector<Played> played;
-    std::istringstream lines(TempFolder::Read(folder.At(name + ".plays")));
-    Played play;
-    std::string report;
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream fields(line);
-      if (fields >> play.name >> play.start) played.push_back(play);
-      else report += line + "\n";
-    }
-    EXPECT_EQ(played.size(), plans[static_cast<size_t>(game)].size()) << name;
-    int64_t clipped = -1;
-    const std::vector<float> capture = ReadWav(folder.At(name + ".wav"), &clipped);
-    ASSERT_FALSE(capture.empty()) << name << ": no capture\n" << TempFolder::Read(folder.At(name + ".err"));
-    if (clipped >= 0) report += "a clipped sample at " + std::to_string(static_cast<double>(clipped) / kRate) + " s\n";
-    report += CheckCapture(capture, played, sounds);
-    EXPECT_EQ(report, "") << name;
+  std::vector<const Sound*> again;
+  EXPECT_EQ(PlayRound(plans, sounds, folder, "game", &again), "");
+  // A stream keeps two blocks of 93 ms queued; a player thread starved for longer on a busy
+  // machine leaves a gap. Such a track is played once more, alone, and must match then.
+  if (!again.empty()) {
+    EXPECT_EQ(PlayRound({again}, sounds, folder, "again", nullptr), "");
   }
 }

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <sstream>
 #include <string>
@@ -330,6 +331,38 @@ std::string CheckCapture(const std::vector<float>& capture, const std::vector<Pl
   return report;
 }
 
+// One game of a round: how it ended, what it played and its capture; what failed, or "".
+std::string CheckGame(const std::string& name, int status, size_t planned, const std::vector<Sound>& sounds,
+                      const TempFolder& folder, std::vector<const Sound*>* again) {
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return name + " ended badly:\n" + TempFolder::Read(folder.At(name + ".err"));
+  }
+  std::vector<Played> played;
+  std::istringstream lines(TempFolder::Read(folder.At(name + ".plays")));
+  Played play;
+  std::string report;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    if (fields >> play.name >> play.start) {
+      played.push_back(play);
+    } else {
+      report += line + "\n";
+    }
+  }
+  if (played.size() != planned) report += "not every sound was played\n";
+  int64_t clipped = -1;
+  const std::vector<float> capture = ReadWav(folder.At(name + ".wav"), &clipped);
+  if (capture.empty()) return name + ": no capture\n" + TempFolder::Read(folder.At(name + ".err"));
+  if (clipped >= 0) report += "a clipped sample at " + std::to_string(static_cast<double>(clipped) / kRate) + " s\n";
+  report += CheckCapture(capture, played, sounds, again);
+  if (report.empty()) return "";
+  std::filesystem::copy_file(folder.At(name + ".wav"), "sound-capture-" + name + ".wav",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(folder.At(name + ".plays"), "sound-capture-" + name + ".plays",
+                             std::filesystem::copy_options::overwrite_existing);
+  return name + " (sound-capture-" + name + ".wav and .plays are written):\n" + report;
+}
+
 // Plays each plan in a game of its own, all at once, and checks their captures; what failed, by
 // game. A game's capture and plays are kept beside the test program when it fails.
 std::string PlayRound(const std::vector<std::vector<const Sound*>>& plans, const std::vector<Sound>& sounds,
@@ -349,42 +382,22 @@ std::string PlayRound(const std::vector<std::vector<const Sound*>>& plans, const
     }
     games.push_back(child);
   }
+  std::vector<int> statuses(plans.size(), 0);
+  for (size_t game = 0; game < plans.size(); ++game) waitpid(games[game], &statuses[game], 0);
+  // Each capture is checked on a thread of its own: the searches take longer than the plays in
+  // an unoptimised build.
+  std::vector<std::vector<const Sound*>> retries(plans.size());
+  std::vector<std::future<std::string>> checks;
+  for (size_t game = 0; game < plans.size(); ++game) {
+    checks.push_back(std::async(std::launch::async, [&, game] {
+      return CheckGame(prefix + std::to_string(game), statuses[game], plans[game].size(), sounds, folder,
+                       again ? &retries[game] : nullptr);
+    }));
+  }
   std::string all;
   for (size_t game = 0; game < plans.size(); ++game) {
-    int status = 0;
-    waitpid(games[game], &status, 0);
-    const std::string name = prefix + std::to_string(game);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      all += name + " ended badly:\n" + TempFolder::Read(folder.At(name + ".err"));
-      continue;
-    }
-    std::vector<Played> played;
-    std::istringstream lines(TempFolder::Read(folder.At(name + ".plays")));
-    Played play;
-    std::string report;
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream fields(line);
-      if (fields >> play.name >> play.start) {
-        played.push_back(play);
-      } else {
-        report += line + "\n";
-      }
-    }
-    if (played.size() != plans[game].size()) report += "not every sound was played\n";
-    int64_t clipped = -1;
-    const std::vector<float> capture = ReadWav(folder.At(name + ".wav"), &clipped);
-    if (capture.empty()) {
-      all += name + ": no capture\n" + TempFolder::Read(folder.At(name + ".err"));
-      continue;
-    }
-    if (clipped >= 0) report += "a clipped sample at " + std::to_string(static_cast<double>(clipped) / kRate) + " s\n";
-    report += CheckCapture(capture, played, sounds, again);
-    if (report.empty()) continue;
-    std::filesystem::copy_file(folder.At(name + ".wav"), "sound-capture-" + name + ".wav",
-                               std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(folder.At(name + ".plays"), "sound-capture-" + name + ".plays",
-                               std::filesystem::copy_options::overwrite_existing);
-    all += name + " (sound-capture-" + name + ".wav and .plays are written):\n" + report;
+    all += checks[game].get();
+    if (again) again->insert(again->end(), retries[game].begin(), retries[game].end());
   }
   return all;
 }

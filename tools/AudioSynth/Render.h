@@ -21,10 +21,10 @@ struct Samples {
   std::vector<LargeBuffer<float>> mix;
   double scale = 1;
 
-  // Interleaved samples: channels x frames.
+  // The number of interleaved samples, channels x frames, and one of them.
   size_t Count() const { return mix.empty() ? 0 : mix[0].size() * mix.size(); }
-  int16_t Value(const size_t i) const {
-    const double value = mix[i % mix.size()][i / mix.size()] * scale;
+  int16_t Value(const size_t frame, const size_t channel) const {
+    const double value = mix[channel][frame] * scale;
     return static_cast<int16_t>(std::clamp(std::round(value), -32767.0, 32767.0));
   }
 };

@@ -151,13 +151,18 @@ class NoteFilter {
   double m_low1 = 0, m_low2 = 0, m_highLow = 0;
 };
 
-// Renders one note into scratch (resized to the note's length with its release); the result is
-// the sample at which the note starts.
-size_t RenderNote(const Instrument& instrument, const Note& note, const double secondsPerBeat, Noise& noise,
-                  NoteBuffer& scratch) {
+// The sample at which a note starts.
+size_t NoteStart(const Note& note, const double secondsPerBeat) {
+  return SecondsToSamples(note.startBeats * secondsPerBeat);
+}
+
+// Renders one note, its length with its release, handing each sample to emit(i, value) as it is
+// made (i counted from the note's start), so nothing of it is stored.
+template <typename Emit>
+void RenderNote(const Instrument& instrument, const Note& note, const double secondsPerBeat, Noise& noise,
+                Emit&& emit) {
   const double noteSeconds = note.lengthBeats * secondsPerBeat;
   const double gateSeconds = noteSeconds * instrument.gate;
-  const size_t first = SecondsToSamples(note.startBeats * secondsPerBeat);
   const size_t count = SecondsToSamples(gateSeconds + instrument.release);
   const double detune = std::pow(2.0, instrument.detuneCents / 1200.0);
   const double baseHz = 440.0 * std::pow(2.0, (note.midi - 69) / 12.0);
@@ -168,7 +173,6 @@ size_t RenderNote(const Instrument& instrument, const Note& note, const double s
   double phase = 0, phase2 = 0.25;
   double dt = std::min(baseHz / kSampleRate, 0.5);
   double tremolo = 1.0;
-  scratch.resize(count);
   double along = 0;
   for (size_t i = 0; i < count; ++i) {
     // Pitch bends, tremolo and filter sweeps move slowly: they are worked out every few samples.
@@ -192,9 +196,8 @@ size_t RenderNote(const Instrument& instrument, const Note& note, const double s
     phase += dt;
     if (phase >= 1.0) phase -= 1.0;
     value = filter.Apply(value, along, i);
-    scratch[i] = value * tremolo * envelope.Next() * level;
+    emit(i, value * tremolo * envelope.Next() * level);
   }
-  return first;
 }
 
 // The channels as separate buffers, before the echo: each note of each voice added in, panned
@@ -203,7 +206,6 @@ std::vector<Buffer> MixVoices(const Sound& sound, const int channels, const size
   std::vector<Buffer> mix;
   mix.reserve(static_cast<size_t>(channels));
   for (int c = 0; c < channels; ++c) mix.emplace_back(frames, 0.0f);
-  NoteBuffer scratch;
   for (size_t v = 0; v < sound.voices.size(); ++v) {
     const Voice& voice = sound.voices[v];
     const double angle = (voice.pan + 1.0) * std::numbers::pi / 4.0;
@@ -212,15 +214,18 @@ std::vector<Buffer> MixVoices(const Sound& sound, const int channels, const size
     const double echo = voice.gain * voice.echo;
     Noise noise(v + 1);
     for (const Note& note : voice.notes) {
-      const size_t first = RenderNote(*voice.instrument, note, sound.SecondsPerBeat(), noise, scratch);
-      const size_t count = std::min(scratch.size(), frames - std::min(first, frames));
-      for (int c = 0; c < channels; ++c) {
-        float* const out = mix[static_cast<size_t>(c)].data() + first;
-        for (size_t i = 0; i < count; ++i) out[i] += static_cast<float>(scratch[i] * gains[c]);
-      }
-      if (echo > 0) {
-        for (size_t i = 0; i < count; ++i) echoSend[first + i] += static_cast<float>(scratch[i] * echo);
-      }
+      // A note running past the end is still rendered whole: the voice's noise runs on into
+      // its next note.
+      const size_t first = NoteStart(note, sound.SecondsPerBeat());
+      float* const left = mix[0].data();
+      float* const right = channels > 1 ? mix[1].data() : nullptr;
+      RenderNote(*voice.instrument, note, sound.SecondsPerBeat(), noise, [&](const size_t i, const double value) {
+        const size_t at = first + i;
+        if (at >= frames) return;
+        left[at] += static_cast<float>(value * gains[0]);
+        if (right) right[at] += static_cast<float>(value * gains[1]);
+        if (echo > 0) echoSend[at] += static_cast<float>(value * echo);
+      });
     }
   }
   return mix;

@@ -40,10 +40,11 @@ struct Gui {
     return gm::Call(g_builtin_string_format, self, other, {steps / speed, 1, 2}).Text();
   }
   // Text drawn twice: a black shadow one pixel down and right, then in its colour.
+  // The text becomes one string value that both draws share.
   void Shadowed(double x, double y, const std::string& text, double colour, double alpha = 1) const {
-    gm::Call(g_builtin_draw_text_color, self, other,
-             {x + 1, y + 1, text.c_str(), kBlack, kBlack, kBlack, kBlack, alpha});
-    gm::Call(g_builtin_draw_text_color, self, other, {x, y, text.c_str(), colour, colour, colour, colour, alpha});
+    const gm::Value value(text.c_str());
+    gm::Call(g_builtin_draw_text_color, self, other, {x + 1, y + 1, value, kBlack, kBlack, kBlack, kBlack, alpha});
+    gm::Call(g_builtin_draw_text_color, self, other, {x, y, value, colour, colour, colour, colour, alpha});
   }
   double Width(const std::string& text) const {
     return gm::CallReal(g_builtin_string_width, self, other, {text.c_str()});

@@ -26,6 +26,7 @@
 
 #include "Files/Code/CompiledGameLink.h"
 #include "Files/Graphics/Text.h"
+#include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Run/MainLoop.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
@@ -118,10 +119,35 @@ void Timed(CInstance* self, CInstance* other) {
     g_original[E](self, other);
     return;
   }
-  if (E == kDrawGui && g_frame % 2 == 1) g_directNs += CpuNs(DrawHudDirect) - g_clockPairNs;
-  g_eventNs[E] += CpuNs([&] { g_original[E](self, other); }) - g_clockPairNs;
-  // The two drawings take turns at going first, so neither always finds the caches warmed.
-  if (E == kDrawGui && g_frame % 2 == 0) g_directNs += CpuNs(DrawHudDirect) - g_clockPairNs;
+  if (E != kDrawGui) {
+    g_eventNs[E] += CpuNs([&] { g_original[E](self, other); }) - g_clockPairNs;
+    return;
+  }
+  // Each drawing starts with the batch of what was drawn before it sent (untimed) and ends with
+  // its own sent (timed): the batch breaks where the texture changes, so whichever went first
+  // would otherwise pay for the room's last batch. The two take turns at going first, so neither
+  // always finds the caches warmed.
+  const auto hud = [&] {
+    GraphicsFlush();
+    g_eventNs[E] += CpuNs([&] {
+      g_original[E](self, other);
+      GraphicsFlush();
+    }) - g_clockPairNs;
+  };
+  const auto direct = [] {
+    GraphicsFlush();
+    g_directNs += CpuNs([] {
+      DrawHudDirect();
+      GraphicsFlush();
+    }) - g_clockPairNs;
+  };
+  if (g_frame % 2 == 0) {
+    hud();
+    direct();
+  } else {
+    direct();
+    hud();
+  }
 }
 constexpr EventFunction kTimed[kEventCount] = {Timed<kBeginStep>, Timed<kPreDraw>, Timed<kDrawGui>,
                                                Timed<kMusicStep>};
@@ -196,7 +222,7 @@ void BM_ControllerFrame(benchmark::State& state) {
     g_original[e] = reinterpret_cast<EventFunction>(CompiledGameLink_Functions()[kEntries[e]].function);
     SetEntry(kEntries[e], reinterpret_cast<void*>(kTimed[e]));
   }
-  std::vector<double> totals, events[kEventCount], huds, directs, ratios;
+  std::vector<double> totals, events[kEventCount], huds, directs, hudFirst, hudSecond, directFirst, directSecond;
   CInstance* const controller = GameRun_First(res::obj_gameGlobals);
   bool left = false;
   for (auto _ : state) {
@@ -222,7 +248,9 @@ void BM_ControllerFrame(benchmark::State& state) {
     totals.push_back(total);
     huds.push_back(g_eventNs[kDrawGui]);
     directs.push_back(g_directNs);
-    if (g_directNs > 0) ratios.push_back(g_eventNs[kDrawGui] / g_directNs);
+    // The frame just drawn (g_frame before the count went up) was even when the display went first.
+    (g_frame % 2 == 1 ? hudFirst : hudSecond).push_back(g_eventNs[kDrawGui]);
+    (g_frame % 2 == 1 ? directSecond : directFirst).push_back(g_directNs);
     left = left || GameRun_Room() != res::grid;
     state.SetIterationTime(total * 1e-9);
   }
@@ -239,7 +267,11 @@ void BM_ControllerFrame(benchmark::State& state) {
   }
   ReportSpread(state, "hud_us", huds, 1e-3);
   ReportSpread(state, "direct_us", directs, 1e-3);
-  ReportSpread(state, "hud_over_direct", ratios, 1.0);
+  // The drawing that goes second is the slower by a few microseconds, whichever it is: the
+  // figure is the ratio of the medians over all frames, half of them in either order.
+  state.counters["hud_over_direct"] = Median(huds) / Median(directs);
+  state.counters["hud_over_direct_when_first"] = Median(hudFirst) / Median(directFirst);
+  state.counters["hud_over_direct_when_second"] = Median(hudSecond) / Median(directSecond);
 }
 BENCHMARK(BM_ControllerFrame)->Iterations(600)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

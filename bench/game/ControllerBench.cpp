@@ -46,9 +46,9 @@ constexpr int kSettleFrames = 150;  // the level's start wait and more
 constexpr int kInputPeriod = 60;    // frames of the input script, repeated
 
 enum Event { kBeginStep, kPreDraw, kDrawGui, kMusicStep, kEventCount };
-constexpr int kEntries[kEventCount] = {kEntry_ozl_Object_obj_gameGlobals_Step_1,
-                                       kEntry_ozl_Object_obj_gameGlobals_Draw_76,
-                                       kEntry_ozl_Object_obj_gameGlobals_Draw_64, kEntry_ozl_Object_obj_gameMusic_Step_0};
+constexpr int kEntries[kEventCount] = {
+    kEntry_ozl_Object_obj_gameGlobals_Step_1, kEntry_ozl_Object_obj_gameGlobals_Draw_76,
+    kEntry_ozl_Object_obj_gameGlobals_Draw_64, kEntry_ozl_Object_obj_gameMusic_Step_0};
 constexpr const char* kEventNames[kEventCount] = {"begin_step", "pre_draw", "draw_gui", "music_step"};
 
 using EventFunction = void (*)(CInstance*, CInstance*);
@@ -127,20 +127,16 @@ void Timed(CInstance* self, CInstance* other) {
   // its own sent (timed): the batch breaks where the texture changes, so whichever went first
   // would otherwise pay for the room's last batch. The two take turns at going first, so neither
   // always finds the caches warmed.
-  const auto hud = [&] {
+  const auto sent = [](auto&& draw) {
     GraphicsFlush();
-    g_eventNs[E] += CpuNs([&] {
-      g_original[E](self, other);
-      GraphicsFlush();
-    }) - g_clockPairNs;
+    return CpuNs([&] {
+             draw();
+             GraphicsFlush();
+           }) -
+           g_clockPairNs;
   };
-  const auto direct = [] {
-    GraphicsFlush();
-    g_directNs += CpuNs([] {
-      DrawHudDirect();
-      GraphicsFlush();
-    }) - g_clockPairNs;
-  };
+  const auto hud = [&] { g_eventNs[E] += sent([&] { g_original[E](self, other); }); };
+  const auto direct = [&] { g_directNs += sent(DrawHudDirect); };
   if (g_frame % 2 == 0) {
     hud();
     direct();
@@ -149,8 +145,7 @@ void Timed(CInstance* self, CInstance* other) {
     hud();
   }
 }
-constexpr EventFunction kTimed[kEventCount] = {Timed<kBeginStep>, Timed<kPreDraw>, Timed<kDrawGui>,
-                                               Timed<kMusicStep>};
+constexpr EventFunction kTimed[kEventCount] = {Timed<kBeginStep>, Timed<kPreDraw>, Timed<kDrawGui>, Timed<kMusicStep>};
 
 // Puts a function in the attached function table (read-only data of the program).
 void SetEntry(int entry, void* function) {
@@ -177,21 +172,42 @@ void Message(WindowMessageKind kind, int code, int x = 0, int y = 0) {
 void FeedInput(int frame) {
   constexpr int kLeft = 37, kUp = 38, kRight = 39, kSpace = 32;
   switch (frame % kInputPeriod) {
-    case 0: Message(WindowMessageKind::KeyDown, kRight); break;
-    case 12: Message(WindowMessageKind::KeyUp, kRight); break;
-    case 16: Message(WindowMessageKind::KeyDown, kUp); break;
-    case 18: Message(WindowMessageKind::KeyDown, kLeft); break;  // two arrows: along a screen axis
+    case 0:
+      Message(WindowMessageKind::KeyDown, kRight);
+      break;
+    case 12:
+      Message(WindowMessageKind::KeyUp, kRight);
+      break;
+    case 16:
+      Message(WindowMessageKind::KeyDown, kUp);
+      break;
+    case 18:
+      Message(WindowMessageKind::KeyDown, kLeft);
+      break;  // two arrows: along a screen axis
     case 30:
       Message(WindowMessageKind::KeyUp, kUp);
       Message(WindowMessageKind::KeyUp, kLeft);
       break;
-    case 34: Message(WindowMessageKind::KeyDown, kSpace); break;
-    case 35: Message(WindowMessageKind::KeyUp, kSpace); break;
-    case 40: Message(WindowMessageKind::ButtonDown, 1, 560, 300); break;  // held: she walks toward it
-    case 52: Message(WindowMessageKind::ButtonUp, 1, 560, 300); break;
-    case 54: Message(WindowMessageKind::ButtonDown, 2, 200, 120); break;  // the right button acts
-    case 55: Message(WindowMessageKind::ButtonUp, 2, 200, 120); break;
-    default: break;
+    case 34:
+      Message(WindowMessageKind::KeyDown, kSpace);
+      break;
+    case 35:
+      Message(WindowMessageKind::KeyUp, kSpace);
+      break;
+    case 40:
+      Message(WindowMessageKind::ButtonDown, 1, 560, 300);
+      break;  // held: she walks toward it
+    case 52:
+      Message(WindowMessageKind::ButtonUp, 1, 560, 300);
+      break;
+    case 54:
+      Message(WindowMessageKind::ButtonDown, 2, 200, 120);
+      break;  // the right button acts
+    case 55:
+      Message(WindowMessageKind::ButtonUp, 2, 200, 120);
+      break;
+    default:
+      break;
   }
 }
 

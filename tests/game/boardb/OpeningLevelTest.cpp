@@ -1,0 +1,100 @@
+// The first level played through on the null device: a stand-in heroine blooms its squares one
+// every ten steps, the exit opens in the step after the last, and with her on it the level-end
+// menu follows the jingle and leads to the next level. Two runs lay the same ground tiles.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "BoardRun.h"
+
+using namespace boardb;
+
+namespace {
+
+constexpr int kFirstBloomStep = 140;  // after the opening jingle's wait
+constexpr int kStepsPerBloom = 10;
+
+std::string TileList() {
+  std::string out;
+  const int count = static_cast<int>(CallReal("tile_get_count", {}));
+  for (int i = 0; i < count; ++i) {
+    const double id = CallReal("tile_get_id", {i});
+    out += Num(id);
+    for (const char* field : {"tile_get_background", "tile_get_left", "tile_get_top", "tile_get_width",
+                              "tile_get_height", "tile_get_x", "tile_get_y", "tile_get_depth", "tile_get_blend"}) {
+      out += " " + Num(CallReal(field, {id}));
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(OpeningLevelTest, BloomingEverySquareOpensTheExitAndTheHeroineOnItEndsTheLevel) {
+  const std::string report = PlayRoom(kOpeningLevel, [](int step, std::string& out) {
+    static std::vector<CInstance*> squares;
+    static int lastBloom = -1, opened = -1, menu = -1;
+    CInstance* exit = GameRun_First(res::obj_exitSquare);
+    CInstance* heroine = GameRun_First(res::obj_mapPlayer);
+    if (step == 0) {
+      Record({"audio_play_sound"});
+      for (CInstance* square : GameRun_Instances(res::obj_mapSquare)) {
+        if (Slot(square, kSlot_CanBloom) > 0.5) squares.push_back(square);
+      }
+      CInstance* elevator = GameRun_First(res::obj_elevatorSquare);
+      out += "squares " + Num(Global(kGlobal_mapSquaresTotal)) + " bloomable " + std::to_string(squares.size()) +
+             " elevator spans " + Num(Slot(elevator, kSlot_minElevation)) + "-" +
+             Num(Slot(elevator, kSlot_maxElevation)) + "\n";
+      PutGlobal(kGlobal_PlayerID, IdOf(heroine));
+      SetSlot(heroine, kSlot_ObjectCarried, kNoone);
+      SetSlot(heroine, kSlot_isoObject, kNoone);
+      SetSlot(heroine, kSlot_isoX, 0.0);
+      SetSlot(heroine, kSlot_isoY, 0.0);
+      SetSlot(heroine, kSlot_currentState, 0.0);
+    }
+    const int k = (step - kFirstBloomStep) / kStepsPerBloom;
+    if (step >= kFirstBloomStep && (step - kFirstBloomStep) % kStepsPerBloom == 0 &&
+        k < static_cast<int>(squares.size())) {
+      SetSlot(squares[static_cast<size_t>(k)], kSlot_TouchedByPlayer, 1.0);  // blooms in the next step
+      lastBloom = step + 1;
+    }
+    if (opened < 0 && Slot(exit, kSlot_Energized) > 0.5) {
+      opened = step;
+      out += "bloomed " + Num(Global(kGlobal_mapSquaresTouched)) + "; exit opens " +
+             std::to_string(opened - lastBloom) + " step after the last bloom\nlastTile at";
+      for (const Call& call : CallsOf("audio_play_sound")) {
+        if (call.args[0] == res::snd_lastTile) out += " +" + std::to_string(call.frame - lastBloom);
+      }
+      out += "\n";
+      SetSlot(exit, kSlot_OwnedBy, IdOf(heroine));
+    }
+    if (menu < 0 && GameRun_First(res::obj_LevelEndMenu)) {
+      menu = step;
+      out += "level-end menu " + std::to_string(menu - opened) + " steps after the exit opened, next room " +
+             Num(Global(kGlobal_nextRoom)) + " triggered " + Num(Global(kGlobal_ExitTriggered));
+      return false;
+    }
+    return step < 3000;
+  });
+  // The heroine steps on in the step after the exit opened; the controller starts the victory in
+  // the step after that and the jingle runs 5 seconds.
+  EXPECT_EQ(report,
+            "squares 102 bloomable 102 elevator spans 0-15\n"
+            "bloomed 102; exit opens 1 step after the last bloom\n"
+            "lastTile at +1\n"
+            "level-end menu 302 steps after the exit opened, next room 6 triggered 1");
+}
+
+TEST(OpeningLevelTest, TwoRunsLayTheSameGroundTiles) {
+  const auto tiles = [] {
+    return PlayRoom(kOpeningLevel, [](int, std::string& out) {
+      out = TileList();
+      return false;
+    });
+  };
+  const std::string first = tiles();
+  EXPECT_GT(first.size(), 1000u);
+  EXPECT_EQ(first, tiles());
+}

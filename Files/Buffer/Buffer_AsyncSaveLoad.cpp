@@ -38,6 +38,10 @@ void Log(const char* format, const char* text) {
   if (g_RunnerLog) g_RunnerLog->Output(format, text);
 }
 
+class ASYNC_SAVE_LOAD_REQ_CONTEXT;
+// The requests that exist (main thread), so the end of a run can find the saves still pending.
+std::vector<ASYNC_SAVE_LOAD_REQ_CONTEXT*> g_requests;
+
 class ASYNC_SAVE_LOAD_REQ_CONTEXT : public HTTP_REQ_CONTEXT {
  public:
   ASYNC_SAVE_LOAD_REQ_CONTEXT(std::vector<AsyncSaveLoadFile> files, const char* groupName, bool saving, bool fromGroup)
@@ -47,7 +51,9 @@ class ASYNC_SAVE_LOAD_REQ_CONTEXT : public HTTP_REQ_CONTEXT {
         m_saving(saving),
         m_fromGroup(fromGroup) {
     m_perStep = AsyncSaveLoad_Process;
+    g_requests.push_back(this);
   }
+  ~ASYNC_SAVE_LOAD_REQ_CONTEXT() override { std::erase(g_requests, this); }
 
   // Event 72 with {"id", "status", "error"}.
   static int32_t MakeEventMap(HTTP_REQ_CONTEXT* base, void*, int32_t* outMap) {
@@ -166,6 +172,14 @@ void AsyncSaveLoad_Process(HTTP_REQ_CONTEXT* base) {
 }
 
 void AsyncSaveLoad_Reset() { g_group = GroupState(); }
+
+void AsyncSaveLoad_WritePendingSaves() {
+  for (ASYNC_SAVE_LOAD_REQ_CONTEXT* const request : g_requests) {
+    if (!request->m_saving || request->m_status.load() == ASYNC_STATUS_COMPLETE) continue;
+    SaveFiles(request);
+    request->m_status.store(ASYNC_STATUS_COMPLETE);
+  }
+}
 
 // ---- Built-ins ----
 

@@ -63,6 +63,10 @@ int32_t AsyncSaveLoad_Start(bool saving, std::vector<AsyncSaveLoadFile> files, c
 void AsyncSaveLoad_Process(HTTP_REQ_CONTEXT* request);
 // Forgets the open group, its pending files and the group options (end of a run, tests).
 void AsyncSaveLoad_Reset();
+// End of a run: writes the files of every save request not yet carried out, each file whole,
+// and completes the requests without an event (their events would come after the run). A save
+// asked in the step that ends the game is kept this way. Loads are left to be forgotten.
+void AsyncSaveLoad_WritePendingSaves();
 
 // ---- Built-ins ---------------------------------------------------------------------------------
 

@@ -453,8 +453,9 @@ DS_BODY(F_DsMapRead) {
   const int32_t index = Int(args, 0);
   const char* const text = Arg_GetString(args, 1);
   const bool legacy = LegacyFlag(argc, args);
-  // A missing text still empties the map.
-  if (CDS_Map* const map = Check(g_DsMapTable, index)) map->ReadFromString(text, legacy);
+  // A missing text still empties the map. The result says whether the text was read whole, so
+  // a caller can refuse a text that was cut short or is not a map's.
+  if (CDS_Map* const map = Check(g_DsMapTable, index)) SetReal(result, map->ReadFromString(text, legacy) ? 1.0 : 0.0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -443,7 +443,10 @@ void InitOZLFunctions() {
 }
 
 void RunnerFinishRun() {
-  // Requests the run left pending end without their events, and no group outlives the run.
+  // Saves the run asked for are written (a save asked in the step that ends the game is the
+  // player's progress); then the requests it left pending end without their events, and no
+  // group outlives the run.
+  AsyncSaveLoad_WritePendingSaves();
   Async_ForgetRequests();
   AsyncSaveLoad_Reset();
   File_CloseAll();

@@ -213,6 +213,8 @@ bool CDS_Map::Delete(const ScriptValue& key) {
 }
 
 void CDS_Map::FreePairs() {
+  // An empty map has no node in any bucket: emptying it again need not walk its thousands of them.
+  if (m_count == 0) return;
   for (int32_t bucket = m_mask; bucket >= 0; --bucket) {
     DsMapNode* node = m_buckets[bucket].first;
     m_buckets[bucket].first = nullptr;

@@ -217,8 +217,29 @@ TEST_F(DataStructuresFunctionsTest, ReadersAndWriters) {
   Call("ds_map_add", {Real(map), Real(1), Real(1)});
   ScriptValue noText = Undefined();
   noText.kind = VALUE_STRING;
-  Call("ds_map_read", {Real(map), noText});
+  EXPECT_EQ(Result("ds_map_read", {Real(map), noText}), "real 0");
   EXPECT_EQ(Result("ds_map_size", {Real(map)}), "real 0");
+}
+
+// ds_map_read says whether the text was read whole: a map's text is, one cut short or of
+// another kind is not (and leaves the map empty).
+TEST_F(DataStructuresFunctionsTest, MapReadSaysWhetherTheTextWasReadWhole) {
+  const double map = Handle("ds_map_create");
+  Call("ds_map_add", {Real(map), Real(1), Real(2)});
+  const auto text = Call("ds_map_write", {Real(map)});
+  const std::string whole = ScriptValue_GetStringText(&**text);
+  const double copy = Handle("ds_map_create");
+  EXPECT_EQ(Result("ds_map_read", {Real(copy), **text}), "real 1");
+  EXPECT_EQ(Result("ds_map_size", {Real(copy)}), "real 1");
+  for (const std::string& bad : {whole.substr(0, whole.size() - 2), std::string("9201000005000000"),
+                                 std::string("ZZZZ"), std::string("9301000000000000")}) {
+    SCOPED_TRACE(bad);
+    ScriptValue value = Undefined();
+    ScriptValue_SetString(&value, bad.c_str());
+    EXPECT_EQ(Result("ds_map_read", {Real(copy), value}), "real 0");
+    EXPECT_EQ(Result("ds_map_size", {Real(copy)}), "real 0");
+    ScriptValue_Free(&value);
+  }
 }
 
 TEST_F(DataStructuresFunctionsTest, GridAccessorsCheckedAndUnchecked) {

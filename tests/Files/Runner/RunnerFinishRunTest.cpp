@@ -1,6 +1,10 @@
-// The end of a run: what the run left pending does not reach the next one.
+// The end of a run: what the run left pending does not reach the next one, but the saves it
+// asked for reach the disk.
 #include <gtest/gtest.h>
 
+#include "Files/Buffer/BufferFileFixture.h"
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/IO/AsyncQueue.h"
 #include "Files/Runner/Runner.h"
 
@@ -15,6 +19,42 @@ TEST(RunnerFinishRunTest, RequestsStillQueuedAreForgottenWithoutTheirEvents) {
   int performed = 0;
   Async_ProcessRequests([&performed](int32_t) { ++performed; });
   EXPECT_EQ(performed, 0);
+}
+
+class RunnerFinishRunSaveTest : public BufferFileFixture {};
+
+AsyncSaveLoadFile Saved(const char* name, const std::string& bytes) {
+  AsyncSaveLoadFile file;
+  file.fileName = name;
+  file.saved.assign(bytes.begin(), bytes.end());
+  file.size = static_cast<int32_t>(bytes.size());
+  return file;
+}
+
+// A save asked in the step that ends the game has no asynchronous pass left: the end of the run
+// writes each of its files whole, without an event; a load still pending is only forgotten.
+TEST_F(RunnerFinishRunSaveTest, SavesStillPendingAreWrittenWithoutTheirEvents) {
+  AsyncSaveLoad_Start(true, {Saved("game.sav", "progress"), Saved("other.sav", "more")}, "slot1", true);
+  AsyncSaveLoad_Start(true, {Saved("loose.sav", "prog")}, "default", false);
+  PutInSaveArea("in.sav", "loaded");
+  const int32_t buffer = Buffer_Create(4, BUFFER_GROW, 1);
+  AsyncSaveLoadFile load;
+  load.buffer = buffer;
+  load.bufferSerial = Buffer_GetSerial(buffer);
+  load.fileName = "in.sav";
+  load.size = -1;
+  AsyncSaveLoad_Start(false, {load}, "default", false);
+
+  RunnerFinishRun();
+  EXPECT_EQ(TempFolder::Read(SaveArea("slot1/game.sav")), "progress");
+  EXPECT_EQ(TempFolder::Read(SaveArea("slot1/other.sav")), "more");
+  EXPECT_EQ(TempFolder::Read(SaveArea("default/loose.sav")), "prog");
+  EXPECT_EQ(Buffer_Get(buffer)->GetSize(), 4) << "the pending load is not carried out";
+  EXPECT_EQ(Async_PendingCount(), 0);
+  int performed = 0;
+  Async_ProcessRequests([&performed](int32_t) { ++performed; });
+  EXPECT_EQ(performed, 0);
+  Buffer_DeleteAll();
 }
 
 }  // namespace

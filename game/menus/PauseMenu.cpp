@@ -1,0 +1,70 @@
+// The page over a paused level: Restart, Menu, Help/Options and Play, with a confirmation
+// before a restart or a return to the main menu.
+#include "game/menus/MenuPages.h"
+
+using namespace menus;
+
+void ozl_Object_obj_pauseMenu_Create_0(CInstance* self, CInstance* other) {
+  CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_pauseMenu_Create_0].name);
+  Inherited(self, other);
+  SetText(self, kSlot_displayTitle, "Paused");
+  SetS(self, kSlot_ScreenCapDesired, 1);
+}
+
+void ozl_Object_obj_pauseMenu_Step_1(CInstance* self, CInstance* other) {
+  CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_pauseMenu_Step_1].name);
+  Inherited(self, other);
+  if (!(S(self, kSlot_SetupMenu) > 0.5)) return;
+  SetS(self, kSlot_SetupMenu, 0);
+  BeginMenu(self, other);
+  const double w = S(self, kSlot_ViewWidth);
+  const double y = S(self, kSlot_defaultMenuY);
+  AddMenuItem(self, other, res::spr_repeatButton, 0.2 * w, y, 1, 0, "Restart");
+  AddMenuItem(self, other, res::spr_menuButton, 0.4 * w, y, 1, 0, "Menu");
+  AddMenuItem(self, other, res::spr_helpOptionsButton, 0.6 * w, y, 1, 0, "Help/Options");
+  AddMenuItem(self, other, res::spr_playButton, 0.8 * w, y, 1, 1, "Play");
+}
+
+void ozl_Object_obj_pauseMenu_Step_0(CInstance* self, CInstance* other) {
+  CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_pauseMenu_Step_0].name);
+  Inherited(self, other);
+  if (gm::Gt(Alarm0(self), 0.0)) return;
+  if (Exists(self, other, res::obj_helpAndOptions)) return;
+  const double pressed = G(kGlobal_PressedButton);
+  if (!IsNoone(pressed)) {
+    const double sprite = SpriteOf(ButtonAt(pressed));
+    const double seconds = RoomSpeed(self);
+    if (gm::Eq(sprite, res::spr_playButton)) {
+      Leave(self, other, kNoone, seconds);
+      return;
+    }
+    if (gm::Eq(sprite, res::spr_repeatButton)) {
+      OpenYesNo(self, other, 50, -75, res::spr_noButton, res::spr_yesButton);
+      SetText(self, kSlot_displayText,
+              "~Restart~#Restart the level from scratch.#Are you sure? All progress in the current level will be "
+              "lost.#");
+    } else if (gm::Eq(sprite, res::spr_menuButton)) {
+      OpenYesNo(self, other, 50, -75, res::spr_noButton, res::spr_yesButton);
+      SetText(self, kSlot_displayText,
+              "~Exit To Main Menu~#Are you sure? All progress in the current level will be lost.#");
+    } else if (IsSprite(sprite, res::spr_helpOptionsButton, res::spr_helpOptionsTiny)) {
+      Create(self, other, 0, 0, res::obj_helpAndOptions);
+    } else if (IsSprite(sprite, res::spr_noButton, res::spr_noButtonTiny)) {
+      SetText(self, kSlot_displayText, "");
+      EndSubmenu(self, other);
+    } else if (IsSprite(sprite, res::spr_yesButton, res::spr_yesButtonTiny)) {
+      SetText(self, kSlot_displayText, "");
+      const double opener = SpriteOf(G(kGlobal_ParentButton));
+      EndSubmenu(self, other);
+      if (gm::Eq(opener, res::spr_repeatButton)) {
+        Leave(self, other, gm::GetReal(self, g_variable_room), seconds);
+        return;
+      }
+      if (gm::Eq(opener, res::spr_menuButton)) {
+        Leave(self, other, kMainMenuRoom, seconds);
+        return;
+      }
+    }
+  }
+  FinishPress();
+}

@@ -117,9 +117,3 @@ ScriptValue* ozl_Script_FilterJoystick(CInstance* self, CInstance* other, Script
   return gm::Return(result, bits);
 }
 
-// Pads and joysticks are the console's to refuse; everywhere else each may be read.
-ScriptValue* ozl_Script_XboxAllowController(CInstance* self, CInstance* other, ScriptValue* result, int argc,
-                                            ScriptValue** args) {
-  CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_XboxAllowController].name);
-  return gm::Return(result, gm::Eq(gm::GetReal(self, g_variable_os_type), kOsXboxOne) ? 0.0 : 1.0);
-}

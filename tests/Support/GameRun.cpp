@@ -189,6 +189,18 @@ double GameRun_SlotReal(CInstance* instance, int slot) {
 std::string GameRun_SlotText(CInstance* instance, int slot) {
   return instance ? TextOf(Variable_InstanceSlot(instance, slot)) : "<no instance>";
 }
+double GameRun_SlotElement(CInstance* instance, int slot, int index) {
+  ScriptValue* const variable = instance ? Variable_InstanceSlot(instance, slot) : nullptr;
+  if (!variable) return 0.0;
+  ScriptValue element;
+  element.i64 = 0;
+  element.flags = 0;
+  element.kind = VALUE_UNDEFINED;
+  if (!Variable_ReadIndexed(&element, variable, index)) return 0.0;
+  const double real = RealOf(&element);
+  ScriptValue_FreeToUndefined(&element);
+  return real;
+}
 ScriptValue* GameRun_Global(int slot) { return Variable_GlobalObject()->GetSlot(slot); }
 double GameRun_GlobalReal(int slot) { return RealOf(GameRun_Global(slot)); }
 std::string GameRun_GlobalText(int slot) { return TextOf(GameRun_Global(slot)); }

@@ -59,6 +59,8 @@ CInstance* GameRun_Find(int id);
 double GameRun_SlotReal(CInstance* instance, int slot);
 std::string GameRun_SlotText(CInstance* instance, int slot);
 double GameRun_GlobalReal(int slot);
+// An element of an array slot of an instance as a real (0 when missing or not a real).
+double GameRun_SlotElement(CInstance* instance, int slot, int index);
 std::string GameRun_GlobalText(int slot);
 ScriptValue* GameRun_Global(int slot);
 // Writes a real into a slot of an instance or of the global object; with an index, into that

@@ -97,8 +97,11 @@ int GameRun_Play(const GameRunOptions& options, const GameFrameCallback& afterFr
   g_framesDone = 0;
   Runner_SetCompiledGame(FillLinkForRun);
   TempFolder folder;
-  const ScopedEnv window{"QUORVEL_WINDOW", options.gl || options.sdlWindow ? "sdl" : "null"};
-  const ScopedEnv video{"SDL_VIDEODRIVER", "offscreen"};
+  const bool onDisplay = !options.display.empty();
+  const ScopedEnv window{"QUORVEL_WINDOW", options.gl || options.sdlWindow || onDisplay ? "sdl" : "null"};
+  const ScopedEnv video{"SDL_VIDEODRIVER", onDisplay ? "x11" : "offscreen"};
+  std::optional<ScopedEnv> x11;
+  if (onDisplay) x11.emplace("DISPLAY", options.display.c_str());
   const ScopedEnv gpu{"QUORVEL_GPU", options.gl ? "gl" : "null"};
   const ScopedEnv audio{"QUORVEL_AUDIO", options.audio.c_str()};
   std::optional<ScopedEnv> openal;

@@ -20,6 +20,8 @@ struct GameRunOptions {
   bool sdlWindow = false;              // the SDL window on the offscreen driver (implied by gl): input
                                        // can then be pushed as SDL events (GameRun_PushKey ...)
   bool sdlInput = false;               // pads and joysticks through SDL: virtual pads can be attached
+  std::string display;                 // an X display (":N", e.g. an Xvfb server's): the SDL window
+                                       // and GL (when gl) on that display instead of offscreen
   int frameLimit = 36000;              // a run that does not end by then is ended (a fault)
   // "silent" (OpenAL Soft's null driver, one step rendered per tick) or "openal" (the driver
   // that ALSOFT_DRIVERS and ALSOFT_CONF name, left as the caller set them).

@@ -44,11 +44,11 @@ constexpr int kVirtualKey[kKeyCount] = {37, 38, 39, 40, 32, 27};
 // The arrow that steers each board direction (0 west, 1 north, 2 east, 3 south).
 constexpr Key kArrowOf[4] = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown};
 
-constexpr int kHighestRise = 8;   // the most she climbs or jumps
-constexpr int kSettleSteps = 8;   // still steps before she turns or acts in place
-constexpr int kRetryDelay = 60;   // how much later each retry of a goal starts
+constexpr int kHighestRise = 8;  // the most she climbs or jumps
+constexpr int kSettleSteps = 8;  // still steps before she turns or acts in place
+constexpr int kRetryDelay = 60;  // how much later each retry of a goal starts
 constexpr int kTriesPerGoal = 6;
-constexpr int kStepsAfterEnd = 3; // steps with every key up after the level-end menu appears
+constexpr int kStepsAfterEnd = 3;  // steps with every key up after the level-end menu appears
 
 struct Cell {
   int c, r;
@@ -57,9 +57,9 @@ struct Cell {
 enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit };
 struct Goal {
   GoalKind kind;
-  Cell from{};    // where she stands to lift or set down
-  int facing = 0; // the direction she faces for it
-  int budget;     // steps the goal may take
+  Cell from{};     // where she stands to lift or set down
+  int facing = 0;  // the direction she faces for it
+  int budget;      // steps the goal may take
   const char* what;
 };
 
@@ -176,7 +176,8 @@ struct Board {
 
 // A trace of every twentieth step, to the file GAME_ROUTE_TRACE names (none without it).
 std::FILE* Trace() {
-  static std::FILE* trace = std::getenv("GAME_ROUTE_TRACE") ? std::fopen(std::getenv("GAME_ROUTE_TRACE"), "a") : nullptr;
+  static std::FILE* trace =
+      std::getenv("GAME_ROUTE_TRACE") ? std::fopen(std::getenv("GAME_ROUTE_TRACE"), "a") : nullptr;
   return trace;
 }
 
@@ -185,7 +186,10 @@ std::FILE* Trace() {
 class CTry {
  public:
   CTry(const Plan& plan, const std::vector<int>& replay, int startGoal, int delay)
-      : m_plan(plan), m_keysLog(replay), m_replaySteps(static_cast<int>(replay.size())), m_goal(startGoal),
+      : m_plan(plan),
+        m_keysLog(replay),
+        m_replaySteps(static_cast<int>(replay.size())),
+        m_goal(startGoal),
         m_delay(delay) {}
 
   // After frame n: decides the keys held in frame n + 1. False ends the run.
@@ -256,18 +260,19 @@ class CTry {
                    m_goal, tile, at ? (at->x - m_plan.originX) / 16 : -1, at ? (at->y - m_plan.originY) / 16 : -1,
                    at ? at->elevation : 0, Real(heroine, kSlot_currentState), Real(heroine, kSlot_MoveCount),
                    GameRun_BuiltinReal(heroine, "x"), GameRun_BuiltinReal(heroine, "y"), carrying, m_held);
-      std::fprintf(trace, "  touched %g of %g exit triggered %g score %g fruit %zu\n", GameRun_GlobalReal(kGlobal_mapSquaresTouched),
-                   GameRun_GlobalReal(kGlobal_mapSquaresTotal), GameRun_GlobalReal(kGlobal_ExitTriggered),
-                   GameRun_BuiltinReal(nullptr, "score"),
+      std::fprintf(trace, "  touched %g of %g exit triggered %g score %g fruit %zu\n",
+                   GameRun_GlobalReal(kGlobal_mapSquaresTouched), GameRun_GlobalReal(kGlobal_mapSquaresTotal),
+                   GameRun_GlobalReal(kGlobal_ExitTriggered), GameRun_BuiltinReal(nullptr, "score"),
                    GameRun_Instances(res::obj_mapBerry).size());
       if (CInstance* exit = GameRun_First(res::obj_exitSquare)) {
         std::fprintf(trace, "  exit energized %g owner %g\n", Real(exit, kSlot_Energized), Real(exit, kSlot_OwnedBy));
       }
       if (at) {
-        std::fprintf(trace, "  walkable %d still %d owner %d neighbours %d %d %d %d\n", at->walkable, at->still, at->owner,
-                     at->neighbor[0], at->neighbor[1], at->neighbor[2], at->neighbor[3]);
+        std::fprintf(trace, "  walkable %d still %d owner %d neighbours %d %d %d %d\n", at->walkable, at->still,
+                     at->owner, at->neighbor[0], at->neighbor[1], at->neighbor[2], at->neighbor[3]);
         if (const Tile* n = board.At(at->neighbor[1])) {
-          std::fprintf(trace, "  north %d walkable %d still %d owner %d e %g\n", n->id, n->walkable, n->still, n->owner, n->elevation);
+          std::fprintf(trace, "  north %d walkable %d still %d owner %d e %g\n", n->id, n->walkable, n->still, n->owner,
+                       n->elevation);
         }
       }
     }

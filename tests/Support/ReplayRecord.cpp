@@ -42,8 +42,8 @@ bool ReplayRecord_WriteGz(const std::string& path, const std::string& bytes, std
     *error = path + " cannot be created";
     return false;
   }
-  const bool whole = bytes.empty() || gzwrite(file, bytes.data(), static_cast<unsigned>(bytes.size())) ==
-                                          static_cast<int>(bytes.size());
+  const bool whole = bytes.empty() ||
+                     gzwrite(file, bytes.data(), static_cast<unsigned>(bytes.size())) == static_cast<int>(bytes.size());
   if (gzclose(file) != Z_OK || !whole) {
     *error = path + " cannot be written";
     return false;

@@ -47,7 +47,8 @@ class COpeningWatch {
       CInstance* camera = GameRun_First(res::obj_cameraTarget);
       out += "camera target made at (" + Num(Builtin(camera, "xstart")) + ", " + Num(Builtin(camera, "ystart")) +
              "), followed: " + (camera && Builtin(nullptr, "view_object", 0) == IdOf(camera) ? "yes" : "no") + "\n";
-      for (CInstance* cat : GameRun_Instances(res::obj_mapCat)) m_cats[IdOf(cat)] = CellOf(Real(cat, kSlot_currentTile));
+      for (CInstance* cat : GameRun_Instances(res::obj_mapCat))
+        m_cats[IdOf(cat)] = CellOf(Real(cat, kSlot_currentTile));
     } else if (frame == m_firstFrame + 1) {
       CInstance* figure = GameRun_Find(static_cast<int>(Real(heroine, kSlot_isoObject)));
       CInstance* shadow = GameRun_Find(static_cast<int>(Real(heroine, kSlot_isoShadow)));

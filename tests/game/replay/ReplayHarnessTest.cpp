@@ -73,7 +73,7 @@ TEST(ReplayHarnessTest, APlaybackFileThatCannotBeOpenedFailsTheRunAndIsSaidOnce)
     const std::string said = testing::internal::GetCapturedStderr();
     const std::string line = "INPUT: [" + missing + "] cannot be opened for playback";
     const size_t first = said.find(line);
-    out += first == std::string::npos                              ? "not said\n"
+    out += first == std::string::npos                                  ? "not said\n"
            : said.find(line, first + line.size()) != std::string::npos ? "said twice\n"
                                                                        : "said once\n";
     return out;

@@ -700,6 +700,12 @@ void IBuffer::Fill(int offset, int size, int dataType, const ScriptValue* value,
 
   if (valueLength <= 0) {
     const int64_t alignment = m_alignment;
+    // One byte over unaligned bytes without wrapping (clearing a buffer): the same bytes at once.
+    if (encoded.count == 1 && alignment == 1 && !wraps) {
+      memset(m_data + at, encoded.bytes[0], static_cast<size_t>(left));
+      ApplyUsedSize(at + left);
+      return;
+    }
     while (left > 0) {
       if (left < encoded.count) {
         put(nullptr, left);

@@ -4,7 +4,12 @@
 
 namespace {
 
-void SayNotBuilt() { NotBuilt_Say("LAYERS", "room layers", "instances are on no layer"); }
+// Said once: every instance made, removed or given a depth comes here, and the notice's own
+// once-only check builds its text each time.
+void SayNotBuilt() {
+  static const bool s_said = (NotBuilt_Say("LAYERS", "room layers", "instances are on no layer"), true);
+  (void)s_said;
+}
 
 }  // namespace
 

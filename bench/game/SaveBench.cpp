@@ -113,12 +113,23 @@ std::vector<std::unordered_map<std::string, double>> PlainRead(const std::string
   return tables;
 }
 
+// The save benchmarks need the progress tables the controller makes, with every level done; the
+// first of them sets that up once.
+void PrepareOnce() {
+  static bool prepared = false;
+  if (prepared) return;
+  prepared = true;
+  StartLikeTheController();
+  FinishEveryLevel();
+}
+
 void ForgetTheSave() {
   Async_ForgetRequests();
   SetGlobal(kGlobal_fileSaveID, gm::kNoone);
 }
 
 void BM_SaveGame(benchmark::State& state) {
+  PrepareOnce();
   const std::string engineText = Script(kEntry_ozl_Script_CreateSavedDataString).Text();
   std::vector<Table> tables;
   for (const int table : kTables) tables.push_back(Entries(table));
@@ -132,6 +143,7 @@ void BM_SaveGame(benchmark::State& state) {
 BENCHMARK(BM_SaveGame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_SaveAsyncPass(benchmark::State& state) {
+  PrepareOnce();
   for (auto _ : state) {
     state.PauseTiming();
     Script(kEntry_ozl_Script_FileIO_BeginSave);
@@ -142,6 +154,7 @@ void BM_SaveAsyncPass(benchmark::State& state) {
 BENCHMARK(BM_SaveAsyncPass)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadBack(benchmark::State& state) {
+  PrepareOnce();
   const std::string text = Script(kEntry_ozl_Script_CreateSavedDataString).Text();
   bench::Compare(
       state, {"game", "plain", "read"}, 1,
@@ -151,15 +164,3 @@ void BM_ReadBack(benchmark::State& state) {
 BENCHMARK(BM_ReadBack)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  GameRun_Play({}, [](int) {
-    StartLikeTheController();
-    FinishEveryLevel();
-    benchmark::RunSpecifiedBenchmarks();
-    return false;
-  });
-  benchmark::Shutdown();
-  return 0;
-}

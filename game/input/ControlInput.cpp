@@ -116,4 +116,3 @@ ScriptValue* ozl_Script_FilterJoystick(CInstance* self, CInstance* other, Script
   }
   return gm::Return(result, bits);
 }
-

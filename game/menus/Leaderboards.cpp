@@ -4,19 +4,19 @@
 #include <string>
 
 #include "game/menus/MenuSupport.h"
+#include "game/services/ServicesSupport.h"
 
 using namespace menus;
 
 namespace {
 
-constexpr double kXboxOne = 15;
 constexpr const char* kBoard = "TotalScore";
 enum Request { kIdle = -4, kRank = 1, kTop = 2, kNear = 3 };
 constexpr int kLeftBit = 1, kRightBit = 4, kBackBit = 256, kPadBackBit = 4096;
 constexpr int kShownRows = 10;
 constexpr int kLongestName = 24;
 
-bool OnConsole(CInstance* self) { return gm::Eq(gm::GetReal(self, g_variable_os_type), kXboxOne); }
+bool OnConsole(CInstance* self) { return services::OnConsole(self); }
 double UserId(CInstance* self, CInstance* other) {
   return gm::Script(kEntry_ozl_Script_XboxGetEventUserID, self, other).Real();
 }

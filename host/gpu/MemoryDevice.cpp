@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 const char* const g_DeviceCallNames[] = {
     "TestCooperativeLevel",
@@ -444,11 +445,22 @@ DeviceResult CMemoryDevice::StretchRect(SurfaceHandle source, const DeviceRect& 
   const int32_t fromWidth = m_resources.FindSurface(source)->width;
   const int32_t toWidth = m_resources.FindSurface(dest)->width;
   const int32_t sw = s.right - s.left, sh = s.bottom - s.top, dw = d.right - d.left, dh = d.bottom - d.top;
+  // Nearest source pixel per column, worked out once for every row (the application surface is
+  // copied to the back buffer every frame, usually at its own size: then rows are copied whole).
+  std::vector<int32_t> columns;
+  if (sw != dw) {
+    columns.resize(static_cast<size_t>(dw));
+    for (int32_t x = 0; x < dw; ++x)
+      columns[static_cast<size_t>(x)] = s.left + static_cast<int32_t>((static_cast<int64_t>(x) * sw) / dw);
+  }
   for (int32_t y = 0; y < dh; ++y) {
     const int32_t sy = s.top + static_cast<int32_t>((static_cast<int64_t>(y) * sh) / dh);
-    for (int32_t x = 0; x < dw; ++x) {
-      const int32_t sx = s.left + static_cast<int32_t>((static_cast<int64_t>(x) * sw) / dw);
-      dst[static_cast<size_t>(d.top + y) * toWidth + d.left + x] = src[static_cast<size_t>(sy) * fromWidth + sx];
+    const uint32_t* const from = src + static_cast<size_t>(sy) * fromWidth;
+    uint32_t* const to = dst + static_cast<size_t>(d.top + y) * toWidth + d.left;
+    if (sw == dw) {
+      std::memmove(to, from + s.left, static_cast<size_t>(dw) * sizeof(uint32_t));
+    } else {
+      for (int32_t x = 0; x < dw; ++x) to[x] = from[columns[static_cast<size_t>(x)]];
     }
   }
   return DeviceResult::Ok;

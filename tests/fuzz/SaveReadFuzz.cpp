@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include <sanitizer/lsan_interface.h>
+
+#include "Files/Buffer/Buffer_Manager.h"
 #include "game/save/SaveReadRun.h"
 
 extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv, int (*callback)(const uint8_t* data, size_t size));
@@ -29,6 +32,10 @@ int main(int argc, char** argv) {
   int status = 1;
   GameRun_Play({}, [&](int) {
     save_test::StartLikeTheController();
+    // The game makes its file buffer once and keeps it for the run, while the fuzzer ends the
+    // process from inside this frame: the buffer is still in use then, not lost.
+    OneInput(nullptr, 0);
+    __lsan_ignore_object(Buffer_Get(static_cast<int32_t>(save_test::Global(kGlobal_fileBuffer).Real())));
     status = LLVMFuzzerRunDriver(&argc, &argv, OneInput);
     return false;
   });

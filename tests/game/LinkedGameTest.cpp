@@ -82,8 +82,9 @@ double RoomSpeed() {
   return ScriptValue_GetReal(&speed);
 }
 
-// Wraps room_speed's getter to note the trace chain each read from compiled code runs under: the
-// codes of room_speed x n read it from inside themselves.
+// Wraps room_speed's getter to note the trace chain each read from a creation code runs under: the
+// codes of room_speed x n read it from inside themselves. The objects' own events read it too; a
+// read whose chain names no creation code is left out.
 class CRoomSpeedReads {
  public:
   static void Install() {
@@ -97,7 +98,7 @@ class CRoomSpeedReads {
   static bool Read(CInstance* instance, int32_t arrayIndex, ScriptValue* result) {
     char chain[512] = {};
     Trace_AppendChain(chain, sizeof chain);
-    if (chain[0]) s_chains += chain;
+    if (std::strstr(chain, "ozl_RoomCC_")) s_chains += chain;
     return s_getter(instance, arrayIndex, result);
   }
   static inline BuiltinVariableGetter s_getter = nullptr;

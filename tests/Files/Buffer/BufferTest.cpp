@@ -317,6 +317,13 @@ TEST(BufferTest, Fills) {
   memset(slots.GetData(), 0xEE, 8);
   slots.Fill(1, 7, BUFFER_S32, &word, 3, false);
   EXPECT_EQ(Bytes(slots), (std::vector<int>{0xEE, 1, 2, 3, 1, 2, 3, 0xEE}));
+
+  // One byte from an offset, asked past the end: up to the end, and the used size follows.
+  Buffer_Standard bytes(6, BUFFER_GROW, 1);
+  const ScriptValue seven = Real(7);
+  bytes.Fill(2, 10, BUFFER_U8, &seven, 0, true);
+  EXPECT_EQ(Bytes(bytes), (std::vector<int>{0, 0, 7, 7, 7, 7}));
+  EXPECT_EQ(bytes.GetUsedSize(), 6);
 }
 
 }  // namespace

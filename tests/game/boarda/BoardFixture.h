@@ -21,7 +21,9 @@ constexpr int kTableCells = 256;
 
 inline void PutGlobal(int slot, double value) { gm::Put(gm::Global(slot), value); }
 
-// xDir, yDir, the 256 lists of the tile table (made once), the effect volume and the text group.
+// xDir, yDir, the 256 lists of the tile table (made once), the effect volume, the text group, and
+// what a menu reads as it comes and goes: the debug message list, no touch screen and no touch
+// keys.
 inline void SetUpGlobals() {
   constexpr double kX[] = {-16, 0, 16, 0}, kY[] = {0, -16, 0, 16};
   for (int d = 0; d < 4; ++d) {
@@ -38,6 +40,12 @@ inline void SetUpGlobals() {
   PutGlobal(kGlobal_sfxVolume, 0.5);
   PutGlobal(kGlobal_ActiveTextGroup, 0);
   PutGlobal(kGlobal_MapOriginReady, 0);
+  gm::Script(kEntry_ozl_Script_DebugInitialize, nullptr, nullptr);
+  PutGlobal(kGlobal_Touchscreen, 0);
+  for (const int key : {kGlobal_vkeyUp, kGlobal_vkeyDown, kGlobal_vkeyLeft, kGlobal_vkeyRight, kGlobal_vkeySelectL,
+                        kGlobal_vkeySelectR, kGlobal_vkeyPause}) {
+    PutGlobal(key, kNoone);
+  }
 }
 
 // The next room is surveyed afresh, as after the controller's Room End.

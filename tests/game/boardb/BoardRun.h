@@ -78,8 +78,9 @@ inline std::string Num(double value) {
   return text;
 }
 
-// The actors and the hint writers stand still in these suites, whether their own events are built
-// or not: the tests play them by writing their variables.
+// The actors, the hint writers and the tutorial pointer stand still in these suites, whether their own events are built
+// or not: the tests play them by writing their variables. An actor starts at rest, as its own Create leaves it, since
+// the controller's input reads whether the heroine is moving.
 inline void StandInActors(GameRunOptions& options);
 
 // Plays a fixture room in a child (actors standing in): the globals set up in the first room, then the room entered;
@@ -255,14 +256,19 @@ inline std::vector<Call> CallsOf(const std::string& name) {
 inline void SetFrame(int frame) { g_frame = frame; }
 
 inline void StillEvent(CInstance*, CInstance*) {}
+inline void AtRestCreate(CInstance* self, CInstance*) { SetSlot(self, kSlot_MoveCount, 0.0); }
 
 inline void StandInActors(GameRunOptions& options) {
-  for (const char* object : {"obj_mapEnemy", "obj_mapPlayer", "obj_mapCat", "obj_mapBerry", "obj_mapMuncher",
-                             "obj_mapAlien", "obj_mapBlockHead", "obj_textWriter"}) {
+  const std::pair<const char*, bool> objects[] = {
+      {"obj_mapEnemy", true},     {"obj_mapPlayer", true},   {"obj_mapCat", true},
+      {"obj_mapBerry", true},     {"obj_mapMuncher", true},  {"obj_mapAlien", true},
+      {"obj_mapBlockHead", true}, {"obj_textWriter", false}, {"obj_isoPointer", false}};
+  for (const auto& [object, actor] : objects) {
     for (const char* event :
          {"Create_0", "Destroy_0", "Step_0", "Step_2", "Other_4", "Other_10", "Draw_0", "Draw_72"}) {
+      const bool atRest = actor && std::string(event) == "Create_0";
       options.entries.emplace_back(std::string("ozl_Object_") + object + "_" + event,
-                                   reinterpret_cast<void*>(&StillEvent));
+                                   reinterpret_cast<void*>(atRest ? &AtRestCreate : &StillEvent));
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "BoardRun.h"
 
@@ -240,4 +241,105 @@ TEST(LevelFlowTest, ASharedVoiceNobodyAsksForStopsWithinTenSteps) {
     return step < 10;
   });
   EXPECT_EQ(report, "playing 1\nafter ten: slot -4 playing 0");
+}
+
+// In the story rooms the heroine's visual reaching her camera target ends the room: the jingle
+// plays and the game returns to the main menu, the ending marked as seen.
+TEST(LevelFlowTest, TheStoryRoomsEndWhenTheHeroineReachesHerCameraTarget) {
+  for (const int room : {static_cast<int>(kStoryRoom), static_cast<int>(kEndingRoom)}) {
+    const std::string report = PlayRoom(room, [room](int step, std::string& out) {
+      static CInstance* heroine = nullptr;
+      if (step == 0) {
+        heroine = GameRun_Find(static_cast<int>(CallReal("instance_create", {0, 0, res::obj_mapPlayer})));
+        const double target = CallReal("instance_create", {500, 300, res::obj_isoBollard});
+        PutGlobal(kGlobal_PlayerID, IdOf(heroine));
+        SetSlot(heroine, kSlot_ObjectCarried, kNoone);
+        SetSlot(heroine, kSlot_isoObject, kNoone);
+        SetSlot(heroine, kSlot_cameraTarget, target);
+        SetSlot(heroine, kSlot_isoX, 400.0);  // 100 away across: not yet
+        SetSlot(heroine, kSlot_isoY, 300.0);
+        PutGlobal(kGlobal_endingViewed, 0.0);
+      }
+      if (step == 5) {
+        out += "far: " + Num(Global(kGlobal_ExitTriggered)) + "\n";
+        SetSlot(heroine, kSlot_isoX, 440.0);  // 60 away
+      }
+      if (step == 6) out += "near: " + Num(Global(kGlobal_ExitTriggered)) + "\n";
+      if (GameRun_Room() != room) {
+        out += "then room " + std::to_string(GameRun_Room()) + " ending seen " + Num(Global(kGlobal_endingViewed)) +
+               " stars " + Num(Global(kGlobal_roomStarCount));
+        return false;
+      }
+      return step < 1000;
+    });
+    EXPECT_EQ(report,
+              std::string("far: 0\nnear: 1\nthen room 1 ending seen ") + (room == kEndingRoom ? "1" : "0") + " stars 0")
+        << room;
+  }
+}
+
+// Defeated monsters are reported when their timer runs out.
+inline std::string g_uploads;
+ScriptValue* RecordUpload(CInstance*, CInstance*, ScriptValue* result, int, ScriptValue**) {
+  g_uploads += " " + std::to_string(GameRun_FramesDone() - 1);  // the room's step it came in
+  return result;
+}
+
+TEST(LevelFlowTest, RecentMonsterDeathsAreUploadedWhenTheirTimerRunsOut) {
+  GameRunOptions options;
+  options.entries = {{"ozl_Script_UploadMonsterDeathCount", reinterpret_cast<void*>(&RecordUpload)}};
+  const std::string report = PlayRoom(
+      kEmptyRoom,
+      [](int step, std::string& out) {
+        if (step == 0) {
+          PutGlobal(kGlobal_enemyRecentDeathCount, 2.0);
+          PutGlobal(kGlobal_enemyRecentDeathTimer, 5.0);
+        }
+        if (step == 8) out += "uploads at" + g_uploads;
+        return step < 8;
+      },
+      options);
+  // 0: leaving the first room. The double leaves the count as it is, so the timer, run out, asks
+  // again every step until the upload clears the count.
+  EXPECT_EQ(report, "uploads at 0 5 6 7 8");
+}
+
+// The pop-up adds its points on its first update, as its own Step does.
+void BonusStep(CInstance* self, CInstance*) {
+  const double score = GameRun_BuiltinReal(self, "score");
+  SetBuiltin(self, "score", score + Slot(self, kSlot_BonusValue));
+}
+
+TEST(LevelFlowTest, ACatCarriedIntoTheExitAddsItsBonusBeforeThePointsAreTaken) {
+  GameRunOptions options;
+  options.entries = {{"ozl_Object_obj_isoBonus_Step_0", reinterpret_cast<void*>(&BonusStep)}};
+  const std::string report = PlayRoom(
+      kExitRoom,
+      [](int step, std::string& out) {
+        if (step == 0) {
+          Record({"audio_play_sound"});
+          PlaceHeroine();
+          const double cat = CallReal("instance_create", {100, 100, res::obj_mapCat});
+          const double catVisual = CallReal("instance_create", {120, 80, res::obj_isoBollard});
+          SetSlot(GameRun_Find(static_cast<int>(cat)), kSlot_isoObject, catVisual);
+          // A cat survives being dropped and takes the square it is dropped on, as its own Create says.
+          SetSlot(GameRun_Find(static_cast<int>(cat)), kSlot_CanDie, 0.0);
+          SetSlot(GameRun_Find(static_cast<int>(cat)), kSlot_BlockOwner, 1.0);
+          SetSlot(Heroine(), kSlot_ObjectCarried, cat);
+          SetSlot(Heroine(), kSlot_currentTile, IdOf(GameRun_First(res::obj_exitSquare)));
+          SetBuiltin(Controller(), "score", 40);
+          Win();
+        }
+        if (step == 1) {
+          CInstance* bonus = GameRun_First(res::obj_isoBonus);
+          const std::vector<Call> sounds = CallsOf("audio_play_sound");
+          out += "points " + Num(Global(kGlobal_roomGamePoints)) + " pop-up at " + Num(Builtin(bonus, "x")) + "," +
+                 Num(Builtin(bonus, "y")) + " colour " + Num(Slot(bonus, kSlot_color)) + " pickup sounds " +
+                 std::to_string(std::count_if(sounds.begin(), sounds.end(),
+                                              [](const Call& call) { return call.args[0] == res::snd_fruitPickup; }));
+        }
+        return step < 1;
+      },
+      options);
+  EXPECT_EQ(report, "points 190 pop-up at 120,80 colour 16711680 pickup sounds 1");
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -139,4 +140,47 @@ TEST(RoomStartTest, TheFirstBackgroundScrollsAtTheRoomsSpeed) {
            Num(GameRun_BuiltinReal(controller, "background_vspeed", 0));
   });
   EXPECT_EQ(report, "0.5 0.25");
+}
+
+// A hint's flip as the room start left it: "kept" where it wrote none.
+std::string Flip(CInstance* pointer, int hint) {
+  const ScriptValue* flip = Variable_InstanceSlot(pointer, kSlot_Hint_flip);
+  if (flip->Kind() != VALUE_ARRAY) return "kept";
+  const gm::Value cell = gm::At(*Variable_InstanceSlot(pointer, kSlot_Hint_flip), hint);
+  return cell.IsUndefined() ? "kept" : Num(cell.Real());
+}
+
+// On a touch screen with tips on, the tutorial pointer sweeps where the layout's buttons are.
+TEST(RoomStartTest, TheTouchPointerSweepsWhereTheLayoutsButtonsAre) {
+  const auto hints = [](double layout) {
+    return AtRoomStart(
+        kExitRoom,
+        [layout] {
+          PutGlobal(kGlobal_Touchscreen, 1.0);
+          PutGlobal(kGlobal_ShowTips, 1.0);
+          PutGlobal(kGlobal_TouchscreenOption, layout);
+        },
+        [] {
+          CInstance* pointer = GameRun_First(res::obj_isoPointer);
+          if (!pointer) return std::string("no pointer");
+          const double w = CallReal("display_get_gui_width", {}), h = CallReal("display_get_gui_height", {});
+          std::string out;
+          for (int hint = 0; hint < 2; ++hint) {
+            const double u = w / 10;
+            out += Num(SlotAt(pointer, kSlot_Hint_cx, hint) / u) + " " + Num(h - SlotAt(pointer, kSlot_Hint_cy, hint)) +
+                   "/" + Num(u) + " " + Num(std::round(SlotAt(pointer, kSlot_Hint_a, hint) * 180 / M_PI)) + "-" +
+                   Num(std::round(SlotAt(pointer, kSlot_Hint_b, hint) * 180 / M_PI)) + " r " +
+                   Num(SlotAt(pointer, kSlot_Hint_r, hint)) + " flip " + Flip(pointer, hint) + "; ";
+          }
+          return out;
+        });
+  };
+  // Centres as multiples of u = w / 10 across and as distance from the bottom over u; angles in
+  // degrees. A flip the layout keeps stays as the pointer made it: nothing here, and 0 in an
+  // array the room start made by writing the other hint's flip. The controller has fitted the GUI
+  // layer to the view by then: 960 by 540 in the 800 by 450 window, so u is 96.
+  const std::string u = "96";
+  EXPECT_EQ(hints(1), "1.5 156/" + u + " 18-270 r 64 flip 0; 8.888888889 96/" + u + " 342-198 r 8 flip 1; ");
+  EXPECT_EQ(hints(2), "1.1 156/" + u + " 18-198 r 48 flip kept; 1.111111111 336/" + u + " 342-198 r 8 flip kept; ");
+  EXPECT_EQ(hints(3), "5 297/" + u + " 342-162 r 216 flip 0; 5 297/" + u + " 18-198 r 8 flip 1; ");
 }

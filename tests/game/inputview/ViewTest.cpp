@@ -105,7 +105,13 @@ TEST(CameraTarget, VisitsTheWaypointHoldsThereThenFollowsTheHeroine) {
     CInstance* camera = nullptr;
     int lifted = 0, arrived = 0, released = 0;
     GameRun_Play({}, [&](int frame) {
-      if (frame == 1) GameRun_GoToRoom(scene::kRoomCamera);
+      if (frame == 1) {
+        // The room's waypoint places itself on the screen as it is created: through the map's
+        // origin, which the controller's Create gives at game start.
+        GameRun_SetGlobal(kGlobal_isoOriginX, 0);
+        GameRun_SetGlobal(kGlobal_isoOriginY, 0);
+        GameRun_GoToRoom(scene::kRoomCamera);
+      }
       if (frame < 2) return true;
       if (frame == 2) {
         scene::StartController();

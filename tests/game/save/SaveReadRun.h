@@ -32,8 +32,11 @@ inline std::string BrokenEntry(int table, const char* name) {
 }
 
 inline std::string SaveReadRun_Once(const uint8_t* data, size_t size) {
+  // A fresh start of both directions, on the one buffer the game makes once.
+  const gm::Value buffer = Global(kGlobal_fileBuffer);
   Script(kEntry_ozl_Script_UserData_Reset);
   Script(kEntry_ozl_Script_FileIO_Initialize);
+  SetGlobal(kGlobal_fileBuffer, buffer);
   WriteFile(SaveFile(), std::string(reinterpret_cast<const char*>(data), size));
   Script(kEntry_ozl_Script_UserData_ProcessLoad);
   DeliverFileEvents();

@@ -150,6 +150,37 @@ TEST(RecordingDeviceTest, TextureUploadsReachTheirLevelSurface) {
   EXPECT_FALSE(device->GetRenderTarget(0)) << "a freed texture's surface is no longer a target";
 }
 
+TEST(RecordingDeviceTest, StretchRectCopiesTheNearestSourcePixels) {
+  auto device = MakeRecording(8, 4);
+  const TextureHandle texture =
+      device->CreateTexture(4, 2, 1, DeviceUsage::RenderTarget, DeviceFormat::A8R8G8B8, DevicePool::Default);
+  const uint32_t rows[2][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+  ASSERT_EQ(device->UpdateTexture(texture, 0, DeviceRect{0, 0, 4, 2}, rows, 16), DeviceResult::Ok);
+  const SurfaceHandle source = device->GetSurfaceLevel(texture, 0);
+  const SurfaceHandle back = device->GetBackBuffer();
+  const struct {
+    DeviceRect from, to;
+    std::vector<uint32_t> backBuffer;  // 8 x 4, cleared to 0 first
+  } cases[] = {
+      // Same size, at an offset in both surfaces: rows copied as they are.
+      {{1, 0, 3, 2}, {5, 2, 7, 4}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                    0, 0, 0, 0, 0, 2, 3, 0, 0, 0, 0, 0, 0, 6, 7, 0}},
+      // Twice the size: every source pixel fills a 2 x 2 block.
+      {{0, 0, 4, 2}, {0, 0, 8, 4}, {1, 1, 2, 2, 3, 3, 4, 4, 1, 1, 2, 2, 3, 3, 4, 4,  //
+                                    5, 5, 6, 6, 7, 7, 8, 8, 5, 5, 6, 6, 7, 7, 8, 8}},
+      // Half the width: every other column, from the left.
+      {{0, 0, 4, 2}, {0, 1, 2, 3}, {0, 0, 0, 0, 0, 0, 0, 0, 1, 3, 0, 0, 0, 0, 0, 0,  //
+                                    5, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    device->Clear(DeviceClear::Target, 0, 1.0f, 0);
+    ASSERT_EQ(device->StretchRect(source, c.from, back, c.to, DeviceFilter::Point), DeviceResult::Ok);
+    std::vector<uint32_t> pixels(32);
+    ASSERT_EQ(device->ReadPixels(back, DeviceRect{0, 0, 8, 4}, pixels.data()), DeviceResult::Ok);
+    EXPECT_EQ(pixels, c.backBuffer) << "to " << c.to.left << "," << c.to.top << " " << c.to.right << "," << c.to.bottom;
+  }
+}
+
 TEST(NullDeviceTest, CountsCallsAndKeepsBufferMemory) {
   auto system = Null_CreateGraphicsSystem();
   DeviceResult result;

@@ -1,0 +1,65 @@
+#pragma once
+// What the game's benchmarks share. The program runs the linked game in-process on the null
+// window and device with the silent audio device and an injected clock (frames follow each other
+// without waiting); the benchmarks run inside its first frame, so they see the game as it stands
+// after its start-up and may enter rooms and run frames of their own. Times are the main thread's
+// CPU time (CLOCK_THREAD_CPUTIME_ID): the machine may be shared, and waiting is not work.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gamebench {
+
+// The budget of one frame at 60 frames a second.
+constexpr double kFrameBudgetNs = 1e9 / 60.0;
+
+// CPU time of the calling thread, in nanoseconds.
+int64_t ThreadCpuNs();
+
+// CPU nanoseconds one call of the work takes.
+template <typename Work>
+double CpuNs(Work&& work) {
+  const int64_t start = ThreadCpuNs();
+  work();
+  benchmark::ClobberMemory();
+  return static_cast<double>(ThreadCpuNs() - start);
+}
+
+// Leaves the running room as a room change does (its Room End, persistent instances carried).
+void LeaveRoom();
+// Enters a room as a room change does after leaving the last one: its instances are made, their
+// Create events and creation codes run, then the room's creation code and every Room Start event.
+// Returns the CPU nanoseconds from the change to the end of Room Start. A room that asks for
+// another room while it starts has the request dropped (the benchmark stays in it).
+double EnterRoomNs(int room);
+
+// Runs the creation code of every instance of the running room that has one, once more, and
+// returns the CPU nanoseconds: the codes' own cost (they set variables from their settings, so a
+// second run finds the same values).
+double RunCreationCodesNs();
+
+// While alive, every instance placed in the room has no creation code (its code id -1); the
+// codes come back at the end. The room's own creation code stays. (Once read, a code id is
+// the number of its code unit; an instance without code has a unit with no code.)
+class CCodesOff {
+ public:
+  explicit CCodesOff(int room);
+  ~CCodesOff();
+  CCodesOff(const CCodesOff&) = delete;
+  CCodesOff& operator=(const CCodesOff&) = delete;
+  int Count() const { return static_cast<int>(m_kept.size()); }  // instances that had a code
+
+ private:
+  int m_room;
+  std::vector<std::pair<size_t, int32_t>> m_kept;  // definition index, code
+};
+
+double Median(std::vector<double> values);
+
+// Every value of one figure over a benchmark's iterations: "<name>" (the mean), "<name>_min",
+// "<name>_med" and "<name>_max", each times scale.
+void ReportSpread(benchmark::State& state, const std::string& name, std::vector<double> values, double scale);
+
+}  // namespace gamebench

@@ -1,0 +1,73 @@
+// The game's benchmarks: the linked game starts on the null window and device with the silent
+// audio device and an injected clock, and its first frame runs them. The program sits beside
+// `game`, where the game's streamed music is. Run by hand, pinned to two cores:
+//   taskset -c 2,3 build/optimised/game_bench
+// With --gl the game draws through OpenGL on SDL's offscreen driver (llvmpipe where there is no
+// GPU) instead of the null device.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Files/Code/Console.h"
+#include "Support/GameRun.h"
+
+namespace {
+
+struct SilentConsole final : tagIConsole {
+  void Output(const char*, ...) override {}
+};
+
+// The runner logs its start-up and shutdown on standard output, where the benchmarks report:
+// those lines go nowhere while the game starts and ends.
+class CQuietStdout {
+ public:
+  CQuietStdout() : m_kept(dup(STDOUT_FILENO)) { Quiet(); }
+  ~CQuietStdout() { Restore(); }
+  void Quiet() {
+    std::fflush(stdout);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    close(null);
+  }
+  void Restore() {
+    std::fflush(stdout);
+    dup2(m_kept, STDOUT_FILENO);
+  }
+
+ private:
+  int m_kept;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  GameRunOptions options;
+  std::vector<char*> arguments;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && !std::strcmp(argv[i], "--gl")) {
+      options.gl = true;
+    } else {
+      arguments.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
+  CQuietStdout quiet;
+  const int status = GameRun_Play(options, [&quiet](int) {
+    static SilentConsole s_silent;
+    tagIConsole* const log = g_RunnerLog;
+    g_RunnerLog = &s_silent;
+    quiet.Restore();
+    benchmark::RunSpecifiedBenchmarks();
+    quiet.Quiet();
+    g_RunnerLog = log;
+    return false;
+  });
+  benchmark::Shutdown();
+  return status;
+}

@@ -5,8 +5,8 @@
 // Each level has a short plan: which cat to lift and onto which square to set it, then every
 // square bloomed by walking to the nearest unbloomed one, the fruit collected, and the exit.
 // A goal that does not finish in its time is tried again: the keys pressed so far are replayed
-// up to the goal's start (seed 0, silent audio and the injected clock repeat runs exactly) and
-// the goal starts a second later each time.
+// up to the goal's start (seed 0, silent audio and the injected clock repeat runs exactly), and
+// the goal starts a second later each time with its time once more.
 //
 //   build/optimised/game_route LEVEL OUT.rec.gz
 //   tools/make-replays        (remakes every record of game/replays/)
@@ -185,12 +185,15 @@ std::FILE* Trace() {
 
 class CTry {
  public:
-  CTry(const Plan& plan, const std::vector<int>& replay, int startGoal, int delay)
+  // retry counts the earlier failures of the first goal: each starts it a second later and gives
+  // it its time once more.
+  CTry(const Plan& plan, const std::vector<int>& replay, int startGoal, int retry)
       : m_plan(plan),
         m_keysLog(replay),
         m_replaySteps(static_cast<int>(replay.size())),
         m_goal(startGoal),
-        m_delay(delay) {}
+        m_delay(kRetryDelay * retry),
+        m_budgetShare(1 + retry) {}
 
   // After frame n: decides the keys held in frame n + 1. False ends the run.
   bool AfterFrame(int frame) {
@@ -244,7 +247,8 @@ class CTry {
     }
     if (m_goal >= static_cast<int>(m_plan.goals.size())) return Fail(frame, "the plan ended before the level");
     const Goal& goal = m_plan.goals[static_cast<size_t>(m_goal)];
-    if (frame - m_goalStart > goal.budget + m_delay) return Fail(frame, std::string("no time left to ") + goal.what);
+    if (frame - m_goalStart > goal.budget * m_budgetShare + m_delay)
+      return Fail(frame, std::string("no time left to ") + goal.what);
     if (frame - m_goalStart < m_delay) return true;
     CInstance* heroine = Heroine();
     if (!heroine || GameRun_Room() != m_plan.room) return true;
@@ -338,6 +342,7 @@ class CTry {
     m_goalStart = frame;
     m_acted = false;
     m_delay = 0;
+    m_budgetShare = 1;
     return true;
   }
   bool Fail(int frame, const std::string& why) {
@@ -351,6 +356,7 @@ class CTry {
   int m_goal;
   int m_goalStart = 0;
   int m_delay;
+  int m_budgetShare;
   int m_held = 0;
   int m_idleSteps = 0;
   int m_ending = -1;
@@ -366,9 +372,9 @@ struct TryResult {
   std::vector<int> keys;
 };
 
-TryResult RunTry(const Plan& plan, const std::vector<int>& replay, int goal, int delay, const std::string& record) {
+TryResult RunTry(const Plan& plan, const std::vector<int>& replay, int goal, int retry, const std::string& record) {
   const std::string text = GameRun_InChild([&] {
-    CTry attempt(plan, replay, goal, delay);
+    CTry attempt(plan, replay, goal, retry);
     GameRunOptions options;
     options.sdlWindow = true;
     options.arguments = {"-record", record};
@@ -407,13 +413,14 @@ int main(int argc, char** argv) {
   const std::string record = out + ".raw";
 
   std::vector<int> keys;
-  int goal = 0, tries = 0, delay = 0, lastFailedGoal = -1;
-  for (;;) {
-    const TryResult result = RunTry(*plan, keys, goal, delay, record);
-    std::printf("game_route: %s try %d from goal %d: %s\n", level.c_str(), tries + 1, goal, result.note.c_str());
+  int goal = 0, tries = 0, lastFailedGoal = -1;
+  for (int run = 1;; ++run) {
+    const TryResult result = RunTry(*plan, keys, goal, tries, record);
+    std::printf("game_route: %s try %d from goal %d: %s\n", level.c_str(), run, goal, result.note.c_str());
+    std::fflush(stdout);
     if (result.finished) break;
     if (result.keys.empty()) return kStatusFailed;
-    // Replay what led to the failed goal's start and give it a later start.
+    // Replay what led to the failed goal's start and give it a later start and more time.
     if (result.goal != lastFailedGoal) tries = 0;
     if (++tries >= kTriesPerGoal) {
       std::fprintf(stderr, "game_route: %s: goal %d failed %d times\n", level.c_str(), result.goal, tries);
@@ -422,7 +429,6 @@ int main(int argc, char** argv) {
     lastFailedGoal = result.goal;
     goal = result.goal;
     keys.assign(result.keys.begin(), result.keys.begin() + std::min<size_t>(result.keys.size(), result.goalStart));
-    delay = kRetryDelay * tries;
   }
 
   std::ifstream raw(record, std::ios::binary);

@@ -3,11 +3,14 @@
 // and a few thousand records (sprites with their frames, backgrounds, fonts with glyphs, page
 // entries), every page made into a texture and every entry patched. The floor is libpng alone
 // decoding the same pages into fresh pixel blocks; the ratio is the load's time over the
-// floor's (the aim is at most 1.3).
+// floor's (the aim is at most 1.3). The same again over the game's own data file as the build
+// made it: its pages, sprites, backgrounds, fonts, sounds, objects and rooms.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -134,7 +137,8 @@ void DecodePages(const std::vector<std::vector<uint8_t>>& pngs) {
   }
 }
 
-void BM_LoadGameAgainstPngDecode(benchmark::State& state) {
+// Loads the container once per iteration against libpng decoding its pages.
+void LoadAgainstPngDecode(benchmark::State& state, const BenchData& data) {
   GR_D3D_UseSystem(Null_CreateGraphicsSystem());
   if (!GR_D3D_Init(nullptr, 640, 480, 0)) {
     state.SkipWithError("no null device");
@@ -143,7 +147,6 @@ void BM_LoadGameAgainstPngDecode(benchmark::State& state) {
   static SilentConsole s_silent;
   tagIConsole* const previous = g_RunnerLog;
   g_RunnerLog = &s_silent;
-  const BenchData data = Build();
   std::vector<uint8_t> copy(data.container.size());
   const uint32_t size = static_cast<uint32_t>(copy.size());
 
@@ -170,6 +173,44 @@ void BM_LoadGameAgainstPngDecode(benchmark::State& state) {
   g_RunnerLog = previous;
   GR_D3D_Shutdown();
 }
+
+void BM_LoadGameAgainstPngDecode(benchmark::State& state) { LoadAgainstPngDecode(state, Build()); }
+
+uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+// The game's own data file as the build made it, with its page PNGs cut from its "TXTR" chunk.
+BenchData TheGame() {
+  BenchData data;
+  std::ifstream in(GAME_DATA_FILE, std::ios::binary);
+  data.container.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const uint8_t* const bytes = data.container.data();
+  const size_t size = data.container.size();
+  for (size_t at = 8; at + 8 <= size;) {
+    const size_t length = U32(bytes + at + 4);
+    if (std::memcmp(bytes + at, "TXTR", 4) == 0) {
+      const uint32_t count = U32(bytes + at + 8);
+      std::vector<size_t> starts;
+      for (uint32_t i = 0; i < count; ++i) starts.push_back(U32(bytes + U32(bytes + at + 12 + 4 * i) + 4));
+      starts.push_back(at + 8 + length);
+      for (uint32_t i = 0; i < count; ++i) data.pngs.emplace_back(bytes + starts[i], bytes + starts[i + 1]);
+    }
+    at += 8 + length;
+  }
+  return data;
+}
+
+void BM_LoadTheGameAgainstPngDecode(benchmark::State& state) {
+  const BenchData data = TheGame();
+  if (data.pngs.empty()) {
+    state.SkipWithError(GAME_DATA_FILE " has no pages");
+    return;
+  }
+  LoadAgainstPngDecode(state, data);
+}
+
 BENCHMARK(BM_LoadGameAgainstPngDecode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+#ifdef GAME_DATA_FILE
+BENCHMARK(BM_LoadTheGameAgainstPngDecode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+#endif
 
 }  // namespace

@@ -6,13 +6,16 @@
 // other events, collisions, removal). The plain alternative calls the same two compiled functions
 // on a vector of the same instances (the step function on every one; the alarm function when its
 // count reaches 0): the bare work with no event lists, look-ups or dispatch. Reported per size:
-// ns per instance-step for each and the ratio to the plain loop.
+// ns per instance-step for each and the ratio to the plain loop. There is no device and the
+// application surface is off: the room's drawing walks run, but no surface is made or copied,
+// a cost of the frame that does not grow with the instances.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "Files/Code/Instance.h"
 #include "Files/Object/EventPasses.h"
+#include "Files/Run/RunState.h"
 #include "bench/BenchWorld.h"
 #include "tools/DataWriter/WorldChunks.h"
 
@@ -75,6 +78,9 @@ class CWorld : public bench::CObjectWorld {
 // the mean over all of them with the lowest and highest.
 void Measure(benchmark::State& state, void (CWorld::*step)()) {
   const int count = static_cast<int>(state.range(0));
+  RunGlobals& globals = g_RunGlobals;
+  const bool surfaceWas = globals.applicationSurfaceEnabled;
+  globals.applicationSurfaceEnabled = false;
   CWorld world(count);
   bench::IterationSpread measured;
   bench::IterationSpread plain;
@@ -89,6 +95,7 @@ void Measure(benchmark::State& state, void (CWorld::*step)()) {
   plain.Report(state, "plain_ns_per_instance_step", nsPerInstanceStep);
   state.counters["ratio"] = measured.Sum() / plain.Sum();
   state.counters["steps_per_second"] = kSteps * static_cast<double>(state.iterations()) / measured.Sum();
+  globals.applicationSurfaceEnabled = surfaceWas;
 }
 
 void BM_WorldStepPasses(benchmark::State& state) { Measure(state, &CWorld::Passes); }

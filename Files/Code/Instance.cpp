@@ -1,5 +1,9 @@
 #include "Files/Code/Instance.h"
 
+#include <cstdlib>
+#include <mutex>
+#include <new>
+
 #include "Files/Code/InstanceWorld.h"
 
 // The instance class's core: the id table that variable targets and compiled code find
@@ -17,6 +21,83 @@ struct InstanceTableState {
 InstanceTableState g_instances;
 
 }  // namespace
+
+// ---- Instance storage ----
+//
+// Instances live in slabs of cache-line-aligned slots: those made one after another lie one
+// after another in memory, as they lie in the room's list, so the step's walks over the list
+// read memory in order and each instance's hot fields start on a line of their own. Freed slots
+// are reused first. Slabs stay with the process (a room of many instances is likely to come
+// back). Under AddressSanitizer every instance is its own heap block, so a stale pointer is
+// still caught.
+namespace {
+
+#if defined(ENGINE_ASAN) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kInstanceSlabs = false;
+#else
+constexpr bool kInstanceSlabs = true;
+#endif
+
+constexpr size_t kInstanceSlotAlign = 64;
+constexpr size_t kInstanceSlotBytes = (sizeof(CInstance) + kInstanceSlotAlign - 1) & ~(kInstanceSlotAlign - 1);
+constexpr size_t kInstancesPerSlab = 128;
+
+class CInstanceSlots {
+ public:
+  void* Take() {
+    const std::lock_guard<std::mutex> hold(m_lock);
+    if (m_free != nullptr) {
+      void* const slot = m_free;
+      m_free = *static_cast<void**>(slot);
+      return slot;
+    }
+    if (m_fresh == m_freshEnd) {
+      void* const slab = std::aligned_alloc(kInstanceSlotAlign, kInstanceSlotBytes * kInstancesPerSlab);
+      if (slab == nullptr) return nullptr;
+      m_fresh = static_cast<char*>(slab);
+      m_freshEnd = m_fresh + kInstanceSlotBytes * kInstancesPerSlab;
+    }
+    void* const slot = m_fresh;
+    m_fresh += kInstanceSlotBytes;
+    return slot;
+  }
+  void Give(void* slot) {
+    const std::lock_guard<std::mutex> hold(m_lock);
+    *static_cast<void**>(slot) = m_free;
+    m_free = slot;
+  }
+
+ private:
+  std::mutex m_lock;
+  void* m_free = nullptr;  // freed slots, linked through their first word
+  char* m_fresh = nullptr;  // the newest slab's slots not yet handed out
+  char* m_freshEnd = nullptr;
+};
+
+// Made on first use and never destroyed: instances may be freed during exit.
+CInstanceSlots& InstanceSlots() {
+  static CInstanceSlots* const slots = new CInstanceSlots;
+  return *slots;
+}
+
+}  // namespace
+
+void* CInstance::operator new(size_t size) {
+  if (!kInstanceSlabs || size != sizeof(CInstance)) return ::operator new(size);
+  void* const slot = InstanceSlots().Take();
+  // Without a new slab the heap's own new answers, or ends the program as any allocation would;
+  // its block later serves as a slot like any other.
+  return slot != nullptr ? slot : ::operator new(size);
+}
+
+void CInstance::operator delete(void* p, size_t size) {
+  if (p == nullptr) return;
+  if (!kInstanceSlabs || size != sizeof(CInstance)) {
+    ::operator delete(p);
+    return;
+  }
+  InstanceSlots().Give(p);
+}
 
 CInstance::~CInstance() {
   // The world lets go of it first (object lists, skeleton, collision records), then the

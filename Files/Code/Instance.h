@@ -8,6 +8,7 @@
 // lists; a changed speed or direction recomputes hspeed and vspeed and the reverse. Angles are
 // degrees, counter-clockwise on screen (y grows downward), so vspeed = -speed * sin(direction).
 // Live ids map to instances through the 512-bucket instance-id table. Main thread only.
+#include <cstddef>
 #include <cstdint>
 
 #include "Files/Code/ScriptObject.h"
@@ -89,6 +90,9 @@ class CInstance : public QXObjectBase {
   // Leaves its object's lists, drops its physics body and skeleton, leaves GCObjectTable and the
   // collision structures.
   ~CInstance() override;
+  // Instances are kept in slabs of their own (Files/Code/Instance.cpp).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
   // The world's part of the destruction: leaves the object's lists and frees the skeleton (the
   // world's services call it while the instance is destroyed).
   void LeaveWorld();
@@ -196,57 +200,77 @@ class CInstance : public QXObjectBase {
 
   // ---- Fields (the passes, queries and built-in variables read them directly; writes that have
   // consequences go through the setters above) -------------------------------------------------
-  uint64_t m_creationSerial = 0;
-  int32_t m_id = 0;
-  int32_t m_objectIndex = 0;
-  CObjectResource* m_object = nullptr;
-  CObjectResource* m_previousObject = nullptr;  // before a pending object change
-  CPhysicsObject* m_physicsBody = nullptr;
-  CSkeletonInstance* m_skeleton = nullptr;
-  CCode* m_creationCode = nullptr;  // the room's creation code for this instance
+  // The fields the step's passes read and write come first, in the order the passes use them,
+  // and fit the three cache lines after the script object's own fields (instances are made on
+  // line boundaries): the list links and the tests every walk makes, position and motion, image,
+  // alarms and the path position. The rest follows apart.
 
-  // Room list (depth order) and sort key.
+  // Room list (depth order); the walks' skip tests.
   CInstance* m_roomNext = nullptr;
   CInstance* m_roomPrevious = nullptr;
+  uint64_t m_creationSerial = 0;
+  CObjectResource* m_object = nullptr;
+
+  // Flags.
+  bool m_markedForDestruction = false;  // every pass and query skips such instances
+  bool m_deactivated = false;           // skipped like a marked one
+  bool m_visible = true;
+  bool m_boxDirty = true;
+  bool m_timelineRunning = false;
+  bool m_solid = false;
+  bool m_outsideRoom = false;  // the Outside Room event runs once per exit
+  bool m_boxPrecise = false;   // the mask's precise flag at the last box computation
+
+  int32_t m_id = 0;
+  int32_t m_objectIndex = 0;
 
   // Position and motion.
   float m_x = 0.0f;
   float m_y = 0.0f;
-  float m_xstart = 0.0f;
-  float m_ystart = 0.0f;
   float m_xprevious = 0.0f;
   float m_yprevious = 0.0f;
-  float m_direction = 0.0f;
-  float m_speed = 0.0f;
-  float m_friction = 0.0f;
-  float m_gravityDirection = 270.0f;
-  float m_gravity = 0.0f;
   float m_hspeed = 0.0f;
   float m_vspeed = 0.0f;
+  float m_speed = 0.0f;
+  float m_direction = 0.0f;
+  float m_friction = 0.0f;
+  float m_gravity = 0.0f;
 
   // Image.
   int32_t m_spriteIndex = -1;
-  int32_t m_maskIndex = -1;
   float m_imageIndex = 0.0f;
   float m_imageSpeed = 1.0f;
+
+  float m_depth = 0.0f;
+  int32_t m_alarm[kAlarmCount];
+
+  // Path position.
+  int32_t m_pathIndex = -1;
+  float m_pathPosition = 0.0f;
+  float m_pathPositionPrevious = 0.0f;
+
+  // ---- Colder fields ----
+  bool m_persistent = false;
+  bool m_destroyDone = false;  // the Destroy event has run
+  bool m_skipCreate = false;   // carried into a room: the room start skips Create once
+  bool m_createDone = false;   // Create and the creation code have run
+  bool m_timelineLoop = false;
+  bool m_onLayer = false;
+  float m_gravityDirection = 270.0f;
+  int32_t m_maskIndex = -1;
+  InstanceBox m_bbox = {0, 0, 0, 0};
+  float m_pathSpeed = 0.0f;
+  float m_xstart = 0.0f;
+  float m_ystart = 0.0f;
   float m_imageXScale = 1.0f;
   float m_imageYScale = 1.0f;
   float m_imageAngle = 0.0f;
   float m_imageAlpha = 1.0f;
   uint32_t m_imageBlend = 0xFFFFFF;  // 0x00BBGGRR
+  float m_depthSortKey = 0.0f;       // depth at the last insertion into the room list
 
-  float m_depth = 0.0f;
-  float m_depthSortKey = 0.0f;  // depth at the last insertion into the room list
-
-  InstanceBox m_bbox = {0, 0, 0, 0};
-  int32_t m_alarm[kAlarmCount];
-
-  // Path.
-  int32_t m_pathIndex = -1;
+  // The rest of the path.
   int32_t m_pathEndAction = PATH_END_STOP;
-  float m_pathPosition = 0.0f;
-  float m_pathPositionPrevious = 0.0f;
-  float m_pathSpeed = 0.0f;
   float m_pathScale = 1.0f;
   float m_pathOrientation = 0.0f;
   float m_pathXStart = 0.0f;  // where the path's first point is placed
@@ -262,21 +286,10 @@ class CInstance : public QXObjectBase {
   int32_t m_layer = -1;               // layer id (version-2 rooms)
   int32_t m_collisionPassStamp = -1;  // spatial collision pass that last searched this box
 
-  // Flags.
-  bool m_boxDirty = true;
-  bool m_boxPrecise = false;  // the mask's precise flag at the last box computation
-  bool m_visible = true;
-  bool m_solid = false;
-  bool m_persistent = false;
-  bool m_markedForDestruction = false;  // every pass and query skips such instances
-  bool m_deactivated = false;           // skipped like a marked one
-  bool m_destroyDone = false;           // the Destroy event has run
-  bool m_skipCreate = false;            // carried into a room: the room start skips Create once
-  bool m_createDone = false;            // Create and the creation code have run
-  bool m_timelineRunning = false;
-  bool m_timelineLoop = false;
-  bool m_outsideRoom = false;  // the Outside Room event runs once per exit
-  bool m_onLayer = false;
+  CObjectResource* m_previousObject = nullptr;  // before a pending object change
+  CPhysicsObject* m_physicsBody = nullptr;
+  CSkeletonInstance* m_skeleton = nullptr;
+  CCode* m_creationCode = nullptr;  // the room's creation code for this instance
 
   // Intrusive list nodes.
   InstanceLink m_movedLink;

@@ -78,6 +78,17 @@ bool HasEvent(const CInstance* instance, int32_t type, int32_t subtype) {
   return instance->m_object != nullptr && instance->m_object->HasEvent(type, subtype);
 }
 
+// True when some object has the event or inherits it. Asked before a walk of a long depth list:
+// a walk for an event that no object has would run nothing, and the objects are fewer to ask
+// than the instances.
+bool AnyObjectHasEvent(int32_t type, int32_t subtype) {
+  for (int32_t index = 0; index < Object_Count(); ++index) {
+    const CObjectResource* const object = Object_Data(index);
+    if (object != nullptr && object->HasEvent(type, subtype)) return true;
+  }
+  return false;
+}
+
 // The depth list's greatest depth is at its end.
 CInstance* DeepestInstance(const CRoom& room) { return room.m_active.last; }
 
@@ -88,6 +99,7 @@ bool WalkDrawEvent(const VisibleRectangle& rect, int32_t type, int32_t subtype, 
   MarkCullRectDirty();
   const CRoom* const room = g_RunRoom;
   if (room == nullptr) return false;
+  if (room->m_active.count > Object_Count() && !AnyObjectHasEvent(type, subtype)) return false;
   bool cleared = false;
   for (CInstance* instance = DeepestInstance(*room); instance != nullptr; instance = instance->m_roomPrevious) {
     if (!Drawable(instance) || !HasEvent(instance, type, subtype)) continue;

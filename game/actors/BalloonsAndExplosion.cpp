@@ -7,6 +7,7 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/actors/ActorSupport.h"
 
 namespace {
 
@@ -17,13 +18,11 @@ constexpr double kHarmlessShare = 0.25;
 // The second ring reaches actors within 36 map pixels of the centre square.
 constexpr double kSecondRingSquaredReach = 1296.0;
 
-bool MenuOpen(CInstance* self, CInstance* other) {
-  return gm::Call(g_builtin_instance_exists, self, other, {res::obj_baseMenu}).True();
-}
-
-// A square's owner that the blast may hit: someone, and never the heroine.
-bool Victim(double owner) {
-  return gm::Ne(owner, gm::kNoone) && gm::Ne(owner, gm::GlobalReal(kGlobal_PlayerID));
+// The owner of a square that the blast may hit: a live actor, and never the heroine. An owner
+// that has been destroyed counts as nobody.
+double Victim(CInstance* self, double square) {
+  const double owner = actors::Live(self, gm::OfReal(square, kSlot_OwnedBy));
+  return gm::Eq(owner, gm::GlobalReal(kGlobal_PlayerID)) ? gm::kNoone : owner;
 }
 
 bool LevelUnfinished() {
@@ -43,8 +42,8 @@ void Kill(CInstance* self, CInstance* other, double victim) {
 
 // Kills who owns the square; a victim that explodes in turn faces the given way first.
 void HitOwner(CInstance* self, CInstance* other, double square, double facing) {
-  const double owner = gm::OfReal(square, kSlot_OwnedBy);
-  if (!Victim(owner)) return;
+  const double owner = Victim(self, square);
+  if (gm::Eq(owner, gm::kNoone)) return;
   if (gm::Truth(gm::OfReal(owner, kSlot_ExplodeOnDeath))) gm::SetOf(owner, kSlot_Facing, facing);
   Kill(self, other, owner);
 }
@@ -58,15 +57,15 @@ void Blast(CInstance* self, CInstance* other, double centre) {
   if (behind >= 4) behind -= 4;
   for (int i = 0; i < 4; ++i) {
     if (i == behind) continue;
-    const double near = gm::OfReal(centre, kSlot_Neighbor, i);
+    const double near = actors::Neighbor(self, centre, i);
     if (gm::Eq(near, gm::kNoone)) continue;
     Spoil(near);
     HitOwner(self, other, near, i);
     for (int j = 0; j < 4; ++j) {
-      const double far = gm::OfReal(near, kSlot_Neighbor, j);
+      const double far = actors::Neighbor(self, near, j);
       if (gm::Eq(far, gm::kNoone)) continue;
-      const double owner = gm::OfReal(far, kSlot_OwnedBy);
-      if (!Victim(owner)) continue;
+      const double owner = Victim(self, far);
+      if (gm::Eq(owner, gm::kNoone)) continue;
       const double dx = gm::GetOn(owner, g_variable_x).Real() - cx, dy = gm::GetOn(owner, g_variable_y).Real() - cy;
       if (gm::Le(dx * dx + dy * dy, kSecondRingSquaredReach)) Kill(self, other, owner);
     }
@@ -79,8 +78,9 @@ void ozl_Object_obj_isoBalloon_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_isoBalloon_Create_0].name);
   gm::Call(g_builtin_event_inherited, self, other);
   const double pick = std::floor(gm::CallReal(g_builtin_random, self, other, {3.0}));
-  const int sprite = pick == 0.0 ? res::spr_tinyBlueBalloon : pick == 1.0 ? res::spr_tinyGreenBalloon
-                                                                         : res::spr_tinyRedBalloon;
+  const int sprite = pick == 0.0   ? res::spr_tinyBlueBalloon
+                     : pick == 1.0 ? res::spr_tinyGreenBalloon
+                                   : res::spr_tinyRedBalloon;
   gm::Set(self, g_variable_sprite_index, sprite);
   gm::Set(self, g_variable_image_speed, kBalloonImageSpeed);
 }
@@ -101,12 +101,11 @@ void ozl_Object_obj_isoExplosion_Create_0(CInstance* self, CInstance* other) {
 
 void ozl_Object_obj_isoExplosion_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_isoExplosion_Step_0].name);
-  if (MenuOpen(self, other)) return;
+  if (actors::MenuOpen(self)) return;
   const double frame = gm::GetReal(self, g_variable_image_index);
   const double frames = gm::GetReal(self, g_variable_image_number);
-  const double centre = gm::SelfReal(self, kSlot_currentTile);
-  if (gm::Ne(centre, gm::kNoone) && frames > 0.0 && gm::Gt(frame / frames, kHarmlessShare))
-    Blast(self, other, centre);
+  const double centre = actors::Live(self, gm::SelfReal(self, kSlot_currentTile));
+  if (gm::Ne(centre, gm::kNoone) && frames > 0.0 && gm::Gt(frame / frames, kHarmlessShare)) Blast(self, other, centre);
   if (gm::Ge(frame, frames - 1.0)) {
     gm::Set(self, g_variable_image_speed, 0.0);
     gm::Set(self, g_variable_image_index, frames - 1.0);

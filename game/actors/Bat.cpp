@@ -17,24 +17,20 @@ constexpr int kGapSquares = 15;
 constexpr double kGapProbeReach = 3.0;
 constexpr double kRestLift = 16.0;
 
-bool Exists(CInstance* self, CInstance* other, double instance) {
-  return gm::Ne(instance, gm::kNoone) && gm::Call(g_builtin_instance_exists, self, other, {instance}).True();
-}
-
 // The heroine on the square, if an existing instance of the heroine's object owns it.
-double HeroineOn(CInstance* self, CInstance* other, double square) {
-  const double owner = gm::OfReal(square, kSlot_OwnedBy);
-  if (!Exists(self, other, owner)) return gm::kNoone;
+double HeroineOn(CInstance* self, double square) {
+  const double owner = Live(self, gm::OfReal(square, kSlot_OwnedBy));
+  if (gm::Eq(owner, gm::kNoone)) return gm::kNoone;
   return gm::Eq(gm::GetOn(owner, g_variable_object_index).Real(), res::obj_mapPlayer) ? owner : gm::kNoone;
 }
 
-double FindVictim(CInstance* self, CInstance* other, double tile) {
-  double victim = HeroineOn(self, other, tile);
+double FindVictim(CInstance* self, double tile) {
+  double victim = HeroineOn(self, tile);
   if (gm::Ne(victim, gm::kNoone)) return victim;
   for (int i = 0; i < 4; ++i) {
     const double near = gm::OfReal(tile, kSlot_Neighbor, i);
-    if (!Exists(self, other, near)) continue;
-    const double found = HeroineOn(self, other, near);
+    if (!Exists(self, near)) continue;
+    const double found = HeroineOn(self, near);
     if (gm::Ne(found, gm::kNoone)) victim = found;
   }
   return victim;
@@ -68,9 +64,9 @@ void StartAttack(CInstance* self, CInstance* other, double victim) {
 }
 
 // The figure in front of the figure given, when both exist.
-void DrawInFrontOf(CInstance* self, CInstance* other, double figure) {
+void DrawInFrontOf(CInstance* self, double figure) {
   const double own = gm::SelfReal(self, kSlot_isoObject);
-  if (!Exists(self, other, own) || !Exists(self, other, figure)) return;
+  if (!Exists(self, own) || !Exists(self, figure)) return;
   gm::SetOn(own, g_variable_depth, gm::GetOn(figure, g_variable_depth).Real() - 1.0);
 }
 
@@ -82,8 +78,7 @@ void Attack(CInstance* self, CInstance* other) {
     gm::Put(timer, 0.0);
     gm::Put(gm::Self(self, kSlot_attackCooldown), RoomSpeed(self) * 3.0);
     gm::Put(gm::Self(self, kSlot_currentState), gm::GlobalReal(kGlobal_stateIdle));
-    if (Exists(self, other, victim) &&
-        gm::Eq(gm::OfReal(victim, kSlot_currentState), gm::GlobalReal(kGlobal_stateAttacked))) {
+    if (Exists(self, victim) && gm::Eq(gm::OfReal(victim, kSlot_currentState), gm::GlobalReal(kGlobal_stateAttacked))) {
       gm::SetOf(victim, kSlot_currentState, gm::GlobalReal(kGlobal_stateIdle));
       gm::SetOf(victim, kSlot_UpdateAnimation, 1.0);
       gm::Put(gm::Self(self, kSlot_UpdateAnimation), 1.0);
@@ -99,7 +94,7 @@ void Attack(CInstance* self, CInstance* other) {
     gm::Put(gm::Self(self, kSlot_Facing), facing);
     gm::Put(gm::Self(self, kSlot_UpdateAnimation), 1.0);
   }
-  if (Exists(self, other, victim)) DrawInFrontOf(self, other, gm::OfReal(victim, kSlot_isoObject));
+  if (Exists(self, victim)) DrawInFrontOf(self, gm::OfReal(victim, kSlot_isoObject));
 }
 
 // The square ahead in the bat's facing: the neighbour, or across a gap the first tile within 15
@@ -109,7 +104,7 @@ bool LookAhead(CInstance* self, CInstance* other) {
   const int facing = gm::Value(gm::Self(self, kSlot_Facing)).Int();
   const double steps = gm::SelfReal(self, kSlot_MoveSteps);
   const double near = gm::OfReal(tile, kSlot_Neighbor, facing);
-  if (Exists(self, other, near)) {
+  if (Exists(self, near)) {
     gm::Put(gm::Self(self, kSlot_destinationTile), near);
     gm::Put(gm::Self(self, kSlot_previousTile), tile);
     gm::Put(gm::Self(self, kSlot_MoveCount), steps);
@@ -122,7 +117,7 @@ bool LookAhead(CInstance* self, CInstance* other) {
     px += stepX;
     py += stepY;
     const double found = gm::CallReal(g_builtin_instance_nearest, self, other, {px, py, res::obj_baseTile});
-    if (!Exists(self, other, found)) continue;
+    if (!Exists(self, found)) continue;
     if (std::fabs(gm::GetOn(found, g_variable_x).Real() - px) < kGapProbeReach &&
         std::fabs(gm::GetOn(found, g_variable_y).Real() - py) < kGapProbeReach) {
       gm::Put(gm::Self(self, kSlot_destinationTile), found);
@@ -138,7 +133,7 @@ void Fly(CInstance* self, CInstance* other) {
   ScriptValue& cooldown = gm::Self(self, kSlot_attackCooldown);
   gm::Put(cooldown, std::max(gm::Real(cooldown) - 1.0, 0.0));
   const double tile = gm::SelfReal(self, kSlot_currentTile);
-  if (!Exists(self, other, tile)) return;
+  if (!Exists(self, tile)) return;
   ScriptValue& facing = gm::Self(self, kSlot_Facing);
   if (gm::Eq(gm::GetOn(tile, g_variable_object_index).Real(), res::obj_angryStump)) {
     const double turned = gm::Real(facing) + 1.0;
@@ -205,7 +200,7 @@ void ozl_Object_obj_mapBat_Other_4(CInstance* self, CInstance* other) {
 
 void ozl_Object_obj_mapBat_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapBat_Step_0].name);
-  if (MenuOpen(self, other)) return;
+  if (MenuOpen(self)) return;
   gm::Call(g_builtin_event_inherited, self, other);
 
   ScriptValue& cooldown = gm::Self(self, kSlot_attackCooldown);
@@ -220,13 +215,13 @@ void ozl_Object_obj_mapBat_Step_0(CInstance* self, CInstance* other) {
     }
   }
   const double figure = gm::SelfReal(self, kSlot_isoObject);
-  if (Exists(self, other, figure))
+  if (Exists(self, figure))
     gm::SetOn(figure, g_variable_y, gm::SelfReal(self, kSlot_isoY) - gm::SelfReal(self, kSlot_vertOffset));
 
   if (!InState(self, kGlobal_stateAttacking) && gm::Le(gm::SelfReal(self, kSlot_attackCooldown), 0.0)) {
     const double tile = gm::SelfReal(self, kSlot_currentTile);
-    if (Exists(self, other, tile)) {
-      const double victim = FindVictim(self, other, tile);
+    if (Exists(self, tile)) {
+      const double victim = FindVictim(self, tile);
       if (gm::Ne(victim, gm::kNoone) && CanPounce(self, victim)) StartAttack(self, other, victim);
     }
   }
@@ -250,14 +245,14 @@ void ozl_Object_obj_mapBat_Step_2(CInstance* self, CInstance* other) {
   if (!InState(self, kGlobal_stateAttacking)) return;
   const double figure = gm::SelfReal(self, kSlot_isoObject);
   const double victim = gm::SelfReal(self, kSlot_attackVictim);
-  if (!Exists(self, other, figure) || !Exists(self, other, victim)) return;
-  DrawInFrontOf(self, other, gm::OfReal(victim, kSlot_isoObject));
+  if (!Exists(self, figure) || !Exists(self, victim)) return;
+  DrawInFrontOf(self, gm::OfReal(victim, kSlot_isoObject));
   const double carried = gm::OfReal(victim, kSlot_ObjectCarried);
-  if (!Exists(self, other, carried)) return;
+  if (!Exists(self, carried)) return;
   const double carriedFigure = gm::OfReal(carried, kSlot_isoObject);
-  if (!Exists(self, other, carriedFigure)) return;
-  const double depth = std::min(gm::GetOn(figure, g_variable_depth).Real(),
-                                gm::GetOn(carriedFigure, g_variable_depth).Real() - 1.0);
+  if (!Exists(self, carriedFigure)) return;
+  const double depth =
+      std::min(gm::GetOn(figure, g_variable_depth).Real(), gm::GetOn(carriedFigure, g_variable_depth).Real() - 1.0);
   gm::SetOn(figure, g_variable_depth, depth);
 }
 

@@ -23,9 +23,9 @@ void PlaceOnScreen(CInstance* self, CInstance* other) {
 void ozl_Object_obj_mapCameraStart_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapCameraStart_Create_0].name);
   PlaceOnScreen(self, other);
-  const gm::Value camera = gm::Call(g_builtin_instance_create, self, other,
-                                    {gm::Value(gm::Self(self, kSlot_isoX)), gm::Value(gm::Self(self, kSlot_isoY)),
-                                     res::obj_cameraTarget});
+  const gm::Value camera =
+      gm::Call(g_builtin_instance_create, self, other,
+               {gm::Value(gm::Self(self, kSlot_isoX)), gm::Value(gm::Self(self, kSlot_isoY)), res::obj_cameraTarget});
   gm::Put(gm::Self(self, kSlot_cameraTarget), camera);
   gm::SetOf(camera.Real(), kSlot_MaxMove, kFlightMaxMove);
 }
@@ -34,9 +34,8 @@ void ozl_Object_obj_mapCameraStart_Destroy_0(CInstance* self, CInstance* other) 
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapCameraStart_Destroy_0].name);
   const double camera = gm::SelfReal(self, kSlot_cameraTarget);
   if (gm::Eq(camera, gm::kNoone)) return;
-  gm::With(camera, self, other, [](CInstance* target, CInstance* marker) {
-    gm::Call(g_builtin_instance_destroy, target, marker);
-  });
+  gm::With(camera, self, other,
+           [](CInstance* target, CInstance* marker) { gm::Call(g_builtin_instance_destroy, target, marker); });
   gm::Put(gm::Self(self, kSlot_cameraTarget), gm::kNoone);
 }
 

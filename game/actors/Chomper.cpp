@@ -21,7 +21,7 @@ void ozl_Object_obj_mapAlien_Other_4(CInstance* self, CInstance* other) {
   gm::Call(g_builtin_event_inherited, self, other);
   gm::Put(gm::Self(self, kSlot_MoveSteps), 24.0 * (RoomSpeed(self) / 60.0));
   gm::Put(gm::Self(self, kSlot_stateTimer), 0.0);
-  const double tile = gm::SelfReal(self, kSlot_currentTile);
+  const double tile = Live(self, gm::SelfReal(self, kSlot_currentTile));
   if (gm::Ne(tile, gm::kNoone) && gm::Truth(gm::OfReal(tile, kSlot_RegenField))) {
     const double regenerating = gm::GlobalReal(kGlobal_stateRegenerating);
     gm::Put(gm::Self(self, kSlot_currentState), regenerating);
@@ -32,7 +32,7 @@ void ozl_Object_obj_mapAlien_Other_4(CInstance* self, CInstance* other) {
 
 void ozl_Object_obj_mapAlien_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapAlien_Step_0].name);
-  if (MenuOpen(self, other)) return;
+  if (MenuOpen(self)) return;
   gm::Call(g_builtin_event_inherited, self, other);
   ShakeOffStun(self);
   if (!gm::Eq(gm::SelfReal(self, kSlot_UpdateAnimation), 1.0)) return;

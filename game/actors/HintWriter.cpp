@@ -8,6 +8,7 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/actors/ActorSupport.h"
 
 namespace {
 
@@ -28,25 +29,21 @@ constexpr double kCaptionSeparation = 24.0;
 constexpr double kPointerScale = 0.25;
 constexpr double kYellow = 65535.0, kOrange = 4235519.0;
 
-bool MenuOpen(CInstance* self, CInstance* other) {
-  return gm::Call(g_builtin_instance_exists, self, other, {res::obj_baseMenu}).True();
-}
-
 double Clamp01(double value) { return std::clamp(value, 0.0, 1.0); }
 
 void PlaceWriter(CInstance* self, CInstance* other) {
   const double x = gm::GetReal(self, g_variable_x), y = gm::GetReal(self, g_variable_y);
   gm::Put(gm::Self(self, kSlot_isoX), gm::Script(kEntry_ozl_Script_map_to_iso_x, self, other, {x, y}));
-  gm::Put(gm::Self(self, kSlot_isoY), gm::Script(kEntry_ozl_Script_map_to_iso_y, self, other,
-                                                {x, y, gm::Value(gm::Self(self, kSlot_elevation))}));
+  gm::Put(gm::Self(self, kSlot_isoY),
+          gm::Script(kEntry_ozl_Script_map_to_iso_y, self, other, {x, y, gm::Value(gm::Self(self, kSlot_elevation))}));
 }
 
 // True once the heroine stands more than three squares from her start square on either axis.
-bool HeroineLeftStart(CInstance* self, CInstance* other) {
+bool HeroineLeftStart(CInstance* self) {
   const double heroine = gm::GlobalReal(kGlobal_PlayerID);
-  if (!gm::Call(g_builtin_instance_exists, self, other, {heroine}).True()) return false;
+  if (!actors::Exists(self, heroine)) return false;
   const double start = gm::OfReal(heroine, kSlot_StartTile);
-  if (!gm::Call(g_builtin_instance_exists, self, other, {start}).True()) return false;
+  if (!actors::Exists(self, start)) return false;
   const double dx = std::fabs(gm::GetOn(heroine, g_variable_x).Real() - gm::GetOn(start, g_variable_x).Real());
   const double dy = std::fabs(gm::GetOn(heroine, g_variable_y).Real() - gm::GetOn(start, g_variable_y).Real());
   return gm::Gt(std::max(dx, dy), kLeftStartDistance);
@@ -78,7 +75,7 @@ void ozl_Object_obj_textWriter_Other_4(CInstance* self, CInstance* other) {
 
 void ozl_Object_obj_textWriter_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_textWriter_Step_0].name);
-  if (MenuOpen(self, other)) return;
+  if (actors::MenuOpen(self)) return;
   const double fade = 2.0 / gm::GetReal(self, g_variable_room_speed);
   ScriptValue& alpha = gm::Self(self, kSlot_alpha);
   const bool won = gm::Truth(gm::GlobalReal(kGlobal_ExitTriggered));
@@ -89,7 +86,7 @@ void ozl_Object_obj_textWriter_Step_0(CInstance* self, CInstance* other) {
   ScriptValue& delay = gm::Self(self, kSlot_textDelay);
   gm::Put(delay, std::max(gm::Real(delay) - 1.0, 0.0));
   if (gm::Gt(gm::Real(delay), 0.0)) return;
-  if (HeroineLeftStart(self, other) && gm::Eq(gm::SelfReal(self, kSlot_durationStep), 0.0))
+  if (HeroineLeftStart(self) && gm::Eq(gm::SelfReal(self, kSlot_durationStep), 0.0))
     gm::Put(gm::Self(self, kSlot_durationStep), 1.0);
   ScriptValue& duration = gm::Self(self, kSlot_duration);
   gm::Put(duration, std::max(gm::Real(duration) - gm::SelfReal(self, kSlot_durationStep), 0.0));
@@ -107,7 +104,7 @@ void ozl_Object_obj_textWriter_Draw_0(CInstance* self, CInstance* other) {
   gm::Call(g_builtin_draw_text_transformed_color, self, other,
            {gm::Value(gm::Self(self, kSlot_isoX)), gm::Value(gm::Self(self, kSlot_isoY)),
             gm::Value(gm::Self(self, kSlot_text)), 1.0, 1.0, kWriterAngleDegrees, 0.0, 0.0, 0.0, 0.0, alpha});
-  if (!MenuOpen(self, other)) gm::Script(kEntry_ozl_Script_SetSubpixelInterpolation, self, other, {0.0});
+  if (!actors::MenuOpen(self)) gm::Script(kEntry_ozl_Script_SetSubpixelInterpolation, self, other, {0.0});
 }
 
 void ozl_Object_obj_isoPointer_Create_0(CInstance* self, CInstance*) {
@@ -166,7 +163,8 @@ void ozl_Object_obj_isoPointer_Draw_75(CInstance* self, CInstance* other) {
            {gm::Get(self, g_variable_sprite_index), gm::Get(self, g_variable_image_index), x, y,
             gm::GetReal(self, g_variable_sprite_width) * kPointerScale,
             gm::GetReal(self, g_variable_sprite_height) * kPointerScale});
-  const gm::Value caption = gm::At(gm::Self(self, kSlot_HintText), static_cast<int32_t>(gm::Real(gm::Self(self, kSlot_hintIdx))));
+  const gm::Value caption =
+      gm::At(gm::Self(self, kSlot_HintText), static_cast<int32_t>(gm::Real(gm::Self(self, kSlot_hintIdx))));
   gm::Call(g_builtin_draw_text_ext_color, self, other,
            {x + 2.0 + kCaptionOffset, y + 2.0, caption, kCaptionSeparation, -1.0, 0.0, 0.0, 0.0, 0.0, 1.0});
   gm::Call(g_builtin_draw_text_ext_color, self, other,

@@ -5,12 +5,14 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/actors/ActorSupport.h"
 
 namespace monsters {
 
-inline bool MenuOpen(CInstance* self, CInstance* other) {
-  return gm::Call(g_builtin_instance_exists, self, other, {res::obj_baseMenu}).True();
-}
+using actors::Exists;
+using actors::Live;
+using actors::MenuOpen;
+using actors::RoomSpeed;
 
 inline bool InState(CInstance* self, int stateGlobal) {
   return gm::Eq(gm::SelfReal(self, kSlot_currentState), gm::GlobalReal(stateGlobal));
@@ -23,9 +25,10 @@ inline void ShakeOffStun(CInstance* self) {
   gm::Put(gm::Self(self, kSlot_UpdateAnimation), 1.0);
 }
 
+// The figure's animation; a figure that has gone is passed on as noone, which play_animation skips.
 inline void Play(CInstance* self, CInstance* other, int sprite, double xscale, double speed) {
-  gm::Script(kEntry_ozl_Script_play_animation, self, other,
-             {gm::Value(gm::Self(self, kSlot_isoObject)), sprite, xscale, speed});
+  const double figure = Live(self, gm::SelfReal(self, kSlot_isoObject));
+  gm::Script(kEntry_ozl_Script_play_animation, self, other, {figure, sprite, xscale, speed});
 }
 
 // The sprite and mirroring of a facing: 0 up-left as drawn, 1 up-left mirrored, 2 down-left
@@ -39,7 +42,6 @@ inline void PlayByFacing(CInstance* self, CInstance* other, int upLeft, int down
 
 inline bool Carried(CInstance* self) { return gm::Ne(gm::SelfReal(self, kSlot_CarriedBy), gm::kNoone); }
 inline bool Moving(CInstance* self) { return gm::Gt(gm::SelfReal(self, kSlot_MoveCount), 0.0); }
-inline double RoomSpeed(CInstance* self) { return gm::GetReal(self, g_variable_room_speed); }
 // A count of steps written for 60 steps a second, at the room's speed.
 inline double StepsAtRoomSpeed(CInstance* self, double stepsAtSixty) { return stepsAtSixty * RoomSpeed(self) / 60.0; }
 

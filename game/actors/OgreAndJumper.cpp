@@ -26,7 +26,7 @@ void ozl_Object_obj_mapMarcher_Other_4(CInstance* self, CInstance* other) {
 
 void ozl_Object_obj_mapMarcher_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapMarcher_Step_0].name);
-  if (MenuOpen(self, other)) return;
+  if (MenuOpen(self)) return;
   gm::Call(g_builtin_event_inherited, self, other);
   ShakeOffStun(self);
   if (!gm::Eq(gm::SelfReal(self, kSlot_UpdateAnimation), 1.0)) return;

@@ -15,10 +15,6 @@ enum Stage { kClosing = 0, kWatching = 1, kOpening = 2, kSliding = 3 };
 constexpr double kLastFrameMargin = 1.1;
 constexpr double kCentredReach = 3.0;
 
-bool Exists(CInstance* self, CInstance* other, double instance) {
-  return gm::Ne(instance, gm::kNoone) && gm::Call(g_builtin_instance_exists, self, other, {instance}).True();
-}
-
 int Stage(CInstance* self) { return gm::Value(gm::Self(self, kSlot_localState)).Int(); }
 void SetStage(CInstance* self, int stage) { gm::Put(gm::Self(self, kSlot_localState), stage); }
 void Set(CInstance* self, int slot, const gm::Value& value) { gm::Put(gm::Self(self, slot), value); }
@@ -29,12 +25,13 @@ double Row(double square) { return std::floor(gm::GetOn(square, g_variable_y).Re
 
 // A square the troll may slide onto: walkable, still, owned by nobody or the heroine, and within
 // a step's height of its own.
-bool FreeSquare(CInstance* self, CInstance* other, double square) {
-  if (!Exists(self, other, square)) return false;
+bool FreeSquare(CInstance* self, double square) {
+  if (!Exists(self, square)) return false;
   if (!gm::Truth(gm::OfReal(square, kSlot_Walkable)) || gm::Truth(gm::OfReal(square, kSlot_InMotion))) return false;
-  const double owner = gm::OfReal(square, kSlot_OwnedBy);
+  const double owner = Live(self, gm::OfReal(square, kSlot_OwnedBy));
   if (gm::Ne(owner, gm::kNoone) && gm::Ne(owner, gm::GlobalReal(kGlobal_PlayerID))) return false;
-  const double rise = gm::OfReal(square, kSlot_elevation) - gm::OfReal(gm::SelfReal(self, kSlot_currentTile), kSlot_elevation);
+  const double rise =
+      gm::OfReal(square, kSlot_elevation) - gm::OfReal(gm::SelfReal(self, kSlot_currentTile), kSlot_elevation);
   return gm::Le(std::fabs(rise), gm::SelfReal(self, kSlot_maxStepHeight));
 }
 
@@ -62,7 +59,7 @@ void Watching(CInstance* self, CInstance* other) {
   ScriptValue& timer = gm::Self(self, kSlot_localTimer);
   gm::Put(timer, gm::Real(timer) - 1.0);
   if (gm::Le(gm::Real(timer), 0.0)) gm::Put(timer, 0.0);
-  const double heroineTile = gm::GlobalReal(kGlobal_PlayerTile);
+  const double heroineTile = Live(self, gm::GlobalReal(kGlobal_PlayerTile));
   const double tile = gm::SelfReal(self, kSlot_currentTile);
   if (!gm::Eq(gm::Real(timer), 0.0) || gm::Eq(heroineTile, gm::kNoone) || gm::Eq(tile, gm::kNoone)) return;
   const double c = Column(tile), r = Row(tile), p = Column(heroineTile), q = Row(heroineTile);
@@ -93,7 +90,7 @@ void Opening(CInstance* self, CInstance* other, double figure) {
   if (!FigureAtLastFrame(figure)) return;
   const gm::Value way(facing);
   const double ahead = gm::OfReal(gm::SelfReal(self, kSlot_currentTile), kSlot_Neighbor, way.Int());
-  if (FreeSquare(self, other, ahead)) {
+  if (FreeSquare(self, ahead)) {
     SetStage(self, kSliding);
     Set(self, kSlot_UpdateAnimation, 1.0);
     Set(self, kSlot_LockedInPlace, 0.0);
@@ -124,9 +121,9 @@ bool HeroineAhead(int facing, double c, double r, double p, double q) {
   }
 }
 
-bool SideOpen(CInstance* self, CInstance* other, double tile, int side) {
+bool SideOpen(CInstance* self, double tile, int side) {
   const double square = gm::OfReal(tile, kSlot_Neighbor, side);
-  if (!Exists(self, other, square) || !gm::Truth(gm::OfReal(square, kSlot_Walkable))) return false;
+  if (!Exists(self, square) || !gm::Truth(gm::OfReal(square, kSlot_Walkable))) return false;
   const double rise = std::fabs(gm::OfReal(square, kSlot_elevation) - gm::OfReal(tile, kSlot_elevation));
   return gm::Le(rise, gm::SelfReal(self, kSlot_maxStepHeight) * 2.0);
 }
@@ -134,8 +131,9 @@ bool SideOpen(CInstance* self, CInstance* other, double tile, int side) {
 void Sliding(CInstance* self, CInstance* other) {
   const int facing = gm::Value(gm::Self(self, kSlot_Facing)).Int();
   if (gm::Truth(gm::SelfReal(self, kSlot_UpdateAnimation))) {
-    const int sprite = facing <= 1 ? res::spr_rockTrollMove_x : facing == 2 ? res::spr_rockTrollMove_dr
-                                                                           : res::spr_rockTrollMove_dl;
+    const int sprite = facing <= 1   ? res::spr_rockTrollMove_x
+                       : facing == 2 ? res::spr_rockTrollMove_dr
+                                     : res::spr_rockTrollMove_dl;
     Play(self, other, sprite, 1.0, 1.0);
   }
   const double tile = gm::SelfReal(self, kSlot_currentTile);
@@ -144,17 +142,18 @@ void Sliding(CInstance* self, CInstance* other) {
   const bool centred = std::fabs(x - gm::GetOn(tile, g_variable_x).Real()) <= kCentredReach &&
                        std::fabs(y - gm::GetOn(tile, g_variable_y).Real()) <= kCentredReach;
   const double ahead = gm::OfReal(tile, kSlot_Neighbor, facing);
-  if (Exists(self, other, ahead)) {
+  if (Exists(self, ahead)) {
     const bool near =
-        std::fabs(x - gm::GetOn(ahead, g_variable_x).Real()) <= gm::GetOn(ahead, g_variable_sprite_width).Real() + 1.0 &&
+        std::fabs(x - gm::GetOn(ahead, g_variable_x).Real()) <=
+            gm::GetOn(ahead, g_variable_sprite_width).Real() + 1.0 &&
         std::fabs(y - gm::GetOn(ahead, g_variable_y).Real()) <= gm::GetOn(ahead, g_variable_sprite_height).Real() + 1.0;
-    if (near || gm::Eq(gm::SelfReal(self, kSlot_MoveCount), 0.0)) stop = !FreeSquare(self, other, ahead);
+    if (near || gm::Eq(gm::SelfReal(self, kSlot_MoveCount), 0.0)) stop = !FreeSquare(self, ahead);
   } else {
     stop = centred;
   }
-  const double heroineTile = gm::GlobalReal(kGlobal_PlayerTile);
+  const double heroineTile = Live(self, gm::GlobalReal(kGlobal_PlayerTile));
   if (!stop && gm::Ne(gm::SelfReal(self, kSlot_ignoreTile), tile) && centred) {
-    const bool sideOpen = SideOpen(self, other, tile, (facing + 1) % 4) || SideOpen(self, other, tile, (facing + 3) % 4);
+    const bool sideOpen = SideOpen(self, tile, (facing + 1) % 4) || SideOpen(self, tile, (facing + 3) % 4);
     if (sideOpen && gm::Ne(heroineTile, gm::kNoone))
       stop = !HeroineAhead(facing, Column(tile), Row(tile), Column(heroineTile), Row(heroineTile));
   }
@@ -227,11 +226,11 @@ void ozl_Object_obj_mapBlockHead_Other_4(CInstance* self, CInstance* other) {
 
 void ozl_Object_obj_mapBlockHead_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapBlockHead_Step_0].name);
-  if (MenuOpen(self, other)) return;
+  if (MenuOpen(self)) return;
   gm::Call(g_builtin_event_inherited, self, other);
   const double figure = gm::SelfReal(self, kSlot_isoObject);
   // The figure shows the cycle; without one the troll cannot see its frames and waits.
-  if (!Exists(self, other, figure)) return;
+  if (!Exists(self, figure)) return;
   if (Stage(self) == kClosing) Closing(self, other, figure);
   if (Stage(self) == kWatching) Watching(self, other);
   if (Stage(self) == kOpening) Opening(self, other, figure);

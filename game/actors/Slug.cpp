@@ -19,8 +19,9 @@ void StartMeal(CInstance* self, CInstance* other) {
   gm::Put(gm::Self(self, kSlot_DesiredMoveDirection), gm::kNoone);
   ScriptValue& sound = gm::Self(self, kSlot_activeEatingSound);
   if (gm::Eq(gm::Real(sound), gm::kNoone)) {
-    gm::Put(sound, gm::Script(kEntry_ozl_Script_PlaySound, self, other,
-                              {gm::Value(sound), res::snd_slugEating, 1.0, 0.0, gm::Value(gm::Self(self, kSlot_volume))}));
+    gm::Put(sound,
+            gm::Script(kEntry_ozl_Script_PlaySound, self, other,
+                       {gm::Value(sound), res::snd_slugEating, 1.0, 0.0, gm::Value(gm::Self(self, kSlot_volume))}));
   } else {
     gm::Call(g_builtin_audio_stop_sound, self, other, {gm::Value(sound)});
     gm::Put(sound, gm::Script(kEntry_ozl_Script_PlaySFXAudio, self, other, {res::snd_slugEating, 1.0, 0.0}));
@@ -59,7 +60,7 @@ void ozl_Object_obj_mapMuncher_Other_4(CInstance* self, CInstance* other) {
 void ozl_Object_obj_mapMuncher_Other_10(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapMuncher_Other_10].name);
   const double state = gm::SelfReal(self, kSlot_currentState);
-  const double tile = gm::SelfReal(self, kSlot_currentTile);
+  const double tile = Live(self, gm::SelfReal(self, kSlot_currentTile));
   if (gm::Eq(gm::SelfReal(self, kSlot_MoveCount), 0.0) && gm::Lt(state, gm::GlobalReal(kGlobal_stateEating)) &&
       gm::Ne(tile, gm::kNoone) && gm::Truth(gm::OfReal(tile, kSlot_Bloomed)) &&
       gm::Ne(state, gm::GlobalReal(kGlobal_stateSliding))) {
@@ -70,7 +71,7 @@ void ozl_Object_obj_mapMuncher_Other_10(CInstance* self, CInstance* other) {
 
 void ozl_Object_obj_mapMuncher_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapMuncher_Step_0].name);
-  if (MenuOpen(self, other)) return;
+  if (MenuOpen(self)) return;
   gm::Call(g_builtin_event_inherited, self, other);
   ShakeOffStun(self);
   if (!gm::Eq(gm::SelfReal(self, kSlot_UpdateAnimation), 1.0)) return;

@@ -8,8 +8,17 @@ namespace {
 constexpr uint32_t kClear = 0x00000000u;
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kFace = 0xFF2F6FBFu;   // the icon's blue face
-constexpr uint32_t kLight = 0xFFF0C040u;  // the icon's yellow mark
+// The icon is the game's logo: a floating block of garden, grass on top with flowers, earth
+// tapering below; the colours are the logo's.
+constexpr uint32_t kGrassEdge = 0xFF4A8F34u;
+constexpr uint32_t kGrass = 0xFF6FBF4Au;
+constexpr uint32_t kEarthLit = 0xFFA0704Au;
+constexpr uint32_t kEarthShaded = 0xFF8A5F3Cu;
+constexpr uint32_t kRootLit = 0xFF7A5236u;
+constexpr uint32_t kRootShaded = 0xFF5E3F29u;
+constexpr uint32_t kPetal = 0xFFFFFFFFu;
+constexpr uint32_t kPinkPetal = 0xFFFFD6E8u;
+constexpr uint32_t kFlowerHeart = 0xFFFFE066u;
 
 uint32_t Colour(char c) {
   switch (c) {
@@ -17,10 +26,24 @@ uint32_t Colour(char c) {
       return kBlack;
     case '.':
       return kWhite;
-    case 'b':
-      return kFace;
+    case 'G':
+      return kGrassEdge;
+    case 'g':
+      return kGrass;
+    case 'e':
+      return kEarthLit;
+    case 'E':
+      return kEarthShaded;
+    case 'd':
+      return kRootLit;
+    case 'D':
+      return kRootShaded;
+    case 'w':
+      return kPetal;
+    case 'p':
+      return kPinkPetal;
     case 'y':
-      return kLight;
+      return kFlowerHeart;
     default:
       return kClear;
   }
@@ -44,12 +67,61 @@ WindowImage FromMap(const char* const (&rows)[Rows], int32_t scale, int32_t hotX
   return image;
 }
 
-// A rounded blue tile with a yellow play mark.
-constexpr const char* kIcon[] = {"  ############  ", " #bbbbbbbbbbbb# ", "#bbbbbbbbbbbbbb#", "#bbbbyybbbbbbbb#",
-                                 "#bbbbyyyybbbbbb#", "#bbbbyyyyyybbbb#", "#bbbbyyyyyyyybb#", "#bbbbyyyyyyyyyb#",
-                                 "#bbbbyyyyyyyyyb#", "#bbbbyyyyyyyybb#", "#bbbbyyyyyybbbb#", "#bbbbyyyybbbbbb#",
-                                 "#bbbbyybbbbbbbb#", "#bbbbbbbbbbbbbb#", " #bbbbbbbbbbbb# ", "  ############  "};
-static_assert(std::size(kIcon) == 16);
+// The game's logo at both sizes, each drawn for its own size.
+constexpr const char* kIconSmall[] = {
+    "       GG       ",
+    "     GGggGG     ",
+    "   GGggwwggGG   ",
+    " GGgggwyywggpGG ",
+    "eeGGgggwwgggGGEE",
+    "eeeeGGggggGGEEEE",
+    "deeeeeGGGGEEEEED",
+    " ddeeeeeEEEEEDD ",
+    "  ddddeeEEDDDD  ",
+    "   dddddDDDDD   ",
+    "    ddddDDDD    ",
+    "     dddDDD     ",
+    "      ddDD      ",
+    "       dD       ",
+    "                ",
+    "                ",
+};
+static_assert(std::size(kIconSmall) == 16);
+constexpr const char* kIconBig[] = {
+    "              GggG              ",
+    "            GggggggG            ",
+    "          GggggppggggG          ",
+    "        GgggggppppgggggG        ",
+    "      GgggwwggpyypgggggggG      ",
+    "    GggggwywwggppggwwwgggggG    ",
+    "  GggggggwywwggggggwywwggggggG  ",
+    " GGgggggggwwgggggggwywwggggggGG ",
+    " eeGGgggggggggpppggwwwgggggGGEE ",
+    " eeeeGGgggggggpypggggggggGGEEEE ",
+    " eeeeeeGGgggggpppggggggGGEEEEEE ",
+    " ddeeeeeeGGggggpgggggGGEEEEEEDD ",
+    "  dddeeeeeeGGggggggGGEEEEEEDDD  ",
+    "   ddddeeeeeeGGggGGEEEEEEDDDD   ",
+    "    dddddeeeeeeGGEEEEEEDDDDD    ",
+    "     ddddddeeeeeEEEEEDDDDDD     ",
+    "     ddddddddeeeEEEDDDDDDDD     ",
+    "      dddddddddeEDDDDDDDDD      ",
+    "       dddddddddDDDDDDDDD       ",
+    "        ddddddddDDDDDDDD        ",
+    "         dddddddDDDDDDD         ",
+    "          ddddddDDDDDD          ",
+    "           dddddDDDDD           ",
+    "            ddddDDDD            ",
+    "             dddDDD             ",
+    "              ddDD              ",
+    "               dD               ",
+    "                                ",
+    "                                ",
+    "                                ",
+    "                                ",
+    "                                ",
+};
+static_assert(std::size(kIconBig) == 32);
 
 // An upward arrow; its tip is the cursor's point.
 constexpr const char* kUpArrow[] = {"       #        ", "      #.#       ", "     #...#      ", "    #.....#     ",
@@ -67,7 +139,7 @@ static_assert(std::size(kHelp) == 16);
 
 }  // namespace
 
-WindowImage WindowImages_Icon(bool big) { return FromMap(kIcon, big ? 2 : 1, 0, 0); }
+WindowImage WindowImages_Icon(bool big) { return big ? FromMap(kIconBig, 1, 0, 0) : FromMap(kIconSmall, 1, 0, 0); }
 
 WindowImage WindowImages_Cursor(WindowCursor cursor) {
   switch (cursor) {

@@ -17,7 +17,7 @@ struct WindowImage {
   std::vector<uint32_t> pixels;
 };
 
-// The program's icon, 32 x 32 (big) or 16 x 16 (small).
+// The program's icon, the game's logo: 32 x 32 (big) or 16 x 16 (small).
 WindowImage WindowImages_Icon(bool big);
 // The drawn shape of a cursor; an empty image (0 x 0) for every cursor the window systems
 // offer themselves (all but UpArrow and Help).

@@ -105,7 +105,11 @@ int GameRun_Play(const GameRunOptions& options, const GameFrameCallback& afterFr
   const ScopedEnv gpu{"QUORVEL_GPU", options.gl ? "gl" : "null"};
   const ScopedEnv audio{"QUORVEL_AUDIO", options.audio.c_str()};
   std::optional<ScopedEnv> openal;
-  if (options.audio == "silent") openal.emplace("ALSOFT_DRIVERS", "null");
+  if (options.audio == "silent") {
+    openal.emplace("ALSOFT_DRIVERS", "null");
+  } else if (!options.openalDrivers.empty()) {
+    openal.emplace("ALSOFT_DRIVERS", options.openalDrivers.c_str());
+  }
   const ScopedEnv input{"QUORVEL_INPUT", options.sdlInput ? "sdl" : "null"};
   const ScopedEnv dialog{"QUORVEL_DIALOG", "null"};
   const ScopedEnv dataHome{"XDG_DATA_HOME", folder.At("data").c_str()};

@@ -23,13 +23,15 @@ struct GameRunOptions {
   std::string display;                 // an X display (":N", e.g. an Xvfb server's): the SDL window
                                        // and GL (when gl) on that display instead of offscreen
   int frameLimit = 36000;              // a run that does not end by then is ended (a fault)
-  // "silent" (OpenAL Soft's null driver, one step rendered per tick) or "openal" (the driver
-  // that ALSOFT_DRIVERS and ALSOFT_CONF name, left as the caller set them).
+  // "silent" (OpenAL Soft's loopback device, one step rendered per tick) or "openal" (OpenAL
+  // Soft's default device on the driver openalDrivers names: "wave" writes a file).
   std::string audio = "silent";
   bool realClock = false;  // frames paced by the real clock (real-time audio captures)
   // Entries of the game's function table replaced for this run, by name (test doubles of scripts
   // and events, which every caller then reaches); GameRun_OriginalEntry gives the game's own.
   std::vector<std::pair<std::string, void*>> entries;
+  // ALSOFT_DRIVERS with "openal"; empty leaves the caller's setting (and its ALSOFT_CONF) alone.
+  std::string openalDrivers = "";
 };
 
 // Called after each frame with the frame's number (1 for the first); returns false to end the run.

@@ -8,8 +8,9 @@
 add_executable(audio_synth tools/AudioSynth/Main.cpp tools/AudioSynth/Output.cpp
   tools/AudioSynth/Render.cpp tools/AudioSynth/Score.cpp tools/AudioSynth/LargeBuffer.h)
 target_include_directories(audio_synth PRIVATE ${CMAKE_SOURCE_DIR})
-# Optimised in every build type: a debug synthesiser would make the debug build slow.
-target_compile_options(audio_synth PRIVATE -O2)
+# Optimised in every build type: a debug synthesiser would make the debug build slow. -O3 (no
+# fast-math: the samples stay the same to the bit) unswitches the note loop on the wave's kind.
+target_compile_options(audio_synth PRIVATE -O3)
 
 set(GAME_AUDIO_SOURCE_DIR ${CMAKE_SOURCE_DIR}/game/audio)
 set(GAME_AUDIO_DIR ${CMAKE_BINARY_DIR}/game_audio)

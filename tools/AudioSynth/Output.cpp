@@ -2,6 +2,7 @@
 // through oggenc, fed the WAV image on its standard input.
 #include "tools/AudioSynth/Output.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@ namespace {
 
 // The encoder's quality setting: about 110 kbit/s in stereo, clean for these mixes.
 constexpr const char* kOggQuality = "4";
+// The most an unprivileged process may ask for by default (/proc/sys/fs/pipe-max-size).
+constexpr int kPipeBytes = 1 << 20;
 
 void PutU32(std::string& out, const uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
@@ -50,10 +53,10 @@ std::string ExitText(const int status) {
 
 // Writes the samples to a pipe as a WAV image, a slice at a time; false when the reader has gone.
 bool FeedWav(const int fd, const Samples& samples) {
-  constexpr size_t kSliceSamples = 1 << 15;
+  constexpr size_t kSliceSamples = 1 << 17;
   if (!WriteAll(fd, WavHeader(samples))) return false;
-  for (size_t first = 0; first < samples.values.size(); first += kSliceSamples) {
-    const size_t count = std::min(kSliceSamples, samples.values.size() - first);
+  for (size_t first = 0; first < samples.Count(); first += kSliceSamples) {
+    const size_t count = std::min(kSliceSamples, samples.Count() - first);
     if (!WriteAll(fd, WavData(samples, first, count))) return false;
   }
   return true;
@@ -74,6 +77,8 @@ void RunEncoder(const Samples& samples, const std::string& name, const std::stri
   const int spawned = posix_spawnp(&child, "oggenc", &actions, nullptr, const_cast<char* const*>(arguments), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeEnds[0]);
+  // A larger pipe lets the encoder take a slice in fewer turns (only advice: the default works).
+  ::fcntl(pipeEnds[1], F_SETPIPE_SZ, kPipeBytes);
   if (spawned != 0) {
     ::close(pipeEnds[1]);
     throw OutputError(std::string("cannot start oggenc (is vorbis-tools installed?): ") + std::strerror(spawned));
@@ -92,7 +97,7 @@ void RunEncoder(const Samples& samples, const std::string& name, const std::stri
 }  // namespace
 
 std::string WavHeader(const Samples& samples) {
-  const uint32_t dataBytes = static_cast<uint32_t>(samples.values.size() * 2);
+  const uint32_t dataBytes = static_cast<uint32_t>(samples.Count() * 2);
   const uint16_t channels = static_cast<uint16_t>(samples.channels);
   std::string out;
   out += "RIFF";
@@ -112,15 +117,18 @@ std::string WavHeader(const Samples& samples) {
 
 std::string WavData(const Samples& samples, const size_t first, const size_t count) {
   std::string out(count * 2, '\0');
+  const size_t channels = samples.mix.size();
+  size_t frame = first / channels, channel = first % channels;
   for (size_t i = 0; i < count; ++i) {
-    const auto value = static_cast<uint16_t>(samples.values[first + i]);
+    const auto value = static_cast<uint16_t>(samples.Value(frame, channel));
+    if (++channel == channels) channel = 0, ++frame;
     out[2 * i] = static_cast<char>(value & 0xFF);
     out[2 * i + 1] = static_cast<char>(value >> 8);
   }
   return out;
 }
 
-std::string WavImage(const Samples& samples) { return WavHeader(samples) + WavData(samples, 0, samples.values.size()); }
+std::string WavImage(const Samples& samples) { return WavHeader(samples) + WavData(samples, 0, samples.Count()); }
 
 int OggSerial(const std::string& name) {
   uint32_t hash = 2166136261u;  // FNV-1a

@@ -58,7 +58,8 @@ double PolyBlep(double phase, const double dt) {
   return 0.0;
 }
 
-double Oscillator(const Instrument& instrument, const double phase, const double dt, Noise& noise) {
+[[gnu::always_inline]] inline double Oscillator(const Instrument& instrument, const double phase, const double dt,
+                                                Noise& noise) {
   switch (instrument.wave) {
     case Wave::Sine:
       return std::sin(kTwoPi * phase);
@@ -67,7 +68,9 @@ double Oscillator(const Instrument& instrument, const double phase, const double
     case Wave::Saw:
       return 2.0 * phase - 1.0 - PolyBlep(phase, dt);
     case Wave::Square: {
-      const double shifted = std::fmod(phase + 1.0 - instrument.duty, 1.0);
+      // phase + 1 - duty lies in [0, 2): taking 1 off is exact, as fmod would be.
+      double shifted = phase + 1.0 - instrument.duty;
+      if (shifted >= 1.0) shifted -= 1.0;
       return (phase < instrument.duty ? 1.0 : -1.0) + PolyBlep(phase, dt) - PolyBlep(shifted, dt);
     }
     case Wave::Noise:
@@ -121,11 +124,11 @@ class NoteFilter {
  public:
   explicit NoteFilter(const Instrument& instrument) : m_instrument(instrument) {}
 
+  // along (the share of the note played) is read only at control points, every few samples.
   double Apply(double value, const double along, const size_t index) {
     if (m_instrument.lowpassHz > 0) {
-      if (index % kControlSamples == 0) {
-        const double endHz = m_instrument.lowpassEndHz > 0 ? m_instrument.lowpassEndHz : m_instrument.lowpassHz;
-        m_lowCoefficient = OnePoleCoefficient(m_instrument.lowpassHz * std::pow(endHz / m_instrument.lowpassHz, along));
+      if (m_sweeps && index % kControlSamples == 0) {
+        m_lowCoefficient = OnePoleCoefficient(m_instrument.lowpassHz * std::pow(m_endHz / m_instrument.lowpassHz, along));
       }
       m_low1 += m_lowCoefficient * (value - m_low1);
       m_low2 += m_lowCoefficient * (m_low1 - m_low2);
@@ -141,17 +144,25 @@ class NoteFilter {
  private:
   const Instrument& m_instrument;
   const double m_highCoefficient = m_instrument.highpassHz > 0 ? OnePoleCoefficient(m_instrument.highpassHz) : 0;
-  double m_lowCoefficient = 0;
+  const double m_endHz = m_instrument.lowpassEndHz > 0 ? m_instrument.lowpassEndHz : m_instrument.lowpassHz;
+  // A low-pass that does not sweep keeps the coefficient it starts with.
+  const bool m_sweeps = m_endHz != m_instrument.lowpassHz;
+  double m_lowCoefficient = m_instrument.lowpassHz > 0 ? OnePoleCoefficient(m_instrument.lowpassHz) : 0;
   double m_low1 = 0, m_low2 = 0, m_highLow = 0;
 };
 
-// Renders one note into scratch (resized to the note's length with its release); the result is
-// the sample at which the note starts.
-size_t RenderNote(const Instrument& instrument, const Note& note, const double secondsPerBeat, Noise& noise,
-                  NoteBuffer& scratch) {
+// The sample at which a note starts.
+size_t NoteStart(const Note& note, const double secondsPerBeat) {
+  return SecondsToSamples(note.startBeats * secondsPerBeat);
+}
+
+// Renders one note, its length with its release, handing each sample to emit(i, value) as it is
+// made (i counted from the note's start), so nothing of it is stored.
+template <typename Emit>
+void RenderNote(const Instrument& instrument, const Note& note, const double secondsPerBeat, Noise& noise,
+                Emit&& emit) {
   const double noteSeconds = note.lengthBeats * secondsPerBeat;
   const double gateSeconds = noteSeconds * instrument.gate;
-  const size_t first = SecondsToSamples(note.startBeats * secondsPerBeat);
   const size_t count = SecondsToSamples(gateSeconds + instrument.release);
   const double detune = std::pow(2.0, instrument.detuneCents / 1200.0);
   const double baseHz = 440.0 * std::pow(2.0, (note.midi - 69) / 12.0);
@@ -162,12 +173,12 @@ size_t RenderNote(const Instrument& instrument, const Note& note, const double s
   double phase = 0, phase2 = 0.25;
   double dt = std::min(baseHz / kSampleRate, 0.5);
   double tremolo = 1.0;
-  scratch.resize(count);
+  double along = 0;
   for (size_t i = 0; i < count; ++i) {
-    const double t = static_cast<double>(i) / kSampleRate;
-    const double along = std::min(t / noteSeconds, 1.0);
-    // Pitch bends and tremolo move slowly: they are worked out every few samples.
+    // Pitch bends, tremolo and filter sweeps move slowly: they are worked out every few samples.
     if (i % kControlSamples == 0) {
+      const double t = static_cast<double>(i) / kSampleRate;
+      along = std::min(t / noteSeconds, 1.0);
       if (bends) {
         const double vibrato = instrument.vibratoDepth * std::sin(kTwoPi * instrument.vibratoHz * t);
         dt = std::min(baseHz * std::exp2((instrument.slide * along + vibrato) / 12.0) / kSampleRate, 0.5);
@@ -185,9 +196,8 @@ size_t RenderNote(const Instrument& instrument, const Note& note, const double s
     phase += dt;
     if (phase >= 1.0) phase -= 1.0;
     value = filter.Apply(value, along, i);
-    scratch[i] = value * tremolo * envelope.Next() * level;
+    emit(i, value * tremolo * envelope.Next() * level);
   }
-  return first;
 }
 
 // The channels as separate buffers, before the echo: each note of each voice added in, panned
@@ -196,7 +206,6 @@ std::vector<Buffer> MixVoices(const Sound& sound, const int channels, const size
   std::vector<Buffer> mix;
   mix.reserve(static_cast<size_t>(channels));
   for (int c = 0; c < channels; ++c) mix.emplace_back(frames, 0.0f);
-  NoteBuffer scratch;
   for (size_t v = 0; v < sound.voices.size(); ++v) {
     const Voice& voice = sound.voices[v];
     const double angle = (voice.pan + 1.0) * std::numbers::pi / 4.0;
@@ -205,15 +214,18 @@ std::vector<Buffer> MixVoices(const Sound& sound, const int channels, const size
     const double echo = voice.gain * voice.echo;
     Noise noise(v + 1);
     for (const Note& note : voice.notes) {
-      const size_t first = RenderNote(*voice.instrument, note, sound.SecondsPerBeat(), noise, scratch);
-      const size_t count = std::min(scratch.size(), frames - std::min(first, frames));
-      for (int c = 0; c < channels; ++c) {
-        float* const out = mix[static_cast<size_t>(c)].data() + first;
-        for (size_t i = 0; i < count; ++i) out[i] += static_cast<float>(scratch[i] * gains[c]);
-      }
-      if (echo > 0) {
-        for (size_t i = 0; i < count; ++i) echoSend[first + i] += static_cast<float>(scratch[i] * echo);
-      }
+      // A note running past the end is still rendered whole: the voice's noise runs on into
+      // its next note.
+      const size_t first = NoteStart(note, sound.SecondsPerBeat());
+      float* const left = mix[0].data();
+      float* const right = channels > 1 ? mix[1].data() : nullptr;
+      RenderNote(*voice.instrument, note, sound.SecondsPerBeat(), noise, [&](const size_t i, const double value) {
+        const size_t at = first + i;
+        if (at >= frames) return;
+        left[at] += static_cast<float>(value * gains[0]);
+        if (right) right[at] += static_cast<float>(value * gains[1]);
+        if (echo > 0) echoSend[at] += static_cast<float>(value * echo);
+      });
     }
   }
   return mix;
@@ -313,23 +325,16 @@ void FadeTrack(Buffer& channel, const size_t length) {
   }
 }
 
-Samples Quantize(const std::vector<Buffer>& mix, const double peakDb) {
+Samples Quantize(std::vector<Buffer> mix, const double peakDb) {
   double peak = 0;
   for (const Buffer& channel : mix) {
     for (const float value : channel) peak = std::max(peak, std::abs(static_cast<double>(value)));
   }
   if (peak <= 0) throw SourceError("the sound is silent");
-  const double scale = std::pow(10.0, peakDb / 20.0) * 32767.0 / peak;
   Samples samples;
   samples.channels = static_cast<int>(mix.size());
-  const size_t frames = mix[0].size();
-  samples.values.reserve(frames * mix.size());
-  for (size_t i = 0; i < frames; ++i) {
-    for (const Buffer& channel : mix) {
-      const double value = std::clamp(std::round(channel[i] * scale), -32767.0, 32767.0);
-      samples.values.push_back(static_cast<int16_t>(value));
-    }
-  }
+  samples.scale = std::pow(10.0, peakDb / 20.0) * 32767.0 / peak;
+  samples.mix = std::move(mix);
   return samples;
 }
 
@@ -351,7 +356,7 @@ Samples Render(const Sound& sound) {
       FadeEffect(channel, length, SecondsToSamples(kEffectFadeSeconds));
     }
   }
-  return Quantize(mix, sound.peakDb);
+  return Quantize(std::move(mix), sound.peakDb);
 }
 
 }  // namespace AudioSynth

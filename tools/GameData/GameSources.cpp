@@ -282,7 +282,8 @@ std::string ReferencesHeader(const GameDescription& game, const CodeTable& table
       << "// The game's function table and the reference records its own code reads ids from.\n"
          "#include \"Files/Code/CompiledGameLink.h\"\n\n"
       << "constexpr int kGameFunctionCount = " << table.entries.size() << ";\n"
-      << "extern const CompiledFunctionEntry g_gameFunctions[kGameFunctionCount];\n\n";
+      << "// Its length is the table's own: the game's code, compiled once, serves every generated game.\n"
+      << "extern const CompiledFunctionEntry g_gameFunctions[];\n\n";
   // Every script, event and moment has its entry (called through the table, it runs whether the
   // game defines it yet or not); of the rooms' codes, those the game defines.
   for (size_t id = 0; id < table.entries.size(); ++id) {

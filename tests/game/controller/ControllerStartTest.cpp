@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "GameRooms.h"
 #include "tests/game/controller/ControllerTestSupport.h"
@@ -19,33 +20,47 @@ std::string Array(int slot, int count) {
   return out;
 }
 
+// The globals as the controller's Create leaves them, read before the first room's start sets
+// some of them again (the notification timer, the shared sound slots).
+std::string& AfterCreate() {
+  static std::string text;
+  return text;
+}
+
+void CreateThenDescribe(CInstance* self, CInstance* other) {
+  RecordThenCreate(self, other);
+  std::set<double> lists;
+  int entries = 0;
+  for (int cell = 0; cell < 256; ++cell) {
+    const double list = GlobalAt(kGlobal_tileTable, cell);
+    lists.insert(list);
+    entries += static_cast<int>(GameRun_CallReal("ds_list_size", {list}));
+  }
+  std::string& out = AfterCreate();
+  out += "lists " + std::to_string(lists.size()) + " entries " + std::to_string(entries) + "\n";
+  out += "xDir " + Array(kGlobal_xDir, 4) + " yDir " + Array(kGlobal_yDir, 4) + "\n";
+  out += "NotificationTimer " + GameRun_GlobalText(kGlobal_NotificationTimer) + " Touchscreen " +
+         GameRun_GlobalText(kGlobal_Touchscreen) + " InputDirection " + GameRun_GlobalText(kGlobal_InputDirection) +
+         " sfxVolume " + GameRun_GlobalText(kGlobal_sfxVolume) + "\n";
+  out += "states " + GameRun_GlobalText(kGlobal_stateMoving) + " " + GameRun_GlobalText(kGlobal_stateEating) + " " +
+         GameRun_GlobalText(kGlobal_stateReturning) + " " + GameRun_GlobalText(kGlobal_stateVictory) + "\n";
+  out += "shared " + Array(kGlobal_SharedAudioAsset, 5) + " / " + Array(kGlobal_SharedAudioVolReq, 5) + "\n";
+  out += "debug " + GameRun_GlobalText(kGlobal_debugMessageCount) + " " + Array(kGlobal_debugMessages, 2) + "\n";
+}
+
 }  // namespace
 
 TEST(ControllerStartTest, CreateDefinesTheGlobalsAndGameStartDecidesTouchOnce) {
-  const std::string report = GameRun_InChild([] {
+  GameRunOptions options = RecordingFromStart({"analytics_event", "device_mouse_dbclick_enable"});
+  options.entries.front().second = reinterpret_cast<void*>(&CreateThenDescribe);
+  const std::string report = GameRun_InChild([&] {
     std::string out;
-    GameRun_Play(RecordingFromStart({"analytics_event", "device_mouse_dbclick_enable"}), [&](int frame) {
+    GameRun_Play(options, [&](int frame) {
       CInstance* const controller = Controller();
       const double alarm = GameRun_BuiltinReal(controller, "alarm", 7);
       if (frame == 1) {
-        std::set<double> lists;
-        int entries = 0;
-        for (int cell = 0; cell < 256; ++cell) {
-          const double list = GlobalAt(kGlobal_tileTable, cell);
-          lists.insert(list);
-          entries += static_cast<int>(GameRun_CallReal("ds_list_size", {list}));
-        }
-        out += "lists " + std::to_string(lists.size()) + " entries " + std::to_string(entries) + "\n";
-        out += "xDir " + Array(kGlobal_xDir, 4) + " yDir " + Array(kGlobal_yDir, 4) + "\n";
-        out += "NotificationTimer " + GameRun_GlobalText(kGlobal_NotificationTimer) + " Touchscreen " +
-               GameRun_GlobalText(kGlobal_Touchscreen) + " InputDirection " +
-               GameRun_GlobalText(kGlobal_InputDirection) + " sfxVolume " + GameRun_GlobalText(kGlobal_sfxVolume) +
-               "\n";
-        out += "states " + GameRun_GlobalText(kGlobal_stateMoving) + " " + GameRun_GlobalText(kGlobal_stateEating) +
-               " " + GameRun_GlobalText(kGlobal_stateReturning) + " " + GameRun_GlobalText(kGlobal_stateVictory) + "\n";
-        out += "shared " + Array(kGlobal_SharedAudioAsset, 5) + " / " + Array(kGlobal_SharedAudioVolReq, 5) + "\n";
-        out += "debug " + GameRun_GlobalText(kGlobal_debugMessageCount) + " " + Array(kGlobal_debugMessages, 2) + "\n";
-        out += CallsAfter(0);  // the game start comes before the first step
+        out += AfterCreate();
+        out += CallsAfter(0);  // the Create's loading of the progress, then the game start, before the first step
       }
       out += "alarm 7 after step " + std::to_string(frame) + ": " + std::to_string(static_cast<int>(alarm)) + "\n";
       return frame < 3;
@@ -59,6 +74,7 @@ TEST(ControllerStartTest, CreateDefinesTheGlobalsAndGameStartDecidesTouchOnce) {
             "states 1 3 12 14\n"
             "shared -4 -4 -4 -4 -4 / 0 0 0 0 0\n"
             "debug 2 \"Debug Message List\" \"testing 2\"\n"
+            "+1: analytics_event(\"NewGame\") -> undefined\n"
             "+1: device_mouse_dbclick_enable(0) -> undefined\n"
             "+1: analytics_event(\"GameStart\") -> undefined\n"
             "alarm 7 after step 1: 1\n"
@@ -169,27 +185,38 @@ TEST(ControllerStartTest, TheRoomOrderScriptsStepThroughTheLevels) {
     });
     return out;
   });
-  EXPECT_EQ(report, "gui x 0 800 of 800, y 0\n");
+  // The room start fits the view and the GUI layer to the 800 x 450 window: 960 x 540.
+  EXPECT_EQ(report, "gui x 0 960 of 960, y 0\n");
 }
 
 TEST(ControllerStartTest, LeavingTheFrontEndSavesTheGameEndIncludedAndEveryRoomEndClearsTheOrigin) {
   GameRunOptions options = RecordingFromStart({"audio_stop_all"});
   options.entries.push_back(ScriptDouble<kEntry_ozl_Script_UserData_OutputFile>());
+  // The room start's survey sets the origin flag again at once; with the survey doubled the flag
+  // shows what the room end left for it.
+  options.entries.push_back(ScriptDouble<kEntry_ozl_Script_FindMapOrigin>());
+  const auto saves = [] {
+    std::vector<std::string> calls;
+    for (const std::string& call : ScriptCalls()) {
+      if (call.rfind(g_gameFunctions[kEntry_ozl_Script_FindMapOrigin].name, 0) != 0) calls.push_back(call);
+    }
+    ScriptCalls().clear();
+    return calls;
+  };
   const std::string report = GameRun_InChild([&] {
     std::string out;
     GameRun_Play(options, [&](int frame) {
       const int room = GameRun_Room();
       out += "frame " + std::to_string(frame) + " room " + std::to_string(room) + " origin " +
              GameRun_GlobalText(kGlobal_MapOriginReady) + "\n";
-      for (const std::string& call : ScriptCalls()) out += "  " + call + "\n";
-      ScriptCalls().clear();
+      for (const std::string& call : saves()) out += "  " + call + "\n";
       gm::Put(*GameRun_Global(kGlobal_MapOriginReady), 1.0);
       if (frame == 1) GameRun_GoToRoom(res::Main_Menu);
       if (frame == 3) GameRun_GoToRoom(res::StoryRoom);
       if (frame == 5) GameRun_GoToRoom(res::Main_Menu);
       return frame < 7;
     });
-    for (const std::string& call : ScriptCalls()) out += "at the end: " + call + "\n";
+    for (const std::string& call : saves()) out += "at the end: " + call + "\n";
     int stops = 0;
     for (const GameRunCall& call : GameRun_Calls()) stops += call.text.rfind("audio_stop_all", 0) == 0;
     out += "audio stopped " + std::to_string(stops) + " times\n";

@@ -3,9 +3,12 @@
 // pause menu's dimming, jingles held under a menu, and the volume scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "GameRooms.h"
 #include "Support/RuntimeErrorCapture.h"
@@ -49,6 +52,25 @@ std::string RoundFadeTimes(const std::string& text) {
     at = text.cbegin() + it->position() + it->length();
   }
   out.append(at, text.cend());
+  return out;
+}
+
+// The lines of the report that concern music voices: those of voices started at another priority
+// than the music's (the menu buttons' effects) are left out.
+std::string MusicLinesOnly(const std::string& text) {
+  const std::regex effect(R"(audio_play_sound\(\d+, (\d+), \d+\) -> (\d+))");
+  std::vector<std::string> effects;
+  for (std::sregex_iterator it(text.begin(), text.end(), effect), end; it != end; ++it) {
+    if ((*it)[1] != "1000") effects.push_back((*it)[2]);
+  }
+  std::string out;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const bool ofAnEffect = std::any_of(effects.begin(), effects.end(), [&](const std::string& voice) {
+      return std::regex_search(line, std::regex("\\b" + voice + "\\b"));
+    });
+    if (!ofAnEffect) out += line + "\n";
+  }
   return out;
 }
 
@@ -119,13 +141,16 @@ TEST(MusicPlayerTest, ThePlaylistGoesRoundFromItsSecondTrackAndNothingReachesThe
              " at " + Gain(track) + "\n";
       GameRun_CallReal("audio_stop_sound", {track});
       since = frame + 1;  // the next Step finds it stopped
-      return ++plays < 5;
+      return ++plays < 6;
     });
     return out;
   });
+  // The trailer room counts as a level: its start asks for the opening jingle, which plays at
+  // once; the playlist follows it.
   EXPECT_EQ(report,
             "volume without a player 1\n"
-            "120 steps: BGMPopVer at 0.60\n"
+            "1 steps: openingJingle at 0.60\n"
+            "60 steps: BGMPopVer at 0.60\n"
             "60 steps: funbgm at 0.60\n"
             "60 steps: funbgm2 at 0.60\n"
             "60 steps: HappyTune at 0.60\n"
@@ -151,8 +176,8 @@ TEST(MusicPlayerTest, RequestsPauseMenusAndTheVolumeSteerTheVoice) {
       if (started == 0) {
         if (track == gm::kNoone) return true;
         started = frame;
-        GameRun_RecordCalls(
-            {"audio_play_sound", "audio_sound_gain", "audio_stop_sound", "audio_pause_sound", "audio_resume_sound"});
+        GameRun_RecordCalls({"audio_play_sound", "audio_sound_gain", "audio_stop_sound", "audio_pause_sound",
+                             "audio_resume_sound", "audio_pause_all", "audio_resume_all"});
       }
       const int step = frame - started;
       if (step == 10 || step == 60) openMenu();
@@ -171,20 +196,27 @@ TEST(MusicPlayerTest, RequestsPauseMenusAndTheVolumeSteerTheVoice) {
       }
       return jingle == 0 || frame - jingle < 80;
     });
-    out += RoundFadeTimes(NameVoices(CallsAfter(started)));
+    out += RoundFadeTimes(NameVoices(MusicLinesOnly(CallsAfter(started))));
     return out;
   });
   const std::string pauseMenuOpen = "audio_pause_sound(v2) -> undefined\n";
-  std::string heldUnderTheMenu;
+  std::string heldUnderTheMenu = "+114: audio_pause_all() -> undefined\n";
   for (int step = 114; step <= 123; ++step) heldUnderTheMenu += "+" + std::to_string(step) + ": " + pauseMenuOpen;
   EXPECT_EQ(report,
             "volume 1.5: 1\n"
             "volume -0.2: 0\n"
             "volume \"0.5\": 0\n"
-            // The pause menu dims the track and its closing restores it, from wherever the fade is.
+            // The pause menu pauses everything; the player takes its track up again, dimmed, and the
+            // menu's closing restores it, from wherever the fade is.
+            "+11: audio_pause_all() -> undefined\n"
+            "+11: audio_resume_sound(v1) -> undefined\n"
             "+11: audio_sound_gain(v1, 0.12, 240) -> undefined\n"
+            "+31: audio_resume_all() -> undefined\n"
             "+31: audio_sound_gain(v1, 0.6, 240) -> undefined\n"
+            "+61: audio_pause_all() -> undefined\n"
+            "+61: audio_resume_sound(v1) -> undefined\n"
             "+61: audio_sound_gain(v1, 0.12, 240) -> undefined\n"
+            "+71: audio_resume_all() -> undefined\n"
             "+71: audio_sound_gain(v1, 0.6, 160) -> undefined\n"
             // Of two requests the second plays, once the track has faded out over 120 ms (7 steps).
             "+101: audio_sound_gain(v1, 0, 120) -> undefined\n"
@@ -193,8 +225,9 @@ TEST(MusicPlayerTest, RequestsPauseMenusAndTheVolumeSteerTheVoice) {
                 std::to_string(res::mus_restartJingle) +
                 ", 1000, 0) -> v2\n"
                 "+108: audio_sound_gain(v2, 0.6, 0) -> undefined\n" +
+                // A requested jingle is held while the menu is open, not taken up like the track.
                 heldUnderTheMenu +
-                "+124: audio_resume_sound(v2) -> undefined\n"
+                "+124: audio_resume_all() -> undefined\n"
                 // Volume 1, then 0: the jingle fades out and stops, and nothing follows it.
                 "+129: audio_sound_gain(v2, 1, 200) -> undefined\n"
                 "+149: audio_sound_gain(v2, 0, 500) -> undefined\n"

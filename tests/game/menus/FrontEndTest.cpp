@@ -80,7 +80,9 @@ std::string Title(double roomsCompleted, const std::vector<std::string>& argumen
 }  // namespace
 
 TEST(FrontEndTest, TheTitleOpensTheMenuWhenTheDataIsReadyAndItsLeastLoadingTimeIsOverAlsoWithoutAudio) {
-  const std::string expected = "menu made in step 91\npurr in step 81\nload in step 82\nload in step 83\ntips 5\n";
+  // The controller's room start fits the view to the window (960 x 540) after the title placed its
+  // logo 640 pixels above the 450-high view's rest point: the logo drops 676 pixels, 85 steps.
+  const std::string expected = "menu made in step 91\npurr in step 86\nload in step 87\nload in step 88\ntips 5\n";
   const std::string fresh = Title(0, {});
   EXPECT_EQ(fresh.substr(0, expected.size()), expected) << fresh;
   EXPECT_EQ(fresh.substr(expected.size()).rfind("greeting Welcome to Nimbrel!", 0) == 0 ||

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -193,16 +194,22 @@ inline gm::Value CallNamed(const char* name, std::initializer_list<gm::Value> ar
   return result;
 }
 // Moves the mouse onto a room position of view 0 (the null window's client area shows view 0 at
-// its port, one pixel for one), and presses or releases the left button there; delivered with
-// the next frame's messages.
+// its port, the view scaled to the port's size), and presses or releases the left button there;
+// delivered with the next frame's messages.
 inline void Mouse(WindowMessageKind kind, double roomX, double roomY) {
   auto* const window = dynamic_cast<CNullWindow*>(HostWindow_Backend());
   if (!window) return;
+  CInstance* const g = Globals();
+  const auto toWindow = [&](double room, const char* view, const char* viewSize, const char* port,
+                            const char* portSize) {
+    const double scale = Builtin(g, portSize, 0) / Builtin(g, viewSize, 0);
+    return static_cast<int32_t>(std::lround(Builtin(g, port, 0) + (room - Builtin(g, view, 0)) * scale));
+  };
   WindowMessage message;
   message.kind = kind;
   message.code = kind == WindowMessageKind::MouseMove ? 0 : 1;
-  message.x = static_cast<int32_t>(roomX - Builtin(Globals(), "view_xview", 0));
-  message.y = static_cast<int32_t>(roomY - Builtin(Globals(), "view_yview", 0));
+  message.x = toWindow(roomX, "view_xview", "view_wview", "view_xport", "view_wport");
+  message.y = toWindow(roomY, "view_yview", "view_hview", "view_yport", "view_hport");
   window->Inject(message);
 }
 

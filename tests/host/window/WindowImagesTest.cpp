@@ -1,5 +1,5 @@
-// The window's own images: the icon at both sizes and the two drawn cursors, whose point lies
-// on the drawn shape; every other cursor is the window system's.
+// The window's own images: the icon (the game's logo) at both sizes and the two drawn cursors,
+// whose point lies on the drawn shape; every other cursor is the window system's.
 #include "host/window/WindowImages.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@ TEST(WindowImages, IconAtBothSizes) {
     EXPECT_EQ(side, icon.width);
     EXPECT_EQ(side, icon.height);
     ASSERT_EQ(size_t(side * side), icon.pixels.size());
-    EXPECT_EQ(0xFF000000u, Pixel(icon, side / 2, 0) & 0xFF000000u) << "opaque at the top edge";
-    EXPECT_EQ(0u, Pixel(icon, 0, 0)) << "clear in the rounded corner";
+    EXPECT_EQ(0xFF000000u, Pixel(icon, side / 2, 0) & 0xFF000000u) << "the logo's top corner reaches the top edge";
+    EXPECT_EQ(0u, Pixel(icon, 0, 0)) << "clear around the logo";
   }
 }
 

@@ -127,6 +127,62 @@ TEST_F(RoomFiles, BoardCellsBecomeTilesWithTheirCodesAndSettings) {
   EXPECT_EQ(writer.settings[1].real, 4.0);
 }
 
+// Defined with the game rooms' checks below.
+std::string ValueOf(const CreationSetting& s);
+
+// The other notation: (row, column) tables from an origin, lower-case letters, "R" and "p1";
+// a blank cell holds no tile. Each file reads its cells with its own legend alone.
+TEST_F(RoomFiles, EachNotationReadsItsCellsWithItsOwnLegend) {
+  const RoomDescription rows = GameData::ReadRoomFile(Write("5_tiny.txt", R"(room 5 tiny
+legend m=obj_mapSquare t=obj_trackSquare B=obj_bollardTile T=obj_triggerSquare s=obj_angryStump
+suffix R=needRail p=PowerGroup
+board 272 168
+| row |0|1|2|
+|---|---|---|---|
+| 0 |m51R|t||
+| 1 |B-4p1|T|s-5|
+end
+codes
+| row |0|1|2|
+|---|---|---|---|
+| 0 |4498|-||
+| 1 |4637|-|4580|
+end
+)"));
+  std::vector<std::string> got;
+  for (const InstanceDescription& tile : rows.instances) {
+    std::string text = tile.object + "@" + std::to_string(tile.x) + "," + std::to_string(tile.y);
+    for (const CreationSetting& s : tile.settings) text += " " + s.variable + "=" + ValueOf(s);
+    got.push_back(text);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"obj_mapSquare@272,168 elevation=51 needRail=1", "obj_trackSquare@288,168",
+                                           "obj_bollardTile@272,184 elevation=-4 PowerGroup=1",
+                                           "obj_triggerSquare@288,184", "obj_angryStump@304,184 elevation=-5"}));
+
+  // In the first notation a number of 0 is a code that writes 0, unlike a bare letter.
+  const RoomDescription columns = GameData::ReadRoomFile(Write("5_tiny.txt", R"(room 5 tiny
+legend S=obj_mapSquare T=obj_trackSquare K=obj_trackBollard
+suffix r=needRail g=PowerGroup u=DefaultUp
+board 8 0
+| row \ col | 10 | 11 | 12 |
+|---|---|---|---|
+| 21 | S0 | K3 | T |
+end
+codes
+| row \ col | 10 | 11 | 12 |
+|---|---|---|---|
+| 21 | 7 | 8 | - |
+end
+)"));
+  ASSERT_EQ(columns.instances.size(), 3u);
+  ASSERT_EQ(columns.instances[0].settings.size(), 1u);
+  EXPECT_EQ(columns.instances[0].settings[0].real, 0.0);
+  EXPECT_EQ(columns.instances[1].object, "obj_trackBollard");
+  EXPECT_EQ(columns.instances[1].x, 8 + 16 * 11);
+  EXPECT_EQ(columns.instances[1].y, 16 * 21);
+  EXPECT_TRUE(columns.instances[2].settings.empty());
+}
+
 TEST_F(RoomFiles, RecordLinesFillTheRoomRecord) {
   const RoomDescription room = GameData::ReadRoomFile(Write("2_rec.txt", R"(room 2 rec
 size 3096 3096
@@ -176,6 +232,18 @@ TEST_F(RoomFiles, FaultsNameFileAndLine) {
       {"bad number", head + "size 1 2x\n", 3, "not a whole number"},
       {"unknown board letter", head + "board 0 0\n| row | 0 |\n|---|---|\n| 0 | Q1 |\nend\n", 6, "board letter"},
       {"unknown suffix", head + "board 0 0\n| row | 0 |\n|---|---|\n| 0 | S1z |\nend\n", 6, "suffix"},
+      {"a letter of the other notation", head + "board 0 0\n| row | 0 |\n|---|---|\n| 0 | m1 |\nend\n", 6,
+       "board letter"},
+      {"unreadable cell", head + "board 0 0\n| row | 0 |\n|---|---|\n| 0 | S-x |\nend\n", 6, "suffix"},
+      {"suffixes out of order",
+       "room 5 tiny\nlegend L=obj_bollardTile\nsuffix r=needRail g=PowerGroup u=DefaultUp\nboard 0 0\n"
+       "| row | 0 | 1 |\n|---|---|---|\n| 0 | L-5g1u | L-5ug1 |\nend\n",
+       7, "out of order"},
+      {"a suffix twice", "room 5 tiny\nlegend S=obj_mapSquare\nsuffix r=needRail\nboard 0 0\n| row | 0 |\n|---|---|\n"
+       "| 0 | Srr |\nend\n", 7, "out of order"},
+      {"suffixes out of order, other notation",
+       "room 5 tiny\nlegend B=obj_bollardTile\nsuffix R=needRail p=PowerGroup\nboard 0 0\n| row |0|\n|---|---|\n"
+       "| 0 |B-4p1R|\nend\n", 7, "out of order"},
       {"elevation past 32 bits", head + "board 0 0\n| row | 0 |\n|---|---|\n| 0 | S99999999999 |\nend\n", 6,
        "not a whole number"},
       {"cell past the room's range", head + "board 2147483600 0\n| row | 0 | 9 |\n|---|---|---|\n| 0 | S | S |\nend\n",

@@ -16,7 +16,6 @@ namespace {
 
 constexpr uint64_t kOptionNewAudio = 0x4;
 constexpr uint8_t kObjectFormatVersion = 9;
-constexpr uint8_t kRoomFormatVersion = 1;
 constexpr uint16_t kRoomFlagViews = 1;
 constexpr int32_t kNoParent = -100;
 
@@ -199,7 +198,11 @@ std::vector<uint8_t> BuildDataFile(const GameDescription& game, const CodeTable&
   });
   container.Set("TMLN", [&](DataWriter::CDataWriter& w) { DataWriter::WriteTMLN(w, timelines); });
   container.Set("OBJT", [&](DataWriter::CDataWriter& w) { DataWriter::WriteOBJT(w, objects, kObjectFormatVersion); });
-  container.Set("ROOM", [&](DataWriter::CDataWriter& w) { DataWriter::WriteROOM(w, roomRecords, kRoomFormatVersion); });
+  // Room records take the layout of the header's version, which the loader reads them by: from
+  // version 6 on each holds the physics world, its four stored words, gravity and scale.
+  container.Set("ROOM", [&](DataWriter::CDataWriter& w) {
+    DataWriter::WriteROOM(w, roomRecords, header.bytecodeVersion);
+  });
   container.Set("TPAG", [&](DataWriter::CDataWriter& w) { DataWriter::WriteTPAG(w, art.entries, &links); });
   container.Set("TXTR", [&](DataWriter::CDataWriter& w) { DataWriter::WriteTXTR(w, art.pages); });
   container.Set("AUDO", [&](DataWriter::CDataWriter& w) { DataWriter::WriteAUDO(w, sounds.audio); });

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,48 @@ TEST(Mechanisms, PanicRoomSwitchRaisesBothGroupOneBollards) {
     return step < 120;
   });
   EXPECT_EQ(seen, "up up");
+}
+
+// Chompers cannot jump: over a minute of play without the heroine moving, each stays in the
+// region it starts in, and wanders in it. chomper_valley's floor is the squares at -5 inside the
+// ring; terrace's central region is its plain squares and exit from column 15 and row 16 on,
+// without the lower right corner of the board (the rings are all track squares).
+TEST(Mechanisms, ChompersStayInTheirRegions) {
+  struct Case {
+    int room;
+    std::function<bool(int c, int r, double object, double height)> inside;
+  };
+  const Case cases[] = {
+      {res::chomper_valley,
+       [](int c, int r, double object, double height) {
+         return c >= 12 && c <= 24 && r >= 14 && r <= 28 && object == res::obj_mapSquare && height == -5;
+       }},
+      {res::terrace,
+       [](int c, int r, double object, double) {
+         const bool square = object == res::obj_mapSquare || object == res::obj_exitSquare;
+         return square && c >= 15 && r >= 16 && !(c >= 22 && r >= 23);
+       }},
+  };
+  for (const Case& test : cases) {
+    const std::string seen = PlayRoom(test.room, [&](int step, std::string& out) {
+      static std::map<double, std::set<double>> visited;
+      for (CInstance* chomper : GameRun_Instances(res::obj_mapAlien)) {
+        CInstance* const tile = GameRun_Find(static_cast<int>(GameRun_SlotReal(chomper, kSlot_currentTile)));
+        if (!tile) continue;
+        const double x = GameRun_BuiltinReal(tile, "xstart"), y = GameRun_BuiltinReal(tile, "ystart");
+        const int c = static_cast<int>(x) / 16, r = static_cast<int>(y) / 16;
+        if (!test.inside(c, r, GameRun_BuiltinReal(tile, "object_index"), GameRun_SlotReal(tile, kSlot_elevation))) {
+          out += "step " + std::to_string(step) + ": a chomper on (" + std::to_string(c) + ", " + std::to_string(r) + ")\n";
+          return false;
+        }
+        visited[Id(chomper)].insert(Id(tile));
+      }
+      if (step < 3600) return true;
+      for (const auto& [chomper, tiles] : visited) out += std::to_string(tiles.size() > 1) + " ";
+      return false;
+    });
+    EXPECT_EQ(seen, "1 1 ") << test.room;
+  }
 }
 
 }  // namespace

@@ -200,9 +200,8 @@ std::vector<uint8_t> BuildDataFile(const GameDescription& game, const CodeTable&
   container.Set("OBJT", [&](DataWriter::CDataWriter& w) { DataWriter::WriteOBJT(w, objects, kObjectFormatVersion); });
   // Room records take the layout of the header's version, which the loader reads them by: from
   // version 6 on each holds the physics world, its four stored words, gravity and scale.
-  container.Set("ROOM", [&](DataWriter::CDataWriter& w) {
-    DataWriter::WriteROOM(w, roomRecords, header.bytecodeVersion);
-  });
+  container.Set("ROOM",
+                [&](DataWriter::CDataWriter& w) { DataWriter::WriteROOM(w, roomRecords, header.bytecodeVersion); });
   container.Set("TPAG", [&](DataWriter::CDataWriter& w) { DataWriter::WriteTPAG(w, art.entries, &links); });
   container.Set("TXTR", [&](DataWriter::CDataWriter& w) { DataWriter::WriteTXTR(w, art.pages); });
   container.Set("AUDO", [&](DataWriter::CDataWriter& w) { DataWriter::WriteAUDO(w, sounds.audio); });

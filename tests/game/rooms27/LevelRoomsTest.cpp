@@ -1,5 +1,5 @@
 // Levels 17 to 30 (rooms 21 to 34) as the real game builds them: each room entered by the
-// room-change request and read after its first step. Heights are read back to the values the
+// room-change request and read after its first frame. Heights are read back to the values the
 // creation codes set (a filler stands 2 above its code's value, a regeneration field 2 below).
 // Checked: the instance list (ids, units, the places the levels fix), the board's heights by kind,
 // rails, power groups and raised bollards, the hint texts byte for byte, the squares to bloom and
@@ -30,16 +30,26 @@ struct ObjectName {
   const char* name;
 };
 const ObjectName kObjects[] = {
-    {res::obj_mapSquare, "obj_mapSquare"},       {res::obj_trackSquare, "obj_trackSquare"},
-    {res::obj_exitSquare, "obj_exitSquare"},     {res::obj_triggerSquare, "obj_triggerSquare"},
-    {res::obj_elevatorSquare, "obj_elevatorSquare"}, {res::obj_regenTile, "obj_regenTile"},
-    {res::obj_bollardTile, "obj_bollardTile"},   {res::obj_trackBollard, "obj_trackBollard"},
-    {res::obj_mapFiller, "obj_mapFiller"},       {res::obj_bonusFiller, "obj_bonusFiller"},
-    {res::obj_angryStump, "obj_angryStump"},     {res::obj_mapPlayer, "obj_mapPlayer"},
-    {res::obj_isoOrigin, "obj_isoOrigin"},       {res::obj_textWriter, "obj_textWriter"},
-    {res::obj_mapAlien, "obj_mapAlien"},         {res::obj_mapMuncher, "obj_mapMuncher"},
-    {res::obj_mapBat, "obj_mapBat"},             {res::obj_mapMarcher, "obj_mapMarcher"},
-    {res::obj_mapJumper, "obj_mapJumper"},       {res::obj_mapBlockHead, "obj_mapBlockHead"},
+    {res::obj_mapSquare, "obj_mapSquare"},
+    {res::obj_trackSquare, "obj_trackSquare"},
+    {res::obj_exitSquare, "obj_exitSquare"},
+    {res::obj_triggerSquare, "obj_triggerSquare"},
+    {res::obj_elevatorSquare, "obj_elevatorSquare"},
+    {res::obj_regenTile, "obj_regenTile"},
+    {res::obj_bollardTile, "obj_bollardTile"},
+    {res::obj_trackBollard, "obj_trackBollard"},
+    {res::obj_mapFiller, "obj_mapFiller"},
+    {res::obj_bonusFiller, "obj_bonusFiller"},
+    {res::obj_angryStump, "obj_angryStump"},
+    {res::obj_mapPlayer, "obj_mapPlayer"},
+    {res::obj_isoOrigin, "obj_isoOrigin"},
+    {res::obj_textWriter, "obj_textWriter"},
+    {res::obj_mapAlien, "obj_mapAlien"},
+    {res::obj_mapMuncher, "obj_mapMuncher"},
+    {res::obj_mapBat, "obj_mapBat"},
+    {res::obj_mapMarcher, "obj_mapMarcher"},
+    {res::obj_mapJumper, "obj_mapJumper"},
+    {res::obj_mapBlockHead, "obj_mapBlockHead"},
     {res::obj_mapCat, "obj_mapCat"},
 };
 constexpr int kBoardObjects = 11;  // the first eleven: the board's tiles
@@ -150,18 +160,16 @@ struct Placed {
   int position;
   int object;
   int x, y;
-  int code;  // creation code id, -1 none
+  int code;          // creation code id, -1 none
   double elevation;  // as its code set it (Room Start's change taken back)
   double needRail, powerGroup, defaultUp;
   std::string cell;
   std::string text;
 };
 
-// What a room holds after its first step, with the level's own checks run on it in the child.
+// What a room's list holds after its first frame.
 struct Survey {
   std::vector<Placed> list;
-  int fixedIdsSeen = 0;
-  std::map<std::string, std::string> facts;  // name -> what was found
 };
 
 std::string CellOf(const Level& level, int x, int y) {
@@ -277,7 +285,7 @@ Survey Read(const Level& level) {
   return s;
 }
 
-// Enters each level in turn and hands each survey, read after the room's first step, to check,
+// Enters each level in turn and hands each survey, read after the room's first frame, to check,
 // which runs in the child and returns its findings.
 std::string SurveyLevels(const std::function<std::string(const Level&, const Survey&)>& check) {
   return GameRun_InChild([&] {
@@ -308,7 +316,8 @@ TEST(LevelRooms, ListsHoldTheirIdsUnitsAndFixedPlaces) {
     auto fail = [&](const std::string& what) { problems += "room " + LevelName(level) + ": " + what + "\n"; };
     if (static_cast<int>(s.list.size()) != level.instances) fail("instances " + std::to_string(s.list.size()));
     if (GameRun_Find(level.firstId + level.instances)) {
-      const int after = static_cast<int>(GameRun_BuiltinReal(GameRun_Find(level.firstId + level.instances), "object_index"));
+      const int after =
+          static_cast<int>(GameRun_BuiltinReal(GameRun_Find(level.firstId + level.instances), "object_index"));
       // Fruit the fruit fillers make take the ids after the list; nothing placed does.
       if (after != res::obj_mapBerry) fail("an instance after the list: " + NameOf(after));
     }
@@ -394,9 +403,10 @@ TEST(LevelRooms, HeightsByKindAreTheLevelsOwn) {
       return text + "\n" + WithoutCode(s) + "\n";
     }
     if (level.room == res::Honeycomb || level.room == res::grid || level.room == res::panicRoom) {
-      return name + Heights(s, {res::obj_mapSquare, res::obj_trackSquare, res::obj_mapFiller, res::obj_bonusFiller,
-                                res::obj_regenTile, res::obj_exitSquare, res::obj_elevatorSquare,
-                                res::obj_bollardTile, res::obj_triggerSquare, res::obj_angryStump}) +
+      return name +
+             Heights(s, {res::obj_mapSquare, res::obj_trackSquare, res::obj_mapFiller, res::obj_bonusFiller,
+                         res::obj_regenTile, res::obj_exitSquare, res::obj_elevatorSquare, res::obj_bollardTile,
+                         res::obj_triggerSquare, res::obj_angryStump}) +
              WithoutCode(s) + "\n";
     }
     return "";
@@ -484,7 +494,8 @@ TEST(LevelRooms, RampsFollowTheirFormulas) {
     }
     if (level.room == res::SeeSaw) {
       for (const char* cell : {"(26,15)", "(26,31)"}) {
-        text += std::string("SeeSaw ") + cell + " " + Num(GameRun_SlotReal(Tile(s, level, cell), kSlot_elevation)) + "\n";
+        text +=
+            std::string("SeeSaw ") + cell + " " + Num(GameRun_SlotReal(Tile(s, level, cell), kSlot_elevation)) + "\n";
       }
     }
     return text;
@@ -503,8 +514,8 @@ TEST(LevelRooms, SquaresToBloomAndStarThresholdsFollowWhatEachLevelHolds) {
     const std::string found = Num(GameRun_GlobalReal(kGlobal_mapSquaresTotal)) + " " +
                               Num(GameRun_GlobalReal(kGlobal_threeStarScore)) + "/" +
                               Num(GameRun_GlobalReal(kGlobal_twoStarScore));
-    const std::string wanted =
-        std::to_string(level.squaresToBloom) + " " + std::to_string(level.threeStars) + "/" + std::to_string(level.twoStars);
+    const std::string wanted = std::to_string(level.squaresToBloom) + " " + std::to_string(level.threeStars) + "/" +
+                               std::to_string(level.twoStars);
     return found == wanted ? std::string() : LevelName(level) + ": " + found + ", not " + wanted + "\n";
   });
   EXPECT_EQ(report, "levels 14");
@@ -554,7 +565,8 @@ TEST(LevelRooms, PowerGroupsStartAsTheirSwitchesLeaveThem) {
         CInstance* const tile = Tile(s, level, cell);
         const double colour = GameRun_SlotReal(tile, kSlot_PowerGroup) == 0 ? 255 : 16711680;
         const double off = GameRun_CallReal("merge_color", {colour, 16777215, 0.7});
-        text += std::string("21 tint ") + cell + (GameRun_SlotReal(tile, kSlot_TintOff) == off ? " off" : " other") + "\n";
+        text +=
+            std::string("21 tint ") + cell + (GameRun_SlotReal(tile, kSlot_TintOff) == off ? " off" : " other") + "\n";
       }
     }
     return text;

@@ -70,7 +70,7 @@ TEST(Mechanisms, ChomperManSwitchLowersOnlyItsOwnBollardWhichWaitsForItsOccupant
     CInstance* const leftBollard = TileAt(152, 320);   // (9, 20)
     CInstance* const rightBollard = TileAt(392, 320);  // (24, 20), group 1
     CInstance* const rightSwitch = TileAt(344, 320);   // (21, 20)
-    if (step <= 90) Occupy(leftSwitch, AChomper());  // a monster presses nothing
+    if (step <= 90) Occupy(leftSwitch, AChomper());    // a monster presses nothing
     if (step > 90 && step <= 180) Occupy(leftSwitch, Heroine());
     if (step > 180 && step <= 360) {
       Occupy(leftSwitch, kNoone);
@@ -137,7 +137,8 @@ TEST(Mechanisms, TowersElevatorsRunOnlyWhileTheHeroineHoldsAMember) {
     tall.heights.push_back(GameRun_SlotReal(elevator, kSlot_elevation));
     if (step == 150 || step == 201) {
       int on = 0;
-      for (CInstance* member : GameRun_Instances(res::obj_triggerSquare)) on += GameRun_SlotReal(member, kSlot_Energized) > 0.5;
+      for (CInstance* member : GameRun_Instances(res::obj_triggerSquare))
+        on += GameRun_SlotReal(member, kSlot_Energized) > 0.5;
       out += std::to_string(step) + ": " + std::to_string(on) + " of 9 powered\n";
     }
     if (step < 400) return true;
@@ -154,15 +155,16 @@ TEST(Mechanisms, TowersElevatorsRunOnlyWhileTheHeroineHoldsAMember) {
 TEST(Mechanisms, RockGridBollardRisesWhileASwitchIsHeldUnlessTheHeroineNeedsItsWay) {
   // Cells (c, r) at (16c + 8, 16r).
   const std::string seen = PlayRoom(res::rock_grid, [](int step, std::string& out) {
-    CInstance* const north = TileAt(328, 288);  // (20, 18)
-    CInstance* const south = TileAt(328, 384);  // (20, 24)
+    CInstance* const north = TileAt(328, 288);    // (20, 18)
+    CInstance* const south = TileAt(328, 384);    // (20, 24)
     CInstance* const bollard = TileAt(328, 336);  // (20, 21)
-    CInstance* const west = TileAt(312, 336);   // (19, 21)
+    CInstance* const west = TileAt(312, 336);     // (19, 21)
     if (step == 1) Occupy(north, AnOgre());
     if (step == 60) Occupy(north, kNoone), Occupy(south, Heroine());
     if (step == 150) Occupy(south, kNoone);
     if (step == 240) Occupy(west, Heroine()), Occupy(north, TheCat());
-    if (step == 59 || step == 149 || step == 239 || step == 330) out += std::to_string(step + 1) + " " + Bollard(bollard) + " ";
+    if (step == 59 || step == 149 || step == 239 || step == 330)
+      out += std::to_string(step + 1) + " " + Bollard(bollard) + " ";
     return step < 330;
   });
   EXPECT_EQ(seen, "60 down 150 up 240 down 331 down ");
@@ -183,7 +185,7 @@ TEST(Mechanisms, OneSeeSawSwitchRaisesAllFourBollards) {
 TEST(Mechanisms, PanicRoomSwitchRaisesBothGroupOneBollards) {
   // Cells (r, c) at (272 + 16c, 168 + 16r).
   const std::string seen = PlayRoom(res::panicRoom, [](int step, std::string& out) {
-    if (step == 1) Occupy(TileAt(432, 328), Heroine());  // (10, 10)
+    if (step == 1) Occupy(TileAt(432, 328), Heroine());                                  // (10, 10)
     if (step == 120) out = Bollard(TileAt(336, 424)) + " " + Bollard(TileAt(528, 232));  // (16, 4), (4, 16)
     return step < 120;
   });
@@ -219,7 +221,8 @@ TEST(Mechanisms, ChompersStayInTheirRegions) {
         const double x = GameRun_BuiltinReal(tile, "xstart"), y = GameRun_BuiltinReal(tile, "ystart");
         const int c = static_cast<int>(x) / 16, r = static_cast<int>(y) / 16;
         if (!test.inside(c, r, GameRun_BuiltinReal(tile, "object_index"), GameRun_SlotReal(tile, kSlot_elevation))) {
-          out += "step " + std::to_string(step) + ": a chomper on (" + std::to_string(c) + ", " + std::to_string(r) + ")\n";
+          out += "step " + std::to_string(step) + ": a chomper on (" + std::to_string(c) + ", " + std::to_string(r) +
+                 ")\n";
           return false;
         }
         visited[Id(chomper)].insert(Id(tile));

@@ -111,7 +111,8 @@ TEST(RoomRecords, LevelRoomsShareOneRecordWithTheirOwnNamesCodesAndTile) {
                 ",1 flags 1 physics 0,0,0,640,480 gravity 0.000000,10.000000 scale 0.100000\n bg0 1,0," + cloud +
                 ",0,0,1,1,2,1,0 bg1 0,0," + strata + ",0,0,0,0,0,0,0";
     for (int i = 2; i < 8; ++i) expected += " bg" + std::to_string(i) + " 0,0,-1,0,0,1,1,0,0,0";
-    expected += "\n view0 1,0,0,800,450,0,0,800,450,64,64,10,5,-1\n view1 0,0,0,160,160,32,32,160,160,150,150,-1,-1,24\n";
+    expected +=
+        "\n view0 1,0,0,800,450,0,0,800,450,64,64,10,5,-1\n view1 0,0,0,160,160,32,32,160,160,150,150,-1,-1,24\n";
     for (int i = 2; i < 8; ++i) expected += " view" + std::to_string(i) + " 0,0,0,640,480,0,0,640,480,32,32,-1,-1,-1\n";
     if (index >= 25) expected += " tile 768,1872," + cloud + ",480,0,480,240,1000000\n";
     expected += " plain instances 1\n";

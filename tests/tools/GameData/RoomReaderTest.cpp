@@ -159,14 +159,13 @@ codes
 | 1 |4637|4639|4580|4|5|6|
 end
 )"));
-  EXPECT_EQ(tiles(rows),
-            (std::vector<std::string>{
-                "obj_mapSquare@272,168 elevation=51 needRail=1", "obj_trackSquare@288,168",
-                "obj_mapFiller@320,168 elevation=20", "obj_bonusFiller@336,168 elevation=-5",
-                "obj_regenTile@352,168 elevation=-5", "obj_bollardTile@272,184 elevation=-4 PowerGroup=1",
-                "obj_triggerSquare@288,184 elevation=-4 PowerGroup=1", "obj_angryStump@304,184 elevation=-5",
-                "obj_exitSquare@320,184 elevation=-5", "obj_elevatorSquare@336,184 elevation=-5",
-                "obj_trackSquare@352,184 elevation=30"}));
+  EXPECT_EQ(tiles(rows), (std::vector<std::string>{
+                             "obj_mapSquare@272,168 elevation=51 needRail=1", "obj_trackSquare@288,168",
+                             "obj_mapFiller@320,168 elevation=20", "obj_bonusFiller@336,168 elevation=-5",
+                             "obj_regenTile@352,168 elevation=-5", "obj_bollardTile@272,184 elevation=-4 PowerGroup=1",
+                             "obj_triggerSquare@288,184 elevation=-4 PowerGroup=1",
+                             "obj_angryStump@304,184 elevation=-5", "obj_exitSquare@320,184 elevation=-5",
+                             "obj_elevatorSquare@336,184 elevation=-5", "obj_trackSquare@352,184 elevation=30"}));
 
   // The first notation: (column, row) cells with the room's offset, "." for no tile, suffixes
   // r, g<n> and u; a number of 0 is a code that writes 0, unlike a bare letter.
@@ -188,8 +187,8 @@ end
 )"));
   EXPECT_EQ(tiles(columns),
             (std::vector<std::string>{
-                "obj_mapSquare@168,320 elevation=0", "obj_trackBollard@184,320 elevation=3",
-                "obj_trackSquare@200,320", "obj_exitSquare@232,320", "obj_triggerSquare@248,320 PowerGroup=1",
+                "obj_mapSquare@168,320 elevation=0", "obj_trackBollard@184,320 elevation=3", "obj_trackSquare@200,320",
+                "obj_exitSquare@232,320", "obj_triggerSquare@248,320 PowerGroup=1",
                 "obj_elevatorSquare@168,336 elevation=-5", "obj_regenTile@184,336 elevation=-10",
                 "obj_bollardTile@200,336 elevation=-5 PowerGroup=1 DefaultUp=1", "obj_mapFiller@216,336 elevation=-2",
                 "obj_bonusFiller@232,336 elevation=20", "obj_angryStump@248,336 elevation=-10"}));
@@ -251,11 +250,14 @@ TEST_F(RoomFiles, FaultsNameFileAndLine) {
        "room 5 tiny\nlegend L=obj_bollardTile\nsuffix r=needRail g=PowerGroup u=DefaultUp\nboard 0 0\n"
        "| row | 0 | 1 |\n|---|---|---|\n| 0 | L-5g1u | L-5ug1 |\nend\n",
        7, "out of order"},
-      {"a suffix twice", "room 5 tiny\nlegend S=obj_mapSquare\nsuffix r=needRail\nboard 0 0\n| row | 0 |\n|---|---|\n"
-       "| 0 | Srr |\nend\n", 7, "out of order"},
+      {"a suffix twice",
+       "room 5 tiny\nlegend S=obj_mapSquare\nsuffix r=needRail\nboard 0 0\n| row | 0 |\n|---|---|\n"
+       "| 0 | Srr |\nend\n",
+       7, "out of order"},
       {"suffixes out of order, other notation",
        "room 5 tiny\nlegend B=obj_bollardTile\nsuffix R=needRail p=PowerGroup\nboard 0 0\n| row |0|\n|---|---|\n"
-       "| 0 |B-4p1R|\nend\n", 7, "out of order"},
+       "| 0 |B-4p1R|\nend\n",
+       7, "out of order"},
       {"elevation past 32 bits", head + "board 0 0\n| row | 0 |\n|---|---|\n| 0 | S99999999999 |\nend\n", 6,
        "not a whole number"},
       {"cell past the room's range", head + "board 2147483600 0\n| row | 0 | 9 |\n|---|---|---|\n| 0 | S | S |\nend\n",

@@ -10,6 +10,8 @@
 #include "GameReferences.h"
 #include "GameRooms.h"
 #include "Support/GameRun.h"
+#include "Files/Code/Variable.h"
+#include "game/GameCode.h"
 #include "tools/GameData/CodeTable.h"
 #include "tools/GameData/GameDescription.h"
 #include "tools/GameData/RoomDescription.h"

@@ -59,21 +59,22 @@ inline double Y(CInstance* instance) { return GameRun_BuiltinReal(instance, "y")
 inline double Id(CInstance* instance) { return GameRun_BuiltinReal(instance, "id"); }
 inline double Slot(CInstance* instance, int slot) { return GameRun_SlotReal(instance, slot); }
 
-// Plays the real game in a child: from the first room straight into `room`; step(k, out) runs
-// after the room's k-th step (1 for the first) and returns false to end. The child's text comes back.
+// Plays the real game in a child: from the first room straight into `room`; step(-1, out) runs
+// before the room is asked for (to set up), step(0, out) right after the room's Room Start, then
+// step(k, out) after the room's k-th step; it returns false to end. The child's text comes back.
 inline std::string PlayRoom(int room, const std::function<bool(int step, std::string& out)>& step,
                             GameRunOptions options = {}) {
   return GameRun_InChild([&] {
     std::string out;
-    int entered = 0;
+    int steps = -1;
     GameRun_Play(options, [&](int frame) {
       if (frame == 1) {
-        if (room == 0) return step(++entered, out);
+        step(-1, out);
         GameRun_GoToRoom(room);
         return true;
       }
-      if (GameRun_Room() != room && entered == 0) return frame < 10;
-      return step(++entered, out);
+      if (GameRun_Room() != room && steps < 0) return frame < 10;
+      return step(++steps, out);
     });
     return out.empty() ? std::string("(nothing)") : out;
   });

@@ -57,3 +57,39 @@ TEST(InPlayTest, TheTrailerBloomsItsListedSquaresInItsFirstStepWithoutASound) {
             "sounds: 3:audio_play_sound(23, 10, 1) -> 400001 3:audio_play_sound(31, 5, 0) -> 400002 "
             "3:audio_play_sound(31, 5, 0) -> 400003 3:audio_play_sound(18, 10, 1) -> 400004");
 }
+
+TEST(InPlayTest, TheEndingTourVisitsItsThreeScenesThenMarksTheEndingViewedAndLeavesForTheMenu) {
+  const std::string report = PlayRoom(res::EndingRoom, [](int step, std::string& out) {
+    static double lastX = 0, lastY = 0, fastest = 0;
+    static int held = 0, tourEnd = -1;
+    if (step < 1) return true;
+    if (GameRun_Room() != res::EndingRoom) {
+      out += "room " + std::to_string(GameRun_Room()) + ", fastest step " + Num(fastest) + ", endingViewed " +
+             Num(GameRun_GlobalReal(kGlobal_endingViewed)) + ", exit triggered " +
+             std::to_string(step - 1 - tourEnd) + " steps before leaving\n";
+      return false;
+    }
+    if (tourEnd < 0 && GameRun_GlobalReal(kGlobal_ExitTriggered) > 0.5) tourEnd = step;
+    CInstance* target = GameRun_First(res::obj_cameraTarget);
+    if (!target) return step < 3000;
+    // Where the camera looks: the target's glide, on the screen.
+    const double x = Slot(target, kSlot_CurrentX), y = Slot(target, kSlot_CurrentY);
+    if (step > 1) fastest = std::max(fastest, std::hypot(x - lastX, y - lastY));
+    if (step > 1 && x == lastX && y == lastY) {
+      ++held;
+    } else {
+      if (held > 0) out += "(" + Num(lastX) + ", " + Num(lastY) + ") held " + std::to_string(held) + "\n";
+      held = 0;
+    }
+    lastX = x;
+    lastY = y;
+    return step < 3000;
+  });
+  // The three scenes in the order of their distance, three seconds each, gliding at most 7.5
+  // pixels a step; the last hold ends the tour and the menu follows three seconds later.
+  EXPECT_EQ(report,
+            "(1728, 296) held 180\n"
+            "(2160, 512) held 180\n"
+            "(2672, 768) held 180\n"
+            "room 1, fastest step 7.5, endingViewed 1, exit triggered 179 steps before leaving\n");
+}

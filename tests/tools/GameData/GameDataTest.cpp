@@ -186,6 +186,10 @@ TEST(GameDataTest, ARoomThatCannotBeOrderedFailsTheBuild) {
        "cannot be ordered: creation code 309 where the table's next entry is 308"},
       {"2_VideoTrailer.txt", "instance obj_isoOrigin", "instance obj_isoOrigin 1536 256 id=100002",
        "cannot be ordered: instance id 100002 would follow 100004"},
+      // A camera marker would project through the previous room's origin.
+      {"2_VideoTrailer.txt", "instance obj_isoOrigin",
+       "instance obj_mapCameraWaypoint 112 104\ninstance obj_isoOrigin 1536 256",
+       "2_VideoTrailer.txt:7: room VideoTrailer: obj_mapCameraWaypoint comes before the room's obj_isoOrigin (line 8)"},
   };
   for (const Case& c : cases) {
     TempFolder temp;

@@ -93,3 +93,89 @@ TEST(InPlayTest, TheEndingTourVisitsItsThreeScenesThenMarksTheEndingViewedAndLea
             "(2672, 768) held 180\n"
             "room 1, fastest step 7.5, endingViewed 1, exit triggered 179 steps before leaving\n");
 }
+
+namespace {
+
+// A trace of heights as runs of equal changes: "+1x15 0x60 -1x15 ...".
+std::string Runs(const std::vector<double>& heights) {
+  std::string out;
+  double change = 0;
+  int length = 0;
+  for (size_t i = 1; i <= heights.size(); ++i) {
+    const bool end = i == heights.size();
+    const double next = end ? 0 : heights[i] - heights[i - 1];
+    if (!end && (length == 0 || next == change)) {
+      change = next;
+      ++length;
+      continue;
+    }
+    if (length > 0) out += (change > 0 ? "+" : "") + Num(change) + "x" + std::to_string(length) + " ";
+    change = next;
+    length = 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+// The first level with its switches held by writing who stands on them: a cat on (16,10), then
+// the heroine on the elevator's switch (23,0) for a while; then its squares bloomed by hand.
+TEST(InPlayTest, TheFirstLevelsSwitchesElevatorAndExitFollowItsSquares) {
+  const std::string report = PlayRoom(res::opening_level, [](int step, std::string& out) {
+    static std::vector<double> idle, held, released;
+    if (step < 0) return true;
+    CInstance* const lowSwitch = OpeningCell("obj_triggerSquare", 16, 10);
+    CInstance* const elevatorSwitch = OpeningCell("obj_triggerSquare", 23, 0);
+    CInstance* const bollard = OpeningCell("obj_bollardTile", 19, 10);
+    CInstance* const upperBollard = OpeningCell("obj_bollardTile", 23, 7);
+    CInstance* const elevator = OpeningCell("obj_elevatorSquare", 26, 0);
+    CInstance* const exit = GameRun_First(res::obj_exitSquare);
+    const auto walkable = [](CInstance* tile) { return Num(Slot(tile, kSlot_Walkable)); };
+    if (step == 0) {
+      out += "origin (" + Num(GameRun_GlobalReal(kGlobal_isoOriginX)) + ", " +
+             Num(GameRun_GlobalReal(kGlobal_isoOriginY)) + ") origins " +
+             std::to_string(GameRun_Instances(res::obj_isoOrigin).size()) + "; bollards walkable " +
+             walkable(bollard) + " " + walkable(upperBollard) + "\n";
+    }
+    const double heroine = Id(GameRun_First(res::obj_mapPlayer));
+    const double cat = Id(GameRun_First(res::obj_mapCat));
+    if (step >= 61) Put(lowSwitch, kSlot_OwnedBy, cat);
+    if (step == 200) out += "cat on the switch: bollards walkable " + walkable(bollard) + " " + walkable(upperBollard) + "\n";
+    if (step >= 201 && step <= 400) Put(elevatorSwitch, kSlot_OwnedBy, heroine);
+    if (step == 401) Put(elevatorSwitch, kSlot_OwnedBy, -4);
+    (step <= 200 ? idle : step <= 400 ? held : released).push_back(Slot(elevator, kSlot_elevation));
+    if (step == 500) {
+      out += "elevator idle " + Runs(idle) + "\nheld " + Runs(held) + "\nreleased " + Runs(released) + "\n";
+      // Every square but one blooms in the next step.
+      std::vector<CInstance*> open;
+      for (CInstance* square : GameRun_Instances(res::obj_mapSquare)) {
+        if (Slot(square, kSlot_Bloomed) < 0.5) open.push_back(square);
+      }
+      for (size_t i = 0; i + 1 < open.size(); ++i) Put(open[i], kSlot_TouchedByPlayer, 1);
+    }
+    if (step == 530) {
+      out += "bloomed " + Num(GameRun_GlobalReal(kGlobal_mapSquaresTouched)) + " of " +
+             Num(GameRun_GlobalReal(kGlobal_mapSquaresTotal)) + ", exit open " + Num(Slot(exit, kSlot_Energized)) + "\n";
+      for (CInstance* square : GameRun_Instances(res::obj_mapSquare)) {
+        if (Slot(square, kSlot_Bloomed) < 0.5) Put(square, kSlot_TouchedByPlayer, 1);
+      }
+    }
+    if (step == 533) {
+      out += "bloomed " + Num(GameRun_GlobalReal(kGlobal_mapSquaresTouched)) + ", exit open " +
+             Num(Slot(exit, kSlot_Energized)) + "\n";
+      return false;
+    }
+    return true;
+  });
+  // Both bollards start raised; the cat keeps the lower one down and the upper one up. The
+  // elevator stands still unless group 0 is held: then one unit a step between 0 and 15, resting
+  // 60 steps at each end before the step that sets off again. The exit opens with the 102nd square.
+  EXPECT_EQ(report,
+            "origin (2208, 184) origins 2; bollards walkable 0 0\n"
+            "cat on the switch: bollards walkable 1 0\n"
+            "elevator idle 0x200 \n"
+            "held 0x2 +1x15 0x61 -1x15 0x61 +1x15 0x30 \n"
+            "released 0x99 \n"
+            "bloomed 101 of 102, exit open 0\n"
+            "bloomed 102, exit open 1\n");
+}

@@ -89,6 +89,12 @@ TEST(RoomStartTest, EachRoomSurveysItsBoardAndPlacesItsWriters) {
     GameRun_Play({}, [&](int) {
       if (room >= res::VideoTrailer && GameRun_Room() == room) {
         out += Survey(room);
+        if (room == res::VideoTrailer) {
+          // The chomper stands 16 units from three tiles; the first in the list takes it.
+          const GameData::InstanceDescription* tile =
+              ById(room, static_cast<int>(Slot(GameRun_First(res::obj_mapAlien), kSlot_currentTile)));
+          out += "  chomper on the tile of code " + (tile ? std::to_string(tile->codeId) : std::string("none")) + "\n";
+        }
         if (room == res::VideoTrailer || room == res::opening_level) {
           CInstance* elevator = GameRun_First(res::obj_elevatorSquare);
           out += "  elevator " + Num(Slot(elevator, kSlot_minElevation)) + ".." +
@@ -131,6 +137,7 @@ TEST(RoomStartTest, EachRoomSurveysItsBoardAndPlacesItsWriters) {
   // the five ogres placed off the board take the last trigger square of their path.
   EXPECT_EQ(report,
             "VideoTrailer: squares 115 stars 600/400 \"Orvane\" at (1528, 2024) \"Orvane\" at (872, 1888)\n"
+            "  chomper on the tile of code 364\n"
             "  elevator -10..30\n"
             "StoryRoom: squares 52 stars 300/100\n"
             "  heroine (3008, 936)\n"

@@ -659,6 +659,12 @@ TEST_F(GameRoomFiles, FirstHalfRoomsKeepTheirUnusedSlotsAndDesignedPlaces) {
     const auto marker =
         std::find_if(list.begin(), list.end(), [](const auto& i) { return i.object.rfind("obj_mapCamera", 0) == 0; });
     EXPECT_LT(origin - list.begin(), marker - list.begin()) << (*rooms_)[index].name;
+    // The waypoints keep their stated record order; the tour's order comes from their distances.
+    std::vector<int32_t> waypoints;
+    for (const InstanceDescription& i : list) {
+      if (i.object == "obj_mapCameraWaypoint") waypoints.push_back(i.x);
+    }
+    EXPECT_EQ(waypoints, (std::vector<int32_t>{112, index == 3 ? 560 : 584, 328})) << (*rooms_)[index].name;
   }
 }
 

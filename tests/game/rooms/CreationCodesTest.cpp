@@ -1,7 +1,8 @@
 // Every room from the trailer to the last level of the first half, caught after its instances'
 // creation codes and before its Room Start (in place of the room's own creation code, which runs
 // just then): each instance holds what its room file sets, each tile without a setting its
-// object's default, and the texts arrive byte for byte.
+// object's default, and the texts arrive byte for byte; each room's tiles add up to its own row
+// of a table, so a changed room file shows too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,11 +49,15 @@ std::vector<std::string> g_texts;
 // The tiles of a room by cell, "object elevation", for the symmetric mounds.
 std::map<int, std::map<std::pair<int, int>, std::string>> g_boards;
 int g_roomsProbed = 0;
+// Per room, its tiles' variables summed up: a table that stands on its own, whatever the files say.
+std::string g_table;
 
 void Probe(CInstance* self, CInstance* other) {
   const int room = GameRun_Room();
   const GameData::RoomDescription& description = Descriptions().at(static_cast<size_t>(room));
   ++g_roomsProbed;
+  int tiles = 0, triggers = 0;
+  double elevationSum = 0, low = 0, high = 0, rails = 0, bloomed = 0, groupSum = 0, up = 0;
   for (const GameData::InstanceDescription& want : description.instances) {
     CInstance* instance = GameRun_Find(want.id);
     const std::string where = description.name + " line " + std::to_string(want.sourceLine) + " ";
@@ -73,6 +78,16 @@ void Probe(CInstance* self, CInstance* other) {
       if (got != value) g_faults += where + variable + " " + got + " not " + value + "\n";
     }
     if (kTiles.count(want.object)) {
+      ++tiles;
+      const double e = Slot(instance, kSlot_elevation);
+      elevationSum += e;
+      low = std::min(low, e);
+      high = std::max(high, e);
+      rails += Slot(instance, kSlot_needRail);
+      bloomed += Slot(instance, kSlot_TouchedByPlayer);
+      triggers += Slot(instance, kSlot_TriggerTextGroup) != -4;
+      groupSum += Slot(instance, kSlot_PowerGroup);
+      up += Slot(instance, kSlot_DefaultUp);
       g_totals["TouchedByPlayer 1"] += Slot(instance, kSlot_TouchedByPlayer) == 1;
       g_totals["TriggerTextGroup set"] += Slot(instance, kSlot_TriggerTextGroup) != -4;
       g_totals["DefaultUp 1"] += Slot(instance, kSlot_DefaultUp) == 1;
@@ -86,6 +101,9 @@ void Probe(CInstance* self, CInstance* other) {
       if (delay != 0) ++g_totals["textDelay " + Num(delay)];
     }
   }
+  g_table += description.name + ": " + std::to_string(tiles) + " tiles, elevation sum " + Num(elevationSum) + " (" +
+             Num(low) + ".." + Num(high) + "), rails " + Num(rails) + ", bloomed " + Num(bloomed) + ", triggers " +
+             std::to_string(triggers) + ", group sum " + Num(groupSum) + ", up " + Num(up) + "\n";
   reinterpret_cast<void (*)(CInstance*, CInstance*)>(
       GameRun_OriginalEntry(("ozl_Room_" + description.name + "_Create").c_str()))(self, other);
 }
@@ -144,7 +162,7 @@ TEST(CreationCodesTest, EveryInstanceHoldsItsSettingsOrItsDefaultsBeforeRoomStar
       GameRun_GoToRoom(next++);
       return true;
     });
-    std::string out = std::to_string(g_roomsProbed) + " rooms, faults:\n" + g_faults + "totals:";
+    std::string out = g_table + std::to_string(g_roomsProbed) + " rooms, faults:\n" + g_faults + "totals:";
     for (const auto& [name, count] : g_totals) out += " " + name + "=" + std::to_string(count);
     out += "\ntexts " + std::to_string(g_texts.size()) + ":";
     for (const char* exact : {"if  I", " I shouldn't have", "Battle# Monsters!"}) {
@@ -159,7 +177,28 @@ TEST(CreationCodesTest, EveryInstanceHoldsItsSettingsOrItsDefaultsBeforeRoomStar
   // The totals over the rooms: 120 pre-bloomed squares, 24 text triggers, 18 bollards raised by
   // default, 35 railed squares; five writers wait 4 seconds' worth of the stored speed, one 3.
   // The mounds mirror about their diagonal, their track falling 5 a diagonal.
+  // Each room's tiles as a whole: tiles, their heights (sum and range), railed squares, squares
+  // in bloom from the start, text triggers, power groups (sum) and bollards raised by default.
   EXPECT_EQ(report,
+            "VideoTrailer: 126 tiles, elevation sum -156 (-10..33), rails 0, bloomed 43, triggers 14, group sum 11, up 1\n"
+            "StoryRoom: 58 tiles, elevation sum 0 (0..0), rails 0, bloomed 27, triggers 0, group sum 0, up 0\n"
+            "EndingRoom: 69 tiles, elevation sum 0 (0..0), rails 0, bloomed 50, triggers 0, group sum 0, up 0\n"
+            "opening_level: 116 tiles, elevation sum -128 (-10..15), rails 0, bloomed 0, triggers 10, group sum 6, up 2\n"
+            "ogre_intro: 80 tiles, elevation sum -11 (-5..5), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
+            "slugs_and_apples: 100 tiles, elevation sum 75 (-3..3), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
+            "ogres_and_bats: 241 tiles, elevation sum -32 (-2..0), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
+            "ogreMound: 96 tiles, elevation sum 994 (-10..40), rails 9, bloomed 0, triggers 0, group sum 0, up 0\n"
+            "rock_intro: 113 tiles, elevation sum -207 (-4..0), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
+            "ogre_rings: 119 tiles, elevation sum 16 (-10..3), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
+            "slugs_and_bollards: 149 tiles, elevation sum 35 (0..5), rails 0, bloomed 0, triggers 0, group sum 2, up 3\n"
+            "ogres_and_cats_2: 156 tiles, elevation sum 0 (0..0), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
+            "into_to_bats: 214 tiles, elevation sum -164 (-3..0), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
+            "ogres_and_cats: 212 tiles, elevation sum 459 (-5..35), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
+            "ogre_and_chomper: 121 tiles, elevation sum 0 (0..0), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
+            "rock_spiral: 199 tiles, elevation sum -3 (-10..10), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
+            "ogre_slug_dead_ends: 189 tiles, elevation sum -309 (-7..0), rails 26, bloomed 0, triggers 0, group sum 3, up 4\n"
+            "ogre_chase: 251 tiles, elevation sum 0 (0..0), rails 0, bloomed 0, triggers 0, group sum 27, up 8\n"
+            "splitMound: 174 tiles, elevation sum 1710 (-10..50), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
             "19 rooms, faults:\n"
             "totals: DefaultUp 1=18 TouchedByPlayer 1=120 TriggerTextGroup set=24 needRail 1=35 textDelay 120=5 "
             "textDelay 90=1\n"

@@ -20,9 +20,9 @@ namespace {
 constexpr int kFirstRoom = res::VideoTrailer;
 constexpr int kLastRoom = res::splitMound;
 
-const std::set<std::string> kTiles = {"obj_mapSquare",   "obj_trackSquare",  "obj_bonusFiller",   "obj_mapFiller",
-                                      "obj_exitSquare",  "obj_triggerSquare", "obj_bollardTile",  "obj_elevatorSquare",
-                                      "obj_powerSquare", "obj_trackBollard",  "obj_angryStump",   "obj_regenTile"};
+const std::set<std::string> kTiles = {"obj_mapSquare",   "obj_trackSquare",   "obj_bonusFiller", "obj_mapFiller",
+                                      "obj_exitSquare",  "obj_triggerSquare", "obj_bollardTile", "obj_elevatorSquare",
+                                      "obj_powerSquare", "obj_trackBollard",  "obj_angryStump",  "obj_regenTile"};
 
 std::string Want(const GameData::CreationSetting& s) {
   switch (s.kind) {
@@ -67,7 +67,7 @@ void Probe(CInstance* self, CInstance* other) {
     }
     std::map<std::string, std::string> expected;
     if (kTiles.count(want.object)) {
-      expected = {{"elevation", "0"}, {"needRail", "0"},      {"PowerGroup", "0"},
+      expected = {{"elevation", "0"}, {"needRail", "0"},        {"PowerGroup", "0"},
                   {"DefaultUp", "0"}, {"TouchedByPlayer", "0"}, {"TriggerTextGroup", "-4"}};
     } else if (want.object == "obj_textWriter") {
       expected = {{"text", "\"\""}, {"TextGroup", "0"}, {"textDelay", "0"}};
@@ -152,8 +152,8 @@ std::string TrackHeights(const std::map<std::pair<int, int>, std::string>& board
 TEST(CreationCodesTest, EveryInstanceHoldsItsSettingsOrItsDefaultsBeforeRoomStart) {
   GameRunOptions options;
   for (int room = kFirstRoom; room <= kLastRoom; ++room) {
-    options.entries.push_back({"ozl_Room_" + Descriptions()[static_cast<size_t>(room)].name + "_Create",
-                               reinterpret_cast<void*>(&Probe)});
+    options.entries.push_back(
+        {"ozl_Room_" + Descriptions()[static_cast<size_t>(room)].name + "_Create", reinterpret_cast<void*>(&Probe)});
   }
   const std::string report = GameRun_InChild([&] {
     int next = kFirstRoom;
@@ -179,32 +179,33 @@ TEST(CreationCodesTest, EveryInstanceHoldsItsSettingsOrItsDefaultsBeforeRoomStar
   // The mounds mirror about their diagonal, their track falling 5 a diagonal.
   // Each room's tiles as a whole: tiles, their heights (sum and range), railed squares, squares
   // in bloom from the start, text triggers, power groups (sum) and bollards raised by default.
-  EXPECT_EQ(report,
-            "VideoTrailer: 126 tiles, elevation sum -156 (-10..33), rails 0, bloomed 43, triggers 14, group sum 11, up 1\n"
-            "StoryRoom: 58 tiles, elevation sum 0 (0..0), rails 0, bloomed 27, triggers 0, group sum 0, up 0\n"
-            "EndingRoom: 69 tiles, elevation sum 0 (0..0), rails 0, bloomed 50, triggers 0, group sum 0, up 0\n"
-            "opening_level: 116 tiles, elevation sum -128 (-10..15), rails 0, bloomed 0, triggers 10, group sum 6, up 2\n"
-            "ogre_intro: 80 tiles, elevation sum -11 (-5..5), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
-            "slugs_and_apples: 100 tiles, elevation sum 75 (-3..3), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
-            "ogres_and_bats: 241 tiles, elevation sum -32 (-2..0), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
-            "ogreMound: 96 tiles, elevation sum 994 (-10..40), rails 9, bloomed 0, triggers 0, group sum 0, up 0\n"
-            "rock_intro: 113 tiles, elevation sum -207 (-4..0), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
-            "ogre_rings: 119 tiles, elevation sum 16 (-10..3), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
-            "slugs_and_bollards: 149 tiles, elevation sum 35 (0..5), rails 0, bloomed 0, triggers 0, group sum 2, up 3\n"
-            "ogres_and_cats_2: 156 tiles, elevation sum 0 (0..0), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
-            "into_to_bats: 214 tiles, elevation sum -164 (-3..0), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
-            "ogres_and_cats: 212 tiles, elevation sum 459 (-5..35), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
-            "ogre_and_chomper: 121 tiles, elevation sum 0 (0..0), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
-            "rock_spiral: 199 tiles, elevation sum -3 (-10..10), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
-            "ogre_slug_dead_ends: 189 tiles, elevation sum -309 (-7..0), rails 26, bloomed 0, triggers 0, group sum 3, up 4\n"
-            "ogre_chase: 251 tiles, elevation sum 0 (0..0), rails 0, bloomed 0, triggers 0, group sum 27, up 8\n"
-            "splitMound: 174 tiles, elevation sum 1710 (-10..50), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
-            "19 rooms, faults:\n"
-            "totals: DefaultUp 1=18 TouchedByPlayer 1=120 TriggerTextGroup set=24 needRail 1=35 textDelay 120=5 "
-            "textDelay 90=1\n"
-            "texts 120: [if  I] [ I shouldn't have] [Battle# Monsters!]\n"
-            "ogreMound mirror:\n"
-            "splitMound mirror:\n"
-            "ogreMound track 4:40 5:35 6:30 7:25 8:20 9:15 10:10 11:5 12:0 13:-5 \n"
-            "splitMound track 4:45 5:40 6:35 7:30 8:25 9:20 10:15 11:10 12:5 13:0 14:-5 \n");
+  EXPECT_EQ(
+      report,
+      "VideoTrailer: 126 tiles, elevation sum -156 (-10..33), rails 0, bloomed 43, triggers 14, group sum 11, up 1\n"
+      "StoryRoom: 58 tiles, elevation sum 0 (0..0), rails 0, bloomed 27, triggers 0, group sum 0, up 0\n"
+      "EndingRoom: 69 tiles, elevation sum 0 (0..0), rails 0, bloomed 50, triggers 0, group sum 0, up 0\n"
+      "opening_level: 116 tiles, elevation sum -128 (-10..15), rails 0, bloomed 0, triggers 10, group sum 6, up 2\n"
+      "ogre_intro: 80 tiles, elevation sum -11 (-5..5), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
+      "slugs_and_apples: 100 tiles, elevation sum 75 (-3..3), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
+      "ogres_and_bats: 241 tiles, elevation sum -32 (-2..0), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
+      "ogreMound: 96 tiles, elevation sum 994 (-10..40), rails 9, bloomed 0, triggers 0, group sum 0, up 0\n"
+      "rock_intro: 113 tiles, elevation sum -207 (-4..0), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
+      "ogre_rings: 119 tiles, elevation sum 16 (-10..3), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
+      "slugs_and_bollards: 149 tiles, elevation sum 35 (0..5), rails 0, bloomed 0, triggers 0, group sum 2, up 3\n"
+      "ogres_and_cats_2: 156 tiles, elevation sum 0 (0..0), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
+      "into_to_bats: 214 tiles, elevation sum -164 (-3..0), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
+      "ogres_and_cats: 212 tiles, elevation sum 459 (-5..35), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
+      "ogre_and_chomper: 121 tiles, elevation sum 0 (0..0), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
+      "rock_spiral: 199 tiles, elevation sum -3 (-10..10), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
+      "ogre_slug_dead_ends: 189 tiles, elevation sum -309 (-7..0), rails 26, bloomed 0, triggers 0, group sum 3, up 4\n"
+      "ogre_chase: 251 tiles, elevation sum 0 (0..0), rails 0, bloomed 0, triggers 0, group sum 27, up 8\n"
+      "splitMound: 174 tiles, elevation sum 1710 (-10..50), rails 0, bloomed 0, triggers 0, group sum 0, up 0\n"
+      "19 rooms, faults:\n"
+      "totals: DefaultUp 1=18 TouchedByPlayer 1=120 TriggerTextGroup set=24 needRail 1=35 textDelay 120=5 "
+      "textDelay 90=1\n"
+      "texts 120: [if  I] [ I shouldn't have] [Battle# Monsters!]\n"
+      "ogreMound mirror:\n"
+      "splitMound mirror:\n"
+      "ogreMound track 4:40 5:35 6:30 7:25 8:20 9:15 10:10 11:5 12:0 13:-5 \n"
+      "splitMound track 4:45 5:40 6:35 7:30 8:25 9:20 10:15 11:10 12:5 13:0 14:-5 \n");
 }

@@ -31,26 +31,30 @@ void Put(CInstance* instance, int slot, double value) { gm::Put(*Variable_Instan
 }  // namespace
 
 TEST(InPlayTest, TheTrailerBloomsItsListedSquaresInItsFirstStepWithoutASound) {
-  const std::string report = PlayRoom(res::VideoTrailer, [](int step, std::string& out) {
-    if (step < 1) {
-      if (step < 0) GameRun_RecordCalls({"audio_play_sound"});
-      return true;
-    }
-    int listed = 0, bloomed = 0, other = 0;
-    for (const GameData::InstanceDescription& want : Descriptions()[res::VideoTrailer].instances) {
-      bool touched = false;
-      for (const GameData::CreationSetting& s : want.settings) touched |= s.variable == "TouchedByPlayer";
-      CInstance* tile = GameRun_Find(want.id);
-      const bool isBloomed = tile && Slot(tile, kSlot_Bloomed) > 0.5;
-      listed += touched;
-      bloomed += touched && isBloomed;
-      other += !touched && isBloomed;
-    }
-    out = "listed " + std::to_string(listed) + " bloomed " + std::to_string(bloomed) + " others " +
-          std::to_string(other) + "\nsounds:";
-    for (const GameRunCall& call : GameRun_Calls()) out += " " + std::to_string(call.frame) + ":" + call.text;
-    return false;
-  }, {});
+  const std::string report =
+      PlayRoom(res::VideoTrailer,
+               [](int step, std::string& out) {
+                 if (step < 1) {
+                   if (step < 0) GameRun_RecordCalls({"audio_play_sound"});
+                   return true;
+                 }
+                 int listed = 0, bloomed = 0, other = 0;
+                 for (const GameData::InstanceDescription& want : Descriptions()[res::VideoTrailer].instances) {
+                   bool touched = false;
+                   for (const GameData::CreationSetting& s : want.settings) touched |= s.variable == "TouchedByPlayer";
+                   CInstance* tile = GameRun_Find(want.id);
+                   const bool isBloomed = tile && Slot(tile, kSlot_Bloomed) > 0.5;
+                   listed += touched;
+                   bloomed += touched && isBloomed;
+                   other += !touched && isBloomed;
+                 }
+                 out = "listed " + std::to_string(listed) + " bloomed " + std::to_string(bloomed) + " others " +
+                       std::to_string(other) + "\nsounds:";
+                 for (const GameRunCall& call : GameRun_Calls())
+                   out += " " + std::to_string(call.frame) + ":" + call.text;
+                 return false;
+               },
+               {});
   // The chomper, the two ogres and the cat make their own sounds; no square plays its bloom.
   EXPECT_EQ(report,
             "listed 43 bloomed 43 others 0\n"
@@ -65,8 +69,8 @@ TEST(InPlayTest, TheEndingTourVisitsItsThreeScenesThenMarksTheEndingViewedAndLea
     if (step < 1) return true;
     if (GameRun_Room() != res::EndingRoom) {
       out += "room " + std::to_string(GameRun_Room()) + ", fastest step " + Num(fastest) + ", endingViewed " +
-             Num(GameRun_GlobalReal(kGlobal_endingViewed)) + ", exit triggered " +
-             std::to_string(step - 1 - tourEnd) + " steps before leaving\n";
+             Num(GameRun_GlobalReal(kGlobal_endingViewed)) + ", exit triggered " + std::to_string(step - 1 - tourEnd) +
+             " steps before leaving\n";
       return false;
     }
     if (tourEnd < 0 && GameRun_GlobalReal(kGlobal_ExitTriggered) > 0.5) tourEnd = step;
@@ -134,13 +138,14 @@ TEST(InPlayTest, TheFirstLevelsSwitchesElevatorAndExitFollowItsSquares) {
     if (step == 0) {
       out += "origin (" + Num(GameRun_GlobalReal(kGlobal_isoOriginX)) + ", " +
              Num(GameRun_GlobalReal(kGlobal_isoOriginY)) + ") origins " +
-             std::to_string(GameRun_Instances(res::obj_isoOrigin).size()) + "; bollards walkable " +
-             walkable(bollard) + " " + walkable(upperBollard) + "\n";
+             std::to_string(GameRun_Instances(res::obj_isoOrigin).size()) + "; bollards walkable " + walkable(bollard) +
+             " " + walkable(upperBollard) + "\n";
     }
     const double heroine = Id(GameRun_First(res::obj_mapPlayer));
     const double cat = Id(GameRun_First(res::obj_mapCat));
     if (step >= 61) Put(lowSwitch, kSlot_OwnedBy, cat);
-    if (step == 200) out += "cat on the switch: bollards walkable " + walkable(bollard) + " " + walkable(upperBollard) + "\n";
+    if (step == 200)
+      out += "cat on the switch: bollards walkable " + walkable(bollard) + " " + walkable(upperBollard) + "\n";
     if (step >= 201 && step <= 400) Put(elevatorSwitch, kSlot_OwnedBy, heroine);
     if (step == 401) Put(elevatorSwitch, kSlot_OwnedBy, -4);
     (step <= 200 ? idle : step <= 400 ? held : released).push_back(Slot(elevator, kSlot_elevation));
@@ -155,7 +160,8 @@ TEST(InPlayTest, TheFirstLevelsSwitchesElevatorAndExitFollowItsSquares) {
     }
     if (step == 530) {
       out += "bloomed " + Num(GameRun_GlobalReal(kGlobal_mapSquaresTouched)) + " of " +
-             Num(GameRun_GlobalReal(kGlobal_mapSquaresTotal)) + ", exit open " + Num(Slot(exit, kSlot_Energized)) + "\n";
+             Num(GameRun_GlobalReal(kGlobal_mapSquaresTotal)) + ", exit open " + Num(Slot(exit, kSlot_Energized)) +
+             "\n";
       for (CInstance* square : GameRun_Instances(res::obj_mapSquare)) {
         if (Slot(square, kSlot_Bloomed) < 0.5) Put(square, kSlot_TouchedByPlayer, 1);
       }

@@ -3,7 +3,6 @@
 // a missing part other than those of subsystems the game does not use; and the first level's
 // picture after 30 steps against the committed one (remade with GOLDEN_UPDATE=1, see README).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -31,8 +30,8 @@ constexpr int kStepsPerRoom = 120;
 // Subsystems the game does not use, whose parts come later. The engine's own frame and start
 // say the last two in every run, whatever the room: the step's pass over script calls queued by
 // other threads, and the run state's vertex buffer checks.
-const std::set<std::string> kLaterSubsystems = {"VM",     "PHYSICS",    "NETWORK", "HTTP",        "STEAM",
-                                                "DEBUG",  "LAYERS",     "MOTIONGRID", "ASYNC", "VERTEXBUFFER"};
+const std::set<std::string> kLaterSubsystems = {"VM",    "PHYSICS", "NETWORK",    "HTTP",  "STEAM",
+                                                "DEBUG", "LAYERS",  "MOTIONGRID", "ASYNC", "VERTEXBUFFER"};
 
 // The notices of missing parts in what the run wrote to standard error, other than the later
 // subsystems'.

@@ -1,16 +1,16 @@
 #pragma once
 // What the room suites share: the room files as the generator reads them, entering a room of the
-// real game from the first room, and reading instance variables by their names.
+// real game from the first room, and the slots of the variables creation codes set.
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Files/Code/Variable.h"
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
 #include "Support/GameRun.h"
-#include "Files/Code/Variable.h"
 #include "game/GameCode.h"
 #include "tools/GameData/CodeTable.h"
 #include "tools/GameData/GameDescription.h"
@@ -35,11 +35,16 @@ inline int SlotOf(const std::string& variable) {
     int slot;
   };
   static const Entry kSlots[] = {
-      {"elevation", kSlot_elevation},   {"RegenTime", kSlot_RegenTime},
-      {"needRail", kSlot_needRail},     {"PowerGroup", kSlot_PowerGroup},
-      {"text", kSlot_text},             {"DefaultUp", kSlot_DefaultUp},
-      {"TouchedByPlayer", kSlot_TouchedByPlayer}, {"TriggerTextGroup", kSlot_TriggerTextGroup},
-      {"SpawnTime", kSlot_SpawnTime},   {"textDelay", kSlot_textDelay},
+      {"elevation", kSlot_elevation},
+      {"RegenTime", kSlot_RegenTime},
+      {"needRail", kSlot_needRail},
+      {"PowerGroup", kSlot_PowerGroup},
+      {"text", kSlot_text},
+      {"DefaultUp", kSlot_DefaultUp},
+      {"TouchedByPlayer", kSlot_TouchedByPlayer},
+      {"TriggerTextGroup", kSlot_TriggerTextGroup},
+      {"SpawnTime", kSlot_SpawnTime},
+      {"textDelay", kSlot_textDelay},
       {"TextGroup", kSlot_TextGroup},
   };
   for (const Entry& e : kSlots) {
@@ -54,8 +59,6 @@ inline std::string Num(double value) {
   return text;
 }
 
-inline double X(CInstance* instance) { return GameRun_BuiltinReal(instance, "x"); }
-inline double Y(CInstance* instance) { return GameRun_BuiltinReal(instance, "y"); }
 inline double Id(CInstance* instance) { return GameRun_BuiltinReal(instance, "id"); }
 inline double Slot(CInstance* instance, int slot) { return GameRun_SlotReal(instance, slot); }
 

@@ -110,9 +110,10 @@ TEST(RoomStartTest, EachRoomSurveysItsBoardAndPlacesItsWriters) {
           int raised = 0;
           for (CInstance* square : GameRun_Instances(res::obj_powerSquare)) {
             groups[Slot(square, kSlot_PowerGroup)].insert(Num(Slot(square, kSlot_PowerGroupMembers)) + " tint " +
-                                                         Num(Slot(square, kSlot_TintOn)));
+                                                          Num(Slot(square, kSlot_TintOn)));
           }
-          for (CInstance* bollard : GameRun_Instances(res::obj_bollardTile)) raised += Slot(bollard, kSlot_Walkable) < 0.5;
+          for (CInstance* bollard : GameRun_Instances(res::obj_bollardTile))
+            raised += Slot(bollard, kSlot_Walkable) < 0.5;
           for (const auto& [group, members] : groups) {
             out += "  group " + Num(group) + ":";
             for (const std::string& m : members) out += " " + m;

@@ -489,7 +489,8 @@ TEST(GameDataTest, ArtThatDisagreesWithTheDescriptionsFailsTheBuild) {
 
 TEST(GameDataTest, TheTableCallsTheGamesOwnFunctionsAndStubsTheRest) {
   const Game g = Load();
-  const GeneratedFiles files = GenerateSources(g.game, g.table, g.rooms, GameSourceScan({"ozl_Script_SetRoomSpeed"}), "/d.win", 1234);
+  const GeneratedFiles files =
+      GenerateSources(g.game, g.table, g.rooms, GameSourceScan({"ozl_Script_SetRoomSpeed"}), "/d.win", 1234);
   const std::string& table = files.at("GameTable.cpp");
   const auto has = [&](const std::string& text) { return table.find(text) != std::string::npos; };
   EXPECT_TRUE(has("{\"ozl_Script_SetRoomSpeed\", reinterpret_cast<void*>(&ozl_Script_SetRoomSpeed)}"));

@@ -618,8 +618,8 @@ TEST_F(GameRoomFiles, FirstHalfRoomsKeepTheirUnusedSlotsAndDesignedPlaces) {
     // Unused views: hidden, 640 x 480 at (0, 0), borders 32, speeds -1, following nothing.
     for (size_t v = index <= 1 ? 1 : 2; v < 8; ++v) {
       const DataWriter::RoomViewRecord& w = r.views[v];
-      EXPECT_EQ(std::vector<int32_t>({w.visible, w.xview, w.yview, w.wview, w.hview, w.xport, w.yport, w.wport,
-                                      w.hport, w.hborder, w.vborder, w.hspeed, w.vspeed, w.objectFollowed}),
+      EXPECT_EQ(std::vector<int32_t>({w.visible, w.xview, w.yview, w.wview, w.hview, w.xport, w.yport, w.wport, w.hport,
+                                      w.hborder, w.vborder, w.hspeed, w.vspeed, w.objectFollowed}),
                 std::vector<int32_t>({0, 0, 0, 640, 480, 0, 0, 640, 480, 32, 32, -1, -1, -1}))
           << "view " << v;
     }
@@ -655,7 +655,8 @@ TEST_F(GameRoomFiles, FirstHalfRoomsKeepTheirUnusedSlotsAndDesignedPlaces) {
   // The origin is listed before the camera markers, which project through it when created.
   for (const int32_t index : {3, 4}) {
     const std::vector<InstanceDescription>& list = (*rooms_)[index].instances;
-    const auto origin = std::find_if(list.begin(), list.end(), [](const auto& i) { return i.object == "obj_isoOrigin"; });
+    const auto origin =
+        std::find_if(list.begin(), list.end(), [](const auto& i) { return i.object == "obj_isoOrigin"; });
     const auto marker =
         std::find_if(list.begin(), list.end(), [](const auto& i) { return i.object.rfind("obj_mapCamera", 0) == 0; });
     EXPECT_LT(origin - list.begin(), marker - list.begin()) << (*rooms_)[index].name;

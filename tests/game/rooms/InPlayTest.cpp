@@ -122,8 +122,8 @@ std::string Runs(const std::vector<double>& heights) {
 
 }  // namespace
 
-// The first level with its switches held by writing who stands on them: a cat on (16,10), then
-// the heroine on the elevator's switch (23,0) for a while; then its squares bloomed by hand.
+// The first level with a cat set down on the switch (16,10), then the heroine's presence written
+// on the elevator's switch (23,0) for a while; then its squares bloomed by hand.
 TEST(InPlayTest, TheFirstLevelsSwitchesElevatorAndExitFollowItsSquares) {
   const std::string report = PlayRoom(res::opening_level, [](int step, std::string& out) {
     static std::vector<double> idle, held, released;
@@ -143,7 +143,15 @@ TEST(InPlayTest, TheFirstLevelsSwitchesElevatorAndExitFollowItsSquares) {
     }
     const double heroine = Id(GameRun_First(res::obj_mapPlayer));
     const double cat = Id(GameRun_First(res::obj_mapCat));
-    if (step >= 61) Put(lowSwitch, kSlot_OwnedBy, cat);
+    if (step == 60) {
+      // The cat is set down on the switch: moved there and placed as at the start of a room.
+      CInstance* const catInstance = GameRun_Find(static_cast<int>(cat));
+      Put(GameRun_Find(static_cast<int>(Slot(catInstance, kSlot_currentTile))), kSlot_OwnedBy, -4);
+      GameRun_SetBuiltin(catInstance, "x", 688 + 16 * 16);
+      GameRun_SetBuiltin(catInstance, "y", 1112 + 16 * 10);
+      GameRun_CallReal("event_perform", {7, 4}, catInstance);
+      out += "cat on the switch " + Num(Slot(lowSwitch, kSlot_OwnedBy) == cat) + "\n";
+    }
     if (step == 200)
       out += "cat on the switch: bollards walkable " + walkable(bollard) + " " + walkable(upperBollard) + "\n";
     if (step >= 201 && step <= 400) Put(elevatorSwitch, kSlot_OwnedBy, heroine);
@@ -178,6 +186,7 @@ TEST(InPlayTest, TheFirstLevelsSwitchesElevatorAndExitFollowItsSquares) {
   // 60 steps at each end before the step that sets off again. The exit opens with the 102nd square.
   EXPECT_EQ(report,
             "origin (2208, 184) origins 2; bollards walkable 0 0\n"
+            "cat on the switch 1\n"
             "cat on the switch: bollards walkable 1 0\n"
             "elevator idle 0x200 \n"
             "held 0x2 +1x15 0x61 -1x15 0x61 +1x15 0x30 \n"

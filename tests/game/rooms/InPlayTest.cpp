@@ -122,8 +122,8 @@ std::string Runs(const std::vector<double>& heights) {
 
 }  // namespace
 
-// The first level with a cat set down on the switch (16,10), then the heroine's presence written
-// on the elevator's switch (23,0) for a while; then its squares bloomed by hand.
+// The first level with a cat set down on the switch (16,10), then the heroine set down on the
+// elevator's switch (23,0) and later beside it; then its squares bloomed by hand.
 TEST(InPlayTest, TheFirstLevelsSwitchesElevatorAndExitFollowItsSquares) {
   const std::string report = PlayRoom(res::opening_level, [](int step, std::string& out) {
     static std::vector<double> idle, held, released;
@@ -154,8 +154,17 @@ TEST(InPlayTest, TheFirstLevelsSwitchesElevatorAndExitFollowItsSquares) {
     }
     if (step == 200)
       out += "cat on the switch: bollards walkable " + walkable(bollard) + " " + walkable(upperBollard) + "\n";
-    if (step >= 201 && step <= 400) Put(elevatorSwitch, kSlot_OwnedBy, heroine);
-    if (step == 401) Put(elevatorSwitch, kSlot_OwnedBy, -4);
+    // The heroine is set down on the elevator's switch, later on the square beside it.
+    const auto setDown = [&](int c, int r) {
+      CInstance* const her = GameRun_Find(static_cast<int>(heroine));
+      Put(GameRun_Find(static_cast<int>(Slot(her, kSlot_currentTile))), kSlot_OwnedBy, -4);
+      GameRun_SetBuiltin(her, "x", 688 + 16 * c);
+      GameRun_SetBuiltin(her, "y", 1112 + 16 * r);
+      GameRun_CallReal("event_perform", {7, 4}, her);
+    };
+    if (step == 200) setDown(23, 0);
+    if (step == 400) setDown(23, 1);
+    if (step == 201 || step == 401) out += "switch held " + Num(Slot(elevatorSwitch, kSlot_OwnedBy) == heroine) + "\n";
     (step <= 200 ? idle : step <= 400 ? held : released).push_back(Slot(elevator, kSlot_elevation));
     if (step == 500) {
       out += "elevator idle " + Runs(idle) + "\nheld " + Runs(held) + "\nreleased " + Runs(released) + "\n";
@@ -188,8 +197,10 @@ TEST(InPlayTest, TheFirstLevelsSwitchesElevatorAndExitFollowItsSquares) {
             "origin (2208, 184) origins 2; bollards walkable 0 0\n"
             "cat on the switch 1\n"
             "cat on the switch: bollards walkable 1 0\n"
+            "switch held 1\n"
+            "switch held 0\n"
             "elevator idle 0x200 \n"
-            "held 0x2 +1x15 0x61 -1x15 0x61 +1x15 0x30 \n"
+            "held 0x1 +1x15 0x61 -1x15 0x61 +1x15 0x31 \n"
             "released 0x99 \n"
             "bloomed 101 of 102, exit open 0\n"
             "bloomed 102, exit open 1\n");

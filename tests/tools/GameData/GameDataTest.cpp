@@ -186,6 +186,10 @@ TEST(GameDataTest, ARoomThatCannotBeOrderedFailsTheBuild) {
        "cannot be ordered: creation code 309 where the table's next entry is 308"},
       {"2_VideoTrailer.txt", "instance obj_isoOrigin", "instance obj_isoOrigin 1536 256 id=100002",
        "cannot be ordered: instance id 100002 would follow 100004"},
+      // A camera marker would project through the previous room's origin.
+      {"2_VideoTrailer.txt", "instance obj_isoOrigin",
+       "instance obj_mapCameraWaypoint 112 104\ninstance obj_isoOrigin 1536 256",
+       "2_VideoTrailer.txt:7: room VideoTrailer: obj_mapCameraWaypoint comes before the room's obj_isoOrigin (line 8)"},
   };
   for (const Case& c : cases) {
     TempFolder temp;
@@ -485,7 +489,8 @@ TEST(GameDataTest, ArtThatDisagreesWithTheDescriptionsFailsTheBuild) {
 
 TEST(GameDataTest, TheTableCallsTheGamesOwnFunctionsAndStubsTheRest) {
   const Game g = Load();
-  const GeneratedFiles files = GenerateSources(g.game, g.table, g.rooms, GameSourceScan({"ozl_Script_SetRoomSpeed"}), "/d.win", 1234);
+  const GeneratedFiles files =
+      GenerateSources(g.game, g.table, g.rooms, GameSourceScan({"ozl_Script_SetRoomSpeed"}), "/d.win", 1234);
   const std::string& table = files.at("GameTable.cpp");
   const auto has = [&](const std::string& text) { return table.find(text) != std::string::npos; };
   EXPECT_TRUE(has("{\"ozl_Script_SetRoomSpeed\", reinterpret_cast<void*>(&ozl_Script_SetRoomSpeed)}"));

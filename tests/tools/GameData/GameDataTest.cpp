@@ -391,22 +391,59 @@ TEST(GameDataTest, SpritesAndBackgroundsAreTheArtsFrames) {
 }
 
 // The records at the indices the game's code looks at carry the sizes, origins and frame counts
-// it relies on, from the art.
+// it relies on, from the art. The menus tell their buttons apart by sprite index and pass the
+// level item's object index, 57, where a sprite goes: each button stands at its own index and no
+// button at 57.
 TEST(GameDataTest, SpritesAndBackgroundsStandAtTheirIndicesWithTheirShapes) {
   const Game g = Load();
   const GameArt art = BuildGameArt(g.game, kAssets);
+  const std::pair<size_t, const char*> buttons[] = {
+      {5, "spr_helpOptionsButton"}, {6, "spr_helpOptionsTiny"}, {7, "spr_touchscreen"},  {8, "spr_optionButton"},
+      {9, "spr_storyButton"},       {10, "spr_playButton"},     {11, "spr_menuButton"},   {12, "spr_repeatButton"},
+      {13, "spr_nextButton"},       {14, "spr_nextButtonTiny"}, {16, "spr_previousButton"}, {21, "spr_noButton"},
+      {22, "spr_noButtonTiny"},     {23, "spr_yesButton"},      {24, "spr_yesButtonTiny"}, {25, "spr_helpButton"},
+      {36, "spr_touchLeft"},        {37, "spr_touchSplit"},     {38, "spr_touchNone"},    {39, "spr_exitButton"},
+      {44, "spr_minus"},            {45, "spr_plus"},           {46, "spr_creditsButton"}, {47, "spr_leaderboard"},
+      {48, "spr_changeUser"},       {148, "spr_pause"},         {149, "spr_moveArrowUL"}, {150, "spr_moveArrowDL"},
+  };
+  for (const auto& [index, name] : buttons) EXPECT_EQ(art.sprites.at(index).name, name) << index;
+  for (const SpriteDescription& sprite : g.game.sprites) {
+    if (sprite.index == 57) {
+      EXPECT_EQ(sprite.name.find("Button"), std::string::npos) << sprite.name;
+    }
+  }
   struct Sprite {
     size_t index;
     const char* name;
     int32_t width, height, xorigin, yorigin;
     size_t frames;
   };
+  // By name where the code fixes no index.
+  const auto at = [&](const char* name) {
+    for (const SpriteDescription& sprite : g.game.sprites) {
+      if (sprite.name == name) return static_cast<size_t>(sprite.index);
+    }
+    ADD_FAILURE() << "no sprite " << name;
+    return size_t{0};
+  };
   const Sprite sprites[] = {
-      {15, "spr_mapPlayer", 16, 16, 8, 8, 1},         {17, "spr_star", 112, 112, 56, 56, 1},
-      {24, "spr_yesButtonTiny", 48, 48, 24, 24, 1},   {25, "spr_flappyBat_dl", 72, 72, 35, 79, 4},
-      {29, "spr_isoExplosionUL", 132, 72, 66, 36, 8}, {34, "spr_pointer", 128, 143, 0, 0, 1},
-      {36, "spr_Logo", 640, 246, 319, 164, 1},        {42, "spr_smallDigits", 18, 18, 9, 9, 10},
-      {57, "spr_mapItem", 71, 114, 36, 52, 5},        {147, "spr_useButton", 96, 96, 48, 48, 1},
+      {at("spr_mapPlayer"), "spr_mapPlayer", 16, 16, 8, 8, 1},
+      {17, "spr_star", 112, 112, 56, 56, 1},
+      {24, "spr_yesButtonTiny", 48, 48, 24, 24, 1},
+      {at("spr_flappyBat_dl"), "spr_flappyBat_dl", 72, 72, 35, 79, 4},
+      {at("spr_isoExplosionUL"), "spr_isoExplosionUL", 132, 72, 66, 36, 8},
+      {at("spr_pointer"), "spr_pointer", 128, 143, 0, 0, 1},
+      {at("spr_Logo"), "spr_Logo", 640, 246, 319, 164, 1},
+      {at("spr_smallDigits"), "spr_smallDigits", 18, 18, 9, 9, 10},
+      {57, "spr_mapItem", 71, 114, 36, 52, 5},
+      {147, "spr_useButton", 96, 96, 48, 48, 1},
+      // The cat's figure: the stunned cat wakes when its three frames have played once.
+      {at("spr_catSleeping"), "spr_catSleeping", 35, 47, 16, 39, 3},
+      {at("spr_catSleepy"), "spr_catSleepy", 36, 45, 16, 39, 3},
+      {at("spr_catPickUp"), "spr_catPickUp", 43, 52, 21, 40, 5},
+      {at("spr_catPutDown"), "spr_catPutDown", 43, 52, 22, 42, 5},
+      {at("spr_catCarried"), "spr_catCarried", 43, 52, 22, 47, 4},
+      {at("spr_speedBerryWarning"), "spr_speedBerryWarning", 30, 30, 14, 30, 4},
   };
   for (const Sprite& s : sprites) {
     const DataWriter::SpriteRecord& r = art.sprites.at(s.index);
@@ -416,7 +453,7 @@ TEST(GameDataTest, SpritesAndBackgroundsStandAtTheirIndicesWithTheirShapes) {
         << s.name;
     EXPECT_EQ(r.frames.size(), s.frames) << s.name;
   }
-  const DataWriter::SpriteRecord& marker = art.sprites.at(15);
+  const DataWriter::SpriteRecord& marker = art.sprites.at(at("spr_mapPlayer"));
   EXPECT_EQ(std::vector<int32_t>({marker.bboxLeft, marker.bboxTop, marker.bboxRight, marker.bboxBottom}),
             std::vector<int32_t>({0, 0, 15, 15}));
   const std::pair<size_t, const char*> backgrounds[] = {{1, "bkg_dirtColumnStrata"},
@@ -442,8 +479,8 @@ TEST(GameDataTest, ArtThatDisagreesWithTheDescriptionsFailsTheBuild) {
       {"sprites.txt", "17  spr_star", "17 spr_star 112 112 50 56 1 full",
        "spr_star: 112 x 112 at (50, 56), 1 frame here, but " GAME_ART_MANIFEST
        " has a sprite of 112 x 112 at (56, 56), 1 frame"},
-      {"sprites.txt", "42  spr_smallDigits", "42 spr_smallDigits 18 18 9 9 9 full", "9 frames here"},
-      {"sprites.txt", "42  spr_smallDigits", "42 spr_nowhere 18 18 9 9 10 full",
+      {"sprites.txt", "66  spr_smallDigits", "66 spr_smallDigits 18 18 9 9 9 full", "9 frames here"},
+      {"sprites.txt", "66  spr_smallDigits", "66 spr_nowhere 18 18 9 9 10 full",
        "spr_nowhere: " GAME_ART_MANIFEST " has no such picture"},
       {"backgrounds.txt", "4  bkg_cloudLayer", "4 bkg_cloudLayer 512 256", "512 x 256 at (0, 0), 1 frame here"},
       {"backgrounds.txt", "4  bkg_cloudLayer", "4 bkg_cloudLayer 24 24", "24 x 24"},

@@ -563,4 +563,42 @@ TEST(GameDataTest, TheGamesRoomsFillTheWholeTable) {
     }
   }
   EXPECT_EQ(instances, 7265u);
+
+  // Every code id the data file's records carry names its owner's entry, and every entry but the
+  // run's do-nothing fillers has exactly one owner.
+  std::vector<int> owners(g.table.entries.size(), 0);
+  const auto owns = [&](int32_t code, const std::string& name, EntryKind kind) {
+    ASSERT_GE(code, 0) << name;
+    ASSERT_LT(static_cast<size_t>(code), owners.size()) << name;
+    ++owners[static_cast<size_t>(code)];
+    EXPECT_EQ(g.table.entries[static_cast<size_t>(code)].name, name) << code;
+    EXPECT_EQ(g.table.entries[static_cast<size_t>(code)].kind, kind) << name;
+  };
+  for (size_t i = 0; i < g.game.scripts.size(); ++i) {
+    if (!g.game.scripts[i].empty()) owns(static_cast<int32_t>(i), "ozl_Script_" + g.game.scripts[i], EntryKind::Script);
+  }
+  for (const ObjectDescription& object : g.game.objects) {
+    const auto& events = g.table.objectEvents[static_cast<size_t>(object.index)];
+    const auto& codes = g.table.objectEventCodes[static_cast<size_t>(object.index)];
+    ASSERT_EQ(events.size(), codes.size());
+    for (size_t e = 0; e < events.size(); ++e) owns(codes[e], EventEntryName(object.name, events[e]), EntryKind::Event);
+  }
+  for (const TimelineDescription& timeline : g.game.timelines) {
+    const auto& codes = g.table.timelineCodes[static_cast<size_t>(timeline.index)];
+    for (size_t m = 0; m < codes.size(); ++m) {
+      owns(codes[m], "Timeline_" + timeline.name + "_" + std::to_string(m), EntryKind::Timeline);
+    }
+  }
+  for (const RoomDescription& room : g.rooms) {
+    owns(room.roomCodeId, "ozl_Room_" + room.name + "_Create", EntryKind::RoomCode);
+    for (const InstanceDescription& instance : room.instances) {
+      if (instance.codeId < 0) continue;
+      owns(instance.codeId, "ozl_RoomCC_" + room.name + "_" + std::to_string(instance.codeId) + "_Create",
+           EntryKind::InstanceCode);
+    }
+  }
+  for (size_t id = 0; id < owners.size(); ++id) {
+    const bool filler = g.table.entries[id].kind == EntryKind::Unused || g.table.entries[id].name.empty();
+    EXPECT_EQ(owners[id], filler ? 0 : 1) << id << " " << g.table.entries[id].name;
+  }
 }

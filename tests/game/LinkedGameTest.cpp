@@ -3,12 +3,16 @@
 // resolves, and a room entered by the room-change request holds its creation codes' settings
 // with the room's speed as the codes saw it, before the room code sets 60; a creation code runs
 // under its own trace frame, and an empty one under none; a restart in the same process loads
-// the game with the same ids.
+// the game with the same ids; the loaded tables hold each resource at its index. The game also
+// runs in a real window (SDL offscreen, OpenGL in software) until a stop signal, and the plain
+// runner reads the game's data file given with "-game".
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,18 +23,18 @@
 #include <string>
 #include <vector>
 
+#include "Files/Background/Background.h"
+#include "Files/Background/BackgroundTable.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/CompiledGameLink.h"
 #include "Files/Code/Instance.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/Trace.h"
 #include "Files/Code/Variable.h"
-#include "Files/Background/Background.h"
-#include "Files/Background/BackgroundTable.h"
 #include "Files/Font/FontTable.h"
 #include "Files/Graphics/TexturePage.h"
-#include "Files/Object/Object.h"
 #include "Files/Graphics_API/TextureTable.h"
+#include "Files/Object/Object.h"
 #include "Files/Run/Run.h"
 #include "Files/Run/RunState.h"
 #include "Files/Runner/LoadGame.h"
@@ -40,9 +44,11 @@
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Timeline/Timeline.h"
 #include "Files/Variable/BuiltinVariable.h"
+#include "Support/RunnerProcess.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempFolder.h"
 #include "Win32/WinMain.h"
+#include "host/window/Window.h"
 
 namespace {
 
@@ -286,8 +292,8 @@ std::string LoadedTables() {
             std::to_string(object->m_depth) + " " + (flags.empty() ? "-" : flags) + "\n";
   }
   text += "sprites";
-  for (const int32_t i : {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 21, 22, 23, 24, 25, 36, 37, 38, 39, 44, 45, 46, 47,
-                          48, 57, 147, 148, 149, 150}) {
+  for (const int32_t i : {5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 16, 17,  21,  22,  23, 24,
+                          25, 36, 37, 38, 39, 44, 45, 46, 47, 48, 57, 147, 148, 149, 150}) {
     text += " " + std::to_string(i) + ":" + Sprite_Name(i);
   }
   text += "\nsounds";
@@ -415,6 +421,104 @@ TEST(LinkedGameTest, TheLoadedTablesHoldEachResourceAtItsIndex) {
               "11:bkg_fenceDL 29x27 12:bkg_fenceDR 29x27\n"
               "fonts 0:font0 1:font1 2:smallText 3:font2\n"
               "timelines 0:timeline_Test 0,60,90,120 1:timeline_Player 0,60,90,120 2:timeline2 0,60,120,180,300\n$");
+}
+
+// Counts the frames of a real-window run: notes the room at the first frame and, at frame 300,
+// whether every texture page has its texture, then stops the run with SIGTERM as a user would.
+class CStopAfterFrames final : public CFrameObserver {
+ public:
+  CStopAfterFrames() { m_previous = WinMain_SetFrameObserver(this); }
+  ~CStopAfterFrames() override { WinMain_SetFrameObserver(m_previous); }
+  void AfterFrame() override {
+    if (++m_frames == 1) m_firstRoom = g_RunRoomIndex;
+    if (m_frames != 300) return;
+    m_pages = TexturePage_PageCount();
+    for (int32_t page = 0; page < m_pages; ++page)
+      m_pagesWithTexture += GR_Texture_Exists(TexturePage_PageTexture(page));
+    std::raise(SIGTERM);
+  }
+  std::string Notes() const {
+    // The signal is taken at the next frame's message pump, so that frame still runs.
+    return "first room " + std::to_string(m_firstRoom) + " ran 300 frames " + std::to_string(m_frames >= 300) +
+           " pages " + std::to_string(m_pages) + " each with its texture " +
+           std::to_string(m_pages > 0 && m_pagesWithTexture == m_pages);
+  }
+
+ private:
+  int m_frames = 0, m_firstRoom = -1, m_pages = 0, m_pagesWithTexture = 0;
+  CFrameObserver* m_previous;
+};
+
+// The game in an SDL window on the offscreen driver with OpenGL on the software rasteriser: its
+// log names its own program, reads every chunk and resolves every name; it starts in room 0,
+// has a texture for every page, and a stop signal after 300 frames ends it with status 0.
+TEST(LinkedGameTest, TheGameRunsInARealWindowUntilAStopSignal) {
+  const auto runAndReport = [] {
+    // As the game's own entry starts it.
+    HostWindow_CatchStopSignals();
+    Runner_SetCompiledGame(CompiledGame_FillLink);
+    const ScopedEnv window{"QUORVEL_WINDOW", nullptr};
+    const ScopedEnv gpu{"QUORVEL_GPU", "gl"};
+    const ScopedEnv driver{"SDL_VIDEODRIVER", "offscreen"};
+    const ScopedEnv software{"LIBGL_ALWAYS_SOFTWARE", "1"};
+    const ScopedEnv audio{"ALSOFT_DRIVERS", "null"};
+    TempFolder folder;
+    const ScopedEnv dataHome{"XDG_DATA_HOME", folder.At("data").c_str()};
+    const std::string log = folder.At("game.log");
+    const CStopAfterFrames stop;
+    const char* const argv[] = {"game", "-debugoutput", log.c_str()};
+    const int status = WinMain(3, argv);
+    const std::string text = TempFolder::Read(log);
+    std::string report = "status " + std::to_string(status) + " " + stop.Notes() + "\n";
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    report += "own path " +
+              std::to_string(length > 0 && text.find("RunnerLoadGame() - " + std::string(self)) != std::string::npos) +
+              "\nchunks";
+    for (const char* chunk :
+         {"GEN8", "OPTN", "LANG", "EXTN", "SOND", "AGRP", "SPRT", "BGND", "PATH", "SCPT", "GLOB", "SHDR",
+          "FONT", "TMLN", "OBJT", "ROOM", "DAFL", "TPAG", "CODE", "VARI", "FUNC", "STRG", "TXTR", "AUDO"}) {
+      if (text.find(std::string("Process Chunk: ") + chunk) != std::string::npos) report += std::string(" ") + chunk;
+    }
+    report += "\nunresolved " + std::to_string(text.find("which is not a function") != std::string::npos) +
+              " GL on llvmpipe " + std::to_string(text.find("llvmpipe") != std::string::npos) + " stopped by SIGTERM " +
+              std::to_string(text.find("WINDOW: [SIGTERM] received") != std::string::npos) + "\n";
+    std::fprintf(stderr, "\nREPORT\n%s", report.c_str());
+    std::fflush(stderr);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(runAndReport(), testing::ExitedWithCode(0),
+              "\nREPORT\nstatus 0 first room 0 ran 300 frames 1 pages [1-9][0-9]* each with its texture 1\nown path 1\n"
+              "chunks GEN8 OPTN LANG EXTN SOND AGRP SPRT BGND PATH SCPT GLOB SHDR FONT TMLN OBJT ROOM DAFL TPAG CODE "
+              "VARI FUNC STRG TXTR AUDO\n"
+              "unresolved 0 GL on llvmpipe 1 stopped by SIGTERM 1\n$");
+}
+
+// The plain runner given the game's data file with "-game": it reads every chunk, says once that
+// the game's code is not linked (the code units stay empty), runs, and a stop signal ends it with
+// status 0.
+TEST(LinkedGameTest, ThePlainRunnerReadsTheGamesFileGivenWithGame) {
+  TempFolder folder;
+  const std::string log = folder.At("runner.log");
+  CRunnerProcess runner(folder);
+  ASSERT_TRUE(
+      runner.Start({"-debugoutput", log, "-game", GAME_DATA_FILE}, {{"QUORVEL_WINDOW", "null"},
+                                                                    {"QUORVEL_GPU", "null"},
+                                                                    {"ALSOFT_DRIVERS", "null"},
+                                                                    {"XDG_DATA_HOME", folder.At("data").c_str()}}))
+      << "no runner program at " << CRunnerProcess::Program();
+  ASSERT_TRUE(runner.WaitForText(log, "Entering main loop.\n")) << TempFolder::Read(log) << runner.StandardError();
+  runner.Signal(SIGTERM);
+  EXPECT_EQ(runner.Wait(), 0) << runner.StandardError();
+  const std::string text = TempFolder::Read(log);
+  EXPECT_NE(text.find(std::string("Reading File ") + GAME_DATA_FILE), std::string::npos) << text;
+  for (const char* chunk : {"GEN8", "SOND", "SPRT", "OBJT", "ROOM", "TXTR", "AUDO"}) {
+    EXPECT_NE(text.find(std::string("Process Chunk: ") + chunk), std::string::npos) << chunk;
+  }
+  const std::string errors = runner.StandardError();
+  const std::string notLinked = "VM: the game's code is not linked into this runner";
+  EXPECT_NE(errors.find(notLinked), std::string::npos) << errors;
+  EXPECT_EQ(errors.find(notLinked), errors.rfind(notLinked)) << errors;
 }
 
 // Runs the code with the trace head in a read-only page: a code that pushes a frame faults.

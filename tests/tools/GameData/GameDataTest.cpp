@@ -398,13 +398,34 @@ TEST(GameDataTest, SpritesAndBackgroundsStandAtTheirIndicesWithTheirShapes) {
   const Game g = Load();
   const GameArt art = BuildGameArt(g.game, kAssets);
   const std::pair<size_t, const char*> buttons[] = {
-      {5, "spr_helpOptionsButton"}, {6, "spr_helpOptionsTiny"}, {7, "spr_touchscreen"},  {8, "spr_optionButton"},
-      {9, "spr_storyButton"},       {10, "spr_playButton"},     {11, "spr_menuButton"},   {12, "spr_repeatButton"},
-      {13, "spr_nextButton"},       {14, "spr_nextButtonTiny"}, {16, "spr_previousButton"}, {21, "spr_noButton"},
-      {22, "spr_noButtonTiny"},     {23, "spr_yesButton"},      {24, "spr_yesButtonTiny"}, {25, "spr_helpButton"},
-      {36, "spr_touchLeft"},        {37, "spr_touchSplit"},     {38, "spr_touchNone"},    {39, "spr_exitButton"},
-      {44, "spr_minus"},            {45, "spr_plus"},           {46, "spr_creditsButton"}, {47, "spr_leaderboard"},
-      {48, "spr_changeUser"},       {148, "spr_pause"},         {149, "spr_moveArrowUL"}, {150, "spr_moveArrowDL"},
+      {5, "spr_helpOptionsButton"},
+      {6, "spr_helpOptionsTiny"},
+      {7, "spr_touchscreen"},
+      {8, "spr_optionButton"},
+      {9, "spr_storyButton"},
+      {10, "spr_playButton"},
+      {11, "spr_menuButton"},
+      {12, "spr_repeatButton"},
+      {13, "spr_nextButton"},
+      {14, "spr_nextButtonTiny"},
+      {16, "spr_previousButton"},
+      {21, "spr_noButton"},
+      {22, "spr_noButtonTiny"},
+      {23, "spr_yesButton"},
+      {24, "spr_yesButtonTiny"},
+      {25, "spr_helpButton"},
+      {36, "spr_touchLeft"},
+      {37, "spr_touchSplit"},
+      {38, "spr_touchNone"},
+      {39, "spr_exitButton"},
+      {44, "spr_minus"},
+      {45, "spr_plus"},
+      {46, "spr_creditsButton"},
+      {47, "spr_leaderboard"},
+      {48, "spr_changeUser"},
+      {148, "spr_pause"},
+      {149, "spr_moveArrowUL"},
+      {150, "spr_moveArrowDL"},
   };
   for (const auto& [index, name] : buttons) EXPECT_EQ(art.sprites.at(index).name, name) << index;
   for (const SpriteDescription& sprite : g.game.sprites) {
@@ -522,7 +543,8 @@ TEST(GameDataTest, ArtThatDisagreesWithTheDescriptionsFailsTheBuild) {
 
 TEST(GameDataTest, TheTableCallsTheGamesOwnFunctionsAndStubsTheRest) {
   const Game g = Load();
-  const GeneratedFiles files = GenerateSources(g.game, g.table, g.rooms, GameSourceScan({"ozl_Script_SetRoomSpeed"}), "/d.win", 1234);
+  const GeneratedFiles files =
+      GenerateSources(g.game, g.table, g.rooms, GameSourceScan({"ozl_Script_SetRoomSpeed"}), "/d.win", 1234);
   const std::string& table = files.at("GameTable.cpp");
   const auto has = [&](const std::string& text) { return table.find(text) != std::string::npos; };
   EXPECT_TRUE(has("{\"ozl_Script_SetRoomSpeed\", reinterpret_cast<void*>(&ozl_Script_SetRoomSpeed)}"));

@@ -566,6 +566,75 @@ TEST(GameDataTest, TheTableCallsTheGamesOwnFunctionsAndStubsTheRest) {
 
 }  // namespace
 
+// The game's own file as two builds write it: the header, options, sounds and groups its loader
+// reads, and the chunks that stay empty.
+TEST(GameDataTest, TheGamesFileCarriesItsHeaderOptionsAndSounds) {
+  Game g = Load(kDescriptions, GAME_ROOMS_DIR);
+  const std::vector<uint8_t> file = BuildDataFile(g.game, g.table, g.rooms, kAssets);
+  g = Load(kDescriptions, GAME_ROOMS_DIR);
+  EXPECT_TRUE(file == BuildDataFile(g.game, g.table, g.rooms, kAssets));
+  const auto text = [&](size_t at) {
+    return std::string(reinterpret_cast<const char*>(file.data() + U32At(file, at)));
+  };
+
+  const auto [gen8, gen8Size] = ChunkOf(file, "GEN8");
+  ASSERT_GT(gen8Size, 132u);
+  EXPECT_EQ(file[gen8 + 1], 15);  // the bytecode version
+  EXPECT_EQ(text(gen8 + 4), "Isoblossom");
+  EXPECT_EQ(text(gen8 + 8), "Default");
+  EXPECT_EQ(U32At(file, gen8 + 12), 107264u);
+  EXPECT_EQ(U32At(file, gen8 + 16), 10000025u);
+  EXPECT_EQ(text(gen8 + 40), "Isoblossom");
+  EXPECT_EQ(U32At(file, gen8 + 44), 1u);  // major
+  EXPECT_EQ(U32At(file, gen8 + 60), 800u);
+  EXPECT_EQ(U32At(file, gen8 + 64), 450u);
+  EXPECT_EQ(U32At(file, gen8 + 68), 0x8BAu);
+  EXPECT_EQ(text(gen8 + 100), "Isoblossom");
+  EXPECT_EQ(U32At(file, gen8 + 120), 0u);  // no Steam
+  ASSERT_EQ(U32At(file, gen8 + 128), 35u);
+  for (uint32_t room = 0; room < 35; ++room) EXPECT_EQ(U32At(file, gen8 + 132 + 4 * room), room);
+
+  const auto [optn, optnSize] = ChunkOf(file, "OPTN");
+  ASSERT_GE(optnSize, 16u);
+  EXPECT_NE(U32At(file, optn + 8) & 0x4u, 0u);  // the new audio system
+
+  const auto [sond, sondSize] = ChunkOf(file, "SOND");
+  ASSERT_EQ(U32At(file, sond), 45u);
+  uint32_t wav = 0, ogg = 0;
+  for (uint32_t i = 0; i < 45; ++i) {
+    const size_t at = U32At(file, sond + 4 + 4 * i);
+    const std::string name = text(at);
+    const uint32_t kind = U32At(file, at + 4);
+    float volume = 0;
+    std::memcpy(&volume, file.data() + at + 20, 4);
+    EXPECT_EQ(volume, 1.0f) << name;
+    EXPECT_EQ(U32At(file, at + 28), 0u) << name;  // group 0
+    if (kind == 101) {
+      EXPECT_EQ(U32At(file, at + 32), wav++) << name;  // its AUDO entry
+    } else {
+      EXPECT_EQ(kind, 100u) << name;
+      EXPECT_EQ(text(at + 12), name + ".ogg");
+      ++ogg;
+    }
+  }
+  EXPECT_EQ(wav, 36u);
+  EXPECT_EQ(ogg, 9u);
+  EXPECT_EQ(U32At(file, ChunkOf(file, "AUDO").first), 36u);
+
+  const auto [agrp, agrpSize] = ChunkOf(file, "AGRP");
+  ASSERT_EQ(U32At(file, agrp), 2u);
+  EXPECT_EQ(text(U32At(file, agrp + 4)), "audiogroup_default");  // each record holds its name
+  EXPECT_EQ(text(U32At(file, agrp + 8)), "MenuSounds");
+
+  for (const char* empty : {"CODE", "VARI", "FUNC"}) {
+    EXPECT_NE(ChunkOf(file, empty).first, 0u) << empty;  // present, and empty
+    EXPECT_EQ(ChunkOf(file, empty).second, 0u) << empty;
+  }
+  const auto [extn, extnSize] = ChunkOf(file, "EXTN");
+  EXPECT_EQ(extnSize, 4u);
+  EXPECT_EQ(U32At(file, extn), 0u);
+}
+
 // The game's own 35 rooms: every code id lands on its owner's entry, and the ids end where the
 // header says.
 TEST(GameDataTest, TheGamesRoomsFillTheWholeTable) {

@@ -55,11 +55,11 @@ TEST(InPlayTest, TheTrailerBloomsItsListedSquaresInItsFirstStepWithoutASound) {
                  return false;
                },
                {});
-  // The chomper, the two ogres and the cat make their own sounds; no square plays its bloom.
+  // The cat purrs; the monsters still wait out the opening jingle (its real length: the tracks
+  // stand beside the program); no square plays its bloom.
   EXPECT_EQ(report,
             "listed 43 bloomed 43 others 0\n"
-            "sounds: 3:audio_play_sound(23, 10, 1) -> 400001 3:audio_play_sound(31, 5, 0) -> 400002 "
-            "3:audio_play_sound(31, 5, 0) -> 400003 3:audio_play_sound(18, 10, 1) -> 400004");
+            "sounds: 3:audio_play_sound(18, 10, 1) -> 400001");
 }
 
 TEST(InPlayTest, TheEndingTourVisitsItsThreeScenesThenMarksTheEndingViewedAndLeavesForTheMenu) {
@@ -90,12 +90,13 @@ TEST(InPlayTest, TheEndingTourVisitsItsThreeScenesThenMarksTheEndingViewedAndLea
     return step < 3000;
   });
   // The three scenes in the order of their distance, three seconds each, gliding at most 7.5
-  // pixels a step; the last hold ends the tour and the menu follows three seconds later.
+  // pixels a step; the last hold ends the tour and the menu follows when the ending jingle has
+  // played (its file's five seconds, within the three to seven the flow allows).
   EXPECT_EQ(report,
             "(1728, 296) held 180\n"
             "(2160, 512) held 180\n"
             "(2672, 768) held 180\n"
-            "room 1, fastest step 7.5, endingViewed 1, exit triggered 179 steps before leaving\n");
+            "room 1, fastest step 7.5, endingViewed 1, exit triggered 299 steps before leaving\n");
 }
 
 namespace {

@@ -49,7 +49,7 @@ gm::Value CellList(int column, int row) { return gm::At(gm::Global(kGlobal_tileT
 // The first tile of one cell within the match distance of (mx, my), or noone.
 double ScanCell(CInstance* self, CInstance* other, int column, int row, double mx, double my) {
   const gm::Value list = CellList(column, row);
-  if (gm::Call(g_builtin_ds_list_empty, self, other, {list}).True()) return gm::kNoone;
+  // An empty list has size 0: one call tells both.
   const int size = gm::Call(g_builtin_ds_list_size, self, other, {list}).Int();
   for (int i = 0; i < size; ++i) {
     const double tile = gm::Call(g_builtin_ds_list_find_value, self, other, {list, i}).Real();

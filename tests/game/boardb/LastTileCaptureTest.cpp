@@ -2,9 +2,9 @@
 // offscreen driver with OpenAL Soft's wave driver, every square but one bloomed at once after the
 // start wait and the last a second later. The chime must be heard within a frame of the exit
 // opening. The capture's clock is the wave driver's: the device's own clock (the samples it has
-// mixed) read when the opening step plays the chime says where in the capture that step is, and
-// the chime must start there, within a frame (and the device's buffered periods). (The steady clock does not serve: on
-// a loaded machine the mixer falls behind it and catches up.)
+// mixed), read when the opening step plays the chime, says where in the capture that step is, and
+// the chime must start there within a frame and the device's buffered periods. (The steady clock
+// does not serve: on a loaded machine the mixer falls behind it and catches up.)
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <gtest/gtest.h>
@@ -34,7 +34,6 @@ constexpr int kPeriod = 256, kPeriods = 2;
 constexpr int kStartWait = 140;      // steps before touches count, as in the path run
 constexpr int kLastBloomDelay = 60;  // steps between the first blooms and the last
 constexpr size_t kCompared = 2048;   // the samples of a sound's start that are looked for
-// The chime is heard over the last bloom's sound, which began a step before it.
 // A match: the chime is heard over the tail of the last bloom's sound. Its start shifted by a few
 // milliseconds still matches at about 0.8.
 constexpr double kLeastCorrelation = 0.88;

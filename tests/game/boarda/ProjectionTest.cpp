@@ -145,7 +145,8 @@ TEST(ProjectionTest, TheFirstLevelHasOneHundredAndTwoSquaresToBloom) {
       // instance_find numbers them.
       std::map<double, int> number;
       const int tiles = static_cast<int>(GameRun_CallReal("instance_number", {double(res::obj_baseTile)}));
-      for (int i = 0; i < tiles; ++i) number[GameRun_CallReal("instance_find", {double(res::obj_baseTile), double(i)})] = i;
+      for (int i = 0; i < tiles; ++i)
+        number[GameRun_CallReal("instance_find", {double(res::obj_baseTile), double(i)})] = i;
       int shared = 0, outOfOrder = 0;
       for (int cell = 0; cell < board::kTableCells; ++cell) {
         const double list = gm::AtReal(gm::Global(kGlobal_tileTable), cell);

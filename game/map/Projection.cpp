@@ -1,7 +1,9 @@
 // The board's geometry: map positions projected to screen positions and drawing depths, the
 // room's origin marker, the once-per-room survey that files every tile into a 16 x 16 table of
 // lists, and the lookup of the tile at a map position through that table.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "GameAssets.h"
 #include "GameReferences.h"
@@ -47,7 +49,7 @@ gm::Value CellList(int column, int row) { return gm::At(gm::Global(kGlobal_tileT
 // The first tile of one cell within the match distance of (mx, my), or noone.
 double ScanCell(CInstance* self, CInstance* other, int column, int row, double mx, double my) {
   const gm::Value list = CellList(column, row);
-  if (gm::Call(g_builtin_ds_list_empty, self, other, {list}).True()) return gm::kNoone;
+  // An empty list has size 0: one call tells both.
   const int size = gm::Call(g_builtin_ds_list_size, self, other, {list}).Int();
   for (int i = 0; i < size; ++i) {
     const double tile = gm::Call(g_builtin_ds_list_find_value, self, other, {list, i}).Real();
@@ -57,6 +59,16 @@ double ScanCell(CInstance* self, CInstance* other, int column, int row, double m
     }
   }
   return gm::kNoone;
+}
+
+// The active instances of an object and its descendants as ids, in the order instance_find counts
+// them: one walk of the object's instances, where finding each by its number walks them again.
+// The with-loop visits them last first.
+std::vector<double> InstancesOf(CInstance* self, CInstance* other, double object) {
+  std::vector<double> ids;
+  gm::With(object, self, other, [&](CInstance* instance, CInstance*) { ids.push_back(gm::IdOf(instance)); });
+  std::reverse(ids.begin(), ids.end());
+  return ids;
 }
 
 }  // namespace
@@ -124,18 +136,15 @@ ScriptValue* ozl_Script_FindMapOrigin(CInstance* self, CInstance* other, ScriptV
     gm::Call(g_builtin_ds_list_clear, self, other, {gm::At(gm::Global(kGlobal_tileTable), i)});
   }
 
-  const int squares = gm::Call(g_builtin_instance_number, self, other, {res::obj_mapSquare}).Int();
   double total = 0;
-  for (int i = 0; i < squares; ++i) {
-    const double square = gm::Call(g_builtin_instance_find, self, other, {res::obj_mapSquare, i}).Real();
+  for (const double square : InstancesOf(self, other, res::obj_mapSquare)) {
     if (gm::Of(square, kSlot_CanBloom).True()) total += 1;
   }
   gm::Put(gm::Global(kGlobal_mapSquaresTotal), total);
 
-  const int tiles = gm::Call(g_builtin_instance_number, self, other, {res::obj_baseTile}).Int();
+  const std::vector<double> tiles = InstancesOf(self, other, res::obj_baseTile);
   double maxRow = 0, minX = kMinStart, maxX = 0, minY = kMinStart, maxY = 0;
-  for (int i = 0; i < tiles; ++i) {
-    const double tile = gm::Call(g_builtin_instance_find, self, other, {res::obj_baseTile, i}).Real();
+  for (const double tile : tiles) {
     const double x = map::XOf(tile), y = map::YOf(tile);
     maxRow = std::fmax(maxRow, x + y);
     minX = std::fmin(minX, x);
@@ -154,8 +163,7 @@ ScriptValue* ozl_Script_FindMapOrigin(CInstance* self, CInstance* other, ScriptV
   gm::Put(gm::Global(kGlobal_tableRatioX), kTableSide / spanX);
   gm::Put(gm::Global(kGlobal_tableRatioY), kTableSide / spanY);
 
-  for (int i = 0; i < tiles; ++i) {
-    const double tile = gm::Call(g_builtin_instance_find, self, other, {res::obj_baseTile, i}).Real();
+  for (const double tile : tiles) {
     gm::Call(g_builtin_ds_list_add, self, other, {CellList(ColumnOf(map::XOf(tile)), RowOf(map::YOf(tile))), tile});
   }
   gm::Put(gm::Global(kGlobal_MapOriginReady), 1.0);

@@ -2,6 +2,7 @@
 // survey's counts and extent, and lookups through the tile table at its cell edges.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "BoardFixture.h"
@@ -140,11 +141,30 @@ TEST(ProjectionTest, TheFirstLevelHasOneHundredAndTwoSquaresToBloom) {
       }
       if (GameRun_Room() != res::opening_level) return true;
       out = "total " + Num(GameRun_GlobalReal(kGlobal_mapSquaresTotal));
+      // A lookup takes the first match of a cell, so each cell lists its tiles in the order
+      // instance_find numbers them.
+      std::map<double, int> number;
+      const int tiles = static_cast<int>(GameRun_CallReal("instance_number", {double(res::obj_baseTile)}));
+      for (int i = 0; i < tiles; ++i)
+        number[GameRun_CallReal("instance_find", {double(res::obj_baseTile), double(i)})] = i;
+      int shared = 0, outOfOrder = 0;
+      for (int cell = 0; cell < board::kTableCells; ++cell) {
+        const double list = gm::AtReal(gm::Global(kGlobal_tileTable), cell);
+        const int size = static_cast<int>(GameRun_CallReal("ds_list_size", {list}));
+        shared += size > 1 ? 1 : 0;
+        for (int i = 1; i < size; ++i) {
+          const double before = GameRun_CallReal("ds_list_find_value", {list, double(i - 1)});
+          const double tile = GameRun_CallReal("ds_list_find_value", {list, double(i)});
+          outOfOrder += number.at(before) < number.at(tile) ? 0 : 1;
+        }
+      }
+      out += "; cells shared " + std::string(shared > 10 ? "by many" : "by few") + ", out of order " +
+             std::to_string(outOfOrder);
       return false;
     });
     return out;
   });
-  EXPECT_EQ(report, "total 102");
+  EXPECT_EQ(report, "total 102; cells shared by many, out of order 0");
 }
 
 }  // namespace

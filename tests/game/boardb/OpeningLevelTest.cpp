@@ -1,12 +1,20 @@
 // The first level played through on the null device: a stand-in heroine blooms its squares one
 // every ten steps, the exit opens in the step after the last, and with her on it the level-end
-// menu follows the jingle and leads to the next level. Two runs lay the same ground tiles.
+// menu follows the jingle and leads to the next level. Two runs lay the same ground tiles, and the
+// first frame drawn on OpenGL matches a kept picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "BoardRun.h"
+#include "Files/Graphics_API/PixelReadBack.h"
+#include "Platform/MemoryManager.h"
+#include "Support/GoldenImage.h"
+#include "Support/ScopedEnv.h"
 
 using namespace boardb;
 
@@ -97,4 +105,54 @@ TEST(OpeningLevelTest, TwoRunsLayTheSameGroundTiles) {
   const std::string first = tiles();
   EXPECT_GT(first.size(), 1000u);
   EXPECT_EQ(first, tiles());
+}
+
+// The garden as the first frame in the room shows it, drawn through OpenGL on llvmpipe under SDL's
+// offscreen driver: ground tiles sorted among the squares' instances, background and view as the
+// controller's room start set them. Remade with
+//   GOLDEN_UPDATE=1 build/optimised/tests/test_game_boardb --gtest_filter='*GoldenPicture*'
+TEST(OpeningLevelTest, TheFirstFrameOnOpenGLMatchesTheGoldenPicture) {
+  const ScopedEnv software{"LIBGL_ALWAYS_SOFTWARE", "1"};
+  GameRunOptions options;
+  options.gl = true;
+  const std::string screen = PlayRoom(
+      kOpeningLevel,
+      [](int step, std::string& out) {
+        // Nothing moves the view in this room (the heroine stands in): view 0 is centred on the
+        // board's tiles once the room has started, and step 1's frame is the first drawn.
+        if (step == 0) {
+          double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+          for (CInstance* tile : GameRun_Instances(res::obj_baseTile)) {
+            left = std::min(left, Slot(tile, kSlot_isoX));
+            right = std::max(right, Slot(tile, kSlot_isoX));
+            top = std::min(top, Slot(tile, kSlot_isoY));
+            bottom = std::max(bottom, Slot(tile, kSlot_isoY));
+          }
+          CInstance* const controller = GameRun_First(res::obj_gameGlobals);
+          const double viewWidth = Builtin(controller, "view_wview"), viewHeight = Builtin(controller, "view_hview");
+          GameRun_SetBuiltin(controller, "view_xview", std::round((left + right - viewWidth) / 2), 0);
+          GameRun_SetBuiltin(controller, "view_yview", std::round((top + bottom - viewHeight) / 2), 0);
+          return true;
+        }
+        const int32_t screenWidth = static_cast<int32_t>(CallReal("window_get_width", {}));
+        const int32_t screenHeight = static_cast<int32_t>(CallReal("window_get_height", {}));
+        int32_t width = screenWidth, height = screenHeight;
+        out = "window " + std::to_string(screenWidth) + " x " + std::to_string(screenHeight) + " not read";
+        if (uint32_t* const pixels = GR_D3D_ReadScreenPixels(screenWidth, screenHeight, 0, 0, &width, &height)) {
+          out = std::to_string(width) + " " + std::to_string(height) + "\n";
+          out.append(reinterpret_cast<const char*>(pixels), sizeof(uint32_t) * static_cast<size_t>(width) * height);
+          MEM_FREE(pixels);
+        }
+        return false;
+      },
+      options);
+  const size_t header = screen.find('\n');
+  ASSERT_NE(std::string::npos, header) << screen.substr(0, 2000);
+  const int width = std::stoi(screen.substr(0, header));
+  const int height = std::stoi(screen.substr(screen.find(' ') + 1, header));
+  ASSERT_EQ(sizeof(uint32_t) * static_cast<size_t>(width) * height, screen.size() - header - 1)
+      << screen.substr(0, 2000);
+  std::vector<uint32_t> frame(static_cast<size_t>(width) * height);
+  std::memcpy(frame.data(), screen.data() + header + 1, screen.size() - header - 1);
+  ExpectMatchesGolden(frame, width, height, std::string(GOLDEN_DIR) + "/opening-level.png", "opening-level");
 }

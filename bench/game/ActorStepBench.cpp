@@ -22,7 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Files/Code/CompiledGameLink.h"
+#include "Files/Object/Event.h"
+#include "Files/Object/Object.h"
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
@@ -37,8 +38,7 @@ constexpr int kSide = 32;
 constexpr int kActors = 1000;
 constexpr int kNone = -1;
 
-using EventFunction = void (*)(CInstance*, CInstance*);
-EventFunction Event(int entry) { return reinterpret_cast<EventFunction>(g_gameFunctions[entry].function); }
+constexpr int kRoomStart = 4;
 
 // The game's map constants, as the projection scripts use them.
 constexpr double kSquare = 16, kHalfSquare = 8;
@@ -317,7 +317,7 @@ GameBoard MakeBoard() {
     board.actors.push_back(GameRun_Find(id));
     ++made;
   }
-  for (CInstance* actor : board.actors) Event(kEntry_ozl_Object_obj_mapEnemy_Other_4)(actor, actor);
+  for (CInstance* actor : board.actors) Perform_Event(actor, actor, EVENT_OTHER, kRoomStart);
   return board;
 }
 
@@ -381,11 +381,10 @@ void BM_ActorStep(benchmark::State& state) {
   GameRun_SetGlobal(kGlobal_ExitTriggered, 0);
   const GameBoard game = MakeBoard();
   PlainBoard plain = ReadBoard(game);
-  const EventFunction step = Event(kEntry_ozl_Object_obj_mapEnemy_Step_0);
   std::vector<double> gameNs, plainNs, gameMoving, plainMoving;
   for (auto _ : state) {
     const double g = CpuNs([&] {
-      for (CInstance* actor : game.actors) step(actor, actor);
+      for (CInstance* actor : game.actors) Perform_Event(actor, actor, EVENT_STEP, 0);
     });
     const double p = CpuNs([&] {
       for (int k = 0; k < static_cast<int>(plain.actors.size()); ++k) plain.Step(k);
@@ -403,6 +402,8 @@ void BM_ActorStep(benchmark::State& state) {
   state.counters["ratio"] = Median(gameNs) / Median(plainNs);
   state.counters["moving_share_game"] = Median(gameMoving);
   state.counters["moving_share_plain"] = Median(plainMoving);
+  // The persistent instances (the game's globals object) were deactivated with the level's.
+  GameRun_CallReal("instance_activate_all", {});
   LeaveRoom();
 }
 BENCHMARK(BM_ActorStep)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);

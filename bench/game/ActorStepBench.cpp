@@ -24,6 +24,7 @@
 
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
+#include "Files/Run/MainLoop.h"
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
@@ -380,6 +381,11 @@ void BM_ActorStep(benchmark::State& state) {
   GameRun_SetGlobal(kGlobal_WaitingTimer, 0);
   GameRun_SetGlobal(kGlobal_ExitTriggered, 0);
   const GameBoard game = MakeBoard();
+  // One whole frame, as the game would run next: it also settles the engine's lists of
+  // instances activated or changed this step, which a frame's end empties.
+  MainLoop_SetWaitingEnabled(false);
+  MainLoop_Frame();
+  MainLoop_SetWaitingEnabled(true);
   PlainBoard plain = ReadBoard(game);
   std::vector<double> gameNs, plainNs, gameMoving, plainMoving;
   for (auto _ : state) {

@@ -8,7 +8,9 @@
 // asset's image_speed kept and set to 0, the veil tile laid; then the page's four buttons built),
 // against a plain loop over the same instances that keeps each one's image_speed in a vector and
 // sets it to 0. The page is destroyed between iterations (its Destroy gives the speeds back).
-// Counters: "ratio" the medians' quotient, "assets" the instances frozen.
+// "freeze_ms" is the base page's Begin Step alone on a second new page (the view read and the
+// freeze, no buttons). Counters: "ratio" and "freeze_ratio" the medians' quotients over the
+// plain loop's, "assets" the instances frozen, "stopped_by_freeze" those at speed 0 after it.
 //
 // BM_MenuFrame: step plus draw CPU time per frame on the null device, no input: with argument 0
 // the main menu (room `Main_Menu`, timed from the frame the title has made the menu), with 1 the
@@ -73,17 +75,23 @@ void BM_PauseFreeze(benchmark::State& state) {
   const auto [room, assetCount] = BusiestLevel();
   state.SetLabel(Room_Name(room));
   EnterAndSettle(room);
-  std::vector<double> game, plain;
+  std::vector<double> game, freeze, plain;
   size_t frozen = 0, stopped = 0;
   const size_t before = InstancesInRoom();
-  for (auto _ : state) {
+  const auto makePage = [] {
     CInstance* const any = GameRun_First(res::obj_gameAsset);
-    const double xview = GameRun_BuiltinReal(any, "view_xview", 0);
-    const double yview = GameRun_BuiltinReal(any, "view_yview", 0);
-    CInstance* const page = GameRun_Find(GameRun_Create(res::obj_pauseMenu, xview, yview));
+    return GameRun_Find(GameRun_Create(res::obj_pauseMenu, GameRun_BuiltinReal(any, "view_xview", 0),
+                                       GameRun_BuiltinReal(any, "view_yview", 0)));
+  };
+  for (auto _ : state) {
+    CInstance* page = makePage();
     game.push_back(CpuNs([&] { Perform_Event(page, page, EVENT_STEP, kBeginStep); }));
     stopped = 0;
     for (CInstance* asset : GameRun_Instances(res::obj_gameAsset)) stopped += asset->m_imageSpeed == 0 ? 1 : 0;
+    GameRun_CallReal("instance_destroy", {}, page);
+    // The base page's Begin Step alone: the view read and the freeze, without the buttons.
+    page = makePage();
+    freeze.push_back(CpuNs([&] { Perform_Event_Object(page, page, res::obj_baseMenu, EVENT_STEP, kBeginStep); }));
     GameRun_CallReal("instance_destroy", {}, page);
     std::vector<CInstance*> assets = GameRun_Instances(res::obj_gameAsset);
     std::vector<float> kept(assets.size());
@@ -103,8 +111,10 @@ void BM_PauseFreeze(benchmark::State& state) {
   state.counters["assets_at_start"] = static_cast<double>(assetCount);
   state.counters["instances_kept"] = InstancesInRoom() == before ? 1 : 0;
   ReportSpread(state, "first_begin_step_ms", game, 1e-6);
+  ReportSpread(state, "freeze_ms", freeze, 1e-6);
   ReportSpread(state, "plain_loop_ms", plain, 1e-6);
   state.counters["ratio"] = Median(game) / Median(plain);
+  state.counters["freeze_ratio"] = Median(freeze) / Median(plain);
   LeaveRoom();
 }
 BENCHMARK(BM_PauseFreeze)->Iterations(101)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,6 @@
 // One step of 1,000 actors wandering a 32 x 32 board, through the compiled game against the same
 // arithmetic on plain C++ structs of doubles, side by side in one run. The board is made at run
-// time inside `opening_level` with everything of the level deactivated: 1,024 squares (heights 0,
+// time inside `opening_level` with the level's own instances deactivated: 1,024 squares (heights 0,
 // 2 and 4 in a fixed pattern, so some moves climb) made with instance_create and linked to their
 // neighbours, and 1,000 base actors (`obj_mapEnemy`, 64 steps a square) placed on all of them but
 // 24 spread ones, each given its square, figure and shadow by its own Room Start. With no heroine
@@ -24,7 +24,10 @@
 
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
+#include "Files/Code/Instance.h"
+#include "Files/Room/Room.h"
 #include "Files/Run/MainLoop.h"
+#include "Files/Run/Run.h"
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
@@ -363,6 +366,16 @@ PlainBoard ReadBoard(const GameBoard& game) {
   return plain;
 }
 
+// Deactivates the level's own instances; the persistent ones (the game's globals object, which
+// reads the input) stay, as the rooms after this benchmark need them.
+void DeactivateLevel() {
+  std::vector<double> ids;
+  for (CInstance* i = g_RunRoom ? g_RunRoom->m_active.first : nullptr; i; i = i->m_roomNext) {
+    if (!i->m_persistent) ids.push_back(GameRun_BuiltinReal(i, "id"));
+  }
+  for (const double id : ids) GameRun_CallReal("instance_deactivate_object", {id});
+}
+
 double MovingShare(const std::vector<CInstance*>& actors) {
   int moving = 0;
   for (CInstance* a : actors) moving += GameRun_SlotReal(a, kSlot_MoveCount) > 0 ? 1 : 0;
@@ -377,7 +390,7 @@ double MovingShare(const PlainBoard& board) {
 void BM_ActorStep(benchmark::State& state) {
   LeaveRoom();
   EnterRoomNs(res::opening_level);
-  GameRun_CallReal("instance_deactivate_all", {0});
+  DeactivateLevel();
   GameRun_SetGlobal(kGlobal_WaitingTimer, 0);
   GameRun_SetGlobal(kGlobal_ExitTriggered, 0);
   const GameBoard game = MakeBoard();
@@ -408,8 +421,6 @@ void BM_ActorStep(benchmark::State& state) {
   state.counters["ratio"] = Median(gameNs) / Median(plainNs);
   state.counters["moving_share_game"] = Median(gameMoving);
   state.counters["moving_share_plain"] = Median(plainMoving);
-  // The persistent instances (the game's globals object) were deactivated with the level's.
-  GameRun_CallReal("instance_activate_all", {});
   LeaveRoom();
 }
 BENCHMARK(BM_ActorStep)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -9,7 +9,8 @@
 // and shadows are deactivated after Room Start, so only the board, the controller and the drawing
 // run; "ratio_to_still" on the full run is its median over that one's (run first, same room), and
 // "ratio_to_still_alive" the same over the frames before the heroine was caught (after that the
-// death page stops the actors).
+// death page stops the actors); "ratio_to_still_p10" the same from each run's fastest tenth
+// ("frame_ms_p10"), which a busy machine disturbs least.
 // Counters: "bloomed" the squares she bloomed, "alive_frames" the frames she was alive (a
 // monster may catch her: the death page then stands over the level), "left_room" whether the
 // level was left.
@@ -70,6 +71,14 @@ void StillActors() {
   for (const double id : ids) GameRun_CallReal("instance_deactivate_object", {id});
 }
 
+// The value a tenth of the values lie below: a busy machine slows some frames of a run by a
+// lot, and the fast tail shows the frame's own cost most steadily.
+double FastTenth(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 10];
+}
+
 std::map<int, std::vector<double>>& StillFrames() {
   static std::map<int, std::vector<double>> frames;
   return frames;
@@ -114,11 +123,13 @@ void BM_LevelFrame(benchmark::State& state) {
   state.counters["left_room"] = left ? 1 : 0;
   ReportSpread(state, "frame_ms", frames, 1e-6);
   ReportSpread(state, "budget_share", frames, 1.0 / kFrameBudgetNs);
+  state.counters["frame_ms_p10"] = FastTenth(frames) * 1e-6;
   if (still) {
     StillFrames()[room] = frames;
   } else if (StillFrames().count(room)) {
     const std::vector<double>& base = StillFrames()[room];
     state.counters["ratio_to_still"] = Median(frames) / Median(base);
+    state.counters["ratio_to_still_p10"] = FastTenth(frames) / FastTenth(base);
     const size_t n = std::min<size_t>({static_cast<size_t>(alive), frames.size(), base.size()});
     if (n > 0) {
       state.counters["ratio_to_still_alive"] = Median({frames.begin(), frames.begin() + n}) /

@@ -18,6 +18,7 @@
 // the frame the page exists).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Files/Code/Instance.h"
@@ -154,6 +155,8 @@ void BM_MenuFrame(benchmark::State& state) {
   state.counters["left_page"] = left ? 1 : 0;
   ReportSpread(state, "frame_ms", frames, 1e-6);
   ReportSpread(state, "budget_share", frames, 1.0 / kFrameBudgetNs);
+  std::sort(frames.begin(), frames.end());
+  state.counters["frame_ms_p10"] = frames[frames.size() / 10] * 1e-6;  // the fastest tenth's edge
   LeaveRoom();
 }
 BENCHMARK(BM_MenuFrame)->Arg(0)->Arg(1)->Iterations(600)->UseManualTime()->Unit(benchmark::kMicrosecond);

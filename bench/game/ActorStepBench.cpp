@@ -312,14 +312,13 @@ GameBoard MakeBoard() {
       }
     }
   }
-  const int free = kSide * kSide - kActors;
-  for (int k = 0, made = 0; k < kSide * kSide; ++k) {
-    if (free > 0 && k % (kSide * kSide / free) == kSide * kSide / free / 2 && k / (kSide * kSide / free) < free) continue;
-    if (made == kActors) break;
+  // The squares left free: the middle one of each of the first `free` runs of `stride` squares.
+  const int squares = kSide * kSide, free = squares - kActors, stride = squares / free;
+  for (int k = 0; k < squares && static_cast<int>(board.actors.size()) < kActors; ++k) {
+    if (k / stride < free && k % stride == stride / 2) continue;
     const int id = GameRun_Create(res::obj_mapEnemy, GameRun_BuiltinReal(board.squares[k], "x"),
                                   GameRun_BuiltinReal(board.squares[k], "y"));
     board.actors.push_back(GameRun_Find(id));
-    ++made;
   }
   for (CInstance* actor : board.actors) Perform_Event(actor, actor, EVENT_OTHER, kRoomStart);
   return board;

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -93,8 +94,10 @@ void IO_OpenRecordFile() {
   const char* const name = g_RunOptions.recordFile.c_str();
   g_io.recordFile = std::fopen(name, playback ? "rb" : "w+b");
   if (!g_io.recordFile) {
-    g_RunnerLog->Output("INPUT: [%s] cannot be opened for %s: %s\n", name, playback ? "playback" : "recording",
-                        std::strerror(errno));
+    const char* const why = std::strerror(errno);
+    g_RunnerLog->Output("INPUT: [%s] cannot be opened for %s: %s\n", name, playback ? "playback" : "recording", why);
+    // A run meant to replay a record would otherwise go on silently with live input.
+    if (playback) std::fprintf(stderr, "INPUT: [%s] cannot be opened for playback: %s\n", name, why);
     return;
   }
   std::setvbuf(g_io.recordFile, nullptr, _IONBF, 0);

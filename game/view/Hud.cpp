@@ -1,5 +1,6 @@
 // The controller's Draw GUI: the level caption, the points and time with their stars and the
 // room's previous bests, the total score on the title menu, the touch buttons and pause icon.
+#include <cstring>
 #include <string>
 
 #include "GameAssets.h"
@@ -40,10 +41,11 @@ struct Gui {
     return gm::Call(g_builtin_string_format, self, other, {steps / speed, 1, 2}).Text();
   }
   // Text drawn twice: a black shadow one pixel down and right, then in its colour.
+  // The text becomes one string value that both draws share.
   void Shadowed(double x, double y, const std::string& text, double colour, double alpha = 1) const {
-    gm::Call(g_builtin_draw_text_color, self, other,
-             {x + 1, y + 1, text.c_str(), kBlack, kBlack, kBlack, kBlack, alpha});
-    gm::Call(g_builtin_draw_text_color, self, other, {x, y, text.c_str(), colour, colour, colour, colour, alpha});
+    const gm::Value value(text.c_str());
+    gm::Call(g_builtin_draw_text_color, self, other, {x + 1, y + 1, value, kBlack, kBlack, kBlack, kBlack, alpha});
+    gm::Call(g_builtin_draw_text_color, self, other, {x, y, value, colour, colour, colour, colour, alpha});
   }
   double Width(const std::string& text) const {
     return gm::CallReal(g_builtin_string_width, self, other, {text.c_str()});
@@ -82,6 +84,29 @@ void DrawConsoleUser(const Gui& gui, double& x, double& y) {
   y += kLineStep;
 }
 
+// A line whose numbers seldom change from one frame to the next keeps its text, made again
+// (through `string` or `string_format`) only when they differ from the last drawing's, bit for bit.
+class LineText {
+ public:
+  template <typename Make>
+  const std::string& Of(double number, double speed, Make make) {
+    if (!m_made || !Same(number, m_number) || !Same(speed, m_speed)) {
+      m_text = make();
+      m_number = number;
+      m_speed = speed;
+      m_made = true;
+    }
+    return m_text;
+  }
+
+ private:
+  static bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+  bool m_made = false;
+  double m_number = 0, m_speed = 0;
+  std::string m_text;
+};
+LineText g_bestPointsLine, g_pointsLine, g_bestTimeLine;
+
 void DrawLevelDisplay(const Gui& gui, double x, double y, double w, double h, bool menu) {
   const double room = gm::GetReal(gui.self, g_variable_room);
   const double waiting = gm::GlobalReal(kGlobal_WaitingTimer);
@@ -95,13 +120,13 @@ void DrawLevelDisplay(const Gui& gui, double x, double y, double w, double h, bo
   double line = h - kBottomLine;
   const double bestPoints = gm::GlobalReal(kGlobal_roomPrevBestPoints);
   if (gm::Gt(bestPoints, 0)) {
-    const std::string text = "best: " + gui.Text(bestPoints);
+    const std::string& text = g_bestPointsLine.Of(bestPoints, 0, [&] { return "best: " + gui.Text(bestPoints); });
     gui.Shadowed(kLeft, line, text, kDarkGrey);
     gui.Stars(22 + gui.Width(text), line + 12, bestPoints);
     line -= kLineStep;
   }
   const double score = gm::GetReal(gui.self, g_variable_score);
-  const std::string points = "points: " + gui.Text(score);
+  const std::string& points = g_pointsLine.Of(score, 0, [&] { return "points: " + gui.Text(score); });
   gui.Shadowed(kLeft, line, points, kSilver);
   gui.Stars(22 + gui.Width(points), line + 12, score);
 
@@ -110,7 +135,9 @@ void DrawLevelDisplay(const Gui& gui, double x, double y, double w, double h, bo
   line = h - kBottomLine;
   const double bestTime = gm::GlobalReal(kGlobal_roomPrevBestTime);
   if (gm::Gt(bestTime, 0)) {
-    gui.Shadowed(right, line, "best: " + gui.Seconds(bestTime), kDarkGrey);
+    const double speed = gm::GetReal(gui.self, g_variable_room_speed);
+    gui.Shadowed(right, line, g_bestTimeLine.Of(bestTime, speed, [&] { return "best: " + gui.Seconds(bestTime); }),
+                 kDarkGrey);
     line -= kLineStep;
   }
   gui.Shadowed(right, line, "time: " + gui.Seconds(gm::GlobalReal(kGlobal_ticksInRoom)), kSilver);

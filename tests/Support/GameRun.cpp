@@ -97,8 +97,11 @@ int GameRun_Play(const GameRunOptions& options, const GameFrameCallback& afterFr
   g_framesDone = 0;
   Runner_SetCompiledGame(FillLinkForRun);
   TempFolder folder;
-  const ScopedEnv window{"QUORVEL_WINDOW", options.gl || options.sdlWindow ? "sdl" : "null"};
-  const ScopedEnv video{"SDL_VIDEODRIVER", "offscreen"};
+  const bool onDisplay = !options.display.empty();
+  const ScopedEnv window{"QUORVEL_WINDOW", options.gl || options.sdlWindow || onDisplay ? "sdl" : "null"};
+  const ScopedEnv video{"SDL_VIDEODRIVER", onDisplay ? "x11" : "offscreen"};
+  std::optional<ScopedEnv> x11;
+  if (onDisplay) x11.emplace("DISPLAY", options.display.c_str());
   const ScopedEnv gpu{"QUORVEL_GPU", options.gl ? "gl" : "null"};
   const ScopedEnv audio{"QUORVEL_AUDIO", options.audio.c_str()};
   std::optional<ScopedEnv> openal;
@@ -192,6 +195,18 @@ double GameRun_SlotReal(CInstance* instance, int slot) {
 }
 std::string GameRun_SlotText(CInstance* instance, int slot) {
   return instance ? TextOf(Variable_InstanceSlot(instance, slot)) : "<no instance>";
+}
+double GameRun_SlotElement(CInstance* instance, int slot, int index) {
+  ScriptValue* const variable = instance ? Variable_InstanceSlot(instance, slot) : nullptr;
+  if (!variable) return 0.0;
+  ScriptValue element;
+  element.i64 = 0;
+  element.flags = 0;
+  element.kind = VALUE_UNDEFINED;
+  if (!Variable_ReadIndexed(&element, variable, index)) return 0.0;
+  const double real = RealOf(&element);
+  ScriptValue_FreeToUndefined(&element);
+  return real;
 }
 ScriptValue* GameRun_Global(int slot) { return Variable_GlobalObject()->GetSlot(slot); }
 double GameRun_GlobalReal(int slot) { return RealOf(GameRun_Global(slot)); }

@@ -20,6 +20,8 @@ struct GameRunOptions {
   bool sdlWindow = false;              // the SDL window on the offscreen driver (implied by gl): input
                                        // can then be pushed as SDL events (GameRun_PushKey ...)
   bool sdlInput = false;               // pads and joysticks through SDL: virtual pads can be attached
+  std::string display;                 // an X display (":N", e.g. an Xvfb server's): the SDL window
+                                       // and GL (when gl) on that display instead of offscreen
   int frameLimit = 36000;              // a run that does not end by then is ended (a fault)
   // "silent" (OpenAL Soft's loopback device, one step rendered per tick) or "openal" (OpenAL
   // Soft's default device on the driver openalDrivers names: "wave" writes a file).
@@ -61,6 +63,8 @@ CInstance* GameRun_Find(int id);
 double GameRun_SlotReal(CInstance* instance, int slot);
 std::string GameRun_SlotText(CInstance* instance, int slot);
 double GameRun_GlobalReal(int slot);
+// An element of an array slot of an instance as a real (0 when missing or not a real).
+double GameRun_SlotElement(CInstance* instance, int slot, int index);
 std::string GameRun_GlobalText(int slot);
 ScriptValue* GameRun_Global(int slot);
 // Writes a real into a slot of an instance or of the global object; with an index, into that

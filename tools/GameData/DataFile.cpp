@@ -15,8 +15,6 @@ namespace GameData {
 namespace {
 
 constexpr uint64_t kOptionNewAudio = 0x4;
-constexpr uint8_t kObjectFormatVersion = 9;
-constexpr uint8_t kRoomFormatVersion = 1;
 constexpr uint16_t kRoomFlagViews = 1;
 constexpr int32_t kNoParent = -100;
 
@@ -176,6 +174,9 @@ std::vector<uint8_t> BuildDataFile(const GameDescription& game, const CodeTable&
   const std::vector<DataWriter::TimelineRecord> timelines = TimelinesOf(game, table);
   const std::vector<DataWriter::ScriptRecord> scripts = ScriptsOf(game);
   const bool version2 = game.header.major >= 2;
+  // Object and room records take their layout from the header's bytecode version, as the runner
+  // reads them: from 6 on a room carries its physics fields.
+  const auto bytecodeVersion = static_cast<uint8_t>(game.header.version);
 
   DataWriter::CPageEntryLinks links;
   DataWriter::CContainer container;
@@ -198,8 +199,8 @@ std::vector<uint8_t> BuildDataFile(const GameDescription& game, const CodeTable&
     DataWriter::WriteFONT(w, fonts.records, links, DataWriter::DefaultFontCharacterTable());
   });
   container.Set("TMLN", [&](DataWriter::CDataWriter& w) { DataWriter::WriteTMLN(w, timelines); });
-  container.Set("OBJT", [&](DataWriter::CDataWriter& w) { DataWriter::WriteOBJT(w, objects, kObjectFormatVersion); });
-  container.Set("ROOM", [&](DataWriter::CDataWriter& w) { DataWriter::WriteROOM(w, roomRecords, kRoomFormatVersion); });
+  container.Set("OBJT", [&](DataWriter::CDataWriter& w) { DataWriter::WriteOBJT(w, objects, bytecodeVersion); });
+  container.Set("ROOM", [&](DataWriter::CDataWriter& w) { DataWriter::WriteROOM(w, roomRecords, bytecodeVersion); });
   container.Set("TPAG", [&](DataWriter::CDataWriter& w) { DataWriter::WriteTPAG(w, art.entries, &links); });
   container.Set("TXTR", [&](DataWriter::CDataWriter& w) { DataWriter::WriteTXTR(w, art.pages); });
   container.Set("AUDO", [&](DataWriter::CDataWriter& w) { DataWriter::WriteAUDO(w, sounds.audio); });

@@ -260,13 +260,20 @@ void ReadInstance(const FileState& state, const Line& line, RoomDescription& roo
   room.instances.push_back(std::move(instance));
 }
 
-// "legend S=obj_mapSquare ..." and "suffix r=needRail ...": the notation of the file's boards.
+// "legend S=obj_mapSquare ..." and "suffix r=needRail ...": the notation of the file's boards. A
+// suffix line also fixes the order in which a cell gives its suffixes: the order of the line.
 void ReadLetters(const FileState& state, const Line& line, std::map<char, std::string>& into, bool variables) {
   for (const auto& [key, value] : ParseKeys(state, line, 1)) {
     if (key.size() != 1 || value.empty()) Fail(state, line.number, "\"" + key + "\" must be one letter with a name");
     if (variables && !IsKnownVariable(value)) Fail(state, line.number, "unknown variable \"" + value + "\"");
     into[key[0]] = value;
   }
+}
+
+std::string SuffixOrder(const Line& line) {
+  std::string order;
+  for (size_t i = 1; i < line.words.size(); ++i) order += line.words[i].front();
+  return order;
 }
 
 struct PendingSetting {
@@ -465,6 +472,7 @@ RoomDescription ReadRoomFile(const std::filesystem::path& file) {
       ReadLetters(state, line, state.letters, false);
     } else if (key == "suffix") {
       ReadLetters(state, line, state.suffixes, true);
+      state.suffixOrder = SuffixOrder(line);
     } else if (key == "board") {
       NeedWords(state, line, 3);
       state.boardX0 = ParseInt(state, line, line.words[1]);

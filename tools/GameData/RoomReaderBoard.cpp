@@ -90,9 +90,16 @@ InstanceDescription ParseTile(const FileState& state, const Line& line, const st
   if (ReadNumber(state, line, token, pos, elevation)) {
     tile.settings.push_back({"elevation", CreationSetting::Kind::Real, static_cast<double>(elevation), {}});
   }
+  size_t lastSuffix = std::string::npos;  // place in the suffix line of the cell's last suffix
   while (pos < token.size()) {
     const auto suffix = state.suffixes.find(token[pos]);
     if (suffix == state.suffixes.end()) Fail(state, line.number, "unknown suffix in board cell \"" + token + "\"");
+    // Suffixes stand in the order of the suffix line, each once: "L-5ug1" is a slip, not a cell.
+    const size_t place = state.suffixOrder.find(token[pos]);
+    if (lastSuffix != std::string::npos && place <= lastSuffix) {
+      Fail(state, line.number, "suffixes out of order in board cell \"" + token + "\"");
+    }
+    lastSuffix = place;
     ++pos;
     int32_t value = 1;
     ReadNumber(state, line, token, pos, value);

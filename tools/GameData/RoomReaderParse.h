@@ -40,6 +40,7 @@ struct FileState {
   std::filesystem::path file;
   std::map<char, std::string> letters;   // board letter -> object name
   std::map<char, std::string> suffixes;  // suffix letter -> variable it sets
+  std::string suffixOrder;               // the suffix letters in the order a cell must give them
   int32_t boardX0 = 0, boardY0 = 0;
   bool boardOpen = false;          // a board was read and its code grid not yet
   Table board;                     // the open board's table

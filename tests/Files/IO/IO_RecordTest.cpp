@@ -128,11 +128,16 @@ TEST_F(IORecordTest, AFailedWriteSaysSoOnceAndStopsRecording) {
 
 TEST_F(IORecordTest, AFileThatCannotBeOpenedLeavesBothOff) {
   RunnerLogCapture log;
+  testing::internal::CaptureStderr();
   Start(false, true, m_folder.At("missing.rec"));
   IO_OnKeyDown('A', 0, false);
   IO_Update();
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(IO_KeyPressed('A')) << "the live input goes on";
   EXPECT_TRUE(log.Contains("cannot be opened for playback")) << log.Text();
+  const std::string line = "INPUT: [" + m_folder.At("missing.rec") + "] cannot be opened for playback";
+  EXPECT_EQ(0u, said.find(line)) << "said on standard error: " << said;
+  EXPECT_EQ(std::string::npos, said.find(line, line.size())) << "said once: " << said;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Graphics_API/PixelReadBack.h"
@@ -203,6 +204,77 @@ TEST(Hud, PointsTimeStarsBestsAndTheLevelCaption) {
   EXPECT_EQ(std::string::npos, drawings[0].text.find("Level"));
   // The top threshold reached: three stars.
   EXPECT_NE(std::string::npos, drawings[3].text.find(Stars(22 + points400, 522, 3))) << drawings[3].text;
+}
+
+// The scripts the Draw GUI calls, with their arguments, in order. The room test runs for real;
+// the others only note their call, so what they draw themselves stays out of the record.
+std::vector<std::string> g_scripts;
+
+template <int Entry, bool Forward>
+ScriptValue* NotedScript(CInstance* self, CInstance* other, ScriptValue* result, int argc, ScriptValue** args) {
+  std::string call = std::string(g_gameFunctions[Entry].name) + "(";
+  for (int i = 0; i < argc; ++i) call += (i ? ", " : "") + scene::Number(gm::ArgReal(argc, args, i));
+  g_scripts.push_back(call + ")");
+  if (!Forward) return result;
+  const auto original = reinterpret_cast<ScriptValue* (*)(CInstance*, CInstance*, ScriptValue*, int, ScriptValue**)>(
+      GameRun_OriginalEntry(g_gameFunctions[Entry].name));
+  return original(self, other, result, argc, args);
+}
+
+template <int Entry, bool Forward = false>
+std::pair<std::string, void*> Noted() {
+  return {g_gameFunctions[Entry].name, reinterpret_cast<void*>(&NotedScript<Entry, Forward>)};
+}
+
+// The fixture's room 3, a story room (the rooms' names are the fixture's own).
+constexpr int kRoomStory = 3;
+
+TEST(Hud, AStoryRoomShowsNothingOfItsOwnUnlessAMenuIsOpen) {
+  GameRunOptions options;
+  options.entries = {Noted<kEntry_ozl_Script_SetSubpixelInterpolation>(),
+                     Noted<kEntry_ozl_Script_IsSpecialRoom, true>(), Noted<kEntry_ozl_Script_XboxDrawGUI>(),
+                     Noted<kEntry_ozl_Script_DebugDrawGui>(), Noted<kEntry_ozl_Script_FileIO_DrawDebugGUI>()};
+  const std::string report = GameRun_InChild([&] {
+    std::string out;
+    GameRun_Play(options, [&](int frame) {
+      if (frame == 1) GameRun_GoToRoom(kRoomStory);
+      if (frame < 2) return true;
+      CInstance* const controller = scene::StartController();
+      GameRun_SetGlobal(kGlobal_Touchscreen, 1);  // the touch part too stays out without a menu
+      GameRun_RecordCalls({"draw_set_font", "draw_set_halign", "draw_text_color", "draw_sprite", "draw_sprite_ext",
+                           "string_width", "display_get_gui_width", "display_get_gui_height"});
+      for (const bool withMenu : {false, true}) {
+        const int menu = withMenu ? GameRun_Create(res::obj_baseMenu, 0, 0) : -1;
+        g_scripts.clear();
+        GameRun_ClearCalls();
+        gm::Code(kEntry_ozl_Object_obj_gameGlobals_Draw_64, controller, controller);
+        if (menu >= 0) GameRun_CallReal("instance_deactivate_object", {double(menu)});
+        out += withMenu ? "with a menu:\n" : "without a menu:\n";
+        for (const std::string& call : g_scripts) out += "  " + call + "\n";
+        for (const GameRunCall& call : GameRun_Calls()) out += "  " + call.text + "\n";
+      }
+      return false;
+    });
+    return out;
+  });
+  EXPECT_EQ(report,
+            "without a menu:\n"
+            "  ozl_Script_SetSubpixelInterpolation(1)\n"
+            "  ozl_Script_IsSpecialRoom(3)\n"
+            "  ozl_Script_XboxDrawGUI()\n"
+            "  ozl_Script_DebugDrawGui()\n"
+            "  ozl_Script_FileIO_DrawDebugGUI(1, 0.1, 0.8)\n"
+            "  ozl_Script_SetSubpixelInterpolation(0)\n"
+            // A menu brings the text state and the pause icon, and interpolation stays on.
+            "with a menu:\n"
+            "  ozl_Script_SetSubpixelInterpolation(1)\n"
+            "  ozl_Script_IsSpecialRoom(3)\n"
+            "  ozl_Script_XboxDrawGUI()\n"
+            "  ozl_Script_DebugDrawGui()\n"
+            "  ozl_Script_FileIO_DrawDebugGUI(1, 0.1, 0.8)\n"
+            "  draw_set_font(2) -> undefined\n"
+            "  draw_set_halign(0) -> undefined\n"
+            "  draw_sprite_ext(148, 0, 9, 10, 1, 1, 0, 16777215, 0.5) -> undefined\n");
 }
 
 // The touch buttons and the pause icon of a drawing, and the lowest opacity after it.

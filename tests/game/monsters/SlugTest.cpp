@@ -152,12 +152,18 @@ TEST(SlugTest, FiveSlugsInARowGoOffOutwardOneAfterAnother) {
     Script(kEntry_ozl_Script_KillObject, g_cast[0], {Id(g_cast[0])});
   };
   const std::string report = Play(options, [](int frame, std::string& out) {
+    // The slugs by id: a destroyed one's instance is freed.
+    static std::vector<double> ids;
+    if (ids.empty()) {
+      for (CInstance* slug : g_cast) ids.push_back(Id(slug));
+    }
     static std::vector<double> states(5, 0);
     for (int i = 0; i < 5; ++i) {
-      const double s = Find(Id(g_cast[i])) ? Slot(g_cast[i], kSlot_currentState) : -1;
+      CInstance* const slug = Find(ids[i]);
+      const double s = slug ? Slot(slug, kSlot_currentState) : -1;
       if (s == 10 && states[i] != 10)
         out += "slug " + std::to_string(i + 2) + " dies at " + std::to_string(frame) + " facing " +
-               N(Slot(g_cast[i], kSlot_Facing)) + "; ";
+               N(Slot(slug, kSlot_Facing)) + "; ";
       states[i] = s;
     }
     const int blasts = static_cast<int>(GameRun_Instances(res::obj_isoExplosion).size());

@@ -75,19 +75,21 @@ TEST(TeachingAidsTest, HintWritersFadeInByGroupCountDownOnceTheHeroineHasLeftAnd
 }
 
 TEST(TeachingAidsTest, ThePointerSweepsTwoHintsWithTheirCaptionsAndSwitchesTheTipsOff) {
-  static CInstance* pointer = nullptr;
+  // Its id, not the instance: the instance is freed once it is destroyed.
+  static double pointerId = kNoone;
   Options options;
   options.cast = [] {
     SetGlobal(kGlobal_ShowTips, 1);
-    pointer = Find(gm::CallReal(g_builtin_instance_create, nullptr, nullptr, {0, 0, res::obj_isoPointer}));
+    pointerId = gm::CallReal(g_builtin_instance_create, nullptr, nullptr, {0, 0, res::obj_isoPointer});
     Record({"draw_sprite_stretched", "draw_text_ext_color"});
   };
   const std::string report = Play(options, [](int frame, std::string& out) {
     // Frame 1 made it; its k-th step is frame k + 1.
     const int step = frame - 1;
-    if (step == 209 || step == 359)
+    CInstance* const pointer = Find(pointerId);
+    if (pointer && (step == 209 || step == 359))
       out += "step " + std::to_string(step) + " at " + N(X(pointer)) + "," + N(Y(pointer)) + "; ";
-    if (!Find(Id(pointer)) || step > 400) {
+    if (!pointer || step > 400) {
       out += "gone after step " + std::to_string(step) + ", tips " + N(Global(kGlobal_ShowTips)) + "; ";
       const std::vector<GameRunCall> sprites = CallsOf("draw_sprite_stretched");
       out +=

@@ -127,6 +127,73 @@ TEST_F(RoomFiles, BoardCellsBecomeTilesWithTheirCodesAndSettings) {
   EXPECT_EQ(writer.settings[1].real, 4.0);
 }
 
+// Defined with the game rooms' checks below.
+std::string ValueOf(const CreationSetting& s);
+
+// The other notation: (row, column) tables from an origin, lower-case letters, "R" and "p1";
+// a blank cell holds no tile. Each file reads its cells with its own legend alone.
+TEST_F(RoomFiles, EachNotationReadsItsCellsWithItsOwnLegend) {
+  // Every kind of each notation once; the tiles in cell order, each with its code's settings.
+  const auto tiles = [](const RoomDescription& room) {
+    std::vector<std::string> got;
+    for (const InstanceDescription& tile : room.instances) {
+      std::string text = tile.object + "@" + std::to_string(tile.x) + "," + std::to_string(tile.y);
+      for (const CreationSetting& s : tile.settings) text += " " + s.variable + "=" + ValueOf(s);
+      got.push_back(text);
+    }
+    return got;
+  };
+  const RoomDescription rows = GameData::ReadRoomFile(Write("5_tiny.txt", R"(room 5 tiny
+legend m=obj_mapSquare t=obj_trackSquare f=obj_mapFiller b=obj_bonusFiller r=obj_regenTile X=obj_exitSquare E=obj_elevatorSquare B=obj_bollardTile T=obj_triggerSquare s=obj_angryStump
+suffix R=needRail p=PowerGroup
+board 272 168
+| row |0|1|2|3|4|5|
+|---|---|---|---|---|---|---|
+| 0 |m51R|t||f20|b-5|r-5|
+| 1 |B-4p1|T-4p1|s-5|X-5|E-5|t30|
+end
+codes
+| row |0|1|2|3|4|5|
+|---|---|---|---|---|---|---|
+| 0 |4498|-||1|2|3|
+| 1 |4637|4639|4580|4|5|6|
+end
+)"));
+  EXPECT_EQ(tiles(rows), (std::vector<std::string>{
+                             "obj_mapSquare@272,168 elevation=51 needRail=1", "obj_trackSquare@288,168",
+                             "obj_mapFiller@320,168 elevation=20", "obj_bonusFiller@336,168 elevation=-5",
+                             "obj_regenTile@352,168 elevation=-5", "obj_bollardTile@272,184 elevation=-4 PowerGroup=1",
+                             "obj_triggerSquare@288,184 elevation=-4 PowerGroup=1",
+                             "obj_angryStump@304,184 elevation=-5", "obj_exitSquare@320,184 elevation=-5",
+                             "obj_elevatorSquare@336,184 elevation=-5", "obj_trackSquare@352,184 elevation=30"}));
+
+  // The first notation: (column, row) cells with the room's offset, "." for no tile, suffixes
+  // r, g<n> and u; a number of 0 is a code that writes 0, unlike a bare letter.
+  const RoomDescription columns = GameData::ReadRoomFile(Write("5_tiny.txt", R"(room 5 tiny
+legend S=obj_mapSquare T=obj_trackSquare X=obj_exitSquare W=obj_triggerSquare E=obj_elevatorSquare R=obj_regenTile L=obj_bollardTile K=obj_trackBollard F=obj_mapFiller B=obj_bonusFiller A=obj_angryStump
+suffix r=needRail g=PowerGroup u=DefaultUp
+board 8 0
+| row \ col | 10 | 11 | 12 | 13 | 14 | 15 |
+|---|---|---|---|---|---|---|
+| 20 | S0 | K3 | T | . | X | Wg1 |
+| 21 | E-5 | R-10 | L-5g1u | F-2 | B20 | A-10 |
+end
+codes
+| row \ col | 10 | 11 | 12 | 13 | 14 | 15 |
+|---|---|---|---|---|---|---|
+| 20 | 7 | 8 | - | . | - | 9 |
+| 21 | 10 | 11 | 12 | 13 | 14 | 15 |
+end
+)"));
+  EXPECT_EQ(tiles(columns),
+            (std::vector<std::string>{
+                "obj_mapSquare@168,320 elevation=0", "obj_trackBollard@184,320 elevation=3", "obj_trackSquare@200,320",
+                "obj_exitSquare@232,320", "obj_triggerSquare@248,320 PowerGroup=1",
+                "obj_elevatorSquare@168,336 elevation=-5", "obj_regenTile@184,336 elevation=-10",
+                "obj_bollardTile@200,336 elevation=-5 PowerGroup=1 DefaultUp=1", "obj_mapFiller@216,336 elevation=-2",
+                "obj_bonusFiller@232,336 elevation=20", "obj_angryStump@248,336 elevation=-10"}));
+}
+
 TEST_F(RoomFiles, RecordLinesFillTheRoomRecord) {
   const RoomDescription room = GameData::ReadRoomFile(Write("2_rec.txt", R"(room 2 rec
 size 3096 3096
@@ -176,6 +243,21 @@ TEST_F(RoomFiles, FaultsNameFileAndLine) {
       {"bad number", head + "size 1 2x\n", 3, "not a whole number"},
       {"unknown board letter", head + "board 0 0\n| row | 0 |\n|---|---|\n| 0 | Q1 |\nend\n", 6, "board letter"},
       {"unknown suffix", head + "board 0 0\n| row | 0 |\n|---|---|\n| 0 | S1z |\nend\n", 6, "suffix"},
+      {"a letter of the other notation", head + "board 0 0\n| row | 0 |\n|---|---|\n| 0 | m1 |\nend\n", 6,
+       "board letter"},
+      {"unreadable cell", head + "board 0 0\n| row | 0 |\n|---|---|\n| 0 | S-x |\nend\n", 6, "suffix"},
+      {"suffixes out of order",
+       "room 5 tiny\nlegend L=obj_bollardTile\nsuffix r=needRail g=PowerGroup u=DefaultUp\nboard 0 0\n"
+       "| row | 0 | 1 |\n|---|---|---|\n| 0 | L-5g1u | L-5ug1 |\nend\n",
+       7, "out of order"},
+      {"a suffix twice",
+       "room 5 tiny\nlegend S=obj_mapSquare\nsuffix r=needRail\nboard 0 0\n| row | 0 |\n|---|---|\n"
+       "| 0 | Srr |\nend\n",
+       7, "out of order"},
+      {"suffixes out of order, other notation",
+       "room 5 tiny\nlegend B=obj_bollardTile\nsuffix R=needRail p=PowerGroup\nboard 0 0\n| row |0|\n|---|---|\n"
+       "| 0 |B-4p1R|\nend\n",
+       7, "out of order"},
       {"elevation past 32 bits", head + "board 0 0\n| row | 0 |\n|---|---|\n| 0 | S99999999999 |\nend\n", 6,
        "not a whole number"},
       {"cell past the room's range", head + "board 2147483600 0\n| row | 0 | 9 |\n|---|---|---|\n| 0 | S | S |\nend\n",

@@ -1,0 +1,82 @@
+// A frame of the first level's record on a real X window (an Xvfb server of the test's own, GL on
+// llvmpipe), saved by the game's screen_save while she carries the first cat, matches the
+// committed golden picture.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Graphics/PageImage.h"
+#include "ReplayHarness.h"
+#include "Support/GoldenImage.h"
+#include "Support/ScopedEnv.h"
+#include "Support/XvfbServer.h"
+
+using namespace replay;
+
+namespace {
+
+constexpr int kOpeningLevel = 5;
+// Steps after she lifts the first cat: she is walking with it along row 17.
+constexpr int kStepsIntoTheCarry = 40;
+
+// Calls screen_save with a bare name (it lands in the save area) and reads the picture back.
+std::string ScreenSave() {
+  const char* const name = "carrying.png";
+  int id = -1;
+  if (!Code_Function_Find("screen_save", &id)) return "";
+  ScriptValue arg, result;
+  arg.i64 = result.i64 = 0;
+  arg.flags = result.flags = 0;
+  arg.kind = result.kind = VALUE_UNDEFINED;
+  ScriptValue_SetString(&arg, name);
+  ScriptValue* args[] = {&arg};
+  VM_CallBuiltin(nullptr, nullptr, &result, 1, id, args);
+  ScriptValue_FreeToUndefined(&result);
+  ScriptValue_FreeToUndefined(&arg);
+  char path[4096];
+  if (!LoadSave_ResolveSavePath(path, sizeof path, name)) return "";
+  return TempFolder::Read(path);
+}
+
+}  // namespace
+
+TEST(CarryingPictureTest, HerCarryingACatOnScreenMatchesTheGoldenPicture) {
+  CXvfbServer server;
+  ASSERT_TRUE(server.Start(1280, 1024)) << server.Error();
+  const ScopedEnv software{"LIBGL_ALWAYS_SOFTWARE", "1"};
+  const std::string png = GameRun_InChild([&]() -> std::string {
+    std::string bytes, error;
+    if (!ReplayRecord_ReadGz(RecordPath("opening_level"), &bytes, &error)) return "refused: " + error;
+    TempFolder folder;
+    const std::string file = folder.At("playback.rec");
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    GameRunOptions options;
+    options.gl = true;
+    options.display = server.Display();
+    options.arguments = {"-playback", file};
+    options.frameLimit = ReplayRecord_Steps(bytes);
+    std::string picture = "no frame of her carrying a cat";
+    int lifted = -1;
+    GameRun_Play(options, [&](int frame) {
+      if (frame == ReplayRecord_kRoomFrame) GameRun_GoToRoom(kOpeningLevel);
+      CInstance* heroine = GameRun_Find(static_cast<int>(GameRun_GlobalReal(kGlobal_PlayerID)));
+      if (lifted < 0 && heroine && GameRun_Room() == kOpeningLevel &&
+          GameRun_SlotReal(heroine, kSlot_ObjectCarried) >= 0) {
+        lifted = frame;
+      }
+      if (lifted < 0 || frame < lifted + kStepsIntoTheCarry) return true;
+      picture = ScreenSave();
+      return false;
+    });
+    return picture;
+  });
+  PageImage image;
+  std::string error;
+  ASSERT_TRUE(
+      PageImage_Decode(reinterpret_cast<const uint8_t*>(png.data()), static_cast<int64_t>(png.size()), &image, &error))
+      << error << ": " << png.substr(0, 2000);
+  std::vector<uint32_t> frame(image.pixels.get(), image.pixels.get() + image.width * image.height);
+  ExpectMatchesGolden(frame, image.width, image.height, std::string(GOLDEN_DIR) + "/carrying.png", "carrying");
+}

@@ -1,0 +1,122 @@
+#pragma once
+// Plays a committed input record of game/replays/ in-process: the engine's "-playback" reads it
+// one block a step, one 1/60 s frame per step on the injected clock, on the null window and
+// device (or GL on SDL's offscreen driver), with the silent audio device. The level's room is
+// asked for after the first frame, as the route-finder did when it recorded. Each play runs in
+// a child process and gives back what its observer wrote.
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "Files/Code/Function.h"
+#include "Files/Code/ScriptValue.h"
+#include "Files/IO/IO_MainState.h"
+#include "Files/IO/Win32/LoadSave.h"
+#include "GameAssets.h"
+#include "GameReferences.h"
+#include "Support/GameRun.h"
+#include "Support/ReplayRecord.h"
+#include "Support/TempFolder.h"
+
+namespace replay {
+
+// Sanitizer builds play the first steps of every record but the opening level's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+constexpr int kSanitizedSteps = 600;
+
+inline std::string RecordPath(const std::string& level) { return std::string(REPLAY_DIR) + "/" + level + ".rec.gz"; }
+
+// Called after each frame with the frame's number; writes what it sees into out.
+using Observer = std::function<void(int frame, std::string& out)>;
+
+struct Play {
+  std::string file;  // the plain record file handed to "-playback"
+  int room = 0;
+  int steps = 0;  // frames to run
+  bool gl = false;
+};
+
+// Runs a play in this process (call it in a child). A run whose playback did not start (its file
+// could not be opened) ends after the first frame and says so: live input must not stand in.
+inline std::string RunPlay(const Play& play, const Observer& observe) {
+  std::string out;
+  GameRunOptions options;
+  options.gl = play.gl;
+  options.arguments = {"-playback", play.file};
+  options.frameLimit = play.steps;
+  GameRun_Play(options, [&](int frame) {
+    if (frame == ReplayRecord_kRoomFrame) {
+      if (!g_io.playback) {
+        out = "playback of " + play.file + " did not start\n";
+        return false;
+      }
+      GameRun_GoToRoom(play.room);
+    }
+    observe(frame, out);
+    return frame < play.steps;
+  });
+  return out;
+}
+
+// Plays a gzip-compressed record in a child, whole or for its first `limit` steps (0: whole).
+// A record that cannot be read, or that ends with a key held, is refused, naming the file.
+inline std::string PlayRecord(const std::string& path, int room, int limit, bool gl, const Observer& observe) {
+  return GameRun_InChild([&]() -> std::string {
+    std::string bytes, error;
+    if (!ReplayRecord_ReadGz(path, &bytes, &error)) return "refused: " + error + "\n";
+    const std::string fault = ReplayRecord_Fault(bytes);
+    if (!fault.empty()) return "refused: " + path + ": " + fault + "\n";
+    TempFolder folder;
+    const std::string file = folder.At("playback.rec");
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    Play play{file, room, ReplayRecord_Steps(bytes), gl};
+    if (limit > 0 && limit < play.steps) play.steps = limit;
+    return RunPlay(play, observe);
+  });
+}
+
+// A level's committed record.
+inline std::string PlayLevel(const std::string& level, int room, int limit, bool gl, const Observer& observe) {
+  return PlayRecord(RecordPath(level), room, limit, gl, observe);
+}
+
+// The bytes of the game's own save (game_save) of the world as it stands, through the save area.
+inline std::string SaveBytes() {
+  const char* const name = "replay_end.sav";
+  int id = -1;
+  if (!Code_Function_Find("game_save", &id)) return "<no game_save>";
+  ScriptValue arg, result;
+  arg.i64 = result.i64 = 0;
+  arg.flags = result.flags = 0;
+  arg.kind = result.kind = VALUE_UNDEFINED;
+  ScriptValue_SetString(&arg, name);
+  ScriptValue* args[] = {&arg};
+  VM_CallBuiltin(nullptr, nullptr, &result, 1, id, args);
+  ScriptValue_FreeToUndefined(&result);
+  ScriptValue_FreeToUndefined(&arg);
+  char path[4096];
+  if (!LoadSave_ResolveSavePath(path, sizeof path, name)) return "<no save path>";
+  return TempFolder::Read(path);
+}
+
+// A short fingerprint of bytes (FNV-1a) with their length, for reports.
+inline std::string Fingerprint(const std::string& bytes) {
+  uint64_t hash = 1469598103934665603ull;
+  for (const char c : bytes) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  char text[64];
+  std::snprintf(text, sizeof text, "%zu bytes %016llx", bytes.size(), static_cast<unsigned long long>(hash));
+  return text;
+}
+
+}  // namespace replay

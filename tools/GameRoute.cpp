@@ -1,0 +1,449 @@
+// A small route-finder that makes the game's input records. It runs the game in-process (null
+// device, silent audio, an injected clock, a fresh save area), enters a level's room after the
+// first frame, reads the board and the actors after every frame and presses only a player's
+// keys (arrows, space, Escape) as SDL key events, which the engine's "-record" writes to a file.
+// Each level has a short plan: which cat to lift and onto which square to set it, then every
+// square bloomed by walking to the nearest unbloomed one, the fruit collected, and the exit.
+// A goal that does not finish in its time is tried again: the keys pressed so far are replayed
+// up to the goal's start (seed 0, silent audio and the injected clock repeat runs exactly), and
+// the goal starts a second later each time with its time once more.
+//
+//   build/optimised/game_route LEVEL OUT.rec.gz
+//   tools/make-replays        (remakes every record of game/replays/)
+//
+// Exit status: 0 when the level was finished and the record written, 1 when no try finished
+// it, 2 for a command line it refuses.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GameAssets.h"
+#include "GameReferences.h"
+#include "Support/GameRun.h"
+#include "Support/ReplayRecord.h"
+
+namespace {
+
+constexpr int kStatusFailed = 1;
+constexpr int kStatusRefused = 2;
+constexpr double kNoone = -4;
+
+// The keys, as bits of the set held in a step, and their virtual-key codes.
+enum Key { kKeyLeft, kKeyUp, kKeyRight, kKeyDown, kKeySpace, kKeyEscape, kKeyCount };
+constexpr int kVirtualKey[kKeyCount] = {37, 38, 39, 40, 32, 27};
+// The arrow that steers each board direction (0 west, 1 north, 2 east, 3 south).
+constexpr Key kArrowOf[4] = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown};
+
+constexpr int kHighestRise = 8;  // the most she climbs or jumps
+constexpr int kSettleSteps = 8;  // still steps before she turns or acts in place
+constexpr int kRetryDelay = 60;  // how much later each retry of a goal starts
+constexpr int kTriesPerGoal = 6;
+constexpr int kStepsAfterEnd = 3;  // steps with every key up after the level-end menu appears
+
+struct Cell {
+  int c, r;
+};
+
+enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit };
+struct Goal {
+  GoalKind kind;
+  Cell from{};     // where she stands to lift or set down
+  int facing = 0;  // the direction she faces for it
+  int budget;      // steps the goal may take
+  const char* what;
+};
+
+struct Plan {
+  const char* level;
+  int room;
+  int originX, originY;  // the map position of cell (0, 0)
+  std::vector<Goal> goals;
+};
+
+// The plans: cats onto switches in order, then the bloom, the fruit and the exit.
+const std::vector<Plan>& Plans() {
+  static const std::vector<Plan> plans = {
+      {"opening_level",
+       5,
+       688,
+       1112,
+       {
+           {GoalKind::kLift, {11, 17}, 2, 2400, "lift the cat of (12,17)"},
+           {GoalKind::kDrop, {17, 10}, 0, 1800, "set it on the switch (16,10)"},
+           {GoalKind::kLift, {21, 10}, 2, 900, "lift the cat of (22,10)"},
+           {GoalKind::kDrop, {23, 9}, 3, 900, "set it on the switch (23,10)"},
+           {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
+  };
+  return plans;
+}
+
+// ---- The board as read in one step ----
+
+struct Tile {
+  int id;
+  double x, y, elevation;
+  bool walkable, still, bloomable, bloomed;
+  int owner;
+  int neighbor[4];
+};
+
+double Real(CInstance* instance, int slot) { return GameRun_SlotReal(instance, slot); }
+int IdOf(CInstance* instance) { return static_cast<int>(GameRun_BuiltinReal(instance, "id")); }
+bool Live(double id) { return id >= 0 && GameRun_Find(static_cast<int>(id)) != nullptr; }
+
+struct Board {
+  std::map<int, Tile> tiles;
+
+  static Board Read() {
+    Board board;
+    for (CInstance* instance : GameRun_Instances(res::obj_baseTile)) {
+      Tile t{};
+      t.id = IdOf(instance);
+      t.x = GameRun_BuiltinReal(instance, "xstart");
+      t.y = GameRun_BuiltinReal(instance, "ystart");
+      t.elevation = Real(instance, kSlot_elevation);
+      t.walkable = Real(instance, kSlot_Walkable) > 0.5;
+      t.still = Real(instance, kSlot_InMotion) <= 0.5;
+      t.bloomable = Real(instance, kSlot_CanBloom) > 0.5;
+      t.bloomed = Real(instance, kSlot_Bloomed) > 0.5;
+      const double owner = Real(instance, kSlot_OwnedBy);
+      t.owner = Live(owner) ? static_cast<int>(owner) : -1;
+      for (int d = 0; d < 4; ++d) t.neighbor[d] = static_cast<int>(GameRun_SlotElement(instance, kSlot_Neighbor, d));
+      board.tiles[t.id] = t;
+    }
+    return board;
+  }
+
+  const Tile* At(int id) const {
+    const auto found = tiles.find(id);
+    return found == tiles.end() ? nullptr : &found->second;
+  }
+  int AtCell(const Plan& plan, Cell cell) const {
+    for (const auto& [id, t] : tiles) {
+      if (std::lround(t.x) == plan.originX + 16 * cell.c && std::lround(t.y) == plan.originY + 16 * cell.r) {
+        return id;
+      }
+    }
+    return -1;
+  }
+
+  // Whether she may step from one square onto its neighbour (the first step also needs a square
+  // that is not moving: later ones may have stopped by the time she gets there).
+  bool Passable(const Tile& from, const Tile& to, int heroine, bool first) const {
+    if (!to.walkable) return false;
+    if (to.owner >= 0 && to.owner != heroine) return false;
+    if (to.elevation - from.elevation > kHighestRise) return false;
+    return !first || to.still;
+  }
+
+  // The first direction of a shortest way from start to a square that done accepts, and that
+  // square; -1 when none is reachable (or start itself is accepted: direction -1, goal start).
+  template <class Done>
+  std::pair<int, int> Route(int start, int heroine, const Done& done) const {
+    if (!At(start)) return {-1, -1};
+    if (done(*At(start))) return {-1, start};
+    std::map<int, int> firstDirection;
+    std::deque<int> queue{start};
+    firstDirection[start] = -1;
+    while (!queue.empty()) {
+      const int at = queue.front();
+      queue.pop_front();
+      const Tile& from = *At(at);
+      for (int d = 0; d < 4; ++d) {
+        const Tile* to = At(from.neighbor[d]);
+        if (!to || firstDirection.count(to->id) || !Passable(from, *to, heroine, at == start)) continue;
+        firstDirection[to->id] = at == start ? d : firstDirection[at];
+        if (done(*to)) return {firstDirection[to->id], to->id};
+        queue.push_back(to->id);
+      }
+    }
+    return {-1, -1};
+  }
+};
+
+// A trace of every twentieth step, to the file GAME_ROUTE_TRACE names (none without it).
+std::FILE* Trace() {
+  static std::FILE* trace =
+      std::getenv("GAME_ROUTE_TRACE") ? std::fopen(std::getenv("GAME_ROUTE_TRACE"), "a") : nullptr;
+  return trace;
+}
+
+// ---- One try ----
+
+class CTry {
+ public:
+  // retry counts the earlier failures of the first goal: each starts it a second later and gives
+  // it its time once more.
+  CTry(const Plan& plan, const std::vector<int>& replay, int startGoal, int retry)
+      : m_plan(plan),
+        m_keysLog(replay),
+        m_replaySteps(static_cast<int>(replay.size())),
+        m_goal(startGoal),
+        m_delay(kRetryDelay * retry),
+        m_budgetShare(1 + retry) {}
+
+  // After frame n: decides the keys held in frame n + 1. False ends the run.
+  bool AfterFrame(int frame) {
+    if (frame == ReplayRecord_kRoomFrame) GameRun_GoToRoom(m_plan.room);
+    int keys = 0;
+    if (frame < m_replaySteps) {
+      keys = m_keysLog[static_cast<size_t>(frame)];
+    } else {
+      if (frame == m_replaySteps) m_goalStart = frame;
+      if (!Decide(frame, &keys)) return false;
+      m_keysLog.resize(static_cast<size_t>(frame) + 1, 0);
+      m_keysLog[static_cast<size_t>(frame)] = keys;
+    }
+    Press(keys);
+    return true;
+  }
+
+  std::string Report() const {
+    std::ostringstream out;
+    out << (m_finished ? "finished" : "failed") << ' ' << m_goal << ' ' << m_goalStart << '\n';
+    out << m_note << '\n';
+    for (const int keys : m_keysLog) out << static_cast<char>('a' + keys);
+    out << '\n';
+    return out.str();
+  }
+
+ private:
+  void Press(int keys) {
+    for (int k = 0; k < kKeyCount; ++k) {
+      const bool was = (m_held >> k) & 1, now = (keys >> k) & 1;
+      if (was != now) GameRun_PushKey(kVirtualKey[k], now);
+    }
+    m_held = keys;
+  }
+
+  CInstance* Heroine() const {
+    const double id = GameRun_GlobalReal(kGlobal_PlayerID);
+    CInstance* heroine = id >= 0 ? GameRun_Find(static_cast<int>(id)) : nullptr;
+    if (heroine && GameRun_BuiltinReal(heroine, "object_index") != res::obj_mapPlayer) return nullptr;
+    return heroine;
+  }
+
+  // Decides the keys of the next step for the current goal; false once the run is over.
+  bool Decide(int frame, int* keys) {
+    if (m_ending >= 0) return ++m_ending <= kStepsAfterEnd;
+    if (GameRun_First(res::obj_LevelEndMenu)) {
+      m_finished = true;
+      m_ending = 0;
+      m_note = "level-end menu at step " + std::to_string(frame);
+      return true;
+    }
+    if (m_goal >= static_cast<int>(m_plan.goals.size())) return Fail(frame, "the plan ended before the level");
+    const Goal& goal = m_plan.goals[static_cast<size_t>(m_goal)];
+    if (frame - m_goalStart > goal.budget * m_budgetShare + m_delay)
+      return Fail(frame, std::string("no time left to ") + goal.what);
+    if (frame - m_goalStart < m_delay) return true;
+    CInstance* heroine = Heroine();
+    if (!heroine || GameRun_Room() != m_plan.room) return true;
+    const Board board = Board::Read();
+    const int me = IdOf(heroine);
+    const int tile = static_cast<int>(Real(heroine, kSlot_currentTile));
+    const bool idle = Real(heroine, kSlot_currentState) == 0 && Real(heroine, kSlot_MoveCount) == 0;
+    m_idleSteps = idle ? m_idleSteps + 1 : 0;
+    const bool carrying = Live(Real(heroine, kSlot_ObjectCarried));
+    if (std::FILE* trace = Trace(); trace && frame % 20 == 0) {
+      const Tile* at = board.At(tile);
+      std::fprintf(trace, "%d goal %d tile %d (%g,%g) e %g state %g move %g x %g y %g carrying %d keys %d\n", frame,
+                   m_goal, tile, at ? (at->x - m_plan.originX) / 16 : -1, at ? (at->y - m_plan.originY) / 16 : -1,
+                   at ? at->elevation : 0, Real(heroine, kSlot_currentState), Real(heroine, kSlot_MoveCount),
+                   GameRun_BuiltinReal(heroine, "x"), GameRun_BuiltinReal(heroine, "y"), carrying, m_held);
+      std::fprintf(trace, "  touched %g of %g exit triggered %g score %g fruit %zu\n",
+                   GameRun_GlobalReal(kGlobal_mapSquaresTouched), GameRun_GlobalReal(kGlobal_mapSquaresTotal),
+                   GameRun_GlobalReal(kGlobal_ExitTriggered), GameRun_BuiltinReal(nullptr, "score"),
+                   GameRun_Instances(res::obj_mapBerry).size());
+      if (CInstance* exit = GameRun_First(res::obj_exitSquare)) {
+        std::fprintf(trace, "  exit energized %g owner %g\n", Real(exit, kSlot_Energized), Real(exit, kSlot_OwnedBy));
+      }
+      if (at) {
+        std::fprintf(trace, "  walkable %d still %d owner %d neighbours %d %d %d %d\n", at->walkable, at->still,
+                     at->owner, at->neighbor[0], at->neighbor[1], at->neighbor[2], at->neighbor[3]);
+        if (const Tile* n = board.At(at->neighbor[1])) {
+          std::fprintf(trace, "  north %d walkable %d still %d owner %d e %g\n", n->id, n->walkable, n->still, n->owner,
+                       n->elevation);
+        }
+      }
+    }
+
+    switch (goal.kind) {
+      case GoalKind::kLift:
+      case GoalKind::kDrop: {
+        const bool lifting = goal.kind == GoalKind::kLift;
+        if (lifting == carrying && m_acted) return Next(frame);
+        const int from = board.AtCell(m_plan, goal.from);
+        if (tile != from) {
+          *keys = Walk(board, tile, me, [from](const Tile& t) { return t.id == from; });
+          m_acted = false;
+          return true;
+        }
+        if (m_idleSteps < kSettleSteps) return true;
+        // A one-step tap turns her without a step; the action follows two steps later.
+        const int phase = (m_idleSteps - kSettleSteps) % 12;
+        if (phase == 0) *keys = 1 << kArrowOf[goal.facing];
+        if (phase == 3) *keys = 1 << kKeySpace;
+        if (phase == 6) m_acted = true;
+        return true;
+      }
+      case GoalKind::kBloomAll: {
+        if (GameRun_GlobalReal(kGlobal_mapSquaresTouched) >= GameRun_GlobalReal(kGlobal_mapSquaresTotal)) {
+          return Next(frame);
+        }
+        *keys = Walk(board, tile, me, [](const Tile& t) { return t.bloomable && !t.bloomed; });
+        return true;
+      }
+      case GoalKind::kFruit: {
+        std::vector<int> fruitTiles;
+        for (CInstance* fruit : GameRun_Instances(res::obj_mapBerry)) {
+          fruitTiles.push_back(static_cast<int>(Real(fruit, kSlot_currentTile)));
+        }
+        if (fruitTiles.empty()) return Next(frame);
+        *keys = Walk(board, tile, me, [&fruitTiles, tile](const Tile& t) {
+          return t.id != tile && std::find(fruitTiles.begin(), fruitTiles.end(), t.id) != fruitTiles.end();
+        });
+        return true;
+      }
+      case GoalKind::kExit: {
+        CInstance* exit = GameRun_First(res::obj_exitSquare);
+        if (!exit) return Fail(frame, "the room has no exit");
+        const int target = IdOf(exit);
+        *keys = Walk(board, tile, me, [target](const Tile& t) { return t.id == target; });
+        return true;
+      }
+    }
+    return true;
+  }
+
+  // The arrow toward a square that done accepts; no key on it or when none can be reached.
+  template <class Done>
+  int Walk(const Board& board, int tile, int me, const Done& done) const {
+    const auto [direction, goal] = board.Route(tile, me, done);
+    (void)goal;
+    return direction < 0 ? 0 : 1 << kArrowOf[direction];
+  }
+
+  bool Next(int frame) {
+    ++m_goal;
+    m_goalStart = frame;
+    m_acted = false;
+    m_delay = 0;
+    m_budgetShare = 1;
+    return true;
+  }
+  bool Fail(int frame, const std::string& why) {
+    m_note = why + " (step " + std::to_string(frame) + ")";
+    return false;
+  }
+
+  const Plan& m_plan;
+  std::vector<int> m_keysLog;  // the keys held in each step, by frame
+  int m_replaySteps;
+  int m_goal;
+  int m_goalStart = 0;
+  int m_delay;
+  int m_budgetShare;
+  int m_held = 0;
+  int m_idleSteps = 0;
+  int m_ending = -1;
+  bool m_acted = false;
+  bool m_finished = false;
+  std::string m_note;
+};
+
+struct TryResult {
+  bool finished = false;
+  int goal = 0, goalStart = 0;
+  std::string note;
+  std::vector<int> keys;
+};
+
+TryResult RunTry(const Plan& plan, const std::vector<int>& replay, int goal, int retry, const std::string& record) {
+  const std::string text = GameRun_InChild([&] {
+    CTry attempt(plan, replay, goal, retry);
+    GameRunOptions options;
+    options.sdlWindow = true;
+    options.arguments = {"-record", record};
+    options.frameLimit = 60 * 60 * 10;
+    GameRun_Play(options, [&attempt](int frame) { return attempt.AfterFrame(frame); });
+    return attempt.Report();
+  });
+  TryResult result;
+  std::istringstream in(text);
+  std::string status, keys;
+  in >> status >> result.goal >> result.goalStart;
+  in.ignore();
+  std::getline(in, result.note);
+  std::getline(in, keys);
+  result.finished = status == "finished";
+  if (status != "finished" && status != "failed") result.note = text;
+  for (const char k : keys) result.keys.push_back(k - 'a');
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: game_route LEVEL OUT.rec.gz\n");
+    return kStatusRefused;
+  }
+  const std::string level = argv[1];
+  const auto& plans = Plans();
+  const auto plan = std::find_if(plans.begin(), plans.end(), [&](const Plan& p) { return level == p.level; });
+  if (plan == plans.end()) {
+    std::fprintf(stderr, "game_route: no plan for %s\n", level.c_str());
+    return kStatusRefused;
+  }
+  const std::string out = std::filesystem::absolute(argv[2]).string();
+  const std::string record = out + ".raw";
+
+  std::vector<int> keys;
+  int goal = 0, tries = 0, lastFailedGoal = -1;
+  for (int run = 1;; ++run) {
+    const TryResult result = RunTry(*plan, keys, goal, tries, record);
+    std::printf("game_route: %s try %d from goal %d: %s\n", level.c_str(), run, goal, result.note.c_str());
+    std::fflush(stdout);
+    if (result.finished) break;
+    if (result.keys.empty()) return kStatusFailed;
+    // Replay what led to the failed goal's start and give it a later start and more time.
+    if (result.goal != lastFailedGoal) tries = 0;
+    if (++tries >= kTriesPerGoal) {
+      std::fprintf(stderr, "game_route: %s: goal %d failed %d times\n", level.c_str(), result.goal, tries);
+      return kStatusFailed;
+    }
+    lastFailedGoal = result.goal;
+    goal = result.goal;
+    keys.assign(result.keys.begin(), result.keys.begin() + std::min<size_t>(result.keys.size(), result.goalStart));
+  }
+
+  std::ifstream raw(record, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(record);
+  const std::string fault = ReplayRecord_Fault(bytes);
+  std::string error;
+  if (!fault.empty()) {
+    std::fprintf(stderr, "game_route: the record of %s is refused: %s\n", level.c_str(), fault.c_str());
+    return kStatusFailed;
+  }
+  if (!ReplayRecord_WriteGz(out, bytes, &error)) {
+    std::fprintf(stderr, "game_route: %s\n", error.c_str());
+    return kStatusFailed;
+  }
+  std::printf("game_route: %s: %d steps written to %s\n", level.c_str(), ReplayRecord_Steps(bytes), out.c_str());
+  return 0;
+}

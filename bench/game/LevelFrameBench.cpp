@@ -17,15 +17,22 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/IO_MainState.h"
+#include "Files/IO/IO_Record.h"
 #include "Files/Run/MainLoop.h"
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
 #include "Support/GameRun.h"
+#include "Support/ReplayRecord.h"
+#include "Support/TempFolder.h"
 #include "bench/BenchSupport.h"
 #include "bench/game/GameBench.h"
 
@@ -145,5 +152,58 @@ BENCHMARK(BM_LevelFrame)
     ->Iterations(1800)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// `opening_level` played by its committed input record (game/replays/), one block of input a
+// frame as "-playback" reads them. The record's run started the game and asked for the level
+// after its first frame; here the level is entered the same way (the random generator seeded 0
+// first, as at the game's start) and the record is played from its second block, every frame
+// timed; the one iteration is the whole record. Counters: "squares_touched" and
+// "squares_total" at the end, "exit_triggered", "level_end_menu" (the record ends on it).
+void BM_RecordedLevelFrame(benchmark::State& state) {
+  const std::string path = std::string(REPLAY_DIR) + "/opening_level.rec.gz";
+  std::string bytes, error;
+  if (!ReplayRecord_ReadGz(path, &bytes, &error) || !ReplayRecord_Fault(bytes).empty()) {
+    state.SkipWithError(("no playable record: " + path).c_str());
+    return;
+  }
+  state.SetLabel("opening_level, its committed record");
+  TempFolder folder;
+  const std::string file = folder.At("opening_level.rec");
+  std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const int steps = ReplayRecord_Steps(bytes);
+  LeaveRoom();
+  GameRun_CallReal("random_set_seed", {0});
+  EnterRoomNs(res::opening_level);
+  FILE* const record = std::fopen(file.c_str(), "rb");
+  if (!record || std::fseek(record, static_cast<long>(kInputStateBlockBytes) * ReplayRecord_kRoomFrame, SEEK_SET) != 0) {
+    if (record) std::fclose(record);
+    state.SkipWithError("the record cannot be read");
+    return;
+  }
+  g_io.recordFile = record;
+  g_io.playback = true;
+  MainLoop_SetWaitingEnabled(false);
+  std::vector<double> frames;
+  for (auto _ : state) {
+    double total = 0;
+    for (int step = ReplayRecord_kRoomFrame; step < steps; ++step) {
+      frames.push_back(CpuNs([] { MainLoop_Frame(); }));
+      total += frames.back();
+    }
+    state.SetIterationTime(total * 1e-9);
+  }
+  IO_CloseRecordFile();
+  MainLoop_SetWaitingEnabled(true);
+  state.counters["frames"] = static_cast<double>(frames.size());
+  state.counters["squares_touched"] = GameRun_GlobalReal(kGlobal_mapSquaresTouched);
+  state.counters["squares_total"] = GameRun_GlobalReal(kGlobal_mapSquaresTotal);
+  state.counters["exit_triggered"] = GameRun_GlobalReal(kGlobal_ExitTriggered);
+  state.counters["level_end_menu"] = GameRun_First(res::obj_LevelEndMenu) ? 1 : 0;
+  ReportSpread(state, "frame_ms", frames, 1e-6);
+  ReportSpread(state, "budget_share", frames, 1.0 / kFrameBudgetNs);
+  state.counters["frame_ms_p10"] = FastTenth(frames) * 1e-6;
+  LeaveRoom();
+}
+BENCHMARK(BM_RecordedLevelFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -74,6 +74,22 @@ struct Pending {
   throw DescriptionError(At(room, instance.sourceLine) + "room " + room.name + " cannot be ordered: " + why);
 }
 
+// The camera markers project their room position in their Create event, through the origin that
+// the room's obj_isoOrigin sets in its own: a marker listed before it would use the previous
+// room's origin, and the camera would tour the wrong places without a word.
+void CheckMarkersFollowTheirOrigin(const RoomDescription& room) {
+  const auto origin = std::find_if(room.instances.begin(), room.instances.end(),
+                                   [](const InstanceDescription& i) { return i.object == "obj_isoOrigin"; });
+  for (auto marker = room.instances.begin(); marker != origin; ++marker) {
+    if (marker->object == "obj_mapCameraStart" || marker->object == "obj_mapCameraWaypoint") {
+      if (origin == room.instances.end()) return;  // a room without an origin projects from (0, 0)
+      throw DescriptionError(At(room, marker->sourceLine) + "room " + room.name + ": " + marker->object +
+                             " comes before the room's obj_isoOrigin (line " + std::to_string(origin->sourceLine) +
+                             ") in the instance list");
+    }
+  }
+}
+
 void OrderInstances(RoomDescription& room, int32_t& nextId, int32_t& lastId) {
   const int32_t firstId = nextId;
   const size_t count = room.instances.size();
@@ -187,6 +203,7 @@ CodeTable BuildCodeTable(const GameDescription& game, std::vector<RoomDescriptio
   int32_t nextInstance = kFirstInstanceId, nextTile = kFirstTileId;
   for (RoomDescription& room : rooms) {
     OrderInstances(room, nextInstance, table.lastInstanceId);
+    CheckMarkersFollowTheirOrigin(room);
     NumberTiles(room, nextTile, table.lastTileId);
     AddRoomCodes(room, table);
   }

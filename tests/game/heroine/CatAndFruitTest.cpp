@@ -74,7 +74,8 @@ TEST(CatAndFruitTest, TheirCreateSetsTheirValuesOverTheActorBase) {
 
 // A set-down cat lands stunned; its sleepy animation (at 0.05 frames a step) plays through once,
 // up to a tenth of a frame before its end, then it sleeps again: with three frames after about
-// 58 steps.
+// 58 steps (the end, 2.9 / 0.05, lies a rounding error off a whole step, so the wake may come on
+// either neighbouring step).
 TEST(CatAndFruitTest, AStunnedCatSleepsAgainWhenItsSleepyAnimationHasPlayedThrough) {
   double frames = 0, lastIndex = 0;
   const std::string report = Frames(
@@ -94,7 +95,7 @@ TEST(CatAndFruitTest, AStunnedCatSleepsAgainWhenItsSleepyAnimationHasPlayedThrou
         }
         const double end = frames - 0.1;
         out = "state " + Num(Slot(s.item, kSlot_currentState)) + " still stunned before the end " +
-              Num(lastIndex < end) + " steps as expected " + Num(std::abs(frame - end / 0.05) <= 1.0);
+              Num(lastIndex < end) + " steps as expected " + Num(std::abs(frame - end / 0.05) < 1.5);
         return false;
       });
   EXPECT_EQ(report, "state 0 still stunned before the end 1 steps as expected 1");

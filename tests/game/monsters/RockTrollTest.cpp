@@ -73,7 +73,7 @@ TEST(RockTrollTest, ChargesAHeroineInItsRowEightyStepsASquareAndKillsHerOnHerSqu
       report,
       "shadow scale 2; hit: state 4; 1 stage 0 facing 2 state 4; next step: state 0; 42 stage 1 facing 2 state 0; "
       "161 stage 2 facing 2 state 0; 205 stage 3 facing 2 state 7; 248 claims 1,5; 328 claims 2,5; 408 claims "
-      "3,5; 489 heroine state 10; grinds from 205 audio_play_sound(6, 10, 1) -> 400001; shadow scale 1");
+      "3,5; 489 heroine state 10; grinds from 205 audio_play_sound(37, 10, 1) -> 400001; shadow scale 1");
 }
 
 namespace {

@@ -186,6 +186,10 @@ TEST(GameDataTest, ARoomThatCannotBeOrderedFailsTheBuild) {
        "cannot be ordered: creation code 309 where the table's next entry is 308"},
       {"2_VideoTrailer.txt", "instance obj_isoOrigin", "instance obj_isoOrigin 1536 256 id=100002",
        "cannot be ordered: instance id 100002 would follow 100004"},
+      // A camera marker would project through the previous room's origin.
+      {"2_VideoTrailer.txt", "instance obj_isoOrigin",
+       "instance obj_mapCameraWaypoint 112 104\ninstance obj_isoOrigin 1536 256",
+       "2_VideoTrailer.txt:7: room VideoTrailer: obj_mapCameraWaypoint comes before the room's obj_isoOrigin (line 8)"},
   };
   for (const Case& c : cases) {
     TempFolder temp;
@@ -391,22 +395,80 @@ TEST(GameDataTest, SpritesAndBackgroundsAreTheArtsFrames) {
 }
 
 // The records at the indices the game's code looks at carry the sizes, origins and frame counts
-// it relies on, from the art.
+// it relies on, from the art. The menus tell their buttons apart by sprite index and pass the
+// level item's object index, 57, where a sprite goes: each button stands at its own index and no
+// button at 57.
 TEST(GameDataTest, SpritesAndBackgroundsStandAtTheirIndicesWithTheirShapes) {
   const Game g = Load();
   const GameArt art = BuildGameArt(g.game, kAssets);
+  const std::pair<size_t, const char*> buttons[] = {
+      {5, "spr_helpOptionsButton"},
+      {6, "spr_helpOptionsTiny"},
+      {7, "spr_touchscreen"},
+      {8, "spr_optionButton"},
+      {9, "spr_storyButton"},
+      {10, "spr_playButton"},
+      {11, "spr_menuButton"},
+      {12, "spr_repeatButton"},
+      {13, "spr_nextButton"},
+      {14, "spr_nextButtonTiny"},
+      {16, "spr_previousButton"},
+      {21, "spr_noButton"},
+      {22, "spr_noButtonTiny"},
+      {23, "spr_yesButton"},
+      {24, "spr_yesButtonTiny"},
+      {25, "spr_helpButton"},
+      {36, "spr_touchLeft"},
+      {37, "spr_touchSplit"},
+      {38, "spr_touchNone"},
+      {39, "spr_exitButton"},
+      {44, "spr_minus"},
+      {45, "spr_plus"},
+      {46, "spr_creditsButton"},
+      {47, "spr_leaderboard"},
+      {48, "spr_changeUser"},
+      {148, "spr_pause"},
+      {149, "spr_moveArrowUL"},
+      {150, "spr_moveArrowDL"},
+  };
+  for (const auto& [index, name] : buttons) EXPECT_EQ(art.sprites.at(index).name, name) << index;
+  for (const SpriteDescription& sprite : g.game.sprites) {
+    if (sprite.index == 57) {
+      EXPECT_EQ(sprite.name.find("Button"), std::string::npos) << sprite.name;
+    }
+  }
   struct Sprite {
     size_t index;
     const char* name;
     int32_t width, height, xorigin, yorigin;
     size_t frames;
   };
+  // By name where the code fixes no index.
+  const auto at = [&](const char* name) {
+    for (const SpriteDescription& sprite : g.game.sprites) {
+      if (sprite.name == name) return static_cast<size_t>(sprite.index);
+    }
+    ADD_FAILURE() << "no sprite " << name;
+    return size_t{0};
+  };
   const Sprite sprites[] = {
-      {15, "spr_mapPlayer", 16, 16, 8, 8, 1},         {17, "spr_star", 112, 112, 56, 56, 1},
-      {24, "spr_yesButtonTiny", 48, 48, 24, 24, 1},   {25, "spr_flappyBat_dl", 72, 72, 35, 79, 4},
-      {29, "spr_isoExplosionUL", 132, 72, 66, 36, 8}, {34, "spr_pointer", 128, 143, 0, 0, 1},
-      {36, "spr_Logo", 640, 246, 319, 164, 1},        {42, "spr_smallDigits", 18, 18, 9, 9, 10},
-      {57, "spr_mapItem", 71, 114, 36, 52, 5},        {147, "spr_useButton", 96, 96, 48, 48, 1},
+      {at("spr_mapPlayer"), "spr_mapPlayer", 16, 16, 8, 8, 1},
+      {17, "spr_star", 112, 112, 56, 56, 1},
+      {24, "spr_yesButtonTiny", 48, 48, 24, 24, 1},
+      {at("spr_flappyBat_dl"), "spr_flappyBat_dl", 72, 72, 35, 79, 4},
+      {at("spr_isoExplosionUL"), "spr_isoExplosionUL", 132, 72, 66, 36, 8},
+      {at("spr_pointer"), "spr_pointer", 128, 143, 0, 0, 1},
+      {at("spr_Logo"), "spr_Logo", 640, 246, 319, 164, 1},
+      {at("spr_smallDigits"), "spr_smallDigits", 18, 18, 9, 9, 10},
+      {57, "spr_mapItem", 71, 114, 36, 52, 5},
+      {147, "spr_useButton", 96, 96, 48, 48, 1},
+      // The cat's figure: the stunned cat wakes when its three frames have played once.
+      {at("spr_catSleeping"), "spr_catSleeping", 35, 47, 16, 39, 3},
+      {at("spr_catSleepy"), "spr_catSleepy", 36, 45, 16, 39, 3},
+      {at("spr_catPickUp"), "spr_catPickUp", 43, 52, 21, 40, 5},
+      {at("spr_catPutDown"), "spr_catPutDown", 43, 52, 22, 42, 5},
+      {at("spr_catCarried"), "spr_catCarried", 43, 52, 22, 47, 4},
+      {at("spr_speedBerryWarning"), "spr_speedBerryWarning", 30, 30, 14, 30, 4},
   };
   for (const Sprite& s : sprites) {
     const DataWriter::SpriteRecord& r = art.sprites.at(s.index);
@@ -416,7 +478,7 @@ TEST(GameDataTest, SpritesAndBackgroundsStandAtTheirIndicesWithTheirShapes) {
         << s.name;
     EXPECT_EQ(r.frames.size(), s.frames) << s.name;
   }
-  const DataWriter::SpriteRecord& marker = art.sprites.at(15);
+  const DataWriter::SpriteRecord& marker = art.sprites.at(at("spr_mapPlayer"));
   EXPECT_EQ(std::vector<int32_t>({marker.bboxLeft, marker.bboxTop, marker.bboxRight, marker.bboxBottom}),
             std::vector<int32_t>({0, 0, 15, 15}));
   const std::pair<size_t, const char*> backgrounds[] = {{1, "bkg_dirtColumnStrata"},
@@ -442,8 +504,8 @@ TEST(GameDataTest, ArtThatDisagreesWithTheDescriptionsFailsTheBuild) {
       {"sprites.txt", "17  spr_star", "17 spr_star 112 112 50 56 1 full",
        "spr_star: 112 x 112 at (50, 56), 1 frame here, but " GAME_ART_MANIFEST
        " has a sprite of 112 x 112 at (56, 56), 1 frame"},
-      {"sprites.txt", "42  spr_smallDigits", "42 spr_smallDigits 18 18 9 9 9 full", "9 frames here"},
-      {"sprites.txt", "42  spr_smallDigits", "42 spr_nowhere 18 18 9 9 10 full",
+      {"sprites.txt", "66  spr_smallDigits", "66 spr_smallDigits 18 18 9 9 9 full", "9 frames here"},
+      {"sprites.txt", "66  spr_smallDigits", "66 spr_nowhere 18 18 9 9 10 full",
        "spr_nowhere: " GAME_ART_MANIFEST " has no such picture"},
       {"backgrounds.txt", "4  bkg_cloudLayer", "4 bkg_cloudLayer 512 256", "512 x 256 at (0, 0), 1 frame here"},
       {"backgrounds.txt", "4  bkg_cloudLayer", "4 bkg_cloudLayer 24 24", "24 x 24"},
@@ -485,7 +547,8 @@ TEST(GameDataTest, ArtThatDisagreesWithTheDescriptionsFailsTheBuild) {
 
 TEST(GameDataTest, TheTableCallsTheGamesOwnFunctionsAndStubsTheRest) {
   const Game g = Load();
-  const GeneratedFiles files = GenerateSources(g.game, g.table, g.rooms, GameSourceScan({"ozl_Script_SetRoomSpeed"}), "/d.win", 1234);
+  const GeneratedFiles files =
+      GenerateSources(g.game, g.table, g.rooms, GameSourceScan({"ozl_Script_SetRoomSpeed"}), "/d.win", 1234);
   const std::string& table = files.at("GameTable.cpp");
   const auto has = [&](const std::string& text) { return table.find(text) != std::string::npos; };
   EXPECT_TRUE(has("{\"ozl_Script_SetRoomSpeed\", reinterpret_cast<void*>(&ozl_Script_SetRoomSpeed)}"));
@@ -507,6 +570,75 @@ TEST(GameDataTest, TheTableCallsTheGamesOwnFunctionsAndStubsTheRest) {
 
 }  // namespace
 
+// The game's own file as two builds write it: the header, options, sounds and groups its loader
+// reads, and the chunks that stay empty.
+TEST(GameDataTest, TheGamesFileCarriesItsHeaderOptionsAndSounds) {
+  Game g = Load(kDescriptions, GAME_ROOMS_DIR);
+  const std::vector<uint8_t> file = BuildDataFile(g.game, g.table, g.rooms, kAssets);
+  g = Load(kDescriptions, GAME_ROOMS_DIR);
+  EXPECT_TRUE(file == BuildDataFile(g.game, g.table, g.rooms, kAssets));
+  const auto text = [&](size_t at) {
+    return std::string(reinterpret_cast<const char*>(file.data() + U32At(file, at)));
+  };
+
+  const auto [gen8, gen8Size] = ChunkOf(file, "GEN8");
+  ASSERT_GT(gen8Size, 132u);
+  EXPECT_EQ(file[gen8 + 1], 15);  // the bytecode version
+  EXPECT_EQ(text(gen8 + 4), "Isoblossom");
+  EXPECT_EQ(text(gen8 + 8), "Default");
+  EXPECT_EQ(U32At(file, gen8 + 12), 107264u);
+  EXPECT_EQ(U32At(file, gen8 + 16), 10000025u);
+  EXPECT_EQ(text(gen8 + 40), "Isoblossom");
+  EXPECT_EQ(U32At(file, gen8 + 44), 1u);  // major
+  EXPECT_EQ(U32At(file, gen8 + 60), 800u);
+  EXPECT_EQ(U32At(file, gen8 + 64), 450u);
+  EXPECT_EQ(U32At(file, gen8 + 68), 0x8BAu);
+  EXPECT_EQ(text(gen8 + 100), "Isoblossom");
+  EXPECT_EQ(U32At(file, gen8 + 120), 0u);  // no Steam
+  ASSERT_EQ(U32At(file, gen8 + 128), 35u);
+  for (uint32_t room = 0; room < 35; ++room) EXPECT_EQ(U32At(file, gen8 + 132 + 4 * room), room);
+
+  const auto [optn, optnSize] = ChunkOf(file, "OPTN");
+  ASSERT_GE(optnSize, 16u);
+  EXPECT_NE(U32At(file, optn + 8) & 0x4u, 0u);  // the new audio system
+
+  const auto [sond, sondSize] = ChunkOf(file, "SOND");
+  ASSERT_EQ(U32At(file, sond), 45u);
+  uint32_t wav = 0, ogg = 0;
+  for (uint32_t i = 0; i < 45; ++i) {
+    const size_t at = U32At(file, sond + 4 + 4 * i);
+    const std::string name = text(at);
+    const uint32_t kind = U32At(file, at + 4);
+    float volume = 0;
+    std::memcpy(&volume, file.data() + at + 20, 4);
+    EXPECT_EQ(volume, 1.0f) << name;
+    EXPECT_EQ(U32At(file, at + 28), 0u) << name;  // group 0
+    if (kind == 101) {
+      EXPECT_EQ(U32At(file, at + 32), wav++) << name;  // its AUDO entry
+    } else {
+      EXPECT_EQ(kind, 100u) << name;
+      EXPECT_EQ(text(at + 12), name + ".ogg");
+      ++ogg;
+    }
+  }
+  EXPECT_EQ(wav, 36u);
+  EXPECT_EQ(ogg, 9u);
+  EXPECT_EQ(U32At(file, ChunkOf(file, "AUDO").first), 36u);
+
+  const auto [agrp, agrpSize] = ChunkOf(file, "AGRP");
+  ASSERT_EQ(U32At(file, agrp), 2u);
+  EXPECT_EQ(text(U32At(file, agrp + 4)), "audiogroup_default");  // each record holds its name
+  EXPECT_EQ(text(U32At(file, agrp + 8)), "MenuSounds");
+
+  for (const char* empty : {"CODE", "VARI", "FUNC"}) {
+    EXPECT_NE(ChunkOf(file, empty).first, 0u) << empty;  // present, and empty
+    EXPECT_EQ(ChunkOf(file, empty).second, 0u) << empty;
+  }
+  const auto [extn, extnSize] = ChunkOf(file, "EXTN");
+  EXPECT_EQ(extnSize, 4u);
+  EXPECT_EQ(U32At(file, extn), 0u);
+}
+
 // The game's own 35 rooms: every code id lands on its owner's entry, and the ids end where the
 // header says.
 TEST(GameDataTest, TheGamesRoomsFillTheWholeTable) {
@@ -526,4 +658,42 @@ TEST(GameDataTest, TheGamesRoomsFillTheWholeTable) {
     }
   }
   EXPECT_EQ(instances, 7265u);
+
+  // Every code id the data file's records carry names its owner's entry, and every entry but the
+  // run's do-nothing fillers has exactly one owner.
+  std::vector<int> owners(g.table.entries.size(), 0);
+  const auto owns = [&](int32_t code, const std::string& name, EntryKind kind) {
+    ASSERT_GE(code, 0) << name;
+    ASSERT_LT(static_cast<size_t>(code), owners.size()) << name;
+    ++owners[static_cast<size_t>(code)];
+    EXPECT_EQ(g.table.entries[static_cast<size_t>(code)].name, name) << code;
+    EXPECT_EQ(g.table.entries[static_cast<size_t>(code)].kind, kind) << name;
+  };
+  for (size_t i = 0; i < g.game.scripts.size(); ++i) {
+    if (!g.game.scripts[i].empty()) owns(static_cast<int32_t>(i), "ozl_Script_" + g.game.scripts[i], EntryKind::Script);
+  }
+  for (const ObjectDescription& object : g.game.objects) {
+    const auto& events = g.table.objectEvents[static_cast<size_t>(object.index)];
+    const auto& codes = g.table.objectEventCodes[static_cast<size_t>(object.index)];
+    ASSERT_EQ(events.size(), codes.size());
+    for (size_t e = 0; e < events.size(); ++e) owns(codes[e], EventEntryName(object.name, events[e]), EntryKind::Event);
+  }
+  for (const TimelineDescription& timeline : g.game.timelines) {
+    const auto& codes = g.table.timelineCodes[static_cast<size_t>(timeline.index)];
+    for (size_t m = 0; m < codes.size(); ++m) {
+      owns(codes[m], "Timeline_" + timeline.name + "_" + std::to_string(m), EntryKind::Timeline);
+    }
+  }
+  for (const RoomDescription& room : g.rooms) {
+    owns(room.roomCodeId, "ozl_Room_" + room.name + "_Create", EntryKind::RoomCode);
+    for (const InstanceDescription& instance : room.instances) {
+      if (instance.codeId < 0) continue;
+      owns(instance.codeId, "ozl_RoomCC_" + room.name + "_" + std::to_string(instance.codeId) + "_Create",
+           EntryKind::InstanceCode);
+    }
+  }
+  for (size_t id = 0; id < owners.size(); ++id) {
+    const bool filler = g.table.entries[id].kind == EntryKind::Unused || g.table.entries[id].name.empty();
+    EXPECT_EQ(owners[id], filler ? 0 : 1) << id << " " << g.table.entries[id].name;
+  }
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/GameData/CodeTable.h"
+#include "tools/GameData/GameDescription.h"
 #include "tools/GameData/RoomDescription.h"
 
 namespace {
@@ -685,6 +687,81 @@ TEST_F(GameRoomFiles, RoomRecordsHoldTheDesignedFields) {
     EXPECT_EQ(r.views[1].objectFollowed, 24);  // obj_mapPlayer
     EXPECT_EQ(r.views[1].xport, 32);
   }
+}
+
+// What the record test above leaves open for the front end and the first half's levels: the
+// unused views and backgrounds, the menu's cloud layer, the title's scale, the first ids of rooms
+// 5 to 7 and where the story and ending rooms put their projection origin.
+TEST_F(GameRoomFiles, FirstHalfRoomsKeepTheirUnusedSlotsAndDesignedPlaces) {
+  for (int32_t index = 0; index <= 20 && index < static_cast<int32_t>(rooms_->size()); ++index) {
+    const RoomDescription& room = (*rooms_)[index];
+    SCOPED_TRACE(room.name);
+    const DataWriter::RoomRecord& r = room.record;
+    // Unused views: hidden, 640 x 480 at (0, 0), borders 32, speeds -1, following nothing.
+    for (size_t v = index <= 1 ? 1 : 2; v < 8; ++v) {
+      const DataWriter::RoomViewRecord& w = r.views[v];
+      EXPECT_EQ(std::vector<int32_t>({w.visible, w.xview, w.yview, w.wview, w.hview, w.xport, w.yport, w.wport, w.hport,
+                                      w.hborder, w.vborder, w.hspeed, w.vspeed, w.objectFollowed}),
+                std::vector<int32_t>({0, 0, 0, 640, 480, 0, 0, 640, 480, 32, 32, -1, -1, -1}))
+          << "view " << v;
+    }
+    // Unused backgrounds: none, hidden, tiled both ways, still, not stretched.
+    for (size_t b = index == 0 ? 1 : 2; b < 8; ++b) {
+      const DataWriter::RoomBackgroundRecord& g = r.backgrounds[b];
+      EXPECT_EQ(room.backgroundNames[b], "") << "background " << b;
+      EXPECT_EQ(std::vector<int32_t>({g.visible, g.foreground, g.htiled, g.vtiled, g.hspeed, g.vspeed, g.stretch}),
+                std::vector<int32_t>({0, 0, 1, 1, 0, 0, 0}))
+          << "background " << b;
+    }
+    if (index >= 2) {
+      EXPECT_EQ(r.views[0].vborder, 64);
+      EXPECT_EQ(r.views[1].wview, 160);
+      EXPECT_EQ(r.views[1].hborder, 150);
+      EXPECT_EQ(r.views[1].hspeed, -1);
+    }
+  }
+  ASSERT_GE(rooms_->size(), 5u);
+  const RoomDescription& menu = (*rooms_)[1];
+  EXPECT_EQ(menu.backgroundNames[1], "bkg_menuClouds");
+  const DataWriter::RoomBackgroundRecord& clouds = menu.record.backgrounds[1];
+  EXPECT_FALSE(clouds.visible);
+  EXPECT_TRUE(clouds.htiled && clouds.vtiled);
+  EXPECT_EQ(clouds.hspeed, 2);
+  EXPECT_EQ(clouds.vspeed, 1);
+  EXPECT_TRUE((*rooms_)[0].record.views[0].visible);
+  EXPECT_EQ((*rooms_)[0].record.views[0].hspeed, -1);
+  EXPECT_EQ(menu.instances.at(0).object, "obj_DeruzUdev");
+  EXPECT_EQ(menu.instances[0].xscale, 0.75f);
+  EXPECT_EQ(menu.instances[0].yscale, 0.75f);
+  EXPECT_EQ(menu.instances.at(1).xscale, 1.0f);
+  // The origin is listed before the camera markers, which project through it when created.
+  for (const int32_t index : {3, 4}) {
+    const std::vector<InstanceDescription>& list = (*rooms_)[index].instances;
+    const auto origin =
+        std::find_if(list.begin(), list.end(), [](const auto& i) { return i.object == "obj_isoOrigin"; });
+    const auto marker =
+        std::find_if(list.begin(), list.end(), [](const auto& i) { return i.object.rfind("obj_mapCamera", 0) == 0; });
+    EXPECT_LT(origin - list.begin(), marker - list.begin()) << (*rooms_)[index].name;
+    // The waypoints keep their stated record order; the tour's order comes from their distances.
+    std::vector<int32_t> waypoints;
+    for (const InstanceDescription& i : list) {
+      if (i.object == "obj_mapCameraWaypoint") waypoints.push_back(i.x);
+    }
+    EXPECT_EQ(waypoints, (std::vector<int32_t>{112, index == 3 ? 560 : 584, 328})) << (*rooms_)[index].name;
+  }
+}
+
+// The ids the generator gives rooms 5 to 7, which the design leaves to list order.
+TEST(GameRoomIds, RoomsFiveToSevenRunOnFromTheStoryRooms) {
+  std::vector<RoomDescription> rooms = GameData::ReadRoomFolder(GAME_ROOMS_DIR);
+  GameData::BuildCodeTable(GameData::ReadGameDescription(GAME_DESCRIPTIONS), rooms);
+  ASSERT_GE(rooms.size(), 9u);
+  const std::vector<std::pair<int32_t, int32_t>> firstAndLast = {{100314, 100459}, {100460, 100549}, {100550, 100665}};
+  for (size_t k = 0; k < firstAndLast.size(); ++k) {
+    EXPECT_EQ(rooms[5 + k].instances.front().id, firstAndLast[k].first) << rooms[5 + k].name;
+    EXPECT_EQ(rooms[5 + k].instances.back().id, firstAndLast[k].second) << rooms[5 + k].name;
+  }
+  EXPECT_EQ(rooms[8].instances.front().id, 100666);
 }
 
 // Codes whose settings the design gives in an order of their own.

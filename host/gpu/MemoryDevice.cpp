@@ -212,9 +212,14 @@ DeviceResult CMemoryDevice::Clear(uint32_t flags, uint32_t colour, float z, uint
     if (!pixels) continue;
     DeviceRect r{viewport.x, viewport.y, viewport.x + viewport.width, viewport.y + viewport.height};
     if (!ClipRect(r, surface->width, surface->height)) continue;
-    for (int32_t y = r.top; y < r.bottom; ++y) {
-      std::fill(pixels + static_cast<size_t>(y) * surface->width + r.left,
-                pixels + static_cast<size_t>(y) * surface->width + r.right, colour);
+    // The first row is filled pixel by pixel, the others are copies of it: a frame clears whole
+    // frame-sized surfaces, and a block copy writes them several times faster than the fill.
+    const size_t width = static_cast<size_t>(r.right - r.left);
+    const uint32_t* const first = pixels + static_cast<size_t>(r.top) * surface->width + r.left;
+    std::fill(pixels + static_cast<size_t>(r.top) * surface->width + r.left,
+              pixels + static_cast<size_t>(r.top) * surface->width + r.right, colour);
+    for (int32_t y = r.top + 1; y < r.bottom; ++y) {
+      std::memcpy(pixels + static_cast<size_t>(y) * surface->width + r.left, first, width * sizeof(uint32_t));
     }
   }
   return DeviceResult::Ok;

@@ -1,6 +1,8 @@
 // The player's statistics, computed from the saved tables on every platform, and the progress
 // events and presence strings, which go out only for a console user.
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "GameReferences.h"
 #include "game/services/ServicesSupport.h"
@@ -30,6 +32,22 @@ double SecondsInRoom(CInstance* self) {
 
 std::string Text(CInstance* self, CInstance* other, const gm::Value& value) {
   return services::TextOf(self, other, value);
+}
+
+// Who a level event goes to and on which leaderboard; nothing when none may be sent: off a
+// console, without an event user, or in a room without a leaderboard.
+struct LevelEventTarget {
+  gm::Value user;
+  double board;
+};
+
+std::optional<LevelEventTarget> LevelTarget(CInstance* self, CInstance* other) {
+  if (!services::OnConsole(self)) return std::nullopt;
+  gm::Value user = EventUser(self, other);
+  if (services::IsNoone(user)) return std::nullopt;
+  const double board = LeaderboardIndex(self, other);
+  if (!gm::Ge(board, 0.0)) return std::nullopt;
+  return LevelEventTarget{std::move(user), board};
 }
 
 void Presence(CInstance* self, CInstance* other, const char* presence) {
@@ -124,11 +142,9 @@ ScriptValue* ozl_Script_XboxHandleLevelUpdate(CInstance* self, CInstance* other,
 ScriptValue* ozl_Script_XboxHandleLevelFinish(CInstance* self, CInstance* other, ScriptValue* result, int,
                                               ScriptValue**) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_XboxHandleLevelFinish].name);
-  if (!services::OnConsole(self)) return result;
-  const gm::Value user = EventUser(self, other);
-  if (services::IsNoone(user)) return result;
-  const double board = LeaderboardIndex(self, other);
-  if (!gm::Ge(board, 0.0)) return result;
+  const std::optional<LevelEventTarget> target = LevelTarget(self, other);
+  if (!target) return result;
+  const auto& [user, board] = *target;
   const gm::Value r = gm::Call(g_builtin_xboxone_fire_event, self, other,
                                {"LevelFinish", user, GlobalValue(kGlobal_xboxSessionID), board,
                                 GlobalValue(kGlobal_roomGamePoints), SecondsInRoom(self),
@@ -149,11 +165,9 @@ ScriptValue* ozl_Script_XboxHandlePauseMenu(CInstance* self, CInstance* other, S
 ScriptValue* ozl_Script_XboxHandlePlayerDeath(CInstance* self, CInstance* other, ScriptValue* result, int,
                                               ScriptValue**) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_XboxHandlePlayerDeath].name);
-  if (!services::OnConsole(self)) return result;
-  const gm::Value user = EventUser(self, other);
-  if (services::IsNoone(user)) return result;
-  const double board = LeaderboardIndex(self, other);
-  if (!gm::Ge(board, 0.0)) return result;
+  const std::optional<LevelEventTarget> target = LevelTarget(self, other);
+  if (!target) return result;
+  const auto& [user, board] = *target;
   const gm::Value r = gm::Call(g_builtin_xboxone_fire_event, self, other,
                                {"PlayerDeath", user, GlobalValue(kGlobal_xboxSessionID), board, SecondsInRoom(self)});
   services::DebugMessage(self, other, "PlayerDeath event result =" + Text(self, other, r));
@@ -163,11 +177,9 @@ ScriptValue* ozl_Script_XboxHandlePlayerDeath(CInstance* self, CInstance* other,
 ScriptValue* ozl_Script_XboxHandleCatRescue(CInstance* self, CInstance* other, ScriptValue* result, int,
                                             ScriptValue**) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_XboxHandleCatRescue].name);
-  if (!services::OnConsole(self)) return result;
-  const gm::Value user = EventUser(self, other);
-  if (services::IsNoone(user)) return result;
-  const double board = LeaderboardIndex(self, other);
-  if (!gm::Ge(board, 0.0)) return result;
+  const std::optional<LevelEventTarget> target = LevelTarget(self, other);
+  if (!target) return result;
+  const auto& [user, board] = *target;
   const gm::Value r = gm::Call(g_builtin_xboxone_fire_event, self, other,
                                {"CatRescue", user, GlobalValue(kGlobal_xboxSessionID), board});
   services::DebugMessage(self, other, "CatRescue event result =" + Text(self, other, r));
@@ -177,11 +189,9 @@ ScriptValue* ozl_Script_XboxHandleCatRescue(CInstance* self, CInstance* other, S
 ScriptValue* ozl_Script_XboxHandleMonstorKills(CInstance* self, CInstance* other, ScriptValue* result, int,
                                                ScriptValue**) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_XboxHandleMonstorKills].name);
-  if (!services::OnConsole(self)) return result;
-  const gm::Value user = EventUser(self, other);
-  if (services::IsNoone(user)) return result;
-  const double board = LeaderboardIndex(self, other);
-  if (!gm::Ge(board, 0.0)) return result;
+  const std::optional<LevelEventTarget> target = LevelTarget(self, other);
+  if (!target) return result;
+  const auto& [user, board] = *target;
   const gm::Value count = GlobalValue(kGlobal_enemyRecentDeathCount);
   const gm::Value r = gm::Call(g_builtin_xboxone_fire_event, self, other,
                                {"MonsterKill", user, GlobalValue(kGlobal_xboxSessionID), board, count});

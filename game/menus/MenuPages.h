@@ -27,4 +27,33 @@ inline void FinishPress() {
   SetG(kGlobal_PressedButton, kNoone);
 }
 
+// The buttons the pause and death pages share, for a pressed sprite: Menu asks first,
+// Help/Options opens over the page, and the answer to a confirmation opened by Restart or Menu.
+// True when the page is leaving (the press then stays as it is).
+inline bool AnswerLevelPage(CInstance* self, CInstance* other, double sprite, double steps) {
+  if (gm::Eq(sprite, res::spr_menuButton)) {
+    OpenYesNo(self, other, 50, -75, res::spr_noButton, res::spr_yesButton);
+    SetText(self, kSlot_displayText,
+            "~Exit To Main Menu~#Are you sure? All progress in the current level will be lost.#");
+  } else if (IsSprite(sprite, res::spr_helpOptionsButton, res::spr_helpOptionsTiny)) {
+    Create(self, other, 0, 0, res::obj_helpAndOptions);
+  } else if (IsSprite(sprite, res::spr_noButton, res::spr_noButtonTiny)) {
+    SetText(self, kSlot_displayText, "");
+    EndSubmenu(self, other);
+  } else if (IsSprite(sprite, res::spr_yesButton, res::spr_yesButtonTiny)) {
+    SetText(self, kSlot_displayText, "");
+    const double opener = SpriteOf(G(kGlobal_ParentButton));
+    EndSubmenu(self, other);
+    if (gm::Eq(opener, res::spr_repeatButton)) {
+      Leave(self, other, gm::GetReal(self, g_variable_room), steps);
+      return true;
+    }
+    if (gm::Eq(opener, res::spr_menuButton)) {
+      Leave(self, other, kMainMenuRoom, steps);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace menus

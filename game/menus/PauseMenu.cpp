@@ -43,27 +43,8 @@ void ozl_Object_obj_pauseMenu_Step_0(CInstance* self, CInstance* other) {
       SetText(self, kSlot_displayText,
               "~Restart~#Restart the level from scratch.#Are you sure? All progress in the current level will be "
               "lost.#");
-    } else if (gm::Eq(sprite, res::spr_menuButton)) {
-      OpenYesNo(self, other, 50, -75, res::spr_noButton, res::spr_yesButton);
-      SetText(self, kSlot_displayText,
-              "~Exit To Main Menu~#Are you sure? All progress in the current level will be lost.#");
-    } else if (IsSprite(sprite, res::spr_helpOptionsButton, res::spr_helpOptionsTiny)) {
-      Create(self, other, 0, 0, res::obj_helpAndOptions);
-    } else if (IsSprite(sprite, res::spr_noButton, res::spr_noButtonTiny)) {
-      SetText(self, kSlot_displayText, "");
-      EndSubmenu(self, other);
-    } else if (IsSprite(sprite, res::spr_yesButton, res::spr_yesButtonTiny)) {
-      SetText(self, kSlot_displayText, "");
-      const double opener = SpriteOf(G(kGlobal_ParentButton));
-      EndSubmenu(self, other);
-      if (gm::Eq(opener, res::spr_repeatButton)) {
-        Leave(self, other, gm::GetReal(self, g_variable_room), seconds);
-        return;
-      }
-      if (gm::Eq(opener, res::spr_menuButton)) {
-        Leave(self, other, kMainMenuRoom, seconds);
-        return;
-      }
+    } else if (AnswerLevelPage(self, other, sprite, seconds)) {
+      return;
     }
   }
   FinishPress();

@@ -1,7 +1,7 @@
 #pragma once
 // What the board's moving parts share: the menu freeze, the colour a square spreads to its top
 // tile and its visual, the powering of a group, and the loudness of a sound by the heroine's
-// distance. Main thread only, like all compiled code.
+// distance and a sound played there. Main thread only, like all compiled code.
 #include <algorithm>
 
 #include "GameAssets.h"
@@ -49,6 +49,23 @@ inline void PowerGroup(CInstance* self, CInstance* other, double group, bool on)
 inline double VolumeAtDistance(double dx, double dy) {
   const double v = std::max(std::min((dy * dy + dx * dx) / 9600.0, 1.0), 0.1);
   return 1.0 - v;
+}
+
+// Starts sound on this square's voice at the heroine's distance, stopping what it played before.
+// Without a heroine there is nobody to hear it and nothing plays.
+inline void PlayNearHeroine(CInstance* self, CInstance* other, double sound) {
+  const double player = gm::GlobalReal(kGlobal_PlayerID);
+  if (!Exists(self, other, player)) return;
+  const double volume = VolumeAtDistance(gm::GetOn(player, g_variable_x).Real() - gm::GetReal(self, g_variable_x),
+                                         gm::GetOn(player, g_variable_y).Real() - gm::GetReal(self, g_variable_y));
+  ScriptValue& voice = gm::Self(self, kSlot_activeSound);
+  if (!IsNoone(gm::Real(voice))) {
+    gm::Call(g_builtin_audio_stop_sound, self, other, {gm::Value(voice)});
+    gm::Put(voice, gm::kNoone);
+  }
+  const gm::Value playing =
+      gm::Script(kEntry_ozl_Script_PlaySound, self, other, {gm::Value(voice), sound, 1, 0, volume});
+  gm::Put(gm::Self(self, kSlot_activeSound), playing);
 }
 
 }  // namespace board

@@ -52,22 +52,6 @@ bool WouldTrapHeroine(CInstance* self, CInstance* other) {
   return adjacent && free <= 1;
 }
 
-void PlayDrag(CInstance* self, CInstance* other) {
-  const double player = gm::GlobalReal(kGlobal_PlayerID);
-  if (!board::Exists(self, other, player)) return;
-  const double volume =
-      board::VolumeAtDistance(gm::GetOn(player, g_variable_x).Real() - gm::GetReal(self, g_variable_x),
-                              gm::GetOn(player, g_variable_y).Real() - gm::GetReal(self, g_variable_y));
-  ScriptValue& sound = gm::Self(self, kSlot_activeSound);
-  if (!board::IsNoone(gm::Real(sound))) {
-    gm::Call(g_builtin_audio_stop_sound, self, other, {gm::Value(sound)});
-    gm::Put(sound, gm::kNoone);
-  }
-  const gm::Value voice =
-      gm::Script(kEntry_ozl_Script_PlaySound, self, other, {gm::Value(sound), res::snd_stoneDrag, 1, 0, volume});
-  gm::Put(gm::Self(self, kSlot_activeSound), voice);
-}
-
 void SetBollardDefaults(CInstance* self) {
   gm::Put(gm::Self(self, kSlot_Walkable), 1.0);
   gm::Put(gm::Self(self, kSlot_TrackTile), 1.0);
@@ -152,7 +136,7 @@ void ozl_Object_obj_bollardTile_Step_0(CInstance* self, CInstance* other) {
       if (gm::Truth(gm::SelfReal(self, kSlot_animating))) {
         start = VisualReal(self, g_variable_image_number) - 1 - VisualReal(self, g_variable_image_index);
       }
-      PlayDrag(self, other);
+      board::PlayNearHeroine(self, other, res::snd_stoneDrag);
       gm::Put(gm::Self(self, kSlot_animating), 1.0);
       const double sprite = VisualReal(self, g_variable_sprite_index);
       if (gm::Eq(sprite, res::spr_isoBollardRise) || gm::Eq(sprite, res::spr_isoBollardUp)) {

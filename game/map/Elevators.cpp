@@ -77,22 +77,7 @@ void Depart(CInstance* self, CInstance* other) {
   gm::Put(gm::Self(self, kSlot_InMotion), 1.0);
   const bool atTop = gm::Eq(gm::SelfReal(self, kSlot_elevation), gm::SelfReal(self, kSlot_maxElevation));
   gm::Put(gm::Self(self, kSlot_elevationTarget), gm::SelfReal(self, atTop ? kSlot_minElevation : kSlot_maxElevation));
-  // Without a heroine there is nobody to hear it: the platform leaves silently.
-  const double player = gm::GlobalReal(kGlobal_PlayerID);
-  if (board::Exists(self, other, player)) {
-    const double volume =
-        board::VolumeAtDistance(gm::GetOn(player, g_variable_x).Real() - gm::GetReal(self, g_variable_x),
-                                gm::GetOn(player, g_variable_y).Real() - gm::GetReal(self, g_variable_y));
-    ScriptValue& sound = gm::Self(self, kSlot_activeSound);
-    if (!board::IsNoone(gm::Real(sound))) {
-      gm::Call(g_builtin_audio_stop_sound, self, other, {gm::Value(sound)});
-      gm::Put(sound, gm::kNoone);
-    }
-    const double asset = atTop ? res::snd_elevatorDown : res::snd_elevatorUp;
-    const gm::Value voice =
-        gm::Script(kEntry_ozl_Script_PlaySound, self, other, {gm::Value(sound), asset, 1, 0, volume});
-    gm::Put(gm::Self(self, kSlot_activeSound), voice);
-  }
+  board::PlayNearHeroine(self, other, atTop ? res::snd_elevatorDown : res::snd_elevatorUp);
   gm::Put(gm::Self(self, kSlot_PauseTimer), RoomSpeed(self));
 }
 

@@ -54,16 +54,21 @@ void PlayAreaSound(CInstance* self, CInstance* other, int timerGlobal, double so
   gm::Put(gm::Global(timerGlobal), kAreaSoundGap);
 }
 
-void SetFillerLook(CInstance* self) {
-  gm::Put(gm::Self(self, kSlot_isoTileType), gm::kNoone);
-  gm::Put(gm::Self(self, kSlot_Walkable), 0.0);
-  gm::Put(gm::Self(self, kSlot_MapTileBase), res::spr_mapFillerBase);
+// The stone ground of the squares that are not garden: its tiles, and no vote for the bloom.
+void SetStoneGround(CInstance* self) {
   gm::Put(gm::Self(self, kSlot_MapTileBloomed), res::spr_mapFillerBloomed);
   gm::Put(gm::Self(self, kSlot_BackgroundTile), res::bkg_stoneTiles);
   gm::Put(gm::Self(self, kSlot_SupportCollumn), res::bkg_dirtColumnStrata);
   gm::Put(gm::Self(self, kSlot_SupportBottom), res::bkg_dirtColumBottoms);
   gm::Put(gm::Self(self, kSlot_IVoteBloom), 0.0);
   gm::Put(gm::Self(self, kSlot_BloomPrevented), 0.0);
+}
+
+void SetFillerLook(CInstance* self) {
+  gm::Put(gm::Self(self, kSlot_isoTileType), gm::kNoone);
+  gm::Put(gm::Self(self, kSlot_Walkable), 0.0);
+  gm::Put(gm::Self(self, kSlot_MapTileBase), res::spr_mapFillerBase);
+  SetStoneGround(self);
   gm::Put(gm::Self(self, kSlot_shrubAllowed), 1.0);
   gm::Put(gm::Self(self, kSlot_OutDir), 0.0);
   gm::Put(gm::Self(self, kSlot_OutDist), kNoWayOut);
@@ -203,12 +208,7 @@ void ozl_Object_obj_regenTile_Create_0(CInstance* self, CInstance* other) {
   gm::Put(gm::Self(self, kSlot_Walkable), 0.0);
   gm::Put(gm::Self(self, kSlot_RegenField), 1.0);
   gm::Put(gm::Self(self, kSlot_MapTileBase), res::spr_yuckPuddle);
-  gm::Put(gm::Self(self, kSlot_MapTileBloomed), res::spr_mapFillerBloomed);
-  gm::Put(gm::Self(self, kSlot_BackgroundTile), res::bkg_stoneTiles);
-  gm::Put(gm::Self(self, kSlot_SupportCollumn), res::bkg_dirtColumnStrata);
-  gm::Put(gm::Self(self, kSlot_SupportBottom), res::bkg_dirtColumBottoms);
-  gm::Put(gm::Self(self, kSlot_IVoteBloom), 0.0);
-  gm::Put(gm::Self(self, kSlot_BloomPrevented), 0.0);
+  SetStoneGround(self);
   gm::Put(gm::Self(self, kSlot_isoTileType), res::obj_yuckPuddle);
 }
 

@@ -20,32 +20,16 @@
 #include "GameReferences.h"
 #include "GameRooms.h"
 #include "Support/GameRun.h"
+#include "Support/GameWorld.h"
 #include "game/GameCode.h"
 
 namespace actor_world {
 
-constexpr double kNoone = -4;
 constexpr double kCell = 16;
 // The board room's cell (0, 0).
 constexpr double kBoardX = 160, kBoardY = 160;
 
-inline double Slot(CInstance* instance, int slot) { return GameRun_SlotReal(instance, slot); }
-inline void Set(CInstance* instance, int slot, double value) { gm::Put(gm::Self(instance, slot), value); }
-inline double At(CInstance* instance, int slot, int index) { return gm::AtReal(gm::Self(instance, slot), index); }
-inline double Global(int slot) { return GameRun_GlobalReal(slot); }
-inline void SetGlobal(int slot, double value) { gm::Put(*GameRun_Global(slot), value); }
-inline double Id(CInstance* instance) { return instance ? gm::IdOf(instance) : kNoone; }
-inline CInstance* Find(double id) { return id < 100000 ? nullptr : GameRun_Find(static_cast<int>(id)); }
-inline double X(CInstance* instance) { return GameRun_BuiltinReal(instance, "x"); }
-inline double Y(CInstance* instance) { return GameRun_BuiltinReal(instance, "y"); }
-inline double Builtin(CInstance* instance, const char* name) { return GameRun_BuiltinReal(instance, name); }
-inline void SetXY(CInstance* instance, double x, double y) {
-  gm::Set(instance, g_variable_x, gm::Value(x));
-  gm::Set(instance, g_variable_y, gm::Value(y));
-}
-inline gm::Value Script(int entry, CInstance* self, std::initializer_list<gm::Value> args = {}) {
-  return gm::Script(entry, self, self, args);
-}
+using namespace game_world;
 inline void Event(int entry, CInstance* self) { gm::Code(entry, self, self); }
 
 // Numbers in a report: up to six significant digits.
@@ -144,19 +128,7 @@ inline std::string Play(int room, const Body& body, GameRunOptions options = {})
     int entered = 0;
     GameRun_Play(options, [&](int frame) {
       if (frame == 1) {
-        // The controller's Create gives every global of the game its first value (the squares'
-        // own code relies on some); run on a stand-in, as no controller object lives here.
-        const double standIn = gm::CallReal(g_builtin_instance_create, nullptr, nullptr, {0, 0, res::obj_defaultObject});
-        Event(kEntry_ozl_Object_obj_gameGlobals_Create_0, Find(standIn));
-        gm::Call(g_builtin_instance_destroy, Find(standIn), Find(standIn));
-        SetGlobal(kGlobal_Gravity, 0.25);
-        SetGlobal(kGlobal_WaitingTimer, 0);
-        SetGlobal(kGlobal_PlayerID, kNoone);
-        SetGlobal(kGlobal_PlayerTile, kNoone);
-        SetGlobal(kGlobal_ExitTriggered, 0);
-        SetGlobal(kGlobal_sfxVolume, 0.5);
-        SetGlobal(kGlobal_enemyRecentDeathCount, 0);
-        SetGlobal(kGlobal_enemyRecentDeathTimer, 0);
+        GiveControllerGlobals();
         GameRun_GoToRoom(room);
         return true;
       }

@@ -19,11 +19,11 @@
 #include "GameReferences.h"
 #include "GameRooms.h"
 #include "Support/GameRun.h"
+#include "Support/GameWorld.h"
 #include "game/GameCode.h"
 
 namespace monster_world {
 
-constexpr double kNoone = -4;
 constexpr double kCell = 16;
 constexpr double kFieldX = 160, kFieldY = 160;
 constexpr int kFieldSize = 12;
@@ -31,23 +31,7 @@ constexpr int kFieldSize = 12;
 constexpr int kStumpC = 6, kStumpR = 9;
 constexpr int kRegenC = 11, kRegenR = 11;
 
-inline double Slot(CInstance* instance, int slot) { return GameRun_SlotReal(instance, slot); }
-inline void Set(CInstance* instance, int slot, double value) { gm::Put(gm::Self(instance, slot), value); }
-inline double At(CInstance* instance, int slot, int index) { return gm::AtReal(gm::Self(instance, slot), index); }
-inline double Global(int slot) { return GameRun_GlobalReal(slot); }
-inline void SetGlobal(int slot, double value) { gm::Put(*GameRun_Global(slot), value); }
-inline double Id(CInstance* instance) { return instance ? gm::IdOf(instance) : kNoone; }
-inline CInstance* Find(double id) { return id < 100000 ? nullptr : GameRun_Find(static_cast<int>(id)); }
-inline double X(CInstance* instance) { return GameRun_BuiltinReal(instance, "x"); }
-inline double Y(CInstance* instance) { return GameRun_BuiltinReal(instance, "y"); }
-inline double Builtin(CInstance* instance, const char* name) { return GameRun_BuiltinReal(instance, name); }
-inline void SetXY(CInstance* instance, double x, double y) {
-  gm::Set(instance, g_variable_x, gm::Value(x));
-  gm::Set(instance, g_variable_y, gm::Value(y));
-}
-inline gm::Value Script(int entry, CInstance* self, std::initializer_list<gm::Value> args = {}) {
-  return gm::Script(entry, self, self, args);
-}
+using namespace game_world;
 
 // Numbers in a report: up to six significant digits, no negative zero.
 inline std::string N(double value) {
@@ -167,21 +151,10 @@ inline std::string Play(const Options& options, const Body& body, GameRunOptions
     int entered = 0;
     GameRun_Play(run, [&](int frame) {
       if (frame == 1) {
-        const double standIn =
-            gm::CallReal(g_builtin_instance_create, nullptr, nullptr, {0, 0, res::obj_defaultObject});
-        gm::Code(kEntry_ozl_Object_obj_gameGlobals_Create_0, Find(standIn), Find(standIn));
-        gm::Call(g_builtin_instance_destroy, Find(standIn), Find(standIn));
-        SetGlobal(kGlobal_Gravity, 0.25);
-        SetGlobal(kGlobal_WaitingTimer, 0);
-        SetGlobal(kGlobal_PlayerID, kNoone);
-        SetGlobal(kGlobal_PlayerTile, kNoone);
-        SetGlobal(kGlobal_ExitTriggered, 0);
-        SetGlobal(kGlobal_sfxVolume, 0.5);
+        GiveControllerGlobals();
         SetGlobal(kGlobal_ActiveTextGroup, 0);
         SetGlobal(kGlobal_mapSquaresTouched, 0);
         SetGlobal(kGlobal_mapSquaresTotal, 100);
-        SetGlobal(kGlobal_enemyRecentDeathCount, 0);
-        SetGlobal(kGlobal_enemyRecentDeathTimer, 0);
         GameRun_GoToRoom(res::Field);
         return true;
       }

@@ -21,25 +21,6 @@ constexpr int kOpeningLevel = 5;
 // Steps after she lifts the first cat: she is walking with it along row 17.
 constexpr int kStepsIntoTheCarry = 40;
 
-// Calls screen_save with a bare name (it lands in the save area) and reads the picture back.
-std::string ScreenSave() {
-  const char* const name = "carrying.png";
-  int id = -1;
-  if (!Code_Function_Find("screen_save", &id)) return "";
-  ScriptValue arg, result;
-  arg.i64 = result.i64 = 0;
-  arg.flags = result.flags = 0;
-  arg.kind = result.kind = VALUE_UNDEFINED;
-  ScriptValue_SetString(&arg, name);
-  ScriptValue* args[] = {&arg};
-  VM_CallBuiltin(nullptr, nullptr, &result, 1, id, args);
-  ScriptValue_FreeToUndefined(&result);
-  ScriptValue_FreeToUndefined(&arg);
-  char path[4096];
-  if (!LoadSave_ResolveSavePath(path, sizeof path, name)) return "";
-  return TempFolder::Read(path);
-}
-
 }  // namespace
 
 TEST(CarryingPictureTest, HerCarryingACatOnScreenMatchesTheGoldenPicture) {
@@ -67,7 +48,7 @@ TEST(CarryingPictureTest, HerCarryingACatOnScreenMatchesTheGoldenPicture) {
         lifted = frame;
       }
       if (lifted < 0 || frame < lifted + kStepsIntoTheCarry) return true;
-      picture = ScreenSave();
+      picture = WrittenByBuiltin("screen_save", "carrying.png");
       return false;
     });
     return picture;

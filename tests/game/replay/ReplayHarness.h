@@ -91,11 +91,11 @@ inline std::string PlayLevel(const std::string& level, int room, int limit, bool
   return PlayRecord(RecordPath(level), room, limit, gl, observe);
 }
 
-// The bytes of the game's own save (game_save) of the world as it stands, through the save area.
-inline std::string SaveBytes() {
-  const char* const name = "replay_end.sav";
+// What a built-in that writes a file (game_save, screen_save) writes for a bare name, which lands
+// in the save area, read back; a text in angle brackets says what failed.
+inline std::string WrittenByBuiltin(const char* builtin, const char* name) {
   int id = -1;
-  if (!Code_Function_Find("game_save", &id)) return "<no game_save>";
+  if (!Code_Function_Find(builtin, &id)) return std::string("<no ") + builtin + ">";
   ScriptValue arg, result;
   arg.i64 = result.i64 = 0;
   arg.flags = result.flags = 0;
@@ -109,6 +109,9 @@ inline std::string SaveBytes() {
   if (!LoadSave_ResolveSavePath(path, sizeof path, name)) return "<no save path>";
   return TempFolder::Read(path);
 }
+
+// The bytes of the game's own save (game_save) of the world as it stands.
+inline std::string SaveBytes() { return WrittenByBuiltin("game_save", "replay_end.sav"); }
 
 // A short fingerprint of bytes (FNV-1a) with their length, for reports.
 inline std::string Fingerprint(const std::string& bytes) {

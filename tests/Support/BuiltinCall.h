@@ -19,14 +19,10 @@ struct BuiltinArgument {
   bool isText = false;
 };
 
-// The built-in's result as a real (0 for what is not one), called with no self or other. A name
-// that is no built-in is a broken set-up: it says so and ends the program.
-inline double Builtin_Call(const char* name, const std::vector<BuiltinArgument>& arguments = {}) {
-  int id = -1;
-  if (!Code_Function_Find(name, &id)) {
-    std::fprintf(stderr, "%s is not a built-in\n", name);
-    std::abort();
-  }
+// Calls the built-in of index id on self (as self and other, null for none) and leaves what it
+// returns in result, which the caller frees.
+inline void Builtin_CallId(int id, const std::vector<BuiltinArgument>& arguments, ScriptValue* result,
+                           CInstance* self = nullptr) {
   std::vector<ScriptValue> values(arguments.size());
   std::vector<ScriptValue*> pointers;
   for (size_t i = 0; i < arguments.size(); ++i) {
@@ -37,14 +33,25 @@ inline double Builtin_Call(const char* name, const std::vector<BuiltinArgument>&
     if (arguments[i].isText) ScriptValue_SetString(&values[i], arguments[i].text.c_str());
     pointers.push_back(&values[i]);
   }
+  result->i64 = 0;
+  result->flags = 0;
+  result->kind = VALUE_UNDEFINED;
+  VM_CallBuiltin(self, self, result, static_cast<int>(pointers.size()), id, pointers.data());
+  for (ScriptValue& value : values) ScriptValue_FreeToUndefined(&value);
+}
+
+// The built-in's result as a real (0 for what is not one), called with no self or other. A name
+// that is no built-in is a broken set-up: it says so and ends the program.
+inline double Builtin_Call(const char* name, const std::vector<BuiltinArgument>& arguments = {}) {
+  int id = -1;
+  if (!Code_Function_Find(name, &id)) {
+    std::fprintf(stderr, "%s is not a built-in\n", name);
+    std::abort();
+  }
   ScriptValue result;
-  result.i64 = 0;
-  result.flags = 0;
-  result.kind = VALUE_UNDEFINED;
-  VM_CallBuiltin(nullptr, nullptr, &result, static_cast<int>(pointers.size()), id, pointers.data());
+  Builtin_CallId(id, arguments, &result);
   const double real = result.Kind() == VALUE_REAL ? result.real : 0.0;
   ScriptValue_FreeToUndefined(&result);
-  for (ScriptValue& value : values) ScriptValue_FreeToUndefined(&value);
   return real;
 }
 

@@ -23,6 +23,7 @@
 #include "Files/Run/Run.h"
 #include "Files/Run/RunState.h"
 #include "Files/Runner/Runner.h"
+#include "Support/BuiltinCall.h"
 #include "Support/FakeClock.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempFolder.h"
@@ -297,20 +298,8 @@ void GameRun_ClearCalls() { g_calls.clear(); }
 double GameRun_CallReal(const char* name, const std::vector<double>& args, CInstance* self) {
   int id = -1;
   if (!Code_Function_Find(name, &id) || id < 0) return 0.0;
-  std::vector<ScriptValue> values(args.size());
-  std::vector<ScriptValue*> pointers;
-  for (size_t i = 0; i < args.size(); ++i) {
-    values[i].i64 = 0;
-    values[i].flags = 0;
-    values[i].kind = VALUE_UNDEFINED;
-    ScriptValue_SetReal(&values[i], args[i]);
-    pointers.push_back(&values[i]);
-  }
   ScriptValue result;
-  result.i64 = 0;
-  result.flags = 0;
-  result.kind = VALUE_UNDEFINED;
-  VM_CallBuiltin(self, self, &result, static_cast<int>(args.size()), id, pointers.data());
+  Builtin_CallId(id, std::vector<BuiltinArgument>(args.begin(), args.end()), &result, self);
   const double real = RealOf(&result);
   ScriptValue_FreeToUndefined(&result);
   return real;

@@ -1,7 +1,8 @@
 // The front end's committed tour played back from the start of the game, no room asked for:
 // the splash skipped, the title, level 1 paused, restarted and left, help and options with the
 // sound effects raised to 0.7, then Exit and Yes. The game must end itself with status 0, and
-// a later run on the same save area must read the raised volume back.
+// a later run on the same save area must read the raised volume back. It draws with GL on
+// llvmpipe (SDL's offscreen driver), as a real run does.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -66,6 +67,7 @@ std::string PlayTour(const std::string& dataHome) {
     const int steps = ReplayRecord_Steps(bytes);
     GameRunOptions options;
     options.arguments = {"-playback", file};
+    options.gl = !kSanitized;  // GL on llvmpipe where it is affordable, as a real run draws
     options.dataHome = dataHome;
     options.frameLimit = steps + kSlack;
     CTourWatch watch;

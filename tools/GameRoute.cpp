@@ -401,25 +401,26 @@ TryResult RunTry(const Plan& plan, const std::vector<int>& replay, int goal, int
   return result;
 }
 
-
 // ---- Tours: scripted key lists from the start of the game ----
 
 enum class Do { kAwait, kTap, kChoose, kIdle };
 struct Line {
   Do what;
-  int key = 0;                                // kTap: the key
-  std::function<bool()> ready;                // kAwait: what the screen must show
-  std::function<bool(CInstance*)> wanted;     // kChoose: the button to highlight
-  int steps = 0;                              // kAwait: still steps once ready; kIdle: steps
+  int key = 0;                             // kTap: the key
+  std::function<bool()> ready;             // kAwait: what the screen must show
+  std::function<bool(CInstance*)> wanted;  // kChoose: the button to highlight
+  int steps = 0;                           // kAwait: still steps once ready; kIdle: steps
 };
 
-constexpr int kTapHeld = 2;     // steps a tapped key stays down
-constexpr int kTapRest = 10;    // steps with every key up after a tap
-constexpr int kMenuSettle = 75; // steps for a page to appear and take input
+constexpr int kTapHeld = 2;      // steps a tapped key stays down
+constexpr int kTapRest = 10;     // steps with every key up after a tap
+constexpr int kMenuSettle = 75;  // steps for a page to appear and take input
 constexpr int kMostArrows = 30;
 constexpr int kTourSteps = 60 * 60 * 5;
 
-Line Await(std::function<bool()> ready, int settle = kMenuSettle) { return {Do::kAwait, 0, std::move(ready), {}, settle}; }
+Line Await(std::function<bool()> ready, int settle = kMenuSettle) {
+  return {Do::kAwait, 0, std::move(ready), {}, settle};
+}
 Line Tap(Key key) { return {Do::kTap, key, {}, {}, 0}; }
 Line Idle(int steps) { return {Do::kIdle, 0, {}, {}, steps}; }
 Line Choose(std::function<bool(CInstance*)> wanted) { return {Do::kChoose, 0, {}, std::move(wanted), 0}; }
@@ -440,7 +441,8 @@ double HelpPage() {
   return help ? Real(help, kSlot_optionsState) : -1;
 }
 std::function<bool()> OnHelpPage(double page) {
-  return [page] { return HelpPage() == page && Real(GameRun_First(res::obj_helpAndOptions), kSlot_desiredState) == page; };
+  return
+      [page] { return HelpPage() == page && Real(GameRun_First(res::obj_helpAndOptions), kSlot_desiredState) == page; };
 }
 
 // The highlighted button of the menu model, or null.
@@ -556,8 +558,8 @@ class CTourRun {
           if (id == m_lastActive) m_arrow = m_arrow == kKeyRight ? kKeyLeft : kKeyRight;
           m_lastActive = id;
           if (++m_arrows > kMostArrows) {
-            m_note = "no such button to highlight (line " + std::to_string(m_line) + ", step " +
-                     std::to_string(frame) + ")";
+            m_note =
+                "no such button to highlight (line " + std::to_string(m_line) + ", step " + std::to_string(frame) + ")";
             return false;
           }
         }
@@ -615,7 +617,8 @@ std::string RunTour(const Tour& tour, const std::string& record) {
       return run.AfterFrame(frame);
     });
     if (!run.Note().empty()) return run.Note();
-    if (!run.Done()) return "stopped at line " + std::to_string(run.LineAt()) + " (step " + std::to_string(frames) + ")";
+    if (!run.Done())
+      return "stopped at line " + std::to_string(run.LineAt()) + " (step " + std::to_string(frames) + ")";
     if (frames >= kTourSteps) return std::string("the game did not end");
     return "finished: the game ended with status " + std::to_string(status) + " after " + std::to_string(frames) +
            " steps";

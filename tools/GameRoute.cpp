@@ -8,11 +8,16 @@
 // up to the goal's start (seed 0, silent audio and the injected clock repeat runs exactly), and
 // the goal starts a second later each time with its time once more.
 //
+// A tour is a scripted key list played from the start of the game, no room asked for: each line
+// waits for what the screen shows, taps a key, or taps arrows until the highlighted menu button
+// is the one wanted, then presses it. Its run ends when the game ends itself.
+//
 //   build/optimised/game_route LEVEL OUT.rec.gz
+//   build/optimised/game_route TOUR OUT.rec.gz
 //   tools/make-replays        (remakes every record of game/replays/)
 //
-// Exit status: 0 when the level was finished and the record written, 1 when no try finished
-// it, 2 for a command line it refuses.
+// Exit status: 0 when the level (or the tour) was finished and the record written, 1 when no
+// try finished it, 2 for a command line it refuses.
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +27,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -395,6 +401,230 @@ TryResult RunTry(const Plan& plan, const std::vector<int>& replay, int goal, int
   return result;
 }
 
+// ---- Tours: scripted key lists from the start of the game ----
+
+enum class Do { kAwait, kTap, kChoose, kIdle };
+struct Line {
+  Do what;
+  int key = 0;                             // kTap: the key
+  std::function<bool()> ready;             // kAwait: what the screen must show
+  std::function<bool(CInstance*)> wanted;  // kChoose: the button to highlight
+  int steps = 0;                           // kAwait: still steps once ready; kIdle: steps
+};
+
+constexpr int kTapHeld = 2;      // steps a tapped key stays down
+constexpr int kTapRest = 10;     // steps with every key up after a tap
+constexpr int kMenuSettle = 75;  // steps for a page to appear and take input
+constexpr int kMostArrows = 30;
+constexpr int kTourSteps = 60 * 60 * 5;
+
+Line Await(std::function<bool()> ready, int settle = kMenuSettle) {
+  return {Do::kAwait, 0, std::move(ready), {}, settle};
+}
+Line Tap(Key key) { return {Do::kTap, key, {}, {}, 0}; }
+Line Idle(int steps) { return {Do::kIdle, 0, {}, {}, steps}; }
+Line Choose(std::function<bool(CInstance*)> wanted) { return {Do::kChoose, 0, {}, std::move(wanted), 0}; }
+// Highlights the button wanted and presses it with space.
+void Press(std::vector<Line>& lines, std::function<bool(CInstance*)> wanted) {
+  lines.push_back(Idle(20));
+  lines.push_back(Choose(std::move(wanted)));
+  lines.push_back(Tap(kKeySpace));
+}
+
+double SpriteOf(CInstance* button) { return GameRun_BuiltinReal(button, "sprite_index"); }
+std::function<bool(CInstance*)> Sprite(int a, int b = -1) {
+  return [a, b](CInstance* button) { return SpriteOf(button) == a || SpriteOf(button) == b; };
+}
+bool Exists(int object) { return GameRun_First(object) != nullptr; }
+double HelpPage() {
+  CInstance* help = GameRun_First(res::obj_helpAndOptions);
+  return help ? Real(help, kSlot_optionsState) : -1;
+}
+std::function<bool()> OnHelpPage(double page) {
+  return
+      [page] { return HelpPage() == page && Real(GameRun_First(res::obj_helpAndOptions), kSlot_desiredState) == page; };
+}
+
+// The highlighted button of the menu model, or null.
+CInstance* ActiveButton() {
+  const double active = GameRun_GlobalReal(kGlobal_ActiveButton);
+  if (active < 0) return nullptr;
+  for (CInstance* button : GameRun_Instances(res::obj_menuButton)) {
+    if (Real(button, kSlot_buttonIndex) == active) return button;
+  }
+  return nullptr;
+}
+
+struct Tour {
+  const char* name;
+  std::vector<Line> lines;
+};
+
+const std::vector<Tour>& Tours() {
+  static const std::vector<Tour> tours = [] {
+    constexpr double kHub = 1, kOptions = 3, kHelp = 5;
+    std::vector<Line> l;
+    // The splash is skipped once its logo has landed; the title opens the main menu.
+    l.push_back(Await([] { return Exists(res::obj_brevikLogo); }, 60));
+    l.push_back(Tap(kKeySpace));
+    l.push_back(Await([] { return Exists(res::obj_mainMenu); }));
+    // Level 1: paused, restarted, paused again and left for the menu.
+    Press(l, [](CInstance* b) {
+      return GameRun_BuiltinReal(b, "object_index") == res::obj_mapItem && Real(b, kSlot_MapNumber) == 0;
+    });
+    const auto inLevel = [] { return Exists(res::obj_mapPlayer) && !Exists(res::obj_pauseMenu); };
+    l.push_back(Await(inLevel, 90));
+    l.push_back(Tap(kKeyEscape));
+    l.push_back(Await([] { return Exists(res::obj_pauseMenu); }));
+    Press(l, Sprite(res::spr_repeatButton));
+    Press(l, Sprite(res::spr_yesButton, res::spr_yesButtonTiny));
+    l.push_back(Await(inLevel, 90));
+    l.push_back(Tap(kKeyEscape));
+    l.push_back(Await([] { return Exists(res::obj_pauseMenu); }));
+    Press(l, Sprite(res::spr_menuButton));
+    Press(l, Sprite(res::spr_yesButton, res::spr_yesButtonTiny));
+    l.push_back(Await([] { return Exists(res::obj_mainMenu); }));
+    // Help and options: the help page, then the sound effects up two tenths.
+    Press(l, Sprite(res::spr_helpOptionsTiny, res::spr_helpOptionsButton));
+    l.push_back(Await(OnHelpPage(kHub), 30));
+    Press(l, Sprite(res::spr_helpButton));
+    l.push_back(Await(OnHelpPage(kHelp), 30));
+    l.push_back(Tap(kKeyEscape));
+    l.push_back(Await(OnHelpPage(kHub), 30));
+    Press(l, Sprite(res::spr_optionButton));
+    l.push_back(Await(OnHelpPage(kOptions), 30));
+    const auto sfxPlus = [](CInstance* b) {
+      CInstance* help = GameRun_First(res::obj_helpAndOptions);
+      return help && GameRun_BuiltinReal(b, "id") == Real(help, kSlot_sfxPlus);
+    };
+    Press(l, sfxPlus);
+    Press(l, sfxPlus);
+    l.push_back(Idle(30));
+    l.push_back(Tap(kKeyEscape));
+    l.push_back(Await(OnHelpPage(kHub), 30));
+    l.push_back(Tap(kKeyEscape));
+    l.push_back(Await([] { return !Exists(res::obj_helpAndOptions); }, 30));
+    // Exit, Yes: the game saves and ends.
+    Press(l, Sprite(res::spr_exitButton));
+    Press(l, Sprite(res::spr_yesButtonTiny, res::spr_yesButton));
+    return std::vector<Tour>{{"menu_tour", l}};
+  }();
+  return tours;
+}
+
+// Plays a tour's lines after each frame, pressing keys as SDL key events.
+class CTourRun {
+ public:
+  explicit CTourRun(const Tour& tour) : m_tour(tour) {}
+
+  bool AfterFrame(int frame) {
+    if (m_line >= m_tour.lines.size()) {
+      Press(0);
+      return true;  // the game ends itself; a run that does not is ended by its step limit
+    }
+    const Line& line = m_tour.lines[m_line];
+    if (std::FILE* trace = Trace(); trace && frame % 20 == 0) {
+      CInstance* active = ActiveButton();
+      std::fprintf(trace, "%d line %zu room %d pause %d heroine %d main %d help %g active sprite %g\n", frame, m_line,
+                   GameRun_Room(), Exists(res::obj_pauseMenu), Exists(res::obj_mapPlayer), Exists(res::obj_mainMenu),
+                   HelpPage(), active ? SpriteOf(active) : -1);
+    }
+    int keys = 0;
+    switch (line.what) {
+      case Do::kAwait:
+        if (m_count < 0 && line.ready()) m_count = 0;
+        if (m_count >= 0 && ++m_count > line.steps) Next();
+        break;
+      case Do::kIdle:
+        if (++m_count >= line.steps) Next();
+        break;
+      case Do::kTap:
+        if (m_count < 0) m_count = 0;
+        keys = m_count < kTapHeld ? 1 << line.key : 0;
+        if (++m_count >= kTapHeld + kTapRest) Next();
+        break;
+      case Do::kChoose: {
+        // Taps an arrow, then rests; an arrow that moves nothing turns the search around.
+        if (m_count < 0) m_count = 0;
+        const int phase = m_count % (kTapHeld + kTapRest);
+        CInstance* active = ActiveButton();
+        if (phase == 0) {
+          if (!active || Real(active, kSlot_ready) <= 0.5) break;
+          if (line.wanted(active)) {
+            Next();
+            break;
+          }
+          const double id = GameRun_BuiltinReal(active, "id");
+          if (id == m_lastActive) m_arrow = m_arrow == kKeyRight ? kKeyLeft : kKeyRight;
+          m_lastActive = id;
+          if (++m_arrows > kMostArrows) {
+            m_note =
+                "no such button to highlight (line " + std::to_string(m_line) + ", step " + std::to_string(frame) + ")";
+            return false;
+          }
+        }
+        keys = phase < kTapHeld ? 1 << m_arrow : 0;
+        ++m_count;
+        break;
+      }
+    }
+    Press(keys);
+    return true;
+  }
+
+  // Done once the last line has begun its tap (the game may end in the step that takes it).
+  bool Done() const { return m_line >= m_tour.lines.size() || (m_line + 1 == m_tour.lines.size() && m_count > 0); }
+  const std::string& Note() const { return m_note; }
+  size_t LineAt() const { return m_line; }
+
+ private:
+  void Next() {
+    ++m_line;
+    m_count = -1;
+    m_arrows = 0;
+    m_lastActive = -1;
+    m_arrow = kKeyRight;
+  }
+  void Press(int keys) {
+    for (int k = 0; k < kKeyCount; ++k) {
+      const bool was = (m_held >> k) & 1, now = (keys >> k) & 1;
+      if (was != now) GameRun_PushKey(kVirtualKey[k], now);
+    }
+    m_held = keys;
+  }
+
+  const Tour& m_tour;
+  size_t m_line = 0;
+  int m_count = -1;
+  int m_arrows = 0;
+  double m_lastActive = -1;
+  Key m_arrow = kKeyRight;
+  int m_held = 0;
+  std::string m_note;
+};
+
+// Records a tour; returns the report line ("finished ..." or why not).
+std::string RunTour(const Tour& tour, const std::string& record) {
+  return GameRun_InChild([&] {
+    CTourRun run(tour);
+    GameRunOptions options;
+    options.sdlWindow = true;
+    options.arguments = {"-record", record};
+    options.frameLimit = kTourSteps;
+    int frames = 0;
+    const int status = GameRun_Play(options, [&](int frame) {
+      frames = frame;
+      return run.AfterFrame(frame);
+    });
+    if (!run.Note().empty()) return run.Note();
+    if (!run.Done())
+      return "stopped at line " + std::to_string(run.LineAt()) + " (step " + std::to_string(frames) + ")";
+    if (frames >= kTourSteps) return std::string("the game did not end");
+    return "finished: the game ended with status " + std::to_string(status) + " after " + std::to_string(frames) +
+           " steps";
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -403,6 +633,25 @@ int main(int argc, char** argv) {
     return kStatusRefused;
   }
   const std::string level = argv[1];
+  const auto& tours = Tours();
+  if (const auto tour = std::find_if(tours.begin(), tours.end(), [&](const Tour& t) { return level == t.name; });
+      tour != tours.end()) {
+    const std::string out = std::filesystem::absolute(argv[2]).string();
+    const std::string record = out + ".raw";
+    const std::string result = RunTour(*tour, record);
+    std::printf("game_route: %s: %s\n", level.c_str(), result.c_str());
+    std::ifstream raw(record, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(record);
+    std::string error;
+    if (result.rfind("finished", 0) != 0) return kStatusFailed;
+    if (!ReplayRecord_WriteGz(out, bytes, &error)) {
+      std::fprintf(stderr, "game_route: %s\n", error.c_str());
+      return kStatusFailed;
+    }
+    std::printf("game_route: %s: %d steps written to %s\n", level.c_str(), ReplayRecord_Steps(bytes), out.c_str());
+    return 0;
+  }
   const auto& plans = Plans();
   const auto plan = std::find_if(plans.begin(), plans.end(), [&](const Plan& p) { return level == p.level; });
   if (plan == plans.end()) {

@@ -113,7 +113,8 @@ int GameRun_Play(const GameRunOptions& options, const GameFrameCallback& afterFr
   }
   const ScopedEnv input{"QUORVEL_INPUT", options.sdlInput ? "sdl" : "null"};
   const ScopedEnv dialog{"QUORVEL_DIALOG", "null"};
-  const ScopedEnv dataHome{"XDG_DATA_HOME", folder.At("data").c_str()};
+  const ScopedEnv dataHome{"XDG_DATA_HOME",
+                           options.dataHome.empty() ? folder.At("data").c_str() : options.dataHome.c_str()};
   std::optional<CFakeClock> clock;
   if (!options.realClock) clock.emplace();
   const CCallbackObserver observer(afterFrame, options.frameLimit);

@@ -30,6 +30,9 @@ struct GameRunOptions {
   // Entries of the game's function table replaced for this run, by name (test doubles of scripts
   // and events, which every caller then reaches); GameRun_OriginalEntry gives the game's own.
   std::vector<std::pair<std::string, void*>> entries;
+  // The save area's folder (XDG_DATA_HOME), which the caller owns and may read after the run;
+  // empty gives a fresh one that goes with the run.
+  std::string dataHome;
   // ALSOFT_DRIVERS with "openal"; empty leaves the caller's setting (and its ALSOFT_CONF) alone.
   std::string openalDrivers = "";
 };

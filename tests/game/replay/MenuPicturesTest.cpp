@@ -1,0 +1,90 @@
+// The front-end tour on a real X window (an Xvfb server of the test's own, GL on llvmpipe): the
+// game's screen_save of the pause page over level 1 and of the help page over the main menu
+// match the committed golden pictures (which the README shows).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Files/Graphics/PageImage.h"
+#include "ReplayHarness.h"
+#include "Support/GoldenImage.h"
+#include "Support/ScopedEnv.h"
+#include "Support/XvfbServer.h"
+
+using namespace replay;
+
+namespace {
+
+constexpr double kHelpPage = 5;
+// Steps after a page opens: its buttons have grown in and it takes input.
+constexpr int kPauseSettled = 70;
+constexpr int kHelpSettled = 25;
+
+// Calls screen_save with a bare name (it lands in the save area) and reads the picture back.
+std::string ScreenSave(const char* name) {
+  int id = -1;
+  if (!Code_Function_Find("screen_save", &id)) return "";
+  ScriptValue arg, result;
+  arg.i64 = result.i64 = 0;
+  arg.flags = result.flags = 0;
+  arg.kind = result.kind = VALUE_UNDEFINED;
+  ScriptValue_SetString(&arg, name);
+  ScriptValue* args[] = {&arg};
+  VM_CallBuiltin(nullptr, nullptr, &result, 1, id, args);
+  ScriptValue_FreeToUndefined(&result);
+  ScriptValue_FreeToUndefined(&arg);
+  char path[4096];
+  if (!LoadSave_ResolveSavePath(path, sizeof path, name)) return "";
+  return TempFolder::Read(path);
+}
+
+void ExpectGolden(const std::string& png, const char* name) {
+  PageImage image;
+  std::string error;
+  ASSERT_TRUE(
+      PageImage_Decode(reinterpret_cast<const uint8_t*>(png.data()), static_cast<int64_t>(png.size()), &image, &error))
+      << name << ": " << error << ": " << png.substr(0, 2000);
+  std::vector<uint32_t> frame(image.pixels.get(), image.pixels.get() + image.width * image.height);
+  ExpectMatchesGolden(frame, image.width, image.height, std::string(GOLDEN_DIR) + "/" + name + ".png", name);
+}
+
+}  // namespace
+
+TEST(MenuPicturesTest, ThePausePageAndTheHelpPageOnScreenMatchTheGoldenPictures) {
+  CXvfbServer server;
+  ASSERT_TRUE(server.Start(1280, 1024)) << server.Error();
+  const ScopedEnv software{"LIBGL_ALWAYS_SOFTWARE", "1"};
+  // Both pictures come back in one report, the pause page's first, split at a marker line.
+  const std::string marker = "\n--help page--\n";
+  const std::string report = GameRun_InChild([&]() -> std::string {
+    std::string bytes, error;
+    if (!ReplayRecord_ReadGz(RecordPath("menu_tour"), &bytes, &error)) return "refused: " + error;
+    TempFolder folder;
+    const std::string file = folder.At("playback.rec");
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    GameRunOptions options;
+    options.gl = true;
+    options.display = server.Display();
+    options.arguments = {"-playback", file};
+    options.frameLimit = ReplayRecord_Steps(bytes);
+    std::string pause = "no pause page", help = "no help page";
+    int pausedAt = -1, helpAt = -1;
+    GameRun_Play(options, [&](int frame) {
+      if (pausedAt < 0 && GameRun_First(res::obj_pauseMenu)) pausedAt = frame;
+      if (frame == pausedAt + kPauseSettled) pause = ScreenSave("pause.png");
+      CInstance* page = GameRun_First(res::obj_helpAndOptions);
+      if (helpAt < 0 && page && GameRun_SlotReal(page, kSlot_optionsState) == kHelpPage) helpAt = frame;
+      if (helpAt < 0 || frame < helpAt + kHelpSettled) return true;
+      help = ScreenSave("help.png");
+      return false;
+    });
+    return pause + marker + help;
+  });
+  const size_t split = report.find(marker);
+  ASSERT_NE(std::string::npos, split) << report.substr(0, 2000);
+  ExpectGolden(report.substr(0, split), "menu-pause");
+  ExpectGolden(report.substr(split + marker.size()), "menu-help");
+}

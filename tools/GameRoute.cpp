@@ -29,8 +29,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "GameAssets.h"
@@ -92,6 +94,68 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        }},
+      {"ogre_intro",
+       6,
+       112,
+       128,
+       {
+           {GoalKind::kLift, {1, 10}, 2, 2400, "lift the cat of (2,10)"},
+           {GoalKind::kDrop, {3, 10}, 0, 1800, "set it back on (2,10) once bloomed"},
+           {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
+      {"slugs_and_apples",
+       7,
+       112,
+       192,
+       {
+           {GoalKind::kLift, {3, 2}, 0, 2400, "lift the cat of (2,2)"},
+           {GoalKind::kDrop, {2, 3}, 1, 1800, "set it back on (2,2) once bloomed"},
+           {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
+      {"rock_intro",
+       10,
+       112,
+       192,
+       {
+           {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
+      {"ogreMound",
+       9,
+       112,
+       192,
+       {
+           {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
+      {"into_to_bats",
+       14,
+       88,
+       192,
+       {
+           {GoalKind::kLift, {6, 0}, 3, 2400, "lift the cat of (6,1)"},
+           {GoalKind::kDrop, {6, 2}, 1, 1800, "set it back on (6,1) once bloomed"},
+           {GoalKind::kLift, {12, 2}, 1, 2400, "lift the cat of (12,1)"},
+           {GoalKind::kDrop, {10, 0}, 0, 1800, "set it on the bloomed (9,0)"},
+           {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
+      {"chomper_man",
+       21,
+       8,
+       0,
+       {
+           {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
   };
   return plans;
 }
@@ -110,8 +174,16 @@ double Real(CInstance* instance, int slot) { return GameRun_SlotReal(instance, s
 int IdOf(CInstance* instance) { return static_cast<int>(GameRun_BuiltinReal(instance, "id")); }
 bool Live(double id) { return id >= 0 && GameRun_Find(static_cast<int>(id)) != nullptr; }
 
+// The monsters: she keeps off the squares they stand on or are heading to, and where she can,
+// off the squares next to those.
+constexpr int kMonsters[] = {res::obj_mapAlien,   res::obj_mapBat,      res::obj_mapMarcher,
+                             res::obj_mapJumper,  res::obj_mapMuncher,  res::obj_mapBlockHead};
+
 struct Board {
   std::map<int, Tile> tiles;
+  std::set<int> monsterSquares;  // squares a monster owns, stands on or is heading to
+  std::set<int> nearMonsters;    // their neighbours
+  bool keepClear = true;         // whether routes also avoid nearMonsters
 
   static Board Read() {
     Board board;
@@ -129,6 +201,24 @@ struct Board {
       t.owner = Live(owner) ? static_cast<int>(owner) : -1;
       for (int d = 0; d < 4; ++d) t.neighbor[d] = static_cast<int>(GameRun_SlotElement(instance, kSlot_Neighbor, d));
       board.tiles[t.id] = t;
+    }
+    std::set<int> seen;
+    for (const int object : kMonsters) {
+      for (CInstance* monster : GameRun_Instances(object)) {
+        if (!seen.insert(IdOf(monster)).second) continue;
+        for (const int slot : {kSlot_currentTile, kSlot_destinationTile}) {
+          const double square = Real(monster, slot);
+          if (square >= 0) board.monsterSquares.insert(static_cast<int>(square));
+        }
+      }
+    }
+    for (const auto& [id, t] : board.tiles) {
+      if (t.owner >= 0 && seen.count(t.owner)) board.monsterSquares.insert(id);
+    }
+    for (const int square : board.monsterSquares) {
+      if (const Tile* t = board.At(square)) {
+        for (const int n : t->neighbor) board.nearMonsters.insert(n);
+      }
     }
     return board;
   }
@@ -152,6 +242,7 @@ struct Board {
     if (!to.walkable) return false;
     if (to.owner >= 0 && to.owner != heroine) return false;
     if (to.elevation - from.elevation > kHighestRise) return false;
+    if (monsterSquares.count(to.id) || (keepClear && nearMonsters.count(to.id))) return false;
     return !first || to.still;
   }
 
@@ -258,6 +349,10 @@ class CTry {
     if (frame - m_goalStart < m_delay) return true;
     CInstance* heroine = Heroine();
     if (!heroine || GameRun_Room() != m_plan.room) return true;
+    // Caught by a monster: the goal is tried again at another time rather than waited out.
+    if (Real(heroine, kSlot_currentState) == GameRun_GlobalReal(kGlobal_stateDying)) {
+      return Fail(frame, std::string("caught by a monster while trying to ") + goal.what);
+    }
     const Board board = Board::Read();
     const int me = IdOf(heroine);
     const int tile = static_cast<int>(Real(heroine, kSlot_currentTile));
@@ -274,6 +369,14 @@ class CTry {
                    GameRun_GlobalReal(kGlobal_mapSquaresTouched), GameRun_GlobalReal(kGlobal_mapSquaresTotal),
                    GameRun_GlobalReal(kGlobal_ExitTriggered), GameRun_BuiltinReal(nullptr, "score"),
                    GameRun_Instances(res::obj_mapBerry).size());
+      std::fprintf(trace, "  unbloomed");
+      for (const auto& [id, t] : board.tiles) {
+        if (t.bloomable && !t.bloomed) {
+          std::fprintf(trace, " (%g,%g)%s", (t.x - m_plan.originX) / 16, (t.y - m_plan.originY) / 16,
+                       board.monsterSquares.count(id) ? "m" : board.nearMonsters.count(id) ? "n" : "");
+        }
+      }
+      std::fprintf(trace, "\n");
       if (CInstance* exit = GameRun_First(res::obj_exitSquare)) {
         std::fprintf(trace, "  exit energized %g owner %g\n", Real(exit, kSlot_Energized), Real(exit, kSlot_OwnedBy));
       }
@@ -336,10 +439,18 @@ class CTry {
   }
 
   // The arrow toward a square that done accepts; no key on it or when none can be reached.
+  // Routes keep clear of the monsters' neighbourhoods when they can, and otherwise only off their
+  // squares; with no way at all she waits (or, on a square a monster is coming to, steps aside).
   template <class Done>
   int Walk(const Board& board, int tile, int me, const Done& done) const {
-    const auto [direction, goal] = board.Route(tile, me, done);
-    (void)goal;
+    Board loose = board;
+    loose.keepClear = false;
+    auto [direction, goal] = board.Route(tile, me, done);
+    if (goal < 0) std::tie(direction, goal) = loose.Route(tile, me, done);
+    if (goal < 0 && (board.monsterSquares.count(tile) || board.nearMonsters.count(tile))) {
+      std::tie(direction, goal) = loose.Route(
+          tile, me, [&board](const Tile& t) { return !board.monsterSquares.count(t.id) && !board.nearMonsters.count(t.id); });
+    }
     return direction < 0 ? 0 : 1 << kArrowOf[direction];
   }
 

@@ -23,11 +23,20 @@ int OnConnectionLost(Display* display) {
 
 }  // namespace
 
+// An X server that is starting, or busy on a loaded machine, may take a moment to accept a
+// connection; one that is not there at all costs this wait once.
+constexpr int kConnectTries = 10;
+constexpr useconds_t kConnectPauseUs = 100000;
+
 bool X11Display_Answers() {
-  Display* const display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  XCloseDisplay(display);
-  return true;
+  for (int attempt = 0; attempt < kConnectTries; ++attempt) {
+    if (attempt > 0) usleep(kConnectPauseUs);
+    Display* const display = XOpenDisplay(nullptr);
+    if (!display) continue;
+    XCloseDisplay(display);
+    return true;
+  }
+  return false;
 }
 
 void X11Display_ExitWhenLost() { XSetIOErrorHandler(&OnConnectionLost); }

@@ -28,11 +28,10 @@ TEST(CarryingPictureTest, HerCarryingACatOnScreenMatchesTheGoldenPicture) {
   ASSERT_TRUE(server.Start(1280, 1024)) << server.Error();
   const ScopedEnv software{"LIBGL_ALWAYS_SOFTWARE", "1"};
   const std::string png = GameRun_InChild([&]() -> std::string {
-    std::string bytes, error;
-    if (!ReplayRecord_ReadGz(RecordPath("opening_level"), &bytes, &error)) return "refused: " + error;
     TempFolder folder;
     const std::string file = folder.At("playback.rec");
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::string bytes, error;
+    if (!UnpackRecord(RecordPath("opening_level"), file, &bytes, &error)) return "refused: " + error;
     GameRunOptions options;
     options.gl = true;
     options.display = server.Display();

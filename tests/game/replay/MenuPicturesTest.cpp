@@ -23,23 +23,8 @@ constexpr double kHelpPage = 5;
 constexpr int kPauseSettled = 70;
 constexpr int kHelpSettled = 25;
 
-// Calls screen_save with a bare name (it lands in the save area) and reads the picture back.
-std::string ScreenSave(const char* name) {
-  int id = -1;
-  if (!Code_Function_Find("screen_save", &id)) return "";
-  ScriptValue arg, result;
-  arg.i64 = result.i64 = 0;
-  arg.flags = result.flags = 0;
-  arg.kind = result.kind = VALUE_UNDEFINED;
-  ScriptValue_SetString(&arg, name);
-  ScriptValue* args[] = {&arg};
-  VM_CallBuiltin(nullptr, nullptr, &result, 1, id, args);
-  ScriptValue_FreeToUndefined(&result);
-  ScriptValue_FreeToUndefined(&arg);
-  char path[4096];
-  if (!LoadSave_ResolveSavePath(path, sizeof path, name)) return "";
-  return TempFolder::Read(path);
-}
+// screen_save with a bare name (it lands in the save area), read back.
+std::string ScreenSave(const char* name) { return WrittenByBuiltin("screen_save", name); }
 
 void ExpectGolden(const std::string& png, const char* name) {
   PageImage image;
@@ -60,11 +45,10 @@ TEST(MenuPicturesTest, ThePausePageAndTheHelpPageOnScreenMatchTheGoldenPictures)
   // Both pictures come back in one report, the pause page's first, split at a marker line.
   const std::string marker = "\n--help page--\n";
   const std::string report = GameRun_InChild([&]() -> std::string {
-    std::string bytes, error;
-    if (!ReplayRecord_ReadGz(RecordPath("menu_tour"), &bytes, &error)) return "refused: " + error;
     TempFolder folder;
     const std::string file = folder.At("playback.rec");
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::string bytes, error;
+    if (!UnpackRecord(RecordPath("menu_tour"), file, &bytes, &error)) return "refused: " + error;
     GameRunOptions options;
     options.gl = true;
     options.display = server.Display();

@@ -59,11 +59,10 @@ class CTourWatch {
 // Plays the record on the save area dataHome; reports the watch, then how the run ended.
 std::string PlayTour(const std::string& dataHome) {
   return GameRun_InChild([&]() -> std::string {
-    std::string bytes, error;
-    if (!ReplayRecord_ReadGz(RecordPath("menu_tour"), &bytes, &error)) return "refused: " + error + "\n";
     TempFolder folder;
     const std::string file = folder.At("playback.rec");
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::string bytes, error;
+    if (!UnpackRecord(RecordPath("menu_tour"), file, &bytes, &error)) return "refused: " + error + "\n";
     const int steps = ReplayRecord_Steps(bytes);
     GameRunOptions options;
     options.arguments = {"-playback", file};

@@ -69,17 +69,24 @@ inline std::string RunPlay(const Play& play, const Observer& observe) {
   return out;
 }
 
+// Reads a gzip-compressed record into bytes and writes it to file as the plain record that
+// "-playback" reads. False, with the reason in error, when the record cannot be read.
+inline bool UnpackRecord(const std::string& path, const std::string& file, std::string* bytes, std::string* error) {
+  if (!ReplayRecord_ReadGz(path, bytes, error)) return false;
+  std::ofstream(file, std::ios::binary).write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+  return true;
+}
+
 // Plays a gzip-compressed record in a child, whole or for its first `limit` steps (0: whole).
 // A record that cannot be read, or that ends with a key held, is refused, naming the file.
 inline std::string PlayRecord(const std::string& path, int room, int limit, bool gl, const Observer& observe) {
   return GameRun_InChild([&]() -> std::string {
-    std::string bytes, error;
-    if (!ReplayRecord_ReadGz(path, &bytes, &error)) return "refused: " + error + "\n";
-    const std::string fault = ReplayRecord_Fault(bytes);
-    if (!fault.empty()) return "refused: " + path + ": " + fault + "\n";
     TempFolder folder;
     const std::string file = folder.At("playback.rec");
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::string bytes, error;
+    if (!UnpackRecord(path, file, &bytes, &error)) return "refused: " + error + "\n";
+    const std::string fault = ReplayRecord_Fault(bytes);
+    if (!fault.empty()) return "refused: " + path + ": " + fault + "\n";
     Play play{file, room, ReplayRecord_Steps(bytes), gl};
     if (limit > 0 && limit < play.steps) play.steps = limit;
     return RunPlay(play, observe);

@@ -4,9 +4,11 @@
 // keys (arrows, space, Escape) as SDL key events, which the engine's "-record" writes to a file.
 // Each level has a short plan: which cat to lift and onto which square to set it, then every
 // square bloomed by walking to the nearest unbloomed one, the fruit collected, and the exit.
-// A goal that does not finish in its time is tried again: the keys pressed so far are replayed
-// up to the goal's start (seed 0, silent audio and the injected clock repeat runs exactly), and
-// the goal starts a second later each time with its time once more.
+// A try that fails (she is caught, or a goal runs out of time) is resumed from an earlier step:
+// the keys pressed so far are replayed up to that step (seed 0, silent audio and the injected
+// clock repeat runs exactly), she waits a little there and breaks ties between equally short
+// ways differently. Repeated failures at the same place resume further back, up to the start of
+// the goal, and each goal start is tried a few times before the level is given up.
 //
 // A tour is a scripted key list played from the start of the game, no room asked for: each line
 // waits for what the screen shows, taps a key, or taps arrows until the highlighted menu button
@@ -37,6 +39,7 @@
 
 #include "GameAssets.h"
 #include "GameReferences.h"
+#include "GameRooms.h"
 #include "Support/GameRun.h"
 #include "Support/ReplayRecord.h"
 
@@ -54,21 +57,26 @@ constexpr Key kArrowOf[4] = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown};
 
 constexpr int kHighestRise = 8;  // the most she climbs or jumps
 constexpr int kSettleSteps = 8;  // still steps before she turns or acts in place
-constexpr int kRetryDelay = 60;  // how much later each retry of a goal starts
-constexpr int kTriesPerGoal = 6;
+constexpr int kRetryDelay = 20;   // how much longer she waits on each further resumption
+constexpr int kTriesPerPlace = 4;  // resumptions at one backing-off distance before a longer one
+constexpr int kBackOffs[] = {60, 150, 300, 600, 1200};  // steps before the failure to resume from
+constexpr int kMostTries = 80;
 constexpr int kStepsAfterEnd = 3;  // steps with every key up after the level-end menu appears
 
 struct Cell {
   int c, r;
 };
 
-enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit };
+// kGoTo walks to a square and waits there idle for the goal's settle steps (an elevator's ride,
+// a bollard's fall).
+enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit, kGoTo };
 struct Goal {
   GoalKind kind;
   Cell from{};     // where she stands to lift or set down
   int facing = 0;  // the direction she faces for it
   int budget;      // steps the goal may take
   const char* what;
+  int settle = 0;  // kGoTo: idle steps to wait on the square
 };
 
 struct Plan {
@@ -160,6 +168,46 @@ const std::vector<Plan>& Plans() {
   return plans;
 }
 
+// Every level's room, for the levels with no plan of their own: they get the bare one.
+struct Level {
+  const char* name;
+  int room;
+};
+#define LEVEL(name) \
+  Level { #name, res::name }
+constexpr Level kLevels[] = {
+    LEVEL(opening_level), LEVEL(ogre_intro),     LEVEL(slugs_and_apples), LEVEL(ogres_and_bats),
+    LEVEL(ogreMound),     LEVEL(rock_intro),     LEVEL(ogre_rings),       LEVEL(slugs_and_bollards),
+    LEVEL(ogres_and_cats_2), LEVEL(into_to_bats), LEVEL(ogres_and_cats),  LEVEL(ogre_and_chomper),
+    LEVEL(rock_spiral),   LEVEL(ogre_slug_dead_ends), LEVEL(ogre_chase),  LEVEL(splitMound),
+    LEVEL(chomper_man),   LEVEL(chomper_man2),   LEVEL(rock_circle),      LEVEL(chomper_valley),
+    LEVEL(towers),        LEVEL(Level_1_1),      LEVEL(rock_grid),        LEVEL(batastophy),
+    LEVEL(SeeSaw),        LEVEL(plateau),        LEVEL(terrace),          LEVEL(Honeycomb),
+    LEVEL(grid),          LEVEL(panicRoom),
+};
+#undef LEVEL
+
+// The plan of a level: its own, or the bare one (bloom, fruit, exit); null for no level.
+const Plan* PlanOf(const std::string& level) {
+  const auto& plans = Plans();
+  const auto own = std::find_if(plans.begin(), plans.end(), [&](const Plan& p) { return level == p.level; });
+  if (own != plans.end()) return &*own;
+  static std::vector<Plan> bare;
+  for (const Level& l : kLevels) {
+    if (level != l.name) continue;
+    bare.reserve(std::size(kLevels));  // plans handed out stay where they are
+    bare.push_back({l.name,
+                    l.room,
+                    0,
+                    0,
+                    {{GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
+                     {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+                     {GoalKind::kExit, {}, 0, 1800, "take the exit"}}});
+    return &bare.back();
+  }
+  return nullptr;
+}
+
 // ---- The board as read in one step ----
 
 struct Tile {
@@ -184,6 +232,7 @@ struct Board {
   std::set<int> monsterSquares;  // squares a monster owns, stands on or is heading to
   std::set<int> nearMonsters;    // their neighbours
   bool keepClear = true;         // whether routes also avoid nearMonsters
+  int variant = 0;               // rotates the order directions are tried in, to vary ties
 
   static Board Read() {
     Board board;
@@ -259,7 +308,8 @@ struct Board {
       const int at = queue.front();
       queue.pop_front();
       const Tile& from = *At(at);
-      for (int d = 0; d < 4; ++d) {
+      for (int i = 0; i < 4; ++i) {
+        const int d = (i + variant) % 4;
         const Tile* to = At(from.neighbor[d]);
         if (!to || firstDirection.count(to->id) || !Passable(from, *to, heroine, at == start)) continue;
         firstDirection[to->id] = at == start ? d : firstDirection[at];
@@ -282,15 +332,17 @@ std::FILE* Trace() {
 
 class CTry {
  public:
-  // retry counts the earlier failures of the first goal: each starts it a second later and gives
-  // it its time once more.
-  CTry(const Plan& plan, const std::vector<int>& replay, int startGoal, int retry)
+  // The try replays keys up to a step inside startGoal, then waits delay steps and goes on with
+  // ties broken by variant.
+  // goalOrigin is the step the resumed goal first started in.
+  CTry(const Plan& plan, const std::vector<int>& replay, int startGoal, int goalOrigin, int delay, int variant)
       : m_plan(plan),
         m_keysLog(replay),
         m_replaySteps(static_cast<int>(replay.size())),
         m_goal(startGoal),
-        m_delay(kRetryDelay * retry),
-        m_budgetShare(1 + retry) {}
+        m_goalOrigin(goalOrigin),
+        m_delay(delay),
+        m_variant(variant) {}
 
   // After frame n: decides the keys held in frame n + 1. False ends the run.
   bool AfterFrame(int frame) {
@@ -310,7 +362,7 @@ class CTry {
 
   std::string Report() const {
     std::ostringstream out;
-    out << (m_finished ? "finished" : "failed") << ' ' << m_goal << ' ' << m_goalStart << '\n';
+    out << (m_finished ? "finished" : "failed") << ' ' << m_goal << ' ' << m_goalOrigin << ' ' << m_failedAt << '\n';
     out << m_note << '\n';
     for (const int keys : m_keysLog) out << static_cast<char>('a' + keys);
     out << '\n';
@@ -344,7 +396,7 @@ class CTry {
     }
     if (m_goal >= static_cast<int>(m_plan.goals.size())) return Fail(frame, "the plan ended before the level");
     const Goal& goal = m_plan.goals[static_cast<size_t>(m_goal)];
-    if (frame - m_goalStart > goal.budget * m_budgetShare + m_delay)
+    if (frame - m_goalStart > goal.budget + m_delay)
       return Fail(frame, std::string("no time left to ") + goal.what);
     if (frame - m_goalStart < m_delay) return true;
     CInstance* heroine = Heroine();
@@ -353,7 +405,8 @@ class CTry {
     if (Real(heroine, kSlot_currentState) == GameRun_GlobalReal(kGlobal_stateDying)) {
       return Fail(frame, std::string("caught by a monster while trying to ") + goal.what);
     }
-    const Board board = Board::Read();
+    Board board = Board::Read();
+    board.variant = m_variant;
     const int me = IdOf(heroine);
     const int tile = static_cast<int>(Real(heroine, kSlot_currentTile));
     const bool idle = Real(heroine, kSlot_currentState) == 0 && Real(heroine, kSlot_MoveCount) == 0;
@@ -427,6 +480,15 @@ class CTry {
         });
         return true;
       }
+      case GoalKind::kGoTo: {
+        const int to = board.AtCell(m_plan, goal.from);
+        if (tile != to) {
+          *keys = Walk(board, tile, me, [to](const Tile& t) { return t.id == to; });
+          return true;
+        }
+        if (m_idleSteps >= goal.settle) return Next(frame);
+        return true;
+      }
       case GoalKind::kExit: {
         CInstance* exit = GameRun_First(res::obj_exitSquare);
         if (!exit) return Fail(frame, "the room has no exit");
@@ -456,14 +518,14 @@ class CTry {
 
   bool Next(int frame) {
     ++m_goal;
-    m_goalStart = frame;
+    m_goalStart = m_goalOrigin = frame;
     m_acted = false;
     m_delay = 0;
-    m_budgetShare = 1;
     return true;
   }
   bool Fail(int frame, const std::string& why) {
     m_note = why + " (step " + std::to_string(frame) + ")";
+    m_failedAt = frame;
     return false;
   }
 
@@ -471,9 +533,11 @@ class CTry {
   std::vector<int> m_keysLog;  // the keys held in each step, by frame
   int m_replaySteps;
   int m_goal;
-  int m_goalStart = 0;
+  int m_goalStart = 0;  // where the goal's time is counted from (its start, or the resumption)
+  int m_goalOrigin;     // where the goal first started
   int m_delay;
-  int m_budgetShare;
+  int m_variant;
+  int m_failedAt = 0;
   int m_held = 0;
   int m_idleSteps = 0;
   int m_ending = -1;
@@ -484,14 +548,15 @@ class CTry {
 
 struct TryResult {
   bool finished = false;
-  int goal = 0, goalStart = 0;
+  int goal = 0, goalStart = 0, failedAt = 0;
   std::string note;
   std::vector<int> keys;
 };
 
-TryResult RunTry(const Plan& plan, const std::vector<int>& replay, int goal, int retry, const std::string& record) {
+TryResult RunTry(const Plan& plan, const std::vector<int>& replay, int goal, int goalOrigin, int delay, int variant,
+                 const std::string& record) {
   const std::string text = GameRun_InChild([&] {
-    CTry attempt(plan, replay, goal, retry);
+    CTry attempt(plan, replay, goal, goalOrigin, delay, variant);
     GameRunOptions options;
     options.sdlWindow = true;
     options.arguments = {"-record", record};
@@ -502,7 +567,7 @@ TryResult RunTry(const Plan& plan, const std::vector<int>& replay, int goal, int
   TryResult result;
   std::istringstream in(text);
   std::string status, keys;
-  in >> status >> result.goal >> result.goalStart;
+  in >> status >> result.goal >> result.goalStart >> result.failedAt;
   in.ignore();
   std::getline(in, result.note);
   std::getline(in, keys);
@@ -763,9 +828,8 @@ int main(int argc, char** argv) {
     std::printf("game_route: %s: %d steps written to %s\n", level.c_str(), ReplayRecord_Steps(bytes), out.c_str());
     return 0;
   }
-  const auto& plans = Plans();
-  const auto plan = std::find_if(plans.begin(), plans.end(), [&](const Plan& p) { return level == p.level; });
-  if (plan == plans.end()) {
+  const Plan* plan = PlanOf(level);
+  if (!plan) {
     std::fprintf(stderr, "game_route: no plan for %s\n", level.c_str());
     return kStatusRefused;
   }
@@ -773,22 +837,35 @@ int main(int argc, char** argv) {
   const std::string record = out + ".raw";
 
   std::vector<int> keys;
-  int goal = 0, tries = 0, lastFailedGoal = -1;
+  int goal = 0, goalOrigin = 0, delay = 0, frontier = -1, backOff = 0, triesHere = 0;
   for (int run = 1;; ++run) {
-    const TryResult result = RunTry(*plan, keys, goal, tries, record);
-    std::printf("game_route: %s try %d from goal %d: %s\n", level.c_str(), run, goal, result.note.c_str());
+    const TryResult result = RunTry(*plan, keys, goal, goalOrigin, delay, run - 1, record);
+    std::printf("game_route: %s try %d from goal %d at step %zu: %s\n", level.c_str(), run, goal, keys.size(),
+                result.note.c_str());
     std::fflush(stdout);
     if (result.finished) break;
-    if (result.keys.empty()) return kStatusFailed;
-    // Replay what led to the failed goal's start and give it a later start and more time.
-    if (result.goal != lastFailedGoal) tries = 0;
-    if (++tries >= kTriesPerGoal) {
-      std::fprintf(stderr, "game_route: %s: goal %d failed %d times\n", level.c_str(), result.goal, tries);
+    if (result.keys.empty() || run >= kMostTries) {
+      std::fprintf(stderr, "game_route: %s: given up after %d tries\n", level.c_str(), run);
       return kStatusFailed;
     }
-    lastFailedGoal = result.goal;
+    // A failure well past the last one is progress: resume close to it again.
+    if (result.failedAt > frontier + kBackOffs[0]) {
+      frontier = result.failedAt;
+      backOff = 0;
+      triesHere = 0;
+    }
+    const GoalKind kind = plan->goals[static_cast<size_t>(result.goal)].kind;
+    const bool midGoal =
+        kind != GoalKind::kLift && kind != GoalKind::kDrop && static_cast<size_t>(backOff) < std::size(kBackOffs);
+    const int resume = midGoal ? std::max(result.goalStart, result.failedAt - kBackOffs[backOff]) : result.goalStart;
+    if (++triesHere >= kTriesPerPlace) {
+      triesHere = 0;
+      ++backOff;
+    }
     goal = result.goal;
-    keys.assign(result.keys.begin(), result.keys.begin() + std::min<size_t>(result.keys.size(), result.goalStart));
+    goalOrigin = result.goalStart;
+    delay = kRetryDelay * triesHere;
+    keys.assign(result.keys.begin(), result.keys.begin() + std::min<size_t>(result.keys.size(), resume));
   }
 
   std::ifstream raw(record, std::ios::binary);

@@ -1,0 +1,208 @@
+// Plays a committed input record of the game (game/replays/*.rec.gz) in-process on a real window
+// (the X display DISPLAY names: an Xvfb server, with GL on llvmpipe) and saves the screen with
+// the game's own screen_save when each named moment of the run comes, as NAME.png in OUT_DIR.
+// The run starts from START.sav in a fresh save area ("-" for none), as the acceptance runs do.
+//
+//   Xvfb :77 & DISPLAY=:77 build/optimised/game_replay RECORD.rec.gz START.sav|- OUT_DIR MOMENT...
+//   tools/make-screenshots   (the README's pictures, under an Xvfb server of its own)
+//
+// Moments: splash, title, story, level1, tally, grid, ending, menu-after-ending. Each is taken
+// the first time it comes; the run ends once every moment asked for was taken or the record
+// ends. Exit status: 0 when every moment was saved, 1 when one never came or was not written,
+// 2 for a command line it refuses.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Files/Code/Function.h"
+#include "Files/Code/ScriptValue.h"
+#include "Files/IO/Win32/LoadSave.h"
+#include "GameAssets.h"
+#include "GameReferences.h"
+#include "GameRooms.h"
+#include "Support/GameRun.h"
+#include "Support/ReplayRecord.h"
+#include "Support/TempFolder.h"
+
+namespace {
+
+constexpr int kStatusMissed = 1;
+constexpr int kStatusRefused = 2;
+constexpr const char* kGameFolder = "Isoblossom";  // the save area's folder: the game's name
+constexpr const char* kSaveFile = "game_files_folder/game_save.sav";
+
+bool Exists(int object) { return GameRun_First(object) != nullptr; }
+
+// Counts the frames a condition has held in a row.
+class CHeld {
+ public:
+  int Update(bool now) { return m_frames = now ? m_frames + 1 : 0; }
+
+ private:
+  int m_frames = 0;
+};
+
+// Whether the moment is on the screen now; called once a frame, in order.
+struct Moment {
+  const char* name;
+  std::function<bool()> now;
+};
+
+std::vector<Moment> Moments() {
+  auto inRoom = std::make_shared<std::map<int, int>>();  // frames spent in each room so far
+  auto roomFrames = [inRoom](int room) {
+    return GameRun_Room() == room ? ++(*inRoom)[room] : 0;
+  };
+  auto endingSeen = std::make_shared<bool>(false);
+  auto menuHeld = std::make_shared<CHeld>();
+  auto titleHeld = std::make_shared<CHeld>();
+  auto storyHeld = std::make_shared<CHeld>();
+  auto tallyHeld = std::make_shared<CHeld>();
+  auto endingHeld = std::make_shared<CHeld>();
+  const auto writersShown = [] {
+    int shown = 0;
+    for (CInstance* writer : GameRun_Instances(res::obj_textWriter))
+      shown += GameRun_SlotReal(writer, kSlot_alpha) >= 0.99;
+    return shown;
+  };
+  return {
+      // The logo has landed and its text is up.
+      {"splash", [roomFrames] { return roomFrames(res::OpeningLogo) == 100; }},
+      // The main menu with its greeting under it, a second and a half after it opened.
+      {"title",
+       [titleHeld] { return titleHeld->Update(GameRun_Room() == res::Main_Menu && Exists(res::obj_mainMenu)) == 90; }},
+      // The story's first pair of captions, fully faded in.
+      {"story",
+       [storyHeld, writersShown] {
+         return storyHeld->Update(GameRun_Room() == res::StoryRoom && writersShown() >= 2) == 30;
+       }},
+      // The first level's start, its "Level 1" caption on the screen.
+      {"level1", [roomFrames] { return roomFrames(res::opening_level) == 60; }},
+      // The level-end page's tally at its last stage.
+      {"tally",
+       [tallyHeld] {
+         CInstance* page = GameRun_First(res::obj_LevelEndMenu);
+         return tallyHeld->Update(page && GameRun_SlotReal(page, kSlot_scoreDisplay) >= 6) == 30;
+       }},
+      // The last level but one half bloomed.
+      {"grid",
+       [] {
+         return GameRun_Room() == res::grid &&
+                GameRun_GlobalReal(kGlobal_mapSquaresTouched) * 2 >= GameRun_GlobalReal(kGlobal_mapSquaresTotal);
+       }},
+      // The ending's last caption: the most captions shown, held for a second.
+      {"ending",
+       [endingHeld, endingSeen, writersShown] {
+         const bool ending = GameRun_Room() == res::EndingRoom;
+         if (ending) *endingSeen = true;
+         const int total = static_cast<int>(GameRun_Instances(res::obj_textWriter).size());
+         return endingHeld->Update(ending && total > 0 && writersShown() == total) == 60;
+       }},
+      // The main menu the ending returns to.
+      {"menu-after-ending",
+       [menuHeld, endingSeen] {
+         return menuHeld->Update(*endingSeen && GameRun_Room() == res::Main_Menu && Exists(res::obj_mainMenu)) == 90;
+       }},
+  };
+}
+
+// Saves the screen with the game's screen_save under a bare name (it lands in the save area)
+// and moves the picture to path. False when the built-in is missing or wrote nothing.
+bool SaveScreen(const std::string& path) {
+  int id = -1;
+  if (!Code_Function_Find("screen_save", &id)) return false;
+  const std::string name = std::filesystem::path(path).filename().string();
+  ScriptValue arg, result;
+  arg.i64 = result.i64 = 0;
+  arg.flags = result.flags = 0;
+  arg.kind = result.kind = VALUE_UNDEFINED;
+  ScriptValue_SetString(&arg, name.c_str());
+  ScriptValue* args[] = {&arg};
+  VM_CallBuiltin(nullptr, nullptr, &result, 1, id, args);
+  ScriptValue_FreeToUndefined(&result);
+  ScriptValue_FreeToUndefined(&arg);
+  char saved[4096];
+  if (!LoadSave_ResolveSavePath(saved, sizeof saved, name.c_str())) return false;
+  std::error_code error;
+  std::filesystem::copy_file(saved, path, std::filesystem::copy_options::overwrite_existing, error);
+  return !error;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: game_replay RECORD.rec.gz START.sav|- OUT_DIR MOMENT...\n");
+    return kStatusRefused;
+  }
+  const std::string record = argv[1], start = argv[2];
+  const std::string outDir = std::filesystem::absolute(argv[3]).string();
+  std::vector<std::string> wanted(argv + 4, argv + argc);
+  std::vector<Moment> moments;
+  for (Moment& m : Moments()) {
+    for (const std::string& w : wanted)
+      if (w == m.name) moments.push_back(m);
+  }
+  if (moments.size() != wanted.size()) {
+    std::fprintf(stderr, "game_replay: unknown moment among those asked for\n");
+    return kStatusRefused;
+  }
+  std::string bytes, error;
+  if (!ReplayRecord_ReadGz(record, &bytes, &error)) {
+    std::fprintf(stderr, "game_replay: %s\n", error.c_str());
+    return kStatusRefused;
+  }
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    std::fprintf(stderr, "game_replay: no X display (DISPLAY): run it under an X server such as Xvfb\n");
+    return kStatusRefused;
+  }
+  std::filesystem::create_directories(outDir);
+
+  const std::string report = GameRun_InChild([&]() -> std::string {
+    TempFolder folder;
+    const std::string file = folder.At("playback.rec");
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    GameRunOptions options;
+    options.gl = true;
+    options.display = display;
+    options.dataHome = folder.At("data");
+    if (start != "-") {
+      const std::filesystem::path save = std::filesystem::path(options.dataHome) / kGameFolder / kSaveFile;
+      std::filesystem::create_directories(save.parent_path());
+      std::error_code copied;
+      std::filesystem::copy_file(start, save, copied);
+      if (copied) return "the start save " + start + " cannot be copied: " + copied.message() + "\n";
+    }
+    options.arguments = {"-playback", file};
+    options.frameLimit = ReplayRecord_Steps(bytes);
+    std::string out;
+    size_t taken = 0;
+    std::vector<bool> done(moments.size(), false);
+    GameRun_Play(options, [&](int frame) {
+      for (size_t i = 0; i < moments.size(); ++i) {
+        if (done[i] || !moments[i].now()) continue;
+        done[i] = true;
+        ++taken;
+        const std::string path = outDir + "/" + moments[i].name + ".png";
+        out += std::string(SaveScreen(path) ? "saved " : "not written ") + moments[i].name + " at frame " +
+               std::to_string(frame) + "\n";
+      }
+      return taken < moments.size();
+    });
+    for (size_t i = 0; i < moments.size(); ++i)
+      if (!done[i]) out += std::string("never came ") + moments[i].name + "\n";
+    return out;
+  });
+  std::fputs(report.c_str(), stdout);
+  const bool whole = report.find("never came") == std::string::npos && report.find("not written") == std::string::npos &&
+                     report.find("saved ") != std::string::npos;
+  return whole ? 0 : kStatusMissed;
+}

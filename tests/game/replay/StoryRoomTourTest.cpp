@@ -58,11 +58,11 @@ class CTourWatch {
       m_started = true;
       CInstance* marker = GameRun_First(res::obj_mapCameraStart);
       out += "view 0 follows the start marker's camera: " +
-             std::string(marker && Real(marker, kSlot_cameraTarget) == followed ? "yes" : "no") + ", at " +
-             At(x, y) + "\n";
+             std::string(marker && Real(marker, kSlot_cameraTarget) == followed ? "yes" : "no") + ", at " + At(x, y) +
+             "\n";
       for (CInstance* waypoint : GameRun_Instances(res::obj_mapCameraWaypoint))
         m_waypoints[static_cast<int>(Builtin(waypoint, "id"))] = {Real(waypoint, kSlot_isoX),
-                                                                   Real(waypoint, kSlot_isoY)};
+                                                                  Real(waypoint, kSlot_isoY)};
     }
     if (!InSight(camera)) ++m_outOfSight;
     const int waypoint = static_cast<int>(Real(camera, kSlot_Waypoint));
@@ -78,9 +78,9 @@ class CTourWatch {
       m_won = true;
       CInstance* heroine = GameRun_Find(static_cast<int>(GameRun_GlobalReal(kGlobal_PlayerID)));
       const double hx = heroine ? Real(heroine, kSlot_isoX) : -1, hy = heroine ? Real(heroine, kSlot_isoY) : -1;
-      out += "reaches the heroine at " + At(hx, hy) + ": camera within 64 px: " +
-             (std::fabs(x - hx) < 64 && std::fabs(y - hy) < 64 ? "yes" : "no") + ", waypoint " +
-             Num(Real(camera, kSlot_Waypoint)) + "\n";
+      out += "reaches the heroine at " + At(hx, hy) +
+             ": camera within 64 px: " + (std::fabs(x - hx) < 64 && std::fabs(y - hy) < 64 ? "yes" : "no") +
+             ", waypoint " + Num(Real(camera, kSlot_Waypoint)) + "\n";
     }
   }
   int OutOfSight() const { return m_outOfSight; }

@@ -1,0 +1,71 @@
+// The first level's start on a real X window (an Xvfb server of the test's own, GL on llvmpipe),
+// saved by the game's screen_save on the step its first four hint texts have fully faded in,
+// matches the committed golden picture: the texts tilted into the garden, black, in the
+// handwriting font.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Files/Graphics/PageImage.h"
+#include "ReplayHarness.h"
+#include "Support/GoldenImage.h"
+#include "Support/ScopedEnv.h"
+#include "Support/XvfbServer.h"
+
+using namespace replay;
+
+namespace {
+
+constexpr int kOpeningLevel = 5;
+constexpr int kFirstGroupTexts = 4;
+
+// The texts of group 0 at full alpha, or -1 while another group's text shows at all.
+int FirstGroupShown() {
+  int shown = 0;
+  for (CInstance* writer : GameRun_Instances(res::obj_textWriter)) {
+    const double alpha = GameRun_SlotReal(writer, kSlot_alpha);
+    if (GameRun_SlotReal(writer, kSlot_TextGroup) != 0) {
+      if (alpha > 0) return -1;
+    } else if (std::fabs(alpha - 1) < 1e-9) {
+      ++shown;
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
+TEST(OpeningTextsPictureTest, TheLevelsStartWithItsFirstFourTextsOnScreenMatchesTheGoldenPicture) {
+  CXvfbServer server;
+  ASSERT_TRUE(server.Start(1280, 1024)) << server.Error();
+  const ScopedEnv software{"LIBGL_ALWAYS_SOFTWARE", "1"};
+  const std::string png = GameRun_InChild([&]() -> std::string {
+    TempFolder folder;
+    const std::string file = folder.At("playback.rec");
+    std::string bytes, error;
+    if (!UnpackRecord(RecordPath("opening_level"), file, &bytes, &error)) return "refused: " + error;
+    GameRunOptions options;
+    options.gl = true;
+    options.display = server.Display();
+    options.arguments = {"-playback", file};
+    options.frameLimit = ReplayRecord_Steps(bytes);
+    std::string picture = "no frame with the first four texts shown alone";
+    GameRun_Play(options, [&](int frame) {
+      if (frame == ReplayRecord_kRoomFrame) GameRun_GoToRoom(kOpeningLevel);
+      if (GameRun_Room() != kOpeningLevel || FirstGroupShown() != kFirstGroupTexts) return true;
+      picture = WrittenByBuiltin("screen_save", "opening-texts.png");
+      return false;
+    });
+    return picture;
+  });
+  PageImage image;
+  std::string error;
+  ASSERT_TRUE(
+      PageImage_Decode(reinterpret_cast<const uint8_t*>(png.data()), static_cast<int64_t>(png.size()), &image, &error))
+      << error << ": " << png.substr(0, 2000);
+  std::vector<uint32_t> frame(image.pixels.get(), image.pixels.get() + image.width * image.height);
+  ExpectMatchesGolden(frame, image.width, image.height, std::string(GOLDEN_DIR) + "/opening-texts.png",
+                      "opening-texts");
+}

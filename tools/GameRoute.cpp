@@ -71,15 +71,18 @@ struct Cell {
 };
 
 // kGoTo walks to a square and waits there idle for the goal's settle steps (an elevator's ride,
-// a bollard's fall).
-enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit, kGoTo };
+// a bollard's fall). kLiftMonster lifts the nearest monster of an object kind (a slug) from a
+// square beside or behind it, never from the one it faces; kLaunch sets what she carries down
+// where she stands, toward the longest free run, so that a sliding thing slides away.
+enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit, kGoTo, kLiftMonster, kLaunch };
 struct Goal {
   GoalKind kind;
   Cell from{};     // where she stands to lift or set down
   int facing = 0;  // the direction she faces for it
   int budget;      // steps the goal may take
   const char* what;
-  int settle = 0;  // kGoTo: idle steps to wait on the square
+  int settle = 0;   // kGoTo: idle steps to wait on the square
+  int object = -1;  // kLiftMonster: the object kind to lift
 };
 
 struct Plan {
@@ -121,6 +124,10 @@ const std::vector<Plan>& Plans() {
        112,
        192,
        {
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it into a slide that ends in its blast"},
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift the other slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it too: no slug is left to eat the blooms"},
            {GoalKind::kLift, {3, 2}, 0, 2400, "lift the cat of (2,2)"},
            {GoalKind::kDrop, {2, 3}, 1, 1800, "set it back on (2,2) once bloomed"},
            {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
@@ -237,7 +244,8 @@ struct Board {
   bool keepClear = true;         // whether routes also avoid nearMonsters
   int variant = 0;               // rotates the order directions are tried in, to vary ties
 
-  static Board Read() {
+  // exempt: a monster whose squares routes need not keep off (the one she means to lift).
+  static Board Read(int exempt = -1) {
     Board board;
     for (CInstance* instance : GameRun_Instances(res::obj_baseTile)) {
       Tile t{};
@@ -257,7 +265,7 @@ struct Board {
     std::set<int> seen;
     for (const int object : kMonsters) {
       for (CInstance* monster : GameRun_Instances(object)) {
-        if (!seen.insert(IdOf(monster)).second) continue;
+        if (IdOf(monster) == exempt || !seen.insert(IdOf(monster)).second) continue;
         for (const int slot : {kSlot_currentTile, kSlot_destinationTile}) {
           const double square = Real(monster, slot);
           if (square >= 0) board.monsterSquares.insert(static_cast<int>(square));
@@ -408,9 +416,10 @@ class CTry {
     if (Real(heroine, kSlot_currentState) == GameRun_GlobalReal(kGlobal_stateDying)) {
       return Fail(frame, std::string("caught by a monster while trying to ") + goal.what);
     }
-    Board board = Board::Read();
-    board.variant = m_variant;
     const int me = IdOf(heroine);
+    CInstance* target = goal.kind == GoalKind::kLiftMonster ? Target(goal.object, heroine) : nullptr;
+    Board board = Board::Read(target ? IdOf(target) : -1);
+    board.variant = m_variant;
     const int tile = static_cast<int>(Real(heroine, kSlot_currentTile));
     const bool idle = Real(heroine, kSlot_currentState) == 0 && Real(heroine, kSlot_MoveCount) == 0;
     m_idleSteps = idle ? m_idleSteps + 1 : 0;
@@ -430,6 +439,16 @@ class CTry {
         if (t.bloomable && !t.bloomed) {
           std::fprintf(trace, " (%g,%g)%s", (t.x - m_plan.originX) / 16, (t.y - m_plan.originY) / 16,
                        board.monsterSquares.count(id) ? "m" : board.nearMonsters.count(id) ? "n" : "");
+        }
+      }
+      std::fprintf(trace, "\n");
+      std::fprintf(trace, "  monsters");
+      for (const int object : kMonsters) {
+        for (CInstance* monster : GameRun_Instances(object)) {
+          const Tile* on = board.At(static_cast<int>(Real(monster, kSlot_currentTile)));
+          std::fprintf(trace, " %d:(%g,%g) s%g f%g m%g", object, on ? (on->x - m_plan.originX) / 16 : -1,
+                       on ? (on->y - m_plan.originY) / 16 : -1, Real(monster, kSlot_currentState),
+                       Real(monster, kSlot_Facing), Real(monster, kSlot_MoveCount));
         }
       }
       std::fprintf(trace, "\n");
@@ -457,12 +476,63 @@ class CTry {
           m_acted = false;
           return true;
         }
-        if (m_idleSteps < kSettleSteps) return true;
-        // A one-step tap turns her without a step; the action follows two steps later.
-        const int phase = (m_idleSteps - kSettleSteps) % 12;
-        if (phase == 0) *keys = 1 << kArrowOf[goal.facing];
-        if (phase == 3) *keys = 1 << kKeySpace;
-        if (phase == 6) m_acted = true;
+        *keys = ActFacing(goal.facing);
+        return true;
+      }
+      case GoalKind::kLiftMonster: {
+        // Done once she holds one (the lift lands a few steps after the press); with none left
+        // to lift (a throw can take two at once) there is nothing to do.
+        const double carried = Real(heroine, kSlot_ObjectCarried);
+        if (carrying && GameRun_BuiltinReal(GameRun_Find(static_cast<int>(carried)), "object_index") == goal.object) {
+          return Next(frame);
+        }
+        if (!target) return Next(frame);
+        // Its square (the one it is heading to while it crawls) and the squares next to it she
+        // may lift it from: any but the one it faces, directly behind it first.
+        const bool still = Real(target, kSlot_MoveCount) == 0;
+        const int square = static_cast<int>(Real(target, still ? kSlot_currentTile : kSlot_destinationTile));
+        const int facing = static_cast<int>(Real(target, kSlot_Facing));
+        const Tile* at = board.At(square);
+        if (!at) return true;
+        std::set<int> behind, beside;
+        for (int d = 0; d < 4; ++d) {
+          const Tile* n = board.At(at->neighbor[d]);
+          if (d == facing || !n || !n->walkable || std::abs(n->elevation - at->elevation) > 6) continue;
+          if (n->owner >= 0 && n->owner != me) continue;
+          (d == (facing + 2) % 4 ? behind : beside).insert(n->id);
+        }
+        if (!behind.count(tile) && !beside.count(tile)) {
+          const auto accepts = [&](const std::set<int>& squares) {
+            return [&squares](const Tile& t) { return squares.count(t.id) > 0; };
+          };
+          *keys = Walk(board, tile, me, accepts(behind));
+          if (!*keys) *keys = Walk(board, tile, me, accepts(beside));
+          return true;
+        }
+        if (!still) return true;
+        for (int d = 0; d < 4; ++d) {
+          if (board.At(tile)->neighbor[d] == square) *keys = ActFacing(d);
+        }
+        return true;
+      }
+      case GoalKind::kLaunch: {
+        if (!carrying) return Next(frame);
+        // Toward the longest straight run of free walkable squares: a slide stops at its end.
+        const Tile* at = board.At(tile);
+        if (!at) return true;
+        int best = -1, bestRun = 0;
+        for (int i = 0; i < 4; ++i) {
+          const int d = (i + m_variant) % 4;
+          const Tile* n = board.At(at->neighbor[d]);
+          if (!n || !n->walkable || !n->still || n->owner >= 0 || std::abs(n->elevation - at->elevation) > 6) continue;
+          int run = 1;
+          for (const Tile* t = board.At(n->neighbor[d]); t && t->walkable && t->owner < 0;
+               t = board.At(t->neighbor[d])) {
+            ++run;
+          }
+          if (run > bestRun) std::tie(best, bestRun) = std::make_pair(d, run);
+        }
+        if (best >= 0) *keys = ActFacing(best);
         return true;
       }
       case GoalKind::kBloomAll: {
@@ -517,6 +587,34 @@ class CTry {
           tile, me, [&board](const Tile& t) { return !board.monsterSquares.count(t.id) && !board.nearMonsters.count(t.id); });
     }
     return direction < 0 ? 0 : 1 << kArrowOf[direction];
+  }
+
+  // Once she has stood still a few steps: a one-step tap turns her without a step, the action
+  // follows two steps later; the cycle repeats until the goal sees it done.
+  int ActFacing(int facing) {
+    if (m_idleSteps < kSettleSteps) return 0;
+    const int phase = (m_idleSteps - kSettleSteps) % 12;
+    if (phase == 6) m_acted = true;
+    return phase == 0 ? 1 << kArrowOf[facing] : phase == 3 ? 1 << kKeySpace : 0;
+  }
+
+  // The nearest monster of an object kind that stands free to be lifted, or null.
+  static CInstance* Target(int object, CInstance* heroine) {
+    CInstance* nearest = nullptr;
+    double nearestDistance = 0;
+    const double x = GameRun_BuiltinReal(heroine, "x"), y = GameRun_BuiltinReal(heroine, "y");
+    for (CInstance* monster : GameRun_Instances(object)) {
+      const double state = Real(monster, kSlot_currentState);
+      if (Live(Real(monster, kSlot_CarriedBy)) || state == GameRun_GlobalReal(kGlobal_stateSliding) ||
+          state == GameRun_GlobalReal(kGlobal_stateDying) || state == GameRun_GlobalReal(kGlobal_stateDead)) {
+        continue;
+      }
+      const double distance = std::hypot(GameRun_BuiltinReal(monster, "x") - x, GameRun_BuiltinReal(monster, "y") - y);
+      if (!nearest || distance < nearestDistance) {
+        std::tie(nearest, nearestDistance) = std::make_pair(monster, distance);
+      }
+    }
+    return nearest;
   }
 
   bool Next(int frame) {

@@ -18,6 +18,7 @@ struct MonsterLevel {
 
 const MonsterLevel kMonsterLevels[] = {
     {"ogre_intro", 6},
+    {"slugs_and_apples", 7},
     {"rock_intro", 10},
 };
 

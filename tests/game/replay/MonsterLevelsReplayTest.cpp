@@ -19,6 +19,7 @@ struct MonsterLevel {
 const MonsterLevel kMonsterLevels[] = {
     {"ogre_intro", 6},
     {"rock_intro", 10},
+    {"into_to_bats", 14},
 };
 
 std::string Num(double value) {

@@ -20,6 +20,7 @@ const MonsterLevel kMonsterLevels[] = {
     {"ogre_intro", 6},
     {"slugs_and_apples", 7},
     {"rock_intro", 10},
+    {"into_to_bats", 14},
 };
 
 std::string Num(double value) {

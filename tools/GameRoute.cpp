@@ -174,6 +174,15 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        }},
+      {"chomper_valley",
+       24,
+       8,
+       0,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square: 254, long ways round the ogres of the ring"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
   };
   return plans;
 }
@@ -439,6 +448,14 @@ class CTry {
         if (t.bloomable && !t.bloomed) {
           std::fprintf(trace, " (%g,%g)%s", (t.x - m_plan.originX) / 16, (t.y - m_plan.originY) / 16,
                        board.monsterSquares.count(id) ? "m" : board.nearMonsters.count(id) ? "n" : "");
+        }
+      }
+      std::fprintf(trace, "\n  monsters");
+      for (const int object : kMonsters) {
+        for (CInstance* monster : GameRun_Instances(object)) {
+          if (GameRun_BuiltinReal(monster, "object_index") != object) continue;  // listed under its own kind
+          std::fprintf(trace, " %d@(%g,%g)s%g", object, (GameRun_BuiltinReal(monster, "x") - m_plan.originX) / 16,
+                       (GameRun_BuiltinReal(monster, "y") - m_plan.originY) / 16, Real(monster, kSlot_currentState));
         }
       }
       std::fprintf(trace, "\n");

@@ -78,9 +78,8 @@ LevelChoice ChooseLevel() {
     if (level.name == wanted) return level;
   }
   if (!asked.empty() || levels.empty()) return LevelChoice{asked, -1, 0};
-  return *std::max_element(levels.begin(), levels.end(), [](const LevelChoice& a, const LevelChoice& b) {
-    return a.instances < b.instances;
-  });
+  return *std::max_element(levels.begin(), levels.end(),
+                           [](const LevelChoice& a, const LevelChoice& b) { return a.instances < b.instances; });
 }
 
 // One captured draw call, as the batch is handed it again.

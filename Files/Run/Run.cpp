@@ -65,6 +65,8 @@ bool CPendingInstanceList::Contains(const CInstance* instance) const {
 
 namespace {
 
+RunDrawObserver g_drawObserver = nullptr;
+
 // Event types and subtypes the step and the transitions raise themselves.
 constexpr int32_t kEventOther = 7;
 constexpr int32_t kOtherGameStart = 2;
@@ -322,6 +324,8 @@ bool HandleInstanceMovement(bool anyInstanceOnPath) {
 
 // ---- The step ----
 
+void Run_SetDrawObserver(RunDrawObserver observer) { g_drawObserver = observer; }
+
 void DoAStep() {
   MainLoop_StepStarted();
   {
@@ -396,8 +400,10 @@ void DoAStep() {
     const CStepMark mark(kMarkDrawColour, "Draw");
     RemoveDestroyed();
     if (g_DrawingEnabled) {
+      if (g_drawObserver != nullptr) g_drawObserver(true);
       DrawRoom();
       UpdateActiveLists();
+      if (g_drawObserver != nullptr) g_drawObserver(false);
     }
   }
   {

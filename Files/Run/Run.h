@@ -72,6 +72,11 @@ void Run_SetCurrentRoomSpeed(int32_t speed);
 
 // One game step.
 void DoAStep();
+// Called with true just before the step draws the room and with false just after (the list
+// update that follows the drawing included), only while drawing is on: what times the drawing
+// apart from the rest of the step (a benchmark). Null for none, the default.
+using RunDrawObserver = void (*)(bool starting);
+void Run_SetDrawObserver(RunDrawObserver observer);
 // Applies the pending lists: changed objects relinked, changed depths re-sorted, activation
 // changes moved between the room's lists.
 void UpdateActiveLists();

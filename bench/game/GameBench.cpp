@@ -3,12 +3,19 @@
 #include <time.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "Files/Code/Code.h"
 #include "Files/Code/Instance.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/IO/IO_MainState.h"
+#include "Files/IO/IO_Record.h"
 #include "Files/Room/Room.h"
+#include "Files/Run/MainLoop.h"
 #include "Files/Run/Run.h"
+#include "Support/GameRun.h"
+#include "Support/ReplayRecord.h"
+#include "Support/TempFolder.h"
 
 namespace gamebench {
 
@@ -71,6 +78,57 @@ CCodesOff::CCodesOff(int room) : m_room(room) {
 CCodesOff::~CCodesOff() {
   std::vector<RoomInstanceDefinition>* const instances = Instances(m_room);
   for (const auto& [index, code] : m_kept) (*instances)[index].creationCode = code;
+}
+
+CRecordedLevel::CRecordedLevel(const std::string& name, int room)
+    : m_room(room), m_folder(std::make_unique<TempFolder>()) {
+  const std::string path = std::string(REPLAY_DIR) + "/" + name + ".rec.gz";
+  std::string bytes;
+  if (!ReplayRecord_ReadGz(path, &bytes, &m_error)) {
+    m_error = path + ": " + m_error;
+    return;
+  }
+  const std::string fault = ReplayRecord_Fault(bytes);
+  if (!fault.empty()) {
+    m_error = path + ": " + fault;
+    return;
+  }
+  m_frames = ReplayRecord_Steps(bytes) - ReplayRecord_kRoomFrame;
+  m_file = m_folder->At(name + ".rec");
+  std::ofstream(m_file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+CRecordedLevel::~CRecordedLevel() = default;
+
+bool CRecordedLevel::Start() {
+  if (!m_error.empty()) return false;
+  LeaveRoom();
+  GameRun_CallReal("random_set_seed", {0});
+  EnterRoomNs(m_room);
+  FILE* const record = std::fopen(m_file.c_str(), "rb");
+  if (!record ||
+      std::fseek(record, static_cast<long>(kInputStateBlockBytes) * ReplayRecord_kRoomFrame, SEEK_SET) != 0) {
+    if (record) std::fclose(record);
+    m_error = "the record cannot be read: " + m_file;
+    return false;
+  }
+  g_io.recordFile = record;
+  g_io.playback = true;
+  MainLoop_SetWaitingEnabled(false);
+  return true;
+}
+
+void CRecordedLevel::Frame() { MainLoop_Frame(); }
+
+void CRecordedLevel::Stop() {
+  IO_CloseRecordFile();
+  MainLoop_SetWaitingEnabled(true);
+  LeaveRoom();
+}
+
+std::string& LevelRecordChoice() {
+  static std::string name;
+  return name;
 }
 
 double Median(std::vector<double> values) {

@@ -7,8 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+class TempFolder;
 
 namespace gamebench {
 
@@ -55,6 +58,44 @@ class CCodesOff {
   int m_room;
   std::vector<std::pair<size_t, int32_t>> m_kept;  // definition index, code
 };
+
+// A level's committed input record (game/replays/<name>.rec.gz), played as "-playback" reads it.
+// The record's run started the game and asked for the level's room after its first frame; Start
+// enters the room the same way (the random generator seeded 0 first, as at the game's start) and
+// hands the engine the record from its second block, and each Frame runs one frame of the loop.
+// The same record played again from Start plays the same frames, so long as what the level
+// leaves behind (its best score ...) is the same before each play.
+class CRecordedLevel {
+ public:
+  CRecordedLevel(const std::string& name, int room);
+  ~CRecordedLevel();
+  CRecordedLevel(const CRecordedLevel&) = delete;
+  CRecordedLevel& operator=(const CRecordedLevel&) = delete;
+
+  // Why the record cannot be played; "" when it can.
+  const std::string& Error() const { return m_error; }
+  int Room() const { return m_room; }
+  // Frames from the room's start to the end of the record.
+  int Frames() const { return m_frames; }
+  // Leaves the running room, enters the level and starts the playback; false (with Error) when
+  // the record cannot be opened.
+  bool Start();
+  // One frame of the loop (Frames() of them play the whole record).
+  void Frame();
+  // Ends the playback and leaves the room.
+  void Stop();
+
+ private:
+  int m_room;
+  int m_frames = 0;
+  std::string m_error;
+  std::unique_ptr<TempFolder> m_folder;
+  std::string m_file;  // the record unpacked
+};
+
+// The record the level benchmarks play when a run names one (--level-record=NAME); empty: each
+// benchmark's own choice.
+std::string& LevelRecordChoice();
 
 double Median(std::vector<double> values);
 

@@ -2,8 +2,11 @@
 // audio device and an injected clock, and its first frame runs them. The program sits beside
 // `game`, where the game's streamed music is. Run by hand, pinned to two cores:
 //   taskset -c 2,3 build/optimised/game_bench
-// With --gl the game draws through OpenGL on SDL's offscreen driver (llvmpipe where there is no
-// GPU) instead of the null device.
+// The game draws on the recording device, paused (it then keeps nothing and costs what the null
+// device costs), so that a benchmark can capture the draws of a stretch of frames. With --gl it
+// draws through OpenGL on SDL's offscreen driver (llvmpipe where there is no GPU) instead.
+// --level-record=NAME names the record (game/replays/NAME.rec.gz) the level benchmarks that
+// take a choice play.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,7 +16,10 @@
 #include <vector>
 
 #include "Files/Code/Console.h"
+#include "Files/Graphics_API/D3D_Device.h"
 #include "Support/GameRun.h"
+#include "bench/game/GameBench.h"
+#include "host/gpu/recording/RecordingDevice.h"
 
 namespace {
 
@@ -45,11 +51,15 @@ class CQuietStdout {
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr char kLevelRecord[] = "--level-record=";
   GameRunOptions options;
+  options.recording = true;
   std::vector<char*> arguments;
   for (int i = 0; i < argc; ++i) {
     if (i > 0 && !std::strcmp(argv[i], "--gl")) {
       options.gl = true;
+    } else if (i > 0 && !std::strncmp(argv[i], kLevelRecord, sizeof kLevelRecord - 1)) {
+      gamebench::LevelRecordChoice() = argv[i] + sizeof kLevelRecord - 1;
     } else {
       arguments.push_back(argv[i]);
     }
@@ -62,6 +72,10 @@ int main(int argc, char** argv) {
     static SilentConsole s_silent;
     tagIConsole* const log = g_RunnerLog;
     g_RunnerLog = &s_silent;
+    if (auto* const device = dynamic_cast<CRecordingDevice*>(GR_D3D_Device())) {
+      device->ClearRecord();
+      device->SetPaused(true);
+    }
     quiet.Restore();
     benchmark::RunSpecifiedBenchmarks();
     quiet.Quiet();

@@ -18,21 +18,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Files/IO/IO_Main.h"
-#include "Files/IO/IO_MainState.h"
-#include "Files/IO/IO_Record.h"
 #include "Files/Run/MainLoop.h"
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
 #include "Support/GameRun.h"
-#include "Support/ReplayRecord.h"
-#include "Support/TempFolder.h"
 #include "bench/BenchSupport.h"
 #include "bench/game/GameBench.h"
 
@@ -160,40 +155,21 @@ BENCHMARK(BM_LevelFrame)
 // timed; the one iteration is the whole record. Counters: "squares_touched" and
 // "squares_total" at the end, "exit_triggered", "level_end_menu" (the record ends on it).
 void BM_RecordedLevelFrame(benchmark::State& state) {
-  const std::string path = std::string(REPLAY_DIR) + "/opening_level.rec.gz";
-  std::string bytes, error;
-  if (!ReplayRecord_ReadGz(path, &bytes, &error) || !ReplayRecord_Fault(bytes).empty()) {
-    state.SkipWithError(("no playable record: " + path).c_str());
-    return;
-  }
+  CRecordedLevel level("opening_level", res::opening_level);
   state.SetLabel("opening_level, its committed record");
-  TempFolder folder;
-  const std::string file = folder.At("opening_level.rec");
-  std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  const int steps = ReplayRecord_Steps(bytes);
-  LeaveRoom();
-  GameRun_CallReal("random_set_seed", {0});
-  EnterRoomNs(res::opening_level);
-  FILE* const record = std::fopen(file.c_str(), "rb");
-  if (!record || std::fseek(record, static_cast<long>(kInputStateBlockBytes) * ReplayRecord_kRoomFrame, SEEK_SET) != 0) {
-    if (record) std::fclose(record);
-    state.SkipWithError("the record cannot be read");
+  if (!level.Start()) {
+    state.SkipWithError(("no playable record: " + level.Error()).c_str());
     return;
   }
-  g_io.recordFile = record;
-  g_io.playback = true;
-  MainLoop_SetWaitingEnabled(false);
   std::vector<double> frames;
   for (auto _ : state) {
     double total = 0;
-    for (int step = ReplayRecord_kRoomFrame; step < steps; ++step) {
-      frames.push_back(CpuNs([] { MainLoop_Frame(); }));
+    for (int frame = 0; frame < level.Frames(); ++frame) {
+      frames.push_back(CpuNs([&level] { level.Frame(); }));
       total += frames.back();
     }
     state.SetIterationTime(total * 1e-9);
   }
-  IO_CloseRecordFile();
-  MainLoop_SetWaitingEnabled(true);
   state.counters["frames"] = static_cast<double>(frames.size());
   state.counters["squares_touched"] = GameRun_GlobalReal(kGlobal_mapSquaresTouched);
   state.counters["squares_total"] = GameRun_GlobalReal(kGlobal_mapSquaresTotal);
@@ -202,7 +178,7 @@ void BM_RecordedLevelFrame(benchmark::State& state) {
   ReportSpread(state, "frame_ms", frames, 1e-6);
   ReportSpread(state, "budget_share", frames, 1.0 / kFrameBudgetNs);
   state.counters["frame_ms_p10"] = FastTenth(frames) * 1e-6;
-  LeaveRoom();
+  level.Stop();
 }
 BENCHMARK(BM_RecordedLevelFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

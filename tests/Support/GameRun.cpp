@@ -103,7 +103,7 @@ int GameRun_Play(const GameRunOptions& options, const GameFrameCallback& afterFr
   const ScopedEnv video{"SDL_VIDEODRIVER", onDisplay ? "x11" : "offscreen"};
   std::optional<ScopedEnv> x11;
   if (onDisplay) x11.emplace("DISPLAY", options.display.c_str());
-  const ScopedEnv gpu{"QUORVEL_GPU", options.gl ? "gl" : "null"};
+  const ScopedEnv gpu{"QUORVEL_GPU", options.gl ? "gl" : options.recording ? "recording" : "null"};
   const ScopedEnv audio{"QUORVEL_AUDIO", options.audio.c_str()};
   std::optional<ScopedEnv> openal;
   if (options.audio == "silent") {

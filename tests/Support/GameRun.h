@@ -17,6 +17,7 @@ class CInstance;
 struct GameRunOptions {
   std::vector<std::string> arguments;  // after the program's name ("-noaudio", "-playback", ...)
   bool gl = false;                     // GL under SDL's offscreen driver instead of the null device
+  bool recording = false;              // the recording device instead of the null device (not with gl)
   bool sdlWindow = false;              // the SDL window on the offscreen driver (implied by gl): input
                                        // can then be pushed as SDL events (GameRun_PushKey ...)
   bool sdlInput = false;               // pads and joysticks through SDL: virtual pads can be attached

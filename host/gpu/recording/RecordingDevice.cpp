@@ -28,31 +28,36 @@ void CRecordingDevice::ClearRecord() {
 }
 
 DeviceResult CRecordingDevice::Present() {
+  if (m_paused) return CMemoryDevice::Present();
   m_presents.push_back(++m_sequence);
   return CMemoryDevice::Present();
 }
 
 DeviceResult CRecordingDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) {
+  if (m_paused) return CMemoryDevice::Clear(flags, colour, z, stencil);
   m_clears.push_back({++m_sequence, flags, colour, z, stencil});
   return CMemoryDevice::Clear(flags, colour, z, stencil);
 }
 
 void CRecordingDevice::SetRenderState(DeviceRenderState state, uint32_t value) {
-  m_states.push_back({++m_sequence, RecordedStateKind::Render, 0, static_cast<uint32_t>(state), value});
+  if (!m_paused) m_states.push_back({++m_sequence, RecordedStateKind::Render, 0, static_cast<uint32_t>(state), value});
   CMemoryDevice::SetRenderState(state, value);
 }
 
 void CRecordingDevice::SetSamplerState(uint32_t stage, DeviceSamplerState state, uint32_t value) {
-  m_states.push_back({++m_sequence, RecordedStateKind::Sampler, stage, static_cast<uint32_t>(state), value});
+  if (!m_paused)
+    m_states.push_back({++m_sequence, RecordedStateKind::Sampler, stage, static_cast<uint32_t>(state), value});
   CMemoryDevice::SetSamplerState(stage, state, value);
 }
 
 void CRecordingDevice::SetTextureStageState(uint32_t stage, DeviceStageState state, uint32_t value) {
-  m_states.push_back({++m_sequence, RecordedStateKind::Stage, stage, static_cast<uint32_t>(state), value});
+  if (!m_paused)
+    m_states.push_back({++m_sequence, RecordedStateKind::Stage, stage, static_cast<uint32_t>(state), value});
   CMemoryDevice::SetTextureStageState(stage, state, value);
 }
 
 void CRecordingDevice::SetTransform(DeviceTransform which, const float matrix[16]) {
+  if (m_paused) return CMemoryDevice::SetTransform(which, matrix);
   RecordedTransform t;
   t.sequence = ++m_sequence;
   t.which = which;
@@ -62,6 +67,7 @@ void CRecordingDevice::SetTransform(DeviceTransform which, const float matrix[16
 }
 
 void CRecordingDevice::SetViewport(const DeviceViewport& viewport) {
+  if (m_paused) return CMemoryDevice::SetViewport(viewport);
   ++m_sequence;
   m_viewports.push_back(viewport);
   CMemoryDevice::SetViewport(viewport);
@@ -69,12 +75,13 @@ void CRecordingDevice::SetViewport(const DeviceViewport& viewport) {
 
 void* CRecordingDevice::LockVertexBuffer(VertexBufferHandle buffer, uint32_t offset, uint32_t bytes, uint32_t flags) {
   void* data = CMemoryDevice::LockVertexBuffer(buffer, offset, bytes, flags);
+  if (m_paused) return data;
   m_locks.push_back({++m_sequence, buffer, offset, bytes, flags, data != nullptr});
   return data;
 }
 
 void CRecordingDevice::SetTexture(uint32_t stage, TextureHandle texture) {
-  m_binds.push_back({++m_sequence, stage, texture});
+  if (!m_paused) m_binds.push_back({++m_sequence, stage, texture});
   CMemoryDevice::SetTexture(stage, texture);
 }
 
@@ -94,7 +101,7 @@ RecordedDraw CRecordingDevice::SnapshotDraw(PrimitiveKind kind, uint32_t primiti
 
 DeviceResult CRecordingDevice::DrawPrimitive(PrimitiveKind kind, uint32_t startVertex, uint32_t primitiveCount) {
   const DeviceResult result = CMemoryDevice::DrawPrimitive(kind, startVertex, primitiveCount);
-  if (result != DeviceResult::Ok) return result;
+  if (result != DeviceResult::Ok || m_paused) return result;
   RecordedDraw draw = SnapshotDraw(kind, primitiveCount);
   draw.sequence = ++m_sequence;
   draw.startVertex = startVertex;
@@ -110,7 +117,7 @@ DeviceResult CRecordingDevice::DrawPrimitive(PrimitiveKind kind, uint32_t startV
 DeviceResult CRecordingDevice::DrawPrimitiveUP(PrimitiveKind kind, uint32_t primitiveCount, const void* vertices,
                                                uint32_t stride) {
   const DeviceResult result = CMemoryDevice::DrawPrimitiveUP(kind, primitiveCount, vertices, stride);
-  if (result != DeviceResult::Ok) return result;
+  if (result != DeviceResult::Ok || m_paused) return result;
   RecordedDraw draw = SnapshotDraw(kind, primitiveCount);
   draw.sequence = ++m_sequence;
   draw.userPointer = true;

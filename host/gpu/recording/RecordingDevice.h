@@ -2,7 +2,9 @@
 // The recording device: a memory device that keeps every draw call (primitive kind, counts,
 // vertex layout, the vertex bytes read, the textures bound and the render states in force),
 // every state sent, every vertex-buffer lock with its flags, and every clear, transform,
-// viewport and present, each with one running sequence number so tests can check order.
+// viewport and present, each with one running sequence number so tests can check order. While
+// paused it keeps nothing and acts as the null device does, so a long run can record only the
+// stretch it wants (a benchmark captures one frame's draws and times the others unrecorded).
 #include <array>
 #include <memory>
 #include <string>
@@ -84,6 +86,9 @@ class CRecordingDevice final : public CMemoryDevice {
   std::vector<RecordedState> RenderStatesSent() const;
   // Forgets everything recorded (the device state stays).
   void ClearRecord();
+  // Paused, calls still act on the device but nothing is recorded (the sequence stands still).
+  void SetPaused(bool paused) { m_paused = paused; }
+  bool Paused() const { return m_paused; }
   // One line per recorded event in order, for failure messages.
   std::string Describe() const;
 
@@ -103,6 +108,7 @@ class CRecordingDevice final : public CMemoryDevice {
  private:
   RecordedDraw SnapshotDraw(PrimitiveKind kind, uint32_t primitiveCount) const;
 
+  bool m_paused = false;
   uint64_t m_sequence = 0;
   std::vector<RecordedDraw> m_draws;
   std::vector<RecordedState> m_states;

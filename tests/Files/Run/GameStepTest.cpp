@@ -71,6 +71,30 @@ TEST_F(GameStepTest, OneStepRunsThePassesInOrder) {
   EXPECT_EQ(g_StepCounter, 1);
 }
 
+std::vector<std::string>* g_observed = nullptr;
+void ObserveDraw(bool starting) { g_observed->push_back(starting ? "draw begins" : "draw ends"); }
+
+TEST_F(GameStepTest, TheDrawObserverBracketsTheDrawingOnlyWhileDrawingIsOn) {
+  constexpr int32_t kDraw = 8;
+  DataWriter::ObjectRecord o = Obj("o_drawn");
+  o.events[kStep] = {Logs(kStepEnd, "end step")};
+  o.events[kDraw] = {Logs(0, "draw")};
+  Load({o}, {Room("rm_drawn", {Placed(0, 100001, 8, 8)})});
+  Run_GameStart();
+  m_log.clear();
+  g_observed = &m_log;
+  Run_SetDrawObserver(&ObserveDraw);
+
+  DoAStep();
+  EXPECT_EQ(m_log, (std::vector<std::string>{"end step", "draw begins", "draw", "draw ends"}));
+  m_log.clear();
+  g_DrawingEnabled = false;
+  DoAStep();
+  g_DrawingEnabled = true;
+  Run_SetDrawObserver(nullptr);
+  EXPECT_EQ(m_log, (std::vector<std::string>{"end step"}));
+}
+
 TEST_F(GameStepTest, RoomGotoInStepEndsTheStep) {
   DataWriter::ObjectRecord o = Obj("o_goto");
   o.events[kStep] = {Runs(kStepNormal,

@@ -113,6 +113,30 @@ TEST(RecordingDeviceTest, RefusesLockedStaleAndOutOfRangeUses) {
   EXPECT_TRUE(device->Draws().empty());
 }
 
+TEST(RecordingDeviceTest, PausedItActsButKeepsNothingUntilResumed) {
+  auto device = MakeRecording(8, 4);
+  const TextureHandle texture = device->CreateTexture(2, 2, 1, 0, DeviceFormat::A8R8G8B8, DevicePool::Managed);
+  const Vertex16 vertices[3] = {};
+  device->SetFVF(FVF_XYZ | FVF_DIFFUSE);
+  device->SetPaused(true);
+  device->SetTexture(0, texture);
+  device->SetRenderState(DeviceRenderState::SrcBlend, DeviceBlend::SrcAlpha);
+  device->Clear(DeviceClear::Target, 0xFF112233u, 1.0f, 0);
+  ASSERT_EQ(device->DrawPrimitiveUP(PrimitiveKind::TriangleList, 1, vertices, sizeof(Vertex16)), DeviceResult::Ok);
+  EXPECT_EQ(device->Describe(), "") << "nothing kept while paused";
+  EXPECT_EQ(device->CurrentTexture(0), texture) << "the calls still act";
+  EXPECT_EQ(device->CurrentRenderState(DeviceRenderState::SrcBlend), DeviceBlend::SrcAlpha);
+  uint32_t pixel = 0;
+  ASSERT_EQ(device->ReadPixels(device->GetBackBuffer(), DeviceRect{0, 0, 1, 1}, &pixel), DeviceResult::Ok);
+  EXPECT_EQ(pixel, 0xFF112233u);
+
+  device->SetPaused(false);
+  ASSERT_EQ(device->DrawPrimitiveUP(PrimitiveKind::TriangleList, 1, vertices, sizeof(Vertex16)), DeviceResult::Ok);
+  ASSERT_EQ(device->Draws().size(), 1u);
+  EXPECT_EQ(device->Draws()[0].textures[0], texture) << "states set while paused are in force";
+  EXPECT_EQ(device->Draws()[0].RenderState(DeviceRenderState::SrcBlend), DeviceBlend::SrcAlpha);
+}
+
 TEST(RecordingDeviceTest, ClearFillsTheViewportAndReadBackReturnsIt) {
   auto device = MakeRecording(8, 4);
   device->Clear(DeviceClear::Target, 0xFF112233u, 1.0f, 0);

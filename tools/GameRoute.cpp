@@ -14,12 +14,17 @@
 // waits for what the screen shows, taps a key, or taps arrows until the highlighted menu button
 // is the one wanted, then presses it. Its run ends when the game ends itself.
 //
+// A run is a whole session from the start of the game on a save area holding the save the run
+// before left: a tour to the main menu, the level the menu highlights played by its plan, and a
+// tour out through the level-end page and the main menu's Exit (see "Runs" below).
+//
 //   build/optimised/game_route LEVEL OUT.rec.gz
 //   build/optimised/game_route TOUR OUT.rec.gz
-//   tools/make-replays        (remakes every record of game/replays/)
+//   build/optimised/game_route run NN OUT_DIR   (OUT_DIR/runNN.rec.gz and OUT_DIR/(NN+1).sav)
+//   tools/make-replays        (remakes every record of game/replays/; "runs" remakes the runs)
 //
-// Exit status: 0 when the level (or the tour) was finished and the record written, 1 when no
-// try finished it, 2 for a command line it refuses.
+// Exit status: 0 when the level (or the tour, or the run) was finished and the record written,
+// 1 when no try finished it, 2 for a command line it refuses.
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,13 +43,13 @@
 #include <tuple>
 #include <vector>
 
+#include "Files/IO/Win32/LoadSave.h"
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
 #include "Support/GameRun.h"
 #include "Support/ReplayRecord.h"
 #include "Support/TempFolder.h"
-#include "Files/IO/Win32/LoadSave.h"
 
 namespace {
 
@@ -724,7 +729,9 @@ Line Flick(Key key) { return {Do::kFlick, key, {}, {}, 0}; }
 // Holds a key down for some steps (she walks on), then rests with every key up.
 Line Hold(Key key, int steps) { return {Do::kHold, key, {}, {}, steps}; }
 Line Choose(std::function<bool(CInstance*)> wanted) { return {Do::kChoose, 0, {}, std::move(wanted), 0}; }
-Line Check(std::function<bool()> holds, std::string why) { return {Do::kCheck, 0, std::move(holds), {}, 0, std::move(why)}; }
+Line Check(std::function<bool()> holds, std::string why) {
+  return {Do::kCheck, 0, std::move(holds), {}, 0, std::move(why)};
+}
 // Highlights the button wanted and presses it with space.
 void Press(std::vector<Line>& lines, std::function<bool(CInstance*)> wanted) {
   lines.push_back(Idle(20));
@@ -948,7 +955,6 @@ std::string RunTour(const Tour& tour, const std::string& record) {
   });
 }
 
-
 // ---- Runs: whole sessions from the start of the game, one level each ----
 //
 // Run k (1 to 30) plays level k and run 31 the last level again. A run is a tour prefix (the
@@ -961,9 +967,9 @@ std::string RunTour(const Tour& tour, const std::string& record) {
 
 constexpr int kLastRun = 31;
 constexpr int kLevelCount = static_cast<int>(std::size(kLevels));
-constexpr int kCaughtRun = 2;         // the run caught once on purpose
+constexpr int kCaughtRun = 2;  // the run caught once on purpose
 constexpr int kRunSteps = 60 * 60 * 20;
-constexpr int kPlayOnSteps = 30;      // run 1: steps she walks in level 2 between its pauses
+constexpr int kPlayOnSteps = 30;  // run 1: steps she walks in level 2 between its pauses
 
 const Level& LevelOfRun(int run) { return kLevels[std::min(run, kLevelCount) - 1]; }
 
@@ -1044,9 +1050,12 @@ std::vector<Line> RunSuffix(int run) {
       },
       30));
   if (run == kLastRun) {
-    l.push_back(Check([] { return !AnyButton(res::spr_nextButton, res::spr_nextButtonTiny) &&
-                                  SpriteOf(ActiveButton()) == res::spr_menuButton; },
-                      "the last level's page offers Next or does not highlight Menu"));
+    l.push_back(Check(
+        [] {
+          return !AnyButton(res::spr_nextButton, res::spr_nextButtonTiny) && ActiveButton() &&
+                 SpriteOf(ActiveButton()) == res::spr_menuButton;
+        },
+        "the last level's page offers Next or does not highlight Menu"));
   }
   if (run == 1) {
     // Next, then level 2: paused, resumed, a little play, paused again and left.
@@ -1175,8 +1184,8 @@ class CRun {
         }
         replay = m_resume.keys;
       }
-      m_try = std::make_unique<CTry>(m_plan, replay, m_resume.goal, m_resume.goalOrigin, m_resume.delay,
-                                     m_resume.variant);
+      m_try =
+          std::make_unique<CTry>(m_plan, replay, m_resume.goal, m_resume.goalOrigin, m_resume.delay, m_resume.variant);
     }
     // The last level with its ending unseen goes on to the ending, with no page.
     const bool ending = GameRun_Room() == res::EndingRoom;

@@ -22,13 +22,36 @@ namespace {
 // Every level's squares, levels 1 to 30.
 constexpr int kSquares[kLevels] = {102, 55,  83,  165, 88,  79,  101, 115, 100, 198, 170, 99,  187, 146, 150,
                                    145, 170, 245, 195, 254, 127, 253, 214, 219, 267, 171, 172, 201, 270, 229};
-constexpr const char* kLevelNames[kLevels] = {
-    "opening_level",  "ogre_intro",       "slugs_and_apples", "ogres_and_bats",      "ogreMound",
-    "rock_intro",     "ogre_rings",       "slugs_and_bollards", "ogres_and_cats_2",  "into_to_bats",
-    "ogres_and_cats", "ogre_and_chomper", "rock_spiral",      "ogre_slug_dead_ends", "ogre_chase",
-    "splitMound",     "chomper_man",      "chomper_man2",     "rock_circle",         "chomper_valley",
-    "towers",         "Level_1_1",        "rock_grid",        "batastophy",          "SeeSaw",
-    "plateau",        "terrace",          "Honeycomb",        "grid",                "panicRoom"};
+constexpr const char* kLevelNames[kLevels] = {"opening_level",
+                                              "ogre_intro",
+                                              "slugs_and_apples",
+                                              "ogres_and_bats",
+                                              "ogreMound",
+                                              "rock_intro",
+                                              "ogre_rings",
+                                              "slugs_and_bollards",
+                                              "ogres_and_cats_2",
+                                              "into_to_bats",
+                                              "ogres_and_cats",
+                                              "ogre_and_chomper",
+                                              "rock_spiral",
+                                              "ogre_slug_dead_ends",
+                                              "ogre_chase",
+                                              "splitMound",
+                                              "chomper_man",
+                                              "chomper_man2",
+                                              "rock_circle",
+                                              "chomper_valley",
+                                              "towers",
+                                              "Level_1_1",
+                                              "rock_grid",
+                                              "batastophy",
+                                              "SeeSaw",
+                                              "plateau",
+                                              "terrace",
+                                              "Honeycomb",
+                                              "grid",
+                                              "panicRoom"};
 constexpr int kFirstLevelRoom = 5;
 constexpr int kStageSteps[] = {120, 120, 120, 144, 120};  // the tally's stages 1 to 5
 
@@ -94,7 +117,9 @@ struct Facts {
   std::string Rest(const Event& e, const std::string& prefix) const {
     return e.frame < 0 ? "<none>" : e.what.substr(std::min(prefix.size(), e.what.size()));
   }
-  double Length(const std::string& sound) const { return std::stod(Rest(First("length " + sound), "length " + sound + " ")); }
+  double Length(const std::string& sound) const {
+    return std::stod(Rest(First("length " + sound), "length " + sound + " "));
+  }
   // The rooms entered, in order.
   std::vector<int> Rooms() const {
     std::vector<int> rooms;
@@ -152,7 +177,7 @@ void CheckLevelEnd(const Facts& facts, int run) {
   ASSERT_GE(page.frame, 0) << "no level-end page";
   EXPECT_EQ(page.frame - exit.frame, victory + 1);
   EXPECT_EQ(facts.First("page buttons").what, level < kLevels ? "page buttons, next 1, highlighted sprite 13"
-                                                             : "page buttons, next 0, highlighted sprite 11");
+                                                              : "page buttons, next 0, highlighted sprite 11");
   // The stars, then the tally's stages, then the last sound.
   EXPECT_EQ(facts.First("stars finished").frame - page.frame, 30 + 60 * starCount);
   const std::vector<Event> stages = facts.All("stage ");
@@ -206,8 +231,9 @@ void CheckLevelStarts(const Facts& facts, int run) {
 // Item 4: the menus' greeting, highlighted item and level items against the saves.
 void CheckMainMenus(const Facts& facts, int run, const std::string& startSave, const std::string& endSave) {
   const std::string greeting = facts.Rest(facts.First("under the menu "), "under the menu ");
-  const auto& list = run == 1 ? std::vector<std::string>(std::begin(kNewGreetings), std::end(kNewGreetings))
-                              : std::vector<std::string>(std::begin(kReturningGreetings), std::end(kReturningGreetings));
+  const auto& list = run == 1
+                         ? std::vector<std::string>(std::begin(kNewGreetings), std::end(kNewGreetings))
+                         : std::vector<std::string>(std::begin(kReturningGreetings), std::end(kReturningGreetings));
   EXPECT_NE(std::find(list.begin(), list.end(), greeting), list.end()) << "greeting: " << greeting;
   EXPECT_EQ(facts.First("highlighted").what, "highlighted " + std::to_string(RoomOf(run)));
   // Each item shows its level locked (frame 0), open (1) or its saved stars (2 to 4): on the first
@@ -238,9 +264,9 @@ TEST_P(AcceptanceRun, PlaysFromItsStartSaveToTheNextRunsStartSave) {
   const int level = LevelOf(run), room = RoomOf(run);
   TempFolder folder;
   const std::string saveCopy = folder.At("left.sav");
-  const Facts facts(PlayRun({run, false}, saveCopy, [watch = std::make_shared<CRunWatch>()](int frame, std::string& out) {
-    watch->AfterFrame(frame, out);
-  }));
+  const Facts facts(
+      PlayRun({run, false}, saveCopy,
+              [watch = std::make_shared<CRunWatch>()](int frame, std::string& out) { watch->AfterFrame(frame, out); }));
   ASSERT_EQ(facts.text.find("refused"), std::string::npos) << facts.text;
   SCOPED_TRACE("run " + std::to_string(run) + ":\n" + facts.text);
 
@@ -284,8 +310,8 @@ TEST_P(AcceptanceRun, PlaysFromItsStartSaveToTheNextRunsStartSave) {
   // 4. The road: the rooms in order, and the pages each run opens on its way.
   const std::vector<int> rooms = facts.Rooms();
   if (run == 1) {
-    EXPECT_TRUE(InOrder(rooms, {res::OpeningLogo, res::Main_Menu, res::StoryRoom, res::Main_Menu, room, room + 1,
-                                res::Main_Menu}));
+    EXPECT_TRUE(InOrder(
+        rooms, {res::OpeningLogo, res::Main_Menu, res::StoryRoom, res::Main_Menu, room, room + 1, res::Main_Menu}));
     // After Next, level 2's pause page opens, play resumes and goes on, and it is paused again.
     const int level2 = facts.First("room " + std::to_string(room + 1)).frame;
     const Event opened = facts.First("pause opened", level2), closed = facts.First("pause closed", level2);

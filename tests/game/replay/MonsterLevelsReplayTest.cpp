@@ -19,6 +19,7 @@ struct MonsterLevel {
 const MonsterLevel kMonsterLevels[] = {
     {"ogre_intro", 6},
     {"slugs_and_apples", 7},
+    {"ogreMound", 9},
     {"rock_intro", 10},
     {"into_to_bats", 14},
 };

@@ -76,9 +76,11 @@ struct Cell {
 };
 
 // kGoTo walks to a square and waits there idle for the goal's settle steps (an elevator's ride,
-// a bollard's fall). kLiftMonster lifts the nearest monster of an object kind (a slug) from a
-// square beside or behind it, never from the one it faces; kLaunch sets what she carries down
-// where she stands, toward the longest free run, so that a sliding thing slides away.
+// a bollard's fall). kBloomAll with cells leaves those squares for later goals. kLift presses
+// space every few steps until she carries something (a monster liftable only at moments).
+// kLiftMonster lifts the nearest monster of an object kind (a slug) from a square beside or
+// behind it, never from the one it faces; kLaunch sets what she carries down where she stands,
+// toward the longest free run, so that a sliding thing slides away.
 enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit, kGoTo, kLiftMonster, kLaunch };
 struct Goal {
   GoalKind kind;
@@ -86,8 +88,9 @@ struct Goal {
   int facing = 0;  // the direction she faces for it
   int budget;      // steps the goal may take
   const char* what;
-  int settle = 0;   // kGoTo: idle steps to wait on the square
-  int object = -1;  // kLiftMonster: the object kind to lift
+  int settle = 0;             // kGoTo: idle steps to wait on the square
+  int object = -1;            // kLiftMonster: the object kind to lift
+  std::vector<Cell> cells{};  // kBloomAll: squares left for later
 };
 
 struct Plan {
@@ -95,6 +98,7 @@ struct Plan {
   int room;
   int originX, originY;  // the map position of cell (0, 0)
   std::vector<Goal> goals;
+  int keepAway = 1;  // how many squares routes keep from the monsters' squares when they can
 };
 
 // The plans: cats onto switches in order, then the bloom, the fruit and the exit.
@@ -157,6 +161,21 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        }},
+      {"ogres_and_cats_2",
+       13,
+       96,
+       200,
+       {
+           {GoalKind::kLift, {12, 13}, 3, 1200, "lift the cat of (12,14)"},
+           {GoalKind::kDrop, {13, 14}, 0, 1200, "set it back on (12,14) once bloomed"},
+           {GoalKind::kLift, {10, 9}, 0, 2400, "lift the cat of (9,9)"},
+           {GoalKind::kDrop, {8, 9}, 2, 1200, "set it back on (9,9) once bloomed"},
+           {GoalKind::kLift, {9, 4}, 1, 2400, "lift the cat of (9,3)"},
+           {GoalKind::kDrop, {9, 2}, 3, 1200, "set it back on (9,3) once bloomed"},
+           {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
+           // The fruit of the bonus fillers lands on the ogres' track: she leaves it.
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
       {"into_to_bats",
        14,
        88,
@@ -175,10 +194,20 @@ const std::vector<Plan>& Plans() {
        8,
        0,
        {
-           {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
+           // Each slug paces a two-square ditch between a raised bollard and a switch too high
+           // for it (and too deep for the chompers). From the switch she lifts it as it walks
+           // away from her (from behind) and sets it down sliding along the ditch, where it
+           // bursts at the first square that stops it; then the ditch can bloom.
+           {GoalKind::kLift, {12, 20}, 0, 1500, "lift the left slug from its switch as it walks away"},
+           {GoalKind::kDrop, {12, 20}, 0, 300, "set it sliding along its ditch"},
+           {GoalKind::kBloomAll, {}, 0, 7200, "bloom every square but the right ditch", 0, -1, {{22, 20}, {23, 20}}},
+           {GoalKind::kLift, {21, 20}, 2, 1500, "lift the right slug from its switch as it walks away"},
+           {GoalKind::kDrop, {21, 20}, 2, 300, "set it sliding along its ditch"},
+           {GoalKind::kBloomAll, {}, 0, 2400, "bloom every square"},
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
-       }},
+       },
+       2},  // three chompers chase her: routes keep two squares from them where they can
       {"chomper_valley",
        24,
        8,
@@ -251,15 +280,20 @@ bool Live(double id) { return id >= 0 && GameRun_Find(static_cast<int>(id)) != n
 constexpr int kMonsters[] = {res::obj_mapAlien,   res::obj_mapBat,      res::obj_mapMarcher,
                              res::obj_mapJumper,  res::obj_mapMuncher,  res::obj_mapBlockHead};
 
+constexpr const char* kMonsterNames[] = {"chomper", "bat", "ogre", "jumper", "slug", "troll"};
+
 struct Board {
   std::map<int, Tile> tiles;
   std::set<int> monsterSquares;  // squares a monster owns, stands on or is heading to
   std::set<int> nearMonsters;    // their neighbours
-  bool keepClear = true;         // whether routes also avoid nearMonsters
+  // Squares within the plan's keep-away distance of a monster's square (0 on it), counted in
+  // steps between walkable squares.
+  std::map<int, int> monsterDistance;
+  int clearance = 1;             // routes avoid the squares at this distance or closer
   int variant = 0;               // rotates the order directions are tried in, to vary ties
 
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
-  static Board Read(int exempt = -1) {
+  static Board Read(int keepAway, int exempt = -1) {
     Board board;
     for (CInstance* instance : GameRun_Instances(res::obj_baseTile)) {
       Tile t{};
@@ -294,6 +328,22 @@ struct Board {
         for (const int n : t->neighbor) board.nearMonsters.insert(n);
       }
     }
+    std::deque<int> queue(board.monsterSquares.begin(), board.monsterSquares.end());
+    for (const int square : queue) board.monsterDistance[square] = 0;
+    while (!queue.empty()) {
+      const int at = queue.front();
+      queue.pop_front();
+      const int next = board.monsterDistance[at] + 1;
+      const Tile* t = board.At(at);
+      if (!t || next > keepAway) continue;
+      for (const int n : t->neighbor) {
+        const Tile* to = board.At(n);
+        if (!to || !to->walkable || board.monsterDistance.count(n)) continue;
+        board.monsterDistance[n] = next;
+        queue.push_back(n);
+      }
+    }
+    board.clearance = keepAway;
     return board;
   }
 
@@ -316,7 +366,8 @@ struct Board {
     if (!to.walkable) return false;
     if (to.owner >= 0 && to.owner != heroine) return false;
     if (to.elevation - from.elevation > kHighestRise) return false;
-    if (monsterSquares.count(to.id) || (keepClear && nearMonsters.count(to.id))) return false;
+    if (monsterSquares.count(to.id) || (clearance > 0 && nearMonsters.count(to.id))) return false;
+    if (const auto d = monsterDistance.find(to.id); d != monsterDistance.end() && d->second <= clearance) return false;
     return !first || to.still;
   }
 
@@ -346,11 +397,18 @@ struct Board {
   }
 };
 
-// A trace of every twentieth step, to the file GAME_ROUTE_TRACE names (none without it).
+// A trace of every twentieth step (or as GAME_ROUTE_TRACE_EVERY says), to the file
+// GAME_ROUTE_TRACE names (none without it).
 std::FILE* Trace() {
   static std::FILE* trace =
       std::getenv("GAME_ROUTE_TRACE") ? std::fopen(std::getenv("GAME_ROUTE_TRACE"), "a") : nullptr;
   return trace;
+}
+
+// Steps between traced steps: GAME_ROUTE_TRACE_EVERY, 20 without it.
+int TraceEvery() {
+  static const int every = std::max(1, std::atoi(std::getenv("GAME_ROUTE_TRACE_EVERY") ? std::getenv("GAME_ROUTE_TRACE_EVERY") : "20"));
+  return every;
 }
 
 // ---- One try ----
@@ -432,17 +490,18 @@ class CTry {
     }
     const int me = IdOf(heroine);
     CInstance* target = goal.kind == GoalKind::kLiftMonster ? Target(goal.object, heroine) : nullptr;
-    Board board = Board::Read(target ? IdOf(target) : -1);
+    Board board = Board::Read(m_plan.keepAway, target ? IdOf(target) : -1);
     board.variant = m_variant;
     const int tile = static_cast<int>(Real(heroine, kSlot_currentTile));
     const bool idle = Real(heroine, kSlot_currentState) == 0 && Real(heroine, kSlot_MoveCount) == 0;
     m_idleSteps = idle ? m_idleSteps + 1 : 0;
     const bool carrying = Live(Real(heroine, kSlot_ObjectCarried));
-    if (std::FILE* trace = Trace(); trace && frame % 20 == 0) {
+    if (std::FILE* trace = Trace(); trace && frame % TraceEvery() == 0) {
       const Tile* at = board.At(tile);
-      std::fprintf(trace, "%d goal %d tile %d (%g,%g) e %g state %g move %g x %g y %g carrying %d keys %d\n", frame,
-                   m_goal, tile, at ? (at->x - m_plan.originX) / 16 : -1, at ? (at->y - m_plan.originY) / 16 : -1,
-                   at ? at->elevation : 0, Real(heroine, kSlot_currentState), Real(heroine, kSlot_MoveCount),
+      std::fprintf(trace, "%d goal %d tile %d (%g,%g) e %g facing %g state %g move %g x %g y %g carrying %d keys %d\n",
+                   frame, m_goal, tile, at ? (at->x - m_plan.originX) / 16 : -1,
+                   at ? (at->y - m_plan.originY) / 16 : -1, at ? at->elevation : 0, Real(heroine, kSlot_Facing),
+                   Real(heroine, kSlot_currentState), Real(heroine, kSlot_MoveCount),
                    GameRun_BuiltinReal(heroine, "x"), GameRun_BuiltinReal(heroine, "y"), carrying, m_held);
       std::fprintf(trace, "  touched %g of %g exit triggered %g score %g fruit %zu\n",
                    GameRun_GlobalReal(kGlobal_mapSquaresTouched), GameRun_GlobalReal(kGlobal_mapSquaresTotal),
@@ -456,21 +515,15 @@ class CTry {
         }
       }
       std::fprintf(trace, "\n  monsters");
-      for (const int object : kMonsters) {
+      for (size_t kind = 0; kind < std::size(kMonsters); ++kind) {
+        const int object = kMonsters[kind];
         for (CInstance* monster : GameRun_Instances(object)) {
-          if (GameRun_BuiltinReal(monster, "object_index") != object) continue;  // listed under its own kind
-          std::fprintf(trace, " %d@(%g,%g)s%g", object, (GameRun_BuiltinReal(monster, "x") - m_plan.originX) / 16,
-                       (GameRun_BuiltinReal(monster, "y") - m_plan.originY) / 16, Real(monster, kSlot_currentState));
-        }
-      }
-      std::fprintf(trace, "\n");
-      std::fprintf(trace, "  monsters");
-      for (const int object : kMonsters) {
-        for (CInstance* monster : GameRun_Instances(object)) {
+          if (GameRun_BuiltinReal(monster, "object_index") != object) continue;  // once, as itself
           const Tile* on = board.At(static_cast<int>(Real(monster, kSlot_currentTile)));
-          std::fprintf(trace, " %d:(%g,%g) s%g f%g m%g", object, on ? (on->x - m_plan.originX) / 16 : -1,
+          std::fprintf(trace, " %s(%g,%g)s%gf%gm%g%s", kMonsterNames[kind], on ? (on->x - m_plan.originX) / 16 : -1,
                        on ? (on->y - m_plan.originY) / 16 : -1, Real(monster, kSlot_currentState),
-                       Real(monster, kSlot_Facing), Real(monster, kSlot_MoveCount));
+                       Real(monster, kSlot_Facing), Real(monster, kSlot_MoveCount),
+                       on && on->owner == IdOf(monster) ? "" : "?");
         }
       }
       std::fprintf(trace, "\n");
@@ -498,7 +551,7 @@ class CTry {
           m_acted = false;
           return true;
         }
-        *keys = ActFacing(goal.facing);
+        *keys = ActFacing(heroine, goal.facing);
         return true;
       }
       case GoalKind::kLiftMonster: {
@@ -533,7 +586,7 @@ class CTry {
         }
         if (!still) return true;
         for (int d = 0; d < 4; ++d) {
-          if (board.At(tile)->neighbor[d] == square) *keys = ActFacing(d);
+          if (board.At(tile)->neighbor[d] == square) *keys = ActFacing(heroine, d);
         }
         return true;
       }
@@ -554,14 +607,20 @@ class CTry {
           }
           if (run > bestRun) std::tie(best, bestRun) = std::make_pair(d, run);
         }
-        if (best >= 0) *keys = ActFacing(best);
+        if (best >= 0) *keys = ActFacing(heroine, best);
         return true;
       }
       case GoalKind::kBloomAll: {
-        if (GameRun_GlobalReal(kGlobal_mapSquaresTouched) >= GameRun_GlobalReal(kGlobal_mapSquaresTotal)) {
-          return Next(frame);
-        }
-        *keys = Walk(board, tile, me, [](const Tile& t) { return t.bloomable && !t.bloomed; });
+        std::set<int> left;
+        for (const Cell cell : goal.cells) left.insert(board.AtCell(m_plan, cell));
+        const auto wanted = [&left](const Tile& t) { return t.bloomable && !t.bloomed && !left.count(t.id); };
+        const bool done =
+            left.empty() ? GameRun_GlobalReal(kGlobal_mapSquaresTouched) >= GameRun_GlobalReal(kGlobal_mapSquaresTotal)
+                         : std::none_of(board.tiles.begin(), board.tiles.end(), [&wanted](const auto& entry) {
+                             return entry.second.walkable && wanted(entry.second);
+                           });
+        if (done) return Next(frame);
+        *keys = Walk(board, tile, me, wanted);
         return true;
       }
       case GoalKind::kFruit: {
@@ -596,14 +655,17 @@ class CTry {
   }
 
   // The arrow toward a square that done accepts; no key on it or when none can be reached.
-  // Routes keep clear of the monsters' neighbourhoods when they can, and otherwise only off their
-  // squares; with no way at all she waits (or, on a square a monster is coming to, steps aside).
+  // Routes keep the plan's distance from the monsters' squares when they can, then come closer
+  // a square at a time down to only keeping off them; with no way at all she waits (or, on a
+  // square a monster is coming to or next to, steps aside).
   template <class Done>
   int Walk(const Board& board, int tile, int me, const Done& done) const {
     Board loose = board;
-    loose.keepClear = false;
-    auto [direction, goal] = board.Route(tile, me, done);
-    if (goal < 0) std::tie(direction, goal) = loose.Route(tile, me, done);
+    int direction = -1, goal = -1;
+    for (loose.clearance = board.clearance; goal < 0 && loose.clearance >= 0; --loose.clearance) {
+      std::tie(direction, goal) = loose.Route(tile, me, done);
+    }
+    loose.clearance = 0;
     if (goal < 0 && (board.monsterSquares.count(tile) || board.nearMonsters.count(tile))) {
       std::tie(direction, goal) = loose.Route(
           tile, me, [&board](const Tile& t) { return !board.monsterSquares.count(t.id) && !board.nearMonsters.count(t.id); });
@@ -613,12 +675,16 @@ class CTry {
 
   // Once she has stood still a few steps: a one-step tap turns her without a step, the action
   // follows two steps later; the cycle repeats until the goal sees it done.
-  int ActFacing(int facing) {
-    if (m_idleSteps < kSettleSteps) return 0;
-    const int phase = (m_idleSteps - kSettleSteps) % 12;
+  int ActFacing(CInstance* heroine, int facing) {
+    // Already facing the way, she acts at once (a slug walking away is lifted before it turns).
+    const bool already = Real(heroine, kSlot_Facing) == facing;
+    const int settle = already ? 1 : kSettleSteps;
+    if (m_idleSteps < settle) return 0;
+    const int phase = (m_idleSteps - settle + (already ? 3 : 0)) % 12;
     if (phase == 6) m_acted = true;
     return phase == 0 ? 1 << kArrowOf[facing] : phase == 3 ? 1 << kKeySpace : 0;
   }
+
 
   // The nearest monster of an object kind that stands free to be lifted, or null.
   static CInstance* Target(int object, CInstance* heroine) {
@@ -1088,10 +1154,11 @@ std::vector<Line> RunRestart(int room) {
 int IntoAMonster() {
   CInstance* heroine = RunHeroine();
   if (!heroine) return 0;
-  Board board = Board::Read();
+  Board board = Board::Read(0);
   const std::set<int> monsters = board.monsterSquares;
   board.monsterSquares.clear();
   board.nearMonsters.clear();
+  board.monsterDistance.clear();
   const int tile = static_cast<int>(Real(heroine, kSlot_currentTile));
   const Tile* at = board.At(tile);
   if (!at) return 0;

@@ -64,6 +64,11 @@ constexpr int kVirtualKey[kKeyCount] = {37, 38, 39, 40, 32, 27};
 constexpr Key kArrowOf[4] = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown};
 
 constexpr int kHighestRise = 8;  // the most she climbs or jumps
+constexpr double kHeroineSteps = 17;  // her steps a square at 60 steps a second
+constexpr double kRaceMargin = 30;    // steps she must be ahead of every monster on a square
+constexpr double kFarAway = 1e9;
+constexpr double kFleeSteps = 100;    // a monster this near makes her run rather than wait
+constexpr int kCalmRaceDepth = 3;     // squares raced for when no monster is near
 constexpr int kSettleSteps = 8;  // still steps before she turns or acts in place
 constexpr int kRetryDelay = 20;   // how much longer she waits on each further resumption
 constexpr int kTriesPerPlace = 4;  // resumptions at one backing-off distance before a longer one
@@ -99,6 +104,9 @@ struct Plan {
   int originX, originY;  // the map position of cell (0, 0)
   std::vector<Goal> goals;
   int keepAway = 1;  // how many squares routes keep from the monsters' squares when they can
+  // Whether routes race the monsters: a square is taken only when she can be there well before
+  // any monster could, and with no such square in reach she runs from them (crowded levels).
+  bool race = false;
 };
 
 // The plans: cats onto switches in order, then the bloom, the fruit and the exit.
@@ -217,6 +225,61 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        }},
+      {"SeeSaw",
+       29,
+       0,
+       8,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of ten chompers"},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       1,
+       true},
+      {"plateau",
+       30,
+       8,
+       0,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of the monsters"},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       1,
+       true},
+      {"Honeycomb",
+       32,
+       112,
+       112,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of the monsters"},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       1,
+       true},
+      {"grid",
+       33,
+       152,
+       176,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of the monsters"},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       1,
+       true},
+      {"panicRoom",
+       34,
+       272,
+       168,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of 27 monsters"},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       1,
+       true},
   };
   return plans;
 }
@@ -291,6 +354,9 @@ struct Board {
   std::map<int, int> monsterDistance;
   int clearance = 1;             // routes avoid the squares at this distance or closer
   int variant = 0;               // rotates the order directions are tried in, to vary ties
+  bool race = false;             // whether routes keep ahead of the monsters (danger below)
+  int raceDepth = 1 << 20;       // how many squares ahead of her the race is checked
+  std::map<int, double> danger;  // steps before the soonest monster could stand on a square
 
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
   static Board Read(int keepAway, int exempt = -1) {
@@ -323,6 +389,7 @@ struct Board {
     for (const auto& [id, t] : board.tiles) {
       if (t.owner >= 0 && seen.count(t.owner)) board.monsterSquares.insert(id);
     }
+    for (const int id : seen) board.AddDanger(GameRun_Find(id));
     for (const int square : board.monsterSquares) {
       if (const Tile* t = board.At(square)) {
         for (const int n : t->neighbor) board.nearMonsters.insert(n);
@@ -345,6 +412,58 @@ struct Board {
     }
     board.clearance = keepAway;
     return board;
+  }
+
+  // How soon a monster could reach each square: walkers over the squares they may climb to, at
+  // their pace (a jumper's rest counted in), bats straight over gaps. One that is rising again
+  // sets off once its time is up; one stunned, dying or carried is no danger.
+  void AddDanger(CInstance* monster) {
+    if (!monster) return;
+    const double state = Real(monster, kSlot_currentState);
+    for (const int global : {kGlobal_stateStunned, kGlobal_stateDying}) {
+      if (state == GameRun_GlobalReal(global)) return;
+    }
+    const double wait =
+        state == GameRun_GlobalReal(kGlobal_stateRegenerating) ? std::max(0.0, Real(monster, kSlot_stateTimer)) : 0;
+    if (Live(Real(monster, kSlot_CarriedBy))) return;
+    const int object = static_cast<int>(GameRun_BuiltinReal(monster, "object_index"));
+    const double pace = std::max(1.0, Real(monster, kSlot_MoveSteps));
+    // A jumper rests after every square, but its rest may be over now.
+    const double rest = object == res::obj_mapJumper ? Real(monster, kSlot_PauseTime) : 0;
+    const Tile* start = At(static_cast<int>(Real(monster, kSlot_currentTile)));
+    if (!start) return;
+    const auto note = [this, wait](int id, double steps) {
+      steps += wait;
+      auto [at, fresh] = danger.try_emplace(id, steps);
+      if (!fresh) at->second = std::min(at->second, steps);
+    };
+    if (object == res::obj_mapBat) {
+      for (const auto& [id, t] : tiles) note(id, pace * (std::abs(t.x - start->x) + std::abs(t.y - start->y)) / 16);
+      return;
+    }
+    const double reach = std::max(Real(monster, kSlot_maxJumpHeight), Real(monster, kSlot_maxStepHeight));
+    std::map<int, int> squares{{start->id, 0}};
+    std::deque<int> queue{start->id};
+    const Tile* heading = At(static_cast<int>(Real(monster, kSlot_destinationTile)));
+    if (heading && !squares.count(heading->id)) {
+      squares[heading->id] = 0;
+      queue.push_back(heading->id);
+    }
+    while (!queue.empty()) {
+      const Tile& from = *At(queue.front());
+      queue.pop_front();
+      note(from.id, squares[from.id] == 0 ? 0 : pace * squares[from.id] + rest * (squares[from.id] - 1));
+      for (const int n : from.neighbor) {
+        const Tile* to = At(n);
+        if (!to || !to->walkable || squares.count(n) || std::abs(to->elevation - from.elevation) > reach) continue;
+        squares[n] = squares[from.id] + 1;
+        queue.push_back(n);
+      }
+    }
+  }
+  double Danger(int id) const {
+    const auto found = danger.find(id);
+    return found == danger.end() ? kFarAway : found->second;
   }
 
   const Tile* At(int id) const {
@@ -377,9 +496,10 @@ struct Board {
   std::pair<int, int> Route(int start, int heroine, const Done& done) const {
     if (!At(start)) return {-1, -1};
     if (done(*At(start))) return {-1, start};
-    std::map<int, int> firstDirection;
+    std::map<int, int> firstDirection, depth;
     std::deque<int> queue{start};
     firstDirection[start] = -1;
+    depth[start] = 0;
     while (!queue.empty()) {
       const int at = queue.front();
       queue.pop_front();
@@ -388,6 +508,8 @@ struct Board {
         const int d = (i + variant) % 4;
         const Tile* to = At(from.neighbor[d]);
         if (!to || firstDirection.count(to->id) || !Passable(from, *to, heroine, at == start)) continue;
+        if (race && depth[at] < raceDepth && kHeroineSteps * (depth[at] + 1) + kRaceMargin >= Danger(to->id)) continue;
+        depth[to->id] = depth[at] + 1;
         firstDirection[to->id] = at == start ? d : firstDirection[at];
         if (done(*to)) return {firstDirection[to->id], to->id};
         queue.push_back(to->id);
@@ -492,6 +614,7 @@ class CTry {
     CInstance* target = goal.kind == GoalKind::kLiftMonster ? Target(goal.object, heroine) : nullptr;
     Board board = Board::Read(m_plan.keepAway, target ? IdOf(target) : -1);
     board.variant = m_variant;
+    board.race = m_plan.race;
     const int tile = static_cast<int>(Real(heroine, kSlot_currentTile));
     const bool idle = Real(heroine, kSlot_currentState) == 0 && Real(heroine, kSlot_MoveCount) == 0;
     m_idleSteps = idle ? m_idleSteps + 1 : 0;
@@ -666,6 +789,29 @@ class CTry {
       std::tie(direction, goal) = loose.Route(tile, me, done);
     }
     loose.clearance = 0;
+    if (goal < 0 && board.race) {
+      // No square to take ahead of the monsters: with one close she steps to the neighbour they
+      // would reach last (or stays); with none close she goes her way, racing them only for her
+      // next few squares (the far ones will have changed by the time she gets there).
+      const Tile* here = board.At(tile);
+      if (!here) return 0;
+      if (board.Danger(tile) < kFleeSteps) {
+        int best = -1;
+        double safest = board.Danger(tile);
+        for (int i = 0; i < 4; ++i) {
+          const int d = (i + m_variant) % 4;
+          const Tile* to = board.At(here->neighbor[d]);
+          if (to && loose.Passable(*here, *to, me, true) && board.Danger(to->id) > safest) {
+            safest = board.Danger(to->id);
+            best = d;
+          }
+        }
+        return best < 0 ? 0 : 1 << kArrowOf[best];
+      }
+      // Her next few squares must still be hers first.
+      loose.raceDepth = kCalmRaceDepth;
+      std::tie(direction, goal) = loose.Route(tile, me, done);
+    }
     if (goal < 0 && (board.monsterSquares.count(tile) || board.nearMonsters.count(tile))) {
       std::tie(direction, goal) = loose.Route(
           tile, me, [&board](const Tile& t) { return !board.monsterSquares.count(t.id) && !board.nearMonsters.count(t.id); });

@@ -20,6 +20,7 @@ const MonsterLevel kMonsterLevels[] = {
     {"ogre_intro", 6},
     {"rock_intro", 10},
     {"into_to_bats", 14},
+    {"chomper_man", 21},
 };
 
 std::string Num(double value) {

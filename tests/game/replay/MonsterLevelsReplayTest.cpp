@@ -22,6 +22,7 @@ const MonsterLevel kMonsterLevels[] = {
     {"ogreMound", 9},
     {"rock_intro", 10},
     {"into_to_bats", 14},
+    {"chomper_man", 21},
 };
 
 std::string Num(double value) {

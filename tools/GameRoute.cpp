@@ -87,6 +87,10 @@ struct Plan {
   int room;
   int originX, originY;  // the map position of cell (0, 0)
   std::vector<Goal> goals;
+  // Whether routes weigh when the walking monsters could reach each square (see Board::Threat)
+  // instead of keeping off every square next to them: for boards whose monsters patrol the only
+  // ways through.
+  bool timed = false;
 };
 
 // The plans: cats onto switches in order, then the bloom, the fruit and the exit.
@@ -131,6 +135,20 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        }},
+      {"ogres_and_bats",
+       8,
+       56,
+       176,
+       {
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift the slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it: left alone it eats the blooms of the middle ring"},
+           {GoalKind::kLift, {10, 7}, 0, 2400, "lift the cat of (9,7)"},
+           {GoalKind::kDrop, {9, 8}, 1, 1800, "set it back on (9,7) once bloomed"},
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square"},
+           // No fruit round: the last fruit lie on the bats' rings, where a bat holds her for an
+           // ogre to catch.
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
       {"rock_intro",
        10,
        112,
@@ -149,6 +167,16 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        }},
+      {"ogre_rings",
+       11,
+       104,
+       176,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       },
+       true},
       {"into_to_bats",
        14,
        88,
@@ -220,7 +248,7 @@ const Plan* PlanOf(const std::string& level) {
 struct Tile {
   int id;
   double x, y, elevation;
-  bool walkable, still, bloomable, bloomed;
+  bool walkable, still, bloomable, bloomed, track;
   int owner;
   int neighbor[4];
 };
@@ -240,10 +268,14 @@ struct Board {
   std::set<int> nearMonsters;    // their neighbours
   bool keepClear = true;         // whether routes also avoid nearMonsters
   int variant = 0;               // rotates the order directions are tried in, to vary ties
+  std::map<int, std::vector<std::pair<int, int>>> threat;  // timed boards: when walking monsters may be on a square
+  int heroSteps = 0;             // timed boards: her steps a square
 
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
-  static Board Read(int exempt = -1) {
+  // heroSteps > 0 times the walking monsters instead of keeping off their neighbourhoods.
+  static Board Read(int exempt = -1, int heroSteps = 0) {
     Board board;
+    board.heroSteps = heroSteps;
     for (CInstance* instance : GameRun_Instances(res::obj_baseTile)) {
       Tile t{};
       t.id = IdOf(instance);
@@ -254,30 +286,91 @@ struct Board {
       t.still = Real(instance, kSlot_InMotion) <= 0.5;
       t.bloomable = Real(instance, kSlot_CanBloom) > 0.5;
       t.bloomed = Real(instance, kSlot_Bloomed) > 0.5;
+      t.track = Real(instance, kSlot_TrackTile) > 0.5;
       const double owner = Real(instance, kSlot_OwnedBy);
       t.owner = Live(owner) ? static_cast<int>(owner) : -1;
       for (int d = 0; d < 4; ++d) t.neighbor[d] = static_cast<int>(GameRun_SlotElement(instance, kSlot_Neighbor, d));
       board.tiles[t.id] = t;
     }
-    std::set<int> seen;
+    std::set<int> seen, timed;
+    std::set<int> nearSources;  // the squares whose neighbours are kept off
     for (const int object : kMonsters) {
       for (CInstance* monster : GameRun_Instances(object)) {
         if (IdOf(monster) == exempt || !seen.insert(IdOf(monster)).second) continue;
+        const bool walker = object != res::obj_mapBat && object != res::obj_mapBlockHead;
+        if (heroSteps > 0 && walker) {
+          timed.insert(IdOf(monster));
+          board.Threat(monster);
+        }
         for (const int slot : {kSlot_currentTile, kSlot_destinationTile}) {
           const double square = Real(monster, slot);
-          if (square >= 0) board.monsterSquares.insert(static_cast<int>(square));
+          if (square < 0) continue;
+          board.monsterSquares.insert(static_cast<int>(square));
+          if (!timed.count(IdOf(monster))) nearSources.insert(static_cast<int>(square));
         }
       }
     }
     for (const auto& [id, t] : board.tiles) {
-      if (t.owner >= 0 && seen.count(t.owner)) board.monsterSquares.insert(id);
+      if (t.owner < 0 || !seen.count(t.owner)) continue;
+      board.monsterSquares.insert(id);
+      if (!timed.count(t.owner)) nearSources.insert(id);
     }
-    for (const int square : board.monsterSquares) {
+    for (const int square : nearSources) {
       if (const Tile* t = board.At(square)) {
         for (const int n : t->neighbor) board.nearMonsters.insert(n);
       }
     }
     return board;
+  }
+
+  // Marks the steps a walking monster may stand on each square it can reach within a horizon: it
+  // goes on to the square it is heading to, then never turns back but at a dead end, keeps to
+  // track squares once on one when it prefers them, and climbs or drops no more than its jump.
+  // It holds a square from the start of its walk there to the start of its walk on (a kill needs
+  // one of the two to walk onto the square the other holds). Its rests are left out, so the
+  // times err early.
+  void Threat(CInstance* monster) {
+    const int steps = std::max(1, static_cast<int>(Real(monster, kSlot_MoveSteps)));
+    const bool preferTrack = Real(monster, kSlot_PreferTrack) >= 1;
+    const double jump = Real(monster, kSlot_maxJumpHeight);
+    const bool moving = Real(monster, kSlot_MoveCount) > 0;
+    const int start = static_cast<int>(Real(monster, moving ? kSlot_destinationTile : kSlot_currentTile));
+    if (!At(start)) return;
+    const auto enters = [&](const Tile& from, const Tile* to) {
+      return to && to->walkable && (!preferTrack || !from.track || to->track) &&
+             std::abs(to->elevation - from.elevation) <= jump;
+    };
+    constexpr int kHorizon = 24;  // squares ahead worth foreseeing
+    std::set<std::tuple<int, int, int>> visited;
+    std::deque<std::tuple<int, int, int>> queue;  // square, facing, squares walked
+    queue.emplace_back(start, static_cast<int>(Real(monster, kSlot_Facing)), 0);
+    while (!queue.empty()) {
+      const auto state = queue.front();
+      const auto [square, facing, walked] = state;
+      queue.pop_front();
+      if (!visited.insert(state).second) continue;
+      const Tile& from = *At(square);
+      threat[square].emplace_back(walked * steps - steps, walked * steps);
+      if (walked >= kHorizon) continue;
+      int ways = 0;
+      for (int d = 0; d < 4; ++d) ways += enters(from, At(from.neighbor[d]));
+      for (int d = 0; d < 4; ++d) {
+        if (!enters(from, At(from.neighbor[d])) || (ways > 1 && d == (facing + 2) % 4)) continue;
+        queue.emplace_back(from.neighbor[d], d, walked + 1);
+      }
+    }
+  }
+  // Whether a walking monster may hold the square while she does, when she gets there after
+  // arrival steps (she holds it from the start of her walk there, a square's walk before; with
+  // half a square's slack on each side while routes keep clear, for turns and waits).
+  bool Threatened(int square, int arrival) const {
+    const auto found = threat.find(square);
+    if (found == threat.end()) return false;
+    const int slack = keepClear ? heroSteps / 2 : 2;
+    for (const auto& [from, to] : found->second) {
+      if (from < arrival + slack && arrival - heroSteps - slack < to) return true;
+    }
+    return false;
   }
 
   const Tile* At(int id) const {
@@ -295,11 +388,16 @@ struct Board {
 
   // Whether she may step from one square onto its neighbour (the first step also needs a square
   // that is not moving: later ones may have stopped by the time she gets there).
-  bool Passable(const Tile& from, const Tile& to, int heroine, bool first) const {
+  // arrival is the step she would get there (timed boards).
+  bool Passable(const Tile& from, const Tile& to, int heroine, bool first, int arrival) const {
     if (!to.walkable) return false;
     if (to.owner >= 0 && to.owner != heroine) return false;
     if (to.elevation - from.elevation > kHighestRise) return false;
     if (monsterSquares.count(to.id) || (keepClear && nearMonsters.count(to.id))) return false;
+    // Only the next few squares are weighed: she cannot wait on the way, and routes are chosen
+    // again every step.
+    constexpr int kLookAhead = 6;
+    if (heroSteps > 0 && arrival <= kLookAhead * heroSteps && Threatened(to.id, arrival)) return false;
     return !first || to.still;
   }
 
@@ -309,9 +407,10 @@ struct Board {
   std::pair<int, int> Route(int start, int heroine, const Done& done) const {
     if (!At(start)) return {-1, -1};
     if (done(*At(start))) return {-1, start};
-    std::map<int, int> firstDirection;
+    std::map<int, int> firstDirection, depth;
     std::deque<int> queue{start};
     firstDirection[start] = -1;
+    depth[start] = 0;
     while (!queue.empty()) {
       const int at = queue.front();
       queue.pop_front();
@@ -319,7 +418,11 @@ struct Board {
       for (int i = 0; i < 4; ++i) {
         const int d = (i + variant) % 4;
         const Tile* to = At(from.neighbor[d]);
-        if (!to || firstDirection.count(to->id) || !Passable(from, *to, heroine, at == start)) continue;
+        if (!to || firstDirection.count(to->id) ||
+            !Passable(from, *to, heroine, at == start, (depth[at] + 1) * heroSteps)) {
+          continue;
+        }
+        depth[to->id] = depth[at] + 1;
         firstDirection[to->id] = at == start ? d : firstDirection[at];
         if (done(*to)) return {firstDirection[to->id], to->id};
         queue.push_back(to->id);
@@ -340,15 +443,14 @@ std::FILE* Trace() {
 
 class CTry {
  public:
-  // The try replays keys up to a step inside startGoal, then waits delay steps and goes on with
-  // ties broken by variant.
-  // goalOrigin is the step the resumed goal first started in.
-  CTry(const Plan& plan, const std::vector<int>& replay, int startGoal, int goalOrigin, int delay, int variant)
+  // The try replays keys up to a step inside the last goal of starts (the steps each goal up to
+  // it first started in), then waits delay steps and goes on with ties broken by variant.
+  CTry(const Plan& plan, const std::vector<int>& replay, const std::vector<int>& starts, int delay, int variant)
       : m_plan(plan),
         m_keysLog(replay),
         m_replaySteps(static_cast<int>(replay.size())),
-        m_goal(startGoal),
-        m_goalOrigin(goalOrigin),
+        m_goal(static_cast<int>(starts.size()) - 1),
+        m_starts(starts),
         m_delay(delay),
         m_variant(variant) {}
 
@@ -370,9 +472,11 @@ class CTry {
 
   std::string Report() const {
     std::ostringstream out;
-    out << (m_finished ? "finished" : "failed") << ' ' << m_goal << ' ' << m_goalOrigin << ' ' << m_failedAt << '\n';
+    out << (m_finished ? "finished" : "failed") << ' ' << m_goal << ' ' << m_failedAt << '\n';
     out << m_note << '\n';
     for (const int keys : m_keysLog) out << static_cast<char>('a' + keys);
+    out << '\n';
+    for (const int start : m_starts) out << start << ' ';
     out << '\n';
     return out.str();
   }
@@ -415,7 +519,8 @@ class CTry {
     }
     const int me = IdOf(heroine);
     CInstance* target = goal.kind == GoalKind::kLiftMonster ? Target(goal.object, heroine) : nullptr;
-    Board board = Board::Read(target ? IdOf(target) : -1);
+    const int heroSteps = m_plan.timed ? std::max(1, static_cast<int>(Real(heroine, kSlot_MoveSteps))) : 0;
+    Board board = Board::Read(target ? IdOf(target) : -1, heroSteps);
     board.variant = m_variant;
     const int tile = static_cast<int>(Real(heroine, kSlot_currentTile));
     const bool idle = Real(heroine, kSlot_currentState) == 0 && Real(heroine, kSlot_MoveCount) == 0;
@@ -423,9 +528,10 @@ class CTry {
     const bool carrying = Live(Real(heroine, kSlot_ObjectCarried));
     if (std::FILE* trace = Trace(); trace && frame % 20 == 0) {
       const Tile* at = board.At(tile);
-      std::fprintf(trace, "%d goal %d tile %d (%g,%g) e %g state %g move %g x %g y %g carrying %d keys %d\n", frame,
+      std::fprintf(trace, "%d goal %d tile %d (%g,%g) e %g state %g move %g/%g x %g y %g carrying %d keys %d\n", frame,
                    m_goal, tile, at ? (at->x - m_plan.originX) / 16 : -1, at ? (at->y - m_plan.originY) / 16 : -1,
                    at ? at->elevation : 0, Real(heroine, kSlot_currentState), Real(heroine, kSlot_MoveCount),
+                   Real(heroine, kSlot_MoveSteps),
                    GameRun_BuiltinReal(heroine, "x"), GameRun_BuiltinReal(heroine, "y"), carrying, m_held);
       std::fprintf(trace, "  touched %g of %g exit triggered %g score %g fruit %zu\n",
                    GameRun_GlobalReal(kGlobal_mapSquaresTouched), GameRun_GlobalReal(kGlobal_mapSquaresTotal),
@@ -439,6 +545,17 @@ class CTry {
         }
       }
       std::fprintf(trace, "\n");
+      if (!board.threat.empty()) {
+        std::fprintf(trace, "  threat");
+        for (const auto& [id, times] : board.threat) {
+          const Tile* t = board.At(id);
+          std::fprintf(trace, " (%g,%g)", (t->x - m_plan.originX) / 16, (t->y - m_plan.originY) / 16);
+          for (const auto& [from, to] : times) {
+            if (from < 200) std::fprintf(trace, "%d-%d,", from, to);
+          }
+        }
+        std::fprintf(trace, "\n");
+      }
       std::fprintf(trace, "  monsters");
       for (const int object : kMonsters) {
         for (CInstance* monster : GameRun_Instances(object)) {
@@ -579,9 +696,12 @@ class CTry {
     loose.keepClear = false;
     auto [direction, goal] = board.Route(tile, me, done);
     if (goal < 0) std::tie(direction, goal) = loose.Route(tile, me, done);
-    if (goal < 0 && (board.monsterSquares.count(tile) || board.nearMonsters.count(tile))) {
-      std::tie(direction, goal) = loose.Route(
-          tile, me, [&board](const Tile& t) { return !board.monsterSquares.count(t.id) && !board.nearMonsters.count(t.id); });
+    const auto clear = [&board](int square) {
+      return !board.monsterSquares.count(square) && !board.nearMonsters.count(square) &&
+             !(board.heroSteps > 0 && board.Threatened(square, board.heroSteps));
+    };
+    if (goal < 0 && !clear(tile)) {
+      std::tie(direction, goal) = loose.Route(tile, me, [&clear](const Tile& t) { return clear(t.id); });
     }
     return direction < 0 ? 0 : 1 << kArrowOf[direction];
   }
@@ -616,7 +736,8 @@ class CTry {
 
   bool Next(int frame) {
     ++m_goal;
-    m_goalStart = m_goalOrigin = frame;
+    m_goalStart = frame;
+    m_starts.push_back(frame);
     m_acted = false;
     m_delay = 0;
     return true;
@@ -632,7 +753,7 @@ class CTry {
   int m_replaySteps;
   int m_goal;
   int m_goalStart = 0;  // where the goal's time is counted from (its start, or the resumption)
-  int m_goalOrigin;     // where the goal first started
+  std::vector<int> m_starts;  // where each goal up to the current one first started
   int m_delay;
   int m_variant;
   int m_failedAt = 0;
@@ -646,15 +767,16 @@ class CTry {
 
 struct TryResult {
   bool finished = false;
-  int goal = 0, goalStart = 0, failedAt = 0;
+  int goal = 0, failedAt = 0;
   std::string note;
   std::vector<int> keys;
+  std::vector<int> starts;  // where each goal up to the last one played first started
 };
 
-TryResult RunTry(const Plan& plan, const std::vector<int>& replay, int goal, int goalOrigin, int delay, int variant,
-                 const std::string& record) {
+TryResult RunTry(const Plan& plan, const std::vector<int>& replay, const std::vector<int>& starts, int delay,
+                 int variant, const std::string& record) {
   const std::string text = GameRun_InChild([&] {
-    CTry attempt(plan, replay, goal, goalOrigin, delay, variant);
+    CTry attempt(plan, replay, starts, delay, variant);
     GameRunOptions options;
     options.sdlWindow = true;
     options.arguments = {"-record", record};
@@ -665,10 +787,11 @@ TryResult RunTry(const Plan& plan, const std::vector<int>& replay, int goal, int
   TryResult result;
   std::istringstream in(text);
   std::string status, keys;
-  in >> status >> result.goal >> result.goalStart >> result.failedAt;
+  in >> status >> result.goal >> result.failedAt;
   in.ignore();
   std::getline(in, result.note);
   std::getline(in, keys);
+  for (int start; in >> start;) result.starts.push_back(start);
   result.finished = status == "finished";
   if (status != "finished" && status != "failed") result.note = text;
   for (const char k : keys) result.keys.push_back(k - 'a');
@@ -935,14 +1058,15 @@ int main(int argc, char** argv) {
   const std::string record = out + ".raw";
 
   std::vector<int> keys;
-  int goal = 0, goalOrigin = 0, delay = 0, frontier = -1, backOff = 0, triesHere = 0;
+  std::vector<int> starts{0};
+  int delay = 0, frontier = -1, backOff = 0, triesHere = 0;
   for (int run = 1;; ++run) {
-    const TryResult result = RunTry(*plan, keys, goal, goalOrigin, delay, run - 1, record);
-    std::printf("game_route: %s try %d from goal %d at step %zu: %s\n", level.c_str(), run, goal, keys.size(),
-                result.note.c_str());
+    const TryResult result = RunTry(*plan, keys, starts, delay, run - 1, record);
+    std::printf("game_route: %s try %d from goal %zu at step %zu: %s\n", level.c_str(), run, starts.size() - 1,
+                keys.size(), result.note.c_str());
     std::fflush(stdout);
     if (result.finished) break;
-    if (result.keys.empty() || run >= kMostTries) {
+    if (result.keys.empty() || result.starts.size() != static_cast<size_t>(result.goal) + 1 || run >= kMostTries) {
       std::fprintf(stderr, "game_route: %s: given up after %d tries\n", level.c_str(), run);
       return kStatusFailed;
     }
@@ -952,16 +1076,26 @@ int main(int argc, char** argv) {
       backOff = 0;
       triesHere = 0;
     }
-    const GoalKind kind = plan->goals[static_cast<size_t>(result.goal)].kind;
+    // A walk that fails soon after it began may need the walk before it to end elsewhere (she
+    // collected the last fruit beside a bat, say): walking goals resume back into the walking
+    // goals just before them, the others only inside themselves.
+    const auto walking = [plan](size_t g) {
+      const GoalKind kind = plan->goals[g].kind;
+      return kind == GoalKind::kBloomAll || kind == GoalKind::kFruit || kind == GoalKind::kExit;
+    };
+    size_t goal = std::min(static_cast<size_t>(result.goal), plan->goals.size() - 1), first = goal;
+    while (walking(goal) && first > 0 && walking(first - 1)) --first;
+    const GoalKind kind = plan->goals[goal].kind;
     const bool midGoal =
         kind != GoalKind::kLift && kind != GoalKind::kDrop && static_cast<size_t>(backOff) < std::size(kBackOffs);
-    const int resume = midGoal ? std::max(result.goalStart, result.failedAt - kBackOffs[backOff]) : result.goalStart;
+    const int resume =
+        midGoal ? std::max(result.starts[first], result.failedAt - kBackOffs[backOff]) : result.starts[goal];
+    while (goal > first && result.starts[goal] > resume) --goal;
     if (++triesHere >= kTriesPerPlace) {
       triesHere = 0;
       ++backOff;
     }
-    goal = result.goal;
-    goalOrigin = result.goalStart;
+    starts.assign(result.starts.begin(), result.starts.begin() + static_cast<std::ptrdiff_t>(goal) + 1);
     delay = kRetryDelay * triesHere;
     keys.assign(result.keys.begin(), result.keys.begin() + std::min<size_t>(result.keys.size(), resume));
   }

@@ -107,6 +107,10 @@ struct Plan {
   // Whether routes race the monsters: a square is taken only when she can be there well before
   // any monster could, and with no such square in reach she runs from them (crowded levels).
   bool race = false;
+  // Whether routes weigh when the walking monsters could reach each square (see Board::Threat)
+  // instead of keeping off every square next to them: for boards whose monsters patrol the only
+  // ways through.
+  bool timed = false;
 };
 
 // The plans: cats onto switches in order, then the bloom, the fruit and the exit.
@@ -151,6 +155,20 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        }},
+      {"ogres_and_bats",
+       8,
+       56,
+       176,
+       {
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift the slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it: left alone it eats the blooms of the middle ring"},
+           {GoalKind::kLift, {10, 7}, 0, 2400, "lift the cat of (9,7)"},
+           {GoalKind::kDrop, {9, 8}, 1, 1800, "set it back on (9,7) once bloomed"},
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square"},
+           // No fruit round: the last fruit lie on the bats' rings, where a bat holds her for an
+           // ogre to catch.
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
       {"rock_intro",
        10,
        112,
@@ -169,6 +187,16 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        }},
+      {"ogre_rings",
+       11,
+       104,
+       176,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       },
+       true},
       {"ogres_and_cats_2",
        13,
        96,
@@ -329,7 +357,7 @@ const Plan* PlanOf(const std::string& level) {
 struct Tile {
   int id;
   double x, y, elevation;
-  bool walkable, still, bloomable, bloomed;
+  bool walkable, still, bloomable, bloomed, track;
   int owner;
   int neighbor[4];
 };
@@ -359,8 +387,14 @@ struct Board {
   std::map<int, double> danger;  // steps before the soonest monster could stand on a square
 
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
-  static Board Read(int keepAway, int exempt = -1) {
+  std::map<int, std::vector<std::pair<int, int>>> threat;  // timed boards: when walking monsters may be on a square
+  int heroSteps = 0;             // timed boards: her steps a square
+
+  // exempt: a monster whose squares routes need not keep off (the one she means to lift).
+  // heroSteps > 0 times the walking monsters instead of keeping off their neighbourhoods.
+  static Board Read(int keepAway, int exempt = -1, int heroSteps = 0) {
     Board board;
+    board.heroSteps = heroSteps;
     for (CInstance* instance : GameRun_Instances(res::obj_baseTile)) {
       Tile t{};
       t.id = IdOf(instance);
@@ -371,31 +405,43 @@ struct Board {
       t.still = Real(instance, kSlot_InMotion) <= 0.5;
       t.bloomable = Real(instance, kSlot_CanBloom) > 0.5;
       t.bloomed = Real(instance, kSlot_Bloomed) > 0.5;
+      t.track = Real(instance, kSlot_TrackTile) > 0.5;
       const double owner = Real(instance, kSlot_OwnedBy);
       t.owner = Live(owner) ? static_cast<int>(owner) : -1;
       for (int d = 0; d < 4; ++d) t.neighbor[d] = static_cast<int>(GameRun_SlotElement(instance, kSlot_Neighbor, d));
       board.tiles[t.id] = t;
     }
-    std::set<int> seen;
+    std::set<int> seen, timed;
+    std::set<int> nearSources;  // the squares whose neighbours are kept off
     for (const int object : kMonsters) {
       for (CInstance* monster : GameRun_Instances(object)) {
         if (IdOf(monster) == exempt || !seen.insert(IdOf(monster)).second) continue;
+        const bool walker = object != res::obj_mapBat && object != res::obj_mapBlockHead;
+        if (heroSteps > 0 && walker) {
+          timed.insert(IdOf(monster));
+          board.Threat(monster);
+        }
         for (const int slot : {kSlot_currentTile, kSlot_destinationTile}) {
           const double square = Real(monster, slot);
-          if (square >= 0) board.monsterSquares.insert(static_cast<int>(square));
+          if (square < 0) continue;
+          board.monsterSquares.insert(static_cast<int>(square));
+          if (!timed.count(IdOf(monster))) nearSources.insert(static_cast<int>(square));
         }
       }
     }
     for (const auto& [id, t] : board.tiles) {
-      if (t.owner >= 0 && seen.count(t.owner)) board.monsterSquares.insert(id);
+      if (t.owner < 0 || !seen.count(t.owner)) continue;
+      board.monsterSquares.insert(id);
+      if (!timed.count(t.owner)) nearSources.insert(id);
     }
     for (const int id : seen) board.AddDanger(GameRun_Find(id));
-    for (const int square : board.monsterSquares) {
+    for (const int square : nearSources) {
       if (const Tile* t = board.At(square)) {
         for (const int n : t->neighbor) board.nearMonsters.insert(n);
       }
     }
-    std::deque<int> queue(board.monsterSquares.begin(), board.monsterSquares.end());
+    // Timed monsters' squares are weighed by their times, not kept a distance from.
+    std::deque<int> queue(nearSources.begin(), nearSources.end());
     for (const int square : queue) board.monsterDistance[square] = 0;
     while (!queue.empty()) {
       const int at = queue.front();
@@ -466,6 +512,56 @@ struct Board {
     return found == danger.end() ? kFarAway : found->second;
   }
 
+  // Marks the steps a walking monster may stand on each square it can reach within a horizon: it
+  // goes on to the square it is heading to, then never turns back but at a dead end, keeps to
+  // track squares once on one when it prefers them, and climbs or drops no more than its jump.
+  // It holds a square from the start of its walk there to the start of its walk on (a kill needs
+  // one of the two to walk onto the square the other holds). Its rests are left out, so the
+  // times err early.
+  void Threat(CInstance* monster) {
+    const int steps = std::max(1, static_cast<int>(Real(monster, kSlot_MoveSteps)));
+    const bool preferTrack = Real(monster, kSlot_PreferTrack) >= 1;
+    const double jump = Real(monster, kSlot_maxJumpHeight);
+    const bool moving = Real(monster, kSlot_MoveCount) > 0;
+    const int start = static_cast<int>(Real(monster, moving ? kSlot_destinationTile : kSlot_currentTile));
+    if (!At(start)) return;
+    const auto enters = [&](const Tile& from, const Tile* to) {
+      return to && to->walkable && (!preferTrack || !from.track || to->track) &&
+             std::abs(to->elevation - from.elevation) <= jump;
+    };
+    constexpr int kHorizon = 24;  // squares ahead worth foreseeing
+    std::set<std::tuple<int, int, int>> visited;
+    std::deque<std::tuple<int, int, int>> queue;  // square, facing, squares walked
+    queue.emplace_back(start, static_cast<int>(Real(monster, kSlot_Facing)), 0);
+    while (!queue.empty()) {
+      const auto state = queue.front();
+      const auto [square, facing, walked] = state;
+      queue.pop_front();
+      if (!visited.insert(state).second) continue;
+      const Tile& from = *At(square);
+      threat[square].emplace_back(walked * steps - steps, walked * steps);
+      if (walked >= kHorizon) continue;
+      int ways = 0;
+      for (int d = 0; d < 4; ++d) ways += enters(from, At(from.neighbor[d]));
+      for (int d = 0; d < 4; ++d) {
+        if (!enters(from, At(from.neighbor[d])) || (ways > 1 && d == (facing + 2) % 4)) continue;
+        queue.emplace_back(from.neighbor[d], d, walked + 1);
+      }
+    }
+  }
+  // Whether a walking monster may hold the square while she does, when she gets there after
+  // arrival steps (she holds it from the start of her walk there, a square's walk before; with
+  // half a square's slack on each side while routes keep clear, for turns and waits).
+  bool Threatened(int square, int arrival) const {
+    const auto found = threat.find(square);
+    if (found == threat.end()) return false;
+    const int slack = clearance > 0 ? heroSteps / 2 : 2;
+    for (const auto& [from, to] : found->second) {
+      if (from < arrival + slack && arrival - heroSteps - slack < to) return true;
+    }
+    return false;
+  }
+
   const Tile* At(int id) const {
     const auto found = tiles.find(id);
     return found == tiles.end() ? nullptr : &found->second;
@@ -481,12 +577,17 @@ struct Board {
 
   // Whether she may step from one square onto its neighbour (the first step also needs a square
   // that is not moving: later ones may have stopped by the time she gets there).
-  bool Passable(const Tile& from, const Tile& to, int heroine, bool first) const {
+  // arrival is the step she would get there (timed boards).
+  bool Passable(const Tile& from, const Tile& to, int heroine, bool first, int arrival = 0) const {
     if (!to.walkable) return false;
     if (to.owner >= 0 && to.owner != heroine) return false;
     if (to.elevation - from.elevation > kHighestRise) return false;
     if (monsterSquares.count(to.id) || (clearance > 0 && nearMonsters.count(to.id))) return false;
     if (const auto d = monsterDistance.find(to.id); d != monsterDistance.end() && d->second <= clearance) return false;
+    // Only the next few squares are weighed: she cannot wait on the way, and routes are chosen
+    // again every step.
+    constexpr int kLookAhead = 6;
+    if (heroSteps > 0 && arrival <= kLookAhead * heroSteps && Threatened(to.id, arrival)) return false;
     return !first || to.still;
   }
 
@@ -507,7 +608,10 @@ struct Board {
       for (int i = 0; i < 4; ++i) {
         const int d = (i + variant) % 4;
         const Tile* to = At(from.neighbor[d]);
-        if (!to || firstDirection.count(to->id) || !Passable(from, *to, heroine, at == start)) continue;
+        if (!to || firstDirection.count(to->id) ||
+            !Passable(from, *to, heroine, at == start, (depth[at] + 1) * heroSteps)) {
+          continue;
+        }
         if (race && depth[at] < raceDepth && kHeroineSteps * (depth[at] + 1) + kRaceMargin >= Danger(to->id)) continue;
         depth[to->id] = depth[at] + 1;
         firstDirection[to->id] = at == start ? d : firstDirection[at];
@@ -537,15 +641,14 @@ int TraceEvery() {
 
 class CTry {
  public:
-  // The try replays keys up to a step inside startGoal, then waits delay steps and goes on with
-  // ties broken by variant.
-  // goalOrigin is the step the resumed goal first started in.
-  CTry(const Plan& plan, const std::vector<int>& replay, int startGoal, int goalOrigin, int delay, int variant)
+  // The try replays keys up to a step inside the last goal of starts (the steps each goal up to
+  // it first started in), then waits delay steps and goes on with ties broken by variant.
+  CTry(const Plan& plan, const std::vector<int>& replay, const std::vector<int>& starts, int delay, int variant)
       : m_plan(plan),
         m_keysLog(replay),
         m_replaySteps(static_cast<int>(replay.size())),
-        m_goal(startGoal),
-        m_goalOrigin(goalOrigin),
+        m_goal(static_cast<int>(starts.size()) - 1),
+        m_starts(starts),
         m_delay(delay),
         m_variant(variant) {}
 
@@ -567,9 +670,11 @@ class CTry {
 
   std::string Report() const {
     std::ostringstream out;
-    out << (m_finished ? "finished" : "failed") << ' ' << m_goal << ' ' << m_goalOrigin << ' ' << m_failedAt << '\n';
+    out << (m_finished ? "finished" : "failed") << ' ' << m_goal << ' ' << m_failedAt << '\n';
     out << m_note << '\n';
     for (const int keys : m_keysLog) out << static_cast<char>('a' + keys);
+    out << '\n';
+    for (const int start : m_starts) out << start << ' ';
     out << '\n';
     return out.str();
   }
@@ -612,7 +717,8 @@ class CTry {
     }
     const int me = IdOf(heroine);
     CInstance* target = goal.kind == GoalKind::kLiftMonster ? Target(goal.object, heroine) : nullptr;
-    Board board = Board::Read(m_plan.keepAway, target ? IdOf(target) : -1);
+    const int heroSteps = m_plan.timed ? std::max(1, static_cast<int>(Real(heroine, kSlot_MoveSteps))) : 0;
+    Board board = Board::Read(m_plan.keepAway, target ? IdOf(target) : -1, heroSteps);
     board.variant = m_variant;
     board.race = m_plan.race;
     const int tile = static_cast<int>(Real(heroine, kSlot_currentTile));
@@ -637,7 +743,19 @@ class CTry {
                        board.monsterSquares.count(id) ? "m" : board.nearMonsters.count(id) ? "n" : "");
         }
       }
-      std::fprintf(trace, "\n  monsters");
+      std::fprintf(trace, "\n");
+      if (!board.threat.empty()) {
+        std::fprintf(trace, "  threat");
+        for (const auto& [id, times] : board.threat) {
+          const Tile* t = board.At(id);
+          std::fprintf(trace, " (%g,%g)", (t->x - m_plan.originX) / 16, (t->y - m_plan.originY) / 16);
+          for (const auto& [from, to] : times) {
+            if (from < 200) std::fprintf(trace, "%d-%d,", from, to);
+          }
+        }
+        std::fprintf(trace, "\n");
+      }
+      std::fprintf(trace, "  monsters");
       for (size_t kind = 0; kind < std::size(kMonsters); ++kind) {
         const int object = kMonsters[kind];
         for (CInstance* monster : GameRun_Instances(object)) {
@@ -812,9 +930,12 @@ class CTry {
       loose.raceDepth = kCalmRaceDepth;
       std::tie(direction, goal) = loose.Route(tile, me, done);
     }
-    if (goal < 0 && (board.monsterSquares.count(tile) || board.nearMonsters.count(tile))) {
-      std::tie(direction, goal) = loose.Route(
-          tile, me, [&board](const Tile& t) { return !board.monsterSquares.count(t.id) && !board.nearMonsters.count(t.id); });
+    const auto clear = [&board](int square) {
+      return !board.monsterSquares.count(square) && !board.nearMonsters.count(square) &&
+             !(board.heroSteps > 0 && board.Threatened(square, board.heroSteps));
+    };
+    if (goal < 0 && !clear(tile)) {
+      std::tie(direction, goal) = loose.Route(tile, me, [&clear](const Tile& t) { return clear(t.id); });
     }
     return direction < 0 ? 0 : 1 << kArrowOf[direction];
   }
@@ -853,7 +974,8 @@ class CTry {
 
   bool Next(int frame) {
     ++m_goal;
-    m_goalStart = m_goalOrigin = frame;
+    m_goalStart = frame;
+    m_starts.push_back(frame);
     m_acted = false;
     m_delay = 0;
     return true;
@@ -869,7 +991,7 @@ class CTry {
   int m_replaySteps;
   int m_goal;
   int m_goalStart = 0;  // where the goal's time is counted from (its start, or the resumption)
-  int m_goalOrigin;     // where the goal first started
+  std::vector<int> m_starts;  // where each goal up to the current one first started
   int m_delay;
   int m_variant;
   int m_failedAt = 0;
@@ -883,15 +1005,16 @@ class CTry {
 
 struct TryResult {
   bool finished = false;
-  int goal = 0, goalStart = 0, failedAt = 0;
+  int goal = 0, failedAt = 0;
   std::string note;
   std::vector<int> keys;
+  std::vector<int> starts;  // where each goal up to the last one played first started
 };
 
-TryResult RunTry(const Plan& plan, const std::vector<int>& replay, int goal, int goalOrigin, int delay, int variant,
-                 const std::string& record) {
+TryResult RunTry(const Plan& plan, const std::vector<int>& replay, const std::vector<int>& starts, int delay,
+                 int variant, const std::string& record) {
   const std::string text = GameRun_InChild([&] {
-    CTry attempt(plan, replay, goal, goalOrigin, delay, variant);
+    CTry attempt(plan, replay, starts, delay, variant);
     GameRunOptions options;
     options.sdlWindow = true;
     options.arguments = {"-record", record};
@@ -902,15 +1025,58 @@ TryResult RunTry(const Plan& plan, const std::vector<int>& replay, int goal, int
   TryResult result;
   std::istringstream in(text);
   std::string status, keys;
-  in >> status >> result.goal >> result.goalStart >> result.failedAt;
+  in >> status >> result.goal >> result.failedAt;
   in.ignore();
   std::getline(in, result.note);
   std::getline(in, keys);
+  for (int start; in >> start;) result.starts.push_back(start);
   result.finished = status == "finished";
   if (status != "finished" && status != "failed") result.note = text;
   for (const char k : keys) result.keys.push_back(k - 'a');
   return result;
 }
+
+// Where the next try of a level (or a run) resumes after a failed one: the keys to replay, the
+// steps each goal up to the resumed one first started in, and the wait before it goes on.
+class CResumer {
+ public:
+  // False when the failed try cannot be resumed.
+  bool Next(const Plan& plan, const TryResult& result, std::vector<int>* keys, std::vector<int>* starts, int* delay) {
+    if (result.keys.empty() || result.starts.size() != static_cast<size_t>(result.goal) + 1) return false;
+    // A failure well past the last one is progress: resume close to it again.
+    if (result.failedAt > m_frontier + kBackOffs[0]) {
+      m_frontier = result.failedAt;
+      m_backOff = 0;
+      m_triesHere = 0;
+    }
+    // A walk that fails soon after it began may need the walk before it to end elsewhere (she
+    // collected the last fruit beside a bat, say): walking goals resume back into the walking
+    // goals just before them, the others only inside themselves.
+    const auto walking = [&plan](size_t g) {
+      const GoalKind kind = plan.goals[g].kind;
+      return kind == GoalKind::kBloomAll || kind == GoalKind::kFruit || kind == GoalKind::kExit;
+    };
+    size_t goal = std::min(static_cast<size_t>(result.goal), plan.goals.size() - 1), first = goal;
+    while (walking(goal) && first > 0 && walking(first - 1)) --first;
+    const GoalKind kind = plan.goals[goal].kind;
+    const bool midGoal =
+        kind != GoalKind::kLift && kind != GoalKind::kDrop && static_cast<size_t>(m_backOff) < std::size(kBackOffs);
+    const int resume =
+        midGoal ? std::max(result.starts[first], result.failedAt - kBackOffs[m_backOff]) : result.starts[goal];
+    while (goal > first && result.starts[goal] > resume) --goal;
+    if (++m_triesHere >= kTriesPerPlace) {
+      m_triesHere = 0;
+      ++m_backOff;
+    }
+    starts->assign(result.starts.begin(), result.starts.begin() + static_cast<std::ptrdiff_t>(goal) + 1);
+    *delay = kRetryDelay * m_triesHere;
+    keys->assign(result.keys.begin(), result.keys.begin() + std::min<size_t>(result.keys.size(), resume));
+    return true;
+  }
+
+ private:
+  int m_frontier = -1, m_backOff = 0, m_triesHere = 0;
+};
 
 // ---- Tours: scripted key lists from the start of the game ----
 
@@ -1319,8 +1485,9 @@ int IntoAMonster() {
 }
 
 struct RunResume {
-  std::vector<int> keys;  // the keys of the run's first steps to replay, by frame
-  int goal = 0, goalOrigin = 0, delay = 0, variant = 0;
+  std::vector<int> keys;    // the keys of the run's first steps to replay, by frame
+  std::vector<int> starts;  // where each goal up to the resumed one first started; none: the level's start
+  int delay = 0, variant = 0;
 };
 
 // One try of a run, after each frame; its report reads as a level try's.
@@ -1368,7 +1535,7 @@ class CRun {
 
   std::string Report() const {
     if (m_try && !m_levelDone) return m_try->Report();
-    return std::string(m_finished ? "finished" : "failed") + " 0 0 0\n" + m_note + "\n\n";
+    return std::string(m_finished ? "finished" : "failed") + " 0 0\n" + m_note + "\n\n";
   }
 
  private:
@@ -1397,8 +1564,8 @@ class CRun {
         }
         replay = m_resume.keys;
       }
-      m_try =
-          std::make_unique<CTry>(m_plan, replay, m_resume.goal, m_resume.goalOrigin, m_resume.delay, m_resume.variant);
+      const std::vector<int> starts = m_resume.starts.empty() ? std::vector<int>{frame} : m_resume.starts;
+      m_try = std::make_unique<CTry>(m_plan, replay, starts, m_resume.delay, m_resume.variant);
     }
     // The last level with its ending unseen goes on to the ending, with no page.
     const bool ending = GameRun_Room() == res::EndingRoom;
@@ -1496,19 +1663,20 @@ TryResult RunRunTry(int run, const Plan& plan, const RunResume& resume, const st
     std::string report = attempt.Report();
     if (report.rfind("finished", 0) != 0) return report;
     if (frames >= kRunSteps || status != 0) {
-      return "failed 0 0 0\nthe game did not end by itself with status 0 (status " + std::to_string(status) +
+      return "failed 0 0\nthe game did not end by itself with status 0 (status " + std::to_string(status) +
              ", step " + std::to_string(frames) + ")\n\n";
     }
-    if (!WriteBytes(endSave, ReadBytes(savePath))) return std::string("failed 0 0 0\ncannot write ") + endSave + "\n\n";
+    if (!WriteBytes(endSave, ReadBytes(savePath))) return std::string("failed 0 0\ncannot write ") + endSave + "\n\n";
     return report;
   });
   TryResult result;
   std::istringstream in(text);
   std::string status, keys;
-  in >> status >> result.goal >> result.goalStart >> result.failedAt;
+  in >> status >> result.goal >> result.failedAt;
   in.ignore();
   std::getline(in, result.note);
   std::getline(in, keys);
+  for (int start; in >> start;) result.starts.push_back(start);
   result.finished = status == "finished";
   if (status != "finished" && status != "failed") result.note = text;
   for (const char k : keys) result.keys.push_back(k - 'a');
@@ -1542,37 +1710,20 @@ int MakeRun(int run, const std::string& outDir) {
   const std::string endSave = dir + "/" + TwoDigits(run + 1) + ".sav";
 
   RunResume resume;
-  int frontier = -1, backOff = 0, triesHere = 0;
+  CResumer resumer;
   for (int attempt = 1;; ++attempt) {
     resume.variant = attempt - 1;
     const TryResult result = RunRunTry(run, *plan, resume, startSave, record, endSave);
-    std::printf("game_route: run %d (%s) try %d from goal %d at step %zu: %s\n", run, level.name, attempt, resume.goal,
-                resume.keys.size(), result.note.c_str());
+    std::printf("game_route: run %d (%s) try %d from goal %zu at step %zu: %s\n", run, level.name, attempt,
+                resume.starts.empty() ? 0 : resume.starts.size() - 1, resume.keys.size(), result.note.c_str());
     std::fflush(stdout);
     if (result.finished) break;
-    if (result.keys.empty() || attempt >= kMostTries) {
+    // Resumed as a level's try is; a failure before the level (in the menus) is not resumed.
+    if (attempt >= kMostTries || !resumer.Next(*plan, result, &resume.keys, &resume.starts, &resume.delay)) {
       std::fprintf(stderr, "game_route: run %d: given up after %d tries\n", run, attempt);
       std::filesystem::remove(record);
       return kStatusFailed;
     }
-    // Resumed as a level's try is (see main).
-    if (result.failedAt > frontier + kBackOffs[0]) {
-      frontier = result.failedAt;
-      backOff = 0;
-      triesHere = 0;
-    }
-    const GoalKind kind = plan->goals[static_cast<size_t>(result.goal)].kind;
-    const bool midGoal =
-        kind != GoalKind::kLift && kind != GoalKind::kDrop && static_cast<size_t>(backOff) < std::size(kBackOffs);
-    const int resumeAt = midGoal ? std::max(result.goalStart, result.failedAt - kBackOffs[backOff]) : result.goalStart;
-    if (++triesHere >= kTriesPerPlace) {
-      triesHere = 0;
-      ++backOff;
-    }
-    resume.goal = result.goal;
-    resume.goalOrigin = result.goalStart;
-    resume.delay = kRetryDelay * triesHere;
-    resume.keys.assign(result.keys.begin(), result.keys.begin() + std::min<size_t>(result.keys.size(), resumeAt));
   }
 
   const std::string bytes = ReadBytes(record);
@@ -1634,35 +1785,19 @@ int main(int argc, char** argv) {
   const std::string record = out + ".raw";
 
   std::vector<int> keys;
-  int goal = 0, goalOrigin = 0, delay = 0, frontier = -1, backOff = 0, triesHere = 0;
+  std::vector<int> starts{0};
+  int delay = 0;
+  CResumer resumer;
   for (int run = 1;; ++run) {
-    const TryResult result = RunTry(*plan, keys, goal, goalOrigin, delay, run - 1, record);
-    std::printf("game_route: %s try %d from goal %d at step %zu: %s\n", level.c_str(), run, goal, keys.size(),
-                result.note.c_str());
+    const TryResult result = RunTry(*plan, keys, starts, delay, run - 1, record);
+    std::printf("game_route: %s try %d from goal %zu at step %zu: %s\n", level.c_str(), run, starts.size() - 1,
+                keys.size(), result.note.c_str());
     std::fflush(stdout);
     if (result.finished) break;
-    if (result.keys.empty() || run >= kMostTries) {
+    if (run >= kMostTries || !resumer.Next(*plan, result, &keys, &starts, &delay)) {
       std::fprintf(stderr, "game_route: %s: given up after %d tries\n", level.c_str(), run);
       return kStatusFailed;
     }
-    // A failure well past the last one is progress: resume close to it again.
-    if (result.failedAt > frontier + kBackOffs[0]) {
-      frontier = result.failedAt;
-      backOff = 0;
-      triesHere = 0;
-    }
-    const GoalKind kind = plan->goals[static_cast<size_t>(result.goal)].kind;
-    const bool midGoal =
-        kind != GoalKind::kLift && kind != GoalKind::kDrop && static_cast<size_t>(backOff) < std::size(kBackOffs);
-    const int resume = midGoal ? std::max(result.goalStart, result.failedAt - kBackOffs[backOff]) : result.goalStart;
-    if (++triesHere >= kTriesPerPlace) {
-      triesHere = 0;
-      ++backOff;
-    }
-    goal = result.goal;
-    goalOrigin = result.goalStart;
-    delay = kRetryDelay * triesHere;
-    keys.assign(result.keys.begin(), result.keys.begin() + std::min<size_t>(result.keys.size(), resume));
   }
 
   std::ifstream raw(record, std::ios::binary);

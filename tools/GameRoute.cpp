@@ -19,6 +19,8 @@
 // tour out through the level-end page and the main menu's Exit (see "Runs" below).
 //
 //   build/optimised/game_route LEVEL OUT.rec.gz
+//   build/optimised/game_route LEVEL OUT.rec.gz STEPS   (ends once she has lived STEPS steps
+//                                                        in the room: a record for timing runs)
 //   build/optimised/game_route TOUR OUT.rec.gz
 //   build/optimised/game_route run NN OUT_DIR   (OUT_DIR/runNN.rec.gz and OUT_DIR/(NN+1).sav)
 //   tools/make-replays        (remakes every record of game/replays/; "runs" remakes the runs)
@@ -95,7 +97,9 @@ struct Goal {
   const char* what;
   int settle = 0;             // kGoTo: idle steps to wait on the square
   int object = -1;            // kLiftMonster: the object kind to lift
-  std::vector<Cell> cells{};  // kBloomAll: squares left for later
+  // kBloomAll: squares left for later; kLiftMonster: the one nearest its first is lifted (else
+  // the one nearest her).
+  std::vector<Cell> cells{};
 };
 
 struct Plan {
@@ -302,6 +306,17 @@ const std::vector<Plan>& Plans() {
        272,
        168,
        {
+           // The cats on the rim keep its slugs off her corner. Each is moved in turn to free
+           // its arm, and the slug pacing there is lifted from behind as it walks away and
+           // launched into a slide that ends in its blast.
+           {GoalKind::kLift, {1, 0}, 2, 900, "lift the cat of (2,0)"},
+           {GoalKind::kDrop, {1, 0}, 0, 600, "set it on the bloomed (0,0)"},
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift the slug of the top arm from behind", 0, res::obj_mapMuncher, {{6, 0}}},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it into a slide that ends in its blast"},
+           {GoalKind::kLift, {0, 1}, 3, 900, "lift the cat of (0,2)"},
+           {GoalKind::kDrop, {1, 0}, 2, 600, "set it on the bloomed (2,0), the top arm clear now"},
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift the slug of the left arm from behind", 0, res::obj_mapMuncher, {{0, 6}}},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it too: no slug is left to eat the blooms"},
            {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of 27 monsters"},
            {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},
@@ -643,8 +658,12 @@ class CTry {
  public:
   // The try replays keys up to a step inside the last goal of starts (the steps each goal up to
   // it first started in), then waits delay steps and goes on with ties broken by variant.
-  CTry(const Plan& plan, const std::vector<int>& replay, const std::vector<int>& starts, int delay, int variant)
-      : m_plan(plan),
+  // survive: with more than 0, the try ends (every key up) once she has lived that many steps in
+  // the room, and counts as finished.
+  CTry(const Plan& plan, const std::vector<int>& replay, const std::vector<int>& starts, int delay, int variant,
+       int survive = 0)
+      : m_survive(survive),
+        m_plan(plan),
         m_keysLog(replay),
         m_replaySteps(static_cast<int>(replay.size())),
         m_goal(static_cast<int>(starts.size()) - 1),
@@ -704,6 +723,12 @@ class CTry {
       m_note = "level-end menu at step " + std::to_string(frame);
       return true;
     }
+    if (m_survive > 0 && frame >= ReplayRecord_kRoomFrame + m_survive) {
+      m_finished = true;
+      m_ending = 0;
+      m_note = "she lived " + std::to_string(m_survive) + " steps in the room (step " + std::to_string(frame) + ")";
+      return true;
+    }
     if (m_goal >= static_cast<int>(m_plan.goals.size())) return Fail(frame, "the plan ended before the level");
     const Goal& goal = m_plan.goals[static_cast<size_t>(m_goal)];
     if (frame - m_goalStart > goal.budget + m_delay)
@@ -716,9 +741,13 @@ class CTry {
       return Fail(frame, std::string("caught by a monster while trying to ") + goal.what);
     }
     const int me = IdOf(heroine);
-    CInstance* target = goal.kind == GoalKind::kLiftMonster ? Target(goal.object, heroine) : nullptr;
+    CInstance* target = goal.kind == GoalKind::kLiftMonster
+                            ? Target(goal.object, heroine, goal.cells.empty() ? nullptr : &goal.cells.front())
+                            : nullptr;
     const int heroSteps = m_plan.timed ? std::max(1, static_cast<int>(Real(heroine, kSlot_MoveSteps))) : 0;
-    Board board = Board::Read(m_plan.keepAway, target ? IdOf(target) : -1, heroSteps);
+    // The one she means to lift is no danger while it walks away from her; coming her way it is
+    // kept away from like any other.
+    Board board = Board::Read(m_plan.keepAway, target && !Faces(target, heroine) ? IdOf(target) : -1, heroSteps);
     board.variant = m_variant;
     board.race = m_plan.race;
     const int tile = static_cast<int>(Real(heroine, kSlot_currentTile));
@@ -814,8 +843,13 @@ class CTry {
         for (int d = 0; d < 4; ++d) {
           const Tile* n = board.At(at->neighbor[d]);
           if (d == facing || !n || !n->walkable || std::abs(n->elevation - at->elevation) > 6) continue;
-          if (n->owner >= 0 && n->owner != me) continue;
+          // The square it is walking away from may still be its own: behind it she is at most
+          // refused, so she follows it there.
+          if (n->owner >= 0 && n->owner != me && !(n->owner == IdOf(target) && d == (facing + 2) % 4)) continue;
           (d == (facing + 2) % 4 ? behind : beside).insert(n->id);
+        }
+        for (const int id : behind) {
+          if (board.tiles[id].owner == IdOf(target)) board.tiles[id].owner = -1;
         }
         if (!behind.count(tile) && !beside.count(tile)) {
           const auto accepts = [&](const std::set<int>& squares) {
@@ -825,7 +859,8 @@ class CTry {
           if (!*keys) *keys = Walk(board, tile, me, accepts(beside));
           return true;
         }
-        if (!still) return true;
+        // From behind she lifts it as it walks away; from beside only once it stands still.
+        if (!still && !behind.count(tile)) return true;
         for (int d = 0; d < 4; ++d) {
           if (board.At(tile)->neighbor[d] == square) *keys = ActFacing(heroine, d);
         }
@@ -953,11 +988,23 @@ class CTry {
   }
 
 
-  // The nearest monster of an object kind that stands free to be lifted, or null.
-  static CInstance* Target(int object, CInstance* heroine) {
+  // Whether a monster faces her: she is ahead of it along the axis it faces.
+  static bool Faces(CInstance* monster, CInstance* heroine) {
+    static constexpr int kDx[4] = {-1, 0, 1, 0}, kDy[4] = {0, -1, 0, 1};
+    const int facing = static_cast<int>(Real(monster, kSlot_Facing));
+    if (facing < 0 || facing > 3) return false;
+    const double dx = GameRun_BuiltinReal(heroine, "x") - GameRun_BuiltinReal(monster, "x");
+    const double dy = GameRun_BuiltinReal(heroine, "y") - GameRun_BuiltinReal(monster, "y");
+    return dx * kDx[facing] + dy * kDy[facing] > 0;
+  }
+
+  // The monster of an object kind nearest her (or the cell near, when given) that stands free
+  // to be lifted, or null.
+  CInstance* Target(int object, CInstance* heroine, const Cell* near) const {
     CInstance* nearest = nullptr;
     double nearestDistance = 0;
-    const double x = GameRun_BuiltinReal(heroine, "x"), y = GameRun_BuiltinReal(heroine, "y");
+    double x = GameRun_BuiltinReal(heroine, "x"), y = GameRun_BuiltinReal(heroine, "y");
+    if (near) std::tie(x, y) = std::make_pair(m_plan.originX + 16.0 * near->c, m_plan.originY + 16.0 * near->r);
     for (CInstance* monster : GameRun_Instances(object)) {
       const double state = Real(monster, kSlot_currentState);
       if (Live(Real(monster, kSlot_CarriedBy)) || state == GameRun_GlobalReal(kGlobal_stateSliding) ||
@@ -986,6 +1033,7 @@ class CTry {
     return false;
   }
 
+  int m_survive;
   const Plan& m_plan;
   std::vector<int> m_keysLog;  // the keys held in each step, by frame
   int m_replaySteps;
@@ -1012,9 +1060,9 @@ struct TryResult {
 };
 
 TryResult RunTry(const Plan& plan, const std::vector<int>& replay, const std::vector<int>& starts, int delay,
-                 int variant, const std::string& record) {
+                 int variant, const std::string& record, int survive) {
   const std::string text = GameRun_InChild([&] {
-    CTry attempt(plan, replay, starts, delay, variant);
+    CTry attempt(plan, replay, starts, delay, variant, survive);
     GameRunOptions options;
     options.sdlWindow = true;
     options.arguments = {"-record", record};
@@ -1751,8 +1799,15 @@ int main(int argc, char** argv) {
     const long run = std::strtol(argv[2], &end, 10);
     if (*argv[2] && !*end && run >= 1 && run <= kLastRun) return MakeRun(static_cast<int>(run), argv[3]);
   }
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: game_route LEVEL OUT.rec.gz | TOUR OUT.rec.gz | run NN OUT_DIR (NN 1 to %d)\n",
+  int survive = 0;
+  if (argc == 4) {
+    char* end = nullptr;
+    survive = static_cast<int>(std::strtol(argv[3], &end, 10));
+    if (!*argv[3] || *end || survive <= 0) survive = -1;
+  }
+  if ((argc != 3 && argc != 4) || survive < 0) {
+    std::fprintf(stderr,
+                 "usage: game_route LEVEL OUT.rec.gz [STEPS] | TOUR OUT.rec.gz | run NN OUT_DIR (NN 1 to %d)\n",
                  kLastRun);
     return kStatusRefused;
   }
@@ -1789,7 +1844,7 @@ int main(int argc, char** argv) {
   int delay = 0;
   CResumer resumer;
   for (int run = 1;; ++run) {
-    const TryResult result = RunTry(*plan, keys, starts, delay, run - 1, record);
+    const TryResult result = RunTry(*plan, keys, starts, delay, run - 1, record, survive);
     std::printf("game_route: %s try %d from goal %zu at step %zu: %s\n", level.c_str(), run, starts.size() - 1,
                 keys.size(), result.note.c_str());
     std::fflush(stdout);

@@ -148,6 +148,48 @@ BENCHMARK(BM_LevelFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// `panicRoom` played by its committed 1,800-step record (game/replays/panicRoom_1800.rec.gz: she
+// moves both cats and bursts both slugs, and is alive at its end), every frame from the room's
+// start timed: with argument 1 the actors and their figures and shadows deactivated after Room
+// Start (the board, the controller and the drawing alone: the record's keys then move nobody),
+// with 0 everything running; the second reports "ratio_to_still" (medians) and
+// "ratio_to_still_p10" (fastest tenths) over the first, run before it in the same program run.
+void BM_RecordedPanicRoomFrame(benchmark::State& state) {
+  const bool still = state.range(0) != 0;
+  static std::vector<double> stillFrames;
+  CRecordedLevel level("panicRoom_1800", res::panicRoom);
+  state.SetLabel(std::string("panicRoom, its 1,800-step record, ") +
+                 (still ? "actors and figures deactivated" : "everything running"));
+  if (!level.Start()) {
+    state.SkipWithError(level.Error().c_str());
+    return;
+  }
+  if (still) StillActors();
+  std::vector<double> frames;
+  for (auto _ : state) {
+    double total = 0;
+    for (int frame = 0; frame < level.Frames(); ++frame) {
+      frames.push_back(CpuNs([&level] { level.Frame(); }));
+      total += frames.back();
+    }
+    state.SetIterationTime(total * 1e-9);
+  }
+  CInstance* const heroine = GameRun_Find(static_cast<int>(GameRun_GlobalReal(kGlobal_PlayerID)));
+  state.counters["alive_at_end"] = heroine && GameRun_SlotReal(heroine, kSlot_currentState) != kStateDying ? 1 : 0;
+  state.counters["frames"] = static_cast<double>(frames.size());
+  level.Stop();
+  ReportSpread(state, "frame_ms", frames, 1e-6);
+  ReportSpread(state, "budget_share", frames, 1.0 / kFrameBudgetNs);
+  state.counters["frame_ms_p10"] = FastTenth(frames) * 1e-6;
+  if (still) {
+    stillFrames = frames;
+  } else if (!stillFrames.empty()) {
+    state.counters["ratio_to_still"] = Median(frames) / Median(stillFrames);
+    state.counters["ratio_to_still_p10"] = FastTenth(frames) / FastTenth(stillFrames);
+  }
+}
+BENCHMARK(BM_RecordedPanicRoomFrame)->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // `opening_level` played by its committed input record (game/replays/), one block of input a
 // frame as "-playback" reads them. The record's run started the game and asked for the level
 // after its first frame; here the level is entered the same way (the random generator seeded 0

@@ -1,5 +1,6 @@
 #include "Files/Code/Instance.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -39,6 +40,18 @@ constexpr bool kInstanceSlabs = true;
 #endif
 
 constexpr size_t kInstanceSlotAlign = 64;
+
+// The lines that walks name when they fetch records ahead of themselves hold the fields they say.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+constexpr size_t LineOf(size_t offset) { return offset / kInstanceSlotAlign; }
+static_assert(1u << LineOf(offsetof(CInstance, m_roomNext)) == CInstanceLookahead::kLinksLine);
+static_assert(1u << LineOf(offsetof(CInstance, m_boxPrecise)) == CInstanceLookahead::kLinksLine);
+static_assert(1u << LineOf(offsetof(CInstance, m_x)) == CInstanceLookahead::kMotionLine);
+static_assert(1u << LineOf(offsetof(CInstance, m_depth)) == CInstanceLookahead::kMotionLine);
+static_assert(1u << LineOf(offsetof(CInstance, m_alarm)) == CInstanceLookahead::kAlarmLine);
+static_assert(1u << LineOf(offsetof(CInstance, m_pathPositionPrevious)) == CInstanceLookahead::kAlarmLine);
+#pragma GCC diagnostic pop
 constexpr size_t kInstanceSlotBytes = (sizeof(CInstance) + kInstanceSlotAlign - 1) & ~(kInstanceSlotAlign - 1);
 constexpr size_t kInstancesPerSlab = 128;
 

@@ -10,7 +10,9 @@
 // Live ids map to instances through the 512-bucket instance-id table. Main thread only.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "Files/Code/InstanceLookahead.h"
 #include "Files/Code/ScriptObject.h"
 #include "Platform/Hash.h"
 
@@ -307,6 +309,17 @@ struct InstanceList {
   CInstance* first = nullptr;
   CInstance* last = nullptr;
   int32_t count = 0;
+  uint32_t changes = 0;  // moves on at every insertion and removal
+  CInstanceLookahead lookahead;
+
+  // A cursor for a walk from first to last (or, backward, from last to first) that reads those
+  // lines of each record.
+  CInstanceLookahead::Cursor StartWalk(bool backward, uint8_t lines) {
+    return lookahead.Start(count, changes, backward, lines, [this](std::vector<CInstanceLookahead::Entry>& order) {
+      for (CInstance* instance = first; instance != nullptr; instance = instance->m_roomNext)
+        order.push_back({instance, instance});
+    });
+  }
 
   // Inserts after the last entry whose sort key is <= the instance's depth (first when none);
   // the sort key becomes the depth.

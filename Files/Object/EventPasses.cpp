@@ -54,17 +54,21 @@ uint64_t StartPass() { return g_InstanceSerial++; }
 // The common walk: the instances of every object on the (type, subtype) list, object by object in
 // list order and each object's own instances in their order. The next node is taken before an
 // instance is handled; instances marked for destruction, deactivated or created after the pass
-// began are skipped.
+// began are skipped. lines are the instance record's lines that the walk reads (fetched ahead of
+// it on long lists): an event's code mostly reads and moves the position.
 template <typename Handle>
-void Walk(int32_t type, int32_t subtype, uint64_t start, Handle&& handle) {
+void Walk(int32_t type, int32_t subtype, uint64_t start, Handle&& handle,
+          uint8_t lines = CInstanceLookahead::kLinksLine | CInstanceLookahead::kMotionLine) {
   int32_t count = 0;
   const int32_t* const objects = ObjectLists_Get(type, subtype, &count);
   for (int32_t i = 0; i < count; ++i) {
     CObjectResource* const object = Object_Data(objects[i]);
     if (object == nullptr) continue;
+    CInstanceLookahead::Cursor ahead = object->StartInstanceWalk(lines);
     SLinkedListNode<CInstance>* next = nullptr;
     for (SLinkedListNode<CInstance>* node = object->m_instances.Head(); node != nullptr; node = next) {
       next = node->next;
+      ahead.Reached(node);
       CInstance* const instance = node->item;
       if (!instance->IsActive() || instance->m_creationSerial > start) continue;
       handle(instance);
@@ -207,11 +211,14 @@ void HandleAlarm() {
   CPassScope scope(kScopeHandleAlarm);
   const uint64_t start = StartPass();
   for (int32_t alarm = 0; alarm < CInstance::kAlarmCount; ++alarm) {
-    Walk(EVENT_ALARM, alarm, start, [&](CInstance* instance) {
-      int32_t& value = instance->m_alarm[alarm];
-      if (value >= 0) --value;
-      if (value == 0) Perform_Event(instance, instance, EVENT_ALARM, alarm);
-    });
+    Walk(
+        EVENT_ALARM, alarm, start,
+        [&](CInstance* instance) {
+          int32_t& value = instance->m_alarm[alarm];
+          if (value >= 0) --value;
+          if (value == 0) Perform_Event(instance, instance, EVENT_ALARM, alarm);
+        },
+        CInstanceLookahead::kLinksLine | CInstanceLookahead::kAlarmLine);
   }
 }
 

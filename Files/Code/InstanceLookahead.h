@@ -23,12 +23,14 @@ class CInstanceLookahead {
   // How many elements ahead of the walk are fetched.
   static constexpr size_t kDistance = 12;
 
-  // The instance record's cache lines a walk reads, as bits of a line mask (instances are made on
-  // line boundaries; Files/Code/Instance.cpp checks that the fields are where these say): the
-  // list links, skip flags and object; position, motion and image; alarms and path position.
-  static constexpr uint8_t kLinksLine = 1u << 1;
-  static constexpr uint8_t kMotionLine = 1u << 2;
-  static constexpr uint8_t kAlarmLine = 1u << 3;
+  // The instance record's cache lines a walk reads, as bits of a line mask: the lines start at
+  // kFirstLineByte of the record, which instance slots place on a line boundary
+  // (Files/Code/Instance.cpp checks that the fields are where these say). The list links, skip
+  // flags, depth, sprite and image; position, motion and path position; the alarms.
+  static constexpr size_t kFirstLineByte = 88;
+  static constexpr uint8_t kLinksLine = 1u << 0;
+  static constexpr uint8_t kMotionLine = 1u << 1;
+  static constexpr uint8_t kAlarmLine = 1u << 2;
 
   struct Entry {
     const void* element;  // what the list links: the instance, or a node holding it
@@ -59,10 +61,10 @@ class CInstanceLookahead {
     // The element, and the instance record's lines that the walk reads.
     void Fetch(const Entry& entry) const {
       if (entry.element != entry.instance) __builtin_prefetch(entry.element);
-      const char* const bytes = reinterpret_cast<const char*>(entry.instance);
-      if ((m_lines & kLinksLine) != 0) __builtin_prefetch(bytes + 64);
-      if ((m_lines & kMotionLine) != 0) __builtin_prefetch(bytes + 128);
-      if ((m_lines & kAlarmLine) != 0) __builtin_prefetch(bytes + 192);
+      const char* const bytes = reinterpret_cast<const char*>(entry.instance) + kFirstLineByte;
+      if ((m_lines & kLinksLine) != 0) __builtin_prefetch(bytes);
+      if ((m_lines & kMotionLine) != 0) __builtin_prefetch(bytes + 64);
+      if ((m_lines & kAlarmLine) != 0) __builtin_prefetch(bytes + 128);
     }
 
     const std::vector<Entry>* m_order = nullptr;  // null: not looking ahead

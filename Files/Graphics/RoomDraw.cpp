@@ -218,7 +218,7 @@ struct WalkForm {
 
 void DrawDepthSorted(CRoom& room, const VisibleRectangle& rect, const WalkForm& form) {
   const bool setDepth = form.alwaysSetDepth || GR_3D_GetMode();
-  CInstanceLookahead::Cursor ahead = room.m_active.StartWalk(true, CInstanceLookahead::kLinksLine | CInstanceLookahead::kMotionLine);
+  CInstanceLookahead::Cursor ahead = room.m_active.StartWalk(true, CInstanceLookahead::kLinksLine);
   CInstance* instance = NextDrawable(DeepestInstance(room), ahead);
   int32_t tile = form.tiles ? NextVisibleTile(room, 0) : room.TileCount();
   float particle = form.particles ? ParticleSystem_MaxDrawDepth() : kParticleNoDepth;

@@ -308,8 +308,8 @@ bool HandleInstanceMovement(bool anyInstanceOnPath) {
   const uint64_t start = g_InstanceSerial++;
   // As with the animation, every instance on the list moves, one destroyed earlier in this
   // step included.
-  CInstanceLookahead::Cursor ahead = g_RunRoom->m_active.StartWalk(
-      false, CInstanceLookahead::kLinksLine | CInstanceLookahead::kMotionLine | CInstanceLookahead::kAlarmLine);
+  CInstanceLookahead::Cursor ahead =
+      g_RunRoom->m_active.StartWalk(false, CInstanceLookahead::kLinksLine | CInstanceLookahead::kMotionLine);
   for (CInstance* instance = g_RunRoom->m_active.first; instance != nullptr;) {
     CInstance* const next = instance->m_roomNext;
     ahead.Reached(instance);
@@ -344,8 +344,8 @@ void DoAStep() {
     bool anyTimeline = false;
     bool anyPath = false;
     if (g_RunRoom != nullptr) {
-      CInstanceLookahead::Cursor ahead = g_RunRoom->m_active.StartWalk(
-          false, CInstanceLookahead::kLinksLine | CInstanceLookahead::kMotionLine | CInstanceLookahead::kAlarmLine);
+      CInstanceLookahead::Cursor ahead =
+          g_RunRoom->m_active.StartWalk(false, CInstanceLookahead::kLinksLine | CInstanceLookahead::kMotionLine);
       for (CInstance* instance = g_RunRoom->m_active.first; instance != nullptr;) {
         CInstance* const next = instance->m_roomNext;
         ahead.Reached(instance);

@@ -57,6 +57,9 @@ class CInstanceLookahead {
       m_at = m_backward ? m_at - 1 : m_at + 1;
     }
 
+    // The array the cursor follows; null when it does not look ahead, or no longer.
+    const std::vector<Entry>* Order() const { return m_order; }
+
    private:
     // The element, and the instance record's lines that the walk reads.
     void Fetch(const Entry& entry) const {

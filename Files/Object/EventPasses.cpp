@@ -64,9 +64,26 @@ void Walk(int32_t type, int32_t subtype, uint64_t start, Handle&& handle,
   for (int32_t i = 0; i < count; ++i) {
     CObjectResource* const object = Object_Data(objects[i]);
     if (object == nullptr) continue;
+    const SLinkedList<CInstance>& list = object->m_instances;
     CInstanceLookahead::Cursor ahead = object->StartInstanceWalk(lines);
+    SLinkedListNode<CInstance>* node = list.Head();
+    // While the list stays as the order array took it, the array names each node's instance and
+    // the node after it, so the walk reads no node. At the first change the walk goes on by the
+    // links from the node that came next before the change.
+    if (const std::vector<CInstanceLookahead::Entry>* const order = ahead.Order()) {
+      const uint32_t taken = list.Changes();
+      for (size_t at = 0; at < order->size() && list.Changes() == taken; ++at) {
+        const CInstanceLookahead::Entry entry = (*order)[at];
+        node = at + 1 < order->size() ? static_cast<SLinkedListNode<CInstance>*>(const_cast<void*>((*order)[at + 1].element))
+                                      : nullptr;
+        ahead.Reached(entry.element);
+        CInstance* const instance = const_cast<CInstance*>(entry.instance);
+        if (!instance->IsActive() || instance->m_creationSerial > start) continue;
+        handle(instance);
+      }
+    }
     SLinkedListNode<CInstance>* next = nullptr;
-    for (SLinkedListNode<CInstance>* node = object->m_instances.Head(); node != nullptr; node = next) {
+    for (; node != nullptr; node = next) {
       next = node->next;
       ahead.Reached(node);
       CInstance* const instance = node->item;

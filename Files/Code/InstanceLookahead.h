@@ -63,11 +63,21 @@ class CInstanceLookahead {
    private:
     // The element, and the instance record's lines that the walk reads.
     void Fetch(const Entry& entry) const {
-      if (entry.element != entry.instance) __builtin_prefetch(entry.element);
+      if (entry.element != entry.instance) FetchLine(entry.element);
       const char* const bytes = reinterpret_cast<const char*>(entry.instance) + kFirstLineByte;
-      if ((m_lines & kLinksLine) != 0) __builtin_prefetch(bytes);
-      if ((m_lines & kMotionLine) != 0) __builtin_prefetch(bytes + 64);
-      if ((m_lines & kAlarmLine) != 0) __builtin_prefetch(bytes + 128);
+      if ((m_lines & kLinksLine) != 0) FetchLine(bytes);
+      if ((m_lines & kMotionLine) != 0) FetchLine(bytes + 64);
+      if ((m_lines & kAlarmLine) != 0) FetchLine(bytes + 128);
+    }
+    // A prefetch of the line at p, which may no longer be in use (a prefetch never faults). The
+    // compiler's own prefetch built-in counts as free of effects and is dropped as dead code
+    // under a run-time condition; the instruction itself is not.
+    static void FetchLine(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+      asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+      __builtin_prefetch(p);
+#endif
     }
 
     const std::vector<Entry>* m_order = nullptr;  // null: not looking ahead

@@ -31,6 +31,9 @@ class CInstanceLookahead {
   static constexpr uint8_t kLinksLine = 1u << 0;
   static constexpr uint8_t kMotionLine = 1u << 1;
   static constexpr uint8_t kAlarmLine = 1u << 2;
+  // The list's element when it is not the instance (a node that holds it), for walks that follow
+  // the nodes.
+  static constexpr uint8_t kElementLine = 1u << 3;
 
   struct Entry {
     const void* element;  // what the list links: the instance, or a node holding it
@@ -59,11 +62,14 @@ class CInstanceLookahead {
 
     // The array the cursor follows; null when it does not look ahead, or no longer.
     const std::vector<Entry>* Order() const { return m_order; }
+    // From here on the walk follows the elements too, and they are fetched ahead with the rest.
+    void FetchElements() { m_lines |= kElementLine; }
 
    private:
-    // The element, and the instance record's lines that the walk reads.
+    // The element (when the walk follows the elements) and the instance record's lines that the
+    // walk reads.
     void Fetch(const Entry& entry) const {
-      if (entry.element != entry.instance) FetchLine(entry.element);
+      if ((m_lines & kElementLine) != 0 && entry.element != entry.instance) FetchLine(entry.element);
       const char* const bytes = reinterpret_cast<const char*>(entry.instance) + kFirstLineByte;
       if ((m_lines & kLinksLine) != 0) FetchLine(bytes);
       if ((m_lines & kMotionLine) != 0) FetchLine(bytes + 64);

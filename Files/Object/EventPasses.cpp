@@ -82,6 +82,7 @@ void Walk(int32_t type, int32_t subtype, uint64_t start, Handle&& handle,
         handle(instance);
       }
     }
+    ahead.FetchElements();
     SLinkedListNode<CInstance>* next = nullptr;
     for (; node != nullptr; node = next) {
       next = node->next;

@@ -136,6 +136,13 @@ int PoolIndexForSize(int64_t size) {
   return 64 - __builtin_clzll(static_cast<uint64_t>(size - 1)) - 3;
 }
 
+// Each pool's chunk size less one, and the offset of its first cell, by pool index.
+constexpr uintptr_t kChunkMasks[] = {ChunkBytes(kPools[0]) - 1, ChunkBytes(kPools[1]) - 1, ChunkBytes(kPools[2]) - 1,
+                                     ChunkBytes(kPools[3]) - 1, ChunkBytes(kPools[4]) - 1};
+constexpr uintptr_t kCellOffsets[] = {CellOffset(kPools[0].cellBytes), CellOffset(kPools[1].cellBytes),
+                                      CellOffset(kPools[2].cellBytes), CellOffset(kPools[3].cellBytes),
+                                      CellOffset(kPools[4].cellBytes)};
+
 // Which pool's chunk covers p, or -1. Reads only the side map, never the memory at p.
 int PoolIndexOf(const void* p) {
   const uintptr_t a = reinterpret_cast<uintptr_t>(p);
@@ -145,9 +152,9 @@ int PoolIndexOf(const void* p) {
   if (!leaf) return -1;
   const int index = static_cast<int>(leaf[granule & (kLeafEntries - 1)].load(std::memory_order_relaxed)) - 1;
   if (index < 0) return -1;
-  const size_t chunkBytes = ChunkBytes(kPools[index]);
-  const uintptr_t cellArea = (a & ~(chunkBytes - 1)) + CellOffset(kPools[index].cellBytes);
-  return a >= cellArea ? index : -1;  // the link word is not a cell
+  // The link word at the chunk's start is not a cell: an address within the first cell offset
+  // of its chunk is none of the pool's.
+  return (a & kChunkMasks[index]) >= kCellOffsets[index] ? index : -1;
 }
 
 bool MapChunk(const char* chunk, size_t chunkBytes, int poolIndex) {
@@ -220,14 +227,16 @@ void* PoolTake(int poolIndex) {
   return cell;
 }
 
+[[gnu::noinline, gnu::cold, noreturn]] void ReleasedInsideCell(const void* cell, int cellBytes) {
+  std::fprintf(stderr, "MEMORY: [%p] released inside a %d-byte pool cell\n", cell, cellBytes);
+  std::abort();
+}
+
 // A released pointer must be the start of a cell that is in use.
 void CheckReleasedCell(int poolIndex, const void* cell) {
   const int cellBytes = kPools[poolIndex].cellBytes;
   // Chunks and their cell areas are aligned to the cell size, so every cell is too.
-  if ((reinterpret_cast<uintptr_t>(cell) & (cellBytes - 1)) != 0) {
-    std::fprintf(stderr, "MEMORY: [%p] released inside a %d-byte pool cell\n", cell, cellBytes);
-    std::abort();
-  }
+  if ((reinterpret_cast<uintptr_t>(cell) & (cellBytes - 1)) != 0) ReleasedInsideCell(cell, cellBytes);
 #if MM_ASAN
   if (__asan_address_is_poisoned(cell)) {
     std::fprintf(stderr, "MEMORY: [%p] %d-byte pool cell released twice\n", cell, cellBytes);
@@ -298,7 +307,7 @@ struct ThreadCacheFlusher {
   ~ThreadCacheFlusher() { FlushThreadCache(); }
 };
 
-void SetFlushHook(ThreadCache& cache) {
+[[gnu::noinline]] void SetFlushHook(ThreadCache& cache) {
   // Its destructor runs when the thread ends and hands the cached cells back.
   static thread_local ThreadCacheFlusher s_flusher;
   (void)&s_flusher;
@@ -306,7 +315,7 @@ void SetFlushHook(ThreadCache& cache) {
 }
 
 // Fills an empty cache list from the shared one.
-void RefillCache(ThreadCache& cache, int poolIndex) {
+[[gnu::noinline]] void RefillCache(ThreadCache& cache, int poolIndex) {
   if (!cache.flushHookSet) SetFlushHook(cache);
   CLockHold hold;
   Pool& pool = g_pools[poolIndex];
@@ -319,7 +328,7 @@ void RefillCache(ThreadCache& cache, int poolIndex) {
   pool.used += kCacheRefillCells;
 }
 
-void DrainCache(ThreadCache& cache, int poolIndex) {
+[[gnu::noinline]] void DrainCache(ThreadCache& cache, int poolIndex) {
   const int give = cache.count[poolIndex] - kCacheMaxCells / 2;
   CLockHold hold;
   Pool& pool = g_pools[poolIndex];
@@ -452,7 +461,7 @@ BlockHeader* HeaderBefore(const void* p) {
 }
 
 // The system heap call happens outside the lock; the registry and the totals change under it.
-void* HeaderTake(int64_t size, bool clear) {
+[[gnu::noinline]] void* HeaderTake(int64_t size, bool clear) {
   if (size > kLargestHeaderRequest) return nullptr;
   const size_t total = static_cast<size_t>(size) + MemoryManager::kHeaderBytes;
   auto* header = static_cast<BlockHeader*>(clear ? std::calloc(1, total) : std::malloc(total));
@@ -473,7 +482,7 @@ const BlockHeader* HeaderOf(const void* p) {
 }
 
 // A pool cell taken under the lock (the log is on, or this thread's cache is closed).
-void* PoolTakeShared(int poolIndex, int64_t size, bool clear) {
+[[gnu::noinline]] void* PoolTakeShared(int poolIndex, int64_t size, bool clear) {
   CLockHold hold;
   void* const cell = PoolTake(poolIndex);
   if (clear) std::memset(cell, 0, kPools[poolIndex].cellBytes);
@@ -482,7 +491,7 @@ void* PoolTakeShared(int poolIndex, int64_t size, bool clear) {
 }
 
 // Any pointer but null. The "FREE" record comes first, whoever owns the block.
-void ReleaseShared(void* p) {
+[[gnu::noinline]] void ReleaseShared(void* p) {
   BlockHeader* header = nullptr;
   {
     CLockHold hold;

@@ -35,6 +35,7 @@ class SLinkedList {
       m_head = node;
     m_tail = node;
     ++m_count;
+    ++m_changes;
   }
 
   // Takes out the first node (from the head) holding item; false when none does.
@@ -51,6 +52,7 @@ class SLinkedList {
         m_tail = node->previous;
       MEM_FREE(node);
       --m_count;
+      ++m_changes;
       return true;
     }
     return false;
@@ -66,14 +68,19 @@ class SLinkedList {
     }
     m_head = m_tail = nullptr;
     m_count = 0;
+    ++m_changes;
   }
 
   Node* Head() const { return m_head; }
   Node* Tail() const { return m_tail; }
   int32_t Count() const { return m_count; }
+  // Moves on at every append, removal and clearing: a copy of the order taken at one value is
+  // current while the value stands.
+  uint32_t Changes() const { return m_changes; }
 
  private:
   Node* m_head = nullptr;
   Node* m_tail = nullptr;
   int32_t m_count = 0;
+  uint32_t m_changes = 0;
 };

@@ -6,11 +6,13 @@
 // other events, collisions, removal). The plain alternative calls the same two compiled functions
 // on a vector of the same instances (the step function on every one; the alarm function when its
 // count reaches 0): the bare work with no event lists, look-ups or dispatch. Reported per size:
-// ns per instance-step for each and the ratio to the plain loop. There is no device and the
+// ns per instance-step for each (wall time, and the step's processor time beside it) and the
+// ratio to the plain loop. There is no device and the
 // application surface is off: the room's drawing walks run, but no surface is made or copied,
 // a cost of the frame that does not grow with the instances.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <vector>
 
 #include "Files/Code/Instance.h"
@@ -73,6 +75,14 @@ class CWorld : public bench::CObjectWorld {
   std::vector<CInstance*> m_instances;
 };
 
+// The calling thread's processor time: on a shared machine, the step's own time without the
+// other programs' turns on its cores (the cache and memory it shares with them still count).
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // The world stepped kSteps times one way, then by the plain loop; the iteration time is the way
 // measured: the passes alone, or the whole game step. Every iteration counts: the counters give
 // the mean over all of them with the lowest and highest.
@@ -83,15 +93,19 @@ void Measure(benchmark::State& state, void (CWorld::*step)()) {
   globals.applicationSurfaceEnabled = false;
   CWorld world(count);
   bench::IterationSpread measured;
+  bench::IterationSpread measuredCpu;
   bench::IterationSpread plain;
   for (auto _ : state) {
+    const double cpuBefore = ThreadCpuSeconds();
     const double seconds = bench::SecondsOf(world, step, kSteps);
+    measuredCpu.Add(ThreadCpuSeconds() - cpuBefore);
     measured.Add(seconds);
     plain.Add(bench::SecondsOf(world, &CWorld::Plain, kSteps));
     state.SetIterationTime(seconds);
   }
   const double nsPerInstanceStep = 1e9 / (static_cast<double>(count) * kSteps);
   measured.Report(state, "ns_per_instance_step", nsPerInstanceStep);
+  measuredCpu.Report(state, "cpu_ns_per_instance_step", nsPerInstanceStep);
   plain.Report(state, "plain_ns_per_instance_step", nsPerInstanceStep);
   state.counters["ratio"] = measured.Sum() / plain.Sum();
   state.counters["steps_per_second"] = kSteps * static_cast<double>(state.iterations()) / measured.Sum();

@@ -1,5 +1,6 @@
 #include "Files/Code/Instance.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -24,9 +25,10 @@ InstanceTableState g_instances;
 
 // ---- Instance storage ----
 //
-// Instances live in slabs of cache-line-aligned slots: those made one after another lie one
-// after another in memory, as they lie in the room's list, so the step's walks over the list
-// read memory in order and each instance's hot fields start on a line of their own. Freed slots
+// Instances live in slabs of slots a whole number of cache lines long: those made one after
+// another lie one after another in memory, as they lie in the room's list, so the step's walks
+// over the list read memory in order, and each slot is placed so that its instance's hot fields
+// start on a line of their own. Freed slots
 // are reused first. Slabs stay with the process (a room of many instances is likely to come
 // back). Under AddressSanitizer every instance is its own heap block, so a stale pointer is
 // still caught.
@@ -38,9 +40,26 @@ constexpr bool kInstanceSlabs = false;
 constexpr bool kInstanceSlabs = true;
 #endif
 
-constexpr size_t kInstanceSlotAlign = 64;
-constexpr size_t kInstanceSlotBytes = (sizeof(CInstance) + kInstanceSlotAlign - 1) & ~(kInstanceSlotAlign - 1);
+constexpr size_t kLineBytes = 64;
+
+// The lines that walks name when they fetch records ahead of themselves hold the fields they say,
+// and a slot is placed so that the first of them starts a line.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+constexpr size_t LineBit(size_t offset) { return size_t{1} << ((offset - CInstanceLookahead::kFirstLineByte) / kLineBytes); }
+static_assert(offsetof(CInstance, m_roomNext) == CInstanceLookahead::kFirstLineByte);
+static_assert(LineBit(offsetof(CInstance, m_roomNext)) == CInstanceLookahead::kLinksLine);
+static_assert(LineBit(offsetof(CInstance, m_objectIndex)) == CInstanceLookahead::kLinksLine);
+static_assert(LineBit(offsetof(CInstance, m_x)) == CInstanceLookahead::kMotionLine);
+static_assert(LineBit(offsetof(CInstance, m_maskIndex)) == CInstanceLookahead::kMotionLine);
+static_assert(LineBit(offsetof(CInstance, m_alarm)) == CInstanceLookahead::kAlarmLine);
+static_assert(LineBit(offsetof(CInstance, m_alarm) + sizeof(CInstance::m_alarm) - 1) == CInstanceLookahead::kAlarmLine);
+#pragma GCC diagnostic pop
+constexpr size_t kInstanceSlotBytes = (sizeof(CInstance) + kLineBytes - 1) & ~(kLineBytes - 1);
 constexpr size_t kInstancesPerSlab = 128;
+// Where the first slot starts in a line-aligned slab: its record's first hot line on a boundary.
+constexpr size_t kFirstSlotOffset = (kLineBytes - CInstanceLookahead::kFirstLineByte % kLineBytes) % kLineBytes;
+static_assert(kFirstSlotOffset % alignof(CInstance) == 0);
 
 class CInstanceSlots {
  public:
@@ -52,9 +71,9 @@ class CInstanceSlots {
       return slot;
     }
     if (m_fresh == m_freshEnd) {
-      void* const slab = std::aligned_alloc(kInstanceSlotAlign, kInstanceSlotBytes * kInstancesPerSlab);
+      void* const slab = std::aligned_alloc(kLineBytes, kInstanceSlotBytes * kInstancesPerSlab + kLineBytes);
       if (slab == nullptr) return nullptr;
-      m_fresh = static_cast<char*>(slab);
+      m_fresh = static_cast<char*>(slab) + kFirstSlotOffset;
       m_freshEnd = m_fresh + kInstanceSlotBytes * kInstancesPerSlab;
     }
     void* const slot = m_fresh;

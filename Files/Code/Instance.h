@@ -10,7 +10,9 @@
 // Live ids map to instances through the 512-bucket instance-id table. Main thread only.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "Files/Code/InstanceLookahead.h"
 #include "Files/Code/ScriptObject.h"
 #include "Platform/Hash.h"
 
@@ -200,12 +202,12 @@ class CInstance : public QXObjectBase {
 
   // ---- Fields (the passes, queries and built-in variables read them directly; writes that have
   // consequences go through the setters above) -------------------------------------------------
-  // The fields the step's passes read and write come first, in the order the passes use them,
-  // and fit the three cache lines after the script object's own fields (instances are made on
-  // line boundaries): the list links and the tests every walk makes, position and motion, image,
-  // alarms and the path position. The rest follows apart.
+  // The fields the step's passes read and write come first, in three cache lines of their own
+  // (instance slots are placed so that the first of them starts a line), grouped by the walks
+  // that read them: the list links, skip tests and what the drawing and removal walks look at;
+  // position, motion, path position; the alarms. The rest follows apart.
 
-  // Room list (depth order); the walks' skip tests.
+  // Line 1: the room list (depth order), the walks' skip tests, and the drawing walk's fields.
   CInstance* m_roomNext = nullptr;
   CInstance* m_roomPrevious = nullptr;
   uint64_t m_creationSerial = 0;
@@ -221,10 +223,14 @@ class CInstance : public QXObjectBase {
   bool m_outsideRoom = false;  // the Outside Room event runs once per exit
   bool m_boxPrecise = false;   // the mask's precise flag at the last box computation
 
-  int32_t m_id = 0;
-  int32_t m_objectIndex = 0;
+  float m_depth = 0.0f;
+  int32_t m_spriteIndex = -1;
+  int32_t m_pathIndex = -1;
+  float m_imageIndex = 0.0f;
+  float m_imageSpeed = 1.0f;
+  int32_t m_objectIndex = 0;  // every event dispatch reads it
 
-  // Position and motion.
+  // Line 2: position and motion, the path position.
   float m_x = 0.0f;
   float m_y = 0.0f;
   float m_xprevious = 0.0f;
@@ -235,19 +241,15 @@ class CInstance : public QXObjectBase {
   float m_direction = 0.0f;
   float m_friction = 0.0f;
   float m_gravity = 0.0f;
-
-  // Image.
-  int32_t m_spriteIndex = -1;
-  float m_imageIndex = 0.0f;
-  float m_imageSpeed = 1.0f;
-
-  float m_depth = 0.0f;
-  int32_t m_alarm[kAlarmCount];
-
-  // Path position.
-  int32_t m_pathIndex = -1;
   float m_pathPosition = 0.0f;
   float m_pathPositionPrevious = 0.0f;
+  int32_t m_id = 0;
+  float m_gravityDirection = 270.0f;
+  float m_pathSpeed = 0.0f;
+  int32_t m_maskIndex = -1;
+
+  // Line 3: the alarms.
+  int32_t m_alarm[kAlarmCount];
 
   // ---- Colder fields ----
   bool m_persistent = false;
@@ -256,10 +258,7 @@ class CInstance : public QXObjectBase {
   bool m_createDone = false;   // Create and the creation code have run
   bool m_timelineLoop = false;
   bool m_onLayer = false;
-  float m_gravityDirection = 270.0f;
-  int32_t m_maskIndex = -1;
   InstanceBox m_bbox = {0, 0, 0, 0};
-  float m_pathSpeed = 0.0f;
   float m_xstart = 0.0f;
   float m_ystart = 0.0f;
   float m_imageXScale = 1.0f;
@@ -307,6 +306,17 @@ struct InstanceList {
   CInstance* first = nullptr;
   CInstance* last = nullptr;
   int32_t count = 0;
+  uint32_t changes = 0;  // moves on at every insertion and removal
+  CInstanceLookahead lookahead;
+
+  // A cursor for a walk from first to last (or, backward, from last to first) that reads those
+  // lines of each record.
+  CInstanceLookahead::Cursor StartWalk(bool backward, uint8_t lines) {
+    return lookahead.Start(count, changes, backward, lines, [this](std::vector<CInstanceLookahead::Entry>& order) {
+      for (CInstance* instance = first; instance != nullptr; instance = instance->m_roomNext)
+        order.push_back({instance, instance});
+    });
+  }
 
   // Inserts after the last entry whose sort key is <= the instance's depth (first when none);
   // the sort key becomes the depth.

@@ -192,8 +192,13 @@ void DrawTile(const RoomTile& tile, const VisibleRectangle& rect, bool setDepth)
                        tile.yscale, static_cast<uint32_t>(tile.blend), tile.alpha);
 }
 
-CInstance* NextDrawable(CInstance* instance) {
-  while (instance != nullptr && !Drawable(instance)) instance = instance->m_roomPrevious;
+// The first drawable instance from this one toward the list's start; the cursor is told each
+// instance looked at.
+CInstance* NextDrawable(CInstance* instance, CInstanceLookahead::Cursor& ahead) {
+  for (; instance != nullptr; instance = instance->m_roomPrevious) {
+    ahead.Reached(instance);
+    if (Drawable(instance)) break;
+  }
   return instance;
 }
 
@@ -213,7 +218,8 @@ struct WalkForm {
 
 void DrawDepthSorted(CRoom& room, const VisibleRectangle& rect, const WalkForm& form) {
   const bool setDepth = form.alwaysSetDepth || GR_3D_GetMode();
-  CInstance* instance = NextDrawable(DeepestInstance(room));
+  CInstanceLookahead::Cursor ahead = room.m_active.StartWalk(true, CInstanceLookahead::kLinksLine);
+  CInstance* instance = NextDrawable(DeepestInstance(room), ahead);
   int32_t tile = form.tiles ? NextVisibleTile(room, 0) : room.TileCount();
   float particle = form.particles ? ParticleSystem_MaxDrawDepth() : kParticleNoDepth;
   for (;;) {
@@ -231,7 +237,7 @@ void DrawDepthSorted(CRoom& room, const VisibleRectangle& rect, const WalkForm& 
     } else {
       CInstance* const drawn = instance;
       DrawInstance(drawn, setDepth, form.floorFrame);
-      instance = NextDrawable(drawn->m_roomPrevious);
+      instance = NextDrawable(drawn->m_roomPrevious, ahead);
     }
   }
   GraphicsFlush();

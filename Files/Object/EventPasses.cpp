@@ -54,17 +54,39 @@ uint64_t StartPass() { return g_InstanceSerial++; }
 // The common walk: the instances of every object on the (type, subtype) list, object by object in
 // list order and each object's own instances in their order. The next node is taken before an
 // instance is handled; instances marked for destruction, deactivated or created after the pass
-// began are skipped.
+// began are skipped. lines are the instance record's lines that the walk reads (fetched ahead of
+// it on long lists): an event's code mostly reads and moves the position.
 template <typename Handle>
-void Walk(int32_t type, int32_t subtype, uint64_t start, Handle&& handle) {
+void Walk(int32_t type, int32_t subtype, uint64_t start, Handle&& handle,
+          uint8_t lines = CInstanceLookahead::kLinksLine | CInstanceLookahead::kMotionLine) {
   int32_t count = 0;
   const int32_t* const objects = ObjectLists_Get(type, subtype, &count);
   for (int32_t i = 0; i < count; ++i) {
     CObjectResource* const object = Object_Data(objects[i]);
     if (object == nullptr) continue;
+    const SLinkedList<CInstance>& list = object->m_instances;
+    CInstanceLookahead::Cursor ahead = object->StartInstanceWalk(lines);
+    SLinkedListNode<CInstance>* node = list.Head();
+    // While the list stays as the order array took it, the array names each node's instance and
+    // the node after it, so the walk reads no node. At the first change the walk goes on by the
+    // links from the node that came next before the change.
+    if (const std::vector<CInstanceLookahead::Entry>* const order = ahead.Order()) {
+      const uint32_t taken = list.Changes();
+      for (size_t at = 0; at < order->size() && list.Changes() == taken; ++at) {
+        const CInstanceLookahead::Entry entry = (*order)[at];
+        node = at + 1 < order->size() ? static_cast<SLinkedListNode<CInstance>*>(const_cast<void*>((*order)[at + 1].element))
+                                      : nullptr;
+        ahead.Reached(entry.element);
+        CInstance* const instance = const_cast<CInstance*>(entry.instance);
+        if (!instance->IsActive() || instance->m_creationSerial > start) continue;
+        handle(instance);
+      }
+    }
+    ahead.FetchElements();
     SLinkedListNode<CInstance>* next = nullptr;
-    for (SLinkedListNode<CInstance>* node = object->m_instances.Head(); node != nullptr; node = next) {
+    for (; node != nullptr; node = next) {
       next = node->next;
+      ahead.Reached(node);
       CInstance* const instance = node->item;
       if (!instance->IsActive() || instance->m_creationSerial > start) continue;
       handle(instance);
@@ -207,11 +229,14 @@ void HandleAlarm() {
   CPassScope scope(kScopeHandleAlarm);
   const uint64_t start = StartPass();
   for (int32_t alarm = 0; alarm < CInstance::kAlarmCount; ++alarm) {
-    Walk(EVENT_ALARM, alarm, start, [&](CInstance* instance) {
-      int32_t& value = instance->m_alarm[alarm];
-      if (value >= 0) --value;
-      if (value == 0) Perform_Event(instance, instance, EVENT_ALARM, alarm);
-    });
+    Walk(
+        EVENT_ALARM, alarm, start,
+        [&](CInstance* instance) {
+          int32_t& value = instance->m_alarm[alarm];
+          if (value >= 0) --value;
+          if (value == 0) Perform_Event(instance, instance, EVENT_ALARM, alarm);
+        },
+        CInstanceLookahead::kLinksLine | CInstanceLookahead::kAlarmLine);
   }
 }
 

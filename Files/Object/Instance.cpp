@@ -939,6 +939,7 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool registerWithObject) {
 
 void InstanceList::InsertByDepth(CInstance* instance) {
   ++count;
+  ++changes;
   const float depth = instance->m_depth;
   CInstance* after = last;
   while (after != nullptr && !(after->m_depthSortKey <= depth)) after = after->m_roomPrevious;
@@ -962,6 +963,7 @@ void InstanceList::Remove(CInstance* instance) {
     first = instance->m_roomNext;
   else
     return;  // not on this list
+  ++changes;
   if (instance->m_roomNext != nullptr)
     instance->m_roomNext->m_roomPrevious = instance->m_roomPrevious;
   else

@@ -7,6 +7,7 @@
 // (its own, and its own with its descendants'). Main thread only.
 #include <cstdint>
 
+#include "Files/Code/InstanceLookahead.h"
 #include "Files/Code/InstanceWorld.h"
 
 #include "Platform/SLinkedList.h"
@@ -172,6 +173,17 @@ class CObjectResource {
   EventRow m_events[EVENT_TYPE_COUNT];
   SLinkedList<CInstance> m_instances;
   SLinkedList<CInstance> m_instancesWithDescendants;
+  // The order of m_instances, for the event passes' walks to fetch ahead of themselves.
+  CInstanceLookahead m_instancesAhead;
+
+  // A cursor for a walk over m_instances from head to tail that reads those lines of each record.
+  CInstanceLookahead::Cursor StartInstanceWalk(uint8_t lines) {
+    return m_instancesAhead.Start(m_instances.Count(), m_instances.Changes(), false, lines,
+                                  [this](std::vector<CInstanceLookahead::Entry>& order) {
+                                    for (auto* node = m_instances.Head(); node != nullptr; node = node->next)
+                                      order.push_back({node, node->item});
+                                  });
+  }
 
  private:
   void FreeEvents();

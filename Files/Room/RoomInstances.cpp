@@ -155,8 +155,10 @@ void CRoom::DeleteAllDeactivated() {
 
 void CRoom::RemoveDestroyedInstances() {
   // The spatial index, which would be dropped and rebuilt after many removals, is not built.
+  CInstanceLookahead::Cursor ahead = m_active.StartWalk(false, CInstanceLookahead::kLinksLine);
   for (CInstance* instance = m_active.first; instance != nullptr;) {
     CInstance* const next = instance->m_roomNext;
+    ahead.Reached(instance);
     if (instance->m_markedForDestruction) {
       m_active.Remove(instance);
       DisposeInstance(instance);

@@ -310,8 +310,11 @@ bool HandleInstanceMovement(bool anyInstanceOnPath) {
   const uint64_t start = g_InstanceSerial++;
   // As with the animation, every instance on the list moves, one destroyed earlier in this
   // step included.
+  CInstanceLookahead::Cursor ahead =
+      g_RunRoom->m_active.StartWalk(false, CInstanceLookahead::kLinksLine | CInstanceLookahead::kMotionLine);
   for (CInstance* instance = g_RunRoom->m_active.first; instance != nullptr;) {
     CInstance* const next = instance->m_roomNext;
+    ahead.Reached(instance);
     instance->ApplyFrictionAndGravity();
     if (instance->AdvancePath() && instance->m_creationSerial <= start) {
       Perform_Event(instance, instance, kEventOther, kOtherEndOfPath);
@@ -345,8 +348,11 @@ void DoAStep() {
     bool anyTimeline = false;
     bool anyPath = false;
     if (g_RunRoom != nullptr) {
+      CInstanceLookahead::Cursor ahead =
+          g_RunRoom->m_active.StartWalk(false, CInstanceLookahead::kLinksLine | CInstanceLookahead::kMotionLine);
       for (CInstance* instance = g_RunRoom->m_active.first; instance != nullptr;) {
         CInstance* const next = instance->m_roomNext;
+        ahead.Reached(instance);
         instance->m_xprevious = instance->m_x;
         instance->m_yprevious = instance->m_y;
         instance->ChangePathPositionPrevious(instance->m_pathPosition);

@@ -84,6 +84,34 @@ TEST_F(EventPassesTest, InstancesMadeOrDestroyedDuringAPass) {
   EXPECT_EQ(m_log, (std::vector<std::string>{makerName, "step made at 5", "step made at 6"}));
 }
 
+// A long object list (long enough that the pass takes its instances from the list's order array)
+// is walked in list order with each instance once, whether the list changes during the pass or
+// not: an instance made in Step (appended to the list) does not get that Step, and the rest of
+// the list after it still does, once each; the next pass sees the new order.
+TEST_F(EventPassesTest, LongListsAreWalkedInOrderWhenTheyChangeDuringAPass) {
+  constexpr int kCount = 3000;
+  constexpr int kMakerAt = 1000;
+  std::vector<CInstance*> stepped;
+  std::vector<CInstance*> made;
+  auto walker = Obj("obj_walker");
+  walker.events[EVENT_STEP] = {Runs(0, [&](CInstance* self, CInstance*) {
+    stepped.push_back(self);
+    if (stepped.size() == kMakerAt || stepped.size() == kMakerAt + 2) made.push_back(Make(0));
+  })};
+  Load({walker});
+  std::vector<CInstance*> instances;
+  for (int i = 0; i < kCount; ++i) instances.push_back(Make(0));
+
+  for (int pass = 0; pass < 3; ++pass) {
+    stepped.clear();
+    HandleStep(kStepNormal);
+    std::vector<CInstance*> expected = instances;
+    EXPECT_EQ(stepped, expected) << "pass " << pass;
+    instances.insert(instances.end(), made.begin(), made.end());
+    made.clear();
+  }
+}
+
 // The keyboard pass: with no key, subtype 0 of keyboard, key press and key release fires every
 // step; keys above 128 raise their own events like any other.
 TEST_F(EventPassesTest, KeyboardPass) {

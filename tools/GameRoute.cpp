@@ -229,6 +229,46 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        }},
+      {"ogres_and_cats",
+       15,
+       104,
+       200,
+       {
+           // The cat on (2,14) is the one way out of the loop of plain squares the chomper walks:
+           // it stays there while she blooms the rest, then she sets it aside and races the
+           // chomper round its loop.
+           {GoalKind::kBloomAll,
+            {},
+            0,
+            12000,
+            "bloom every square but the chomper's loop and the cat's square",
+            0,
+            -1,
+            {{2, 12}, {3, 12}, {4, 12}, {5, 12}, {2, 13}, {5, 13}, {2, 14}, {3, 14}, {4, 14}, {5, 14}}},
+           {GoalKind::kLift, {1, 14}, 2, 2400, "lift the cat of (2,14)"},
+           {GoalKind::kDrop, {1, 14}, 0, 600, "set it on the bloomed (0,14)"},
+           {GoalKind::kBloomAll, {}, 0, 3600, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       2},  // nine ogres on track corridors: routes keep two squares from them where they can
+      {"ogre_and_chomper",
+       16,
+       88,
+       208,
+       {
+           // A cat set down anywhere closes a way and leaves her a pocket to be caught in, so she
+           // carries the first cat while she blooms, sets it down in the top-right block (bloomed
+           // by then) and carries the second one from the ring to the exit.
+           {GoalKind::kLift, {0, 0}, 3, 600, "lift the cat of (0,1)"},
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square but the other cat's (8,5)", 0, -1, {{8, 5}}},
+           {GoalKind::kDrop, {8, 4}, 1, 1800, "set the cat on the bloomed (8,3)"},
+           {GoalKind::kLift, {8, 4}, 3, 1800, "lift the cat of (8,5)"},
+           {GoalKind::kBloomAll, {}, 0, 1800, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       2},
       {"chomper_man",
        21,
        8,
@@ -372,7 +412,9 @@ const Plan* PlanOf(const std::string& level) {
 struct Tile {
   int id;
   double x, y, elevation;
-  bool walkable, still, bloomable, bloomed, track;
+  bool walkable, still, bloomable, bloomed;
+  bool track;    // an ogre standing on track keeps to track
+  bool blocked;  // held by something no monster passes (a cat set down)
   int owner;
   int neighbor[4];
 };
@@ -387,6 +429,13 @@ constexpr int kMonsters[] = {res::obj_mapAlien,   res::obj_mapBat,      res::obj
                              res::obj_mapJumper,  res::obj_mapMuncher,  res::obj_mapBlockHead};
 
 constexpr const char* kMonsterNames[] = {"chomper", "bat", "ogre", "jumper", "slug", "troll"};
+
+// An ogre that stands on track only ever steps onto track.
+bool KeepsToTrack(CInstance* monster) {
+  if (Real(monster, kSlot_PreferTrack) <= 0.5) return false;
+  CInstance* square = GameRun_Find(static_cast<int>(Real(monster, kSlot_currentTile)));
+  return square && Real(square, kSlot_TrackTile) > 0.5;
+}
 
 struct Board {
   std::map<int, Tile> tiles;
@@ -426,59 +475,103 @@ struct Board {
       for (int d = 0; d < 4; ++d) t.neighbor[d] = static_cast<int>(GameRun_SlotElement(instance, kSlot_Neighbor, d));
       board.tiles[t.id] = t;
     }
-    std::set<int> seen, timed;
-    std::set<int> nearSources;  // the squares whose neighbours are kept off
+    // Each monster's squares (where it stands, is heading and owns) and whether it keeps to track.
+    struct Walker {
+      std::set<int> squares;
+      bool onTrack = false;
+      std::pair<int, int> barred{-1, -1};  // the step back it will not take next
+    };
+    std::map<int, Walker> walkers;
+    std::set<int> timed;  // walkers weighed by when they could be on each square (timed plans)
     for (const int object : kMonsters) {
       for (CInstance* monster : GameRun_Instances(object)) {
-        if (IdOf(monster) == exempt || !seen.insert(IdOf(monster)).second) continue;
-        const bool walker = object != res::obj_mapBat && object != res::obj_mapBlockHead;
-        if (heroSteps > 0 && walker) {
+        if (IdOf(monster) == exempt || walkers.count(IdOf(monster))) continue;
+        Walker& walker = walkers[IdOf(monster)];
+        for (const int slot : {kSlot_currentTile, kSlot_destinationTile}) {
+          const double square = Real(monster, slot);
+          if (square >= 0) walker.squares.insert(static_cast<int>(square));
+        }
+        walker.onTrack = KeepsToTrack(monster);
+        if (heroSteps > 0 && object != res::obj_mapBat && object != res::obj_mapBlockHead) {
           timed.insert(IdOf(monster));
           board.Threat(monster);
         }
-        for (const int slot : {kSlot_currentTile, kSlot_destinationTile}) {
-          const double square = Real(monster, slot);
-          if (square < 0) continue;
-          board.monsterSquares.insert(static_cast<int>(square));
-          if (!timed.count(IdOf(monster))) nearSources.insert(static_cast<int>(square));
+      }
+    }
+    for (auto& [id, t] : board.tiles) {
+      if (t.owner >= 0 && walkers.count(t.owner)) walkers[t.owner].squares.insert(id);
+      if (t.owner >= 0 && !walkers.count(t.owner) && t.owner != exempt) {
+        CInstance* holder = GameRun_Find(t.owner);
+        t.blocked = holder && GameRun_BuiltinReal(holder, "object_index") != res::obj_mapPlayer;
+      }
+    }
+    for (auto& [id, walker] : walkers) {
+      walker.barred = board.StepBack(GameRun_Find(id), walker.onTrack);
+      board.AddDanger(GameRun_Find(id), walker.onTrack, walker.barred);
+    }
+    // The squares near each monster, counted in steps (not the one behind a walker that will
+    // not turn back): the nearest monster counts. An ogre's track is not counted here, as the
+    // keep-away of the levels made so far was measured without it; races count it.
+    for (const auto& [id, walker] : walkers) {
+      const auto& squares = walker.squares;
+      const auto barred = walker.barred;
+      std::map<int, int> distance;
+      std::deque<int> queue(squares.begin(), squares.end());
+      for (const int square : squares) {
+        distance[square] = 0;
+        board.monsterSquares.insert(square);
+      }
+      if (timed.count(id)) continue;  // its squares are weighed by their times instead
+      while (!queue.empty()) {
+        const int at = queue.front();
+        queue.pop_front();
+        const int next = distance[at] + 1;
+        const Tile* t = board.At(at);
+        if (!t) continue;
+        for (const int n : t->neighbor) {
+          const Tile* to = board.At(n);
+          if (std::make_pair(at, n) == barred) continue;
+          if (next == 1) board.nearMonsters.insert(n);
+          if (next > keepAway || !to || !to->walkable || to->blocked || distance.count(n)) continue;
+          distance[n] = next;
+          queue.push_back(n);
         }
       }
-    }
-    for (const auto& [id, t] : board.tiles) {
-      if (t.owner < 0 || !seen.count(t.owner)) continue;
-      board.monsterSquares.insert(id);
-      if (!timed.count(t.owner)) nearSources.insert(id);
-    }
-    for (const int id : seen) board.AddDanger(GameRun_Find(id));
-    for (const int square : nearSources) {
-      if (const Tile* t = board.At(square)) {
-        for (const int n : t->neighbor) board.nearMonsters.insert(n);
-      }
-    }
-    // Timed monsters' squares are weighed by their times, not kept a distance from.
-    std::deque<int> queue(nearSources.begin(), nearSources.end());
-    for (const int square : queue) board.monsterDistance[square] = 0;
-    while (!queue.empty()) {
-      const int at = queue.front();
-      queue.pop_front();
-      const int next = board.monsterDistance[at] + 1;
-      const Tile* t = board.At(at);
-      if (!t || next > keepAway) continue;
-      for (const int n : t->neighbor) {
-        const Tile* to = board.At(n);
-        if (!to || !to->walkable || board.monsterDistance.count(n)) continue;
-        board.monsterDistance[n] = next;
-        queue.push_back(n);
+      for (const auto& [square, steps] : distance) {
+        auto [at, fresh] = board.monsterDistance.try_emplace(square, steps);
+        if (!fresh) at->second = std::min(at->second, steps);
       }
     }
     board.clearance = keepAway;
     return board;
   }
 
+  // A walking monster never turns back while it has another way: the step from the square it is
+  // on (or heading to) back the way it came, as a pair of squares; none for one with no other
+  // way, or one that does not choose its way square by square (a bat, a rock troll).
+  std::pair<int, int> StepBack(CInstance* monster, bool onTrack) const {
+    const std::pair<int, int> none{-1, -1};
+    if (!monster) return none;
+    const int object = static_cast<int>(GameRun_BuiltinReal(monster, "object_index"));
+    if (object == res::obj_mapBat || object == res::obj_mapBlockHead) return none;
+    const Tile* from = At(static_cast<int>(Real(monster, kSlot_destinationTile)));
+    if (!from) from = At(static_cast<int>(Real(monster, kSlot_currentTile)));
+    const double facing = Real(monster, kSlot_Facing);
+    if (!from || facing < 0 || facing > 3) return none;
+    const int back = (static_cast<int>(facing) + 2) % 4;
+    const double reach = std::max(Real(monster, kSlot_maxJumpHeight), Real(monster, kSlot_maxStepHeight));
+    for (int d = 0; d < 4; ++d) {
+      const Tile* to = At(from->neighbor[d]);
+      if (d == back || !to || !to->walkable || (onTrack && !to->track)) continue;
+      if (std::abs(to->elevation - from->elevation) <= reach) return {from->id, from->neighbor[back]};
+    }
+    return none;
+  }
+
   // How soon a monster could reach each square: walkers over the squares they may climb to, at
   // their pace (a jumper's rest counted in), bats straight over gaps. One that is rising again
   // sets off once its time is up; one stunned, dying or carried is no danger.
-  void AddDanger(CInstance* monster) {
+  void AddDanger(CInstance* monster, bool onTrack, std::pair<int, int> barred) {
     if (!monster) return;
     const double state = Real(monster, kSlot_currentState);
     for (const int global : {kGlobal_stateStunned, kGlobal_stateDying}) {
@@ -508,6 +601,11 @@ struct Board {
     const Tile* heading = At(static_cast<int>(Real(monster, kSlot_destinationTile)));
     if (heading && !squares.count(heading->id)) {
       squares[heading->id] = 0;
+      // On its way off its square it goes on from the next one, not back through this one.
+      if (barred.first == heading->id) {
+        note(start->id, 0);
+        queue.clear();
+      }
       queue.push_back(heading->id);
     }
     while (!queue.empty()) {
@@ -516,7 +614,10 @@ struct Board {
       note(from.id, squares[from.id] == 0 ? 0 : pace * squares[from.id] + rest * (squares[from.id] - 1));
       for (const int n : from.neighbor) {
         const Tile* to = At(n);
-        if (!to || !to->walkable || squares.count(n) || std::abs(to->elevation - from.elevation) > reach) continue;
+        if (!to || !to->walkable || to->blocked || squares.count(n) || std::abs(to->elevation - from.elevation) > reach) {
+          continue;
+        }
+        if ((onTrack && !to->track) || std::make_pair(from.id, n) == barred) continue;
         squares[n] = squares[from.id] + 1;
         queue.push_back(n);
       }

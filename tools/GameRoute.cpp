@@ -447,7 +447,8 @@ struct Board {
   int clearance = 1;             // routes avoid the squares at this distance or closer
   int variant = 0;               // rotates the order directions are tried in, to vary ties
   bool race = false;             // whether routes keep ahead of the monsters (danger below)
-  int raceDepth = 1 << 20;       // how many squares ahead of her the race is checked
+  static constexpr int kWholeRoute = 1 << 20;
+  int raceDepth = kWholeRoute;   // how many squares ahead of her the race is checked
   std::map<int, double> danger;  // steps before the soonest monster could stand on a square
 
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
@@ -595,6 +596,21 @@ struct Board {
       for (const auto& [id, t] : tiles) note(id, pace * (std::abs(t.x - start->x) + std::abs(t.y - start->y)) / 16);
       return;
     }
+    if (object == res::obj_mapBlockHead) {
+      // A troll moves only in a slide along its row or column, over squares within a step's
+      // height of the one it left: only those lines are in its reach.
+      const double step = Real(monster, kSlot_maxStepHeight);
+      note(start->id, 0);
+      for (int d = 0; d < 4; ++d) {
+        int squares = 0;
+        for (const Tile *from = start, *to = At(start->neighbor[d]);
+             to && to->walkable && std::abs(to->elevation - from->elevation) <= step;
+             from = to, to = At(to->neighbor[d])) {
+          note(to->id, pace * ++squares);
+        }
+      }
+      return;
+    }
     const double reach = std::max(Real(monster, kSlot_maxJumpHeight), Real(monster, kSlot_maxStepHeight));
     std::map<int, int> squares{{start->id, 0}};
     std::deque<int> queue{start->id};
@@ -707,6 +723,29 @@ struct Board {
     return !first || to.still;
   }
 
+  // Whether, having reached a square after depth squares, she could still race on to a few
+  // more squares ahead of every monster: a square at the closed end of a pocket, or in a corridor
+  // that monsters close from both ends, is no square to take.
+  bool Escapes(int square, int depth, int heroine) const {
+    constexpr int kEscapeSquares = 6;
+    std::map<int, int> reached{{square, depth}};
+    std::deque<int> queue{square};
+    while (!queue.empty()) {
+      const int at = queue.front();
+      queue.pop_front();
+      const Tile& from = *At(at);
+      for (const int n : from.neighbor) {
+        const Tile* to = At(n);
+        if (!to || reached.count(n) || !Passable(from, *to, heroine, false)) continue;
+        if (kHeroineSteps * (reached[at] + 1) + kRaceMargin >= Danger(n)) continue;
+        reached[n] = reached[at] + 1;
+        if (static_cast<int>(reached.size()) > kEscapeSquares) return true;
+        queue.push_back(n);
+      }
+    }
+    return false;
+  }
+
   // The first direction of a shortest way from start to a square that done accepts, and that
   // square; -1 when none is reachable (or start itself is accepted: direction -1, goal start).
   template <class Done>
@@ -731,7 +770,10 @@ struct Board {
         if (race && depth[at] < raceDepth && kHeroineSteps * (depth[at] + 1) + kRaceMargin >= Danger(to->id)) continue;
         depth[to->id] = depth[at] + 1;
         firstDirection[to->id] = at == start ? d : firstDirection[at];
-        if (done(*to)) return {firstDirection[to->id], to->id};
+        // A whole route raced must also end where she can race on.
+        if (done(*to) && (!race || raceDepth < kWholeRoute || Escapes(to->id, depth[to->id], heroine))) {
+          return {firstDirection[to->id], to->id};
+        }
         queue.push_back(to->id);
       }
     }

@@ -55,7 +55,7 @@ constexpr int kVirtualKey[kKeyCount] = {37, 38, 39, 40, 32, 27};
 // The arrow that steers each board direction (0 west, 1 north, 2 east, 3 south).
 constexpr Key kArrowOf[4] = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown};
 
-constexpr int kHighestRise = 8;  // the most she climbs or jumps
+constexpr int kHighestRise = 8;  // the most she climbs, jumps or drops
 constexpr int kSettleSteps = 8;  // still steps before she turns or acts in place
 constexpr int kRetryDelay = 20;   // how much longer she waits on each further resumption
 constexpr int kTriesPerPlace = 4;  // resumptions at one backing-off distance before a longer one
@@ -68,8 +68,10 @@ struct Cell {
 };
 
 // kGoTo walks to a square and waits there idle for the goal's settle steps (an elevator's ride,
-// a bollard's fall).
-enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit, kGoTo };
+// a bollard's fall). kBloomArea blooms the walkable squares of the cells from..to only (a platform
+// that an elevator left her on). kAwait walks to a square and waits there until the square at
+// `to` rests at `height` (on a switch, until it has brought an elevator to the end she boards at).
+enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit, kGoTo, kBloomArea, kAwait };
 struct Goal {
   GoalKind kind;
   Cell from{};     // where she stands to lift or set down
@@ -77,6 +79,8 @@ struct Goal {
   int budget;      // steps the goal may take
   const char* what;
   int settle = 0;  // kGoTo: idle steps to wait on the square
+  Cell to{};       // kBloomArea: the area's far corner; kAwait: the square watched
+  int height = 0;  // kAwait: the height it must rest at
 };
 
 struct Plan {
@@ -172,6 +176,26 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square: 254, long ways round the ogres of the ring"},
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
+      {"towers",
+       25,
+       0,
+       0,
+       {
+           {GoalKind::kBloomArea, {11, 16}, 0, 2400, "bloom the top platform", 0, {15, 20}},
+           {GoalKind::kAwait, {13, 18}, 0, 900, "hold its switch until the elevator (16,16) is up at 40", 0, {16, 16}, 40},
+           {GoalKind::kGoTo, {16, 16}, 0, 900, "board the elevator (16,16): off the switch it stayed up"},
+           {GoalKind::kBloomArea, {17, 16}, 0, 2400, "ride it down and bloom the right platform", 0, {25, 19}},
+           {GoalKind::kAwait, {19, 17}, 0, 900, "hold its switch until the elevator (22,20) is up at 20", 0, {22, 20}, 20},
+           {GoalKind::kGoTo, {22, 20}, 0, 900, "board the elevator (22,20)"},
+           {GoalKind::kBloomArea, {15, 21}, 0, 3600, "ride it down and bloom the ground", 0, {25, 30}},
+           {GoalKind::kAwait, {19, 24}, 0, 900, "hold the ground's switch until the elevator (15,27) is down", 0, {15, 27}, 0},
+           {GoalKind::kGoTo, {15, 27}, 0, 900, "board the elevator (15,27)"},
+           {GoalKind::kBloomArea, {11, 22}, 0, 2400, "ride it up and bloom the left block", 0, {14, 30}},
+           {GoalKind::kAwait, {12, 24}, 0, 900, "hold its switch until the elevator (15,27) is up at 20", 0, {15, 27}, 20},
+           {GoalKind::kGoTo, {15, 27}, 0, 900, "board the elevator (15,27) again"},
+           {GoalKind::kGoTo, {16, 27}, 0, 900, "ride it down to the ground"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit (no fruit goal: fruit up on the platforms would take her back)"},
        }},
   };
   return plans;
@@ -299,7 +323,7 @@ struct Board {
   bool Passable(const Tile& from, const Tile& to, int heroine, bool first) const {
     if (!to.walkable) return false;
     if (to.owner >= 0 && to.owner != heroine) return false;
-    if (to.elevation - from.elevation > kHighestRise) return false;
+    if (std::abs(to.elevation - from.elevation) > kHighestRise) return false;  // she drops no further than she climbs
     if (monsterSquares.count(to.id) || (keepClear && nearMonsters.count(to.id))) return false;
     return !first || to.still;
   }
@@ -373,6 +397,8 @@ class CTry {
     std::ostringstream out;
     out << (m_finished ? "finished" : "failed") << ' ' << m_goal << ' ' << m_goalOrigin << ' ' << m_failedAt << '\n';
     out << m_note << '\n';
+    for (const auto& [goal, start] : m_started) out << goal << ':' << start << ' ';
+    out << '\n';
     for (const int keys : m_keysLog) out << static_cast<char>('a' + keys);
     out << '\n';
     return out.str();
@@ -447,6 +473,15 @@ class CTry {
         }
       }
       std::fprintf(trace, "\n");
+      if (!GameRun_Instances(res::obj_elevatorSquare).empty()) {
+        std::fprintf(trace, "  elevators");
+        for (CInstance* elevator : GameRun_Instances(res::obj_elevatorSquare)) {
+          const Tile* e = board.At(IdOf(elevator));
+          if (e) std::fprintf(trace, " (%g,%g) e %g%s", (e->x - m_plan.originX) / 16, (e->y - m_plan.originY) / 16,
+                              e->elevation, e->still ? "" : " moving");
+        }
+        std::fprintf(trace, "\n");
+      }
       if (CInstance* exit = GameRun_First(res::obj_exitSquare)) {
         std::fprintf(trace, "  exit energized %g owner %g\n", Real(exit, kSlot_Energized), Real(exit, kSlot_OwnedBy));
       }
@@ -497,6 +532,33 @@ class CTry {
         });
         return true;
       }
+      case GoalKind::kBloomArea: {
+        const auto inArea = [this, &goal](const Tile& t) {
+          const double c = (t.x - m_plan.originX) / 16, r = (t.y - m_plan.originY) / 16;
+          return t.walkable && t.bloomable && !t.bloomed && c >= goal.from.c && c <= goal.to.c && r >= goal.from.r &&
+                 r <= goal.to.r;
+        };
+        if (std::none_of(board.tiles.begin(), board.tiles.end(), [&](const auto& e) { return inArea(e.second); })) {
+          return Next(frame);
+        }
+        *keys = Walk(board, tile, me, inArea);
+        return true;
+      }
+      case GoalKind::kAwait: {
+        const int to = board.AtCell(m_plan, goal.from);
+        if (tile != to) {
+          *keys = Walk(board, tile, me, [to](const Tile& t) { return t.id == to; });
+          return true;
+        }
+        const Tile* watched = board.At(board.AtCell(m_plan, goal.to));
+        if (!watched) return Fail(frame, std::string("no square to watch to ") + goal.what);
+        // Only once she has stood there a while: a square that was resting when her arrival powered
+        // it leaves at once, while one that arrives under power rests a while before it goes back.
+        if (m_idleSteps >= kSettleSteps && watched->still && std::lround(watched->elevation) == goal.height) {
+          return Next(frame);
+        }
+        return true;
+      }
       case GoalKind::kGoTo: {
         const int to = board.AtCell(m_plan, goal.from);
         if (tile != to) {
@@ -536,6 +598,7 @@ class CTry {
   bool Next(int frame) {
     ++m_goal;
     m_goalStart = m_goalOrigin = frame;
+    m_started.emplace_back(m_goal, frame);
     m_acted = false;
     m_delay = 0;
     return true;
@@ -552,6 +615,7 @@ class CTry {
   int m_goal;
   int m_goalStart = 0;  // where the goal's time is counted from (its start, or the resumption)
   int m_goalOrigin;     // where the goal first started
+  std::vector<std::pair<int, int>> m_started;  // the goals this try began, and the step each began in
   int m_delay;
   int m_variant;
   int m_failedAt = 0;
@@ -567,6 +631,7 @@ struct TryResult {
   bool finished = false;
   int goal = 0, goalStart = 0, failedAt = 0;
   std::string note;
+  std::map<int, int> started;  // goal -> the step it began in
   std::vector<int> keys;
 };
 
@@ -587,6 +652,10 @@ TryResult RunTry(const Plan& plan, const std::vector<int>& replay, int goal, int
   in >> status >> result.goal >> result.goalStart >> result.failedAt;
   in.ignore();
   std::getline(in, result.note);
+  std::string started;
+  std::getline(in, started);
+  std::istringstream starts(started);
+  for (int goal, step; starts >> goal && starts.ignore() && starts >> step;) result.started[goal] = step;
   std::getline(in, keys);
   result.finished = status == "finished";
   if (status != "finished" && status != "failed") result.note = text;
@@ -855,6 +924,8 @@ int main(int argc, char** argv) {
 
   std::vector<int> keys;
   int goal = 0, goalOrigin = 0, delay = 0, frontier = -1, backOff = 0, triesHere = 0;
+  int triesAtStart = 0, stepsBack = 0;
+  std::map<int, int> origins;  // goal -> the step it began in, on the keys kept so far
   for (int run = 1;; ++run) {
     const TryResult result = RunTry(*plan, keys, goal, goalOrigin, delay, run - 1, record);
     std::printf("game_route: %s try %d from goal %d at step %zu: %s\n", level.c_str(), run, goal, keys.size(),
@@ -882,6 +953,27 @@ int main(int argc, char** argv) {
     goal = result.goal;
     goalOrigin = result.goalStart;
     delay = kRetryDelay * triesHere;
+    // A goal that keeps failing from its very start (a short walk that a monster always meets) is
+    // resumed from the last earlier goal she may begin late, a bloom or the fruit, after a longer
+    // wait each time, so that she comes to it at another time.
+    for (const auto& [g, step] : result.started) origins[g] = step;
+    triesAtStart = resume == result.goalStart ? triesAtStart + 1 : 0;
+    if (triesAtStart >= 2 * kTriesPerPlace) {
+      for (int g = result.goal - 1; g >= 0; --g) {
+        const GoalKind earlier = plan->goals[static_cast<size_t>(g)].kind;
+        if ((earlier != GoalKind::kBloomAll && earlier != GoalKind::kBloomArea && earlier != GoalKind::kFruit) ||
+            !origins.count(g)) {
+          continue;
+        }
+        goal = g;
+        goalOrigin = origins[g];
+        delay = kRetryDelay * ++stepsBack;
+        triesAtStart = 0;
+        keys.assign(result.keys.begin(), result.keys.begin() + std::min<size_t>(result.keys.size(), goalOrigin));
+        break;
+      }
+      if (goal != result.goal) continue;
+    }
     keys.assign(result.keys.begin(), result.keys.begin() + std::min<size_t>(result.keys.size(), resume));
   }
 

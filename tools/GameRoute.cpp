@@ -247,6 +247,7 @@ struct Tile {
   int id;
   double x, y, elevation;
   bool walkable, still, bloomable, bloomed;
+  bool elevator;  // a square that rises and sinks, so may come level with its neighbours
   int owner;
   int neighbor[4];
 };
@@ -279,6 +280,7 @@ struct Board {
       t.still = Real(instance, kSlot_InMotion) <= 0.5;
       t.bloomable = Real(instance, kSlot_CanBloom) > 0.5;
       t.bloomed = Real(instance, kSlot_Bloomed) > 0.5;
+      t.elevator = GameRun_BuiltinReal(instance, "object_index") == res::obj_elevatorSquare;
       const double owner = Real(instance, kSlot_OwnedBy);
       t.owner = Live(owner) ? static_cast<int>(owner) : -1;
       for (int d = 0; d < 4; ++d) t.neighbor[d] = static_cast<int>(GameRun_SlotElement(instance, kSlot_Neighbor, d));
@@ -323,7 +325,11 @@ struct Board {
   bool Passable(const Tile& from, const Tile& to, int heroine, bool first) const {
     if (!to.walkable) return false;
     if (to.owner >= 0 && to.owner != heroine) return false;
-    if (std::abs(to.elevation - from.elevation) > kHighestRise) return false;  // she drops no further than she climbs
+    // She drops no further than she climbs; an elevator that is out of reach now may come level by
+    // the time she gets there, but the first step needs it level.
+    if (std::abs(to.elevation - from.elevation) > kHighestRise && (first || (!to.elevator && !from.elevator))) {
+      return false;
+    }
     if (monsterSquares.count(to.id) || (keepClear && nearMonsters.count(to.id))) return false;
     return !first || to.still;
   }

@@ -65,7 +65,7 @@ constexpr int kVirtualKey[kKeyCount] = {37, 38, 39, 40, 32, 27};
 // The arrow that steers each board direction (0 west, 1 north, 2 east, 3 south).
 constexpr Key kArrowOf[4] = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown};
 
-constexpr int kHighestRise = 8;  // the most she climbs or jumps
+constexpr int kHighestRise = 8;  // the most she climbs, jumps or drops
 constexpr double kHeroineSteps = 17;  // her steps a square at 60 steps a second
 constexpr double kRaceMargin = 30;    // steps she must be ahead of every monster on a square
 constexpr double kFarAway = 1e9;
@@ -87,8 +87,11 @@ struct Cell {
 // space every few steps until she carries something (a monster liftable only at moments).
 // kLiftMonster lifts the nearest monster of an object kind (a slug) from a square beside or
 // behind it, never from the one it faces; kLaunch sets what she carries down where she stands,
-// toward the longest free run, so that a sliding thing slides away.
-enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit, kGoTo, kLiftMonster, kLaunch };
+// toward the longest free run, so that a sliding thing slides away. kBloomArea blooms the
+// walkable squares of the cells from..to only (a platform that an elevator left her on). kAwait
+// walks to a square and waits there until the square at `to` rests at `height` (on a switch,
+// until it has brought an elevator to the end she boards at).
+enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit, kGoTo, kLiftMonster, kLaunch, kBloomArea, kAwait };
 struct Goal {
   GoalKind kind;
   Cell from{};     // where she stands to lift or set down
@@ -100,6 +103,8 @@ struct Goal {
   // kBloomAll: squares left for later; kLiftMonster: the one nearest its first is lifted (else
   // the one nearest her).
   std::vector<Cell> cells{};
+  Cell to{};       // kBloomArea: the area's far corner; kAwait: the square watched
+  int height = 0;  // kAwait: the height it must rest at
 };
 
 struct Plan {
@@ -297,6 +302,26 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        }},
+      {"towers",
+       25,
+       0,
+       0,
+       {
+           {GoalKind::kBloomArea, {11, 16}, 0, 2400, "bloom the top platform", 0, -1, {}, {15, 20}},
+           {GoalKind::kAwait, {13, 18}, 0, 900, "hold its switch until the elevator (16,16) is up at 40", 0, -1, {}, {16, 16}, 40},
+           {GoalKind::kGoTo, {16, 16}, 0, 900, "board the elevator (16,16): off the switch it stayed up"},
+           {GoalKind::kBloomArea, {17, 16}, 0, 2400, "ride it down and bloom the right platform", 0, -1, {}, {25, 19}},
+           {GoalKind::kAwait, {19, 17}, 0, 900, "hold its switch until the elevator (22,20) is up at 20", 0, -1, {}, {22, 20}, 20},
+           {GoalKind::kGoTo, {22, 20}, 0, 900, "board the elevator (22,20)"},
+           {GoalKind::kBloomArea, {15, 21}, 0, 3600, "ride it down and bloom the ground", 0, -1, {}, {25, 30}},
+           {GoalKind::kAwait, {19, 24}, 0, 900, "hold the ground's switch until the elevator (15,27) is down", 0, -1, {}, {15, 27}, 0},
+           {GoalKind::kGoTo, {15, 27}, 0, 900, "board the elevator (15,27)"},
+           {GoalKind::kBloomArea, {11, 22}, 0, 2400, "ride it up and bloom the left block", 0, -1, {}, {14, 30}},
+           {GoalKind::kAwait, {12, 24}, 0, 900, "hold its switch until the elevator (15,27) is up at 20", 0, -1, {}, {15, 27}, 20},
+           {GoalKind::kGoTo, {15, 27}, 0, 900, "board the elevator (15,27) again"},
+           {GoalKind::kGoTo, {16, 27}, 0, 900, "ride it down to the ground"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit (no fruit goal: fruit up on the platforms would take her back)"},
+       }},
       {"SeeSaw",
        29,
        0,
@@ -415,6 +440,7 @@ struct Tile {
   bool walkable, still, bloomable, bloomed;
   bool track;    // an ogre standing on track keeps to track
   bool blocked;  // held by something no monster passes (a cat set down)
+  bool elevator;  // a square that rises and sinks, so may come level with its neighbours
   int owner;
   int neighbor[4];
 };
@@ -471,6 +497,7 @@ struct Board {
       t.bloomable = Real(instance, kSlot_CanBloom) > 0.5;
       t.bloomed = Real(instance, kSlot_Bloomed) > 0.5;
       t.track = Real(instance, kSlot_TrackTile) > 0.5;
+      t.elevator = GameRun_BuiltinReal(instance, "object_index") == res::obj_elevatorSquare;
       const double owner = Real(instance, kSlot_OwnedBy);
       t.owner = Live(owner) ? static_cast<int>(owner) : -1;
       for (int d = 0; d < 4; ++d) t.neighbor[d] = static_cast<int>(GameRun_SlotElement(instance, kSlot_Neighbor, d));
@@ -713,7 +740,11 @@ struct Board {
   bool Passable(const Tile& from, const Tile& to, int heroine, bool first, int arrival = 0) const {
     if (!to.walkable) return false;
     if (to.owner >= 0 && to.owner != heroine) return false;
-    if (to.elevation - from.elevation > kHighestRise) return false;
+    // She drops no further than she climbs; an elevator that is out of reach now may come level by
+    // the time she gets there, but the first step needs it level.
+    if (std::abs(to.elevation - from.elevation) > kHighestRise && (first || (!to.elevator && !from.elevator))) {
+      return false;
+    }
     if (monsterSquares.count(to.id) || (clearance > 0 && nearMonsters.count(to.id))) return false;
     if (const auto d = monsterDistance.find(to.id); d != monsterDistance.end() && d->second <= clearance) return false;
     // Only the next few squares are weighed: she cannot wait on the way, and routes are chosen
@@ -940,6 +971,15 @@ class CTry {
         }
       }
       std::fprintf(trace, "\n");
+      if (!GameRun_Instances(res::obj_elevatorSquare).empty()) {
+        std::fprintf(trace, "  elevators");
+        for (CInstance* elevator : GameRun_Instances(res::obj_elevatorSquare)) {
+          const Tile* e = board.At(IdOf(elevator));
+          if (e) std::fprintf(trace, " (%g,%g) e %g%s", (e->x - m_plan.originX) / 16, (e->y - m_plan.originY) / 16,
+                              e->elevation, e->still ? "" : " moving");
+        }
+        std::fprintf(trace, "\n");
+      }
       if (CInstance* exit = GameRun_First(res::obj_exitSquare)) {
         std::fprintf(trace, "  exit energized %g owner %g\n", Real(exit, kSlot_Energized), Real(exit, kSlot_OwnedBy));
       }
@@ -1051,6 +1091,33 @@ class CTry {
         *keys = Walk(board, tile, me, [&fruitTiles, tile](const Tile& t) {
           return t.id != tile && std::find(fruitTiles.begin(), fruitTiles.end(), t.id) != fruitTiles.end();
         });
+        return true;
+      }
+      case GoalKind::kBloomArea: {
+        const auto inArea = [this, &goal](const Tile& t) {
+          const double c = (t.x - m_plan.originX) / 16, r = (t.y - m_plan.originY) / 16;
+          return t.walkable && t.bloomable && !t.bloomed && c >= goal.from.c && c <= goal.to.c && r >= goal.from.r &&
+                 r <= goal.to.r;
+        };
+        if (std::none_of(board.tiles.begin(), board.tiles.end(), [&](const auto& e) { return inArea(e.second); })) {
+          return Next(frame);
+        }
+        *keys = Walk(board, tile, me, inArea);
+        return true;
+      }
+      case GoalKind::kAwait: {
+        const int to = board.AtCell(m_plan, goal.from);
+        if (tile != to) {
+          *keys = Walk(board, tile, me, [to](const Tile& t) { return t.id == to; });
+          return true;
+        }
+        const Tile* watched = board.At(board.AtCell(m_plan, goal.to));
+        if (!watched) return Fail(frame, std::string("no square to watch to ") + goal.what);
+        // Only once she has stood there a while: a square that was resting when her arrival powered
+        // it leaves at once, while one that arrives under power rests a while before it goes back.
+        if (m_idleSteps >= kSettleSteps && watched->still && std::lround(watched->elevation) == goal.height) {
+          return Next(frame);
+        }
         return true;
       }
       case GoalKind::kGoTo: {
@@ -1245,7 +1312,8 @@ class CResumer {
     // goals just before them, the others only inside themselves.
     const auto walking = [&plan](size_t g) {
       const GoalKind kind = plan.goals[g].kind;
-      return kind == GoalKind::kBloomAll || kind == GoalKind::kFruit || kind == GoalKind::kExit;
+      return kind == GoalKind::kBloomAll || kind == GoalKind::kBloomArea || kind == GoalKind::kFruit ||
+             kind == GoalKind::kExit;
     };
     size_t goal = std::min(static_cast<size_t>(result.goal), plan.goals.size() - 1), first = goal;
     while (walking(goal) && first > 0 && walking(first - 1)) --first;
@@ -1262,11 +1330,26 @@ class CResumer {
     starts->assign(result.starts.begin(), result.starts.begin() + static_cast<std::ptrdiff_t>(goal) + 1);
     *delay = kRetryDelay * m_triesHere;
     keys->assign(result.keys.begin(), result.keys.begin() + std::min<size_t>(result.keys.size(), resume));
+    // A goal that keeps failing from its very start (a short walk that a monster always meets) is
+    // resumed from the last earlier goal she may begin late, a bloom or the fruit, after a longer
+    // wait each time, so that she comes to it at another time.
+    m_triesAtStart = resume == result.starts[goal] ? m_triesAtStart + 1 : 0;
+    if (m_triesAtStart >= 2 * kTriesPerPlace) {
+      for (size_t g = goal; g-- > 0;) {
+        const GoalKind earlier = plan.goals[g].kind;
+        if (earlier != GoalKind::kBloomAll && earlier != GoalKind::kBloomArea && earlier != GoalKind::kFruit) continue;
+        starts->assign(result.starts.begin(), result.starts.begin() + static_cast<std::ptrdiff_t>(g) + 1);
+        keys->assign(result.keys.begin(), result.keys.begin() + std::min<size_t>(result.keys.size(), result.starts[g]));
+        *delay = kRetryDelay * ++m_stepsBack;
+        m_triesAtStart = 0;
+        break;
+      }
+    }
     return true;
   }
 
  private:
-  int m_frontier = -1, m_backOff = 0, m_triesHere = 0;
+  int m_frontier = -1, m_backOff = 0, m_triesHere = 0, m_triesAtStart = 0, m_stepsBack = 0;
 };
 
 // ---- Tours: scripted key lists from the start of the game ----

@@ -68,8 +68,9 @@ struct Cell {
 };
 
 // kGoTo walks to a square and waits there idle for the goal's settle steps (an elevator's ride,
-// a bollard's fall).
-enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit, kGoTo };
+// a bollard's fall). kLiftActor lifts the nearest actor of an object that walks about (a slug)
+// from behind: she goes to the square behind it while it stands, faces it and acts.
+enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit, kGoTo, kLiftActor };
 struct Goal {
   GoalKind kind;
   Cell from{};     // where she stands to lift or set down
@@ -77,6 +78,7 @@ struct Goal {
   int budget;      // steps the goal may take
   const char* what;
   int settle = 0;  // kGoTo: idle steps to wait on the square
+  int object = -1;  // kLiftActor: the object of the actor to lift
 };
 
 struct Plan {
@@ -152,6 +154,26 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kLift, {12, 2}, 1, 2400, "lift the cat of (12,1)"},
            {GoalKind::kDrop, {10, 0}, 0, 1800, "set it on the bloomed (9,0)"},
            {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
+      {"rock_spiral",
+       17,
+       88,
+       192,
+       {
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift the slug of the top left block from behind", 0,
+            res::obj_mapMuncher},
+           {GoalKind::kDrop, {9, 1}, 3, 2400,
+            "throw it from the step (9,1) down into the garden, where the chompers gather below her"},
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift the slug of the bottom right block from behind", 0,
+            res::obj_mapMuncher},
+           {GoalKind::kDrop, {9, 17}, 1, 2400, "throw it from the step (9,17) up into the garden"},
+           {GoalKind::kLift, {17, 2}, 2, 2400, "lift the cat of (18,2)"},
+           {GoalKind::kDrop, {18, 2}, 0, 1800, "carry it onto (18,2), which blooms, and set it back on (17,2)"},
+           {GoalKind::kLift, {1, 16}, 0, 2400, "lift the cat of (0,16)"},
+           {GoalKind::kDrop, {0, 16}, 2, 1800, "carry it onto (0,16), which blooms, and set it back on (1,16)"},
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        }},
@@ -255,6 +277,7 @@ struct Board {
     for (const int object : kMonsters) {
       for (CInstance* monster : GameRun_Instances(object)) {
         if (!seen.insert(IdOf(monster)).second) continue;
+        if (Live(Real(monster, kSlot_CarriedBy))) continue;  // the one she carries
         for (const int slot : {kSlot_currentTile, kSlot_destinationTile}) {
           const double square = Real(monster, slot);
           if (square >= 0) board.monsterSquares.insert(static_cast<int>(square));
@@ -326,6 +349,52 @@ std::FILE* Trace() {
   static std::FILE* trace =
       std::getenv("GAME_ROUTE_TRACE") ? std::fopen(std::getenv("GAME_ROUTE_TRACE"), "a") : nullptr;
   return trace;
+}
+
+// A picture of the board for the trace, one line a row from the board's top-left square: @ her,
+// a monster by its letter (c chomper, b bat, o ogre, j jumper, s slug, r rock troll), m a square
+// a monster owns or heads to, C a cat, F fruit, X the exit, u unbloomed, . walkable, # not.
+void TraceMap(std::FILE* trace, const Board& board, int heroineTile) {
+  if (board.tiles.empty()) return;
+  double left = 1e9, top = 1e9;
+  for (const auto& [id, t] : board.tiles) {
+    left = std::min(left, t.x);
+    top = std::min(top, t.y);
+  }
+  std::map<std::pair<int, int>, char> cells;
+  const auto cellOf = [&](const Tile& t) {
+    return std::make_pair(static_cast<int>(std::lround((t.y - top) / 16)), static_cast<int>(std::lround((t.x - left) / 16)));
+  };
+  const auto mark = [&](double tile, char c) {
+    if (const Tile* t = board.At(static_cast<int>(tile))) cells[cellOf(*t)] = c;
+  };
+  for (const auto& [id, t] : board.tiles) {
+    cells[cellOf(t)] = !t.walkable ? '#' : board.monsterSquares.count(id) ? 'm' : t.bloomable && !t.bloomed ? 'u' : '.';
+  }
+  if (CInstance* exit = GameRun_First(res::obj_exitSquare)) mark(IdOf(exit), 'X');
+  for (CInstance* cat : GameRun_Instances(res::obj_mapCat)) mark(Real(cat, kSlot_currentTile), 'C');
+  for (CInstance* fruit : GameRun_Instances(res::obj_mapBerry)) mark(Real(fruit, kSlot_currentTile), 'F');
+  constexpr std::pair<int, char> kLetters[] = {{res::obj_mapAlien, 'c'},   {res::obj_mapBat, 'b'},
+                                               {res::obj_mapMarcher, 'o'}, {res::obj_mapJumper, 'j'},
+                                               {res::obj_mapMuncher, 's'}, {res::obj_mapBlockHead, 'r'}};
+  for (const auto& [object, letter] : kLetters) {
+    for (CInstance* monster : GameRun_Instances(object)) {
+      if (GameRun_BuiltinReal(monster, "object_index") == object) mark(Real(monster, kSlot_currentTile), letter);
+    }
+  }
+  mark(heroineTile, '@');
+  int rows = 0, columns = 0;
+  for (const auto& [cell, c] : cells) {
+    rows = std::max(rows, cell.first + 1);
+    columns = std::max(columns, cell.second + 1);
+  }
+  for (int r = 0; r < rows; ++r) {
+    std::string line(static_cast<size_t>(columns), ' ');
+    for (int c = 0; c < columns; ++c) {
+      if (const auto found = cells.find({r, c}); found != cells.end()) line[static_cast<size_t>(c)] = found->second;
+    }
+    std::fprintf(trace, "  |%s| %d\n", line.c_str(), r);
+  }
 }
 
 // ---- One try ----
@@ -433,6 +502,7 @@ class CTry {
       if (CInstance* exit = GameRun_First(res::obj_exitSquare)) {
         std::fprintf(trace, "  exit energized %g owner %g\n", Real(exit, kSlot_Energized), Real(exit, kSlot_OwnedBy));
       }
+      TraceMap(trace, board, tile);
       if (at) {
         std::fprintf(trace, "  walkable %d still %d owner %d neighbours %d %d %d %d\n", at->walkable, at->still,
                      at->owner, at->neighbor[0], at->neighbor[1], at->neighbor[2], at->neighbor[3]);
@@ -478,6 +548,30 @@ class CTry {
         *keys = Walk(board, tile, me, [&fruitTiles, tile](const Tile& t) {
           return t.id != tile && std::find(fruitTiles.begin(), fruitTiles.end(), t.id) != fruitTiles.end();
         });
+        return true;
+      }
+      case GoalKind::kLiftActor: {
+        if (carrying) return Next(frame);
+        // The squares behind the actors of the object, and the way each faces.
+        std::map<int, int> behind;
+        for (CInstance* actor : GameRun_Instances(goal.object)) {
+          if (Live(Real(actor, kSlot_CarriedBy))) continue;
+          const Tile* at = board.At(static_cast<int>(Real(actor, kSlot_currentTile)));
+          const int facing = static_cast<int>(Real(actor, kSlot_Facing));
+          if (!at || facing < 0 || facing > 3) continue;
+          if (board.At(at->neighbor[(facing + 2) % 4])) behind[at->neighbor[(facing + 2) % 4]] = facing;
+        }
+        const auto here = behind.find(tile);
+        if (here == behind.end()) {
+          m_acted = false;
+          *keys = Walk(board, tile, me, [&behind](const Tile& t) { return behind.count(t.id) > 0; });
+          return true;
+        }
+        if (m_idleSteps < kSettleSteps) return true;
+        const int phase = (m_idleSteps - kSettleSteps) % 12;
+        if (phase == 0) *keys = 1 << kArrowOf[here->second];
+        if (phase == 3) *keys = 1 << kKeySpace;
+        if (phase == 6) m_acted = true;
         return true;
       }
       case GoalKind::kGoTo: {
@@ -856,7 +950,7 @@ int main(int argc, char** argv) {
     }
     const GoalKind kind = plan->goals[static_cast<size_t>(result.goal)].kind;
     const bool midGoal =
-        kind != GoalKind::kLift && kind != GoalKind::kDrop && static_cast<size_t>(backOff) < std::size(kBackOffs);
+        kind != GoalKind::kLift && kind != GoalKind::kDrop && kind != GoalKind::kLiftActor && static_cast<size_t>(backOff) < std::size(kBackOffs);
     const int resume = midGoal ? std::max(result.goalStart, result.failedAt - kBackOffs[backOff]) : result.goalStart;
     if (++triesHere >= kTriesPerPlace) {
       triesHere = 0;

@@ -177,6 +177,30 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        }},
+      {"ogre_slug_dead_ends",
+       18,
+       144,
+       144,
+       {
+           // Each ogre keeps to its dead-end track: a slug set down on the track's inner end from
+           // the ledge beside it slides up the track into the ogre and both die.
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kDrop, {10, 19}, 3, 2400, "send it down the bottom track from the ledge (10,19)"},
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kDrop, {19, 19}, 2, 2400, "send it along the right track from the ledge (19,19)"},
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kDrop, {10, 10}, 0, 2400, "send it along the left track from the ledge (10,10)"},
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kDrop, {19, 10}, 1, 2400, "send it up the top track from the ledge (19,10)"},
+           // The cats hold the trigger squares down, so the pockets stay open.
+           {GoalKind::kLift, {12, 16}, 1, 2400, "lift the cat of (12,15)"},
+           {GoalKind::kDrop, {12, 15}, 1, 1800, "set it on the trigger square (12,14)"},
+           {GoalKind::kLift, {17, 13}, 3, 2400, "lift the cat of (17,14)"},
+           {GoalKind::kDrop, {17, 14}, 3, 1800, "set it on the trigger square (17,15)"},
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
       {"chomper_man",
        21,
        8,
@@ -565,6 +589,8 @@ class CTry {
         if (here == behind.end()) {
           m_acted = false;
           *keys = Walk(board, tile, me, [&behind](const Tile& t) { return behind.count(t.id) > 0; });
+          // With no way behind one (others in the way), she blooms on: the actors move meanwhile.
+          if (*keys == 0) *keys = Walk(board, tile, me, [](const Tile& t) { return t.bloomable && !t.bloomed; });
           return true;
         }
         if (m_idleSteps < kSettleSteps) return true;

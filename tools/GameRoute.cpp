@@ -86,6 +86,9 @@ struct Plan {
   int room;
   int originX, originY;  // the map position of cell (0, 0)
   std::vector<Goal> goals;
+  // 2: routes keep two squares off the monsters where they can (a level of fast chasers on
+  // rings of track), before the one square every level keeps.
+  int clearance = 1;
 };
 
 // The plans: cats onto switches in order, then the bloom, the fruit and the exit.
@@ -201,12 +204,40 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        }},
+      {"ogre_chase",
+       19,
+       88,
+       48,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       },
+       2},
+      {"splitMound",
+       20,
+       272,
+       168,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
       {"chomper_man",
        21,
        8,
        0,
        {
            {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
+      {"chomper_man2",
+       22,
+       8,
+       0,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        }},
@@ -277,7 +308,9 @@ struct Board {
   std::map<int, Tile> tiles;
   std::set<int> monsterSquares;  // squares a monster owns, stands on or is heading to
   std::set<int> nearMonsters;    // their neighbours
+  std::set<int> farMonsters;     // the neighbours of those
   bool keepClear = true;         // whether routes also avoid nearMonsters
+  bool keepFar = false;          // whether routes also avoid farMonsters
   int variant = 0;               // rotates the order directions are tried in, to vary ties
 
   static Board Read() {
@@ -316,6 +349,11 @@ struct Board {
         for (const int n : t->neighbor) board.nearMonsters.insert(n);
       }
     }
+    for (const int square : board.nearMonsters) {
+      if (const Tile* t = board.At(square)) {
+        for (const int n : t->neighbor) board.farMonsters.insert(n);
+      }
+    }
     return board;
   }
 
@@ -339,6 +377,7 @@ struct Board {
     if (to.owner >= 0 && to.owner != heroine) return false;
     if (to.elevation - from.elevation > kHighestRise) return false;
     if (monsterSquares.count(to.id) || (keepClear && nearMonsters.count(to.id))) return false;
+    if (keepFar && farMonsters.count(to.id)) return false;
     return !first || to.still;
   }
 
@@ -387,7 +426,8 @@ void TraceMap(std::FILE* trace, const Board& board, int heroineTile) {
   }
   std::map<std::pair<int, int>, char> cells;
   const auto cellOf = [&](const Tile& t) {
-    return std::make_pair(static_cast<int>(std::lround((t.y - top) / 16)), static_cast<int>(std::lround((t.x - left) / 16)));
+    return std::make_pair(static_cast<int>(std::lround((t.y - top) / 16)),
+                          static_cast<int>(std::lround((t.x - left) / 16)));
   };
   const auto mark = [&](double tile, char c) {
     if (const Tile* t = board.At(static_cast<int>(tile))) cells[cellOf(*t)] = c;
@@ -627,7 +667,13 @@ class CTry {
   int Walk(const Board& board, int tile, int me, const Done& done) const {
     Board loose = board;
     loose.keepClear = false;
-    auto [direction, goal] = board.Route(tile, me, done);
+    int direction = -1, goal = -1;
+    if (m_plan.clearance >= 2) {
+      Board far = board;
+      far.keepFar = true;
+      std::tie(direction, goal) = far.Route(tile, me, done);
+    }
+    if (goal < 0) std::tie(direction, goal) = board.Route(tile, me, done);
     if (goal < 0) std::tie(direction, goal) = loose.Route(tile, me, done);
     if (goal < 0 && (board.monsterSquares.count(tile) || board.nearMonsters.count(tile))) {
       std::tie(direction, goal) = loose.Route(

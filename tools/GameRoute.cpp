@@ -185,6 +185,10 @@ const std::vector<Plan>& Plans() {
        144,
        144,
        {
+           // The cat beside the trigger (12,14) closes the only way between the plaza's halves:
+           // it goes to the end of the plaza's top row, out of the way.
+           {GoalKind::kLift, {12, 14}, 3, 2400, "lift the cat of (12,15) from the trigger square"},
+           {GoalKind::kDrop, {11, 13}, 0, 1800, "set it on (10,13)"},
            // Each ogre keeps to its dead-end track: a slug set down on the track's inner end from
            // the ledge beside it slides up the track into the ogre and both die.
            {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
@@ -195,11 +199,6 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kDrop, {10, 10}, 0, 2400, "send it along the left track from the ledge (10,10)"},
            {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
            {GoalKind::kDrop, {19, 10}, 1, 2400, "send it up the top track from the ledge (19,10)"},
-           // The cats hold the trigger squares down, so the pockets stay open.
-           {GoalKind::kLift, {12, 16}, 1, 2400, "lift the cat of (12,15)"},
-           {GoalKind::kDrop, {12, 15}, 1, 1800, "set it on the trigger square (12,14)"},
-           {GoalKind::kLift, {17, 13}, 3, 2400, "lift the cat of (17,14)"},
-           {GoalKind::kDrop, {17, 14}, 3, 1800, "set it on the trigger square (17,15)"},
            {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
@@ -1022,7 +1021,7 @@ int main(int argc, char** argv) {
     }
     const GoalKind kind = plan->goals[static_cast<size_t>(result.goal)].kind;
     const bool midGoal =
-        kind != GoalKind::kLift && kind != GoalKind::kDrop && kind != GoalKind::kLiftActor && static_cast<size_t>(backOff) < std::size(kBackOffs);
+        kind != GoalKind::kLift && kind != GoalKind::kLiftActor && static_cast<size_t>(backOff) < std::size(kBackOffs);
     const int resume = midGoal ? std::max(result.goalStart, result.failedAt - kBackOffs[backOff]) : result.goalStart;
     if (++triesHere >= kTriesPerPlace) {
       triesHere = 0;

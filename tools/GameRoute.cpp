@@ -90,8 +90,11 @@ struct Cell {
 // toward the longest free run, so that a sliding thing slides away. kBloomArea blooms the
 // walkable squares of the cells from..to only (a platform that an elevator left her on). kAwait
 // walks to a square and waits there until the square at `to` rests at `height` (on a switch,
-// until it has brought an elevator to the end she boards at).
-enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit, kGoTo, kLiftMonster, kLaunch, kBloomArea, kAwait };
+// until it has brought an elevator to the end she boards at). kLiftActor lifts the nearest actor of
+// an object that walks about (a slug) from behind: she goes to the square behind it while it
+// stands, faces it and acts.
+enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit, kGoTo, kLiftMonster, kLaunch, kBloomArea, kAwait,
+                      kLiftActor };
 struct Goal {
   GoalKind kind;
   Cell from{};     // where she stands to lift or set down
@@ -274,6 +277,68 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},
        },
        2},
+      {"rock_spiral",
+       17,
+       88,
+       192,
+       {
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift the slug of the top left block from behind", 0,
+            res::obj_mapMuncher},
+           {GoalKind::kDrop, {9, 1}, 3, 2400,
+            "throw it from the step (9,1) down into the garden, where the chompers gather below her"},
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift the slug of the bottom right block from behind", 0,
+            res::obj_mapMuncher},
+           {GoalKind::kDrop, {9, 17}, 1, 2400, "throw it from the step (9,17) up into the garden"},
+           {GoalKind::kLift, {17, 2}, 2, 2400, "lift the cat of (18,2)"},
+           {GoalKind::kDrop, {18, 2}, 0, 1800, "carry it onto (18,2), which blooms, and set it back on (17,2)"},
+           {GoalKind::kLift, {1, 16}, 0, 2400, "lift the cat of (0,16)"},
+           {GoalKind::kDrop, {0, 16}, 2, 1800, "carry it onto (0,16), which blooms, and set it back on (1,16)"},
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
+      {"ogre_slug_dead_ends",
+       18,
+       144,
+       144,
+       {
+           // The cat beside the trigger (12,14) closes the only way between the plaza's halves:
+           // it goes to the end of the plaza's top row, out of the way.
+           {GoalKind::kLift, {12, 14}, 3, 2400, "lift the cat of (12,15) from the trigger square"},
+           {GoalKind::kDrop, {11, 13}, 0, 1800, "set it on (10,13)"},
+           // Each ogre keeps to its dead-end track: a slug set down on the track's inner end from
+           // the ledge beside it slides up the track into the ogre and both die.
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kDrop, {10, 19}, 3, 2400, "send it down the bottom track from the ledge (10,19)"},
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kDrop, {19, 19}, 2, 2400, "send it along the right track from the ledge (19,19)"},
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kDrop, {10, 10}, 0, 2400, "send it along the left track from the ledge (10,10)"},
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kDrop, {19, 10}, 1, 2400, "send it up the top track from the ledge (19,10)"},
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
+      {"ogre_chase",
+       19,
+       88,
+       48,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       },
+       2},
+      {"splitMound",
+       20,
+       272,
+       168,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
       {"chomper_man",
        21,
        8,
@@ -388,6 +453,15 @@ const std::vector<Plan>& Plans() {
        },
        1,
        true},
+      {"chomper_man2",
+       22,
+       8,
+       0,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
   };
   return plans;
 }
@@ -514,6 +588,7 @@ struct Board {
     for (const int object : kMonsters) {
       for (CInstance* monster : GameRun_Instances(object)) {
         if (IdOf(monster) == exempt || walkers.count(IdOf(monster))) continue;
+        if (Live(Real(monster, kSlot_CarriedBy))) continue;  // the one she carries is in nobody's way
         Walker& walker = walkers[IdOf(monster)];
         for (const int slot : {kSlot_currentTile, kSlot_destinationTile}) {
           const double square = Real(monster, slot);
@@ -826,6 +901,53 @@ int TraceEvery() {
   return every;
 }
 
+// A picture of the board for the trace, one line a row from the board's top-left square: @ her,
+// a monster by its letter (c chomper, b bat, o ogre, j jumper, s slug, r rock troll), m a square
+// a monster owns or heads to, C a cat, F fruit, X the exit, u unbloomed, . walkable, # not.
+void TraceMap(std::FILE* trace, const Board& board, int heroineTile) {
+  if (board.tiles.empty()) return;
+  double left = 1e9, top = 1e9;
+  for (const auto& [id, t] : board.tiles) {
+    left = std::min(left, t.x);
+    top = std::min(top, t.y);
+  }
+  std::map<std::pair<int, int>, char> cells;
+  const auto cellOf = [&](const Tile& t) {
+    return std::make_pair(static_cast<int>(std::lround((t.y - top) / 16)),
+                          static_cast<int>(std::lround((t.x - left) / 16)));
+  };
+  const auto mark = [&](double tile, char c) {
+    if (const Tile* t = board.At(static_cast<int>(tile))) cells[cellOf(*t)] = c;
+  };
+  for (const auto& [id, t] : board.tiles) {
+    cells[cellOf(t)] = !t.walkable ? '#' : board.monsterSquares.count(id) ? 'm' : t.bloomable && !t.bloomed ? 'u' : '.';
+  }
+  if (CInstance* exit = GameRun_First(res::obj_exitSquare)) mark(IdOf(exit), 'X');
+  for (CInstance* cat : GameRun_Instances(res::obj_mapCat)) mark(Real(cat, kSlot_currentTile), 'C');
+  for (CInstance* fruit : GameRun_Instances(res::obj_mapBerry)) mark(Real(fruit, kSlot_currentTile), 'F');
+  constexpr std::pair<int, char> kLetters[] = {{res::obj_mapAlien, 'c'},   {res::obj_mapBat, 'b'},
+                                               {res::obj_mapMarcher, 'o'}, {res::obj_mapJumper, 'j'},
+                                               {res::obj_mapMuncher, 's'}, {res::obj_mapBlockHead, 'r'}};
+  for (const auto& [object, letter] : kLetters) {
+    for (CInstance* monster : GameRun_Instances(object)) {
+      if (GameRun_BuiltinReal(monster, "object_index") == object) mark(Real(monster, kSlot_currentTile), letter);
+    }
+  }
+  mark(heroineTile, '@');
+  int rows = 0, columns = 0;
+  for (const auto& [cell, c] : cells) {
+    rows = std::max(rows, cell.first + 1);
+    columns = std::max(columns, cell.second + 1);
+  }
+  for (int r = 0; r < rows; ++r) {
+    std::string line(static_cast<size_t>(columns), ' ');
+    for (int c = 0; c < columns; ++c) {
+      if (const auto found = cells.find({r, c}); found != cells.end()) line[static_cast<size_t>(c)] = found->second;
+    }
+    std::fprintf(trace, "  |%s| %d\n", line.c_str(), r);
+  }
+}
+
 // ---- One try ----
 
 class CTry {
@@ -983,6 +1105,7 @@ class CTry {
       if (CInstance* exit = GameRun_First(res::obj_exitSquare)) {
         std::fprintf(trace, "  exit energized %g owner %g\n", Real(exit, kSlot_Energized), Real(exit, kSlot_OwnedBy));
       }
+      TraceMap(trace, board, tile);
       if (at) {
         std::fprintf(trace, "  walkable %d still %d owner %d neighbours %d %d %d %d\n", at->walkable, at->still,
                      at->owner, at->neighbor[0], at->neighbor[1], at->neighbor[2], at->neighbor[3]);
@@ -1118,6 +1241,32 @@ class CTry {
         if (m_idleSteps >= kSettleSteps && watched->still && std::lround(watched->elevation) == goal.height) {
           return Next(frame);
         }
+        return true;
+      }
+      case GoalKind::kLiftActor: {
+        if (carrying) return Next(frame);
+        // The squares behind the actors of the object, and the way each faces.
+        std::map<int, int> behind;
+        for (CInstance* actor : GameRun_Instances(goal.object)) {
+          if (Live(Real(actor, kSlot_CarriedBy))) continue;
+          const Tile* at = board.At(static_cast<int>(Real(actor, kSlot_currentTile)));
+          const int facing = static_cast<int>(Real(actor, kSlot_Facing));
+          if (!at || facing < 0 || facing > 3) continue;
+          if (board.At(at->neighbor[(facing + 2) % 4])) behind[at->neighbor[(facing + 2) % 4]] = facing;
+        }
+        const auto here = behind.find(tile);
+        if (here == behind.end()) {
+          m_acted = false;
+          *keys = Walk(board, tile, me, [&behind](const Tile& t) { return behind.count(t.id) > 0; });
+          // With no way behind one (others in the way), she blooms on: the actors move meanwhile.
+          if (*keys == 0) *keys = Walk(board, tile, me, [](const Tile& t) { return t.bloomable && !t.bloomed; });
+          return true;
+        }
+        if (m_idleSteps < kSettleSteps) return true;
+        const int phase = (m_idleSteps - kSettleSteps) % 12;
+        if (phase == 0) *keys = 1 << kArrowOf[here->second];
+        if (phase == 3) *keys = 1 << kKeySpace;
+        if (phase == 6) m_acted = true;
         return true;
       }
       case GoalKind::kGoTo: {

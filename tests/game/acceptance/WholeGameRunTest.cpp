@@ -197,7 +197,9 @@ void CheckLevelEnd(const Facts& facts, int run) {
   std::vector<std::string> wantedTitles{"Level Complete!"};
   if (score > previous) wantedTitles.push_back("Best Score Increased For Level " + std::to_string(level) + "!");
   EXPECT_EQ(titles, wantedTitles);
-  if (score > previous) EXPECT_EQ(facts.First("title Best").frame, stages[4].frame);
+  if (score > previous) {
+    EXPECT_EQ(facts.First("title Best").frame, stages[4].frame);
+  }
   // Next, or Yes under Menu, leaves a second later.
   const Event leaving = facts.First("page leaving");
   ASSERT_GE(leaving.frame, 0);
@@ -291,7 +293,9 @@ TEST_P(AcceptanceRun, PlaysFromItsStartSaveToTheNextRunsStartSave) {
   const double starsSaved = SavedReal(stars, roomName);
   EXPECT_TRUE(starsSaved >= 1 && starsSaved <= 3) << roomName << " has " << starsSaved << " stars";
   EXPECT_EQ(SavedReal(variables, "lastRoom"), room);
-  if (level < kLevels) EXPECT_EQ(SavedReal(unlocks, kLevelNames[level]), 1) << kLevelNames[level] << " unlocked";
+  if (level < kLevels) {
+    EXPECT_EQ(SavedReal(unlocks, kLevelNames[level]), 1) << kLevelNames[level] << " unlocked";
+  }
   if (run == 1) {
     EXPECT_EQ(SavedReal(variables, "touch"), 3);
     EXPECT_EQ(SavedReal(variables, "control_version"), 3);

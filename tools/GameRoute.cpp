@@ -244,7 +244,8 @@ const std::vector<Plan>& Plans() {
        {
            // The cat on (2,14) is the one way out of the loop of plain squares the chomper walks:
            // it stays there while she blooms the rest, then she sets it aside and races the
-           // chomper round its loop.
+           // chomper round its loop. Races keep her out of most track corridors the ogres close
+           // from both ends.
            {GoalKind::kBloomAll,
             {},
             0,
@@ -259,7 +260,8 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},
        },
-       2},  // nine ogres on track corridors: routes keep two squares from them where they can
+       2,  // nine ogres on track corridors: routes keep two squares from them where they can
+       true},
       {"ogre_and_chomper",
        16,
        88,

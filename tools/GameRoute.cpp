@@ -92,9 +92,10 @@ struct Cell {
 // walks to a square and waits there until the square at `to` rests at `height` (on a switch,
 // until it has brought an elevator to the end she boards at). kLiftActor lifts the nearest actor of
 // an object that walks about (a slug) from behind: she goes to the square behind it while it
-// stands, faces it and acts.
+// stands, faces it and acts. kLaunchAt stands on a square facing a straight run and sets what she
+// carries down once a monster of the object kind is on that run, so that the slide meets it.
 enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit, kGoTo, kLiftMonster, kLaunch, kBloomArea, kAwait,
-                      kLiftActor };
+                      kLiftActor, kLaunchAt };
 struct Goal {
   GoalKind kind;
   Cell from{};     // where she stands to lift or set down
@@ -102,7 +103,7 @@ struct Goal {
   int budget;      // steps the goal may take
   const char* what;
   int settle = 0;             // kGoTo: idle steps to wait on the square
-  int object = -1;            // kLiftMonster: the object kind to lift
+  int object = -1;            // kLiftMonster: the object kind to lift; kLaunchAt: the kind to hit
   // kBloomAll: squares left for later; kLiftMonster: the one nearest its first is lifted (else
   // the one nearest her).
   std::vector<Cell> cells{};
@@ -304,10 +305,15 @@ const std::vector<Plan>& Plans() {
        144,
        144,
        {
-           // The cat beside the trigger (12,14) closes the only way between the plaza's halves:
-           // it goes to the end of the plaza's top row, out of the way.
-           {GoalKind::kLift, {12, 14}, 3, 2400, "lift the cat of (12,15) from the trigger square"},
-           {GoalKind::kDrop, {11, 13}, 0, 1800, "set it on (10,13)"},
+           // Each pocket's chomper comes out once a trigger holds its bollards down. The cat beside
+           // the left trigger goes onto it at once, and the first slug meets the left chomper in a
+           // slide along the pocket's lower row: with no regeneration square it stays dead and the
+           // open pocket is a way between the plaza's halves, whose other ways cross the triggers.
+           {GoalKind::kLift, {12, 14}, 3, 2400, "lift the cat of (12,15) from the trigger square (12,14)"},
+           {GoalKind::kDrop, {12, 15}, 1, 1800, "set it on the trigger (12,14): the left pocket opens for good"},
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunchAt, {11, 16}, 0, 2400, "send it along row 16 once the left chomper is on it", 0,
+            res::obj_mapAlien},
            // Each ogre keeps to its dead-end track: a slug set down on the track's inner end from
            // the ledge beside it slides up the track into the ogre and both die.
            {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
@@ -318,10 +324,22 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kDrop, {10, 10}, 0, 2400, "send it along the left track from the ledge (10,10)"},
            {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
            {GoalKind::kDrop, {19, 10}, 1, 2400, "send it up the top track from the ledge (19,10)"},
-           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
+           {GoalKind::kBloomAll,
+            {},
+            0,
+            9600,
+            "bloom every square but the right pocket and the cat's (17,14)",
+            0,
+            -1,
+            {{17, 14}, {20, 14}, {20, 15}, {21, 13}, {22, 13}, {23, 13}, {24, 13}, {24, 14}, {24, 15}, {21, 16},
+             {22, 16}, {23, 16}, {24, 16}}},
+           {GoalKind::kLift, {17, 13}, 3, 2400, "lift the cat of (17,14)"},
+           {GoalKind::kDrop, {17, 14}, 3, 1800, "set it on the trigger (17,15): the right pocket opens"},
+           {GoalKind::kBloomAll, {}, 0, 4800, "bloom the right pocket, keeping from its chomper"},
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
-       }},
+       },
+       2},
       {"ogre_chase",
        19,
        88,
@@ -1192,6 +1210,36 @@ class CTry {
           if (run > bestRun) std::tie(best, bestRun) = std::make_pair(d, run);
         }
         if (best >= 0) *keys = ActFacing(heroine, best);
+        return true;
+      }
+      case GoalKind::kLaunchAt: {
+        if (!carrying) return Next(frame);
+        const int from = board.AtCell(m_plan, goal.from);
+        if (tile != from) {
+          *keys = Walk(board, tile, me, [from](const Tile& t) { return t.id == from; });
+          return true;
+        }
+        // The squares a slide from here would cross: straight on over free walkable squares.
+        std::set<int> run;
+        for (const Tile* t = board.At(board.At(tile)->neighbor[goal.facing]); t && t->walkable;
+             t = board.At(t->neighbor[goal.facing])) {
+          run.insert(t->id);
+        }
+        bool inLine = false;
+        for (CInstance* monster : GameRun_Instances(goal.object)) {
+          const double state = Real(monster, kSlot_currentState);
+          if (state == GameRun_GlobalReal(kGlobal_stateDying) || state == GameRun_GlobalReal(kGlobal_stateDead)) continue;
+          for (const int slot : {kSlot_currentTile, kSlot_destinationTile}) {
+            inLine = inLine || run.count(static_cast<int>(Real(monster, slot))) > 0;
+          }
+        }
+        if (m_idleSteps < kSettleSteps) return true;
+        if (Real(heroine, kSlot_Facing) != goal.facing) {
+          // Turned ahead of time (a one-step tap), so the set-down follows at once.
+          if ((m_idleSteps - kSettleSteps) % 12 == 0) *keys = 1 << kArrowOf[goal.facing];
+          return true;
+        }
+        if (inLine && m_idleSteps % 4 == 0) *keys = 1 << kKeySpace;
         return true;
       }
       case GoalKind::kBloomAll: {

@@ -25,6 +25,10 @@
 //   build/optimised/game_route run NN OUT_DIR   (OUT_DIR/runNN.rec.gz and OUT_DIR/(NN+1).sav)
 //   tools/make-replays        (remakes every record of game/replays/; "runs" remakes the runs)
 //
+// Run it where the build put it: a game's timing depends on the music beside the program (the
+// jingles' lengths set a level's start wait), so a copy elsewhere, or a run while `game` is being
+// rebuilt, plays a different game from the one the records are played back in.
+//
 // Exit status: 0 when the level (or the tour, or the run) was finished and the record written,
 // 1 when no try finished it, 2 for a command line it refuses.
 #include <unistd.h>

@@ -274,7 +274,8 @@ const std::vector<Plan>& Plans() {
        {
            // A cat set down anywhere closes a way and leaves her a pocket to be caught in, so she
            // carries the first cat while she blooms, sets it down in the top-right block (bloomed
-           // by then) and carries the second one from the ring to the exit.
+           // by then) and carries the second one from the ring to the exit. She races the monsters:
+           // each ogre keeps to its own piece of track and the chomper is slower than she is.
            {GoalKind::kLift, {0, 0}, 3, 600, "lift the cat of (0,1)"},
            {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square but the other cat's (8,5)", 0, -1, {{8, 5}}},
            {GoalKind::kDrop, {8, 4}, 1, 1800, "set the cat on the bloomed (8,3)"},
@@ -283,7 +284,8 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},
        },
-       2},
+       1,
+       true},
       {"rock_spiral",
        17,
        88,

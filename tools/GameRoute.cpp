@@ -111,6 +111,9 @@ struct Goal {
   // kBloomAll: squares left for later; kLiftMonster: the one nearest its first is lifted (else
   // the one nearest her).
   std::vector<Cell> cells{};
+  // kBloomAll, kFruit, kLiftMonster: done once nothing left is within her reach, monsters aside
+  // (a cat on a switch walls the rest off until a later goal moves it).
+  bool reach = false;
   Cell to{};       // kBloomArea: the area's far corner; kAwait: the square watched
   int height = 0;  // kAwait: the height it must rest at
 };
@@ -128,6 +131,9 @@ struct Plan {
   // instead of keeping off every square next to them: for boards whose monsters patrol the only
   // ways through.
   bool timed = false;
+  // Whether routes keep off the rock trolls' open rows and columns where they can (see
+  // Board::AddTrollLines): for boards where she must wait or work near a troll.
+  bool trollLines = false;
 };
 
 // The plans: cats onto switches in order, then the bloom, the fruit and the exit.
@@ -214,6 +220,49 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        },
        true},
+      {"slugs_and_bollards",
+       12,
+       104,
+       192,
+       {
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift the slug of the middle block from behind", 0, res::obj_mapMuncher, {{4, 5}}},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it into a slide that ends in its blast"},
+           {GoalKind::kLift, {0, 4}, 3, 2400, "lift the cat of (0,5)"},
+           {GoalKind::kDrop, {5, 7}, 2, 1800, "set it on the switch (6,7): both group 0 bollards fall, the trapped slugs come out"},
+           {GoalKind::kGoTo, {5, 7}, 0, 600, "wait for the bollards' fall", 60},
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift a released slug from behind", 0, res::obj_mapMuncher, {{6, 12}}, true},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it (its blast may take others)"},
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift a released slug from behind", 0, res::obj_mapMuncher, {{6, 12}}, true},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it"},
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift a released slug from behind", 0, res::obj_mapMuncher, {{6, 12}}, true},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it"},
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift a released slug from behind", 0, res::obj_mapMuncher, {{6, 12}}, true},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it"},
+           // The cat on the switch walls the corridor to the right off: the left side first.
+           {GoalKind::kBloomAll, {}, 0, 6000, "bloom every square left of the cat", 0, -1, {}, true},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit left of the cat", 0, -1, {}, true},
+           // She carries the cat over the switch (the bollards rise behind her) and sets it back
+           // from the corridor's side: the bollards fall again with her past the cat.
+           {GoalKind::kLift, {5, 7}, 2, 1800, "lift the cat off the switch (6,7)"},
+           {GoalKind::kDrop, {7, 7}, 0, 1800, "set it back on the switch from the corridor"},
+           {GoalKind::kGoTo, {7, 7}, 0, 600, "wait for the bollards' fall", 60},
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift a slug of the right block from behind", 0, res::obj_mapMuncher, {}, true},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it"},
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift the last slug from behind", 0, res::obj_mapMuncher, {}, true},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it: no slug is left to eat the blooms"},
+           // The cat of the right block stands on a square to bloom, in the troll's row.
+           {GoalKind::kLift, {15, 4}, 3, 1800, "lift the cat of (15,5) from above"},
+           {GoalKind::kGoTo, {15, 5}, 0, 600, "bloom its square"},
+           // Set back on (15,5) it would wall off (13,5) and (14,5) with the troll in their row.
+           {GoalKind::kDrop, {15, 3}, 2, 600, "set it on the bloomed (16,3), out of the way"},
+           {GoalKind::kBloomAll, {}, 0, 6000, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       },
+       1,
+       false,
+       true,    // the ogre's track and the slugs' crawls are timed, not kept a square from
+       true},  // she works beside the troll's column: its open lines are kept off
       {"ogres_and_cats_2",
        13,
        96,
@@ -398,17 +447,17 @@ const std::vector<Plan>& Plans() {
        0,
        0,
        {
-           {GoalKind::kBloomArea, {11, 16}, 0, 2400, "bloom the top platform", 0, -1, {}, {15, 20}},
-           {GoalKind::kAwait, {13, 18}, 0, 900, "hold its switch until the elevator (16,16) is up at 40", 0, -1, {}, {16, 16}, 40},
+           {GoalKind::kBloomArea, {11, 16}, 0, 2400, "bloom the top platform", 0, -1, {}, false, {15, 20}},
+           {GoalKind::kAwait, {13, 18}, 0, 900, "hold its switch until the elevator (16,16) is up at 40", 0, -1, {}, false, {16, 16}, 40},
            {GoalKind::kGoTo, {16, 16}, 0, 900, "board the elevator (16,16): off the switch it stayed up"},
-           {GoalKind::kBloomArea, {17, 16}, 0, 2400, "ride it down and bloom the right platform", 0, -1, {}, {25, 19}},
-           {GoalKind::kAwait, {19, 17}, 0, 900, "hold its switch until the elevator (22,20) is up at 20", 0, -1, {}, {22, 20}, 20},
+           {GoalKind::kBloomArea, {17, 16}, 0, 2400, "ride it down and bloom the right platform", 0, -1, {}, false, {25, 19}},
+           {GoalKind::kAwait, {19, 17}, 0, 900, "hold its switch until the elevator (22,20) is up at 20", 0, -1, {}, false, {22, 20}, 20},
            {GoalKind::kGoTo, {22, 20}, 0, 900, "board the elevator (22,20)"},
-           {GoalKind::kBloomArea, {15, 21}, 0, 3600, "ride it down and bloom the ground", 0, -1, {}, {25, 30}},
-           {GoalKind::kAwait, {19, 24}, 0, 900, "hold the ground's switch until the elevator (15,27) is down", 0, -1, {}, {15, 27}, 0},
+           {GoalKind::kBloomArea, {15, 21}, 0, 3600, "ride it down and bloom the ground", 0, -1, {}, false, {25, 30}},
+           {GoalKind::kAwait, {19, 24}, 0, 900, "hold the ground's switch until the elevator (15,27) is down", 0, -1, {}, false, {15, 27}, 0},
            {GoalKind::kGoTo, {15, 27}, 0, 900, "board the elevator (15,27)"},
-           {GoalKind::kBloomArea, {11, 22}, 0, 2400, "ride it up and bloom the left block", 0, -1, {}, {14, 30}},
-           {GoalKind::kAwait, {12, 24}, 0, 900, "hold its switch until the elevator (15,27) is up at 20", 0, -1, {}, {15, 27}, 20},
+           {GoalKind::kBloomArea, {11, 22}, 0, 2400, "ride it up and bloom the left block", 0, -1, {}, false, {14, 30}},
+           {GoalKind::kAwait, {12, 24}, 0, 900, "hold its switch until the elevator (15,27) is up at 20", 0, -1, {}, false, {15, 27}, 20},
            {GoalKind::kGoTo, {15, 27}, 0, 900, "board the elevator (15,27) again"},
            {GoalKind::kGoTo, {16, 27}, 0, 900, "ride it down to the ground"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit (no fruit goal: fruit up on the platforms would take her back)"},
@@ -567,6 +616,7 @@ struct Board {
   std::map<int, Tile> tiles;
   std::set<int> monsterSquares;  // squares a monster owns, stands on or is heading to
   std::set<int> nearMonsters;    // their neighbours
+  std::set<int> monsters;        // the monsters' ids
   // Squares within the plan's keep-away distance of a monster's square (0 on it), counted in
   // steps between walkable squares.
   std::map<int, int> monsterDistance;
@@ -583,7 +633,7 @@ struct Board {
 
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
   // heroSteps > 0 times the walking monsters instead of keeping off their neighbourhoods.
-  static Board Read(int keepAway, int exempt = -1, int heroSteps = 0) {
+  static Board Read(int keepAway, int exempt = -1, int heroSteps = 0, bool trollLines = false) {
     Board board;
     board.heroSteps = heroSteps;
     for (CInstance* instance : GameRun_Instances(res::obj_baseTile)) {
@@ -671,6 +721,11 @@ struct Board {
         if (!fresh) at->second = std::min(at->second, steps);
       }
     }
+    for (const auto& [id, walker] : walkers) board.monsters.insert(id);
+    if (exempt >= 0) board.monsters.insert(exempt);
+    for (CInstance* troll : trollLines ? GameRun_Instances(res::obj_mapBlockHead) : std::vector<CInstance*>{}) {
+      board.AddTrollLines(troll);
+    }
     board.clearance = keepAway;
     return board;
   }
@@ -695,6 +750,24 @@ struct Board {
       if (std::abs(to->elevation - from->elevation) <= reach) return {from->id, from->neighbor[back]};
     }
     return none;
+  }
+
+  // A rock troll slides at her along its row or column once she stands in either: the squares
+  // it could slide over to her are kept off like a monster's neighbours (she crosses them, but
+  // does not wait there).
+  void AddTrollLines(CInstance* troll) {
+    const Tile* start = At(static_cast<int>(Real(troll, kSlot_currentTile)));
+    if (!start) return;
+    const double heroine = GameRun_GlobalReal(kGlobal_PlayerID);
+    const double step = Real(troll, kSlot_maxStepHeight);
+    for (int d = 0; d < 4; ++d) {
+      const Tile* from = start;
+      for (const Tile* t = At(start->neighbor[d]); t && t->walkable && (t->owner < 0 || t->owner == heroine) &&
+                                                   std::abs(t->elevation - from->elevation) <= step;
+           from = t, t = At(t->neighbor[d])) {
+        nearMonsters.insert(t->id);
+      }
+    }
   }
 
   // How soon a monster could reach each square: walkers over the squares they may climb to, at
@@ -820,6 +893,19 @@ struct Board {
       if (from < arrival + slack && arrival - heroSteps - slack < to) return true;
     }
     return false;
+  }
+
+  // The board with its walls only: no monster in the way (nor the squares they hold), no
+  // clearance kept. A cat on its square is a wall.
+  Board Walls() const {
+    Board walls;
+    walls.tiles = tiles;
+    for (auto& [id, t] : walls.tiles) {
+      if (monsters.count(t.owner)) t.owner = -1;
+    }
+    walls.clearance = 0;
+    walls.variant = variant;
+    return walls;
   }
 
   const Tile* At(int id) const {
@@ -1063,16 +1149,41 @@ class CTry {
       return Fail(frame, std::string("caught by a monster while trying to ") + goal.what);
     }
     const int me = IdOf(heroine);
-    CInstance* target = goal.kind == GoalKind::kLiftMonster
-                            ? Target(goal.object, heroine, goal.cells.empty() ? nullptr : &goal.cells.front())
-                            : nullptr;
+    const int tile = static_cast<int>(Real(heroine, kSlot_currentTile));
     const int heroSteps = m_plan.timed ? std::max(1, static_cast<int>(Real(heroine, kSlot_MoveSteps))) : 0;
     // The one she means to lift is no danger while it walks away from her; coming her way it is
     // kept away from like any other.
-    Board board = Board::Read(m_plan.keepAway, target && !Faces(target, heroine) ? IdOf(target) : -1, heroSteps);
-    board.variant = m_variant;
-    board.race = m_plan.race;
-    const int tile = static_cast<int>(Real(heroine, kSlot_currentTile));
+    const auto read = [&](CInstance* target) {
+      Board board = Board::Read(m_plan.keepAway, target && !Faces(target, heroine) ? IdOf(target) : -1, heroSteps,
+                                m_plan.trollLines);
+      board.variant = m_variant;
+      board.race = m_plan.race;
+      return board;
+    };
+    // The nearest one; a goal kept to her reach skips those that walls (a cat on a switch, say)
+    // keep from her whatever the monsters do, and takes the nearest she can reach a square to
+    // lift it from now, if any (one pacing a corridor toward her waits for later).
+    CInstance* target = nullptr;
+    if (goal.kind == GoalKind::kLiftMonster) {
+      for (CInstance* candidate : Targets(goal.object, heroine, goal.cells.empty() ? nullptr : &goal.cells.front())) {
+        if (!goal.reach) {
+          target = candidate;
+          break;
+        }
+        const Board seen = read(candidate);
+        const auto [behind, beside] = LiftSquares(seen, candidate, me);
+        const auto among = [&behind = behind, &beside = beside](const Tile& t) {
+          return behind.count(t.id) > 0 || beside.count(t.id) > 0;
+        };
+        if (goal.reach && seen.Walls().Route(tile, me, among).second < 0) continue;
+        if (!target) target = candidate;
+        if (Reachable(seen, tile, me, among)) {
+          target = candidate;
+          break;
+        }
+      }
+    }
+    Board board = read(target);
     const bool idle = Real(heroine, kSlot_currentState) == 0 && Real(heroine, kSlot_MoveCount) == 0;
     m_idleSteps = idle ? m_idleSteps + 1 : 0;
     const bool carrying = Live(Real(heroine, kSlot_ObjectCarried));
@@ -1168,18 +1279,8 @@ class CTry {
         // may lift it from: any but the one it faces, directly behind it first.
         const bool still = Real(target, kSlot_MoveCount) == 0;
         const int square = static_cast<int>(Real(target, still ? kSlot_currentTile : kSlot_destinationTile));
-        const int facing = static_cast<int>(Real(target, kSlot_Facing));
-        const Tile* at = board.At(square);
-        if (!at) return true;
-        std::set<int> behind, beside;
-        for (int d = 0; d < 4; ++d) {
-          const Tile* n = board.At(at->neighbor[d]);
-          if (d == facing || !n || !n->walkable || std::abs(n->elevation - at->elevation) > 6) continue;
-          // The square it is walking away from may still be its own: behind it she is at most
-          // refused, so she follows it there.
-          if (n->owner >= 0 && n->owner != me && !(n->owner == IdOf(target) && d == (facing + 2) % 4)) continue;
-          (d == (facing + 2) % 4 ? behind : beside).insert(n->id);
-        }
+        if (!board.At(square)) return true;
+        const auto [behind, beside] = LiftSquares(board, target, me);
         for (const int id : behind) {
           if (board.tiles[id].owner == IdOf(target)) board.tiles[id].owner = -1;
         }
@@ -1253,10 +1354,12 @@ class CTry {
         for (const Cell cell : goal.cells) left.insert(board.AtCell(m_plan, cell));
         const auto wanted = [&left](const Tile& t) { return t.bloomable && !t.bloomed && !left.count(t.id); };
         const bool done =
-            left.empty() ? GameRun_GlobalReal(kGlobal_mapSquaresTouched) >= GameRun_GlobalReal(kGlobal_mapSquaresTotal)
-                         : std::none_of(board.tiles.begin(), board.tiles.end(), [&wanted](const auto& entry) {
-                             return entry.second.walkable && wanted(entry.second);
-                           });
+            goal.reach ? board.Walls().Route(tile, me, wanted).second < 0
+            : left.empty()
+                ? GameRun_GlobalReal(kGlobal_mapSquaresTouched) >= GameRun_GlobalReal(kGlobal_mapSquaresTotal)
+                : std::none_of(board.tiles.begin(), board.tiles.end(), [&wanted](const auto& entry) {
+                    return entry.second.walkable && wanted(entry.second);
+                  });
         if (done) return Next(frame);
         *keys = Walk(board, tile, me, wanted);
         return true;
@@ -1266,10 +1369,11 @@ class CTry {
         for (CInstance* fruit : GameRun_Instances(res::obj_mapBerry)) {
           fruitTiles.push_back(static_cast<int>(Real(fruit, kSlot_currentTile)));
         }
-        if (fruitTiles.empty()) return Next(frame);
-        *keys = Walk(board, tile, me, [&fruitTiles, tile](const Tile& t) {
+        const auto wanted = [&fruitTiles, tile](const Tile& t) {
           return t.id != tile && std::find(fruitTiles.begin(), fruitTiles.end(), t.id) != fruitTiles.end();
-        });
+        };
+        if (fruitTiles.empty() || (goal.reach && board.Walls().Route(tile, me, wanted).second < 0)) return Next(frame);
+        *keys = Walk(board, tile, me, wanted);
         return true;
       }
       case GoalKind::kBloomArea: {
@@ -1331,7 +1435,8 @@ class CTry {
           *keys = Walk(board, tile, me, [to](const Tile& t) { return t.id == to; });
           return true;
         }
-        if (m_idleSteps >= goal.settle) return Next(frame);
+        // Idle steps counted from the goal's start: standing still before it does not count.
+        if (std::min(m_idleSteps, frame - m_goalStart) >= goal.settle) return Next(frame);
         return true;
       }
       case GoalKind::kExit: {
@@ -1413,11 +1518,41 @@ class CTry {
     return dx * kDx[facing] + dy * kDy[facing] > 0;
   }
 
-  // The monster of an object kind nearest her (or the cell near, when given) that stands free
-  // to be lifted, or null.
-  CInstance* Target(int object, CInstance* heroine, const Cell* near) const {
-    CInstance* nearest = nullptr;
-    double nearestDistance = 0;
+  // The squares next to a monster she may lift it from: directly behind it, and beside it (any
+  // but the one it faces). Its square is the one it is heading to while it crawls.
+  static std::pair<std::set<int>, std::set<int>> LiftSquares(const Board& board, CInstance* target, int me) {
+    std::set<int> behind, beside;
+    const bool still = Real(target, kSlot_MoveCount) == 0;
+    const int square = static_cast<int>(Real(target, still ? kSlot_currentTile : kSlot_destinationTile));
+    const int facing = static_cast<int>(Real(target, kSlot_Facing));
+    const Tile* at = board.At(square);
+    if (!at) return {behind, beside};
+    for (int d = 0; d < 4; ++d) {
+      const Tile* n = board.At(at->neighbor[d]);
+      if (d == facing || !n || !n->walkable || std::abs(n->elevation - at->elevation) > 6) continue;
+      // The square it is walking away from may still be its own: behind it she is at most
+      // refused, so she follows it there.
+      if (n->owner >= 0 && n->owner != me && !(n->owner == IdOf(target) && d == (facing + 2) % 4)) continue;
+      (d == (facing + 2) % 4 ? behind : beside).insert(n->id);
+    }
+    return {behind, beside};
+  }
+
+  // Whether a way leads to a square that done accepts, coming as close to the monsters as Walk
+  // may (she may already stand on one).
+  template <class Done>
+  static bool Reachable(const Board& board, int tile, int me, const Done& done) {
+    Board loose = board;
+    for (loose.clearance = board.clearance; loose.clearance >= 0; --loose.clearance) {
+      if (loose.Route(tile, me, done).second >= 0) return true;
+    }
+    return false;
+  }
+
+  // The monsters of an object kind that stand free to be lifted, nearest her (or the cell near,
+  // when given) first.
+  std::vector<CInstance*> Targets(int object, CInstance* heroine, const Cell* near) const {
+    std::vector<std::pair<double, CInstance*>> found;
     double x = GameRun_BuiltinReal(heroine, "x"), y = GameRun_BuiltinReal(heroine, "y");
     if (near) std::tie(x, y) = std::make_pair(m_plan.originX + 16.0 * near->c, m_plan.originY + 16.0 * near->r);
     for (CInstance* monster : GameRun_Instances(object)) {
@@ -1426,12 +1561,13 @@ class CTry {
           state == GameRun_GlobalReal(kGlobal_stateDying) || state == GameRun_GlobalReal(kGlobal_stateDead)) {
         continue;
       }
-      const double distance = std::hypot(GameRun_BuiltinReal(monster, "x") - x, GameRun_BuiltinReal(monster, "y") - y);
-      if (!nearest || distance < nearestDistance) {
-        std::tie(nearest, nearestDistance) = std::make_pair(monster, distance);
-      }
+      found.emplace_back(std::hypot(GameRun_BuiltinReal(monster, "x") - x, GameRun_BuiltinReal(monster, "y") - y),
+                         monster);
     }
-    return nearest;
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<CInstance*> targets;
+    for (const auto& entry : found) targets.push_back(entry.second);
+    return targets;
   }
 
   bool Next(int frame) {
@@ -1522,6 +1658,11 @@ class CResumer {
     };
     size_t goal = std::min(static_cast<size_t>(result.goal), plan.goals.size() - 1), first = goal;
     while (walking(goal) && first > 0 && walking(first - 1)) --first;
+    // A launch caught soon after its lift may need the lift made elsewhere.
+    if (plan.goals[goal].kind == GoalKind::kLaunch && first > 0 &&
+        plan.goals[first - 1].kind == GoalKind::kLiftMonster) {
+      --first;
+    }
     const GoalKind kind = plan.goals[goal].kind;
     const bool midGoal =
         kind != GoalKind::kLift && kind != GoalKind::kDrop && static_cast<size_t>(m_backOff) < std::size(kBackOffs);

@@ -1013,6 +1013,14 @@ int TraceEvery() {
   return every;
 }
 
+// Random numbers drawn before a level's room is entered: GAME_ROUTE_SHAKE, none without it. A
+// whole-game run enters each level with the generator somewhere else than level mode does, so a
+// plan meant for runs is tried under a few shakes first. A record made shaken does not play back.
+int Shake() {
+  static const int shake = std::max(0, std::atoi(std::getenv("GAME_ROUTE_SHAKE") ? std::getenv("GAME_ROUTE_SHAKE") : "0"));
+  return shake;
+}
+
 // A picture of the board for the trace, one line a row from the board's top-left square: @ her,
 // a monster by its letter (c chomper, b bat, o ogre, j jumper, s slug, r rock troll), m a square
 // a monster owns or heads to, C a cat, F fruit, X the exit, u unbloomed, . walkable, # not.
@@ -1081,7 +1089,10 @@ class CTry {
 
   // After frame n: decides the keys held in frame n + 1. False ends the run.
   bool AfterFrame(int frame) {
-    if (frame == ReplayRecord_kRoomFrame) GameRun_GoToRoom(m_plan.room);
+    if (frame == ReplayRecord_kRoomFrame) {
+      for (int n = Shake(); n > 0; --n) GameRun_CallReal("random", {1});
+      GameRun_GoToRoom(m_plan.room);
+    }
     int keys = 0;
     if (frame < m_replaySteps) {
       keys = m_keysLog[static_cast<size_t>(frame)];
@@ -2440,6 +2451,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "game_route: %s\n", error.c_str());
     return kStatusFailed;
   }
-  std::printf("game_route: %s: %d steps written to %s\n", level.c_str(), ReplayRecord_Steps(bytes), out.c_str());
+  std::printf("game_route: %s: %d steps written to %s%s\n", level.c_str(), ReplayRecord_Steps(bytes), out.c_str(),
+              Shake() ? " (shaken: it does not play back)" : "");
   return 0;
 }

@@ -49,7 +49,6 @@
 #include <tuple>
 #include <vector>
 
-#include "Files/IO/Win32/LoadSave.h"
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
@@ -1621,17 +1620,9 @@ struct TryResult {
   std::vector<int> starts;  // where each goal up to the last one played first started
 };
 
-TryResult RunTry(const Plan& plan, const std::vector<int>& replay, const std::vector<int>& starts, int delay,
-                 int variant, const std::string& record, int survive) {
-  const std::string text = GameRun_InChild([&] {
-    CTry attempt(plan, replay, starts, delay, variant, survive);
-    GameRunOptions options;
-    options.sdlWindow = true;
-    options.arguments = {"-record", record};
-    options.frameLimit = 60 * 60 * 10;
-    GameRun_Play(options, [&attempt](int frame) { return attempt.AfterFrame(frame); });
-    return attempt.Report();
-  });
+// A try's report as the child wrote it: "finished|failed GOAL STEP", the note, the keys held in
+// each step as letters, then where each goal started.
+TryResult ParseTry(const std::string& text) {
   TryResult result;
   std::istringstream in(text);
   std::string status, keys;
@@ -1644,6 +1635,20 @@ TryResult RunTry(const Plan& plan, const std::vector<int>& replay, const std::ve
   if (status != "finished" && status != "failed") result.note = text;
   for (const char k : keys) result.keys.push_back(k - 'a');
   return result;
+}
+
+TryResult RunTry(const Plan& plan, const std::vector<int>& replay, const std::vector<int>& starts, int delay,
+                 int variant, const std::string& record, int survive) {
+  const std::string text = GameRun_InChild([&] {
+    CTry attempt(plan, replay, starts, delay, variant, survive);
+    GameRunOptions options;
+    options.sdlWindow = true;
+    options.arguments = {"-record", record};
+    options.frameLimit = 60 * 60 * 10;
+    GameRun_Play(options, [&attempt](int frame) { return attempt.AfterFrame(frame); });
+    return attempt.Report();
+  });
+  return ParseTry(text);
 }
 
 // Where the next try of a level (or a run) resumes after a failed one: the keys to replay, the
@@ -2249,13 +2254,6 @@ class CRun {
   std::string m_note;
 };
 
-// The save file of the game's progress in the running game's save area.
-std::string SaveFilePath() {
-  char path[4096];
-  if (!LoadSave_ResolveSavePath(path, sizeof path, "game_files_folder")) return "";
-  return std::string(path) + "/game_save.sav";
-}
-
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -2279,16 +2277,13 @@ TryResult RunRunTry(int run, const Plan& plan, const RunResume& resume, const st
     options.arguments = {"-record", record};
     options.frameLimit = kRunSteps;
     options.dataHome = area.At("data");
+    options.startSave = startSave;
     std::filesystem::create_directories(options.dataHome);
     std::string savePath;
     int frames = 0;
     const int status = GameRun_Play(options, [&](int frame) {
       frames = frame;
-      // The saved progress is in place before the title reads it.
-      if (frame == 1) {
-        savePath = SaveFilePath();
-        if (!startSave.empty() && !WriteBytes(savePath, startSave)) return false;
-      }
+      if (frame == 1) savePath = GameRun_SaveFilePath();
       return attempt.AfterFrame(frame);
     });
     std::string report = attempt.Report();
@@ -2300,18 +2295,7 @@ TryResult RunRunTry(int run, const Plan& plan, const RunResume& resume, const st
     if (!WriteBytes(endSave, ReadBytes(savePath))) return std::string("failed 0 0\ncannot write ") + endSave + "\n\n";
     return report;
   });
-  TryResult result;
-  std::istringstream in(text);
-  std::string status, keys;
-  in >> status >> result.goal >> result.failedAt;
-  in.ignore();
-  std::getline(in, result.note);
-  std::getline(in, keys);
-  for (int start; in >> start;) result.starts.push_back(start);
-  result.finished = status == "finished";
-  if (status != "finished" && status != "failed") result.note = text;
-  for (const char k : keys) result.keys.push_back(k - 'a');
-  return result;
+  return ParseTry(text);
 }
 
 std::string TwoDigits(int n) {

@@ -46,6 +46,7 @@ struct Source {
 struct Measured {
   int levelRoom = -1;
   std::vector<double> frames, entries;
+  int slowestFrame = 0;  // the run's step whose level frame took longest
   std::string fault;
 };
 
@@ -78,7 +79,7 @@ Measured Measure(const Source& source) {
       if (frame == ReplayRecord_kRoomFrame && source.room >= 0) GameRun_GoToRoom(source.room);
       // A frame that ends in a level room: the room's entry when it changed rooms, else play.
       if (frame > 1 && room >= kFirstLevelRoom && room <= kLastLevelRoom) {
-        out << (room != lastRoom ? 'e' : 'f') << ' ' << room << ' ' << (now - last) << '\n';
+        out << (room != lastRoom ? 'e' : 'f') << ' ' << room << ' ' << (now - last) << ' ' << frame << '\n';
       }
       lastRoom = room;
       last = ThreadCpuNs();
@@ -90,15 +91,20 @@ Measured Measure(const Source& source) {
   Measured measured;
   std::istringstream in(text);
   std::string line;
+  double slowest = -1;
   while (std::getline(in, line)) {
     char kind = 0;
-    int room = 0;
+    int room = 0, frame = 0;
     double ns = 0;
-    if (line.rfind("fault ", 0) == 0 || std::sscanf(line.c_str(), "%c %d %lf", &kind, &room, &ns) != 3) {
+    if (line.rfind("fault ", 0) == 0 || std::sscanf(line.c_str(), "%c %d %lf %d", &kind, &room, &ns, &frame) != 4) {
       measured.fault = line.substr(0, 200);
       break;
     }
     measured.levelRoom = room;
+    if (kind == 'f' && ns > slowest) {
+      slowest = ns;
+      measured.slowestFrame = frame;
+    }
     (kind == 'e' ? measured.entries : measured.frames).push_back(ns);
   }
   if (measured.frames.empty() && measured.fault.empty()) measured.fault = "no level frame: " + text.substr(0, 200);
@@ -128,6 +134,7 @@ void BM_RunFrames(benchmark::State& state, const Source& source) {
   state.counters["median_ms"] = Quantile(measured.frames, 0.5) * 1e-6;
   state.counters["p99_ms"] = Quantile(measured.frames, 0.99) * 1e-6;
   state.counters["max_ms"] = Quantile(measured.frames, 1.0) * 1e-6;
+  state.counters["max_at_step"] = measured.slowestFrame;
   state.counters["median_share"] = Quantile(measured.frames, 0.5) / kFrameBudgetNs;
   state.counters["p99_share"] = Quantile(measured.frames, 0.99) / kFrameBudgetNs;
   state.counters["entry_max_share"] =

@@ -461,6 +461,45 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kGoTo, {16, 27}, 0, 900, "ride it down to the ground"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit (no fruit goal: fruit up on the platforms would take her back)"},
        }},
+      {"Level_1_1",
+       26,
+       0,
+       0,
+       {
+           // Three slugs crawl the garden eating blooms: each is burst before the bloom.
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it into a slide that ends in its blast"},
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift another slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it too"},
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift the last slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it: no slug is left to eat the blooms"},
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square but the cats'", 0, -1, {{12, 7}, {10, 18}}},
+           // Each cat is carried over its own square (which blooms) and set back on it.
+           {GoalKind::kLift, {12, 6}, 3, 2400, "lift the cat of (12,7) from above"},
+           {GoalKind::kDrop, {13, 7}, 0, 1800, "carry it over (12,7) and set it back there"},
+           {GoalKind::kLift, {10, 17}, 3, 2400, "lift the cat of (10,18) from above"},
+           {GoalKind::kDrop, {9, 18}, 2, 1800, "carry it over (10,18) and set it back there"},
+           {GoalKind::kBloomAll, {}, 0, 3600, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       1,
+       true},  // two chompers chase her and come back from their field: she races them
+      {"rock_grid",
+       27,
+       8,
+       0,
+       {
+           {GoalKind::kLift, {19, 12}, 2, 2400, "lift the cat of (20,12)"},
+           {GoalKind::kDrop, {21, 12}, 0, 1800, "carry it over (20,12) and set it back there"},
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       1,
+       false,
+       true,    // the ogres keep to their track grids: their walks are timed
+       true},  // four rock trolls: their open lines are kept off
       {"SeeSaw",
        29,
        0,
@@ -927,8 +966,10 @@ struct Board {
     if (!to.walkable) return false;
     if (to.owner >= 0 && to.owner != heroine) return false;
     // She drops no further than she climbs; an elevator that is out of reach now may come level by
-    // the time she gets there, but the first step needs it level.
-    if (std::abs(to.elevation - from.elevation) > kHighestRise && (first || (!to.elevator && !from.elevator))) {
+    // the time she gets there, but the first step onto one needs it level. Standing on one, she
+    // may wait for it to carry her level with the square she wants (see Walk).
+    if (std::abs(to.elevation - from.elevation) > kHighestRise &&
+        ((first && !from.elevator) || (!to.elevator && !from.elevator))) {
       return false;
     }
     if (monsterSquares.count(to.id) || (clearance > 0 && nearMonsters.count(to.id))) return false;
@@ -1502,6 +1543,12 @@ class CTry {
     if (goal < 0 && !clear(tile)) {
       std::tie(direction, goal) = loose.Route(tile, me, [&clear](const Tile& t) { return clear(t.id); });
     }
+    // On an elevator whose way on is not level yet she stands still and rides: walking off the
+    // other way and back would hold it where it is.
+    if (const Tile* here = board.At(tile); direction >= 0 && here && here->elevator) {
+      const Tile* next = board.At(here->neighbor[direction]);
+      if (next && std::abs(next->elevation - here->elevation) > kHighestRise) return 0;
+    }
     return direction < 0 ? 0 : 1 << kArrowOf[direction];
   }
 
@@ -1678,6 +1725,12 @@ class CResumer {
     if (plan.goals[goal].kind == GoalKind::kLaunch && first > 0 &&
         plan.goals[first - 1].kind == GoalKind::kLiftMonster) {
       --first;
+    }
+    // A walk caught soon after a launch (a chomper beside her as the slug slides off) may need the
+    // launch, and the lift before it, made elsewhere.
+    if (walking(goal) && first > 0 && plan.goals[first - 1].kind == GoalKind::kLaunch) {
+      --first;
+      if (first > 0 && plan.goals[first - 1].kind == GoalKind::kLiftMonster) --first;
     }
     const GoalKind kind = plan.goals[goal].kind;
     const bool midGoal =

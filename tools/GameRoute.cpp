@@ -113,7 +113,9 @@ struct Goal {
   // kBloomAll, kFruit, kLiftMonster: done once nothing left is within her reach, monsters aside
   // (a cat on a switch walls the rest off until a later goal moves it).
   bool reach = false;
-  Cell to{};       // kBloomArea: the area's far corner; kAwait: the square watched
+  // kBloomArea: the area's far corner; kAwait: the square watched; kLiftMonster, when set: the
+  // far corner of the area (from..to) its monster must stand in (none there: nothing to lift).
+  Cell to{};
   int height = 0;  // kAwait: the height it must rest at
 };
 
@@ -571,10 +573,32 @@ const std::vector<Plan>& Plans() {
        8,
        0,
        {
-           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
+           // The monsters climb no more than 4: each slug keeps to its terrace or to the garden at
+           // 0 and the plateau (elevators carry them up to her blooms), the chompers to the garden
+           // at -10, where they gather below her. She bursts three slugs first (slugs eat blooms)
+           // and blooms the top; the slug of the left terrace she carries while she blooms it and
+           // throws it from the terrace's ledge into the chompers waiting below, then goes down
+           // while they are gone to regenerate. Each lift names its slug's ground, so that she
+           // never wavers between two; one burst may take two (a lift with no slug left is skipped).
+           {GoalKind::kLiftMonster, {6, 10}, 0, 2400, "lift a slug of the garden or the plateau from behind", 0, res::obj_mapMuncher, {{8, 12}}, false, {16, 20}},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it into a slide that ends in its blast (it may take the other)"},
+           {GoalKind::kLiftMonster, {6, 10}, 0, 2400, "lift the other slug of the garden", 0, res::obj_mapMuncher, {{8, 12}}, false, {16, 20}},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it"},
+           {GoalKind::kLiftMonster, {17, 12}, 0, 2400, "lift the slug of the upper terrace", 0, res::obj_mapMuncher, {{20, 13}}, false, {22, 14}},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it"},
+           {GoalKind::kBloomArea, {6, 10}, 0, 2400, "bloom the plateau", 0, -1, {}, false, {10, 14}},
+           {GoalKind::kBloomArea, {12, 12}, 0, 2400, "bloom the east garden", 0, -1, {}, false, {16, 16}},
+           {GoalKind::kBloomArea, {8, 16}, 0, 2400, "bloom the south garden", 0, -1, {}, false, {12, 20}},
+           {GoalKind::kBloomArea, {17, 12}, 0, 2400, "bloom the upper terrace", 0, -1, {}, false, {22, 14}},
+           {GoalKind::kLiftMonster, {8, 21}, 0, 2400, "lift the slug of the left terrace", 0, res::obj_mapMuncher, {{9, 24}}, false, {10, 26}},
+           {GoalKind::kBloomArea, {8, 21}, 0, 2400, "bloom the left terrace, carrying it", 0, -1, {}, false, {10, 26}},
+           {GoalKind::kLaunchAt, {10, 24}, 2, 2400, "throw it from the ledge (10,24) along row 24 once a chomper is on it", 0, res::obj_mapAlien},
+           {GoalKind::kBloomAll, {}, 0, 15000, "bloom the garden below, keeping from its chompers"},
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
-       }},
+       },
+       3,      // three chompers chase her: routes keep three squares from them where they can
+       true},  // and race them, so that no corridor they close from both ends is taken
   };
   return plans;
 }
@@ -1216,7 +1240,9 @@ class CTry {
     // lift it from now, if any (one pacing a corridor toward her waits for later).
     CInstance* target = nullptr;
     if (goal.kind == GoalKind::kLiftMonster) {
-      for (CInstance* candidate : Targets(goal.object, heroine, goal.cells.empty() ? nullptr : &goal.cells.front())) {
+      const bool area = goal.to.c != 0 || goal.to.r != 0;
+      for (CInstance* candidate : Targets(goal.object, heroine, goal.cells.empty() ? nullptr : &goal.cells.front(),
+                                          area ? &goal.from : nullptr, &goal.to)) {
         if (!goal.reach) {
           target = candidate;
           break;
@@ -1607,8 +1633,9 @@ class CTry {
   }
 
   // The monsters of an object kind that stand free to be lifted, nearest her (or the cell near,
-  // when given) first.
-  std::vector<CInstance*> Targets(int object, CInstance* heroine, const Cell* near) const {
+  // when given) first; with from given, only those standing within from..to.
+  std::vector<CInstance*> Targets(int object, CInstance* heroine, const Cell* near, const Cell* from = nullptr,
+                                  const Cell* to = nullptr) const {
     std::vector<std::pair<double, CInstance*>> found;
     double x = GameRun_BuiltinReal(heroine, "x"), y = GameRun_BuiltinReal(heroine, "y");
     if (near) std::tie(x, y) = std::make_pair(m_plan.originX + 16.0 * near->c, m_plan.originY + 16.0 * near->r);
@@ -1617,6 +1644,11 @@ class CTry {
       if (Live(Real(monster, kSlot_CarriedBy)) || state == GameRun_GlobalReal(kGlobal_stateSliding) ||
           state == GameRun_GlobalReal(kGlobal_stateDying) || state == GameRun_GlobalReal(kGlobal_stateDead)) {
         continue;
+      }
+      if (from) {
+        const double c = (GameRun_BuiltinReal(monster, "x") - m_plan.originX) / 16;
+        const double r = (GameRun_BuiltinReal(monster, "y") - m_plan.originY) / 16;
+        if (c < from->c - 0.5 || c > to->c + 0.5 || r < from->r - 0.5 || r > to->r + 0.5) continue;
       }
       found.emplace_back(std::hypot(GameRun_BuiltinReal(monster, "x") - x, GameRun_BuiltinReal(monster, "y") - y),
                          monster);

@@ -401,11 +401,22 @@ const std::vector<Plan>& Plans() {
        88,
        48,
        {
-           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
-           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           // Her first step presses the upper switches and lets the four upper ogres out; they
+           // keep to track, so the map squares of the two gardens are a refuge from them. Each
+           // garden's cat sits on the crossing of its refuge: it is set back one square once its
+           // square has bloomed. The regions are bloomed one at a time, top to bottom.
+           {GoalKind::kLift, {23, 12}, 3, 2400, "lift the cat of the right garden (23,13)"},
+           {GoalKind::kDrop, {23, 13}, 1, 1800, "set it back on (23,12) once bloomed"},
+           {GoalKind::kBloomArea, {7, 0}, 0, 4800, "bloom the upper corridor and the right garden", 0, -1, {}, false, {26, 17}},
+           {GoalKind::kLift, {3, 14}, 3, 2400, "lift the cat of the left garden (3,15)"},
+           {GoalKind::kDrop, {3, 15}, 1, 1800, "set it back on (3,14) once bloomed"},
+           {GoalKind::kBloomArea, {0, 11}, 0, 4800, "bloom the lower corridor and the left garden", 0, -1, {}, false, {19, 20}},
+           {GoalKind::kBloomAll, {}, 0, 6000, "bloom every square: the plots below and the ring of the exit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        },
-       2},
+       1,
+       false,
+       true},
       {"splitMound",
        20,
        272,

@@ -278,7 +278,10 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
            // The fruit of the bonus fillers lands on the ogres' track: she leaves it.
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
-       }},
+       },
+       1,
+       false,
+       true},  // four ogres walk the one track grid: their walks are timed, not kept a square from
       {"into_to_bats",
        14,
        88,

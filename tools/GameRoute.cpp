@@ -1730,8 +1730,13 @@ class CResumer {
     size_t goal = std::min(static_cast<size_t>(result.goal), plan.goals.size() - 1), first = goal;
     while (walking(goal) && first > 0 && walking(first - 1)) --first;
     // A launch caught soon after its lift may need the lift made elsewhere.
-    if (plan.goals[goal].kind == GoalKind::kLaunch && first > 0 &&
-        plan.goals[first - 1].kind == GoalKind::kLiftMonster) {
+    const auto launch = [&plan](size_t g) {
+      return plan.goals[g].kind == GoalKind::kLaunch || plan.goals[g].kind == GoalKind::kLaunchAt;
+    };
+    const auto lift = [&plan](size_t g) {
+      return plan.goals[g].kind == GoalKind::kLiftMonster || plan.goals[g].kind == GoalKind::kLiftActor;
+    };
+    if (launch(goal) && first > 0 && lift(first - 1)) {
       --first;
     }
     const GoalKind kind = plan.goals[goal].kind;

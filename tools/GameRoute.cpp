@@ -117,6 +117,9 @@ struct Goal {
   // far corner of the area (from..to) its monster must stand in (none there: nothing to lift).
   Cell to{};
   int height = 0;  // kAwait: the height it must rest at
+  // kLaunchAt: other squares she may stand on, each with the way she faces there; of these and
+  // `from`, she takes the nearest whose run holds a monster of the kind (`from` when none does).
+  std::vector<std::pair<Cell, int>> spots{};
 };
 
 struct Plan {
@@ -136,6 +139,10 @@ struct Plan {
   // Board::AddTrollLines): for boards where she must wait or work near a troll.
   bool trollLines = false;
 };
+
+// ogre_slug_dead_ends: the ledge squares beside the inner ends of the tracks other than the
+// bottom one, and the way each track leaves its ledge.
+const std::vector<std::pair<Cell, int>> kTrackEnds = {{{19, 19}, 2}, {{19, 10}, 1}, {{10, 10}, 0}};
 
 // The plans: cats onto switches in order, then the bloom, the fruit and the exit.
 const std::vector<Plan>& Plans() {
@@ -364,38 +371,50 @@ const std::vector<Plan>& Plans() {
        144,
        144,
        {
-           // Each pocket's chomper comes out once a trigger holds its bollards down. The cat beside
-           // the left trigger goes onto it at once, and the first slug meets the left chomper in a
-           // slide along the pocket's lower row: with no regeneration square it stays dead and the
-           // open pocket is a way between the plaza's halves, whose other ways cross the triggers.
-           {GoalKind::kLift, {12, 14}, 3, 2400, "lift the cat of (12,15) from the trigger square (12,14)"},
-           {GoalKind::kDrop, {12, 15}, 1, 1800, "set it on the trigger (12,14): the left pocket opens for good"},
-           {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
-           {GoalKind::kLaunchAt, {11, 16}, 0, 2400, "send it along row 16 once the left chomper is on it", 0,
-            res::obj_mapAlien},
+           // The plaza's halves meet only where the cats stand, beside the two triggers, and
+           // through the pockets once a trigger holds their bollards down. The right cat goes to
+           // the start's U for a while: the column it stood in is the way down to the slugs, and
+           // both pockets stay shut.
+           {GoalKind::kGoTo, {16, 7}, 0, 600, "bloom the U's top row on the way to the right cat"},
+           {GoalKind::kLift, {17, 13}, 3, 2400, "lift the cat of (17,14)"},
+           {GoalKind::kDrop, {16, 7}, 0, 1800, "set it on the bloomed (15,7), out of the way"},
            // Each ogre keeps to its dead-end track: a slug set down on the track's inner end from
-           // the ledge beside it slides up the track into the ogre and both die.
+           // the ledge beside it slides up the track into the ogre and both die. Four of the five
+           // slugs go this way while the chompers are shut in, each down the nearest track that
+           // still has its ogre.
            {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
-           {GoalKind::kDrop, {10, 19}, 3, 2400, "send it down the bottom track from the ledge (10,19)"},
+           {GoalKind::kLaunchAt, {10, 19}, 3, 2400, "send it down the nearest track with an ogre, from its ledge", 0,
+            res::obj_mapMarcher, {}, false, {}, 0, kTrackEnds},
            {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
-           {GoalKind::kDrop, {19, 19}, 2, 2400, "send it along the right track from the ledge (19,19)"},
+           {GoalKind::kLaunchAt, {10, 19}, 3, 2400, "send it down the nearest track with an ogre, from its ledge", 0,
+            res::obj_mapMarcher, {}, false, {}, 0, kTrackEnds},
            {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
-           {GoalKind::kDrop, {10, 10}, 0, 2400, "send it along the left track from the ledge (10,10)"},
+           {GoalKind::kLaunchAt, {10, 19}, 3, 2400, "send it down the nearest track with an ogre, from its ledge", 0,
+            res::obj_mapMarcher, {}, false, {}, 0, kTrackEnds},
            {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
-           {GoalKind::kDrop, {19, 10}, 1, 2400, "send it up the top track from the ledge (19,10)"},
+           {GoalKind::kLaunchAt, {10, 19}, 3, 2400, "send it down the nearest track with an ogre, from its ledge", 0,
+            res::obj_mapMarcher, {}, false, {}, 0, kTrackEnds},
+           // With the last slug she stands on the left trigger, facing (12,13): the left chomper
+           // comes out and, with the other cat still on (12,15), can only reach her over (12,13),
+           // where the slug set down meets it.
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift the last slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunchAt, {12, 14}, 1, 3000, "wait on the trigger (12,14) for the left chomper on (12,13)", 0,
+            res::obj_mapAlien},
+           {GoalKind::kLift, {12, 14}, 3, 2400, "lift the cat of (12,15)"},
+           {GoalKind::kDrop, {12, 13}, 3, 1800, "set it on the trigger (12,14): the left pocket stays open"},
            {GoalKind::kBloomAll,
             {},
             0,
             9600,
-            "bloom every square but the right pocket and the cat's (17,14)",
+            "bloom every square but the right pocket",
             0,
             -1,
-            {{17, 14}, {20, 14}, {20, 15}, {21, 13}, {22, 13}, {23, 13}, {24, 13}, {24, 14}, {24, 15}, {21, 16},
-             {22, 16}, {23, 16}, {24, 16}}},
-           {GoalKind::kLift, {17, 13}, 3, 2400, "lift the cat of (17,14)"},
+            {{20, 14}, {20, 15}, {21, 13}, {22, 13}, {23, 13}, {24, 13}, {24, 14}, {24, 15}, {21, 16}, {22, 16},
+             {23, 16}, {24, 16}}},
+           {GoalKind::kLift, {16, 7}, 0, 2400, "lift the cat of (15,7)"},
            {GoalKind::kDrop, {17, 14}, 3, 1800, "set it on the trigger (17,15): the right pocket opens"},
            {GoalKind::kBloomAll, {}, 0, 4800, "bloom the right pocket, keeping from its chomper"},
-           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit", 0, -1, {}, true},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        },
        2},
@@ -984,6 +1003,26 @@ struct Board {
     return walls;
   }
 
+  // The squares she can reach from start, with the fewest steps to each.
+  std::map<int, int> Steps(int start, int heroine) const {
+    std::map<int, int> steps;
+    if (!At(start)) return steps;
+    steps[start] = 0;
+    std::deque<int> queue{start};
+    while (!queue.empty()) {
+      const int at = queue.front();
+      queue.pop_front();
+      const Tile& from = *At(at);
+      for (const int n : from.neighbor) {
+        const Tile* to = At(n);
+        if (!to || steps.count(n) || !Passable(from, *to, heroine, false)) continue;
+        steps[n] = steps[at] + 1;
+        queue.push_back(n);
+      }
+    }
+    return steps;
+  }
+
   const Tile* At(int id) const {
     const auto found = tiles.find(id);
     return found == tiles.end() ? nullptr : &found->second;
@@ -1412,32 +1451,53 @@ class CTry {
       }
       case GoalKind::kLaunchAt: {
         if (!carrying) return Next(frame);
-        const int from = board.AtCell(m_plan, goal.from);
+        // The squares a slide from a square would cross: straight on over free walkable squares.
+        const auto inLine = [&board](int square, int facing, int object) {
+          std::set<int> run;
+          for (const Tile* t = board.At(board.At(square)->neighbor[facing]); t && t->walkable;
+               t = board.At(t->neighbor[facing])) {
+            run.insert(t->id);
+          }
+          for (CInstance* monster : GameRun_Instances(object)) {
+            const double state = Real(monster, kSlot_currentState);
+            if (state == GameRun_GlobalReal(kGlobal_stateDying) || state == GameRun_GlobalReal(kGlobal_stateDead)) {
+              continue;
+            }
+            for (const int slot : {kSlot_currentTile, kSlot_destinationTile}) {
+              if (run.count(static_cast<int>(Real(monster, slot)))) return true;
+            }
+          }
+          return false;
+        };
+        int from = board.AtCell(m_plan, goal.from), facing = goal.facing;
+        if (!goal.spots.empty()) {
+          const std::map<int, int> steps = board.Walls().Steps(tile, me);
+          std::vector<std::pair<Cell, int>> spots{{goal.from, goal.facing}};
+          spots.insert(spots.end(), goal.spots.begin(), goal.spots.end());
+          int nearest = -1;
+          for (const auto& [cell, way] : spots) {
+            const int spot = board.AtCell(m_plan, cell);
+            const auto reached = steps.find(spot);
+            if (reached == steps.end() || !inLine(spot, way, goal.object)) continue;
+            if (nearest < 0 || reached->second < nearest) {
+              nearest = reached->second;
+              from = spot;
+              facing = way;
+            }
+          }
+        }
+        if (!board.At(from)) return Fail(frame, std::string("no square to stand on to ") + goal.what);
         if (tile != from) {
           *keys = Walk(board, tile, me, [from](const Tile& t) { return t.id == from; });
           return true;
         }
-        // The squares a slide from here would cross: straight on over free walkable squares.
-        std::set<int> run;
-        for (const Tile* t = board.At(board.At(tile)->neighbor[goal.facing]); t && t->walkable;
-             t = board.At(t->neighbor[goal.facing])) {
-          run.insert(t->id);
-        }
-        bool inLine = false;
-        for (CInstance* monster : GameRun_Instances(goal.object)) {
-          const double state = Real(monster, kSlot_currentState);
-          if (state == GameRun_GlobalReal(kGlobal_stateDying) || state == GameRun_GlobalReal(kGlobal_stateDead)) continue;
-          for (const int slot : {kSlot_currentTile, kSlot_destinationTile}) {
-            inLine = inLine || run.count(static_cast<int>(Real(monster, slot))) > 0;
-          }
-        }
         if (m_idleSteps < kSettleSteps) return true;
-        if (Real(heroine, kSlot_Facing) != goal.facing) {
+        if (Real(heroine, kSlot_Facing) != facing) {
           // Turned ahead of time (a one-step tap), so the set-down follows at once.
-          if ((m_idleSteps - kSettleSteps) % 12 == 0) *keys = 1 << kArrowOf[goal.facing];
+          if ((m_idleSteps - kSettleSteps) % 12 == 0) *keys = 1 << kArrowOf[facing];
           return true;
         }
-        if (inLine && m_idleSteps % 4 == 0) *keys = 1 << kKeySpace;
+        if (inLine(from, facing, goal.object) && m_idleSteps % 4 == 0) *keys = 1 << kKeySpace;
         return true;
       }
       case GoalKind::kBloomAll: {
@@ -1768,8 +1828,13 @@ class CResumer {
     size_t goal = std::min(static_cast<size_t>(result.goal), plan.goals.size() - 1), first = goal;
     while (walking(goal) && first > 0 && walking(first - 1)) --first;
     // A launch caught soon after its lift may need the lift made elsewhere.
-    if (plan.goals[goal].kind == GoalKind::kLaunch && first > 0 &&
-        plan.goals[first - 1].kind == GoalKind::kLiftMonster) {
+    const auto launch = [&plan](size_t g) {
+      return plan.goals[g].kind == GoalKind::kLaunch || plan.goals[g].kind == GoalKind::kLaunchAt;
+    };
+    const auto lift = [&plan](size_t g) {
+      return plan.goals[g].kind == GoalKind::kLiftMonster || plan.goals[g].kind == GoalKind::kLiftActor;
+    };
+    if (launch(goal) && first > 0 && lift(first - 1)) {
       --first;
     }
     // A walk caught soon after a launch (a chomper beside her as the slug slides off) may need the

@@ -122,6 +122,9 @@ struct Goal {
   // act where she stands, the walk, an act at its end) meets none of the squares the walking
   // monsters may hold by then.
   Cell clearTo{-1, -1};
+  // kAwaitMonster: when 0 to 3, only a monster facing that way counts (one walking down a dead
+  // end rather than back out of it).
+  int heading = -1;
 };
 
 struct Plan {
@@ -345,13 +348,31 @@ const std::vector<Plan>& Plans() {
             res::obj_mapAlien, {{11, 2}, {10, 2}, {9, 2}, {8, 2}}, false, {}, 0, {12, 2}},
            {GoalKind::kLift, {10, 5}, 2, 300, "take the cat up again"},
            {GoalKind::kDrop, {12, 2}, 0, 900, "set it on (11,2): the chomper is shut in the hook"},
-           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square but the second cat's (8,5)", 0, -1, {{8, 5}}},
+           // Both ways out of the corner are ogres' track. The top ogre, walking west past (6,0)
+           // with her east of it, takes the spoke down; while it walks to the spoke's end and back
+           // she passes (6,0), and it follows her west too late.
+           {GoalKind::kAwaitMonster, {11, 0}, 0, 2400, "wait in the corner until the top ogre walks down its spoke", 0,
+            res::obj_mapMarcher, {{6, 1}, {6, 2}}, false, {}, 0, {-1, -1}, 3},
+           {GoalKind::kGoTo, {1, 0}, 0, 600, "go west along row 0 behind it"},
+           // The top spoke is left for later: going for it from the row, she meets its ogre.
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square but the second cat's (8,5) and the top spoke", 0, -1,
+            {{8, 5}, {6, 1}, {6, 2}, {6, 3}, {6, 4}}},
            {GoalKind::kFruit, {}, 0, 3600, "collect the fruit", 0, -1, {}, true},
+           // With her below the spoke, its ogre coming up out of it turns west (a tie) and walks to
+           // the row's end and back: time to walk up the spoke and down again.
+           {GoalKind::kAwaitMonster, {6, 5}, 0, 2400, "wait below the top spoke until its ogre walks west along row 0",
+            0, res::obj_mapMarcher, {{5, 0}, {4, 0}}, false, {}, 0, {-1, -1}, 0},
+           {GoalKind::kGoTo, {6, 1}, 0, 300, "bloom the spoke up to (6,1)"},
+           {GoalKind::kGoTo, {6, 5}, 0, 300, "and go back down before the ogre comes round"},
            {GoalKind::kAwaitMonster, {7, 5}, 0, 2400, "wait until the chomper is at the hook's far end", 0,
             res::obj_mapAlien, {{10, 2}}},
            {GoalKind::kLift, {7, 5}, 2, 300, "lift the cat of (8,5)"},
            {GoalKind::kGoTo, {8, 5}, 0, 300, "bloom its square"},
            {GoalKind::kDrop, {7, 5}, 2, 300, "set it back before the chomper comes round"},
+           // The exit lies past the bottom ogre's row: from the bottom-left corner, she sets off
+           // when it walks up its spoke (it takes the spoke with her west of it) and outruns it.
+           {GoalKind::kAwaitMonster, {1, 14}, 0, 2400, "wait in the bottom-left corner until the bottom ogre walks up its spoke",
+            0, res::obj_mapMarcher, {{6, 13}, {6, 12}}, false, {}, 0, {-1, -1}, 1},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},
        }},
       {"rock_spiral",
@@ -1480,6 +1501,7 @@ class CTry {
         for (CInstance* monster : GameRun_Instances(goal.object)) {
           const double state = Real(monster, kSlot_currentState);
           if (state == GameRun_GlobalReal(kGlobal_stateDying) || state == GameRun_GlobalReal(kGlobal_stateDead)) continue;
+          if (goal.heading >= 0 && Real(monster, kSlot_Facing) != goal.heading) continue;
           for (const int slot : {kSlot_currentTile, kSlot_destinationTile}) {
             if (!watched.count(static_cast<int>(Real(monster, slot)))) continue;
             if (goal.clearTo.c < 0 || WayClear(heroine, tile, me, board.AtCell(m_plan, goal.clearTo))) {

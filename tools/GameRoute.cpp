@@ -97,8 +97,10 @@ struct Cell {
 // an object that walks about (a slug) from behind: she goes to the square behind it while it
 // stands, faces it and acts. kLaunchAt stands on a square facing a straight run and sets what she
 // carries down once a monster of the object kind is on that run, so that the slide meets it.
+// kAwaitMonster walks to a square and waits there until a monster of the object kind stands on
+// or heads to one of the cells (a chomper gone into a pocket that a cat can then close).
 enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit, kGoTo, kLiftMonster, kLaunch, kBloomArea, kAwait,
-                      kLiftActor, kLaunchAt };
+                      kLiftActor, kLaunchAt, kAwaitMonster };
 struct Goal {
   GoalKind kind;
   Cell from{};     // where she stands to lift or set down
@@ -120,6 +122,13 @@ struct Goal {
   // kLaunchAt: other squares she may stand on, each with the way she faces there; of these and
   // `from`, she takes the nearest whose run holds a monster of the kind (`from` when none does).
   std::vector<std::pair<Cell, int>> spots{};
+  // kAwaitMonster: when set, the wait also lasts until her way from the square to this one (an
+  // act where she stands, the walk, an act at its end) meets none of the squares the walking
+  // monsters may hold by then.
+  Cell clearTo{-1, -1};
+  // kAwaitMonster: when 0 to 3, only a monster facing that way counts (one walking down a dead
+  // end rather than back out of it).
+  int heading = -1;
 };
 
 struct Plan {
@@ -332,20 +341,51 @@ const std::vector<Plan>& Plans() {
        88,
        208,
        {
-           // A cat set down anywhere closes a way and leaves her a pocket to be caught in, so she
-           // carries the first cat while she blooms, sets it down in the top-right block (bloomed
-           // by then) and carries the second one from the ring to the exit. She races the monsters:
-           // each ogre keeps to its own piece of track and the chomper is slower than she is.
+           // The chomper is shut in the top-right hook (8,2)-(11,2), closed at (8,5) by the
+           // second cat. She carries the first cat there, blooms the hook and the row (9,5)-(11,5)
+           // below it, and shuts herself into that row with the cat on (11,5): from (9,5) she
+           // draws the chomper into the hook by whichever way it comes round to (12,2). Once it
+           // is in, she takes the cat up again and sets it on (11,2) from (12,2), behind it; the
+           // corner (12,1) is her way out that no ogre reaches. At the end the second cat is
+           // lifted and set back while the chomper is at the hook's far end, so (8,5) blooms.
            {GoalKind::kLift, {0, 0}, 3, 600, "lift the cat of (0,1)"},
-           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square but the other cat's (8,5)", 0, -1, {{8, 5}}},
-           {GoalKind::kDrop, {8, 4}, 1, 1800, "set the cat on the bloomed (8,3)"},
-           {GoalKind::kLift, {8, 4}, 3, 1800, "lift the cat of (8,5)"},
-           {GoalKind::kBloomAll, {}, 0, 1800, "bloom every square"},
-           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kGoTo, {0, 1}, 0, 600, "bloom its square"},
+           {GoalKind::kGoTo, {12, 1}, 0, 3600, "carry it to the top-right corner"},
+           {GoalKind::kBloomArea, {8, 2}, 0, 2400, "bloom the hook and the column beside it", 0, -1, {}, false, {12, 4}},
+           {GoalKind::kBloomArea, {9, 5}, 0, 2400, "bloom the row below the hook", 0, -1, {}, false, {12, 5}},
+           {GoalKind::kDrop, {10, 5}, 2, 1200, "set the cat on (11,5): the row is shut, the cats at both ends"},
+           // The ogre of the right side must not be on her way up to (12,2) meanwhile.
+           {GoalKind::kAwaitMonster, {9, 5}, 0, 6000, "wait there until the chomper goes into the hook", 0,
+            res::obj_mapAlien, {{11, 2}, {10, 2}, {9, 2}, {8, 2}}, false, {}, 0, {}, {12, 2}},
+           {GoalKind::kLift, {10, 5}, 2, 300, "take the cat up again"},
+           {GoalKind::kDrop, {12, 2}, 0, 900, "set it on (11,2): the chomper is shut in the hook"},
+           // Both ways out of the corner are ogres' track. The top ogre, walking west past (6,0)
+           // with her east of it, takes the spoke down; while it walks to the spoke's end and back
+           // she passes (6,0), and it follows her west too late.
+           {GoalKind::kAwaitMonster, {11, 0}, 0, 2400, "wait in the corner until the top ogre walks down its spoke", 0,
+            res::obj_mapMarcher, {{6, 1}, {6, 2}}, false, {}, 0, {}, {-1, -1}, 3},
+           {GoalKind::kGoTo, {1, 0}, 0, 600, "go west along row 0 behind it"},
+           // The top spoke is left for later: going for it from the row, she meets its ogre.
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square but the second cat's (8,5) and the top spoke", 0, -1,
+            {{8, 5}, {6, 1}, {6, 2}, {6, 3}, {6, 4}}},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit", 0, -1, {}, true},
+           // With her below the spoke, its ogre coming up out of it turns west (a tie) and walks to
+           // the row's end and back: time to walk up the spoke and down again.
+           {GoalKind::kAwaitMonster, {6, 5}, 0, 2400, "wait below the top spoke until its ogre walks west along row 0",
+            0, res::obj_mapMarcher, {{5, 0}, {4, 0}}, false, {}, 0, {}, {-1, -1}, 0},
+           {GoalKind::kGoTo, {6, 1}, 0, 300, "bloom the spoke up to (6,1)"},
+           {GoalKind::kGoTo, {6, 5}, 0, 300, "and go back down before the ogre comes round"},
+           {GoalKind::kAwaitMonster, {7, 5}, 0, 2400, "wait until the chomper is at the hook's far end", 0,
+            res::obj_mapAlien, {{10, 2}}},
+           {GoalKind::kLift, {7, 5}, 2, 300, "lift the cat of (8,5)"},
+           {GoalKind::kGoTo, {8, 5}, 0, 300, "bloom its square"},
+           {GoalKind::kDrop, {7, 5}, 2, 300, "set it back before the chomper comes round"},
+           // The exit lies past the bottom ogre's row: from the bottom-left corner, she sets off
+           // when it walks up its spoke (it takes the spoke with her west of it) and outruns it.
+           {GoalKind::kAwaitMonster, {1, 14}, 0, 2400, "wait in the bottom-left corner until the bottom ogre walks up its spoke",
+            0, res::obj_mapMarcher, {{6, 13}, {6, 12}}, false, {}, 0, {}, {-1, -1}, 1},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},
-       },
-       1,
-       true},
+       }},
       {"rock_spiral",
        17,
        88,
@@ -1590,6 +1630,27 @@ class CTry {
         if (std::min(m_idleSteps, frame - m_goalStart) >= goal.settle) return Next(frame);
         return true;
       }
+      case GoalKind::kAwaitMonster: {
+        const int to = board.AtCell(m_plan, goal.from);
+        if (tile != to) {
+          *keys = Walk(board, tile, me, [to](const Tile& t) { return t.id == to; });
+          return true;
+        }
+        std::set<int> watched;
+        for (const Cell cell : goal.cells) watched.insert(board.AtCell(m_plan, cell));
+        for (CInstance* monster : GameRun_Instances(goal.object)) {
+          const double state = Real(monster, kSlot_currentState);
+          if (state == GameRun_GlobalReal(kGlobal_stateDying) || state == GameRun_GlobalReal(kGlobal_stateDead)) continue;
+          if (goal.heading >= 0 && Real(monster, kSlot_Facing) != goal.heading) continue;
+          for (const int slot : {kSlot_currentTile, kSlot_destinationTile}) {
+            if (!watched.count(static_cast<int>(Real(monster, slot)))) continue;
+            if (goal.clearTo.c < 0 || WayClear(heroine, tile, me, board.AtCell(m_plan, goal.clearTo))) {
+              return Next(frame);
+            }
+          }
+        }
+        return true;
+      }
       case GoalKind::kExit: {
         CInstance* exit = GameRun_First(res::obj_exitSquare);
         if (!exit) return Fail(frame, "the room has no exit");
@@ -1693,6 +1754,42 @@ class CTry {
       (d == (facing + 2) % 4 ? behind : beside).insert(n->id);
     }
     return {behind, beside};
+  }
+
+  // Whether her shortest way from a square to another, begun after an act where she stands and
+  // ended with an act on the last square, keeps off every square a walking monster may hold when
+  // she is there (see Board::Threat; neither the monsters nor what stands on a square now are
+  // walls for the way itself).
+  bool WayClear(CInstance* heroine, int from, int me, int to) const {
+    constexpr int kActSteps = 30;  // turning and lifting or setting down, with her settle
+    const int steps = std::max(1, static_cast<int>(Real(heroine, kSlot_MoveSteps)));
+    const Board timed = Board::Read(m_plan.keepAway, -1, steps, m_plan.trollLines);
+    // What stands on the way now (the cat she is about to lift) is no wall for it.
+    Board walls = timed.Walls();
+    for (auto& [id, t] : walls.tiles) t.owner = -1;
+    std::map<int, int> cameFrom{{from, from}};
+    std::deque<int> queue{from};
+    while (!queue.empty() && !cameFrom.count(to)) {
+      const Tile& at = *walls.At(queue.front());
+      queue.pop_front();
+      for (const int n : at.neighbor) {
+        const Tile* next = walls.At(n);
+        if (!next || cameFrom.count(n) || !walls.Passable(at, *next, me, false)) continue;
+        cameFrom[n] = at.id;
+        queue.push_back(n);
+      }
+    }
+    if (!cameFrom.count(to)) return false;
+    std::vector<int> way;
+    for (int at = to; at != from; at = cameFrom[at]) way.insert(way.begin(), at);
+    for (size_t k = 0; k < way.size(); ++k) {
+      const int arrival = kActSteps + static_cast<int>(k + 1) * steps;
+      const int leaving = k + 1 == way.size() ? arrival + kActSteps : arrival;
+      for (int when = arrival; when <= leaving; when += std::max(1, steps / 2)) {
+        if (timed.Threatened(way[k], when)) return false;
+      }
+    }
+    return true;
   }
 
   // Whether a way leads to a square that done accepts, coming as close to the monsters as Walk

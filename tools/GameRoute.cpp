@@ -648,6 +648,7 @@ struct Board {
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
   std::map<int, std::vector<std::pair<int, int>>> threat;  // timed boards: when walking monsters may be on a square
   int heroSteps = 0;             // timed boards: her steps a square
+  std::set<int> trollLines;      // the squares rock trolls could slide over to her (trollLines plans)
 
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
   // heroSteps > 0 times the walking monsters instead of keeping off their neighbourhoods.
@@ -784,8 +785,35 @@ struct Board {
                                                    std::abs(t->elevation - from->elevation) <= step;
            from = t, t = At(t->neighbor[d])) {
         nearMonsters.insert(t->id);
+        trollLines.insert(t->id);
       }
     }
+  }
+
+  // Whether a square lies in a small pocket that a troll's lines close: the squares she could
+  // reach from it without crossing a line, a monster's square or a wall are few. A troll that
+  // stops in the pocket's mouth, or slides along it, leaves her no way out.
+  bool Pocket(int square, int heroine) const {
+    constexpr int kPocketSquares = 8;
+    if (trollLines.empty() || trollLines.count(square)) return false;
+    std::set<int> seen{square};
+    std::deque<int> queue{square};
+    while (!queue.empty()) {
+      const Tile* from = At(queue.front());
+      queue.pop_front();
+      if (!from) continue;
+      for (const int n : from->neighbor) {
+        const Tile* to = At(n);
+        if (!to || seen.count(n) || !to->walkable || (to->owner >= 0 && to->owner != heroine) ||
+            std::abs(to->elevation - from->elevation) > kHighestRise || trollLines.count(n) || monsterSquares.count(n)) {
+          continue;
+        }
+        seen.insert(n);
+        if (static_cast<int>(seen.size()) > kPocketSquares) return false;
+        queue.push_back(n);
+      }
+    }
+    return true;
   }
 
   // How soon a monster could reach each square: walkers over the squares they may climb to, at
@@ -1578,8 +1606,14 @@ class CTry {
       return !board.monsterSquares.count(square) && !board.nearMonsters.count(square) &&
              !(board.heroSteps > 0 && board.Threatened(square, board.heroSteps));
     };
-    if (goal < 0 && !clear(tile)) {
-      std::tie(direction, goal) = loose.Route(tile, me, [&clear](const Tile& t) { return clear(t.id); });
+    if (goal < 0 && (!clear(tile) || board.Pocket(tile, me))) {
+      // Out of a troll's way, or out of a pocket its lines close, but not into such a pocket
+      // (unless no other square is in reach).
+      std::tie(direction, goal) =
+          loose.Route(tile, me, [&](const Tile& t) { return clear(t.id) && !board.Pocket(t.id, me); });
+      if (goal < 0 && !clear(tile)) {
+        std::tie(direction, goal) = loose.Route(tile, me, [&clear](const Tile& t) { return clear(t.id); });
+      }
     }
     // On a timed board, a monster on its way onto her square with no clear square in reach: she
     // steps to the free neighbour it would come to last rather than wait for it (a troll's line or
@@ -1785,6 +1819,14 @@ class CResumer {
       m_backOff = 0;
       m_triesHere = 0;
     }
+    // A resumed try that failed at the very step, the very way, the one before did changed
+    // nothing (she was past saving where it resumed): it backs off further at once.
+    if (result.failedAt == m_lastFailedAt && result.note == m_lastNote) {
+      ++m_backOff;
+      m_triesHere = 0;
+    }
+    m_lastFailedAt = result.failedAt;
+    m_lastNote = result.note;
     // A walk that fails soon after it began may need the walk before it to end elsewhere (she
     // collected the last fruit beside a bat, say): walking goals resume back into the walking
     // goals just before them, the others only inside themselves.
@@ -1833,6 +1875,8 @@ class CResumer {
 
  private:
   int m_frontier = -1, m_backOff = 0, m_triesHere = 0, m_triesAtStart = 0, m_stepsBack = 0;
+  int m_lastFailedAt = -1;
+  std::string m_lastNote;
 };
 
 // ---- Tours: scripted key lists from the start of the game ----

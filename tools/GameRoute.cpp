@@ -308,7 +308,11 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
-       }},
+       },
+       1,
+       false,
+       false,
+       true},  // the rock troll slides along the inner ring's rows: she does not wait in its lines
       {"ogres_and_cats",
        15,
        104,

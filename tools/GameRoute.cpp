@@ -129,6 +129,14 @@ struct Goal {
   // kAwaitMonster: when 0 to 3, only a monster facing that way counts (one walking down a dead
   // end rather than back out of it).
   int heading = -1;
+  // kLiftMonster: with more than 0 she waits on a square no monster can come to (a ledge above
+  // their crawls) and leaves it only to lift one from a square at most this many steps from such
+  // a square (short sorties, none down long corridors the others walk).
+  int sortie = 0;
+  // kLift, kDrop: with more than 0 she acts only once no monster is within this many squares of
+  // `to` (walls alone counted), waiting on her square until then: a crossing into a corridor that
+  // is a dead end behind her is begun only while nothing is about to come down it.
+  int calm = 0;
 };
 
 struct Plan {
@@ -247,20 +255,30 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kLift, {0, 4}, 3, 2400, "lift the cat of (0,5)"},
            {GoalKind::kDrop, {5, 7}, 2, 1800, "set it on the switch (6,7): both group 0 bollards fall, the trapped slugs come out"},
            {GoalKind::kGoTo, {5, 7}, 0, 600, "wait for the bollards' fall", 60},
-           {GoalKind::kLiftMonster, {}, 0, 2400, "lift a released slug from behind", 0, res::obj_mapMuncher, {{6, 12}}, true},
+           // The released slugs crawl about the left side and the ogre's track: she waits on the
+           // pad, which none of them climbs to, and lifts those that come within two squares of it.
+           {.kind = GoalKind::kLiftMonster, .budget = 2400, .what = "lift a released slug that comes by the pad", .object = res::obj_mapMuncher, .reach = true, .sortie = 2},
            {GoalKind::kLaunch, {}, 0, 600, "launch it (its blast may take others)"},
-           {GoalKind::kLiftMonster, {}, 0, 2400, "lift a released slug from behind", 0, res::obj_mapMuncher, {{6, 12}}, true},
+           {.kind = GoalKind::kLiftMonster, .budget = 2400, .what = "lift a released slug that comes by the pad", .object = res::obj_mapMuncher, .reach = true, .sortie = 2},
            {GoalKind::kLaunch, {}, 0, 600, "launch it"},
-           {GoalKind::kLiftMonster, {}, 0, 2400, "lift a released slug from behind", 0, res::obj_mapMuncher, {{6, 12}}, true},
+           {.kind = GoalKind::kLiftMonster, .budget = 2400, .what = "lift a released slug that comes by the pad", .object = res::obj_mapMuncher, .reach = true, .sortie = 2},
            {GoalKind::kLaunch, {}, 0, 600, "launch it"},
-           {GoalKind::kLiftMonster, {}, 0, 2400, "lift a released slug from behind", 0, res::obj_mapMuncher, {{6, 12}}, true},
+           {.kind = GoalKind::kLiftMonster, .budget = 2400, .what = "lift a released slug that comes by the pad", .object = res::obj_mapMuncher, .reach = true, .sortie = 2},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it"},
+           // Two more in case a blast missed: none may be left behind her to eat the left side's
+           // blooms while she is on the right (these end at once with no slug left on this side).
+           {.kind = GoalKind::kLiftMonster, .budget = 2400, .what = "lift any slug left on this side", .object = res::obj_mapMuncher, .reach = true, .sortie = 2},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it"},
+           {.kind = GoalKind::kLiftMonster, .budget = 2400, .what = "lift any slug left on this side", .object = res::obj_mapMuncher, .reach = true, .sortie = 2},
            {GoalKind::kLaunch, {}, 0, 600, "launch it"},
            // The cat on the switch walls the corridor to the right off: the left side first.
            {GoalKind::kBloomAll, {}, 0, 6000, "bloom every square left of the cat", 0, -1, {}, true},
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit left of the cat", 0, -1, {}, true},
            // She carries the cat over the switch (the bollards rise behind her) and sets it back
            // from the corridor's side: the bollards fall again with her past the cat.
-           {GoalKind::kLift, {5, 7}, 2, 1800, "lift the cat off the switch (6,7)"},
+           // Only while no monster is within four squares of the corridor's middle (9,7): with the
+           // cat set back behind her she has no way out of it but forward.
+           {.kind = GoalKind::kLift, .from = {5, 7}, .facing = 2, .budget = 2400, .what = "lift the cat off the switch (6,7) once the corridor is calm", .to = {9, 7}, .calm = 4},
            {GoalKind::kDrop, {7, 7}, 0, 1800, "set it back on the switch from the corridor"},
            {GoalKind::kGoTo, {7, 7}, 0, 600, "wait for the bollards' fall", 60},
            {GoalKind::kLiftMonster, {}, 0, 2400, "lift a slug of the right block from behind", 0, res::obj_mapMuncher, {}, true},
@@ -310,7 +328,11 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
-       }},
+       },
+       1,
+       false,
+       false,
+       true},  // the rock troll slides along the inner ring's rows: she does not wait in its lines
       {"ogres_and_cats",
        15,
        104,
@@ -765,6 +787,7 @@ struct Board {
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
   std::map<int, std::vector<std::pair<int, int>>> threat;  // timed boards: when walking monsters may be on a square
   int heroSteps = 0;             // timed boards: her steps a square
+  std::set<int> trollLines;      // the squares rock trolls could slide over to her (trollLines plans)
 
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
   // heroSteps > 0 times the walking monsters instead of keeping off their neighbourhoods.
@@ -901,8 +924,35 @@ struct Board {
                                                    std::abs(t->elevation - from->elevation) <= step;
            from = t, t = At(t->neighbor[d])) {
         nearMonsters.insert(t->id);
+        trollLines.insert(t->id);
       }
     }
+  }
+
+  // Whether a square lies in a small pocket that a troll's lines close: the squares she could
+  // reach from it without crossing a line, a monster's square or a wall are few. A troll that
+  // stops in the pocket's mouth, or slides along it, leaves her no way out.
+  bool Pocket(int square, int heroine) const {
+    constexpr int kPocketSquares = 8;
+    if (trollLines.empty() || trollLines.count(square)) return false;
+    std::set<int> seen{square};
+    std::deque<int> queue{square};
+    while (!queue.empty()) {
+      const Tile* from = At(queue.front());
+      queue.pop_front();
+      if (!from) continue;
+      for (const int n : from->neighbor) {
+        const Tile* to = At(n);
+        if (!to || seen.count(n) || !to->walkable || (to->owner >= 0 && to->owner != heroine) ||
+            std::abs(to->elevation - from->elevation) > kHighestRise || trollLines.count(n) || monsterSquares.count(n)) {
+          continue;
+        }
+        seen.insert(n);
+        if (static_cast<int>(seen.size()) > kPocketSquares) return false;
+        queue.push_back(n);
+      }
+    }
+    return true;
   }
 
   // How soon a monster could reach each square: walkers over the squares they may climb to, at
@@ -978,6 +1028,34 @@ struct Board {
   double Danger(int id) const {
     const auto found = danger.find(id);
     return found == danger.end() ? kFarAway : found->second;
+  }
+  // Whether no monster could come to the square at all (no walker climbs to it, no bat or
+  // troll is about).
+  bool Refuge(int id) const { return Danger(id) >= kFarAway; }
+  // The walkable squares at most steps from a refuge, walls alone counted (none without one).
+  std::set<int> NearRefuge(int steps) const {
+    std::map<int, int> depth;
+    std::deque<int> queue;
+    for (const auto& [id, t] : tiles) {
+      if (t.walkable && Refuge(id)) {
+        depth[id] = 0;
+        queue.push_back(id);
+      }
+    }
+    while (!queue.empty()) {
+      const Tile& from = *At(queue.front());
+      queue.pop_front();
+      if (depth[from.id] >= steps) continue;
+      for (const int n : from.neighbor) {
+        const Tile* to = At(n);
+        if (!to || !to->walkable || depth.count(n) || std::abs(to->elevation - from.elevation) > kHighestRise) continue;
+        depth[n] = depth[from.id] + 1;
+        queue.push_back(n);
+      }
+    }
+    std::set<int> near;
+    for (const auto& entry : depth) near.insert(entry.first);
+    return near;
   }
 
   // Marks the steps a walking monster may stand on each square it can reach within a horizon: it
@@ -1341,12 +1419,14 @@ class CTry {
           break;
         }
         const Board seen = read(candidate);
-        const auto [behind, beside] = LiftSquares(seen, candidate, me);
+        auto [behind, beside] = LiftSquares(seen, candidate, me);
         const auto among = [&behind = behind, &beside = beside](const Tile& t) {
           return behind.count(t.id) > 0 || beside.count(t.id) > 0;
         };
         if (goal.reach && seen.Walls().Route(tile, me, among).second < 0) continue;
         if (!target) target = candidate;
+        // On a sortie only the lift squares near the refuge count.
+        if (goal.sortie > 0) KeepNearRefuge(seen, goal.sortie, &behind, &beside);
         if (Reachable(seen, tile, me, among)) {
           target = candidate;
           break;
@@ -1364,6 +1444,13 @@ class CTry {
                    at ? (at->y - m_plan.originY) / 16 : -1, at ? at->elevation : 0, Real(heroine, kSlot_Facing),
                    Real(heroine, kSlot_currentState), Real(heroine, kSlot_MoveCount),
                    GameRun_BuiltinReal(heroine, "x"), GameRun_BuiltinReal(heroine, "y"), carrying, m_held);
+      if (target) {
+        const Tile* on = board.At(static_cast<int>(Real(target, kSlot_currentTile)));
+        std::fprintf(trace, "  target (%g,%g) facing %g state %g move %g x %g y %g\n",
+                     on ? (on->x - m_plan.originX) / 16 : -1, on ? (on->y - m_plan.originY) / 16 : -1,
+                     Real(target, kSlot_Facing), Real(target, kSlot_currentState), Real(target, kSlot_MoveCount),
+                     GameRun_BuiltinReal(target, "x"), GameRun_BuiltinReal(target, "y"));
+      }
       std::fprintf(trace, "  touched %g of %g exit triggered %g score %g fruit %zu\n",
                    GameRun_GlobalReal(kGlobal_mapSquaresTouched), GameRun_GlobalReal(kGlobal_mapSquaresTotal),
                    GameRun_GlobalReal(kGlobal_ExitTriggered), GameRun_BuiltinReal(nullptr, "score"),
@@ -1434,6 +1521,10 @@ class CTry {
           m_acted = false;
           return true;
         }
+        if (goal.calm > 0 && lifting != carrying && !Calm(board, board.AtCell(m_plan, goal.to), goal.calm)) {
+          m_idleSteps = 0;  // the turn and the press start over once it is calm
+          return true;
+        }
         *keys = ActFacing(heroine, goal.facing);
         return true;
       }
@@ -1450,9 +1541,17 @@ class CTry {
         const bool still = Real(target, kSlot_MoveCount) == 0;
         const int square = static_cast<int>(Real(target, still ? kSlot_currentTile : kSlot_destinationTile));
         if (!board.At(square)) return true;
-        const auto [behind, beside] = LiftSquares(board, target, me);
+        auto [behind, beside] = LiftSquares(board, target, me);
         for (const int id : behind) {
           if (board.tiles[id].owner == IdOf(target)) board.tiles[id].owner = -1;
+        }
+        if (goal.sortie > 0 && KeepNearRefuge(board, goal.sortie, &behind, &beside) && behind.empty() &&
+            beside.empty()) {
+          // Too far from the refuge for a sortie: she waits there for one to come by.
+          if (!board.Refuge(tile)) {
+            *keys = Walk(board, tile, me, [&board](const Tile& t) { return t.walkable && board.Refuge(t.id); });
+          }
+          return true;
         }
         if (!behind.count(tile) && !beside.count(tile)) {
           const auto accepts = [&](const std::set<int>& squares) {
@@ -1460,10 +1559,21 @@ class CTry {
           };
           *keys = Walk(board, tile, me, accepts(behind));
           if (!*keys) *keys = Walk(board, tile, me, accepts(beside));
+          // With no way to it she waits where no monster can come (a ledge above their crawls)
+          // rather than where she stands, which may be a pocket one crawls into.
+          if (!*keys && !board.Refuge(tile)) {
+            *keys = Walk(board, tile, me, [&board](const Tile& t) { return t.walkable && board.Refuge(t.id); });
+          }
           return true;
         }
-        // From behind she lifts it as it walks away; from beside only once it stands still.
+        // From behind she lifts it as it walks away; from beside only once it stands still, and
+        // not while she stands a hair ahead of it on the way it faces (the lift is refused then):
+        // she goes round behind it if she can.
         if (!still && !behind.count(tile)) return true;
+        if (!behind.count(tile) && Faces(target, heroine)) {
+          *keys = Walk(board, tile, me, [&behind = behind](const Tile& t) { return behind.count(t.id) > 0; });
+          return true;
+        }
         for (int d = 0; d < 4; ++d) {
           if (board.At(tile)->neighbor[d] == square) *keys = ActFacing(heroine, d);
         }
@@ -1701,8 +1811,32 @@ class CTry {
       return !board.monsterSquares.count(square) && !board.nearMonsters.count(square) &&
              !(board.heroSteps > 0 && board.Threatened(square, board.heroSteps));
     };
-    if (goal < 0 && !clear(tile)) {
-      std::tie(direction, goal) = loose.Route(tile, me, [&clear](const Tile& t) { return clear(t.id); });
+    if (goal < 0 && (!clear(tile) || board.Pocket(tile, me))) {
+      // Out of a troll's way, or out of a pocket its lines close, but not into such a pocket
+      // (unless no other square is in reach).
+      std::tie(direction, goal) =
+          loose.Route(tile, me, [&](const Tile& t) { return clear(t.id) && !board.Pocket(t.id, me); });
+      if (goal < 0 && !clear(tile)) {
+        std::tie(direction, goal) = loose.Route(tile, me, [&clear](const Tile& t) { return clear(t.id); });
+      }
+    }
+    // On a timed board, a monster on its way onto her square with no clear square in reach: she
+    // steps to the free neighbour it would come to last rather than wait for it (a troll's line or
+    // a square another could reach later is better than the square being walked onto).
+    if (goal < 0 && board.heroSteps > 0 && board.monsterSquares.count(tile)) {
+      const Tile* here = board.At(tile);
+      int best = -1;
+      double safest = board.Danger(tile);
+      for (int i = 0; here && i < 4; ++i) {
+        const int d = (i + m_variant) % 4;
+        const Tile* to = board.At(here->neighbor[d]);
+        if (!to || !to->walkable || !to->still || (to->owner >= 0 && to->owner != me) ||
+            std::abs(to->elevation - here->elevation) > kHighestRise || board.monsterSquares.count(to->id)) {
+          continue;
+        }
+        if (board.Danger(to->id) > safest) std::tie(best, safest) = std::make_pair(d, board.Danger(to->id));
+      }
+      if (best >= 0) direction = best;
     }
     // On an elevator whose way on is not level yet she stands still and rides: walking off the
     // other way and back would hold it where it is.
@@ -1788,6 +1922,36 @@ class CTry {
       for (int when = arrival; when <= leaving; when += std::max(1, steps / 2)) {
         if (timed.Threatened(way[k], when)) return false;
       }
+    }
+    return true;
+  }
+
+  // Whether no monster stands on or is heading to a square within steps of the square, walls alone
+  // counted (the one she carries aside).
+  static bool Calm(const Board& board, int square, int steps) {
+    std::map<int, int> depth{{square, 0}};
+    std::deque<int> queue{square};
+    while (!queue.empty()) {
+      const Tile* from = board.At(queue.front());
+      queue.pop_front();
+      if (!from || depth[from->id] >= steps) continue;
+      for (const int n : from->neighbor) {
+        const Tile* to = board.At(n);
+        if (!to || !to->walkable || depth.count(n)) continue;
+        depth[n] = depth[from->id] + 1;
+        queue.push_back(n);
+      }
+    }
+    return std::none_of(board.monsterSquares.begin(), board.monsterSquares.end(),
+                        [&depth](int id) { return depth.count(id) > 0; });
+  }
+
+  // Keeps the lift squares within steps of a refuge; false (and keeps them all) with no refuge.
+  static bool KeepNearRefuge(const Board& board, int steps, std::set<int>* behind, std::set<int>* beside) {
+    const std::set<int> near = board.NearRefuge(steps);
+    if (near.empty()) return false;
+    for (std::set<int>* squares : {behind, beside}) {
+      for (auto i = squares->begin(); i != squares->end();) i = near.count(*i) ? std::next(i) : squares->erase(i);
     }
     return true;
   }
@@ -1914,6 +2078,14 @@ class CResumer {
       m_backOff = 0;
       m_triesHere = 0;
     }
+    // A resumed try that failed at the very step, the very way, the one before did changed
+    // nothing (she was past saving where it resumed): it backs off further at once.
+    if (result.failedAt == m_lastFailedAt && result.note == m_lastNote) {
+      ++m_backOff;
+      m_triesHere = 0;
+    }
+    m_lastFailedAt = result.failedAt;
+    m_lastNote = result.note;
     // A walk that fails soon after it began may need the walk before it to end elsewhere (she
     // collected the last fruit beside a bat, say): walking goals resume back into the walking
     // goals just before them, the others only inside themselves.
@@ -1973,6 +2145,8 @@ class CResumer {
 
  private:
   int m_frontier = -1, m_backOff = 0, m_triesHere = 0, m_triesAtStart = 0, m_stepsBack = 0;
+  int m_lastFailedAt = -1;
+  std::string m_lastNote;
 };
 
 // ---- Tours: scripted key lists from the start of the game ----

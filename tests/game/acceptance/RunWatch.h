@@ -97,8 +97,13 @@ class CRunWatch {
     CInstance* heroine = id >= 0 ? GameRun_Find(static_cast<int>(id)) : nullptr;
     if (!heroine || Builtin(heroine, "object_index") != res::obj_mapPlayer) return;
     if (m_startPending) {
-      m_startPending = m_moved = false;
+      m_startPending = m_moved = m_steered = false;
       Event("level start, waiting " + Num(std::round(GameRun_GlobalReal(kGlobal_WaitingTimer))));
+    }
+    // The first step an arrow is held: a run may keep her still a while (a monster by her path).
+    if (!m_moved && !m_steered) {
+      for (const double arrow : {37.0, 38.0, 39.0, 40.0}) m_steered = m_steered || GameRun_CallReal("keyboard_check", {arrow}) > 0.5;
+      if (m_steered) Event("steered");
     }
     if (!m_moved && Real(heroine, kSlot_MoveCount) > 0) {
       m_moved = true;
@@ -188,7 +193,7 @@ class CRunWatch {
   bool m_greeted = false, m_paused = false, m_death = false;
   double m_movesOn = 0;
   bool m_startPending = false;
-  bool m_moved = false, m_triggered = false;
+  bool m_moved = false, m_steered = false, m_triggered = false;
   std::string m_results;
   int m_pageFrames = 0;
   double m_stage = 0;

@@ -219,13 +219,18 @@ void CheckLevelStarts(const Facts& facts, int run) {
     // step after the wait has run out.
     EXPECT_EQ(facts.First("play ", start.frame).what, "play " + jingle);
     EXPECT_LE(facts.First("play ", start.frame).frame - start.frame, 1);
-    // Her first move, where she was steered from the start (not paused first).
+    // Her first move (not paused first): a run that steers her from the start moves her in the
+    // step after the wait; one that first holds an arrow after the wait, two steps after that
+    // (the step that reads the key, then her first step).
     const Event move = facts.First("first move", start.frame);
     const Event paused = facts.First("pause opened", start.frame);
+    const Event steered = facts.First("steered", start.frame);
     // (Seen from here, a restarted room's first move comes one step sooner than an entered one's.)
     if (move.frame >= 0 && (paused.frame < 0 || move.frame < paused.frame)) {
       EXPECT_GE(move.frame - start.frame, wait) << "at step " << start.frame;
-      EXPECT_LE(move.frame - start.frame, wait + 1) << "at step " << start.frame;
+      ASSERT_GE(steered.frame, start.frame) << "at step " << start.frame;
+      EXPECT_LE(move.frame - start.frame, std::max<double>(wait + 1, steered.frame - start.frame + 2))
+          << "at step " << start.frame << ", steered at step " << steered.frame;
     }
   }
 }

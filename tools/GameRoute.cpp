@@ -506,10 +506,33 @@ const std::vector<Plan>& Plans() {
        272,
        168,
        {
-           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
-           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           // The chomper cannot climb out of the low ground (the rims, the ramps' lowest squares
+           // and the ground round the exit), and the jumpers keep to their ramps: the ramps, the
+           // summit and the valley first, with only jumpers about, then the low ground.
+           {GoalKind::kBloomAll,
+            {},
+            0,
+            9600,
+            "bloom the summit, the valley and the ramps, leaving the low ground",
+            0,
+            -1,
+            {{14, 1},  {14, 2},  {14, 3},  {14, 4}, {14, 5}, {13, 5}, {12, 5}, {11, 5}, {10, 5}, {1, 14}, {2, 14},
+             {3, 14},  {4, 14},  {5, 14},  {5, 13}, {5, 12}, {5, 11}, {5, 10}, {14, 0}, {13, 1}, {12, 2}, {11, 3},
+             {10, 4},  {9, 5},   {0, 14},  {1, 13}, {2, 12}, {3, 11}, {4, 10}, {5, 9},  {12, 6}, {12, 7}, {9, 6},
+             {9, 7},   {10, 7},  {11, 7},  {9, 8},  {11, 8}, {6, 9},  {7, 9},  {8, 9},  {9, 9},  {10, 9}, {11, 9},
+             {7, 10},  {9, 10},  {11, 10}, {7, 11}, {8, 11}, {9, 11}, {10, 11}, {6, 12}, {7, 12}}},
+           // No monster reaches the valley: she waits there while the jumpers come to the ramps'
+           // squares nearest it, away from the ways down to the low ground.
+           {GoalKind::kGoTo, {7, 7}, 0, 1800, "wait in the valley at (7,7)", 60},
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom the low ground, keeping from the chomper"},
+           // No fruit round: the fruit of the bonus fillers lands on the ramps and the low ground,
+           // in the monsters' ways.
+           {GoalKind::kGoTo, {7, 7}, 0, 1800, "wait in the valley at (7,7)", 60},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
-       }},
+       },
+       1,
+       false,
+       true},  // the jumpers' rests and the chomper's walk are timed: she passes a resting jumper
       {"chomper_man",
        21,
        8,
@@ -1062,13 +1085,18 @@ struct Board {
   // goes on to the square it is heading to, then never turns back but at a dead end, keeps to
   // track squares once on one when it prefers them, and climbs or drops no more than its jump.
   // It holds a square from the start of its walk there to the start of its walk on (a kill needs
-  // one of the two to walk onto the square the other holds). Its rests are left out, so the
-  // times err early.
+  // one of the two to walk onto the square the other holds). A jumper's rest after each square
+  // is counted (the one it is resting now, or will rest once its walk ends, first); a walker
+  // that stops only to decide is timed as if it never stopped, so its times err early.
   void Threat(CInstance* monster) {
     const int steps = std::max(1, static_cast<int>(Real(monster, kSlot_MoveSteps)));
     const bool preferTrack = Real(monster, kSlot_PreferTrack) >= 1;
     const double jump = Real(monster, kSlot_maxJumpHeight);
     const bool moving = Real(monster, kSlot_MoveCount) > 0;
+    const int rest = std::max(0, static_cast<int>(Real(monster, kSlot_PauseTime)));
+    const int lead = rest == 0 ? 0
+                     : moving  ? static_cast<int>(Real(monster, kSlot_MoveCount)) + rest
+                               : std::max(0, static_cast<int>(Real(monster, kSlot_stateTimer)));
     const int start = static_cast<int>(Real(monster, moving ? kSlot_destinationTile : kSlot_currentTile));
     if (!At(start)) return;
     const auto enters = [&](const Tile& from, const Tile* to) {
@@ -1085,7 +1113,7 @@ struct Board {
       queue.pop_front();
       if (!visited.insert(state).second) continue;
       const Tile& from = *At(square);
-      threat[square].emplace_back(walked * steps - steps, walked * steps);
+      threat[square].emplace_back(lead + (walked - 1) * (steps + rest), lead + walked * (steps + rest));
       if (walked >= kHorizon) continue;
       int ways = 0;
       for (int d = 0; d < 4; ++d) ways += enters(from, At(from.neighbor[d]));
@@ -1096,16 +1124,28 @@ struct Board {
     }
   }
   // Whether a walking monster may hold the square while she does, when she gets there after
-  // arrival steps (she holds it from the start of her walk there, a square's walk before; with
-  // half a square's slack on each side while routes keep clear, for turns and waits).
-  bool Threatened(int square, int arrival) const {
+  // arrival steps (she holds it from the start of her walk there, walk steps before, a square's
+  // walk when not given; with half a square's slack on each side while routes keep clear, for
+  // turns and waits).
+  bool Threatened(int square, int arrival, int walk = 0) const {
     const auto found = threat.find(square);
     if (found == threat.end()) return false;
     const int slack = clearance > 0 ? heroSteps / 2 : 2;
+    if (walk <= 0) walk = heroSteps;
     for (const auto& [from, to] : found->second) {
-      if (from < arrival + slack && arrival - heroSteps - slack < to) return true;
+      if (from < arrival + slack && arrival - walk - slack < to) return true;
     }
     return false;
+  }
+
+  // Her steps from one square onto its neighbour (timed boards): a height difference lengthens
+  // the walk, and a jump (more than she steps) waits for the landing of the last one and a longer
+  // key hold, as measured on the ramps of a slope.
+  int StepCost(const Tile& from, const Tile& to) const {
+    constexpr int kJumpPause = 17;
+    constexpr double kHighestStep = 4;
+    const double rise = std::abs(to.elevation - from.elevation);
+    return heroSteps + static_cast<int>(2 * rise) + (rise > kHighestStep ? kJumpPause : 0);
   }
 
   // The board with its walls only: no monster in the way (nor the squares they hold), no
@@ -1172,7 +1212,9 @@ struct Board {
     // Only the next few squares are weighed: she cannot wait on the way, and routes are chosen
     // again every step.
     constexpr int kLookAhead = 6;
-    if (heroSteps > 0 && arrival <= kLookAhead * heroSteps && Threatened(to.id, arrival)) return false;
+    if (heroSteps > 0 && arrival <= kLookAhead * heroSteps && Threatened(to.id, arrival, StepCost(from, to))) {
+      return false;
+    }
     return !first || to.still;
   }
 
@@ -1205,10 +1247,11 @@ struct Board {
   std::pair<int, int> Route(int start, int heroine, const Done& done) const {
     if (!At(start)) return {-1, -1};
     if (done(*At(start))) return {-1, start};
-    std::map<int, int> firstDirection, depth;
+    std::map<int, int> firstDirection, depth, arrival;  // arrival: her steps to get there (timed boards)
     std::deque<int> queue{start};
     firstDirection[start] = -1;
     depth[start] = 0;
+    arrival[start] = 0;
     while (!queue.empty()) {
       const int at = queue.front();
       queue.pop_front();
@@ -1217,11 +1260,12 @@ struct Board {
         const int d = (i + variant) % 4;
         const Tile* to = At(from.neighbor[d]);
         if (!to || firstDirection.count(to->id) ||
-            !Passable(from, *to, heroine, at == start, (depth[at] + 1) * heroSteps)) {
+            !Passable(from, *to, heroine, at == start, arrival[at] + (heroSteps > 0 ? StepCost(from, *to) : 0))) {
           continue;
         }
         if (race && depth[at] < raceDepth && kHeroineSteps * (depth[at] + 1) + kRaceMargin >= Danger(to->id)) continue;
         depth[to->id] = depth[at] + 1;
+        arrival[to->id] = arrival[at] + (heroSteps > 0 ? StepCost(from, *to) : 0);
         firstDirection[to->id] = at == start ? d : firstDirection[at];
         // A whole route raced must also end where she can race on.
         if (done(*to) && (!race || raceDepth < kWholeRoute || Escapes(to->id, depth[to->id], heroine))) {

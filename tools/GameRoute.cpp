@@ -98,8 +98,10 @@ struct Cell {
 // an object that walks about (a slug) from behind: she goes to the square behind it while it
 // stands, faces it and acts. kLaunchAt stands on a square facing a straight run and sets what she
 // carries down once a monster of the object kind is on that run, so that the slide meets it.
+// kAwaitActor walks to a square and waits there until an actor of the object kind stands still on
+// one of the cells (a slug come where she can lift it, rather than sought among the monsters).
 enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit, kGoTo, kLiftMonster, kLaunch, kBloomArea, kAwait,
-                      kLiftActor, kLaunchAt };
+                      kLiftActor, kLaunchAt, kAwaitActor };
 struct Goal {
   GoalKind kind;
   Cell from{};     // where she stands to lift or set down
@@ -296,6 +298,17 @@ const std::vector<Plan>& Plans() {
        104,
        200,
        {
+           // No ogre comes onto the plain squares of the bottom row and the left column: she blooms
+           // them first while the slug crawls to her from the top-right block over the ring.
+           {GoalKind::kBloomArea, {0, 15}, 0, 2400, "bloom the bottom row", 0, -1, {}, false, {11, 16}},
+           {GoalKind::kBloomArea, {0, 7}, 0, 2400, "bloom the left column and the exit's cross", 0, -1, {}, false, {1, 16}},
+           // The slug eats its way west along the bloomed bottom row: she waits beside (9,16), on
+           // (9,15) where no ogre comes, and lifts it from the side while it eats there.
+           {GoalKind::kAwaitActor, {9, 15}, 0, 4800, "wait beside (9,16) for the slug to eat there", 0, res::obj_mapMuncher, {{9, 16}}},
+           {GoalKind::kLiftMonster, {}, 0, 600, "lift the slug from the side while it eats", 0, res::obj_mapMuncher},
+           // Two ogres circling the ring close it from both ends: the slug sent along its row 16
+           // takes one of them, and she blooms the ring behind the other.
+           {GoalKind::kLaunchAt, {11, 16}, 2, 3600, "send it along the ring's row 16 once an ogre is on it", 0, res::obj_mapMarcher},
            // The cat on (2,14) is the one way out of the loop of plain squares the chomper walks:
            // it stays there while she blooms the rest, then she sets it aside and races the
            // chomper round its loop. Races keep her out of most track corridors the ogres close
@@ -1438,6 +1451,20 @@ class CTry {
         if (phase == 0) *keys = 1 << kArrowOf[here->second];
         if (phase == 3) *keys = 1 << kKeySpace;
         if (phase == 6) m_acted = true;
+        return true;
+      }
+      case GoalKind::kAwaitActor: {
+        const int to = board.AtCell(m_plan, goal.from);
+        if (tile != to) {
+          *keys = Walk(board, tile, me, [to](const Tile& t) { return t.id == to; });
+          return true;
+        }
+        std::set<int> cells;
+        for (const Cell cell : goal.cells) cells.insert(board.AtCell(m_plan, cell));
+        for (CInstance* actor : GameRun_Instances(goal.object)) {
+          if (Live(Real(actor, kSlot_CarriedBy)) || Real(actor, kSlot_MoveCount) != 0) continue;
+          if (cells.count(static_cast<int>(Real(actor, kSlot_currentTile)))) return Next(frame);
+        }
         return true;
       }
       case GoalKind::kGoTo: {

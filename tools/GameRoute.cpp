@@ -118,6 +118,10 @@ struct Goal {
   bool reach = false;
   Cell to{};       // kBloomArea: the area's far corner; kAwait: the square watched
   int height = 0;  // kAwait: the height it must rest at
+  // Whether this goal's routes weigh when the walking monsters could reach each square, as a
+  // timed plan's do (a block of ogres that bounce along dead-end lines in a plan that otherwise
+  // keeps its distance).
+  bool timed = false;
 };
 
 struct Plan {
@@ -309,15 +313,25 @@ const std::vector<Plan>& Plans() {
            // Two ogres circling the ring close it from both ends: the slug sent along its row 16
            // takes one of them, and she blooms the ring behind the other.
            {GoalKind::kLaunchAt, {11, 16}, 2, 3600, "send it along the ring's row 16 once an ogre is on it", 0, res::obj_mapMarcher},
+           // The rest region by region, so that a failure is retried near it.
+           {GoalKind::kBloomArea, {12, 10}, 0, 2400, "bloom the ring", 0, -1, {}, false, {18, 16}},
+           {GoalKind::kBloomArea, {18, 7}, 0, 1200, "bloom the plain squares above the ring", 0, -1, {}, false, {18, 9}},
+           {GoalKind::kBloomArea, {12, 0}, 0, 4800, "bloom the top-right block, its ogres' bounces timed", 0, -1, {}, false, {18, 6}, 0, true},
+           {GoalKind::kBloomArea, {7, 2}, 0, 4800, "bloom the ladder", 0, -1, {}, false, {9, 14}},
+           {GoalKind::kBloomArea, {2, 8}, 0, 3600, "bloom the ladder's left loop", 0, -1, {}, false, {6, 10}},
+           // The staircase's two jumpers rest after every square and come at her at every junction,
+           // so they wait wherever she comes in from: working on the ladder's left she has drawn them
+           // to its lower left corner, and she comes in at the other, (6,0), from the top row.
+           {GoalKind::kBloomArea, {7, 0}, 0, 1800, "bloom the top row", 0, -1, {}, false, {11, 1}},
+           {GoalKind::kBloomArea, {0, 0}, 0, 3600, "bloom the staircase", 0, -1, {}, false, {6, 6}},
            // The cat on (2,14) is the one way out of the loop of plain squares the chomper walks:
            // it stays there while she blooms the rest, then she sets it aside and races the
-           // chomper round its loop. Races keep her out of most track corridors the ogres close
-           // from both ends.
+           // chomper round its loop.
            {GoalKind::kBloomAll,
             {},
             0,
-            12000,
-            "bloom every square but the chomper's loop and the cat's square",
+            4800,
+            "bloom every square but the chomper's loop and the cat's square: the ladder's left loop",
             0,
             -1,
             {{2, 12}, {3, 12}, {4, 12}, {5, 12}, {2, 13}, {5, 13}, {2, 14}, {3, 14}, {4, 14}, {5, 14}}},
@@ -1174,7 +1188,8 @@ class CTry {
     }
     const int me = IdOf(heroine);
     const int tile = static_cast<int>(Real(heroine, kSlot_currentTile));
-    const int heroSteps = m_plan.timed ? std::max(1, static_cast<int>(Real(heroine, kSlot_MoveSteps))) : 0;
+    const int heroSteps =
+        m_plan.timed || goal.timed ? std::max(1, static_cast<int>(Real(heroine, kSlot_MoveSteps))) : 0;
     // The one she means to lift is no danger while it walks away from her; coming her way it is
     // kept away from like any other.
     const auto read = [&](CInstance* target) {

@@ -5,8 +5,11 @@
 // sees is always the engine's.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,14 @@ inline ScriptValue Real(double x) {
   value.flags = 0;
   value.kind = VALUE_REAL;
   return value;
+}
+
+// CPU time of the calling thread, in nanoseconds: the machine may be shared, and other programs'
+// turns on its cores are not the work's (the cache and memory it shares with them still count).
+inline int64_t ThreadCpuNs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // Nanoseconds one call of the work takes; what it wrote is made visible before the clock stops.

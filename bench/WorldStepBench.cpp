@@ -18,6 +18,7 @@
 #include "Files/Code/Instance.h"
 #include "Files/Object/EventPasses.h"
 #include "Files/Run/RunState.h"
+#include "bench/BenchSupport.h"
 #include "bench/BenchWorld.h"
 #include "tools/DataWriter/WorldChunks.h"
 
@@ -75,13 +76,7 @@ class CWorld : public bench::CObjectWorld {
   std::vector<CInstance*> m_instances;
 };
 
-// The calling thread's processor time: on a shared machine, the step's own time without the
-// other programs' turns on its cores (the cache and memory it shares with them still count).
-double ThreadCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+double ThreadCpuSeconds() { return static_cast<double>(bench::ThreadCpuNs()) * 1e-9; }
 
 // The world stepped kSteps times one way, then by the plain loop; the iteration time is the way
 // measured: the passes alone, or the whole game step. Every iteration counts: the counters give

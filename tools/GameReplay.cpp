@@ -21,9 +21,6 @@
 #include <system_error>
 #include <vector>
 
-#include "Files/Code/Function.h"
-#include "Files/Code/ScriptValue.h"
-#include "Files/IO/Win32/LoadSave.h"
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
@@ -35,8 +32,6 @@ namespace {
 
 constexpr int kStatusMissed = 1;
 constexpr int kStatusRefused = 2;
-constexpr const char* kGameFolder = "Isoblossom";  // the save area's folder: the game's name
-constexpr const char* kSaveFile = "game_files_folder/game_save.sav";
 
 bool Exists(int object) { return GameRun_First(object) != nullptr; }
 
@@ -116,20 +111,8 @@ std::vector<Moment> Moments() {
 // Saves the screen with the game's screen_save under a bare name (it lands in the save area)
 // and moves the picture to path. False when the built-in is missing or wrote nothing.
 bool SaveScreen(const std::string& path) {
-  int id = -1;
-  if (!Code_Function_Find("screen_save", &id)) return false;
-  const std::string name = std::filesystem::path(path).filename().string();
-  ScriptValue arg, result;
-  arg.i64 = result.i64 = 0;
-  arg.flags = result.flags = 0;
-  arg.kind = result.kind = VALUE_UNDEFINED;
-  ScriptValue_SetString(&arg, name.c_str());
-  ScriptValue* args[] = {&arg};
-  VM_CallBuiltin(nullptr, nullptr, &result, 1, id, args);
-  ScriptValue_FreeToUndefined(&result);
-  ScriptValue_FreeToUndefined(&arg);
-  char saved[4096];
-  if (!LoadSave_ResolveSavePath(saved, sizeof saved, name.c_str())) return false;
+  const std::string saved = GameRun_WriteByBuiltin("screen_save", std::filesystem::path(path).filename().string());
+  if (saved.empty()) return false;
   std::error_code error;
   std::filesystem::copy_file(saved, path, std::filesystem::copy_options::overwrite_existing, error);
   return !error;
@@ -175,18 +158,16 @@ int main(int argc, char** argv) {
     options.display = display;
     options.dataHome = folder.At("data");
     if (start != "-") {
-      const std::filesystem::path save = std::filesystem::path(options.dataHome) / kGameFolder / kSaveFile;
-      std::filesystem::create_directories(save.parent_path());
-      std::error_code copied;
-      std::filesystem::copy_file(start, save, copied);
-      if (copied) return "the start save " + start + " cannot be copied: " + copied.message() + "\n";
+      std::ifstream in(start, std::ios::binary);
+      options.startSave.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (options.startSave.empty()) return "the start save " + start + " cannot be read\n";
     }
     options.arguments = {"-playback", file};
     options.frameLimit = ReplayRecord_Steps(bytes);
     std::string out;
     size_t taken = 0;
     std::vector<bool> done(moments.size(), false);
-    GameRun_Play(options, [&](int frame) {
+    const int status = GameRun_Play(options, [&](int frame) {
       for (size_t i = 0; i < moments.size(); ++i) {
         if (done[i] || !moments[i].now()) continue;
         done[i] = true;
@@ -197,6 +178,7 @@ int main(int argc, char** argv) {
       }
       return taken < moments.size();
     });
+    if (status == kGameRunNoStartSave) out += "not written: the start save cannot be put in the save area\n";
     for (size_t i = 0; i < moments.size(); ++i)
       if (!done[i]) out += std::string("never came ") + moments[i].name + "\n";
     return out;

@@ -49,7 +49,6 @@
 #include <tuple>
 #include <vector>
 
-#include "Files/IO/Win32/LoadSave.h"
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
@@ -116,8 +115,13 @@ struct Goal {
   // kBloomAll, kFruit, kLiftMonster: done once nothing left is within her reach, monsters aside
   // (a cat on a switch walls the rest off until a later goal moves it).
   bool reach = false;
-  Cell to{};       // kBloomArea: the area's far corner; kAwait: the square watched
+  // kBloomArea: the area's far corner; kAwait: the square watched; kLiftMonster, when set: the
+  // far corner of the area (from..to) its monster must stand in (none there: nothing to lift).
+  Cell to{};
   int height = 0;  // kAwait: the height it must rest at
+  // kLaunchAt: other squares she may stand on, each with the way she faces there; of these and
+  // `from`, she takes the nearest whose run holds a monster of the kind (`from` when none does).
+  std::vector<std::pair<Cell, int>> spots{};
   // Whether this goal's routes weigh when the walking monsters could reach each square, as a
   // timed plan's do (a block of ogres that bounce along dead-end lines in a plan that otherwise
   // keeps its distance).
@@ -141,6 +145,10 @@ struct Plan {
   // Board::AddTrollLines): for boards where she must wait or work near a troll.
   bool trollLines = false;
 };
+
+// ogre_slug_dead_ends: the ledge squares beside the inner ends of the tracks other than the
+// bottom one, and the way each track leaves its ledge.
+const std::vector<std::pair<Cell, int>> kTrackEnds = {{{19, 19}, 2}, {{19, 10}, 1}, {{10, 10}, 0}};
 
 // The plans: cats onto switches in order, then the bloom, the fruit and the exit.
 const std::vector<Plan>& Plans() {
@@ -283,7 +291,10 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
            // The fruit of the bonus fillers lands on the ogres' track: she leaves it.
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
-       }},
+       },
+       1,
+       false,
+       true},  // four ogres walk the one track grid: their walks are timed, not kept a square from
       {"into_to_bats",
        14,
        88,
@@ -316,7 +327,7 @@ const std::vector<Plan>& Plans() {
            // The rest region by region, so that a failure is retried near it.
            {GoalKind::kBloomArea, {12, 10}, 0, 2400, "bloom the ring", 0, -1, {}, false, {18, 16}},
            {GoalKind::kBloomArea, {18, 7}, 0, 1200, "bloom the plain squares above the ring", 0, -1, {}, false, {18, 9}},
-           {GoalKind::kBloomArea, {12, 0}, 0, 4800, "bloom the top-right block, its ogres' bounces timed", 0, -1, {}, false, {18, 6}, 0, true},
+           {GoalKind::kBloomArea, {12, 0}, 0, 4800, "bloom the top-right block, its ogres' bounces timed", 0, -1, {}, false, {18, 6}, 0, {}, true},
            {GoalKind::kBloomArea, {7, 2}, 0, 4800, "bloom the ladder", 0, -1, {}, false, {9, 14}},
            {GoalKind::kBloomArea, {2, 8}, 0, 3600, "bloom the ladder's left loop", 0, -1, {}, false, {6, 10}},
            // The staircase's two jumpers rest after every square and come at her at every junction,
@@ -387,38 +398,50 @@ const std::vector<Plan>& Plans() {
        144,
        144,
        {
-           // Each pocket's chomper comes out once a trigger holds its bollards down. The cat beside
-           // the left trigger goes onto it at once, and the first slug meets the left chomper in a
-           // slide along the pocket's lower row: with no regeneration square it stays dead and the
-           // open pocket is a way between the plaza's halves, whose other ways cross the triggers.
-           {GoalKind::kLift, {12, 14}, 3, 2400, "lift the cat of (12,15) from the trigger square (12,14)"},
-           {GoalKind::kDrop, {12, 15}, 1, 1800, "set it on the trigger (12,14): the left pocket opens for good"},
-           {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
-           {GoalKind::kLaunchAt, {11, 16}, 0, 2400, "send it along row 16 once the left chomper is on it", 0,
-            res::obj_mapAlien},
+           // The plaza's halves meet only where the cats stand, beside the two triggers, and
+           // through the pockets once a trigger holds their bollards down. The right cat goes to
+           // the start's U for a while: the column it stood in is the way down to the slugs, and
+           // both pockets stay shut.
+           {GoalKind::kGoTo, {16, 7}, 0, 600, "bloom the U's top row on the way to the right cat"},
+           {GoalKind::kLift, {17, 13}, 3, 2400, "lift the cat of (17,14)"},
+           {GoalKind::kDrop, {16, 7}, 0, 1800, "set it on the bloomed (15,7), out of the way"},
            // Each ogre keeps to its dead-end track: a slug set down on the track's inner end from
-           // the ledge beside it slides up the track into the ogre and both die.
+           // the ledge beside it slides up the track into the ogre and both die. Four of the five
+           // slugs go this way while the chompers are shut in, each down the nearest track that
+           // still has its ogre.
            {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
-           {GoalKind::kDrop, {10, 19}, 3, 2400, "send it down the bottom track from the ledge (10,19)"},
+           {GoalKind::kLaunchAt, {10, 19}, 3, 2400, "send it down the nearest track with an ogre, from its ledge", 0,
+            res::obj_mapMarcher, {}, false, {}, 0, kTrackEnds},
            {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
-           {GoalKind::kDrop, {19, 19}, 2, 2400, "send it along the right track from the ledge (19,19)"},
+           {GoalKind::kLaunchAt, {10, 19}, 3, 2400, "send it down the nearest track with an ogre, from its ledge", 0,
+            res::obj_mapMarcher, {}, false, {}, 0, kTrackEnds},
            {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
-           {GoalKind::kDrop, {10, 10}, 0, 2400, "send it along the left track from the ledge (10,10)"},
+           {GoalKind::kLaunchAt, {10, 19}, 3, 2400, "send it down the nearest track with an ogre, from its ledge", 0,
+            res::obj_mapMarcher, {}, false, {}, 0, kTrackEnds},
            {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
-           {GoalKind::kDrop, {19, 10}, 1, 2400, "send it up the top track from the ledge (19,10)"},
+           {GoalKind::kLaunchAt, {10, 19}, 3, 2400, "send it down the nearest track with an ogre, from its ledge", 0,
+            res::obj_mapMarcher, {}, false, {}, 0, kTrackEnds},
+           // With the last slug she stands on the left trigger, facing (12,13): the left chomper
+           // comes out and, with the other cat still on (12,15), can only reach her over (12,13),
+           // where the slug set down meets it.
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift the last slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunchAt, {12, 14}, 1, 3000, "wait on the trigger (12,14) for the left chomper on (12,13)", 0,
+            res::obj_mapAlien},
+           {GoalKind::kLift, {12, 14}, 3, 2400, "lift the cat of (12,15)"},
+           {GoalKind::kDrop, {12, 13}, 3, 1800, "set it on the trigger (12,14): the left pocket stays open"},
            {GoalKind::kBloomAll,
             {},
             0,
             9600,
-            "bloom every square but the right pocket and the cat's (17,14)",
+            "bloom every square but the right pocket",
             0,
             -1,
-            {{17, 14}, {20, 14}, {20, 15}, {21, 13}, {22, 13}, {23, 13}, {24, 13}, {24, 14}, {24, 15}, {21, 16},
-             {22, 16}, {23, 16}, {24, 16}}},
-           {GoalKind::kLift, {17, 13}, 3, 2400, "lift the cat of (17,14)"},
+            {{20, 14}, {20, 15}, {21, 13}, {22, 13}, {23, 13}, {24, 13}, {24, 14}, {24, 15}, {21, 16}, {22, 16},
+             {23, 16}, {24, 16}}},
+           {GoalKind::kLift, {16, 7}, 0, 2400, "lift the cat of (15,7)"},
            {GoalKind::kDrop, {17, 14}, 3, 1800, "set it on the trigger (17,15): the right pocket opens"},
            {GoalKind::kBloomAll, {}, 0, 4800, "bloom the right pocket, keeping from its chomper"},
-           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit", 0, -1, {}, true},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        },
        2},
@@ -427,11 +450,22 @@ const std::vector<Plan>& Plans() {
        88,
        48,
        {
-           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
-           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           // Her first step presses the upper switches and lets the four upper ogres out; they
+           // keep to track, so the map squares of the two gardens are a refuge from them. Each
+           // garden's cat sits on the crossing of its refuge: it is set back one square once its
+           // square has bloomed. The regions are bloomed one at a time, top to bottom.
+           {GoalKind::kLift, {23, 12}, 3, 2400, "lift the cat of the right garden (23,13)"},
+           {GoalKind::kDrop, {23, 13}, 1, 1800, "set it back on (23,12) once bloomed"},
+           {GoalKind::kBloomArea, {7, 0}, 0, 4800, "bloom the upper corridor and the right garden", 0, -1, {}, false, {26, 17}},
+           {GoalKind::kLift, {3, 14}, 3, 2400, "lift the cat of the left garden (3,15)"},
+           {GoalKind::kDrop, {3, 15}, 1, 1800, "set it back on (3,14) once bloomed"},
+           {GoalKind::kBloomArea, {0, 11}, 0, 4800, "bloom the lower corridor and the left garden", 0, -1, {}, false, {19, 20}},
+           {GoalKind::kBloomAll, {}, 0, 6000, "bloom every square: the plots below and the ring of the exit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        },
-       2},
+       1,
+       false,
+       true},
       {"splitMound",
        20,
        272,
@@ -489,6 +523,45 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kGoTo, {16, 27}, 0, 900, "ride it down to the ground"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit (no fruit goal: fruit up on the platforms would take her back)"},
        }},
+      {"Level_1_1",
+       26,
+       0,
+       0,
+       {
+           // Three slugs crawl the garden eating blooms: each is burst before the bloom.
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it into a slide that ends in its blast"},
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift another slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it too"},
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift the last slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it: no slug is left to eat the blooms"},
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square but the cats'", 0, -1, {{12, 7}, {10, 18}}},
+           // Each cat is carried over its own square (which blooms) and set back on it.
+           {GoalKind::kLift, {12, 6}, 3, 2400, "lift the cat of (12,7) from above"},
+           {GoalKind::kDrop, {13, 7}, 0, 1800, "carry it over (12,7) and set it back there"},
+           {GoalKind::kLift, {10, 17}, 3, 2400, "lift the cat of (10,18) from above"},
+           {GoalKind::kDrop, {9, 18}, 2, 1800, "carry it over (10,18) and set it back there"},
+           {GoalKind::kBloomAll, {}, 0, 3600, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       1,
+       true},  // two chompers chase her and come back from their field: she races them
+      {"rock_grid",
+       27,
+       8,
+       0,
+       {
+           {GoalKind::kLift, {19, 12}, 2, 2400, "lift the cat of (20,12)"},
+           {GoalKind::kDrop, {21, 12}, 0, 1800, "carry it over (20,12) and set it back there"},
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       1,
+       false,
+       true,    // the ogres keep to their track grids: their walks are timed
+       true},  // four rock trolls: their open lines are kept off
       {"SeeSaw",
        29,
        0,
@@ -560,10 +633,32 @@ const std::vector<Plan>& Plans() {
        8,
        0,
        {
-           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
+           // The monsters climb no more than 4: each slug keeps to its terrace or to the garden at
+           // 0 and the plateau (elevators carry them up to her blooms), the chompers to the garden
+           // at -10, where they gather below her. She bursts three slugs first (slugs eat blooms)
+           // and blooms the top; the slug of the left terrace she carries while she blooms it and
+           // throws it from the terrace's ledge into the chompers waiting below, then goes down
+           // while they are gone to regenerate. Each lift names its slug's ground, so that she
+           // never wavers between two; one burst may take two (a lift with no slug left is skipped).
+           {GoalKind::kLiftMonster, {6, 10}, 0, 2400, "lift a slug of the garden or the plateau from behind", 0, res::obj_mapMuncher, {{8, 12}}, false, {16, 20}},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it into a slide that ends in its blast (it may take the other)"},
+           {GoalKind::kLiftMonster, {6, 10}, 0, 2400, "lift the other slug of the garden", 0, res::obj_mapMuncher, {{8, 12}}, false, {16, 20}},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it"},
+           {GoalKind::kLiftMonster, {17, 12}, 0, 2400, "lift the slug of the upper terrace", 0, res::obj_mapMuncher, {{20, 13}}, false, {22, 14}},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it"},
+           {GoalKind::kBloomArea, {6, 10}, 0, 2400, "bloom the plateau", 0, -1, {}, false, {10, 14}},
+           {GoalKind::kBloomArea, {12, 12}, 0, 2400, "bloom the east garden", 0, -1, {}, false, {16, 16}},
+           {GoalKind::kBloomArea, {8, 16}, 0, 2400, "bloom the south garden", 0, -1, {}, false, {12, 20}},
+           {GoalKind::kBloomArea, {17, 12}, 0, 2400, "bloom the upper terrace", 0, -1, {}, false, {22, 14}},
+           {GoalKind::kLiftMonster, {8, 21}, 0, 2400, "lift the slug of the left terrace", 0, res::obj_mapMuncher, {{9, 24}}, false, {10, 26}},
+           {GoalKind::kBloomArea, {8, 21}, 0, 2400, "bloom the left terrace, carrying it", 0, -1, {}, false, {10, 26}},
+           {GoalKind::kLaunchAt, {10, 24}, 2, 2400, "throw it from the ledge (10,24) along row 24 once a chomper is on it", 0, res::obj_mapAlien},
+           {GoalKind::kBloomAll, {}, 0, 15000, "bloom the garden below, keeping from its chompers"},
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
-       }},
+       },
+       3,      // three chompers chase her: routes keep three squares from them where they can
+       true},  // and race them, so that no corridor they close from both ends is taken
   };
   return plans;
 }
@@ -935,6 +1030,26 @@ struct Board {
     return walls;
   }
 
+  // The squares she can reach from start, with the fewest steps to each.
+  std::map<int, int> Steps(int start, int heroine) const {
+    std::map<int, int> steps;
+    if (!At(start)) return steps;
+    steps[start] = 0;
+    std::deque<int> queue{start};
+    while (!queue.empty()) {
+      const int at = queue.front();
+      queue.pop_front();
+      const Tile& from = *At(at);
+      for (const int n : from.neighbor) {
+        const Tile* to = At(n);
+        if (!to || steps.count(n) || !Passable(from, *to, heroine, false)) continue;
+        steps[n] = steps[at] + 1;
+        queue.push_back(n);
+      }
+    }
+    return steps;
+  }
+
   const Tile* At(int id) const {
     const auto found = tiles.find(id);
     return found == tiles.end() ? nullptr : &found->second;
@@ -955,8 +1070,10 @@ struct Board {
     if (!to.walkable) return false;
     if (to.owner >= 0 && to.owner != heroine) return false;
     // She drops no further than she climbs; an elevator that is out of reach now may come level by
-    // the time she gets there, but the first step needs it level.
-    if (std::abs(to.elevation - from.elevation) > kHighestRise && (first || (!to.elevator && !from.elevator))) {
+    // the time she gets there, but the first step onto one needs it level. Standing on one, she
+    // may wait for it to carry her level with the square she wants (see Walk).
+    if (std::abs(to.elevation - from.elevation) > kHighestRise &&
+        ((first && !from.elevator) || (!to.elevator && !from.elevator))) {
       return false;
     }
     if (monsterSquares.count(to.id) || (clearance > 0 && nearMonsters.count(to.id))) return false;
@@ -1204,7 +1321,9 @@ class CTry {
     // lift it from now, if any (one pacing a corridor toward her waits for later).
     CInstance* target = nullptr;
     if (goal.kind == GoalKind::kLiftMonster) {
-      for (CInstance* candidate : Targets(goal.object, heroine, goal.cells.empty() ? nullptr : &goal.cells.front())) {
+      const bool area = goal.to.c != 0 || goal.to.r != 0;
+      for (CInstance* candidate : Targets(goal.object, heroine, goal.cells.empty() ? nullptr : &goal.cells.front(),
+                                          area ? &goal.from : nullptr, &goal.to)) {
         if (!goal.reach) {
           target = candidate;
           break;
@@ -1360,32 +1479,53 @@ class CTry {
       }
       case GoalKind::kLaunchAt: {
         if (!carrying) return Next(frame);
-        const int from = board.AtCell(m_plan, goal.from);
+        // The squares a slide from a square would cross: straight on over free walkable squares.
+        const auto inLine = [&board](int square, int facing, int object) {
+          std::set<int> run;
+          for (const Tile* t = board.At(board.At(square)->neighbor[facing]); t && t->walkable;
+               t = board.At(t->neighbor[facing])) {
+            run.insert(t->id);
+          }
+          for (CInstance* monster : GameRun_Instances(object)) {
+            const double state = Real(monster, kSlot_currentState);
+            if (state == GameRun_GlobalReal(kGlobal_stateDying) || state == GameRun_GlobalReal(kGlobal_stateDead)) {
+              continue;
+            }
+            for (const int slot : {kSlot_currentTile, kSlot_destinationTile}) {
+              if (run.count(static_cast<int>(Real(monster, slot)))) return true;
+            }
+          }
+          return false;
+        };
+        int from = board.AtCell(m_plan, goal.from), facing = goal.facing;
+        if (!goal.spots.empty()) {
+          const std::map<int, int> steps = board.Walls().Steps(tile, me);
+          std::vector<std::pair<Cell, int>> spots{{goal.from, goal.facing}};
+          spots.insert(spots.end(), goal.spots.begin(), goal.spots.end());
+          int nearest = -1;
+          for (const auto& [cell, way] : spots) {
+            const int spot = board.AtCell(m_plan, cell);
+            const auto reached = steps.find(spot);
+            if (reached == steps.end() || !inLine(spot, way, goal.object)) continue;
+            if (nearest < 0 || reached->second < nearest) {
+              nearest = reached->second;
+              from = spot;
+              facing = way;
+            }
+          }
+        }
+        if (!board.At(from)) return Fail(frame, std::string("no square to stand on to ") + goal.what);
         if (tile != from) {
           *keys = Walk(board, tile, me, [from](const Tile& t) { return t.id == from; });
           return true;
         }
-        // The squares a slide from here would cross: straight on over free walkable squares.
-        std::set<int> run;
-        for (const Tile* t = board.At(board.At(tile)->neighbor[goal.facing]); t && t->walkable;
-             t = board.At(t->neighbor[goal.facing])) {
-          run.insert(t->id);
-        }
-        bool inLine = false;
-        for (CInstance* monster : GameRun_Instances(goal.object)) {
-          const double state = Real(monster, kSlot_currentState);
-          if (state == GameRun_GlobalReal(kGlobal_stateDying) || state == GameRun_GlobalReal(kGlobal_stateDead)) continue;
-          for (const int slot : {kSlot_currentTile, kSlot_destinationTile}) {
-            inLine = inLine || run.count(static_cast<int>(Real(monster, slot))) > 0;
-          }
-        }
         if (m_idleSteps < kSettleSteps) return true;
-        if (Real(heroine, kSlot_Facing) != goal.facing) {
+        if (Real(heroine, kSlot_Facing) != facing) {
           // Turned ahead of time (a one-step tap), so the set-down follows at once.
-          if ((m_idleSteps - kSettleSteps) % 12 == 0) *keys = 1 << kArrowOf[goal.facing];
+          if ((m_idleSteps - kSettleSteps) % 12 == 0) *keys = 1 << kArrowOf[facing];
           return true;
         }
-        if (inLine && m_idleSteps % 4 == 0) *keys = 1 << kKeySpace;
+        if (inLine(from, facing, goal.object) && m_idleSteps % 4 == 0) *keys = 1 << kKeySpace;
         return true;
       }
       case GoalKind::kBloomAll: {
@@ -1545,6 +1685,12 @@ class CTry {
     if (goal < 0 && !clear(tile)) {
       std::tie(direction, goal) = loose.Route(tile, me, [&clear](const Tile& t) { return clear(t.id); });
     }
+    // On an elevator whose way on is not level yet she stands still and rides: walking off the
+    // other way and back would hold it where it is.
+    if (const Tile* here = board.At(tile); direction >= 0 && here && here->elevator) {
+      const Tile* next = board.At(here->neighbor[direction]);
+      if (next && std::abs(next->elevation - here->elevation) > kHighestRise) return 0;
+    }
     return direction < 0 ? 0 : 1 << kArrowOf[direction];
   }
 
@@ -1603,8 +1749,9 @@ class CTry {
   }
 
   // The monsters of an object kind that stand free to be lifted, nearest her (or the cell near,
-  // when given) first.
-  std::vector<CInstance*> Targets(int object, CInstance* heroine, const Cell* near) const {
+  // when given) first; with from given, only those standing within from..to.
+  std::vector<CInstance*> Targets(int object, CInstance* heroine, const Cell* near, const Cell* from = nullptr,
+                                  const Cell* to = nullptr) const {
     std::vector<std::pair<double, CInstance*>> found;
     double x = GameRun_BuiltinReal(heroine, "x"), y = GameRun_BuiltinReal(heroine, "y");
     if (near) std::tie(x, y) = std::make_pair(m_plan.originX + 16.0 * near->c, m_plan.originY + 16.0 * near->r);
@@ -1613,6 +1760,11 @@ class CTry {
       if (Live(Real(monster, kSlot_CarriedBy)) || state == GameRun_GlobalReal(kGlobal_stateSliding) ||
           state == GameRun_GlobalReal(kGlobal_stateDying) || state == GameRun_GlobalReal(kGlobal_stateDead)) {
         continue;
+      }
+      if (from) {
+        const double c = (GameRun_BuiltinReal(monster, "x") - m_plan.originX) / 16;
+        const double r = (GameRun_BuiltinReal(monster, "y") - m_plan.originY) / 16;
+        if (c < from->c - 0.5 || c > to->c + 0.5 || r < from->r - 0.5 || r > to->r + 0.5) continue;
       }
       found.emplace_back(std::hypot(GameRun_BuiltinReal(monster, "x") - x, GameRun_BuiltinReal(monster, "y") - y),
                          monster);
@@ -1663,17 +1815,9 @@ struct TryResult {
   std::vector<int> starts;  // where each goal up to the last one played first started
 };
 
-TryResult RunTry(const Plan& plan, const std::vector<int>& replay, const std::vector<int>& starts, int delay,
-                 int variant, const std::string& record, int survive) {
-  const std::string text = GameRun_InChild([&] {
-    CTry attempt(plan, replay, starts, delay, variant, survive);
-    GameRunOptions options;
-    options.sdlWindow = true;
-    options.arguments = {"-record", record};
-    options.frameLimit = 60 * 60 * 10;
-    GameRun_Play(options, [&attempt](int frame) { return attempt.AfterFrame(frame); });
-    return attempt.Report();
-  });
+// A try's report as the child wrote it: "finished|failed GOAL STEP", the note, the keys held in
+// each step as letters, then where each goal started.
+TryResult ParseTry(const std::string& text) {
   TryResult result;
   std::istringstream in(text);
   std::string status, keys;
@@ -1686,6 +1830,20 @@ TryResult RunTry(const Plan& plan, const std::vector<int>& replay, const std::ve
   if (status != "finished" && status != "failed") result.note = text;
   for (const char k : keys) result.keys.push_back(k - 'a');
   return result;
+}
+
+TryResult RunTry(const Plan& plan, const std::vector<int>& replay, const std::vector<int>& starts, int delay,
+                 int variant, const std::string& record, int survive) {
+  const std::string text = GameRun_InChild([&] {
+    CTry attempt(plan, replay, starts, delay, variant, survive);
+    GameRunOptions options;
+    options.sdlWindow = true;
+    options.arguments = {"-record", record};
+    options.frameLimit = 60 * 60 * 10;
+    GameRun_Play(options, [&attempt](int frame) { return attempt.AfterFrame(frame); });
+    return attempt.Report();
+  });
+  return ParseTry(text);
 }
 
 // Where the next try of a level (or a run) resumes after a failed one: the keys to replay, the
@@ -1712,9 +1870,20 @@ class CResumer {
     size_t goal = std::min(static_cast<size_t>(result.goal), plan.goals.size() - 1), first = goal;
     while (walking(goal) && first > 0 && walking(first - 1)) --first;
     // A launch caught soon after its lift may need the lift made elsewhere.
-    if (plan.goals[goal].kind == GoalKind::kLaunch && first > 0 &&
-        plan.goals[first - 1].kind == GoalKind::kLiftMonster) {
+    const auto launch = [&plan](size_t g) {
+      return plan.goals[g].kind == GoalKind::kLaunch || plan.goals[g].kind == GoalKind::kLaunchAt;
+    };
+    const auto lift = [&plan](size_t g) {
+      return plan.goals[g].kind == GoalKind::kLiftMonster || plan.goals[g].kind == GoalKind::kLiftActor;
+    };
+    if (launch(goal) && first > 0 && lift(first - 1)) {
       --first;
+    }
+    // A walk caught soon after a launch (a chomper beside her as the slug slides off) may need the
+    // launch, and the lift before it, made elsewhere.
+    if (walking(goal) && first > 0 && plan.goals[first - 1].kind == GoalKind::kLaunch) {
+      --first;
+      if (first > 0 && plan.goals[first - 1].kind == GoalKind::kLiftMonster) --first;
     }
     const GoalKind kind = plan.goals[goal].kind;
     const bool midGoal =
@@ -2291,13 +2460,6 @@ class CRun {
   std::string m_note;
 };
 
-// The save file of the game's progress in the running game's save area.
-std::string SaveFilePath() {
-  char path[4096];
-  if (!LoadSave_ResolveSavePath(path, sizeof path, "game_files_folder")) return "";
-  return std::string(path) + "/game_save.sav";
-}
-
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -2321,16 +2483,13 @@ TryResult RunRunTry(int run, const Plan& plan, const RunResume& resume, const st
     options.arguments = {"-record", record};
     options.frameLimit = kRunSteps;
     options.dataHome = area.At("data");
+    options.startSave = startSave;
     std::filesystem::create_directories(options.dataHome);
     std::string savePath;
     int frames = 0;
     const int status = GameRun_Play(options, [&](int frame) {
       frames = frame;
-      // The saved progress is in place before the title reads it.
-      if (frame == 1) {
-        savePath = SaveFilePath();
-        if (!startSave.empty() && !WriteBytes(savePath, startSave)) return false;
-      }
+      if (frame == 1) savePath = GameRun_SaveFilePath();
       return attempt.AfterFrame(frame);
     });
     std::string report = attempt.Report();
@@ -2342,18 +2501,7 @@ TryResult RunRunTry(int run, const Plan& plan, const RunResume& resume, const st
     if (!WriteBytes(endSave, ReadBytes(savePath))) return std::string("failed 0 0\ncannot write ") + endSave + "\n\n";
     return report;
   });
-  TryResult result;
-  std::istringstream in(text);
-  std::string status, keys;
-  in >> status >> result.goal >> result.failedAt;
-  in.ignore();
-  std::getline(in, result.note);
-  std::getline(in, keys);
-  for (int start; in >> start;) result.starts.push_back(start);
-  result.finished = status == "finished";
-  if (status != "finished" && status != "failed") result.note = text;
-  for (const char k : keys) result.keys.push_back(k - 'a');
-  return result;
+  return ParseTry(text);
 }
 
 std::string TwoDigits(int n) {

@@ -19,12 +19,6 @@
 
 namespace gamebench {
 
-int64_t ThreadCpuNs() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 void LeaveRoom() {
   NewRoom = kNewRoomNone;
   Run_RoomEnd(false);

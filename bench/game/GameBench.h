@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
+
 class TempFolder;
 
 namespace gamebench {
@@ -18,8 +20,7 @@ namespace gamebench {
 // The budget of one frame at 60 frames a second.
 constexpr double kFrameBudgetNs = 1e9 / 60.0;
 
-// CPU time of the calling thread, in nanoseconds.
-int64_t ThreadCpuNs();
+using bench::ThreadCpuNs;
 
 // CPU nanoseconds one call of the work takes.
 template <typename Work>

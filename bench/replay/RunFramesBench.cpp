@@ -10,7 +10,6 @@
 // for the levels whose runs are not committed yet.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +18,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "GameAssets.h"
@@ -27,20 +25,15 @@
 #include "Support/GameRun.h"
 #include "Support/ReplayRecord.h"
 #include "Support/TempFolder.h"
+#include "bench/BenchSupport.h"
 
 namespace {
 
 constexpr double kFrameBudgetNs = 1e9 / 60.0;
-constexpr const char* kGameFolder = "Isoblossom";
-constexpr const char* kSaveFile = "game_files_folder/game_save.sav";
 constexpr int kFirstLevelRoom = res::opening_level;
 constexpr int kLastLevelRoom = res::panicRoom;
 
-int64_t ThreadCpuNs() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
+using bench::ThreadCpuNs;
 
 struct Source {
   std::string name;    // the benchmark's name
@@ -53,6 +46,7 @@ struct Source {
 struct Measured {
   int levelRoom = -1;
   std::vector<double> frames, entries;
+  int slowestFrame = 0;  // the run's step whose level frame took longest
   std::string fault;
 };
 
@@ -66,11 +60,9 @@ Measured Measure(const Source& source) {
     GameRunOptions options;
     options.dataHome = folder.At("data");
     if (!source.start.empty()) {
-      const std::filesystem::path save = std::filesystem::path(options.dataHome) / kGameFolder / kSaveFile;
-      std::filesystem::create_directories(save.parent_path());
-      std::error_code copied;
-      std::filesystem::copy_file(source.start, save, copied);
-      if (copied) return "fault the start save cannot be copied";
+      std::ifstream in(source.start, std::ios::binary);
+      options.startSave.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (options.startSave.empty()) return "fault the start save " + source.start + " cannot be read";
     }
     options.arguments = {"-playback", file};
     options.frameLimit = ReplayRecord_Steps(bytes);
@@ -81,32 +73,38 @@ Measured Measure(const Source& source) {
     std::ostringstream out;
     int lastRoom = -1;
     int64_t last = 0;
-    GameRun_Play(options, [&](int frame) {
+    const int status = GameRun_Play(options, [&](int frame) {
       const int64_t now = ThreadCpuNs();
       const int room = GameRun_Room();
       if (frame == ReplayRecord_kRoomFrame && source.room >= 0) GameRun_GoToRoom(source.room);
       // A frame that ends in a level room: the room's entry when it changed rooms, else play.
       if (frame > 1 && room >= kFirstLevelRoom && room <= kLastLevelRoom) {
-        out << (room != lastRoom ? 'e' : 'f') << ' ' << room << ' ' << (now - last) << '\n';
+        out << (room != lastRoom ? 'e' : 'f') << ' ' << room << ' ' << (now - last) << ' ' << frame << '\n';
       }
       lastRoom = room;
       last = ThreadCpuNs();
       return true;
     });
+    if (status == kGameRunNoStartSave) return "fault the start save cannot be put in the save area";
     return out.str();
   });
   Measured measured;
   std::istringstream in(text);
   std::string line;
+  double slowest = -1;
   while (std::getline(in, line)) {
     char kind = 0;
-    int room = 0;
+    int room = 0, frame = 0;
     double ns = 0;
-    if (line.rfind("fault ", 0) == 0 || std::sscanf(line.c_str(), "%c %d %lf", &kind, &room, &ns) != 3) {
+    if (line.rfind("fault ", 0) == 0 || std::sscanf(line.c_str(), "%c %d %lf %d", &kind, &room, &ns, &frame) != 4) {
       measured.fault = line.substr(0, 200);
       break;
     }
     measured.levelRoom = room;
+    if (kind == 'f' && ns > slowest) {
+      slowest = ns;
+      measured.slowestFrame = frame;
+    }
     (kind == 'e' ? measured.entries : measured.frames).push_back(ns);
   }
   if (measured.frames.empty() && measured.fault.empty()) measured.fault = "no level frame: " + text.substr(0, 200);
@@ -136,6 +134,7 @@ void BM_RunFrames(benchmark::State& state, const Source& source) {
   state.counters["median_ms"] = Quantile(measured.frames, 0.5) * 1e-6;
   state.counters["p99_ms"] = Quantile(measured.frames, 0.99) * 1e-6;
   state.counters["max_ms"] = Quantile(measured.frames, 1.0) * 1e-6;
+  state.counters["max_at_step"] = measured.slowestFrame;
   state.counters["median_share"] = Quantile(measured.frames, 0.5) / kFrameBudgetNs;
   state.counters["p99_share"] = Quantile(measured.frames, 0.99) / kFrameBudgetNs;
   state.counters["entry_max_share"] =

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -20,6 +22,7 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Trace.h"
 #include "Files/Code/Variable.h"
+#include "Files/IO/Win32/LoadSave.h"
 #include "Files/Run/Run.h"
 #include "Files/Run/RunState.h"
 #include "Files/Runner/Runner.h"
@@ -60,9 +63,21 @@ CompiledGameLink* FillLinkForRun(CompiledGameLink* link) {
   return link;
 }
 
+// Writes bytes as the game's save file, making its folder; false when it cannot.
+bool PlaceSave(const std::string& bytes) {
+  const std::string path = GameRun_SaveFilePath();
+  if (path.empty()) return false;
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return !error && static_cast<bool>(out.flush());
+}
+
 class CCallbackObserver final : public CFrameObserver {
  public:
-  CCallbackObserver(const GameFrameCallback& callback, int limit) : m_callback(callback), m_limit(limit) {
+  CCallbackObserver(const GameFrameCallback& callback, int limit, const std::string& startSave)
+      : m_callback(callback), m_limit(limit), m_startSave(startSave) {
     m_previous = WinMain_SetFrameObserver(this);
   }
   ~CCallbackObserver() override { WinMain_SetFrameObserver(m_previous); }
@@ -70,17 +85,26 @@ class CCallbackObserver final : public CFrameObserver {
     ++m_frame;
     g_framesDone = m_frame;
     if (m_done) return;
+    if (m_frame == 1 && !m_startSave.empty() && !PlaceSave(m_startSave)) {
+      std::fprintf(stderr, "GameRun: the start save cannot be written to \"%s\"\n", GameRun_SaveFilePath().c_str());
+      m_noStartSave = m_done = true;
+      PostQuit();
+      return;
+    }
     if (!m_callback(m_frame) || m_frame >= m_limit) {
       m_done = true;
       PostQuit();
     }
   }
+  bool NoStartSave() const { return m_noStartSave; }
 
  private:
   const GameFrameCallback& m_callback;
   int m_limit;
+  const std::string& m_startSave;
   int m_frame = 0;
   bool m_done = false;
+  bool m_noStartSave = false;
   CFrameObserver* m_previous;
 };
 
@@ -117,10 +141,28 @@ int GameRun_Play(const GameRunOptions& options, const GameFrameCallback& afterFr
                            options.dataHome.empty() ? folder.At("data").c_str() : options.dataHome.c_str()};
   std::optional<CFakeClock> clock;
   if (!options.realClock) clock.emplace();
-  const CCallbackObserver observer(afterFrame, options.frameLimit);
+  const CCallbackObserver observer(afterFrame, options.frameLimit, options.startSave);
   std::vector<const char*> argv{"game"};
   for (const std::string& argument : options.arguments) argv.push_back(argument.c_str());
-  return WinMain(static_cast<int>(argv.size()), argv.data());
+  const int status = WinMain(static_cast<int>(argv.size()), argv.data());
+  return observer.NoStartSave() ? kGameRunNoStartSave : status;
+}
+
+std::string GameRun_WriteByBuiltin(const char* builtin, const std::string& name) {
+  int id = -1;
+  if (!Code_Function_Find(builtin, &id) || id < 0) return "";
+  ScriptValue result;
+  Builtin_CallId(id, {BuiltinArgument(name.c_str())}, &result, nullptr);
+  ScriptValue_FreeToUndefined(&result);
+  char path[4096];
+  if (!LoadSave_ResolveSavePath(path, sizeof path, name.c_str()) || path[0] == '\0') return "";
+  return path;
+}
+
+std::string GameRun_SaveFilePath() {
+  char path[4096];
+  if (!LoadSave_ResolveSavePath(path, sizeof path, "game_files_folder")) return "";
+  return std::string(path) + "/game_save.sav";
 }
 
 std::string GameRun_InChild(const std::function<std::string()>& body) {

@@ -36,7 +36,14 @@ struct GameRunOptions {
   std::string dataHome;
   // ALSOFT_DRIVERS with "openal"; empty leaves the caller's setting (and its ALSOFT_CONF) alone.
   std::string openalDrivers = "";
+  // The game's saved progress to start from (a save file's bytes; empty for none): put in the
+  // save area as the game's save file after the first frame, before the title reads it. A save
+  // that cannot be written ends the run at once with kGameRunNoStartSave.
+  std::string startSave;
 };
+
+// GameRun_Play's status when the start save could not be put in place.
+constexpr int kGameRunNoStartSave = -2;
 
 // Called after each frame with the frame's number (1 for the first); returns false to end the run.
 using GameFrameCallback = std::function<bool(int frame)>;
@@ -44,6 +51,14 @@ using GameFrameCallback = std::function<bool(int frame)>;
 // Runs the game (the compiled game linked into the test program) until the callback says stop;
 // returns WinMain's status. Call it in a child process (GameRun_InChild).
 int GameRun_Play(const GameRunOptions& options, const GameFrameCallback& afterFrame);
+
+// The game's save file in the running game's save area ("" before the runner has a save area).
+std::string GameRun_SaveFilePath();
+
+// Calls a built-in that writes a file (game_save, screen_save) with a bare name, which lands in
+// the save area, and returns the file's path there; "" when the built-in is missing or the name
+// has no place in the save area.
+std::string GameRun_WriteByBuiltin(const char* builtin, const std::string& name);
 
 // Runs body in a child process and returns what it returned; a child that crashes or exits
 // gives "child ended: <how>" followed by what it had printed on standard error.

@@ -72,3 +72,15 @@ inline void ExpectMatchesGolden(const std::vector<uint32_t>& frame, int width, i
   EXPECT_LE(share, kGoldenPixelsBeyondAllowed) << beyond << " pixels differ by more than " << kGoldenChannelTolerance
                                                << "; " << actualFile << " and " << differenceFile << " are written";
 }
+
+// A PNG file's bytes (what screen_save wrote) against a golden picture; bytes that are no PNG
+// (a run's report of why no picture came) fail the test and are shown.
+inline void ExpectPngMatchesGolden(const std::string& png, const std::string& goldenPath, const std::string& name) {
+  PageImage image;
+  std::string error;
+  ASSERT_TRUE(
+      PageImage_Decode(reinterpret_cast<const uint8_t*>(png.data()), static_cast<int64_t>(png.size()), &image, &error))
+      << name << ": " << error << ": " << png.substr(0, 2000);
+  const std::vector<uint32_t> frame(image.pixels.get(), image.pixels.get() + image.width * image.height);
+  ExpectMatchesGolden(frame, image.width, image.height, goldenPath, name);
+}

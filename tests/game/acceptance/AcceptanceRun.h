@@ -46,13 +46,6 @@ inline std::string Num(double value) {
   return text;
 }
 
-// The save file of the running game's save area.
-inline std::string SaveFilePath() {
-  char path[4096];
-  if (!LoadSave_ResolveSavePath(path, sizeof path, "game_files_folder")) return "";
-  return std::string(path) + "/game_save.sav";
-}
-
 // Called after each frame (the run's own watch); writes lines into out.
 using RunWatch = std::function<void(int frame, std::string& out)>;
 
@@ -75,13 +68,12 @@ inline std::string PlayRun(const RunPlay& play, const std::string& saveCopy, con
     const std::string fault = ReplayRecord_Fault(bytes);
     if (!fault.empty()) return "refused: " + path + ": " + fault + "\n";
     std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    std::string startSave;
+    GameRunOptions options;
     if (play.run > 1) {
-      startSave = ReadAll(SaveOf(play.run));
-      if (startSave == "<missing>") return "refused: no start save " + SaveOf(play.run) + "\n";
+      options.startSave = ReadAll(SaveOf(play.run));
+      if (options.startSave == "<missing>") return "refused: no start save " + SaveOf(play.run) + "\n";
     }
     const int steps = ReplayRecord_Steps(bytes);
-    GameRunOptions options;
     options.gl = play.gl;
     options.arguments = {"-playback", file};
     options.dataHome = folder.At("data");
@@ -96,12 +88,7 @@ inline std::string PlayRun(const RunPlay& play, const std::string& saveCopy, con
           out += "refused: the playback of " + path + " did not start\n";
           return false;
         }
-        // The saved progress is in place before the title reads it.
-        savePath = SaveFilePath();
-        if (!startSave.empty()) {
-          std::filesystem::create_directories(std::filesystem::path(savePath).parent_path());
-          std::ofstream(savePath, std::ios::binary) << startSave;
-        }
+        savePath = GameRun_SaveFilePath();
       }
       watch(frame, out);
       return true;

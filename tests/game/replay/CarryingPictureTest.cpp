@@ -52,11 +52,5 @@ TEST(CarryingPictureTest, HerCarryingACatOnScreenMatchesTheGoldenPicture) {
     });
     return picture;
   });
-  PageImage image;
-  std::string error;
-  ASSERT_TRUE(
-      PageImage_Decode(reinterpret_cast<const uint8_t*>(png.data()), static_cast<int64_t>(png.size()), &image, &error))
-      << error << ": " << png.substr(0, 2000);
-  std::vector<uint32_t> frame(image.pixels.get(), image.pixels.get() + image.width * image.height);
-  ExpectMatchesGolden(frame, image.width, image.height, std::string(GOLDEN_DIR) + "/carrying.png", "carrying");
+  ExpectPngMatchesGolden(png, std::string(GOLDEN_DIR) + "/carrying.png", "carrying");
 }

@@ -27,13 +27,7 @@ constexpr int kHelpSettled = 25;
 std::string ScreenSave(const char* name) { return WrittenByBuiltin("screen_save", name); }
 
 void ExpectGolden(const std::string& png, const char* name) {
-  PageImage image;
-  std::string error;
-  ASSERT_TRUE(
-      PageImage_Decode(reinterpret_cast<const uint8_t*>(png.data()), static_cast<int64_t>(png.size()), &image, &error))
-      << name << ": " << error << ": " << png.substr(0, 2000);
-  std::vector<uint32_t> frame(image.pixels.get(), image.pixels.get() + image.width * image.height);
-  ExpectMatchesGolden(frame, image.width, image.height, std::string(GOLDEN_DIR) + "/" + name + ".png", name);
+  ExpectPngMatchesGolden(png, std::string(GOLDEN_DIR) + "/" + name + ".png", name);
 }
 
 }  // namespace

@@ -101,19 +101,8 @@ inline std::string PlayLevel(const std::string& level, int room, int limit, bool
 // What a built-in that writes a file (game_save, screen_save) writes for a bare name, which lands
 // in the save area, read back; a text in angle brackets says what failed.
 inline std::string WrittenByBuiltin(const char* builtin, const char* name) {
-  int id = -1;
-  if (!Code_Function_Find(builtin, &id)) return std::string("<no ") + builtin + ">";
-  ScriptValue arg, result;
-  arg.i64 = result.i64 = 0;
-  arg.flags = result.flags = 0;
-  arg.kind = result.kind = VALUE_UNDEFINED;
-  ScriptValue_SetString(&arg, name);
-  ScriptValue* args[] = {&arg};
-  VM_CallBuiltin(nullptr, nullptr, &result, 1, id, args);
-  ScriptValue_FreeToUndefined(&result);
-  ScriptValue_FreeToUndefined(&arg);
-  char path[4096];
-  if (!LoadSave_ResolveSavePath(path, sizeof path, name)) return "<no save path>";
+  const std::string path = GameRun_WriteByBuiltin(builtin, name);
+  if (path.empty()) return std::string("<") + builtin + " wrote nowhere in the save area>";
   return TempFolder::Read(path);
 }
 

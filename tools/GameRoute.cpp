@@ -122,9 +122,9 @@ struct Goal {
   // kLaunchAt: other squares she may stand on, each with the way she faces there; of these and
   // `from`, she takes the nearest whose run holds a monster of the kind (`from` when none does).
   std::vector<std::pair<Cell, int>> spots{};
-  // Whether this goal's routes weigh when the walking monsters could reach each square, as a
-  // timed plan's do (a block of ogres that bounce along dead-end lines in a plan that otherwise
-  // keeps its distance).
+  // Whether this goal's routes weigh when the walking monsters could reach each square instead of
+  // racing them, as a timed plan's do (a block of ogres that bounce along dead-end lines in a plan
+  // that otherwise keeps its distance).
   bool timed = false;
 };
 
@@ -325,16 +325,17 @@ const std::vector<Plan>& Plans() {
            // takes one of them, and she blooms the ring behind the other.
            {GoalKind::kLaunchAt, {11, 16}, 2, 3600, "send it along the ring's row 16 once an ogre is on it", 0, res::obj_mapMarcher},
            // The rest region by region, so that a failure is retried near it.
-           {GoalKind::kBloomArea, {12, 10}, 0, 2400, "bloom the ring", 0, -1, {}, false, {18, 16}},
-           {GoalKind::kBloomArea, {18, 7}, 0, 1200, "bloom the plain squares above the ring", 0, -1, {}, false, {18, 9}},
-           {GoalKind::kBloomArea, {12, 0}, 0, 4800, "bloom the top-right block, its ogres' bounces timed", 0, -1, {}, false, {18, 6}, 0, {}, true},
-           {GoalKind::kBloomArea, {7, 2}, 0, 4800, "bloom the ladder", 0, -1, {}, false, {9, 14}},
-           {GoalKind::kBloomArea, {2, 8}, 0, 3600, "bloom the ladder's left loop", 0, -1, {}, false, {6, 10}},
+           {GoalKind::kBloomArea, {12, 10}, 0, 2400, "bloom the ring", 0, -1, {}, false, {18, 16}, 0, {}, true},
+           {GoalKind::kBloomArea, {18, 7}, 0, 1200, "bloom the plain squares above the ring", 0, -1, {}, false, {18, 9}, 0, {}, true},
+           {GoalKind::kBloomArea, {12, 0}, 0, 9000, "bloom the top-right block, its ogres' bounces timed", 0, -1, {}, false, {18, 6}, 0, {}, true},
+           // Its foot (row 14) waits for the last bloom: the troll comes to rest there.
+           {GoalKind::kBloomArea, {7, 2}, 0, 4800, "bloom the ladder above its foot", 0, -1, {}, false, {9, 13}, 0, {}, true},
+           {GoalKind::kBloomArea, {2, 8}, 0, 3600, "bloom the ladder's left loop", 0, -1, {}, false, {6, 10}, 0, {}, true},
            // The staircase's two jumpers rest after every square and come at her at every junction,
            // so they wait wherever she comes in from: working on the ladder's left she has drawn them
            // to its lower left corner, and she comes in at the other, (6,0), from the top row.
-           {GoalKind::kBloomArea, {7, 0}, 0, 1800, "bloom the top row", 0, -1, {}, false, {11, 1}},
-           {GoalKind::kBloomArea, {0, 0}, 0, 3600, "bloom the staircase", 0, -1, {}, false, {6, 6}},
+           {GoalKind::kBloomArea, {7, 0}, 0, 1800, "bloom the top row", 0, -1, {}, false, {11, 1}, 0, {}, true},
+           {GoalKind::kBloomArea, {0, 0}, 0, 3600, "bloom the staircase", 0, -1, {}, false, {6, 6}, 0, {}, true},
            // The cat on (2,14) is the one way out of the loop of plain squares the chomper walks:
            // it stays there while she blooms the rest, then she sets it aside and races the
            // chomper round its loop.
@@ -752,6 +753,8 @@ struct Board {
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
   std::map<int, std::vector<std::pair<int, int>>> threat;  // timed boards: when walking monsters may be on a square
   int heroSteps = 0;             // timed boards: her steps a square
+  std::set<int> timedSquares;    // timed boards: the squares the timed walkers stand on or head to
+  bool shortWay = false;         // timed boards: she waits for the short way rather than go far round
 
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
   // heroSteps > 0 times the walking monsters instead of keeping off their neighbourhoods.
@@ -821,6 +824,7 @@ struct Board {
       for (const int square : squares) {
         distance[square] = 0;
         board.monsterSquares.insert(square);
+        if (timed.count(id)) board.timedSquares.insert(square);
       }
       if (timed.count(id)) continue;  // its squares are weighed by their times instead
       while (!queue.empty()) {
@@ -971,13 +975,20 @@ struct Board {
   // goes on to the square it is heading to, then never turns back but at a dead end, keeps to
   // track squares once on one when it prefers them, and climbs or drops no more than its jump.
   // It holds a square from the start of its walk there to the start of its walk on (a kill needs
-  // one of the two to walk onto the square the other holds). Its rests are left out, so the
-  // times err early.
+  // one of the two to walk onto the square the other holds). A jumper rests on every square it
+  // comes to (for the rest of its rest where it stands now), so it holds each longer and reaches
+  // the next later; walkers that do not rest are taken as already on the square they head to, so
+  // their times err early.
   void Threat(CInstance* monster) {
     const int steps = std::max(1, static_cast<int>(Real(monster, kSlot_MoveSteps)));
+    // A jumper sets off after the rest of its rest where it stands, or after a whole rest once it
+    // lands where it is heading (up to a walk from now).
+    const int rest = std::max(0, static_cast<int>(Real(monster, kSlot_PauseTime)));
+    const bool moving = Real(monster, kSlot_MoveCount) > 0;
+    const int lead = rest == 0 ? 0 : moving ? rest : std::max(0, static_cast<int>(Real(monster, kSlot_stateTimer)));
+    const int late = rest > 0 && moving ? steps : 0;
     const bool preferTrack = Real(monster, kSlot_PreferTrack) >= 1;
     const double jump = Real(monster, kSlot_maxJumpHeight);
-    const bool moving = Real(monster, kSlot_MoveCount) > 0;
     const int start = static_cast<int>(Real(monster, moving ? kSlot_destinationTile : kSlot_currentTile));
     if (!At(start)) return;
     const auto enters = [&](const Tile& from, const Tile* to) {
@@ -994,7 +1005,8 @@ struct Board {
       queue.pop_front();
       if (!visited.insert(state).second) continue;
       const Tile& from = *At(square);
-      threat[square].emplace_back(walked * steps - steps, walked * steps);
+      const int pace = steps + rest;
+      threat[square].emplace_back(walked * pace - pace + lead, walked * pace + lead + late);
       if (walked >= kHorizon) continue;
       int ways = 0;
       for (int d = 0; d < 4; ++d) ways += enters(from, At(from.neighbor[d]));
@@ -1111,7 +1123,8 @@ struct Board {
   // The first direction of a shortest way from start to a square that done accepts, and that
   // square; -1 when none is reachable (or start itself is accepted: direction -1, goal start).
   template <class Done>
-  std::pair<int, int> Route(int start, int heroine, const Done& done) const {
+  std::pair<int, int> Route(int start, int heroine, const Done& done, int* length = nullptr) const {
+    if (length) *length = 0;
     if (!At(start)) return {-1, -1};
     if (done(*At(start))) return {-1, start};
     std::map<int, int> firstDirection, depth;
@@ -1134,6 +1147,7 @@ struct Board {
         firstDirection[to->id] = at == start ? d : firstDirection[at];
         // A whole route raced must also end where she can race on.
         if (done(*to) && (!race || raceDepth < kWholeRoute || Escapes(to->id, depth[to->id], heroine))) {
+          if (length) *length = depth[to->id];
           return {firstDirection[to->id], to->id};
         }
         queue.push_back(to->id);
@@ -1313,7 +1327,9 @@ class CTry {
       Board board = Board::Read(m_plan.keepAway, target && !Faces(target, heroine) ? IdOf(target) : -1, heroSteps,
                                 m_plan.trollLines);
       board.variant = m_variant;
-      board.race = m_plan.race;
+      // A timed goal weighs the walkers' times instead of racing them, as timed plans do.
+      board.race = m_plan.race && !goal.timed;
+      board.shortWay = goal.timed;
       return board;
     };
     // The nearest one; a goal kept to her reach skips those that walls (a cat on a switch, say)
@@ -1650,11 +1666,22 @@ class CTry {
   template <class Done>
   int Walk(const Board& board, int tile, int me, const Done& done) const {
     Board loose = board;
-    int direction = -1, goal = -1;
+    int direction = -1, goal = -1, length = 0;
     for (loose.clearance = board.clearance; goal < 0 && loose.clearance >= 0; --loose.clearance) {
-      std::tie(direction, goal) = loose.Route(tile, me, done);
+      std::tie(direction, goal) = loose.Route(tile, me, done, &length);
     }
     loose.clearance = 0;
+    // A timed walker soon clears the way it holds: rather than go a long way round one, she waits
+    // where she is safe for the short way.
+    if (goal >= 0 && board.shortWay && board.heroSteps > 0 && !board.Threatened(tile, board.heroSteps)) {
+      constexpr int kLongestDetour = 6;  // squares more than the way past the monsters
+      Board past = loose;  // the way with the timed walkers gone
+      past.heroSteps = 0;
+      past.threat.clear();
+      for (const int square : board.timedSquares) past.monsterSquares.erase(square);
+      int shortest = 0;
+      if (past.Route(tile, me, done, &shortest).second >= 0 && length > shortest + kLongestDetour) return 0;
+    }
     if (goal < 0 && board.race) {
       // No square to take ahead of the monsters: with one close she steps to the neighbour they
       // would reach last (or stays); with none close she goes her way, racing them only for her

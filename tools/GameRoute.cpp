@@ -1672,15 +1672,28 @@ class CTry {
     }
     loose.clearance = 0;
     // A timed walker soon clears the way it holds: rather than go a long way round one, she waits
-    // where she is safe for the short way.
-    if (goal >= 0 && board.shortWay && board.heroSteps > 0 && !board.Threatened(tile, board.heroSteps)) {
+    // where she is safe for the short way; but walkers come toward her, so after a while of waiting
+    // she goes round for a while.
+    const auto safeHere = [&board, tile] {
+      constexpr int kSafeSquares = 4;  // a walker's walks she must not be caught within, standing
+      for (int k = 1; k <= kSafeSquares; ++k) {
+        if (board.Threatened(tile, k * board.heroSteps)) return false;
+      }
+      return true;
+    };
+    if (goal >= 0 && board.shortWay && board.heroSteps > 0 && safeHere()) {
       constexpr int kLongestDetour = 6;  // squares more than the way past the monsters
+      constexpr int kLongestWait = 150;  // steps waited, then as many gone round
       Board past = loose;  // the way with the timed walkers gone
       past.heroSteps = 0;
       past.threat.clear();
       for (const int square : board.timedSquares) past.monsterSquares.erase(square);
       int shortest = 0;
-      if (past.Route(tile, me, done, &shortest).second >= 0 && length > shortest + kLongestDetour) return 0;
+      if (past.Route(tile, me, done, &shortest).second >= 0 && length > shortest + kLongestDetour) {
+        if (m_roundabout++ % (2 * kLongestWait) < kLongestWait) return 0;
+      } else {
+        m_roundabout = 0;
+      }
     }
     if (goal < 0 && board.race) {
       // No square to take ahead of the monsters: with one close she steps to the neighbour they
@@ -1828,6 +1841,7 @@ class CTry {
   int m_failedAt = 0;
   int m_held = 0;
   int m_idleSteps = 0;
+  mutable int m_roundabout = 0;  // steps a long way round has been waited out or taken
   int m_ending = -1;
   bool m_acted = false;
   bool m_finished = false;

@@ -126,6 +126,9 @@ struct Goal {
   // racing them, as a timed plan's do (a block of ogres that bounce along dead-end lines in a plan
   // that otherwise keeps its distance).
   bool timed = false;
+  // Whether this goal's routes keep off the rock trolls' open rows and columns where they can, as
+  // a plan's `trollLines` makes every goal's do (the goals that work near a troll).
+  bool trollLines = false;
 };
 
 struct Plan {
@@ -330,7 +333,7 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kBloomArea, {12, 0}, 0, 9000, "bloom the top-right block, its ogres' bounces timed", 0, -1, {}, false, {18, 6}, 0, {}, true},
            // Its foot (row 14) waits for the last bloom: the troll comes to rest there.
            {GoalKind::kBloomArea, {7, 2}, 0, 4800, "bloom the ladder above its foot", 0, -1, {}, false, {9, 13}, 0, {}, true},
-           {GoalKind::kBloomArea, {2, 8}, 0, 3600, "bloom the ladder's left loop", 0, -1, {}, false, {6, 10}, 0, {}, true},
+           {GoalKind::kBloomArea, {2, 8}, 0, 3600, "bloom the ladder's left loop", 0, -1, {}, false, {6, 10}, 0, {}, true, true},
            // The staircase's two jumpers rest after every square and come at her at every junction,
            // so they wait wherever she comes in from: working on the ladder's left she has drawn them
            // to its lower left corner, and she comes in at the other, (6,0), from the top row.
@@ -1325,7 +1328,7 @@ class CTry {
     // kept away from like any other.
     const auto read = [&](CInstance* target) {
       Board board = Board::Read(m_plan.keepAway, target && !Faces(target, heroine) ? IdOf(target) : -1, heroSteps,
-                                m_plan.trollLines);
+                                m_plan.trollLines || goal.trollLines);
       board.variant = m_variant;
       // A timed goal weighs the walkers' times instead of racing them, as timed plans do.
       board.race = m_plan.race && !goal.timed;
@@ -1675,6 +1678,8 @@ class CTry {
     // where she is safe for the short way; but walkers come toward her, so after a while of waiting
     // she goes round for a while.
     const auto safeHere = [&board, tile] {
+      // Not beside an untimed monster, nor on a troll's open line: it would come at her waiting.
+      if (board.monsterSquares.count(tile) || board.nearMonsters.count(tile)) return false;
       constexpr int kSafeSquares = 4;  // a walker's walks she must not be caught within, standing
       for (int k = 1; k <= kSafeSquares; ++k) {
         if (board.Threatened(tile, k * board.heroSteps)) return false;

@@ -97,10 +97,12 @@ struct Cell {
 // an object that walks about (a slug) from behind: she goes to the square behind it while it
 // stands, faces it and acts. kLaunchAt stands on a square facing a straight run and sets what she
 // carries down once a monster of the object kind is on that run, so that the slide meets it.
+// kAwaitActor walks to a square and waits there until an actor of the object kind stands still on
+// one of the cells (a slug come where she can lift it, rather than sought among the monsters).
 // kAwaitMonster walks to a square and waits there until a monster of the object kind stands on
 // or heads to one of the cells (a chomper gone into a pocket that a cat can then close).
 enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit, kGoTo, kLiftMonster, kLaunch, kBloomArea, kAwait,
-                      kLiftActor, kLaunchAt, kAwaitMonster };
+                      kLiftActor, kLaunchAt, kAwaitMonster, kAwaitActor };
 struct Goal {
   GoalKind kind;
   Cell from{};     // where she stands to lift or set down
@@ -137,6 +139,13 @@ struct Goal {
   // `to` (walls alone counted), waiting on her square until then: a crossing into a corridor that
   // is a dead end behind her is begun only while nothing is about to come down it.
   int calm = 0;
+  // Whether this goal's routes weigh when the walking monsters could reach each square instead of
+  // racing them, as a timed plan's do (a block of ogres that bounce along dead-end lines in a plan
+  // that otherwise keeps its distance).
+  bool timed = false;
+  // Whether this goal's routes keep off the rock trolls' open rows and columns where they can, as
+  // a plan's `trollLines` makes every goal's do (the goals that work near a troll).
+  bool trollLines = false;
 };
 
 struct Plan {
@@ -338,15 +347,37 @@ const std::vector<Plan>& Plans() {
        104,
        200,
        {
+           // No ogre comes onto the plain squares of the bottom row and the left column: she blooms
+           // them first while the slug crawls to her from the top-right block over the ring.
+           {GoalKind::kBloomArea, {0, 15}, 0, 2400, "bloom the bottom row", 0, -1, {}, false, {11, 16}},
+           {GoalKind::kBloomArea, {0, 7}, 0, 2400, "bloom the left column and the exit's cross", 0, -1, {}, false, {1, 16}},
+           // The slug eats its way west along the bloomed bottom row: she waits beside (9,16), on
+           // (9,15) where no ogre comes, and lifts it from the side while it eats there.
+           {GoalKind::kAwaitActor, {9, 15}, 0, 4800, "wait beside (9,16) for the slug to eat there", 0, res::obj_mapMuncher, {{9, 16}}},
+           {GoalKind::kLiftMonster, {}, 0, 600, "lift the slug from the side while it eats", 0, res::obj_mapMuncher},
+           // Two ogres circling the ring close it from both ends: the slug sent along its row 16
+           // takes one of them, and she blooms the ring behind the other.
+           {GoalKind::kLaunchAt, {11, 16}, 2, 3600, "send it along the ring's row 16 once an ogre is on it", 0, res::obj_mapMarcher},
+           // The rest region by region, so that a failure is retried near it.
+           {.kind = GoalKind::kBloomArea, .from = {12, 10}, .budget = 2400, .what = "bloom the ring", .to = {18, 16}, .timed = true},
+           {.kind = GoalKind::kBloomArea, .from = {18, 7}, .budget = 1200, .what = "bloom the plain squares above the ring", .to = {18, 9}, .timed = true},
+           {.kind = GoalKind::kBloomArea, .from = {12, 0}, .budget = 9000, .what = "bloom the top-right block, its ogres' bounces timed", .to = {18, 6}, .timed = true},
+           // Its foot (row 14) waits for the last bloom: the troll comes to rest there.
+           {.kind = GoalKind::kBloomArea, .from = {7, 2}, .budget = 4800, .what = "bloom the ladder above its foot", .to = {9, 13}, .timed = true},
+           {.kind = GoalKind::kBloomArea, .from = {2, 8}, .budget = 3600, .what = "bloom the ladder's left loop", .to = {6, 10}, .timed = true, .trollLines = true},
+           // The staircase's two jumpers rest after every square and come at her at every junction,
+           // so they wait wherever she comes in from: working on the ladder's left she has drawn them
+           // to its lower left corner, and she comes in at the other, (6,0), from the top row.
+           {.kind = GoalKind::kBloomArea, .from = {7, 0}, .budget = 1800, .what = "bloom the top row", .to = {11, 1}, .timed = true},
+           {.kind = GoalKind::kBloomArea, .from = {0, 0}, .budget = 3600, .what = "bloom the staircase", .to = {6, 6}, .timed = true},
            // The cat on (2,14) is the one way out of the loop of plain squares the chomper walks:
            // it stays there while she blooms the rest, then she sets it aside and races the
-           // chomper round its loop. Races keep her out of most track corridors the ogres close
-           // from both ends.
+           // chomper round its loop.
            {GoalKind::kBloomAll,
             {},
             0,
-            12000,
-            "bloom every square but the chomper's loop and the cat's square",
+            4800,
+            "bloom every square but the chomper's loop and the cat's square: the ladder's left loop",
             0,
             -1,
             {{2, 12}, {3, 12}, {4, 12}, {5, 12}, {2, 13}, {5, 13}, {2, 14}, {3, 14}, {4, 14}, {5, 14}}},
@@ -811,6 +842,8 @@ struct Board {
   std::map<int, std::vector<std::pair<int, int>>> threat;  // timed boards: when walking monsters may be on a square
   int heroSteps = 0;             // timed boards: her steps a square
   std::set<int> trollLines;      // the squares rock trolls could slide over to her (trollLines plans)
+  std::set<int> timedSquares;    // timed boards: the squares the timed walkers stand on or head to
+  bool shortWay = false;         // timed boards: she waits for the short way rather than go far round
 
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
   // heroSteps > 0 times the walking monsters instead of keeping off their neighbourhoods.
@@ -880,6 +913,7 @@ struct Board {
       for (const int square : squares) {
         distance[square] = 0;
         board.monsterSquares.insert(square);
+        if (timed.count(id)) board.timedSquares.insert(square);
       }
       if (timed.count(id)) continue;  // its squares are weighed by their times instead
       while (!queue.empty()) {
@@ -1244,7 +1278,8 @@ struct Board {
   // The first direction of a shortest way from start to a square that done accepts, and that
   // square; -1 when none is reachable (or start itself is accepted: direction -1, goal start).
   template <class Done>
-  std::pair<int, int> Route(int start, int heroine, const Done& done) const {
+  std::pair<int, int> Route(int start, int heroine, const Done& done, int* length = nullptr) const {
+    if (length) *length = 0;
     if (!At(start)) return {-1, -1};
     if (done(*At(start))) return {-1, start};
     std::map<int, int> firstDirection, depth, arrival;  // arrival: her steps to get there (timed boards)
@@ -1269,6 +1304,7 @@ struct Board {
         firstDirection[to->id] = at == start ? d : firstDirection[at];
         // A whole route raced must also end where she can race on.
         if (done(*to) && (!race || raceDepth < kWholeRoute || Escapes(to->id, depth[to->id], heroine))) {
+          if (length) *length = depth[to->id];
           return {firstDirection[to->id], to->id};
         }
         queue.push_back(to->id);
@@ -1440,14 +1476,17 @@ class CTry {
     }
     const int me = IdOf(heroine);
     const int tile = static_cast<int>(Real(heroine, kSlot_currentTile));
-    const int heroSteps = m_plan.timed ? std::max(1, static_cast<int>(Real(heroine, kSlot_MoveSteps))) : 0;
+    const int heroSteps =
+        m_plan.timed || goal.timed ? std::max(1, static_cast<int>(Real(heroine, kSlot_MoveSteps))) : 0;
     // The one she means to lift is no danger while it walks away from her; coming her way it is
     // kept away from like any other.
     const auto read = [&](CInstance* target) {
       Board board = Board::Read(m_plan.keepAway, target && !Faces(target, heroine) ? IdOf(target) : -1, heroSteps,
-                                m_plan.trollLines);
+                                m_plan.trollLines || goal.trollLines);
       board.variant = m_variant;
-      board.race = m_plan.race;
+      // A timed goal weighs the walkers' times instead of racing them, as timed plans do.
+      board.race = m_plan.race && !goal.timed;
+      board.shortWay = goal.timed;
       return board;
     };
     // The nearest one; a goal kept to her reach skips those that walls (a cat on a switch, say)
@@ -1774,6 +1813,20 @@ class CTry {
         if (phase == 6) m_acted = true;
         return true;
       }
+      case GoalKind::kAwaitActor: {
+        const int to = board.AtCell(m_plan, goal.from);
+        if (tile != to) {
+          *keys = Walk(board, tile, me, [to](const Tile& t) { return t.id == to; });
+          return true;
+        }
+        std::set<int> cells;
+        for (const Cell cell : goal.cells) cells.insert(board.AtCell(m_plan, cell));
+        for (CInstance* actor : GameRun_Instances(goal.object)) {
+          if (Live(Real(actor, kSlot_CarriedBy)) || Real(actor, kSlot_MoveCount) != 0) continue;
+          if (cells.count(static_cast<int>(Real(actor, kSlot_currentTile)))) return Next(frame);
+        }
+        return true;
+      }
       case GoalKind::kGoTo: {
         const int to = board.AtCell(m_plan, goal.from);
         if (tile != to) {
@@ -1823,11 +1876,37 @@ class CTry {
   template <class Done>
   int Walk(const Board& board, int tile, int me, const Done& done) const {
     Board loose = board;
-    int direction = -1, goal = -1;
+    int direction = -1, goal = -1, length = 0;
     for (loose.clearance = board.clearance; goal < 0 && loose.clearance >= 0; --loose.clearance) {
-      std::tie(direction, goal) = loose.Route(tile, me, done);
+      std::tie(direction, goal) = loose.Route(tile, me, done, &length);
     }
     loose.clearance = 0;
+    // A timed walker soon clears the way it holds: rather than go a long way round one, she waits
+    // where she is safe for the short way; but walkers come toward her, so after a while of waiting
+    // she goes round for a while.
+    const auto safeHere = [&board, tile] {
+      // Not beside an untimed monster, nor on a troll's open line: it would come at her waiting.
+      if (board.monsterSquares.count(tile) || board.nearMonsters.count(tile)) return false;
+      constexpr int kSafeSquares = 4;  // a walker's walks she must not be caught within, standing
+      for (int k = 1; k <= kSafeSquares; ++k) {
+        if (board.Threatened(tile, k * board.heroSteps)) return false;
+      }
+      return true;
+    };
+    if (goal >= 0 && board.shortWay && board.heroSteps > 0 && safeHere()) {
+      constexpr int kLongestDetour = 6;  // squares more than the way past the monsters
+      constexpr int kLongestWait = 150;  // steps waited, then as many gone round
+      Board past = loose;  // the way with the timed walkers gone
+      past.heroSteps = 0;
+      past.threat.clear();
+      for (const int square : board.timedSquares) past.monsterSquares.erase(square);
+      int shortest = 0;
+      if (past.Route(tile, me, done, &shortest).second >= 0 && length > shortest + kLongestDetour) {
+        if (m_roundabout++ % (2 * kLongestWait) < kLongestWait) return 0;
+      } else {
+        m_roundabout = 0;
+      }
+    }
     if (goal < 0 && board.race) {
       // No square to take ahead of the monsters: with one close she steps to the neighbour they
       // would reach last (or stays); with none close she goes her way, racing them only for her
@@ -2064,6 +2143,7 @@ class CTry {
   int m_failedAt = 0;
   int m_held = 0;
   int m_idleSteps = 0;
+  mutable int m_roundabout = 0;  // steps a long way round has been waited out or taken
   int m_ending = -1;
   bool m_acted = false;
   bool m_finished = false;

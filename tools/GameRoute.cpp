@@ -355,7 +355,11 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
-       }},
+       },
+       1,
+       false,
+       false,
+       true},  // the slugs' and cats' blocks lie beyond the trolls' columns: their open lines are kept off
       {"ogre_slug_dead_ends",
        18,
        144,
@@ -437,14 +441,29 @@ const std::vector<Plan>& Plans() {
            // bursts at the first square that stops it; then the ditch can bloom.
            {GoalKind::kLift, {12, 20}, 0, 1500, "lift the left slug from its switch as it walks away"},
            {GoalKind::kDrop, {12, 20}, 0, 300, "set it sliding along its ditch"},
-           {GoalKind::kBloomAll, {}, 0, 7200, "bloom every square but the right ditch", 0, -1, {{22, 20}, {23, 20}}},
+           // Both slugs go before the bloom: waiting on a switch for a slug to turn away is no
+           // wait to make once the chompers are out hunting her.
            {GoalKind::kLift, {21, 20}, 2, 1500, "lift the right slug from its switch as it walks away"},
            {GoalKind::kDrop, {21, 20}, 2, 300, "set it sliding along its ditch"},
-           {GoalKind::kBloomAll, {}, 0, 2400, "bloom every square"},
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        },
-       2},  // three chompers chase her: routes keep two squares from them where they can
+       2,      // three chompers chase her: routes keep two squares from them where they can
+       true},  // and race them: a corridor they close from both ends is no way to take
+      {"rock_circle",
+       23,
+       8,
+       0,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square: 195, six trolls slow her"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       },
+       1,
+       false,
+       false,
+       true},  // six rock trolls: their open lines are kept off
       {"chomper_valley",
        24,
        8,
@@ -453,7 +472,9 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square: 254, long ways round the ogres of the ring"},
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
-       }},
+       },
+       1,
+       true},  // ogres on the ring, bats and chompers inside it: she races them
       {"towers",
        25,
        0,

@@ -458,7 +458,11 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
-       }},
+       },
+       1,
+       false,
+       false,
+       true},  // the slugs' and cats' blocks lie beyond the trolls' columns: their open lines are kept off
       {"ogre_slug_dead_ends",
        18,
        144,
@@ -575,14 +579,29 @@ const std::vector<Plan>& Plans() {
            // bursts at the first square that stops it; then the ditch can bloom.
            {GoalKind::kLift, {12, 20}, 0, 1500, "lift the left slug from its switch as it walks away"},
            {GoalKind::kDrop, {12, 20}, 0, 300, "set it sliding along its ditch"},
-           {GoalKind::kBloomAll, {}, 0, 7200, "bloom every square but the right ditch", 0, -1, {{22, 20}, {23, 20}}},
+           // Both slugs go before the bloom: waiting on a switch for a slug to turn away is no
+           // wait to make once the chompers are out hunting her.
            {GoalKind::kLift, {21, 20}, 2, 1500, "lift the right slug from its switch as it walks away"},
            {GoalKind::kDrop, {21, 20}, 2, 300, "set it sliding along its ditch"},
-           {GoalKind::kBloomAll, {}, 0, 2400, "bloom every square"},
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        },
-       2},  // three chompers chase her: routes keep two squares from them where they can
+       2,      // three chompers chase her: routes keep two squares from them where they can
+       true},  // and race them: a corridor they close from both ends is no way to take
+      {"rock_circle",
+       23,
+       8,
+       0,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square: 195, six trolls slow her"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       },
+       1,
+       false,
+       false,
+       true},  // six rock trolls: their open lines are kept off
       {"chomper_valley",
        24,
        8,
@@ -591,14 +610,17 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square: 254, long ways round the ogres of the ring"},
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
-       }},
+       },
+       1,
+       false,
+       true},  // the ogres' ring of track is the only way in and out: their walks are timed
       {"towers",
        25,
        0,
        0,
        {
            {GoalKind::kBloomArea, {11, 16}, 0, 2400, "bloom the top platform", 0, -1, {}, false, {15, 20}},
-           {GoalKind::kAwait, {13, 18}, 0, 900, "hold its switch until the elevator (16,16) is up at 40", 0, -1, {}, false, {16, 16}, 40},
+           {GoalKind::kAwait, {13, 18}, 0, 2400, "hold its switch until the elevator (16,16) is up at 40 (stepping off it while the chomper passes)", 0, -1, {}, false, {16, 16}, 40},
            {GoalKind::kGoTo, {16, 16}, 0, 900, "board the elevator (16,16): off the switch it stayed up"},
            {GoalKind::kBloomArea, {17, 16}, 0, 2400, "ride it down and bloom the right platform", 0, -1, {}, false, {25, 19}},
            {GoalKind::kAwait, {19, 17}, 0, 900, "hold its switch until the elevator (22,20) is up at 20", 0, -1, {}, false, {22, 20}, 20},
@@ -1774,16 +1796,27 @@ class CTry {
       }
       case GoalKind::kAwait: {
         const int to = board.AtCell(m_plan, goal.from);
-        if (tile != to) {
-          *keys = Walk(board, tile, me, [to](const Tile& t) { return t.id == to; });
-          return true;
-        }
         const Tile* watched = board.At(board.AtCell(m_plan, goal.to));
         if (!watched) return Fail(frame, std::string("no square to watch to ") + goal.what);
         // Only once she has stood there a while: a square that was resting when her arrival powered
         // it leaves at once, while one that arrives under power rests a while before it goes back.
-        if (m_idleSteps >= kSettleSteps && watched->still && std::lround(watched->elevation) == goal.height) {
-          return Next(frame);
+        // Once she has held it, the square arriving counts wherever she stands (a monster may have
+        // sent her off meanwhile).
+        if (tile == to && m_idleSteps >= kSettleSteps) m_acted = true;
+        if (m_acted && watched->still && std::lround(watched->elevation) == goal.height) return Next(frame);
+        if (tile != to) {
+          *keys = Walk(board, tile, me, [to](const Tile& t) { return t.id == to; });
+          return true;
+        }
+        // A monster come next to her while she waits: she steps aside and comes back once it
+        // has gone (the square is a dead end of her routes while she holds it).
+        const auto near = [&board](int square) {
+          const auto d = board.monsterDistance.find(square);
+          return board.nearMonsters.count(square) > 0 || (d != board.monsterDistance.end() && d->second <= board.clearance);
+        };
+        if (near(tile)) {
+          *keys = Walk(board, tile, me, [&near, tile](const Tile& t) { return t.id != tile && !near(t.id); });
+          return true;
         }
         return true;
       }

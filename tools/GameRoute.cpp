@@ -141,9 +141,6 @@ struct Plan {
   // monster can reach at all (high ground the walkers cannot climb to, off every bat's flight)
   // rather than only to the safest neighbour.
   bool refuges = false;
-  // How many squares a raced route's end must still lead on to ahead of every monster (see
-  // Board::Escapes): more keeps her out of rings and corners that monsters close from two sides.
-  int escapeSquares = 6;
 };
 
 // The plans: cats onto switches in order, then the bloom, the fruit and the exit.
@@ -478,9 +475,10 @@ const std::vector<Plan>& Plans() {
        0,
        {
            // Each track band carries an ogre (band and side rings) and a bat (its row); the two
-           // chompers roam all but the high ground: the platforms at 5 and 10 above, at -5 and -10
-           // below, and the middle of the H at 7 and 2. Not finished yet: in the side rings a
-           // chomper and the band's ogre or bat still close on her from both sides.
+           // chompers follow her over all but the high ground: the platforms at 5 and 10 above, at
+           // -5 and -10 below, and the middle of the H at 7 and 2. Not finished yet: in a side ring
+           // a chomper that followed her and the band's ogre or bat close on her from both sides
+           // (the best tries bloom 145 to 151 of the 219 squares).
            {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of the monsters"},
            {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},
@@ -490,8 +488,7 @@ const std::vector<Plan>& Plans() {
        false,
        false,
        true,   // each bat keeps to its row: only its flight is kept ahead of
-       true,   // she runs for the high ground the chompers cannot climb to
-       12},    // rings and band ends are entered only with room to run on
+       true},  // she runs for the high ground the chompers cannot climb to
       {"SeeSaw",
        29,
        0,
@@ -676,7 +673,6 @@ struct Board {
   std::map<int, std::vector<std::pair<int, int>>> threat;  // timed boards: when walking monsters may be on a square
   int heroSteps = 0;             // timed boards: her steps a square
   bool batLines = false;         // bats endanger only the squares of their flight
-  int escapeSquares = 6;         // squares a raced route's end must lead on to
 
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
   // heroSteps > 0 times the walking monsters instead of keeping off their neighbourhoods.
@@ -1038,6 +1034,7 @@ struct Board {
   // more squares ahead of every monster: a square at the closed end of a pocket, or in a corridor
   // that monsters close from both ends, is no square to take.
   bool Escapes(int square, int depth, int heroine) const {
+    constexpr int kEscapeSquares = 6;
     std::map<int, int> reached{{square, depth}};
     std::deque<int> queue{square};
     while (!queue.empty()) {
@@ -1049,7 +1046,7 @@ struct Board {
         if (!to || reached.count(n) || !Passable(from, *to, heroine, false)) continue;
         if (kHeroineSteps * (reached[at] + 1) + kRaceMargin >= Danger(n)) continue;
         reached[n] = reached[at] + 1;
-        if (static_cast<int>(reached.size()) > escapeSquares) return true;
+        if (static_cast<int>(reached.size()) > kEscapeSquares) return true;
         queue.push_back(n);
       }
     }
@@ -1261,7 +1258,6 @@ class CTry {
                                 m_plan.trollLines, m_plan.batLines);
       board.variant = m_variant;
       board.race = m_plan.race;
-      board.escapeSquares = m_plan.escapeSquares;
       return board;
     };
     // The nearest one; a goal kept to her reach skips those that walls (a cat on a switch, say)

@@ -74,6 +74,7 @@ constexpr double kRaceMargin = 30;    // steps she must be ahead of every monste
 constexpr double kFarAway = 1e9;
 constexpr double kFleeSteps = 100;    // a monster this near makes her run rather than wait
 constexpr int kCalmRaceDepth = 3;     // squares raced for when no monster is near
+constexpr int kRefugeDepth = 64;      // squares raced for on the way to a refuge
 constexpr int kSettleSteps = 8;  // still steps before she turns or acts in place
 constexpr int kRetryDelay = 20;   // how much longer she waits on each further resumption
 constexpr int kTriesPerPlace = 4;  // resumptions at one backing-off distance before a longer one
@@ -164,6 +165,13 @@ struct Plan {
   // Whether routes keep off the rock trolls' open rows and columns where they can (see
   // Board::AddTrollLines): for boards where she must wait or work near a troll.
   bool trollLines = false;
+  // Whether a bat's danger covers only the squares of its flight (Board::AddBatFlight) instead
+  // of every square as the crow flies: for boards whose bats patrol rows she must cross.
+  bool batLines = false;
+  // Whether, with a monster close and no square to race for, she runs for the nearest square no
+  // monster can reach at all (high ground the walkers cannot climb to, off every bat's flight)
+  // rather than only to the safest neighbour.
+  bool refuges = false;
 };
 
 // ogre_slug_dead_ends: the ledge squares beside the inner ends of the tracks other than the
@@ -673,6 +681,26 @@ const std::vector<Plan>& Plans() {
        false,
        true,    // the ogres keep to their track grids: their walks are timed
        true},  // four rock trolls: their open lines are kept off
+      {"batastophy",
+       28,
+       8,
+       0,
+       {
+           // Each track band carries an ogre (band and side rings) and a bat (its row); the two
+           // chompers follow her over all but the high ground: the platforms at 5 and 10 above, at
+           // -5 and -10 below, and the middle of the H at 7 and 2. Not finished yet: in a side ring
+           // a chomper that followed her and the band's ogre or bat close on her from both sides
+           // (the best tries bloom 145 to 151 of the 219 squares).
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of the monsters"},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       1,
+       true,
+       false,
+       false,
+       true,   // each bat keeps to its row: only its flight is kept ahead of
+       true},  // she runs for the high ground the chompers cannot climb to
       {"SeeSaw",
        29,
        0,
@@ -694,6 +722,21 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},
        },
        1,
+       true},
+      {"terrace",
+       31,
+       0,
+       0,
+       {
+           // Each ogre paces its ring's open path to a dead end and back, and the ends drop to the
+           // chompers' ground: timing the walkers' squares lets her cross a ring behind its ogre.
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, timing the ogres on their rings"},
+           // No fruit round: the fruit left over lie on the rings and the low platforms, where an
+           // ogre pacing the ring and a chomper below its end close on her.
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       1,
+       false,
        true},
       {"Honeycomb",
        32,
@@ -866,12 +909,15 @@ struct Board {
   std::set<int> trollLines;      // the squares rock trolls could slide over to her (trollLines plans)
   std::set<int> timedSquares;    // timed boards: the squares the timed walkers stand on or head to
   bool shortWay = false;         // timed boards: she waits for the short way rather than go far round
+  bool batLines = false;         // bats endanger only the squares of their flight
 
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
   // heroSteps > 0 times the walking monsters instead of keeping off their neighbourhoods.
-  static Board Read(int keepAway, int exempt = -1, int heroSteps = 0, bool trollLines = false) {
+  static Board Read(int keepAway, int exempt = -1, int heroSteps = 0, bool trollLines = false,
+                    bool batLines = false) {
     Board board;
     board.heroSteps = heroSteps;
+    board.batLines = batLines;
     for (CInstance* instance : GameRun_Instances(res::obj_baseTile)) {
       Tile t{};
       t.id = IdOf(instance);
@@ -1057,6 +1103,10 @@ struct Board {
       auto [at, fresh] = danger.try_emplace(id, steps);
       if (!fresh) at->second = std::min(at->second, steps);
     };
+    if (object == res::obj_mapBat && batLines) {
+      AddBatFlight(monster, pace, note);
+      return;
+    }
     if (object == res::obj_mapBat) {
       for (const auto& [id, t] : tiles) note(id, pace * (std::abs(t.x - start->x) + std::abs(t.y - start->y)) / 16);
       return;
@@ -1104,6 +1154,46 @@ struct Board {
       }
     }
   }
+  // A bat flies straight on from square to square (across gaps of up to 14 squares), turns a
+  // quarter clockwise on an angry stump and back at the end of its line: the squares of that
+  // flight, at the steps it reaches each, over a few lengths of the line.
+  template <class Note>
+  void AddBatFlight(CInstance* bat, double pace, const Note& note) const {
+    static constexpr int kDx[4] = {-16, 0, 16, 0}, kDy[4] = {0, -16, 0, 16};
+    const bool flying = Real(bat, kSlot_MoveCount) > 0;
+    const Tile* at = At(static_cast<int>(Real(bat, flying ? kSlot_destinationTile : kSlot_currentTile)));
+    if (!at) at = At(static_cast<int>(Real(bat, kSlot_currentTile)));
+    int facing = static_cast<int>(Real(bat, kSlot_Facing));
+    if (!at || facing < 0 || facing > 3) return;
+    std::map<std::pair<long, long>, const Tile*> byPlace;
+    for (const auto& [id, t] : tiles) byPlace[{std::lround(t.x), std::lround(t.y)}] = &t;
+    // The square k squares ahead of one, if a tile stands there.
+    const auto ahead = [&](const Tile& from, int d, int k) -> const Tile* {
+      const auto found = byPlace.find({std::lround(from.x) + k * kDx[d], std::lround(from.y) + k * kDy[d]});
+      return found == byPlace.end() ? nullptr : found->second;
+    };
+    double when = flying ? Real(bat, kSlot_MoveCount) : 0;
+    note(at->id, when);
+    constexpr int kFlights = 120;  // squares of flight foreseen
+    for (int flight = 0; flight < kFlights; ++flight) {
+      CInstance* square = GameRun_Find(at->id);
+      if (square && GameRun_BuiltinReal(square, "object_index") == res::obj_angryStump) facing = (facing + 1) % 4;
+      const Tile* next = nullptr;
+      int squares = 0;
+      for (int turn = 0; turn < 2 && !next; ++turn) {
+        if (turn == 1) facing = (facing + 2) % 4;
+        for (int k = 1; k < 16 && !next; ++k) {
+          next = ahead(*at, facing, k);
+          squares = k;
+        }
+      }
+      if (!next) return;
+      when += pace * squares;
+      note(next->id, when);
+      at = next;
+    }
+  }
+
   double Danger(int id) const {
     const auto found = danger.find(id);
     return found == danger.end() ? kFarAway : found->second;
@@ -1504,7 +1594,7 @@ class CTry {
     // kept away from like any other.
     const auto read = [&](CInstance* target) {
       Board board = Board::Read(m_plan.keepAway, target && !Faces(target, heroine) ? IdOf(target) : -1, heroSteps,
-                                m_plan.trollLines || goal.trollLines);
+                                m_plan.trollLines || goal.trollLines, m_plan.batLines);
       board.variant = m_variant;
       // A timed goal weighs the walkers' times instead of racing them, as timed plans do.
       board.race = m_plan.race && !goal.timed;
@@ -1946,6 +2036,12 @@ class CTry {
       // next few squares (the far ones will have changed by the time she gets there).
       const Tile* here = board.At(tile);
       if (!here) return 0;
+      if (board.Danger(tile) < kFleeSteps && m_plan.refuges) {
+        Board flight = loose;
+        flight.raceDepth = kRefugeDepth;  // below a whole route: a refuge need not lead on
+        const auto refuge = [&board](const Tile& t) { return board.Danger(t.id) >= kFarAway; };
+        if (const int d = flight.Route(tile, me, refuge).first; d >= 0) return 1 << kArrowOf[d];
+      }
       if (board.Danger(tile) < kFleeSteps) {
         int best = -1;
         double safest = board.Danger(tile);

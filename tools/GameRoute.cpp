@@ -172,6 +172,9 @@ struct Plan {
   // monster can reach at all (high ground the walkers cannot climb to, off every bat's flight)
   // rather than only to the safest neighbour.
   bool refuges = false;
+  // Whether she keeps from waiting in the rock trolls' open rows and columns, crossing them as
+  // she likes (a troll whose lines are the only ways to the squares she needs).
+  bool trollWaits = false;
 };
 
 // ogre_slug_dead_ends: the ledge squares beside the inner ends of the tracks other than the
@@ -349,7 +352,10 @@ const std::vector<Plan>& Plans() {
        1,
        false,
        false,
-       true},  // the rock troll slides along the inner ring's rows: she does not wait in its lines
+       false,
+       false,  // no bats' lines
+       false,  // no refuges
+       true},  // the rock troll slides along rows she must cross: she does not wait in its lines
       {"ogres_and_cats",
        15,
        104,
@@ -914,7 +920,7 @@ struct Board {
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
   // heroSteps > 0 times the walking monsters instead of keeping off their neighbourhoods.
   static Board Read(int keepAway, int exempt = -1, int heroSteps = 0, bool trollLines = false,
-                    bool batLines = false) {
+                    bool batLines = false, bool trollWaits = false) {
     Board board;
     board.heroSteps = heroSteps;
     board.batLines = batLines;
@@ -1006,8 +1012,9 @@ struct Board {
     }
     for (const auto& [id, walker] : walkers) board.monsters.insert(id);
     if (exempt >= 0) board.monsters.insert(exempt);
-    for (CInstance* troll : trollLines ? GameRun_Instances(res::obj_mapBlockHead) : std::vector<CInstance*>{}) {
-      board.AddTrollLines(troll);
+    for (CInstance* troll :
+         trollLines || trollWaits ? GameRun_Instances(res::obj_mapBlockHead) : std::vector<CInstance*>{}) {
+      board.AddTrollLines(troll, trollLines);
     }
     board.clearance = keepAway;
     return board;
@@ -1038,7 +1045,8 @@ struct Board {
   // A rock troll slides at her along its row or column once she stands in either: the squares
   // it could slide over to her are kept off like a monster's neighbours (she crosses them, but
   // does not wait there).
-  void AddTrollLines(CInstance* troll) {
+  // keepOff: kept off like a monster's neighbours; else only noted (no square to wait on).
+  void AddTrollLines(CInstance* troll, bool keepOff = true) {
     const Tile* start = At(static_cast<int>(Real(troll, kSlot_currentTile)));
     if (!start) return;
     const double heroine = GameRun_GlobalReal(kGlobal_PlayerID);
@@ -1048,7 +1056,7 @@ struct Board {
       for (const Tile* t = At(start->neighbor[d]); t && t->walkable && (t->owner < 0 || t->owner == heroine) &&
                                                    std::abs(t->elevation - from->elevation) <= step;
            from = t, t = At(t->neighbor[d])) {
-        nearMonsters.insert(t->id);
+        if (keepOff) nearMonsters.insert(t->id);
         trollLines.insert(t->id);
       }
     }
@@ -1594,7 +1602,7 @@ class CTry {
     // kept away from like any other.
     const auto read = [&](CInstance* target) {
       Board board = Board::Read(m_plan.keepAway, target && !Faces(target, heroine) ? IdOf(target) : -1, heroSteps,
-                                m_plan.trollLines || goal.trollLines, m_plan.batLines);
+                                m_plan.trollLines || goal.trollLines, m_plan.batLines, m_plan.trollWaits);
       board.variant = m_variant;
       // A timed goal weighs the walkers' times instead of racing them, as timed plans do.
       board.race = m_plan.race && !goal.timed;
@@ -2061,7 +2069,7 @@ class CTry {
     }
     const auto clear = [&board](int square) {
       return !board.monsterSquares.count(square) && !board.nearMonsters.count(square) &&
-             !(board.heroSteps > 0 && board.Threatened(square, board.heroSteps));
+             !board.trollLines.count(square) && !(board.heroSteps > 0 && board.Threatened(square, board.heroSteps));
     };
     if (goal < 0 && (!clear(tile) || board.Pocket(tile, me))) {
       // Out of a troll's way, or out of a pocket its lines close, but not into such a pocket
@@ -2333,10 +2341,8 @@ class CResumer {
     }
     // A resumed try that failed at the very step, the very way, the one before did changed
     // nothing (she was past saving where it resumed): it backs off further at once.
-    if (result.failedAt == m_lastFailedAt && result.note == m_lastNote) {
-      ++m_backOff;
-      m_triesHere = 0;
-    }
+    const bool repeated = result.failedAt == m_lastFailedAt && result.note == m_lastNote;
+    if (repeated) ++m_backOff;
     m_lastFailedAt = result.failedAt;
     m_lastNote = result.note;
     // A walk that fails soon after it began may need the walk before it to end elsewhere (she
@@ -2381,11 +2387,15 @@ class CResumer {
     // A goal that keeps failing from its very start (a short walk that a monster always meets) is
     // resumed from the last earlier goal she may begin late, a bloom or the fruit, after a longer
     // wait each time, so that she comes to it at another time.
-    m_triesAtStart = resume == result.starts[goal] ? m_triesAtStart + 1 : 0;
+    // (At once when it failed just as the try before did.)
+    m_triesAtStart = resume != result.starts[goal] ? 0 : repeated ? 2 * kTriesPerPlace : m_triesAtStart + 1;
     if (m_triesAtStart >= 2 * kTriesPerPlace) {
       for (size_t g = goal; g-- > 0;) {
         const GoalKind earlier = plan.goals[g].kind;
         if (earlier != GoalKind::kBloomAll && earlier != GoalKind::kBloomArea && earlier != GoalKind::kFruit) continue;
+        // One that started about when this one did (a fruit round with no fruit left) is no
+        // other time to come to it.
+        if (result.starts[g] + kBackOffs[0] > result.starts[goal]) continue;
         starts->assign(result.starts.begin(), result.starts.begin() + static_cast<std::ptrdiff_t>(g) + 1);
         keys->assign(result.keys.begin(), result.keys.begin() + std::min<size_t>(result.keys.size(), result.starts[g]));
         *delay = kRetryDelay * ++m_stepsBack;

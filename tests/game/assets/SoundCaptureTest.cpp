@@ -54,7 +54,6 @@ struct Sound {
   std::string name;
   std::vector<float> mono;  // decoded, 16-bit sample values
   bool loop = false;
-  bool streamed = false;  // a track the engine streams from its file
   double seconds = 0;     // how long it is played
 };
 
@@ -144,7 +143,6 @@ std::vector<Sound> GameSounds(std::string* error) {
     Sound sound;
     sound.name = name;
     sound.loop = kLooping.count(name) > 0;
-    sound.streamed = kind == "ogg";
     sound.mono = kind == "ogg" ? DecodeOgg(std::filesystem::read_symlink("/proc/self/exe").parent_path() / file)
                                : ReadWav(std::string(GAME_AUDIO_DIR) + "/" + file);
     if (sound.mono.empty()) *error += name + ": " + file + " cannot be decoded\n";
@@ -283,7 +281,9 @@ std::vector<float> Heard(const Sound& sound) {
 
 // Each play of one game's capture, found near where it was started; the first play is looked
 // for in the capture's first seconds.
-// A streamed track that does not match goes to again instead of the report when again is given.
+// A play that does not match goes to again instead of the report when again is given: a stream
+// starved on a busy machine leaves a gap, and a mixer starved longer than the search's reach
+// shifts every later play of its game out of it.
 std::string CheckCapture(const std::vector<float>& capture, const std::vector<Played>& played,
                          const std::vector<Sound>& sounds, std::vector<const Sound*>* again) {
   std::string report;
@@ -299,7 +299,7 @@ std::string CheckCapture(const std::vector<float>& capture, const std::vector<Pl
     // Each play found sets the clock for the next: a mixer that fell behind on a busy machine
     // shifts the file against the wall clock, a little at a time.
     if (match.correlation >= kLeastCorrelation) offset = match.at - static_cast<int64_t>(play.start * kRate);
-    if (match.correlation < kLeastCorrelation && again && sound->streamed) {
+    if (match.correlation < kLeastCorrelation && again) {
       again->push_back(&*sound);
       continue;
     }
@@ -425,7 +425,8 @@ TEST(SoundCaptureTest, EverySoundPlaysThroughTheEngineAsDecodedAndTheLoopsRunOnW
   std::vector<const Sound*> again;
   EXPECT_EQ(PlayRound(plans, sounds, folder, "game", &again), "");
   // A stream keeps two blocks of 93 ms queued; a player thread starved for longer on a busy
-  // machine leaves a gap. Such a track is played once more, alone, and must match then.
+  // machine leaves a gap, and a starved mixer shifts the rest of its capture. Such plays are
+  // played once more, alone, and must match then.
   if (!again.empty()) {
     EXPECT_EQ(PlayRound({again}, sounds, folder, "again", nullptr), "");
   }

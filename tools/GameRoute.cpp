@@ -361,6 +361,12 @@ const std::vector<Plan>& Plans() {
        104,
        200,
        {
+           // Not finished yet: the best tries bloom 139 of 170 squares (shake 5). The rock troll
+           // comes to rest on (7,11), splitting the ladder, and the two ladder ogres close its top
+           // rung or its left loop on her. Next to try: bring the troll onto the ladder's foot
+           // (8,14) first by standing in its lines, treat pockets with one way out as dead ends in
+           // timed goals, and restart a retry from its goal's start when it is caught soon after
+           // resuming.
            // No ogre comes onto the plain squares of the bottom row and the left column: she blooms
            // them first while the slug crawls to her from the top-right block over the ring.
            {GoalKind::kBloomArea, {0, 15}, 0, 2400, "bloom the bottom row", 0, -1, {}, false, {11, 16}},

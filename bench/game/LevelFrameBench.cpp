@@ -148,6 +148,21 @@ BENCHMARK(BM_LevelFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// Plays the whole record in each iteration (one, for these benchmarks), timing every frame: the
+// iteration's time is the sum of its frames'.
+std::vector<double> TimeRecordedFrames(benchmark::State& state, CRecordedLevel& level) {
+  std::vector<double> frames;
+  for (auto _ : state) {
+    double total = 0;
+    for (int frame = 0; frame < level.Frames(); ++frame) {
+      frames.push_back(CpuNs([&level] { level.Frame(); }));
+      total += frames.back();
+    }
+    state.SetIterationTime(total * 1e-9);
+  }
+  return frames;
+}
+
 // `panicRoom` played by its committed 1,800-step record (game/replays/panicRoom_1800.rec.gz: she
 // moves both cats and bursts both slugs, and is alive at its end), every frame from the room's
 // start timed: with argument 1 the actors and their figures and shadows deactivated after Room
@@ -165,15 +180,7 @@ void BM_RecordedPanicRoomFrame(benchmark::State& state) {
     return;
   }
   if (still) StillActors();
-  std::vector<double> frames;
-  for (auto _ : state) {
-    double total = 0;
-    for (int frame = 0; frame < level.Frames(); ++frame) {
-      frames.push_back(CpuNs([&level] { level.Frame(); }));
-      total += frames.back();
-    }
-    state.SetIterationTime(total * 1e-9);
-  }
+  const std::vector<double> frames = TimeRecordedFrames(state, level);
   CInstance* const heroine = GameRun_Find(static_cast<int>(GameRun_GlobalReal(kGlobal_PlayerID)));
   state.counters["alive_at_end"] = heroine && GameRun_SlotReal(heroine, kSlot_currentState) != kStateDying ? 1 : 0;
   state.counters["frames"] = static_cast<double>(frames.size());
@@ -203,15 +210,7 @@ void BM_RecordedLevelFrame(benchmark::State& state) {
     state.SkipWithError(("no playable record: " + level.Error()).c_str());
     return;
   }
-  std::vector<double> frames;
-  for (auto _ : state) {
-    double total = 0;
-    for (int frame = 0; frame < level.Frames(); ++frame) {
-      frames.push_back(CpuNs([&level] { level.Frame(); }));
-      total += frames.back();
-    }
-    state.SetIterationTime(total * 1e-9);
-  }
+  const std::vector<double> frames = TimeRecordedFrames(state, level);
   state.counters["frames"] = static_cast<double>(frames.size());
   state.counters["squares_touched"] = GameRun_GlobalReal(kGlobal_mapSquaresTouched);
   state.counters["squares_total"] = GameRun_GlobalReal(kGlobal_mapSquaresTotal);

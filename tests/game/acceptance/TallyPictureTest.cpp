@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "AcceptanceRun.h"
-#include "Files/Graphics/PageImage.h"
 #include "Support/GoldenImage.h"
 #include "Support/ScopedEnv.h"
 #include "Support/XvfbServer.h"
@@ -24,29 +22,17 @@ TEST(TallyPictureTest, TheFirstLevelsFinishedTallyMatchesTheGoldenPicture) {
   CXvfbServer server;
   ASSERT_TRUE(server.Start(1280, 1024)) << server.Error();
   const ScopedEnv software{"LIBGL_ALWAYS_SOFTWARE", "1"};
-  const std::string png = GameRun_InChild([&]() -> std::string {
-    TempFolder folder;
-    const std::string file = folder.At("playback.rec");
-    std::string bytes, error;
-    if (!replay::UnpackRecord(acceptance::RecordOf(1), file, &bytes, &error)) return "refused: " + error;
-    GameRunOptions options;
-    options.gl = true;
-    options.display = server.Display();
-    options.dataHome = folder.At("data");
-    options.arguments = {"-playback", file};
-    options.frameLimit = ReplayRecord_Steps(bytes);
-    std::string picture = "no frame of the tally's last stage";
-    int held = 0;
-    GameRun_Play(options, [&](int) {
-      CInstance* page = GameRun_First(res::obj_LevelEndMenu);
-      const bool last = page && GameRun_Room() == res::opening_level &&
-                        GameRun_SlotReal(page, kSlot_scoreDisplay) >= kLastStage;
-      held = last ? held + 1 : 0;
-      if (held < kStepsIntoTheStage) return true;
-      picture = replay::WrittenByBuiltin("screen_save", "tally.png");
-      return false;
-    });
-    return picture;
-  });
+  int held = 0;
+  const std::string png =
+      replay::PlayRecordOnDisplay(acceptance::RecordOf(1), server.Display(), -1, "no frame of the tally's last stage",
+                                  [&held](int, std::string& picture) {
+                                    CInstance* page = GameRun_First(res::obj_LevelEndMenu);
+                                    const bool last = page && GameRun_Room() == res::opening_level &&
+                                                      GameRun_SlotReal(page, kSlot_scoreDisplay) >= kLastStage;
+                                    held = last ? held + 1 : 0;
+                                    if (held < kStepsIntoTheStage) return true;
+                                    picture = replay::WrittenByBuiltin("screen_save", "tally.png");
+                                    return false;
+                                  });
   ExpectPngMatchesGolden(png, std::string(GOLDEN_DIR) + "/tally-level1.png", "tally");
 }

@@ -3,11 +3,8 @@
 // committed golden picture.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
-#include <vector>
 
-#include "Files/Graphics/PageImage.h"
 #include "ReplayHarness.h"
 #include "Support/GoldenImage.h"
 #include "Support/ScopedEnv.h"
@@ -27,30 +24,18 @@ TEST(CarryingPictureTest, HerCarryingACatOnScreenMatchesTheGoldenPicture) {
   CXvfbServer server;
   ASSERT_TRUE(server.Start(1280, 1024)) << server.Error();
   const ScopedEnv software{"LIBGL_ALWAYS_SOFTWARE", "1"};
-  const std::string png = GameRun_InChild([&]() -> std::string {
-    TempFolder folder;
-    const std::string file = folder.At("playback.rec");
-    std::string bytes, error;
-    if (!UnpackRecord(RecordPath("opening_level"), file, &bytes, &error)) return "refused: " + error;
-    GameRunOptions options;
-    options.gl = true;
-    options.display = server.Display();
-    options.arguments = {"-playback", file};
-    options.frameLimit = ReplayRecord_Steps(bytes);
-    std::string picture = "no frame of her carrying a cat";
-    int lifted = -1;
-    GameRun_Play(options, [&](int frame) {
-      if (frame == ReplayRecord_kRoomFrame) GameRun_GoToRoom(kOpeningLevel);
-      CInstance* heroine = GameRun_Find(static_cast<int>(GameRun_GlobalReal(kGlobal_PlayerID)));
-      if (lifted < 0 && heroine && GameRun_Room() == kOpeningLevel &&
-          GameRun_SlotReal(heroine, kSlot_ObjectCarried) >= 0) {
-        lifted = frame;
-      }
-      if (lifted < 0 || frame < lifted + kStepsIntoTheCarry) return true;
-      picture = WrittenByBuiltin("screen_save", "carrying.png");
-      return false;
-    });
-    return picture;
-  });
+  int lifted = -1;
+  const std::string png =
+      PlayRecordOnDisplay(RecordPath("opening_level"), server.Display(), kOpeningLevel,
+                          "no frame of her carrying a cat", [&](int frame, std::string& picture) {
+                            CInstance* heroine = GameRun_Find(static_cast<int>(GameRun_GlobalReal(kGlobal_PlayerID)));
+                            if (lifted < 0 && heroine && GameRun_Room() == kOpeningLevel &&
+                                GameRun_SlotReal(heroine, kSlot_ObjectCarried) >= 0) {
+                              lifted = frame;
+                            }
+                            if (lifted < 0 || frame < lifted + kStepsIntoTheCarry) return true;
+                            picture = WrittenByBuiltin("screen_save", "carrying.png");
+                            return false;
+                          });
   ExpectPngMatchesGolden(png, std::string(GOLDEN_DIR) + "/carrying.png", "carrying");
 }

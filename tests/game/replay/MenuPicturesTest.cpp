@@ -3,12 +3,8 @@
 // match the committed golden pictures (which the README shows).
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
 #include <string>
-#include <vector>
 
-#include "Files/Graphics/PageImage.h"
 #include "ReplayHarness.h"
 #include "Support/GoldenImage.h"
 #include "Support/ScopedEnv.h"
@@ -38,29 +34,19 @@ TEST(MenuPicturesTest, ThePausePageAndTheHelpPageOnScreenMatchTheGoldenPictures)
   const ScopedEnv software{"LIBGL_ALWAYS_SOFTWARE", "1"};
   // Both pictures come back in one report, the pause page's first, split at a marker line.
   const std::string marker = "\n--help page--\n";
-  const std::string report = GameRun_InChild([&]() -> std::string {
-    TempFolder folder;
-    const std::string file = folder.At("playback.rec");
-    std::string bytes, error;
-    if (!UnpackRecord(RecordPath("menu_tour"), file, &bytes, &error)) return "refused: " + error;
-    GameRunOptions options;
-    options.gl = true;
-    options.display = server.Display();
-    options.arguments = {"-playback", file};
-    options.frameLimit = ReplayRecord_Steps(bytes);
-    std::string pause = "no pause page", help = "no help page";
-    int pausedAt = -1, helpAt = -1;
-    GameRun_Play(options, [&](int frame) {
-      if (pausedAt < 0 && GameRun_First(res::obj_pauseMenu)) pausedAt = frame;
-      if (frame == pausedAt + kPauseSettled) pause = ScreenSave("pause.png");
-      CInstance* page = GameRun_First(res::obj_helpAndOptions);
-      if (helpAt < 0 && page && GameRun_SlotReal(page, kSlot_optionsState) == kHelpPage) helpAt = frame;
-      if (helpAt < 0 || frame < helpAt + kHelpSettled) return true;
-      help = ScreenSave("help.png");
-      return false;
-    });
-    return pause + marker + help;
-  });
+  std::string pause = "no pause page", help = "no help page";
+  int pausedAt = -1, helpAt = -1;
+  const std::string report = PlayRecordOnDisplay(
+      RecordPath("menu_tour"), server.Display(), -1, "no help page", [&](int frame, std::string& both) {
+        if (pausedAt < 0 && GameRun_First(res::obj_pauseMenu)) pausedAt = frame;
+        if (frame == pausedAt + kPauseSettled) pause = ScreenSave("pause.png");
+        CInstance* page = GameRun_First(res::obj_helpAndOptions);
+        if (helpAt < 0 && page && GameRun_SlotReal(page, kSlot_optionsState) == kHelpPage) helpAt = frame;
+        if (helpAt < 0 || frame < helpAt + kHelpSettled) return true;
+        help = ScreenSave("help.png");
+        both = pause + marker + help;
+        return false;
+      });
   const size_t split = report.find(marker);
   ASSERT_NE(std::string::npos, split) << report.substr(0, 2000);
   ExpectGolden(report.substr(0, split), "menu-pause");

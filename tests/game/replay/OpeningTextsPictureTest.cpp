@@ -6,9 +6,7 @@
 
 #include <cmath>
 #include <string>
-#include <vector>
 
-#include "Files/Graphics/PageImage.h"
 #include "ReplayHarness.h"
 #include "Support/GoldenImage.h"
 #include "Support/ScopedEnv.h"
@@ -41,24 +39,12 @@ TEST(OpeningTextsPictureTest, TheLevelsStartWithItsFirstFourTextsOnScreenMatches
   CXvfbServer server;
   ASSERT_TRUE(server.Start(1280, 1024)) << server.Error();
   const ScopedEnv software{"LIBGL_ALWAYS_SOFTWARE", "1"};
-  const std::string png = GameRun_InChild([&]() -> std::string {
-    TempFolder folder;
-    const std::string file = folder.At("playback.rec");
-    std::string bytes, error;
-    if (!UnpackRecord(RecordPath("opening_level"), file, &bytes, &error)) return "refused: " + error;
-    GameRunOptions options;
-    options.gl = true;
-    options.display = server.Display();
-    options.arguments = {"-playback", file};
-    options.frameLimit = ReplayRecord_Steps(bytes);
-    std::string picture = "no frame with the first four texts shown alone";
-    GameRun_Play(options, [&](int frame) {
-      if (frame == ReplayRecord_kRoomFrame) GameRun_GoToRoom(kOpeningLevel);
-      if (GameRun_Room() != kOpeningLevel || FirstGroupShown() != kFirstGroupTexts) return true;
-      picture = WrittenByBuiltin("screen_save", "opening-texts.png");
-      return false;
-    });
-    return picture;
-  });
+  const std::string png =
+      PlayRecordOnDisplay(RecordPath("opening_level"), server.Display(), kOpeningLevel,
+                          "no frame with the first four texts shown alone", [](int, std::string& picture) {
+                            if (GameRun_Room() != kOpeningLevel || FirstGroupShown() != kFirstGroupTexts) return true;
+                            picture = WrittenByBuiltin("screen_save", "opening-texts.png");
+                            return false;
+                          });
   ExpectPngMatchesGolden(png, std::string(GOLDEN_DIR) + "/opening-texts.png", "opening-texts");
 }

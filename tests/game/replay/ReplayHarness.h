@@ -77,6 +77,35 @@ inline bool UnpackRecord(const std::string& path, const std::string& file, std::
   return true;
 }
 
+// Called after each frame of a play on a display: may fill report (a picture's bytes) and
+// returns false once it has what it waited for, which ends the run.
+using Take = std::function<bool(int frame, std::string& report)>;
+
+// Plays a gzip-compressed record in a child on an X display with GL (llvmpipe when the caller
+// sets LIBGL_ALWAYS_SOFTWARE), from a fresh save area, entering room after the first frame when
+// room is 0 or more; returns the report, which starts as missing (what to say if the moment
+// never comes).
+inline std::string PlayRecordOnDisplay(const std::string& path, const std::string& display, int room,
+                                       const std::string& missing, const Take& take) {
+  return GameRun_InChild([&]() -> std::string {
+    TempFolder folder;
+    const std::string file = folder.At("playback.rec");
+    std::string bytes, error;
+    if (!UnpackRecord(path, file, &bytes, &error)) return "refused: " + error;
+    GameRunOptions options;
+    options.gl = true;
+    options.display = display;
+    options.arguments = {"-playback", file};
+    options.frameLimit = ReplayRecord_Steps(bytes);
+    std::string report = missing;
+    GameRun_Play(options, [&](int frame) {
+      if (frame == ReplayRecord_kRoomFrame && room >= 0) GameRun_GoToRoom(room);
+      return take(frame, report);
+    });
+    return report;
+  });
+}
+
 // Plays a gzip-compressed record in a child, whole or for its first `limit` steps (0: whole).
 // A record that cannot be read, or that ends with a key held, is refused, naming the file.
 inline std::string PlayRecord(const std::string& path, int room, int limit, bool gl, const Observer& observe) {

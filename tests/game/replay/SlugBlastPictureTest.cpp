@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "Files/Graphics/PageImage.h"
 #include "ReplayHarness.h"
 #include "Support/GoldenImage.h"
 #include "Support/ScopedEnv.h"
@@ -48,25 +47,13 @@ TEST(SlugBlastPictureTest, ASlugsBlastOnScreenMatchesTheGoldenPicture) {
   CXvfbServer server;
   ASSERT_TRUE(server.Start(1280, 1024)) << server.Error();
   const ScopedEnv software{"LIBGL_ALWAYS_SOFTWARE", "1"};
-  const std::string png = GameRun_InChild([&]() -> std::string {
-    TempFolder folder;
-    const std::string file = folder.At("playback.rec");
-    std::string bytes, error;
-    if (!UnpackRecord(RecordPath("slugs_and_apples"), file, &bytes, &error)) return "refused: " + error;
-    GameRunOptions options;
-    options.gl = true;
-    options.display = server.Display();
-    options.arguments = {"-playback", file};
-    options.frameLimit = ReplayRecord_Steps(bytes);
-    std::string picture = "no frame with the second slug's blast on the screen";
-    std::vector<double> blasts;
-    GameRun_Play(options, [&](int frame) {
-      if (frame == ReplayRecord_kRoomFrame) GameRun_GoToRoom(kSlugsAndApples);
-      if (GameRun_Room() != kSlugsAndApples || !BlastOnScreen(blasts)) return true;
-      picture = WrittenByBuiltin("screen_save", "slug-blast.png");
-      return false;
-    });
-    return picture;
-  });
+  std::vector<double> blasts;
+  const std::string png =
+      PlayRecordOnDisplay(RecordPath("slugs_and_apples"), server.Display(), kSlugsAndApples,
+                          "no frame with the second slug's blast on the screen", [&blasts](int, std::string& picture) {
+                            if (GameRun_Room() != kSlugsAndApples || !BlastOnScreen(blasts)) return true;
+                            picture = WrittenByBuiltin("screen_save", "slug-blast.png");
+                            return false;
+                          });
   ExpectPngMatchesGolden(png, std::string(GOLDEN_DIR) + "/slug-blast.png", "slug-blast");
 }

@@ -49,6 +49,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Files/Code/Random.h"
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
@@ -1455,11 +1456,38 @@ int TraceEvery() {
 }
 
 // Random numbers drawn before a level's room is entered: GAME_ROUTE_SHAKE, none without it. A
-// whole-game run enters each level with the generator somewhere else than level mode does, so a
-// plan meant for runs is tried under a few shakes first. A record made shaken does not play back.
+// whole-game run enters each level with the generator somewhere else than level mode does: runs
+// 3 to 29 draw 12 numbers in their menus before the level's room (GAME_ROUTE_DRAWS shows it), so
+// GAME_ROUTE_SHAKE=12 plays a level exactly as a run plays it. A record made shaken does not play
+// back in level mode.
 int Shake() {
   static const int shake = std::max(0, std::atoi(std::getenv("GAME_ROUTE_SHAKE") ? std::getenv("GAME_ROUTE_SHAKE") : "0"));
   return shake;
+}
+
+// GAME_ROUTE_DRAWS set: a try stops in the level room's first step and its note says how many
+// random numbers the game has drawn since its seed. The difference between a run's count and
+// level mode's is the shake that enters the level in the run's random state.
+bool CountDraws() {
+  static const bool count = std::getenv("GAME_ROUTE_DRAWS") != nullptr;
+  return count;
+}
+long g_drawnBeforeRoom = 0;  // the count in the last step before the level's room
+
+// Reseeds with the seed last given and draws until the generator is back where it was (the
+// count), or gives up with -1 after `most` draws (the generator then stands elsewhere).
+long DrawsSinceSeed(long most = 100000000) {
+  uint32_t words[kRandomStateWords];
+  for (int i = 0; i < kRandomStateWords; ++i) words[i] = Random_GetStateWord(i);
+  const int index = Random_GetIndex();
+  Random_SetSeed(Random_GetSeed());
+  for (long n = 0; n <= most; ++n) {
+    bool same = Random_GetIndex() == index;
+    for (int i = 0; same && i < kRandomStateWords; ++i) same = Random_GetStateWord(i) == words[i];
+    if (same) return n;
+    Random_Next();
+  }
+  return -1;
 }
 
 // A picture of the board for the trace, one line a row from the board's top-left square: @ her,
@@ -1531,8 +1559,14 @@ class CTry {
   // After frame n: decides the keys held in frame n + 1. False ends the run.
   bool AfterFrame(int frame) {
     if (frame == ReplayRecord_kRoomFrame) {
+      if (CountDraws()) g_drawnBeforeRoom = DrawsSinceSeed();
       for (int n = Shake(); n > 0; --n) GameRun_CallReal("random", {1});
       GameRun_GoToRoom(m_plan.room);
+    }
+    if (CountDraws() && GameRun_Room() == m_plan.room) {
+      m_note = "drawn " + std::to_string(DrawsSinceSeed()) + " at step " + std::to_string(frame) + ", " +
+               std::to_string(g_drawnBeforeRoom) + " before the room";
+      return false;
     }
     int keys = 0;
     if (frame < m_replaySteps) {
@@ -2845,6 +2879,7 @@ class CRun {
         m_suffix(m_suffixLines) {}
 
   bool AfterFrame(int frame) {
+    if (CountDraws() && GameRun_Room() != m_plan.room) g_drawnBeforeRoom = DrawsSinceSeed();
     if (std::FILE* trace = Trace(); trace && frame % 20 == 0) {
       std::fprintf(trace, "%d run %d phase %d room %d\n", frame, m_run, static_cast<int>(m_phase), GameRun_Room());
     }

@@ -1,0 +1,131 @@
+#pragma once
+// A level's plan for the route-finder: the goals she works through in order (cats onto switches,
+// slugs thrown at monsters, the bloom, the fruit, the exit) and the rules her routes keep.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "GameRooms.h"
+
+namespace route {
+
+struct Cell {
+  int c, r;
+};
+
+// kGoTo walks to a square and waits there idle for the goal's settle steps (an elevator's ride,
+// a bollard's fall). kBloomAll with cells leaves those squares for later goals. kLift presses
+// space every few steps until she carries something (a monster liftable only at moments).
+// kLiftMonster lifts the nearest monster of an object kind (a slug) from a square beside or
+// behind it, never from the one it faces; kLaunch sets what she carries down where she stands,
+// toward the longest free run, so that a sliding thing slides away. kBloomArea blooms the
+// walkable squares of the cells from..to only (a platform that an elevator left her on). kAwait
+// walks to a square and waits there until the square at `to` rests at `height` (on a switch,
+// until it has brought an elevator to the end she boards at). kLiftActor lifts the nearest actor of
+// an object that walks about (a slug) from behind: she goes to the square behind it while it
+// stands, faces it and acts. kLaunchAt stands on a square facing a straight run and sets what she
+// carries down once a monster of the object kind is on that run, so that the slide meets it.
+// kAwaitActor walks to a square and waits there until an actor of the object kind stands still on
+// one of the cells (a slug come where she can lift it, rather than sought among the monsters).
+// kAwaitMonster walks to a square and waits there until a monster of the object kind stands on
+// or heads to one of the cells (a chomper gone into a pocket that a cat can then close).
+enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit, kGoTo, kLiftMonster, kLaunch, kBloomArea, kAwait,
+                      kLiftActor, kLaunchAt, kAwaitMonster, kAwaitActor };
+struct Goal {
+  GoalKind kind;
+  Cell from{};     // where she stands to lift or set down
+  int facing = 0;  // the direction she faces for it
+  int budget;      // steps the goal may take
+  const char* what;
+  int settle = 0;             // kGoTo: idle steps to wait on the square
+  int object = -1;            // kLiftMonster: the object kind to lift; kLaunchAt: the kind to hit
+  // kBloomAll: squares left for later; kLiftMonster: the one nearest its first is lifted (else
+  // the one nearest her).
+  std::vector<Cell> cells{};
+  // kBloomAll, kFruit, kLiftMonster: done once nothing left is within her reach, monsters aside
+  // (a cat on a switch walls the rest off until a later goal moves it).
+  bool reach = false;
+  // kBloomArea: the area's far corner; kAwait: the square watched; kLiftMonster, when set: the
+  // far corner of the area (from..to) its monster must stand in (none there: nothing to lift).
+  Cell to{};
+  int height = 0;  // kAwait: the height it must rest at
+  // kLaunchAt: other squares she may stand on, each with the way she faces there; of these and
+  // `from`, she takes the nearest whose run holds a monster of the kind (`from` when none does).
+  std::vector<std::pair<Cell, int>> spots{};
+  // kAwaitMonster: when set, the wait also lasts until her way from the square to this one (an
+  // act where she stands, the walk, an act at its end) meets none of the squares the walking
+  // monsters may hold by then.
+  Cell clearTo{-1, -1};
+  // kAwaitMonster: when 0 to 3, only a monster facing that way counts (one walking down a dead
+  // end rather than back out of it).
+  int heading = -1;
+  // kLiftMonster: with more than 0 she waits on a square no monster can come to (a ledge above
+  // their crawls) and leaves it only to lift one from a square at most this many steps from such
+  // a square (short sorties, none down long corridors the others walk).
+  int sortie = 0;
+  // kLift, kDrop: with more than 0 she acts only once no monster is within this many squares of
+  // `to` (walls alone counted), waiting on her square until then: a crossing into a corridor that
+  // is a dead end behind her is begun only while nothing is about to come down it.
+  int calm = 0;
+  // Whether this goal's routes weigh when the walking monsters could reach each square instead of
+  // racing them, as a timed plan's do (a block of ogres that bounce along dead-end lines in a plan
+  // that otherwise keeps its distance).
+  bool timed = false;
+  // Whether this goal's routes keep off the rock trolls' open rows and columns where they can, as
+  // a plan's `trollLines` makes every goal's do (the goals that work near a troll).
+  bool trollLines = false;
+};
+
+struct Plan {
+  const char* level;
+  int room;
+  int originX, originY;  // the map position of cell (0, 0)
+  std::vector<Goal> goals;
+  int keepAway = 1;  // how many squares routes keep from the monsters' squares when they can
+  // Whether routes race the monsters: a square is taken only when she can be there well before
+  // any monster could, and with no such square in reach she runs from them (crowded levels).
+  bool race = false;
+  // Whether routes weigh when the walking monsters could reach each square (see Board::Threat)
+  // instead of keeping off every square next to them: for boards whose monsters patrol the only
+  // ways through.
+  bool timed = false;
+  // Whether routes keep off the rock trolls' open rows and columns where they can (see
+  // Board::AddTrollLines): for boards where she must wait or work near a troll.
+  bool trollLines = false;
+  // Whether a bat's danger covers only the squares of its flight (Board::AddBatFlight) instead
+  // of every square as the crow flies: for boards whose bats patrol rows she must cross.
+  bool batLines = false;
+  // Whether, with a monster close and no square to race for, she runs for the nearest square no
+  // monster can reach at all (high ground the walkers cannot climb to, off every bat's flight)
+  // rather than only to the safest neighbour.
+  bool refuges = false;
+  // Whether she keeps from waiting in the rock trolls' open rows and columns, crossing them as
+  // she likes (a troll whose lines are the only ways to the squares she needs).
+  bool trollWaits = false;
+};
+
+// Every level's room, for the levels with no plan of their own: they get the bare one.
+struct Level {
+  const char* name;
+  int room;
+};
+#define LEVEL(name) \
+  Level { #name, res::name }
+inline constexpr Level kLevels[] = {
+    LEVEL(opening_level), LEVEL(ogre_intro),     LEVEL(slugs_and_apples), LEVEL(ogres_and_bats),
+    LEVEL(ogreMound),     LEVEL(rock_intro),     LEVEL(ogre_rings),       LEVEL(slugs_and_bollards),
+    LEVEL(ogres_and_cats_2), LEVEL(into_to_bats), LEVEL(ogres_and_cats),  LEVEL(ogre_and_chomper),
+    LEVEL(rock_spiral),   LEVEL(ogre_slug_dead_ends), LEVEL(ogre_chase),  LEVEL(splitMound),
+    LEVEL(chomper_man),   LEVEL(chomper_man2),   LEVEL(rock_circle),      LEVEL(chomper_valley),
+    LEVEL(towers),        LEVEL(Level_1_1),      LEVEL(rock_grid),        LEVEL(batastophy),
+    LEVEL(SeeSaw),        LEVEL(plateau),        LEVEL(terrace),          LEVEL(Honeycomb),
+    LEVEL(grid),          LEVEL(panicRoom),
+};
+#undef LEVEL
+
+// Every plan written for a level, in level order.
+const std::vector<Plan>& Plans();
+// The plan of a level: its own, or the bare one (bloom, fruit, exit); null for no level.
+const Plan* PlanOf(const std::string& level);
+
+}  // namespace route

@@ -1,0 +1,686 @@
+// The levels' plans, as data: each level's goals with why they are there.
+#include <algorithm>
+#include <iterator>
+
+#include "GameAssets.h"
+#include "GameReferences.h"
+#include "route/Plan.h"
+
+namespace route {
+namespace {
+
+// ogre_slug_dead_ends: the ledge squares beside the inner ends of the tracks other than the
+// bottom one, and the way each track leaves its ledge.
+const std::vector<std::pair<Cell, int>> kTrackEnds = {{{19, 19}, 2}, {{19, 10}, 1}, {{10, 10}, 0}};
+
+}  // namespace
+
+// The plans: cats onto switches in order, then the bloom, the fruit and the exit.
+const std::vector<Plan>& Plans() {
+  static const std::vector<Plan> plans = {
+      {"opening_level",
+       5,
+       688,
+       1112,
+       {
+           {GoalKind::kLift, {11, 17}, 2, 2400, "lift the cat of (12,17)"},
+           {GoalKind::kDrop, {17, 10}, 0, 1800, "set it on the switch (16,10)"},
+           {GoalKind::kLift, {21, 10}, 2, 900, "lift the cat of (22,10)"},
+           {GoalKind::kDrop, {23, 9}, 3, 900, "set it on the switch (23,10)"},
+           {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
+      {"ogre_intro",
+       6,
+       112,
+       128,
+       {
+           {GoalKind::kLift, {1, 10}, 2, 2400, "lift the cat of (2,10)"},
+           {GoalKind::kDrop, {3, 10}, 0, 1800, "set it back on (2,10) once bloomed"},
+           {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
+      {"slugs_and_apples",
+       7,
+       112,
+       192,
+       {
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it into a slide that ends in its blast"},
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift the other slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it too: no slug is left to eat the blooms"},
+           {GoalKind::kLift, {3, 2}, 0, 2400, "lift the cat of (2,2)"},
+           {GoalKind::kDrop, {2, 3}, 1, 1800, "set it back on (2,2) once bloomed"},
+           {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
+      {"ogres_and_bats",
+       8,
+       56,
+       176,
+       {
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift the slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it: left alone it eats the blooms of the middle ring"},
+           {GoalKind::kLift, {10, 7}, 0, 2400, "lift the cat of (9,7)"},
+           {GoalKind::kDrop, {9, 8}, 1, 1800, "set it back on (9,7) once bloomed"},
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square"},
+           // No fruit round: the last fruit lie on the bats' rings, where a bat holds her for an
+           // ogre to catch.
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
+      {"rock_intro",
+       10,
+       112,
+       192,
+       {
+           {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
+      {"ogreMound",
+       9,
+       112,
+       192,
+       {
+           {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       }},
+      {"ogre_rings",
+       11,
+       104,
+       176,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       },
+       true},
+      {"slugs_and_bollards",
+       12,
+       104,
+       192,
+       {
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift the slug of the middle block from behind", 0, res::obj_mapMuncher, {{4, 5}}},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it into a slide that ends in its blast"},
+           {GoalKind::kLift, {0, 4}, 3, 2400, "lift the cat of (0,5)"},
+           {GoalKind::kDrop, {5, 7}, 2, 1800, "set it on the switch (6,7): both group 0 bollards fall, the trapped slugs come out"},
+           {GoalKind::kGoTo, {5, 7}, 0, 600, "wait for the bollards' fall", 60},
+           // The released slugs crawl about the left side and the ogre's track: she waits on the
+           // pad, which none of them climbs to, and lifts those that come within two squares of it.
+           {.kind = GoalKind::kLiftMonster, .budget = 2400, .what = "lift a released slug that comes by the pad", .object = res::obj_mapMuncher, .reach = true, .sortie = 2},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it (its blast may take others)"},
+           {.kind = GoalKind::kLiftMonster, .budget = 2400, .what = "lift a released slug that comes by the pad", .object = res::obj_mapMuncher, .reach = true, .sortie = 2},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it"},
+           {.kind = GoalKind::kLiftMonster, .budget = 2400, .what = "lift a released slug that comes by the pad", .object = res::obj_mapMuncher, .reach = true, .sortie = 2},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it"},
+           {.kind = GoalKind::kLiftMonster, .budget = 2400, .what = "lift a released slug that comes by the pad", .object = res::obj_mapMuncher, .reach = true, .sortie = 2},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it"},
+           // Two more in case a blast missed: none may be left behind her to eat the left side's
+           // blooms while she is on the right (these end at once with no slug left on this side).
+           {.kind = GoalKind::kLiftMonster, .budget = 2400, .what = "lift any slug left on this side", .object = res::obj_mapMuncher, .reach = true, .sortie = 2},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it"},
+           {.kind = GoalKind::kLiftMonster, .budget = 2400, .what = "lift any slug left on this side", .object = res::obj_mapMuncher, .reach = true, .sortie = 2},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it"},
+           // The cat on the switch walls the corridor to the right off: the left side first.
+           {GoalKind::kBloomAll, {}, 0, 6000, "bloom every square left of the cat", 0, -1, {}, true},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit left of the cat", 0, -1, {}, true},
+           // She carries the cat over the switch (the bollards rise behind her) and sets it back
+           // from the corridor's side: the bollards fall again with her past the cat.
+           // Only while no monster is within four squares of the corridor's middle (9,7): with the
+           // cat set back behind her she has no way out of it but forward.
+           {.kind = GoalKind::kLift, .from = {5, 7}, .facing = 2, .budget = 2400, .what = "lift the cat off the switch (6,7) once the corridor is calm", .to = {9, 7}, .calm = 4},
+           {GoalKind::kDrop, {7, 7}, 0, 1800, "set it back on the switch from the corridor"},
+           {GoalKind::kGoTo, {7, 7}, 0, 600, "wait for the bollards' fall", 60},
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift a slug of the right block from behind", 0, res::obj_mapMuncher, {}, true},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it"},
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift the last slug from behind", 0, res::obj_mapMuncher, {}, true},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it: no slug is left to eat the blooms"},
+           // The cat of the right block stands on a square to bloom, in the troll's row.
+           {GoalKind::kLift, {15, 4}, 3, 1800, "lift the cat of (15,5) from above"},
+           {GoalKind::kGoTo, {15, 5}, 0, 600, "bloom its square"},
+           // Set back on (15,5) it would wall off (13,5) and (14,5) with the troll in their row.
+           {GoalKind::kDrop, {15, 3}, 2, 600, "set it on the bloomed (16,3), out of the way"},
+           {GoalKind::kBloomAll, {}, 0, 6000, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       },
+       1,
+       false,
+       true,    // the ogre's track and the slugs' crawls are timed, not kept a square from
+       true},  // she works beside the troll's column: its open lines are kept off
+      {"ogres_and_cats_2",
+       13,
+       96,
+       200,
+       {
+           {GoalKind::kLift, {12, 13}, 3, 1200, "lift the cat of (12,14)"},
+           {GoalKind::kDrop, {13, 14}, 0, 1200, "set it back on (12,14) once bloomed"},
+           {GoalKind::kLift, {10, 9}, 0, 2400, "lift the cat of (9,9)"},
+           {GoalKind::kDrop, {8, 9}, 2, 1200, "set it back on (9,9) once bloomed"},
+           {GoalKind::kLift, {9, 4}, 1, 2400, "lift the cat of (9,3)"},
+           {GoalKind::kDrop, {9, 2}, 3, 1200, "set it back on (9,3) once bloomed"},
+           {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
+           // The fruit of the bonus fillers lands on the ogres' track: she leaves it.
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       },
+       1,
+       false,
+       true},  // four ogres walk the one track grid: their walks are timed, not kept a square from
+      {"into_to_bats",
+       14,
+       88,
+       192,
+       {
+           {GoalKind::kLift, {6, 0}, 3, 2400, "lift the cat of (6,1)"},
+           {GoalKind::kDrop, {6, 2}, 1, 1800, "set it back on (6,1) once bloomed"},
+           {GoalKind::kLift, {12, 2}, 1, 2400, "lift the cat of (12,1)"},
+           {GoalKind::kDrop, {10, 0}, 0, 1800, "set it on the bloomed (9,0)"},
+           {GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       },
+       1,
+       false,
+       false,
+       false,
+       false,  // no bats' lines
+       false,  // no refuges
+       true},  // the rock troll slides along rows she must cross: she does not wait in its lines
+      {"ogres_and_cats",
+       15,
+       104,
+       200,
+       {
+           // Not finished yet: the best tries bloom 139 of 170 squares (shake 5). The rock troll
+           // comes to rest on (7,11), splitting the ladder, and the two ladder ogres close its top
+           // rung or its left loop on her. Next to try: bring the troll onto the ladder's foot
+           // (8,14) first by standing in its lines, treat pockets with one way out as dead ends in
+           // timed goals, and restart a retry from its goal's start when it is caught soon after
+           // resuming.
+           // No ogre comes onto the plain squares of the bottom row and the left column: she blooms
+           // them first while the slug crawls to her from the top-right block over the ring.
+           {GoalKind::kBloomArea, {0, 15}, 0, 2400, "bloom the bottom row", 0, -1, {}, false, {11, 16}},
+           {GoalKind::kBloomArea, {0, 7}, 0, 2400, "bloom the left column and the exit's cross", 0, -1, {}, false, {1, 16}},
+           // The slug eats its way west along the bloomed bottom row: she waits beside (9,16), on
+           // (9,15) where no ogre comes, and lifts it from the side while it eats there.
+           {GoalKind::kAwaitActor, {9, 15}, 0, 4800, "wait beside (9,16) for the slug to eat there", 0, res::obj_mapMuncher, {{9, 16}}},
+           {GoalKind::kLiftMonster, {}, 0, 600, "lift the slug from the side while it eats", 0, res::obj_mapMuncher},
+           // Two ogres circling the ring close it from both ends: the slug sent along its row 16
+           // takes one of them, and she blooms the ring behind the other.
+           {GoalKind::kLaunchAt, {11, 16}, 2, 3600, "send it along the ring's row 16 once an ogre is on it", 0, res::obj_mapMarcher},
+           // The rest region by region, so that a failure is retried near it.
+           {.kind = GoalKind::kBloomArea, .from = {12, 10}, .budget = 2400, .what = "bloom the ring", .to = {18, 16}, .timed = true},
+           {.kind = GoalKind::kBloomArea, .from = {18, 7}, .budget = 1200, .what = "bloom the plain squares above the ring", .to = {18, 9}, .timed = true},
+           {.kind = GoalKind::kBloomArea, .from = {12, 0}, .budget = 9000, .what = "bloom the top-right block, its ogres' bounces timed", .to = {18, 6}, .timed = true},
+           // Its foot (row 14) waits for the last bloom: the troll comes to rest there.
+           {.kind = GoalKind::kBloomArea, .from = {7, 2}, .budget = 4800, .what = "bloom the ladder above its foot", .to = {9, 13}, .timed = true},
+           {.kind = GoalKind::kBloomArea, .from = {2, 8}, .budget = 3600, .what = "bloom the ladder's left loop", .to = {6, 10}, .timed = true, .trollLines = true},
+           // The staircase's two jumpers rest after every square and come at her at every junction,
+           // so they wait wherever she comes in from: working on the ladder's left she has drawn them
+           // to its lower left corner, and she comes in at the other, (6,0), from the top row.
+           {.kind = GoalKind::kBloomArea, .from = {7, 0}, .budget = 1800, .what = "bloom the top row", .to = {11, 1}, .timed = true},
+           {.kind = GoalKind::kBloomArea, .from = {0, 0}, .budget = 3600, .what = "bloom the staircase", .to = {6, 6}, .timed = true},
+           // The cat on (2,14) is the one way out of the loop of plain squares the chomper walks:
+           // it stays there while she blooms the rest, then she sets it aside and races the
+           // chomper round its loop.
+           {GoalKind::kBloomAll,
+            {},
+            0,
+            4800,
+            "bloom every square but the chomper's loop and the cat's square: the ladder's left loop",
+            0,
+            -1,
+            {{2, 12}, {3, 12}, {4, 12}, {5, 12}, {2, 13}, {5, 13}, {2, 14}, {3, 14}, {4, 14}, {5, 14}}},
+           {GoalKind::kLift, {1, 14}, 2, 2400, "lift the cat of (2,14)"},
+           {GoalKind::kDrop, {1, 14}, 0, 600, "set it on the bloomed (0,14)"},
+           {GoalKind::kBloomAll, {}, 0, 3600, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       2,  // nine ogres on track corridors: routes keep two squares from them where they can
+       true},
+      {"ogre_and_chomper",
+       16,
+       88,
+       208,
+       {
+           // The chomper is shut in the top-right hook (8,2)-(11,2), closed at (8,5) by the
+           // second cat. She carries the first cat there, blooms the hook and the row (9,5)-(11,5)
+           // below it, and shuts herself into that row with the cat on (11,5): from (9,5) she
+           // draws the chomper into the hook by whichever way it comes round to (12,2). Once it
+           // is in, she takes the cat up again and sets it on (11,2) from (12,2), behind it; the
+           // corner (12,1) is her way out that no ogre reaches. At the end the second cat is
+           // lifted and set back while the chomper is at the hook's far end, so (8,5) blooms.
+           {GoalKind::kLift, {0, 0}, 3, 600, "lift the cat of (0,1)"},
+           {GoalKind::kGoTo, {0, 1}, 0, 600, "bloom its square"},
+           {GoalKind::kGoTo, {12, 1}, 0, 3600, "carry it to the top-right corner"},
+           {GoalKind::kBloomArea, {8, 2}, 0, 2400, "bloom the hook and the column beside it", 0, -1, {}, false, {12, 4}},
+           {GoalKind::kBloomArea, {9, 5}, 0, 2400, "bloom the row below the hook", 0, -1, {}, false, {12, 5}},
+           {GoalKind::kDrop, {10, 5}, 2, 1200, "set the cat on (11,5): the row is shut, the cats at both ends"},
+           // The ogre of the right side must not be on her way up to (12,2) meanwhile.
+           {GoalKind::kAwaitMonster, {9, 5}, 0, 6000, "wait there until the chomper goes into the hook", 0,
+            res::obj_mapAlien, {{11, 2}, {10, 2}, {9, 2}, {8, 2}}, false, {}, 0, {}, {12, 2}},
+           {GoalKind::kLift, {10, 5}, 2, 300, "take the cat up again"},
+           {GoalKind::kDrop, {12, 2}, 0, 900, "set it on (11,2): the chomper is shut in the hook"},
+           // Both ways out of the corner are ogres' track. The top ogre, walking west past (6,0)
+           // with her east of it, takes the spoke down; while it walks to the spoke's end and back
+           // she passes (6,0), and it follows her west too late.
+           {GoalKind::kAwaitMonster, {11, 0}, 0, 2400, "wait in the corner until the top ogre walks down its spoke", 0,
+            res::obj_mapMarcher, {{6, 1}, {6, 2}}, false, {}, 0, {}, {-1, -1}, 3},
+           {GoalKind::kGoTo, {1, 0}, 0, 600, "go west along row 0 behind it"},
+           // The top spoke is left for later: going for it from the row, she meets its ogre.
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square but the second cat's (8,5) and the top spoke", 0, -1,
+            {{8, 5}, {6, 1}, {6, 2}, {6, 3}, {6, 4}}},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit", 0, -1, {}, true},
+           // With her below the spoke, its ogre coming up out of it turns west (a tie) and walks to
+           // the row's end and back: time to walk up the spoke and down again.
+           {GoalKind::kAwaitMonster, {6, 5}, 0, 2400, "wait below the top spoke until its ogre walks west along row 0",
+            0, res::obj_mapMarcher, {{5, 0}, {4, 0}}, false, {}, 0, {}, {-1, -1}, 0},
+           {GoalKind::kGoTo, {6, 1}, 0, 300, "bloom the spoke up to (6,1)"},
+           {GoalKind::kGoTo, {6, 5}, 0, 300, "and go back down before the ogre comes round"},
+           {GoalKind::kAwaitMonster, {7, 5}, 0, 2400, "wait until the chomper is at the hook's far end", 0,
+            res::obj_mapAlien, {{10, 2}}},
+           {GoalKind::kLift, {7, 5}, 2, 300, "lift the cat of (8,5)"},
+           {GoalKind::kGoTo, {8, 5}, 0, 300, "bloom its square"},
+           {GoalKind::kDrop, {7, 5}, 2, 300, "set it back before the chomper comes round"},
+           // The exit lies past the bottom ogre's row: from the bottom-left corner, she sets off
+           // when it walks up its spoke (it takes the spoke with her west of it) and outruns it.
+           {GoalKind::kAwaitMonster, {1, 14}, 0, 2400, "wait in the bottom-left corner until the bottom ogre walks up its spoke",
+            0, res::obj_mapMarcher, {{6, 13}, {6, 12}}, false, {}, 0, {}, {-1, -1}, 1},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       }},
+      {"rock_spiral",
+       17,
+       88,
+       192,
+       {
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift the slug of the top left block from behind", 0,
+            res::obj_mapMuncher},
+           {GoalKind::kDrop, {9, 1}, 3, 2400,
+            "throw it from the step (9,1) down into the garden, where the chompers gather below her"},
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift the slug of the bottom right block from behind", 0,
+            res::obj_mapMuncher},
+           {GoalKind::kDrop, {9, 17}, 1, 2400, "throw it from the step (9,17) up into the garden"},
+           {GoalKind::kLift, {17, 2}, 2, 2400, "lift the cat of (18,2)"},
+           {GoalKind::kDrop, {18, 2}, 0, 1800, "carry it onto (18,2), which blooms, and set it back on (17,2)"},
+           {GoalKind::kLift, {1, 16}, 0, 2400, "lift the cat of (0,16)"},
+           {GoalKind::kDrop, {0, 16}, 2, 1800, "carry it onto (0,16), which blooms, and set it back on (1,16)"},
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       },
+       1,
+       false,
+       false,
+       true},  // the slugs' and cats' blocks lie beyond the trolls' columns: their open lines are kept off
+      {"ogre_slug_dead_ends",
+       18,
+       144,
+       144,
+       {
+           // The plaza's halves meet only where the cats stand, beside the two triggers, and
+           // through the pockets once a trigger holds their bollards down. The right cat goes to
+           // the start's U for a while: the column it stood in is the way down to the slugs, and
+           // both pockets stay shut.
+           {GoalKind::kGoTo, {16, 7}, 0, 600, "bloom the U's top row on the way to the right cat"},
+           {GoalKind::kLift, {17, 13}, 3, 2400, "lift the cat of (17,14)"},
+           {GoalKind::kDrop, {16, 7}, 0, 1800, "set it on the bloomed (15,7), out of the way"},
+           // Each ogre keeps to its dead-end track: a slug set down on the track's inner end from
+           // the ledge beside it slides up the track into the ogre and both die. Four of the five
+           // slugs go this way while the chompers are shut in, each down the nearest track that
+           // still has its ogre.
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunchAt, {10, 19}, 3, 2400, "send it down the nearest track with an ogre, from its ledge", 0,
+            res::obj_mapMarcher, {}, false, {}, 0, kTrackEnds},
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunchAt, {10, 19}, 3, 2400, "send it down the nearest track with an ogre, from its ledge", 0,
+            res::obj_mapMarcher, {}, false, {}, 0, kTrackEnds},
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunchAt, {10, 19}, 3, 2400, "send it down the nearest track with an ogre, from its ledge", 0,
+            res::obj_mapMarcher, {}, false, {}, 0, kTrackEnds},
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunchAt, {10, 19}, 3, 2400, "send it down the nearest track with an ogre, from its ledge", 0,
+            res::obj_mapMarcher, {}, false, {}, 0, kTrackEnds},
+           // With the last slug she stands on the left trigger, facing (12,13): the left chomper
+           // comes out and, with the other cat still on (12,15), can only reach her over (12,13),
+           // where the slug set down meets it.
+           {GoalKind::kLiftActor, {}, 0, 2400, "lift the last slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunchAt, {12, 14}, 1, 3000, "wait on the trigger (12,14) for the left chomper on (12,13)", 0,
+            res::obj_mapAlien},
+           {GoalKind::kLift, {12, 14}, 3, 2400, "lift the cat of (12,15)"},
+           {GoalKind::kDrop, {12, 13}, 3, 1800, "set it on the trigger (12,14): the left pocket stays open"},
+           {GoalKind::kBloomAll,
+            {},
+            0,
+            9600,
+            "bloom every square but the right pocket",
+            0,
+            -1,
+            {{20, 14}, {20, 15}, {21, 13}, {22, 13}, {23, 13}, {24, 13}, {24, 14}, {24, 15}, {21, 16}, {22, 16},
+             {23, 16}, {24, 16}}},
+           {GoalKind::kLift, {16, 7}, 0, 2400, "lift the cat of (15,7)"},
+           {GoalKind::kDrop, {17, 14}, 3, 1800, "set it on the trigger (17,15): the right pocket opens"},
+           {GoalKind::kBloomAll, {}, 0, 4800, "bloom the right pocket, keeping from its chomper"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit", 0, -1, {}, true},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       },
+       2},
+      {"ogre_chase",
+       19,
+       88,
+       48,
+       {
+           // Her first step presses the upper switches and lets the four upper ogres out; they
+           // keep to track, so the map squares of the two gardens are a refuge from them. Each
+           // garden's cat sits on the crossing of its refuge: it is set back one square once its
+           // square has bloomed. The regions are bloomed one at a time, top to bottom.
+           {GoalKind::kLift, {23, 12}, 3, 2400, "lift the cat of the right garden (23,13)"},
+           {GoalKind::kDrop, {23, 13}, 1, 1800, "set it back on (23,12) once bloomed"},
+           {GoalKind::kBloomArea, {7, 0}, 0, 4800, "bloom the upper corridor and the right garden", 0, -1, {}, false, {26, 17}},
+           {GoalKind::kLift, {3, 14}, 3, 2400, "lift the cat of the left garden (3,15)"},
+           {GoalKind::kDrop, {3, 15}, 1, 1800, "set it back on (3,14) once bloomed"},
+           {GoalKind::kBloomArea, {0, 11}, 0, 4800, "bloom the lower corridor and the left garden", 0, -1, {}, false, {19, 20}},
+           {GoalKind::kBloomAll, {}, 0, 6000, "bloom every square: the plots below and the ring of the exit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       },
+       1,
+       false,
+       true},
+      {"splitMound",
+       20,
+       272,
+       168,
+       {
+           // The chomper cannot climb out of the low ground (the rims, the ramps' lowest squares
+           // and the ground round the exit), and the jumpers keep to their ramps: the ramps, the
+           // summit and the valley first, with only jumpers about, then the low ground.
+           {GoalKind::kBloomAll,
+            {},
+            0,
+            9600,
+            "bloom the summit, the valley and the ramps, leaving the low ground",
+            0,
+            -1,
+            {{14, 1},  {14, 2},  {14, 3},  {14, 4}, {14, 5}, {13, 5}, {12, 5}, {11, 5}, {10, 5}, {1, 14}, {2, 14},
+             {3, 14},  {4, 14},  {5, 14},  {5, 13}, {5, 12}, {5, 11}, {5, 10}, {14, 0}, {13, 1}, {12, 2}, {11, 3},
+             {10, 4},  {9, 5},   {0, 14},  {1, 13}, {2, 12}, {3, 11}, {4, 10}, {5, 9},  {12, 6}, {12, 7}, {9, 6},
+             {9, 7},   {10, 7},  {11, 7},  {9, 8},  {11, 8}, {6, 9},  {7, 9},  {8, 9},  {9, 9},  {10, 9}, {11, 9},
+             {7, 10},  {9, 10},  {11, 10}, {7, 11}, {8, 11}, {9, 11}, {10, 11}, {6, 12}, {7, 12}}},
+           // No monster reaches the valley: she waits there while the jumpers come to the ramps'
+           // squares nearest it, away from the ways down to the low ground.
+           {GoalKind::kGoTo, {7, 7}, 0, 1800, "wait in the valley at (7,7)", 60},
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom the low ground, keeping from the chomper"},
+           // No fruit round: the fruit of the bonus fillers lands on the ramps and the low ground,
+           // in the monsters' ways.
+           {GoalKind::kGoTo, {7, 7}, 0, 1800, "wait in the valley at (7,7)", 60},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       },
+       1,
+       false,
+       true},  // the jumpers' rests and the chomper's walk are timed: she passes a resting jumper
+      {"chomper_man",
+       21,
+       8,
+       0,
+       {
+           // Each slug paces a two-square ditch between a raised bollard and a switch too high
+           // for it (and too deep for the chompers). From the switch she lifts it as it walks
+           // away from her (from behind) and sets it down sliding along the ditch, where it
+           // bursts at the first square that stops it; then the ditch can bloom.
+           {GoalKind::kLift, {12, 20}, 0, 1500, "lift the left slug from its switch as it walks away"},
+           {GoalKind::kDrop, {12, 20}, 0, 300, "set it sliding along its ditch"},
+           // Both slugs go before the bloom: waiting on a switch for a slug to turn away is no
+           // wait to make once the chompers are out hunting her.
+           {GoalKind::kLift, {21, 20}, 2, 1500, "lift the right slug from its switch as it walks away"},
+           {GoalKind::kDrop, {21, 20}, 2, 300, "set it sliding along its ditch"},
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       },
+       2,      // three chompers chase her: routes keep two squares from them where they can
+       true},  // and race them: a corridor they close from both ends is no way to take
+      {"rock_circle",
+       23,
+       8,
+       0,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square: 195, six trolls slow her"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       },
+       1,
+       false,
+       false,
+       true},  // six rock trolls: their open lines are kept off
+      {"chomper_valley",
+       24,
+       8,
+       0,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square: 254, long ways round the ogres of the ring"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       },
+       1,
+       false,
+       true},  // the ogres' ring of track is the only way in and out: their walks are timed
+      {"towers",
+       25,
+       0,
+       0,
+       {
+           {GoalKind::kBloomArea, {11, 16}, 0, 2400, "bloom the top platform", 0, -1, {}, false, {15, 20}},
+           {GoalKind::kAwait, {13, 18}, 0, 2400, "hold its switch until the elevator (16,16) is up at 40 (stepping off it while the chomper passes)", 0, -1, {}, false, {16, 16}, 40},
+           {GoalKind::kGoTo, {16, 16}, 0, 900, "board the elevator (16,16): off the switch it stayed up"},
+           {GoalKind::kBloomArea, {17, 16}, 0, 2400, "ride it down and bloom the right platform", 0, -1, {}, false, {25, 19}},
+           {GoalKind::kAwait, {19, 17}, 0, 900, "hold its switch until the elevator (22,20) is up at 20", 0, -1, {}, false, {22, 20}, 20},
+           {GoalKind::kGoTo, {22, 20}, 0, 900, "board the elevator (22,20)"},
+           {GoalKind::kBloomArea, {15, 21}, 0, 3600, "ride it down and bloom the ground", 0, -1, {}, false, {25, 30}},
+           {GoalKind::kAwait, {19, 24}, 0, 900, "hold the ground's switch until the elevator (15,27) is down", 0, -1, {}, false, {15, 27}, 0},
+           {GoalKind::kGoTo, {15, 27}, 0, 900, "board the elevator (15,27)"},
+           {GoalKind::kBloomArea, {11, 22}, 0, 2400, "ride it up and bloom the left block", 0, -1, {}, false, {14, 30}},
+           {GoalKind::kAwait, {12, 24}, 0, 900, "hold its switch until the elevator (15,27) is up at 20", 0, -1, {}, false, {15, 27}, 20},
+           {GoalKind::kGoTo, {15, 27}, 0, 900, "board the elevator (15,27) again"},
+           {GoalKind::kGoTo, {16, 27}, 0, 900, "ride it down to the ground"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit (no fruit goal: fruit up on the platforms would take her back)"},
+       }},
+      {"Level_1_1",
+       26,
+       0,
+       0,
+       {
+           // Three slugs crawl the garden eating blooms: each is burst before the bloom.
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift a slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it into a slide that ends in its blast"},
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift another slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it too"},
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift the last slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it: no slug is left to eat the blooms"},
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square but the cats'", 0, -1, {{12, 7}, {10, 18}}},
+           // Each cat is carried over its own square (which blooms) and set back on it.
+           {GoalKind::kLift, {12, 6}, 3, 2400, "lift the cat of (12,7) from above"},
+           {GoalKind::kDrop, {13, 7}, 0, 1800, "carry it over (12,7) and set it back there"},
+           {GoalKind::kLift, {10, 17}, 3, 2400, "lift the cat of (10,18) from above"},
+           {GoalKind::kDrop, {9, 18}, 2, 1800, "carry it over (10,18) and set it back there"},
+           {GoalKind::kBloomAll, {}, 0, 3600, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       1,
+       true},  // two chompers chase her and come back from their field: she races them
+      {"rock_grid",
+       27,
+       8,
+       0,
+       {
+           {GoalKind::kLift, {19, 12}, 2, 2400, "lift the cat of (20,12)"},
+           {GoalKind::kDrop, {21, 12}, 0, 1800, "carry it over (20,12) and set it back there"},
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       1,
+       false,
+       true,    // the ogres keep to their track grids: their walks are timed
+       true},  // four rock trolls: their open lines are kept off
+      {"batastophy",
+       28,
+       8,
+       0,
+       {
+           // Each track band carries an ogre (band and side rings) and a bat (its row); the two
+           // chompers follow her over all but the high ground: the platforms at 5 and 10 above, at
+           // -5 and -10 below, and the middle of the H at 7 and 2. Not finished yet: in a side ring
+           // a chomper that followed her and the band's ogre or bat close on her from both sides
+           // (the best tries bloom 145 to 151 of the 219 squares).
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of the monsters"},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       1,
+       true,
+       false,
+       false,
+       true,   // each bat keeps to its row: only its flight is kept ahead of
+       true},  // she runs for the high ground the chompers cannot climb to
+      {"SeeSaw",
+       29,
+       0,
+       8,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of ten chompers"},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       1,
+       true},
+      {"plateau",
+       30,
+       8,
+       0,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of the monsters"},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       1,
+       true},
+      {"terrace",
+       31,
+       0,
+       0,
+       {
+           // Each ogre paces its ring's open path to a dead end and back, and the ends drop to the
+           // chompers' ground: timing the walkers' squares lets her cross a ring behind its ogre.
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, timing the ogres on their rings"},
+           // No fruit round: the fruit left over lie on the rings and the low platforms, where an
+           // ogre pacing the ring and a chomper below its end close on her.
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       1,
+       false,
+       true},
+      {"Honeycomb",
+       32,
+       112,
+       112,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of the monsters"},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       1,
+       true},
+      {"grid",
+       33,
+       152,
+       176,
+       {
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of the monsters"},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       1,
+       true},
+      {"panicRoom",
+       34,
+       272,
+       168,
+       {
+           // The cats on the rim keep its slugs off her corner. Each is moved in turn to free
+           // its arm, and the slug pacing there is lifted from behind as it walks away and
+           // launched into a slide that ends in its blast.
+           {GoalKind::kLift, {1, 0}, 2, 900, "lift the cat of (2,0)"},
+           {GoalKind::kDrop, {1, 0}, 0, 600, "set it on the bloomed (0,0)"},
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift the slug of the top arm from behind", 0, res::obj_mapMuncher, {{6, 0}}},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it into a slide that ends in its blast"},
+           {GoalKind::kLift, {0, 1}, 3, 900, "lift the cat of (0,2)"},
+           {GoalKind::kDrop, {1, 0}, 2, 600, "set it on the bloomed (2,0), the top arm clear now"},
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift the slug of the left arm from behind", 0, res::obj_mapMuncher, {{0, 6}}},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it too: no slug is left to eat the blooms"},
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of 27 monsters"},
+           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 3600, "take the exit"},
+       },
+       1,
+       true},
+      {"chomper_man2",
+       22,
+       8,
+       0,
+       {
+           // The monsters climb no more than 4: each slug keeps to its terrace or to the garden at
+           // 0 and the plateau (elevators carry them up to her blooms), the chompers to the garden
+           // at -10, where they gather below her. She bursts three slugs first (slugs eat blooms)
+           // and blooms the top; the slug of the left terrace she carries while she blooms it and
+           // throws it from the terrace's ledge into the chompers waiting below, then goes down
+           // while they are gone to regenerate. Each lift names its slug's ground, so that she
+           // never wavers between two; one burst may take two (a lift with no slug left is skipped).
+           {GoalKind::kLiftMonster, {6, 10}, 0, 2400, "lift a slug of the garden or the plateau from behind", 0, res::obj_mapMuncher, {{8, 12}}, false, {16, 20}},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it into a slide that ends in its blast (it may take the other)"},
+           {GoalKind::kLiftMonster, {6, 10}, 0, 2400, "lift the other slug of the garden", 0, res::obj_mapMuncher, {{8, 12}}, false, {16, 20}},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it"},
+           {GoalKind::kLiftMonster, {17, 12}, 0, 2400, "lift the slug of the upper terrace", 0, res::obj_mapMuncher, {{20, 13}}, false, {22, 14}},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it"},
+           {GoalKind::kBloomArea, {6, 10}, 0, 2400, "bloom the plateau", 0, -1, {}, false, {10, 14}},
+           {GoalKind::kBloomArea, {12, 12}, 0, 2400, "bloom the east garden", 0, -1, {}, false, {16, 16}},
+           {GoalKind::kBloomArea, {8, 16}, 0, 2400, "bloom the south garden", 0, -1, {}, false, {12, 20}},
+           {GoalKind::kBloomArea, {17, 12}, 0, 2400, "bloom the upper terrace", 0, -1, {}, false, {22, 14}},
+           {GoalKind::kLiftMonster, {8, 21}, 0, 2400, "lift the slug of the left terrace", 0, res::obj_mapMuncher, {{9, 24}}, false, {10, 26}},
+           {GoalKind::kBloomArea, {8, 21}, 0, 2400, "bloom the left terrace, carrying it", 0, -1, {}, false, {10, 26}},
+           {GoalKind::kLaunchAt, {10, 24}, 2, 2400, "throw it from the ledge (10,24) along row 24 once a chomper is on it", 0, res::obj_mapAlien},
+           {GoalKind::kBloomAll, {}, 0, 15000, "bloom the garden below, keeping from its chompers"},
+           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+       },
+       3,      // three chompers chase her: routes keep three squares from them where they can
+       true},  // and race them, so that no corridor they close from both ends is taken
+  };
+  return plans;
+}
+
+const Plan* PlanOf(const std::string& level) {
+  const auto& plans = Plans();
+  const auto own = std::find_if(plans.begin(), plans.end(), [&](const Plan& p) { return level == p.level; });
+  if (own != plans.end()) return &*own;
+  static std::vector<Plan> bare;
+  for (const Level& l : kLevels) {
+    if (level != l.name) continue;
+    bare.reserve(std::size(kLevels));  // plans handed out stay where they are
+    bare.push_back({l.name,
+                    l.room,
+                    0,
+                    0,
+                    {{GoalKind::kBloomAll, {}, 0, 4800, "bloom every square"},
+                     {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
+                     {GoalKind::kExit, {}, 0, 1800, "take the exit"}}});
+    return &bare.back();
+  }
+  return nullptr;
+}
+
+}  // namespace route

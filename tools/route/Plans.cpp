@@ -195,10 +195,8 @@ const std::vector<Plan>& Plans() {
        104,
        200,
        {
-           // In a run's random state (shake 12) the first try runs out of time on the ladder and
-           // the second, resumed near its end, blooms the rest. Under other states the troll may
-           // rest on (7,11), splitting the ladder, and its two ogres close its top rung or its
-           // left loop on her.
+           // Finishes in one try in the random state of the whole-game run; other random states
+           // were not seen to finish.
            // No ogre comes onto the plain squares of the bottom row and the left column: she blooms
            // them first while the slug crawls to her from the top-right block over the ring.
            {GoalKind::kBloomArea, {0, 15}, 0, 2400, "bloom the bottom row", 0, -1, {}, false, {11, 16}},
@@ -215,7 +213,7 @@ const std::vector<Plan>& Plans() {
            {.kind = GoalKind::kBloomArea, .from = {18, 7}, .budget = 1200, .what = "bloom the plain squares above the ring", .to = {18, 9}, .timed = true},
            {.kind = GoalKind::kBloomArea, .from = {12, 0}, .budget = 9000, .what = "bloom the top-right block, its ogres' bounces timed", .to = {18, 6}, .timed = true},
            // Its foot (row 14) waits for the last bloom: the troll comes to rest there.
-           {.kind = GoalKind::kBloomArea, .from = {7, 2}, .budget = 4800, .what = "bloom the ladder above its foot", .to = {9, 13}, .timed = true},
+           {.kind = GoalKind::kBloomArea, .from = {7, 2}, .budget = 8400, .what = "bloom the ladder above its foot", .to = {9, 13}, .timed = true},
            {.kind = GoalKind::kBloomArea, .from = {2, 8}, .budget = 3600, .what = "bloom the ladder's left loop", .to = {6, 10}, .timed = true, .trollLines = true},
            // The staircase's two jumpers rest after every square and come at her at every junction,
            // so they wait wherever she comes in from: working on the ladder's left she has drawn them
@@ -234,14 +232,10 @@ const std::vector<Plan>& Plans() {
             -1,
             {{2, 12}, {3, 12}, {4, 12}, {5, 12}, {2, 13}, {5, 13}, {2, 14}, {3, 14}, {4, 14}, {5, 14}}},
            {GoalKind::kLift, {1, 14}, 2, 2400, "lift the cat of (2,14)"},
-           {GoalKind::kDrop, {1, 14}, 0, 600, "set it on the bloomed (0,14)"},
+           // Set on (0,14) it would shut the left column, her only short way back up to the exit.
+           {GoalKind::kDrop, {0, 15}, 3, 600, "set it in the bloomed corner (0,16), off the way to the exit"},
            {GoalKind::kBloomAll, {}, 0, 3600, "bloom every square"},
            {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
-           // On (0,14) the cat cuts the exit off from the bottom row: the only other way to it is
-           // the ladder's row 8, past its ogres and the troll. She takes the cat up from below and
-           // sets it on (1,14), the chomper's short way to the left column, then goes up it.
-           {GoalKind::kLift, {0, 15}, 1, 2400, "lift the cat of (0,14) from below"},
-           {GoalKind::kDrop, {0, 14}, 2, 600, "set it on (1,14), out of the left column"},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},
        },
        2,  // nine ogres on track corridors: routes keep two squares from them where they can

@@ -105,6 +105,8 @@ class CRunWatch {
       for (const double arrow : {37.0, 38.0, 39.0, 40.0}) m_steered = m_steered || GameRun_CallReal("keyboard_check", {arrow}) > 0.5;
       if (m_steered) Event("steered");
     }
+    // Space before her first move: she acts where she stands (lifts what is beside her) first.
+    if (!m_moved && GameRun_CallReal("keyboard_check_pressed", {32.0}) > 0.5) Event("acted");
     if (!m_moved && Real(heroine, kSlot_MoveCount) > 0) {
       m_moved = true;
       Event("first move");

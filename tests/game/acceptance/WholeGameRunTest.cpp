@@ -221,13 +221,16 @@ void CheckLevelStarts(const Facts& facts, int run) {
     EXPECT_LE(facts.First("play ", start.frame).frame - start.frame, 1);
     // Her first move (not paused first): a run that steers her from the start moves her in the
     // step after the wait; one that first holds an arrow after the wait, two steps after that
-    // (the step that reads the key, then her first step).
+    // (the step that reads the key, then her first step). One that first acts where she stands
+    // (turns and lifts a cat) moves once the act is over: only the wait is checked then.
     const Event move = facts.First("first move", start.frame);
     const Event paused = facts.First("pause opened", start.frame);
     const Event steered = facts.First("steered", start.frame);
+    const Event acted = facts.First("acted", start.frame + static_cast<int>(wait));
     // (Seen from here, a restarted room's first move comes one step sooner than an entered one's.)
     if (move.frame >= 0 && (paused.frame < 0 || move.frame < paused.frame)) {
       EXPECT_GE(move.frame - start.frame, wait) << "at step " << start.frame;
+      if (acted.frame >= 0 && acted.frame < move.frame) continue;
       ASSERT_GE(steered.frame, start.frame) << "at step " << start.frame;
       EXPECT_LE(move.frame - start.frame, std::max<double>(wait + 1, steered.frame - start.frame + 2))
           << "at step " << start.frame << ", steered at step " << steered.frame;

@@ -497,12 +497,21 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kLaunch, {}, 0, 600, "launch it too"},
            {GoalKind::kLiftMonster, {}, 0, 2400, "lift the last slug from behind", 0, res::obj_mapMuncher},
            {GoalKind::kLaunch, {}, 0, 600, "launch it: no slug is left to eat the blooms"},
-           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square but the cats'", 0, -1, {{12, 7}, {10, 18}}},
-           // Each cat is carried over its own square (which blooms) and set back on it.
+           // Above the cat of (10,18), (10,15)-(10,17) is a dead end that a chomper closes from
+           // (9,15): it is left for later with the cats' squares.
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square but the cats' and the dead end above (10,18)", 0, -1,
+            {{12, 7}, {10, 18}, {10, 15}, {10, 16}, {10, 17}}},
+           // Each cat is carried over its own square, which blooms. She lifts the cat of (10,18)
+           // from its side in row 18 and, carrying it, walks up the column it closed, now open at
+           // both ends, and sets it on (10,15) from (9,15). The cat beside the exit she carries on:
+           // set back from (13,7), she would stand in a corridor it closes behind her, and its
+           // square is the last to bloom, next to the exit, which then opens.
+           {GoalKind::kLift, {9, 18}, 2, 2400, "lift the cat of (10,18) from its side"},
+           {GoalKind::kGoTo, {10, 18}, 0, 600, "bloom its square"},
+           {GoalKind::kGoTo, {10, 15}, 0, 600, "bloom the column above it, carrying the cat"},
+           {GoalKind::kDrop, {9, 15}, 2, 1800, "set it on the bloomed (10,15) from the side"},
            {GoalKind::kLift, {12, 6}, 3, 2400, "lift the cat of (12,7) from above"},
-           {GoalKind::kDrop, {13, 7}, 0, 1800, "carry it over (12,7) and set it back there"},
-           {GoalKind::kLift, {10, 17}, 3, 2400, "lift the cat of (10,18) from above"},
-           {GoalKind::kDrop, {9, 18}, 2, 1800, "carry it over (10,18) and set it back there"},
+           {GoalKind::kGoTo, {12, 7}, 0, 600, "bloom its square, carrying the cat on to the exit"},
            {GoalKind::kBloomAll, {}, 0, 3600, "bloom every square"},
            {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},
@@ -560,6 +569,13 @@ const std::vector<Plan>& Plans() {
        8,
        0,
        {
+           // The slugs crawl the basin at -5, which the chompers cannot climb down to nor the
+           // jumpers (they keep to their wedges) come to: left there they eat its blooms for good.
+           // She goes down first and bursts both, alone with them.
+           {GoalKind::kLiftMonster, {}, 0, 3600, "lift a slug of the basin from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it into a slide that ends in its blast"},
+           {GoalKind::kLiftMonster, {}, 0, 2400, "lift the other slug from behind", 0, res::obj_mapMuncher},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it too: no slug is left to eat the blooms"},
            {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of the monsters"},
            {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},

@@ -91,6 +91,7 @@ struct Board {
   std::set<int> timedSquares;    // timed boards: the squares the timed walkers stand on or head to
   bool shortWay = false;         // timed boards: she waits for the short way rather than go far round
   bool batLines = false;         // bats endanger only the squares of their flight
+  bool escapes = false;          // timed boards: routes end only where she can go on to a refuge
 
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
   // heroSteps > 0 times the walking monsters instead of keeping off their neighbourhoods.
@@ -490,6 +491,35 @@ struct Board {
     return walls;
   }
 
+  // Timed boards: whether from a square she reaches after arrival steps she can walk on to a
+  // refuge (a square no monster can come to) with no square of the way held by a timed walker
+  // when she is on it, within a few squares.
+  bool EscapesToRefuge(int square, int arrival, int heroine) const {
+    constexpr int kEscapeSquares = 12;
+    if (Refuge(square)) return true;
+    std::map<int, int> reached{{square, arrival}};
+    std::deque<std::pair<int, int>> queue{{square, 0}};
+    while (!queue.empty()) {
+      const auto [at, depth] = queue.front();
+      queue.pop_front();
+      if (depth >= kEscapeSquares) continue;
+      const Tile& from = *At(at);
+      for (const int n : from.neighbor) {
+        const Tile* to = At(n);
+        if (!to || reached.count(n) || !to->walkable || (to->owner >= 0 && to->owner != heroine) ||
+            std::abs(to->elevation - from.elevation) > kHighestRise || monsterSquares.count(n)) {
+          continue;
+        }
+        const int when = reached[at] + StepCost(from, *to);
+        if (Threatened(n, when, StepCost(from, *to))) continue;
+        if (Refuge(n)) return true;
+        reached[n] = when;
+        queue.emplace_back(n, depth + 1);
+      }
+    }
+    return false;
+  }
+
   // The squares she can reach from start, with the fewest steps to each.
   std::map<int, int> Steps(int start, int heroine) const {
     std::map<int, int> steps;
@@ -597,8 +627,10 @@ struct Board {
         depth[to->id] = depth[at] + 1;
         arrival[to->id] = arrival[at] + (heroSteps > 0 ? StepCost(from, *to) : 0);
         firstDirection[to->id] = at == start ? d : firstDirection[at];
-        // A whole route raced must also end where she can race on.
-        if (done(*to) && (!race || raceDepth < kWholeRoute || Escapes(to->id, depth[to->id], heroine))) {
+        // A whole route raced must also end where she can race on; with escapes, where she can go
+        // on to a refuge ahead of the walkers.
+        if (done(*to) && (!race || raceDepth < kWholeRoute || Escapes(to->id, depth[to->id], heroine)) &&
+            (!escapes || heroSteps <= 0 || EscapesToRefuge(to->id, arrival[to->id], heroine))) {
           if (length) *length = depth[to->id];
           return {firstDirection[to->id], to->id};
         }

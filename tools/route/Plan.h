@@ -74,6 +74,9 @@ struct Goal {
   // Whether this goal's routes keep off the rock trolls' open rows and columns where they can, as
   // a plan's `trollLines` makes every goal's do (the goals that work near a troll).
   bool trollLines = false;
+  // kBloomAll: with more than 0, done once at most this many walkable squares are left to bloom
+  // (the last few, in the monsters' midst, are gone for by later goals).
+  int leave = 0;
 };
 
 struct Plan {
@@ -102,6 +105,11 @@ struct Plan {
   // Whether she keeps from waiting in the rock trolls' open rows and columns, crossing them as
   // she likes (a troll whose lines are the only ways to the squares she needs).
   bool trollWaits = false;
+  // Timed plans: a square is gone to only when she can go on from it to a square no monster can
+  // reach (see Board::EscapesToRefuge) ahead of the walkers, and with no such square in reach she
+  // goes back to one: for chasers that circle loops of track round gardens they cannot enter,
+  // where a square between two of them is a trap.
+  bool escapes = false;
 };
 
 // Every level's room, for the levels with no plan of their own: they get the bare one.

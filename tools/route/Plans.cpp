@@ -301,12 +301,32 @@ const std::vector<Plan>& Plans() {
             "throw it from the step (9,1) down into the garden, where the chompers gather below her"},
            {GoalKind::kLiftActor, {}, 0, 2400, "lift the slug of the bottom right block from behind", 0,
             res::obj_mapMuncher},
-           {GoalKind::kDrop, {9, 17}, 1, 2400, "throw it from the step (9,17) up into the garden"},
+           // The chompers walk to the neighbouring square nearest her and never turn back: with her
+           // on (9,17) they circle the ring round (13,13) for ever. From the step (7,17) they leave
+           // it westward through the bottom middle ring and down the garden's way out (9,15).
+           {GoalKind::kAwaitMonster, {7, 17}, 0, 2400, "lure the chompers toward the garden's way out from the step (7,17)", 0,
+            res::obj_mapAlien, {{10, 14}, {9, 14}}},
+           // Then the slug is set down on the way out once a chomper is on it: the slide is refused
+           // on its square and the blast takes it (and any beside it).
+           {GoalKind::kLaunchAt, {9, 17}, 1, 2400, "throw it from the step (9,17) up into the garden once a chomper is on the way out",
+            0, res::obj_mapAlien},
            {GoalKind::kLift, {17, 2}, 2, 2400, "lift the cat of (18,2)"},
            {GoalKind::kDrop, {18, 2}, 0, 1800, "carry it onto (18,2), which blooms, and set it back on (17,2)"},
            {GoalKind::kLift, {1, 16}, 0, 2400, "lift the cat of (0,16)"},
            {GoalKind::kDrop, {0, 16}, 2, 1800, "carry it onto (0,16), which blooms, and set it back on (1,16)"},
-           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
+           // (16,10) and (16,11) lie in the right troll's column, where it comes to rest: they are
+           // left for last. She stands at the column's top end (16,2) while the troll slides up at
+           // her, and leaves it before the troll arrives, so that it stops at a crossing high up;
+           // then she walks up the column from its foot (16,16) to (16,11) and back down, well
+           // ahead of the troll coming down after her.
+           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square but (16,10) and (16,11)", 0, -1, {{16, 10}, {16, 11}}},
+           {GoalKind::kGoTo, {15, 2}, 0, 1800, "go to the top row beside the right troll's column"},
+           {GoalKind::kGoTo, {16, 2}, 0, 600, "stand at the column's top end while the troll slides up at her", 240},
+           {GoalKind::kGoTo, {11, 1}, 0, 600, "leave the troll's lines before it arrives"},
+           {GoalKind::kGoTo, {16, 16}, 0, 2400, "go round to the column's foot"},
+           {GoalKind::kGoTo, {16, 11}, 0, 300, "walk up the column to (16,11)"},
+           {GoalKind::kGoTo, {15, 16}, 0, 300, "and back down out of it ahead of the troll"},
+           {GoalKind::kBloomAll, {}, 0, 3600, "bloom every square"},
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        },
@@ -366,27 +386,32 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        },
        2},
-      {"ogre_chase",
-       19,
-       88,
-       48,
-       {
+      {.level = "ogre_chase",
+       .room = 19,
+       .originX = 88,
+       .originY = 48,
+       .goals = {
            // Her first step presses the upper switches and lets the four upper ogres out; they
            // keep to track, so the map squares of the two gardens are a refuge from them. Each
            // garden's cat sits on the crossing of its refuge: it is set back one square once its
-           // square has bloomed. The regions are bloomed one at a time, top to bottom.
+           // square has bloomed. The regions are bloomed one at a time, top to bottom. The ogres
+           // circle the loops of track round the gardens and the plots and never turn back, so a
+           // track square is gone to only when she can be back on map squares before they come
+           // (escapes): short sorties from the gardens, the way down and the exit's ring.
            {GoalKind::kLift, {23, 12}, 3, 2400, "lift the cat of the right garden (23,13)"},
            {GoalKind::kDrop, {23, 13}, 1, 1800, "set it back on (23,12) once bloomed"},
            {GoalKind::kBloomArea, {7, 0}, 0, 4800, "bloom the upper corridor and the right garden", 0, -1, {}, false, {26, 17}},
            {GoalKind::kLift, {3, 14}, 3, 2400, "lift the cat of the left garden (3,15)"},
-           {GoalKind::kDrop, {3, 15}, 1, 1800, "set it back on (3,14) once bloomed"},
-           {GoalKind::kBloomArea, {0, 11}, 0, 4800, "bloom the lower corridor and the left garden", 0, -1, {}, false, {19, 20}},
+           // Set down anywhere in the garden it would wall part of the refuge off from its ways out:
+           // she carries it until the way down to the plots, and leaves it behind her there.
+           {GoalKind::kBloomArea, {0, 11}, 0, 4800, "bloom the lower corridor and the left garden, carrying the cat", 0, -1, {}, false, {19, 20}},
+           {GoalKind::kDrop, {2, 20}, 1, 1800, "set the cat down on (2,19), behind her on the way down"},
            {GoalKind::kBloomAll, {}, 0, 6000, "bloom every square: the plots below and the ring of the exit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
        },
-       1,
-       false,
-       true},
+       .keepAway = 1,
+       .timed = true,
+       .escapes = true},
       {"splitMound",
        20,
        272,
@@ -435,8 +460,10 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kLift, {21, 20}, 2, 1500, "lift the right slug from its switch as it walks away"},
            {GoalKind::kDrop, {21, 20}, 2, 300, "set it sliding along its ditch"},
            {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
-           {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
-           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+           // No fruit round: the fruit left over lie where the chompers gather below her. The exit
+           // lies past the corridor (23,23)-(23,24) or along column 25: she times the chompers' walks
+           // rather than race them into a corridor they close from both ends.
+           {.kind = GoalKind::kExit, .budget = 1800, .what = "take the exit, timing the chompers' walks", .timed = true},
        },
        2,      // three chompers chase her: routes keep two squares from them where they can
        true},  // and race them: a corridor they close from both ends is no way to take
@@ -458,6 +485,7 @@ const std::vector<Plan>& Plans() {
        8,
        0,
        {
+           // Under a whole-game run's random state (shake 12) this finishes in one try, 9824 steps.
            {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square: 254, long ways round the ogres of the ring"},
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 1800, "take the exit"},
@@ -666,9 +694,20 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kLiftMonster, {8, 21}, 0, 2400, "lift the slug of the left terrace", 0, res::obj_mapMuncher, {{9, 24}}, false, {10, 26}},
            {GoalKind::kBloomArea, {8, 21}, 0, 2400, "bloom the left terrace, carrying it", 0, -1, {}, false, {10, 26}},
            {GoalKind::kLaunchAt, {10, 24}, 2, 2400, "throw it from the ledge (10,24) along row 24 once a chomper is on it", 0, res::obj_mapAlien},
-           {GoalKind::kBloomAll, {}, 0, 15000, "bloom the garden below, keeping from its chompers"},
+           // The chompers gather below her wherever she waits: the last square is gone for apart.
+           {.kind = GoalKind::kBloomAll, .budget = 15000, .what = "bloom the garden below but one square, keeping from its chompers", .leave = 1},
+           {.kind = GoalKind::kBloomAll, .budget = 6000, .what = "bloom the last square, timing the chompers' walks", .timed = true},
            {GoalKind::kFruit, {}, 0, 1800, "collect the fruit"},
-           {GoalKind::kExit, {}, 0, 1800, "take the exit"},
+           // The exit is the far corner of the garden below, where the chompers follow her. She
+           // goes round over the gardens at 0 and the upper terrace, which they cannot climb to, and
+           // waits at the terrace's west end while they gather below the east garden. Then she
+           // crosses the terrace: a chomper following her east along row 17 turns into the dead end
+           // (20,15)-(20,16) below it, and she drops into the garden at (23,13), runs down the spur
+           // to (24,17) and on to column 27 ahead of them.
+           {GoalKind::kGoTo, {11, 17}, 0, 1800, "go up to the south garden"},
+           {GoalKind::kGoTo, {17, 13}, 0, 1800, "cross the east garden to the upper terrace's west end and wait there", 90},
+           {GoalKind::kGoTo, {27, 17}, 0, 1800, "cross the terrace, drop into the garden at (23,13) and run down its spur to row 17's east end"},
+           {GoalKind::kExit, {}, 0, 1800, "take the exit down column 27"},
        },
        3,      // three chompers chase her: routes keep three squares from them where they can
        true},  // and race them, so that no corridor they close from both ends is taken

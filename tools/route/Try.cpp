@@ -118,6 +118,7 @@ class CTry final : public LevelTry {
       // A timed goal weighs the walkers' times instead of racing them, as timed plans do.
       board.race = m_plan.race && !goal.timed;
       board.shortWay = goal.timed;
+      board.escapes = m_plan.escapes;
       return board;
     };
     // The nearest one; a goal kept to her reach skips those that walls (a cat on a switch, say)
@@ -375,7 +376,10 @@ class CTry final : public LevelTry {
                 : std::none_of(board.tiles.begin(), board.tiles.end(), [&wanted](const auto& entry) {
                     return entry.second.walkable && wanted(entry.second);
                   });
-        if (done) return Next(frame);
+        const auto unbloomed = std::count_if(board.tiles.begin(), board.tiles.end(), [&wanted](const auto& entry) {
+          return entry.second.walkable && wanted(entry.second);
+        });
+        if (done || (goal.leave > 0 && unbloomed <= goal.leave)) return Next(frame);
         *keys = Walk(board, tile, me, wanted);
         return true;
       }
@@ -577,6 +581,12 @@ class CTry final : public LevelTry {
       // Her next few squares must still be hers first.
       loose.raceDepth = kCalmRaceDepth;
       std::tie(direction, goal) = loose.Route(tile, me, done);
+    }
+    // With escapes, no square to go to: back to the nearest refuge, off the walkers' ways.
+    if (goal < 0 && board.escapes && board.heroSteps > 0 && !board.Refuge(tile)) {
+      Board flight = loose;
+      flight.escapes = false;
+      std::tie(direction, goal) = flight.Route(tile, me, [&board](const Tile& t) { return board.Refuge(t.id); });
     }
     const auto clear = [&board](int square) {
       return !board.monsterSquares.count(square) && !board.nearMonsters.count(square) &&

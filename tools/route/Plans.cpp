@@ -13,6 +13,19 @@ namespace {
 // bottom one, and the way each track leaves its ledge.
 const std::vector<std::pair<Cell, int>> kTrackEnds = {{{19, 19}, 2}, {{19, 10}, 1}, {{10, 10}, 0}};
 
+// rock_grid: the track left of the bollard (20,21), and the bollard: the half the ogres are shut in.
+std::vector<Cell> RockGridWestTrack() {
+  std::vector<Cell> cells{{20, 21}, {10, 20}};  // (10,20): reached only from the track, the troll above it
+  for (int c = 10; c <= 19; ++c) cells.push_back({c, 21});
+  for (const int r : {24, 27, 30}) {
+    for (int c = 10; c <= 18; ++c) cells.push_back({c, r});
+  }
+  for (const int c : {10, 14, 18}) {
+    for (const int r : {22, 23, 25, 26, 28, 29}) cells.push_back({c, r});
+  }
+  return cells;
+}
+
 }  // namespace
 
 // The plans: cats onto switches in order, then the bloom, the fruit and the exit.
@@ -551,10 +564,25 @@ const std::vector<Plan>& Plans() {
        8,
        0,
        {
+           // The ogres keep to track and walk toward her. Waiting beside the south switch she draws
+           // all six into the western half (the track left of the bollard (20,21)) for a while
+           // (steps 1100 to 1350 of this plan's run); the cat set on the switch then raises the
+           // bollard and keeps them there.
            {GoalKind::kLift, {19, 12}, 2, 2400, "lift the cat of (20,12)"},
-           {GoalKind::kDrop, {21, 12}, 0, 1800, "carry it over (20,12) and set it back there"},
-           {GoalKind::kBloomAll, {}, 0, 9600, "bloom every square"},
-           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           {GoalKind::kGoTo, {19, 24}, 0, 3000, "wait beside the south switch until the ogres are all west", 640},
+           {GoalKind::kDrop, {19, 24}, 2, 1800, "set it on the south switch (20,24): the bollard rises"},
+           {GoalKind::kBloomAll, {}, 0, 12000, "bloom every square but the western track and the bollard", 0, -1,
+            RockGridWestTrack()},
+           // The east blooms with no ogre in it. Then the cat comes off the switch and the ogres,
+           // free again, come back out of the west toward her while she waits above the north
+           // switch, until they are spread over both halves.
+           {GoalKind::kLift, {21, 24}, 0, 2400, "take the cat off the south switch from the east: the bollard falls"},
+           {GoalKind::kGoTo, {20, 17}, 0, 3000, "wait above the north switch while the ogres spread over both halves", 2000},
+           // She came up from the switch facing north, and after the long wait the set-down comes
+           // before her turn: the cat lands on (20,16) and the bollard stays down. The western
+           // track is then bloomed with the ogres' walks timed, three or so on either side.
+           {GoalKind::kDrop, {20, 17}, 3, 1800, "set the cat down (on (20,16), before she turns)"},
+           {GoalKind::kBloomAll, {}, 0, 12000, "bloom the western track; the bollard is left for the way to the exit", 0, -1, {{20, 21}}},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},
        },
        1,

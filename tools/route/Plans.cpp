@@ -691,12 +691,28 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kDrop, {1, 0}, 2, 600, "set it on the bloomed (2,0), the top arm clear now"},
            {GoalKind::kLiftMonster, {}, 0, 2400, "lift the slug of the left arm from behind", 0, res::obj_mapMuncher, {{0, 6}}},
            {GoalKind::kLaunch, {}, 0, 600, "launch it too: no slug is left to eat the blooms"},
-           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of 27 monsters"},
-           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           // The blasts wither the rim's corner, the cats' squares with it: those two are left
+           // for last, and so is the corner of the lane at -7, where the ogre paces its L.
+           {GoalKind::kBloomAll, {}, 0, 12000, "bloom every square but the cats' and the lane's corner, keeping ahead of the monsters", 0, -1, {{0, 0}, {2, 0}, {18, 17}, {17, 18}, {18, 18}}},
+           // No monster climbs to the rim: the cats are moved there off their squares, one onto
+           // (0,2) and the other onto (0,0) once she has bloomed it.
+           {GoalKind::kLift, {0, 1}, 1, 900, "lift the cat of (0,0)"},
+           {GoalKind::kDrop, {0, 1}, 3, 600, "set it on the bloomed (0,2)"},
+           {GoalKind::kGoTo, {0, 0}, 0, 600, "bloom (0,0)"},
+           {GoalKind::kLift, {1, 0}, 2, 900, "lift the cat of (2,0)"},
+           {GoalKind::kDrop, {1, 0}, 0, 600, "set it on the bloomed (0,0)"},
+           {GoalKind::kBloomAll, {}, 0, 3600, "bloom (2,0) and what is left but the lane's corner", 0, -1, {{18, 17}, {17, 18}, {18, 18}}},
+           // The ogre walks the whole lane, end to end: timing it, she goes in behind it and is
+           // out before it comes back. No fruit round: the exit is beside the corner.
+           {.kind = GoalKind::kBloomArea, .from = {16, 16}, .budget = 3600, .what = "bloom the lane's corner behind its ogre", .to = {18, 18}, .timed = true},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},
        },
        1,
-       true},
+       true,
+       false,
+       false,
+       true,   // each bat keeps to its lines: only its flight is kept ahead of
+       true},  // with one close she runs for a square none can reach (the rim above the ramps)
       {"chomper_man2",
        22,
        8,

@@ -74,6 +74,9 @@ struct Goal {
   // Whether this goal's routes keep off the rock trolls' open rows and columns where they can, as
   // a plan's `trollLines` makes every goal's do (the goals that work near a troll).
   bool trollLines = false;
+  // kLiftMonster with an area: while none of its kind stands in the area she blooms the area's
+  // squares (the blooms draw slugs to it) and then waits there, rather than skip the lift.
+  bool lure = false;
 };
 
 struct Plan {

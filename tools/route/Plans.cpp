@@ -592,17 +592,37 @@ const std::vector<Plan>& Plans() {
        112,
        112,
        {
+           // Three slugs eat the blooms. The one of the south-east corner roams the whole middle
+           // (the loops' slugs keep to their loops, five too low to climb out): the plateau's
+           // blooms draw it up the slope, and she lifts it there, away from the ogres' tracks.
+           {.kind = GoalKind::kLiftMonster, .from = {0, 3}, .budget = 3600, .what = "bloom the plateau until the slug of the middle comes up, and lift it", .object = res::obj_mapMuncher, .to = {9, 12}, .lure = true},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it into a slide that ends in its blast"},
+           {.kind = GoalKind::kLiftMonster, .from = {10, 0}, .budget = 3600, .what = "lift the slug of the north-east loop", .object = res::obj_mapMuncher, .to = {18, 9}},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it along the loop"},
+           // The slug of the south-west loop eats only the loop's blooms: the rest first.
+           {GoalKind::kBloomArea, {0, 0}, 0, 6000, "bloom the north: the plateau, the slope's top and the north-east loop", 0, -1, {}, false, {18, 14}},
+           {GoalKind::kBloomArea, {7, 15}, 0, 4800, "bloom the south-east", 0, -1, {}, false, {18, 21}},
+           {.kind = GoalKind::kLiftMonster, .from = {0, 15}, .budget = 3600, .what = "lift the slug of the south-west loop", .object = res::obj_mapMuncher, .to = {8, 24}},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it along the loop: no slug is left to eat the blooms"},
            {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of the monsters"},
            {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},
        },
-       1,
-       true},
+       2,  // the chomper follows her over the plateau: routes keep two squares from it where they can
+       true,
+       false,
+       true},  // three rock trolls slide at her along their lines: those are kept off
       {"grid",
        33,
        152,
        176,
        {
+           // Two slugs eat the blooms as fast as she makes them: the first blooms, near the foot of
+           // her start's slope, draw them to her, and each is lifted and burst there.
+           {.kind = GoalKind::kLiftMonster, .from = {0, 0}, .budget = 3600, .what = "bloom the north-west until a slug comes, and lift it", .object = res::obj_mapMuncher, .to = {8, 9}, .lure = true},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it into a slide that ends in its blast"},
+           {.kind = GoalKind::kLiftMonster, .from = {0, 0}, .budget = 3600, .what = "lift the other slug as it comes", .object = res::obj_mapMuncher, .to = {8, 9}, .lure = true},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it: no slug is left to eat the blooms"},
            {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of the monsters"},
            {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},

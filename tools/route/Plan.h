@@ -39,7 +39,7 @@ struct Goal {
   const char* what;
   int settle = 0;             // kGoTo: idle steps to wait on the square
   int object = -1;            // kLiftMonster: the object kind to lift; kLaunchAt: the kind to hit
-  // kBloomAll: squares left for later; kLiftMonster: the one nearest its first is lifted (else
+  // kBloomAll, kBloomArea: squares left for later; kLiftMonster: the one nearest its first is lifted (else
   // the one nearest her).
   std::vector<Cell> cells{};
   // kBloomAll, kFruit, kLiftMonster: done once nothing left is within her reach, monsters aside

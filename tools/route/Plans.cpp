@@ -600,10 +600,16 @@ const std::vector<Plan>& Plans() {
            {.kind = GoalKind::kLiftMonster, .from = {10, 0}, .budget = 3600, .what = "lift the slug of the north-east loop", .object = res::obj_mapMuncher, .to = {18, 9}},
            {GoalKind::kLaunch, {}, 0, 600, "launch it along the loop"},
            // The slug of the south-west loop eats only the loop's blooms: the rest first.
-           {GoalKind::kBloomArea, {0, 0}, 0, 6000, "bloom the north: the plateau, the slope's top and the north-east loop", 0, -1, {}, false, {18, 14}},
+           // The cats' squares wait for the end: each cat is carried over its square and set back.
+           {GoalKind::kBloomArea, {0, 0}, 0, 6000, "bloom the north: the plateau, the slope's top and the north-east loop", 0, -1, {{6, 6}, {3, 9}}, false, {18, 14}},
            {GoalKind::kBloomArea, {7, 15}, 0, 4800, "bloom the south-east", 0, -1, {}, false, {18, 21}},
            {.kind = GoalKind::kLiftMonster, .from = {0, 15}, .budget = 3600, .what = "lift the slug of the south-west loop", .object = res::obj_mapMuncher, .to = {8, 24}},
            {GoalKind::kLaunch, {}, 0, 600, "launch it along the loop: no slug is left to eat the blooms"},
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square but the cats'", 0, -1, {{6, 6}, {3, 9}}},
+           {GoalKind::kLift, {6, 5}, 3, 2400, "lift the cat of (6,6) from above"},
+           {GoalKind::kDrop, {7, 6}, 0, 1800, "carry it over (6,6) and set it back there"},
+           {GoalKind::kLift, {3, 8}, 3, 2400, "lift the cat of (3,9) from above"},
+           {GoalKind::kDrop, {4, 9}, 0, 1800, "carry it over (3,9) and set it back there"},
            {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of the monsters"},
            {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},

@@ -401,10 +401,12 @@ class CTry final : public LevelTry {
         return true;
       }
       case GoalKind::kBloomArea: {
-        const auto inArea = [this, &goal](const Tile& t) {
+        std::set<int> left;  // squares left for later goals (a cat's)
+        for (const Cell cell : goal.cells) left.insert(board.AtCell(m_plan, cell));
+        const auto inArea = [this, &goal, &left](const Tile& t) {
           const double c = (t.x - m_plan.originX) / 16, r = (t.y - m_plan.originY) / 16;
           return t.walkable && t.bloomable && !t.bloomed && c >= goal.from.c && c <= goal.to.c && r >= goal.from.r &&
-                 r <= goal.to.r;
+                 r <= goal.to.r && !left.count(t.id);
         };
         if (std::none_of(board.tiles.begin(), board.tiles.end(), [&](const auto& e) { return inArea(e.second); })) {
           return Next(frame);

@@ -595,21 +595,30 @@ const std::vector<Plan>& Plans() {
            // Three slugs eat the blooms. The one of the south-east corner roams the whole middle
            // (the loops' slugs keep to their loops, five too low to climb out): the plateau's
            // blooms draw it up the slope, and she lifts it there, away from the ogres' tracks.
+           // Each cat closes a plateau corridor into a dead end where the chomper or a troll's slide
+           // corners her: each is moved a square along, onto a square she has bloomed, so that its
+           // crossing opens and only a one-square nook is left.
+           {GoalKind::kLift, {5, 6}, 2, 900, "lift the cat of (6,6) from the west"},
+           {GoalKind::kDrop, {4, 6}, 2, 600, "set it down on (5,6), opening the crossing of (6,6)"},
+           {GoalKind::kLift, {3, 8}, 3, 900, "lift the cat of (3,9) from above"},
+           {GoalKind::kDrop, {3, 7}, 3, 600, "set it down on (3,8), opening the crossing of (3,9)"},
            {.kind = GoalKind::kLiftMonster, .from = {0, 3}, .budget = 3600, .what = "bloom the plateau until the slug of the middle comes up, and lift it", .object = res::obj_mapMuncher, .to = {9, 12}, .lure = true},
-           {GoalKind::kLaunch, {}, 0, 600, "launch it into a slide that ends in its blast"},
-           {.kind = GoalKind::kLiftMonster, .from = {10, 0}, .budget = 3600, .what = "lift the slug of the north-east loop", .object = res::obj_mapMuncher, .to = {18, 9}},
-           {GoalKind::kLaunch, {}, 0, 600, "launch it along the loop"},
+           {.kind = GoalKind::kLaunchAt, .from = {0, 12}, .facing = 2, .budget = 1500, .what = "send it along a plateau line at the chomper", .object = res::obj_mapAlien, .spots = {{{0, 6}, 2}, {{9, 3}, 3}, {{3, 3}, 3}, {{9, 12}, 0}, {{0, 9}, 2}, {{6, 12}, 1}}},
            // The slug of the south-west loop eats only the loop's blooms: the rest first.
-           // The cats' squares wait for the end: each cat is carried over its square and set back.
-           {GoalKind::kBloomArea, {0, 0}, 0, 6000, "bloom the north: the plateau, the slope's top and the north-east loop", 0, -1, {{6, 6}, {3, 9}}, false, {18, 14}},
-           {GoalKind::kBloomArea, {7, 15}, 0, 4800, "bloom the south-east", 0, -1, {}, false, {18, 21}},
+           {GoalKind::kBloomArea, {0, 3}, 0, 6000, "bloom the plateau and the slope's top", 0, -1, {}, false, {11, 14}},
+           {.kind = GoalKind::kLiftMonster, .from = {10, 0}, .budget = 3600, .what = "lift the slug of the north-east loop", .object = res::obj_mapMuncher, .to = {18, 9}},
+           // Two ogres circling the loop close it from both ends: the slug sent along row 3 takes one.
+           {.kind = GoalKind::kLaunchAt, .from = {10, 3}, .facing = 2, .budget = 1500, .what = "send it along the loop's row 3 once an ogre is on it", .object = res::obj_mapMarcher, .spots = {{{11, 3}, 2}}},
+           // The loop's two ogres close a track square from both ends: their walks are timed.
+           // Below row 6 the loop is a U whose arms end at (12,8) and (13,9), five below the slope's
+           // top: dead ends for the ogre, and for her too while a troll rests on (12,9). They wait for
+           // the last bloom.
+           {.kind = GoalKind::kBloomArea, .from = {10, 0}, .budget = 4800, .what = "bloom the north-east loop but the arms of its U, timing its ogres", .cells = {{12, 7}, {12, 8}, {15, 7}, {15, 8}, {15, 9}, {14, 9}, {13, 9}}, .to = {18, 9}, .timed = true},
+           // She leaves the loop by its ledge on row 3, where no walker comes.
+           {.kind = GoalKind::kGoTo, .from = {11, 3}, .budget = 1200, .what = "leave the loop by its ledge, timing its ogre", .timed = true},
+           {GoalKind::kBloomArea, {7, 12}, 0, 4800, "bloom the south-east", 0, -1, {}, false, {18, 21}},
            {.kind = GoalKind::kLiftMonster, .from = {0, 15}, .budget = 3600, .what = "lift the slug of the south-west loop", .object = res::obj_mapMuncher, .to = {8, 24}},
            {GoalKind::kLaunch, {}, 0, 600, "launch it along the loop: no slug is left to eat the blooms"},
-           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square but the cats'", 0, -1, {{6, 6}, {3, 9}}},
-           {GoalKind::kLift, {6, 5}, 3, 2400, "lift the cat of (6,6) from above"},
-           {GoalKind::kDrop, {7, 6}, 0, 1800, "carry it over (6,6) and set it back there"},
-           {GoalKind::kLift, {3, 8}, 3, 2400, "lift the cat of (3,9) from above"},
-           {GoalKind::kDrop, {4, 9}, 0, 1800, "carry it over (3,9) and set it back there"},
            {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of the monsters"},
            {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},

@@ -616,9 +616,14 @@ const std::vector<Plan>& Plans() {
            {.kind = GoalKind::kBloomArea, .from = {10, 0}, .budget = 4800, .what = "bloom the north-east loop but the arms of its U, timing its ogres", .cells = {{12, 7}, {12, 8}, {15, 7}, {15, 8}, {15, 9}, {14, 9}, {13, 9}}, .to = {18, 9}, .timed = true},
            // She leaves the loop by its ledge on row 3, where no walker comes.
            {.kind = GoalKind::kGoTo, .from = {11, 3}, .budget = 1200, .what = "leave the loop by its ledge, timing its ogre", .timed = true},
-           {GoalKind::kBloomArea, {7, 12}, 0, 4800, "bloom the south-east", 0, -1, {}, false, {18, 21}},
+           // (12,16) lies in a troll's column 12, between its rests, and the ledge (7,21)-(8,21) is the
+           // south-west slug's: they wait for later.
+           {GoalKind::kBloomArea, {7, 12}, 0, 4800, "bloom the south-east", 0, -1, {{12, 16}, {7, 21}, {8, 21}}, false, {18, 21}},
            {.kind = GoalKind::kLiftMonster, .from = {0, 15}, .budget = 3600, .what = "lift the slug of the south-west loop", .object = res::obj_mapMuncher, .to = {8, 24}},
-           {GoalKind::kLaunch, {}, 0, 600, "launch it along the loop: no slug is left to eat the blooms"},
+           // Along one of the loop's lines at an ogre: from its ledge (7,21)-(8,21), where no walker
+           // comes, or from the slope's foot (6,15) above its row 15 and column 6.
+           {.kind = GoalKind::kLaunchAt, .from = {7, 21}, .facing = 0, .budget = 1500, .what = "send it along a line of the loop once an ogre is on it: no slug is left to eat the blooms", .object = res::obj_mapMarcher, .spots = {{{8, 21}, 0}, {{6, 15}, 0}, {{5, 15}, 0}, {{6, 15}, 3}}},
+           {.kind = GoalKind::kBloomArea, .from = {0, 15}, .budget = 4800, .what = "bloom the south-west loop, timing its ogres", .to = {8, 24}, .timed = true},
            {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of the monsters"},
            {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},

@@ -39,7 +39,7 @@ struct Goal {
   const char* what;
   int settle = 0;             // kGoTo: idle steps to wait on the square
   int object = -1;            // kLiftMonster: the object kind to lift; kLaunchAt: the kind to hit
-  // kBloomAll: squares left for later; kLiftMonster: the one nearest its first is lifted (else
+  // kBloomAll, kBloomArea: squares left for later; kLiftMonster: the one nearest its first is lifted (else
   // the one nearest her).
   std::vector<Cell> cells{};
   // kBloomAll, kFruit, kLiftMonster: done once nothing left is within her reach, monsters aside
@@ -77,6 +77,9 @@ struct Goal {
   // kBloomAll: with more than 0, done once at most this many walkable squares are left to bloom
   // (the last few, in the monsters' midst, are gone for by later goals).
   int leave = 0;
+  // kLiftMonster with an area: while none of its kind stands in the area she blooms the area's
+  // squares (the blooms draw slugs to it) and then waits there, rather than skip the lift.
+  bool lure = false;
 };
 
 struct Plan {

@@ -658,17 +658,57 @@ const std::vector<Plan>& Plans() {
        112,
        112,
        {
+           // Three slugs eat the blooms. The one of the south-east corner roams the whole middle
+           // (the loops' slugs keep to their loops, five too low to climb out): the plateau's
+           // blooms draw it up the slope, and she lifts it there, away from the ogres' tracks.
+           // Each cat closes a plateau corridor into a dead end where the chomper or a troll's slide
+           // corners her: each is moved a square along, onto a square she has bloomed, so that its
+           // crossing opens and only a one-square nook is left.
+           {GoalKind::kLift, {5, 6}, 2, 900, "lift the cat of (6,6) from the west"},
+           {GoalKind::kDrop, {4, 6}, 2, 600, "set it down on (5,6), opening the crossing of (6,6)"},
+           {GoalKind::kLift, {3, 8}, 3, 900, "lift the cat of (3,9) from above"},
+           {GoalKind::kDrop, {3, 7}, 3, 600, "set it down on (3,8), opening the crossing of (3,9)"},
+           {.kind = GoalKind::kLiftMonster, .from = {0, 3}, .budget = 3600, .what = "bloom the plateau until the slug of the middle comes up, and lift it", .object = res::obj_mapMuncher, .to = {9, 12}, .lure = true},
+           {.kind = GoalKind::kLaunchAt, .from = {0, 12}, .facing = 2, .budget = 1500, .what = "send it along a plateau line at the chomper", .object = res::obj_mapAlien, .spots = {{{0, 6}, 2}, {{9, 3}, 3}, {{3, 3}, 3}, {{9, 12}, 0}, {{0, 9}, 2}, {{6, 12}, 1}}},
+           // The slug of the south-west loop eats only the loop's blooms: the rest first.
+           {GoalKind::kBloomArea, {0, 3}, 0, 6000, "bloom the plateau and the slope's top", 0, -1, {}, false, {11, 14}},
+           {.kind = GoalKind::kLiftMonster, .from = {10, 0}, .budget = 3600, .what = "lift the slug of the north-east loop", .object = res::obj_mapMuncher, .to = {18, 9}},
+           // Two ogres circling the loop close it from both ends: the slug sent along row 3 takes one.
+           {.kind = GoalKind::kLaunchAt, .from = {10, 3}, .facing = 2, .budget = 1500, .what = "send it along the loop's row 3 once an ogre is on it", .object = res::obj_mapMarcher, .spots = {{{11, 3}, 2}}},
+           // The loop's two ogres close a track square from both ends: their walks are timed.
+           // Below row 6 the loop is a U whose arms end at (12,8) and (13,9), five below the slope's
+           // top: dead ends for the ogre, and for her too while a troll rests on (12,9). They wait for
+           // the last bloom.
+           {.kind = GoalKind::kBloomArea, .from = {10, 0}, .budget = 4800, .what = "bloom the north-east loop but the arms of its U, timing its ogres", .cells = {{12, 7}, {12, 8}, {15, 7}, {15, 8}, {15, 9}, {14, 9}, {13, 9}}, .to = {18, 9}, .timed = true},
+           // She leaves the loop by its ledge on row 3, where no walker comes.
+           {.kind = GoalKind::kGoTo, .from = {11, 3}, .budget = 1200, .what = "leave the loop by its ledge, timing its ogre", .timed = true},
+           // (12,16) lies in a troll's column 12, between its rests, and the ledge (7,21)-(8,21) is the
+           // south-west slug's: they wait for later.
+           {GoalKind::kBloomArea, {7, 12}, 0, 4800, "bloom the south-east", 0, -1, {{12, 16}, {7, 21}, {8, 21}}, false, {18, 21}},
+           {.kind = GoalKind::kLiftMonster, .from = {0, 15}, .budget = 3600, .what = "lift the slug of the south-west loop", .object = res::obj_mapMuncher, .to = {8, 24}},
+           // Along one of the loop's lines at an ogre: from its ledge (7,21)-(8,21), where no walker
+           // comes, or from the slope's foot (6,15) above its row 15 and column 6.
+           {.kind = GoalKind::kLaunchAt, .from = {7, 21}, .facing = 0, .budget = 1500, .what = "send it along a line of the loop once an ogre is on it: no slug is left to eat the blooms", .object = res::obj_mapMarcher, .spots = {{{8, 21}, 0}, {{6, 15}, 0}, {{5, 15}, 0}, {{6, 15}, 3}}},
+           {.kind = GoalKind::kBloomArea, .from = {0, 15}, .budget = 4800, .what = "bloom the south-west loop, timing its ogres", .to = {8, 24}, .timed = true},
            {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of the monsters"},
            {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},
        },
-       1,
-       true},
+       2,  // the chomper follows her over the plateau: routes keep two squares from it where they can
+       true,
+       false,
+       true},  // three rock trolls slide at her along their lines: those are kept off
       {"grid",
        33,
        152,
        176,
        {
+           // Two slugs eat the blooms as fast as she makes them: the first blooms, near the foot of
+           // her start's slope, draw them to her, and each is lifted and burst there.
+           {.kind = GoalKind::kLiftMonster, .from = {0, 0}, .budget = 3600, .what = "bloom the north-west until a slug comes, and lift it", .object = res::obj_mapMuncher, .to = {8, 9}, .lure = true},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it into a slide that ends in its blast"},
+           {.kind = GoalKind::kLiftMonster, .from = {0, 0}, .budget = 3600, .what = "lift the other slug as it comes", .object = res::obj_mapMuncher, .to = {8, 9}, .lure = true},
+           {GoalKind::kLaunch, {}, 0, 600, "launch it: no slug is left to eat the blooms"},
            {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of the monsters"},
            {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},

@@ -250,6 +250,15 @@ class CTry final : public LevelTry {
         if (carrying && GameRun_BuiltinReal(GameRun_Find(static_cast<int>(carried)), "object_index") == goal.object) {
           return Next(frame);
         }
+        if (!target && goal.lure && (goal.to.c != 0 || goal.to.r != 0)) {
+          const auto inArea = [this, &goal](const Tile& t) {
+            const double c = (t.x - m_plan.originX) / 16, r = (t.y - m_plan.originY) / 16;
+            return t.walkable && t.bloomable && !t.bloomed && c >= goal.from.c && c <= goal.to.c &&
+                   r >= goal.from.r && r <= goal.to.r;
+          };
+          *keys = Walk(board, tile, me, inArea);
+          return true;
+        }
         if (!target) return Next(frame);
         // Its square (the one it is heading to while it crawls) and the squares next to it she
         // may lift it from: any but the one it faces, directly behind it first.
@@ -396,10 +405,12 @@ class CTry final : public LevelTry {
         return true;
       }
       case GoalKind::kBloomArea: {
-        const auto inArea = [this, &goal](const Tile& t) {
+        std::set<int> left;  // squares left for later goals (a cat's)
+        for (const Cell cell : goal.cells) left.insert(board.AtCell(m_plan, cell));
+        const auto inArea = [this, &goal, &left](const Tile& t) {
           const double c = (t.x - m_plan.originX) / 16, r = (t.y - m_plan.originY) / 16;
           return t.walkable && t.bloomable && !t.bloomed && c >= goal.from.c && c <= goal.to.c && r >= goal.from.r &&
-                 r <= goal.to.r;
+                 r <= goal.to.r && !left.count(t.id);
         };
         if (std::none_of(board.tiles.begin(), board.tiles.end(), [&](const auto& e) { return inArea(e.second); })) {
           return Next(frame);

@@ -631,6 +631,11 @@ const std::vector<Plan>& Plans() {
             .object = res::obj_mapMuncher, .cells = {{8, 23}}, .to = {8, 26}},
            {GoalKind::kLaunchAt, {8, 29}, 3, 3000, "send it down the bottom-left track's column once its ogre is on it", 0,
             res::obj_mapMarcher},
+           // That corridor has no side squares: she waits below its foot until its slug starts up
+           // it, and follows it in close enough behind to lift it before it turns at the top.
+           {.kind = GoalKind::kAwaitMonster, .from = {26, 27}, .budget = 3000,
+            .what = "wait below the exit's corridor until its slug walks up it", .object = res::obj_mapMuncher,
+            .cells = {{26, 25}}, .heading = 1},
            {.kind = GoalKind::kLiftMonster, .from = {26, 20}, .budget = 3600, .what = "lift the slug of the exit's corridor from behind",
             .object = res::obj_mapMuncher, .cells = {{26, 23}}, .to = {26, 26}},
            {GoalKind::kLaunchAt, {26, 29}, 3, 3000, "send it down the bottom-right track's column once its ogre is on it", 0,
@@ -659,6 +664,11 @@ const std::vector<Plan>& Plans() {
             .object = res::obj_mapAlien, .cells = {{18, 14}, {24, 32}}},
            {GoalKind::kDrop, {26, 19}, 1, 600, "set the cat on the switch (26,18): the left garden is hers"},
            {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square"},
+           // The exit's corridor opens only at its ends: the cat shuts the top one, and the way to the
+           // bottom one through the right garden, where the chompers are, is as short as the way
+           // round the frame's bottom.
+           {GoalKind::kGoTo, {17, 34}, 0, 2400, "go down to the frame's bottom"},
+           {GoalKind::kGoTo, {26, 30}, 0, 2400, "go round the bottom-right corner, below the exit's corridor"},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},
        },
        1,

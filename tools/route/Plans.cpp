@@ -652,8 +652,8 @@ const std::vector<Plan>& Plans() {
            // end: with the chompers shut in the right garden she steps into it from the left one.
            // She goes back through the right garden and round the bottom to take the cat off the
            // switch from below: the bollards fall, and she carries it down the left edge and round
-           // the frame's bottom, where the slugs have burst both ogres.
-           // (Each way by the frame's corners: the left garden's ways are as short, and hold the chompers.)
+           // the frame's bottom, where the slugs have burst both ogres. Each way is set by the
+           // frame's corners: the ways through the left garden are as short, and hold the chompers.
            {GoalKind::kGoTo, {17, 34}, 0, 2400, "go down through the right garden to the frame's bottom"},
            {GoalKind::kGoTo, {8, 30}, 0, 2400, "go round the bottom-left corner to the left edge"},
            {GoalKind::kLift, {8, 19}, 1, 2400, "lift the cat off the switch (8,18) from below: the bollards fall"},

@@ -29,8 +29,11 @@ struct Cell {
 // one of the cells (a slug come where she can lift it, rather than sought among the monsters).
 // kAwaitMonster walks to a square and waits there until a monster of the object kind stands on
 // or heads to one of the cells (a chomper gone into a pocket that a cat can then close).
+// kAwaitAll walks to a square and waits there until every monster of the object kind stands and
+// heads inside the area whose corners are the goal's two cells (all the chompers drawn into one
+// garden, so that a cat on a switch can shut them in there).
 enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit, kGoTo, kLiftMonster, kLaunch, kBloomArea, kAwait,
-                      kLiftActor, kLaunchAt, kAwaitMonster, kAwaitActor };
+                      kLiftActor, kLaunchAt, kAwaitMonster, kAwaitActor, kAwaitAll };
 struct Goal {
   GoalKind kind;
   Cell from{};     // where she stands to lift or set down

@@ -614,12 +614,66 @@ const std::vector<Plan>& Plans() {
        0,
        8,
        {
-           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of ten chompers"},
-           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           // The chompers cannot climb out of their gardens, which meet only over the four bollards
+           // of column 17; any switch held raises them all. She waits beside a switch, carrying the
+           // cat, until every chomper has come into the garden on her side, and sets the cat on the
+           // switch: the other garden is hers. Then the same again on the other side.
+           {GoalKind::kLift, {8, 18}, 3, 1200, "lift the cat of (8,19) from the switch (8,18)"},
+           {.kind = GoalKind::kAwaitAll, .from = {8, 19}, .budget = 6000,
+            .what = "wait below the switch until every chomper is in the left garden", .object = res::obj_mapAlien,
+            .cells = {{10, 14}, {16, 32}}},
+           {GoalKind::kDrop, {8, 19}, 1, 600, "set the cat on the switch (8,18): the bollards shut the chompers in"},
+           // The slugs pace the edges' corridors (8,20)-(8,26) and (26,20)-(26,26), eating blooms;
+           // an ogre paces each L of track in the frame's corners, which have no way round it. Each
+           // slug is carried to the end of a bottom L and sent sliding down its column into the
+           // ogre there.
+           {.kind = GoalKind::kLiftMonster, .from = {8, 20}, .budget = 2400, .what = "lift the slug of the left edge from behind",
+            .object = res::obj_mapMuncher, .cells = {{8, 23}}, .to = {8, 26}},
+           {GoalKind::kLaunchAt, {8, 29}, 3, 3000, "send it down the bottom-left track's column once its ogre is on it", 0,
+            res::obj_mapMarcher},
+           // That corridor has no side squares: she waits below its foot until its slug starts up
+           // it, and follows it in close enough behind to lift it before it turns at the top.
+           {.kind = GoalKind::kAwaitMonster, .from = {26, 27}, .budget = 3000,
+            .what = "wait below the exit's corridor until its slug walks up it", .object = res::obj_mapMuncher,
+            .cells = {{26, 25}}, .heading = 1},
+           {.kind = GoalKind::kLiftMonster, .from = {26, 20}, .budget = 3600, .what = "lift the slug of the exit's corridor from behind",
+            .object = res::obj_mapMuncher, .cells = {{26, 23}}, .to = {26, 26}},
+           {GoalKind::kLaunchAt, {26, 29}, 3, 3000, "send it down the bottom-right track's column once its ogre is on it", 0,
+            res::obj_mapMarcher},
+           {GoalKind::kBloomArea, {17, 12}, 0, 6000, "bloom the right garden and the right of the frame", 0, -1, {}, false, {26, 34}},
+           // The top-left track's ogre paces its L from (15,12) to (8,16). She waits on (16,12), off
+           // its track and above the chompers' reach, until it walks west along the row, follows it
+           // in to bloom the corner, and comes back east ahead of it (she walks faster).
+           {.kind = GoalKind::kAwaitMonster, .from = {16, 12}, .budget = 3000,
+            .what = "wait at the top-left track's east end until its ogre walks west", .object = res::obj_mapMarcher,
+            .cells = {{11, 12}, {12, 12}}, .heading = 0},
+           {GoalKind::kBloomArea, {8, 12}, 0, 3600, "bloom the top left of the frame", 0, -1, {}, false, {16, 13}},
+           // The track's column below the corner, with its ogre turning at its foot, waits for the
+           // end: with the chompers shut in the right garden she steps into it from the left one.
+           // She goes back through the right garden and round the bottom to take the cat off the
+           // switch from below: the bollards fall, and she carries it down the left edge and round
+           // the frame's bottom, where the slugs have burst both ogres. Each way is set by the
+           // frame's corners: the ways through the left garden are as short, and hold the chompers.
+           {GoalKind::kGoTo, {17, 34}, 0, 2400, "go down through the right garden to the frame's bottom"},
+           {GoalKind::kGoTo, {8, 30}, 0, 2400, "go round the bottom-left corner to the left edge"},
+           {GoalKind::kLift, {8, 19}, 1, 2400, "lift the cat off the switch (8,18) from below: the bollards fall"},
+           {GoalKind::kGoTo, {8, 30}, 0, 2400, "carry the cat down the left edge"},
+           {GoalKind::kGoTo, {17, 34}, 0, 2400, "carry the cat round the frame's bottom, away from the chompers"},
+           {.kind = GoalKind::kAwaitAll, .from = {26, 19}, .budget = 6000,
+            .what = "carry it to the right edge and wait there until every chomper is in the right garden",
+            .object = res::obj_mapAlien, .cells = {{18, 14}, {24, 32}}},
+           {GoalKind::kDrop, {26, 19}, 1, 600, "set the cat on the switch (26,18): the left garden is hers"},
+           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square"},
+           // The exit's corridor opens only at its ends: the cat shuts the top one, and the way to the
+           // bottom one through the right garden, where the chompers are, is as short as the way
+           // round the frame's bottom.
+           {GoalKind::kGoTo, {17, 34}, 0, 2400, "go down to the frame's bottom"},
+           {GoalKind::kGoTo, {26, 30}, 0, 2400, "go round the bottom-right corner, below the exit's corridor"},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},
        },
        1,
-       true},
+       false,
+       true},  // no chomper can reach her: the ogres pacing the frame's tracks are timed
       {"plateau",
        30,
        8,

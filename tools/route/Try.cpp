@@ -515,6 +515,32 @@ class CTry final : public LevelTry {
         }
         return true;
       }
+      case GoalKind::kAwaitAll: {
+        const int to = board.AtCell(m_plan, goal.from);
+        if (tile != to) {
+          *keys = Walk(board, tile, me, [to](const Tile& t) { return t.id == to; });
+          return true;
+        }
+        if (goal.cells.size() != 2) return Fail(frame, std::string("no area to watch to ") + goal.what);
+        const Cell a = goal.cells[0], b = goal.cells[1];
+        const auto inside = [&](int square) {
+          const Tile* t = board.At(square);
+          if (!t) return false;
+          const long c = std::lround((t->x - m_plan.originX) / 16), r = std::lround((t->y - m_plan.originY) / 16);
+          return c >= std::min(a.c, b.c) && c <= std::max(a.c, b.c) && r >= std::min(a.r, b.r) &&
+                 r <= std::max(a.r, b.r);
+        };
+        for (CInstance* monster : GameRun_Instances(goal.object)) {
+          const double state = Real(monster, kSlot_currentState);
+          if (state == GameRun_GlobalReal(kGlobal_stateDying) || state == GameRun_GlobalReal(kGlobal_stateDead)) continue;
+          for (const int slot : {kSlot_currentTile, kSlot_destinationTile}) {
+            const double square = Real(monster, slot);
+            if (square >= 0 && !inside(static_cast<int>(square))) return true;
+          }
+        }
+        m_idleSteps = 0;  // an act that follows turns and acts afresh, at once
+        return Next(frame);
+      }
       case GoalKind::kExit: {
         CInstance* exit = GameRun_First(res::obj_exitSquare);
         if (!exit) return Fail(frame, "the room has no exit");

@@ -77,6 +77,12 @@ struct Goal {
   // kLiftMonster with an area: while none of its kind stands in the area she blooms the area's
   // squares (the blooms draw slugs to it) and then waits there, rather than skip the lift.
   bool lure = false;
+  // kBloomArea: a rock troll that is not sliding keeps her off its own square only, not its
+  // neighbours: a square beside one is taken and left again before it can open and slide.
+  bool passTrolls = false;
+  // kBloomAll: with more than 0, done once no more than this many of its squares are left (for
+  // later goals that reach them another way), its route up to then as if it took them all.
+  int until = 0;
 };
 
 struct Plan {

@@ -83,6 +83,9 @@ struct Goal {
   // kLiftMonster with an area: while none of its kind stands in the area she blooms the area's
   // squares (the blooms draw slugs to it) and then waits there, rather than skip the lift.
   bool lure = false;
+  // kBloomArea: a rock troll that is not sliding keeps her off its own square only, not its
+  // neighbours: a square beside one is taken and left again before it can open and slide.
+  bool passTrolls = false;
 };
 
 struct Plan {

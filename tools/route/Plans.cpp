@@ -763,8 +763,24 @@ const std::vector<Plan>& Plans() {
            {GoalKind::kLaunch, {}, 0, 600, "launch it into a slide that ends in its blast"},
            {.kind = GoalKind::kLiftMonster, .from = {0, 0}, .budget = 3600, .what = "lift the other slug as it comes", .object = res::obj_mapMuncher, .to = {8, 9}, .lure = true},
            {GoalKind::kLaunch, {}, 0, 600, "launch it: no slug is left to eat the blooms"},
-           {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of the monsters"},
-           {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           // The chompers trail her (they are slower) but close the long right-hand column from
+           // both ends once she is late there: the east and the south are bloomed first, while
+           // they are still coming from the west.
+           {.kind = GoalKind::kBloomArea, .from = {18, 1}, .budget = 3000, .what = "bloom the east, the right-hand column first", .to = {21, 21}},
+           {.kind = GoalKind::kBloomArea, .from = {1, 18}, .budget = 3000, .what = "bloom the south", .to = {21, 21}},
+           // The last square is (6,9), a dead end's middle that a rock troll ends up guarding from
+           // (5,9): it is left for a quick visit up column 9 and along row 9 from (9,13), in and out before the
+           // troll has opened and slid (and before the one in column 9 comes down).
+           {.kind = GoalKind::kBloomAll, .budget = 9000, .what = "bloom every square but the cat's and the last, keeping ahead of the monsters", .cells = {{1, 0}}, .leave = 1},
+           {.kind = GoalKind::kGoTo, .from = {9, 13}, .budget = 3000, .what = "go to (9,13), below the way into (6,9)"},
+           {.kind = GoalKind::kBloomArea, .from = {6, 9}, .budget = 1200, .what = "bloom (6,9) beside the resting troll, in and out", .to = {6, 9}, .passTrolls = true},
+           // The cat sits on a square of the start's perch that must bloom too; nothing that
+           // walks climbs the slopes up there.
+           {GoalKind::kLift, {1, 1}, 1, 2400, "lift the cat of (1,0)"},
+           {GoalKind::kDrop, {1, 1}, 0, 900, "set it on the bloomed (0,1)"},
+           // No fruit: it comes up in the troll's pocket at (6,9), and the way there is a column
+           // a troll watches; the exit does not need it.
+           {GoalKind::kBloomAll, {}, 0, 2400, "bloom the cat's square"},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},
        },
        1,

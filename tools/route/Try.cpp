@@ -119,6 +119,11 @@ class CTry final : public LevelTry {
       board.race = m_plan.race && !goal.timed;
       board.shortWay = goal.timed;
       board.escapes = m_plan.escapes;
+      // A quick visit beside a resting troll is no race: it must open before it slides.
+      if (goal.passTrolls) {
+        PassTrolls(board);
+        board.race = false;
+      }
       return board;
     };
     // The nearest one; a goal kept to her reach skips those that walls (a cat on a switch, say)
@@ -550,6 +555,36 @@ class CTry final : public LevelTry {
       }
     }
     return true;
+  }
+
+  // A rock troll at rest opens before it slides: its neighbours are freed for a quick visit,
+  // unless another monster is beside them too.
+  static void PassTrolls(Board& board) {
+    std::set<int> resting;
+    for (CInstance* troll : GameRun_Instances(res::obj_mapBlockHead)) {
+      const int at = static_cast<int>(Real(troll, kSlot_currentTile));
+      const int to = static_cast<int>(Real(troll, kSlot_destinationTile));
+      if (Real(troll, kSlot_MoveCount) == 0 && (to < 0 || to == at)) resting.insert(at);
+    }
+    std::set<int> others;
+    for (const int square : board.monsterSquares) {
+      if (!resting.count(square)) others.insert(square);
+    }
+    for (const int square : resting) {
+      const Tile* t = board.At(square);
+      if (!t) continue;
+      for (const int n : t->neighbor) {
+        const Tile* next = board.At(n);
+        if (!next || others.count(n)) continue;
+        if (std::any_of(std::begin(next->neighbor), std::end(next->neighbor),
+                        [&others](int m) { return others.count(m) > 0; })) {
+          continue;
+        }
+        board.nearMonsters.erase(n);
+        const auto d = board.monsterDistance.find(n);
+        if (d != board.monsterDistance.end() && d->second > 0) board.monsterDistance.erase(d);
+      }
+    }
   }
 
   // The arrow toward a square that done accepts; no key on it or when none can be reached.

@@ -594,11 +594,22 @@ const std::vector<Plan>& Plans() {
        8,
        0,
        {
-           // Each track band carries an ogre (band and side rings) and a bat (its row); the two
-           // chompers follow her over all but the high ground: the platforms at 5 and 10 above, at
-           // -5 and -10 below, and the middle of the H at 7 and 2. Not finished yet: in a side ring
-           // a chomper that followed her and the band's ogre or bat close on her from both sides
-           // (the best tries bloom 145 to 151 of the 219 squares).
+           // Each track band carries an ogre (band and side rings) and a bat (its row). The H's middle
+           // (7 above the bands' 2) parts the chompers' ground: one chomper keeps to the top half,
+           // the other to the bottom half, and each goes to the squares of its half nearest her. So
+           // while she works one half's corner, the other half's chomper waits at the same side of
+           // its half: the side rings are done corner by corner, each entered from the opposite
+           // corner of the other half, where its own half's chomper was drawn away to.
+           {.kind = GoalKind::kBloomArea, .from = {21, 15}, .budget = 3000, .what = "bloom the top-right rings and band ends", .to = {26, 21}},
+           {.kind = GoalKind::kBloomArea, .from = {5, 25}, .budget = 3000, .what = "bloom the bottom-left rings and band ends", .to = {10, 31}},
+           {.kind = GoalKind::kBloomArea, .from = {21, 25}, .budget = 3000, .what = "bloom the bottom-right rings and band ends", .to = {26, 31}},
+           // Back up through the H: with her on its west end, the top chomper shuttles between the
+           // dead ends (14,22) and (17,22) below the H; she climbs out west once it walks into the
+           // east one.
+           {.kind = GoalKind::kGoTo, .from = {14, 23}, .budget = 2400, .what = "stand on the H's west end, above both chompers"},
+           {.kind = GoalKind::kAwaitMonster, .from = {14, 23}, .budget = 2400, .what = "wait for the top chomper to walk into the east dead end", .object = res::obj_mapAlien, .cells = {{17, 22}}, .heading = 1},
+           {.kind = GoalKind::kBloomArea, .from = {11, 13}, .budget = 4000, .what = "bloom the middle of the top half", .to = {20, 21}},
+           {.kind = GoalKind::kBloomArea, .from = {5, 15}, .budget = 3000, .what = "bloom the top-left rings and band ends", .to = {10, 21}},
            {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of the monsters"},
            {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},

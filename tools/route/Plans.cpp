@@ -594,13 +594,35 @@ const std::vector<Plan>& Plans() {
        8,
        0,
        {
-           // Each track band carries an ogre (band and side rings) and a bat (its row); the two
-           // chompers follow her over all but the high ground: the platforms at 5 and 10 above, at
-           // -5 and -10 below, and the middle of the H at 7 and 2. Not finished yet: in a side ring
-           // a chomper that followed her and the band's ogre or bat close on her from both sides
-           // (the best tries bloom 145 to 151 of the 219 squares).
+           // Each track band carries an ogre (band and side rings) and a bat (its row). The H's middle
+           // (7 above the bands' 2) parts the chompers' ground: one chomper keeps to the top half,
+           // the other to the bottom half, and each goes to the squares of its half nearest her. So
+           // while she works one half's corner, the other half's chomper waits at the same side of
+           // its half: the side rings are done corner by corner, each entered from the opposite
+           // corner of the other half, where its own half's chomper was drawn away to.
+           {.kind = GoalKind::kBloomArea, .from = {21, 15}, .budget = 3000, .what = "bloom the top-right rings and band ends", .to = {26, 21}},
+           {.kind = GoalKind::kBloomArea, .from = {5, 25}, .budget = 3000, .what = "bloom the bottom-left rings and band ends", .to = {10, 31}},
+           {.kind = GoalKind::kBloomArea, .from = {21, 25}, .budget = 3000, .what = "bloom the bottom-right rings and band ends", .to = {26, 31}},
+           // Back up through the H: with her on its west end, the top chomper shuttles between the
+           // dead ends (14,22) and (17,22) below the H; she climbs out west once it walks into the
+           // east one.
+           {.kind = GoalKind::kGoTo, .from = {14, 23}, .budget = 2400, .what = "stand on the H's west end, above both chompers"},
+           {.kind = GoalKind::kAwaitMonster, .from = {14, 23}, .budget = 2400, .what = "wait for the top band's ogre to walk east, away from the top-left rings", .object = res::obj_mapMarcher, .cells = {{12, 17}, {13, 17}}, .heading = 2},
+           {.kind = GoalKind::kAwaitMonster, .from = {14, 23}, .budget = 2400, .what = "wait for the top chomper to walk into the east dead end", .object = res::obj_mapAlien, .cells = {{17, 22}}, .heading = 1},
+           // The top-left first: its upper ring is a loop hanging off (8,17), a trap with the top
+           // chomper behind her and the band's ogre coming along row 17, so she goes while the
+           // ogre walks east (its round trip takes some 800 steps) and the chomper is three
+           // squares behind; the middle's many loops are where she can be chased.
+           {.kind = GoalKind::kBloomArea, .from = {5, 15}, .budget = 3000, .what = "bloom the top-left upper ring and band", .to = {10, 17}},
+           {.kind = GoalKind::kBloomArea, .from = {5, 18}, .budget = 3000, .what = "bloom the top-left lower ring and band", .to = {10, 21}},
+           {.kind = GoalKind::kBloomArea, .from = {11, 13}, .budget = 4000, .what = "bloom the middle of the top half", .to = {20, 21}},
            {GoalKind::kBloomAll, {}, 0, 9000, "bloom every square, keeping ahead of the monsters"},
            {GoalKind::kFruit, {}, 0, 3600, "collect the fruit"},
+           // Down to the exit through the H: the bottom chomper keeps below her side of the H. With
+           // her on its west end, it goes west; once it is on the far west column (11) she crosses
+           // to the east foot and goes down to the exit ahead of it.
+           {.kind = GoalKind::kGoTo, .from = {14, 23}, .budget = 2400, .what = "stand on the H's west end, above the bottom chomper"},
+           {.kind = GoalKind::kAwaitMonster, .from = {14, 23}, .budget = 2400, .what = "wait for the bottom chomper to go west, to column 11", .object = res::obj_mapAlien, .cells = {{11, 25}, {11, 26}, {11, 27}}},
            {GoalKind::kExit, {}, 0, 3600, "take the exit"},
        },
        1,

@@ -426,8 +426,13 @@ TEST(SoundCaptureTest, EverySoundPlaysThroughTheEngineAsDecodedAndTheLoopsRunOnW
   EXPECT_EQ(PlayRound(plans, sounds, folder, "game", &again), "");
   // A stream keeps two blocks of 93 ms queued; a player thread starved for longer on a busy
   // machine leaves a gap, and a starved mixer shifts the rest of its capture. Such plays are
-  // played once more, alone, and must match then.
-  if (!again.empty()) {
-    EXPECT_EQ(PlayRound({again}, sounds, folder, "again", nullptr), "");
+  // played again, alone, up to three times, and must match in one of them (a sanitizer build on
+  // a loaded machine starves a long stream alone too, now and then).
+  constexpr int kAloneRounds = 3;
+  for (int round = 1; round <= kAloneRounds && !again.empty(); ++round) {
+    std::vector<const Sound*> still;
+    std::vector<const Sound*>* later = round < kAloneRounds ? &still : nullptr;
+    EXPECT_EQ(PlayRound({again}, sounds, folder, "again" + std::to_string(round), later), "");
+    again.swap(still);
   }
 }

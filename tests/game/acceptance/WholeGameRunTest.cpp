@@ -300,7 +300,9 @@ TEST_P(AcceptanceRun, PlaysFromItsStartSaveToTheNextRunsStartSave) {
   const SavedMap variables = SavedTable(save, "variablesTableString");
   const double starsSaved = SavedReal(stars, roomName);
   EXPECT_TRUE(starsSaved >= 1 && starsSaved <= 3) << roomName << " has " << starsSaved << " stars";
-  EXPECT_EQ(SavedReal(variables, "lastRoom"), room);
+  // The ending ends with the controller's end-of-room sequence too, which records its own room
+  // (4) as the last one played; on loading, a front-end room there is passed over.
+  EXPECT_EQ(SavedReal(variables, "lastRoom"), run == kLevels ? res::EndingRoom : room);
   if (level < kLevels) {
     EXPECT_EQ(SavedReal(unlocks, kLevelNames[level]), 1) << kLevelNames[level] << " unlocked";
   }

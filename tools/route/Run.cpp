@@ -62,15 +62,26 @@ std::vector<Line> RunPrefix(int run) {
     l.push_back(Await([] { return GameRun_Room() == res::StoryRoom; }, 1));
     l.push_back(Await(MainMenuReady));
   }
+  // After the last level the menu highlights the first again: run 31 scrolls the level select
+  // to the last five (the next button moves it five levels a press) and highlights the last.
   const int item = std::min(run, kLevelCount) - 1;
+  const int highlighted = run == kLastRun ? 0 : item;
+  const auto levelItem = [](int number) {
+    return [number](CInstance* button) {
+      return button && GameRun_BuiltinReal(button, "object_index") == res::obj_mapItem &&
+             Real(button, kSlot_MapNumber) == number;
+    };
+  };
   l.push_back(Idle(20));
-  l.push_back(Check(
-      [item] {
-        CInstance* active = ActiveButton();
-        return active && GameRun_BuiltinReal(active, "object_index") == res::obj_mapItem &&
-               Real(active, kSlot_MapNumber) == item;
-      },
-      "the main menu does not highlight level " + std::to_string(item + 1)));
+  l.push_back(Check([highlighted, levelItem] { return levelItem(highlighted)(ActiveButton()); },
+                    "the main menu does not highlight level " + std::to_string(highlighted + 1)));
+  if (item != highlighted) {
+    for (int scroll = 0; scroll < (kLevelCount - 1) / 5; ++scroll) {
+      Press(l, Sprite(res::spr_nextButton, res::spr_nextButtonTiny));
+      l.push_back(Idle(20));
+    }
+    l.push_back(Choose(levelItem(item)));
+  }
   l.push_back(Tap(kKeySpace));
   return l;
 }

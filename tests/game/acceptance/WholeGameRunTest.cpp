@@ -245,7 +245,10 @@ void CheckMainMenus(const Facts& facts, int run, const std::string& startSave, c
                          ? std::vector<std::string>(std::begin(kNewGreetings), std::end(kNewGreetings))
                          : std::vector<std::string>(std::begin(kReturningGreetings), std::end(kReturningGreetings));
   EXPECT_NE(std::find(list.begin(), list.end(), greeting), list.end()) << "greeting: " << greeting;
-  EXPECT_EQ(facts.First("highlighted").what, "highlighted " + std::to_string(RoomOf(run)));
+  // After the ending the last room saved is the ending's, which loading passes over: the menu
+  // offers the first level again.
+  const int offered = run == kLastRun ? res::opening_level : RoomOf(run);
+  EXPECT_EQ(facts.First("highlighted").what, "highlighted " + std::to_string(offered));
   // Each item shows its level locked (frame 0), open (1) or its saved stars (2 to 4): on the first
   // menu from the start save, on the last from the save the run leaves.
   const auto checkItems = [&](const std::vector<Event>& items, const std::string& save, bool fresh) {

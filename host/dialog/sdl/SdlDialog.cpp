@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "Files/Code/Console.h"
@@ -17,11 +16,6 @@ namespace {
 // How often a modal dialog looks at its window and at the stop request.
 constexpr auto kModalPause = std::chrono::milliseconds(10);
 
-// Drivers whose windows nobody sees: a dialog there would wait for ever.
-bool ShowsNobody(const char* driver) {
-  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-}
-
 class CSdlDialog final : public IDialogBackend {
  public:
   explicit CSdlDialog(SdlDialogDrivers drivers) : m_drivers(drivers) {}
@@ -34,9 +28,9 @@ class CSdlDialog final : public IDialogBackend {
       g_RunnerLog->Output("DIALOG: [sdl] cannot start the video subsystem: %s\n", SDL_GetError());
       return false;
     }
-    const char* const driver = SDL_GetCurrentVideoDriver();
-    if (m_drivers == SdlDialogDrivers::Shown && ShowsNobody(driver)) {
-      g_RunnerLog->Output("DIALOG: [sdl] the %s video driver shows nobody a dialog\n", driver);
+    // A dialog where nobody sees it would wait for ever.
+    if (m_drivers == SdlDialogDrivers::Shown && SdlVideo_ShowsNobody()) {
+      g_RunnerLog->Output("DIALOG: [sdl] the %s video driver shows nobody a dialog\n", SDL_GetCurrentVideoDriver());
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }

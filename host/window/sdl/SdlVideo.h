@@ -7,3 +7,7 @@
 
 // Starts (or counts one more user of) the video subsystem; false with SDL_GetError() set.
 bool SdlVideo_Start();
+
+// True when the running driver's windows are seen by nobody (offscreen, dummy): no box or dialog
+// can be shown there.
+bool SdlVideo_ShowsNobody();

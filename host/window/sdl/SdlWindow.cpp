@@ -340,6 +340,11 @@ class CSdlWindow final : public IWindowBackend {
     const uint32_t flags = icon == HostMessageBoxIcon::Error     ? SDL_MESSAGEBOX_ERROR
                            : icon == HostMessageBoxIcon::Warning ? SDL_MESSAGEBOX_WARNING
                                                                  : SDL_MESSAGEBOX_INFORMATION;
+    // SDL would try its X11 box on such a driver, which reads the driver's display as an X one.
+    if (SdlVideo_ShowsNobody()) {
+      g_RunnerLog->Output("WINDOW: [sdl] the %s video driver shows nobody a message box\n", SDL_GetCurrentVideoDriver());
+      return false;
+    }
     if (SDL_ShowSimpleMessageBox(flags, title ? title : "", text ? text : "", m_window) != 0) {
       g_RunnerLog->Output("WINDOW: [sdl] cannot show a message box: %s\n", SDL_GetError());
       return false;

@@ -96,4 +96,26 @@ TEST(X11Window, OpensARealWindowOnAnXServer) {
   backend->Stop();
 }
 
+// Unasked, SDL would fall back to its offscreen driver, and the run would go on unseen.
+TEST(X11Window, WithNoDesktopAnsweringAndNoDriverAskedForTheBackEndDoesNotStart) {
+  ScopedEnv displayName("DISPLAY", ":4093");  // no server there
+  ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+  auto backend = SdlWindow_MakeBackend();
+  EXPECT_FALSE(backend->Start()) << "started on " << SDL_GetCurrentVideoDriver();
+  backend->Stop();
+}
+
+// SDL's own fallback would show an X11 box reading the offscreen display as an X one: a crash.
+TEST(X11Window, AMessageBoxOnTheOffscreenDriverIsRefusedEvenWithAnXServerAtHand) {
+  CXvfbServer server;
+  ASSERT_TRUE(server.Start(800, 600)) << server.Error();
+  ScopedEnv displayName("DISPLAY", server.Display().c_str());
+  ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  auto backend = SdlWindow_MakeBackend();
+  ASSERT_TRUE(backend->Start()) << SDL_GetError();
+  EXPECT_FALSE(backend->ShowMessageBox("Error", "shown to nobody", HostMessageBoxIcon::Error));
+  backend->Stop();
+}
+
 }  // namespace

@@ -522,9 +522,17 @@ struct Board {
 
   // The squares she can reach from start, with the fewest steps to each.
   std::map<int, int> Steps(int start, int heroine) const {
-    std::map<int, int> steps;
-    if (!At(start)) return steps;
-    steps[start] = 0;
+    return Reach(start, 0, heroine, [](int, int) { return true; }, [](size_t) { return false; });
+  }
+
+  // A breadth-first walk over the squares she can pass from start, counted from depth there, each
+  // square with its depth: admit(square, depth) may refuse one, and the walk stops as soon as
+  // enough(number of squares reached) holds.
+  template <class Admit, class Enough>
+  std::map<int, int> Reach(int start, int depth, int heroine, const Admit& admit, const Enough& enough) const {
+    std::map<int, int> reached;
+    if (!At(start)) return reached;
+    reached[start] = depth;
     std::deque<int> queue{start};
     while (!queue.empty()) {
       const int at = queue.front();
@@ -532,12 +540,13 @@ struct Board {
       const Tile& from = *At(at);
       for (const int n : from.neighbor) {
         const Tile* to = At(n);
-        if (!to || steps.count(n) || !Passable(from, *to, heroine, false)) continue;
-        steps[n] = steps[at] + 1;
+        if (!to || reached.count(n) || !Passable(from, *to, heroine, false) || !admit(n, reached[at] + 1)) continue;
+        reached[n] = reached[at] + 1;
+        if (enough(reached.size())) return reached;
         queue.push_back(n);
       }
     }
-    return steps;
+    return reached;
   }
 
   const Tile* At(int id) const {
@@ -581,23 +590,10 @@ struct Board {
   // more squares ahead of every monster: a square at the closed end of a pocket, or in a corridor
   // that monsters close from both ends, is no square to take.
   bool Escapes(int square, int depth, int heroine) const {
-    constexpr int kEscapeSquares = 6;
-    std::map<int, int> reached{{square, depth}};
-    std::deque<int> queue{square};
-    while (!queue.empty()) {
-      const int at = queue.front();
-      queue.pop_front();
-      const Tile& from = *At(at);
-      for (const int n : from.neighbor) {
-        const Tile* to = At(n);
-        if (!to || reached.count(n) || !Passable(from, *to, heroine, false)) continue;
-        if (kHeroineSteps * (reached[at] + 1) + kRaceMargin >= Danger(n)) continue;
-        reached[n] = reached[at] + 1;
-        if (static_cast<int>(reached.size()) > kEscapeSquares) return true;
-        queue.push_back(n);
-      }
-    }
-    return false;
+    constexpr size_t kEscapeSquares = 6;
+    const auto ahead = [this](int n, int steps) { return kHeroineSteps * steps + kRaceMargin < Danger(n); };
+    const auto enough = [](size_t reached) { return reached > kEscapeSquares; };
+    return enough(Reach(square, depth, heroine, ahead, enough).size());
   }
 
   // The first direction of a shortest way from start to a square that done accepts, and that

@@ -366,10 +366,7 @@ class CTry final : public LevelTry {
           }
         }
         if (!board.At(from)) return Fail(frame, std::string("no square to stand on to ") + goal.what);
-        if (tile != from) {
-          *keys = Walk(board, tile, me, [from](const Tile& t) { return t.id == from; });
-          return true;
-        }
+        if (WalkingTo(board, tile, me, from, keys)) return true;
         if (m_idleSteps < kSettleSteps) return true;
         if (Real(heroine, kSlot_Facing) != facing) {
           // Turned ahead of time (a one-step tap), so the set-down follows at once.
@@ -433,10 +430,7 @@ class CTry final : public LevelTry {
         // sent her off meanwhile).
         if (tile == to && m_idleSteps >= kSettleSteps) m_acted = true;
         if (m_acted && watched->still && std::lround(watched->elevation) == goal.height) return Next(frame);
-        if (tile != to) {
-          *keys = Walk(board, tile, me, [to](const Tile& t) { return t.id == to; });
-          return true;
-        }
+        if (WalkingTo(board, tile, me, to, keys)) return true;
         // A monster come next to her while she waits: she steps aside and comes back once it
         // has gone (the square is a dead end of her routes while she holds it).
         const auto near = [&board](int square) {
@@ -477,10 +471,7 @@ class CTry final : public LevelTry {
       }
       case GoalKind::kAwaitActor: {
         const int to = board.AtCell(m_plan, goal.from);
-        if (tile != to) {
-          *keys = Walk(board, tile, me, [to](const Tile& t) { return t.id == to; });
-          return true;
-        }
+        if (WalkingTo(board, tile, me, to, keys)) return true;
         std::set<int> cells;
         for (const Cell cell : goal.cells) cells.insert(board.AtCell(m_plan, cell));
         for (CInstance* actor : GameRun_Instances(goal.object)) {
@@ -491,20 +482,14 @@ class CTry final : public LevelTry {
       }
       case GoalKind::kGoTo: {
         const int to = board.AtCell(m_plan, goal.from);
-        if (tile != to) {
-          *keys = Walk(board, tile, me, [to](const Tile& t) { return t.id == to; });
-          return true;
-        }
+        if (WalkingTo(board, tile, me, to, keys)) return true;
         // Idle steps counted from the goal's start: standing still before it does not count.
         if (std::min(m_idleSteps, frame - m_goalStart) >= goal.settle) return Next(frame);
         return true;
       }
       case GoalKind::kAwaitMonster: {
         const int to = board.AtCell(m_plan, goal.from);
-        if (tile != to) {
-          *keys = Walk(board, tile, me, [to](const Tile& t) { return t.id == to; });
-          return true;
-        }
+        if (WalkingTo(board, tile, me, to, keys)) return true;
         std::set<int> watched;
         for (const Cell cell : goal.cells) watched.insert(board.AtCell(m_plan, cell));
         for (CInstance* monster : GameRun_Instances(goal.object)) {
@@ -522,10 +507,7 @@ class CTry final : public LevelTry {
       }
       case GoalKind::kAwaitAll: {
         const int to = board.AtCell(m_plan, goal.from);
-        if (tile != to) {
-          *keys = Walk(board, tile, me, [to](const Tile& t) { return t.id == to; });
-          return true;
-        }
+        if (WalkingTo(board, tile, me, to, keys)) return true;
         if (goal.cells.size() != 2) return Fail(frame, std::string("no area to watch to ") + goal.what);
         const Cell a = goal.cells[0], b = goal.cells[1];
         const auto inside = [&](int square) {
@@ -585,6 +567,14 @@ class CTry final : public LevelTry {
         if (d != board.monsterDistance.end() && d->second > 0) board.monsterDistance.erase(d);
       }
     }
+  }
+
+  // Sets the arrow toward the square and says so while she is not on it yet: most goals start
+  // by getting her to their square.
+  bool WalkingTo(const Board& board, int tile, int me, int square, int* keys) const {
+    if (tile == square) return false;
+    *keys = Walk(board, tile, me, [square](const Tile& t) { return t.id == square; });
+    return true;
   }
 
   // The arrow toward a square that done accepts; no key on it or when none can be reached.

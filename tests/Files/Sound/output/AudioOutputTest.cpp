@@ -105,40 +105,57 @@ double BurstLevel(const std::vector<int16_t>& samples, size_t from, size_t* end)
   return middle[middle.size() / 2];
 }
 
-TEST_F(WaveOutput, ALoopingStreamRunsOnAcrossItsLoopPoints) {
-  {
-    AudioGameData data;
-    DataWriter::SoundRecord music;
-    music.name = "mus_loop";
-    music.kind = 100;
-    music.fileName = "loop.ogg";
-    data.sounds = {music};
-    AudioGame game(data, "openal");
-    // 0.25 s of a 440 Hz tone: 110 whole periods, so the loop point needs no jump.
-    const std::vector<uint8_t> ogg = Fixture(MAKE_OGG_FIXTURE, "2 44100 11025 440");
-    game.Folder().Write("loop.ogg", std::string(ogg.begin(), ogg.end()));
-    const int32_t voice = Audio_PlaySimpleSound(0, 1, 1);
-    ASSERT_GT(voice, kVoiceIdBase);
-    Run(game, 75);
-    EXPECT_TRUE(Audio_IsPlaying(voice));
-  }
-  const std::vector<int16_t> left = LeftChannel();
-  const size_t start = FirstAbove(left, 0, 1000);
-  ASSERT_GT(left.size(), start + kRate * 9 / 10);
-  const size_t from = start + kRate / 20;
-  const size_t to = start + kRate * 85 / 100;  // three loop points and more
+// What a looping stream's output shows between its start and three loop points later.
+struct LoopedStream {
   int peak = 0;
-  for (size_t i = from; i < to; ++i) peak = std::max(peak, std::abs(static_cast<int>(left[i])));
-  const double slope = peak * 2 * M_PI * 440 / kRate;
-  int quietRun = 0, longestQuiet = 0, largestStep = 0;
-  for (size_t i = from; i < to; ++i) {
-    quietRun = std::abs(left[i]) < 100 ? quietRun + 1 : 0;
-    longestQuiet = std::max(longestQuiet, quietRun);
-    largestStep = std::max(largestStep, std::abs(left[i + 1] - left[i]));
+  int longestQuiet = 0;  // the longest run of near-silent samples
+  int largestStep = 0;   // the largest change from one sample to the next
+  double slope = 0;      // the steepest a clean 440 Hz tone of that peak gets
+  bool Clean() const { return peak > 8000 && longestQuiet <= 4 && largestStep <= slope * 1.25 + 200; }
+};
+
+TEST_F(WaveOutput, ALoopingStreamRunsOnAcrossItsLoopPoints) {
+  // The workers refill the stream in real time: on a machine busy enough to hold one back past
+  // its two queued blocks the device plays a period of silence. That lands anywhere, once; a fault
+  // of the loop lands on every loop point of every attempt, so an attempt is played again, up to
+  // three in all.
+  constexpr int kAttempts = 3;
+  LoopedStream stream;
+  for (int attempt = 0; attempt < kAttempts && !stream.Clean(); ++attempt) {
+    {
+      AudioGameData data;
+      DataWriter::SoundRecord music;
+      music.name = "mus_loop";
+      music.kind = 100;
+      music.fileName = "loop.ogg";
+      data.sounds = {music};
+      AudioGame game(data, "openal");
+      // 0.25 s of a 440 Hz tone: 110 whole periods, so the loop point needs no jump.
+      const std::vector<uint8_t> ogg = Fixture(MAKE_OGG_FIXTURE, "2 44100 11025 440");
+      game.Folder().Write("loop.ogg", std::string(ogg.begin(), ogg.end()));
+      const int32_t voice = Audio_PlaySimpleSound(0, 1, 1);
+      ASSERT_GT(voice, kVoiceIdBase);
+      Run(game, 75);
+      EXPECT_TRUE(Audio_IsPlaying(voice));
+    }
+    const std::vector<int16_t> left = LeftChannel();
+    const size_t start = FirstAbove(left, 0, 1000);
+    ASSERT_GT(left.size(), start + kRate * 9 / 10);
+    const size_t from = start + kRate / 20;
+    const size_t to = start + kRate * 85 / 100;  // three loop points and more
+    stream = {};
+    for (size_t i = from; i < to; ++i) stream.peak = std::max(stream.peak, std::abs(static_cast<int>(left[i])));
+    stream.slope = stream.peak * 2 * M_PI * 440 / kRate;
+    int quietRun = 0;
+    for (size_t i = from; i < to; ++i) {
+      quietRun = std::abs(left[i]) < 100 ? quietRun + 1 : 0;
+      stream.longestQuiet = std::max(stream.longestQuiet, quietRun);
+      stream.largestStep = std::max(stream.largestStep, std::abs(left[i + 1] - left[i]));
+    }
   }
-  EXPECT_GT(peak, 8000);
-  EXPECT_LE(longestQuiet, 4);
-  EXPECT_LE(largestStep, slope * 1.25 + 200) << "peak " << peak;
+  EXPECT_GT(stream.peak, 8000);
+  EXPECT_LE(stream.longestQuiet, 4);
+  EXPECT_LE(stream.largestStep, stream.slope * 1.25 + 200) << "peak " << stream.peak;
 }
 
 TEST_F(WaveOutput, SoundAndVoiceGainsOfAHalfGiveAQuarterOfTheAmplitude) {

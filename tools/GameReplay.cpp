@@ -61,6 +61,7 @@ std::vector<Moment> Moments() {
   auto storyHeld = std::make_shared<CHeld>();
   auto tallyHeld = std::make_shared<CHeld>();
   auto endingHeld = std::make_shared<CHeld>();
+  auto viewLeft = std::make_shared<double>(-1);  // the view's left edge in the frame before
   const auto writersShown = [] {
     int shown = 0;
     for (CInstance* writer : GameRun_Instances(res::obj_textWriter))
@@ -92,13 +93,24 @@ std::vector<Moment> Moments() {
          return GameRun_Room() == res::grid &&
                 GameRun_GlobalReal(kGlobal_mapSquaresTouched) * 2 >= GameRun_GlobalReal(kGlobal_mapSquaresTotal);
        }},
-      // The ending's last caption: the most captions shown, held for a second.
+      // The ending's last caption: the caption furthest along the garden shown in full, the camera
+      // come to rest over it for a second.
       {"ending",
-       [endingHeld, endingSeen, writersShown] {
+       [endingHeld, endingSeen, viewLeft] {
          const bool ending = GameRun_Room() == res::EndingRoom;
          if (ending) *endingSeen = true;
-         const int total = static_cast<int>(GameRun_Instances(res::obj_textWriter).size());
-         return endingHeld->Update(ending && total > 0 && writersShown() == total) == 60;
+         CInstance* last = nullptr;
+         for (CInstance* writer : GameRun_Instances(res::obj_textWriter)) {
+           if (!last || GameRun_SlotReal(writer, kSlot_isoX) > GameRun_SlotReal(last, kSlot_isoX)) last = writer;
+         }
+         if (!ending || !last) return endingHeld->Update(false) == 60;
+         const double left = GameRun_BuiltinReal(last, "view_xview", 0);
+         const double width = GameRun_BuiltinReal(last, "view_wview", 0);
+         const double x = GameRun_SlotReal(last, kSlot_isoX);
+         const bool resting = left == *viewLeft;
+         *viewLeft = left;
+         return endingHeld->Update(resting && x >= left && x < left + width &&
+                                   GameRun_SlotReal(last, kSlot_alpha) >= 0.99) == 60;
        }},
       // The main menu the ending returns to.
       {"menu-after-ending",

@@ -6,12 +6,14 @@
 // for each captured draw call, so the same primitive kinds, textures, vertex counts and draw calls
 // go through the batch's own allocation and flush path to the same device).
 //
-// The level is the record named by --level-record=NAME (game/replays/NAME.rec.gz, NAME a room),
-// else panicRoom's record when there is one, else the level record whose room places the most
-// instances. It is played three times from its start: once to leave behind what the level leaves
-// (its best score, which the level-end page reads), so that the next two plays are the same;
-// once with the recording device capturing each frame's draw calls (untimed); once timed, each
-// frame's drawing and then, in the same frame, its floor. Times are main-thread CPU time.
+// The level is the record named by --level-record=NAME (game/replays/NAME.rec.gz, NAME a room, or
+// ROOM.drawsN for a record made in a whole-game run's random state: N numbers drawn before the
+// room, as the run's menus draw them), else panicRoom's record when there is one, else the level
+// record whose room places the most instances. It is played three times from its start: once to
+// leave behind what the level leaves (its best score, which the level-end page reads), so that the
+// next two plays are the same; once with the recording device capturing each frame's draw calls
+// (untimed); once timed, each frame's drawing and then, in the same frame, its floor. Times are
+// main-thread CPU time.
 //
 // Counters: "ratio" (mean, _min, _med, _max) the drawing over its floor per frame, over the frames
 // that drew and issued as many draw calls as were captured, give or take the one a wrap of the
@@ -23,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -42,9 +45,10 @@ namespace {
 using namespace gamebench;
 
 struct LevelChoice {
-  std::string name;  // the record's name, its room's
+  std::string name;  // the record's name: its room's, or ROOM.drawsN
   int room = -1;
   size_t instances = 0;  // the room's placed instances
+  int draws = 0;         // random numbers drawn before the room (a whole-game run's state)
 };
 
 size_t PlacedInstances(int room) {
@@ -53,7 +57,8 @@ size_t PlacedInstances(int room) {
   return definition ? definition->instances.size() : 0;
 }
 
-// The level records of the replay folder: the files named after a room.
+// The level records of the replay folder: the files named after a room, or ROOM.drawsN for a
+// record made in the random state of a whole-game run, N numbers drawn before the room.
 std::vector<LevelChoice> LevelRecords() {
   constexpr char kSuffix[] = ".rec.gz";
   std::vector<LevelChoice> levels;
@@ -62,8 +67,10 @@ std::vector<LevelChoice> LevelRecords() {
     std::string name = entry.path().filename().string();
     if (name.size() <= sizeof kSuffix - 1 || !name.ends_with(kSuffix)) continue;
     name.resize(name.size() - (sizeof kSuffix - 1));
-    const int room = Room_Find(name.c_str());
-    if (room >= 0) levels.push_back({name, room, PlacedInstances(room)});
+    const size_t dot = name.find(".draws");
+    const int draws = dot == std::string::npos ? 0 : std::atoi(name.c_str() + dot + 6);
+    const int room = Room_Find(name.substr(0, dot).c_str());
+    if (room >= 0) levels.push_back({name, room, PlacedInstances(room), draws});
   }
   std::sort(levels.begin(), levels.end(), [](const LevelChoice& a, const LevelChoice& b) { return a.name < b.name; });
   return levels;
@@ -77,7 +84,7 @@ LevelChoice ChooseLevel() {
   for (const LevelChoice& level : levels) {
     if (level.name == wanted) return level;
   }
-  if (!asked.empty() || levels.empty()) return LevelChoice{asked, -1, 0};
+  if (!asked.empty() || levels.empty()) return LevelChoice{asked, -1, 0, 0};
   return *std::max_element(levels.begin(), levels.end(),
                            [](const LevelChoice& a, const LevelChoice& b) { return a.instances < b.instances; });
 }
@@ -238,7 +245,7 @@ void BM_DrawAgainstFloor(benchmark::State& state) {
     return;
   }
   state.SetLabel(choice.name + ", " + std::to_string(choice.instances) + " instances placed");
-  CRecordedLevel level(choice.name, choice.room);
+  CRecordedLevel level(choice.name, choice.room, choice.draws);
   Session session;
   session.device = device;
   session.frames.resize(static_cast<size_t>(std::max(level.Frames(), 0)));

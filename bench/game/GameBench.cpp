@@ -74,8 +74,8 @@ CCodesOff::~CCodesOff() {
   for (const auto& [index, code] : m_kept) (*instances)[index].creationCode = code;
 }
 
-CRecordedLevel::CRecordedLevel(const std::string& name, int room)
-    : m_room(room), m_folder(std::make_unique<TempFolder>()) {
+CRecordedLevel::CRecordedLevel(const std::string& name, int room, int draws)
+    : m_room(room), m_draws(draws), m_folder(std::make_unique<TempFolder>()) {
   const std::string path = std::string(REPLAY_DIR) + "/" + name + ".rec.gz";
   std::string bytes;
   if (!ReplayRecord_ReadGz(path, &bytes, &m_error)) {
@@ -98,6 +98,7 @@ bool CRecordedLevel::Start() {
   if (!m_error.empty()) return false;
   LeaveRoom();
   GameRun_CallReal("random_set_seed", {0});
+  for (int n = m_draws; n > 0; --n) GameRun_CallReal("random", {1});
   EnterRoomNs(m_room);
   FILE* const record = std::fopen(m_file.c_str(), "rb");
   if (!record ||

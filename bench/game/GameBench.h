@@ -68,7 +68,9 @@ class CCodesOff {
 // leaves behind (its best score ...) is the same before each play.
 class CRecordedLevel {
  public:
-  CRecordedLevel(const std::string& name, int room);
+  // draws: the random numbers drawn after the seed before the room is entered, as a whole-game
+  // run's menus draw them (a record made in that state plays back only in it).
+  CRecordedLevel(const std::string& name, int room, int draws = 0);
   ~CRecordedLevel();
   CRecordedLevel(const CRecordedLevel&) = delete;
   CRecordedLevel& operator=(const CRecordedLevel&) = delete;
@@ -88,6 +90,7 @@ class CRecordedLevel {
 
  private:
   int m_room;
+  int m_draws;
   int m_frames = 0;
   std::string m_error;
   std::unique_ptr<TempFolder> m_folder;

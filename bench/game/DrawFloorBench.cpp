@@ -84,7 +84,7 @@ LevelChoice ChooseLevel() {
   for (const LevelChoice& level : levels) {
     if (level.name == wanted) return level;
   }
-  if (!asked.empty() || levels.empty()) return LevelChoice{asked, -1, 0, 0};
+  if (!asked.empty() || levels.empty()) return LevelChoice{asked};
   return *std::max_element(levels.begin(), levels.end(),
                            [](const LevelChoice& a, const LevelChoice& b) { return a.instances < b.instances; });
 }

@@ -257,9 +257,7 @@ class CTry final : public LevelTry {
         }
         if (!target && goal.lure && (goal.to.c != 0 || goal.to.r != 0)) {
           const auto inArea = [this, &goal](const Tile& t) {
-            const double c = (t.x - m_plan.originX) / 16, r = (t.y - m_plan.originY) / 16;
-            return t.walkable && t.bloomable && !t.bloomed && c >= goal.from.c && c <= goal.to.c &&
-                   r >= goal.from.r && r <= goal.to.r;
+            return t.walkable && t.bloomable && !t.bloomed && Between(t, goal.from, goal.to);
           };
           *keys = Walk(board, tile, me, inArea);
           return true;
@@ -410,9 +408,7 @@ class CTry final : public LevelTry {
         std::set<int> left;  // squares left for later goals (a cat's)
         for (const Cell cell : goal.cells) left.insert(board.AtCell(m_plan, cell));
         const auto inArea = [this, &goal, &left](const Tile& t) {
-          const double c = (t.x - m_plan.originX) / 16, r = (t.y - m_plan.originY) / 16;
-          return t.walkable && t.bloomable && !t.bloomed && c >= goal.from.c && c <= goal.to.c && r >= goal.from.r &&
-                 r <= goal.to.r && !left.count(t.id);
+          return t.walkable && t.bloomable && !t.bloomed && Between(t, goal.from, goal.to) && !left.count(t.id);
         };
         if (std::none_of(board.tiles.begin(), board.tiles.end(), [&](const auto& e) { return inArea(e.second); })) {
           return Next(frame);
@@ -567,6 +563,12 @@ class CTry final : public LevelTry {
         if (d != board.monsterDistance.end() && d->second > 0) board.monsterDistance.erase(d);
       }
     }
+  }
+
+  // Whether a square lies in the block of cells whose corners are from and to.
+  bool Between(const Tile& t, Cell from, Cell to) const {
+    const double c = (t.x - m_plan.originX) / 16, r = (t.y - m_plan.originY) / 16;
+    return c >= from.c && c <= to.c && r >= from.r && r <= to.r;
   }
 
   // Sets the arrow toward the square and says so while she is not on it yet: most goals start

@@ -105,13 +105,17 @@ double BurstLevel(const std::vector<int16_t>& samples, size_t from, size_t* end)
   return middle[middle.size() / 2];
 }
 
-// What a looping stream's output shows between its start and three loop points later.
+// What a looping stream's output shows between its start and three loop points later, and what
+// a clean one shows.
 struct LoopedStream {
+  static constexpr int kLeastPeak = 8000;
+  static constexpr int kMostQuiet = 4;
   int peak = 0;
   int longestQuiet = 0;  // the longest run of near-silent samples
   int largestStep = 0;   // the largest change from one sample to the next
   double slope = 0;      // the steepest a clean 440 Hz tone of that peak gets
-  bool Clean() const { return peak > 8000 && longestQuiet <= 4 && largestStep <= slope * 1.25 + 200; }
+  double MostStep() const { return slope * 1.25 + 200; }
+  bool Clean() const { return peak > kLeastPeak && longestQuiet <= kMostQuiet && largestStep <= MostStep(); }
 };
 
 TEST_F(WaveOutput, ALoopingStreamRunsOnAcrossItsLoopPoints) {
@@ -153,9 +157,9 @@ TEST_F(WaveOutput, ALoopingStreamRunsOnAcrossItsLoopPoints) {
       stream.largestStep = std::max(stream.largestStep, std::abs(left[i + 1] - left[i]));
     }
   }
-  EXPECT_GT(stream.peak, 8000);
-  EXPECT_LE(stream.longestQuiet, 4);
-  EXPECT_LE(stream.largestStep, stream.slope * 1.25 + 200) << "peak " << stream.peak;
+  EXPECT_GT(stream.peak, LoopedStream::kLeastPeak);
+  EXPECT_LE(stream.longestQuiet, LoopedStream::kMostQuiet);
+  EXPECT_LE(stream.largestStep, stream.MostStep()) << "peak " << stream.peak;
 }
 
 TEST_F(WaveOutput, SoundAndVoiceGainsOfAHalfGiveAQuarterOfTheAmplitude) {

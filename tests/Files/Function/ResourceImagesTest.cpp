@@ -18,6 +18,7 @@
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Mode3D.h"
 #include "Files/Graphics_API/Surfaces.h"
+#include "Files/Graphics_API/Textures.h"
 #include "Files/Runner/Error.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGame.h"
@@ -292,6 +293,16 @@ TEST_F(ResourceImages, ABackgroundOfAColourSavesAsPngAndOneOfTheDataCannot) {
   EXPECT_EQ(R("background_create_gradient", {8, 2, kCRed, 0xFF0000, 0, 0}), 3);
   EXPECT_EQ(R("background_get_preload", {3}), 0);
   EXPECT_EQ(Background_Count(), 4);
+
+  // A size the device cannot take is held at its largest texture, never allocated whole.
+  const int32_t limit = GR_D3D_GetMaxTextureSize();
+  m_log.Clear();
+  const double wide = R("background_create_colour", {2000000000, 3, kCRed});
+  EXPECT_EQ(R("background_get_width", {wide}), limit);
+  EXPECT_EQ(R("background_get_height", {wide}), 3);
+  EXPECT_TRUE(m_log.Contains("Error creating background: image width or height exceeds maximum texture size of " +
+                             std::to_string(limit) + "\n"))
+      << m_log.Text();
 }
 
 TEST_F(ResourceImages, TextureArraysSayWhatTheyPassOver) {

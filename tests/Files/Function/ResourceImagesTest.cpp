@@ -183,6 +183,51 @@ TEST_F(ResourceImages, ASpriteFromASurfaceIsOneFrameOfItsRectangleAndSavesAsPng)
   EXPECT_EQ(R("sprite_get_preload", {placed}), 0);
 }
 
+TEST_F(ResourceImages, ScreenGrabsMakeSpritesAndBackgroundsThatKeepOrDropTheirAlpha) {
+  GR_D3D_Clear(kGreen, 1.0f, 0, 1);
+  const int32_t sprite = static_cast<int32_t>(R("sprite_create_from_screen", {0, 0, 8, 4, 0, 0, 1, 2}));
+  EXPECT_EQ(R("sprite_get_width", {sprite}), 8);
+  EXPECT_EQ(R("sprite_get_height", {sprite}), 4);
+  EXPECT_EQ(R("sprite_get_xoffset", {sprite}), 1);
+  EXPECT_EQ(PixelOf(sprite, 0, 7, 3), 0xFF00FF00u);
+  Call("sprite_add_from_screen", {sprite, 0, 0, 16, 16, 0, 0});
+  EXPECT_EQ(R("sprite_get_number", {sprite}), 2);
+  EXPECT_EQ(Sprite_Data(sprite)->frameBitmaps[1]->GetWidth(), 8);
+  Call("sprite_add_from_screen", {kVectorSprite, 0, 0, 4, 4, 0, 0});
+  EXPECT_NE(LastError().find("sprite_add_from_screen: not supported with vector sprites"), std::string::npos);
+
+  // The short forms remove a background of the bottom-left pixel's colour: all of a plain grab.
+  const int32_t surface = Filled(4, 4, kRed);
+  const double clear = R("background_create_from_surface", {surface, 0, 0, 4, 4, 1, 0});
+  EXPECT_EQ(Background_Data(static_cast<int32_t>(clear))->bitmap->Pixel(1, 1) >> 24, 0u);
+  EXPECT_EQ(R("background_get_transparent", {clear}), 1);
+  const double kept = R("background_create_from_screen", {0, 0, 4, 4, 0, 0});
+  EXPECT_EQ(Background_Data(static_cast<int32_t>(kept))->bitmap->Pixel(3, 3), 0xFF00FF00u);
+  EXPECT_EQ(R("background_get_preload", {kept}), 0);
+  const double none = R("background_create_from_screen", {0, 0, 4, 4, 0});
+  EXPECT_EQ(R("background_get_width", {none}), 0) << "another count leaves it empty";
+
+  // Alpha from another background's brightness: the clear one takes none from a black source.
+  const double grey = R("background_create_colour", {4, 4, 0x808080});
+  Call("background_set_alpha_from_background", {kept, grey});
+  EXPECT_EQ(Background_Data(static_cast<int32_t>(kept))->bitmap->Pixel(0, 0), 0x8000FF00u);
+}
+
+TEST_F(ResourceImages, ACollisionMaskMakesTheSpritePreciseOverItsShape) {
+  const int32_t sprite = SpriteOf(Filled(8, 8, kRed), 8, 8);
+  Call("sprite_set_precise", {sprite, 0});
+  Call("sprite_collision_mask", {sprite, 1, 2, 2, 3, 5, 6, 1, 0});
+  EXPECT_EQ(R("sprite_get_precise", {sprite}), 1);
+  EXPECT_EQ(R("sprite_get_bbox_left", {sprite}), 2);
+  EXPECT_EQ(R("sprite_get_bbox_bottom", {sprite}), 6);
+  const CSprite* const s = Sprite_Data(sprite);
+  ASSERT_EQ(s->masks.size(), 1u);
+  EXPECT_EQ(s->masks[0].bytes[3 * 8 + 2], 1);
+  EXPECT_EQ(s->masks[0].bytes[2 * 8 + 2], 0);
+  EXPECT_EQ(s->masks[0].bytes[6 * 8 + 5], 1);
+  EXPECT_EQ(s->masks[0].bytes[6 * 8 + 6], 0);
+}
+
 TEST_F(ResourceImages, AddedAndMergedFramesTakeTheSpritesSize) {
   const int32_t big = Filled(64, 64, kGreen);
   const int32_t sprite = SpriteOf(Filled(32, 32, kRed), 32, 32);

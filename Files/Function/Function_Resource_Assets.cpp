@@ -60,11 +60,11 @@ ImagePointer GrabSurface(ScriptValue* args, int first) {
 }
 
 // Writes an image of bytes R, G, B, A (as the frame and background bitmaps give them) to a PNG
-// file in the save area.
+// file in the save area; nothing without a file name.
 void WritePng(const char* file, const TBitmap& image) {
   const int32_t width = image.Width();
   const int32_t height = image.Height();
-  if (image.Data() == nullptr || width < 1 || height < 1) return;
+  if (file == nullptr || file[0] == '\0' || image.Data() == nullptr || width < 1 || height < 1) return;
   const size_t rowBytes = static_cast<size_t>(width) * 4;
   std::vector<uint8_t> rgba(rowBytes * static_cast<size_t>(height));
   for (int32_t y = 0; y < height; ++y) {

@@ -98,7 +98,7 @@ void SpriteQuery(ScriptValue& result, ScriptValue* args, SpriteGetter get) {
   SetReal(result, sprite != nullptr ? get(*sprite) : -1.0);
 }
 
-// After a change of origin, box or precise flag: the boxes of the sprite's instances in the
+// After a change of origin, box, masks or frames: the boxes of the sprite's instances in the
 // room, active and deactivated, are computed again.
 void Sprite_MarkInstancesDirty(int32_t sprite) {
   if (g_RunRoom == nullptr) return;

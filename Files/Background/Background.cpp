@@ -24,6 +24,16 @@ constexpr int kClearedTileWords = 5;
 constexpr float kDegreesToRadians = 3.1415927410125732f / 180.0f;
 constexpr uint32_t kPlaceholderBlue = 0xFF0000;  // script colour
 
+// A size beyond what the device takes is held at its largest, so a script's size never asks for
+// more memory than a texture can use.
+void LimitToDevice(int32_t& width, int32_t& height) {
+  const int32_t limit = GR_D3D_GetMaxTextureSize();
+  if (width <= limit && height <= limit) return;
+  g_RunnerLog->Output("Error creating background: image width or height exceeds maximum texture size of %d\n", limit);
+  width = std::min(width, limit);
+  height = std::min(height, limit);
+}
+
 bool Starts(const uint8_t* data, int64_t size, std::initializer_list<uint8_t> bytes) {
   if (size < static_cast<int64_t>(bytes.size())) return false;
   return std::equal(bytes.begin(), bytes.end(), data);
@@ -183,6 +193,7 @@ void CBackground::CreateFromBitmap(const TBitmap& image, bool transparentFlag, b
 void CBackground::CreateColour(int32_t w, int32_t h, uint32_t colour, bool preloadFlag) {
   Clear();
   preload = preloadFlag;
+  LimitToDevice(w, h);
   width = w;
   height = h;
   bitmap = std::make_unique<CBitmap32>(w, h, colour);
@@ -193,6 +204,7 @@ void CBackground::CreateGradient(int32_t w, int32_t h, uint32_t colour1, uint32_
                                  bool preloadFlag) {
   Clear();
   preload = preloadFlag;
+  LimitToDevice(w, h);
   width = w;
   height = h;
   bitmap = std::make_unique<CBitmap32>(CBitmap32::Gradient(w, h, colour1, colour2, kind));

@@ -55,7 +55,8 @@ class CBackground {
   // opaque blue one of the largest size ("Error creating background: ...").
   void CreateFromBitmap(const TBitmap& image, bool transparent, bool smooth, bool preload, bool keepAlpha);
   // width x height of one opaque script colour (sizes below 1 make a 1-pixel bitmap and keep
-  // their value).
+  // their value; sizes above the device's largest texture are held there, "Error creating
+  // background: ..."). The gradient likewise.
   void CreateColour(int32_t width, int32_t height, uint32_t colour, bool preload);
   void CreateGradient(int32_t width, int32_t height, uint32_t colour1, uint32_t colour2, int32_t kind, bool preload);
   // Alpha from the other's brightness; both need bitmaps ("Both bitmaps need to be duplicated

@@ -2,8 +2,8 @@
 // The bodies of the resource built-ins that the registration table (Function_Resource.cpp)
 // names: sprites, backgrounds, fonts and sounds (Function_Resource_Assets.cpp), and paths,
 // scripts, timelines, objects, rooms and asset look-ups (Function_Resource_World.cpp). Each reads
-// exactly its registered arguments (the table pads a short list) except script_execute, which
-// takes any count. Main thread only.
+// exactly its registered arguments (the table pads a short list), or those of its longer form
+// where it has one, except script_execute, which takes any count. Main thread only.
 #include "Files/Code/Function.h"
 
 #define RESOURCE_BODY(name) \
@@ -34,7 +34,8 @@ RESOURCE_BODY(F_SpriteSetBBox);
 RESOURCE_BODY(F_SpriteSetPrecise);
 RESOURCE_BODY(F_SpriteSetAlphaFromSprite);
 RESOURCE_BODY(F_SpriteAdd);
-RESOURCE_BODY(F_SpriteCreateCapture);
+RESOURCE_BODY(F_SpriteCreateFromScreen);
+RESOURCE_BODY(F_SpriteCreateFromSurface);
 RESOURCE_BODY(F_SpriteAddFromScreen);
 RESOURCE_BODY(F_SpriteAddFromSurface);
 RESOURCE_BODY(F_SpriteReplace);
@@ -45,7 +46,10 @@ RESOURCE_BODY(F_SpriteDuplicate);
 RESOURCE_BODY(F_SpriteAssign);
 RESOURCE_BODY(F_SpriteMerge);
 RESOURCE_BODY(F_SpriteSave);
-RESOURCE_BODY(F_SpriteTextureResidence);
+RESOURCE_BODY(F_SpritePrefetch);
+RESOURCE_BODY(F_SpritePrefetchMulti);
+RESOURCE_BODY(F_SpriteFlush);
+RESOURCE_BODY(F_SpriteFlushMulti);
 // Backgrounds.
 RESOURCE_BODY(F_BackgroundExists);
 RESOURCE_BODY(F_BackgroundGetName);
@@ -55,8 +59,10 @@ RESOURCE_BODY(F_BackgroundGetTransparent);
 RESOURCE_BODY(F_BackgroundGetSmooth);
 RESOURCE_BODY(F_BackgroundGetPreload);
 RESOURCE_BODY(F_BackgroundSetAlphaFromBackground);
-RESOURCE_BODY(F_BackgroundCreate);
-RESOURCE_BODY(F_BackgroundCreateCapture);
+RESOURCE_BODY(F_BackgroundCreateColour);
+RESOURCE_BODY(F_BackgroundCreateGradient);
+RESOURCE_BODY(F_BackgroundCreateFromScreen);
+RESOURCE_BODY(F_BackgroundCreateFromSurface);
 RESOURCE_BODY(F_BackgroundReplace);
 RESOURCE_BODY(F_BackgroundAdd);
 RESOURCE_BODY(F_BackgroundDelete);
@@ -64,12 +70,14 @@ RESOURCE_BODY(F_BackgroundDuplicate);
 RESOURCE_BODY(F_BackgroundAssign);
 RESOURCE_BODY(F_BackgroundSave);
 RESOURCE_BODY(F_BackgroundPrefetch);
+RESOURCE_BODY(F_BackgroundPrefetchMulti);
 // Sounds.
 RESOURCE_BODY(F_SoundExists);
 RESOURCE_BODY(F_SoundGetName);
 RESOURCE_BODY(F_SoundGetKind);
 RESOURCE_BODY(F_SoundGetPreload);
-RESOURCE_BODY(F_SoundCommand);
+RESOURCE_BODY(F_SoundDiscard);
+RESOURCE_BODY(F_SoundRestore);
 RESOURCE_BODY(F_SoundAdd);
 RESOURCE_BODY(F_SoundReplace);
 RESOURCE_BODY(F_SoundDelete);

@@ -446,6 +446,34 @@ bool Sound_Delete(int32_t index) {
   return true;
 }
 
+int32_t Sound_GetKind(int32_t index) {
+  const CSound* const sound = Data(index);
+  return sound ? sound->kind : -1;
+}
+
+bool Sound_GetPreload(int32_t index) {
+  const CSound* const sound = Data(index);
+  return sound && sound->preload;
+}
+
+bool Sound_Release(int32_t index) {
+  CSound* const sound = Data(index);
+  if (!sound) return false;
+  if (SoundSlot* const slot = Slot(sound->slot)) {
+    slot->hardware.reset();
+    slot->used = false;
+  }
+  sound->slot = -1;
+  return true;
+}
+
+bool Sound_Restore(int32_t index) {
+  CSound* const sound = Data(index);
+  if (!sound) return false;
+  Handle(*sound);
+  return true;
+}
+
 bool Sound_Play(int32_t index, bool loop) {
   CSound* const sound = Data(index);
   if (!sound) return false;

@@ -22,6 +22,14 @@ const char* Sound_GetName(int32_t index);
 int32_t Sound_Add(const char* path, int32_t kind, bool preload);
 bool Sound_Replace(int32_t index, const char* path, int32_t kind, bool preload);
 bool Sound_Delete(int32_t index);
+// The sound's kind, -1 for a missing sound; its preload flag, false for a missing sound.
+int32_t Sound_GetKind(int32_t index);
+bool Sound_GetPreload(int32_t index);
+// Gives up the sound's slot and its samples (a sample playing stops); its next use prepares it
+// again. False for a missing sound.
+bool Sound_Release(int32_t index);
+// Prepares the sound into a slot of its own when it has none. False for a missing sound.
+bool Sound_Restore(int32_t index);
 
 // ---- Playing, by sound index (the built-ins' operations); false for a missing sound ----
 bool Sound_Play(int32_t index, bool loop);

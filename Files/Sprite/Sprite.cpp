@@ -8,7 +8,9 @@
 #include "Files/Graphics_API/TextureTable.h"
 #include "Files/Platform/TBitmap.h"
 #include "Files/Resource/RecordReader.h"
+#include "Files/Runner/Error.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Sprite/SpriteMask.h"
 #include "Files/Support/NotBuilt.h"
 
 namespace {
@@ -317,6 +319,86 @@ void CSprite::ComputeBounds() {
     bbox.right = std::max(bbox.right, b.right);
     bbox.bottom = std::max(bbox.bottom, b.bottom);
   }
+}
+
+bool CSprite::FramesAreBitmaps() const { return frameBitmaps.size() == static_cast<size_t>(frameCount); }
+
+bool CSprite::RebuildFrom(std::vector<std::unique_ptr<CBitmap32>> frames) {
+  if (!SetFrameBitmaps(std::move(frames))) return false;
+  Sprite_BuildPreciseMasks(*this);
+  return true;
+}
+
+void CSprite::CreateFromBitmap(const TBitmap& image, bool separateMasks, bool transparentFlag, bool smoothFlag,
+                               bool preloadFlag, int32_t x, int32_t y, bool keepAlpha) {
+  const char* const keptName = name;
+  const int32_t keptIndex = index;
+  Clear();
+  name = keptName;
+  index = keptIndex;
+  precise = separateMasks;
+  transparent = transparentFlag;
+  smooth = smoothFlag;
+  preload = preloadFlag;
+  xOrigin = x;
+  yOrigin = y;
+  bboxMode = BBOX_AUTOMATIC;
+  std::vector<std::unique_ptr<CBitmap32>> frames;
+  frames.push_back(std::make_unique<CBitmap32>(image, transparentFlag, smoothFlag, keepAlpha));
+  RebuildFrom(std::move(frames));
+}
+
+void CSprite::AddFromBitmap(const TBitmap& image, bool transparentFlag, bool smoothFlag, bool keepAlpha) {
+  auto frame = std::make_unique<CBitmap32>(image, transparentFlag, smoothFlag, keepAlpha);
+  if (!frame->IsValid()) return;
+  if (frameCount == 0) {
+    width = frame->GetWidth();
+    height = frame->GetHeight();
+  }
+  frame->Resize(width, height);
+  std::vector<std::unique_ptr<CBitmap32>> frames;
+  for (const auto& kept : frameBitmaps) frames.push_back(std::make_unique<CBitmap32>(*kept));
+  frames.push_back(std::move(frame));
+  RebuildFrom(std::move(frames));
+}
+
+void CSprite::Merge(const CSprite& other) {
+  if (!FramesAreBitmaps()) {
+    Error_Report("sprite_merge() requires the destination sprite to have been duplicated", false);
+    return;
+  }
+  if (!other.FramesAreBitmaps()) {
+    Error_Report("sprite_merge() requires the source sprite to have been duplicated", false);
+    return;
+  }
+  if (other.frameBitmaps.empty()) return;
+  const int32_t w = frameCount == 0 ? other.width : width;
+  const int32_t h = frameCount == 0 ? other.height : height;
+  // Copied before anything changes: the other may be this sprite.
+  std::vector<std::unique_ptr<CBitmap32>> frames;
+  for (const auto& kept : frameBitmaps) frames.push_back(std::make_unique<CBitmap32>(*kept));
+  for (const auto& added : other.frameBitmaps) {
+    frames.push_back(std::make_unique<CBitmap32>(*added));
+    frames.back()->Resize(w, h);
+  }
+  RebuildFrom(std::move(frames));
+}
+
+void CSprite::SetAlphaFromSprite(const CSprite& other) {
+  if (other.frameCount <= 0) return;
+  if (!FramesAreBitmaps()) {
+    Error_Report("sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated", false);
+    return;
+  }
+  if (!other.FramesAreBitmaps()) {
+    Error_Report("sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated", false);
+    return;
+  }
+  const size_t sources = other.frameBitmaps.size();
+  for (size_t f = 0; f < frameBitmaps.size(); ++f)
+    frameBitmaps[f]->SetAlphaFromBitmap(*other.frameBitmaps[f % sources]);
+  InitTextures();
+  BuildTexturePageEntries();
 }
 
 bool CSprite::LoadFromFile(const char*, int32_t, bool, bool, bool, bool, int32_t, int32_t, bool) {

@@ -6,8 +6,9 @@
 //
 // Built so far: the record reader (bitmap sprites; vector and skeleton records are read and
 // checked, their loaders are not built), the bounds, copies, the texture handles, frames held as
-// bitmaps with their textures and page entries, and the unpacked masks (SpriteMask.h). Loading
-// from files comes with the run-time sprite built-ins.
+// bitmaps with their textures and page entries, sprites made from grabbed images, merged or given
+// another's alpha, and the unpacked masks (SpriteMask.h). Loading from files comes with the
+// run-time sprite loaders.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -120,6 +121,30 @@ class CSprite {
   void DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                uint32_t colour, float alpha) const;
 
+  // ---- Sprites made or changed at run time ----
+  // The image converted into a frame bitmap: transparent removes the background colour (and
+  // smooth then softens the edges); keepAlpha keeps the image's own alpha, else it is opaque.
+  // After each change the sprite makes its textures, page entries, bounds and precise masks again.
+  //
+  // The sprite cleared (its name and index kept) and made one frame of the image with the flags
+  // and origin given and an automatic box. An image the bitmap cannot take leaves it empty.
+  void CreateFromBitmap(const TBitmap& image, bool separateMasks, bool transparentFlag, bool smoothFlag,
+                        bool preloadFlag, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  // One more frame, resized (nearest neighbour) to the sprite's size; a sprite without frames
+  // takes the image's size. Frames kept on the game data's pages are dropped: the sprite's
+  // frames are then its bitmaps.
+  void AddFromBitmap(const TBitmap& image, bool transparentFlag, bool smoothFlag, bool keepAlpha);
+  // The other's frames appended, each copied and resized to this sprite's size (a sprite without
+  // frames takes the other's size); a sprite merged with itself gains its own frames once. Both
+  // must hold their frames as bitmaps: otherwise "sprite_merge() requires the destination (or
+  // source) sprite to have been duplicated" is reported and nothing changes.
+  void Merge(const CSprite& other);
+  // Each frame's alpha limited by the brightness of the other's frame i modulo its frame count;
+  // textures and page entries are made again, bounds and masks kept. Nothing when the other has
+  // no frames; frames on the game data's pages are reported ("sprite_set_alpha_from_sprite()
+  // requires the destination (or source) sprite to have been duplicated") and nothing changes.
+  void SetAlphaFromSprite(const CSprite& other);
+
   // Loaders of the sprite subsystem, not built yet: each says so once and fails.
   bool LoadFromFile(const char* path, int32_t frames, bool separateMasks, bool transparent, bool smooth, bool preload,
                     int32_t xOrigin, int32_t yOrigin, bool keepBackground);
@@ -163,6 +188,11 @@ class CSprite {
   void DrawRefused() const;
   // Frames on page entries of the game data (never owned).
   bool HasDataPages() const;
+  // Every frame is held as a bitmap (none for a sprite without frames).
+  bool FramesAreBitmaps() const;
+  // Takes the frames as its own and makes the precise masks again; false, changing nothing, as
+  // SetFrameBitmaps.
+  bool RebuildFrom(std::vector<std::unique_ptr<CBitmap32>> frames);
   bool ReadBitmapFrames(CRecordReader& reader, int64_t at);
   void FreeOwnedPageEntries();
 };

@@ -13,6 +13,7 @@
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/VirtualButtons.h"
+#include "Win32/Window.h"
 #include "host/gpu/Device.h"
 
 namespace {
@@ -26,7 +27,13 @@ TEST(VirtualButtonsOnOpenGL, AVisibleButtonIsWhiteExactlyOverItsWindowRectangle)
   std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
   ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
   GR_D3D_UseSystem(std::move(system));
+  // The start-up limits the back buffer to the client size, which other suites may leave small.
+  const WindowExtent clientSize = g_ClientSize;
+  g_ClientSize = WindowExtent{kWidth, kHeight};
   ASSERT_TRUE(GR_D3D_Init(nullptr, kWidth, kHeight, 0)) << "no OpenGL device";
+  g_ClientSize = clientSize;
+  ASSERT_EQ(WindowSize.width, kWidth);
+  ASSERT_EQ(WindowSize.height, kHeight);
   IDevice* device = GR_D3D_Device();
   ASSERT_NE(device, nullptr);
 

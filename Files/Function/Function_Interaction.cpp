@@ -11,6 +11,7 @@
 #include "Files/Code/ScriptValue.h"
 #include "Files/Debug/InputQuery.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/Text.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_State.h"
@@ -21,7 +22,6 @@
 #include "Files/Runner/Error.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Support/MessageBox.h"
-#include "Files/Support/NotBuilt.h"
 #include "Files/Support/Support_Various.h"
 #include "host/input/Input.h"
 #include "host/window/Window.h"
@@ -424,7 +424,6 @@ struct HighscoreDisplaySettings {
 struct InteractionState {
   SplashSettings splash;
   HighscoreDisplaySettings highscores;
-  std::vector<HighscoreText> highscoreDrawing;
 };
 InteractionState g_interaction;
 
@@ -573,25 +572,24 @@ void F_HighscoreName(ScriptValue& result, CInstance*, CInstance*, int argc, Scri
   ScriptValue_SetString(&result, name ? name : "");
 }
 
-void F_DrawHighscore(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
-  const int32_t x1 = IntArg(argc, args, 0);
-  const int32_t y1 = IntArg(argc, args, 1);
-  const int32_t x2 = IntArg(argc, args, 2);
-  const int32_t y2 = IntArg(argc, args, 3);
-  NotBuilt_Say("TEXT", "text drawing", "draw_highscore keeps its table instead of drawing it");
+void Highscore_Draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   // In 64 bits, so that far-apart edges do not overflow; every line still lies between them.
   const int64_t step = (int64_t{y2} - int64_t{y1}) / 10;
-  std::vector<HighscoreText>& drawing = g_interaction.highscoreDrawing;
-  drawing.clear();
-  for (int place = 1; place <= 10; ++place) {
-    const auto y = static_cast<int32_t>(int64_t{y1} + step * (place - 1));
-    const char* const name = Highscore_GetName(place);
-    drawing.push_back({x1, y, false, name ? name : ""});
-    drawing.push_back({x2, y, true, std::to_string(Highscore_GetValue(place))});
+  for (int place = 1; place <= kHighscoreCount; ++place) {
+    const auto y = static_cast<float>(int64_t{y1} + step * (place - 1));
+    // The text layer rewrites what it draws in place: it gets copies.
+    const char* const entryName = Highscore_GetName(place);
+    std::string name = entryName ? entryName : "";
+    GR_Text_Draw(static_cast<float>(x1), y, name.data(), -1, -1);
+    std::string score = std::to_string(Highscore_GetValue(place));
+    const int32_t width = GR_Text_Width(score.data(), -1);
+    GR_Text_Draw(static_cast<float>(int64_t{x2} - width), y, score.data(), -1, -1);
   }
 }
 
-const std::vector<HighscoreText>& Interaction_HighscoreDrawing() { return g_interaction.highscoreDrawing; }
+void F_DrawHighscore(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Highscore_Draw(IntArg(argc, args, 0), IntArg(argc, args, 1), IntArg(argc, args, 2), IntArg(argc, args, 3));
+}
 
 void F_ShowError(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
   const char* const text = StringArg(argc, args, 0);

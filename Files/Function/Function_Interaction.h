@@ -4,8 +4,6 @@
 // for the direct queries, the input back end. Bodies only: each is swapped into its row of the
 // interaction (or platform) registrar by name. Main thread only.
 #include <cstdint>
-#include <string>
-#include <vector>
 
 class CInstance;
 struct ScriptValue;
@@ -17,16 +15,11 @@ bool Mouse_CheckButton(int32_t button, int32_t device);
 bool Mouse_CheckButtonPressed(int32_t button, int32_t device);
 bool Mouse_CheckButtonReleased(int32_t button, int32_t device);
 
-// One text that draw_highscore places: at (x, y) from its left edge, or with its right edge at x.
-struct HighscoreText {
-  int32_t x = 0;
-  int32_t y = 0;
-  bool rightEdge = false;
-  std::string text;
-};
-// What the last draw_highscore placed, in order (name, then score, for places 1 to 10): text
-// drawing is not built yet, so the table is kept here instead of reaching the screen.
-const std::vector<HighscoreText>& Interaction_HighscoreDrawing();
+// Draws the high-score table's ten places on lines from y1 down by (y2 - y1) / 10 (truncated):
+// each name from x1, each score with its right edge at x2, in room pixels, through the text
+// drawing in the current font, colour and alignment ("draw_highscore", and the high-score
+// action over the room's box).
+void Highscore_Draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
 #define INTERACTION_BODY(name) \
   void name(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args)

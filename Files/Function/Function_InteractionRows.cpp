@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr NotBuiltArea kInput{"INPUT", "the keyboard, mouse and joystick library",
-                              "its built-ins answer as with no key, button or joystick"};
-
 constexpr BuiltinRow kBeforeJoysticks[] = {
     {"splash_set_caption", Function_Padded<F_SplashSetCaption, 1>, 1},
     {"splash_set_fullscreen", Function_Padded<F_SplashSetFullscreen, 1>, 1},
@@ -126,7 +123,7 @@ constexpr BuiltinRow kAfterJoysticks[] = {
     {"gpio_clear", Function_Padded<F_NoEffect, 1>, 1},
     {"gpio_get", Function_Padded<F_NoEffect, 1>, 1},
     {"gpio_set_mode", Function_Padded<F_NoEffect, 2>, 2},
-    {"F_GPIO_Set_Function", F_NotBuilt<kInput, Absent::Undefined>, 2},
+    {"F_GPIO_Set_Function", Function_Padded<F_NoEffect, 2>, 2},
 };
 static_assert(std::size(kBeforeJoysticks) + std::size(kJoysticks) + std::size(kAfterJoysticks) == 108,
               "the interaction registrar has 108 rows");

@@ -18,10 +18,11 @@ void SetReal(ScriptValue& result, double real) {
   result.real = real;
 }
 
-// The text parsed as JSON of the given type, or null.
-json_object* ParsedAs(const char* text, json_type type) {
+// The first complete JSON value of the text when it is of the given type (what follows it is
+// ignored), or null.
+json_object* FirstValueAs(const char* text, json_type type) {
   json_object* parsed = nullptr;
-  if (Json_Parse(text, &parsed) && json_object_is_type(parsed, type)) return parsed;
+  if (Json_ParseFirst(text, &parsed) && json_object_is_type(parsed, type)) return parsed;
   json_object_put(parsed);
   return nullptr;
 }
@@ -33,21 +34,23 @@ json_object* HeldUnderDefault(json_object* member) {
 }
 
 // The JSON value that json_decode makes a map of, or null when the text cannot stand for one.
-// An object text that parses is that object; an array text must parse and is held under the
-// member "default"; every other text, a malformed object included, is held there as a string.
-// The texts go in as JSON values, never spliced into JSON text, so nothing in the caller's text
-// can add members or change how the rest is read.
+// An object text is its first complete object; an array text its first complete array, held
+// under the member "default" (null when it does not parse); every other text, an object text
+// that does not parse included, is read as the inside of a JSON string and held there (null when
+// it holds an unescaped quote or a bad escape). The texts are never spliced into JSON text, so
+// nothing in the caller's text can add members or change how the rest is read.
 json_object* DecodedObject(const char* text) {
   const char* first = nullptr;
   const char* last = nullptr;
   Json_SkipSpace(text, &first, &last);
   if (first && *first == '{' && *last == '}') {
-    if (json_object* const object = ParsedAs(text, json_type_object)) return object;
+    if (json_object* const object = FirstValueAs(first, json_type_object)) return object;
   } else if (first && *first == '[' && *last == ']') {
-    json_object* const array = ParsedAs(text, json_type_array);
+    json_object* const array = FirstValueAs(first, json_type_array);
     return array ? HeldUnderDefault(array) : nullptr;
   }
-  return HeldUnderDefault(json_object_new_string(text));
+  json_object* contents = nullptr;
+  return Json_ParseStringContents(text, &contents) ? HeldUnderDefault(contents) : nullptr;
 }
 
 }  // namespace

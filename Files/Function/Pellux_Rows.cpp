@@ -1,6 +1,6 @@
 // The maker-prefixed and platform built-ins of the Pellux registrar, in their fixed order, then
 // the console, store-front and video services that this platform does not offer, which all
-// answer -1. A platform row whose body is not built yet answers as with no service.
+// answer -1. The placeholders of services this platform lacks answer 0 or nothing.
 #include "Files/Function/Pellux_Rows.h"
 
 #include "Files/Code/FunctionPadding.h"
@@ -13,10 +13,35 @@
 
 namespace {
 
-constexpr NotBuiltArea kArea{"PELLUX", "the platform library", "its built-ins answer as with no platform service"};
-constexpr BuiltinFunctionBody kUndefined = F_NotBuilt<kArea, Absent::Undefined>;
-constexpr BuiltinFunctionBody kZero = F_NotBuilt<kArea, Absent::Zero>;
-constexpr BuiltinFunctionBody kEmptyText = F_NotBuilt<kArea, Absent::EmptyText>;
+// A placeholder reads its arguments, a string as its text and anything else as a number, and
+// refuses none: a game calling a service this platform lacks must go on. What it reads changes
+// nothing here.
+void ReadPlaceholderArguments(int argc, const ScriptValue* args) {
+  for (int i = 0; i < argc; ++i) {
+    switch (args[i].Kind()) {
+      case VALUE_STRING:
+        static_cast<void>(ScriptValue_GetStringText(&args[i]));
+        break;
+      case VALUE_REAL:
+      case VALUE_INT32:
+      case VALUE_INT64:
+      case VALUE_BOOL:
+        static_cast<void>(ScriptValue_GetReal(&args[i]));
+        break;
+      default:
+        break;  // another kind reads as 0 without a word
+    }
+  }
+}
+
+template <Absent kAnswer>
+void F_Placeholder(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  ReadPlaceholderArguments(argc, args);
+  Function_SetAbsent(result, kAnswer);
+}
+
+constexpr BuiltinFunctionBody kUndefined = F_Placeholder<Absent::Undefined>;
+constexpr BuiltinFunctionBody kZero = F_Placeholder<Absent::Zero>;
 
 // Every service of another platform answers -1, the value scripts test for "not here".
 void F_ServiceUnavailable(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
@@ -36,7 +61,7 @@ constexpr BuiltinRow kPlatformRows[] = {
     {"Pellux_LogoutAchievements", kUndefined, 0},
     {"Pellux_PostAchievement", Function_Padded<F_AchievementPost, 2>, 2},
     {"Pellux_PostScore", Function_Padded<F_AchievementPost, 2>, 2},
-    {"Pellux_AchievementsAvailable", kUndefined, 0},
+    {"Pellux_AchievementsAvailable", kZero, 0},
     {"achievement_available", kZero, 0},
     {"achievement_post_score", Function_Padded<F_AchievementPost, 2>, 2},
     {"achievement_post", Function_Padded<F_AchievementPost, 2>, 2},
@@ -49,11 +74,11 @@ constexpr BuiltinRow kPlatformRows[] = {
     {"achievement_show", kUndefined, 2},
     {"achievement_show_leaderboards", kUndefined, 0},
     {"achievement_load_friends", kUndefined, 0},
-    {"achievement_load_leaderboard", kUndefined, 4},
+    {"achievement_load_leaderboard", kZero, 4},
     {"achievement_get_pic", kUndefined, 1},
-    {"achievement_get_info", kUndefined, 1},
-    {"achievement_load_progress", kUndefined, 0},
-    {"achievement_send_challenge", kUndefined, 5},
+    {"achievement_get_info", kZero, 1},
+    {"achievement_load_progress", kZero, 0},
+    {"achievement_send_challenge", kZero, 5},
     {"achievement_get_challenges", kUndefined, 0},
     {"achievement_show_challenge_notifications", kUndefined, 3},
     {"cloud_file_save", Function_Padded<F_CloudFileSave, 2>, 2},
@@ -77,10 +102,10 @@ constexpr BuiltinRow kPlatformRows[] = {
     {"ads_get_display_height", Function_Padded<F_AdsSlotCall, 1>, 1},
     {"ads_move", Function_Padded<F_AdsSlotCall, 3>, 3},
     {"ads_interstitial_available", kZero, 0},
-    {"ads_interstitial_display", kUndefined, 0},
+    {"ads_interstitial_display", kZero, 0},
     {"ads_engagement_available", kZero, 1},
     {"ads_engagement_launch", kUndefined, 1},
-    {"ads_engagement_active", kUndefined, 1},
+    {"ads_engagement_active", kZero, 1},
     {"ads_setup", kUndefined, 2},
     {"ads_set_reward_callback", kUndefined, 1},
     {"clickable_add", kUndefined, 6},
@@ -116,7 +141,7 @@ constexpr BuiltinRow kPlatformRows[] = {
     {"Pellux_OF_SendSocial", kUndefined, 3},
     {"Pellux_OF_SetURL", kUndefined, 1},
     {"Pellux_OF_AcceptChallenge", Function_Padded<F_ReturnEmptyText, 0>, 0},
-    {"Pellux_OF_IsOnline", kUndefined, 0},
+    {"Pellux_OF_IsOnline", kZero, 0},
     {"Pellux_OF_SendChallengeResult", kUndefined, 2},
     {"openfeint_start", kUndefined, 0},
     {"achievement_map_achievement", kUndefined, 2},
@@ -126,7 +151,7 @@ constexpr BuiltinRow kPlatformRows[] = {
     {"openfeint_send_social", kUndefined, 3},
     {"openfeint_set_url", kUndefined, 1},
     {"openfeint_accept_challenge", Function_Padded<F_ReturnEmptyText, 0>, 0},
-    {"achievement_login_status", kUndefined, 0},
+    {"achievement_login_status", kZero, 0},
     {"openfeint_send_result", kUndefined, 2},
     {"Pellux_MouseCheckButton", Function_Padded<F_DeviceMouseCheckButton, 2>, 2},
     {"Pellux_MouseCheckButtonPressed", Function_Padded<F_DeviceMouseCheckButtonPressed, 2>, 2},
@@ -152,20 +177,20 @@ constexpr BuiltinRow kPlatformRows[] = {
     {"device_get_tilt_y", Function_Padded<F_ReturnZero, 0>, 0},
     {"device_get_tilt_z", Function_Padded<F_ReturnZero, 0>, 0},
     {"device_is_keypad_open", Function_Padded<F_ReturnZero, 0>, 0},
-    {"facebook_init", kUndefined, 0},
-    {"facebook_login", kUndefined, 2},
+    {"facebook_init", kZero, 0},
+    {"facebook_login", kZero, 2},
     {"facebook_status", Function_Padded<F_FacebookStatus, 0>, 0},
-    {"facebook_graph_request", kUndefined, 4},
-    {"facebook_dialog", kUndefined, 3},
-    {"facebook_logout", kUndefined, 0},
+    {"facebook_graph_request", kZero, 4},
+    {"facebook_dialog", kZero, 3},
+    {"facebook_logout", kZero, 0},
     {"facebook_user_id", Function_Padded<F_ReturnEmptyText, 0>, 0},
     {"facebook_accesstoken", Function_Padded<F_ReturnEmptyText, 0>, 0},
-    {"facebook_launch_offerwall", kUndefined, 1},
-    {"facebook_post_message", kUndefined, 7},
-    {"facebook_send_invite", kUndefined, 5},
+    {"facebook_launch_offerwall", kZero, 1},
+    {"facebook_post_message", kZero, 7},
+    {"facebook_send_invite", kZero, 5},
     {"facebook_check_permission", kZero, 1},
-    {"facebook_request_read_permissions", kUndefined, 1},
-    {"facebook_request_publish_permissions", kUndefined, 1},
+    {"facebook_request_read_permissions", kZero, 1},
+    {"facebook_request_publish_permissions", kZero, 1},
     {"Pellux_OSPauseEvent", Function_Padded<F_OsIsPaused, 0>, 0},
     {"os_is_paused", Function_Padded<F_OsIsPaused, 0>, 0},
     {"window_has_focus", Function_Padded<F_WindowHasFocus, 0>, 0},

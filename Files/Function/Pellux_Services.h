@@ -23,7 +23,8 @@ SERVICE_BODY(F_AchievementEvent);
 // "ads_engagement_active", "facebook_init", "facebook_login", "facebook_graph_request",
 // "facebook_dialog", "facebook_post_message", "facebook_send_invite", "facebook_logout",
 // "facebook_launch_offerwall", "facebook_check_permission", "facebook_request_read_permissions",
-// "facebook_request_publish_permissions": the shared F_ReturnZero of Pellux_Platform.h.
+// "facebook_request_publish_permissions": the platform registrar's placeholder body
+// (Pellux_Rows.cpp), which reads its arguments and refuses none.
 // "ads_disable", "ads_move", "ads_get_display_width", "ads_get_display_height": the slot (the
 // last argument of ads_move, else the first) must be 0..4; the sizes are 0.
 SERVICE_BODY(F_AdsSlotCall);

@@ -7,17 +7,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Constant.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/DisplayGUI.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/D3D_Device.h"
+#include "Files/Graphics_API/VertexBatch.h"
 #include "Files/IO/IO_MainState.h"
 #include "Files/IO/IO_State.h"
 #include "Files/Run/GameSave.h"
 #include "Files/Run/SaveStream.h"
-#include "Files/Support/NotBuilt.h"
 #include "Win32/Window.h"
 
 namespace {
@@ -30,6 +34,12 @@ struct ButtonTable {
 ButtonTable g_buttons;
 
 bool InUse(const VirtualButton& button) { return (button.flags & VIRTUAL_BUTTON_IN_USE) != 0; }
+bool IsVisible(const VirtualButton& button) { return (button.flags & VIRTUAL_BUTTON_VISIBLE) != 0; }
+
+// The buttons are plain white rectangles over the frame, untextured.
+constexpr int32_t kTriangleList = 4;
+constexpr float kButtonDepth = 0.5f;
+constexpr uint32_t kButtonColour = 0xFFFFFFFFu;
 
 // The low 8 bits of a constant's value, 0 when there is no such constant.
 int32_t ConstantByte(const char* name) {
@@ -193,12 +203,33 @@ void IO_UpdateVirtualButtons() {
 }
 
 void IO_DrawVirtualButtons() {
+  const auto visible = static_cast<int32_t>(std::count_if(g_buttons.records.begin(), g_buttons.records.end(),
+                                                          [](const VirtualButton& b) { return IsVisible(b); }));
+  if (visible == 0) return;
+  // A GUI size not set (or set to 0) follows the window, so no size divides by zero.
+  const float windowWidth = static_cast<float>(WindowSize.width);
+  const float windowHeight = static_cast<float>(WindowSize.height);
+  const float guiWidth = g_DisplayGUI.width > 0 ? static_cast<float>(g_DisplayGUI.width) : windowWidth;
+  const float guiHeight = g_DisplayGUI.height > 0 ? static_cast<float>(g_DisplayGUI.height) : windowHeight;
+  if (guiWidth <= 0.0f || guiHeight <= 0.0f) return;  // no window to draw in yet
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  Window_GetAppSurfaceRect(&left, &top, &right, &bottom);
+  const float ox = static_cast<float>(left);
+  const float oy = static_cast<float>(top);
+  const auto windowX = [&](int32_t x) { return static_cast<float>(x) / guiWidth * (windowWidth - 2.0f * ox) + ox; };
+  const auto windowY = [&](int32_t y) { return static_cast<float>(y) / guiHeight * (windowHeight - 2.0f * oy) + oy; };
+
+  DebugOverlay_BeginDraw();
+  auto* v = static_cast<VertexColourUV*>(GR_AllocVerts(kTriangleList, nullptr, kLayoutColourUV, 6 * visible));
   for (const VirtualButton& b : g_buttons.records) {
-    if (b.flags & VIRTUAL_BUTTON_VISIBLE) {
-      NotBuilt_Say("INPUT", "drawing the virtual buttons", "visible virtual buttons are not drawn");
-      return;
+    if (!v) break;
+    if (!IsVisible(b)) continue;
+    const float x0 = windowX(b.x), y0 = windowY(b.y), x1 = windowX(b.right), y1 = windowY(b.bottom);
+    for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x1, y1}, {x0, y1}, {x0, y0}}) {
+      *v++ = VertexColourUV{x, y, kButtonDepth, kButtonColour, 0.0f, 0.0f};
     }
   }
+  DebugOverlay_EndDraw();
 }
 
 void IO_SaveVirtualButtons(IBuffer* buffer) {

@@ -361,8 +361,12 @@ int32_t Json_ArrayToNewList(json_object* value, const char* memberName) {
   return StoreList(NewFilledList(source));
 }
 
-bool Json_Parse(const char* text, json_object** value) {
+namespace {
+
+// Parses the first JSON value of text into *value; *end is where the parser stopped.
+bool ParseFirstValue(const char* text, json_object** value, size_t* end) {
   *value = nullptr;
+  *end = 0;
   if (!text) return false;
   const size_t length = std::strlen(text);
   json_tokener* const tokener = json_tokener_new_ex(kJsonMaxDepth);
@@ -370,15 +374,49 @@ bool Json_Parse(const char* text, json_object** value) {
   // The terminator goes in too: it ends a number or word at the end of the text.
   json_object* const parsed = json_tokener_parse_ex(tokener, text, static_cast<int>(length + 1));
   const bool complete = json_tokener_get_error(tokener) == json_tokener_success;
-  size_t end = json_tokener_get_parse_end(tokener);
+  *end = json_tokener_get_parse_end(tokener);
   json_tokener_free(tokener);
-  while (end < length && IsRuntimeSpace(text[end])) ++end;
-  if (!complete || end < length) {
+  if (!complete) {
     json_object_put(parsed);
     return false;
   }
   *value = parsed;
   return true;
+}
+
+}  // namespace
+
+bool Json_Parse(const char* text, json_object** value) {
+  size_t end = 0;
+  if (!ParseFirstValue(text, value, &end)) return false;
+  const size_t length = std::strlen(text);
+  while (end < length && IsRuntimeSpace(text[end])) ++end;
+  if (end < length) {
+    json_object_put(*value);
+    *value = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool Json_ParseFirst(const char* text, json_object** value) {
+  size_t end = 0;
+  return ParseFirstValue(text, value, &end);
+}
+
+bool Json_ParseStringContents(const char* text, json_object** value) {
+  *value = nullptr;
+  if (!text) return false;
+  std::string quoted;
+  quoted.reserve(std::strlen(text) + 2);
+  quoted.append(1, '"').append(text).append(1, '"');
+  // The whole quoted text must be the one string: a quote inside the text ends it early, and
+  // what follows is then refused.
+  if (!Json_Parse(quoted.c_str(), value)) return false;
+  if (json_object_is_type(*value, json_type_string)) return true;
+  json_object_put(*value);
+  *value = nullptr;
+  return false;
 }
 
 void Json_AppendText(json_object* value, std::string* out) {

@@ -67,6 +67,13 @@ int32_t Json_ArrayToNewList(json_object* value, const char* memberName);
 // null, for a null text, a syntax error, nesting deeper than kJsonMaxDepth, or anything after
 // the value.
 bool Json_Parse(const char* text, json_object** value);
+// Parses the first complete JSON value at the start of the text into *value (the caller releases
+// it) and ignores whatever follows it. False, with *value null, as Json_Parse but for the rest.
+bool Json_ParseFirst(const char* text, json_object** value);
+// Reads the whole text as the inside of a JSON string (its backslash sequences interpreted) into
+// a new JSON string *value. False, with *value null, for a null text, a double quote that is not
+// escaped, or a bad escape.
+bool Json_ParseStringContents(const char* text, json_object** value);
 // Appends the text form of a value: objects "{ \"name\": value, ... }" and "{ }", arrays
 // "[ a, b ]" and "[ ]", doubles with "%lf" (NaN, Infinity and -Infinity for the values "%lf"
 // cannot write as JSON), integers in decimal, true, false, null, and strings with \b \t \n \r

@@ -175,19 +175,25 @@ TEST_F(JsonFunctionsTest, DecodeOfOtherTextsHoldsThemUnderDefault) {
       {"   ", "map{string \"default\"=string \"   \"}"},
       {"[1, 2", "map{string \"default\"=string \"[1, 2\"}"},
       {"{", "map{string \"default\"=string \"{\"}"},
-      // Kept exactly as given: quotes and backslashes are not read as JSON.
-      {"say \"hi\" \\q", "map{string \"default\"=string \"say \"hi\" \\q\"}"},
-      {"a\\nb", "map{string \"default\"=string \"a\\nb\"}"},
-      {"x\", \"evil\": \"y", "map{string \"default\"=string \"x\", \"evil\": \"y\"}"},
-      // Texts that look like an object but are not one piece of JSON are texts like any other.
+      // Any other text is the inside of a JSON string: its escapes are read...
+      {"a\\nb", "map{string \"default\"=string \"a\nb\"}"},
+      {"\\\"q\\\" \\u0041\\t\\\\", "map{string \"default\"=string \"\"q\" A\t\\\"}"},
+      // ...and a quote that is not escaped, or a bad escape, makes no map: no text adds members.
+      {"say \"hi\"", nullptr},
+      {"x\", \"evil\": \"y", nullptr},
+      {"bad \\q escape", nullptr},
+      {"ends in \\", nullptr},
+      // An object or array is the first complete one; what follows it is ignored.
+      {"{\"a\":1}}", "map{string \"a\"=real 1}"},
+      {"{\"a\": 1} {\"b\": 2}", "map{string \"a\"=real 1}"},
+      {"{}x}", "map{}"},
+      {"[1], \"x\": [2]", "map{string \"default\"=list[real 1]}"},
+      // An object text that does not parse is read as a string like any other text.
       {"{a:1}", "map{string \"default\"=string \"{a:1}\"}"},
       {" {a: 1}\n", "map{string \"default\"=string \" {a: 1}\n\"}"},
-      {"{\"a\": 1} {\"b\": 2}", "map{string \"default\"=string \"{\"a\": 1} {\"b\": 2}\"}"},
-      {"{\"a\": [1, }", "map{string \"default\"=string \"{\"a\": [1, }\"}"},
-      {"{\"a\": \"\\q\"}", "map{string \"default\"=string \"{\"a\": \"\\q\"}\"}"},
-      {"{}x}", "map{string \"default\"=string \"{}x}\"}"},
-      // Texts that look like an array but are not one piece of JSON.
-      {"[1], \"x\": [2]", nullptr},
+      {"{\"a\": [1, }", nullptr},
+      {"{\"a\": \"\\q\"}", nullptr},
+      // An array text that does not parse makes no map.
       {"[1, 2}]", nullptr},
   };
   for (const auto& c : cases) {
@@ -249,8 +255,8 @@ TEST_F(JsonFunctionsTest, DeepNestingRoundTripsUpToTheLimitAndIsRefusedBeyond) {
   const int before = LiveMaps();
   EXPECT_EQ(R("json_decode", {nested(kJsonMaxDepth + 1).c_str()}), -1);
   EXPECT_EQ(LiveMaps(), before);
-  // An object too deep to read is a text like any other.
-  const std::string deepObject = "{\"a\": " + nested(100000) + "}";
+  // An object too deep to read is a text like any other: one without quotes is held as it is.
+  const std::string deepObject = "{" + nested(100000) + "}";
   const double held = R("json_decode", {deepObject.c_str()});
   EXPECT_TRUE(MapContents(held) == "map{string \"default\"=string \"" + deepObject + "\"}")
       << MapContents(held).substr(0, 80);

@@ -1,6 +1,6 @@
 // The platform built-ins over the run itself: cloud saves that only take the next request id,
 // the application surface's switches and position, the run-time checks switch, launching
-// another game, the system information map, and the high-score table's placement.
+// another game, and the system information map.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,12 +9,10 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Function/Function_Data_Structures.h"
-#include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Pellux_Application.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/AsyncQueue.h"
 #include "Files/Run/RunState.h"
-#include "Files/Run/Run_Score.h"
 #include "Files/Runner/Error.h"
 #include "Support/SaveAreaFixture.h"
 
@@ -188,33 +186,6 @@ TEST_F(PelluxApplicationTest, SystemInfoIsANewMapEachCall) {
   ASSERT_NE(nullptr, DsMap_Get(map));
   DsMap_Destroy(map);
   DsMap_Destroy(std::stoi(second.substr(5)));
-}
-
-TEST_F(PelluxApplicationTest, DrawHighscorePlacesTenLinesByTruncatedSteps) {
-  Highscore_Clear();
-  Highscore_Add("ann", 500);
-  Highscore_Add("bob", 70);
-  Call(F_DrawHighscore, {{nullptr, 10}, {nullptr, 0}, {nullptr, 200}, {nullptr, 95}});
-  const std::vector<HighscoreText>& drawn = Interaction_HighscoreDrawing();
-  ASSERT_EQ(20u, drawn.size());
-  for (int place = 0; place < 10; ++place) {
-    const HighscoreText& name = drawn[size_t(place) * 2];
-    const HighscoreText& score = drawn[size_t(place) * 2 + 1];
-    EXPECT_EQ(place * 9, name.y) << "95 / 10 truncated";
-    EXPECT_EQ(name.y, score.y);
-    EXPECT_EQ(10, name.x);
-    EXPECT_FALSE(name.rightEdge);
-    EXPECT_EQ(200, score.x);
-    EXPECT_TRUE(score.rightEdge);
-    EXPECT_EQ(std::to_string(Highscore_GetValue(place + 1)), score.text);
-  }
-  EXPECT_EQ("ann", drawn[0].text);
-  EXPECT_EQ("500", drawn[1].text);
-  EXPECT_EQ("bob", drawn[2].text);
-  Call(F_DrawHighscore, {{nullptr, 0}, {nullptr, 2147483647}, {nullptr, 0}, {nullptr, -2147483647}});
-  EXPECT_EQ(int64_t{2147483647} - 9 * int64_t{429496729}, Interaction_HighscoreDrawing()[18].y)
-      << "far edges do not overflow";
-  Highscore_Clear();
 }
 
 }  // namespace

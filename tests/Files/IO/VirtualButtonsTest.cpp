@@ -1,19 +1,25 @@
 // Virtual buttons: the INI's key and button texts, a touch held over steps through the frame's
-// pointer copy, records past the 32-bit mask, and the saved section.
+// pointer copy, records past the 32-bit mask, the saved section, and the white rectangles the
+// visible ones are drawn as, from GUI coordinates into the window, on the recording device.
 #include "Files/IO/VirtualButtons.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Constant.h"
+#include "Files/Graphics/DisplayGUI.h"
+#include "Files/Graphics_API/VertexBatch.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_MainState.h"
 #include "Files/IO/IO_State.h"
 #include "Files/Run/RunState.h"
+#include "Support/RecordingGraphics.h"
 #include "host/input/Input.h"
 #include "host/input/null/NullInput.h"
 
@@ -105,6 +111,96 @@ TEST_F(VirtualButtonsTest, ASavedGameWithButtonsLoadsThem) {
   EXPECT_FALSE(IO_LoadVirtualButtons(buffer, true));
   EXPECT_EQ(0, IO_VirtualButtonAt(0)->flags);
   Buffer_Delete(index);
+}
+
+class VirtualButtonsDrawTest : public VirtualButtonsTest {
+ protected:
+  void SetUp() override {
+    VirtualButtonsTest::SetUp();
+    ASSERT_NE(m_graphics.Device(), nullptr);
+  }
+  void TearDown() override {
+    Display_ResetGUIState();
+    VirtualButtonsTest::TearDown();
+  }
+
+  // A button in use at that record, visible or not, over (x, y) of w by h GUI pixels.
+  static void Place(int index, bool visible, int32_t x, int32_t y, int32_t w, int32_t h) {
+    VirtualButton* const b = IO_VirtualButtonAt(index);
+    ASSERT_NE(b, nullptr);
+    b->flags = int16_t(VIRTUAL_BUTTON_IN_USE | (visible ? VIRTUAL_BUTTON_VISIBLE : 0));
+    b->x = x;
+    b->y = y;
+    b->w = w;
+    b->h = h;
+    b->right = x + w;
+    b->bottom = y + h;
+  }
+
+  // Every vertex the buttons were drawn with, and whether any draw was textured.
+  std::vector<VertexColourUV> Drawn(bool* textured) {
+    std::vector<VertexColourUV> out;
+    *textured = false;
+    for (const RecordedDraw& draw : m_graphics.Device()->Draws()) {
+      EXPECT_EQ(draw.stride, sizeof(VertexColourUV));
+      EXPECT_EQ(draw.kind, PrimitiveKind::TriangleList);
+      *textured |= static_cast<bool>(draw.textures[0]);
+      const size_t at = out.size();
+      out.resize(at + draw.vertexBytes.size() / sizeof(VertexColourUV));
+      std::memcpy(static_cast<void*>(out.data() + at), draw.vertexBytes.data(),
+                  (out.size() - at) * sizeof(VertexColourUV));
+    }
+    m_graphics.Device()->ClearRecord();
+    return out;
+  }
+
+  CRecordingGraphics m_graphics{640, 480};
+};
+
+TEST_F(VirtualButtonsDrawTest, AVisibleButtonIsAWhiteRectangleFromGuiToWindowPixels) {
+  const struct {
+    int32_t guiWidth, guiHeight;
+    float x0, y0, x1, y1;
+  } cases[] = {
+      {320, 240, 20, 40, 80, 120},
+      {0, 0, 10, 20, 40, 60},    // a size of 0 follows the window
+      {-1, -1, 10, 20, 40, 60},  // as does no size
+  };
+  Place(0, true, 10, 20, 30, 40);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "GUI " << c.guiWidth << " x " << c.guiHeight);
+    g_DisplayGUI.width = c.guiWidth;
+    g_DisplayGUI.height = c.guiHeight;
+    IO_DrawVirtualButtons();
+    bool textured = true;
+    const std::vector<VertexColourUV> v = Drawn(&textured);
+    EXPECT_FALSE(textured);
+    const float corners[6][2] = {{c.x0, c.y0}, {c.x1, c.y0}, {c.x1, c.y1}, {c.x1, c.y1}, {c.x0, c.y1}, {c.x0, c.y0}};
+    ASSERT_EQ(v.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+      EXPECT_EQ(v[i].x, corners[i][0]) << i;
+      EXPECT_EQ(v[i].y, corners[i][1]) << i;
+      EXPECT_EQ(v[i].z, 0.5f) << i;
+      EXPECT_EQ(v[i].colour, 0xFFFFFFFFu) << i;
+      EXPECT_EQ(v[i].u, 0.0f) << i;
+      EXPECT_EQ(v[i].v, 0.0f) << i;
+    }
+  }
+}
+
+TEST_F(VirtualButtonsDrawTest, OnlyVisibleButtonsAreDrawnThoseBeyondTheTouchMaskToo) {
+  bool textured = false;
+  Place(3, false, 0, 0, 5, 5);
+  IO_DrawVirtualButtons();
+  EXPECT_TRUE(Drawn(&textured).empty()) << "none visible: nothing";
+  EXPECT_TRUE(m_graphics.Device()->Draws().empty());
+
+  Place(40, true, 1, 2, 3, 4);
+  IO_DrawVirtualButtons();
+  const std::vector<VertexColourUV> v = Drawn(&textured);
+  ASSERT_EQ(v.size(), 6u) << "record 40 never reacts to touches but is drawn";
+  EXPECT_EQ(v[0].x, 1.0f);
+  EXPECT_EQ(v[2].y, 6.0f);
 }
 
 }  // namespace

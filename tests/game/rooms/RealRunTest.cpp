@@ -27,11 +27,10 @@ namespace {
 
 constexpr int kStepsPerRoom = 120;
 
-// Subsystems the game does not use, whose parts come later. The engine's own frame and start
-// say the last two in every run, whatever the room: the step's pass over script calls queued by
-// other threads, and the run state's vertex buffer checks.
-const std::set<std::string> kLaterSubsystems = {"VM",    "PHYSICS", "NETWORK",    "HTTP",  "STEAM",
-                                                "DEBUG", "LAYERS",  "MOTIONGRID", "ASYNC", "VERTEXBUFFER"};
+// Subsystems the game does not use, whose parts come later. The engine's own start says the last
+// in every run, whatever the room: the run state's vertex buffer checks.
+const std::set<std::string> kLaterSubsystems = {"VM",    "PHYSICS", "NETWORK",    "HTTP",        "STEAM",
+                                                "DEBUG", "LAYERS",  "MOTIONGRID", "VERTEXBUFFER"};
 
 // The notices of missing parts in what the run wrote to standard error, other than the later
 // subsystems'.

@@ -32,10 +32,10 @@ constexpr int kSteps = 120;
 constexpr int kGoldenStep = 30;
 
 // Subsystems whose notices a level may give: the game does not use them, and they come later.
-// The runner itself says the last two in every run, whatever the game: its frame loop asks for
-// the queue of script calls from other threads, its shutdown frees the script vertex buffers.
-const char* const kLaterSubsystems[] = {"VM",    "PHYSICS", "NETWORK",    "HTTP",  "STEAM",
-                                        "DEBUG", "LAYERS",  "MOTIONGRID", "ASYNC", "VERTEXBUFFER"};
+// The runner itself says the last in every run, whatever the game: its shutdown frees the script
+// vertex buffers.
+const char* const kLaterSubsystems[] = {"VM",    "PHYSICS", "NETWORK",    "HTTP",        "STEAM",
+                                        "DEBUG", "LAYERS",  "MOTIONGRID", "VERTEXBUFFER"};
 
 // The notices of missing parts in what the program wrote on standard error, but those of the
 // subsystems above.

@@ -15,6 +15,8 @@ void Action_KillObject(CInstance* instance);
 
 // The action particle state: the system's index (-1 while there is none) and what a slot 0..15
 // holds, a particle type's or an emitter's index (-1 while not made, and for any other slot).
+// The reset (the registrar's first step) forgets all of them; nothing is destroyed.
+void ActionParticles_Reset();
 int32_t ActionParticles_System();
 int32_t ActionParticles_Type(int32_t slot);
 int32_t ActionParticles_Emitter(int32_t slot);

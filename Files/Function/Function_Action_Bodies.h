@@ -68,5 +68,3 @@ ACTION_BODY(F_ActionFont);
 
 #undef ACTION_BODY
 
-// The particle state's reset (the registrar's first step).
-void ActionParticles_Reset();

@@ -42,7 +42,15 @@ namespace {
 void SetReal(ScriptValue& result, double value) { ScriptValue_SetReal(&result, value); }
 
 float Float(ScriptValue* args, int i) { return Arg_GetFloat(args, i); }
-int32_t Int(ScriptValue* args, int i) { return Arg_GetInt32(args, i); }
+// Arg_GetInt32, with the real in range that compiled code passes converted in line: the drawing
+// actions run thousands of times a frame.
+int32_t Int(ScriptValue* args, int i) {
+  const ScriptValue& arg = args[i];
+  if (arg.Kind() == VALUE_REAL && arg.real > -2147483649.0 && arg.real < 2147483648.0) {
+    return static_cast<int32_t>(arg.real);
+  }
+  return Arg_GetInt32(args, i);
+}
 uint32_t Colour(ScriptValue* args, int i) { return static_cast<uint32_t>(Arg_GetInt32(args, i)); }
 
 float RelX(const CInstance* self, float x) {

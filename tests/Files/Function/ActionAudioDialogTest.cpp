@@ -121,6 +121,10 @@ class ActionCdTest : public ActionAudioDialogTest {
     Mci_Install(nullptr);
     ActionAudioDialogTest::TearDown();
   }
+  // The last command sent, "" when none was.
+  static std::string LastCommand(const CRecordingMci& mci) {
+    return mci.commands.empty() ? std::string() : mci.commands.back();
+  }
   CRecordingMci& Recording() {
     auto owned = std::make_unique<CRecordingMci>();
     CRecordingMci& mci = *owned;
@@ -134,7 +138,7 @@ TEST_F(ActionCdTest, OnATenTrackDiscEachActionSendsItsCommand) {
   mci.tracks = 10;
   EXPECT_EQ(Call("action_cd_present", {}), 1.0);
   Call("action_cd_play", {0, 2});
-  EXPECT_EQ(mci.commands.back(), "play cdaudio from 1 to 3");
+  EXPECT_EQ(LastCommand(mci), "play cdaudio from 1 to 3");
   struct Case {
     const char* action;
     const char* sent;
@@ -142,7 +146,7 @@ TEST_F(ActionCdTest, OnATenTrackDiscEachActionSendsItsCommand) {
       {"action_cd_pause", "pause cdaudio"}, {"action_cd_resume", "play cdaudio"}, {"action_cd_stop", "stop cdaudio"}};
   for (const Case& c : cases) {
     Call(c.action, {});
-    EXPECT_EQ(mci.commands.back(), c.sent) << c.action;
+    EXPECT_EQ(LastCommand(mci), c.sent) << c.action;
   }
   mci.cdMode = "playing";
   EXPECT_EQ(Call("action_cd_playing", {}), 1.0);

@@ -291,6 +291,7 @@ TEST_F(ActionDrawTest, ParticleTypesAndTheSystemAreMadeOnDemand) {
 TEST_F(ActionDrawTest, EmittersMustBeMadeBeforeTheyBurst) {
   CallAs(m_self, "action_parttype_create", {0, 0, -1, 1, 1, 0});
   const int32_t system = ActionParticles_System();
+  ASSERT_TRUE(ParticleSystem_Exists(system));
   CallAs(m_self, "action_partemit_burst", {0, 0, 5});
   EXPECT_NE(LastError().find("The particle emitter must first be created."), std::string::npos) << LastError();
   EXPECT_EQ(ParticleSystem_ParticleCount(system), 0);
@@ -316,7 +317,7 @@ TEST_F(ActionDrawTest, EmittersMustBeMadeBeforeTheyBurst) {
 
   // A new system forgets the slots: the emitter must be made again.
   CallAs(m_self, "action_partsyst_create", {7});
-  EXPECT_EQ(ActionParticles_System(), system);
+  ASSERT_EQ(ActionParticles_System(), system);
   EXPECT_EQ(ParticleSystem_Get(system)->depth, 7.0f);
   EXPECT_EQ(ActionParticles_Type(0), -1);
   EXPECT_EQ(ActionParticles_Emitter(0), -1);

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Files/Background/Background.h"
+#include "Files/Background/BackgroundTable.h"
 #include "Files/Code/Instance.h"
 #include "Files/Function/ActionWorld.h"
 #include "Files/Function/Function_Action.h"
@@ -228,6 +231,37 @@ TEST_F(ActionDrawTest, DrawSpriteTakesSelfsImageForANegativeFrameAndReportsAMiss
   CallAs(m_self, "action_draw_background", {0, 10, 20, 1});
   EXPECT_NE(LastError().find("Trying to draw a non-existing background."), std::string::npos) << LastError();
   EXPECT_TRUE(Vertices().empty());
+}
+
+// Tiled, 100 x 100 tiles placed on self's position plus the arguments cover the whole room.
+TEST_F(ActionDrawTest, ABackgroundDrawsOnceOrTiledOverTheRoom) {
+  constexpr size_t kVerticesPerTile = 4;  // a fan
+  const int32_t index = Background_AddEmpty();
+  Background_Data(index)->CreateColour(100, 100, 0x0000FF, true);
+  g_ArgumentRelative = true;
+  CallAs(m_self, "action_draw_background", {index, 10, 20, 0});
+  const std::vector<VertexColourUV> once = Vertices();
+  ASSERT_EQ(once.size(), kVerticesPerTile);
+  const Box single = BoxOf(once, 0, kVerticesPerTile);
+  EXPECT_EQ(single.left, 110.0f);
+  EXPECT_EQ(single.top, 70.0f);
+  EXPECT_EQ(single.right, 210.0f);
+
+  CallAs(m_self, "action_draw_background", {index, 10, 20, 1});
+  const std::vector<VertexColourUV> tiles = Vertices();
+  ASSERT_FALSE(tiles.empty());
+  const Box all = BoxOf(tiles, 0, tiles.size());
+  EXPECT_LE(all.left, 0.0f);
+  EXPECT_LE(all.top, 0.0f);
+  EXPECT_GE(all.right, 640.0f);
+  EXPECT_GE(all.bottom, 480.0f);
+  for (size_t at = 0; at < tiles.size(); at += kVerticesPerTile) {
+    const Box tile = BoxOf(tiles, at, kVerticesPerTile);
+    EXPECT_EQ(std::fmod(tile.left + 1000.0f, 100.0f), 10.0f) << tile.left;
+    EXPECT_EQ(std::fmod(tile.top + 1000.0f, 100.0f), 70.0f) << tile.top;
+  }
+  g_ArgumentRelative = false;
+  EXPECT_EQ(LastError(), "");
 }
 
 // In a 640 x 480 room the box is 220, 140 to 420, 340: ten lines 20 apart, each name at the

@@ -67,4 +67,3 @@ ACTION_BODY(F_ActionColour);
 ACTION_BODY(F_ActionFont);
 
 #undef ACTION_BODY
-

@@ -11,6 +11,7 @@
 #include "Files/Function/Function_Action_Bodies.h"
 #include "Files/Function/Function_Registrars.h"
 #include "Files/IO/IO_Input.h"
+#include "Files/Motion/Motion.h"
 #include "Files/Object/Collision.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
@@ -25,7 +26,6 @@
 #include "Files/Runner/Error.h"
 #include "Files/Script/Script.h"
 #include "Files/Sprite/SpriteTable.h"
-#include "Files/Support/NotBuilt.h"
 
 void Action_KillObject(CInstance* instance) { Command_Destroy(instance); }
 
@@ -54,10 +54,6 @@ float RelY(const CInstance* self, float y) { return self != nullptr ? Relative(y
 float Float(ScriptValue* args, int i) { return Arg_GetFloat(args, i); }
 int32_t Int(ScriptValue* args, int i) { return Arg_GetInt32(args, i); }
 bool Bool(ScriptValue* args, int i) { return Arg_GetBool(args, i); }
-
-void SayMotionPlanningNotBuilt() {
-  NotBuilt_Say("MOTIONGRID", "motion planning", "the planning actions leave the instance where it is");
-}
 
 // ---- Motion -----------------------------------------------------------------------------------
 
@@ -206,8 +202,17 @@ void F_ActionPathSpeed(ScriptValue&, CInstance* self, CInstance*, int, ScriptVal
   if (self != nullptr) self->ChangePathSpeed(Relative(Float(args, 0), self->m_pathSpeed));
 }
 
-void F_ActionLinearStep(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) { SayMotionPlanningNotBuilt(); }
-void F_ActionPotentialStep(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) { SayMotionPlanningNotBuilt(); }
+// One planned step towards the goal; any instance of any object can be in the way.
+void F_ActionLinearStep(ScriptValue&, CInstance* self, CInstance*, int, ScriptValue* args) {
+  if (self == nullptr) return;
+  Motion_LinearStep(self, RelX(self, Float(args, 0)), RelY(self, Float(args, 1)), Float(args, 2), kFilterAll,
+                    Bool(args, 3));
+}
+void F_ActionPotentialStep(ScriptValue&, CInstance* self, CInstance*, int, ScriptValue* args) {
+  if (self == nullptr) return;
+  Motion_PotentialStep(self, RelX(self, Float(args, 0)), RelY(self, Float(args, 1)), Float(args, 2), kFilterAll,
+                       Int(args, 3) > 0);
+}
 
 // ---- Instances and objects --------------------------------------------------------------------
 
@@ -656,12 +661,12 @@ constexpr Registration kActions[] = {
     ROW("action_partemit_destroy", F_ActionPartEmitDestroy, 1),
     ROW("action_partemit_burst", F_ActionPartEmitBurst, 3),
     ROW("action_partemit_stream", F_ActionPartEmitStream, 3),
-    ROW("action_cd_play", F_ActionCdCommand, 2),
-    ROW("action_cd_stop", F_ActionCdCommand, 0),
-    ROW("action_cd_pause", F_ActionCdCommand, 0),
-    ROW("action_cd_resume", F_ActionCdCommand, 0),
-    ROW("action_cd_present", F_ActionCdQuery, 0),
-    ROW("action_cd_playing", F_ActionCdQuery, 0),
+    ROW("action_cd_play", F_ActionCdPlay, 2),
+    ROW("action_cd_stop", F_ActionCdStop, 0),
+    ROW("action_cd_pause", F_ActionCdPause, 0),
+    ROW("action_cd_resume", F_ActionCdResume, 0),
+    ROW("action_cd_present", F_ActionCdPresent, 0),
+    ROW("action_cd_playing", F_ActionCdPlaying, 0),
     ROW("action_set_cursor", F_ActionSetCursor, 2),
     ROW("action_webpage", F_ActionWebpage, 1),
     ROW("action_draw_sprite", F_ActionDrawSprite, 4),

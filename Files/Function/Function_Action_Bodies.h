@@ -23,8 +23,12 @@ ACTION_BODY(F_ActionReplaceBackground);
 ACTION_BODY(F_ActionSound);
 ACTION_BODY(F_ActionEndSound);
 ACTION_BODY(F_ActionIfSound);
-ACTION_BODY(F_ActionCdCommand);
-ACTION_BODY(F_ActionCdQuery);
+ACTION_BODY(F_ActionCdPlay);
+ACTION_BODY(F_ActionCdStop);
+ACTION_BODY(F_ActionCdPause);
+ACTION_BODY(F_ActionCdResume);
+ACTION_BODY(F_ActionCdPresent);
+ACTION_BODY(F_ActionCdPlaying);
 // Particles.
 ACTION_BODY(F_ActionPartSystCreate);
 ACTION_BODY(F_ActionPartSystDestroy);
@@ -63,6 +67,3 @@ ACTION_BODY(F_ActionColour);
 ACTION_BODY(F_ActionFont);
 
 #undef ACTION_BODY
-
-// The particle state's reset (the registrar's first step).
-void ActionParticles_Reset();

@@ -439,6 +439,12 @@ bool Sound_Replace(int32_t index, const char* path, int32_t kind, bool preload) 
   return LoadFromFile(*g_legacy.sounds[index], path, kind, preload);
 }
 
+bool Sound_ReplaceKeepingSettings(int32_t index, const char* path) {
+  const CSound* const sound = Data(index);
+  if (!sound) return false;
+  return Sound_Replace(index, path, sound->kind, sound->preload);
+}
+
 bool Sound_Delete(int32_t index) {
   if (!Data(index)) return false;
   g_legacy.sounds[index].reset();

@@ -21,6 +21,8 @@ bool Sound_Exists(int32_t index);
 const char* Sound_GetName(int32_t index);
 int32_t Sound_Add(const char* path, int32_t kind, bool preload);
 bool Sound_Replace(int32_t index, const char* path, int32_t kind, bool preload);
+// Sound_Replace with the sound's own kind and preload setting; false for a missing sound.
+bool Sound_ReplaceKeepingSettings(int32_t index, const char* path);
 bool Sound_Delete(int32_t index);
 // The sound's kind, -1 for a missing sound; its preload flag, false for a missing sound.
 int32_t Sound_GetKind(int32_t index);

@@ -132,6 +132,8 @@ CHash<CInstance>& Instance_IdTable() {
   return *g_instances.idTable;
 }
 
+CHash<CInstance>* Instance_IdTableIfMade() { return g_instances.idTable; }
+
 CInstance* Instance_FindById(int32_t id) {
   if (id < 0 || g_instances.idTable == nullptr) return nullptr;
   return g_instances.idTable->Find(id);

@@ -331,6 +331,8 @@ constexpr int32_t kInstanceIdTableBuckets = 512;
 // The table from id to live instance: creators insert with Insert(id, instance) and remove with
 // Detach(id) (or Remove(id, HASH_DELETE) to delete).
 CHash<CInstance>& Instance_IdTable();
+// The table when it has been made, else null (never makes it: at exit it may already be freed).
+CHash<CInstance>* Instance_IdTableIfMade();
 // The live instance with that id (negative ids give null at once), or null.
 CInstance* Instance_FindById(int32_t id);
 // Deletes every instance of the id table and empties it (game end, restart, shutdown).

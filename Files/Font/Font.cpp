@@ -37,6 +37,7 @@ bool OnTwoByteBoundary(const void* p) { return (reinterpret_cast<uintptr_t>(p) &
 
 // Pixels of 26.6 fixed point, rounded up (also for negative values).
 int32_t CeilPixels(FT_Pos v) { return static_cast<int32_t>((v + 63) >> 6); }
+int64_t CeilPixels64(FT_Pos v) { return (int64_t{v} + 63) >> 6; }
 
 void LogFreeTypeError(FT_Error error, const char* what, const char* name = nullptr) {
   if (name) {
@@ -300,6 +301,7 @@ void CFontOZ::MakeFileGlyphs() {
   m_ownGlyphs.push_back(space);
 
   const FT_Pos ascender = face->size->metrics.ascender;
+  m_cellNeedWidth = m_cellNeedHeight = 1;
   FT_UInt index = 0;
   for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index)) {
     if (c > kLastGlyphCharacter) continue;
@@ -312,6 +314,12 @@ void CFontOZ::MakeFileGlyphs() {
       glyph.height = static_cast<int16_t>(CeilPixels(metrics.height - metrics.horiBearingY + ascender));
       glyph.shift = static_cast<int16_t>(CeilPixels(face->glyph->advance.x));
       glyph.offset = static_cast<int16_t>(CeilPixels(metrics.horiBearingX));
+      // What its image takes in a cache cell: its advance or its ink (a pixel more for an edge
+      // off the grid) across, and down to the ink's bottom from the line's top.
+      m_cellNeedWidth =
+          std::max({m_cellNeedWidth, CeilPixels64(face->glyph->advance.x), CeilPixels64(metrics.width) + 1});
+      m_cellNeedHeight =
+          std::max(m_cellNeedHeight, CeilPixels64(ascender - metrics.horiBearingY) + CeilPixels64(metrics.height) + 1);
     }
     m_ownGlyphs.push_back(glyph);
   }
@@ -322,17 +330,31 @@ void CFontOZ::MakeFileGlyphs() {
 }
 
 bool CFontOZ::MakeGlyphCache() {
-  const int64_t limit = GR_D3D_GetMaxTextureSize();
+  const int64_t limit = std::min<int64_t>(GR_D3D_GetMaxTextureSize(), kGlyphCacheLargestSide);
+  // The face's size metrics are what the file claims. They make the cells while the texture
+  // they ask for is no larger than the one the charmap's glyphs need; a font claiming larger
+  // glyphs than it has gets cells and a texture for the glyphs it has.
   const FT_Size_Metrics& metrics = m_face->size->metrics;
-  const int64_t side = GlyphCache_Side(CeilPixels(metrics.max_advance), CeilPixels(metrics.height), limit);
+  const auto cellSide = [limit](int64_t pixels) { return static_cast<int32_t>(std::clamp<int64_t>(pixels, 0, limit)); };
+  int32_t cellWidth = cellSide(CeilPixels64(metrics.max_advance));
+  int32_t cellHeight = cellSide(CeilPixels64(metrics.height));
+  int64_t side = GlyphCache_Side(cellWidth, cellHeight, limit);
+  const int32_t neededWidth = std::min(cellWidth, cellSide(m_cellNeedWidth));
+  const int32_t neededHeight = std::min(cellHeight, cellSide(m_cellNeedHeight));
+  const int64_t neededSide = GlyphCache_Side(neededWidth, neededHeight, limit);
+  if (neededSide < side) {
+    cellWidth = neededWidth;
+    cellHeight = neededHeight;
+    side = neededSide;
+  }
   if (side > limit) {
     g_RunnerLog->Output(
-        "FreeType :: font %s at size %d needs a glyph cache larger than the device's largest texture (%lld)\n", Name(),
-        size, static_cast<long long>(limit));
+        "FreeType :: font %s at size %d needs a glyph cache larger than the largest it may have (%lld)\n", Name(), size,
+        static_cast<long long>(limit));
     return false;
   }
   auto cache = std::make_unique<CGlyphCache>();
-  if (!cache->Init(static_cast<int32_t>(side), static_cast<int32_t>(side), m_face)) {
+  if (!cache->Init(static_cast<int32_t>(side), static_cast<int32_t>(side), cellWidth, cellHeight, m_face)) {
     g_RunnerLog->Output("FreeType :: font %s: its glyph cache texture cannot be made\n", Name());
     return false;
   }

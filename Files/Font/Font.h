@@ -149,6 +149,9 @@ class CFontOZ {
   std::unique_ptr<void, BlockRelease> m_fileData;  // the font file, while the face lives
   int64_t m_fileSize = 0;
   FT_FaceRec_* m_face = nullptr;
+  // Pixels a cache cell needs for the widest and deepest glyph of the charmap (file fonts).
+  int64_t m_cellNeedWidth = 0;
+  int64_t m_cellNeedHeight = 0;
   std::unique_ptr<CGlyphCache> m_cache;
   std::vector<GlyphCell*> m_cells;  // per glyph: its cache cell (file fonts only)
 };

@@ -73,11 +73,8 @@ int32_t GlyphCache_CellCount(int32_t width, int32_t height, int32_t cellWidth, i
          ((height - 2 * kGlyphCachePad) / (cellHeight + kGlyphCachePad));
 }
 
-bool CGlyphCache::Init(int32_t width, int32_t height, FT_FaceRec_* face) {
+bool CGlyphCache::Init(int32_t width, int32_t height, int32_t cellWidth, int32_t cellHeight, FT_FaceRec_* face) {
   Clear();
-  const FT_Size_Metrics& metrics = face->size->metrics;
-  const int32_t cellWidth = CeilPixels(metrics.max_advance);
-  const int32_t cellHeight = CeilPixels(metrics.height);
   if (cellWidth < 1 || cellHeight < 1 || width - 2 * kGlyphCachePad < cellWidth ||
       height - 2 * kGlyphCachePad < cellHeight) {
     return false;
@@ -165,6 +162,11 @@ void CGlyphCache::ClearCell(const GlyphCell& cell) {
 
 void CGlyphCache::RenderInto(const GlyphCell& cell, uint16_t character) {
   if (FT_Load_Glyph(m_face, FT_Get_Char_Index(m_face, character), FT_LOAD_DEFAULT)) return;
+  // Only a corner of such a glyph could be shown, and its bitmap alone could take gigabytes.
+  const FT_Glyph_Metrics& metrics = m_face->glyph->metrics;
+  if ((int64_t{metrics.width} + 63) >> 6 > m_textureWidth || (int64_t{metrics.height} + 63) >> 6 > m_textureHeight) {
+    return;
+  }
   if (FT_Render_Glyph(m_face->glyph, FT_RENDER_MODE_NORMAL)) return;
   const int32_t top = CeilPixels(m_face->size->metrics.ascender - m_face->glyph->metrics.horiBearingY);
   const int32_t rowPixels = m_texture->Width();

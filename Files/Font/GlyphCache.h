@@ -23,6 +23,10 @@ struct GlyphCell {
 
 // Pixels between cells and at the texture's edges.
 constexpr int32_t kGlyphCachePad = 2;
+// The largest side a file font's cache texture may have (16 MB of pixels): past it a face's
+// glyphs are too large to cache, whatever the device allows, so a hostile file cannot make a
+// font cost a texture of the device's largest size.
+constexpr int64_t kGlyphCacheLargestSide = 2048;
 
 class CGlyphCache {
  public:
@@ -31,13 +35,15 @@ class CGlyphCache {
   CGlyphCache(const CGlyphCache&) = delete;
   CGlyphCache& operator=(const CGlyphCache&) = delete;
 
-  // A width x height texture with a memory copy (white, alpha 0) and cells of the face's size
-  // metrics (the largest advance by the line height). The face is borrowed. False, with nothing
-  // made, when the texture cannot be made or not even one cell fits.
-  bool Init(int32_t width, int32_t height, FT_FaceRec_* face);
+  // A width x height texture with a memory copy (white, alpha 0) and cells of cellWidth x
+  // cellHeight (the font's: the face's largest advance by its line height, or less when its
+  // glyphs need less). The face is borrowed. False, with nothing made, when the texture cannot
+  // be made or not even one cell fits.
+  bool Init(int32_t width, int32_t height, int32_t cellWidth, int32_t cellHeight, FT_FaceRec_* face);
   // Takes the oldest cell for the glyph (the glyph that held it goes back to x = y = -1),
-  // renders the glyph into it and uploads the cell. A glyph that FreeType cannot load or render
-  // gets its cell cleared. frame is the current frame number.
+  // renders the glyph into it and uploads the cell. A glyph that FreeType cannot load or render,
+  // or one larger than the whole texture, gets its cell cleared. frame is the current frame
+  // number.
   GlyphCell* CacheGlyph(FontGlyph* glyph, uint64_t frame);
   // Every cell goes (the texture is the font's to free).
   void Clear();

@@ -9,13 +9,20 @@ namespace {
 constexpr int64_t kHeaderBytes = 128;  // "DDS " and the 124-byte header
 constexpr int64_t kHeightAt = 12, kWidthAt = 16, kMipCountAt = 28, kPixelFlagsAt = 80, kFourCCAt = 84;
 constexpr uint32_t kFourCCFlag = 0x4;
-constexpr int32_t kMaxLevels = 64;
 
 uint32_t U32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
          static_cast<uint32_t>(p[3]) << 24;
 }
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// Levels of the whole chain of an image with the given sides (each 1..kDdsMaxSide): halving the
+// longer side down to 1, so the last level is 1x1.
+int32_t ChainLevels(uint32_t width, uint32_t height) {
+  int32_t levels = 1;
+  for (uint32_t side = std::max(width, height); side > 1; side >>= 1) ++levels;
+  return levels;
+}
 
 bool Fail(std::string* error, const char* reason) {
   if (error) *error = reason;
@@ -210,7 +217,9 @@ bool DDS_Read(const uint8_t* data, int64_t size, DdsImage* image, std::string* e
   read.height = static_cast<int32_t>(height);
   read.formatCode = code;
   read.blocks = data + kHeaderBytes;
-  const int32_t wanted = static_cast<int32_t>(std::clamp<uint32_t>(U32(data + kMipCountAt), 1, kMaxLevels));
+  // The header's count is untrusted: levels stop at 1x1, so it never asks a shift past the sides.
+  const int32_t chain = ChainLevels(width, height);
+  const int32_t wanted = static_cast<int32_t>(std::clamp<uint32_t>(U32(data + kMipCountAt), 1, chain));
   int64_t used = 0;
   int32_t levels = 0;
   for (; levels < wanted; ++levels) {

@@ -21,7 +21,8 @@ struct DdsImage {
 // True when the data starts with the DDS signature.
 bool DDS_IsDds(const uint8_t* data, int64_t size);
 // Reads the header. False with the reason for a short header, another pixel format, a side of 0
-// or above kDdsMaxSide, or a level 0 that runs past size; mip levels that run past it are dropped.
+// or above kDdsMaxSide, or a level 0 that runs past size; mip levels that run past it, and those
+// the header counts beyond the 1x1 level, are dropped.
 bool DDS_Read(const uint8_t* data, int64_t size, DdsImage* image, std::string* error);
 // Bytes of one level of blocks (whole 4x4 blocks: 8 each for DXT1, 16 for DXT3 and DXT5).
 int64_t DDS_LevelBytes(int32_t formatCode, int32_t width, int32_t height);

@@ -74,8 +74,9 @@ void Walk(int32_t type, int32_t subtype, uint64_t start, Handle&& handle,
       const uint32_t taken = list.Changes();
       for (size_t at = 0; at < order->size() && list.Changes() == taken; ++at) {
         const CInstanceLookahead::Entry entry = (*order)[at];
-        node = at + 1 < order->size() ? static_cast<SLinkedListNode<CInstance>*>(const_cast<void*>((*order)[at + 1].element))
-                                      : nullptr;
+        node = at + 1 < order->size()
+                   ? static_cast<SLinkedListNode<CInstance>*>(const_cast<void*>((*order)[at + 1].element))
+                   : nullptr;
         ahead.Reached(entry.element);
         CInstance* const instance = const_cast<CInstance*>(entry.instance);
         if (!instance->IsActive() || instance->m_creationSerial > start) continue;
@@ -292,8 +293,10 @@ void HandleMouse() {
   if (!Window_Visible()) return;
   g_mousePreviousX = g_mouseX;
   g_mousePreviousY = g_mouseY;
-  g_mouseX = static_cast<int32_t>(Window_ViewsMouseGetX(0));
-  g_mouseY = static_cast<int32_t>(Window_ViewsMouseGetY(0));
+  // A view restored from a saved game can put the mouse at the end of the int32 range, which as
+  // a float is one past it: held at the ends, never wrapped.
+  g_mouseX = Saturate_ToInt32(Window_ViewsMouseGetX(0));
+  g_mouseY = Saturate_ToInt32(Window_ViewsMouseGetY(0));
 
   bool anyHeld = false;
   for (int32_t button = 1; button <= kMouseButtons; ++button) {

@@ -19,11 +19,14 @@ bool UsesPhysics(int32_t objectIndex) {
   return object != nullptr && object->m_physics.usesPhysics;
 }
 
-// Takes this instance (not another of the same id) out of the instance-id table.
+// Takes this instance (not another of the same id) out of the instance-id table, by the instance
+// whatever its id: a lookup by id answers nothing for a negative id, and an entry left behind
+// would name a deleted instance.
 void IdTableRemove(CInstance* instance) {
   // Asked without making the table: at exit it may already be freed.
-  if (Instance_FindById(instance->m_id) == nullptr) return;
-  CHash<CInstance>& table = Instance_IdTable();
+  CHash<CInstance>* const made = Instance_IdTableIfMade();
+  if (made == nullptr) return;
+  CHash<CInstance>& table = *made;
   CInstance* const found = table.Find(instance->m_id);
   if (found == nullptr) return;
   if (found == instance) {

@@ -2,7 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
+
+#include "Files/Code/InstanceWorld.h"
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
@@ -168,6 +171,24 @@ bool ReadRooms(IBuffer* buffer, SavedRooms* rooms) {
   return true;
 }
 
+// Every instance id of the stream lies between the first id and the stream's last id, once. A
+// stream is untrusted: an id the table would not hand out (a negative one is never found by id,
+// so its instance could not be taken out of the table again) or one held twice would leave
+// entries in the id table that outlive their instances.
+bool InstanceIdsAreSound(const SavedRooms& rooms) {
+  std::unordered_set<int32_t> seen;
+  for (const auto& room : rooms.slots) {
+    if (room == nullptr) continue;
+    for (const CInstance* first : {room->m_active.first, room->m_deactivated.first}) {
+      for (const CInstance* instance = first; instance != nullptr; instance = instance->m_roomNext) {
+        if (instance->m_id < kFirstInstanceId || instance->m_id > rooms.lastInstanceId) return false;
+        if (!seen.insert(instance->m_id).second) return false;
+      }
+    }
+  }
+  return true;
+}
+
 // Replaces the running world with the rooms read.
 void InstallRooms(SavedRooms& rooms, int32_t currentRoom) {
   if (g_RunRoom != nullptr) {
@@ -227,7 +248,8 @@ bool Restore(IBuffer* buffer) {
   // A stream whose current room is not among its rooms would leave the game without a room, and
   // a request for a room the game does not have would be acted on after the step.
   if (globals.room < 0 || static_cast<size_t>(globals.room) >= rooms.slots.size() ||
-      rooms.slots[static_cast<size_t>(globals.room)] == nullptr || !RequestIsKnown(globals.newRoom)) {
+      rooms.slots[static_cast<size_t>(globals.room)] == nullptr || !RequestIsKnown(globals.newRoom) ||
+      !InstanceIdsAreSound(rooms)) {
     return false;
   }
   const int buttonsAt = buffer->GetPosition();

@@ -2,8 +2,10 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "Files/Code/Console.h"
@@ -13,11 +15,46 @@ namespace {
 
 // Longest extracted path, without its terminator.
 constexpr size_t kPathBytes = 1024;
-// An entry claiming more than this is not read: an archive of a few bytes could otherwise ask
-// for any amount of memory.
+// An entry claiming more than this is not extracted: a small archive can inflate to gigabytes on
+// disk, and no entry's data is let run past what it claims.
 constexpr zip_uint64_t kLargestEntryBytes = zip_uint64_t{1} << 30;
+// Entries are read and written in blocks of this size: large enough that a call's cost is lost
+// in its data, small enough to stay in the processor's cache between the read and the write.
+constexpr size_t kReadBlockBytes = size_t{256} << 10;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// An entry's bytes for the file writer, read in blocks until its data ends. The size its header
+// declares is untrusted: memory is one block whatever it says, and data that ends early, runs
+// past the declared size or fails the archive's own checks (a read error) marks the entry
+// damaged and abandons the write.
+class EntryPieces {
+ public:
+  EntryPieces(zip_file_t* entry, zip_uint64_t declaredBytes, std::vector<uint8_t>* block)
+      : m_entry(entry), m_declaredBytes(declaredBytes), m_block(block) {}
+
+  int64_t operator()(const void** bytes) {
+    // Never more than one byte past the declared size: that byte tells data that runs on.
+    const size_t wanted =
+        static_cast<size_t>(std::min<zip_uint64_t>(m_block->size(), m_declaredBytes - m_readBytes + 1));
+    const zip_int64_t got = zip_fread(m_entry, m_block->data(), wanted);
+    if (got >= 0) m_readBytes += static_cast<zip_uint64_t>(got);
+    if (got < 0 || m_readBytes > m_declaredBytes || (got == 0 && m_readBytes != m_declaredBytes)) {
+      m_damaged = true;
+      return -1;
+    }
+    *bytes = m_block->data();
+    return got;
+  }
+  bool Damaged() const { return m_damaged; }
+
+ private:
+  zip_file_t* m_entry;
+  zip_uint64_t m_declaredBytes;
+  std::vector<uint8_t>* m_block;
+  zip_uint64_t m_readBytes = 0;
+  bool m_damaged = false;
+};
 
 }  // namespace
 
@@ -43,6 +80,7 @@ int Command_Unzip(const char* archivePath, const char* folderPath, int, int, int
     return 0;
   }
   const zip_int64_t count = zip_get_num_entries(archive, 0);
+  std::vector<uint8_t> block(kReadBlockBytes);
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* const name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
     zip_stat_t stat;
@@ -57,25 +95,21 @@ int Command_Unzip(const char* archivePath, const char* folderPath, int, int, int
       g_RunnerLog->Output("UNZIP: [%s] is too large to extract\n", name);
       continue;
     }
-    zip_file_t* const entry = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-    if (entry == nullptr) continue;
-    std::vector<uint8_t> bytes(static_cast<size_t>(stat.size));
-    zip_int64_t total = zip_fread(entry, bytes.data(), stat.size);
-    if (total >= 0 && static_cast<zip_uint64_t>(total) < stat.size) {
-      std::printf("read underflow detected");
-      while (static_cast<zip_uint64_t>(total) < stat.size) {
-        const zip_int64_t more = zip_fread(entry, bytes.data() + total, stat.size - static_cast<zip_uint64_t>(total));
-        if (more <= 0) break;
-        total += more;
-      }
-    }
-    zip_fclose(entry);
-    if (total < 0) total = 0;
     char path[kPathBytes];
     const int length = std::snprintf(path, sizeof path, "%s/%s", folderPath != nullptr ? folderPath : "", name);
     // A path cut short could end in a part the check never saw.
-    if (length < 0 || static_cast<size_t>(length) >= sizeof path ||
-        !LoadSave_WriteSaveFile(path, bytes.data(), total)) {
+    if (length < 0 || static_cast<size_t>(length) >= sizeof path) {
+      g_RunnerLog->Output("UNZIP: Failed to write compressed file entry :o");
+      continue;
+    }
+    zip_file_t* const entry = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+    if (entry == nullptr) continue;
+    EntryPieces pieces(entry, stat.size, &block);
+    const bool written = LoadSave_WriteSaveFileFrom(path, std::ref(pieces));
+    zip_fclose(entry);
+    if (pieces.Damaged()) {
+      g_RunnerLog->Output("UNZIP: [%s] is damaged; not extracted\n", name);
+    } else if (!written) {
       g_RunnerLog->Output("UNZIP: Failed to write compressed file entry :o");
     }
   }

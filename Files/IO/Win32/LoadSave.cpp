@@ -327,10 +327,21 @@ bool LoadSave_SaveFileExists(const char* name) {
 }
 
 bool LoadSave_WriteSaveFile(const char* name, const void* data, int64_t length) {
+  if (length < 0 || (length > 0 && data == nullptr)) return false;
+  bool given = false;
+  return LoadSave_WriteSaveFileFrom(name, [&](const void** bytes) -> int64_t {
+    if (given) return 0;
+    given = true;
+    *bytes = data;
+    return length;
+  });
+}
+
+bool LoadSave_WriteSaveFileFrom(const char* name, const FilePieceSource& source) {
   char path[kResolvedPathBytes];
   if (!LoadSave_ResolveSavePath(path, sizeof path, name)) return false;
   Directory_CreateForFile(path);
-  return File_WriteWhole(path, data, length);
+  return File_WriteWholeFrom(path, source);
 }
 
 bool LoadSave_DeleteFile(const char* name) {

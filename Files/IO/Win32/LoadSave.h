@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Files/Support/Win32/Support_FileM.h"
+
 // ---- The two places --------------------------------------------------------------------------
 
 // Which per-user folder holds the save area: $XDG_DATA_HOME (else ~/.local/share) or, when the
@@ -81,6 +83,9 @@ bool LoadSave_SaveFileExists(const char* name);
 // Writes length bytes as the file name resolves to in the save area, creating the folders above
 // it; the old file is replaced only once the new one is complete. False when it cannot be written.
 bool LoadSave_WriteSaveFile(const char* name, const void* data, int64_t length);
+// The same with the bytes taken from source piece by piece (File_WriteWholeFrom); a source that
+// fails leaves the old file as it was.
+bool LoadSave_WriteSaveFileFrom(const char* name, const FilePieceSource& source);
 // Deletes the file that name resolves to for writing; true when it was deleted.
 bool LoadSave_DeleteFile(const char* name);
 

@@ -378,6 +378,17 @@ FILE* File_OpenUTF8(const char* path, const char* mode) {
 
 bool File_WriteWhole(const char* path, const void* data, int64_t length) {
   if (!path || !*path || length < 0 || (length > 0 && !data)) return false;
+  bool given = false;
+  return File_WriteWholeFrom(path, [&](const void** bytes) -> int64_t {
+    if (given) return 0;
+    given = true;
+    *bytes = data;
+    return length;
+  });
+}
+
+bool File_WriteWholeFrom(const char* path, const FilePieceSource& source) {
+  if (!path || !*path || !source) return false;
   const char* slash = strrchr(path, '/');
   const std::string folder = slash ? std::string(path, size_t(slash - path) + 1) : std::string();
   // Long names are cut so that the temporary name stays within the system's name limit.
@@ -400,17 +411,25 @@ bool File_WriteWhole(const char* path, const void* data, int64_t length) {
   if (fd < 0) return false;
 
   bool written = true;
-  const char* bytes = static_cast<const char*>(data);
-  int64_t left = length;
-  while (left > 0) {
-    const ssize_t put = write(fd, bytes, size_t(left));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
+  while (written) {
+    const void* piece = nullptr;
+    int64_t left = source(&piece);
+    if (left == 0) break;
+    if (left < 0 || piece == nullptr) {
       written = false;
       break;
     }
-    bytes += put;
-    left -= put;
+    const char* bytes = static_cast<const char*>(piece);
+    while (left > 0) {
+      const ssize_t put = write(fd, bytes, size_t(left));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        written = false;
+        break;
+      }
+      bytes += put;
+      left -= put;
+    }
   }
   if (written && hadOld) fchmod(fd, old.st_mode & 07777);
   if (written && fsync(fd) != 0) written = false;

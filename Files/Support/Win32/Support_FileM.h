@@ -8,6 +8,7 @@
 // override belong to the main thread; everything else may be called from any thread.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 // ---- The executable ------------------------------------------------------------------------
@@ -74,6 +75,13 @@ FILE* File_OpenUTF8(const char* path, const char* mode);
 // failure the old file is untouched and the new one removed. Every writer of a whole file
 // uses this. The folder must exist. length 0 writes an empty file.
 bool File_WriteWhole(const char* path, const void* data, int64_t length);
+// The next piece of a file's bytes for File_WriteWholeFrom: points *bytes at them and returns
+// their count (they stay valid until the next call), 0 at the end, or -1 when the rest cannot
+// be had, which abandons the write.
+using FilePieceSource = std::function<int64_t(const void** bytes)>;
+// File_WriteWhole with the bytes taken from source piece by piece until it ends, so that a file
+// is never held in memory whole. False, with the old file untouched, also when source fails.
+bool File_WriteWholeFrom(const char* path, const FilePieceSource& source);
 // Removes the new files that File_WriteWhole left behind because their process was killed
 // mid-write (".<name>.<pid>-<n>.tmp") from folder and the folders below it, when no process
 // <pid> is running any more. A live writer's files, this process's included, stay; links are

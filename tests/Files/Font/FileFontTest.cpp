@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -122,7 +123,7 @@ TEST_F(FileFontTest, FontsThatCannotBeMadeAreLoggedAndHaveNothing) {
        "FreeType :: unable to find font file " + m_folder.Path() + "/missing.ttf\n"},
       {m_folder.Path() + "/not-a-font.ttf", 12,
        "FreeType :: error = 00000002(2) :: Unable to open font file " + m_folder.Path() + "/not-a-font.ttf\n"},
-      {kSans, 2000, "FreeType :: font " + kSans + " at size 2000 needs a glyph cache larger than the device's largest"},
+      {kSans, 2000, "FreeType :: font " + kSans + " at size 2000 needs a glyph cache larger than the largest it may"},
   };
   for (const Case& c : cases) {
     RunnerLogCapture log;
@@ -134,6 +135,124 @@ TEST_F(FileFontTest, FontsThatCannotBeMadeAreLoggedAndHaveNothing) {
     EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
     for (int32_t id = texturesBefore; id < GR_Texture_Count(); ++id) EXPECT_FALSE(GR_Texture_Exists(id));
   }
+}
+
+// A TrueType file of a few hundred bytes: .notdef (empty) and 'A', a square of side glyphSide
+// font units, with the metrics its head and hhea tables claim.
+struct TinyFontClaims {
+  uint16_t unitsPerEm = 1000;
+  int16_t ascender = 800, descender = -200, lineGap = 0;
+  uint16_t advanceWidthMax = 600;
+  int16_t glyphSide = 500;
+};
+
+std::string TinyFont(const TinyFontClaims& claims) {
+  struct Table {
+    const char* tag;
+    std::string bytes;
+  };
+  const auto u16 = [](std::string& out, uint32_t v) {
+    out += static_cast<char>(v >> 8 & 0xFF);
+    out += static_cast<char>(v & 0xFF);
+  };
+  const auto u32 = [&u16](std::string& out, uint32_t v) {
+    u16(out, v >> 16);
+    u16(out, v & 0xFFFF);
+  };
+  const int16_t side = claims.glyphSide;
+  std::string cmap, glyf, head, hhea, hmtx, loca, maxp;
+  // cmap: one Unicode (3, 1) format-4 subtable mapping 'A' to glyph 1.
+  u16(cmap, 0), u16(cmap, 1), u16(cmap, 3), u16(cmap, 1), u32(cmap, 12);
+  u16(cmap, 4), u16(cmap, 32), u16(cmap, 0), u16(cmap, 4), u16(cmap, 4), u16(cmap, 1), u16(cmap, 0);
+  u16(cmap, 'A'), u16(cmap, 0xFFFF), u16(cmap, 0), u16(cmap, 'A'), u16(cmap, 0xFFFF);
+  u16(cmap, static_cast<uint16_t>(1 - 'A')), u16(cmap, 1), u16(cmap, 0), u16(cmap, 0);
+  // glyf: glyph 1, one contour of four on-curve points, coordinates as 16-bit deltas.
+  u16(glyf, 1), u16(glyf, 0), u16(glyf, 0), u16(glyf, side), u16(glyf, side), u16(glyf, 3), u16(glyf, 0);
+  glyf += std::string(4, '\x01');
+  for (const int32_t dx : {0, 0, int32_t{side}, 0}) u16(glyf, static_cast<uint16_t>(dx));
+  for (const int32_t dy : {0, int32_t{side}, 0, -side}) u16(glyf, static_cast<uint16_t>(dy));
+  u16(loca, 0), u16(loca, 0), u16(loca, static_cast<uint32_t>(glyf.size() / 2));
+  u32(head, 0x10000), u32(head, 0x10000), u32(head, 0), u32(head, 0x5F0F3CF5), u16(head, 0);
+  u16(head, claims.unitsPerEm);
+  head += std::string(16, '\0');  // created, modified
+  // The bounding box of all glyphs, as claimed.
+  u16(head, 0), u16(head, static_cast<uint16_t>(claims.descender)),
+      u16(head, std::min<uint16_t>(claims.advanceWidthMax, 0x7FFF));
+  u16(head, static_cast<uint16_t>(claims.ascender));
+  u16(head, 0), u16(head, 8), u16(head, 2), u16(head, 0), u16(head, 0);
+  u32(hhea, 0x10000), u16(hhea, static_cast<uint16_t>(claims.ascender)),
+      u16(hhea, static_cast<uint16_t>(claims.descender));
+  u16(hhea, static_cast<uint16_t>(claims.lineGap)), u16(hhea, claims.advanceWidthMax);
+  hhea += std::string(22, '\0');
+  u16(hhea, 2);
+  u16(hmtx, 0), u16(hmtx, 0), u16(hmtx, static_cast<uint32_t>(side)), u16(hmtx, 0);
+  u32(maxp, 0x10000), u16(maxp, 2), u16(maxp, 4), u16(maxp, 1), u16(maxp, 0), u16(maxp, 0), u16(maxp, 2);
+  maxp += std::string(16, '\0');
+  const Table tables[] = {{"cmap", cmap}, {"glyf", glyf}, {"head", head}, {"hhea", hhea},
+                          {"hmtx", hmtx}, {"loca", loca}, {"maxp", maxp}};
+  std::string file;
+  u32(file, 0x10000), u16(file, 7), u16(file, 64), u16(file, 2), u16(file, 48);
+  uint32_t at = 12 + 16 * 7;
+  std::string data;
+  for (const Table& t : tables) {
+    file += t.tag;
+    u32(file, 0), u32(file, at + static_cast<uint32_t>(data.size())), u32(file, static_cast<uint32_t>(t.bytes.size()));
+    data += t.bytes + std::string((4 - t.bytes.size() % 4) % 4, '\0');
+  }
+  return file + data;
+}
+
+TEST_F(FileFontTest, AFontClaimingHugeGlyphsGetsACacheForTheGlyphsItHas) {
+  // Its hhea claims advances and lines some 800 pixels long at size 25; its only glyph is 13
+  // pixels square. The claims alone asked for a 4096 x 4096 cache.
+  TinyFontClaims claims;
+  claims.descender = -16000;
+  claims.lineGap = 15000;
+  claims.advanceWidthMax = 32767;
+  const std::string bytes = TinyFont(claims);
+  ASSERT_LT(bytes.size(), 1024u);
+  m_folder.Write("claims.ttf", bytes);
+  const std::string path = m_folder.Path() + "/claims.ttf";
+  {
+    const Face face(path, 25);
+    ASSERT_GT(Ceil(face.Get()->size->metrics.max_advance), 800) << "the claims as FreeType reads them";
+    ASSERT_GT(Ceil(face.Get()->size->metrics.height), 700);
+  }
+
+  RunnerLogCapture log;
+  CFontOZ* const font = Font_Data(Font_Add(path.c_str(), 25, false, false, 32, 128));
+  ASSERT_NE(font, nullptr);
+  const CGlyphCache* const cache = font->GlyphCache();
+  ASSERT_NE(cache, nullptr) << log.Text();
+  EXPECT_EQ(cache->PlatformTexture()->Width(), 512);
+  EXPECT_LE(cache->CellWidth(), 16);
+  EXPECT_LE(cache->CellHeight(), 24);
+  EXPECT_GT(font->lineHeight, 700) << "the layout keeps the font's own line";
+  // 'A' is drawn whole into its cell.
+  const FontGlyph* const a = font->GetGlyph('A');
+  ASSERT_NE(a->x, -1);
+  const Texture* const texture = cache->PlatformTexture();
+  int32_t inked = 0;
+  for (int32_t y = a->y; y < a->y + cache->CellHeight(); ++y) {
+    for (int32_t x = a->x; x < a->x + cache->CellWidth(); ++x) {
+      inked += texture->pixels[4 * (y * texture->Width() + x) + 3] != 0 ? 1 : 0;
+    }
+  }
+  EXPECT_GE(inked, 12 * 12);
+
+  // Glyphs as large as such claims, 800 pixels square, need more than the largest cache: no font.
+  claims = TinyFontClaims{};
+  claims.ascender = 32000;
+  claims.glyphSide = 32000;
+  claims.advanceWidthMax = 32767;
+  m_folder.Write("huge.ttf", TinyFont(claims));
+  const std::string huge = m_folder.Path() + "/huge.ttf";
+  CFontOZ hugeFont(huge.c_str(), 25, false, false, 32, 128);
+  EXPECT_EQ(hugeFont.GlyphCount(), 0);
+  EXPECT_EQ(hugeFont.textureId, -1);
+  EXPECT_TRUE(log.Contains("FreeType :: font " + huge +
+                           " at size 25 needs a glyph cache larger than the largest it may have (2048)\n"))
+      << log.Text();
 }
 
 // A font of few cells: DejaVu Sans at 100 pixels has cells of 187 x 116 on a 1024 side.

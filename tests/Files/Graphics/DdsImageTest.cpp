@@ -75,10 +75,18 @@ TEST(DdsImageTest, HeadersAreCheckedAgainstTheData) {
   };
   Bytes withTwoLevels = level0;
   withTwoLevels.resize(level0.size() + 16);
+  // Room for far more levels than an 8x8 image has: a count past its chain stops at 1x1.
+  Bytes withRoomToSpare = level0;
+  withRoomToSpare.resize(level0.size() + 16 * 80);
   const Case cases[] = {
       {"one level", ImageFiles_Dds("DXT5", 8, 8, 1, level0), true, 1},
       {"mip count 0 is one level", ImageFiles_Dds("DXT5", 8, 8, 0, level0), true, 1},
       {"levels past the data dropped", ImageFiles_Dds("DXT5", 8, 8, 4, withTwoLevels), true, 2},
+      {"the whole chain", ImageFiles_Dds("DXT5", 8, 8, 4, withRoomToSpare), true, 4},
+      {"levels past 1x1 dropped", ImageFiles_Dds("DXT5", 8, 8, 5, withRoomToSpare), true, 4},
+      {"a count past 32", ImageFiles_Dds("DXT5", 8, 8, 40, withRoomToSpare), true, 4},
+      {"the largest count", ImageFiles_Dds("DXT5", 8, 8, 0xFFFFFFFFu, withRoomToSpare), true, 4},
+      {"the longer side sets the chain", ImageFiles_Dds("DXT5", 8, 1, 40, withRoomToSpare), true, 4},
       {"level 0 cut short", ImageFiles_Dds("DXT5", 8, 8, 1, Bytes(63, 0)), false, 0},
       {"another pixel format", ImageFiles_Dds("ATI2", 8, 8, 1, level0), false, 0},
       {"width 0", ImageFiles_Dds("DXT5", 0, 8, 1, level0), false, 0},

@@ -7,8 +7,10 @@
 
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Views.h"
+#include "Files/Graphics/WindowVisible.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Display.h"
+#include "Files/Object/EventPasses.h"
 #include "Files/Runner/Runner.h"
 #include "Win32/Window.h"
 
@@ -295,6 +297,20 @@ TEST_F(MouseMappingTest, PortsAtTheEndsOfTheIntRangeGiveHeldResults) {
   RoomWithViews(640, 480, {{0, 0, 0, 640, 480, std::nanf(""), 0, 640, 480, 0}});
   Window_ViewMouse(0, 10, 10, &rx, &ry);
   EXPECT_EQ(std::make_pair(rx, ry), std::make_pair(0, 10));
+}
+
+TEST_F(MouseMappingTest, TheMousePassKeepsTheHeldResults) {
+  // Views as a saved game may restore them, beyond either end of the int32 range: the pass stores
+  // the held ends (the mapping's INT32_MAX comes back as the real 2^31, one past the range).
+  Window_SetVisible(true);
+  for (const float viewX : {3.0e9f, -3.0e9f}) {
+    RoomWithViews(640, 480, {{0, 0, 0, 640, 480, viewX, -viewX, 640, 480, 0}});
+    HandleMouse();
+    const int32_t high = viewX > 0 ? INT32_MAX : INT32_MIN;
+    const int32_t low = viewX > 0 ? INT32_MIN : INT32_MAX;
+    EXPECT_EQ(std::make_pair(EventPasses_MouseX(), EventPasses_MouseY()), std::make_pair(high, low))
+        << "view at " << viewX;
+  }
 }
 
 TEST_F(MouseMappingTest, PortsThatCannotMapLeaveTheOutputs) {

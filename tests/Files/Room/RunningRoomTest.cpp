@@ -186,6 +186,21 @@ TEST_F(RunningRoomTest, EqualDepthsKeepTheirOrderAndDeletionLeavesNoTrace) {
   EXPECT_EQ(Instances(), (std::vector<std::string>{Name(b), Name(c)}));
 }
 
+TEST_F(RunningRoomTest, ADeletedInstanceLeavesTheIdTableWhateverItsId) {
+  Load({Obj("o")}, {Room("rm")});
+  Run_GameStart();
+  // Ids no creator hands out, as a damaged stream could give them: each entry goes with its
+  // instance, never left naming a deleted one.
+  for (const int32_t id : {-7, 0, 99999}) {
+    CInstance* const instance = g_RunRoom->CreateInstance(0, 0, 0);
+    ASSERT_TRUE(Instance_IdTable().Detach(instance->m_id));
+    instance->m_id = id;
+    Instance_IdTable().Insert(id, instance);
+    g_RunRoom->DeleteInstance(instance);
+    EXPECT_EQ(Instance_IdTable().Find(id), nullptr) << "id " << id;
+  }
+}
+
 TEST_F(RunningRoomTest, RunTimeDefinitions) {
   Load({Obj("o")}, {Room("rm")});
   CRoom* const definition = Room_Data(0);

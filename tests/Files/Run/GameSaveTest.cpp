@@ -318,6 +318,45 @@ TEST_F(GameSaveTest, ImpossibleCountsAndMarksAreRefused) {
   EXPECT_TRUE(Restore(stream));
 }
 
+TEST_F(GameSaveTest, InstanceIdsOutsideTheStreamsRangeOrRepeatedAreRefused) {
+  IO_FreeVirtualButtonTable();
+  SmallWorld();
+  const int32_t second = Instance_Create(0, 0, 0);  // 100101, now the last id
+  const std::vector<uint8_t> stream = Written(SaveToBuffer());
+  const std::string before = World();
+  // Where each instance's id sits: the box's record comes first in the active list.
+  const auto idAt = [&stream](int32_t id) {
+    for (size_t at = stream.size() - 8; at-- > 0;) {
+      if (std::memcmp(&stream[at], &id, 4) == 0) return at;
+    }
+    return size_t{0};
+  };
+  const size_t boxAt = idAt(100001);
+  const size_t secondAt = idAt(second);
+  ASSERT_GT(boxAt, 96u);
+  ASSERT_GT(secondAt, boxAt);
+  const struct {
+    size_t at;
+    int32_t id;
+  } patches[] = {{boxAt, -1},     {boxAt, INT32_MIN}, {boxAt, 0},        {boxAt, 99999},
+                 {boxAt, 100102}, {boxAt, INT32_MAX}, {secondAt, 100001}};  // the box's id held twice
+  for (const auto& p : patches) {
+    std::vector<uint8_t> damaged = stream;
+    std::memcpy(&damaged[p.at], &p.id, 4);
+    EXPECT_FALSE(Restore(damaged)) << "id " << p.id << " at " << p.at;
+    EXPECT_EQ(World(), before) << "id " << p.id << " at " << p.at;
+    // A second restore and the game's end go through the id table: nothing in it may be dead.
+    EXPECT_TRUE(Restore(stream)) << "id " << p.id;
+  }
+  // The edges of the range restore.
+  for (const int32_t id : {100000, 100100}) {
+    std::vector<uint8_t> edge = stream;
+    std::memcpy(&edge[boxAt], &id, 4);
+    EXPECT_TRUE(Restore(edge)) << "id " << id;
+    EXPECT_NE(Instance_FindById(id), nullptr) << "id " << id;
+  }
+}
+
 TEST_F(GameSaveTest, AnotherGameLeavesTheWorldWithItsFormatError) {
   SmallWorld();
   std::vector<uint8_t> stream = Written(SaveToBuffer());

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "Files/Code/Function.h"
+#include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptValue.h"
 
 namespace {
@@ -62,12 +63,18 @@ std::tm FieldsOf(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t
   return fields;
 }
 
-// The composing built-ins accept every moment the calendar routines can represent, before 1970
-// too, so a script never stops on an old date.
+// A date before 1970 could never be read back (breaking it down fails), so composing one is a
+// run-time error rather than a date that reads as -1 everywhere. Where the error lets the run go
+// on, the result is the date of second -1, as for an increment that goes before 1970.
 double CreateDate(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second) {
   bool fits;
   const std::tm fields = FieldsOf(year, month, day, hour, minute, second, &fits);
-  return Date_FromSeconds(fits ? Compose(fields, g_useUTC) : -1);
+  const int64_t seconds = fits ? Compose(fields, g_useUTC) : -1;
+  if (seconds < 0) {
+    VM_RuntimeError("invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
+    return Date_FromSeconds(-1);
+  }
+  return Date_FromSeconds(seconds);
 }
 
 // Reading arguments: compiled code passes the registered count; a shorter call reads 0 rather

@@ -485,6 +485,8 @@ void RunnerShutdown() {
   TimeLine_FreeAll();
   FreeGameData();
   Sound_FreeAll();
+  // After the sounds: a buffer sound reads its buffer until the sounds go.
+  Buffer_DeleteAll();
   Profiler::Finish();
   Display_Finish();
   GR_D3D_Shutdown();

@@ -17,9 +17,6 @@ extern char** environ;
 
 namespace {
 
-// Far beyond any run these tests start; only a hung program gets near it.
-constexpr auto kWatchdog = std::chrono::seconds(120);
-
 // The test's environment with the setup's changes, as "NAME=value" texts.
 std::vector<std::string> Environment(const ProgramRunSetup& setup) {
   std::vector<std::string> entries;
@@ -73,7 +70,7 @@ ProgramRunResult RunProgram(const std::string& program, const ProgramRunSetup& s
     ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(errno);
     return result;
   }
-  const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(setup.watchdogSeconds);
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) != pid) {
     if (std::chrono::steady_clock::now() > deadline) {

@@ -17,6 +17,8 @@ struct ProgramRunSetup {
   // Changes to the test's environment: a name with a value sets it, a name with null removes it.
   std::vector<std::pair<std::string, const char*>> environment;
   std::string folder;  // the working folder; "" keeps the test's
+  // When the program counts as hung and is stopped: far beyond any run the test starts.
+  int watchdogSeconds = 120;
 };
 
 // Runs program to its end. Standard input is empty.

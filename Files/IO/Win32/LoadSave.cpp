@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -75,8 +76,59 @@ std::string FolderNameOf(const std::string& gameName) {
   return folder;
 }
 
+// A name as it enters the file layer from a script: '\\' is a separator there, as on the
+// platform the games were made for, so every one becomes '/' before anything looks at the name.
+std::string ScriptName(const char* name) {
+  std::string slashed = name ? name : "";
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  return slashed;
+}
+
 // The full path of name under the rules: relative to the executable's folder.
-std::string FullPathOf(const char* name) { return File_FullPath(File_ExecutableDirectory(), name); }
+std::string FullPathOf(const char* name) { return File_FullPath(File_ExecutableDirectory(), ScriptName(name).c_str()); }
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// Where an absolute, folded path lies on disk: the links of its longest existing start resolved,
+// the parts that do not exist yet kept as they are. "" when an existing part cannot be resolved
+// (a link to nowhere, a folder that cannot be searched).
+std::string RealPlace(const std::string& path) {
+  std::string existing = WithoutTrailingSlash(path);
+  std::string rest;
+  struct stat info;
+  while (lstat(existing.c_str(), &info) != 0) {
+    if ((errno != ENOENT && errno != ENOTDIR) || existing == "/") return {};
+    const size_t slash = existing.find_last_of('/');
+    if (slash == std::string::npos) return {};
+    rest = existing.substr(slash) + rest;
+    existing = slash == 0 ? std::string("/") : existing.substr(0, slash);
+  }
+  char* const real = realpath(existing.c_str(), nullptr);
+  if (!real) return {};
+  std::string place = real;
+  free(real);
+  return place == "/" && !rest.empty() ? rest : place + rest;
+}
+
+// Whether a path the rules put in the save area is there on disk too: a link inside the save area
+// could lead a write or a delete anywhere. The folders on the way are resolved and must stay in
+// the save area's real folder, and the last part is never a link (nothing opens it through one).
+bool StaysInSaveArea(const std::string& path, const std::string& save) {
+  const std::string area = RealPlace(save);
+  if (area.empty()) return false;
+  const std::string target = WithoutTrailingSlash(path);
+  if (target == WithoutTrailingSlash(save)) return true;
+  struct stat info;
+  if (lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return false;
+  const size_t slash = target.find_last_of('/');
+  const std::string folder = RealPlace(slash == 0 ? std::string("/") : target.substr(0, slash));
+  if (folder.empty()) return false;
+  return folder == area || (folder.size() > area.size() && folder.compare(0, area.size(), area) == 0 &&
+                            (area == "/" || folder[area.size()] == '/'));
+}
 
 // When full lies in folder (a folder without a trailing separator, unless it is the root), the
 // rest after it without the separator between. The match ends at a separator, so that a sibling
@@ -258,6 +310,10 @@ bool LoadSave_ResolveSavePath(char* destination, size_t size, const char* name) 
     return Deliver(destination, size, {});
   }
   if (result[0] != '/') return Deliver(destination, size, {});
+  if (!save.empty() && !StaysInSaveArea(result, save)) {
+    g_RunnerLog->Output("Error! not allowing save with filename '%s'\n", result.c_str());
+    return Deliver(destination, size, {});
+  }
   if (whitelisted) g_RunnerLog->Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
   return Deliver(destination, size, result);
 }
@@ -371,5 +427,5 @@ bool LoadSave_IsWhitelistedPrefix(LoadSaveWhitelist list, const char* fullPath) 
 void LoadSave_AddToWhitelist(LoadSaveWhitelist list, const char* path, bool prefix) {
   // An empty prefix entry would open every path.
   if (!IsValidList(list) || !path || !*path) return;
-  g_whitelists[list].push_front({path, prefix});
+  g_whitelists[list].push_front({ScriptName(path), prefix});
 }

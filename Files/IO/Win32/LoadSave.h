@@ -7,7 +7,8 @@
 //
 // On this platform the name rules' "current directory" is the executable's folder
 // (File_ExecutableDirectory): a relative name means a file of the program wherever the user
-// started it from. Names from the game may use '\\' as a separator; results use '/'.
+// started it from. Names from the game may use '\\' as a separator: it becomes '/' as a name
+// enters this layer (the resolvers and the whitelist additions); results use '/'.
 //
 // Main thread: the setters and the whitelist additions. The kept texts are built on first use.
 #include <cstddef>
@@ -65,8 +66,10 @@ constexpr size_t kResolvedPathBytes = 2048;
 bool LoadSave_ResolveBundlePath(char* destination, size_t size, const char* name);
 // Fills destination with the path in the save area to write name to; "" (with "Error! not
 // allowing save with filename '%s'\n" on the runner log) when it lies outside the program's
-// folder, the working folder and the save area and is not on the write whitelist. A whitelisted
-// name moved into the save area logs "Warning! Save location - redirected to: '%s'\n".
+// folder, the working folder and the save area and is not on the write whitelist, and when the
+// path in the save area leads out of it on disk (a folder on the way is a link to elsewhere, or
+// the file itself is a link). A whitelisted name moved into the save area logs "Warning! Save
+// location - redirected to: '%s'\n".
 bool LoadSave_ResolveSavePath(char* destination, size_t size, const char* name);
 
 // ---- Whole files ------------------------------------------------------------------------------

@@ -395,8 +395,9 @@ bool File_WriteWholeFrom(const char* path, const FilePieceSource& source) {
   constexpr size_t kKeptNameBytes = 200;
   const std::string name = std::string(slash ? slash + 1 : path).substr(0, kKeptNameBytes);
 
+  // The old file is looked at, never followed: a link in its place is not a file this replaces.
   struct stat old;
-  const bool hadOld = stat(path, &old) == 0;
+  const bool hadOld = lstat(path, &old) == 0;
   if (hadOld && !S_ISREG(old.st_mode)) return false;
 
   std::string temporary;
@@ -405,7 +406,7 @@ bool File_WriteWholeFrom(const char* path, const FilePieceSource& source) {
   for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
     temporary = folder + "." + name + "." + std::to_string(getpid()) + "-" +
                 std::to_string(g_replaceCounter.fetch_add(1)) + ".tmp";
-    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;

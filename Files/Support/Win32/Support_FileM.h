@@ -73,7 +73,8 @@ FILE* File_OpenUTF8(const char* path, const char* mode);
 // Replaces the file at path with length bytes of data only once all of them are on disk: they
 // go to a new file beside it, which is flushed and then renamed over the old one. On any
 // failure the old file is untouched and the new one removed. Every writer of a whole file
-// uses this. The folder must exist. length 0 writes an empty file.
+// uses this. The folder must exist. length 0 writes an empty file. A link at path is never
+// followed: the write fails.
 bool File_WriteWhole(const char* path, const void* data, int64_t length);
 // The next piece of a file's bytes for File_WriteWholeFrom: points *bytes at them and returns
 // their count (they stay valid until the next call), 0 at the end, or -1 when the rest cannot

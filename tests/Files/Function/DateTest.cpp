@@ -71,7 +71,7 @@ class DateTest : public testing::Test {
   }
 
   std::optional<std::string> savedTZ_;
-  RuntimeErrorCapture errors_;  // no date built-in may stop the game
+  RuntimeErrorCapture errors_;  // a test that expects run-time errors clears them; no other may stop the game
 };
 
 TEST_F(DateTest, RegisteredInOrder) {
@@ -143,15 +143,65 @@ TEST_F(DateTest, FieldsOfComposedDates) {
   }
 }
 
-TEST_F(DateTest, DatesBeforeNineteenSeventyDoNotStopTheGame) {
-  // Composition: the true date, no run-time error (checked in TearDown).
-  EXPECT_DOUBLE_EQ(R("date_create_date", {1960, 5, 1}), 22037.0 + 0.5 / 86400.0);
-  EXPECT_DOUBLE_EQ(R("date_create_datetime", {1969, 12, 31, 23, 0, 0}), DateOfSeconds(-3600));
-  EXPECT_DOUBLE_EQ(R("date_create_datetime", {1800, 1, 1, 0, 0, 0}),  // years before 1900 count as 1900
-                   R("date_create_datetime", {1900, 1, 1, 0, 0, 0}));
+// The edge of 1970 through composition, the fields and the validity checks. A date before 1970
+// cannot be broken down, so composing one is a run-time error (the date of second -1 where the
+// run goes on); the second before the epoch lies within the 1e-4 day that reads as the epoch.
+TEST_F(DateTest, TheEdgeOfNineteenSeventy) {
+  constexpr const char* kBefore1970 = "invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect";
+  const struct {
+    int year, month, day, hour, minute, second;
+    int64_t seconds;  // the moment in UTC
+    bool refused;     // composing it is the run-time error
+    double readYear;  // date_get_year of the moment's date (-1: it cannot be broken down)
+    double readMonth, readDay, readHour, readMinute, readSecond, readDayOfYear;
+    double valid;  // date_valid_datetime and date_valid_date
+  } cases[] = {
+      {1969, 12, 31, 23, 59, 59, -1, true, 1970, 1, 1, 0, 0, 0, 1, 0},
+      {1969, 12, 31, 23, 59, 50, -10, true, -1, -1, -1, -1, -1, -1, 0, 0},
+      {1970, 1, 1, 0, 0, 0, 0, false, 1970, 1, 1, 0, 0, 0, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day) + " " +
+                 std::to_string(c.hour) + ":" + std::to_string(c.minute) + ":" + std::to_string(c.second));
+    const double made = R("date_create_datetime", {double(c.year), double(c.month), double(c.day), double(c.hour),
+                                                   double(c.minute), double(c.second)});
+    EXPECT_DOUBLE_EQ(made, DateOfSeconds(c.refused ? -1 : c.seconds));
+    EXPECT_EQ(errors_.All(), c.refused ? std::string(kBefore1970) + "\n" : "");
+    errors_.Clear();
+    if (c.hour == 0 && c.minute == 0 && c.second == 0) {
+      EXPECT_DOUBLE_EQ(R("date_create_date", {double(c.year), double(c.month), double(c.day)}), made);
+      EXPECT_EQ(errors_.All(), c.refused ? std::string(kBefore1970) + "\n" : "");
+      errors_.Clear();
+    }
+    const double date = DateOfSeconds(c.seconds);
+    EXPECT_EQ(R("date_get_year", {date}), c.readYear);
+    EXPECT_EQ(R("date_get_month", {date}), c.readMonth);
+    EXPECT_EQ(R("date_get_day", {date}), c.readDay);
+    EXPECT_EQ(R("date_get_hour", {date}), c.readHour);
+    EXPECT_EQ(R("date_get_minute", {date}), c.readMinute);
+    EXPECT_EQ(R("date_get_second", {date}), c.readSecond);
+    EXPECT_EQ(R("date_get_day_of_year", {date}), c.readDayOfYear);
+    EXPECT_EQ(R("date_valid_datetime",
+                {double(c.year), double(c.month), double(c.day), double(c.hour), double(c.minute), double(c.second)}),
+              c.valid);
+    EXPECT_EQ(R("date_valid_date", {double(c.year), double(c.month), double(c.day)}), c.valid);
+  }
+}
+
+TEST_F(DateTest, DatesBeforeNineteenSeventyAreRefused) {
+  constexpr const char* kBefore1970 = "invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect";
+  // Years before 1900 count as 1900 and are refused like it; date_create_date has no such floor.
+  for (const double year : {1960.0, 1900.0, 1800.0}) {
+    EXPECT_DOUBLE_EQ(R("date_create_datetime", {year, 1, 1, 0, 0, 0}), DateOfSeconds(-1));
+    EXPECT_DOUBLE_EQ(R("date_create_date", {year, 5, 1}), DateOfSeconds(-1));
+  }
+  EXPECT_EQ(errors_.Texts(), std::vector<std::string>(6, kBefore1970));
+  errors_.Clear();
   // In local time east of UTC, midnight of 1 January 1970 lies before the epoch.
   Call("date_set_timezone", {0});
-  EXPECT_DOUBLE_EQ(R("date_create_datetime", {1970, 1, 1, 0, 0, 0}), DateOfSeconds(-3600));
+  EXPECT_DOUBLE_EQ(R("date_create_datetime", {1970, 1, 1, 0, 0, 0}), DateOfSeconds(-1));
+  EXPECT_EQ(errors_.Last(), kBefore1970);
+  errors_.Clear();
   EXPECT_EQ(R("date_get_hour", {R("date_create_datetime", {1970, 1, 1, 2, 0, 0})}), 2);
 
   // Reading fields of such a date gives the fallbacks.

@@ -3,6 +3,7 @@
 // limit, file management, listing with attribute filters, file-name helpers and the end of a run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -61,6 +62,68 @@ TEST_F(FileFunctionsTest, WritesOutsideBothPlacesAreRefused) {
   EXPECT_NE(log.find("ERROR!!! :: Failed to open file: " + outside), std::string::npos) << log;
   EXPECT_NE(log.find("Error opening binary file " + outside), std::string::npos) << log;
   EXPECT_NE(log.find("Unable to open destination file " + outside), std::string::npos) << log;
+}
+
+// A link inside the save area would lead a write or a delete anywhere: a name through a linked
+// folder, or naming a link, is refused as a name outside the save area is, and nothing outside
+// is touched.
+TEST_F(FileFunctionsTest, LinksInTheSaveAreaLeadNowhereOutsideIt) {
+  Saved("own.txt", "mine");
+  m_root.Write("elsewhere/kept.txt", "outside");
+  ASSERT_EQ(symlink(Outside("").c_str(), Save("link").c_str()), 0);
+  ASSERT_EQ(symlink(Outside("kept.txt").c_str(), Save("alias.txt").c_str()), 0);
+  Ship("source.txt", "s");
+
+  EXPECT_EQ(R("file_text_open_write", {"link/x.txt"}), -1);
+  EXPECT_EQ(R("file_text_open_append", {"link/kept.txt"}), -1);
+  EXPECT_EQ(R("file_text_open_append", {"alias.txt"}), -1);
+  EXPECT_EQ(R("file_bin_open", {"link/y.bin", 1}), -1);
+  EXPECT_EQ(R("file_copy", {"source.txt", "link/copy.txt"}), -1);
+  EXPECT_EQ(R("directory_create", {"link/made"}), 0);
+  Call("file_delete", {"link/kept.txt"});
+  Call("file_delete", {"alias.txt"});
+  Call("file_rename", {"own.txt", "link/moved.txt"});
+  Call("directory_destroy", {"link"});
+
+  EXPECT_EQ(Read(Outside("kept.txt")), "outside");
+  for (const char* made : {"x.txt", "y.bin", "copy.txt", "moved.txt"}) EXPECT_EQ(Read(Outside(made)), "<missing>");
+  EXPECT_FALSE(Directory_Exists(Outside("made").c_str()));
+  EXPECT_EQ(Read(Save("own.txt")), "mine");
+  struct stat info;
+  EXPECT_EQ(lstat(Save("alias.txt").c_str(), &info), 0) << "the link itself stays";
+  const std::string log = m_log.Take();
+  for (const char* refused : {"link/x.txt", "link/kept.txt", "alias.txt", "link/made", "link/moved.txt"}) {
+    EXPECT_NE(log.find("Error! not allowing save with filename '" + Save(refused) + "'"), std::string::npos)
+        << refused << "\n"
+        << log;
+  }
+
+  // Real folders of the save area still take writes, and deletes of its own files.
+  const double file = R("file_text_open_write", {"real/x.txt"});
+  ASSERT_GE(file, 1);
+  Call("file_text_close", {file});
+  EXPECT_EQ(Read(Save("real/x.txt")), "");
+  EXPECT_EQ(R("file_delete", {"real/x.txt"}), 1);
+}
+
+// Scripts name files with '\\' as the separator, as the game does with working_directory +
+// "\\high_scores.txt".
+TEST_F(FileFunctionsTest, BackslashesInScriptNamesAreSeparators) {
+  File_SetWorkingDirectory(Program("").c_str());
+  Ship("high_scores.txt", "scores\r\n");
+  const std::string legacy = std::string(File_WorkingDirectory()) + "\\high_scores.txt";
+  EXPECT_EQ(R("file_exists", {legacy.c_str()}), 1);
+  const double in = R("file_text_open_read", {legacy.c_str()});
+  ASSERT_GE(in, 1);
+  EXPECT_EQ(S("file_text_read_string", {in}), "scores");
+  Call("file_text_close", {in});
+
+  const double out = R("file_text_open_write", {"saves\\slot 1\\a.txt"});
+  ASSERT_GE(out, 1);
+  Call("file_text_close", {out});
+  EXPECT_EQ(Read(Save("saves/slot 1/a.txt")), "");
+  EXPECT_EQ(R("directory_exists", {"saves\\slot 1\\"}), 1);
+  EXPECT_EQ(R("file_delete", {"saves\\slot 1\\a.txt"}), 1);
 }
 
 TEST_F(FileFunctionsTest, BinaryFilesFollowTheSameRules) {

@@ -306,6 +306,31 @@ TEST_F(MotionTest, GridPathGoesThroughFreeCellsWithoutCuttingCorners) {
   EXPECT_EQ(RealOn(nullptr, "mp_grid_path", {-1, path, 1, 1, 8, 8, 1}), 0.0);
 }
 
+// The way back from the goal takes a diagonal only where both cells beside it are free, as the
+// flood does: with the cell between start and goal blocked, a way back that took any diagonal
+// holding one less would step from (1,3) to (2,2) across the blocked cell's corner.
+TEST_F(MotionTest, GridPathTraceBackNeverCutsABlockedCorner) {
+  const int32_t path = Path_Add();
+  const double g = RealOn(nullptr, "mp_grid_create", {0, 0, 4, 4, 10, 10});
+  CallOn(nullptr, nullptr, "mp_grid_add_cell", {g, 1, 2});
+  ASSERT_EQ(RealOn(nullptr, "mp_grid_path", {g, path, 35, 25, 5, 25, 1}), 1.0);
+  const CPath* const data = Path_Data(path);
+  // Start, the centres of (2,1) (1,1) (0,1), the goal.
+  const float expected[][2] = {{35, 25}, {25, 15}, {15, 15}, {5, 15}, {5, 25}};
+  ASSERT_EQ(data->GetCount(), 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(data->GetPoint(i).x, expected[i][0]) << i;
+    EXPECT_EQ(data->GetPoint(i).y, expected[i][1]) << i;
+  }
+  for (int i = 1; i < data->GetCount(); ++i) {
+    const PathPoint a = data->GetPoint(i - 1);
+    const PathPoint b = data->GetPoint(i);
+    const double cornerA = RealOn(nullptr, "mp_grid_get_cell", {g, double(int(a.x) / 10), double(int(b.y) / 10)});
+    const double cornerB = RealOn(nullptr, "mp_grid_get_cell", {g, double(int(b.x) / 10), double(int(a.y) / 10)});
+    EXPECT_TRUE(cornerA == 0.0 && cornerB == 0.0) << "step " << i << " passes a blocked cell";
+  }
+}
+
 TEST_F(MotionTest, GridPathRoutesAroundAWallInSteps) {
   const int32_t path = Path_Add();
   const double g = RealOn(nullptr, "mp_grid_create", {0, 0, 3, 3, 10, 10});

@@ -235,6 +235,7 @@ const WhitelistCase kWhitelistCases[] = {
     {"a path shorter than a prefix entry", "/x/Work/", true, "/x/Work", false, false},
     {"prefix entries count characters, not bytes", "/x/\xC3\xA9", true, "/x/\xC3\xA9t\xC3\xA9", true, true},
     {"an empty entry opens nothing", "", true, "/x/f.txt", false, false},
+    {"a script's '\\' is a separator in an entry", "/x\\Work\\", true, "/x/Work/f.txt", true, true},
 };
 
 TEST_F(FileLayerTest, WhitelistMatching) {
@@ -292,6 +293,20 @@ TEST_F(FileLayerTest, TheSaveAreaWaitsForAGameNameAndCanBeReplaced) {
   File_SetSavePrePend("");
   File_SetGameName("Again");
   EXPECT_EQ(std::string(GetSavePrePend()), m_root.At("data/Again/"));
+}
+
+// A save area reached through a link (a per-user folder linked elsewhere) is the save area all
+// the same: its files are written and deleted.
+TEST_F(FileLayerTest, ASaveAreaReachedThroughALinkTakesWrites) {
+  ASSERT_EQ(symlink(m_root.At("data").c_str(), m_root.At("linked-data").c_str()), 0);
+  ScopedEnv data("XDG_DATA_HOME", m_root.At("linked-data").c_str());
+  LoadSave_ResetForTest();
+  File_OverrideExecutablePathForTest(m_root.At("app/runner").c_str());
+  File_SetGameName("MyGame");
+  ASSERT_TRUE(LoadSave_WriteSaveFile("slot/a.sav", "x", 1));
+  EXPECT_EQ(TempFolder::Read(m_root.At("data/MyGame/slot/a.sav")), "x");
+  EXPECT_TRUE(LoadSave_DeleteFile("slot/a.sav"));
+  EXPECT_FALSE(m_log.Contains("not allowing")) << m_log.Text();
 }
 
 // A process id that no process holds: a child that has ended and been waited for.

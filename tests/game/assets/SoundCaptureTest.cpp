@@ -47,10 +47,10 @@ constexpr int kSettleSteps = 2;         // before the first play
 constexpr double kUnheard = 0.08;       // the end of a play left out of the comparison (the stop)
 constexpr int kGames = 5;
 constexpr double kLeastCorrelation = 0.99;
-constexpr int kDecimation = 8;  // the coarse search's step
-// How far from the frame it was started at a sound is looked for: a stream starts at the next
-// step's pass, an effect at once, both before the next step is rendered.
-constexpr int64_t kSearchFrames = kRate / kStepsPerSecond;
+// How far from the frame it was started at a sound is looked for, in frames: an effect starts at
+// once and a stream at the next step's pass, both before the next step is rendered, so a sound
+// is where it was started; the search only names a near miss.
+constexpr int64_t kSearchFrames = 64;
 const std::set<std::string> kLooping = {"snd_catPurr",      "snd_playerLand", "snd_RockTroll",
                                         "snd_chomperMarch", "snd_slugEating", "snd_batFlap"};
 
@@ -219,53 +219,21 @@ double Correlation(const float* a, const float* b, size_t n) {
   return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
 }
 
-std::vector<float> Decimated(const std::vector<float>& x) {
-  std::vector<float> out(x.size() / kDecimation);
-  for (size_t i = 0; i < out.size(); ++i) {
-    for (int k = 0; k < kDecimation; ++k) out[i] += x[i * kDecimation + k];
-  }
-  return out;
-}
-
 struct Match {
   int64_t at = -1;
   double correlation = 0;
 };
 
-// Where the template best matches the capture between the sample positions from and to: a coarse
-// search of its last second (a track's start may be silent) on both decimated (the capture's energy over the window
-// kept as a running sum), then the whole template sample by sample around the best coarse place.
-Match Find(const std::vector<float>& capture, const std::vector<float>& coarseCapture,
-           const std::vector<float>& pattern, int64_t from, int64_t to) {
-  const int64_t skipped = static_cast<int64_t>(pattern.size() - std::min<size_t>(pattern.size(), kRate));
-  const std::vector<float> coarsePattern = Decimated(std::vector<float>(pattern.begin() + skipped, pattern.end()));
-  const int64_t n = static_cast<int64_t>(coarsePattern.size());
-  const int64_t first = std::max<int64_t>(0, (from + skipped) / kDecimation);
-  const int64_t last = std::min<int64_t>((to + skipped) / kDecimation, static_cast<int64_t>(coarseCapture.size()) - n);
-  double patternEnergy = 0, windowEnergy = 0;
-  for (const float x : coarsePattern) patternEnergy += static_cast<double>(x) * x;
-  for (int64_t i = first; i < first + n && i < static_cast<int64_t>(coarseCapture.size()); ++i) {
-    windowEnergy += static_cast<double>(coarseCapture[i]) * coarseCapture[i];
-  }
-  Match coarse;
-  for (int64_t lag = first; lag <= last; ++lag) {
-    if (lag > first) {
-      windowEnergy += static_cast<double>(coarseCapture[lag + n - 1]) * coarseCapture[lag + n - 1] -
-                      static_cast<double>(coarseCapture[lag - 1]) * coarseCapture[lag - 1];
-    }
-    float dot = 0;
-    for (int64_t i = 0; i < n; ++i) dot += coarseCapture[lag + i] * coarsePattern[i];
-    const double r = windowEnergy > 0 && patternEnergy > 0 ? dot / std::sqrt(windowEnergy * patternEnergy) : 0.0;
-    if (r > coarse.correlation) coarse = {lag * kDecimation - skipped, r};
-  }
-  Match fine;
-  if (coarse.at < 0) return fine;
-  for (int64_t at = std::max<int64_t>(0, coarse.at - 2 * kDecimation); at <= coarse.at + 2 * kDecimation; ++at) {
+// Where the template best matches the capture for a start between the sample positions from and
+// to, sample by sample.
+Match Find(const std::vector<float>& capture, const std::vector<float>& pattern, int64_t from, int64_t to) {
+  Match best;
+  for (int64_t at = std::max<int64_t>(0, from); at <= to; ++at) {
     if (at + static_cast<int64_t>(pattern.size()) > static_cast<int64_t>(capture.size())) break;
     const double r = Correlation(capture.data() + at, pattern.data(), pattern.size());
-    if (r > fine.correlation) fine = {at, r};
+    if (r > best.correlation) best = {at, r};
   }
-  return fine;
+  return best;
 }
 
 // What of a sound the capture must show: its start up to shortly before it was stopped; a loop
@@ -282,11 +250,10 @@ std::vector<float> Heard(const Sound& sound) {
 std::string CheckCapture(const std::vector<float>& capture, const std::vector<Played>& played,
                          const std::vector<Sound>& sounds) {
   std::string report;
-  const std::vector<float> coarse = Decimated(capture);
   for (const Played& play : played) {
     const auto sound = std::find_if(sounds.begin(), sounds.end(), [&](const Sound& s) { return s.name == play.name; });
     const std::vector<float> heard = Heard(*sound);
-    const Match match = Find(capture, coarse, heard, play.frame - kSearchFrames, play.frame + kSearchFrames);
+    const Match match = Find(capture, heard, play.frame - kSearchFrames, play.frame + kSearchFrames);
     if (match.correlation < kLeastCorrelation) {
       report += play.name + ": correlation " + std::to_string(match.correlation) + " with its start\n";
       continue;

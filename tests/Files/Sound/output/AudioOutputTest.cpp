@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_SyncGroup.h"
 #include "Files/Sound/Sound.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Support/AudioTestSupport.h"
@@ -161,9 +162,14 @@ class StepOutput : public ::testing::Test {
 TEST_F(StepOutput, ALoopingStreamRunsOnAcrossItsLoopPoints) {
   // The stream is refilled between the slices of each step, so it never runs dry: no quiet run,
   // and no jump at a loop point. At 5 steps a second a step mixes 8820 frames, more than the two
-  // blocks a refill queues.
-  for (const int speed : {60, 5}) {
-    SCOPED_TRACE("game speed " + std::to_string(speed));
+  // blocks a refill queues. Played alone and in a looping sync group (mixed by the group).
+  struct Case {
+    int speed;
+    bool syncGroup;
+  };
+  for (const Case& c : {Case{60, false}, Case{5, false}, Case{5, true}}) {
+    const int speed = c.speed;
+    SCOPED_TRACE("game speed " + std::to_string(speed) + (c.syncGroup ? ", sync group" : ""));
     m_sound.Clear();
     {
       AudioGameData data;
@@ -176,10 +182,18 @@ TEST_F(StepOutput, ALoopingStreamRunsOnAcrossItsLoopPoints) {
       // 0.25 s of a 440 Hz tone: 110 whole periods, so the loop point needs no jump.
       const std::vector<uint8_t> ogg = MakeFixture(m_folder, MAKE_OGG_FIXTURE, "2 44100 11025 440");
       game.Folder().Write("loop.ogg", std::string(ogg.begin(), ogg.end()));
-      const int32_t voice = Audio_PlaySimpleSound(0, 1, 1);
-      ASSERT_GT(voice, kVoiceIdBase);
-      game.Tick(speed * 5 / 4);  // a second and a quarter
-      EXPECT_TRUE(Audio_IsPlaying(voice));
+      if (c.syncGroup) {
+        const int32_t group = Audio_CreateSyncGroup(true);
+        ASSERT_GE(Audio_PlayInSyncGroup(group, 0), 0);
+        SyncGroup_Start(group);
+        game.Tick(speed * 5 / 4);  // a second and a quarter
+        EXPECT_TRUE(SyncGroup_IsPlaying(group));
+      } else {
+        const int32_t voice = Audio_PlaySimpleSound(0, 1, 1);
+        ASSERT_GT(voice, kVoiceIdBase);
+        game.Tick(speed * 5 / 4);
+        EXPECT_TRUE(Audio_IsPlaying(voice));
+      }
     }
     const std::vector<int16_t> left = m_sound.Left();
     const size_t start = FirstAbove(left, 0, 1000);

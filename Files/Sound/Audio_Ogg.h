@@ -55,5 +55,9 @@ void Ogg_GetLength(CSoundAsset& sound);
 void Ogg_Tick(const std::vector<std::unique_ptr<CAudioVoice>>& voices);
 // Synchronous players only: runs every started player's pass (requests, refills) to completion.
 void Ogg_RunPlayers();
+// Synchronous players only: refills every open channel's played blocks, and nothing else (the
+// requests, ends and restarts wait for the next pass); the silent device calls it between the
+// slices of a step.
+void Ogg_RefillPlayers();
 // True when a started player's channel for this source is busy.
 bool Ogg_SourceBusy(int source);

@@ -205,7 +205,8 @@ void SeekChannel(OggPlayer& player, SOggChannel& channel, int32_t seekMs) {
   if (state == AL_PAUSED) alSourcePause(channel.source);
 }
 
-void Refill(OggPlayer& player, SOggChannel& channel, bool loop) {
+// Replaces the channel's played blocks with the next ones (none past its end).
+void RefillBlocks(OggPlayer& player, SOggChannel& channel, bool loop) {
   ALint processed = 0;
   alGetSourcei(channel.source, AL_BUFFERS_PROCESSED, &processed);
   for (ALint i = 0; i < processed; ++i) {
@@ -218,6 +219,10 @@ void Refill(OggPlayer& player, SOggChannel& channel, bool loop) {
     }
     alSourceQueueBuffers(channel.source, 1, &buffer);
   }
+}
+
+void Refill(OggPlayer& player, SOggChannel& channel, bool loop) {
+  RefillBlocks(player, channel, loop);
   ALint state = AL_INITIAL;
   alGetSourcei(channel.source, AL_SOURCE_STATE, &state);
   if (state != AL_STOPPED) return;
@@ -511,5 +516,17 @@ void Ogg_RunPlayers() {
   if (!g_ogg.synchronous) return;
   for (const std::unique_ptr<OggPlayer>& player : g_ogg.players) {
     if (player->started) RunPass(*player);
+  }
+}
+
+void Ogg_RefillPlayers() {
+  if (!g_ogg.synchronous) return;
+  for (const std::unique_ptr<OggPlayer>& player : g_ogg.players) {
+    if (!player->started) continue;
+    for (const std::unique_ptr<SOggChannel>& channel : player->channels) {
+      if (channel->state == kPlaying || channel->state == kLooping) {
+        RefillBlocks(*player, *channel, channel->state == kLooping);
+      }
+    }
   }
 }

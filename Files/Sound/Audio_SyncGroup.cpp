@@ -504,6 +504,15 @@ void SyncGroup_RunPasses() {
   }
 }
 
+void SyncGroup_Refill() {
+  for (const std::unique_ptr<SyncGroup>& group : g_sync.groups) {
+    if (!group || !group->synchronous || group->channels.empty() || group->channelsInUse == 0) continue;
+    ALint state = AL_INITIAL;
+    alGetSourcei(group->source, AL_SOURCE_STATE, &state);
+    if (state == AL_PLAYING) Refill(*group);
+  }
+}
+
 void SyncGroup_FreeAll() {
   for (size_t i = 0; i < g_sync.groups.size(); ++i) {
     if (g_sync.groups[i]) DestroyGroup(i);

@@ -35,4 +35,7 @@ void SyncGroup_DrawDebug();
 void SyncGroup_Tick();
 // Synchronous groups only (the silent device): every group's pass on the calling thread.
 void SyncGroup_RunPasses();
+// Synchronous groups only: refills the played blocks of every playing group, and nothing else
+// (requests wait for the next pass); the silent device calls it between the slices of a step.
+void SyncGroup_Refill();
 void SyncGroup_FreeAll();

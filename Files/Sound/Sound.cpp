@@ -1,5 +1,6 @@
 #include "Files/Sound/Sound.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -50,15 +51,31 @@ void OpenDevice() {
   g_hardware.steps = 0;
 }
 
+// The most frames the silent device mixes between two refills of the streams. A refill leaves at
+// least one whole block queued past a stream's play position (16384 bytes: 1024 frames of 8
+// channels, 4096 of stereo, at the stream's rate); 256 frames at 44.1 kHz stay inside it for a
+// stream played at up to four times the device's rate (48 kHz at pitch 3.6, or a stereo stream at
+// pitch 16), so no slice mixes past what the refill queued, at any game speed.
+constexpr int kFramesPerRefill = 256;
+
 // One game step's worth of frames on the silent device; the remainders carry over so that a
-// second of steps renders exactly a second of samples.
+// second of steps renders exactly a second of samples. The step pass has refilled the streams
+// just before; longer steps are rendered in slices with a refill (no requests, no ends: those
+// stay the step's) before each further slice, so what a step mixes never depends on its length.
 void RenderStep() {
   IAudioDevice& device = *g_hardware.device;
   const int64_t speed = Audio_GameSpeed();
   const int64_t before = g_hardware.steps * device.Frequency() / speed;
   ++g_hardware.steps;
   const int64_t after = g_hardware.steps * device.Frequency() / speed;
-  device.RenderFrames(static_cast<int>(after - before));
+  const int frames = static_cast<int>(after - before);
+  for (int done = 0; done < frames; done += kFramesPerRefill) {
+    if (done > 0) {
+      Ogg_RefillPlayers();
+      SyncGroup_Refill();
+    }
+    device.RenderFrames(std::min(kFramesPerRefill, frames - done));
+  }
 }
 
 void TryReopen() {

@@ -11,6 +11,7 @@
 namespace {
 
 std::string g_failNext;  // the tests' failing back end
+IAudioRenderSink* g_renderSink = nullptr;
 
 // True (after the log line) when a test asked the named back end to fail once.
 bool FailsForTest(const char* name) {
@@ -42,3 +43,7 @@ std::unique_ptr<IAudioDevice> AudioDevice_OpenNamed(const char* name) {
 }
 
 void AudioDevice_FailNextOpenForTest(const char* name) { g_failNext = name ? name : ""; }
+
+void AudioDevice_SetRenderSink(IAudioRenderSink* sink) { g_renderSink = sink; }
+
+IAudioRenderSink* AudioDevice_RenderSink() { return g_renderSink; }

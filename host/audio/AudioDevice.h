@@ -25,14 +25,31 @@ class IAudioDevice {
   virtual int Frequency() const = 0;
   // True when samples advance only through RenderFrames (the silent device).
   virtual bool RendersOnRequest() const = 0;
-  // Mixes `frames` frames into nothing (the silent device); a device that mixes by itself ignores
-  // it. frames <= 0 does nothing.
+  // Mixes `frames` frames (the silent device), into nothing or into the installed render sink; a
+  // device that mixes by itself ignores it. frames <= 0 does nothing.
   virtual void RenderFrames(int frames) = 0;
   // False once the device was lost (unplugged, or SimulateLoss); it stays lost.
   virtual bool Connected() = 0;
   // The tests' hook for a lost device: Connected answers false from now on.
   virtual void SimulateLoss() = 0;
 };
+
+// What a device that renders on request mixed, for tests that check what was played: each render's
+// frames, stereo 16-bit interleaved at the device's frequency, in the order rendered.
+class IAudioRenderSink {
+ public:
+  virtual ~IAudioRenderSink() = default;
+  // Called on the main thread from RenderFrames with `frames` frames (2 * frames samples), which
+  // the sink reads during the call only.
+  virtual void Rendered(const int16_t* samples, int frames) = 0;
+};
+
+// Tests: every frame the silent device renders from now on goes to the sink instead of being
+// thrown away, whichever silent device is open (a reopened one too); null throws them away again.
+// The sink must outlive its installation. Main thread only.
+void AudioDevice_SetRenderSink(IAudioRenderSink* sink);
+// The installed sink, or null.
+IAudioRenderSink* AudioDevice_RenderSink();
 
 // Opens a device through the back-end table, logging the choice on the runner log; null when no
 // back end starts (after each has logged why).

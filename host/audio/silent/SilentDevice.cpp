@@ -44,6 +44,7 @@ class CSilentDevice final : public IAudioDevice {
     constexpr int kChannels = 2;
     m_scratch.resize(static_cast<size_t>(frames) * kChannels);
     m_render(m_device, m_scratch.data(), frames);
+    if (IAudioRenderSink* const sink = AudioDevice_RenderSink()) sink->Rendered(m_scratch.data(), frames);
   }
   bool Connected() override { return !m_lost; }
   void SimulateLoss() override { m_lost = true; }

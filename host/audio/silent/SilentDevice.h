@@ -1,8 +1,8 @@
 #pragma once
 // The "silent" audio back end, the null device of the audio module: OpenAL Soft's loopback
 // device (ALC_SOFT_loopback) with a current context, which mixes only when RenderFrames asks and
-// throws the samples away. Sources play, buffers queue and positions advance exactly as far as
-// the frames rendered, so a run repeats step for step.
+// throws the samples away (or hands them to the tests' render sink, AudioDevice_SetRenderSink). Sources play, buffers
+// queue and positions advance exactly as far as the frames rendered, so a run repeats step for step.
 #include <memory>
 
 #include "host/audio/AudioDevice.h"

@@ -1,20 +1,22 @@
-// The game's sounds as the engine plays them: the real game runs on OpenAL Soft's wave driver
-// (a stereo 16-bit file at 44.1 kHz, mixed in real time, without limiter or dither), its own
-// objects put to sleep, and starts every sound with audio_play_sound, one after another with
-// silence between: effects and tracks for their first moments (a track that opens quietly until
-// shortly after it is heard), the looping effects past two loop points. Each must be found in the captured file where it was started, matching its
-// decoded start (normalised cross-correlation at least 0.99), the loops must run on through
-// their seams without a jump larger than the largest step inside them, and no captured sample
-// may be clipped. The tracks are streamed from the copies beside the test program. The plays are
-// shared among a few games running at once, each writing its own file, so the test takes
-// seconds, not the sum of the sounds. A capture that fails is kept beside the test program.
+// The game's sounds as the engine plays them: the real game runs on OpenAL Soft's loopback device
+// (the silent one: a stereo 16-bit mix at 44.1 kHz rendered one game step at a time, heard
+// through its render sink, without limiter or dither), its own objects put to sleep, and starts
+// every sound with audio_play_sound, one after another with silence between: effects and tracks
+// for their first moments (a track that opens quietly until shortly after it is heard), the
+// looping effects past two loop points. Each must be found in the capture where it was started,
+// matching its decoded start (normalised cross-correlation at least 0.99), the loops must run on
+// through their seams without a jump larger than the largest step inside them, and no captured
+// sample may be clipped. The tracks are streamed from the copies beside the test program. The
+// steps are the capture's clock, so a play lands on the same sample at any machine speed, and
+// rendering the same plays again gives the same bytes. The plays are shared among a few games
+// running at once, each rendering its own capture. A capture that fails is kept beside the test
+// program.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <tremor/ivorbisfile.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -25,28 +27,30 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Files/Sound/Audio_Main.h"
 #include "Support/BuiltinCall.h"
 #include "Support/GameRun.h"
+#include "Support/RenderedSound.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempFolder.h"
 
 namespace {
 
 constexpr int kRate = 44100;
+constexpr int kStepsPerSecond = 60;     // the game's speed: a step renders 735 frames
 constexpr double kEffectSeconds = 0.6;  // a sound that does not loop plays this long once heard
 constexpr double kLoopExtra = 0.2;      // a loop plays two of its lengths and this much more
-constexpr double kGapSeconds = 0.1;     // silence between two plays
-constexpr double kSettleSeconds = 0.3;  // before the first play: the device settles
+constexpr int kGapSteps = 6;            // silence between two plays
+constexpr int kSettleSteps = 2;         // before the first play
 constexpr double kUnheard = 0.08;       // the end of a play left out of the comparison (the stop)
 constexpr int kGames = 5;
 constexpr double kLeastCorrelation = 0.99;
-constexpr int kDecimation = 8;        // the coarse search's step
-constexpr double kSearchSeconds = 0.25;  // how far from where it was started a sound is looked for
-constexpr double kFirstPlaySeconds = 5;  // how far into the capture the first play may start
+// How far from the frame it was started at a sound is looked for, in frames: an effect starts at
+// once and a stream at the next step's pass, both before the next step is rendered, so a sound
+// is where it was started; the search only names a near miss.
+constexpr int64_t kSearchFrames = 64;
 const std::set<std::string> kLooping = {"snd_catPurr",      "snd_playerLand", "snd_RockTroll",
                                         "snd_chomperMarch", "snd_slugEating", "snd_batFlap"};
 
@@ -54,7 +58,8 @@ struct Sound {
   std::string name;
   std::vector<float> mono;  // decoded, 16-bit sample values
   bool loop = false;
-  double seconds = 0;     // how long it is played
+  int steps = 0;  // how long it is played
+  double Seconds() const { return static_cast<double>(steps) / kStepsPerSecond; }
 };
 
 uint32_t U32(const std::string& b, size_t at) {
@@ -86,7 +91,8 @@ std::vector<float> ReadWav(const std::string& path, int64_t* clipped = nullptr) 
         float sum = 0;
         for (int c = 0; c < channels; ++c) {
           const int16_t sample = static_cast<int16_t>(U16(bytes, p + 2 * c));
-          if (clipped && *clipped < 0 && (sample >= 32767 || sample <= -32767)) *clipped = static_cast<int64_t>(mono.size());
+          if (clipped && *clipped < 0 && (sample >= 32767 || sample <= -32767))
+            *clipped = static_cast<int64_t>(mono.size());
           sum += sample;
         }
         mono.push_back(sum / static_cast<float>(channels));
@@ -147,7 +153,9 @@ std::vector<Sound> GameSounds(std::string* error) {
                                : ReadWav(std::string(GAME_AUDIO_DIR) + "/" + file);
     if (sound.mono.empty()) *error += name + ": " + file + " cannot be decoded\n";
     const double length = static_cast<double>(sound.mono.size()) / kRate;
-    sound.seconds = sound.loop ? 2 * length + kLoopExtra : std::min(length + 0.05, kEffectSeconds + Lead(sound.mono));
+    const double seconds =
+        sound.loop ? 2 * length + kLoopExtra : std::min(length + 0.05, kEffectSeconds + Lead(sound.mono));
+    sound.steps = static_cast<int>(std::ceil(seconds * kStepsPerSecond));
     sounds.push_back(std::move(sound));
   }
   return sounds;
@@ -155,42 +163,33 @@ std::vector<Sound> GameSounds(std::string* error) {
 
 struct Played {
   std::string name;
-  double start = 0;  // seconds after the first play
+  int64_t frame = 0;  // the capture's frames rendered when it was started
 };
 
-// Runs the game on the wave driver writing waveFile and plays the sounds in turn; returns a
-// line per play ("name start"), or what went wrong.
+// Runs the game on the silent device and plays the sounds in turn, step by step; writes the
+// capture as name.wav and returns a line per play ("name frame"), or what went wrong.
 std::string PlayAll(const std::vector<const Sound*>& plan, const TempFolder& folder, const std::string& name) {
   const std::string conf = name + ".conf";
-  folder.Write(conf, "[general]\nfrequency = 44100\nchannels = stereo\nsample-type = int16\noutput-limiter = false\n"
-                     "dither = false\nhrtf = false\n[wave]\nfile = " +
-                         folder.At(name + ".wav") + "\n");
+  folder.Write(conf, "[general]\noutput-limiter = false\ndither = false\nhrtf = false\n");
   const ScopedEnv config{"ALSOFT_CONF", folder.At(conf).c_str()};
-  GameRunOptions options;
-  options.audio = "openal";
-  options.openalDrivers = "wave";
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point due, first;
+  RenderedSound capture;
+  int due = 0;
   size_t next = 0;
   double voice = -1;
   std::string report;
-  GameRun_Play(options, [&](int frame) {
-    const Clock::time_point now = Clock::now();
+  GameRun_Play(GameRunOptions(), [&](int frame) {
     if (frame == 1) {
       // The game's own objects would start sounds of their own.
       Builtin_Call("instance_deactivate_all", {0.0});
       Builtin_Call("audio_stop_all");
-      due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kSettleSeconds));
+      due = frame + kSettleSteps;
       return true;
     }
-    if (now < due) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      return true;
-    }
+    if (frame < due) return true;
     if (voice >= 0) {
       Builtin_Call("audio_stop_sound", {voice});
       voice = -1;
-      due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kGapSeconds));
+      due = frame + kGapSteps;
       return true;
     }
     if (next == plan.size()) return false;
@@ -200,13 +199,13 @@ std::string PlayAll(const std::vector<const Sound*>& plan, const TempFolder& fol
       report += "no sound " + sound.name + " in the game\n";
       return false;
     }
-    if (next == 1) first = now;
     voice = Builtin_Call("audio_play_sound", {double(index), 0.0, sound.loop ? 1.0 : 0.0});
     if (voice < 0) report += sound.name + ": audio_play_sound gives no voice\n";
-    report += sound.name + " " + std::to_string(std::chrono::duration<double>(now - first).count()) + "\n";
-    due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sound.seconds));
+    report += sound.name + " " + std::to_string(capture.Frames()) + "\n";
+    due = frame + sound.steps;
     return true;
   });
+  if (!capture.WriteWav(folder.At(name + ".wav"), kRate)) report += "the capture cannot be written\n";
   return report;
 }
 
@@ -220,89 +219,41 @@ double Correlation(const float* a, const float* b, size_t n) {
   return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
 }
 
-std::vector<float> Decimated(const std::vector<float>& x) {
-  std::vector<float> out(x.size() / kDecimation);
-  for (size_t i = 0; i < out.size(); ++i) {
-    for (int k = 0; k < kDecimation; ++k) out[i] += x[i * kDecimation + k];
-  }
-  return out;
-}
-
 struct Match {
   int64_t at = -1;
   double correlation = 0;
 };
 
-// Where the template best matches the capture between the sample positions from and to: a coarse
-// search of its last second (a track's start may be silent) on both decimated (the capture's energy over the window kept as a
-// running sum), then the whole template sample by sample around the best coarse place.
-Match Find(const std::vector<float>& capture, const std::vector<float>& coarseCapture,
-           const std::vector<float>& pattern, int64_t from, int64_t to) {
-  const int64_t skipped = static_cast<int64_t>(pattern.size() - std::min<size_t>(pattern.size(), kRate));
-  const std::vector<float> coarsePattern = Decimated(std::vector<float>(pattern.begin() + skipped, pattern.end()));
-  const int64_t n = static_cast<int64_t>(coarsePattern.size());
-  const int64_t first = std::max<int64_t>(0, (from + skipped) / kDecimation);
-  const int64_t last = std::min<int64_t>((to + skipped) / kDecimation, static_cast<int64_t>(coarseCapture.size()) - n);
-  double patternEnergy = 0, windowEnergy = 0;
-  for (const float x : coarsePattern) patternEnergy += static_cast<double>(x) * x;
-  for (int64_t i = first; i < first + n && i < static_cast<int64_t>(coarseCapture.size()); ++i) {
-    windowEnergy += static_cast<double>(coarseCapture[i]) * coarseCapture[i];
-  }
-  Match coarse;
-  for (int64_t lag = first; lag <= last; ++lag) {
-    if (lag > first) {
-      windowEnergy += static_cast<double>(coarseCapture[lag + n - 1]) * coarseCapture[lag + n - 1] -
-                      static_cast<double>(coarseCapture[lag - 1]) * coarseCapture[lag - 1];
-    }
-    float dot = 0;
-    for (int64_t i = 0; i < n; ++i) dot += coarseCapture[lag + i] * coarsePattern[i];
-    const double r = windowEnergy > 0 && patternEnergy > 0 ? dot / std::sqrt(windowEnergy * patternEnergy) : 0.0;
-    if (r > coarse.correlation) coarse = {lag * kDecimation - skipped, r};
-  }
-  Match fine;
-  if (coarse.at < 0) return fine;
-  for (int64_t at = std::max<int64_t>(0, coarse.at - 2 * kDecimation); at <= coarse.at + 2 * kDecimation; ++at) {
+// Where the template best matches the capture for a start between the sample positions from and
+// to, sample by sample.
+Match Find(const std::vector<float>& capture, const std::vector<float>& pattern, int64_t from, int64_t to) {
+  Match best;
+  for (int64_t at = std::max<int64_t>(0, from); at <= to; ++at) {
     if (at + static_cast<int64_t>(pattern.size()) > static_cast<int64_t>(capture.size())) break;
     const double r = Correlation(capture.data() + at, pattern.data(), pattern.size());
-    if (r > fine.correlation) fine = {at, r};
+    if (r > best.correlation) best = {at, r};
   }
-  return fine;
+  return best;
 }
 
 // What of a sound the capture must show: its start up to shortly before it was stopped; a loop
 // repeated over the same time.
 std::vector<float> Heard(const Sound& sound) {
-  const size_t n = static_cast<size_t>((sound.seconds - kUnheard) * kRate);
+  const size_t n = static_cast<size_t>((sound.Seconds() - kUnheard) * kRate);
   std::vector<float> out;
   if (!sound.loop) return std::vector<float>(sound.mono.begin(), sound.mono.begin() + std::min(n, sound.mono.size()));
   for (size_t i = 0; i < n; ++i) out.push_back(sound.mono[i % sound.mono.size()]);
   return out;
 }
 
-// Each play of one game's capture, found near where it was started; the first play is looked
-// for in the capture's first seconds.
-// A play that does not match goes to again instead of the report when again is given: a stream
-// starved on a busy machine leaves a gap, and a mixer starved longer than the search's reach
-// shifts every later play of its game out of it.
+// Each play of one game's capture, found where it was started.
 std::string CheckCapture(const std::vector<float>& capture, const std::vector<Played>& played,
-                         const std::vector<Sound>& sounds, std::vector<const Sound*>* again) {
+                         const std::vector<Sound>& sounds) {
   std::string report;
-  const std::vector<float> coarse = Decimated(capture);
-  int64_t offset = -1;
   for (const Played& play : played) {
     const auto sound = std::find_if(sounds.begin(), sounds.end(), [&](const Sound& s) { return s.name == play.name; });
     const std::vector<float> heard = Heard(*sound);
-    const int64_t expected = offset + static_cast<int64_t>(play.start * kRate);
-    const int64_t reach = static_cast<int64_t>(kSearchSeconds * kRate);
-    const Match match = offset < 0 ? Find(capture, coarse, heard, 0, static_cast<int64_t>(kFirstPlaySeconds * kRate))
-                                   : Find(capture, coarse, heard, expected - reach, expected + reach);
-    // Each play found sets the clock for the next: a mixer that fell behind on a busy machine
-    // shifts the file against the wall clock, a little at a time.
-    if (match.correlation >= kLeastCorrelation) offset = match.at - static_cast<int64_t>(play.start * kRate);
-    if (match.correlation < kLeastCorrelation && again) {
-      again->push_back(&*sound);
-      continue;
-    }
+    const Match match = Find(capture, heard, play.frame - kSearchFrames, play.frame + kSearchFrames);
     if (match.correlation < kLeastCorrelation) {
       report += play.name + ": correlation " + std::to_string(match.correlation) + " with its start\n";
       continue;
@@ -333,7 +284,7 @@ std::string CheckCapture(const std::vector<float>& capture, const std::vector<Pl
 
 // One game of a round: how it ended, what it played and its capture; what failed, or "".
 std::string CheckGame(const std::string& name, int status, size_t planned, const std::vector<Sound>& sounds,
-                      const TempFolder& folder, std::vector<const Sound*>* again) {
+                      const TempFolder& folder) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     return name + " ended badly:\n" + TempFolder::Read(folder.At(name + ".err"));
   }
@@ -343,7 +294,7 @@ std::string CheckGame(const std::string& name, int status, size_t planned, const
   std::string report;
   for (std::string line; std::getline(lines, line);) {
     std::istringstream fields(line);
-    if (fields >> play.name >> play.start) {
+    if (fields >> play.name >> play.frame) {
       played.push_back(play);
     } else {
       report += line + "\n";
@@ -354,7 +305,7 @@ std::string CheckGame(const std::string& name, int status, size_t planned, const
   const std::vector<float> capture = ReadWav(folder.At(name + ".wav"), &clipped);
   if (capture.empty()) return name + ": no capture\n" + TempFolder::Read(folder.At(name + ".err"));
   if (clipped >= 0) report += "a clipped sample at " + std::to_string(static_cast<double>(clipped) / kRate) + " s\n";
-  report += CheckCapture(capture, played, sounds, again);
+  report += CheckCapture(capture, played, sounds);
   if (report.empty()) return "";
   std::filesystem::copy_file(folder.At(name + ".wav"), "sound-capture-" + name + ".wav",
                              std::filesystem::copy_options::overwrite_existing);
@@ -363,14 +314,13 @@ std::string CheckGame(const std::string& name, int status, size_t planned, const
   return name + " (sound-capture-" + name + ".wav and .plays are written):\n" + report;
 }
 
-// Plays each plan in a game of its own, all at once, and checks their captures; what failed, by
-// game. A game's capture and plays are kept beside the test program when it fails.
-std::string PlayRound(const std::vector<std::vector<const Sound*>>& plans, const std::vector<Sound>& sounds,
-                      const TempFolder& folder, const std::string& prefix, std::vector<const Sound*>* again) {
+// Plays each plan in a game of its own, all at once, and waits for them; their exit statuses.
+std::vector<int> PlayGames(const std::vector<std::vector<const Sound*>>& plans, const std::vector<std::string>& names,
+                           const TempFolder& folder) {
   std::vector<pid_t> games;
   std::fflush(nullptr);
   for (size_t game = 0; game < plans.size(); ++game) {
-    const std::string name = prefix + std::to_string(game);
+    const std::string& name = names[game];
     const pid_t child = fork();
     if (child == 0) {
       // The engine's log stays out of the test's output.
@@ -384,22 +334,7 @@ std::string PlayRound(const std::vector<std::vector<const Sound*>>& plans, const
   }
   std::vector<int> statuses(plans.size(), 0);
   for (size_t game = 0; game < plans.size(); ++game) waitpid(games[game], &statuses[game], 0);
-  // Each capture is checked on a thread of its own: the searches take longer than the plays in
-  // an unoptimised build.
-  std::vector<std::vector<const Sound*>> retries(plans.size());
-  std::vector<std::future<std::string>> checks;
-  for (size_t game = 0; game < plans.size(); ++game) {
-    checks.push_back(std::async(std::launch::async, [&, game] {
-      return CheckGame(prefix + std::to_string(game), statuses[game], plans[game].size(), sounds, folder,
-                       again ? &retries[game] : nullptr);
-    }));
-  }
-  std::string all;
-  for (size_t game = 0; game < plans.size(); ++game) {
-    all += checks[game].get();
-    if (again) again->insert(again->end(), retries[game].begin(), retries[game].end());
-  }
-  return all;
+  return statuses;
 }
 
 }  // namespace
@@ -412,27 +347,35 @@ TEST(SoundCaptureTest, EverySoundPlaysThroughTheEngineAsDecodedAndTheLoopsRunOnW
   // The longest plays first, each to the game with the least to play so far.
   std::vector<const Sound*> order;
   for (const Sound& sound : sounds) order.push_back(&sound);
-  std::sort(order.begin(), order.end(), [](const Sound* a, const Sound* b) { return a->seconds > b->seconds; });
+  std::sort(order.begin(), order.end(), [](const Sound* a, const Sound* b) { return a->steps > b->steps; });
   std::vector<std::vector<const Sound*>> plans(kGames);
-  std::vector<double> load(kGames, 0);
+  std::vector<int> load(kGames, 0);
   for (const Sound* sound : order) {
     const size_t least = static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
     plans[least].push_back(sound);
-    load[least] += sound->seconds + kGapSeconds;
+    load[least] += sound->steps + kGapSteps;
   }
+  // The first game's plays are rendered twice, by a further game beside the others.
+  std::vector<std::string> names;
+  for (size_t game = 0; game < plans.size(); ++game) names.push_back("game" + std::to_string(game));
+  std::vector<std::vector<const Sound*>> games = plans;
+  games.push_back(plans[0]);
+  names.push_back("again0");
 
   const TempFolder folder;
-  std::vector<const Sound*> again;
-  EXPECT_EQ(PlayRound(plans, sounds, folder, "game", &again), "");
-  // A stream keeps two blocks of 93 ms queued; a player thread starved for longer on a busy
-  // machine leaves a gap, and a starved mixer shifts the rest of its capture. Such plays are
-  // played again, alone, up to three times, and must match in one of them (a sanitizer build on
-  // a loaded machine starves a long stream alone too, now and then).
-  constexpr int kAloneRounds = 3;
-  for (int round = 1; round <= kAloneRounds && !again.empty(); ++round) {
-    std::vector<const Sound*> still;
-    std::vector<const Sound*>* later = round < kAloneRounds ? &still : nullptr;
-    EXPECT_EQ(PlayRound({again}, sounds, folder, "again" + std::to_string(round), later), "");
-    again.swap(still);
+  const std::vector<int> statuses = PlayGames(games, names, folder);
+  // Each capture is checked on a thread of its own: the searches take longer than the plays in
+  // an unoptimised build.
+  std::vector<std::future<std::string>> checks;
+  for (size_t game = 0; game < plans.size(); ++game) {
+    checks.push_back(std::async(std::launch::async, [&, game] {
+      return CheckGame(names[game], statuses[game], plans[game].size(), sounds, folder);
+    }));
   }
+  for (std::future<std::string>& check : checks) EXPECT_EQ(check.get(), "");
+  EXPECT_TRUE(WIFEXITED(statuses.back()) && WEXITSTATUS(statuses.back()) == 0)
+      << TempFolder::Read(folder.At("again0.err"));
+  EXPECT_EQ(TempFolder::Read(folder.At("again0.plays")), TempFolder::Read(folder.At("game0.plays")));
+  EXPECT_TRUE(TempFolder::Read(folder.At("again0.wav")) == TempFolder::Read(folder.At("game0.wav")))
+      << "two renders of the same plays give different bytes";
 }

@@ -1,9 +1,10 @@
-// The menu track as it reaches the speakers: a real-time run on GL under the offscreen driver,
-// its sound captured by OpenAL Soft's wave driver and compared with the track's own file.
+// The menu track as it reaches the speakers: the game on OpenAL Soft's loopback device (the
+// silent one), stepped by the game and heard through its render sink, compared with the track's
+// own file. The steps fix the capture's clock, so the verdict is the same at any machine speed.
 #include <gtest/gtest.h>
 #include <tremor/ivorbisfile.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "GameRooms.h"
+#include "Support/RenderedSound.h"
 #include "Support/TempFolder.h"
 #include "tests/game/controller/ControllerTestSupport.h"
 
@@ -24,14 +26,13 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr double kStepSeconds = 1.0 / 60.0;
-// The mixer renders on its own thread in periods of its own, and on a loaded machine that thread
-// can trail the frame clock: a frame for the clock's side, two for the mixer's period and lag.
-constexpr double kAllowedSkewSeconds = 3 * kStepSeconds;
 // -60 dBFS of 16-bit samples.
 constexpr double kQuietLevel = 32768.0 / 1000.0;
 constexpr double kSecondsCompared = 2.0;
 // snd_buttonIn, the click that marks the entry: 0.12 s.
 constexpr size_t kClickSamples = 5292;
+// Steps played after the track started: its soft opening and the two seconds compared.
+constexpr int kStepsAfterStart = 300;
 
 // The left channel of a 16-bit stereo WAV file's data chunk.
 std::vector<int16_t> WaveLeft(const std::string& path) {
@@ -99,66 +100,55 @@ double Rms(const std::vector<int16_t>& samples, size_t from, size_t count) {
 
 }  // namespace
 
+// The menu entered, a click played in the step after the entry marks it in the capture; the music
+// player starts the menu track 120 steps later. The silence between them is exactly those steps'
+// samples (within the step that takes a stream's request), and the track plays at the menu's
+// music volume, 0.6. Two runs of the same steps render the same bytes.
 TEST(MusicCaptureTest, NothingIsHeardUntilTheMenuTrackStartsAndItPlaysAtSixTenthsOfItsFile) {
-  // The capture's clock is the wave driver's: a click played in the step after the menu is
-  // entered marks the entry in it. Real-time frames may fall behind 60 a second on a loaded
-  // machine, so the silence is compared with the time the frames took.
-  const std::string report = GameRun_InChild([] {
-    TempFolder folder;
-    const std::string wave = folder.At("capture.wav");
-    folder.Write("alsoft.conf",
-                 "[general]\ndrivers = wave\nfrequency = 44100\nchannels = stereo\nsample-type = int16\n"
-                 "period_size = 256\nperiods = 2\n[wave]\nfile = " +
-                     wave + "\n");
-    setenv("ALSOFT_CONF", folder.At("alsoft.conf").c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "wave", 1);
-    GameRunOptions options;
-    options.gl = true;
-    options.audio = "openal";
-    options.realClock = true;
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point entered, started;
-    int enteredFrame = 0, startedFrame = 0;
-    GameRun_Play(options, [&](int frame) {
-      if (frame == 1) GameRun_GoToRoom(res::Main_Menu);
-      if (enteredFrame == 0 && GameRun_Room() == res::Main_Menu) {
-        enteredFrame = frame;  // the room was entered at the end of this frame
-        entered = Clock::now();
-        RunScript(kEntry_ozl_Script_PlaySFXAudio, {res::snd_buttonIn, 10.0, 0.0});
-      }
-      if (enteredFrame != 0 && startedFrame == 0 && GameRun_SlotReal(Music(), kSlot_activeTrack) != gm::kNoone) {
-        startedFrame = frame;
-        started = Clock::now();
-      }
-      return startedFrame == 0 || Clock::now() - started < std::chrono::milliseconds(5000);
+  const TempFolder folder;
+  const auto run = [&folder](const std::string& name) {
+    return GameRun_InChild([&folder, name] {
+      RenderedSound sound;
+      int enteredFrame = 0, startedFrame = 0;
+      GameRun_Play(GameRunOptions(), [&](int frame) {
+        if (frame == 1) GameRun_GoToRoom(res::Main_Menu);
+        if (enteredFrame == 0 && GameRun_Room() == res::Main_Menu) {
+          enteredFrame = frame;  // the room was entered at the end of this frame
+          RunScript(kEntry_ozl_Script_PlaySFXAudio, {res::snd_buttonIn, 10.0, 0.0});
+        }
+        if (enteredFrame != 0 && startedFrame == 0 && GameRun_SlotReal(Music(), kSlot_activeTrack) != gm::kNoone) {
+          startedFrame = frame;
+        }
+        return startedFrame == 0 || frame - startedFrame < kStepsAfterStart;
+      });
+      if (!sound.WriteWav(folder.At(name + ".wav"), kRate)) return std::string("the capture cannot be written");
+      return std::to_string(startedFrame - enteredFrame);
     });
+  };
+  const std::string steps = run("first");
+  ASSERT_EQ(steps, "120");
+  const std::vector<int16_t> captured = WaveLeft(folder.At("first.wav"));
+  const std::vector<int16_t> track = OggLeft(BesideTheProgram("mus_vellico_journey.ogg"));
+  ASSERT_FALSE(captured.empty());
+  ASSERT_FALSE(track.empty()) << "the track's file does not decode";
+  const size_t click = FirstAbove(captured, 0, kQuietLevel);
+  const size_t clickEnd = click + kClickSamples;
+  // The track may open softly: its first sample above the level, scaled by the music volume, is
+  // where the capture's sound comes back.
+  const size_t trackOnset = FirstAbove(track, 0, kQuietLevel / 0.6);
+  const size_t heard = FirstAbove(captured, clickEnd, kQuietLevel);
+  ASSERT_LT(heard, captured.size()) << "the track is not heard";
+  const double silence = (static_cast<double>(heard) - static_cast<double>(click + trackOnset)) / kRate;
+  EXPECT_NEAR(silence, 120 * kStepSeconds, kStepSeconds) << "silence " << silence << " s";
+  const size_t compared = static_cast<size_t>(kSecondsCompared * kRate);
+  ASSERT_GE(captured.size(), heard + compared);
+  const double ratio = Rms(captured, heard, compared) / Rms(track, trackOnset, compared);
+  EXPECT_NEAR(ratio / 0.6, 1.0, 0.02) << "ratio " << ratio;
+  const std::string measured = "silence " + std::to_string(silence) + " s, ratio " + std::to_string(ratio);
+  std::printf("%s\n", measured.c_str());
+  RecordProperty("measured", measured);
 
-    const std::vector<int16_t> captured = WaveLeft(wave);
-    const std::vector<int16_t> track = OggLeft(BesideTheProgram("mus_vellico_journey.ogg"));
-    if (captured.empty()) return std::string("nothing captured");
-    if (track.empty()) return std::string("the track's file does not decode");
-    const size_t click = FirstAbove(captured, 0, kQuietLevel);
-    const size_t clickEnd = click + kClickSamples;
-    // The track may open softly: its first sample above the level, scaled by the music volume,
-    // is where the capture's sound comes back.
-    const size_t trackOnset = FirstAbove(track, 0, kQuietLevel / 0.6);
-    const size_t heard = FirstAbove(captured, clickEnd, kQuietLevel);
-    const double silence = (static_cast<double>(heard) - static_cast<double>(click + trackOnset)) / kRate;
-    const double framesTook = std::chrono::duration<double>(started - entered).count();
-    const size_t compared = static_cast<size_t>(kSecondsCompared * kRate);
-    const double ratio = Rms(captured, heard, compared) / Rms(track, trackOnset, compared);
-    char text[200];
-    std::snprintf(
-        text, sizeof text,
-        "started %d steps after the entry; silent %s; level %s 0.6 within 2%% (silence %.4f s, frames %.4f s, "
-        "ratio %.4f)",
-        startedFrame - enteredFrame,
-        std::fabs(silence - framesTook) <= kAllowedSkewSeconds ? "as long as the steps took" : "not as long as the steps",
-        std::fabs(ratio / 0.6 - 1.0) <= 0.02 ? "is" : "is not", silence, framesTook, ratio);
-    return std::string(text);
-  });
-  EXPECT_EQ(report.substr(0, report.find(" (")),
-            "started 120 steps after the entry; silent as long as the steps took; level is 0.6 within 2%")
-      << report;
-  RecordProperty("measured", report);
+  ASSERT_EQ(run("second"), "120");
+  EXPECT_TRUE(TempFolder::Read(folder.At("first.wav")) == TempFolder::Read(folder.At("second.wav")))
+      << "two runs of the same steps render different bytes";
 }

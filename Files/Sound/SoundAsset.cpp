@@ -1,7 +1,9 @@
 #include "Files/Sound/SoundAsset.h"
 
+#include "Files/Code/Console.h"
 #include "Files/Resource/RecordReader.h"
 #include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sound/WaveImage.h"
 #include "host/audio/openal/OpenAl.h"
 
 namespace {
@@ -66,6 +68,11 @@ void CSoundAsset::LoadWave(int group, bool hasGroups) {
   if (compressed) {
     oggData = audioData.bytes;
     oggSize = static_cast<int32_t>(audioData.size);
+    return;
+  }
+  if (!WaveImage_SizesFit(audioData.bytes, audioData.size)) {
+    g_RunnerLog->Output("AUDIO: [audio data %d] its WAV data declares more bytes than it holds; not loaded\n",
+                        audioDataIndex);
     return;
   }
   alutGetError();

@@ -20,6 +20,7 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/SoundAsset.h"
+#include "Files/Sound/WaveImage.h"
 #include "Files/Support/Stream.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Platform/MemoryManager.h"
@@ -180,6 +181,10 @@ void ReportAl() {
 
 std::unique_ptr<HardwareSound> LoadSample(const uint8_t* bytes, int64_t size) {
   if (Off() || !bytes || size <= 0 || !alcGetCurrentContext()) return nullptr;
+  if (!WaveImage_SizesFit(bytes, static_cast<size_t>(size))) {
+    g_RunnerLog->Output("AUDIO: a sound's WAV data declares more bytes than it holds; not loaded\n");
+    return nullptr;
+  }
   alutGetError();
   alGetError();
   const ALuint buffer = alutCreateBufferFromFileImage(bytes, static_cast<ALsizei>(size));

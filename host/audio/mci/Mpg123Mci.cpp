@@ -20,6 +20,41 @@ constexpr int kBufferCount = 4;
 constexpr size_t kBlockBytes = 16384;
 constexpr auto kPeriod = std::chrono::milliseconds(10);
 
+// A decoder of the file giving 16-bit PCM, mono or stereo, at a rate OpenAL takes, with its
+// format; null when the file does not open as MP3.
+mpg123_handle* OpenDecoder(const char* path) {
+  mpg123_handle* const decoder = mpg123_new(nullptr, nullptr);
+  if (!decoder) return nullptr;
+  mpg123_format_none(decoder);
+  for (const long rate : {8000L, 11025L, 12000L, 16000L, 22050L, 24000L, 32000L, 44100L, 48000L}) {
+    mpg123_format(decoder, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  }
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  if (mpg123_open(decoder, path) != MPG123_OK || mpg123_getformat(decoder, &rate, &channels, &encoding) != MPG123_OK) {
+    mpg123_delete(decoder);
+    return nullptr;
+  }
+  return decoder;
+}
+
+// Decodes up to one block; with repeat the file starts again at its end (once some PCM came in
+// this block). The bytes decoded: 0 at the end or on a decoder error.
+size_t DecodeBlock(mpg123_handle* decoder, std::vector<unsigned char>& block, bool repeat) {
+  size_t filled = 0;
+  while (filled < block.size()) {
+    size_t done = 0;
+    const int result = mpg123_read(decoder, block.data() + filled, block.size() - filled, &done);
+    filled += done;
+    if (result == MPG123_DONE && repeat && filled > 0) {
+      mpg123_seek(decoder, 0, SEEK_SET);
+      continue;
+    }
+    if (result != MPG123_OK && result != MPG123_NEW_FORMAT) break;
+  }
+  return filled;
+}
+
 // One open MP3 file: its decoder, its source, and the thread that keeps the source fed.
 class CMp3Alias {
  public:
@@ -94,17 +129,7 @@ class CMp3Alias {
   }
   // Decodes one block into the buffer and queues it; false at the end of the file.
   bool Fill(ALuint buffer) {
-    size_t filled = 0;
-    while (filled < m_block.size()) {
-      size_t done = 0;
-      const int result = mpg123_read(m_decoder, m_block.data() + filled, m_block.size() - filled, &done);
-      filled += done;
-      if (result == MPG123_DONE && m_repeat && filled > 0) {
-        mpg123_seek(m_decoder, 0, SEEK_SET);
-        continue;
-      }
-      if (result != MPG123_OK && result != MPG123_NEW_FORMAT) break;
-    }
+    const size_t filled = DecodeBlock(m_decoder, m_block, m_repeat);
     if (filled == 0) return false;
     alBufferData(buffer, m_format, m_block.data(), static_cast<ALsizei>(filled), m_rate);
     alSourceQueueBuffers(m_source, 1, &buffer);
@@ -196,19 +221,8 @@ class CMpg123Mci final : public IMciLayer {
   int Open(const std::vector<std::string>& w) {
     if (w.size() != 6 || w[2] != "type" || w[3] != "mpegvideo" || w[4] != "alias") return kMciUnrecognised;
     if (m_aliases.count(w[5]) || !alcGetCurrentContext()) return kMciCannotOpen;
-    mpg123_handle* const decoder = mpg123_new(nullptr, nullptr);
+    mpg123_handle* const decoder = OpenDecoder(w[1].c_str());
     if (!decoder) return kMciCannotOpen;
-    mpg123_format_none(decoder);
-    for (const long rate : {8000L, 11025L, 12000L, 16000L, 22050L, 24000L, 32000L, 44100L, 48000L}) {
-      mpg123_format(decoder, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-    }
-    long rate = 0;
-    int channels = 0, encoding = 0;
-    if (mpg123_open(decoder, w[1].c_str()) != MPG123_OK ||
-        mpg123_getformat(decoder, &rate, &channels, &encoding) != MPG123_OK) {
-      mpg123_delete(decoder);
-      return kMciCannotOpen;
-    }
     m_aliases[w[5]] = std::make_unique<CMp3Alias>(decoder);
     return 0;
   }
@@ -257,3 +271,19 @@ class CMpg123Mci final : public IMciLayer {
 }  // namespace
 
 std::unique_ptr<IMciLayer> Mpg123Mci_Make() { return std::make_unique<CMpg123Mci>(); }
+
+int64_t Mpg123Mci_DecodeFile(const char* path, int64_t maxBytes) {
+  mpg123_init();
+  mpg123_handle* const decoder = OpenDecoder(path);
+  if (!decoder) return -1;
+  std::vector<unsigned char> block(kBlockBytes);
+  int64_t total = 0;
+  while (total < maxBytes) {
+    const size_t filled = DecodeBlock(decoder, block, false);
+    if (filled == 0) break;
+    total += static_cast<int64_t>(filled);
+  }
+  mpg123_close(decoder);
+  mpg123_delete(decoder);
+  return total;
+}

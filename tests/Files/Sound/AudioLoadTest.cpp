@@ -127,6 +127,22 @@ TEST(AudioLoad, AnEntryWhoseSizeRunsPastItsChunkGivesNoData) {
   EXPECT_TRUE(IsBuffer(Audio_GetSound(1)));
 }
 
+// freealut allocates what a chunk declares before reading it: a WAV of a few hundred bytes that
+// declares gigabytes is refused before it gets there.
+TEST(AudioLoad, AWaveThatDeclaresMoreThanItHoldsIsRefusedWithALineNamingItsData) {
+  std::vector<uint8_t> lying = Audio_WaveImage(1, 22050, 100);
+  const uint32_t huge = 0xA4464649;  // the data chunk's size: 2.7 GB
+  std::memcpy(lying.data() + 40, &huge, 4);
+  AudioGameData data;
+  data.sounds = {Wave("snd_ok", 0), Wave("snd_lying", 1)};
+  data.audioData = {Audio_WaveImage(1, 22050, 100), lying};
+  AudioGame game(data);
+  EXPECT_TRUE(IsBuffer(Audio_GetSound(0)));
+  EXPECT_FALSE(IsBuffer(Audio_GetSound(1)));
+  EXPECT_TRUE(game.Log().Contains("AUDIO: [audio data 1] its WAV data declares more bytes than it holds; not loaded\n"))
+      << game.Log().Text();
+}
+
 TEST(AudioGroups, GroupZeroIsAlwaysLoadedAndCannotBeLoadedOrUnloaded) {
   AudioGameData data;
   data.sounds = {Wave("snd_a", 0)};

@@ -4,11 +4,15 @@
 // switches the window to full screen and back, with and without a window manager.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Support/RunnerProcess.h"
@@ -46,10 +50,14 @@ std::string WriteBrokenGame(const TempFolder& folder) {
   return RunnerProcess_WriteGame(folder, bytes);
 }
 
-// The environment of a run on the X server with the SDL window, as a user's desktop has it.
+// The environment of a run on the X server with the SDL window and the dialog window, as a user's
+// desktop has it.
 std::vector<CRunnerProcess::Variable> OnDisplay(const std::string& display) {
-  return {
-      {"DISPLAY", display.c_str()}, {"QUORVEL_WINDOW", nullptr}, {"SDL_VIDEODRIVER", nullptr}, {"QUORVEL_GPU", "null"}};
+  return {{"DISPLAY", display.c_str()},
+          {"QUORVEL_WINDOW", nullptr},
+          {"SDL_VIDEODRIVER", nullptr},
+          {"QUORVEL_DIALOG", nullptr},
+          {"QUORVEL_GPU", "null"}};
 }
 
 class RunnerDisplayTest : public ::testing::Test {
@@ -78,6 +86,51 @@ TEST_F(RunnerDisplayTest, AFailedLoadShowsItsMessageInABoxAndOnStandardError) {
   EXPECT_TRUE(runner.Running()) << "the box waits for the user";
   Command("DISPLAY=" + m_display + " xdotool key --window " + box + " Return 2>/dev/null");
   EXPECT_NE(runner.Wait(), -1) << "the run goes on to its end once the box is dismissed";
+}
+
+// QUORVEL_DIALOG chooses for the boxes too: with the null back end the load error is said on
+// standard error only and the run goes on to its end at once.
+TEST_F(RunnerDisplayTest, NullDialogsAnswerTheBoxOfAFailedLoad) {
+  CRunnerProcess runner(m_folder);
+  std::vector<CRunnerProcess::Variable> environment = OnDisplay(m_display);
+  environment.push_back({"QUORVEL_DIALOG", "null"});
+  ASSERT_TRUE(runner.Start({"-game", WriteBrokenGame(m_folder)}, environment));
+  EXPECT_NE(runner.Wait(), -1) << "the run waits on a box:\n" << runner.StandardError();
+  EXPECT_NE(runner.StandardError().find("MESSAGEBOX: no dialog to show it: [Error] LOADGAME: the game data's size"),
+            std::string::npos)
+      << runner.StandardError();
+}
+
+// A stop signal while the box is up closes it and the run ends as after the box; a killed run
+// leaves no box behind either (the box is a window of the runner's own process).
+TEST_F(RunnerDisplayTest, AStopSignalClosesTheBoxAndNoBoxOutlivesTheRun) {
+  ASSERT_EQ(std::system("command -v xdotool > /dev/null"), 0) << "xdotool is missing (tools/install-deps)";
+  for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    TempFolder folder;
+    CRunnerProcess runner(folder);
+    ASSERT_TRUE(runner.Start({"-game", WriteBrokenGame(folder)}, OnDisplay(m_display)));
+    ASSERT_TRUE(runner.WaitUntil([&] { return !FindWindow(m_display, "Error").empty(); }))
+        << "no box named \"Error\" appeared:\n"
+        << runner.StandardError();
+    runner.Signal(signalNumber);
+    const int status = runner.Wait();
+    if (signalNumber == SIGKILL) {
+      EXPECT_EQ(status, 128 + SIGKILL);
+    } else {
+      EXPECT_EQ(status, 1) << "the run ends as a failed load does:\n" << runner.StandardError();
+    }
+    // The X server takes down the windows of a client that is gone once it sees the connection
+    // closed: a box left behind is still there at the end of this generous bound.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(CRunnerProcess::kWatchdogSeconds);
+    std::string left;
+    while (!(left = Command("DISPLAY=" + m_display + " xdotool search --name Error 2>/dev/null")).empty() &&
+           std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(left, "") << "a box outlives the run";
+    EXPECT_EQ(FindWindow(m_display, "Error"), "");
+  }
 }
 
 // The window's rectangle on the screen as "X,Y WIDTHxHEIGHT", "" when it cannot be read.

@@ -1,12 +1,10 @@
-// Whether a display answers, the runner's check for one, and message boxes that work with or
-// without an open window.
+// Whether a display answers, and the runner's check for one.
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "Files/Code/Console.h"
 #include "host/window/Window.h"
 #include "host/window/x11/X11Display.h"
 
@@ -32,11 +30,6 @@ bool WaylandAnswers() {
   return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
-// The box's text for standard error; `shown` says whether a box shows it too.
-void SayOnStandardError(const char* title, const char* text, bool shown) {
-  std::fprintf(stderr, "MESSAGEBOX: %s[%s] %s\n", shown ? "" : "no window system to show it: ", title, text);
-}
-
 }  // namespace
 
 bool HostWindow_DisplayFound() { return (Variable("DISPLAY") && X11Display_Answers()) || WaylandAnswers(); }
@@ -54,13 +47,4 @@ bool HostWindow_CheckDisplay() {
   }
   std::fprintf(stderr, "WINDOW: to run without a window, set QUORVEL_WINDOW=null (or SDL_VIDEODRIVER=offscreen)\n");
   return false;
-}
-
-bool HostWindow_ShowMessageBox(const char* title, const char* text, HostMessageBoxIcon icon) {
-  title = title ? title : "";
-  text = text ? text : "";
-  const bool canShow =
-      !Console_IsHeadless() && (HostWindow_Backend() || (HostWindow_DisplayFound() && HostWindow_Start()));
-  SayOnStandardError(title, text, canShow);
-  return canShow && HostWindow_Backend()->ShowMessageBox(title, text, icon);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The platform layer's message boxes, installed under the base's MessageBox_Show.
+// The platform layer's message boxes, installed under the base's MessageBox_Show: message dialogs
+// of the dialog back end (host/dialog/Dialog.h).
 
-// Makes MessageBox_Show use the window back end; the start-up calls it once.
+// Makes MessageBox_Show use them; the start-up calls it once.
 void HostWindow_InstallMessageBoxes();

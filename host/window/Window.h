@@ -262,7 +262,7 @@ bool HostWindow_TakeStopRequest();
 // window (a modal dialog) ends on it and leaves the Close to the next pump. Any thread.
 bool HostWindow_StopPending();
 
-// ---- The display and message boxes --------------------------------------------------------------
+// ---- The display -------------------------------------------------------------------------------
 
 // True when a display answers: an X server at DISPLAY or a Wayland compositor at
 // WAYLAND_DISPLAY. Connects to find out, so it is for start-up and rare events, not frames.
@@ -272,13 +272,6 @@ bool HostWindow_DisplayFound();
 // "offscreen"), which is how headless runs are asked for. Otherwise says on standard error that
 // no display was found and how to run without one, and returns false.
 bool HostWindow_CheckDisplay();
-// Shows a modal box and waits for it to be dismissed; works whether or not the window is open.
-// The text always goes to standard error as well, so a run started from a terminal (or whose
-// box cannot be shown) keeps it. A box is shown through the chosen back end (above its window
-// when there is one); before one is chosen, the back end is started for it when a display
-// answers. Headless ("-headless", Console_IsHeadless) or without a display, standard error
-// only. True when a box was shown.
-bool HostWindow_ShowMessageBox(const char* title, const char* text, HostMessageBoxIcon icon);
 
 // ---- The desktop's clipboard and display density ----------------------------------------------
 

@@ -1,9 +1,12 @@
 #include "Support/XvfbServer.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,7 +45,50 @@ bool CXvfbServer::Start(int width, int height) {
   return true;
 }
 
+bool CXvfbServer::StartWindowManager() {
+  if (m_display.empty()) {
+    m_error = "no server to manage";
+    return false;
+  }
+  // openbox runs its start-up command once it manages the screen; the command leaves a file.
+  const std::string ready = "/tmp/xvfb-wm-ready-" + std::to_string(getpid()) + "-" + m_display.substr(1);
+  std::remove(ready.c_str());
+  const std::string startup = "touch " + ready;
+  m_windowManager = fork();
+  if (m_windowManager == 0) {
+    setenv("DISPLAY", m_display.c_str(), 1);
+    execlp("openbox", "openbox", "--sm-disable", "--startup", startup.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (m_windowManager < 0) {
+    m_error = std::string("fork: ") + std::strerror(errno);
+    return false;
+  }
+  // A bound only so that a window manager that never starts cannot hang the test.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (access(ready.c_str(), F_OK) != 0) {
+    int status = 0;
+    if (waitpid(m_windowManager, &status, WNOHANG) == m_windowManager) {
+      m_windowManager = -1;
+      m_error = "openbox ended at start (is it installed? tools/install-deps)";
+      return false;
+    }
+    if (std::chrono::steady_clock::now() > giveUp) {
+      m_error = "openbox did not start managing the screen";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::remove(ready.c_str());
+  return true;
+}
+
 CXvfbServer::~CXvfbServer() {
+  if (m_windowManager > 0) {
+    kill(m_windowManager, SIGTERM);
+    int status = 0;
+    waitpid(m_windowManager, &status, 0);
+  }
   if (m_pid <= 0) return;
   kill(m_pid, SIGTERM);
   int status = 0;

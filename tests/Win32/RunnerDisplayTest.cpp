@@ -1,14 +1,18 @@
 // The runner program on a real X server (the test's own Xvfb): a failed load shows its message
 // in a box that a user can see and dismiss (found and dismissed with xdotool), a headless run
 // shows none, a run whose X server goes away ends at once, naming the lost display, and Alt+Enter
-// switches the window to full screen and back.
+// switches the window to full screen and back, with and without a window manager.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Support/RunnerProcess.h"
@@ -46,20 +50,14 @@ std::string WriteBrokenGame(const TempFolder& folder) {
   return RunnerProcess_WriteGame(folder, bytes);
 }
 
-// The environment of a run on the X server with the SDL window, as a user's desktop has it.
+// The environment of a run on the X server with the SDL window and the dialog window, as a user's
+// desktop has it.
 std::vector<CRunnerProcess::Variable> OnDisplay(const std::string& display) {
-  return {
-      {"DISPLAY", display.c_str()}, {"QUORVEL_WINDOW", nullptr}, {"SDL_VIDEODRIVER", nullptr}, {"QUORVEL_GPU", "null"}};
-}
-
-// The size of a window as "WIDTHxHEIGHT", "" when it cannot be read.
-std::string WindowSize(const std::string& display, const std::string& id) {
-  std::istringstream lines(Command("DISPLAY=" + display + " xdotool getwindowgeometry " + id + " 2>/dev/null"));
-  for (std::string line; std::getline(lines, line);) {
-    const size_t at = line.find("Geometry: ");
-    if (at != std::string::npos) return line.substr(at + 10);
-  }
-  return "";
+  return {{"DISPLAY", display.c_str()},
+          {"QUORVEL_WINDOW", nullptr},
+          {"SDL_VIDEODRIVER", nullptr},
+          {"QUORVEL_DIALOG", nullptr},
+          {"QUORVEL_GPU", "null"}};
 }
 
 class RunnerDisplayTest : public ::testing::Test {
@@ -90,30 +88,107 @@ TEST_F(RunnerDisplayTest, AFailedLoadShowsItsMessageInABoxAndOnStandardError) {
   EXPECT_NE(runner.Wait(), -1) << "the run goes on to its end once the box is dismissed";
 }
 
-// The switch is asked for at once and made by the device reset of the next frame, which gives the
-// window the desktop's size; the second switch gives back the windowed size.
+// QUORVEL_DIALOG chooses for the boxes too: with the null back end the load error is said on
+// standard error only and the run goes on to its end at once.
+TEST_F(RunnerDisplayTest, NullDialogsAnswerTheBoxOfAFailedLoad) {
+  CRunnerProcess runner(m_folder);
+  std::vector<CRunnerProcess::Variable> environment = OnDisplay(m_display);
+  environment.push_back({"QUORVEL_DIALOG", "null"});
+  ASSERT_TRUE(runner.Start({"-game", WriteBrokenGame(m_folder)}, environment));
+  EXPECT_NE(runner.Wait(), -1) << "the run waits on a box:\n" << runner.StandardError();
+  EXPECT_NE(runner.StandardError().find("MESSAGEBOX: no dialog to show it: [Error] LOADGAME: the game data's size"),
+            std::string::npos)
+      << runner.StandardError();
+}
+
+// A stop signal while the box is up closes it and the run ends as after the box; a killed run
+// leaves no box behind either (the box is a window of the runner's own process).
+TEST_F(RunnerDisplayTest, AStopSignalClosesTheBoxAndNoBoxOutlivesTheRun) {
+  ASSERT_EQ(std::system("command -v xdotool > /dev/null"), 0) << "xdotool is missing (tools/install-deps)";
+  for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    TempFolder folder;
+    CRunnerProcess runner(folder);
+    ASSERT_TRUE(runner.Start({"-game", WriteBrokenGame(folder)}, OnDisplay(m_display)));
+    ASSERT_TRUE(runner.WaitUntil([&] { return !FindWindow(m_display, "Error").empty(); }))
+        << "no box named \"Error\" appeared:\n"
+        << runner.StandardError();
+    runner.Signal(signalNumber);
+    const int status = runner.Wait();
+    if (signalNumber == SIGKILL) {
+      EXPECT_EQ(status, 128 + SIGKILL);
+    } else {
+      EXPECT_EQ(status, 1) << "the run ends as a failed load does:\n" << runner.StandardError();
+    }
+    // The X server takes down the windows of a client that is gone once it sees the connection
+    // closed: a box left behind is still there at the end of this generous bound.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(CRunnerProcess::kWatchdogSeconds);
+    std::string left;
+    while (!(left = Command("DISPLAY=" + m_display + " xdotool search --name Error 2>/dev/null")).empty() &&
+           std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(left, "") << "a box outlives the run";
+    EXPECT_EQ(FindWindow(m_display, "Error"), "");
+  }
+}
+
+// The window's rectangle on the screen as "X,Y WIDTHxHEIGHT", "" when it cannot be read.
+std::string WindowRect(const std::string& display, const std::string& id) {
+  std::istringstream lines(Command("DISPLAY=" + display + " xdotool getwindowgeometry " + id + " 2>/dev/null"));
+  std::string position, size;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Position: ") != std::string::npos) {
+      position = line.substr(line.find("Position: ") + 10);
+      position = position.substr(0, position.find(' '));
+    }
+    if (line.find("Geometry: ") != std::string::npos) size = line.substr(line.find("Geometry: ") + 10);
+  }
+  return position.empty() || size.empty() ? "" : position + " " + size;
+}
+
+// The switch is asked for at once and made by the device reset of the next frame: full screen
+// covers the whole screen (no frame, nothing off it), and the second switch gives back the
+// window's place and size. A window manager frames and places the window itself, and takes a
+// window for a full-screen one only when asked the window system's way; without one the window
+// is placed by the program.
 TEST_F(RunnerDisplayTest, AltEnterSwitchesFullScreenAndBack) {
   ASSERT_EQ(std::system("command -v xdotool > /dev/null"), 0) << "xdotool is missing (tools/install-deps)";
-  TempFolder folder;
-  const std::string log = folder.At("runner.log");
-  CRunnerProcess runner(folder);
-  ASSERT_TRUE(runner.Start({"-debugoutput", log, "-game", RunnerProcess_WriteGame(folder, RunnerProcess_MinimalGame())},
-                           OnDisplay(m_display)));
-  ASSERT_TRUE(runner.WaitForText(log, "Entering main loop.\n")) << TempFolder::Read(log) << runner.StandardError();
-  std::string window;
-  ASSERT_TRUE(runner.WaitUntil([&] { return !(window = FindWindow(m_display, "Game")).empty(); }))
-      << runner.StandardError();
-  ASSERT_TRUE(runner.WaitUntil([&] { return WindowSize(m_display, window) == "800x450"; }))
-      << WindowSize(m_display, window);
-  const std::string xdotool = "DISPLAY=" + m_display + " xdotool ";
-  for (const char* const expected : {"1024x768", "800x450"}) {
-    SCOPED_TRACE(expected);
-    Command(xdotool + "windowfocus --sync " + window + " key alt+Return 2>/dev/null");
-    EXPECT_TRUE(runner.WaitUntil([&] { return WindowSize(m_display, window) == expected; }))
-        << WindowSize(m_display, window) << "\n"
-        << TempFolder::Read(log) << runner.StandardError();
+  for (const bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "under openbox" : "no window manager");
+    if (managed) {
+      ASSERT_TRUE(m_server->StartWindowManager()) << m_server->Error();
+    }
+    TempFolder folder;
+    const std::string log = folder.At("runner.log");
+    CRunnerProcess runner(folder);
+    // The GL device: the null one's desktop is a made-up one, not the X server's screen.
+    std::vector<CRunnerProcess::Variable> environment = OnDisplay(m_display);
+    environment.push_back({"QUORVEL_GPU", "gl"});
+    environment.push_back({"LIBGL_ALWAYS_SOFTWARE", "1"});
+    ASSERT_TRUE(runner.Start(
+        {"-debugoutput", log, "-game", RunnerProcess_WriteGame(folder, RunnerProcess_MinimalGame())}, environment));
+    ASSERT_TRUE(runner.WaitForText(log, "Entering main loop.\n")) << TempFolder::Read(log) << runner.StandardError();
+    std::string window;
+    ASSERT_TRUE(runner.WaitUntil([&] { return !(window = FindWindow(m_display, "Game")).empty(); }))
+        << runner.StandardError();
+    const std::string xdotool = "DISPLAY=" + m_display + " xdotool ";
+    // Once it has the focus, the window manager (if any) has framed and placed it.
+    Command(xdotool + "windowfocus --sync " + window + " 2>/dev/null");
+    std::string windowed;
+    ASSERT_TRUE(runner.WaitUntil([&] {
+      windowed = WindowRect(m_display, window);
+      return windowed.size() > 8 && windowed.substr(windowed.size() - 8) == " 800x450";
+    })) << windowed;
+    for (const std::string& expected : {std::string("0,0 1024x768"), windowed}) {
+      SCOPED_TRACE(expected);
+      Command(xdotool + "windowfocus --sync " + window + " key alt+Return 2>/dev/null");
+      EXPECT_TRUE(runner.WaitUntil([&] { return WindowRect(m_display, window) == expected; }))
+          << WindowRect(m_display, window) << "\n"
+          << TempFolder::Read(log) << runner.StandardError();
+    }
+    EXPECT_TRUE(runner.Running());
   }
-  EXPECT_TRUE(runner.Running());
 }
 
 TEST_F(RunnerDisplayTest, AHeadlessRunShowsNoBox) {

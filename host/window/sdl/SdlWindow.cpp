@@ -10,6 +10,7 @@
 #include "host/window/WindowImages.h"
 #include "host/window/sdl/SdlEvents.h"
 #include "host/window/sdl/SdlVideo.h"
+#include "host/window/x11/X11Display.h"
 
 namespace {
 
@@ -101,14 +102,6 @@ class CSdlWindow final : public IWindowBackend {
     int y = params.centred ? int(SDL_WINDOWPOS_CENTERED_DISPLAY(0)) : params.y;
     int width = std::max(params.clientWidth, 1);
     int height = std::max(params.clientHeight, 1);
-    m_windowed = {x, y, width, height};
-    SDL_Rect desktop;
-    if (params.frame == WindowFrame::FullScreen && SDL_GetDisplayBounds(0, &desktop) == 0) {
-      x = desktop.x;
-      y = desktop.y;
-      width = desktop.w;
-      height = desktop.h;
-    }
     const char* const caption = params.caption ? params.caption : "";
     m_window = SDL_CreateWindow(caption, x, y, width, height, flags | SDL_WINDOW_OPENGL);
     m_openGL = m_window != nullptr;
@@ -123,6 +116,11 @@ class CSdlWindow final : public IWindowBackend {
     m_handler = params.handler;
     m_frame = params.frame;
     m_askedSize = {width, height};
+    if (params.frame == WindowFrame::FullScreen) {
+      // Made as a window first, whose place and size it goes back to on leaving full screen.
+      m_frame = WindowFrame::Fixed;
+      SetFrame(WindowFrame::FullScreen);
+    }
     g_openWindow = this;
     SDL_StartTextInput();
     return true;
@@ -157,35 +155,49 @@ class CSdlWindow final : public IWindowBackend {
     SDL_SetWindowAlwaysOnTop(m_window, SDL_FALSE);
   }
 
-  // Full screen is a frameless window of the desktop's size over the window's display, made and
-  // placed here: window managers take such a window for a full-screen one, and an X server
-  // without a window manager shows it all the same. Leaving it gives back the windowed place.
+  // Full screen covers the display the window is on. Under a window manager it is SDL's desktop
+  // full screen: the manager is asked the window system's way (a frameless window of the screen's
+  // size is not a full-screen one to it: it frames or moves it), and SDL gives back the window's
+  // place and size on leaving. A bare X server has nobody to ask: the window itself is made
+  // frameless and laid over the display, and put back where it was.
   void SetFrame(WindowFrame frame) override {
     const bool wasFullScreen = m_frame == WindowFrame::FullScreen;
     m_frame = frame;
     if (!m_window) return;
     if (frame == WindowFrame::FullScreen) {
-      if (!wasFullScreen) {
-        SDL_GetWindowPosition(m_window, &m_windowed.x, &m_windowed.y);
-        SDL_GetWindowSize(m_window, &m_windowed.w, &m_windowed.h);
-      }
+      if (wasFullScreen) return;
       SDL_Rect desktop;
       const int display = std::max(SDL_GetWindowDisplayIndex(m_window), 0);
       if (SDL_GetDisplayBounds(display, &desktop) != 0) return;
-      SDL_SetWindowBordered(m_window, SDL_FALSE);
-      SDL_SetWindowResizable(m_window, SDL_FALSE);
       m_askedSize = {desktop.w, desktop.h};
-      SDL_SetWindowPosition(m_window, desktop.x, desktop.y);
-      SDL_SetWindowSize(m_window, desktop.w, desktop.h);
+      m_placedFullScreen = !X11Display_WindowManaged(m_window);
+      if (m_placedFullScreen) {
+        SDL_GetWindowPosition(m_window, &m_windowed.x, &m_windowed.y);
+        SDL_GetWindowSize(m_window, &m_windowed.w, &m_windowed.h);
+        SDL_SetWindowBordered(m_window, SDL_FALSE);
+        SDL_SetWindowResizable(m_window, SDL_FALSE);
+        SDL_SetWindowPosition(m_window, desktop.x, desktop.y);
+        SDL_SetWindowSize(m_window, desktop.w, desktop.h);
+      } else if (SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        g_RunnerLog->Output("WINDOW: [sdl] cannot switch to full screen: %s\n", SDL_GetError());
+      }
       SDL_RaiseWindow(m_window);
       return;
     }
     SDL_SetWindowBordered(m_window, frame == WindowFrame::Borderless ? SDL_FALSE : SDL_TRUE);
     SDL_SetWindowResizable(m_window, frame == WindowFrame::Sizeable ? SDL_TRUE : SDL_FALSE);
     if (!wasFullScreen) return;
-    m_askedSize = {m_windowed.w, m_windowed.h};
-    SDL_SetWindowSize(m_window, m_windowed.w, m_windowed.h);
-    SDL_SetWindowPosition(m_window, m_windowed.x, m_windowed.y);
+    if (m_placedFullScreen) {
+      m_askedSize = {m_windowed.w, m_windowed.h};
+      SDL_SetWindowSize(m_window, m_windowed.w, m_windowed.h);
+      SDL_SetWindowPosition(m_window, m_windowed.x, m_windowed.y);
+      m_placedFullScreen = false;
+      return;
+    }
+    SDL_SetWindowFullscreen(m_window, 0);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(m_window, &width, &height);
+    m_askedSize = {width, height};
   }
 
   WindowFrame GetFrame() const override { return m_frame; }
@@ -342,7 +354,8 @@ class CSdlWindow final : public IWindowBackend {
                                                                  : SDL_MESSAGEBOX_INFORMATION;
     // SDL would try its X11 box on such a driver, which reads the driver's display as an X one.
     if (SdlVideo_ShowsNobody()) {
-      g_RunnerLog->Output("WINDOW: [sdl] the %s video driver shows nobody a message box\n", SDL_GetCurrentVideoDriver());
+      g_RunnerLog->Output("WINDOW: [sdl] the %s video driver shows nobody a message box\n",
+                          SDL_GetCurrentVideoDriver());
       return false;
     }
     if (SDL_ShowSimpleMessageBox(flags, title ? title : "", text ? text : "", m_window) != 0) {
@@ -361,8 +374,9 @@ class CSdlWindow final : public IWindowBackend {
       case WindowFrame::Sizeable:
         return SDL_WINDOW_RESIZABLE;
       case WindowFrame::Borderless:
-      case WindowFrame::FullScreen:
         return SDL_WINDOW_BORDERLESS;
+      case WindowFrame::FullScreen:  // made by SetFrame once the window is there
+        return 0;
       default:
         return 0;
     }
@@ -411,7 +425,8 @@ class CSdlWindow final : public IWindowBackend {
   WindowMessageHandler m_handler = nullptr;
   WindowFrame m_frame = WindowFrame::Fixed;
   WindowExtent m_askedSize{-1, -1};  // the client size the program asked for last
-  SDL_Rect m_windowed{0, 0, 1, 1};   // the window's place and client size before full screen
+  bool m_placedFullScreen = false;   // full screen is the window laid over the display (no manager)
+  SDL_Rect m_windowed{0, 0, 1, 1};   // ... and the window's place and client size before it
   SDL_Cursor* m_cursors[size_t(WindowCursor::Count)] = {};
 };
 

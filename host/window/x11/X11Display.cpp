@@ -1,5 +1,8 @@
 #include "host/window/x11/X11Display.h"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
 
@@ -40,3 +43,23 @@ bool X11Display_Answers() {
 }
 
 void X11Display_ExitWhenLost() { XSetIOErrorHandler(&OnConnectionLost); }
+
+bool X11Display_WindowManaged(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info)) return false;
+  if (info.subsystem == SDL_SYSWM_WAYLAND) return true;
+  if (info.subsystem != SDL_SYSWM_X11) return false;
+  Display* const display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int read = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                      &format, &count, &after, &data);
+  const bool managed = read == Success && type == XA_WINDOW && count == 1;
+  if (data) XFree(data);
+  return managed;
+}

@@ -11,3 +11,9 @@ bool X11Display_Answers();
 // Xlib's own handler calls exit(), whose static destructors would talk to the dead server
 // (SDL then spins on the connection, deaf to signals). Process-wide; idempotent.
 void X11Display_ExitWhenLost();
+
+struct SDL_Window;
+// True when a window manager takes the window's requests for full screen: on an X server, one
+// runs and says so the EWMH way; a Wayland compositor always does. False for a bare X server and
+// for drivers that show nobody a window (offscreen, dummy).
+bool X11Display_WindowManaged(SDL_Window* window);

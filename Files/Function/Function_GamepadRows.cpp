@@ -7,11 +7,6 @@
 
 namespace {
 
-constexpr NotBuiltArea kArea{"GAMEPADS", "the gamepad library", "its built-ins answer as with no pad connected"};
-constexpr BuiltinFunctionBody kZero = F_NotBuilt<kArea, Absent::Zero>;
-constexpr BuiltinFunctionBody kEmptyText = F_NotBuilt<kArea, Absent::EmptyText>;
-constexpr BuiltinFunctionBody kUndefined = F_NotBuilt<kArea, Absent::Undefined>;
-
 constexpr BuiltinRow kRows[] = {
     {"gamepad_is_supported", Function_Padded<F_GamepadIsSupported, 0>, 0},
     {"gamepad_get_device_count", Function_Padded<F_GamepadGetDeviceCount, 0>, 0},

@@ -16,7 +16,6 @@
 #include "Files/Particle/ParticleType.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
-#include "Files/Support/NotBuilt.h"
 
 namespace {
 
@@ -166,8 +165,10 @@ void ParticleSystem_DrawElement(int32_t index) {
 }
 
 void Particle_CreateTextures() {
+  // The shape images are images 1..14 of the program's own table, which the module start-up
+  // registers; a program that registered none has no shapes to draw, said once, not per shape.
   if (GR_EmbeddedImageCount() == 0) {
-    NotBuilt_Say("PARTICLES", "the program's table of particle shape images", "particle shapes draw nothing");
+    g_RunnerLog->Output("PARTICLES: the program registered no embedded image table; particle shapes draw nothing\n");
     return;
   }
   for (int32_t shape = 0; shape < kParticleShapeCount; ++shape) {

@@ -1,10 +1,12 @@
 // The in-process game runs of the game's suites.
 #include "Support/GameRun.h"
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -108,11 +110,29 @@ class CCallbackObserver final : public CFrameObserver {
   CFrameObserver* m_previous;
 };
 
-std::string ReadAll(int fd) {
-  std::string text;
-  char chunk[4096];
-  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
-  return text;
+// Reads the child's report and standard error pipes to their ends together: a child that fills
+// one while the parent waited on the other would never end.
+std::array<std::string, 2> ReadBoth(int report, int errors) {
+  std::array<std::string, 2> texts;
+  pollfd fds[2] = {{report, POLLIN, 0}, {errors, POLLIN, 0}};
+  for (int open = 2; open > 0;) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (size_t i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char chunk[4096];
+      const ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
+      if (n > 0) {
+        texts[i].append(chunk, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        fds[i].fd = -1;  // poll passes over it from now on
+        --open;
+      }
+    }
+  }
+  return texts;
 }
 
 }  // namespace
@@ -165,7 +185,7 @@ std::string GameRun_SaveFilePath() {
   return std::string(path) + "/game_save.sav";
 }
 
-std::string GameRun_InChild(const std::function<std::string()>& body) {
+std::string GameRun_InChild(const std::function<std::string()>& body, std::string* errorsSaid) {
   int report[2], errors[2];
   if (pipe(report) != 0 || pipe(errors) != 0) return "child ended: no pipe";
   std::fflush(nullptr);
@@ -185,8 +205,8 @@ std::string GameRun_InChild(const std::function<std::string()>& body) {
   }
   close(report[1]);
   close(errors[1]);
-  std::string text = ReadAll(report[0]);
-  const std::string said = ReadAll(errors[0]);
+  const auto [text, said] = ReadBoth(report[0], errors[0]);
+  if (errorsSaid) *errorsSaid = said;
   close(report[0]);
   close(errors[0]);
   int status = 0;

@@ -61,8 +61,9 @@ std::string GameRun_SaveFilePath();
 std::string GameRun_WriteByBuiltin(const char* builtin, const std::string& name);
 
 // Runs body in a child process and returns what it returned; a child that crashes or exits
-// gives "child ended: <how>" followed by what it had printed on standard error.
-std::string GameRun_InChild(const std::function<std::string()>& body);
+// gives "child ended: <how>" followed by what it had printed on standard error. errorsSaid, when
+// given, receives what the child printed on standard error in either case.
+std::string GameRun_InChild(const std::function<std::string()>& body, std::string* errorsSaid = nullptr);
 
 // ---- Reading and changing the world from a callback ----
 

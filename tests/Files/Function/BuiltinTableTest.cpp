@@ -464,7 +464,8 @@ std::string CallEveryBuiltin(const std::vector<Entry>& table) {
   return said;
 }
 
-// The subsystems whose rows stand in: each says its notice once, however often its rows run.
+// The subsystems whose rows stand in, all of them: each says its notice once, however often its
+// rows run.
 const char* const kStandInSubsystems[] = {"GRAPHICS",       "TEXTURES", "SKELETONS", "3D",           "GPU",   "PHYSICS",
                                           "VERTEX BUFFERS", "NETWORK",  "STEAM",     "OBJECT MODEL", "LAYERS"};
 
@@ -497,6 +498,14 @@ const char* const kStandInSubsystems[] = {"GRAPHICS",       "TEXTURES", "SKELETO
   for (const char* subsystem : kStandInSubsystems) {
     if (perSubsystem[subsystem] != 1) {
       std::fprintf(stderr, "%s said %d notices\n", subsystem, perSubsystem[subsystem]);
+      sound = false;
+    }
+  }
+  // And no other subsystem's rows stand in.
+  for (const auto& [subsystem, n] : perSubsystem) {
+    if (std::find_if(std::begin(kStandInSubsystems), std::end(kStandInSubsystems),
+                     [&](const char* name) { return subsystem == name; }) == std::end(kStandInSubsystems)) {
+      std::fprintf(stderr, "%s stands in but is not listed\n", subsystem.c_str());
       sound = false;
     }
   }

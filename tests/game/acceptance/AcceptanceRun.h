@@ -57,9 +57,11 @@ struct RunPlay {
 // Plays a run in a child. The report starts with the watch's lines and ends with how the game
 // ended ("status N", "ended by itself 0/1") and the save it left ("save <path>" is read by the
 // parent: the child copies the bytes to saveCopy). A record that cannot be read or that ends with
-// a key held, and a playback that does not start, are refused, naming the file.
-inline std::string PlayRun(const RunPlay& play, const std::string& saveCopy, const RunWatch& watch) {
-  return GameRun_InChild([&]() -> std::string {
+// a key held, and a playback that does not start, are refused, naming the file. errorsSaid, when
+// given, receives what the run printed on standard error.
+inline std::string PlayRun(const RunPlay& play, const std::string& saveCopy, const RunWatch& watch,
+                           std::string* errorsSaid = nullptr) {
+  const auto run = [&]() -> std::string {
     TempFolder folder;
     const std::string file = folder.At("playback.rec");
     const std::string path = RecordOf(play.run);
@@ -99,7 +101,8 @@ inline std::string PlayRun(const RunPlay& play, const std::string& saveCopy, con
     const std::string saved = ReadAll(savePath);
     std::ofstream(saveCopy, std::ios::binary) << saved;
     return out;
-  });
+  };
+  return GameRun_InChild(run, errorsSaid);
 }
 
 // ---- The save file: text lines name="HEX" whose hex is a written ds_map ----

@@ -1,8 +1,9 @@
 // Each committed whole-game run played back from its committed start save, as a player's session
 // goes: the road through the splash, title and menus into the level, the level's end and results,
 // the level-end page's timing and texts, the sounds the silent device is asked to play, and the
-// save it leaves, which must be the next run's start save byte for byte. ctest runs each run as
-// its own test (test_game_acceptance_runNN), so they go in parallel.
+// save it leaves, which must be the next run's start save byte for byte; on standard error, no
+// notice of a missing part but those of subsystems still to be built. ctest runs each run as its
+// own test (test_game_acceptance_runNN), so they go in parallel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "AcceptanceRun.h"
 #include "RunWatch.h"
+#include "Support/UnbuiltSubsystems.h"
 
 using namespace acceptance;
 
@@ -277,11 +279,16 @@ TEST_P(AcceptanceRun, PlaysFromItsStartSaveToTheNextRunsStartSave) {
   const int level = LevelOf(run), room = RoomOf(run);
   TempFolder folder;
   const std::string saveCopy = folder.At("left.sav");
-  const Facts facts(
-      PlayRun({run, false}, saveCopy,
-              [watch = std::make_shared<CRunWatch>()](int frame, std::string& out) { watch->AfterFrame(frame, out); }));
+  std::string errorsSaid;
+  const Facts facts(PlayRun(
+      {run, false}, saveCopy,
+      [watch = std::make_shared<CRunWatch>()](int frame, std::string& out) { watch->AfterFrame(frame, out); },
+      &errorsSaid));
   ASSERT_EQ(facts.text.find("refused"), std::string::npos) << facts.text;
   SCOPED_TRACE("run " + std::to_string(run) + ":\n" + facts.text);
+
+  // Nothing the run reaches says it is not built, but the parts of subsystems still to be built.
+  EXPECT_EQ(UnexpectedNotBuiltLines(errorsSaid), "") << "standard error:\n" << errorsSaid;
 
   // The game ends itself through Exit, Yes, with status 0.
   ASSERT_GE(facts.closing.size(), 2u);

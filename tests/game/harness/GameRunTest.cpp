@@ -2,6 +2,7 @@
 // asked from the frame callback, and reports back as text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "GameRooms.h"
@@ -18,4 +19,20 @@ TEST(GameRunTest, TheGameEntersARoomAskedAfterAFrameAndEndsWhenTheCallbackSaysSo
     return "status " + std::to_string(status) + " rooms " + rooms;
   });
   EXPECT_EQ(report, "status 0 rooms 0 0 1 1 ");
+}
+
+// What a child prints on standard error comes back beside its report, however much it is: a
+// child that fills the error pipe before it reports is read as it goes, never left waiting.
+TEST(GameRunTest, AChildsStandardErrorComesBackBesideItsReportWhateverItsSize) {
+  const std::string lines(1 << 20, 'e');
+  std::string said = "<untouched>";
+  const std::string report = GameRun_InChild(
+      [&] {
+        std::fputs(lines.c_str(), stderr);
+        return std::string("reported");
+      },
+      &said);
+  EXPECT_EQ(report, "reported");
+  EXPECT_EQ(said.size(), lines.size());
+  EXPECT_EQ(said.find_first_not_of('e'), std::string::npos);
 }

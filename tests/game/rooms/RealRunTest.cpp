@@ -8,8 +8,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,29 +18,13 @@
 #include "Support/RuntimeErrorCapture.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempFolder.h"
+#include "Support/UnbuiltSubsystems.h"
 
 using namespace rooms;
 
 namespace {
 
 constexpr int kStepsPerRoom = 120;
-
-// Subsystems the game does not use, whose parts come later. The engine's own start says the last
-// in every run, whatever the room: the run state's vertex buffer checks.
-const std::set<std::string> kLaterSubsystems = {"VM",    "PHYSICS", "NETWORK",    "HTTP",        "STEAM",
-                                                "DEBUG", "LAYERS",  "MOTIONGRID", "VERTEXBUFFER"};
-
-// The notices of missing parts in what the run wrote to standard error, other than the later
-// subsystems'.
-std::string UnexpectedNotices(const std::string& written) {
-  std::istringstream lines(written);
-  std::string out;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(" is not built yet;") == std::string::npos) continue;
-    if (!kLaterSubsystems.count(line.substr(0, line.find(':')))) out += line + "\n";
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -70,7 +52,7 @@ TEST(RealRunTest, EveryRoomRunsOnGLWithoutErrorsOrUnbuiltParts) {
     std::fflush(stderr);
     std::ifstream in(written);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return "rooms " + visited + "\nerrors:\n" + errors.All() + "notices:\n" + UnexpectedNotices(text);
+    return "rooms " + visited + "\nerrors:\n" + errors.All() + "notices:\n" + UnexpectedNotBuiltLines(text);
   });
   EXPECT_EQ(report,
             "rooms 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 \n"

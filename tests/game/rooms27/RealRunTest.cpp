@@ -24,33 +24,13 @@
 #include "Support/RuntimeErrorCapture.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempFolder.h"
+#include "Support/UnbuiltSubsystems.h"
 
 namespace {
 
 constexpr int kWidth = 800, kHeight = 450;  // the window the level rooms' first view sizes
 constexpr int kSteps = 120;
 constexpr int kGoldenStep = 30;
-
-// Subsystems whose notices a level may give: the game does not use them, and they come later.
-// The runner itself says the last in every run, whatever the game: its shutdown frees the script
-// vertex buffers.
-const char* const kLaterSubsystems[] = {"VM",    "PHYSICS", "NETWORK",    "HTTP",        "STEAM",
-                                        "DEBUG", "LAYERS",  "MOTIONGRID", "VERTEXBUFFER"};
-
-// The notices of missing parts in what the program wrote on standard error, but those of the
-// subsystems above.
-std::string UnexpectedNotices(const std::string& errors) {
-  std::istringstream lines(errors);
-  std::string unexpected;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(" is not built yet;") == std::string::npos) continue;
-    const std::string subsystem = line.substr(0, line.find(':'));
-    bool later = false;
-    for (const char* name : kLaterSubsystems) later = later || subsystem == name;
-    if (!later) unexpected += line + "\n";
-  }
-  return unexpected;
-}
 
 TEST(RealRun, EveryLevelFrom17To30PlaysWithoutErrorOnGL) {
   const ScopedEnv software{"LIBGL_ALWAYS_SOFTWARE", "1"};
@@ -97,7 +77,7 @@ TEST(RealRun, EveryLevelFrom17To30PlaysWithoutErrorOnGL) {
     std::ifstream in(errorFile);
     std::stringstream said;
     said << in.rdbuf();
-    return "rooms " + visited + "\nerrors " + errors.All() + "\nnotices " + UnexpectedNotices(said.str()) +
+    return "rooms " + visited + "\nerrors " + errors.All() + "\nnotices " + UnexpectedNotBuiltLines(said.str()) +
            "\nscreen " + pixels;
   });
   const size_t at = report.find("\nscreen ");

@@ -113,6 +113,10 @@ inline void ReleaseAllContainers() {
   for (int32_t i = 0; i < g_DsQueueTable.count; ++i) g_DsQueueTable.Release(i);
   for (int32_t i = 0; i < g_DsGridTable.count; ++i) g_DsGridTable.Release(i);
   for (int32_t i = 0; i < g_DsPriorityTable.count; ++i) g_DsPriorityTable.Release(i);
+  // Every slot is free again: the tables read as a fresh run's, whatever an earlier test made
+  // (a handle past the last one handed out is reported as missing).
+  g_DsMapTable.count = g_DsListTable.count = g_DsStackTable.count = 0;
+  g_DsQueueTable.count = g_DsGridTable.count = g_DsPriorityTable.count = 0;
   g_DsEpsilon = 1e-8;
   g_DsRuntimeChecks = true;
 }

@@ -25,6 +25,7 @@ class WindowOperationsTest : public ::testing::Test {
     HostWindow_UseBackend(std::move(window));
     m_savedOptions = Option_Flags();
     m_savedWindowSize = WindowSize;
+    m_savedColour = Window_GetColour();
     MainWindow_Create(800, 600, MainWindowSettings{});
     ASSERT_TRUE(MainWindow_Exists());
     g_ClientSize = {800, 600};
@@ -39,11 +40,14 @@ class WindowOperationsTest : public ::testing::Test {
     g_PendingWindowSize = {-1, -1};
     g_HasFocus = true;
     Option_SetFlags(m_savedOptions);
+    // The colour outside the drawn area, which later suites' pictures show.
+    Window_SetColour(m_savedColour);
     HostWindow_Stop();
   }
 
   CNullWindow* m_window = nullptr;
   uint32_t m_savedOptions = 0;
+  uint32_t m_savedColour = 0;
   WindowExtent m_savedWindowSize{};
 };
 

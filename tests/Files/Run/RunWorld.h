@@ -102,6 +102,9 @@ class RunWorld : public ::testing::Test {
     LoadGame_ClearError();
     IO_ClearKeyAndMouseState();
     IO_Clear();
+    // The mouse stays where the last suite left it across IO_Clear: every world starts it at
+    // the origin.
+    IO_SetPendingMousePosition(0, 0);
     Code_SetCompiledFunctions(g_functions.data(), kCodeSlots);
   }
 

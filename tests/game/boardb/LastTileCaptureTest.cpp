@@ -1,12 +1,10 @@
-// The exit's chime as it reaches the speakers: the first level in real time on GL under the
-// offscreen driver with OpenAL Soft's wave driver, every square but one bloomed at once after the
-// start wait and the last a second later. The chime must be heard within a frame of the exit
-// opening. The capture's clock is the wave driver's: the device's own clock (the samples it has
-// mixed), read when the opening step plays the chime, says where in the capture that step is, and
-// the chime must start there within a frame and the device's buffered periods. (The steady clock
-// does not serve: on a loaded machine the mixer falls behind it and catches up.)
-#include <AL/alc.h>
-#include <AL/alext.h>
+// The exit's chime as it reaches the speakers: the first level on GL under the offscreen driver,
+// its sound on OpenAL Soft's loopback device (the silent one) stepped by the game and heard through
+// its render sink; every square but one bloomed at once after the start wait and the last a second
+// later. The chime must be heard within a frame of the exit opening. The capture's clock is the
+// steps': the frames rendered when the opening step plays the chime say where in the capture that
+// step is, and nothing the step plays is mixed before the step's own render, so the verdict is the
+// same at any machine speed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,10 +14,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "BoardRun.h"
+#include "Support/RenderedSound.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempFolder.h"
 
@@ -28,9 +28,6 @@ using namespace boardb;
 namespace {
 
 constexpr int kRate = 44100;
-// The device mixes in periods of 256 samples and holds two: a sound started while one is being
-// written enters the next.
-constexpr int kPeriod = 256, kPeriods = 2;
 constexpr int kStartWait = 140;      // steps before touches count, as in the path run
 constexpr int kLastBloomDelay = 60;  // steps between the first blooms and the last
 constexpr size_t kCompared = 2048;   // the samples of a sound's start that are looked for
@@ -104,19 +101,15 @@ Match Find(const std::vector<float>& capture, const std::vector<float>& pattern,
   return best;
 }
 
-// The device's clock in samples mixed, when the chime is first handed to audio_play_sound (through
-// a double that then plays it); -1 until then or when the device cannot say.
+// The frames the silent device had rendered when the chime is first handed to audio_play_sound
+// (through a double that then plays it); -1 until then.
 BuiltinFunctionBody g_playSound = nullptr;
+const RenderedSound* g_rendered = nullptr;
 double g_chimeMixed = -1;
 void TimedPlaySound(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args) {
   const double sound = argc > 0 ? ScriptValue_GetReal(&args[0]) : -1;
-  if (sound == res::snd_lastTile && g_chimeMixed < 0) {
-    ALCdevice* const device = alcGetContextsDevice(alcGetCurrentContext());
-    const auto clock =
-        device ? reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device, "alcGetInteger64vSOFT")) : nullptr;
-    ALCint64SOFT nanoseconds = -1;
-    if (clock) clock(device, ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
-    if (nanoseconds >= 0) g_chimeMixed = static_cast<double>(nanoseconds) * kRate / 1e9;
+  if (sound == res::snd_lastTile && g_chimeMixed < 0 && g_rendered) {
+    g_chimeMixed = static_cast<double>(g_rendered->Frames());
   }
   g_playSound(result, self, other, argc, args);
 }
@@ -126,25 +119,18 @@ void TimedPlaySound(ScriptValue& result, CInstance* self, CInstance* other, int 
 TEST(LastTileCaptureTest, TheExitsChimeIsHeardWithinAFrameOfItsOpening) {
   TempFolder folder;
   const std::string wave = folder.At("capture.wav");
-  folder.Write("alsoft.conf",
-               "[general]\ndrivers = wave\nfrequency = 44100\nchannels = stereo\nsample-type = int16\n"
-               "period_size = " +
-                   std::to_string(kPeriod) + "\nperiods = " + std::to_string(kPeriods) +
-                   "\noutput-limiter = false\ndither = false\n[wave]\nfile = " + wave + "\n");
-  const ScopedEnv config{"ALSOFT_CONF", folder.At("alsoft.conf").c_str()};
   const ScopedEnv software{"LIBGL_ALWAYS_SOFTWARE", "1"};
   GameRunOptions options;
   options.gl = true;
-  options.audio = "openal";
-  options.openalDrivers = "wave";
-  options.realClock = true;
   const std::string report = PlayRoom(
       kOpeningLevel,
-      [](int step, std::string& out) {
+      [&wave](int step, std::string& out) {
+        static std::optional<RenderedSound> sound;
         static std::vector<CInstance*> squares;
         static int bloomStep = -1, openStep = -1;
         CInstance* const exit = GameRun_First(res::obj_exitSquare);
         if (step == 0) {
+          g_rendered = &sound.emplace();
           int id = -1;
           Code_Function_Find("audio_play_sound", &id);
           Code_Function_GetInfo(id, nullptr, &g_playSound, nullptr);
@@ -174,7 +160,13 @@ TEST(LastTileCaptureTest, TheExitsChimeIsHeardWithinAFrameOfItsOpening) {
           out = text;
         }
         // Half a second more for the chime to be captured.
-        return openStep < 0 ? step < 1000 : step < openStep + 30;
+        const bool more = openStep < 0 ? step < 1000 : step < openStep + 30;
+        if (!more) {
+          if (!sound->WriteWav(wave, kRate)) out = "the capture cannot be written";
+          g_rendered = nullptr;
+          sound.reset();
+        }
+        return more;
       },
       options);
   double played = 0, frame = 0;
@@ -189,11 +181,11 @@ TEST(LastTileCaptureTest, TheExitsChimeIsHeardWithinAFrameOfItsOpening) {
   const std::vector<float> chime = Start(WaveFirstChannel(std::string(GAME_AUDIO_DIR) + "/snd_lastTile.wav"));
   ASSERT_FALSE(capture.empty());
   ASSERT_EQ(kCompared, chime.size());
-  ASSERT_GE(played, 0) << "the device's clock could not be read; " << report;
-  // Looked for from where the step played it (nothing is mixed before it is started) as far as it
-  // may be, and its first match taken: the chime repeats a figure a few hundredths of a second in,
-  // which can match better.
-  const double allowed = frame + double(kPeriod * kPeriods) / kRate;
+  ASSERT_GE(played, 0) << "the chime was not played; " << report;
+  // Looked for from where the step played it (nothing is mixed before the step's render) as far as
+  // a frame on, and its first match taken: the chime repeats a figure a few hundredths of a second
+  // in, which can match better.
+  const double allowed = frame;
   const Match heard = Find(capture, chime, static_cast<size_t>(played), static_cast<size_t>(played + allowed * kRate));
   ASSERT_GE(heard.correlation, kLeastCorrelation)
       << "the chime is not in the capture within " << allowed << " s of the opening step (best " << heard.correlation

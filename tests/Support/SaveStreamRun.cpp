@@ -28,6 +28,7 @@
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Timeline/Timeline.h"
+#include "Support/RoomRequest.h"
 #include "tools/DataWriter/WorldChunks.h"
 
 namespace {
@@ -145,17 +146,10 @@ World& TheWorld() {
   return *world;
 }
 
-// What the frame loop does with a room-change request after a step.
+// One frame's step and its room-change request.
 void Frame() {
   DoAStep();
-  if (NewRoom == kNewRoomRestartGame) {
-    Run_GameEnd();
-    Run_GameStart();
-  } else if (NewRoom == kNewRoomLoadGame) {
-    Run_LoadGame();
-  } else if (NewRoom >= 0) {
-    SwitchRoom(NewRoom);
-  }
+  RoomRequest_Act();
 }
 
 void EndGame() {

@@ -35,6 +35,7 @@
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Timeline/Timeline.h"
 #include "Support/GameDataTestSupport.h"
+#include "Support/RoomRequest.h"
 #include "tools/DataWriter/WorldChunks.h"
 
 namespace run_world {
@@ -170,16 +171,7 @@ class RunWorld : public ::testing::Test {
   }
 
   // What the frame loop does with a room-change request after a step.
-  void ActOnRequest() {
-    if (NewRoom == kNewRoomRestartGame) {
-      Run_GameEnd();
-      Run_GameStart();
-    } else if (NewRoom == kNewRoomLoadGame) {
-      Run_LoadGame();
-    } else if (NewRoom >= 0) {
-      SwitchRoom(NewRoom);
-    }
-  }
+  void ActOnRequest() { RoomRequest_Act(); }
   // One frame's step and its request.
   void Frame() {
     DoAStep();

@@ -11,4 +11,6 @@ bool CMutex::Lock() {
   return true;
 }
 
+bool CMutex::TryLock() { return m_section->try_lock(); }
+
 void CMutex::Unlock() { m_section->unlock(); }

@@ -17,6 +17,9 @@ class CMutex {
   void Init(const char* name);
   // Waits for and takes the lock; always true.
   bool Lock();
+  // Takes the lock when no other thread holds it (the holder takes one level more); false at once,
+  // without waiting, when another thread holds it.
+  bool TryLock();
   // Releases one level of the lock; only the holder may call it.
   void Unlock();
 

@@ -6,12 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,27 +33,21 @@ struct Call {
 };
 std::vector<Call> g_calls;
 
-// Another thread that tries to take the queue's lock while script 2 runs; joined by the test once
-// the pass is over.
-struct Contender {
-  std::mutex m;
-  std::condition_variable taken;
-  bool has = false;
-};
+// Another thread that waits for the queue's lock from while script 2 runs; joined by the test once
+// the pass is over, which it must then get.
 std::thread g_contender;
 
-// True when another thread cannot take the queue's lock while the script runs: it is given a
-// generous while to take it, and must not have it before the script ends.
+// True when another thread cannot take the queue's lock while the script runs (it tries once,
+// from a thread of its own, and does not wait); then starts the contender.
 bool LockedAgainstOthers() {
-  auto state = std::make_shared<Contender>();
-  g_contender = std::thread([state] {
-    CMutexLock hold(Async_ScriptCallLock());
-    const std::lock_guard<std::mutex> guard(state->m);
-    state->has = true;
-    state->taken.notify_one();
+  bool took = true;
+  std::thread other([&took] {
+    took = Async_ScriptCallLock().TryLock();
+    if (took) Async_ScriptCallLock().Unlock();
   });
-  std::unique_lock<std::mutex> lock(state->m);
-  return !state->taken.wait_for(lock, std::chrono::milliseconds(500), [&] { return state->has; });
+  other.join();
+  g_contender = std::thread([] { CMutexLock hold(Async_ScriptCallLock()); });
+  return !took;
 }
 
 template <int kScript>

@@ -9,24 +9,40 @@
 
 namespace {
 
+// True when a thread of its own could take the lock (it lets it go again at once).
+bool TakenByAnotherThread(CMutex& mutex) {
+  bool took = false;
+  std::thread other([&] {
+    took = mutex.TryLock();
+    if (took) mutex.Unlock();
+  });
+  other.join();
+  return took;
+}
+
 TEST(CMutex, TheHolderMayLockAgainAndMustUnlockAsOften) {
   CMutex mutex("TestMutex");
   EXPECT_TRUE(mutex.Lock());
   EXPECT_TRUE(mutex.Lock());
+  EXPECT_TRUE(mutex.TryLock()) << "the holder takes it again without waiting";
+  mutex.Unlock();
   mutex.Unlock();
 
-  // Still held once: another thread must wait until the last unlock.
+  // Still held once: another thread cannot take it, and one that waits for it gets it only at the
+  // last unlock.
+  EXPECT_FALSE(TakenByAnotherThread(mutex));
   std::atomic<bool> taken{false};
   std::thread other([&] {
     mutex.Lock();
     taken = true;
     mutex.Unlock();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(TakenByAnotherThread(mutex));
   EXPECT_FALSE(taken.load());
   mutex.Unlock();
   other.join();
   EXPECT_TRUE(taken.load());
+  EXPECT_TRUE(TakenByAnotherThread(mutex));
 }
 
 TEST(CMutex, GuardsACounterSharedByFourThreads) {

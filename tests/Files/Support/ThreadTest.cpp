@@ -73,15 +73,22 @@ TEST(ThreadTest, ARefusedStartKeepsTheSystemErrorAndDoesNotRun) {
 }
 
 TEST(ThreadTest, DestroyingARunningThreadStopsAndWaitsForIt) {
-  std::atomic<int> units{0};
+  // The units of work, and -1 once the worker has returned.
+  static std::atomic<int> units;
+  units = 0;
   {
     CThread thread;
-    ASSERT_TRUE(thread.Start(CountUntilStopped, &units, 1));
+    ASSERT_TRUE(thread.Start(
+        [](CThread* self) {
+          const int count = CountUntilStopped(self);
+          units = -1;
+          return count;
+        },
+        &units, 1));
     while (units.load() == 0) Thread_Sleep(1);
   }
-  const int seen = units.load();
-  Thread_Sleep(5);
-  EXPECT_EQ(units.load(), seen) << "the worker ended with its object";
+  // The destructor returned only after the worker did: no unit of work can follow.
+  EXPECT_EQ(units.load(), -1) << "the worker ended with its object";
 }
 
 TEST(ThreadTest, ThreadLocalSlotsHoldOneValuePerThread) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -132,8 +133,10 @@ TEST_F(PlatformFunctionsTest, UrlOpenGivesTheOpenerOneArgumentThatNoShellReads) 
   ASSERT_FALSE(std::filesystem::exists("x"));
 
   EXPECT_EQ("real 0", Call(F_UrlOpen, "http://a.b//c\\d?q=;$(touch x)"));
-  // The opener is never waited for: wait here until it has written what it was given.
-  for (int i = 0; i < 1000 && !std::filesystem::exists(out); ++i) {
+  // The opener is never waited for: wait here until it has written what it was given (a minute
+  // only keeps an opener that never runs from hanging the suite).
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!std::filesystem::exists(out) && std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ("1\nhttp://a.b/c/d?q=;$(touch x)\n", TempFolder::Read(out));

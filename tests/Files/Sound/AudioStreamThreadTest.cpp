@@ -2,6 +2,7 @@
 // a stream starts, ends and frees its voice, and a stop request ends a looping one.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -22,10 +23,13 @@ std::vector<uint8_t> OggImage(const TempFolder& folder, int frames) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Ticks about once a frame until the voice is freed; false when that takes more than 10 s (the
-// bound only keeps a broken player from hanging the suite).
+// A minute: the bound only keeps a broken player from hanging the suite, however slow the machine.
+constexpr auto kBound = std::chrono::seconds(60);
+
+// Ticks about once a frame until the voice is freed; false when that takes more than the bound.
 bool TickUntilFreed(AudioGame& game, const CAudioVoice& voice) {
-  for (int i = 0; i < 600 && voice.active; ++i) {
+  const auto giveUp = std::chrono::steady_clock::now() + kBound;
+  while (voice.active && std::chrono::steady_clock::now() < giveUp) {
     game.Tick();
     Thread_Sleep(16);
   }
@@ -83,7 +87,8 @@ TEST(AudioStreamThreads, ASyncGroupWhoseThreadDoesNotStartTakesNoPlayAndIsFreedA
   EXPECT_EQ(Audio_PlayInSyncGroup(group, 0), 0);
   SyncGroup_Start(group);
   bool moved = false;
-  for (int i = 0; i < 600 && !moved; ++i) {
+  const auto giveUp = std::chrono::steady_clock::now() + kBound;
+  while (!moved && std::chrono::steady_clock::now() < giveUp) {
     game.Tick();
     Thread_Sleep(16);
     moved = SyncGroup_TrackPos(group) > 0.3;  // past the 0.25 s layer: it looped

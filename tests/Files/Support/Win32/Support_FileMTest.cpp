@@ -36,11 +36,13 @@ std::string Listing(const std::string& folder) {
   return names;
 }
 
-// Waits for a file that a started program writes; bounded so that a program that never runs
-// fails the test instead of hanging it.
+// Waits for a file that a started program writes; bounded (a minute, however slow the machine) so
+// that a program that never runs fails the test instead of hanging it.
 bool AwaitFile(const std::string& path) {
-  for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i)
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   return std::filesystem::exists(path);
 }
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "Support/ScopedEnv.h"
@@ -23,10 +24,10 @@ intptr_t Record(const WindowMessage& message) {
 }
 
 // Pumps until a message of the kind arrives; the X server answers in its own time, so this waits
-// for the event, bounded by a generous number of rounds.
+// for the event, bounded by a generous minute.
 bool PumpUntil(IWindowBackend& backend, WindowMessageKind kind) {
-  constexpr int kRounds = 500;
-  for (int i = 0; i < kRounds; ++i) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < giveUp) {
     g_received.clear();
     backend.PumpMessages();
     for (const WindowMessage& m : g_received) {

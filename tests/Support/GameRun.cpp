@@ -17,6 +17,9 @@
 #include <optional>
 #include <utility>
 
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include "Files/Code/Array.h"
 #include "Files/Code/CompiledGameLink.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/Instance.h"
@@ -27,16 +30,13 @@
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Run/Run.h"
 #include "Files/Run/RunState.h"
+#include "Files/Run/Run_Command.h"
 #include "Files/Runner/Runner.h"
 #include "Support/BuiltinCall.h"
 #include "Support/FakeClock.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempFolder.h"
 #include "Win32/WinMain.h"
-#include <SDL.h>
-#include <gtest/gtest.h>
-#include "Files/Code/Array.h"
-#include "Files/Run/Run_Command.h"
 #include "host/window/sdl/SdlEvents.h"
 #include "host/window/sdl/SdlWindow.h"
 
@@ -149,18 +149,12 @@ int GameRun_Play(const GameRunOptions& options, const GameFrameCallback& afterFr
   if (onDisplay) x11.emplace("DISPLAY", options.display.c_str());
   const ScopedEnv gpu{"QUORVEL_GPU", options.gl ? "gl" : options.recording ? "recording" : "null"};
   const ScopedEnv audio{"QUORVEL_AUDIO", options.audio.c_str()};
-  std::optional<ScopedEnv> openal;
-  if (options.audio == "silent") {
-    openal.emplace("ALSOFT_DRIVERS", "null");
-  } else if (!options.openalDrivers.empty()) {
-    openal.emplace("ALSOFT_DRIVERS", options.openalDrivers.c_str());
-  }
+  const ScopedEnv openal{"ALSOFT_DRIVERS", "null"};
   const ScopedEnv input{"QUORVEL_INPUT", options.sdlInput ? "sdl" : "null"};
   const ScopedEnv dialog{"QUORVEL_DIALOG", "null"};
   const ScopedEnv dataHome{"XDG_DATA_HOME",
                            options.dataHome.empty() ? folder.At("data").c_str() : options.dataHome.c_str()};
-  std::optional<CFakeClock> clock;
-  if (!options.realClock) clock.emplace();
+  CFakeClock clock;
   const CCallbackObserver observer(afterFrame, options.frameLimit, options.startSave);
   std::vector<const char*> argv{"game"};
   for (const std::string& argument : options.arguments) argv.push_back(argument.c_str());

@@ -25,17 +25,15 @@ struct GameRunOptions {
                                        // and GL (when gl) on that display instead of offscreen
   int frameLimit = 36000;              // a run that does not end by then is ended (a fault)
   // "silent" (OpenAL Soft's loopback device, one step rendered per tick) or "openal" (OpenAL
-  // Soft's default device on the driver openalDrivers names: "wave" writes a file).
+  // Soft's default device on its null driver). Frames are paced by a fake clock either way: what
+  // was played is heard through the silent device's render sink, never in real time.
   std::string audio = "silent";
-  bool realClock = false;  // frames paced by the real clock (real-time audio captures)
   // Entries of the game's function table replaced for this run, by name (test doubles of scripts
   // and events, which every caller then reaches); GameRun_OriginalEntry gives the game's own.
   std::vector<std::pair<std::string, void*>> entries;
   // The save area's folder (XDG_DATA_HOME), which the caller owns and may read after the run;
   // empty gives a fresh one that goes with the run.
   std::string dataHome;
-  // ALSOFT_DRIVERS with "openal"; empty leaves the caller's setting (and its ALSOFT_CONF) alone.
-  std::string openalDrivers = "";
   // The game's saved progress to start from (a save file's bytes; empty for none): put in the
   // save area as the game's save file after the first frame, before the title reads it. A save
   // that cannot be written ends the run at once with kGameRunNoStartSave.

@@ -22,13 +22,13 @@ class CFakeClock final : public CTimingClock {
 
   int64_t Frequency() override { return m_frequency; }
   int64_t Counter() override {
-    const int64_t now = m_nowUs;
+    const int64_t now = m_lastReadUs = m_nowUs;
     m_nowUs += m_readStepUs;
     ++m_reads;
     return m_frequency > 0 ? now * (m_frequency / 1000000) : now;
   }
   int64_t TickCountMs() override {
-    const int64_t now = m_nowUs;
+    const int64_t now = m_lastReadUs = m_nowUs;
     m_nowUs += m_readStepUs;
     ++m_reads;
     return now / 1000;
@@ -36,7 +36,14 @@ class CFakeClock final : public CTimingClock {
   void TimerWait(int64_t ms) override {
     m_timerWaitsMs.push_back(ms);
     m_nowUs += ms * 1000;
+    // The frame wait asked the timer for its length less the sleep margin, in whole ms, and
+    // spins the rest on the counter a microsecond a read; going on to the wait's last whole
+    // millisecond leaves at most a thousand reads to spin and ends the wait on the same count.
+    if (m_waitsSkipTheMargin) m_nowUs = m_lastReadUs + (ms + Timing_SleepMargin()) * 1000;
   }
+  // A game run's frames go by thousands; each would otherwise spin the margin (10 ms) read by
+  // read, handling window messages each time.
+  void SkipTheSleepMargin() { m_waitsSkipTheMargin = true; }
 
   // Moves the time (negative: backwards).
   void Advance(int64_t us) { m_nowUs += us; }
@@ -54,6 +61,8 @@ class CFakeClock final : public CTimingClock {
   int64_t m_frequency;
   int64_t m_readStepUs = 1;
   int64_t m_reads = 0;
+  int64_t m_lastReadUs = 0;
+  bool m_waitsSkipTheMargin = false;
   std::vector<int64_t> m_timerWaitsMs;
   CTimingClock* m_previous = nullptr;
 };

@@ -155,6 +155,7 @@ int GameRun_Play(const GameRunOptions& options, const GameFrameCallback& afterFr
   const ScopedEnv dataHome{"XDG_DATA_HOME",
                            options.dataHome.empty() ? folder.At("data").c_str() : options.dataHome.c_str()};
   CFakeClock clock;
+  clock.SkipTheSleepMargin();
   const CCallbackObserver observer(afterFrame, options.frameLimit, options.startSave);
   std::vector<const char*> argv{"game"};
   for (const std::string& argument : options.arguments) argv.push_back(argument.c_str());

@@ -22,7 +22,8 @@ const std::string& Runner_CommandLine();
 void Runner_SetCommandLine(const std::string& text);
 
 // The game data file in use (full path); null when none is known. After the loader has taken
-// the game data linked into the program, the executable's own path.
+// the game data linked into the program, the executable's own path. The path itself is the
+// loaded game data's (LoadGame_GameFilePath); these read and write it.
 const char* Runner_GameFilePath();
 // Copies the path (null or "" clears it).
 void Runner_SetGameFilePath(const char* path);

@@ -135,10 +135,6 @@ int WinMain(int argc, const char* const* argv) {
   return started ? 0 : kExitGameNotStarted;
 }
 
-const std::string& Runner_CommandLine() { return g_commandLine; }
-
-void Runner_SetCommandLine(const std::string& text) { g_commandLine = text; }
-
 const char* Runner_GameFilePath() { return LoadGame_GameFilePath(); }
 
 void Runner_SetGameFilePath(const char* path) { LoadGame_SetGameFilePath(path); }

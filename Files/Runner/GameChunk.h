@@ -56,4 +56,3 @@ class CGameChunk {
 
 // A chunk reader: false when the chunk is malformed (after chunk.Fail), which fails the load.
 using ChunkReaderFunction = bool (*)(const CGameChunk& chunk);
-

@@ -81,36 +81,21 @@ bool ReadScripts(const CGameChunk& chunk);
 bool KeepGlobalInitialisers(const CGameChunk& chunk);
 
 const ChunkEntry kChunkTable[] = {
-      {"GEN8", ChunkKind::Read, ReadHeader},
-      {"GEN7", ChunkKind::Read, ReadOlderHeader},
-      {"GENL", ChunkKind::Read, ReadOlderHeader},
-      {"OPTN", ChunkKind::Read, ReadOptions},
-      {"LANG", ChunkKind::Read, Language_Load},
-      {"EXTN", ChunkKind::Read, Extension_Load},
-      {"SOND", ChunkKind::Read, Sound_ReadSOND},
-      {"AGRP", ChunkKind::Read, Sound_ReadAGRP},
-      {"AUDO", ChunkKind::Read, Sound_ReadAUDO},
-      {"SPRT", ChunkKind::Read, Sprite_Load},
-      {"BGND", ChunkKind::Read, Background_Load},
-      {"PATH", ChunkKind::Read, Path_Load},
-      {"SCPT", ChunkKind::Read, ReadScripts},
-      {"GLOB", ChunkKind::Read, KeepGlobalInitialisers},
-      {"SHDR", ChunkKind::Read, Shader_Load},
-      {"FONT", ChunkKind::Read, Font_Load},
-      {"TMLN", ChunkKind::Read, TimeLine_Load},
-      {"OBJT", ChunkKind::Read, Object_Load},
-      {"ROOM", ChunkKind::Read, Room_Load},
-      {"TPAG", ChunkKind::Read, TPAG_Load},
-      {"TXTR", ChunkKind::Read, TXTR_Load},
-      {"CODE", ChunkKind::Read, NotBuiltReader},
-      {"FUNC", ChunkKind::Read, NotBuiltReader},
-      {"VARI", ChunkKind::PrePassOnly, NotBuiltReader},
-      {"STRG", ChunkKind::PrePassOnly, nullptr},
-      {"DAFL", ChunkKind::Skip, nullptr},
-      {"HELP", ChunkKind::Skip, nullptr},
-      {"RASP", ChunkKind::Skip, nullptr},
-      {"PSPS", ChunkKind::Skip, nullptr},
-      {"STAT", ChunkKind::Skip, nullptr},
+    {"GEN8", ChunkKind::Read, ReadHeader},      {"GEN7", ChunkKind::Read, ReadOlderHeader},
+    {"GENL", ChunkKind::Read, ReadOlderHeader}, {"OPTN", ChunkKind::Read, ReadOptions},
+    {"LANG", ChunkKind::Read, Language_Load},   {"EXTN", ChunkKind::Read, Extension_Load},
+    {"SOND", ChunkKind::Read, Sound_ReadSOND},  {"AGRP", ChunkKind::Read, Sound_ReadAGRP},
+    {"AUDO", ChunkKind::Read, Sound_ReadAUDO},  {"SPRT", ChunkKind::Read, Sprite_Load},
+    {"BGND", ChunkKind::Read, Background_Load}, {"PATH", ChunkKind::Read, Path_Load},
+    {"SCPT", ChunkKind::Read, ReadScripts},     {"GLOB", ChunkKind::Read, KeepGlobalInitialisers},
+    {"SHDR", ChunkKind::Read, Shader_Load},     {"FONT", ChunkKind::Read, Font_Load},
+    {"TMLN", ChunkKind::Read, TimeLine_Load},   {"OBJT", ChunkKind::Read, Object_Load},
+    {"ROOM", ChunkKind::Read, Room_Load},       {"TPAG", ChunkKind::Read, TPAG_Load},
+    {"TXTR", ChunkKind::Read, TXTR_Load},       {"CODE", ChunkKind::Read, NotBuiltReader},
+    {"FUNC", ChunkKind::Read, NotBuiltReader},  {"VARI", ChunkKind::PrePassOnly, NotBuiltReader},
+    {"STRG", ChunkKind::PrePassOnly, nullptr},  {"DAFL", ChunkKind::Skip, nullptr},
+    {"HELP", ChunkKind::Skip, nullptr},         {"RASP", ChunkKind::Skip, nullptr},
+    {"PSPS", ChunkKind::Skip, nullptr},         {"STAT", ChunkKind::Skip, nullptr},
 };
 
 const ChunkEntry* FindEntry(const char* tag) {
@@ -129,19 +114,13 @@ struct ResetEntry {
   void (*freeAll)();  // at FreeGameData; null: nothing to free there
 };
 const ResetEntry kResets[] = {
-      {"SOND", Sound_ResetTables, Sound_ResetTables},
-      {"SPRT", Sprite_FreeAll, Sprite_FreeAll},
-      {"BGND", Background_Clear, Background_Clear},
-      {"PATH", Path_FreeAll, Path_FreeAll},
-      {"SCPT", Script_ResetTable, nullptr},
-      {"FONT", Font_Init, Font_FreeAll},
-      {"TMLN", TimeLine_Init, TimeLine_FreeAll},
-      {"OBJT", Object_Init, Object_FreeAll},
-      {"ROOM", Room_ResetTables, Room_FreeAll},
-      {"OPTN", Option_Init, nullptr},
-      {"SHDR", Shader_FreeAll, Shader_FreeAll},
-      {"TXTR", TexturePage_Reset, TexturePage_Reset},
-      {"EXTN", Extension_FreeAll, Extension_FreeAll},
+    {"SOND", Sound_ResetTables, Sound_ResetTables}, {"SPRT", Sprite_FreeAll, Sprite_FreeAll},
+    {"BGND", Background_Clear, Background_Clear},   {"PATH", Path_FreeAll, Path_FreeAll},
+    {"SCPT", Script_ResetTable, nullptr},           {"FONT", Font_Init, Font_FreeAll},
+    {"TMLN", TimeLine_Init, TimeLine_FreeAll},      {"OBJT", Object_Init, Object_FreeAll},
+    {"ROOM", Room_ResetTables, Room_FreeAll},       {"OPTN", Option_Init, nullptr},
+    {"SHDR", Shader_FreeAll, Shader_FreeAll},       {"TXTR", TexturePage_Reset, TexturePage_Reset},
+    {"EXTN", Extension_FreeAll, Extension_FreeAll},
 };
 
 bool NotBuiltReader(const CGameChunk& chunk) {
@@ -513,7 +492,8 @@ bool RunnerLoadGame() {
       int64_t debugSize = 0;
       MEM_FREE(g_loader.debugData);
       g_loader.debugData = static_cast<uint8_t*>(LoadSave_ReadBundleFile(debugPath.c_str(), &debugSize));
-      if (g_loader.debugData && debugSize <= UINT32_MAX) LoadDebugFile(g_loader.debugData, static_cast<uint32_t>(debugSize));
+      if (g_loader.debugData && debugSize <= UINT32_MAX)
+        LoadDebugFile(g_loader.debugData, static_cast<uint32_t>(debugSize));
     }
   }
 

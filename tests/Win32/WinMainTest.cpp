@@ -351,7 +351,15 @@ TEST(StartupList, EveryModuleThatIsBuiltFillsItsSlot) {
         StartupSlot::Rooms, StartupSlot::RoomOrder, StartupSlot::AllocationLogNames, StartupSlot::SpriteNames,
         StartupSlot::InstanceIds, StartupSlot::GCObjectTable, StartupSlot::CameraManager, StartupSlot::GPUState,
         StartupSlot::ChangedObjects, StartupSlot::ChangedDepths, StartupSlot::Activations, StartupSlot::PersistentCarry,
-        StartupSlot::ExternalFunctions, StartupSlot::RandomSeed, StartupSlot::HighScoreDefaultName}) {
+        StartupSlot::ExternalFunctions, StartupSlot::RandomSeed, StartupSlot::HighScoreDefaultName,
+        // audio
+        StartupSlot::AudioVoices, StartupSlot::AudioEmitters, StartupSlot::SoundAssets, StartupSlot::SoundAssetNames,
+        StartupSlot::AudioRecords, StartupSlot::NextSoundId, StartupSlot::BufferSounds, StartupSlot::PlayQueues,
+        StartupSlot::Streams, StartupSlot::OggPlayer, StartupSlot::AudioRecorders, StartupSlot::RecorderNames,
+        StartupSlot::LegacySounds, StartupSlot::LegacySoundNames, StartupSlot::SoundHardware,
+        // surfaces and the high-score texts
+        StartupSlot::Surfaces, StartupSlot::HighScoreFont, StartupSlot::HighScoreCaption,
+        StartupSlot::HighScoreCloseHint}) {
     EXPECT_TRUE(Startup_IsFilled(slot)) << Startup_SlotName(slot);
   }
 }

@@ -221,7 +221,9 @@ void File_SetWorkingDirectory(const char* folder) {
   g_loadSave.workingDirectory = folder ? folder : "";
 }
 
-const char* File_WorkingDirectory() { return g_loadSave.workingDirectorySet ? g_loadSave.workingDirectory.c_str() : nullptr; }
+const char* File_WorkingDirectory() {
+  return g_loadSave.workingDirectorySet ? g_loadSave.workingDirectory.c_str() : nullptr;
+}
 
 const char* GetProgramDirectory() {
   if (g_loadSave.programDirectoryMade) return g_loadSave.programDirectory.c_str();
@@ -251,8 +253,8 @@ const char* GetSavePrePend() {
   // else would ever remove it.
   const int orphans = File_RemoveOrphanedWrites(g_loadSave.savePrePend.c_str());
   if (orphans > 0) {
-    g_RunnerLog->Output("LOADSAVE: [%s] removed %d unfinished writes of ended processes\n", g_loadSave.savePrePend.c_str(),
-                        orphans);
+    g_RunnerLog->Output("LOADSAVE: [%s] removed %d unfinished writes of ended processes\n",
+                        g_loadSave.savePrePend.c_str(), orphans);
   }
   return g_loadSave.savePrePend.c_str();
 }

@@ -14,6 +14,7 @@
 #include "Files/Run/Run.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Error.h"
+#include "Files/Runner/GameData.h"
 #include "Files/Runner/Runner.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Platform/MemoryManager.h"
@@ -27,8 +28,6 @@ constexpr int kExitGameNotStarted = 1;
 constexpr const char* kCrashMessage = "Exception detected during the unit tests!\n";
 
 std::string g_commandLine;
-std::string g_gameFilePath;
-bool g_haveGameFilePath = false;
 CFrameObserver* g_frameObserver = nullptr;
 
 // "-headless": a crash ends the process with exit code 1 after one line, without a dialog or a
@@ -136,16 +135,9 @@ int WinMain(int argc, const char* const* argv) {
   return started ? 0 : kExitGameNotStarted;
 }
 
-const std::string& Runner_CommandLine() { return g_commandLine; }
+const char* Runner_GameFilePath() { return LoadGame_GameFilePath(); }
 
-void Runner_SetCommandLine(const std::string& text) { g_commandLine = text; }
-
-const char* Runner_GameFilePath() { return g_haveGameFilePath ? g_gameFilePath.c_str() : nullptr; }
-
-void Runner_SetGameFilePath(const char* path) {
-  g_haveGameFilePath = path && *path;
-  g_gameFilePath = g_haveGameFilePath ? path : "";
-}
+void Runner_SetGameFilePath(const char* path) { LoadGame_SetGameFilePath(path); }
 
 void RunnerCheckRestart() {
   PendingLaunch& launch = g_runLoop.launch;

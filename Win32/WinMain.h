@@ -17,12 +17,9 @@ int WinMain(int argc, const char* const* argv);
 
 // ---- Run state ---------------------------------------------------------------------------
 
-// The whole command line as one UTF-8 text, as the tokenizer reads it.
-const std::string& Runner_CommandLine();
-void Runner_SetCommandLine(const std::string& text);
-
 // The game data file in use (full path); null when none is known. After the loader has taken
-// the game data linked into the program, the executable's own path.
+// the game data linked into the program, the executable's own path. The path itself is the
+// loaded game data's (LoadGame_GameFilePath); these read and write it.
 const char* Runner_GameFilePath();
 // Copies the path (null or "" clears it).
 void Runner_SetGameFilePath(const char* path);

@@ -419,4 +419,3 @@ bool Date_ToSeconds(double date, int64_t* seconds) {
 }
 
 void Date_SetUTC(bool utc) { g_useUTC = utc; }
-bool Date_IsUTC() { return g_useUTC; }

@@ -28,4 +28,3 @@ bool Date_ToSeconds(double date, int64_t* seconds);
 
 // The time-zone setting: false local (the default), true UTC.
 void Date_SetUTC(bool utc);
-bool Date_IsUTC();

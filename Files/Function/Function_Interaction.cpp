@@ -9,6 +9,7 @@
 #include "Files/Code/Console.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Code/StartupList.h"
 #include "Files/Debug/InputQuery.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Text.h"
@@ -410,15 +411,16 @@ struct SplashSettings {
   bool cursor = true, interrupt = true, stopKey = true, stopMouse = true;
 };
 
-// The display settings kept beside the high-score table; only the nobody text has a reader.
+// The display settings kept beside the high-score table; only the nobody text has a reader. The
+// three texts are set by the process start-up list, before the first run.
 struct HighscoreDisplaySettings {
   int32_t background = -1;
   bool border = true;
   int32_t backgroundColour = 15793151, newColour = 255, otherColour = 0;
-  std::string font = "Times New Roman";
+  std::string font;
   int32_t fontSize = 12;
-  std::string caption = "Top Ten Players";
-  std::string escape = "press <Escape> to close";
+  std::string caption;
+  std::string escape;
 };
 
 struct InteractionState {
@@ -426,6 +428,15 @@ struct InteractionState {
   HighscoreDisplaySettings highscores;
 };
 InteractionState g_interaction;
+
+[[maybe_unused]] const bool g_startupListed[] = {
+    Startup_Register(
+        StartupSlot::HighScoreFont, [] { g_interaction.highscores.font = "Times New Roman"; }, nullptr),
+    Startup_Register(
+        StartupSlot::HighScoreCaption, [] { g_interaction.highscores.caption = "Top Ten Players"; }, nullptr),
+    Startup_Register(
+        StartupSlot::HighScoreCloseHint, [] { g_interaction.highscores.escape = "press <Escape> to close"; }, nullptr),
+};
 
 bool BoolArg(int argc, ScriptValue* args, int position) { return argc > position && Arg_GetBool(args, position); }
 

@@ -20,16 +20,6 @@
 #include "Win32/Window.h"
 #include "host/gpu/Device.h"
 
-bool AlternateSyncMethod = false;
-bool ManualClears = false;
-bool HalfTexelOffset = true;
-WindowExtent WindowSize{640, 480};
-WindowExtent ScreenSize{640, 480};
-WindowExtent SavedWindowedSize{-1, -1};
-bool IsFullscreen = false;
-int64_t LastPresentTime = 0;
-float PrimitivePixelOffset[2] = {1.0f, 1.0f};
-
 const char* const g_MatrixSlotNames[MatrixSlot_Count] = {"view", "projection", "world", "world x view",
                                                          "world x view x projection"};
 
@@ -41,6 +31,15 @@ constexpr float kDefaultVBlankPeriodUs = 16666.666f;
 constexpr int64_t kMaxPacingWaitUs = 1000000;
 
 struct DeviceModule {
+  bool alternateSyncMethod = false;
+  bool manualClears = false;
+  bool halfTexelOffset = true;
+  WindowExtent windowSize{640, 480};
+  WindowExtent screenSize{640, 480};
+  WindowExtent savedWindowedSize{-1, -1};
+  bool isFullscreen = false;
+  int64_t lastPresentTime = 0;
+  float primitivePixelOffset[2] = {1.0f, 1.0f};
   std::unique_ptr<IGraphicsSystem> system;
   std::unique_ptr<IDevice> device;
   void* window = nullptr;
@@ -64,6 +63,20 @@ struct DeviceModule {
   int64_t lastPacingWait = 0;
 };
 DeviceModule g_device;
+
+}  // namespace
+
+bool& AlternateSyncMethod = g_device.alternateSyncMethod;
+bool& ManualClears = g_device.manualClears;
+bool& HalfTexelOffset = g_device.halfTexelOffset;
+WindowExtent& WindowSize = g_device.windowSize;
+WindowExtent& ScreenSize = g_device.screenSize;
+WindowExtent& SavedWindowedSize = g_device.savedWindowedSize;
+bool& IsFullscreen = g_device.isFullscreen;
+int64_t& LastPresentTime = g_device.lastPresentTime;
+float (&PrimitivePixelOffset)[2] = g_device.primitivePixelOffset;
+
+namespace {
 
 uint32_t PresentIntervalFor(bool alternateSync, bool vsync) {
   if (alternateSync) return DevicePresentInterval::One;
@@ -142,7 +155,6 @@ void GR_D3D_SetSoftwareVertexProcessing(bool on) { g_device.softwareVertexProces
 bool GR_D3D_KeepAspect() { return g_device.keepAspect; }
 uint32_t GR_D3D_DefaultSwapEffect() { return g_device.defaultSwapEffect; }
 void GR_D3D_SetDefaultSwapEffect(uint32_t swapEffect) { g_device.defaultSwapEffect = swapEffect; }
-int32_t GR_D3D_RenderTargetsToClear() { return g_device.renderTargetsToClear; }
 int32_t GR_D3D_SceneDepth() { return g_device.sceneDepth; }
 uint32_t GR_D3D_PresentInterval() { return g_device.params.presentInterval; }
 int32_t GR_D3D_WhiteTextureId() { return g_device.whiteTexture; }
@@ -155,7 +167,6 @@ void GR_D3D_GetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height)
 }
 
 void GR_D3D_SetTargetFrameRate(int32_t framesPerSecond) { g_device.targetFrameRate = framesPerSecond; }
-int32_t GR_D3D_TargetFrameRate() { return g_device.targetFrameRate; }
 int64_t GR_D3D_LastVBlankTime() { return g_device.lastVBlank; }
 int64_t GR_D3D_PacingDrift() { return g_device.drift; }
 int64_t GR_D3D_LastPacingWait() { return g_device.lastPacingWait; }

@@ -28,15 +28,15 @@ void GR_D3D_UseSystem(std::unique_ptr<IGraphicsSystem> system);
 // The window's client size, the default windowed size, the pending size and the reset
 // countdown live with the main window (Win32/Window.h: g_ClientSize, g_DefaultWindowSize,
 // g_PendingWindowSize, g_DisplayResetCountdown, g_WindowUserResized).
-extern bool AlternateSyncMethod;        // alternate-sync flag ("AlternateSyncMethod", "-manualvsync")
-extern bool ManualClears;               // clear by drawing a quad ("-intel", the adapter check)
-extern bool HalfTexelOffset;            // shift every projection by half a pixel (on)
-extern WindowExtent WindowSize;         // back-buffer size of the swap chain
-extern WindowExtent ScreenSize;         // drawing area: viewport and default 2D view use it
-extern WindowExtent SavedWindowedSize;  // remembered on the way into full screen; -1, -1 none
-extern bool IsFullscreen;
-extern int64_t LastPresentTime;        // microseconds the last present took
-extern float PrimitivePixelOffset[2];  // (1.0, 1.0) with every shifted projection
+extern bool& AlternateSyncMethod;        // alternate-sync flag ("AlternateSyncMethod", "-manualvsync")
+extern bool& ManualClears;               // clear by drawing a quad ("-intel", the adapter check)
+extern bool& HalfTexelOffset;            // shift every projection by half a pixel (on)
+extern WindowExtent& WindowSize;         // back-buffer size of the swap chain
+extern WindowExtent& ScreenSize;         // drawing area: viewport and default 2D view use it
+extern WindowExtent& SavedWindowedSize;  // remembered on the way into full screen; -1, -1 none
+extern bool& IsFullscreen;
+extern int64_t& LastPresentTime;          // microseconds the last present took
+extern float (&PrimitivePixelOffset)[2];  // (1.0, 1.0) with every shifted projection
 
 // The five matrix slots.
 enum MatrixSlot : int32_t {
@@ -74,8 +74,6 @@ bool GR_D3D_KeepAspect();
 // The swap effect chosen when not using the alternate sync (1 discard, 3 copy).
 uint32_t GR_D3D_DefaultSwapEffect();
 void GR_D3D_SetDefaultSwapEffect(uint32_t swapEffect);
-// Render targets to clear: min(4, the device's simultaneous render targets).
-int32_t GR_D3D_RenderTargetsToClear();
 // The scene depth: 1 between Start_Frame and End_Frame.
 int32_t GR_D3D_SceneDepth();
 // The viewport as last set; -1 each until first set.
@@ -128,4 +126,3 @@ int64_t GR_D3D_LastPacingWait();
 void GR_D3D_ResetPacing();
 // The frame loop's current target frame rate (60 until the frame loop stores its own).
 void GR_D3D_SetTargetFrameRate(int32_t framesPerSecond);
-int32_t GR_D3D_TargetFrameRate();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Files/Code/StartupList.h"
 #include "Files/Graphics/GUILayer.h"
 #include "Files/Graphics/RoomDraw.h"
 #include "Files/Graphics/TexturePage.h"
@@ -42,6 +43,11 @@ struct SurfaceModule {
   std::vector<SavedTargets> stack;
 };
 SurfaceModule g_surfaces;
+
+// The process start-up list's slot of the surface table: it starts empty; at exit its records
+// go (their render targets went with the device).
+[[maybe_unused]] const bool g_startupListed =
+    Startup_Register(StartupSlot::Surfaces, nullptr, [] { g_surfaces.table.clear(); });
 
 bool IsApplicationSurface(int32_t id) {
   return static_cast<uint32_t>(id) == g_RunGlobals.applicationSurface &&

@@ -317,14 +317,5 @@ void IO_GetDeviceMouse(int32_t device, int32_t* x, int32_t* y) {
 
 void IO_GetWindowMouse(int device, int32_t* x, int32_t* y) { IO_GetDeviceMouse(device, x, y); }
 
-void IO_GetCursorPosition(int32_t* x, int32_t* y) {
-  *x = g_io.live.cursorX;
-  *y = g_io.live.cursorY;
-}
-
 int32_t IO_PendingLastKey() { return g_io.pending.lastKey; }
 uint32_t IO_MouseDownMessages() { return g_io.mouseDownMessages; }
-
-PointerRecord* IO_LivePointer(int32_t index) {
-  return (index >= 0 && index < kPointerRecords) ? &g_io.pointers[index] : nullptr;
-}

@@ -69,8 +69,6 @@ void IO_ResetKeyMap();
 void IO_MouseButtonClear(int32_t button, int32_t device);
 // The position the mouse built-ins read for a device (0..9), window client pixels.
 void IO_GetDeviceMouse(int32_t device, int32_t* x, int32_t* y);
-// The system cursor in screen pixels, as read at the start of the step.
-void IO_GetCursorPosition(int32_t* x, int32_t* y);
 
 // ---- Waiting ----------------------------------------------------------------------------------------
 
@@ -78,9 +76,3 @@ void IO_GetCursorPosition(int32_t* x, int32_t* y);
 int32_t IO_PendingLastKey();
 // How many mouse-button-down messages have arrived since the program started (wraps).
 uint32_t IO_MouseDownMessages();
-
-// ---- Pointer records ----------------------------------------------------------------------------
-
-// The shell's live pointer record of index 0..127; null outside.
-struct PointerRecord;
-PointerRecord* IO_LivePointer(int32_t index);

@@ -47,8 +47,6 @@ void DropTheRest(int32_t script, const char* why) {
 
 void Async_SetScriptCallQueue(int32_t queue) { g_queue = queue; }
 
-int32_t Async_ScriptCallQueue() { return g_queue; }
-
 CMutex& Async_ScriptCallLock() {
   static CMutex lock("comsozlcallbacks");
   return lock;

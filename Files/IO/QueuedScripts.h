@@ -17,6 +17,5 @@ void Async_RunQueuedScripts();
 
 // The ds queue the calls are read from (-1: none). A queue that no longer exists is none.
 void Async_SetScriptCallQueue(int32_t queue);
-int32_t Async_ScriptCallQueue();
 // The lock the queue is read under.
 CMutex& Async_ScriptCallLock();

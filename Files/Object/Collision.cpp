@@ -56,19 +56,24 @@ struct InstanceNodeList {
   }
 };
 
-InstanceNodeList g_moved;
-InstanceNodeList g_dirty;
-std::unique_ptr<RTree> g_index;
-int32_t g_passNumber = 0;
-// Profiler counters of the spatial pass.
-int32_t g_tests = 0;
-int32_t g_hits = 0;
-
 struct CandidatePair {
   CInstance* mover;
   CInstance* candidate;
 };
-std::vector<CandidatePair> g_pairs;
+
+// The collision pass's state: the moved and dirty lists, the spatial index, the pass number,
+// the profiler counters and the spatial pass's pair array.
+struct CollisionState {
+  InstanceNodeList moved;
+  InstanceNodeList dirty;
+  std::unique_ptr<RTree> index;
+  int32_t passNumber = 0;
+  // Profiler counters of the spatial pass.
+  int32_t tests = 0;
+  int32_t hits = 0;
+  std::vector<CandidatePair> pairs;
+};
+CollisionState g_collision;
 
 bool SpatialMode() { return Option_IsSet(OPTION_SPATIAL_INDEX_COLLISIONS); }
 
@@ -113,7 +118,7 @@ void StepBySpeed(CInstance* instance) {
 void HandlePair(CInstance* a, CInstance* b, bool spatial) {
   if (!a->Collision_Instance(b, true)) return;
   if (spatial) {
-    ++g_hits;
+    ++g_collision.hits;
     Collision_AddMoved(b);
   }
   if (a->m_solid || b->m_solid) {
@@ -168,12 +173,13 @@ struct SpatialSearch {
 
 bool RecordCandidate(CInstance* candidate, void* context) {
   CInstance* const mover = static_cast<SpatialSearch*>(context)->mover;
-  ++g_tests;
-  if (candidate != mover && candidate->m_collisionPassStamp != g_passNumber &&
+  ++g_collision.tests;
+  if (candidate != mover && candidate->m_collisionPassStamp != g_collision.passNumber &&
       (ObjectHasCollisionWith(mover, candidate->m_objectIndex) ||
        ObjectHasCollisionWith(candidate, mover->m_objectIndex))) {
-    if (g_pairs.size() == g_pairs.capacity()) g_pairs.reserve(std::max(kMinPairCapacity, g_pairs.capacity() * 2));
-    g_pairs.push_back({mover, candidate});
+    if (g_collision.pairs.size() == g_collision.pairs.capacity())
+      g_collision.pairs.reserve(std::max(kMinPairCapacity, g_collision.pairs.capacity() * 2));
+    g_collision.pairs.push_back({mover, candidate});
   }
   return true;
 }
@@ -185,32 +191,33 @@ bool HasAnimatedPreciseMask(const CInstance* instance) {
 }
 
 void SpatialPass() {
-  g_pairs.clear();
+  g_collision.pairs.clear();
   InstanceNodeList keep;
-  if (g_index) {
+  if (g_collision.index) {
     Collision_UpdateDirtyBBoxes();
-    while (!g_moved.Empty()) {
-      InstanceLink* const node = g_moved.head.next;
+    while (!g_collision.moved.Empty()) {
+      InstanceLink* const node = g_collision.moved.head.next;
       CInstance* const mover = node->instance;
       if (!mover->IsActive()) {
         node->Unlink();
         continue;
       }
       SpatialSearch search{mover};
-      g_index->Search(RectOf(mover->m_bbox), RecordCandidate, &search);
+      g_collision.index->Search(RectOf(mover->m_bbox), RecordCandidate, &search);
       node->Unlink();
       if (HasAnimatedPreciseMask(mover)) keep.PushFront(node);
-      mover->m_collisionPassStamp = g_passNumber;
+      mover->m_collisionPassStamp = g_collision.passNumber;
     }
   }
-  ++g_passNumber;
-  g_tests = 0;
-  g_hits = 0;
-  g_moved.Clear();
+  ++g_collision.passNumber;
+  g_collision.tests = 0;
+  g_collision.hits = 0;
+  g_collision.moved.Clear();
   // Animated precise masks change shape without moving: they are searched again next step.
-  while (!keep.Empty()) g_moved.PushFront(keep.head.previous);
+  while (!keep.Empty()) g_collision.moved.PushFront(keep.head.previous);
   // Events put touched candidates on the moved list for the next pass, never into these pairs.
-  for (size_t i = 0; i < g_pairs.size(); ++i) HandlePair(g_pairs[i].mover, g_pairs[i].candidate, true);
+  for (size_t i = 0; i < g_collision.pairs.size(); ++i)
+    HandlePair(g_collision.pairs[i].mover, g_collision.pairs[i].candidate, true);
 }
 
 // ---- Search orders of the queries -----------------------------------------------------------
@@ -273,7 +280,7 @@ struct IndexFirst {
 template <typename Test>
 CInstance* IndexSearchRect(const IndexRect& rect, int32_t filter, const CInstance* skip, Test test) {
   IndexFirst<Test> search{filter, skip, test};
-  g_index->Search(rect, IndexFirst<Test>::Visit, &search);
+  g_collision.index->Search(rect, IndexFirst<Test>::Visit, &search);
   return search.found;
 }
 
@@ -288,7 +295,7 @@ IndexRect TruncatedRect(float x1, float y1, float x2, float y2) {
           truncate(std::max(y1, y2))};
 }
 
-bool UsesIndex(int32_t filter) { return g_index && Collision_ChooseSearch(filter) == COLLISION_SEARCH_INDEX; }
+bool UsesIndex(int32_t filter) { return g_collision.index && Collision_ChooseSearch(filter) == COLLISION_SEARCH_INDEX; }
 
 // Self moved to (x, y) for the length of a search, and back afterwards.
 class TrialPosition {
@@ -311,7 +318,7 @@ bool PlaceOccupied(CInstance* self, bool solidOnly) {
   const auto blocks = [self, solidOnly](CInstance* instance) {
     return (!solidOnly || instance->m_solid) && instance->Collision_Instance(self, true);
   };
-  if (SpatialMode() && g_index) {
+  if (SpatialMode() && g_collision.index) {
     Collision_UpdateDirtyBBoxes();
     self->Compute_BoundingBox(true);
     const auto passes = [self, blocks](CInstance* candidate) {
@@ -371,18 +378,18 @@ CInstance* Extreme(float x, float y, int32_t filter, bool furthest) {
 
 void Collision_AddMoved(CInstance* instance) {
   if (!SpatialMode()) return;
-  g_moved.PushFront(&instance->m_movedLink);
+  g_collision.moved.PushFront(&instance->m_movedLink);
 }
 
 void Collision_SetDirty(CInstance* instance) {
   if (!SpatialMode()) return;
-  g_dirty.PushFront(&instance->m_dirtyLink);
+  g_collision.dirty.PushFront(&instance->m_dirtyLink);
   Collision_AddMoved(instance);
 }
 
 void Collision_UpdateDirtyBBoxes() {
-  while (!g_dirty.Empty()) {
-    InstanceLink* const node = g_dirty.head.next;
+  while (!g_collision.dirty.Empty()) {
+    InstanceLink* const node = g_collision.dirty.head.next;
     CInstance* const instance = node->instance;
     node->Unlink();
     if (instance->IsActive()) instance->Compute_BoundingBox(true);
@@ -391,10 +398,10 @@ void Collision_UpdateDirtyBBoxes() {
 
 void Collision_AddInstance(CInstance* instance) {
   if (!SpatialMode()) return;
-  if (!g_index) g_index = RTree_Create(kRTreeChunkNodes);
-  if (g_index) {
+  if (!g_collision.index) g_collision.index = RTree_Create(kRTreeChunkNodes);
+  if (g_collision.index) {
     instance->Compute_BoundingBox(false);
-    g_index->Insert(RectOf(instance->m_bbox), instance);
+    g_collision.index->Insert(RectOf(instance->m_bbox), instance);
   }
   Collision_AddMoved(instance);
 }
@@ -402,22 +409,22 @@ void Collision_AddInstance(CInstance* instance) {
 void Collision_RemoveInstance(CInstance* instance) {
   if (instance->m_movedLink.IsLinked()) instance->m_movedLink.Unlink();
   if (instance->m_dirtyLink.IsLinked()) instance->m_dirtyLink.Unlink();
-  if (g_index) g_index->Remove(RectOf(instance->m_bbox), instance);
+  if (g_collision.index) g_collision.index->Remove(RectOf(instance->m_bbox), instance);
 }
 
 void Collision_UpdateIndexEntry(CInstance* instance, const InstanceBox& previous) {
-  if (!g_index || !SpatialMode()) return;
-  g_index->Remove(RectOf(previous), instance);
-  g_index->Insert(RectOf(instance->m_bbox), instance);
+  if (!g_collision.index || !SpatialMode()) return;
+  g_collision.index->Remove(RectOf(previous), instance);
+  g_collision.index->Insert(RectOf(instance->m_bbox), instance);
 }
 
-void Collision_SetIndex(std::unique_ptr<RTree> index) { g_index = std::move(index); }
+void Collision_SetIndex(std::unique_ptr<RTree> index) { g_collision.index = std::move(index); }
 
 void Collision_Reset() {
-  g_moved.Clear();
-  g_dirty.Clear();
-  g_index.reset();
-  g_pairs.clear();
+  g_collision.moved.Clear();
+  g_collision.dirty.Clear();
+  g_collision.index.reset();
+  g_collision.pairs.clear();
 }
 
 // ---- The pass ----------------------------------------------------------------------------------
@@ -437,9 +444,9 @@ CollisionSearch Collision_ChooseSearch(int32_t filter) {
   const CObjectResource* const object = IsObjectFilter(filter) ? Object_Data(filter) : nullptr;
   if (object == nullptr) return COLLISION_SEARCH_MISSING;
   // Without an index there is nothing to search but the lists.
-  if (!g_index) return COLLISION_SEARCH_LIST;
-  return object->m_instancesWithDescendants.Count() >= g_index->RootLevel() ? COLLISION_SEARCH_INDEX
-                                                                            : COLLISION_SEARCH_LIST;
+  if (!g_collision.index) return COLLISION_SEARCH_LIST;
+  return object->m_instancesWithDescendants.Count() >= g_collision.index->RootLevel() ? COLLISION_SEARCH_INDEX
+                                                                                      : COLLISION_SEARCH_LIST;
 }
 
 CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t filter, bool precise, bool notMe) {
@@ -472,7 +479,8 @@ CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, 
     const IndexRect ends = TruncatedRect(x1, y1, x1, y1);
     const IndexRect other = TruncatedRect(x2, y2, x2, y2);
     IndexFirst<decltype(hits)> search{filter, skip, hits};
-    g_index->SearchSegment(ends.minX, ends.minY, other.minX, other.minY, IndexFirst<decltype(hits)>::Visit, &search);
+    g_collision.index->SearchSegment(ends.minX, ends.minY, other.minX, other.minY, IndexFirst<decltype(hits)>::Visit,
+                                     &search);
     return search.found;
   }
   return FindFirst(filter, skip, hits);

@@ -175,8 +175,6 @@ int WithList_Count() {
   return count;
 }
 
-CInstance* WithList_First() { return g_withHead.next != &g_withHead ? g_withHead.next->instance : nullptr; }
-
 int WithList_Drain(CInstance** out, int capacity) {
   int count = 0;
   while (g_withHead.next != &g_withHead) {

@@ -48,7 +48,6 @@ void WithList_AddChangedInstances(int32_t objectIndex, bool family);
 void WithList_AddActivatedInstances(int32_t objectIndex, bool family);
 // The instances on the with-list, in order.
 int WithList_Count();
-CInstance* WithList_First();
 // Writes the list's instances into out (up to capacity), unlinking every node: the list is left
 // empty. Returns how many were on the list.
 int WithList_Drain(CInstance** out, int capacity);

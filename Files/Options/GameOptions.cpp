@@ -38,23 +38,27 @@ struct OptionValues {
   int32_t colourDepth = 0, resolution = 0, frequency = 0;
 };
 
-OptionValues s_values;
-bool s_errorsShown = true;
-bool s_inAWindow = false;
-int s_versionMajor = 0, s_versionMinor = 0;
-char** s_constantNames = nullptr;
-char** s_constantValues = nullptr;
-int s_constantCount = 0;
+// The options chunk's values, the run's window choice and the game's constants.
+struct GameOptionsState {
+  OptionValues values;
+  bool errorsShown = true;
+  bool inAWindow = false;
+  int versionMajor = 0, versionMinor = 0;
+  char** constantNames = nullptr;
+  char** constantValues = nullptr;
+  int constantCount = 0;
+};
+GameOptionsState g_options;
 
 void FreeConstants() {
-  for (int i = 0; i < s_constantCount; ++i) {
-    MEM_FREE(s_constantNames[i]);
-    MEM_FREE(s_constantValues[i]);
+  for (int i = 0; i < g_options.constantCount; ++i) {
+    MEM_FREE(g_options.constantNames[i]);
+    MEM_FREE(g_options.constantValues[i]);
   }
-  MEM_FREE(s_constantNames);
-  MEM_FREE(s_constantValues);
-  s_constantNames = s_constantValues = nullptr;
-  s_constantCount = 0;
+  MEM_FREE(g_options.constantNames);
+  MEM_FREE(g_options.constantValues);
+  g_options.constantNames = g_options.constantValues = nullptr;
+  g_options.constantCount = 0;
 }
 
 uint32_t Word(const CGameChunk& chunk, uint32_t at) {
@@ -71,9 +75,9 @@ bool ReadConstants(const CGameChunk& chunk, uint32_t at) {
   }
   FreeConstants();
   if (count == 0) return true;
-  MemoryManager::Resize(&s_constantNames, sizeof(char*) * static_cast<int64_t>(count), __FILE__, __LINE__);
-  MemoryManager::Resize(&s_constantValues, sizeof(char*) * static_cast<int64_t>(count), __FILE__, __LINE__);
-  s_constantCount = static_cast<int>(count);
+  MemoryManager::Resize(&g_options.constantNames, sizeof(char*) * static_cast<int64_t>(count), __FILE__, __LINE__);
+  MemoryManager::Resize(&g_options.constantValues, sizeof(char*) * static_cast<int64_t>(count), __FILE__, __LINE__);
+  g_options.constantCount = static_cast<int>(count);
   for (uint32_t i = 0; i < count; ++i) {
     const char* name = nullptr;
     const char* value = nullptr;
@@ -81,23 +85,25 @@ bool ReadConstants(const CGameChunk& chunk, uint32_t at) {
     if (!chunk.StringRef(pair, &name) || !chunk.StringRef(pair + 4, &value)) {
       return chunk.Fail("constant %u has a text outside the game data", i);
     }
-    s_constantNames[i] = VM_StrDup(name ? name : "");
-    s_constantValues[i] = VM_StrDup(value ? value : "");
-    if (std::strcmp(s_constantNames[i], "VersionMajor") == 0) s_versionMajor = std::atoi(s_constantValues[i]);
-    if (std::strcmp(s_constantNames[i], "VersionMinor") == 0) s_versionMinor = std::atoi(s_constantValues[i]);
+    g_options.constantNames[i] = VM_StrDup(name ? name : "");
+    g_options.constantValues[i] = VM_StrDup(value ? value : "");
+    if (std::strcmp(g_options.constantNames[i], "VersionMajor") == 0)
+      g_options.versionMajor = std::atoi(g_options.constantValues[i]);
+    if (std::strcmp(g_options.constantNames[i], "VersionMinor") == 0)
+      g_options.versionMinor = std::atoi(g_options.constantValues[i]);
   }
   return true;
 }
 
 }  // namespace
 
-void Option_SetInAWindow(bool inAWindow) { s_inAWindow = inAWindow; }
+void Option_SetInAWindow(bool inAWindow) { g_options.inAWindow = inAWindow; }
 
 void Option_Init() {
   Option_SetFlags((Option_Flags() & kKeptFlags) | kDefaultFlags);
-  s_values = OptionValues();
-  s_errorsShown = true;
-  s_versionMajor = s_versionMinor = 0;
+  g_options.values = OptionValues();
+  g_options.errorsShown = true;
+  g_options.versionMajor = g_options.versionMinor = 0;
   FreeConstants();
 }
 
@@ -113,10 +119,10 @@ bool Option_Load(const CGameChunk& chunk, bool* malformed) {
       return false;
     }
     Option_SetFlags(Word(chunk, 8));
-    s_values.windowColour = Word(chunk, 20);
-    s_values.colourDepth = static_cast<int32_t>(Word(chunk, 24));
-    s_values.resolution = static_cast<int32_t>(Word(chunk, 28));
-    s_values.frequency = static_cast<int32_t>(Word(chunk, 32));
+    g_options.values.windowColour = Word(chunk, 20);
+    g_options.values.colourDepth = static_cast<int32_t>(Word(chunk, 24));
+    g_options.values.resolution = static_cast<int32_t>(Word(chunk, 28));
+    g_options.values.frequency = static_cast<int32_t>(Word(chunk, 32));
     constantsAt = kNewFormConstantsAt;
   } else {
     if (!chunk.InPayload(0, kOldFormConstantsAt)) return chunk.Fail("the options chunk is too short");
@@ -127,26 +133,30 @@ bool Option_Load(const CGameChunk& chunk, bool* malformed) {
     }
     if (GameHeader_BytecodeVersion() >= 5 && Word(chunk, 136) != 0) flags |= kOldFlag136;
     Option_SetFlags(flags);
-    s_values.windowColour = Word(chunk, 32);
-    s_values.colourDepth = static_cast<int32_t>(Word(chunk, 40));
-    s_values.resolution = static_cast<int32_t>(Word(chunk, 44));
-    s_values.frequency = static_cast<int32_t>(Word(chunk, 48));
+    g_options.values.windowColour = Word(chunk, 32);
+    g_options.values.colourDepth = static_cast<int32_t>(Word(chunk, 40));
+    g_options.values.resolution = static_cast<int32_t>(Word(chunk, 44));
+    g_options.values.frequency = static_cast<int32_t>(Word(chunk, 48));
     constantsAt = kOldFormConstantsAt;
   }
-  if (s_inAWindow) Option_SetFlags(Option_Flags() & ~OPTION_FULLSCREEN);
+  if (g_options.inAWindow) Option_SetFlags(Option_Flags() & ~OPTION_FULLSCREEN);
   if (!ReadConstants(chunk, constantsAt)) return false;
   if (malformed) *malformed = false;
   return true;
 }
 
-uint32_t Option_WindowColour() { return s_values.windowColour; }
-int32_t Option_ColourDepth() { return s_values.colourDepth; }
-int32_t Option_Resolution() { return s_values.resolution; }
-int32_t Option_Frequency() { return s_values.frequency; }
-bool Option_ErrorsShown() { return s_errorsShown; }
-int Option_VersionMajor() { return s_versionMajor; }
-int Option_VersionMinor() { return s_versionMinor; }
-int Option_ConstantCount() { return s_constantCount; }
-const char* Option_ConstantName(int i) { return i >= 0 && i < s_constantCount ? s_constantNames[i] : nullptr; }
-const char* Option_ConstantValue(int i) { return i >= 0 && i < s_constantCount ? s_constantValues[i] : nullptr; }
+uint32_t Option_WindowColour() { return g_options.values.windowColour; }
+int32_t Option_ColourDepth() { return g_options.values.colourDepth; }
+int32_t Option_Resolution() { return g_options.values.resolution; }
+int32_t Option_Frequency() { return g_options.values.frequency; }
+bool Option_ErrorsShown() { return g_options.errorsShown; }
+int Option_VersionMajor() { return g_options.versionMajor; }
+int Option_VersionMinor() { return g_options.versionMinor; }
+int Option_ConstantCount() { return g_options.constantCount; }
+const char* Option_ConstantName(int i) {
+  return i >= 0 && i < g_options.constantCount ? g_options.constantNames[i] : nullptr;
+}
+const char* Option_ConstantValue(int i) {
+  return i >= 0 && i < g_options.constantCount ? g_options.constantValues[i] : nullptr;
+}
 void Option_Free() { FreeConstants(); }

@@ -28,15 +28,19 @@ constexpr int kProfilerScopeStep = 4;
 // The runtime library's own generator is seeded so at every game start.
 constexpr unsigned kRuntimeSeed = 2101988;
 
-int64_t g_lastWaitTime = 0;  // clock at the end of the previous frame's wait
-int64_t g_sleepTime = 0;
-int g_frameRate = kDefaultRate;
-int64_t g_fpsSecondStart = 0;
-int g_framesThisSecond = 0;
-int g_fps = 0;
-int64_t g_stepStartTime = 0;
-int64_t g_deltaTime = 0;
-bool g_waitingEnabled = true;
+// The frame loop's timing: the wait, the frame rate and its count, the step's delta time.
+struct MainLoopState {
+  int64_t lastWaitTime = 0;  // clock at the end of the previous frame's wait
+  int64_t sleepTime = 0;
+  int frameRate = kDefaultRate;
+  int64_t fpsSecondStart = 0;
+  int framesThisSecond = 0;
+  int fps = 0;
+  int64_t stepStartTime = 0;
+  int64_t deltaTime = 0;
+  bool waitingEnabled = true;
+};
+MainLoopState g_mainLoop;
 
 int TargetRate() {
   if (GameHeader_Version2Mode()) {
@@ -113,24 +117,24 @@ void MainLoop_Frame() {
   MemoryManager::Tick();
 
   int64_t now = Timing_Time();
-  if (now < g_lastWaitTime) g_lastWaitTime = now;  // the clock went back
+  if (now < g_mainLoop.lastWaitTime) g_mainLoop.lastWaitTime = now;  // the clock went back
 
-  g_frameRate = TargetRate();
-  GR_D3D_SetTargetFrameRate(g_frameRate);
+  g_mainLoop.frameRate = TargetRate();
+  GR_D3D_SetTargetFrameRate(g_mainLoop.frameRate);
 
-  int64_t frameElapsed = now - g_lastWaitTime;
+  int64_t frameElapsed = now - g_mainLoop.lastWaitTime;
   if (Profiler::IsRunning()) frameElapsed -= Profiler::OwnFrameTimeUs();
 
-  g_sleepTime = GameHeader_Version2Mode() && g_TimingSource.TargetFPS() <= 0.0
-                    ? 0
-                    : MainLoop_SleepTime(g_frameRate, frameElapsed);
+  g_mainLoop.sleepTime = GameHeader_Version2Mode() && g_TimingSource.TargetFPS() <= 0.0
+                             ? 0
+                             : MainLoop_SleepTime(g_mainLoop.frameRate, frameElapsed);
 
-  if (g_waitingEnabled) {
-    if (g_RunOptions.manualVSync) g_sleepTime = 0;
+  if (g_mainLoop.waitingEnabled) {
+    if (g_RunOptions.manualVSync) g_mainLoop.sleepTime = 0;
     DebugTimer_Begin(kTimingWaitColour, "TimingWait");
     const bool profiling = Profiler::IsRunning();
     if (profiling) Profiler::Push(Profiler::kEngineScope, kProfilerScopeTimingWait);
-    Timing_Wait(g_sleepTime);
+    Timing_Wait(g_mainLoop.sleepTime);
     if (profiling) Profiler::Pop();
     DebugTimer_End();
   }
@@ -141,14 +145,14 @@ void MainLoop_Frame() {
   }
 
   now = Timing_Time();
-  g_lastWaitTime = now;
-  if (now < g_fpsSecondStart) g_fpsSecondStart = now;
-  if (now / kMicrosecondsPerSecond > g_fpsSecondStart / kMicrosecondsPerSecond) {
-    g_fps = g_framesThisSecond;
-    g_framesThisSecond = 0;
-    g_fpsSecondStart = now;
+  g_mainLoop.lastWaitTime = now;
+  if (now < g_mainLoop.fpsSecondStart) g_mainLoop.fpsSecondStart = now;
+  if (now / kMicrosecondsPerSecond > g_mainLoop.fpsSecondStart / kMicrosecondsPerSecond) {
+    g_mainLoop.fps = g_mainLoop.framesThisSecond;
+    g_mainLoop.framesThisSecond = 0;
+    g_mainLoop.fpsSecondStart = now;
   }
-  ++g_framesThisSecond;
+  ++g_mainLoop.framesThisSecond;
 
   SoundTick();
 
@@ -171,11 +175,11 @@ void MainLoop_Frame() {
 
 void Run_EnterMainLoop() {
   const int64_t now = Timing_Time();
-  g_lastWaitTime = now;
-  g_fpsSecondStart = now;
-  g_stepStartTime = now;
-  g_fps = 0;
-  g_framesThisSecond = 0;
+  g_mainLoop.lastWaitTime = now;
+  g_mainLoop.fpsSecondStart = now;
+  g_mainLoop.stepStartTime = now;
+  g_mainLoop.fps = 0;
+  g_mainLoop.framesThisSecond = 0;
   ProcessMessages();
   g_RunnerLog->Output("**********************************.\n");
   g_RunnerLog->Output("Entering main loop.\n");
@@ -185,16 +189,16 @@ void Run_EnterMainLoop() {
 
 void MainLoop_StepStarted() {
   const int64_t now = Timing_Time();
-  g_deltaTime = now - g_stepStartTime;
-  g_stepStartTime = now;
+  g_mainLoop.deltaTime = now - g_mainLoop.stepStartTime;
+  g_mainLoop.stepStartTime = now;
 }
 
-int MainLoop_Fps() { return g_fps; }
+int MainLoop_Fps() { return g_mainLoop.fps; }
 
-int64_t MainLoop_DeltaTime() { return g_deltaTime; }
+int64_t MainLoop_DeltaTime() { return g_mainLoop.deltaTime; }
 
-int MainLoop_FrameRate() { return g_frameRate; }
+int MainLoop_FrameRate() { return g_mainLoop.frameRate; }
 
-int64_t MainLoop_LastSleepTime() { return g_sleepTime; }
+int64_t MainLoop_LastSleepTime() { return g_mainLoop.sleepTime; }
 
-void MainLoop_SetWaitingEnabled(bool enabled) { g_waitingEnabled = enabled; }
+void MainLoop_SetWaitingEnabled(bool enabled) { g_mainLoop.waitingEnabled = enabled; }

@@ -40,17 +40,42 @@
 #include "Platform/MemoryManager.h"
 #include "Win32/Window.h"
 
-int32_t NewRoom = kNewRoomNone;
-bool g_Paused = false;
-bool g_DrawingEnabled = true;
-int32_t g_StepCounter = 0;
-bool g_CaptionInUse = false;
-CRoom* g_RunRoom = nullptr;
-int32_t g_RunRoomIndex = -1;
+namespace {
 
-CPendingInstanceList PendingChangeTable;
-CPendingInstanceList PendingDepthTable;
-CPendingInstanceList PendingActivationTable;
+// The run's state: the room change asked for, the step's flags and counter, the running room,
+// the step's pending lists, the draw observer, the kept rooms and the carried instances.
+struct RunModule {
+  int32_t newRoom = kNewRoomNone;
+  bool paused = false;
+  bool drawingEnabled = true;
+  int32_t stepCounter = 0;
+  bool captionInUse = false;
+  CRoom* runRoom = nullptr;
+  int32_t runRoomIndex = -1;
+  CPendingInstanceList changeTable;
+  CPendingInstanceList depthTable;
+  CPendingInstanceList activationTable;
+  RunDrawObserver drawObserver = nullptr;
+  // The running room of each room index: the current room and the kept persistent rooms.
+  std::vector<CRoom*> roomSlots;
+  // Copies of the persistent instances taken at the last room end.
+  std::vector<CInstance*> carried;
+};
+RunModule g_run;
+
+}  // namespace
+
+int32_t& NewRoom = g_run.newRoom;
+bool& g_Paused = g_run.paused;
+bool& g_DrawingEnabled = g_run.drawingEnabled;
+int32_t& g_StepCounter = g_run.stepCounter;
+bool& g_CaptionInUse = g_run.captionInUse;
+CRoom*& g_RunRoom = g_run.runRoom;
+int32_t& g_RunRoomIndex = g_run.runRoomIndex;
+
+CPendingInstanceList& PendingChangeTable = g_run.changeTable;
+CPendingInstanceList& PendingDepthTable = g_run.depthTable;
+CPendingInstanceList& PendingActivationTable = g_run.activationTable;
 
 CPendingInstanceList::CPendingInstanceList() { m_items.reserve(kInitialCapacity); }
 
@@ -64,8 +89,6 @@ bool CPendingInstanceList::Contains(const CInstance* instance) const {
 }
 
 namespace {
-
-RunDrawObserver g_drawObserver = nullptr;
 
 // Event types and subtypes the step and the transitions raise themselves.
 constexpr int32_t kEventOther = 7;
@@ -91,11 +114,6 @@ constexpr uint32_t kInfoFlagInterpolate = 0x8;
 
 // The carry list starts with room for this many persistent instances.
 constexpr size_t kCarryInitialCapacity = 10;
-
-// The running room of each room index: the current room and the kept persistent rooms.
-std::vector<CRoom*> g_roomSlots;
-// Copies of the persistent instances taken at the last room end.
-std::vector<CInstance*> g_carried;
 
 // The process start-up list's slots of the step's lists. The three pending lists are built empty
 // with room for 32 by their constructors; at exit they give back their storage, the carried
@@ -153,12 +171,12 @@ std::vector<CInstance*> Distinct(const CPendingInstanceList& list) {
 }
 
 void FreeCarried() {
-  for (CInstance* instance : g_carried) delete instance;
-  g_carried.clear();
+  for (CInstance* instance : g_run.carried) delete instance;
+  g_run.carried.clear();
 }
 
 void DeleteRoomSlots() {
-  for (CRoom*& room : g_roomSlots) {
+  for (CRoom*& room : g_run.roomSlots) {
     delete room;
     room = nullptr;
   }
@@ -188,7 +206,7 @@ void RunRoomCreationCode(CCode* code) {
 
 // The carried instances enter the room that is starting.
 void TakeInCarried(CRoom* room) {
-  for (CInstance* carried : g_carried) {
+  for (CInstance* carried : g_run.carried) {
     CInstance* held = Instance_FindById(carried->m_id);
     if (held != nullptr) {
       held->CopyFrom(*carried, true);
@@ -207,8 +225,8 @@ void TakeInCarried(CRoom* room) {
     held->m_skipCreate = true;
     delete carried;
   }
-  g_carried.clear();
-  g_carried.shrink_to_fit();
+  g_run.carried.clear();
+  g_run.carried.shrink_to_fit();
 }
 
 }  // namespace
@@ -225,25 +243,25 @@ void Run_SetCurrentRoomSpeed(int32_t speed) {
   if (g_RunRoom != nullptr) g_RunRoom->m_speed = speed;
 }
 
-int32_t Run_RoomSlotCount() { return static_cast<int32_t>(g_roomSlots.size()); }
+int32_t Run_RoomSlotCount() { return static_cast<int32_t>(g_run.roomSlots.size()); }
 
 CRoom* Run_RoomSlot(int32_t index) {
-  return index >= 0 && index < Run_RoomSlotCount() ? g_roomSlots[static_cast<size_t>(index)] : nullptr;
+  return index >= 0 && index < Run_RoomSlotCount() ? g_run.roomSlots[static_cast<size_t>(index)] : nullptr;
 }
 
 void Run_ResetRoomSlots(int32_t count) {
   DeleteRoomSlots();
-  g_roomSlots.assign(static_cast<size_t>(count > 0 ? count : 0), nullptr);
+  g_run.roomSlots.assign(static_cast<size_t>(count > 0 ? count : 0), nullptr);
   g_RunRoom = nullptr;
 }
 
 void Run_SetRoomSlot(int32_t index, CRoom* room) {
-  CRoom*& slot = g_roomSlots[static_cast<size_t>(index)];
+  CRoom*& slot = g_run.roomSlots[static_cast<size_t>(index)];
   if (slot != room) delete slot;
   slot = room;
 }
 
-int32_t Run_CarriedCount() { return static_cast<int32_t>(g_carried.size()); }
+int32_t Run_CarriedCount() { return static_cast<int32_t>(g_run.carried.size()); }
 
 // ---- The active lists ----
 
@@ -327,7 +345,7 @@ bool HandleInstanceMovement(bool anyInstanceOnPath) {
 
 // ---- The step ----
 
-void Run_SetDrawObserver(RunDrawObserver observer) { g_drawObserver = observer; }
+void Run_SetDrawObserver(RunDrawObserver observer) { g_run.drawObserver = observer; }
 
 void DoAStep() {
   MainLoop_StepStarted();
@@ -406,10 +424,10 @@ void DoAStep() {
     const CStepMark mark(kMarkDrawColour, "Draw");
     RemoveDestroyed();
     if (g_DrawingEnabled) {
-      if (g_drawObserver != nullptr) g_drawObserver(true);
+      if (g_run.drawObserver != nullptr) g_run.drawObserver(true);
       DrawRoom();
       UpdateActiveLists();
-      if (g_drawObserver != nullptr) g_drawObserver(false);
+      if (g_run.drawObserver != nullptr) g_run.drawObserver(false);
     }
   }
   {
@@ -440,13 +458,13 @@ void Run_RoomEnd(bool gameEnding) {
   IO_ClearVirtualButtons();
 
   FreeCarried();
-  g_carried.reserve(kCarryInitialCapacity);
+  g_run.carried.reserve(kCarryInitialCapacity);
   for (CInstance* instance = room->m_active.first; instance != nullptr; instance = instance->m_roomNext) {
     if (!instance->m_persistent || instance->m_markedForDestruction || instance->m_deactivated) continue;
     CInstance* const copy = new CInstance(instance->m_x, instance->m_y, instance->m_id, instance->m_objectIndex, false);
     copy->CopyFrom(*instance, false);
     copy->m_id = instance->m_id;
-    g_carried.push_back(copy);
+    g_run.carried.push_back(copy);
     instance->m_markedForDestruction = true;
   }
   room->RemoveDestroyedInstances();
@@ -454,7 +472,7 @@ void Run_RoomEnd(bool gameEnding) {
   if (room->m_persistent) {
     room->DetachInstances();
   } else {
-    for (CRoom*& slot : g_roomSlots) {
+    for (CRoom*& slot : g_run.roomSlots) {
       if (slot == room) slot = nullptr;
     }
     delete room;
@@ -470,14 +488,14 @@ void Run_RoomStart(int32_t roomIndex, bool startingGame) {
   ParticleSystem_ClearEffects();
 
   if (roomIndex < 0) return;
-  if (static_cast<size_t>(roomIndex) >= g_roomSlots.size())
-    g_roomSlots.resize(static_cast<size_t>(roomIndex) + 1, nullptr);
+  if (static_cast<size_t>(roomIndex) >= g_run.roomSlots.size())
+    g_run.roomSlots.resize(static_cast<size_t>(roomIndex) + 1, nullptr);
   g_RunRoomIndex = roomIndex;
-  CRoom* room = g_roomSlots[static_cast<size_t>(roomIndex)];
+  CRoom* room = g_run.roomSlots[static_cast<size_t>(roomIndex)];
   const bool newRoom = room == nullptr;
   if (newRoom) {
     room = new CRoom();
-    g_roomSlots[static_cast<size_t>(roomIndex)] = room;
+    g_run.roomSlots[static_cast<size_t>(roomIndex)] = room;
     g_RunRoom = room;
     room->Assign(Room_Data(roomIndex), true);
   } else {
@@ -587,7 +605,7 @@ void Run_LoadGame() {
 
 void Run_FreePersistentList() {
   FreeCarried();
-  g_carried.shrink_to_fit();
+  g_run.carried.shrink_to_fit();
 }
 
 void Run_Start() {

@@ -12,7 +12,7 @@ class CInstance;
 class CRoom;
 
 // The room-change request, read after every step: -1 nothing pending, 0 or more go to that room.
-extern int32_t NewRoom;
+extern int32_t& NewRoom;
 constexpr int32_t kNewRoomNone = -1;
 constexpr int32_t kNewRoomEndGame = -100;      // run flag 0; the game-end sequence follows
 constexpr int32_t kNewRoomRestartGame = -200;  // game end, then game start
@@ -20,18 +20,18 @@ constexpr int32_t kNewRoomLoadGame = -300;     // load the queued saved game
 constexpr int32_t kNewRoomStopRun = -400;      // run flag 0 (also a pending launch, a fatal error)
 
 // While set the frame skips the step (the remote debugger, a held game start).
-extern bool g_Paused;
+extern bool& g_Paused;
 // draw_enable_drawevent: the step draws and the frame presents only while set.
-extern bool g_DrawingEnabled;
+extern bool& g_DrawingEnabled;
 // Steps since the game started (+1 at the end of every full step).
-extern int32_t g_StepCounter;
+extern int32_t& g_StepCounter;
 // Set whenever show_score or action_set_caption was used: the window caption shows the score,
 // lives and health captions. Kept by the game save.
-extern bool g_CaptionInUse;
+extern bool& g_CaptionInUse;
 
 // The running room (null before the first room and after the game end) and its index.
-extern CRoom* g_RunRoom;
-extern int32_t g_RunRoomIndex;
+extern CRoom*& g_RunRoom;
+extern int32_t& g_RunRoomIndex;
 
 // A list of instance references with a count, kept until the active-list update applies it.
 // Adding never checks for an entry already there; the update tolerates repeats.
@@ -58,12 +58,12 @@ class CPendingInstanceList {
 };
 // Instances whose object changed and that are not yet on their new object's instance lists
 // (instance_change); the with-iteration also visits them.
-extern CPendingInstanceList PendingChangeTable;
+extern CPendingInstanceList& PendingChangeTable;
 // Instances whose depth changed; they are sorted into the room's list again.
-extern CPendingInstanceList PendingDepthTable;
+extern CPendingInstanceList& PendingDepthTable;
 // Instances activated or deactivated during the step and not yet moved between the room's lists;
 // the with-iteration also visits them.
-extern CPendingInstanceList PendingActivationTable;
+extern CPendingInstanceList& PendingActivationTable;
 
 // The current room's speed in frames per second; false when there is no current room.
 bool Run_CurrentRoomSpeed(int32_t* speed);

@@ -96,7 +96,6 @@ const char* Highscore_GetName(int index) {
 }
 
 void Highscore_SetDefaultName(const char* name) { g_defaultName = name ? name : ""; }
-const char* Highscore_DefaultName() { return g_defaultName.c_str(); }
 bool Highscore_Changed() { return g_changed; }
 
 bool Highscore_LoadFile(const char* path) {

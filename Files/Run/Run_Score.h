@@ -25,7 +25,6 @@ int32_t Highscore_GetValue(int index);
 const char* Highscore_GetName(int index);
 // The name new entries get ("<nobody>" at program start; "highscore_set_strings" changes it).
 void Highscore_SetDefaultName(const char* name);
-const char* Highscore_DefaultName();
 // True when the table must be written at shutdown.
 bool Highscore_Changed();
 

@@ -6,13 +6,7 @@
 #include "Files/Code/StartupList.h"
 #include "Files/Run/RunState.h"
 
-CTimingSource g_TimingSource;
-
 namespace {
-
-// The process start-up list resets the frame timing object before the first run.
-[[maybe_unused]] const bool g_startupListed = Startup_Register(
-    StartupSlot::FrameTiming, [] { g_TimingSource.Reset(); }, nullptr);
 
 constexpr int64_t kMicrosecondsPerSecond = 1000000;
 // Longest single wait: a frame never asks for more than a second, so a longer request is a
@@ -39,47 +33,58 @@ class CSystemClock final : public CTimingClock {
   }
 };
 
-CSystemClock g_systemClock;
-CTimingClock* g_clock = &g_systemClock;
+// The clock and the frame timing object.
+struct TimingState {
+  CTimingSource source;
+  CSystemClock systemClock;
+  CTimingClock* clock = &systemClock;
+  bool started = false;
+  int64_t frequency = 0;   // counts per second; 0: no counter
+  int64_t startValue = 0;  // counter at start, or tick count * 1,000 without a counter
+  int sleepMarginMs = kDefaultSleepMarginMs;
+};
+TimingState g_timing;
 
-bool g_started = false;
-int64_t g_frequency = 0;   // counts per second; 0: no counter
-int64_t g_startValue = 0;  // counter at start, or tick count * 1,000 without a counter
-int g_sleepMarginMs = kDefaultSleepMarginMs;
+// The process start-up list resets the frame timing object before the first run.
+[[maybe_unused]] const bool g_startupListed = Startup_Register(
+    StartupSlot::FrameTiming, [] { g_timing.source.Reset(); }, nullptr);
 
 void StartIfNeeded() {
-  if (!g_started) Timing_Init();
+  if (!g_timing.started) Timing_Init();
 }
 
 }  // namespace
 
+CTimingSource& g_TimingSource = g_timing.source;
+
 CTimingClock* Timing_SetClock(CTimingClock* clock) {
-  CTimingClock* const previous = g_clock == &g_systemClock ? nullptr : g_clock;
-  g_clock = clock ? clock : &g_systemClock;
+  CTimingClock* const previous = g_timing.clock == &g_timing.systemClock ? nullptr : g_timing.clock;
+  g_timing.clock = clock ? clock : &g_timing.systemClock;
   Timing_Init();
   return previous;
 }
 
 void Timing_Init() {
-  g_frequency = g_clock->Frequency();
+  g_timing.frequency = g_timing.clock->Frequency();
   // Without a counter the millisecond tick count stands in; it is kept in 64 bits so the clock
   // does not wrap every 71 minutes.
-  g_startValue = g_frequency > 0 ? g_clock->Counter() : g_clock->TickCountMs() * 1000;
-  g_started = true;
+  g_timing.startValue = g_timing.frequency > 0 ? g_timing.clock->Counter() : g_timing.clock->TickCountMs() * 1000;
+  g_timing.started = true;
 }
 
 int64_t Timing_Time() {
   StartIfNeeded();
-  if (g_frequency <= 0) return g_clock->TickCountMs() * 1000 - g_startValue;
+  if (g_timing.frequency <= 0) return g_timing.clock->TickCountMs() * 1000 - g_timing.startValue;
   // Whole seconds and the remainder apart: the plain (counts * 1,000,000) overflows 64 bits
   // after 2.5 hours of a nanosecond counter.
-  const int64_t counts = g_clock->Counter() - g_startValue;
-  return counts / g_frequency * kMicrosecondsPerSecond + counts % g_frequency * kMicrosecondsPerSecond / g_frequency;
+  const int64_t counts = g_timing.clock->Counter() - g_timing.startValue;
+  return counts / g_timing.frequency * kMicrosecondsPerSecond +
+         counts % g_timing.frequency * kMicrosecondsPerSecond / g_timing.frequency;
 }
 
 int64_t Timing_StartCounter() {
   StartIfNeeded();
-  return g_startValue;
+  return g_timing.startValue;
 }
 
 int64_t Timing_Sleep(int64_t us) {
@@ -88,9 +93,9 @@ int64_t Timing_Sleep(int64_t us) {
   const int64_t start = Timing_Time();
   const int64_t end = start + us;
 
-  int64_t ms = (us - static_cast<int64_t>(g_sleepMarginMs) * 1000) / 1000;
+  int64_t ms = (us - static_cast<int64_t>(g_timing.sleepMarginMs) * 1000) / 1000;
   if (ms < 0) ms = 0;
-  if (ms > 0) g_clock->TimerWait(ms);
+  if (ms > 0) g_timing.clock->TimerWait(ms);
 
   // The rest is spun so the frame starts on time to the counter's resolution; window messages
   // are handled meanwhile, and a clock that went back ends the wait.
@@ -104,9 +109,9 @@ int64_t Timing_Sleep(int64_t us) {
 
 int64_t Timing_Wait(int64_t us) { return Timing_Sleep(us); }
 
-void Timing_SetSleepMargin(int ms) { g_sleepMarginMs = ms < 0 ? 0 : ms; }
+void Timing_SetSleepMargin(int ms) { g_timing.sleepMarginMs = ms < 0 ? 0 : ms; }
 
-int Timing_SleepMargin() { return g_sleepMarginMs; }
+int Timing_SleepMargin() { return g_timing.sleepMarginMs; }
 
 void CTimingSource::Reset() {
   m_elapsed = 0;

@@ -75,4 +75,4 @@ class CTimingSource {
 };
 
 // The one frame timing object.
-extern CTimingSource g_TimingSource;
+extern CTimingSource& g_TimingSource;

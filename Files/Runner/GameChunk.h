@@ -56,15 +56,3 @@ class CGameChunk {
 
 // A chunk reader: false when the chunk is malformed (after chunk.Fail), which fails the load.
 using ChunkReaderFunction = bool (*)(const CGameChunk& chunk);
-
-// The registration point of the chunk readers: the full walk calls the reader registered for a
-// tag. The built-in table covers every tag of the container; a kind whose reader is not built
-// yet has a placeholder that says so once on stderr and skips the chunk. A module registers its
-// reader here (replacing the placeholder); null puts the placeholder back.
-void LoadGame_SetChunkReader(const char* tag, ChunkReaderFunction reader);
-// A kind's table hooks: reset empties the table before every full walk (in the order sounds,
-// sprites, backgrounds, paths, scripts, fonts, timelines, objects, rooms, options; other kinds
-// after them), freeAll frees it with the game data. Either may be null.
-void LoadGame_SetChunkTables(const char* tag, void (*reset)(), void (*freeAll)());
-// The reader the walk would call for a tag; null for an unknown tag or a skipped one.
-ChunkReaderFunction LoadGame_GetChunkReader(const char* tag);

@@ -12,6 +12,7 @@ struct LoadedGameData {
   uint32_t size = 0;
   bool owned = false;  // the loader's block: freed with the game data
   std::string filePath;
+  bool filePathSet = false;
   std::string firstError;
 };
 LoadedGameData g_loaded;
@@ -39,8 +40,12 @@ void LoadGame_AdoptData(uint8_t* data, uint32_t size) {
   g_loaded.owned = data != nullptr;
 }
 
-const char* LoadGame_GameFilePath() { return g_loaded.filePath.c_str(); }
-void LoadGame_SetGameFilePath(const char* path) { g_loaded.filePath = path ? path : ""; }
+const char* LoadGame_GameFilePath() { return g_loaded.filePathSet ? g_loaded.filePath.c_str() : nullptr; }
+
+void LoadGame_SetGameFilePath(const char* path) {
+  g_loaded.filePathSet = path && *path;
+  g_loaded.filePath = g_loaded.filePathSet ? path : "";
+}
 
 void LoadGame_KeepFirstError(const char* text) {
   if (g_loaded.firstError.empty()) g_loaded.firstError = text ? text : "";

@@ -14,9 +14,11 @@ void LoadGame_AdoptData(uint8_t* data, uint32_t size);
 // Frees the loader's block (a caller's block is only forgotten).
 void LoadGame_FreeData();
 
-// The path of the running game's file (for linked data, the program's own path); empty before
-// a load. The one copy that every module reads.
+// The game file in use: "data.win" beside the program or "-game" as the runner shell found it
+// (made full), after a load of linked data the program's own path; null when none is known.
+// The one copy that every module reads: the shell's, the save area's and the loader's.
 const char* LoadGame_GameFilePath();
+// Copies the path (null or "" clears it).
 void LoadGame_SetGameFilePath(const char* path);
 
 // Logs the line (with a newline) on the runner log and keeps the first one of the load.

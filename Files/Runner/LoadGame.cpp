@@ -47,20 +47,22 @@ constexpr uint32_t kChunkHeaderBytes = 8;
 
 // ---- Loader state ----
 
-LoadGameRunOptions g_runOptions;
-std::string g_requestedPath;  // the run options' path, copied
-CompiledGameLink* g_link = nullptr;
-int g_headerGeneration = 0;
-KeptTable g_glob, g_code, g_strings;
-bool g_hasCode = false;
-uint8_t* g_debugData = nullptr;
-KeptTable g_debugInfo, g_debugSource, g_debugInstances;
-QXObjectBase* g_globalObject = nullptr;  // made by the walk, freed with the game data
+struct LoaderState {
+  LoadGameRunOptions runOptions;
+  CompiledGameLink* link = nullptr;
+  int headerGeneration = 0;
+  KeptTable glob, code, strings;
+  bool hasCode = false;
+  uint8_t* debugData = nullptr;
+  KeptTable debugInfo, debugSource, debugInstances;
+  QXObjectBase* globalObject = nullptr;  // made by the walk, freed with the game data
+};
+LoaderState g_loader;
 
 // ---- The reader table ----
 
 enum class ChunkKind {
-  Read,         // the registered reader is called
+  Read,         // the table's reader is called
   Skip,         // known, skipped by the full walk
   PrePassOnly,  // read by the header pre-pass, skipped by the full walk
 };
@@ -69,7 +71,6 @@ struct ChunkEntry {
   char tag[5];
   ChunkKind kind;
   ChunkReaderFunction read;
-  ChunkReaderFunction placeholder;  // what null puts back
 };
 
 bool NotBuiltReader(const CGameChunk& chunk);
@@ -79,44 +80,26 @@ bool ReadOptions(const CGameChunk& chunk);
 bool ReadScripts(const CGameChunk& chunk);
 bool KeepGlobalInitialisers(const CGameChunk& chunk);
 
-std::vector<ChunkEntry>& Table() {
-  static std::vector<ChunkEntry> s_table = {
-      {"GEN8", ChunkKind::Read, ReadHeader, ReadHeader},
-      {"GEN7", ChunkKind::Read, ReadOlderHeader, ReadOlderHeader},
-      {"GENL", ChunkKind::Read, ReadOlderHeader, ReadOlderHeader},
-      {"OPTN", ChunkKind::Read, ReadOptions, ReadOptions},
-      {"LANG", ChunkKind::Read, Language_Load, Language_Load},
-      {"EXTN", ChunkKind::Read, Extension_Load, Extension_Load},
-      {"SOND", ChunkKind::Read, Sound_ReadSOND, Sound_ReadSOND},
-      {"AGRP", ChunkKind::Read, Sound_ReadAGRP, Sound_ReadAGRP},
-      {"AUDO", ChunkKind::Read, Sound_ReadAUDO, Sound_ReadAUDO},
-      {"SPRT", ChunkKind::Read, Sprite_Load, Sprite_Load},
-      {"BGND", ChunkKind::Read, Background_Load, Background_Load},
-      {"PATH", ChunkKind::Read, Path_Load, Path_Load},
-      {"SCPT", ChunkKind::Read, ReadScripts, ReadScripts},
-      {"GLOB", ChunkKind::Read, KeepGlobalInitialisers, KeepGlobalInitialisers},
-      {"SHDR", ChunkKind::Read, Shader_Load, Shader_Load},
-      {"FONT", ChunkKind::Read, Font_Load, Font_Load},
-      {"TMLN", ChunkKind::Read, TimeLine_Load, TimeLine_Load},
-      {"OBJT", ChunkKind::Read, Object_Load, Object_Load},
-      {"ROOM", ChunkKind::Read, Room_Load, Room_Load},
-      {"TPAG", ChunkKind::Read, TPAG_Load, TPAG_Load},
-      {"TXTR", ChunkKind::Read, TXTR_Load, TXTR_Load},
-      {"CODE", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
-      {"FUNC", ChunkKind::Read, NotBuiltReader, NotBuiltReader},
-      {"VARI", ChunkKind::PrePassOnly, NotBuiltReader, NotBuiltReader},
-      {"STRG", ChunkKind::PrePassOnly, nullptr, nullptr},
-      {"DAFL", ChunkKind::Skip, nullptr, nullptr},
-      {"HELP", ChunkKind::Skip, nullptr, nullptr},
-      {"RASP", ChunkKind::Skip, nullptr, nullptr},
-      {"PSPS", ChunkKind::Skip, nullptr, nullptr},
-      {"STAT", ChunkKind::Skip, nullptr, nullptr},
-  };
-  return s_table;
-}
+const ChunkEntry kChunkTable[] = {
+    {"GEN8", ChunkKind::Read, ReadHeader},      {"GEN7", ChunkKind::Read, ReadOlderHeader},
+    {"GENL", ChunkKind::Read, ReadOlderHeader}, {"OPTN", ChunkKind::Read, ReadOptions},
+    {"LANG", ChunkKind::Read, Language_Load},   {"EXTN", ChunkKind::Read, Extension_Load},
+    {"SOND", ChunkKind::Read, Sound_ReadSOND},  {"AGRP", ChunkKind::Read, Sound_ReadAGRP},
+    {"AUDO", ChunkKind::Read, Sound_ReadAUDO},  {"SPRT", ChunkKind::Read, Sprite_Load},
+    {"BGND", ChunkKind::Read, Background_Load}, {"PATH", ChunkKind::Read, Path_Load},
+    {"SCPT", ChunkKind::Read, ReadScripts},     {"GLOB", ChunkKind::Read, KeepGlobalInitialisers},
+    {"SHDR", ChunkKind::Read, Shader_Load},     {"FONT", ChunkKind::Read, Font_Load},
+    {"TMLN", ChunkKind::Read, TimeLine_Load},   {"OBJT", ChunkKind::Read, Object_Load},
+    {"ROOM", ChunkKind::Read, Room_Load},       {"TPAG", ChunkKind::Read, TPAG_Load},
+    {"TXTR", ChunkKind::Read, TXTR_Load},       {"CODE", ChunkKind::Read, NotBuiltReader},
+    {"FUNC", ChunkKind::Read, NotBuiltReader},  {"VARI", ChunkKind::PrePassOnly, NotBuiltReader},
+    {"STRG", ChunkKind::PrePassOnly, nullptr},  {"DAFL", ChunkKind::Skip, nullptr},
+    {"HELP", ChunkKind::Skip, nullptr},         {"RASP", ChunkKind::Skip, nullptr},
+    {"PSPS", ChunkKind::Skip, nullptr},         {"STAT", ChunkKind::Skip, nullptr},
+};
 
-ChunkEntry* FindEntry(const char* tag) {
-  for (ChunkEntry& entry : Table()) {
+const ChunkEntry* FindEntry(const char* tag) {
+  for (const ChunkEntry& entry : kChunkTable) {
     if (std::memcmp(entry.tag, tag, 4) == 0) return &entry;
   }
   return nullptr;
@@ -126,28 +109,19 @@ ChunkEntry* FindEntry(const char* tag) {
 // scripts, fonts, timelines, objects, rooms, options, then shaders, texture pages and extensions);
 // kinds not built yet have none.
 struct ResetEntry {
-  std::string tag;
+  const char* tag;
   void (*reset)();
   void (*freeAll)();  // at FreeGameData; null: nothing to free there
 };
-std::vector<ResetEntry>& Resets() {
-  static std::vector<ResetEntry> s_resets = {
-      {"SOND", Sound_ResetTables, Sound_ResetTables},
-      {"SPRT", Sprite_FreeAll, Sprite_FreeAll},
-      {"BGND", Background_Clear, Background_Clear},
-      {"PATH", Path_FreeAll, Path_FreeAll},
-      {"SCPT", Script_ResetTable, nullptr},
-      {"FONT", Font_Init, Font_FreeAll},
-      {"TMLN", TimeLine_Init, TimeLine_FreeAll},
-      {"OBJT", Object_Init, Object_FreeAll},
-      {"ROOM", Room_ResetTables, Room_FreeAll},
-      {"OPTN", Option_Init, nullptr},
-      {"SHDR", Shader_FreeAll, Shader_FreeAll},
-      {"TXTR", TexturePage_Reset, TexturePage_Reset},
-      {"EXTN", Extension_FreeAll, Extension_FreeAll},
-  };
-  return s_resets;
-}
+const ResetEntry kResets[] = {
+    {"SOND", Sound_ResetTables, Sound_ResetTables}, {"SPRT", Sprite_FreeAll, Sprite_FreeAll},
+    {"BGND", Background_Clear, Background_Clear},   {"PATH", Path_FreeAll, Path_FreeAll},
+    {"SCPT", Script_ResetTable, nullptr},           {"FONT", Font_Init, Font_FreeAll},
+    {"TMLN", TimeLine_Init, TimeLine_FreeAll},      {"OBJT", Object_Init, Object_FreeAll},
+    {"ROOM", Room_ResetTables, Room_FreeAll},       {"OPTN", Option_Init, nullptr},
+    {"SHDR", Shader_FreeAll, Shader_FreeAll},       {"TXTR", TexturePage_Reset, TexturePage_Reset},
+    {"EXTN", Extension_FreeAll, Extension_FreeAll},
+};
 
 bool NotBuiltReader(const CGameChunk& chunk) {
   const std::string reader = std::string("the reader of the ") + chunk.Tag() + " chunk";
@@ -158,7 +132,7 @@ bool NotBuiltReader(const CGameChunk& chunk) {
 bool ReadHeader(const CGameChunk& chunk) { return GEN8_Load(chunk); }
 
 bool ReadOlderHeader(const CGameChunk& chunk) {
-  g_headerGeneration = kHeaderGenerationOlder;
+  g_loader.headerGeneration = kHeaderGenerationOlder;
   return GEN8_Load(chunk);
 }
 
@@ -191,7 +165,7 @@ bool KeepList(const CGameChunk& chunk, KeptTable* kept) {
   return true;
 }
 
-bool KeepGlobalInitialisers(const CGameChunk& chunk) { return KeepList(chunk, &g_glob); }
+bool KeepGlobalInitialisers(const CGameChunk& chunk) { return KeepList(chunk, &g_loader.glob); }
 
 uint32_t ReadWord(const uint8_t* p) {
   uint32_t value;
@@ -240,32 +214,32 @@ void InitWorkingDirectory(const std::string& gameFile) {
 }
 
 void FreeGlobalObject() {
-  if (!g_globalObject) return;
-  if (Variable_GlobalObject() == g_globalObject) Variable_SetGlobalObject(nullptr, 0);
-  g_globalObject->Unregister();
-  delete g_globalObject;
-  g_globalObject = nullptr;
+  if (!g_loader.globalObject) return;
+  if (Variable_GlobalObject() == g_loader.globalObject) Variable_SetGlobalObject(nullptr, 0);
+  g_loader.globalObject->Unregister();
+  delete g_loader.globalObject;
+  g_loader.globalObject = nullptr;
 }
 
 void MakeGlobalObject() {
-  const bool haveGlobal = Variable_GlobalObject() != nullptr && Variable_GlobalObject() != g_globalObject;
+  const bool haveGlobal = Variable_GlobalObject() != nullptr && Variable_GlobalObject() != g_loader.globalObject;
   int slots = 0;
-  if (g_link && g_link->globalSlotCount > 0 && !haveGlobal) slots = g_link->globalSlotCount;
-  if (g_link && g_link->instanceSlotCount > slots) slots = g_link->instanceSlotCount;
+  if (g_loader.link && g_loader.link->globalSlotCount > 0 && !haveGlobal) slots = g_loader.link->globalSlotCount;
+  if (g_loader.link && g_loader.link->instanceSlotCount > slots) slots = g_loader.link->instanceSlotCount;
   FreeGlobalObject();
-  g_globalObject = new QXObjectBase(slots, VALUE_UNSET);
-  g_globalObject->Register();
-  Variable_SetGlobalObject(g_globalObject, slots);
+  g_loader.globalObject = new QXObjectBase(slots, VALUE_UNSET);
+  g_loader.globalObject->Register();
+  Variable_SetGlobalObject(g_loader.globalObject, slots);
 }
 
 // Every built-in reference of the compiled game must resolve: a name left at -1 would be
 // called later as built-in -1.
 bool BindCompiledGame() {
-  if (!g_link) return true;
-  CompiledGameLink_Bind(g_link);
+  if (!g_loader.link) return true;
+  CompiledGameLink_Bind(g_loader.link);
   bool bound = true;
-  if (g_link->builtinRefs) {
-    for (CompiledGameReference** ref = g_link->builtinRefs; *ref; ++ref) {
+  if (g_loader.link->builtinRefs) {
+    for (CompiledGameReference** ref = g_loader.link->builtinRefs; *ref; ++ref) {
       if ((*ref)->id >= 0) continue;
       char line[512];
       std::snprintf(line, sizeof line, "LOADGAME: the compiled game calls \"%s\", which is not a function",
@@ -279,39 +253,8 @@ bool BindCompiledGame() {
 
 }  // namespace
 
-void LoadGame_SetChunkReader(const char* tag, ChunkReaderFunction reader) {
-  ChunkEntry* entry = FindEntry(tag);
-  if (!entry) {
-    ChunkEntry added{};
-    std::memcpy(added.tag, tag, 4);
-    added.kind = ChunkKind::Read;
-    added.placeholder = NotBuiltReader;
-    Table().push_back(added);
-    entry = &Table().back();
-  }
-  entry->read = reader ? reader : entry->placeholder;
-}
-
-ChunkReaderFunction LoadGame_GetChunkReader(const char* tag) {
-  const ChunkEntry* entry = FindEntry(tag);
-  return entry && entry->kind == ChunkKind::Read ? entry->read : nullptr;
-}
-
-void LoadGame_SetChunkTables(const char* tag, void (*reset)(), void (*freeAll)()) {
-  for (ResetEntry& entry : Resets()) {
-    if (entry.tag == tag) {
-      entry.reset = reset;
-      entry.freeAll = freeAll;
-      return;
-    }
-  }
-  Resets().push_back({tag, reset, freeAll});
-}
-
 void LoadGame_SetRunOptions(const LoadGameRunOptions& options) {
-  g_runOptions = options;
-  g_requestedPath = options.gameFilePath ? options.gameFilePath : "";
-  g_runOptions.gameFilePath = options.gameFilePath ? g_requestedPath.c_str() : nullptr;
+  g_loader.runOptions = options;
   GameHeader_SetRunFlags(options.inAWindow, options.launchedGame);
   Option_SetInAWindow(options.inAWindow);
 }
@@ -368,15 +311,15 @@ bool GetHeaderInformation(uint8_t* data, uint32_t size) {
       File_SetSaveAreaKind(File_SaveAreaKindFromInfoFlags(GameHeader_InfoFlags()));
       Log("InitOZLFunctions\n");
       g_ObjectModelMode = GameHeader_ObjectModelMode();
-      g_headerGeneration = kHeaderGenerationGEN8;
-      if (g_runOptions.initBuiltins) g_runOptions.initBuiltins();
+      g_loader.headerGeneration = kHeaderGenerationGEN8;
+      if (g_loader.runOptions.initBuiltins) g_loader.runOptions.initBuiltins();
     } else if (!std::strcmp(tag, "CODE")) {
       Log("Code_Load()\n");
-      if (!KeepList(chunk, &g_code)) return ok = false;
-      g_hasCode = true;
+      if (!KeepList(chunk, &g_loader.code)) return ok = false;
+      g_loader.hasCode = true;
     } else if (!std::strcmp(tag, "STRG")) {
       Log("ID_STRG\n");
-      if (!KeepList(chunk, &g_strings)) return ok = false;
+      if (!KeepList(chunk, &g_loader.strings)) return ok = false;
     } else if (!std::strcmp(tag, "VARI")) {
       Log("VARI_Load()\n");
       const ChunkEntry* entry = FindEntry("VARI");
@@ -394,13 +337,13 @@ bool LoadGameData() {
 
 bool LoadGameChunks(uint8_t* data, uint32_t size) {
   Log("initialise everything!\n");
-  for (const ResetEntry& entry : Resets()) {
+  for (const ResetEntry& entry : kResets) {
     if (entry.reset) entry.reset();
   }
   Language_Free();
-  g_glob = KeptTable();
+  g_loader.glob = KeptTable();
   MakeGlobalObject();
-  Instance_SetVariableSlotCount(g_link ? g_link->instanceSlotCount : 0);
+  Instance_SetVariableSlotCount(g_loader.link ? g_loader.link->instanceSlotCount : 0);
 
   char error[512];
   if (!LoadGame_CheckContainer(data, size, error, sizeof error)) {
@@ -445,11 +388,11 @@ void LoadDebugFile(uint8_t* data, uint32_t size) {
     if (length == 0) return true;
     const CGameChunk chunk(tag, data, size, payloadAt, length);
     if (!std::strcmp(tag, "DBGI")) {
-      KeepList(chunk, &g_debugInfo);
+      KeepList(chunk, &g_loader.debugInfo);
     } else if (!std::strcmp(tag, "SCPT")) {
-      KeepList(chunk, &g_debugSource);
+      KeepList(chunk, &g_loader.debugSource);
     } else if (!std::strcmp(tag, "INST")) {
-      KeepList(chunk, &g_debugInstances);
+      KeepList(chunk, &g_loader.debugInstances);
     }
     return true;
   });
@@ -476,14 +419,15 @@ void SayNoGameGiven() {
 
 bool RunnerLoadGame() {
   LoadGame_ClearError();
-  g_RunnerLog->Output("RunnerLoadGame: %s\n", g_requestedPath.c_str());
-  delete g_link;
-  g_link = new CompiledGameLink{};
-  if (g_runOptions.fillLink) {
-    g_runOptions.fillLink(g_link);
-    CompiledGameLink_Attach(g_link);
+  const char* const gameFilePath = LoadGame_GameFilePath();
+  g_RunnerLog->Output("RunnerLoadGame: %s\n", gameFilePath ? gameFilePath : "");
+  delete g_loader.link;
+  g_loader.link = new CompiledGameLink{};
+  if (g_loader.runOptions.fillLink) {
+    g_loader.runOptions.fillLink(g_loader.link);
+    CompiledGameLink_Attach(g_loader.link);
   }
-  const bool linkedData = g_link->gameData != nullptr;
+  const bool linkedData = g_loader.link->gameData != nullptr;
   std::string path;
   // The path as the command line or the file chooser named it: messages name it, not the
   // place in the bundle or the save area it resolves to.
@@ -491,9 +435,9 @@ bool RunnerLoadGame() {
   if (linkedData) {
     path = GetExecutablePath();
   } else {
-    if (g_runOptions.gameFilePath) {
-      path = g_requestedPath;
-    } else if (!g_runOptions.headless) {
+    if (gameFilePath) {
+      path = gameFilePath;
+    } else if (!g_loader.runOptions.headless) {
       if (char* chosen = File_PromptGameFile()) {
         path = chosen;
         MEM_FREE(chosen);
@@ -523,7 +467,6 @@ bool RunnerLoadGame() {
   }
   if (named.empty()) named = path;
   g_RunnerLog->Output("RunnerLoadGame() - %s\n", path.c_str());
-  LoadGame_SetGameFilePath(path.c_str());
   InitWorkingDirectory(path);
 
   // "options.ini" in the game file's folder.
@@ -534,7 +477,7 @@ bool RunnerLoadGame() {
     g_RunnerLog->Output("Checking if INIFile %s Exists\n", ini.c_str());
     IniLookup lookup;
     if (LoadSave_FileExists(ini.c_str()) && IniFile_Open(ini.c_str(), &lookup)) {
-      if (g_runOptions.iniSettings) ReadOptionsIni(lookup, g_runOptions.iniSettings);
+      if (g_loader.runOptions.iniSettings) ReadOptionsIni(lookup, g_loader.runOptions.iniSettings);
       IO_LoadVirtualButtonsIni(lookup);
     } else {
       g_RunnerLog->Output("!!!!No INI File %s\n", ini.c_str());
@@ -547,9 +490,10 @@ bool RunnerLoadGame() {
     const std::string debugPath = path.substr(0, dot) + ".qxdebug";
     if (LoadSave_BundleFileExists(debugPath.c_str())) {
       int64_t debugSize = 0;
-      MEM_FREE(g_debugData);
-      g_debugData = static_cast<uint8_t*>(LoadSave_ReadBundleFile(debugPath.c_str(), &debugSize));
-      if (g_debugData && debugSize <= UINT32_MAX) LoadDebugFile(g_debugData, static_cast<uint32_t>(debugSize));
+      MEM_FREE(g_loader.debugData);
+      g_loader.debugData = static_cast<uint8_t*>(LoadSave_ReadBundleFile(debugPath.c_str(), &debugSize));
+      if (g_loader.debugData && debugSize <= UINT32_MAX)
+        LoadDebugFile(g_loader.debugData, static_cast<uint32_t>(debugSize));
     }
   }
 
@@ -558,10 +502,10 @@ bool RunnerLoadGame() {
   if (linkedData) {
     // The linked bytes stay read-only: the readers patch the container (texture pages become
     // texture ids), so every load works on its own copy, as it does for a file.
-    const uint64_t size = g_link->gameDataSize;
+    const uint64_t size = g_loader.link->gameDataSize;
     uint8_t* const copy = size > 0 && size <= UINT32_MAX ? static_cast<uint8_t*>(MEM_ALLOC(size)) : nullptr;
     if (copy) {
-      std::memcpy(copy, g_link->gameData, size);
+      std::memcpy(copy, g_loader.link->gameData, size);
       LoadGame_AdoptData(copy, static_cast<uint32_t>(size));
     }
   } else {
@@ -600,31 +544,31 @@ bool RunnerLoadGame() {
 }
 
 void FreeGameData() {
-  for (const ResetEntry& entry : Resets()) {
+  for (const ResetEntry& entry : kResets) {
     if (entry.freeAll) entry.freeAll();
   }
   LoadGame_FreeData();
-  if (g_link) {
+  if (g_loader.link) {
     CompiledGameLink_Detach();
-    delete g_link;
-    g_link = nullptr;
+    delete g_loader.link;
+    g_loader.link = nullptr;
   }
-  MEM_FREE(g_debugData);
-  g_debugData = nullptr;
-  g_debugInfo = g_debugSource = g_debugInstances = KeptTable();
-  g_glob = g_code = g_strings = KeptTable();
-  g_hasCode = false;
+  MEM_FREE(g_loader.debugData);
+  g_loader.debugData = nullptr;
+  g_loader.debugInfo = g_loader.debugSource = g_loader.debugInstances = KeptTable();
+  g_loader.glob = g_loader.code = g_loader.strings = KeptTable();
+  g_loader.hasCode = false;
   FreeGlobalObject();
   Language_Free();
   Option_Free();
 }
 
-int LoadGame_HeaderGeneration() { return g_headerGeneration; }
-KeptTable LoadGame_GlobalInitialisers() { return g_glob; }
-KeptTable LoadGame_CodeEntries() { return g_code; }
-KeptTable LoadGame_Strings() { return g_strings; }
-bool LoadGame_HasCode() { return g_hasCode; }
-KeptTable LoadGame_DebugInfo() { return g_debugInfo; }
-KeptTable LoadGame_DebugSource() { return g_debugSource; }
-KeptTable LoadGame_DebugInstanceNames() { return g_debugInstances; }
-CompiledGameLink* LoadGame_Link() { return g_link; }
+int LoadGame_HeaderGeneration() { return g_loader.headerGeneration; }
+KeptTable LoadGame_GlobalInitialisers() { return g_loader.glob; }
+KeptTable LoadGame_CodeEntries() { return g_loader.code; }
+KeptTable LoadGame_Strings() { return g_loader.strings; }
+bool LoadGame_HasCode() { return g_loader.hasCode; }
+KeptTable LoadGame_DebugInfo() { return g_loader.debugInfo; }
+KeptTable LoadGame_DebugSource() { return g_loader.debugSource; }
+KeptTable LoadGame_DebugInstanceNames() { return g_loader.debugInstances; }
+CompiledGameLink* LoadGame_Link() { return g_loader.link; }

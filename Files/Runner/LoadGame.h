@@ -20,7 +20,6 @@ struct OptionsIniSettings;
 // What the loader needs from the command line and the launch; the start-up fills it before
 // RunnerLoadGame (the values stay until changed).
 struct LoadGameRunOptions {
-  const char* gameFilePath = nullptr;         // "-game" or "data.win"; null: none given (copied)
   bool headless = false;                      // "-headless": never ask for a file
   bool inAWindow = false;                     // "-inawindow": full screen off in header and options
   bool launchedGame = false;                  // started by another game's launch
@@ -33,7 +32,8 @@ struct LoadGameRunOptions {
 };
 void LoadGame_SetRunOptions(const LoadGameRunOptions& options);
 
-// Finds and reads the game data, "options.ini" and the debug side file. False when there is no
+// Finds and reads the game data of the game file path (LoadGame_GameFilePath; with none, the
+// file chooser's pick unless headless), "options.ini" and the debug side file. False when there is no
 // usable game data: "Unable to find game!!: %s" was shown with the path as it was given (before
 // it is resolved into the bundle or the save area), or the container was refused with its
 // error, or, when no game was given or picked at all, standard error says how to give one; the

@@ -136,7 +136,6 @@ void FailLoad() {
 bool LoadTheGame() {
   FillIniSettingsFromCommandLine();
   LoadGameRunOptions options;
-  options.gameFilePath = Runner_GameFilePath();
   options.headless = g_RunOptions.headless;
   options.inAWindow = g_RunOptions.inAWindow;
   options.launchedGame = g_LaunchedGame;
@@ -144,7 +143,8 @@ bool LoadTheGame() {
   options.fillLink = g_compiledGame;
   options.initBuiltins = InitOZLFunctions;
   LoadGame_SetRunOptions(options);
-  File_SetGameFilePath(Runner_GameFilePath());
+  // The program directory follows the game file this run found.
+  LoadSave_ResetRun();
   GameHeader_SetRunFlags(g_RunOptions.inAWindow, g_LaunchedGame);
   Option_SetInAWindow(g_RunOptions.inAWindow);
 
@@ -155,8 +155,7 @@ bool LoadTheGame() {
   ApplyIniSettings();
   const CompiledGameLink* const link = LoadGame_Link();
   if (link && link->gameData) {
-    Runner_SetGameFilePath(GetExecutablePath());
-    File_SetGameFilePath(nullptr);
+    File_SetGameFilePath(GetExecutablePath());
   }
   if (!Runner_RunningGamePath() && Runner_GameFilePath()) {
     Runner_KeepRunningGamePath(Runner_GameFilePath());

@@ -8,6 +8,7 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Console.h"
+#include "Files/Code/StartupList.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/AsyncQueue.h"
 #include "Files/Run/RunState.h"
@@ -43,6 +44,14 @@ struct BufferSoundState {
   std::vector<std::string> deviceNames;
 };
 BufferSoundState g_buffers;
+
+// The process start-up list's slots of the recorder table and the recorder name list: both
+// start empty; at exit the recorders are destroyed and the list emptied.
+[[maybe_unused]] const bool g_startupListed[] = {
+    Startup_Register(StartupSlot::AudioRecorders, nullptr, [] { g_buffers.recorders.clear(); }),
+    Startup_Register(
+        StartupSlot::RecorderNames, [] { g_buffers.deviceNames.clear(); }, [] { g_buffers.deviceNames.clear(); }),
+};
 
 bool Off() { return g_RunOptions.audioOff || !Audio_InUse(); }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Files/Code/Console.h"
+#include "Files/Code/StartupList.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Run/RunState.h"
 #include "Files/Sound/Audio_Main.h"
@@ -17,6 +18,10 @@ struct EmitterState {
   ALenum distanceModel = AL_INVERSE_DISTANCE;  // restored on a new device
 };
 EmitterState g_emitters;
+
+// The process start-up list's slot of the emitter table: it starts empty and goes at exit.
+[[maybe_unused]] const bool g_startupListed =
+    Startup_Register(StartupSlot::AudioEmitters, nullptr, [] { g_emitters.emitters.clear(); });
 
 constexpr size_t kEmitterTableGrowth = 8;
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Files/Code/Console.h"
+#include "Files/Code/StartupList.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/AsyncQueue.h"
 #include "Files/IO/Win32/LoadSave.h"
@@ -47,6 +48,10 @@ struct AudioGroupState {
   const std::vector<std::unique_ptr<CSoundAsset>>* assets = nullptr;
 };
 AudioGroupState g_groups;
+
+// The process start-up list's slot of the audio group records: the list starts empty; at exit a
+// load still running is waited for and the records go.
+[[maybe_unused]] const bool g_startupListed = Startup_Register(StartupSlot::AudioRecords, nullptr, AudioGroup_FreeAll);
 
 CAudioGroup* Group(int32_t index) {
   return index >= 0 && index < static_cast<int32_t>(g_groups.groups.size()) ? g_groups.groups[index].get() : nullptr;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Code/Console.h"
+#include "Files/Code/StartupList.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Options/OptionFlags.h"
 #include "Files/Resource/RecordReader.h"
@@ -41,6 +42,23 @@ struct AudioState {
   std::vector<std::unique_ptr<CSoundAsset>> streams;
 };
 AudioState g_audio;
+
+// The process start-up list's slots of the audio system's tables. They start empty, the first
+// voice id is 400,001; at exit what a run cut short left is destroyed.
+[[maybe_unused]] const bool g_startupListed[] = {
+    Startup_Register(StartupSlot::AudioVoices, nullptr, [] { g_audio.voices.clear(); }),
+    Startup_Register(StartupSlot::SoundAssets, nullptr, [] { g_audio.assets.clear(); }),
+    Startup_Register(StartupSlot::SoundAssetNames, nullptr,
+                     [] {
+                       g_audio.names.clear();
+                       g_audio.named.clear();
+                     }),
+    Startup_Register(
+        StartupSlot::NextSoundId, [] { g_audio.nextVoiceId = kVoiceIdBase + 1; }, nullptr),
+    Startup_Register(StartupSlot::BufferSounds, nullptr, [] { g_audio.bufferSounds.clear(); }),
+    Startup_Register(StartupSlot::PlayQueues, nullptr, [] { g_audio.playQueues.clear(); }),
+    Startup_Register(StartupSlot::Streams, nullptr, [] { g_audio.streams.clear(); }),
+};
 
 void Log(const char* text) { g_RunnerLog->Output("%s", text); }
 

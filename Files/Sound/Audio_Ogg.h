@@ -59,5 +59,3 @@ void Ogg_RunPlayers();
 // requests, ends and restarts wait for the next pass); the silent device calls it between the
 // slices of a step.
 void Ogg_RefillPlayers();
-// True when a started player's channel for this source is busy.
-bool Ogg_SourceBusy(int source);

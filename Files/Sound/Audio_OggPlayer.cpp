@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Files/Code/Console.h"
+#include "Files/Code/StartupList.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Run/Timing.h"
 #include "Files/Sound/Audio_Main.h"
@@ -76,6 +77,10 @@ struct OggState {
   bool synchronous = false;
 };
 OggState g_ogg;
+
+// The process start-up list's slot of the stream players: none at start; at exit a player a run
+// cut short left is stopped and its buffers freed.
+[[maybe_unused]] const bool g_startupListed = Startup_Register(StartupSlot::OggPlayer, nullptr, Ogg_Free);
 
 // ---- Messages from the workers: kept, printed by the main thread's tick ----
 
@@ -462,14 +467,6 @@ bool Ogg_ChannelPosition(int source, OggChannelPosition* out) {
   const CMutexLock lock(*player->mutex);
   out->startOffset = channel->startOffset;
   return true;
-}
-
-bool Ogg_SourceBusy(int source) {
-  OggPlayer* player = nullptr;
-  const SOggChannel* const channel = StartedChannelFor(source, &player);
-  if (!channel) return false;
-  const CMutexLock lock(*player->mutex);
-  return channel->busy;
 }
 
 void Ogg_GetLength(CSoundAsset& sound) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Files/Code/Console.h"
+#include "Files/Code/StartupList.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Options/OptionFlags.h"
 #include "Files/Run/RunState.h"
@@ -34,6 +35,10 @@ struct SoundHardwareState {
   int64_t steps = 0;
 };
 SoundHardwareState g_hardware;
+
+// The process start-up list's slot of the sound hardware: nothing at start; at exit a device a
+// run cut short left open is shut down (its voices, slots and sources first), as at a run's end.
+[[maybe_unused]] const bool g_startupListed = Startup_Register(StartupSlot::SoundHardware, nullptr, Sound_ShutDown);
 
 bool SilentRequested() {
   const char* const requested = HostBackends_Requested("QUORVEL_AUDIO");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Files/Code/Console.h"
+#include "Files/Code/StartupList.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Resource/RecordReader.h"
 #include "Files/Resource/ResourceFind.h"
@@ -81,6 +82,13 @@ struct LegacyState {
   std::string musicOwner;
 };
 LegacyState g_legacy;
+
+// The process start-up list's slots of the legacy sound table and its names: both start empty;
+// at exit every sound is deleted and the names go.
+[[maybe_unused]] const bool g_startupListed[] = {
+    Startup_Register(StartupSlot::LegacySounds, nullptr, [] { g_legacy.sounds.clear(); }),
+    Startup_Register(StartupSlot::LegacySoundNames, nullptr, [] { g_legacy.names.clear(); }),
+};
 
 bool Off() { return g_RunOptions.audioOff; }
 
@@ -594,5 +602,3 @@ void MP3_Stop() {
   Mci(Format("close MediaFile%d", n).c_str(), "error closing mp3 - %s\n");
   g_legacy.alias = 0;
 }
-
-int32_t MP3_Alias() { return g_legacy.alias; }

@@ -51,5 +51,3 @@ bool Sound_SampleSources(int32_t index, uint32_t sources[4]);
 void SoundSlots_Clear();
 void SoundHardware_Tick();
 void MP3_Stop();
-// The number of the MCI alias of the open music (0 when none).
-int32_t MP3_Alias();

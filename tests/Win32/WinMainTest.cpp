@@ -16,8 +16,10 @@
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/StartupList.h"
 #include "Files/Function/Function_Ini.h"
+#include "Files/IO/Win32/LoadSave.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Runner/Error.h"
+#include "Files/Runner/GameData.h"
 #include "Files/Runner/Runner.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Platform/MemoryManager.h"
@@ -342,6 +344,26 @@ TEST_F(WinMainTest, ARunTimeErrorInALaunchedGameEndsThatGameAndTheLauncherResume
   EXPECT_EXIT(runAlone(), testing::ExitedWithCode(1), "");
 }
 
+// The game file's path is kept once: what the shell sets is what the save area and the loader
+// read, and clearing it at the end of a run clears it for all of them.
+TEST(GameFilePath, TheShellTheSaveAreaAndTheLoaderReadOnePath) {
+  Runner_SetGameFilePath("/games/first/data.win");
+  LoadSave_ResetRun();
+  EXPECT_STREQ(LoadGame_GameFilePath(), "/games/first/data.win");
+  EXPECT_STREQ(GetProgramDirectory(), "/games/first/");
+
+  File_SetGameFilePath("/games/second/data.win");
+  EXPECT_STREQ(Runner_GameFilePath(), "/games/second/data.win");
+  EXPECT_STREQ(GetProgramDirectory(), "/games/second/");
+
+  Runner_SetGameFilePath(nullptr);
+  LoadSave_ResetRun();
+  EXPECT_EQ(LoadGame_GameFilePath(), nullptr);
+  const std::string executable = GetExecutablePath();
+  EXPECT_EQ(GetProgramDirectory(), executable.substr(0, executable.find_last_of('/') + 1))
+      << "with none, the program's own path stands for the game file";
+}
+
 // The process start-up list in the program that links every module: each module that is built
 // has its slot filled. (That the teardowns bear a run cut short is shown by the run-time error
 // above that ends the process in the middle of a room's start.)
@@ -351,7 +373,15 @@ TEST(StartupList, EveryModuleThatIsBuiltFillsItsSlot) {
         StartupSlot::Rooms, StartupSlot::RoomOrder, StartupSlot::AllocationLogNames, StartupSlot::SpriteNames,
         StartupSlot::InstanceIds, StartupSlot::GCObjectTable, StartupSlot::CameraManager, StartupSlot::GPUState,
         StartupSlot::ChangedObjects, StartupSlot::ChangedDepths, StartupSlot::Activations, StartupSlot::PersistentCarry,
-        StartupSlot::ExternalFunctions, StartupSlot::RandomSeed, StartupSlot::HighScoreDefaultName}) {
+        StartupSlot::ExternalFunctions, StartupSlot::RandomSeed, StartupSlot::HighScoreDefaultName,
+        // audio
+        StartupSlot::AudioVoices, StartupSlot::AudioEmitters, StartupSlot::SoundAssets, StartupSlot::SoundAssetNames,
+        StartupSlot::AudioRecords, StartupSlot::NextSoundId, StartupSlot::BufferSounds, StartupSlot::PlayQueues,
+        StartupSlot::Streams, StartupSlot::OggPlayer, StartupSlot::AudioRecorders, StartupSlot::RecorderNames,
+        StartupSlot::LegacySounds, StartupSlot::LegacySoundNames, StartupSlot::SoundHardware,
+        // surfaces and the high-score texts
+        StartupSlot::Surfaces, StartupSlot::HighScoreFont, StartupSlot::HighScoreCaption,
+        StartupSlot::HighScoreCloseHint}) {
     EXPECT_TRUE(Startup_IsFilled(slot)) << Startup_SlotName(slot);
   }
 }

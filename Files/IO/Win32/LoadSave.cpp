@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Files/Code/Console.h"
+#include "Files/Runner/GameData.h"
 #include "Files/Support/Utf8.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Platform/MemoryManager.h"
@@ -26,21 +27,24 @@ namespace {
 constexpr const char* kSaveAreaFallbacks[SAVE_AREA_KIND_COUNT] = {".local/share", ".config"};
 static_assert(sizeof(kSaveAreaFallbacks) / sizeof(kSaveAreaFallbacks[0]) == SAVE_AREA_KIND_COUNT);
 
-std::string g_gameName;
-SaveAreaKind g_saveAreaKind = SAVE_AREA_LOCAL;
-std::string g_gameFilePath;
-bool g_gameFilePathSet = false;
-std::string g_workingDirectory;
-bool g_workingDirectorySet = false;
-std::string g_programDirectory;
-bool g_programDirectoryMade = false;
-std::string g_savePrePend;
-
 struct WhitelistEntry {
   std::string path;
   bool prefix;
 };
-std::forward_list<WhitelistEntry> g_whitelists[WHITELIST_COUNT];
+
+// The file layer's state. The game file's path is not here: it is the loaded game data's
+// (LoadGame_GameFilePath), which this layer reads.
+struct LoadSaveState {
+  std::string gameName;
+  SaveAreaKind saveAreaKind = SAVE_AREA_LOCAL;
+  std::string workingDirectory;
+  bool workingDirectorySet = false;
+  std::string programDirectory;
+  bool programDirectoryMade = false;
+  std::string savePrePend;
+  std::forward_list<WhitelistEntry> whitelists[WHITELIST_COUNT];
+};
+LoadSaveState g_loadSave;
 
 // The home folder: $HOME, else the password database's entry for this user.
 std::string HomeFolder() {
@@ -157,8 +161,8 @@ bool RestAfterPrefix(const std::string& full, const std::string& prefix, std::st
 
 // The working folder as the rules compare it: its full path with a trailing '/'.
 std::string WorkingFolderForRules() {
-  if (!g_workingDirectorySet || g_workingDirectory.empty()) return {};
-  std::string folder = File_FullPath(File_ExecutableDirectory(), g_workingDirectory.c_str());
+  if (!g_loadSave.workingDirectorySet || g_loadSave.workingDirectory.empty()) return {};
+  std::string folder = File_FullPath(File_ExecutableDirectory(), g_loadSave.workingDirectory.c_str());
   if (folder.back() != '/') folder += '/';
   return folder;
 }
@@ -201,75 +205,70 @@ SaveAreaKind File_SaveAreaKindFromInfoFlags(uint32_t infoFlags) {
   return (infoFlags & kInfoFlagRoamingSaveArea) ? SAVE_AREA_ROAMING : SAVE_AREA_LOCAL;
 }
 
-void File_SetGameName(const char* name) { g_gameName = name ? name : ""; }
+void File_SetGameName(const char* name) { g_loadSave.gameName = name ? name : ""; }
 
 void File_SetSaveAreaKind(SaveAreaKind kind) {
-  if (kind >= 0 && kind < SAVE_AREA_KIND_COUNT) g_saveAreaKind = kind;
+  if (kind >= 0 && kind < SAVE_AREA_KIND_COUNT) g_loadSave.saveAreaKind = kind;
 }
 
 void File_SetGameFilePath(const char* path) {
-  g_gameFilePathSet = path && *path;
-  g_gameFilePath = g_gameFilePathSet ? path : "";
-  g_programDirectoryMade = false;
+  LoadGame_SetGameFilePath(path);
+  g_loadSave.programDirectoryMade = false;
 }
 
 void File_SetWorkingDirectory(const char* folder) {
-  g_workingDirectorySet = folder != nullptr;
-  g_workingDirectory = folder ? folder : "";
+  g_loadSave.workingDirectorySet = folder != nullptr;
+  g_loadSave.workingDirectory = folder ? folder : "";
 }
 
-const char* File_WorkingDirectory() { return g_workingDirectorySet ? g_workingDirectory.c_str() : nullptr; }
+const char* File_WorkingDirectory() {
+  return g_loadSave.workingDirectorySet ? g_loadSave.workingDirectory.c_str() : nullptr;
+}
 
 const char* GetProgramDirectory() {
-  if (g_programDirectoryMade) return g_programDirectory.c_str();
-  std::string gameFile = g_gameFilePathSet ? g_gameFilePath : std::string(GetExecutablePath());
+  if (g_loadSave.programDirectoryMade) return g_loadSave.programDirectory.c_str();
+  const char* const gameFilePath = LoadGame_GameFilePath();
+  std::string gameFile = gameFilePath ? gameFilePath : GetExecutablePath();
   if (!gameFile.empty() && gameFile[0] != '/' && gameFile[0] != '\\') {
     char* current = File_GetCurrentDirectory();
     gameFile = File_FullPath(current ? current : "/", gameFile.c_str());
     MEM_FREE(current);
   }
   const size_t cut = gameFile.find_last_of("/\\");
-  g_programDirectory = cut == std::string::npos ? std::string() : gameFile.substr(0, cut);
-  for (char& c : g_programDirectory)
+  g_loadSave.programDirectory = cut == std::string::npos ? std::string() : gameFile.substr(0, cut);
+  for (char& c : g_loadSave.programDirectory)
     if (c == '\\') c = '/';
-  g_programDirectory += '/';
-  g_programDirectoryMade = true;
-  return g_programDirectory.c_str();
+  g_loadSave.programDirectory += '/';
+  g_loadSave.programDirectoryMade = true;
+  return g_loadSave.programDirectory.c_str();
 }
 
 const char* GetSavePrePend() {
-  if (!g_savePrePend.empty() || g_gameName.empty()) return g_savePrePend.c_str();
-  const std::string base = PerUserFolder(g_saveAreaKind);
-  if (base.empty()) return g_savePrePend.c_str();
-  g_savePrePend = base + (base.back() == '/' ? "" : "/") + FolderNameOf(g_gameName) + "/";
-  g_RunnerLog->Output("SavePrePend = %s\n", g_savePrePend.c_str());
+  if (!g_loadSave.savePrePend.empty() || g_loadSave.gameName.empty()) return g_loadSave.savePrePend.c_str();
+  const std::string base = PerUserFolder(g_loadSave.saveAreaKind);
+  if (base.empty()) return g_loadSave.savePrePend.c_str();
+  g_loadSave.savePrePend = base + (base.back() == '/' ? "" : "/") + FolderNameOf(g_loadSave.gameName) + "/";
+  g_RunnerLog->Output("SavePrePend = %s\n", g_loadSave.savePrePend.c_str());
   // A process killed while it wrote a file leaves the new file beside the old one; nobody
   // else would ever remove it.
-  const int orphans = File_RemoveOrphanedWrites(g_savePrePend.c_str());
+  const int orphans = File_RemoveOrphanedWrites(g_loadSave.savePrePend.c_str());
   if (orphans > 0) {
-    g_RunnerLog->Output("LOADSAVE: [%s] removed %d unfinished writes of ended processes\n", g_savePrePend.c_str(),
-                        orphans);
+    g_RunnerLog->Output("LOADSAVE: [%s] removed %d unfinished writes of ended processes\n",
+                        g_loadSave.savePrePend.c_str(), orphans);
   }
-  return g_savePrePend.c_str();
+  return g_loadSave.savePrePend.c_str();
 }
 
-void File_SetSavePrePend(const char* folder) { g_savePrePend = folder ? folder : ""; }
+void File_SetSavePrePend(const char* folder) { g_loadSave.savePrePend = folder ? folder : ""; }
 
 void LoadSave_ResetRun() {
-  g_programDirectory.clear();
-  g_programDirectoryMade = false;
+  g_loadSave.programDirectory.clear();
+  g_loadSave.programDirectoryMade = false;
 }
 
 void LoadSave_ResetForTest() {
-  LoadSave_ResetRun();
-  g_gameName.clear();
-  g_saveAreaKind = SAVE_AREA_LOCAL;
-  g_gameFilePath.clear();
-  g_gameFilePathSet = false;
-  g_workingDirectory.clear();
-  g_workingDirectorySet = false;
-  g_savePrePend.clear();
-  for (std::forward_list<WhitelistEntry>& list : g_whitelists) list.clear();
+  g_loadSave = LoadSaveState{};
+  LoadGame_SetGameFilePath(nullptr);
 }
 
 // ---- Resolving names ----
@@ -410,7 +409,7 @@ bool LoadSave_DeleteFile(const char* name) {
 
 bool LoadSave_IsWhitelisted(LoadSaveWhitelist list, const char* fullPath) {
   if (!IsValidList(list) || !fullPath) return false;
-  for (const WhitelistEntry& entry : g_whitelists[list]) {
+  for (const WhitelistEntry& entry : g_loadSave.whitelists[list]) {
     if (entry.prefix ? PrefixMatches(entry, fullPath) : EqualsFoldingAscii(fullPath, entry.path.c_str())) return true;
   }
   return false;
@@ -418,7 +417,7 @@ bool LoadSave_IsWhitelisted(LoadSaveWhitelist list, const char* fullPath) {
 
 bool LoadSave_IsWhitelistedPrefix(LoadSaveWhitelist list, const char* fullPath) {
   if (!IsValidList(list) || !fullPath) return false;
-  for (const WhitelistEntry& entry : g_whitelists[list]) {
+  for (const WhitelistEntry& entry : g_loadSave.whitelists[list]) {
     if (entry.prefix && PrefixMatches(entry, fullPath)) return true;
   }
   return false;
@@ -427,5 +426,5 @@ bool LoadSave_IsWhitelistedPrefix(LoadSaveWhitelist list, const char* fullPath) 
 void LoadSave_AddToWhitelist(LoadSaveWhitelist list, const char* path, bool prefix) {
   // An empty prefix entry would open every path.
   if (!IsValidList(list) || !path || !*path) return;
-  g_whitelists[list].push_front({ScriptName(path), prefix});
+  g_loadSave.whitelists[list].push_front({ScriptName(path), prefix});
 }

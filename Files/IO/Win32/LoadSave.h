@@ -29,9 +29,9 @@ SaveAreaKind File_SaveAreaKindFromInfoFlags(uint32_t infoFlags);
 // reads as "") and the save area's kind. They take effect the next time the save area is built.
 void File_SetGameName(const char* name);
 void File_SetSaveAreaKind(SaveAreaKind kind);
-// Set by the runner shell: the game file in use (null: the game is linked into the executable,
-// whose path stands for it). A relative path is taken from the process's current directory.
-// Drops the kept program directory.
+// The game file in use (null: the game is linked into the executable, whose path stands for
+// it), as LoadGame_SetGameFilePath keeps it; this layer reads it from there. A relative path is
+// taken from the process's current directory. Drops the kept program directory.
 void File_SetGameFilePath(const char* path);
 // The working folder (working_directory): the game file's folder with its trailing separator,
 // set by the loader; null unsets it. File_WorkingDirectory gives null while unset.

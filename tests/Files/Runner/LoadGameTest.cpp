@@ -170,7 +170,6 @@ TEST_F(LoadGameTest, GameFileIsReadAndABrokenOneRefused) {
   const std::string path = folder.At("game.win");
   File_SetGameFilePath(path.c_str());
   LoadGameRunOptions options;
-  options.gameFilePath = path.c_str();
   options.headless = true;
   LoadGame_SetRunOptions(options);
   ASSERT_TRUE(RunnerLoadGame()) << LoadGame_LastError();
@@ -210,7 +209,6 @@ TEST_F(LoadGameTest, DebugSideFileBesideTheGameIsKept) {
   const std::string path = folder.At("game.win");
   File_SetGameFilePath(path.c_str());
   LoadGameRunOptions options;
-  options.gameFilePath = path.c_str();
   options.headless = true;
   LoadGame_SetRunOptions(options);
   ASSERT_TRUE(RunnerLoadGame()) << LoadGame_LastError();

@@ -13,9 +13,15 @@ target_include_directories(audio_synth PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(audio_synth PRIVATE -O3)
 
 set(GAME_AUDIO_SOURCE_DIR ${CMAKE_SOURCE_DIR}/game/audio)
-set(GAME_AUDIO_DIR ${CMAKE_BINARY_DIR}/game_audio)
+if(ENGINE_ASSETS_FROM)
+  set(GAME_AUDIO_DIR ${ENGINE_ASSETS_FROM}/game_audio)
+else()
+  set(GAME_AUDIO_DIR ${CMAKE_BINARY_DIR}/game_audio)
+endif()
 set(GAME_INSTRUMENTS ${GAME_AUDIO_SOURCE_DIR}/instruments.txt)
-file(MAKE_DIRECTORY ${GAME_AUDIO_DIR})
+if(NOT ENGINE_ASSETS_FROM)
+  file(MAKE_DIRECTORY ${GAME_AUDIO_DIR})
+endif()
 file(GLOB GAME_EFFECT_SCORES CONFIGURE_DEPENDS ${GAME_AUDIO_SOURCE_DIR}/effects/*.txt)
 file(GLOB GAME_MUSIC_SCORES CONFIGURE_DEPENDS ${GAME_AUDIO_SOURCE_DIR}/music/*.txt)
 
@@ -28,25 +34,34 @@ foreach(score ${GAME_EFFECT_SCORES})
   list(APPEND effect_arguments --source ${score} --output ${GAME_AUDIO_DIR}/${name}.wav)
   string(APPEND GAME_AUDIO_MANIFEST "${name} wav ${name}.wav\n")
 endforeach()
-add_custom_command(OUTPUT ${effect_outputs}
-  COMMAND audio_synth --instruments ${GAME_INSTRUMENTS} ${effect_arguments}
-  DEPENDS audio_synth ${GAME_EFFECT_SCORES} ${GAME_INSTRUMENTS}
-  COMMENT "Rendering the game's sound effects" VERBATIM)
+if(NOT ENGINE_ASSETS_FROM)
+  add_custom_command(OUTPUT ${effect_outputs}
+    COMMAND audio_synth --instruments ${GAME_INSTRUMENTS} ${effect_arguments}
+    DEPENDS audio_synth ${GAME_EFFECT_SCORES} ${GAME_INSTRUMENTS}
+    COMMENT "Rendering the game's sound effects" VERBATIM)
+endif()
 
 set(music_outputs "")
 foreach(score ${GAME_MUSIC_SCORES})
   get_filename_component(name ${score} NAME_WE)
   set(output ${GAME_AUDIO_DIR}/${name}.ogg)
-  add_custom_command(OUTPUT ${output}
-    COMMAND audio_synth --instruments ${GAME_INSTRUMENTS} --source ${score} --output ${output}
-    DEPENDS audio_synth ${score} ${GAME_INSTRUMENTS}
-    COMMENT "Rendering ${name}.ogg" VERBATIM)
+  if(NOT ENGINE_ASSETS_FROM)
+    add_custom_command(OUTPUT ${output}
+      COMMAND audio_synth --instruments ${GAME_INSTRUMENTS} --source ${score} --output ${output}
+      DEPENDS audio_synth ${score} ${GAME_INSTRUMENTS}
+      COMMENT "Rendering ${name}.ogg" VERBATIM)
+  endif()
   list(APPEND music_outputs ${output})
   string(APPEND GAME_AUDIO_MANIFEST "${name} ogg ${name}.ogg\n")
 endforeach()
 
-file(GENERATE OUTPUT ${GAME_AUDIO_DIR}/manifest.txt CONTENT "${GAME_AUDIO_MANIFEST}")
-# The tracks first: they take longest, and the effects fill in beside them.
-add_custom_target(game_audio ALL DEPENDS ${music_outputs} ${effect_outputs})
+# A tree that takes another's sounds (ENGINE_ASSETS_FROM) makes none: that tree's are there.
+if(ENGINE_ASSETS_FROM)
+  add_custom_target(game_audio)
+else()
+  file(GENERATE OUTPUT ${GAME_AUDIO_DIR}/manifest.txt CONTENT "${GAME_AUDIO_MANIFEST}")
+  # The tracks first: they take longest, and the effects fill in beside them.
+  add_custom_target(game_audio ALL DEPENDS ${music_outputs} ${effect_outputs})
+endif()
 # What the generator of the game's data reads.
 set(GAME_AUDIO_OUTPUTS ${music_outputs} ${effect_outputs})

@@ -6,7 +6,6 @@
 
 using controller::SetGlobal;
 using controller::SetGlobalAt;
-using controller::SetSelf;
 
 namespace {
 
@@ -81,8 +80,8 @@ void ozl_Object_obj_gameGlobals_Create_0(CInstance* self, CInstance* other) {
   }
 
   trace.SetLine(6);
-  SetSelf(self, kSlot_sharedAudioCounter, 10.0);
-  SetSelf(self, kSlot_musicCountdownTimer, 0.0);
+  gm::SetSlot(self, kSlot_sharedAudioCounter, 10.0);
+  gm::SetSlot(self, kSlot_musicCountdownTimer, 0.0);
   SetGlobal(kGlobal_ControlCode, 0.0);
   SetGlobal(kGlobal_ControlChange, 0.0);
   SetGlobal(kGlobal_MenuActive, 0.0);
@@ -95,7 +94,7 @@ void ozl_Object_obj_gameGlobals_Create_0(CInstance* self, CInstance* other) {
   SetGlobal(kGlobal_ActiveButtonObj, noone);
   SetGlobal(kGlobal_FirstTimeMainMenu, 1.0);
   SetGlobal(kGlobal_ExitTriggered, 0.0);
-  SetSelf(self, kSlot_playerInput, 0.0);
+  gm::SetSlot(self, kSlot_playerInput, 0.0);
   SetGlobal(kGlobal_oldInput, 0.0);
 
   trace.SetLine(7);
@@ -119,13 +118,13 @@ void ozl_Object_obj_gameGlobals_Create_0(CInstance* self, CInstance* other) {
 
   trace.SetLine(10);
   SetGlobal(kGlobal_ActiveTextGroup, 0.0);
-  SetSelf(self, kSlot_useButtonAlpha, 1.0);
-  SetSelf(self, kSlot_upLeftButtonAlpha, 1.0);
-  SetSelf(self, kSlot_upRightButtonAlpha, 1.0);
-  SetSelf(self, kSlot_dnLeftButtonAlpha, 1.0);
-  SetSelf(self, kSlot_dnRightButtonAlpha, 1.0);
-  SetSelf(self, kSlot_AlphaFadeRate, 0.05);
-  SetSelf(self, kSlot_ButtonAlphaMin, 0.25);
+  gm::SetSlot(self, kSlot_useButtonAlpha, 1.0);
+  gm::SetSlot(self, kSlot_upLeftButtonAlpha, 1.0);
+  gm::SetSlot(self, kSlot_upRightButtonAlpha, 1.0);
+  gm::SetSlot(self, kSlot_dnLeftButtonAlpha, 1.0);
+  gm::SetSlot(self, kSlot_dnRightButtonAlpha, 1.0);
+  gm::SetSlot(self, kSlot_AlphaFadeRate, 0.05);
+  gm::SetSlot(self, kSlot_ButtonAlphaMin, 0.25);
 
   trace.SetLine(11);
   for (const int slot : {kGlobal_tableMinX, kGlobal_tableMaxX, kGlobal_tableMinY, kGlobal_tableMaxY, kGlobal_tableSpanX,
@@ -145,7 +144,7 @@ void ozl_Object_obj_gameGlobals_Create_0(CInstance* self, CInstance* other) {
   SetGlobal(kGlobal_enemyRecentDeathCount, 0.0);
   SetGlobal(kGlobal_enemyRecentDeathTimer, 0.0);
   SetGlobal(kGlobal_MapOriginReady, 0.0);
-  SetSelf(self, kSlot_timeBonusScale, 0.0);
+  gm::SetSlot(self, kSlot_timeBonusScale, 0.0);
   SetGlobal(kGlobal_sfxVolume, 0.5);
 
   trace.SetLine(13);

@@ -24,6 +24,5 @@ inline void SetGlobal(int slot, const gm::Value& value) { gm::Put(gm::Global(slo
 // Cell i of a global array.
 inline void SetGlobalAt(int slot, int32_t index, const gm::Value& value) { gm::PutAt(gm::Global(slot), index, value); }
 inline double GlobalAt(int slot, int32_t index) { return gm::AtReal(gm::Global(slot), index); }
-inline void SetSelf(CInstance* self, int slot, const gm::Value& value) { gm::Put(gm::Self(self, slot), value); }
 
 }  // namespace controller

@@ -96,7 +96,7 @@ ScriptValue* ozl_Script_StopObjectSounds(CInstance* self, CInstance* other, Scri
     const gm::Value voice = gm::Self(self, slot);
     if (gm::Eq(voice.Real(), gm::kNoone)) continue;
     gm::Call(g_builtin_audio_stop_sound, self, other, {voice});
-    controller::SetSelf(self, slot, gm::kNoone);
+    gm::SetSlot(self, slot, gm::kNoone);
   }
   return gm::Return(result, gm::Value());
 }

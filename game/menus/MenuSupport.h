@@ -5,6 +5,7 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/input/ControlBits.h"
 
 namespace menus {
 
@@ -20,8 +21,6 @@ inline double RealOrZero(const ScriptValue& value) {
 inline double G(int slot) { return RealOrZero(gm::Global(slot)); }
 inline void SetG(int slot, double value) { gm::Put(gm::Global(slot), value); }
 inline double S(CInstance* self, int slot) { return RealOrZero(gm::Self(self, slot)); }
-inline void SetS(CInstance* self, int slot, double value) { gm::Put(gm::Self(self, slot), value); }
-inline void SetText(CInstance* self, int slot, const char* text) { gm::Put(gm::Self(self, slot), text); }
 inline bool IsNoone(double value) { return gm::Eq(value, kNoone); }
 
 // The input bits of a controller mask (ControlCode, ControlChange) taken as an integer.

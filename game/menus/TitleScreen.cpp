@@ -16,8 +16,8 @@ constexpr double kPi = 3.14159265358979;
 
 void AddTo(CInstance* self, int list, int count, const char* text) {
   const int n = Real_TruncateToInt32(S(self, count));
-  gm::PutAt(gm::Self(self, list), n, text);
-  SetS(self, count, n + 1);
+  gm::SetSlotAt(self, list, n, text);
+  gm::SetSlot(self, count, n + 1);
 }
 
 // An entry of a list of n, each index with nearly equal chance.
@@ -32,8 +32,8 @@ bool Ready(CInstance* self, CInstance* other, int entry) { return gm::Script(ent
 
 void HoldMenuBack(CInstance* self, CInstance* other) {
   gm::Script(kEntry_ozl_Script_KillAllMenus, self, other);
-  SetS(self, kSlot_MenuDisplayed, 0);
-  SetS(self, kSlot_MessageAlpha, 0);
+  gm::SetSlot(self, kSlot_MenuDisplayed, 0);
+  gm::SetSlot(self, kSlot_MessageAlpha, 0);
 }
 
 void SetPurrGain(CInstance* self, CInstance* other) {
@@ -52,12 +52,12 @@ bool PurrWanted(CInstance* self, CInstance* other) {
 // The logo is in place: the first case that applies.
 void Settled(CInstance* self, CInstance* other) {
   if (PurrWanted(self, other)) {
-    SetS(self, kSlot_purrTried, 1);
-    SetS(self, kSlot_purrSound, PlayMenuSound(self, other, res::snd_catPurr, 1));
+    gm::SetSlot(self, kSlot_purrTried, 1);
+    gm::SetSlot(self, kSlot_purrSound, PlayMenuSound(self, other, res::snd_catPurr, 1));
     if (!IsNoone(S(self, kSlot_purrSound))) SetPurrGain(self, other);
   } else if (!Ready(self, other, kEntry_ozl_Script_XboxStateIsReady)) {
     HoldMenuBack(self, other);
-    SetS(self, kSlot_LoadingMinTimer, 3 * RoomSpeed(self));
+    gm::SetSlot(self, kSlot_LoadingMinTimer, 3 * RoomSpeed(self));
   } else if (!Ready(self, other, kEntry_ozl_Script_UserData_IsReady)) {
     gm::Script(kEntry_ozl_Script_UserData_ProcessLoad, self, other);
     HoldMenuBack(self, other);
@@ -68,7 +68,7 @@ void Settled(CInstance* self, CInstance* other) {
     AddDebugMessage(self, other, "creating Main Menu");
     Create(self, other, gm::GetReal(self, g_variable_view_xview, 0), gm::GetReal(self, g_variable_view_yview, 0),
            res::obj_mainMenu);
-    SetS(self, kSlot_MenuDisplayed, 1);
+    gm::SetSlot(self, kSlot_MenuDisplayed, 1);
     const gm::Value clouds = gm::Get(self, g_variable_background_index, 1);
     if (gm::CallReal(g_builtin_background_exists, self, other, {clouds}) > 0.5) {
       gm::Set(self, g_variable_background_alpha, 0.0, 1);
@@ -85,25 +85,26 @@ void Messages(CInstance* self, CInstance* other) {
     const double newUsers = S(self, kSlot_NewUserGreetingCount);
     const double returning = S(self, kSlot_ReturningUserGreetingCount);
     if (Real_TruncateToInt32(G(kGlobal_FirstPlay)) > 0 && gm::Ge(newUsers, 1)) {
-      gm::Put(gm::Self(self, kSlot_MessageOfTheDay), Pick(self, other, kSlot_NewUserGreeting, newUsers));
+      gm::SetSlot(self, kSlot_MessageOfTheDay, Pick(self, other, kSlot_NewUserGreeting, newUsers));
     } else if (gm::Ge(returning, 1)) {
-      gm::Put(gm::Self(self, kSlot_MessageOfTheDay), Pick(self, other, kSlot_ReturningUserGreeting, returning));
+      gm::SetSlot(self, kSlot_MessageOfTheDay, Pick(self, other, kSlot_ReturningUserGreeting, returning));
     }
-    SetS(self, kSlot_MessageCountdown, S(self, kSlot_StartingMessageDuration) * speed);
+    gm::SetSlot(self, kSlot_MessageCountdown, S(self, kSlot_StartingMessageDuration) * speed);
   }
-  SetS(self, kSlot_MessageCountdown, S(self, kSlot_MessageCountdown) - 1);
+  gm::SetSlot(self, kSlot_MessageCountdown, S(self, kSlot_MessageCountdown) - 1);
   if (gm::Lt(S(self, kSlot_MessageCountdown), 0)) {
     const double advance = std::floor(gm::CallReal(g_builtin_random, self, other, {1.99})) + 1;
     const double count = S(self, kSlot_MessageCount);
     double i = S(self, kSlot_MessageIndex) + advance;
     if (gm::Ge(i, count)) i = 0;
     i = std::clamp(i, 0.0, count - 1);
-    SetS(self, kSlot_MessageIndex, i);
-    gm::Put(gm::Self(self, kSlot_MessageOfTheDay), gm::At(gm::Self(self, kSlot_Messages), Real_TruncateToInt32(i)));
-    SetS(self, kSlot_MessageCountdown, S(self, kSlot_MessageCycleTime) * speed);
+    gm::SetSlot(self, kSlot_MessageIndex, i);
+    gm::SetSlot(self, kSlot_MessageOfTheDay, gm::At(gm::Self(self, kSlot_Messages), Real_TruncateToInt32(i)));
+    gm::SetSlot(self, kSlot_MessageCountdown, S(self, kSlot_MessageCycleTime) * speed);
   }
   if (gm::Lt(S(self, kSlot_MessageCountdown), speed * 0.5)) {
-    SetS(self, kSlot_MessageAlpha, std::min(S(self, kSlot_MessageAlpha), S(self, kSlot_MessageCountdown) / speed));
+    gm::SetSlot(self, kSlot_MessageAlpha,
+                std::min(S(self, kSlot_MessageAlpha), S(self, kSlot_MessageCountdown) / speed));
   }
 }
 
@@ -111,33 +112,33 @@ void Messages(CInstance* self, CInstance* other) {
 
 void ozl_Object_obj_DeruzUdev_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_DeruzUdev_Create_0].name);
-  SetS(self, kSlot_MenuDisplayed, 0);
-  SetText(self, kSlot_MessageOfTheDay, "");
-  SetS(self, kSlot_MessageAlpha, 0);
-  SetS(self, kSlot_MessageIndex, 0);
+  gm::SetSlot(self, kSlot_MenuDisplayed, 0);
+  gm::SetSlot(self, kSlot_MessageOfTheDay, "");
+  gm::SetSlot(self, kSlot_MessageAlpha, 0);
+  gm::SetSlot(self, kSlot_MessageIndex, 0);
   for (const auto& [list, count] : {std::pair{kSlot_Messages, kSlot_MessageCount},
                                     std::pair{kSlot_ReturningUserGreeting, kSlot_ReturningUserGreetingCount},
                                     std::pair{kSlot_NewUserGreeting, kSlot_NewUserGreetingCount}}) {
-    gm::PutAt(gm::Self(self, list), 0, "Welcome!");
-    SetS(self, count, 1);
+    gm::SetSlotAt(self, list, 0, "Welcome!");
+    gm::SetSlot(self, count, 1);
   }
-  SetS(self, kSlot_catLogo, kNoone);
-  SetS(self, kSlot_MessageCycleTime, 10);
-  SetS(self, kSlot_StartingMessageDuration, 15);
-  SetS(self, kSlot_MessageCountdown, S(self, kSlot_MessageCycleTime) * RoomSpeed(self));
+  gm::SetSlot(self, kSlot_catLogo, kNoone);
+  gm::SetSlot(self, kSlot_MessageCycleTime, 10);
+  gm::SetSlot(self, kSlot_StartingMessageDuration, 15);
+  gm::SetSlot(self, kSlot_MessageCountdown, S(self, kSlot_MessageCycleTime) * RoomSpeed(self));
   const bool waiting = !Ready(self, other, kEntry_ozl_Script_XboxStateIsReady) ||
                        !Ready(self, other, kEntry_ozl_Script_UserData_IsReady);
-  SetS(self, kSlot_LoadingMinTimer, waiting ? 3 * RoomSpeed(self) : 0);
-  SetS(self, kSlot_tickCounter, 0);
-  SetS(self, kSlot_purrSound, kNoone);
-  SetS(self, kSlot_purrTried, 0);
-  SetS(self, kSlot_purrVolume, 0.75);
-  SetS(self, kSlot_purrCounter, RoomSpeed(self));
+  gm::SetSlot(self, kSlot_LoadingMinTimer, waiting ? 3 * RoomSpeed(self) : 0);
+  gm::SetSlot(self, kSlot_tickCounter, 0);
+  gm::SetSlot(self, kSlot_purrSound, kNoone);
+  gm::SetSlot(self, kSlot_purrTried, 0);
+  gm::SetSlot(self, kSlot_purrVolume, 0.75);
+  gm::SetSlot(self, kSlot_purrCounter, RoomSpeed(self));
 }
 
 void ozl_Object_obj_DeruzUdev_Other_10(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_DeruzUdev_Other_10].name);
-  SetS(self, kSlot_MessageCount, 0);
+  gm::SetSlot(self, kSlot_MessageCount, 0);
   AddTo(self, kSlot_Messages, kSlot_MessageCount, "Follow the Isoblossom project#for news from the garden!");
   AddTo(self, kSlot_Messages, kSlot_MessageCount, "Support indie games!#Every tweet, post and store review helps!");
   AddTo(self, kSlot_Messages, kSlot_MessageCount, "Can you earn three stars in all levels?");
@@ -156,7 +157,7 @@ void ozl_Object_obj_DeruzUdev_Other_10(CInstance* self, CInstance* other) {
   if (G(kGlobal_Touchscreen) > 0.5) {
     AddTo(self, kSlot_Messages, kSlot_MessageCount, "Try alternate controls in the options menu");
   }
-  SetS(self, kSlot_ReturningUserGreetingCount, 0);
+  gm::SetSlot(self, kSlot_ReturningUserGreetingCount, 0);
   for (const char* greeting :
        {"Welcome Back! We hope you are enjoying the game.#Have you told a friend about Nimbrel today? :)",
         "You're back! We missed you. Let's save some gardens!#And after that, maybe tell a friend how awesome this "
@@ -165,7 +166,7 @@ void ozl_Object_obj_DeruzUdev_Other_10(CInstance* self, CInstance* other) {
         "Hello again! Back to battle some more monsters?#Great! Let's get in there and kick some butt!"}) {
     AddTo(self, kSlot_ReturningUserGreeting, kSlot_ReturningUserGreetingCount, greeting);
   }
-  SetS(self, kSlot_NewUserGreetingCount, 0);
+  gm::SetSlot(self, kSlot_NewUserGreetingCount, 0);
   for (const char* greeting :
        {"Welcome to Nimbrel! Click the story button,#or jump right into the first level. Good luck!",
         "Cool! A new player! Click the story button,#or jump right into the first level. Good luck!"}) {
@@ -183,15 +184,14 @@ void ozl_Object_obj_DeruzUdev_Other_4(CInstance* self, CInstance* other) {
   gm::Set(self, g_variable_y, ystart - kDropHeight);
   gm::Call(g_builtin_mouse_clear, self, other, {-1});
   for (int key = 0; key <= 255; ++key) gm::Call(g_builtin_keyboard_clear, self, other, {key});
-  SetS(self, kSlot_MessageCountdown, S(self, kSlot_MessageCycleTime) * RoomSpeed(self));
+  gm::SetSlot(self, kSlot_MessageCountdown, S(self, kSlot_MessageCycleTime) * RoomSpeed(self));
   gm::Call(g_builtin_event_user, self, other, {0});
   double index = 0;
-  gm::Put(gm::Self(self, kSlot_MessageOfTheDay),
-          Pick(self, other, kSlot_Messages, S(self, kSlot_MessageCount), &index));
-  SetS(self, kSlot_MessageIndex, index);
-  SetS(self, kSlot_catLogo, Create(self, other, xstart, ystart - kDropHeight, res::obj_catLogo));
-  SetS(self, kSlot_tickCounter, 0);
-  SetS(self, kSlot_purrTried, 0);
+  gm::SetSlot(self, kSlot_MessageOfTheDay, Pick(self, other, kSlot_Messages, S(self, kSlot_MessageCount), &index));
+  gm::SetSlot(self, kSlot_MessageIndex, index);
+  gm::SetSlot(self, kSlot_catLogo, Create(self, other, xstart, ystart - kDropHeight, res::obj_catLogo));
+  gm::SetSlot(self, kSlot_tickCounter, 0);
+  gm::SetSlot(self, kSlot_purrTried, 0);
 }
 
 void ozl_Object_obj_DeruzUdev_Step_0(CInstance* self, CInstance* other) {
@@ -214,19 +214,19 @@ void ozl_Object_obj_DeruzUdev_Step_0(CInstance* self, CInstance* other) {
     gm::SetOn(cat, g_variable_y, gm::GetReal(self, g_variable_y) + 30);
   }
   if (gm::Lt(S(self, kSlot_MessageAlpha), 1)) {
-    SetS(self, kSlot_MessageAlpha, std::min(S(self, kSlot_MessageAlpha) + 1 / (2 * speed), 1.0));
+    gm::SetSlot(self, kSlot_MessageAlpha, std::min(S(self, kSlot_MessageAlpha) + 1 / (2 * speed), 1.0));
   }
   if (S(self, kSlot_MenuDisplayed) > 0.5) Messages(self, other);
-  SetS(self, kSlot_MessageAlpha, std::max(S(self, kSlot_MessageAlpha), 0.0));
+  gm::SetSlot(self, kSlot_MessageAlpha, std::max(S(self, kSlot_MessageAlpha), 0.0));
   if (gm::Gt(S(self, kSlot_LoadingMinTimer), 0)) {
-    SetS(self, kSlot_LoadingMinTimer, std::max(S(self, kSlot_LoadingMinTimer) - 1, 0.0));
+    gm::SetSlot(self, kSlot_LoadingMinTimer, std::max(S(self, kSlot_LoadingMinTimer) - 1, 0.0));
   }
-  SetS(self, kSlot_tickCounter, S(self, kSlot_tickCounter) + 1);
+  gm::SetSlot(self, kSlot_tickCounter, S(self, kSlot_tickCounter) + 1);
   if (!IsNoone(S(self, kSlot_purrSound))) {
-    SetS(self, kSlot_purrCounter, std::max(0.0, S(self, kSlot_purrCounter) - 1));
+    gm::SetSlot(self, kSlot_purrCounter, std::max(0.0, S(self, kSlot_purrCounter) - 1));
     if (gm::Lt(S(self, kSlot_purrCounter), 1)) {
       SetPurrGain(self, other);
-      SetS(self, kSlot_purrCounter, speed);
+      gm::SetSlot(self, kSlot_purrCounter, speed);
     }
   }
   const gm::Value clouds = gm::Get(self, g_variable_background_index, 1);

@@ -3,6 +3,7 @@
 // and the looped sounds with their volume.
 #include <string>
 
+#include "game/RoomOrder.h"
 #include "game/actors/ActorSupport.h"
 
 using namespace actors;
@@ -20,8 +21,6 @@ constexpr double kLongestDeath = 7;
 constexpr double kHearingRange = 9600;
 constexpr double kQuietest = 0.1;
 // StoryRoom and EndingRoom: actors there sound at half volume wherever they are.
-constexpr double kStoryRoom = 3;
-constexpr double kEndingRoom = 4;
 constexpr double kStoryVolume = 0.5;
 // While play waits, every actor's volume decays by this each step.
 constexpr double kWaitingDecay = 0.9;
@@ -195,7 +194,7 @@ void StepAlive(CInstance* self, CInstance* other) {
 void UpdateVolume(CInstance* self) {
   const double room = Builtin(self, g_variable_room);
   double volume = gm::Slot(self, kSlot_volume);
-  if (gm::Eq(room, kStoryRoom) || gm::Eq(room, kEndingRoom)) {
+  if (gm::Eq(room, rooms::kStory) || gm::Eq(room, rooms::kEnding)) {
     volume = kStoryVolume;
   } else if (gm::Gt(Global(kGlobal_WaitingTimer), 0)) {
     volume *= kWaitingDecay;

@@ -1,7 +1,7 @@
 #pragma once
-// What the actor engine's events and scripts share: the state numbers and board steps, the
-// liveness test that makes a destroyed id count as no instance, and short readers and writers of
-// the actors' and squares' variables. Main thread only, like all compiled code.
+// What the actor engine's events and scripts share: the board steps, the liveness test that makes
+// a destroyed id count as no instance, references read through it, and built-in variables of self
+// and of others. Main thread only, like all compiled code.
 #include <algorithm>
 #include <cmath>
 
@@ -9,24 +9,11 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/actors/ActorState.h"
 
 namespace actors {
 
 using gm::kNoone;
-
-// The controller's state constants. Code compares them by size as well, so the numbers are fixed.
-constexpr double kStateIdle = 0;
-constexpr double kStateMoving = 1;
-constexpr double kStateEating = 3;
-constexpr double kStateStunned = 4;
-constexpr double kStateAttacking = 5;
-constexpr double kStateAttacked = 6;
-constexpr double kStateSliding = 7;
-constexpr double kStateCarried = 8;
-constexpr double kStateRegenerating = 9;
-constexpr double kStateDying = 10;
-constexpr double kStateReturning = 12;
-constexpr double kStateDead = 13;
 
 // The map step of each board direction 0-3 (one square is 16 map units); the same numbers as the
 // controller's xDir and yDir.

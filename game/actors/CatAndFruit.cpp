@@ -1,6 +1,7 @@
 // The two harmless actors: the cat, which sleeps where it lies and is carried by the heroine,
 // and the fruit, which comes out of its square (or its bonus filler), sits for a while, warns,
 // shrinks and goes, unless the heroine steps on it first and collects its points.
+#include "game/RoomOrder.h"
 #include "game/actors/HeroineSupport.h"
 
 using namespace heroine;
@@ -8,12 +9,10 @@ using namespace heroine;
 namespace {
 
 // Rooms in which the fruit makes no sound: the story and the ending.
-constexpr double kStoryRoom = 3;
-constexpr double kEndingRoom = 4;
 
 bool InStoryOrEnding(CInstance* self) {
   const double room = gm::GetReal(self, g_variable_room);
-  return gm::Eq(room, kStoryRoom) || gm::Eq(room, kEndingRoom);
+  return gm::Eq(room, rooms::kStory) || gm::Eq(room, rooms::kEnding);
 }
 
 void DestroyInstance(CInstance* self, CInstance* other, double id) {

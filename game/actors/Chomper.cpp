@@ -19,7 +19,7 @@ void ozl_Object_obj_mapAlien_Create_0(CInstance* self, CInstance* other) {
 void ozl_Object_obj_mapAlien_Other_4(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapAlien_Other_4].name);
   gm::Call(g_builtin_event_inherited, self, other);
-  gm::SetSlot(self, kSlot_MoveSteps, 24.0 * (RoomSpeed(self) / 60.0));
+  gm::SetSlot(self, kSlot_MoveSteps, StepsAtRoomSpeed(self, 24.0));
   gm::SetSlot(self, kSlot_stateTimer, 0.0);
   const double tile = Live(self, gm::Slot(self, kSlot_currentTile));
   if (gm::Ne(tile, gm::kNoone) && gm::Truth(gm::SlotOf(tile, kSlot_RegenField))) {

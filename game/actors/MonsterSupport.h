@@ -42,7 +42,8 @@ inline void PlayByFacing(CInstance* self, CInstance* other, int upLeft, int down
 
 inline bool Carried(CInstance* self) { return gm::Ne(gm::Slot(self, kSlot_CarriedBy), gm::kNoone); }
 inline bool Moving(CInstance* self) { return gm::Gt(gm::Slot(self, kSlot_MoveCount), 0.0); }
-// A count of steps written for 60 steps a second, at the room's speed.
+// A count of steps written for 60 steps a second, at the room's speed. Every monster sets its
+// pace (MoveSteps, the steps one square takes) through this, in its Room Start.
 inline double StepsAtRoomSpeed(CInstance* self, double stepsAtSixty) { return stepsAtSixty * RoomSpeed(self) / 60.0; }
 
 }  // namespace monsters

@@ -2,6 +2,7 @@
 // that any later event in any room can read it by name.
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/actors/ActorState.h"
 #include "game/controller/ControllerSupport.h"
 
 using controller::SetGlobal;
@@ -57,20 +58,20 @@ void ozl_Object_obj_gameGlobals_Create_0(CInstance* self, CInstance* other) {
   SetGlobal(kGlobal_roomRestarted, 0.0);
 
   trace.SetLine(4);
-  SetGlobal(kGlobal_stateIdle, 0.0);
-  SetGlobal(kGlobal_stateMoving, 1.0);
-  SetGlobal(kGlobal_stateEating, 3.0);
-  SetGlobal(kGlobal_stateStunned, 4.0);
-  SetGlobal(kGlobal_stateAttacking, 5.0);
-  SetGlobal(kGlobal_stateAttacked, 6.0);
-  SetGlobal(kGlobal_stateSliding, 7.0);
-  SetGlobal(kGlobal_stateCarried, 8.0);
-  SetGlobal(kGlobal_stateRegenerating, 9.0);
-  SetGlobal(kGlobal_stateDying, 10.0);
-  SetGlobal(kGlobal_stateExploding, 11.0);
-  SetGlobal(kGlobal_stateReturning, 12.0);
-  SetGlobal(kGlobal_stateDead, 13.0);
-  SetGlobal(kGlobal_stateVictory, 14.0);
+  SetGlobal(kGlobal_stateIdle, actors::kStateIdle);
+  SetGlobal(kGlobal_stateMoving, actors::kStateMoving);
+  SetGlobal(kGlobal_stateEating, actors::kStateEating);
+  SetGlobal(kGlobal_stateStunned, actors::kStateStunned);
+  SetGlobal(kGlobal_stateAttacking, actors::kStateAttacking);
+  SetGlobal(kGlobal_stateAttacked, actors::kStateAttacked);
+  SetGlobal(kGlobal_stateSliding, actors::kStateSliding);
+  SetGlobal(kGlobal_stateCarried, actors::kStateCarried);
+  SetGlobal(kGlobal_stateRegenerating, actors::kStateRegenerating);
+  SetGlobal(kGlobal_stateDying, actors::kStateDying);
+  SetGlobal(kGlobal_stateExploding, actors::kStateExploding);
+  SetGlobal(kGlobal_stateReturning, actors::kStateReturning);
+  SetGlobal(kGlobal_stateDead, actors::kStateDead);
+  SetGlobal(kGlobal_stateVictory, actors::kStateVictory);
 
   trace.SetLine(5);
   for (int slot = 0; slot < kSharedVoices; ++slot) {

@@ -2,15 +2,9 @@
 // Small shared pieces of the controller's code: the room indices and platform codes it compares
 // with, and the writes of globals and array cells that every event repeats.
 #include "game/GameCode.h"
+#include "game/RoomOrder.h"
 
 namespace controller {
-
-// Room indices of the fixed room order.
-constexpr double kRoomOpeningLogo = 0.0;
-constexpr double kRoomMainMenu = 1.0;
-constexpr double kRoomVideoTrailer = 2.0;
-constexpr double kRoomStory = 3.0;
-constexpr double kRoomEnding = 4.0;
 
 // os_type codes the game tests.
 constexpr double kOsIos = 3.0;

@@ -10,16 +10,13 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/RoomOrder.h"
 #include "game/input/ControlBits.h"
 
 class CInstance;
 
 namespace {
 
-constexpr double kOpeningLogo = 0;
-constexpr double kMainMenu = 1;
-constexpr double kStoryRoom = 3;
-constexpr double kEndingRoom = 4;
 constexpr double kConsolePlatform = 15;
 // The shared looping voices are brought up to date every this many steps.
 constexpr double kSharedSoundPeriod = 10;
@@ -58,7 +55,7 @@ void OpenMenu(CInstance* self, CInstance* other, int menu) {
 
 // A pause asked for by the player, by the platform or by the console opens the pause menu.
 void HandlePauseRequest(CInstance* self, CInstance* other, double room) {
-  if (IsRoom(room, kOpeningLogo) || IsRoom(room, kMainMenu)) return;
+  if (IsRoom(room, rooms::kOpeningLogo) || IsRoom(room, rooms::kMainMenu)) return;
   const bool asked = (static_cast<int64_t>(GlobalReal(kGlobal_ControlChange)) & input::kBitPause) != 0 ||
                      gm::Call(g_builtin_os_is_paused, self, other).True() ||
                      gm::Script(kEntry_ozl_Script_XboxPaused, self, other).True();
@@ -135,14 +132,14 @@ void RunJingle(CInstance* self, CInstance* other, double room) {
   if (!gm::Le(gm::Real(countdown), 0)) return;
   gm::Put(countdown, 0.0);
   gm::Call(g_builtin_audio_stop_all, self, other);
-  if (IsRoom(room, kStoryRoom) || IsRoom(room, kEndingRoom)) {
-    if (IsRoom(room, kEndingRoom)) SetGlobal(kGlobal_endingViewed, 1.0);
-    gm::Call(g_builtin_room_goto, self, other, {kMainMenu});
+  if (IsRoom(room, rooms::kStory) || IsRoom(room, rooms::kEnding)) {
+    if (IsRoom(room, rooms::kEnding)) SetGlobal(kGlobal_endingViewed, 1.0);
+    gm::Call(g_builtin_room_goto, self, other, {rooms::kMainMenu});
   } else if (!gm::Eq(GlobalReal(kGlobal_roomsCompleted), GlobalReal(kGlobal_roomsTotal)) ||
              gm::Truth(GlobalReal(kGlobal_endingViewed))) {
     if (!MenuOpen(self, other)) OpenMenu(self, other, res::obj_LevelEndMenu);
   } else {
-    gm::Call(g_builtin_room_goto, self, other, {kEndingRoom});
+    gm::Call(g_builtin_room_goto, self, other, {rooms::kEnding});
   }
 }
 
@@ -195,7 +192,7 @@ void UnlockNextRoom(CInstance* self, CInstance* other, double room) {
          gm::Script(kEntry_ozl_Script_IsSpecialRoom, self, other, {next}).True()) {
     next = gm::CallReal(g_builtin_room_next, self, other, {next});
   }
-  if (gm::Eq(next, -1) || !gm::Call(g_builtin_room_exists, self, other, {next}).True()) next = kMainMenu;
+  if (gm::Eq(next, -1) || !gm::Call(g_builtin_room_exists, self, other, {next}).True()) next = rooms::kMainMenu;
   SetGlobal(kGlobal_nextRoom, next);
   const gm::Value name = gm::Call(g_builtin_room_get_name, self, other, {next});
   const gm::Value unlocked(gm::Global(kGlobal_unlockTable));
@@ -284,7 +281,7 @@ void ozl_Object_obj_gameGlobals_Step_0(CInstance* self, CInstance* other) {
   }
   const double room = gm::GetReal(self, g_variable_room);
   HandlePauseRequest(self, other, room);
-  if (IsRoom(room, kOpeningLogo) || IsRoom(room, kMainMenu)) return;
+  if (IsRoom(room, rooms::kOpeningLogo) || IsRoom(room, rooms::kMainMenu)) return;
 
   RunClock();
   ScriptValue& notification = gm::Global(kGlobal_NotificationTimer);
@@ -297,7 +294,7 @@ void ozl_Object_obj_gameGlobals_Step_0(CInstance* self, CInstance* other) {
   RunJingle(self, other, room);
 
   const double player = GlobalReal(kGlobal_PlayerID);
-  if ((IsRoom(room, kStoryRoom) || IsRoom(room, kEndingRoom)) && gm::Le(GlobalReal(kGlobal_WaitingTimer), 0) &&
+  if ((IsRoom(room, rooms::kStory) || IsRoom(room, rooms::kEnding)) && gm::Le(GlobalReal(kGlobal_WaitingTimer), 0) &&
       Exists(self, other, player)) {
     const double target = gm::SlotOf(player, kSlot_cameraTarget);
     const double dx = std::abs(gm::SlotOf(player, kSlot_isoX) - gm::GetOn(target, g_variable_x).Real());

@@ -99,8 +99,8 @@ double NextTrack(CInstance* self, CInstance* other) {
   }
   if (gm::Ne(Slot(self, kSlot_quietTimeCounter), 0.0) || gm::Truth(Slot(self, kSlot_roomEnding))) return gm::kNoone;
   const double room = gm::GetReal(self, g_variable_room);
-  if (gm::Eq(room, controller::kRoomMainMenu)) return Slot(self, kSlot_mainMenuTrack);
-  if (gm::Eq(room, controller::kRoomOpeningLogo)) return gm::kNoone;
+  if (gm::Eq(room, rooms::kMainMenu)) return Slot(self, kSlot_mainMenuTrack);
+  if (gm::Eq(room, rooms::kOpeningLogo)) return gm::kNoone;
   ScriptValue& tracks = gm::Self(self, kSlot_musicTracks);
   const double count = gm::CallReal(g_builtin_array_length_1d, self, other, {gm::Value(tracks)});
   const double index = std::floor(std::fmod(Slot(self, kSlot_lastMusicTrackIndex) + 1.0, count));

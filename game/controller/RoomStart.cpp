@@ -8,16 +8,13 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/RoomOrder.h"
 
 class CInstance;
 
 namespace {
 
 // Rooms by their place in the room order.
-constexpr double kOpeningLogo = 0;
-constexpr double kMainMenu = 1;
-constexpr double kStoryRoom = 3;
-constexpr double kEndingRoom = 4;
 // Play waits five seconds of steps in rooms that set no wait of their own.
 constexpr double kDefaultWaitSteps = 300;
 // Background scroll speeds are written for 15 steps a second.
@@ -132,7 +129,7 @@ void PrepareLevel(CInstance* self, CInstance* other, double room, double roomSpe
   LoadBest(self, other, kGlobal_pointsTable, name, {kGlobal_roomBestPoints, kGlobal_roomPrevBestPoints});
   LoadBest(self, other, kGlobal_timeTable, name, {kGlobal_roomBestTime, kGlobal_roomPrevBestTime});
   SetGlobal(kGlobal_roomStarCount, 1.0);
-  if (!IsRoom(room, kStoryRoom) && !IsRoom(room, kEndingRoom)) {
+  if (!IsRoom(room, rooms::kStory) && !IsRoom(room, rooms::kEnding)) {
     RequestOpeningJingle(self, other, roomSpeed);
     if (gm::Value(gm::Global(kGlobal_ShowTips)).Int() > 0 && gm::Value(gm::Global(kGlobal_Touchscreen)).Int() > 0) {
       PlacePointer(self, other);
@@ -164,7 +161,7 @@ void PrepareRoom(CInstance* self, CInstance* other) {
   SetGlobal(kGlobal_WaitingTimer, kDefaultWaitSteps * (roomSpeed / 60));
   gm::SetSlot(self, kSlot_musicCountdownTimer, 0.0);
 
-  if (!IsRoom(room, kOpeningLogo) && !IsRoom(room, kMainMenu)) PrepareLevel(self, other, room, roomSpeed);
+  if (!IsRoom(room, rooms::kOpeningLogo) && !IsRoom(room, rooms::kMainMenu)) PrepareLevel(self, other, room, roomSpeed);
 
   SetGlobal(kGlobal_oldInput, 0.0);
   gm::Script(kEntry_ozl_Script_SetupVirtualKeys, self, other, {1});

@@ -63,7 +63,7 @@ bool HandlePress(CInstance* self, CInstance* other) {
       return true;
     }
     if (gm::Eq(opener, res::spr_menuButton)) {
-      Leave(self, other, kMainMenuRoom, seconds);
+      Leave(self, other, rooms::kMainMenu, seconds);
       return true;
     }
   }

@@ -25,10 +25,10 @@ double MapLink(CInstance* self, int slot) { return gm::SlotAt(self, kSlot_mapLin
 void Build(CInstance* self, CInstance* other) {
   gm::SetSlot(self, kSlot_SetupMenu, 0);
   AddDebugMessage(self, other, "setup main menu");
-  if (!RoomExists(self, other, G(kGlobal_nextRoom))) SetG(kGlobal_nextRoom, kFirstLevelRoom);
+  if (!RoomExists(self, other, G(kGlobal_nextRoom))) SetG(kGlobal_nextRoom, rooms::kFirstLevel);
   double current = 0, count = 0;
   if (RoomExists(self, other, G(kGlobal_nextRoom))) {
-    for (double r = kFirstLevelRoom; RoomExists(self, other, r);
+    for (double r = rooms::kFirstLevel; RoomExists(self, other, r);
          r = gm::CallReal(g_builtin_room_next, self, other, {r})) {
       if (gm::Eq(r, G(kGlobal_nextRoom))) current = count;
       count += 1;
@@ -131,7 +131,7 @@ bool PressButton(CInstance* self, CInstance* other, double button) {
       }
     }
   } else if (gm::Eq(sprite, res::spr_storyButton)) {
-    SetG(kGlobal_chozenRoom, kStoryRoom);
+    SetG(kGlobal_chozenRoom, rooms::kStory);
     PlayMenuSound(self, other, res::snd_buttonIn);
     gm::Script(kEntry_ozl_Script_MusicRoomEnding, self, other);
     SetAlarm0(self, RoomSpeed(self));

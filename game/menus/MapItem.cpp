@@ -21,7 +21,7 @@ double TableValue(CInstance* self, CInstance* other, int table, const gm::Value&
 // Works out the item's room, its shown number's digits and its frame.
 void Recompute(CInstance* self, CInstance* other) {
   gm::SetSlot(self, kSlot_Reset, 0);
-  double room = kFirstLevelRoom;
+  double room = rooms::kFirstLevel;
   for (int n = 0; n < Real_TruncateToInt32(S(self, kSlot_MapNumber)); ++n) {
     room = gm::CallReal(g_builtin_room_next, self, other, {room});
   }
@@ -59,7 +59,7 @@ void ozl_Object_obj_mapItem_Create_0(CInstance* self, CInstance* other) {
   Inherited(self, other);
   gm::SetSlot(self, kSlot_Reset, 1);
   gm::SetSlot(self, kSlot_MapNumber, 2);
-  gm::SetSlot(self, kSlot_RoomIndex, kFirstLevelRoom);
+  gm::SetSlot(self, kSlot_RoomIndex, rooms::kFirstLevel);
   for (int i = 0; i < kDigitSlots; ++i) gm::SetSlotAt(self, kSlot_Digits, i, 0.0);
   gm::SetSlot(self, kSlot_TotalDigits, 0);
 }

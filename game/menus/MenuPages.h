@@ -49,7 +49,7 @@ inline bool AnswerLevelPage(CInstance* self, CInstance* other, double sprite, do
       return true;
     }
     if (gm::Eq(opener, res::spr_menuButton)) {
-      Leave(self, other, kMainMenuRoom, steps);
+      Leave(self, other, rooms::kMainMenu, steps);
       return true;
     }
   }

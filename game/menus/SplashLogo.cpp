@@ -44,6 +44,6 @@ void ozl_Object_obj_brevikLogo_Step_0(CInstance* self, CInstance* other) {
   if (gm::Le(S(self, kSlot_pauseTimer), 0) ||
       (Bits(G(kGlobal_ControlChange)) & (input::kBitAction | input::kBitPause | input::kBitCancel))) {
     gm::SetSlot(self, kSlot_pauseTimer, 0);
-    gm::Call(g_builtin_room_goto, self, other, {kMainMenuRoom});
+    gm::Call(g_builtin_room_goto, self, other, {rooms::kMainMenu});
   }
 }

@@ -6,8 +6,8 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/RoomOrder.h"
 #include "game/input/ControlBits.h"
-#include "game/view/ViewSupport.h"
 
 namespace {
 
@@ -224,7 +224,7 @@ void ozl_Object_obj_gameGlobals_Draw_64(CInstance* self, CInstance* other) {
     double y = 8;
     const double os = gm::GetReal(self, g_variable_os_type);
     if (gm::Eq(os, kOsXboxOne) && menu && !gui.Exists(res::obj_LevelEndMenu)) DrawConsoleUser(gui, x, y);
-    if (gm::Eq(room, view::kRoomMainMenu)) {
+    if (gm::Eq(room, rooms::kMainMenu)) {
       gui.Shadowed(x + 9, y, "Total Score: " + gui.Text(gm::Global(kGlobal_totalScore)), kSilver);
     } else if (!special) {
       const double w = gm::CallReal(g_builtin_display_get_gui_width, self, other);

@@ -131,6 +131,13 @@ inline void SetSlot(CInstance* self, int slot, double real) { Put(Self(self, slo
 inline void SetSlot(CInstance* self, int slot, int real) { Put(Self(self, slot), static_cast<double>(real)); }
 inline void SetSlot(CInstance* self, int slot, const char* text) { Put(Self(self, slot), text); }
 inline void SetSlot(CInstance* self, int slot, const Value& value) { Put(Self(self, slot), value); }
+// A slot that no code has set yet (unset or undefined) read as 0, where the engine's read would
+// raise an error: what the menus read their own variables with.
+inline double SlotOrZero(CInstance* self, int slot) {
+  const ScriptValue& value = Self(self, slot);
+  const uint32_t kind = value.Kind();
+  return kind == VALUE_UNDEFINED || kind == VALUE_UNSET ? 0.0 : Real(value);
+}
 inline double SlotAt(CInstance* self, int slot, int32_t index) { return AtReal(Self(self, slot), index); }
 inline void SetSlotAt(CInstance* self, int slot, int32_t index, const Value& value) {
   PutAt(Self(self, slot), index, value);

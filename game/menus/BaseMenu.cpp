@@ -33,12 +33,13 @@ void Freeze(CInstance* self, CInstance* other) {
   });
   const double w = gm::CallReal(g_builtin_background_get_width, self, other, {res::Menu_Background});
   const double h = gm::CallReal(g_builtin_background_get_height, self, other, {res::Menu_Background});
-  const double tile = gm::CallReal(g_builtin_tile_add, self, other,
-                                   {res::Menu_Background, 0, 0, w, h, S(self, kSlot_ViewX), S(self, kSlot_ViewY), 0});
+  const double tile = gm::CallReal(
+      g_builtin_tile_add, self, other,
+      {res::Menu_Background, 0, 0, w, h, gm::SlotOrZero(self, kSlot_ViewX), gm::SlotOrZero(self, kSlot_ViewY), 0});
   gm::SetSlot(self, kSlot_menuTile, tile);
   if (gm::CallReal(g_builtin_tile_exists, self, other, {tile}) > 0.5) {
     gm::Call(g_builtin_tile_set_scale, self, other,
-             {tile, S(self, kSlot_ViewWidth) / w, S(self, kSlot_ViewHeight) / h});
+             {tile, gm::SlotOrZero(self, kSlot_ViewWidth) / w, gm::SlotOrZero(self, kSlot_ViewHeight) / h});
     gm::Call(g_builtin_tile_set_alpha, self, other, {tile, kVeilAlpha});
   }
 }
@@ -103,19 +104,20 @@ void ozl_Object_obj_baseMenu_Create_0(CInstance* self, CInstance* other) {
 void ozl_Object_obj_baseMenu_Step_1(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_baseMenu_Step_1].name);
   RefreshView(self);
-  gm::SetSlot(self, kSlot_defaultMenuY, 0.75 * S(self, kSlot_ViewHeight));
-  if (gm::Eq(S(self, kSlot_SetupMenu), 1.0) && gm::Eq(S(self, kSlot_ScreenCapDesired), 1.0)) Freeze(self, other);
+  gm::SetSlot(self, kSlot_defaultMenuY, 0.75 * gm::SlotOrZero(self, kSlot_ViewHeight));
+  if (gm::Eq(gm::SlotOrZero(self, kSlot_SetupMenu), 1.0) && gm::Eq(gm::SlotOrZero(self, kSlot_ScreenCapDesired), 1.0))
+    Freeze(self, other);
 }
 
 void ozl_Object_obj_baseMenu_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_baseMenu_Step_0].name);
   if (gm::Gt(Alarm0(self), 0.0)) return;
-  if (gm::Eq(S(self, kSlot_SetupMenu), 0.0)) Navigate(self, other);
+  if (gm::Eq(gm::SlotOrZero(self, kSlot_SetupMenu), 0.0)) Navigate(self, other);
   const bool ready = XboxStateIsReady(self, other) > 0.5;
-  if (gm::Eq(S(self, kSlot_MenuVisible), 1.0) && !ready) {
+  if (gm::Eq(gm::SlotOrZero(self, kSlot_MenuVisible), 1.0) && !ready) {
     gm::Script(kEntry_ozl_Script_MenuSetHidden, self, other, {1});
     gm::SetSlot(self, kSlot_MenuVisible, 0);
-  } else if (gm::Eq(S(self, kSlot_MenuVisible), 0.0) && ready) {
+  } else if (gm::Eq(gm::SlotOrZero(self, kSlot_MenuVisible), 0.0) && ready) {
     gm::Script(kEntry_ozl_Script_MenuSetHidden, self, other, {0});
     gm::SetSlot(self, kSlot_MenuVisible, 1);
   }
@@ -127,10 +129,10 @@ void ozl_Object_obj_baseMenu_Draw_64(CInstance* self, CInstance* other) {
   if (Exists(self, other, res::obj_helpAndOptions)) return;
   const double gw = gm::CallReal(g_builtin_display_get_gui_width, self, other);
   const double gh = gm::CallReal(g_builtin_display_get_gui_height, self, other);
-  if (!gm::Eq(S(self, kSlot_MenuVisible), 1.0)) return;
+  if (!gm::Eq(gm::SlotOrZero(self, kSlot_MenuVisible), 1.0)) return;
   const gm::Value title(gm::Self(self, kSlot_displayTitle));
   if (*title.Text()) {
-    const double y = S(self, kSlot_displayTitleY) * gh;
+    const double y = gm::SlotOrZero(self, kSlot_displayTitleY) * gh;
     Font(self, other, res::font1);
     gm::Call(g_builtin_draw_set_halign, self, other, {1});
     Text(self, other, gw / 2 + 2, y + 2, title, kBlack, 1);
@@ -179,17 +181,17 @@ void ozl_Object_obj_baseMenu_Destroy_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_baseMenu_Destroy_0].name);
   DestroyAll(res::obj_helpAndOptions, self, other);
   gm::Script(kEntry_ozl_Script_EndMenu, self, other);
-  if (S(self, kSlot_audioPaused) > 0.5) {
+  if (gm::SlotOrZero(self, kSlot_audioPaused) > 0.5) {
     gm::Call(g_builtin_audio_resume_all, self, other);
     gm::SetSlot(self, kSlot_audioPaused, 0);
   }
-  if (S(self, kSlot_instancesDisabled) > 0.5) {
+  if (gm::SlotOrZero(self, kSlot_instancesDisabled) > 0.5) {
     gm::With(res::obj_gameAsset, self, other, [](CInstance* asset, CInstance*) {
       gm::Set(asset, g_variable_image_speed, gm::Value(gm::Self(asset, kSlot_backupSpeed)));
     });
     gm::SetSlot(self, kSlot_instancesDisabled, 0);
   }
-  const double tile = S(self, kSlot_menuTile);
+  const double tile = gm::SlotOrZero(self, kSlot_menuTile);
   if (!IsNoone(tile) && gm::CallReal(g_builtin_tile_exists, self, other, {tile}) > 0.5) {
     gm::Call(g_builtin_tile_delete, self, other, {tile});
     gm::SetSlot(self, kSlot_menuTile, kNoone);

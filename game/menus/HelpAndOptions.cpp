@@ -94,10 +94,10 @@ double Clamp01(double value) { return std::min(1.0, std::max(0.0, value)); }
 
 void ChangeVolume(CInstance* self, CInstance* other, double button, bool plus) {
   const double step = plus ? kVolumeStep : -kVolumeStep;
-  if (gm::Eq(button, S(self, plus ? kSlot_musPlus : kSlot_musMinus))) {
+  if (gm::Eq(button, gm::SlotOrZero(self, plus ? kSlot_musPlus : kSlot_musMinus))) {
     const double music = gm::Script(kEntry_ozl_Script_MusicGetVolume, self, other).Real();
     gm::Script(kEntry_ozl_Script_MusicSetVolume, self, other, {Clamp01(music + step)});
-  } else if (gm::Eq(button, S(self, plus ? kSlot_sfxPlus : kSlot_sfxMinus))) {
+  } else if (gm::Eq(button, gm::SlotOrZero(self, plus ? kSlot_sfxPlus : kSlot_sfxMinus))) {
     SetG(kGlobal_sfxVolume, Clamp01(G(kGlobal_sfxVolume) + step));
   }
 }
@@ -105,7 +105,7 @@ void ChangeVolume(CInstance* self, CInstance* other, double button, bool plus) {
 // A press on a steady page, by the pressed button's sprite.
 void HandlePress(CInstance* self, CInstance* other, double button) {
   const double sprite = SpriteOf(button);
-  const double page = S(self, kSlot_optionsState);
+  const double page = gm::SlotOrZero(self, kSlot_optionsState);
   if (gm::Eq(sprite, res::spr_exitButton)) {
     gm::SetSlot(self, kSlot_desiredState, gm::Eq(page, kHub) ? kClosed : kHub);
   } else if (gm::Eq(sprite, res::spr_optionButton)) {
@@ -130,8 +130,8 @@ void HandlePress(CInstance* self, CInstance* other, double button) {
 
 // Leaves the page shown for the page asked for, saving the settings first.
 void ChangePage(CInstance* self, CInstance* other) {
-  const double shown = S(self, kSlot_optionsState);
-  const double wanted = S(self, kSlot_desiredState);
+  const double shown = gm::SlotOrZero(self, kSlot_optionsState);
+  const double wanted = gm::SlotOrZero(self, kSlot_desiredState);
   if (!IsNoone(shown)) gm::Script(kEntry_ozl_Script_UserData_OutputFile, self, other);
   gm::SetSlot(self, kSlot_instructionText, "");
   if (gm::Lt(wanted, shown)) {
@@ -144,7 +144,7 @@ void ChangePage(CInstance* self, CInstance* other) {
     }
   } else if (gm::Gt(wanted, shown)) {
     if (!IsNoone(shown)) gm::Script(kEntry_ozl_Script_SetSubmenuHidden, self, other, {1});
-    BeginSubmenu(self, other, S(self, kSlot_lastButtonPressed));
+    BeginSubmenu(self, other, gm::SlotOrZero(self, kSlot_lastButtonPressed));
     BuildPage(self, other, Real_TruncateToInt32(wanted));
   }
   gm::SetSlot(self, kSlot_optionsState, wanted);
@@ -172,7 +172,7 @@ void ozl_Object_obj_helpAndOptions_Step_0(CInstance* self, CInstance* other) {
     gm::Call(g_builtin_instance_destroy, self, other);
     return;
   }
-  if (!gm::Eq(S(self, kSlot_optionsState), S(self, kSlot_desiredState))) {
+  if (!gm::Eq(gm::SlotOrZero(self, kSlot_optionsState), gm::SlotOrZero(self, kSlot_desiredState))) {
     ChangePage(self, other);
     return;
   }
@@ -181,7 +181,7 @@ void ozl_Object_obj_helpAndOptions_Step_0(CInstance* self, CInstance* other) {
   if (IsNoone(pressed)) {
     // Newly pressed only: a held Escape goes back one page, not all the way out.
     if (Bits(G(kGlobal_ControlChange)) & (input::kBitPause | input::kBitCancel)) {
-      gm::SetSlot(self, kSlot_desiredState, gm::Eq(S(self, kSlot_optionsState), kHub) ? kClosed : kHub);
+      gm::SetSlot(self, kSlot_desiredState, gm::Eq(gm::SlotOrZero(self, kSlot_optionsState), kHub) ? kClosed : kHub);
     }
     return;
   }
@@ -192,8 +192,8 @@ void ozl_Object_obj_helpAndOptions_Step_0(CInstance* self, CInstance* other) {
 
 void ozl_Object_obj_helpAndOptions_Draw_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_helpAndOptions_Draw_0].name);
-  if (!gm::Eq(S(self, kSlot_optionsState), kOptions)) return;
-  const double sfxMinus = S(self, kSlot_sfxMinus);
+  if (!gm::Eq(gm::SlotOrZero(self, kSlot_optionsState), kOptions)) return;
+  const double sfxMinus = gm::SlotOrZero(self, kSlot_sfxMinus);
   if (!Exists(self, other, sfxMinus) || !(gm::SlotOf(sfxMinus, kSlot_ready) > 0.5)) return;
   const double vx = gm::GetReal(self, g_variable_view_xview, 0);
   const double vy = gm::GetReal(self, g_variable_view_yview, 0);

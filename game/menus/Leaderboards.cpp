@@ -32,10 +32,10 @@ void Ask(CInstance* self, CInstance* other, const char* debugText, Request reque
 
 // One step of the query cycle: rank, near rows, top rows, then a minute's rest.
 void AdvanceQueries(CInstance* self, CInstance* other, double user) {
-  switch (Real_TruncateToInt32(S(self, kSlot_lastRequestType))) {
+  switch (Real_TruncateToInt32(gm::SlotOrZero(self, kSlot_lastRequestType))) {
     case kIdle:
-      gm::SetSlot(self, kSlot_refreshTimer, S(self, kSlot_refreshTimer) - 1);
-      if (gm::Le(S(self, kSlot_refreshTimer), 0)) {
+      gm::SetSlot(self, kSlot_refreshTimer, gm::SlotOrZero(self, kSlot_refreshTimer) - 1);
+      if (gm::Le(gm::SlotOrZero(self, kSlot_refreshTimer), 0)) {
         Ask(self, other, "leaderboard: request player rank", kRank);
         gm::Call(g_builtin_xboxone_read_player_leaderboard, self, other, {kBoard, user, 1, 0});
       }
@@ -85,7 +85,7 @@ std::string RowName(CInstance* self, CInstance* other, const gm::Value& raw) {
 
 void DrawRows(CInstance* self, CInstance* other, double w, double t, double y, const char* dots) {
   const double user = UserId(self, other);
-  const bool top = gm::Eq(S(self, kSlot_activeDisplay), 0);
+  const bool top = gm::Eq(gm::SlotOrZero(self, kSlot_activeDisplay), 0);
   const double count = G(top ? kGlobal_topPlayerCount : kGlobal_nearPlayerCount);
   if (IsNoone(count)) {
     Shadowed(self, other, w, y, (std::string("waiting for data") + dots).c_str(), kGrey, kBlack);
@@ -132,7 +132,7 @@ void ozl_Object_obj_leaderboards_Step_0(CInstance* self, CInstance* other) {
     gm::Call(g_builtin_instance_destroy, self, other);
     return;
   }
-  if (S(self, kSlot_setupPage) > 0.5) {
+  if (gm::SlotOrZero(self, kSlot_setupPage) > 0.5) {
     gm::SetSlot(self, kSlot_instructionText, "");
     gm::SetSlot(self, kSlot_titleText, "Leaderboard");
     gm::SetSlot(self, kSlot_setupPage, 0);
@@ -171,13 +171,13 @@ void ozl_Object_obj_leaderboards_Step_0(CInstance* self, CInstance* other) {
   } else if ((held & input::kBitRight) && !IsNoone(G(kGlobal_localPlayerRank))) {
     gm::SetSlot(self, kSlot_activeDisplay, 1);
   }
-  gm::SetSlot(self, kSlot_waitTime, AllUnknown() ? S(self, kSlot_waitTime) + 1 : 0);
+  gm::SetSlot(self, kSlot_waitTime, AllUnknown() ? gm::SlotOrZero(self, kSlot_waitTime) + 1 : 0);
 }
 
 void ozl_Object_obj_leaderboards_Destroy_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_leaderboards_Destroy_0].name);
   AddDebugMessage(self, other, "destroyed leaderboard page");
-  if (!IsNoone(S(self, kSlot_yesButton))) EndSubmenu(self, other);
+  if (!IsNoone(gm::SlotOrZero(self, kSlot_yesButton))) EndSubmenu(self, other);
 }
 
 void ozl_Object_obj_leaderboards_Draw_64(CInstance* self, CInstance* other) {
@@ -209,7 +209,7 @@ void ozl_Object_obj_leaderboards_Draw_64(CInstance* self, CInstance* other) {
   }
   Font(self, other, res::smallText);
   if (AllUnknown()) {
-    const std::string message = gm::Gt(S(self, kSlot_waitTime), RoomSpeed(self) * 60)
+    const std::string message = gm::Gt(gm::SlotOrZero(self, kSlot_waitTime), RoomSpeed(self) * 60)
                                     ? "No Data Available. Please try again later."
                                     : std::string("Connecting to leaderboard") + dots;
     gm::Call(g_builtin_draw_set_halign, self, other, {1});
@@ -225,7 +225,7 @@ void ozl_Object_obj_leaderboards_Draw_64(CInstance* self, CInstance* other) {
   }
   double y = H * 0.15 + 50;
   const double t = W * 0.22;
-  const bool top = gm::Eq(S(self, kSlot_activeDisplay), 0);
+  const bool top = gm::Eq(gm::SlotOrZero(self, kSlot_activeDisplay), 0);
   gm::Call(g_builtin_draw_set_halign, self, other, {0});
   Shadowed(self, other, w - t, y, "Top Players", top ? kBlack : kDarkGrey, top ? kYellow : kSilver);
   gm::Call(g_builtin_draw_set_halign, self, other, {2});

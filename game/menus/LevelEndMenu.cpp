@@ -20,7 +20,7 @@ std::string Line(CInstance* self, CInstance* other, const char* label, double nu
 }
 
 void SetDim(CInstance* self, double dim) {
-  const double display = S(self, kSlot_starDisplay);
+  const double display = gm::SlotOrZero(self, kSlot_starDisplay);
   if (!IsNoone(display)) gm::SetSlotOf(display, kSlot_DimColors, dim);
 }
 
@@ -74,7 +74,7 @@ bool HandlePress(CInstance* self, CInstance* other) {
 // The tally's first step: the lines are composed, stage 1 begins.
 void ComposeLines(CInstance* self, CInstance* other) {
   gm::SetSlot(self, kSlot_scoreDisplay, 1);
-  gm::SetSlot(self, kSlot_scoreTimer, S(self, kSlot_scoreStepTime));
+  gm::SetSlot(self, kSlot_scoreTimer, gm::SlotOrZero(self, kSlot_scoreStepTime));
   const double bonus = G(kGlobal_roomTimeBonus);
   gm::SetSlot(self, kSlot_scoreString, Line(self, other, "Points Earned: ", G(kGlobal_roomGamePoints)).c_str());
   gm::SetSlot(self, kSlot_bonusString,
@@ -88,10 +88,10 @@ void ComposeLines(CInstance* self, CInstance* other) {
 }
 
 void NextStage(CInstance* self, CInstance* other) {
-  const double step = S(self, kSlot_scoreStepTime);
+  const double step = gm::SlotOrZero(self, kSlot_scoreStepTime);
   const double points = G(kGlobal_roomGamePoints);
   const double total = G(kGlobal_roomTotalScore);
-  switch (Real_TruncateToInt32(S(self, kSlot_scoreDisplay))) {
+  switch (Real_TruncateToInt32(gm::SlotOrZero(self, kSlot_scoreDisplay))) {
     case 1:
       gm::SetSlot(self, kSlot_scoreDisplay, 2);
       gm::SetSlot(self, kSlot_scoreTimer, step);
@@ -121,9 +121,10 @@ void NextStage(CInstance* self, CInstance* other) {
       SetAlphas(self, 0, 0, 1, 1);
       if (gm::Lt(G(kGlobal_roomPreviousBest), total)) {
         PlayMenuSound(self, other, res::snd_fruitPickup);
-        gm::SetSlot(
-            self, kSlot_displayTitle,
-            Line(self, other, "Best Score Increased For Level ", S(self, kSlot_roomNumber)).append("!").c_str());
+        gm::SetSlot(self, kSlot_displayTitle,
+                    Line(self, other, "Best Score Increased For Level ", gm::SlotOrZero(self, kSlot_roomNumber))
+                        .append("!")
+                        .c_str());
       } else {
         PlayMenuSound(self, other, res::snd_lastTile);
       }
@@ -139,27 +140,28 @@ void NextStage(CInstance* self, CInstance* other) {
 }
 
 void Tally(CInstance* self, CInstance* other) {
-  const double display = S(self, kSlot_starDisplay);
+  const double display = gm::SlotOrZero(self, kSlot_starDisplay);
   if (IsNoone(display) || !(gm::SlotOf(display, kSlot_Finished) > 0.5)) return;
-  if (gm::Eq(S(self, kSlot_scoreDisplay), 0)) {
+  if (gm::Eq(gm::SlotOrZero(self, kSlot_scoreDisplay), 0)) {
     ComposeLines(self, other);
     return;
   }
-  gm::SetSlot(self, kSlot_scoreTimer, std::max(0.0, S(self, kSlot_scoreTimer) - 1));
+  gm::SetSlot(self, kSlot_scoreTimer, std::max(0.0, gm::SlotOrZero(self, kSlot_scoreTimer) - 1));
   // The title glides up by a hundredth of the screen over ten steps.
-  const double titleY = S(self, kSlot_displayTitleY);
+  const double titleY = gm::SlotOrZero(self, kSlot_displayTitleY);
   gm::SetSlot(self, kSlot_displayTitleY, gm::Gt(titleY - 0.03, 0) ? titleY - 0.001 : 0.03);
-  if (gm::Eq(S(self, kSlot_scoreTimer), 0)) {
+  if (gm::Eq(gm::SlotOrZero(self, kSlot_scoreTimer), 0)) {
     NextStage(self, other);
-  } else if (gm::Eq(S(self, kSlot_scoreDisplay), 3) && gm::Gt(G(kGlobal_roomTimeBonus), 0)) {
-    const double t = std::clamp(S(self, kSlot_scoreTimer) / S(self, kSlot_scoreStepTime), 0.0, 1.0);
+  } else if (gm::Eq(gm::SlotOrZero(self, kSlot_scoreDisplay), 3) && gm::Gt(G(kGlobal_roomTimeBonus), 0)) {
+    const double t =
+        std::clamp(gm::SlotOrZero(self, kSlot_scoreTimer) / gm::SlotOrZero(self, kSlot_scoreStepTime), 0.0, 1.0);
     const double shown = std::floor(G(kGlobal_roomTotalScore) * (1 - t) + G(kGlobal_roomGamePoints) * t);
     gm::SetSlot(self, kSlot_comboString, Line(self, other, "Final Score: ", shown).c_str());
   }
 }
 
 void DrawLine(CInstance* self, CInstance* other, int text, double x, int alpha, double colour) {
-  const double a = S(self, alpha);
+  const double a = gm::SlotOrZero(self, alpha);
   if (!gm::Gt(a, 0)) return;
   const gm::Value line(gm::Self(self, text));
   Text(self, other, x + 1, 51, line, kBlack, a);
@@ -194,7 +196,7 @@ void ozl_Object_obj_LevelEndMenu_Create_0(CInstance* self, CInstance* other) {
 // model stays open on dead buttons with audio paused and the level frozen.
 void ozl_Object_obj_LevelEndMenu_Destroy_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_LevelEndMenu_Destroy_0].name);
-  const double display = S(self, kSlot_starDisplay);
+  const double display = gm::SlotOrZero(self, kSlot_starDisplay);
   if (!IsNoone(display)) {
     DestroyAll(display, self, other);
     gm::SetSlot(self, kSlot_starDisplay, kNoone);
@@ -205,17 +207,18 @@ void ozl_Object_obj_LevelEndMenu_Destroy_0(CInstance* self, CInstance* other) {
 void ozl_Object_obj_LevelEndMenu_Step_1(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_LevelEndMenu_Step_1].name);
   Inherited(self, other);
-  if (!(S(self, kSlot_SetupMenu) > 0.5)) return;
+  if (!(gm::SlotOrZero(self, kSlot_SetupMenu) > 0.5)) return;
   const double next = gm::CallReal(g_builtin_room_next, self, other, {gm::Get(self, g_variable_room)});
   const bool isLast = !(gm::CallReal(g_builtin_room_exists, self, other, {next}) > 0.5);
   gm::SetSlot(self, kSlot_SetupMenu, 0);
-  const double w = S(self, kSlot_ViewWidth);
-  const double display = Create(self, other, S(self, kSlot_ViewX) + 0.5 * w,
-                                S(self, kSlot_ViewY) + 0.35 * S(self, kSlot_ViewHeight), res::obj_starCount);
+  const double w = gm::SlotOrZero(self, kSlot_ViewWidth);
+  const double display =
+      Create(self, other, gm::SlotOrZero(self, kSlot_ViewX) + 0.5 * w,
+             gm::SlotOrZero(self, kSlot_ViewY) + 0.35 * gm::SlotOrZero(self, kSlot_ViewHeight), res::obj_starCount);
   gm::SetSlot(self, kSlot_starDisplay, display);
   gm::SetSlotOf(display, kSlot_Animated, 1);
   BeginMenu(self, other);
-  const double y = S(self, kSlot_defaultMenuY);
+  const double y = gm::SlotOrZero(self, kSlot_defaultMenuY);
   AddMenuItem(self, other, res::spr_repeatButton, 0.25 * w, y, 1, 0, "Restart");
   AddMenuItem(self, other, res::spr_menuButton, 0.5 * w, y, 1, isLast ? 1 : 0, "Menu");
   if (!isLast) AddMenuItem(self, other, res::spr_nextButton, 0.75 * w, y, 1, 1, "Next");
@@ -233,12 +236,13 @@ void ozl_Object_obj_LevelEndMenu_Step_0(CInstance* self, CInstance* other) {
 void ozl_Object_obj_LevelEndMenu_Draw_64(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_LevelEndMenu_Draw_64].name);
   Inherited(self, other);
-  if (!(S(self, kSlot_MenuVisible) > 0.5)) return;
+  if (!(gm::SlotOrZero(self, kSlot_MenuVisible) > 0.5)) return;
   const double W = gm::CallReal(g_builtin_display_get_gui_width, self, other);
-  const double t = std::clamp(S(self, kSlot_scoreTimer) / S(self, kSlot_scoreStepTime), 0.0, 1.0);
+  const double t =
+      std::clamp(gm::SlotOrZero(self, kSlot_scoreTimer) / gm::SlotOrZero(self, kSlot_scoreStepTime), 0.0, 1.0);
   const double Z = std::clamp((1 - t) * 2, 0.0, 1.0);
   const double Y = 1 - Z;
-  switch (Real_TruncateToInt32(S(self, kSlot_scoreDisplay))) {
+  switch (Real_TruncateToInt32(gm::SlotOrZero(self, kSlot_scoreDisplay))) {
     case 1:
       gm::SetSlot(self, kSlot_scoreStringX, W * (0.33 * Z + 0.5 * Y));
       gm::SetSlot(self, kSlot_scoreStringAlpha, Z);
@@ -285,11 +289,11 @@ void ozl_Object_obj_LevelEndMenu_Draw_64(CInstance* self, CInstance* other) {
   if (!(gm::CallReal(g_builtin_string_length, self, other, {score}) > 0.5)) return;
   Font(self, other, res::smallText);
   Align(self, other, 1, 1);
-  DrawLine(self, other, kSlot_scoreString, S(self, kSlot_scoreStringX), kSlot_scoreStringAlpha, kWhite);
-  DrawLine(self, other, kSlot_bonusString, S(self, kSlot_bonusStringX), kSlot_bonusStringAlpha, kWhite);
-  DrawLine(self, other, kSlot_previousBestString, S(self, kSlot_previousBestStringX), kSlot_previousBestStringAlpha,
-           S(self, kSlot_previousBestStringColor));
-  DrawLine(self, other, kSlot_comboString, S(self, kSlot_comboStringX), kSlot_comboStringAlpha,
-           S(self, kSlot_comboStringColor));
+  DrawLine(self, other, kSlot_scoreString, gm::SlotOrZero(self, kSlot_scoreStringX), kSlot_scoreStringAlpha, kWhite);
+  DrawLine(self, other, kSlot_bonusString, gm::SlotOrZero(self, kSlot_bonusStringX), kSlot_bonusStringAlpha, kWhite);
+  DrawLine(self, other, kSlot_previousBestString, gm::SlotOrZero(self, kSlot_previousBestStringX),
+           kSlot_previousBestStringAlpha, gm::SlotOrZero(self, kSlot_previousBestStringColor));
+  DrawLine(self, other, kSlot_comboString, gm::SlotOrZero(self, kSlot_comboStringX), kSlot_comboStringAlpha,
+           gm::SlotOrZero(self, kSlot_comboStringColor));
   Align(self, other, 0, 0);
 }

@@ -42,9 +42,9 @@ void Build(CInstance* self, CInstance* other) {
   gm::SetSlot(self, kSlot_maxIndex, std::min(base + kWindow, count));
 
   BeginMenu(self, other);
-  const double w = S(self, kSlot_ViewWidth);
-  const double top = 0.33 * S(self, kSlot_ViewHeight);
-  const double bottom = 0.7 * S(self, kSlot_ViewHeight);
+  const double w = gm::SlotOrZero(self, kSlot_ViewWidth);
+  const double top = 0.33 * gm::SlotOrZero(self, kSlot_ViewHeight);
+  const double bottom = 0.7 * gm::SlotOrZero(self, kSlot_ViewHeight);
   const double os = Os(self);
   if (gm::Eq(os, kXboxOne)) {
     gm::SetSlot(self, kSlot_changeUserButton, AddMenuItem(self, other, res::spr_changeUser, 85, 65, 1, 0, ""));
@@ -57,7 +57,7 @@ void Build(CInstance* self, CInstance* other) {
   gm::SetSlot(self, kSlot_storyButton, AddMenuItem(self, other, res::spr_storyButton, 0.1 * w, bottom, 1, 0, "story"));
   gm::SetSlot(self, kSlot_lastButton, AddMenuItem(self, other, res::spr_previousButton, 0.22 * w, bottom, 1, 0, ""));
   bool anyActive = false;
-  for (double i = base; gm::Lt(i, S(self, kSlot_maxIndex)); i += 1) {
+  for (double i = base; gm::Lt(i, gm::SlotOrZero(self, kSlot_maxIndex)); i += 1) {
     const int j = Real_TruncateToInt32(i - base);
     const bool active = gm::Eq(i, current);
     anyActive = anyActive || active;
@@ -122,7 +122,7 @@ bool PressButton(CInstance* self, CInstance* other, double button) {
   } else if (IsSprite(sprite, res::spr_nextButton, res::spr_nextButtonTiny)) {
     const double last = MapLink(self, kWindow - 1);
     if (!IsNoone(last)) {
-      const double shift = std::min(S(self, kSlot_mapCount) - 1 - gm::SlotOf(last, kSlot_MapNumber), 5.0);
+      const double shift = std::min(gm::SlotOrZero(self, kSlot_mapCount) - 1 - gm::SlotOf(last, kSlot_MapNumber), 5.0);
       if (gm::Gt(shift, 0)) {
         PlayMenuSound(self, other, res::snd_buttonIn);
         Scroll(self, shift);
@@ -169,7 +169,7 @@ bool PressButton(CInstance* self, CInstance* other, double button) {
 
 // The phone's back key presses the exit button (closing an open submenu first).
 void PhoneBackKey(CInstance* self, CInstance* other) {
-  const double exitButton = S(self, kSlot_exitButton);
+  const double exitButton = gm::SlotOrZero(self, kSlot_exitButton);
   if (!gm::Eq(Os(self), kWindowsPhone) || IsNoone(exitButton)) return;
   if (!(gm::CallReal(g_builtin_keyboard_check_pressed, self, other, {kBackKey}) > 0.5)) return;
   const double opener = SpriteOf(G(kGlobal_ParentButton));
@@ -211,7 +211,7 @@ void ozl_Object_obj_mainMenu_Create_0(CInstance* self, CInstance* other) {
 void ozl_Object_obj_mainMenu_Step_1(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mainMenu_Step_1].name);
   Inherited(self, other);
-  if (S(self, kSlot_SetupMenu) > 0.5) Build(self, other);
+  if (gm::SlotOrZero(self, kSlot_SetupMenu) > 0.5) Build(self, other);
 }
 
 void ozl_Object_obj_mainMenu_Step_0(CInstance* self, CInstance* other) {
@@ -222,7 +222,7 @@ void ozl_Object_obj_mainMenu_Step_0(CInstance* self, CInstance* other) {
     gm::SetSlot(self, kSlot_specialyMenuOpened, 1);
     return;
   }
-  if (S(self, kSlot_specialyMenuOpened) > 0.5) {
+  if (gm::SlotOrZero(self, kSlot_specialyMenuOpened) > 0.5) {
     AddDebugMessage(self, other, "specialyMenu cleanup");
     ShowLogo(self, other, 1);
     gm::SetSlot(self, kSlot_specialyMenuOpened, 0);

@@ -57,9 +57,9 @@ ScriptValue* ozl_Script_MenuInit(CInstance* self, CInstance* other, ScriptValue*
   SetLevelValue(kGlobal_submenuParent, 0, kNoone);
   SetG(kGlobal_maxMenuButtons, kCapacity);
   SetG(kGlobal_totalMenuButtons, 0);
-  for (gm::SetSlot(self, kSlot_i, 0); gm::Lt(S(self, kSlot_i), G(kGlobal_maxMenuButtons));
-       gm::SetSlot(self, kSlot_i, S(self, kSlot_i) + 1)) {
-    gm::PutAt(Model(kGlobal_menuButtons), Real_TruncateToInt32(S(self, kSlot_i)), kNoone);
+  for (gm::SetSlot(self, kSlot_i, 0); gm::Lt(gm::SlotOrZero(self, kSlot_i), G(kGlobal_maxMenuButtons));
+       gm::SetSlot(self, kSlot_i, gm::SlotOrZero(self, kSlot_i) + 1)) {
+    gm::PutAt(Model(kGlobal_menuButtons), Real_TruncateToInt32(gm::SlotOrZero(self, kSlot_i)), kNoone);
   }
   return result;
 }

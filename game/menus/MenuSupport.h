@@ -21,7 +21,6 @@ inline double RealOrZero(const ScriptValue& value) {
 }
 inline double G(int slot) { return RealOrZero(gm::Global(slot)); }
 inline void SetG(int slot, double value) { gm::Put(gm::Global(slot), value); }
-inline double S(CInstance* self, int slot) { return RealOrZero(gm::Self(self, slot)); }
 inline bool IsNoone(double value) { return gm::Eq(value, kNoone); }
 
 // The input bits of a controller mask (ControlCode, ControlChange) taken as an integer.

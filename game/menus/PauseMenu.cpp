@@ -14,11 +14,11 @@ void ozl_Object_obj_pauseMenu_Create_0(CInstance* self, CInstance* other) {
 void ozl_Object_obj_pauseMenu_Step_1(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_pauseMenu_Step_1].name);
   Inherited(self, other);
-  if (!(S(self, kSlot_SetupMenu) > 0.5)) return;
+  if (!(gm::SlotOrZero(self, kSlot_SetupMenu) > 0.5)) return;
   gm::SetSlot(self, kSlot_SetupMenu, 0);
   BeginMenu(self, other);
-  const double w = S(self, kSlot_ViewWidth);
-  const double y = S(self, kSlot_defaultMenuY);
+  const double w = gm::SlotOrZero(self, kSlot_ViewWidth);
+  const double y = gm::SlotOrZero(self, kSlot_defaultMenuY);
   AddMenuItem(self, other, res::spr_repeatButton, 0.2 * w, y, 1, 0, "Restart");
   AddMenuItem(self, other, res::spr_menuButton, 0.4 * w, y, 1, 0, "Menu");
   AddMenuItem(self, other, res::spr_helpOptionsButton, 0.6 * w, y, 1, 0, "Help/Options");

@@ -40,8 +40,9 @@ void ozl_Object_obj_brevikLogo_Step_0(CInstance* self, CInstance* other) {
   if (gm::Lt(y, ystart)) gm::Set(self, g_variable_y, std::min(y + SplashSpeed(self), ystart));
   if (gm::Lt(gm::GetReal(self, g_variable_y), ystart)) return;
   gm::Set(self, g_variable_y, ystart);
-  if (gm::Gt(S(self, kSlot_pauseTimer), 0)) gm::SetSlot(self, kSlot_pauseTimer, S(self, kSlot_pauseTimer) - 1);
-  if (gm::Le(S(self, kSlot_pauseTimer), 0) ||
+  if (gm::Gt(gm::SlotOrZero(self, kSlot_pauseTimer), 0))
+    gm::SetSlot(self, kSlot_pauseTimer, gm::SlotOrZero(self, kSlot_pauseTimer) - 1);
+  if (gm::Le(gm::SlotOrZero(self, kSlot_pauseTimer), 0) ||
       (Bits(G(kGlobal_ControlChange)) & (input::kBitAction | input::kBitPause | input::kBitCancel))) {
     gm::SetSlot(self, kSlot_pauseTimer, 0);
     gm::Call(g_builtin_room_goto, self, other, {rooms::kMainMenu});

@@ -49,9 +49,7 @@ bool Value::IsNumber() const {
   return kind == VALUE_REAL || kind == VALUE_BOOL || kind == VALUE_INT32 || kind == VALUE_INT64;
 }
 
-double Real(const ScriptValue& value) {
-  return value.Kind() == VALUE_REAL ? value.real : ScriptValue_GetReal(&value);
-}
+double Real(const ScriptValue& value) { return value.Kind() == VALUE_REAL ? value.real : ScriptValue_GetReal(&value); }
 
 ScriptValue& Global(int slot) { return *Variable_GlobalObject()->GetSlot(slot); }
 
@@ -80,7 +78,7 @@ Value Of(double target, int slot, int32_t index) {
   return out;
 }
 
-void SetOf(double target, int slot, const Value& value, int32_t index) {
+void SetSlotOf(double target, int slot, const Value& value, int32_t index) {
   Variable_SetSlotOn(Real_TruncateToInt32(target), slot, index, &value.Get());
 }
 
@@ -115,7 +113,8 @@ Value Call(const CompiledGameReference& builtin, CInstance* self, CInstance* oth
 Value Script(int entry, CInstance* self, CInstance* other, std::initializer_list<Value> args) {
   Value result;
   const auto script = reinterpret_cast<CompiledScript>(Entry(entry).function);
-  WithArgumentPointers(args, [&](int argc, ScriptValue** pointers) { script(self, other, result.Raw(), argc, pointers); });
+  WithArgumentPointers(args,
+                       [&](int argc, ScriptValue** pointers) { script(self, other, result.Raw(), argc, pointers); });
   return result;
 }
 

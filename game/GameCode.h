@@ -40,10 +40,10 @@ class Value {
     m_value.real = real;
     m_value.kind = VALUE_REAL;
   }
-  Value(int real) : Value(static_cast<double>(real)) {}          // NOLINT
-  Value(int64_t real) : Value(static_cast<double>(real)) {}      // NOLINT
-  Value(bool truth) : Value(truth ? 1.0 : 0.0) {}                // NOLINT
-  Value(const char* text) {                                      // NOLINT
+  Value(int real) : Value(static_cast<double>(real)) {}      // NOLINT
+  Value(int64_t real) : Value(static_cast<double>(real)) {}  // NOLINT
+  Value(bool truth) : Value(truth ? 1.0 : 0.0) {}            // NOLINT
+  Value(const char* text) {                                  // NOLINT
     Clear();
     ScriptValue_SetString(&m_value, text);
   }
@@ -103,7 +103,6 @@ double Real(const ScriptValue& value);
 // Slot n of an instance or of the global object, changed in place.
 inline ScriptValue& Self(CInstance* self, int slot) { return *Variable_InstanceSlot(self, slot); }
 ScriptValue& Global(int slot);
-inline double SelfReal(CInstance* self, int slot) { return Real(Self(self, slot)); }
 inline double GlobalReal(int slot) { return Real(Global(slot)); }
 
 // Assignment to a variable (a slot, a cell): the old value is released.
@@ -121,8 +120,28 @@ constexpr int32_t Cell(int32_t i, int32_t j) { return i * 32000 + j; }
 // instance). Reading noone or a missing instance gives undefined, without an error; writing one
 // writes nothing.
 Value Of(double target, int slot, int32_t index = kNoIndex);
-inline double OfReal(double target, int slot, int32_t index = kNoIndex) { return Of(target, slot, index).Real(); }
-void SetOf(double target, int slot, const Value& value, int32_t index = kNoIndex);
+void SetSlotOf(double target, int slot, const Value& value, int32_t index = kNoIndex);
+inline double SlotOf(double target, int slot, int32_t index = kNoIndex) { return Of(target, slot, index).Real(); }
+
+// The words the game's code reads and writes its variables with: a slot of self (Slot, SetSlot),
+// a cell of an array slot of self (SlotAt, SetSlotAt) and a slot of another instance (SlotOf,
+// SetSlotOf, above). Reads give reals; Self and Of give the value itself where its kind matters.
+inline double Slot(CInstance* self, int slot) { return Real(Self(self, slot)); }
+inline void SetSlot(CInstance* self, int slot, double real) { Put(Self(self, slot), real); }
+inline void SetSlot(CInstance* self, int slot, int real) { Put(Self(self, slot), static_cast<double>(real)); }
+inline void SetSlot(CInstance* self, int slot, const char* text) { Put(Self(self, slot), text); }
+inline void SetSlot(CInstance* self, int slot, const Value& value) { Put(Self(self, slot), value); }
+// A slot that no code has set yet (unset or undefined) read as 0, where the engine's read would
+// raise an error: what the menus read their own variables with.
+inline double SlotOrZero(CInstance* self, int slot) {
+  const ScriptValue& value = Self(self, slot);
+  const uint32_t kind = value.Kind();
+  return kind == VALUE_UNDEFINED || kind == VALUE_UNSET ? 0.0 : Real(value);
+}
+inline double SlotAt(CInstance* self, int slot, int32_t index) { return AtReal(Self(self, slot), index); }
+inline void SetSlotAt(CInstance* self, int slot, int32_t index, const Value& value) {
+  PutAt(Self(self, slot), index, value);
+}
 
 // ---- Built-in variables ------------------------------------------------------------------------
 

@@ -14,77 +14,78 @@ constexpr double kCarryPause = 5;
 constexpr double kSlideDrop = 6;
 constexpr double kFarAway = 9999999;
 
-bool IntFlag(CInstance* self, int slot) { return static_cast<long long>(Var(self, slot)) >= 1; }
+bool IntFlag(CInstance* self, int slot) { return static_cast<long long>(gm::Slot(self, slot)) >= 1; }
 
 // A neighbour the carrier may lift from or set down on (ownership aside).
 bool CarrySquare(CInstance* self, double tile, double neighbor) {
-  return !IsNoone(neighbor) && gm::Truth(VarOf(neighbor, kSlot_Walkable)) &&
-         gm::Le(VarOf(neighbor, kSlot_elevation) - VarOf(tile, kSlot_elevation), kCarryReach);
+  return !IsNoone(neighbor) && gm::Truth(gm::SlotOf(neighbor, kSlot_Walkable)) &&
+         gm::Le(gm::SlotOf(neighbor, kSlot_elevation) - gm::SlotOf(tile, kSlot_elevation), kCarryReach);
 }
 
 void TryLift(CInstance* self, double tile) {
-  const double counter = Var(self, kSlot_PickUpCounter) - 1;
-  SetVar(self, kSlot_PickUpCounter, counter);
+  const double counter = gm::Slot(self, kSlot_PickUpCounter) - 1;
+  gm::SetSlot(self, kSlot_PickUpCounter, counter);
   if (!gm::Lt(counter, 0)) return;
-  SetVar(self, kSlot_PickUpCounter, 0);
+  gm::SetSlot(self, kSlot_PickUpCounter, 0);
   for (int i = 0; i < 4; ++i) {
     const double n = Neighbor(self, tile, i);
     if (!CarrySquare(self, tile, n)) continue;
-    const double o = Live(self, VarOf(n, kSlot_OwnedBy));
-    if (IsNoone(o) || !gm::Truth(VarOf(o, kSlot_CanBeCarried)) || !IsNoone(RefOf(self, o, kSlot_CarriedBy))) continue;
-    SetVar(self, kSlot_ObjectCarried, o);
-    SetVarOf(n, kSlot_OwnedBy, kNoone);
-    SetVarOf(o, kSlot_CarriedBy, Id(self));
-    SetVarOf(o, kSlot_MoveCount, 0);
-    SetVarOf(o, kSlot_PickupDirection, 1);
-    SetVarOf(o, kSlot_currentTile, tile);
-    SetVarOf(o, kSlot_UpdateAnimation, 1);
-    SetVarOf(o, kSlot_currentState, kStateCarried);
-    SetVar(self, kSlot_DesiredMoveDirection, kNoone);
-    SetVar(self, kSlot_Facing, i);
-    SetVar(self, kSlot_UpdateAnimation, 1);
-    SetVar(self, kSlot_PutDownCounter, kCarryPause);
-    const double sound = VarOf(o, kSlot_pickupSound);
+    const double o = Live(self, gm::SlotOf(n, kSlot_OwnedBy));
+    if (IsNoone(o) || !gm::Truth(gm::SlotOf(o, kSlot_CanBeCarried)) || !IsNoone(RefOf(self, o, kSlot_CarriedBy)))
+      continue;
+    gm::SetSlot(self, kSlot_ObjectCarried, o);
+    gm::SetSlotOf(n, kSlot_OwnedBy, kNoone);
+    gm::SetSlotOf(o, kSlot_CarriedBy, Id(self));
+    gm::SetSlotOf(o, kSlot_MoveCount, 0);
+    gm::SetSlotOf(o, kSlot_PickupDirection, 1);
+    gm::SetSlotOf(o, kSlot_currentTile, tile);
+    gm::SetSlotOf(o, kSlot_UpdateAnimation, 1);
+    gm::SetSlotOf(o, kSlot_currentState, kStateCarried);
+    gm::SetSlot(self, kSlot_DesiredMoveDirection, kNoone);
+    gm::SetSlot(self, kSlot_Facing, i);
+    gm::SetSlot(self, kSlot_UpdateAnimation, 1);
+    gm::SetSlot(self, kSlot_PutDownCounter, kCarryPause);
+    const double sound = gm::SlotOf(o, kSlot_pickupSound);
     if (!IsNoone(sound)) PlaySFXAudio(self, sound, 10, 0);
     return;
   }
 }
 
 void TrySetDown(CInstance* self, double tile, double load) {
-  const double counter = Var(self, kSlot_PutDownCounter) - 1;
-  SetVar(self, kSlot_PutDownCounter, counter);
+  const double counter = gm::Slot(self, kSlot_PutDownCounter) - 1;
+  gm::SetSlot(self, kSlot_PutDownCounter, counter);
   if (!gm::Lt(counter, 0)) return;
-  SetVar(self, kSlot_PutDownCounter, 0);
-  const double n = Neighbor(self, tile, DirectionIndex(Var(self, kSlot_Facing)));
-  if (!CarrySquare(self, tile, n) || !IsNoone(Live(self, VarOf(n, kSlot_OwnedBy)))) return;
-  SetVarOf(n, kSlot_OwnedBy, load);
-  SetVarOf(load, kSlot_PickupDirection, -1);
-  SetVarOf(load, kSlot_currentTile, n);
-  SetVarOf(load, kSlot_UpdateAnimation, 1);
-  SetVar(self, kSlot_DesiredMoveDirection, kNoone);
-  SetVar(self, kSlot_PickUpCounter, kCarryPause);
+  gm::SetSlot(self, kSlot_PutDownCounter, 0);
+  const double n = Neighbor(self, tile, DirectionIndex(gm::Slot(self, kSlot_Facing)));
+  if (!CarrySquare(self, tile, n) || !IsNoone(Live(self, gm::SlotOf(n, kSlot_OwnedBy)))) return;
+  gm::SetSlotOf(n, kSlot_OwnedBy, load);
+  gm::SetSlotOf(load, kSlot_PickupDirection, -1);
+  gm::SetSlotOf(load, kSlot_currentTile, n);
+  gm::SetSlotOf(load, kSlot_UpdateAnimation, 1);
+  gm::SetSlot(self, kSlot_DesiredMoveDirection, kNoone);
+  gm::SetSlot(self, kSlot_PickUpCounter, kCarryPause);
 }
 
 void Carry(CInstance* self, double tile) {
   const double load = RefVar(self, kSlot_ObjectCarried);
   if (IsNoone(load)) {
     TryLift(self, tile);
-  } else if (gm::Eq(VarOf(load, kSlot_PickupDirection), 0)) {
+  } else if (gm::Eq(gm::SlotOf(load, kSlot_PickupDirection), 0)) {
     TrySetDown(self, tile, load);
   }
 }
 
 // Whether the actor may enter neighbour n of its square, by the kinds of the two squares.
 bool MayEnter(CInstance* self, double tile, double n, double state) {
-  if (gm::Truth(VarOf(tile, kSlot_RegenField))) {
+  if (gm::Truth(gm::SlotOf(tile, kSlot_RegenField))) {
     // A regenerating actor stays inside the regeneration field.
-    if (gm::Truth(VarOf(n, kSlot_RegenField))) return true;
-    return gm::Ne(state, kStateRegenerating) && gm::Truth(VarOf(n, kSlot_Walkable));
+    if (gm::Truth(gm::SlotOf(n, kSlot_RegenField))) return true;
+    return gm::Ne(state, kStateRegenerating) && gm::Truth(gm::SlotOf(n, kSlot_Walkable));
   }
-  if (IntFlag(self, kSlot_PreferTrack) && gm::Truth(VarOf(tile, kSlot_TrackTile))) {
-    return gm::Truth(VarOf(n, kSlot_Walkable)) && gm::Truth(VarOf(n, kSlot_TrackTile));
+  if (IntFlag(self, kSlot_PreferTrack) && gm::Truth(gm::SlotOf(tile, kSlot_TrackTile))) {
+    return gm::Truth(gm::SlotOf(n, kSlot_Walkable)) && gm::Truth(gm::SlotOf(n, kSlot_TrackTile));
   }
-  if (gm::Truth(VarOf(tile, kSlot_Walkable))) return gm::Truth(VarOf(n, kSlot_Walkable));
+  if (gm::Truth(gm::SlotOf(tile, kSlot_Walkable))) return gm::Truth(gm::SlotOf(n, kSlot_Walkable));
   return true;
 }
 
@@ -94,17 +95,17 @@ void ChooseDirection(CInstance* self, double tile, double state) {
   double neighbors[4] = {kNoone, kNoone, kNoone, kNoone};
   int nValid = 0, nJump = 0;
   const double heroine = Global(kGlobal_PlayerID);
-  const double ownElevation = VarOf(tile, kSlot_elevation);
-  const double maxStep = Var(self, kSlot_maxStepHeight), maxJump = Var(self, kSlot_maxJumpHeight);
+  const double ownElevation = gm::SlotOf(tile, kSlot_elevation);
+  const double maxStep = gm::Slot(self, kSlot_maxStepHeight), maxJump = gm::Slot(self, kSlot_maxJumpHeight);
   const bool sliding = gm::Eq(state, kStateSliding);
   for (int i = 0; i < 4; ++i) {
     const double n = Neighbor(self, tile, i);
     neighbors[i] = n;
     if (IsNoone(n) || !MayEnter(self, tile, n, state)) continue;
-    const double elevation = VarOf(n, kSlot_elevation);
+    const double elevation = gm::SlotOf(n, kSlot_elevation);
     double dh = std::abs(elevation - ownElevation);
     if (sliding && gm::Lt(elevation, ownElevation) && gm::Ge(elevation, ownElevation - kSlideDrop)) dh = 0;
-    const double owner = Live(self, VarOf(n, kSlot_OwnedBy));
+    const double owner = Live(self, gm::SlotOf(n, kSlot_OwnedBy));
     if (gm::Le(dh, maxJump) && (IsNoone(owner) || gm::Eq(owner, heroine))) {
       valid[i] = true;
       ++nValid;
@@ -123,8 +124,8 @@ void ChooseDirection(CInstance* self, double tile, double state) {
       --nJump;
     }
   };
-  const int facing = DirectionIndex(Var(self, kSlot_Facing));
-  int back = static_cast<int>(Var(self, kSlot_Facing)) + 2;
+  const int facing = DirectionIndex(gm::Slot(self, kSlot_Facing));
+  int back = static_cast<int>(gm::Slot(self, kSlot_Facing)) + 2;
   if (back >= 4) back -= 4;
   if (IntFlag(self, kSlot_MoveBackAndForthOnly) || sliding) {
     for (int i = 0; i < 4; ++i) {
@@ -139,10 +140,10 @@ void ChooseDirection(CInstance* self, double tile, double state) {
   if ((nValid > 1 || sliding) && back >= 0 && back <= 3 && valid[back]) invalidate(back);
   if (!sliding && nValid > 1 && IntFlag(self, kSlot_PreferGrass)) {
     int bloomed = 0;
-    for (int i = 0; i < 4; ++i) bloomed += valid[i] && gm::Truth(VarOf(neighbors[i], kSlot_Bloomed)) ? 1 : 0;
+    for (int i = 0; i < 4; ++i) bloomed += valid[i] && gm::Truth(gm::SlotOf(neighbors[i], kSlot_Bloomed)) ? 1 : 0;
     if (bloomed > 0) {
       for (int i = 0; i < 4; ++i) {
-        if (valid[i] && !gm::Truth(VarOf(neighbors[i], kSlot_Bloomed))) invalidate(i);
+        if (valid[i] && !gm::Truth(gm::SlotOf(neighbors[i], kSlot_Bloomed))) invalidate(i);
       }
     }
   }
@@ -164,10 +165,10 @@ void ChooseDirection(CInstance* self, double tile, double state) {
       ++k;
     }
   }
-  const double forced = Var(self, kSlot_forcedDirection);
+  const double forced = gm::Slot(self, kSlot_forcedDirection);
   for (int i = 0, k = 0; i < 4; ++i) {
     if (!valid[i]) continue;
-    if (gm::Eq(forced, i) || (IsNoone(forced) && gm::Eq(pick, k))) SetVar(self, kSlot_DesiredMoveDirection, i);
+    if (gm::Eq(forced, i) || (IsNoone(forced) && gm::Eq(pick, k))) gm::SetSlot(self, kSlot_DesiredMoveDirection, i);
     ++k;
   }
 }
@@ -178,17 +179,18 @@ void ozl_Object_obj_mapEnemy_Other_10(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapEnemy_Other_10].name);
   (void)other;
   const double tile = RefVar(self, kSlot_currentTile);
-  const double state = Var(self, kSlot_currentState);
-  const bool still = gm::Eq(Var(self, kSlot_MoveCount), 0) && gm::Eq(Var(self, kSlot_JumpOffset), 0);
-  if (IntFlag(self, kSlot_CanCarryObjects) && still && gm::Eq(Var(self, kSlot_stateTimer), 0) &&
+  const double state = gm::Slot(self, kSlot_currentState);
+  const bool still = gm::Eq(gm::Slot(self, kSlot_MoveCount), 0) && gm::Eq(gm::Slot(self, kSlot_JumpOffset), 0);
+  if (IntFlag(self, kSlot_CanCarryObjects) && still && gm::Eq(gm::Slot(self, kSlot_stateTimer), 0) &&
       gm::Eq(state, kStateIdle) && !IsNoone(tile)) {
     Carry(self, tile);
   }
 
   const double load = RefVar(self, kSlot_ObjectCarried);
   if (IntFlag(self, kSlot_AutoMove) && still && gm::Ne(state, kStateEating) &&
-      (gm::Ne(state, kStateIdle) || gm::Eq(Var(self, kSlot_stateTimer), 0)) && gm::Gt(Var(self, kSlot_MoveSteps), 0) &&
-      (IsNoone(load) || gm::Eq(VarOf(load, kSlot_PickupDirection), 0)) && !IsNoone(tile)) {
-    ChooseDirection(self, tile, Var(self, kSlot_currentState));
+      (gm::Ne(state, kStateIdle) || gm::Eq(gm::Slot(self, kSlot_stateTimer), 0)) &&
+      gm::Gt(gm::Slot(self, kSlot_MoveSteps), 0) &&
+      (IsNoone(load) || gm::Eq(gm::SlotOf(load, kSlot_PickupDirection), 0)) && !IsNoone(tile)) {
+    ChooseDirection(self, tile, gm::Slot(self, kSlot_currentState));
   }
 }

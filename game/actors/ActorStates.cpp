@@ -3,6 +3,7 @@
 // and the looped sounds with their volume.
 #include <string>
 
+#include "game/RoomOrder.h"
 #include "game/actors/ActorSupport.h"
 
 using namespace actors;
@@ -20,40 +21,42 @@ constexpr double kLongestDeath = 7;
 constexpr double kHearingRange = 9600;
 constexpr double kQuietest = 0.1;
 // StoryRoom and EndingRoom: actors there sound at half volume wherever they are.
-constexpr double kStoryRoom = 3;
-constexpr double kEndingRoom = 4;
 constexpr double kStoryVolume = 0.5;
 // While play waits, every actor's volume decays by this each step.
 constexpr double kWaitingDecay = 0.9;
 
 void PlayLanding(CInstance* self) {
-  const double landingSound = Var(self, kSlot_landingSound);
-  if (!gm::Gt(Var(self, kSlot_JumpVelocity), kLoudLanding) || IsNoone(landingSound)) return;
+  const double landingSound = gm::Slot(self, kSlot_landingSound);
+  if (!gm::Gt(gm::Slot(self, kSlot_JumpVelocity), kLoudLanding) || IsNoone(landingSound)) return;
   const double voice = PlaySFXAudio(self, landingSound, 5, 0);
   // Only a voice takes the gain: a sound asset's number here would change that sound's own gain.
   if (voice < kFirstSoundInstance) return;
-  const double volume = Var(self, kSlot_volume);
+  const double volume = gm::Slot(self, kSlot_volume);
   gm::Call(g_builtin_audio_sound_gain, self, self, {voice, volume * Global(kGlobal_sfxVolume), 10 * volume});
 }
 
 void StartExplosion(CInstance* self, CInstance* other) {
   const double figure = RefVar(self, kSlot_isoObject);
-  const double ex = IsNoone(figure) ? Var(self, kSlot_isoX) : BuiltinOf(figure, g_variable_x);
-  const double ey = IsNoone(figure) ? Var(self, kSlot_isoY) : BuiltinOf(figure, g_variable_y);
+  const double ex = IsNoone(figure) ? gm::Slot(self, kSlot_isoX) : BuiltinOf(figure, g_variable_x);
+  const double ey = IsNoone(figure) ? gm::Slot(self, kSlot_isoY) : BuiltinOf(figure, g_variable_y);
   const double explosion = gm::CallReal(g_builtin_instance_create, self, other, {ex, ey, res::obj_isoExplosion});
   if (!Exists(self, explosion)) return;
   SetBuiltinOf(self, explosion, g_variable_depth, BuiltinOf(figure, g_variable_depth) - 5);
-  SetVarOf(explosion, kSlot_currentTile, Var(self, kSlot_currentTile));
-  const double facing = Var(self, kSlot_Facing);
-  SetVarOf(explosion, kSlot_Facing, facing);
+  gm::SetSlotOf(explosion, kSlot_currentTile, gm::Slot(self, kSlot_currentTile));
+  const double facing = gm::Slot(self, kSlot_Facing);
+  gm::SetSlotOf(explosion, kSlot_Facing, facing);
   struct Look {
     int sprite;
     double xscale;
   };
-  const Look looks[4] = {{res::spr_isoExplosionUL, 1}, {res::spr_isoExplosionUL, -1}, {res::spr_isoExplosionDL, -1}, {res::spr_isoExplosionDL, 1}};
+  const Look looks[4] = {{res::spr_isoExplosionUL, 1},
+                         {res::spr_isoExplosionUL, -1},
+                         {res::spr_isoExplosionDL, -1},
+                         {res::spr_isoExplosionDL, 1}};
   const int direction = DirectionIndex(facing);
   if (direction < 0) return;
-  gm::Script(kEntry_ozl_Script_play_animation, self, other, {explosion, looks[direction].sprite, looks[direction].xscale, 0.25});
+  gm::Script(kEntry_ozl_Script_play_animation, self, other,
+             {explosion, looks[direction].sprite, looks[direction].xscale, 0.25});
 }
 
 // Block 5: the kill marked by KillObject becomes dying.
@@ -61,17 +64,17 @@ void StartDying(CInstance* self, CInstance* other) {
   const double id = Id(self);
   const double roomSpeed = RoomSpeed(self);
   gm::Script(kEntry_ozl_Script_StopObjectSounds, self, other);
-  const double deathSound = Var(self, kSlot_deathSound);
-  if (!IsNoone(deathSound)) PlaySound(self, kNoone, deathSound, 200, 0, Var(self, kSlot_volume));
-  if (gm::Truth(Var(self, kSlot_ExplodeOnDeath))) StartExplosion(self, other);
+  const double deathSound = gm::Slot(self, kSlot_deathSound);
+  if (!IsNoone(deathSound)) PlaySound(self, kNoone, deathSound, 200, 0, gm::Slot(self, kSlot_volume));
+  if (gm::Truth(gm::Slot(self, kSlot_ExplodeOnDeath))) StartExplosion(self, other);
 
-  SetVar(self, kSlot_DieOnNextUpdate, 0);
-  SetVar(self, kSlot_currentState, kStateDying);
-  SetVar(self, kSlot_stateTimer, roomSpeed);
-  SetVar(self, kSlot_JumpVelocity, kDeathThrow);
-  SetVar(self, kSlot_UpdateAnimation, 1);
+  gm::SetSlot(self, kSlot_DieOnNextUpdate, 0);
+  gm::SetSlot(self, kSlot_currentState, kStateDying);
+  gm::SetSlot(self, kSlot_stateTimer, roomSpeed);
+  gm::SetSlot(self, kSlot_JumpVelocity, kDeathThrow);
+  gm::SetSlot(self, kSlot_UpdateAnimation, 1);
   const double tile = RefVar(self, kSlot_currentTile);
-  if (!IsNoone(tile) && gm::Eq(VarOf(tile, kSlot_OwnedBy), id)) SetVarOf(tile, kSlot_OwnedBy, kNoone);
+  if (!IsNoone(tile) && gm::Eq(gm::SlotOf(tile, kSlot_OwnedBy), id)) gm::SetSlotOf(tile, kSlot_OwnedBy, kNoone);
 
   if (IsHeroine(self)) {
     const double length = gm::CallReal(g_builtin_audio_sound_length, self, other, {res::mus_playerDeath}) - 1;
@@ -79,7 +82,7 @@ void StartDying(CInstance* self, CInstance* other) {
     gm::Script(kEntry_ozl_Script_MusicRequestTrack, self, other, {res::mus_playerDeath});
     gm::Script(kEntry_ozl_Script_MusicRoomEnding, self, other);
     const double steps = std::max(1.0, seconds * roomSpeed);
-    SetVar(self, kSlot_stateTimer, steps);
+    gm::SetSlot(self, kSlot_stateTimer, steps);
     SetGlobal(kGlobal_WaitingTimer, steps);
     gm::Script(kEntry_ozl_Script_XboxHandlePlayerDeath, self, other);
     gm::Call(g_builtin_analytics_event, self, other, {"Death"});
@@ -95,10 +98,10 @@ void StartDying(CInstance* self, CInstance* other) {
 // Block 6: the dying played out. Returns false when the event ends here.
 bool PlayDying(CInstance* self, CInstance* other) {
   if (IsHeroine(self)) {
-    const double timer = Var(self, kSlot_stateTimer) - 1;
-    SetVar(self, kSlot_stateTimer, timer);
+    const double timer = gm::Slot(self, kSlot_stateTimer) - 1;
+    gm::SetSlot(self, kSlot_stateTimer, timer);
     if (gm::Le(timer, 0)) {
-      SetVar(self, kSlot_stateTimer, 0);
+      gm::SetSlot(self, kSlot_stateTimer, 0);
       gm::Call(g_builtin_instance_create, self, other,
                {gm::Get(self, g_variable_view_xview, 0), gm::Get(self, g_variable_view_yview, 0), res::obj_deathMenu});
       return false;
@@ -113,16 +116,16 @@ bool PlayDying(CInstance* self, CInstance* other) {
     return true;
   }
   bool finish = true;
-  if (gm::Truth(Var(self, kSlot_CanRegenerate)) &&
+  if (gm::Truth(gm::Slot(self, kSlot_CanRegenerate)) &&
       gm::Script(kEntry_ozl_Script_GoToNearestRegen, self, other).True()) {
     finish = false;
   }
   if (finish) {
-    const double bx = IsNoone(figure) ? Var(self, kSlot_isoX) : BuiltinOf(figure, g_variable_x);
-    const double by = IsNoone(figure) ? Var(self, kSlot_isoY) : BuiltinOf(figure, g_variable_y);
+    const double bx = IsNoone(figure) ? gm::Slot(self, kSlot_isoX) : BuiltinOf(figure, g_variable_x);
+    const double by = IsNoone(figure) ? gm::Slot(self, kSlot_isoY) : BuiltinOf(figure, g_variable_y);
     const double bonus = gm::CallReal(g_builtin_instance_create, self, other, {bx, by, res::obj_isoBonus});
-    if (Exists(self, bonus)) SetVarOf(bonus, kSlot_BonusValue, Var(self, kSlot_bonusValue));
-    SetVar(self, kSlot_currentState, kStateDead);
+    if (Exists(self, bonus)) gm::SetSlotOf(bonus, kSlot_BonusValue, gm::Slot(self, kSlot_bonusValue));
+    gm::SetSlot(self, kSlot_currentState, kStateDead);
     gm::Call(g_builtin_instance_destroy, self, other);
   }
   return true;
@@ -130,53 +133,54 @@ bool PlayDying(CInstance* self, CInstance* other) {
 
 // Block 7.5: the decision and the move it starts.
 void Decide(CInstance* self, CInstance* other) {
-  SetVar(self, kSlot_DesiredFacing, Var(self, kSlot_Facing));
-  SetVar(self, kSlot_DesiredMoveDirection, Var(self, kSlot_MoveDirection));
+  gm::SetSlot(self, kSlot_DesiredFacing, gm::Slot(self, kSlot_Facing));
+  gm::SetSlot(self, kSlot_DesiredMoveDirection, gm::Slot(self, kSlot_MoveDirection));
   gm::Call(g_builtin_event_user, self, other, {0});
 
-  const double desired = Var(self, kSlot_DesiredMoveDirection);
-  const double moveCount = Var(self, kSlot_MoveCount);
+  const double desired = gm::Slot(self, kSlot_DesiredMoveDirection);
+  const double moveCount = gm::Slot(self, kSlot_MoveCount);
   const double tile = RefVar(self, kSlot_currentTile);
-  if ((gm::Eq(moveCount, 0) || gm::Ne(desired, Var(self, kSlot_MoveDirection))) && !IsNoone(desired)) {
-    SetVar(self, kSlot_MoveDirection, desired);
-    SetVar(self, kSlot_Facing, desired);
-    SetVar(self, kSlot_destinationTile, IsNoone(tile) ? kNoone : Neighbor(self, tile, DirectionIndex(desired)));
-    SetVar(self, kSlot_previousTile, Var(self, kSlot_currentTile));
+  if ((gm::Eq(moveCount, 0) || gm::Ne(desired, gm::Slot(self, kSlot_MoveDirection))) && !IsNoone(desired)) {
+    gm::SetSlot(self, kSlot_MoveDirection, desired);
+    gm::SetSlot(self, kSlot_Facing, desired);
+    gm::SetSlot(self, kSlot_destinationTile, IsNoone(tile) ? kNoone : Neighbor(self, tile, DirectionIndex(desired)));
+    gm::SetSlot(self, kSlot_previousTile, gm::Slot(self, kSlot_currentTile));
     gm::Script(kEntry_ozl_Script_SetupMoveToDestination, self, other);
-    SetVar(self, kSlot_UpdateAnimation, 1);
+    gm::SetSlot(self, kSlot_UpdateAnimation, 1);
   } else if (IsHeroine(self) && gm::Gt(moveCount, 0) && !IsNoone(tile) &&
-             gm::Ne(Var(self, kSlot_destinationTile), tile) && IsNoone(desired) &&
-             gm::Gt(Var(self, kSlot_JumpOffset), Var(self, kSlot_JumpInputLimit))) {
+             gm::Ne(gm::Slot(self, kSlot_destinationTile), tile) && IsNoone(desired) &&
+             gm::Gt(gm::Slot(self, kSlot_JumpOffset), gm::Slot(self, kSlot_JumpInputLimit))) {
     // She let go in mid-move: she stops on the square she still owns.
-    SetVar(self, kSlot_MoveCount, 0);
-    SetVar(self, kSlot_JumpDelayTimer, 0);
-    SetVar(self, kSlot_destinationTile, tile);
-    SetVar(self, kSlot_DesiredMoveDirection, kNoone);
-    SetVar(self, kSlot_UpdateAnimation, 1);
-  } else if (gm::Ne(Var(self, kSlot_DesiredFacing), Var(self, kSlot_Facing))) {
-    SetVar(self, kSlot_Facing, Var(self, kSlot_DesiredFacing));
-    SetVar(self, kSlot_UpdateAnimation, 1);
+    gm::SetSlot(self, kSlot_MoveCount, 0);
+    gm::SetSlot(self, kSlot_JumpDelayTimer, 0);
+    gm::SetSlot(self, kSlot_destinationTile, tile);
+    gm::SetSlot(self, kSlot_DesiredMoveDirection, kNoone);
+    gm::SetSlot(self, kSlot_UpdateAnimation, 1);
+  } else if (gm::Ne(gm::Slot(self, kSlot_DesiredFacing), gm::Slot(self, kSlot_Facing))) {
+    gm::SetSlot(self, kSlot_Facing, gm::Slot(self, kSlot_DesiredFacing));
+    gm::SetSlot(self, kSlot_UpdateAnimation, 1);
   }
   // A slide that the decision did not carry on ends here.
-  if (gm::Eq(Var(self, kSlot_currentState), kStateSliding) && gm::Eq(Var(self, kSlot_MoveCount), 0)) {
+  if (gm::Eq(gm::Slot(self, kSlot_currentState), kStateSliding) && gm::Eq(gm::Slot(self, kSlot_MoveCount), 0)) {
     KillObject(self, Id(self));
   }
 }
 
 // Block 7: a live actor's timers, move and decision.
 void StepAlive(CInstance* self, CInstance* other) {
-  if (gm::Gt(Var(self, kSlot_PickupCooldown), 0)) SetVar(self, kSlot_PickupCooldown, Var(self, kSlot_PickupCooldown) - 1);
-  const double timer = Var(self, kSlot_stateTimer);
+  if (gm::Gt(gm::Slot(self, kSlot_PickupCooldown), 0))
+    gm::SetSlot(self, kSlot_PickupCooldown, gm::Slot(self, kSlot_PickupCooldown) - 1);
+  const double timer = gm::Slot(self, kSlot_stateTimer);
   if (gm::Gt(timer, 0)) {
-    if (gm::Eq(Global(kGlobal_WaitingTimer), 0)) SetVar(self, kSlot_stateTimer, timer - 1);
+    if (gm::Eq(Global(kGlobal_WaitingTimer), 0)) gm::SetSlot(self, kSlot_stateTimer, timer - 1);
   } else {
-    const double state = Var(self, kSlot_currentState);
+    const double state = gm::Slot(self, kSlot_currentState);
     if (gm::Eq(state, kStateRegenerating) || gm::Eq(state, kStateEating)) {
-      SetVar(self, kSlot_currentState, kStateIdle);
-      SetVar(self, kSlot_UpdateAnimation, 1);
+      gm::SetSlot(self, kSlot_currentState, kStateIdle);
+      gm::SetSlot(self, kSlot_UpdateAnimation, 1);
     }
   }
-  if (gm::Eq(Var(self, kSlot_currentState), kStateAttacked)) SetVar(self, kSlot_MoveCount, 0);
+  if (gm::Eq(gm::Slot(self, kSlot_currentState), kStateAttacked)) gm::SetSlot(self, kSlot_MoveCount, 0);
 
   gm::Script(kEntry_ozl_Script_UpdateMovement, self, other);
   UpdateIsoPosAndDepth(self);
@@ -189,8 +193,8 @@ void StepAlive(CInstance* self, CInstance* other) {
 
 void UpdateVolume(CInstance* self) {
   const double room = Builtin(self, g_variable_room);
-  double volume = Var(self, kSlot_volume);
-  if (gm::Eq(room, kStoryRoom) || gm::Eq(room, kEndingRoom)) {
+  double volume = gm::Slot(self, kSlot_volume);
+  if (gm::Eq(room, rooms::kStory) || gm::Eq(room, rooms::kEnding)) {
     volume = kStoryVolume;
   } else if (gm::Gt(Global(kGlobal_WaitingTimer), 0)) {
     volume *= kWaitingDecay;
@@ -206,18 +210,19 @@ void UpdateVolume(CInstance* self) {
       volume = Clamp(1 - Clamp(v * v, 0, 1), kQuietest, 1);
     }
   }
-  SetVar(self, kSlot_volume, volume);
+  gm::SetSlot(self, kSlot_volume, volume);
 }
 
 // A looped sound that plays while the actor is in one state on the ground.
 void KeepLoop(CInstance* self, int soundSlot, int activeSlot, double state) {
-  const double sound = Var(self, soundSlot);
+  const double sound = gm::Slot(self, soundSlot);
   if (IsNoone(sound)) return;
-  if (gm::Eq(Var(self, kSlot_currentState), state) && gm::Eq(Var(self, kSlot_JumpOffset), 0)) {
-    SetVar(self, activeSlot, PlaySound(self, Var(self, activeSlot), sound, 10, 1, Var(self, kSlot_volume)));
-  } else if (!IsNoone(Var(self, activeSlot))) {
-    gm::Call(g_builtin_audio_stop_sound, self, self, {Var(self, activeSlot)});
-    SetVar(self, activeSlot, kNoone);
+  if (gm::Eq(gm::Slot(self, kSlot_currentState), state) && gm::Eq(gm::Slot(self, kSlot_JumpOffset), 0)) {
+    gm::SetSlot(self, activeSlot,
+                PlaySound(self, gm::Slot(self, activeSlot), sound, 10, 1, gm::Slot(self, kSlot_volume)));
+  } else if (!IsNoone(gm::Slot(self, activeSlot))) {
+    gm::Call(g_builtin_audio_stop_sound, self, self, {gm::Slot(self, activeSlot)});
+    gm::SetSlot(self, activeSlot, kNoone);
   }
 }
 
@@ -229,25 +234,25 @@ void ozl_Object_obj_mapEnemy_Step_0(CInstance* self, CInstance* other) {
   if (MenuOpen(self)) return;
 
   const double perSixtieth = 60 / RoomSpeed(self);
-  const double velocity = Var(self, kSlot_JumpVelocity) + Global(kGlobal_Gravity) * perSixtieth;
-  SetVar(self, kSlot_JumpVelocity, velocity);
-  SetVar(self, kSlot_JumpOffset, Var(self, kSlot_JumpOffset) + velocity * perSixtieth);
+  const double velocity = gm::Slot(self, kSlot_JumpVelocity) + Global(kGlobal_Gravity) * perSixtieth;
+  gm::SetSlot(self, kSlot_JumpVelocity, velocity);
+  gm::SetSlot(self, kSlot_JumpOffset, gm::Slot(self, kSlot_JumpOffset) + velocity * perSixtieth);
   // The dying heroine is not caught by the ground: she falls on below the board.
-  if (gm::Gt(Var(self, kSlot_JumpOffset), 0) &&
-      !(IsHeroine(self) && gm::Eq(Var(self, kSlot_currentState), kStateDying))) {
+  if (gm::Gt(gm::Slot(self, kSlot_JumpOffset), 0) &&
+      !(IsHeroine(self) && gm::Eq(gm::Slot(self, kSlot_currentState), kStateDying))) {
     PlayLanding(self);
-    SetVar(self, kSlot_JumpOffset, 0);
-    SetVar(self, kSlot_JumpVelocity, 0);
+    gm::SetSlot(self, kSlot_JumpOffset, 0);
+    gm::SetSlot(self, kSlot_JumpVelocity, 0);
   }
 
   if (!IsNoone(RefVar(self, kSlot_CarriedBy))) {
-    SetVar(self, kSlot_MoveCount, 0);
-    SetVar(self, kSlot_JumpOffset, 0);
-    SetVar(self, kSlot_JumpVelocity, 0);
-    SetVar(self, kSlot_PickupCooldown, 5);
-  } else if (gm::Truth(Var(self, kSlot_DieOnNextUpdate))) {
+    gm::SetSlot(self, kSlot_MoveCount, 0);
+    gm::SetSlot(self, kSlot_JumpOffset, 0);
+    gm::SetSlot(self, kSlot_JumpVelocity, 0);
+    gm::SetSlot(self, kSlot_PickupCooldown, 5);
+  } else if (gm::Truth(gm::Slot(self, kSlot_DieOnNextUpdate))) {
     StartDying(self, other);
-  } else if (gm::Eq(Var(self, kSlot_currentState), kStateDying)) {
+  } else if (gm::Eq(gm::Slot(self, kSlot_currentState), kStateDying)) {
     if (!PlayDying(self, other)) return;
   } else {
     StepAlive(self, other);
@@ -255,13 +260,13 @@ void ozl_Object_obj_mapEnemy_Step_0(CInstance* self, CInstance* other) {
 
   const double load = RefVar(self, kSlot_ObjectCarried);
   if (!IsNoone(load)) {
-    SetVarOf(load, kSlot_destinationTile, Var(self, kSlot_currentTile));
-    SetVarOf(load, kSlot_CarryHeightTarget, Var(self, kSlot_CarryHeight));
+    gm::SetSlotOf(load, kSlot_destinationTile, gm::Slot(self, kSlot_currentTile));
+    gm::SetSlotOf(load, kSlot_CarryHeightTarget, gm::Slot(self, kSlot_CarryHeight));
   }
 
   UpdateVolume(self);
-  if (gm::Eq(Var(self, kSlot_currentState), kStateEating)) {
-    PlaySound(self, Var(self, kSlot_activeEatingSound), res::snd_slugEating, 1, 0, Var(self, kSlot_volume));
+  if (gm::Eq(gm::Slot(self, kSlot_currentState), kStateEating)) {
+    PlaySound(self, gm::Slot(self, kSlot_activeEatingSound), res::snd_slugEating, 1, 0, gm::Slot(self, kSlot_volume));
   }
   KeepLoop(self, kSlot_walkingSound, kSlot_activeWalkingSound, kStateMoving);
   KeepLoop(self, kSlot_idleSound, kSlot_activeIdleSound, kStateIdle);

@@ -1,32 +1,19 @@
 #pragma once
-// What the actor engine's events and scripts share: the state numbers and board steps, the
-// liveness test that makes a destroyed id count as no instance, and short readers and writers of
-// the actors' and squares' variables. Main thread only, like all compiled code.
+// What the actor engine's events and scripts share: the board steps, the liveness test that makes
+// a destroyed id count as no instance, references read through it, and built-in variables of self
+// and of others. Main thread only, like all compiled code.
 #include <algorithm>
 #include <cmath>
 
-#include "GameAssets.h"
 #include "Files/Code/InstanceWorld.h"
+#include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/actors/ActorState.h"
 
 namespace actors {
 
 using gm::kNoone;
-
-// The controller's state constants. Code compares them by size as well, so the numbers are fixed.
-constexpr double kStateIdle = 0;
-constexpr double kStateMoving = 1;
-constexpr double kStateEating = 3;
-constexpr double kStateStunned = 4;
-constexpr double kStateAttacking = 5;
-constexpr double kStateAttacked = 6;
-constexpr double kStateSliding = 7;
-constexpr double kStateCarried = 8;
-constexpr double kStateRegenerating = 9;
-constexpr double kStateDying = 10;
-constexpr double kStateReturning = 12;
-constexpr double kStateDead = 13;
 
 // The map step of each board direction 0-3 (one square is 16 map units); the same numbers as the
 // controller's xDir and yDir.
@@ -70,18 +57,12 @@ inline bool MenuOpen(CInstance* self) {
 
 // ---- Variables ---------------------------------------------------------------------------------
 
-inline double Var(CInstance* self, int slot) { return gm::SelfReal(self, slot); }
-inline void SetVar(CInstance* self, int slot, double value) { gm::Put(gm::Self(self, slot), value); }
-inline double VarOf(double id, int slot, int32_t index = gm::kNoIndex) { return gm::OfReal(id, slot, index); }
-inline void SetVarOf(double id, int slot, double value, int32_t index = gm::kNoIndex) {
-  gm::SetOf(id, slot, gm::Value(value), index);
-}
 inline double Global(int slot) { return gm::GlobalReal(slot); }
 inline void SetGlobal(int slot, double value) { gm::Put(gm::Global(slot), value); }
 
 // An instance variable that refers to an instance, read so that a destroyed one counts as noone.
-inline double RefVar(CInstance* self, int slot) { return Live(self, Var(self, slot)); }
-inline double RefOf(CInstance* self, double id, int slot) { return Live(self, VarOf(id, slot)); }
+inline double RefVar(CInstance* self, int slot) { return Live(self, gm::Slot(self, slot)); }
+inline double RefOf(CInstance* self, double id, int slot) { return Live(self, gm::SlotOf(id, slot)); }
 
 // Built-in variables of self and of another instance. Writes to another instance are made only
 // on live ones: the engine's write to a missing instance is fatal.
@@ -97,7 +78,7 @@ inline void SetBuiltinOf(CInstance* self, double id, const CompiledGameReference
 // A square's neighbour in a direction (noone for a direction outside 0-3).
 inline double Neighbor(CInstance* self, double tile, int direction) {
   if (direction < 0 || direction > 3) return kNoone;
-  return Live(self, VarOf(tile, kSlot_Neighbor, direction));
+  return Live(self, gm::SlotOf(tile, kSlot_Neighbor, direction));
 }
 
 // ---- Scripts of the neighbours -----------------------------------------------------------------
@@ -119,7 +100,9 @@ inline double MapToIsoY(CInstance* self, double mx, double my, double e) {
 inline double MapToIsoDepth(CInstance* self, double mx, double my, double e, double bias) {
   return gm::Script(kEntry_ozl_Script_map_to_iso_depth, self, self, {mx, my, e, bias}).Real();
 }
-inline void KillObject(CInstance* self, double target) { gm::Script(kEntry_ozl_Script_KillObject, self, self, {target}); }
+inline void KillObject(CInstance* self, double target) {
+  gm::Script(kEntry_ozl_Script_KillObject, self, self, {target});
+}
 inline void UpdateIsoPosAndDepth(CInstance* self) { gm::Script(kEntry_ozl_Script_UpdateIsoPosAndDepth, self, self); }
 
 }  // namespace actors

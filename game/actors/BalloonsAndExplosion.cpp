@@ -21,7 +21,7 @@ constexpr double kSecondRingSquaredReach = 1296.0;
 // The owner of a square that the blast may hit: a live actor, and never the heroine. An owner
 // that has been destroyed counts as nobody.
 double Victim(CInstance* self, double square) {
-  const double owner = actors::Live(self, gm::OfReal(square, kSlot_OwnedBy));
+  const double owner = actors::Live(self, gm::SlotOf(square, kSlot_OwnedBy));
   return gm::Eq(owner, gm::GlobalReal(kGlobal_PlayerID)) ? gm::kNoone : owner;
 }
 
@@ -32,8 +32,8 @@ bool LevelUnfinished() {
 // Spoils a bloomed walkable square while the level is not finished.
 void Spoil(double square) {
   if (!LevelUnfinished()) return;
-  if (gm::Truth(gm::OfReal(square, kSlot_Walkable)) && gm::Truth(gm::OfReal(square, kSlot_Bloomed)))
-    gm::SetOf(square, kSlot_TouchedByMuncher, 1.0);
+  if (gm::Truth(gm::SlotOf(square, kSlot_Walkable)) && gm::Truth(gm::SlotOf(square, kSlot_Bloomed)))
+    gm::SetSlotOf(square, kSlot_TouchedByMuncher, 1.0);
 }
 
 void Kill(CInstance* self, CInstance* other, double victim) {
@@ -44,13 +44,13 @@ void Kill(CInstance* self, CInstance* other, double victim) {
 void HitOwner(CInstance* self, CInstance* other, double square, double facing) {
   const double owner = Victim(self, square);
   if (gm::Eq(owner, gm::kNoone)) return;
-  if (gm::Truth(gm::OfReal(owner, kSlot_ExplodeOnDeath))) gm::SetOf(owner, kSlot_Facing, facing);
+  if (gm::Truth(gm::SlotOf(owner, kSlot_ExplodeOnDeath))) gm::SetSlotOf(owner, kSlot_Facing, facing);
   Kill(self, other, owner);
 }
 
 void Blast(CInstance* self, CInstance* other, double centre) {
   Spoil(centre);
-  const double facing = gm::SelfReal(self, kSlot_Facing);
+  const double facing = gm::Slot(self, kSlot_Facing);
   HitOwner(self, other, centre, facing);
   const double cx = gm::GetOn(centre, g_variable_x).Real(), cy = gm::GetOn(centre, g_variable_y).Real();
   int behind = static_cast<int>(facing) + 2;
@@ -94,8 +94,8 @@ void ozl_Object_obj_isoBalloon_Other_40(CInstance* self, CInstance* other) {
 void ozl_Object_obj_isoExplosion_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_isoExplosion_Create_0].name);
   gm::Call(g_builtin_event_inherited, self, other);
-  gm::Put(gm::Self(self, kSlot_currentTile), gm::kNoone);
-  gm::Put(gm::Self(self, kSlot_Facing), 0.0);
+  gm::SetSlot(self, kSlot_currentTile, gm::kNoone);
+  gm::SetSlot(self, kSlot_Facing, 0.0);
   gm::Set(self, g_variable_image_speed, kExplosionImageSpeed);
 }
 
@@ -104,7 +104,7 @@ void ozl_Object_obj_isoExplosion_Step_0(CInstance* self, CInstance* other) {
   if (actors::MenuOpen(self)) return;
   const double frame = gm::GetReal(self, g_variable_image_index);
   const double frames = gm::GetReal(self, g_variable_image_number);
-  const double centre = actors::Live(self, gm::SelfReal(self, kSlot_currentTile));
+  const double centre = actors::Live(self, gm::Slot(self, kSlot_currentTile));
   if (gm::Ne(centre, gm::kNoone) && frames > 0.0 && gm::Gt(frame / frames, kHarmlessShare)) Blast(self, other, centre);
   if (gm::Ge(frame, frames - 1.0)) {
     gm::Set(self, g_variable_image_speed, 0.0);

@@ -27,24 +27,25 @@ bool Glide(double& value, double target, double rate) {
 void Ride(CInstance* self, double carrier) {
   SetBuiltin(self, g_variable_x, BuiltinOf(carrier, g_variable_x));
   SetBuiltin(self, g_variable_y, BuiltinOf(carrier, g_variable_y));
-  const double height = VarOf(carrier, kSlot_CarryHeight);
-  SetVar(self, kSlot_CarryHeightTarget, height);
-  SetVar(self, kSlot_CarryHeightOffset, height);
-  SetVar(self, kSlot_currentTile, VarOf(carrier, kSlot_currentTile));
-  SetVar(self, kSlot_Facing, VarOf(carrier, kSlot_Facing));
+  const double height = gm::SlotOf(carrier, kSlot_CarryHeight);
+  gm::SetSlot(self, kSlot_CarryHeightTarget, height);
+  gm::SetSlot(self, kSlot_CarryHeightOffset, height);
+  gm::SetSlot(self, kSlot_currentTile, gm::SlotOf(carrier, kSlot_currentTile));
+  gm::SetSlot(self, kSlot_Facing, gm::SlotOf(carrier, kSlot_Facing));
 
   const double carrierFigure = RefOf(self, carrier, kSlot_isoObject);
   const double figure = RefVar(self, kSlot_isoObject);
   if (!IsNoone(carrierFigure)) {
-    SetVar(self, kSlot_isoX, BuiltinOf(carrierFigure, g_variable_x));
-    SetVar(self, kSlot_isoY, BuiltinOf(carrierFigure, g_variable_y));
+    gm::SetSlot(self, kSlot_isoX, BuiltinOf(carrierFigure, g_variable_x));
+    gm::SetSlot(self, kSlot_isoY, BuiltinOf(carrierFigure, g_variable_y));
   }
-  const double isoX = Var(self, kSlot_isoX), isoY = Var(self, kSlot_isoY);
+  const double isoX = gm::Slot(self, kSlot_isoX), isoY = gm::Slot(self, kSlot_isoY);
   if (!IsNoone(figure)) {
     SetBuiltinOf(self, figure, g_variable_x, isoX);
     SetBuiltinOf(self, figure, g_variable_y, isoY - height);
     if (!IsNoone(carrierFigure)) {
-      const double depth = std::min(BuiltinOf(carrierFigure, g_variable_depth) - 1, BuiltinOf(figure, g_variable_depth));
+      const double depth =
+          std::min(BuiltinOf(carrierFigure, g_variable_depth) - 1, BuiltinOf(figure, g_variable_depth));
       SetBuiltinOf(self, figure, g_variable_depth, depth);
     }
   }
@@ -64,23 +65,23 @@ void Ride(CInstance* self, double carrier) {
 void Transfer(CInstance* self, double carrier) {
   const double shadow = RefVar(self, kSlot_isoShadow);
   SetBuiltinOf(self, shadow, g_variable_visible, 1);
-  const bool settingDown = Var(self, kSlot_PickupDirection) < 0;
+  const bool settingDown = gm::Slot(self, kSlot_PickupDirection) < 0;
   if (settingDown) {
-    SetVar(self, kSlot_destinationTile, Var(self, kSlot_currentTile));
-    SetVar(self, kSlot_CarryHeightTarget, 0);
+    gm::SetSlot(self, kSlot_destinationTile, gm::Slot(self, kSlot_currentTile));
+    gm::SetSlot(self, kSlot_CarryHeightTarget, 0);
   } else {
-    SetVar(self, kSlot_destinationTile, VarOf(carrier, kSlot_currentTile));
-    SetVar(self, kSlot_CarryHeightTarget, VarOf(carrier, kSlot_CarryHeight));
-    SetVar(self, kSlot_currentTile, VarOf(carrier, kSlot_currentTile));
+    gm::SetSlot(self, kSlot_destinationTile, gm::SlotOf(carrier, kSlot_currentTile));
+    gm::SetSlot(self, kSlot_CarryHeightTarget, gm::SlotOf(carrier, kSlot_CarryHeight));
+    gm::SetSlot(self, kSlot_currentTile, gm::SlotOf(carrier, kSlot_currentTile));
   }
   const double destination = RefVar(self, kSlot_destinationTile);
-  const double rate = VarOf(carrier, kSlot_PickupRate);
+  const double rate = gm::SlotOf(carrier, kSlot_PickupRate);
   double x = Builtin(self, g_variable_x), y = Builtin(self, g_variable_y);
   // Without a square to glide to, the actor glides only in height.
   const double targetX = IsNoone(destination) ? x : BuiltinOf(destination, g_variable_x);
   const double targetY = IsNoone(destination) ? y : BuiltinOf(destination, g_variable_y);
-  const double heightTarget = Var(self, kSlot_CarryHeightTarget);
-  double height = Var(self, kSlot_CarryHeightOffset);
+  const double heightTarget = gm::Slot(self, kSlot_CarryHeightTarget);
+  double height = gm::Slot(self, kSlot_CarryHeightOffset);
   const double dh = heightTarget - height;
   int done = 0;
   done += Glide(x, targetX, rate) ? 1 : 0;
@@ -88,7 +89,7 @@ void Transfer(CInstance* self, double carrier) {
   done += Glide(y, targetY, rate) ? 1 : 0;
   SetBuiltin(self, g_variable_y, y);
   done += Glide(height, heightTarget, rate) ? 1 : 0;
-  SetVar(self, kSlot_CarryHeightOffset, height);
+  gm::SetSlot(self, kSlot_CarryHeightOffset, height);
 
   // The lift or drop animation holds on its last frame; a missing figure has none to wait for.
   const double figure = RefVar(self, kSlot_isoObject);
@@ -102,43 +103,43 @@ void Transfer(CInstance* self, double carrier) {
     animationDone = gm::Eq(BuiltinOf(figure, g_variable_image_speed), 0);
   }
 
-  const bool sliding = gm::Eq(Var(self, kSlot_currentState), kStateSliding);
+  const bool sliding = gm::Eq(gm::Slot(self, kSlot_currentState), kStateSliding);
   if (sliding || (done == 3 && animationDone)) {
     if (settingDown) {
-      SetVarOf(carrier, kSlot_ObjectCarried, kNoone);
-      SetVarOf(carrier, kSlot_UpdateAnimation, 1);
-      SetVar(self, kSlot_CarriedBy, kNoone);
+      gm::SetSlotOf(carrier, kSlot_ObjectCarried, kNoone);
+      gm::SetSlotOf(carrier, kSlot_UpdateAnimation, 1);
+      gm::SetSlot(self, kSlot_CarriedBy, kNoone);
       if (sliding) {
         if (!IsNoone(destination)) {
           SetBuiltin(self, g_variable_x, BuiltinOf(destination, g_variable_x));
           SetBuiltin(self, g_variable_y, BuiltinOf(destination, g_variable_y));
         }
-        SetVar(self, kSlot_CarryHeightOffset, Var(self, kSlot_CarryHeightTarget));
-        SetVar(self, kSlot_currentTile, destination);
+        gm::SetSlot(self, kSlot_CarryHeightOffset, gm::Slot(self, kSlot_CarryHeightTarget));
+        gm::SetSlot(self, kSlot_currentTile, destination);
       } else {
-        SetVar(self, kSlot_currentState, kStateStunned);
-        SetVar(self, kSlot_UpdateAnimation, 1);
+        gm::SetSlot(self, kSlot_currentState, kStateStunned);
+        gm::SetSlot(self, kSlot_UpdateAnimation, 1);
       }
     }
-    SetVar(self, kSlot_UpdateAnimation, 1);
-    SetVar(self, kSlot_PickupDirection, 0);
+    gm::SetSlot(self, kSlot_UpdateAnimation, 1);
+    gm::SetSlot(self, kSlot_PickupDirection, 0);
   }
 
   UpdateIsoPosAndDepth(self);
   const double stillCarrier = RefVar(self, kSlot_CarriedBy);
   const double carrierFigure = IsNoone(stillCarrier) ? kNoone : RefOf(self, stillCarrier, kSlot_isoObject);
   if (!IsNoone(figure) && !IsNoone(carrierFigure) &&
-      (gm::Eq(Var(self, kSlot_PickupDirection), 1) || std::abs(dh) < 2)) {
+      (gm::Eq(gm::Slot(self, kSlot_PickupDirection), 1) || std::abs(dh) < 2)) {
     const double depth = std::min(BuiltinOf(carrierFigure, g_variable_depth) - 1, BuiltinOf(figure, g_variable_depth));
     SetBuiltinOf(self, figure, g_variable_depth, depth);
   }
   if (IsNoone(shadow)) return;
-  SetBuiltinOf(self, shadow, g_variable_x, Var(self, kSlot_isoX));
-  SetBuiltinOf(self, shadow, g_variable_y, Var(self, kSlot_isoY));
+  SetBuiltinOf(self, shadow, g_variable_x, gm::Slot(self, kSlot_isoX));
+  SetBuiltinOf(self, shadow, g_variable_y, gm::Slot(self, kSlot_isoY));
   SetBuiltinOf(self, shadow, g_variable_depth, BuiltinOf(figure, g_variable_depth) + 1);
   SetBuiltinOf(self, shadow, g_variable_image_alpha, kShadowAlpha);
   if (!gm::Truth(Global(kGlobal_ExitTriggered))) {
-    const double t = Clamp(Var(self, kSlot_CarryHeightOffset) / kShadowLift, 0, 1);
+    const double t = Clamp(gm::Slot(self, kSlot_CarryHeightOffset) / kShadowLift, 0, 1);
     SetBuiltinOf(self, shadow, g_variable_image_xscale, 0.75 - 0.25 * t);
     SetBuiltinOf(self, shadow, g_variable_image_yscale, 0.75 - 0.25 * t);
   }
@@ -151,8 +152,8 @@ void ozl_Object_obj_mapEnemy_Step_2(CInstance* self, CInstance* other) {
   if (!MenuOpen(self)) {
     const double carrier = RefVar(self, kSlot_CarriedBy);
     if (!IsNoone(carrier)) {
-      SetVar(self, kSlot_PickupCooldown, 5);
-      if (gm::Eq(Var(self, kSlot_PickupDirection), 0)) {
+      gm::SetSlot(self, kSlot_PickupCooldown, 5);
+      if (gm::Eq(gm::Slot(self, kSlot_PickupDirection), 0)) {
         Ride(self, carrier);
       } else {
         Transfer(self, carrier);

@@ -42,15 +42,15 @@ void DrawLayer(CInstance* self, CInstance* other, double sprite, double frame, d
 void ozl_Object_obj_isoPlayer_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_isoPlayer_Create_0].name);
   gm::Call(g_builtin_event_inherited, self, other);
-  SetOwn(self, kSlot_headSprite, res::spr_isoPlayer_DL_heads);
-  SetOwn(self, kSlot_headFlipped, 0);
-  SetOwn(self, kSlot_headFrame, 1);
-  SetOwn(self, kSlot_headOffset, -25);
-  SetOwn(self, kSlot_headBob, 0);
-  SetOwn(self, kSlot_armSprite, res::spr_isoPlayer_DL_carry_arm);
-  SetOwn(self, kSlot_armOffsetY, -18);
-  SetOwn(self, kSlot_armOffsetX, 0);
-  SetOwn(self, kSlot_headCounter, 0);
+  gm::SetSlot(self, kSlot_headSprite, res::spr_isoPlayer_DL_heads);
+  gm::SetSlot(self, kSlot_headFlipped, 0);
+  gm::SetSlot(self, kSlot_headFrame, 1);
+  gm::SetSlot(self, kSlot_headOffset, -25);
+  gm::SetSlot(self, kSlot_headBob, 0);
+  gm::SetSlot(self, kSlot_armSprite, res::spr_isoPlayer_DL_carry_arm);
+  gm::SetSlot(self, kSlot_armOffsetY, -18);
+  gm::SetSlot(self, kSlot_armOffsetX, 0);
+  gm::SetSlot(self, kSlot_headCounter, 0);
 }
 
 void ozl_Object_obj_isoPlayer_Step_0(CInstance* self, CInstance* other) {
@@ -73,17 +73,17 @@ void ozl_Object_obj_isoPlayer_Step_2(CInstance* self, CInstance* other) {
   double frame = 1.0;
 
   // Walking bobs head and arm down a pixel on the odd frames.
-  SetOwn(self, kSlot_headBob, 0);
+  gm::SetSlot(self, kSlot_headBob, 0);
   if (gm::Lt(gm::GetReal(self, g_variable_image_speed), 0.5) &&
       static_cast<long long>(std::floor(gm::GetReal(self, g_variable_image_index))) % 2 != 0) {
-    SetOwn(self, kSlot_headBob, 1);
+    gm::SetSlot(self, kSlot_headBob, 1);
   }
 
   const double player = gm::GlobalReal(kGlobal_PlayerID);
   const double input = gm::GlobalReal(kGlobal_InputDirection);
   if (!MenuOpen(self) && gm::Ge(input, 0.0) && Exists(self, player)) {
-    const double facing = Var(player, kSlot_Facing);
-    if (gm::Ne(facing, Var(player, kSlot_DesiredFacing))) SetOwn(self, kSlot_headCounter, 0);
+    const double facing = gm::SlotOf(player, kSlot_Facing);
+    if (gm::Ne(facing, gm::SlotOf(player, kSlot_DesiredFacing))) gm::SetSlot(self, kSlot_headCounter, 0);
     double d = input - 2.0 * facing;
     if (gm::Gt(d, 4.0)) {
       d -= 8.0;
@@ -94,24 +94,24 @@ void ozl_Object_obj_isoPlayer_Step_2(CInstance* self, CInstance* other) {
   }
 
   // A head change waits out the counter, then holds for an eighth of a second.
-  SetOwn(self, kSlot_headCounter, Own(self, kSlot_headCounter) - 1.0);
-  if (gm::Lt(Own(self, kSlot_headCounter), 0.0)) {
-    SetOwn(self, kSlot_headCounter, 0);
-    if (gm::Ne(frame, Own(self, kSlot_headFrame)) || gm::Ne(mirrored, Own(self, kSlot_headFlipped)) ||
-        gm::Ne(head, Own(self, kSlot_headSprite))) {
-      SetOwn(self, kSlot_headCounter, RoomSpeed(self) / 8.0);
-      SetOwn(self, kSlot_headFrame, frame);
-      SetOwn(self, kSlot_headFlipped, mirrored);
-      SetOwn(self, kSlot_headSprite, head);
+  gm::SetSlot(self, kSlot_headCounter, gm::Slot(self, kSlot_headCounter) - 1.0);
+  if (gm::Lt(gm::Slot(self, kSlot_headCounter), 0.0)) {
+    gm::SetSlot(self, kSlot_headCounter, 0);
+    if (gm::Ne(frame, gm::Slot(self, kSlot_headFrame)) || gm::Ne(mirrored, gm::Slot(self, kSlot_headFlipped)) ||
+        gm::Ne(head, gm::Slot(self, kSlot_headSprite))) {
+      gm::SetSlot(self, kSlot_headCounter, RoomSpeed(self) / 8.0);
+      gm::SetSlot(self, kSlot_headFrame, frame);
+      gm::SetSlot(self, kSlot_headFlipped, mirrored);
+      gm::SetSlot(self, kSlot_headSprite, head);
     }
   }
 
   if (gm::Eq(body, res::spr_isoPlayer_UL_carry_walk)) {
-    SetOwn(self, kSlot_armSprite, res::spr_isoPlayer_UL_carry_arm);
+    gm::SetSlot(self, kSlot_armSprite, res::spr_isoPlayer_UL_carry_arm);
   } else if (gm::Eq(body, res::spr_isoPlayer_DL_carry_walk)) {
-    SetOwn(self, kSlot_armSprite, res::spr_isoPlayer_DL_carry_arm);
+    gm::SetSlot(self, kSlot_armSprite, res::spr_isoPlayer_DL_carry_arm);
   } else {
-    SetOwn(self, kSlot_armSprite, kNoone);
+    gm::SetSlot(self, kSlot_armSprite, kNoone);
   }
 }
 
@@ -126,15 +126,17 @@ void ozl_Object_obj_isoPlayer_Draw_0(CInstance* self, CInstance* other) {
   gm::Call(g_builtin_draw_self, self, other);
   const double x = gm::GetReal(self, g_variable_x);
   const double y = gm::GetReal(self, g_variable_y);
-  const double bob = Own(self, kSlot_headBob);
-  const bool mirrored = gm::Eq(Own(self, kSlot_headFlipped), 1.0);
-  const double head = Own(self, kSlot_headSprite);
+  const double bob = gm::Slot(self, kSlot_headBob);
+  const bool mirrored = gm::Eq(gm::Slot(self, kSlot_headFlipped), 1.0);
+  const double head = gm::Slot(self, kSlot_headSprite);
   if (!IsNone(head)) {
-    DrawLayer(self, other, head, Own(self, kSlot_headFrame), x, y + Own(self, kSlot_headOffset) + bob, mirrored);
+    DrawLayer(self, other, head, gm::Slot(self, kSlot_headFrame), x, y + gm::Slot(self, kSlot_headOffset) + bob,
+              mirrored);
   }
-  const double arm = Own(self, kSlot_armSprite);
+  const double arm = gm::Slot(self, kSlot_armSprite);
   if (!IsNone(arm)) {
-    DrawLayer(self, other, arm, 0, x + Own(self, kSlot_armOffsetX), y + Own(self, kSlot_armOffsetY) + bob, mirrored);
+    DrawLayer(self, other, arm, 0, x + gm::Slot(self, kSlot_armOffsetX), y + gm::Slot(self, kSlot_armOffsetY) + bob,
+              mirrored);
   }
 }
 
@@ -143,7 +145,7 @@ void ozl_Object_obj_isoPlayer_Draw_0(CInstance* self, CInstance* other) {
 void ozl_Object_obj_isoAlien_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_isoAlien_Create_0].name);
   gm::Call(g_builtin_event_inherited, self, other);
-  SetOwn(self, kSlot_Parent, kNoone);
+  gm::SetSlot(self, kSlot_Parent, kNoone);
 }
 
 void ozl_Object_obj_yuckPuddle_Create_0(CInstance* self, CInstance* other) {

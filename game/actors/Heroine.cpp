@@ -17,50 +17,50 @@ constexpr double kViewSpeedAt60 = 5.0;
 void ozl_Object_obj_mapPlayer_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapPlayer_Create_0].name);
   gm::Call(g_builtin_event_inherited, self, other);
-  SetOwn(self, kSlot_isoObjectType, res::obj_isoPlayer);
+  gm::SetSlot(self, kSlot_isoObjectType, res::obj_isoPlayer);
   gm::Put(gm::Global(kGlobal_PlayerID), IdOf(self));
-  SetOwn(self, kSlot_ActionInputLatched, 0);
+  gm::SetSlot(self, kSlot_ActionInputLatched, 0);
   for (int i = kDirections - 1; i >= 0; --i) {
-    SetOwnAt(self, kSlot_KeyTimer, i, 0);
-    SetOwnAt(self, kSlot_KeyTimeRequired, i, 0);
-    SetOwnAt(self, kSlot_keyPressed, i, 0);
+    gm::SetSlotAt(self, kSlot_KeyTimer, i, 0);
+    gm::SetSlotAt(self, kSlot_KeyTimeRequired, i, 0);
+    gm::SetSlotAt(self, kSlot_keyPressed, i, 0);
   }
-  SetOwn(self, kSlot_JumpDelayTimer, 0);
-  SetOwn(self, kSlot_keyCooldown, 0);
-  SetOwn(self, kSlot_KillsPlayer, 0);
-  SetOwn(self, kSlot_shadowScale, 0.75);
-  SetOwn(self, kSlot_jumpUpSound, res::snd_playerJumpUp);
-  SetOwn(self, kSlot_jumpDownSound, res::snd_playerJumpDown);
-  SetOwn(self, kSlot_landingSound, res::snd_playerLand);
-  SetOwn(self, kSlot_volume, 0.9);
-  SetOwn(self, kSlot_FavorForwardCounter, 0);
-  SetOwn(self, kSlot_depthOffset, -3);
-  SetOwn(self, kSlot_maxStepHeight, 4);
-  SetOwn(self, kSlot_maxJumpHeight, 8);
-  SetOwn(self, kSlot_tileCheckOffset, 17);
-  SetOwn(self, kSlot_CenterInputLimit, 5);
-  SetOwn(self, kSlot_JumpInputLimit, -2);
+  gm::SetSlot(self, kSlot_JumpDelayTimer, 0);
+  gm::SetSlot(self, kSlot_keyCooldown, 0);
+  gm::SetSlot(self, kSlot_KillsPlayer, 0);
+  gm::SetSlot(self, kSlot_shadowScale, 0.75);
+  gm::SetSlot(self, kSlot_jumpUpSound, res::snd_playerJumpUp);
+  gm::SetSlot(self, kSlot_jumpDownSound, res::snd_playerJumpDown);
+  gm::SetSlot(self, kSlot_landingSound, res::snd_playerLand);
+  gm::SetSlot(self, kSlot_volume, 0.9);
+  gm::SetSlot(self, kSlot_FavorForwardCounter, 0);
+  gm::SetSlot(self, kSlot_depthOffset, -3);
+  gm::SetSlot(self, kSlot_maxStepHeight, 4);
+  gm::SetSlot(self, kSlot_maxJumpHeight, 8);
+  gm::SetSlot(self, kSlot_tileCheckOffset, 17);
+  gm::SetSlot(self, kSlot_CenterInputLimit, 5);
+  gm::SetSlot(self, kSlot_JumpInputLimit, -2);
 }
 
 void ozl_Object_obj_mapPlayer_Other_4(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapPlayer_Other_4].name);
   gm::Call(g_builtin_event_inherited, self, other);
   const double roomSpeed = RoomSpeed(self);
-  SetOwn(self, kSlot_MoveSteps, 17.0 * (roomSpeed / 60.0));
-  SetOwn(self, kSlot_PickupRate, 0.2 * (60.0 / roomSpeed));
-  SetOwn(self, kSlot_JumpDelayTimer, 5.0 * (roomSpeed / 60.0));
-  SetOwn(self, kSlot_keyCooldown, 0);
-  SetOwn(self, kSlot_CanCarryObjects, 1);
+  gm::SetSlot(self, kSlot_MoveSteps, 17.0 * (roomSpeed / 60.0));
+  gm::SetSlot(self, kSlot_PickupRate, 0.2 * (60.0 / roomSpeed));
+  gm::SetSlot(self, kSlot_JumpDelayTimer, 5.0 * (roomSpeed / 60.0));
+  gm::SetSlot(self, kSlot_keyCooldown, 0);
+  gm::SetSlot(self, kSlot_CanCarryObjects, 1);
 
   // The camera: the target furthest from her (a start marker's leads), or a new one below her.
-  const double isoX = Own(self, kSlot_isoX);
-  const double isoY = Own(self, kSlot_isoY);
+  const double isoX = gm::Slot(self, kSlot_isoX);
+  const double isoY = gm::Slot(self, kSlot_isoY);
   double camera = gm::CallReal(g_builtin_instance_furthest, self, other, {isoX, isoY, res::obj_cameraTarget});
   if (!Exists(self, camera)) {
     camera =
         gm::CallReal(g_builtin_instance_create, self, other, {isoX, isoY + kCameraDropPixels, res::obj_cameraTarget});
   }
-  SetOwn(self, kSlot_cameraTarget, camera);
+  gm::SetSlot(self, kSlot_cameraTarget, camera);
 
   const double wview = gm::GetReal(self, g_variable_view_wview, 0);
   const double hview = gm::GetReal(self, g_variable_view_hview, 0);
@@ -76,20 +76,20 @@ void ozl_Object_obj_mapPlayer_Other_4(CInstance* self, CInstance* other) {
 
   gm::Put(gm::Global(kGlobal_PlayerID), IdOf(self));
   gm::Put(gm::Global(kGlobal_PlayerTile), gm::Value(gm::Self(self, kSlot_currentTile)));
-  SetOwn(self, kSlot_Facing, 3);
+  gm::SetSlot(self, kSlot_Facing, 3);
   for (int i = kDirections - 1; i >= 0; --i) {
-    SetOwnAt(self, kSlot_KeyTimeRequired, i, 0);
-    SetOwnAt(self, kSlot_keyPressed, i, 0);
+    gm::SetSlotAt(self, kSlot_KeyTimeRequired, i, 0);
+    gm::SetSlotAt(self, kSlot_keyPressed, i, 0);
   }
 
-  const double shadow = Own(self, kSlot_isoShadow);
+  const double shadow = gm::Slot(self, kSlot_isoShadow);
   if (Exists(self, shadow)) {
     gm::SetOn(shadow, g_variable_sprite_index, res::spr_isoPlayerShadow);
-    const double figure = Own(self, kSlot_isoObject);
+    const double figure = gm::Slot(self, kSlot_isoObject);
     if (Exists(self, figure)) gm::SetOn(shadow, g_variable_depth, gm::GetOn(figure, g_variable_depth).Real() + 1.0);
     gm::SetOn(shadow, g_variable_image_alpha, 0.5);
-    gm::SetOn(shadow, g_variable_image_xscale, Own(self, kSlot_shadowScale));
-    gm::SetOn(shadow, g_variable_image_yscale, Own(self, kSlot_shadowScale));
+    gm::SetOn(shadow, g_variable_image_xscale, gm::Slot(self, kSlot_shadowScale));
+    gm::SetOn(shadow, g_variable_image_yscale, gm::Slot(self, kSlot_shadowScale));
   }
 }
 
@@ -104,8 +104,8 @@ void ozl_Object_obj_mapPlayer_Destroy_0(CInstance* self, CInstance* other) {
 void ozl_Object_obj_mapPlayer_Draw_72(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapPlayer_Draw_72].name);
   (void)other;
-  const double shadow = Own(self, kSlot_isoShadow);
-  const double figure = Own(self, kSlot_isoObject);
+  const double shadow = gm::Slot(self, kSlot_isoShadow);
+  const double figure = gm::Slot(self, kSlot_isoObject);
   if (Exists(self, shadow) && Exists(self, figure)) {
     gm::SetOn(shadow, g_variable_depth, gm::GetOn(figure, g_variable_depth).Real() + 1.0);
   }

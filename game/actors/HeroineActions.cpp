@@ -15,50 +15,52 @@ constexpr double kCarryReach = 6.0;
 // A shoved actor is put this far (as a share of a square) from its square toward the next one.
 constexpr double kShoveShare = 0.6;
 
-double HeightBetween(double a, double b) { return std::fabs(Var(a, kSlot_elevation) - Var(b, kSlot_elevation)); }
-bool Walkable(double square) { return gm::Truth(Var(square, kSlot_Walkable)); }
-bool Still(double square) { return !gm::Truth(Var(square, kSlot_InMotion)); }
+double HeightBetween(double a, double b) {
+  return std::fabs(gm::SlotOf(a, kSlot_elevation) - gm::SlotOf(b, kSlot_elevation));
+}
+bool Walkable(double square) { return gm::Truth(gm::SlotOf(square, kSlot_Walkable)); }
+bool Still(double square) { return !gm::Truth(gm::SlotOf(square, kSlot_InMotion)); }
 // The actor that owns a square, noone when free or when the owner is gone.
-double OwnerOf(CInstance* self, double square) { return Live(self, Var(square, kSlot_OwnedBy)); }
+double OwnerOf(CInstance* self, double square) { return Live(self, gm::SlotOf(square, kSlot_OwnedBy)); }
 
 // What she holds, noone when nothing (or when it is gone).
-double Held(CInstance* self) { return Live(self, Own(self, kSlot_ObjectCarried)); }
+double Held(CInstance* self) { return Live(self, gm::Slot(self, kSlot_ObjectCarried)); }
 
 void ChooseFacing(CInstance* self, double tile) {
-  const int facing = DirectionOf(Own(self, kSlot_Facing));
+  const int facing = DirectionOf(gm::Slot(self, kSlot_Facing));
   const bool holding = !IsNone(Held(self));
   for (int k = 0; k < kDirections; ++k) {
     const int t = Turn(facing, k);
-    if (!gm::Gt(OwnAt(self, kSlot_KeyTimer, t), 0.0)) continue;
+    if (!gm::Gt(gm::SlotAt(self, kSlot_KeyTimer, t), 0.0)) continue;
     if (!holding) {
-      SetOwn(self, kSlot_DesiredFacing, t);
+      gm::SetSlot(self, kSlot_DesiredFacing, t);
       return;
     }
     const double n = NeighborOf(self, tile, t);
     if (Exists(self, n) && Walkable(n)) {
-      SetOwn(self, kSlot_DesiredFacing, t);
+      gm::SetSlot(self, kSlot_DesiredFacing, t);
       return;
     }
   }
 }
 
 void ChooseStep(CInstance* self, double tile) {
-  const int facing = DirectionOf(Own(self, kSlot_Facing));
+  const int facing = DirectionOf(gm::Slot(self, kSlot_Facing));
   const int back = Turn(facing, 2);
-  const int start = gm::Gt(Own(self, kSlot_FavorForwardCounter), 0.0) ? 0 : 1;
-  SetOwn(self, kSlot_DesiredMoveDirection, kNoone);
+  const int start = gm::Gt(gm::Slot(self, kSlot_FavorForwardCounter), 0.0) ? 0 : 1;
+  gm::SetSlot(self, kSlot_DesiredMoveDirection, kNoone);
   const double ahead = NeighborOf(self, tile, facing);
   const double held = Held(self);
-  const double maxStep = Own(self, kSlot_maxStepHeight);
-  const double maxJump = Own(self, kSlot_maxJumpHeight);
+  const double maxStep = gm::Slot(self, kSlot_maxStepHeight);
+  const double maxJump = gm::Slot(self, kSlot_maxJumpHeight);
 
   for (int k = 0; k < kDirections; ++k) {
     const int t = Turn(facing, start + k);
-    const double timer = OwnAt(self, kSlot_KeyTimer, t);
+    const double timer = gm::SlotAt(self, kSlot_KeyTimer, t);
     if (!gm::Gt(timer, 0.0)) continue;
     double target = NeighborOf(self, tile, t);
     int step = t;
-    double need = OwnAt(self, kSlot_KeyTimeRequired, t);
+    double need = gm::SlotAt(self, kSlot_KeyTimeRequired, t);
 
     // Corner assist: a side that is blocked takes her one square ahead, toward the square
     // diagonally ahead on that side.
@@ -68,54 +70,54 @@ void ChooseStep(CInstance* self, double tile) {
       target = NeighborOf(self, ahead, t);
       step = facing;
       need = need / 2.0;
-      if (gm::Eq(Own(self, kSlot_DesiredFacing), t)) need = 0.0;
+      if (gm::Eq(gm::Slot(self, kSlot_DesiredFacing), t)) need = 0.0;
     }
 
     if (!Exists(self, target) || !Walkable(target) || !Still(target) || !IsNone(OwnerOf(self, target))) continue;
-    if (!IsNone(held) && gm::Ne(Var(held, kSlot_PickupDirection), 0.0)) continue;
+    if (!IsNone(held) && gm::Ne(gm::SlotOf(held, kSlot_PickupDirection), 0.0)) continue;
 
     const double h = HeightBetween(tile, target);
     const bool walk = gm::Le(h, maxStep) && gm::Gt(timer, need);
-    const bool jump =
-        gm::Lt(maxStep, h) && gm::Le(h, maxJump) && gm::Gt(timer, need) && gm::Eq(Own(self, kSlot_JumpDelayTimer), 0.0);
+    const bool jump = gm::Lt(maxStep, h) && gm::Le(h, maxJump) && gm::Gt(timer, need) &&
+                      gm::Eq(gm::Slot(self, kSlot_JumpDelayTimer), 0.0);
     if (!walk && !jump) continue;
 
-    SetOwn(self, kSlot_DesiredMoveDirection, step);
-    SetOwn(self, kSlot_DesiredFacing, step);
-    if (step != facing) SetOwn(self, kSlot_FavorForwardCounter, 10.0 * (RoomSpeed(self) / 60.0));
+    gm::SetSlot(self, kSlot_DesiredMoveDirection, step);
+    gm::SetSlot(self, kSlot_DesiredFacing, step);
+    if (step != facing) gm::SetSlot(self, kSlot_FavorForwardCounter, 10.0 * (RoomSpeed(self) / 60.0));
     return;
   }
 }
 
 void Lift(CInstance* self, double tile) {
-  const double square = NeighborOf(self, tile, DirectionOf(Own(self, kSlot_DesiredFacing)));
+  const double square = NeighborOf(self, tile, DirectionOf(gm::Slot(self, kSlot_DesiredFacing)));
   if (!Exists(self, square) || !Still(square)) return;
   if (!gm::Le(HeightBetween(tile, square), kCarryReach)) return;
   const double o = OwnerOf(self, square);
   if (IsNone(o)) return;
-  if (!gm::Truth(Var(o, kSlot_CanBeCarried))) return;
-  if (!IsNone(Live(self, Var(o, kSlot_CarriedBy)))) return;
-  if (gm::Ne(Var(o, kSlot_PickupCooldown), 0.0)) return;
-  if (gm::Eq(Var(o, kSlot_currentState), StateSliding()) && gm::Ne(Var(o, kSlot_MoveCount), 0.0)) return;
-  if (gm::Ne(Var(o, kSlot_PickupFromBehindOnly), 0.0) &&
+  if (!gm::Truth(gm::SlotOf(o, kSlot_CanBeCarried))) return;
+  if (!IsNone(Live(self, gm::SlotOf(o, kSlot_CarriedBy)))) return;
+  if (gm::Ne(gm::SlotOf(o, kSlot_PickupCooldown), 0.0)) return;
+  if (gm::Eq(gm::SlotOf(o, kSlot_currentState), StateSliding()) && gm::Ne(gm::SlotOf(o, kSlot_MoveCount), 0.0)) return;
+  if (gm::Ne(gm::SlotOf(o, kSlot_PickupFromBehindOnly), 0.0) &&
       !gm::Script(kEntry_ozl_Script_IsBehindTarget, self, self, {o}).True()) {
     return;
   }
 
-  SetOwn(self, kSlot_ObjectCarried, o);
-  SetVar(square, kSlot_OwnedBy, kNoone);
-  SetVar(o, kSlot_CarriedBy, IdOf(self));
-  SetVar(o, kSlot_MoveCount, 0);
-  SetVar(o, kSlot_PickupDirection, 1);
-  SetVar(o, kSlot_currentTile, tile);
-  SetVar(o, kSlot_UpdateAnimation, 1);
-  SetVar(o, kSlot_currentState, StateCarried());
-  SetOwn(self, kSlot_DesiredMoveDirection, kNoone);
-  SetOwn(self, kSlot_UpdateAnimation, 1);
-  const double dropping = Var(o, kSlot_activeDropSound);
+  gm::SetSlot(self, kSlot_ObjectCarried, o);
+  gm::SetSlotOf(square, kSlot_OwnedBy, kNoone);
+  gm::SetSlotOf(o, kSlot_CarriedBy, IdOf(self));
+  gm::SetSlotOf(o, kSlot_MoveCount, 0);
+  gm::SetSlotOf(o, kSlot_PickupDirection, 1);
+  gm::SetSlotOf(o, kSlot_currentTile, tile);
+  gm::SetSlotOf(o, kSlot_UpdateAnimation, 1);
+  gm::SetSlotOf(o, kSlot_currentState, StateCarried());
+  gm::SetSlot(self, kSlot_DesiredMoveDirection, kNoone);
+  gm::SetSlot(self, kSlot_UpdateAnimation, 1);
+  const double dropping = gm::SlotOf(o, kSlot_activeDropSound);
   if (!IsNone(dropping)) {
     gm::Call(g_builtin_audio_stop_sound, self, self, {dropping});
-    SetVar(o, kSlot_activeDropSound, kNoone);
+    gm::SetSlotOf(o, kSlot_activeDropSound, kNoone);
   }
   gm::Script(kEntry_ozl_Script_PlaySound, self, self,
              {kNoone, gm::Of(o, kSlot_pickupSound), 10, 0, gm::Of(o, kSlot_volume)});
@@ -125,7 +127,8 @@ void Lift(CInstance* self, double tile) {
 // from her, when that square is free, walkable, still and within her step height.
 void Shove(CInstance* self, double square, int dir) {
   const double a = OwnerOf(self, square);
-  if (IsNone(a) || !gm::Gt(Var(a, kSlot_MoveCount), 0.0) || !IsNone(Live(self, Var(a, kSlot_CarriedBy)))) return;
+  if (IsNone(a) || !gm::Gt(gm::SlotOf(a, kSlot_MoveCount), 0.0) || !IsNone(Live(self, gm::SlotOf(a, kSlot_CarriedBy))))
+    return;
   const int back = Turn(dir, 2);
   const double dx = gm::GetOn(a, g_variable_x).Real() - XOf(square);
   const double dy = gm::GetOn(a, g_variable_y).Real() - YOf(square);
@@ -142,78 +145,79 @@ void Shove(CInstance* self, double square, int dir) {
   if (p == back) p = dir;
   const double w = NeighborOf(self, square, p);
   if (!Exists(self, w) || !Walkable(w) || !Still(w)) return;
-  if (!gm::Le(HeightBetween(square, w), Own(self, kSlot_maxStepHeight)) || !IsNone(OwnerOf(self, w))) return;
+  if (!gm::Le(HeightBetween(square, w), gm::Slot(self, kSlot_maxStepHeight)) || !IsNone(OwnerOf(self, w))) return;
 
-  const double from = Var(a, kSlot_currentTile);
+  const double from = gm::SlotOf(a, kSlot_currentTile);
   gm::SetOn(a, g_variable_x, XOf(from) + gm::AtReal(gm::Global(kGlobal_xDir), p) * kShoveShare);
   gm::SetOn(a, g_variable_y, YOf(from) + gm::AtReal(gm::Global(kGlobal_yDir), p) * kShoveShare);
-  SetVar(from, kSlot_OwnedBy, kNoone);
-  SetVar(a, kSlot_currentTile, w);
-  SetVar(w, kSlot_OwnedBy, a);
-  SetVar(a, kSlot_Facing, p);
+  gm::SetSlotOf(from, kSlot_OwnedBy, kNoone);
+  gm::SetSlotOf(a, kSlot_currentTile, w);
+  gm::SetSlotOf(w, kSlot_OwnedBy, a);
+  gm::SetSlotOf(a, kSlot_Facing, p);
 }
 
 void Drop(CInstance* self, double m, double square, int dir) {
-  SetVar(square, kSlot_OwnedBy, m);
-  SetVar(m, kSlot_PickupDirection, -1);
-  SetVar(m, kSlot_currentTile, square);
-  SetVar(m, kSlot_UpdateAnimation, 1);
-  SetVar(m, kSlot_currentState, StateIdle());
-  SetOwn(self, kSlot_DesiredMoveDirection, kNoone);
-  const double playing = Var(m, kSlot_activeDropSound);
+  gm::SetSlotOf(square, kSlot_OwnedBy, m);
+  gm::SetSlotOf(m, kSlot_PickupDirection, -1);
+  gm::SetSlotOf(m, kSlot_currentTile, square);
+  gm::SetSlotOf(m, kSlot_UpdateAnimation, 1);
+  gm::SetSlotOf(m, kSlot_currentState, StateIdle());
+  gm::SetSlot(self, kSlot_DesiredMoveDirection, kNoone);
+  const double playing = gm::SlotOf(m, kSlot_activeDropSound);
   if (!IsNone(playing)) {
     gm::Call(g_builtin_audio_stop_sound, self, self, {playing});
-    SetVar(m, kSlot_activeDropSound, kNoone);
+    gm::SetSlotOf(m, kSlot_activeDropSound, kNoone);
   }
   // Without a drop sound nothing plays: the 0 the sound script gives for none is no voice.
-  const double dropSound = Var(m, kSlot_dropSound);
+  const double dropSound = gm::SlotOf(m, kSlot_dropSound);
   if (!IsNone(dropSound)) {
-    SetVar(m, kSlot_activeDropSound, gm::Script(kEntry_ozl_Script_PlaySFXAudio, self, self, {dropSound, 10, 0}).Real());
+    gm::SetSlotOf(m, kSlot_activeDropSound,
+                  gm::Script(kEntry_ozl_Script_PlaySFXAudio, self, self, {dropSound, 10, 0}).Real());
   }
-  if (gm::Truth(Var(m, kSlot_CanSlide))) {
-    SetVar(m, kSlot_currentState, StateSliding());
+  if (gm::Truth(gm::SlotOf(m, kSlot_CanSlide))) {
+    gm::SetSlotOf(m, kSlot_currentState, StateSliding());
     gm::SetOn(m, g_variable_x, XOf(square));
     gm::SetOn(m, g_variable_y, YOf(square));
-    SetVar(m, kSlot_CarryHeightOffset, 0);
-    SetVar(m, kSlot_DesiredMoveDirection, dir);
-    SetVar(m, kSlot_Facing, dir);
-    SetVar(m, kSlot_PickupDirection, 0);
-    SetVar(m, kSlot_CarriedBy, kNoone);
-    SetVar(m, kSlot_UpdateAnimation, 1);
-    SetOwn(self, kSlot_ObjectCarried, kNoone);
-    SetOwn(self, kSlot_UpdateAnimation, 1);
+    gm::SetSlotOf(m, kSlot_CarryHeightOffset, 0);
+    gm::SetSlotOf(m, kSlot_DesiredMoveDirection, dir);
+    gm::SetSlotOf(m, kSlot_Facing, dir);
+    gm::SetSlotOf(m, kSlot_PickupDirection, 0);
+    gm::SetSlotOf(m, kSlot_CarriedBy, kNoone);
+    gm::SetSlotOf(m, kSlot_UpdateAnimation, 1);
+    gm::SetSlot(self, kSlot_ObjectCarried, kNoone);
+    gm::SetSlot(self, kSlot_UpdateAnimation, 1);
   }
 }
 
 void Throw(CInstance* self, CInstance* other, double m, double b, double square, int dir) {
-  SetOwn(self, kSlot_DesiredMoveDirection, kNoone);
-  SetVar(m, kSlot_currentTile, square);
-  SetVar(m, kSlot_currentState, StateSliding());
+  gm::SetSlot(self, kSlot_DesiredMoveDirection, kNoone);
+  gm::SetSlotOf(m, kSlot_currentTile, square);
+  gm::SetSlotOf(m, kSlot_currentState, StateSliding());
   gm::SetOn(m, g_variable_x, XOf(square));
   gm::SetOn(m, g_variable_y, YOf(square));
-  SetVar(m, kSlot_isoElevation, Var(square, kSlot_elevation));
-  SetVar(m, kSlot_CarryHeightOffset, 0);
-  SetVar(m, kSlot_DesiredMoveDirection, dir);
-  SetVar(m, kSlot_Facing, dir);
-  SetVar(m, kSlot_PickupDirection, 0);
-  SetVar(m, kSlot_CarriedBy, kNoone);
-  SetVar(m, kSlot_UpdateAnimation, 1);
-  SetVar(m, kSlot_JumpOffset, 0);
-  SetVar(m, kSlot_RegenOffset, 0);
+  gm::SetSlotOf(m, kSlot_isoElevation, gm::SlotOf(square, kSlot_elevation));
+  gm::SetSlotOf(m, kSlot_CarryHeightOffset, 0);
+  gm::SetSlotOf(m, kSlot_DesiredMoveDirection, dir);
+  gm::SetSlotOf(m, kSlot_Facing, dir);
+  gm::SetSlotOf(m, kSlot_PickupDirection, 0);
+  gm::SetSlotOf(m, kSlot_CarriedBy, kNoone);
+  gm::SetSlotOf(m, kSlot_UpdateAnimation, 1);
+  gm::SetSlotOf(m, kSlot_JumpOffset, 0);
+  gm::SetSlotOf(m, kSlot_RegenOffset, 0);
   gm::With(m, self, other,
            [](CInstance* thrown, CInstance* by) { gm::Script(kEntry_ozl_Script_UpdateIsoPosAndDepth, thrown, by); });
-  SetVar(b, kSlot_DesiredMoveDirection, dir);
-  SetVar(b, kSlot_Facing, dir);
-  SetVar(b, kSlot_UpdateAnimation, 1);
+  gm::SetSlotOf(b, kSlot_DesiredMoveDirection, dir);
+  gm::SetSlotOf(b, kSlot_Facing, dir);
+  gm::SetSlotOf(b, kSlot_UpdateAnimation, 1);
   gm::Script(kEntry_ozl_Script_KillObject, self, self, {m});
   gm::Script(kEntry_ozl_Script_KillObject, self, self, {b});
-  SetOwn(self, kSlot_ObjectCarried, kNoone);
-  SetOwn(self, kSlot_UpdateAnimation, 1);
+  gm::SetSlot(self, kSlot_ObjectCarried, kNoone);
+  gm::SetSlot(self, kSlot_UpdateAnimation, 1);
 }
 
 void PutDown(CInstance* self, CInstance* other, double tile) {
   const double m = Held(self);
-  const int dir = DirectionOf(Own(self, kSlot_DesiredFacing));
+  const int dir = DirectionOf(gm::Slot(self, kSlot_DesiredFacing));
   const double square = NeighborOf(self, tile, dir);
   if (!Exists(self, square) || !Walkable(square) || !Still(square)) return;
   if (!gm::Le(HeightBetween(tile, square), kCarryReach)) return;
@@ -221,21 +225,21 @@ void PutDown(CInstance* self, CInstance* other, double tile) {
   const double b = OwnerOf(self, square);
   if (IsNone(b)) {
     Drop(self, m, square, dir);
-  } else if (gm::Truth(Var(m, kSlot_CanSlide)) && gm::Truth(Var(m, kSlot_SlideToDeath)) &&
-             gm::Truth(Var(b, kSlot_CanDie))) {
+  } else if (gm::Truth(gm::SlotOf(m, kSlot_CanSlide)) && gm::Truth(gm::SlotOf(m, kSlot_SlideToDeath)) &&
+             gm::Truth(gm::SlotOf(b, kSlot_CanDie))) {
     Throw(self, other, m, b, square, dir);
   }
 }
 
 void Act(CInstance* self, CInstance* other, double tile) {
-  if (gm::Ne(Own(self, kSlot_CanCarryObjects), 1.0)) return;
+  if (gm::Ne(gm::Slot(self, kSlot_CanCarryObjects), 1.0)) return;
   if (!Exists(self, tile) || !Still(tile)) return;
-  if (gm::Ne(Own(self, kSlot_ActionInputLatched), 1.0)) return;
-  SetOwn(self, kSlot_ActionInputLatched, 0);
+  if (gm::Ne(gm::Slot(self, kSlot_ActionInputLatched), 1.0)) return;
+  gm::SetSlot(self, kSlot_ActionInputLatched, 0);
   const double held = Held(self);
   if (IsNone(held)) {
     Lift(self, tile);
-  } else if (gm::Eq(Var(held, kSlot_PickupDirection), 0.0)) {
+  } else if (gm::Eq(gm::SlotOf(held, kSlot_PickupDirection), 0.0)) {
     PutDown(self, other, tile);
   }
 }
@@ -244,9 +248,9 @@ void Act(CInstance* self, CInstance* other, double tile) {
 
 void ozl_Object_obj_mapPlayer_Other_10(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapPlayer_Other_10].name);
-  const double tile = Live(self, Own(self, kSlot_currentTile));
+  const double tile = Live(self, gm::Slot(self, kSlot_currentTile));
   const double held = Held(self);
-  const bool settingDown = !IsNone(held) && gm::Lt(Var(held, kSlot_PickupDirection), 0.0);
+  const bool settingDown = !IsNone(held) && gm::Lt(gm::SlotOf(held, kSlot_PickupDirection), 0.0);
   if (!settingDown) {
     ChooseFacing(self, tile);
     ChooseStep(self, tile);

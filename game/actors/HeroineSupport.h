@@ -52,16 +52,6 @@ inline void SetBuiltinOf(CInstance* self, double id, const CompiledGameReference
   if (Exists(self, id)) gm::SetOn(id, variable, value);
 }
 
-// An own instance variable as a real, and its assignment.
-inline double Own(CInstance* self, int slot) { return gm::SelfReal(self, slot); }
-inline void SetOwn(CInstance* self, int slot, double value) { gm::Put(gm::Self(self, slot), value); }
-// Cell i of an own array variable.
-inline double OwnAt(CInstance* self, int slot, int i) { return gm::AtReal(gm::Self(self, slot), i); }
-inline void SetOwnAt(CInstance* self, int slot, int i, double value) { gm::PutAt(gm::Self(self, slot), i, value); }
-
-// A variable of a square or another actor (undefined, read as 0, when it is gone).
-inline double Var(double id, int slot) { return gm::OfReal(id, slot); }
-inline void SetVar(double id, int slot, double value) { gm::SetOf(id, slot, value); }
 // The built-in position of another instance (0 when it is gone).
 inline double XOf(double id) { return gm::GetOn(id, g_variable_x).Real(); }
 inline double YOf(double id) { return gm::GetOn(id, g_variable_y).Real(); }

@@ -33,16 +33,17 @@ double Clamp01(double value) { return std::clamp(value, 0.0, 1.0); }
 
 void PlaceWriter(CInstance* self, CInstance* other) {
   const double x = gm::GetReal(self, g_variable_x), y = gm::GetReal(self, g_variable_y);
-  gm::Put(gm::Self(self, kSlot_isoX), gm::Script(kEntry_ozl_Script_map_to_iso_x, self, other, {x, y}));
-  gm::Put(gm::Self(self, kSlot_isoY),
-          gm::Script(kEntry_ozl_Script_map_to_iso_y, self, other, {x, y, gm::Value(gm::Self(self, kSlot_elevation))}));
+  gm::SetSlot(self, kSlot_isoX, gm::Script(kEntry_ozl_Script_map_to_iso_x, self, other, {x, y}));
+  gm::SetSlot(
+      self, kSlot_isoY,
+      gm::Script(kEntry_ozl_Script_map_to_iso_y, self, other, {x, y, gm::Value(gm::Self(self, kSlot_elevation))}));
 }
 
 // True once the heroine stands more than three squares from her start square on either axis.
 bool HeroineLeftStart(CInstance* self) {
   const double heroine = gm::GlobalReal(kGlobal_PlayerID);
   if (!actors::Exists(self, heroine)) return false;
-  const double start = gm::OfReal(heroine, kSlot_StartTile);
+  const double start = gm::SlotOf(heroine, kSlot_StartTile);
   if (!actors::Exists(self, start)) return false;
   const double dx = std::fabs(gm::GetOn(heroine, g_variable_x).Real() - gm::GetOn(start, g_variable_x).Real());
   const double dy = std::fabs(gm::GetOn(heroine, g_variable_y).Real() - gm::GetOn(start, g_variable_y).Real());
@@ -54,14 +55,14 @@ bool HeroineLeftStart(CInstance* self) {
 void ozl_Object_obj_textWriter_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_textWriter_Create_0].name);
   gm::Call(g_builtin_event_inherited, self, other);
-  gm::Put(gm::Self(self, kSlot_text), "");
-  gm::Put(gm::Self(self, kSlot_elevation), 0.0);
-  gm::Put(gm::Self(self, kSlot_textDelay), 0.0);
-  gm::Put(gm::Self(self, kSlot_duration), kWriterSeconds * gm::GetReal(self, g_variable_room_speed));
+  gm::SetSlot(self, kSlot_text, "");
+  gm::SetSlot(self, kSlot_elevation, 0.0);
+  gm::SetSlot(self, kSlot_textDelay, 0.0);
+  gm::SetSlot(self, kSlot_duration, kWriterSeconds * gm::GetReal(self, g_variable_room_speed));
   PlaceWriter(self, other);
-  gm::Put(gm::Self(self, kSlot_TextGroup), 0.0);
-  gm::Put(gm::Self(self, kSlot_alpha), 0.0);
-  gm::Put(gm::Self(self, kSlot_durationStep), 0.0);
+  gm::SetSlot(self, kSlot_TextGroup, 0.0);
+  gm::SetSlot(self, kSlot_alpha, 0.0);
+  gm::SetSlot(self, kSlot_durationStep, 0.0);
 }
 
 // After the level's creation codes: the text's place from the height they gave, drawn behind the
@@ -70,7 +71,7 @@ void ozl_Object_obj_textWriter_Other_4(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_textWriter_Other_4].name);
   PlaceWriter(self, other);
   gm::Set(self, g_variable_depth, kWriterDepth);
-  gm::Put(gm::Self(self, kSlot_duration), kWriterSeconds * gm::GetReal(self, g_variable_room_speed));
+  gm::SetSlot(self, kSlot_duration, kWriterSeconds * gm::GetReal(self, g_variable_room_speed));
 }
 
 void ozl_Object_obj_textWriter_Step_0(CInstance* self, CInstance* other) {
@@ -79,24 +80,24 @@ void ozl_Object_obj_textWriter_Step_0(CInstance* self, CInstance* other) {
   const double fade = 2.0 / gm::GetReal(self, g_variable_room_speed);
   ScriptValue& alpha = gm::Self(self, kSlot_alpha);
   const bool won = gm::Truth(gm::GlobalReal(kGlobal_ExitTriggered));
-  if (gm::Ne(gm::SelfReal(self, kSlot_TextGroup), gm::GlobalReal(kGlobal_ActiveTextGroup)) && !won) {
+  if (gm::Ne(gm::Slot(self, kSlot_TextGroup), gm::GlobalReal(kGlobal_ActiveTextGroup)) && !won) {
     gm::Put(alpha, Clamp01(gm::Real(alpha) - fade));
     return;
   }
   ScriptValue& delay = gm::Self(self, kSlot_textDelay);
   gm::Put(delay, std::max(gm::Real(delay) - 1.0, 0.0));
   if (gm::Gt(gm::Real(delay), 0.0)) return;
-  if (HeroineLeftStart(self) && gm::Eq(gm::SelfReal(self, kSlot_durationStep), 0.0))
-    gm::Put(gm::Self(self, kSlot_durationStep), 1.0);
+  if (HeroineLeftStart(self) && gm::Eq(gm::Slot(self, kSlot_durationStep), 0.0))
+    gm::SetSlot(self, kSlot_durationStep, 1.0);
   ScriptValue& duration = gm::Self(self, kSlot_duration);
-  gm::Put(duration, std::max(gm::Real(duration) - gm::SelfReal(self, kSlot_durationStep), 0.0));
+  gm::Put(duration, std::max(gm::Real(duration) - gm::Slot(self, kSlot_durationStep), 0.0));
   const bool showing = gm::Ne(gm::Real(duration), 0.0) || won;
   gm::Put(alpha, Clamp01(gm::Real(alpha) + (showing ? fade : -fade)));
 }
 
 void ozl_Object_obj_textWriter_Draw_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_textWriter_Draw_0].name);
-  const double alpha = gm::SelfReal(self, kSlot_alpha);
+  const double alpha = gm::Slot(self, kSlot_alpha);
   if (!gm::Gt(alpha, 0.0)) return;
   gm::Script(kEntry_ozl_Script_SetSubpixelInterpolation, self, other, {1.0});
   gm::Call(g_builtin_draw_set_font, self, other, {res::font0});
@@ -111,17 +112,17 @@ void ozl_Object_obj_isoPointer_Create_0(CInstance* self, CInstance*) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_isoPointer_Create_0].name);
   const double speed = gm::GetReal(self, g_variable_room_speed);
   const double ticks = speed * 2.5;
-  gm::Put(gm::Self(self, kSlot_Delay), speed * 1.0);
-  gm::Put(gm::Self(self, kSlot_HintTicks), ticks);
-  gm::Put(gm::Self(self, kSlot_hintIdx), 0.0);
+  gm::SetSlot(self, kSlot_Delay, speed * 1.0);
+  gm::SetSlot(self, kSlot_HintTicks, ticks);
+  gm::SetSlot(self, kSlot_hintIdx, 0.0);
   for (int i = 0; i < kHints; ++i) {
-    gm::PutAt(gm::Self(self, kSlot_HintText), i, kHintText[i]);
-    gm::PutAt(gm::Self(self, kSlot_HintCountDown), i, ticks);
-    gm::PutAt(gm::Self(self, kSlot_Hint_cx), i, kHintCentreX);
-    gm::PutAt(gm::Self(self, kSlot_Hint_cy), i, kHintCentreY);
-    gm::PutAt(gm::Self(self, kSlot_Hint_a), i, kHintEndAngle[i]);
-    gm::PutAt(gm::Self(self, kSlot_Hint_b), i, kHintStartAngle[i]);
-    gm::PutAt(gm::Self(self, kSlot_Hint_r), i, kHintRadius[i]);
+    gm::SetSlotAt(self, kSlot_HintText, i, kHintText[i]);
+    gm::SetSlotAt(self, kSlot_HintCountDown, i, ticks);
+    gm::SetSlotAt(self, kSlot_Hint_cx, i, kHintCentreX);
+    gm::SetSlotAt(self, kSlot_Hint_cy, i, kHintCentreY);
+    gm::SetSlotAt(self, kSlot_Hint_a, i, kHintEndAngle[i]);
+    gm::SetSlotAt(self, kSlot_Hint_b, i, kHintStartAngle[i]);
+    gm::SetSlotAt(self, kSlot_Hint_r, i, kHintRadius[i]);
   }
 }
 
@@ -132,9 +133,9 @@ void ozl_Object_obj_isoPointer_Step_0(CInstance* self, CInstance* other) {
   gm::Put(delay, gm::Real(delay) - 1.0);
   if (gm::Gt(gm::Real(delay), 0.0)) return;
   gm::Put(delay, 0.0);
-  const int i = gm::Le(gm::AtReal(gm::Self(self, kSlot_HintCountDown), 0), 0.0) ? 1 : 0;
-  gm::Put(gm::Self(self, kSlot_hintIdx), i);
-  double countDown = gm::AtReal(gm::Self(self, kSlot_HintCountDown), i) - 1.0;
+  const int i = gm::Le(gm::SlotAt(self, kSlot_HintCountDown, 0), 0.0) ? 1 : 0;
+  gm::SetSlot(self, kSlot_hintIdx, i);
+  double countDown = gm::SlotAt(self, kSlot_HintCountDown, i) - 1.0;
   if (gm::Lt(countDown, 0.0)) {
     countDown = 0.0;
     if (i == 1) {
@@ -142,20 +143,20 @@ void ozl_Object_obj_isoPointer_Step_0(CInstance* self, CInstance* other) {
       gm::Call(g_builtin_instance_destroy, self, other);
     }
   }
-  gm::PutAt(gm::Self(self, kSlot_HintCountDown), i, countDown);
-  const double remaining = Clamp01(countDown / gm::SelfReal(self, kSlot_HintTicks));
+  gm::SetSlotAt(self, kSlot_HintCountDown, i, countDown);
+  const double remaining = Clamp01(countDown / gm::Slot(self, kSlot_HintTicks));
   const double t = remaining * remaining;
-  const double a = gm::AtReal(gm::Self(self, kSlot_Hint_a), i), b = gm::AtReal(gm::Self(self, kSlot_Hint_b), i);
+  const double a = gm::SlotAt(self, kSlot_Hint_a, i), b = gm::SlotAt(self, kSlot_Hint_b, i);
   const double angle = a + (b - a) * t;
-  const double r = gm::AtReal(gm::Self(self, kSlot_Hint_r), i);
-  gm::Set(self, g_variable_x, gm::AtReal(gm::Self(self, kSlot_Hint_cx), i) + r * std::sin(angle));
-  gm::Set(self, g_variable_y, gm::AtReal(gm::Self(self, kSlot_Hint_cy), i) + r * std::cos(angle));
+  const double r = gm::SlotAt(self, kSlot_Hint_r, i);
+  gm::Set(self, g_variable_x, gm::SlotAt(self, kSlot_Hint_cx, i) + r * std::sin(angle));
+  gm::Set(self, g_variable_y, gm::SlotAt(self, kSlot_Hint_cy, i) + r * std::cos(angle));
 }
 
 // Draw GUI End: the pointer a quarter of its size and the caption beside it, over a shadow.
 void ozl_Object_obj_isoPointer_Draw_75(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_isoPointer_Draw_75].name);
-  if (gm::Gt(gm::SelfReal(self, kSlot_Delay), 0.0)) return;
+  if (gm::Gt(gm::Slot(self, kSlot_Delay), 0.0)) return;
   gm::Call(g_builtin_draw_set_font, self, other, {res::font2});
   gm::Call(g_builtin_draw_set_halign, self, other, {0.0});
   const double x = gm::GetReal(self, g_variable_x), y = gm::GetReal(self, g_variable_y);

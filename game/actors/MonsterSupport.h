@@ -15,19 +15,19 @@ using actors::MenuOpen;
 using actors::RoomSpeed;
 
 inline bool InState(CInstance* self, int stateGlobal) {
-  return gm::Eq(gm::SelfReal(self, kSlot_currentState), gm::GlobalReal(stateGlobal));
+  return gm::Eq(gm::Slot(self, kSlot_currentState), gm::GlobalReal(stateGlobal));
 }
 
 // A stunned monster is idle again at the end of the same Step, its animation chosen afresh.
 inline void ShakeOffStun(CInstance* self) {
   if (!InState(self, kGlobal_stateStunned)) return;
-  gm::Put(gm::Self(self, kSlot_currentState), gm::GlobalReal(kGlobal_stateIdle));
-  gm::Put(gm::Self(self, kSlot_UpdateAnimation), 1.0);
+  gm::SetSlot(self, kSlot_currentState, gm::GlobalReal(kGlobal_stateIdle));
+  gm::SetSlot(self, kSlot_UpdateAnimation, 1.0);
 }
 
 // The figure's animation; a figure that has gone is passed on as noone, which play_animation skips.
 inline void Play(CInstance* self, CInstance* other, int sprite, double xscale, double speed) {
-  const double figure = Live(self, gm::SelfReal(self, kSlot_isoObject));
+  const double figure = Live(self, gm::Slot(self, kSlot_isoObject));
   gm::Script(kEntry_ozl_Script_play_animation, self, other, {figure, sprite, xscale, speed});
 }
 
@@ -40,9 +40,10 @@ inline void PlayByFacing(CInstance* self, CInstance* other, int upLeft, int down
   Play(self, other, sprite, xscale, speed);
 }
 
-inline bool Carried(CInstance* self) { return gm::Ne(gm::SelfReal(self, kSlot_CarriedBy), gm::kNoone); }
-inline bool Moving(CInstance* self) { return gm::Gt(gm::SelfReal(self, kSlot_MoveCount), 0.0); }
-// A count of steps written for 60 steps a second, at the room's speed.
+inline bool Carried(CInstance* self) { return gm::Ne(gm::Slot(self, kSlot_CarriedBy), gm::kNoone); }
+inline bool Moving(CInstance* self) { return gm::Gt(gm::Slot(self, kSlot_MoveCount), 0.0); }
+// A count of steps written for 60 steps a second, at the room's speed. Every monster sets its
+// pace (MoveSteps, the steps one square takes) through this, in its Room Start.
 inline double StepsAtRoomSpeed(CInstance* self, double stepsAtSixty) { return stepsAtSixty * RoomSpeed(self) / 60.0; }
 
 }  // namespace monsters

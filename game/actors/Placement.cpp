@@ -44,10 +44,10 @@ void PlaceRiding(CInstance* self, double carrier) {
   const double figure = RefVar(self, kSlot_isoObject);
   if (IsNoone(carrierFigure)) return;
   const double isoX = BuiltinOf(carrierFigure, g_variable_x), isoY = BuiltinOf(carrierFigure, g_variable_y);
-  SetVar(self, kSlot_isoX, isoX);
-  SetVar(self, kSlot_isoY, isoY);
+  gm::SetSlot(self, kSlot_isoX, isoX);
+  gm::SetSlot(self, kSlot_isoY, isoY);
   if (IsNoone(figure)) return;
-  const double lift = Var(self, kSlot_CarryHeightOffset);
+  const double lift = gm::Slot(self, kSlot_CarryHeightOffset);
   SetBuiltinOf(self, figure, g_variable_x, isoX);
   SetBuiltinOf(self, figure, g_variable_y, isoY - lift);
   SetBuiltinOf(self, figure, g_variable_depth, BuiltinOf(carrierFigure, g_variable_depth) - 1);
@@ -61,14 +61,15 @@ void PlaceRiding(CInstance* self, double carrier) {
 }
 
 void StateLooks(CInstance* self, double figure, double shadow, double shadowScale) {
-  const double state = Var(self, kSlot_currentState);
+  const double state = gm::Slot(self, kSlot_currentState);
   if (gm::Eq(state, kStateReturning)) {
-    SetBuiltinOf(self, figure, g_variable_image_xscale, SignedScale(BuiltinOf(figure, g_variable_image_xscale), kReturnScale));
+    SetBuiltinOf(self, figure, g_variable_image_xscale,
+                 SignedScale(BuiltinOf(figure, g_variable_image_xscale), kReturnScale));
     SetBuiltinOf(self, figure, g_variable_image_yscale, kReturnScale);
     if (!IsNoone(shadow)) SetShadowScale(self, shadow, std::min(shadowScale, kReturnScale));
   } else if (gm::Eq(state, kStateRegenerating)) {
     // From a quarter size and grey when regeneration starts to full size and white at its end.
-    const double p = Clamp(Var(self, kSlot_stateTimer) / Var(self, kSlot_RegenTime), 0, 1);
+    const double p = Clamp(gm::Slot(self, kSlot_stateTimer) / gm::Slot(self, kSlot_RegenTime), 0, 1);
     const double s = Clamp(1 - 0.75 * p, 0, 1);
     if (!IsNoone(shadow)) {
       SetBuiltinOf(self, figure, g_variable_image_xscale, SignedScale(BuiltinOf(figure, g_variable_image_xscale), s));
@@ -85,10 +86,10 @@ void StateLooks(CInstance* self, double figure, double shadow, double shadowScal
 }
 
 void ExitShrink(CInstance* self, double figure, double shadow) {
-  double maxScale = Var(self, kSlot_maxScale);
+  double maxScale = gm::Slot(self, kSlot_maxScale);
   if (maxScale > kVanishScale) {
     maxScale = Clamp(kExitShrink * maxScale, 0, 1);
-    SetVar(self, kSlot_maxScale, maxScale);
+    gm::SetSlot(self, kSlot_maxScale, maxScale);
     const double xscale = BuiltinOf(figure, g_variable_image_xscale);
     const double m = std::min(std::abs(xscale), maxScale);
     SetBuiltinOf(self, figure, g_variable_image_xscale, xscale < 0 ? -m : m);
@@ -108,7 +109,7 @@ ScriptValue* ozl_Script_UpdateIsoPosAndDepth(CInstance* self, CInstance* other, 
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_UpdateIsoPosAndDepth].name);
   (void)other, (void)argc, (void)args;
   const double carrier = RefVar(self, kSlot_CarriedBy);
-  if (!IsNoone(carrier) && gm::Eq(Var(self, kSlot_PickupDirection), 0)) {
+  if (!IsNoone(carrier) && gm::Eq(gm::Slot(self, kSlot_PickupDirection), 0)) {
     PlaceRiding(self, carrier);
     return result;
   }
@@ -119,39 +120,42 @@ ScriptValue* ozl_Script_UpdateIsoPosAndDepth(CInstance* self, CInstance* other, 
   if (IsNoone(ground)) return result;
 
   const double x = Builtin(self, g_variable_x), y = Builtin(self, g_variable_y);
-  const double groundElevation = VarOf(ground, kSlot_elevation);
+  const double groundElevation = gm::SlotOf(ground, kSlot_elevation);
   double e = groundElevation;
-  const double depthOffset = Var(self, kSlot_depthOffset);
+  const double depthOffset = gm::Slot(self, kSlot_depthOffset);
   double rowDepth = MapToIsoDepth(self, x, y, e, depthOffset);
-  double moving = VarOf(ground, kSlot_InMotion);
-  const double reach = Var(self, kSlot_tileCheckOffset);
+  double moving = gm::SlotOf(ground, kSlot_InMotion);
+  const double reach = gm::Slot(self, kSlot_tileCheckOffset);
   for (int i = 0; i < 4; ++i) {
     const double n = Neighbor(self, ground, i);
-    if (IsNoone(n) || !gm::Truth(VarOf(n, kSlot_Walkable))) continue;
-    const double elevation = VarOf(n, kSlot_elevation);
+    if (IsNoone(n) || !gm::Truth(gm::SlotOf(n, kSlot_Walkable))) continue;
+    const double elevation = gm::SlotOf(n, kSlot_elevation);
     if (!gm::Le(elevation - groundElevation, kOverlapRise)) continue;
-    if (!gm::Le(std::abs(x - BuiltinOf(n, g_variable_x)), reach) || !gm::Le(std::abs(y - BuiltinOf(n, g_variable_y)), reach)) continue;
+    if (!gm::Le(std::abs(x - BuiltinOf(n, g_variable_x)), reach) ||
+        !gm::Le(std::abs(y - BuiltinOf(n, g_variable_y)), reach))
+      continue;
     // The actor draws in front of a square it overlaps, at the height of the highest one.
     rowDepth = std::min(rowDepth, BuiltinOf(n, g_variable_depth) - kInFrontOfSquare);
     if (gm::Gt(elevation, e)) {
       e = elevation;
-      moving = VarOf(n, kSlot_InMotion);
+      moving = gm::SlotOf(n, kSlot_InMotion);
     }
   }
 
   // Half the remaining height each step; squares that move carry their actors exactly.
-  const double old = Var(self, kSlot_isoElevation);
+  const double old = gm::Slot(self, kSlot_isoElevation);
   const double diff = e - old;
   const double drawn = (std::abs(diff) < 1 || Truncated(moving)) ? e : old + 0.5 * diff;
-  SetVar(self, kSlot_isoElevation, drawn);
-  if (gm::Ne(drawn, old) && gm::Lt(Var(self, kSlot_JumpOffset), 0)) {
+  gm::SetSlot(self, kSlot_isoElevation, drawn);
+  if (gm::Ne(drawn, old) && gm::Lt(gm::Slot(self, kSlot_JumpOffset), 0)) {
     // In the air the figure keeps its screen height while the ground under it changes.
-    SetVar(self, kSlot_JumpOffset, std::min(Var(self, kSlot_JumpOffset) + kPixelsPerUnit * (drawn - old), 0.0));
+    gm::SetSlot(self, kSlot_JumpOffset,
+                std::min(gm::Slot(self, kSlot_JumpOffset) + kPixelsPerUnit * (drawn - old), 0.0));
   }
 
   const double isoX = MapToIsoX(self, x, y), isoY = MapToIsoY(self, x, y, drawn);
-  SetVar(self, kSlot_isoX, isoX);
-  SetVar(self, kSlot_isoY, isoY);
+  gm::SetSlot(self, kSlot_isoX, isoX);
+  gm::SetSlot(self, kSlot_isoY, isoY);
   const double ownDepth = MapToIsoDepth(self, x, y, drawn, depthOffset);
 
   const double figure = RefVar(self, kSlot_isoObject);
@@ -159,8 +163,8 @@ ScriptValue* ozl_Script_UpdateIsoPosAndDepth(CInstance* self, CInstance* other, 
   gm::Script(kEntry_ozl_Script_SetImageBlend, self, self, {figure, kWhite});
   SetBuiltinOf(self, figure, g_variable_depth, std::min(rowDepth, ownDepth));
   SetBuiltinOf(self, figure, g_variable_x, isoX);
-  const double jump = Var(self, kSlot_JumpOffset), regen = Var(self, kSlot_RegenOffset);
-  const double lift = Var(self, kSlot_CarryHeightOffset);
+  const double jump = gm::Slot(self, kSlot_JumpOffset), regen = gm::Slot(self, kSlot_RegenOffset);
+  const double lift = gm::Slot(self, kSlot_CarryHeightOffset);
   SetBuiltinOf(self, figure, g_variable_y, isoY + jump + regen - lift);
 
   const double shadow = RefVar(self, kSlot_isoShadow);
@@ -178,8 +182,9 @@ ScriptValue* ozl_Script_UpdateIsoPosAndDepth(CInstance* self, CInstance* other, 
     } else if (gm::Eq(object, res::obj_mapBat)) {
       const double tile = RefVar(self, kSlot_currentTile);
       if (!IsNoone(tile)) {
-        const double m = std::max(std::abs(x - BuiltinOf(tile, g_variable_x)), std::abs(y - BuiltinOf(tile, g_variable_y)));
-        if (m > kBatFadeFrom && gm::Gt(Var(self, kSlot_MoveCount), Var(self, kSlot_MoveSteps))) {
+        const double m =
+            std::max(std::abs(x - BuiltinOf(tile, g_variable_x)), std::abs(y - BuiltinOf(tile, g_variable_y)));
+        if (m > kBatFadeFrom && gm::Gt(gm::Slot(self, kSlot_MoveCount), gm::Slot(self, kSlot_MoveSteps))) {
           const double fade = Clamp((m - kBatFadeFrom) / kBatFadeOver, 0, 1);
           SetBuiltinOf(self, shadow, g_variable_image_alpha, kShadowAlpha + (0 - kShadowAlpha) * fade);
         }
@@ -187,7 +192,7 @@ ScriptValue* ozl_Script_UpdateIsoPosAndDepth(CInstance* self, CInstance* other, 
     }
   }
   StateLooks(self, figure, shadow, shadowScale);
-  if (gm::Truth(Global(kGlobal_ExitTriggered)) && Truncated(Var(self, kSlot_KillsPlayer)) && !IsHeroine(self)) {
+  if (gm::Truth(Global(kGlobal_ExitTriggered)) && Truncated(gm::Slot(self, kSlot_KillsPlayer)) && !IsHeroine(self)) {
     ExitShrink(self, figure, shadow);
   }
   return result;
@@ -200,7 +205,7 @@ ScriptValue* ozl_Script_IsBehindTarget(CInstance* self, CInstance* other, Script
   const double target = gm::ArgReal(argc, args, 0);
   const double dx = Builtin(self, g_variable_x) - BuiltinOf(target, g_variable_x);
   const double dy = Builtin(self, g_variable_y) - BuiltinOf(target, g_variable_y);
-  const int facing = DirectionIndex(VarOf(target, kSlot_Facing));
+  const int facing = DirectionIndex(gm::SlotOf(target, kSlot_Facing));
   const double fx = facing < 0 ? 0 : kXDir[facing], fy = facing < 0 ? 0 : kYDir[facing];
   const auto sign = [](double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); };
   // Only the facing axis counts: level with the target on that axis is behind it.

@@ -32,6 +32,6 @@ ScriptValue* ozl_Script_play_animation(CInstance* self, CInstance* other, Script
   const double imageSpeed = std::clamp(speed * 60.0 / roomSpeed, -1.0, 1.0);
   gm::SetOn(target, g_variable_image_speed, imageSpeed);
   gm::SetOn(target, g_variable_image_yscale, 1);
-  gm::SetOf(target, kSlot_backupSpeed, imageSpeed);
+  gm::SetSlotOf(target, kSlot_backupSpeed, imageSpeed);
   return result;
 }

@@ -12,11 +12,11 @@ constexpr double kMealSteps = 60.0;
 constexpr double kEatingGainMs = 0.01;
 
 void StartMeal(CInstance* self, CInstance* other) {
-  gm::SetOf(gm::SelfReal(self, kSlot_currentTile), kSlot_TouchedByMuncher, 1.0);
-  gm::Put(gm::Self(self, kSlot_stateTimer), kMealSteps);
-  gm::Put(gm::Self(self, kSlot_currentState), gm::GlobalReal(kGlobal_stateEating));
-  gm::Put(gm::Self(self, kSlot_UpdateAnimation), 1.0);
-  gm::Put(gm::Self(self, kSlot_DesiredMoveDirection), gm::kNoone);
+  gm::SetSlotOf(gm::Slot(self, kSlot_currentTile), kSlot_TouchedByMuncher, 1.0);
+  gm::SetSlot(self, kSlot_stateTimer, kMealSteps);
+  gm::SetSlot(self, kSlot_currentState, gm::GlobalReal(kGlobal_stateEating));
+  gm::SetSlot(self, kSlot_UpdateAnimation, 1.0);
+  gm::SetSlot(self, kSlot_DesiredMoveDirection, gm::kNoone);
   ScriptValue& sound = gm::Self(self, kSlot_activeEatingSound);
   if (gm::Eq(gm::Real(sound), gm::kNoone)) {
     gm::Put(sound,
@@ -27,7 +27,7 @@ void StartMeal(CInstance* self, CInstance* other) {
     gm::Put(sound, gm::Script(kEntry_ozl_Script_PlaySFXAudio, self, other, {res::snd_slugEating, 1.0, 0.0}));
   }
   if (gm::Ne(gm::Real(gm::Self(self, kSlot_activeEatingSound)), gm::kNoone)) {
-    const double gain = gm::SelfReal(self, kSlot_volume) * gm::GlobalReal(kGlobal_sfxVolume);
+    const double gain = gm::Slot(self, kSlot_volume) * gm::GlobalReal(kGlobal_sfxVolume);
     gm::Call(g_builtin_audio_sound_gain, self, other,
              {gm::Value(gm::Self(self, kSlot_activeEatingSound)), gain, kEatingGainMs});
   }
@@ -38,31 +38,31 @@ void StartMeal(CInstance* self, CInstance* other) {
 void ozl_Object_obj_mapMuncher_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapMuncher_Create_0].name);
   gm::Call(g_builtin_event_inherited, self, other);
-  gm::Put(gm::Self(self, kSlot_isoObjectType), res::obj_isoAlien);
-  gm::Put(gm::Self(self, kSlot_CanBeCarried), 1.0);
-  gm::Put(gm::Self(self, kSlot_PickupFromBehindOnly), 1.0);
-  gm::Put(gm::Self(self, kSlot_CanSlide), 1.0);
-  gm::Put(gm::Self(self, kSlot_CanRegenerate), 0.0);
-  gm::Put(gm::Self(self, kSlot_ExplodeOnDeath), 1.0);
-  gm::Put(gm::Self(self, kSlot_PreferGrass), 1.0);
-  gm::Put(gm::Self(self, kSlot_deathSound), res::snd_slugExplode);
-  gm::Put(gm::Self(self, kSlot_dropSound), res::snd_slugRoll);
-  gm::Put(gm::Self(self, kSlot_tileCheckOffset), 15.0);
+  gm::SetSlot(self, kSlot_isoObjectType, res::obj_isoAlien);
+  gm::SetSlot(self, kSlot_CanBeCarried, 1.0);
+  gm::SetSlot(self, kSlot_PickupFromBehindOnly, 1.0);
+  gm::SetSlot(self, kSlot_CanSlide, 1.0);
+  gm::SetSlot(self, kSlot_CanRegenerate, 0.0);
+  gm::SetSlot(self, kSlot_ExplodeOnDeath, 1.0);
+  gm::SetSlot(self, kSlot_PreferGrass, 1.0);
+  gm::SetSlot(self, kSlot_deathSound, res::snd_slugExplode);
+  gm::SetSlot(self, kSlot_dropSound, res::snd_slugRoll);
+  gm::SetSlot(self, kSlot_tileCheckOffset, 15.0);
 }
 
 void ozl_Object_obj_mapMuncher_Other_4(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapMuncher_Other_4].name);
   gm::Call(g_builtin_event_inherited, self, other);
-  gm::Put(gm::Self(self, kSlot_MoveSteps), StepsAtRoomSpeed(self, 45.0));
+  gm::SetSlot(self, kSlot_MoveSteps, StepsAtRoomSpeed(self, 45.0));
 }
 
 // The decision: a slug standing still on a bloomed square eats it first, then the common choice.
 void ozl_Object_obj_mapMuncher_Other_10(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapMuncher_Other_10].name);
-  const double state = gm::SelfReal(self, kSlot_currentState);
-  const double tile = Live(self, gm::SelfReal(self, kSlot_currentTile));
-  if (gm::Eq(gm::SelfReal(self, kSlot_MoveCount), 0.0) && gm::Lt(state, gm::GlobalReal(kGlobal_stateEating)) &&
-      gm::Ne(tile, gm::kNoone) && gm::Truth(gm::OfReal(tile, kSlot_Bloomed)) &&
+  const double state = gm::Slot(self, kSlot_currentState);
+  const double tile = Live(self, gm::Slot(self, kSlot_currentTile));
+  if (gm::Eq(gm::Slot(self, kSlot_MoveCount), 0.0) && gm::Lt(state, gm::GlobalReal(kGlobal_stateEating)) &&
+      gm::Ne(tile, gm::kNoone) && gm::Truth(gm::SlotOf(tile, kSlot_Bloomed)) &&
       gm::Ne(state, gm::GlobalReal(kGlobal_stateSliding))) {
     StartMeal(self, other);
   }
@@ -74,11 +74,11 @@ void ozl_Object_obj_mapMuncher_Step_0(CInstance* self, CInstance* other) {
   if (MenuOpen(self)) return;
   gm::Call(g_builtin_event_inherited, self, other);
   ShakeOffStun(self);
-  if (!gm::Eq(gm::SelfReal(self, kSlot_UpdateAnimation), 1.0)) return;
+  if (!gm::Eq(gm::Slot(self, kSlot_UpdateAnimation), 1.0)) return;
   if (InState(self, kGlobal_stateDying)) {
     Play(self, other, res::spr_muncher_death_ul, 1.0, 0.5);
   } else if (Carried(self)) {
-    if (gm::Gt(gm::SelfReal(self, kSlot_PickupDirection), 0.0)) {
+    if (gm::Gt(gm::Slot(self, kSlot_PickupDirection), 0.0)) {
       Play(self, other, res::spr_muncher_pickup, 1.0, 0.5);
     } else {
       Play(self, other, res::spr_muncher_carried, 1.0, 0.01);
@@ -90,5 +90,5 @@ void ozl_Object_obj_mapMuncher_Step_0(CInstance* self, CInstance* other) {
   } else {
     PlayByFacing(self, other, res::spr_muncher_idle_ul, res::spr_muncher_idle_dl, 0.5);
   }
-  gm::Put(gm::Self(self, kSlot_UpdateAnimation), 0.0);
+  gm::SetSlot(self, kSlot_UpdateAnimation, 0.0);
 }

@@ -23,65 +23,67 @@ double TileY(double tile) { return BuiltinOf(tile, g_variable_y); }
 
 // Step 5 of a move: the end, once no steps are left.
 void EndMoveWhenDone(CInstance* self) {
-  if (gm::Gt(Var(self, kSlot_MoveCount), 0)) return;
-  const double tile = Var(self, kSlot_currentTile);
-  SetVar(self, kSlot_MoveCount, 0);
-  SetVar(self, kSlot_destinationTile, tile);
-  SetVar(self, kSlot_previousTile, tile);
-  if (gm::Gt(Var(self, kSlot_PickupCooldown), 0)) SetVar(self, kSlot_PickupCooldown, Var(self, kSlot_PickupCooldown) - 1);
-  SetVar(self, kSlot_MoveDirection, kNoone);
-  if (gm::Eq(Var(self, kSlot_currentState), kStateMoving)) {
-    SetVar(self, kSlot_currentState, kStateIdle);
-    const double pause = Var(self, kSlot_PauseTime);
-    SetVar(self, kSlot_stateTimer, gm::Gt(pause, 0) ? pause : 0);
+  if (gm::Gt(gm::Slot(self, kSlot_MoveCount), 0)) return;
+  const double tile = gm::Slot(self, kSlot_currentTile);
+  gm::SetSlot(self, kSlot_MoveCount, 0);
+  gm::SetSlot(self, kSlot_destinationTile, tile);
+  gm::SetSlot(self, kSlot_previousTile, tile);
+  if (gm::Gt(gm::Slot(self, kSlot_PickupCooldown), 0))
+    gm::SetSlot(self, kSlot_PickupCooldown, gm::Slot(self, kSlot_PickupCooldown) - 1);
+  gm::SetSlot(self, kSlot_MoveDirection, kNoone);
+  if (gm::Eq(gm::Slot(self, kSlot_currentState), kStateMoving)) {
+    gm::SetSlot(self, kSlot_currentState, kStateIdle);
+    const double pause = gm::Slot(self, kSlot_PauseTime);
+    gm::SetSlot(self, kSlot_stateTimer, gm::Gt(pause, 0) ? pause : 0);
   }
 }
 
 bool SlidingToDeath(CInstance* self, double actor) {
-  return gm::Eq(VarOf(actor, kSlot_currentState), kStateSliding) && gm::Truth(VarOf(actor, kSlot_SlideToDeath));
+  return gm::Eq(gm::SlotOf(actor, kSlot_currentState), kStateSliding) &&
+         gm::Truth(gm::SlotOf(actor, kSlot_SlideToDeath));
 }
 
 // Step 4: the actor comes within half a square of tile, a square other than its own.
 void Enter(CInstance* self, CInstance* other, double tile, double oldX, double oldY) {
   const double id = Id(self);
   const double current = RefVar(self, kSlot_currentTile);
-  const double state = Var(self, kSlot_currentState);
-  if (!gm::Truth(Var(self, kSlot_BlockOwner))) {
-    SetVar(self, kSlot_previousTile, Var(self, kSlot_currentTile));
-    SetVar(self, kSlot_currentTile, tile);
+  const double state = gm::Slot(self, kSlot_currentState);
+  if (!gm::Truth(gm::Slot(self, kSlot_BlockOwner))) {
+    gm::SetSlot(self, kSlot_previousTile, gm::Slot(self, kSlot_currentTile));
+    gm::SetSlot(self, kSlot_currentTile, tile);
     return;
   }
-  double canEnter = VarOf(tile, kSlot_Walkable);
+  double canEnter = gm::SlotOf(tile, kSlot_Walkable);
   // A regeneration square admits actors from the field and those returning or regenerating.
-  if (gm::Truth(VarOf(tile, kSlot_RegenField))) {
-    if ((!IsNoone(current) && gm::Truth(VarOf(current, kSlot_RegenField))) || gm::Eq(state, kStateRegenerating) ||
+  if (gm::Truth(gm::SlotOf(tile, kSlot_RegenField))) {
+    if ((!IsNoone(current) && gm::Truth(gm::SlotOf(current, kSlot_RegenField))) || gm::Eq(state, kStateRegenerating) ||
         gm::Eq(state, kStateReturning)) {
       canEnter = 1;
     }
   }
-  const double owner = Live(self, VarOf(tile, kSlot_OwnedBy));
+  const double owner = Live(self, gm::SlotOf(tile, kSlot_OwnedBy));
   if (IsNoone(owner) && Truncated(canEnter)) {
-    if (!IsNoone(current) && gm::Eq(VarOf(current, kSlot_OwnedBy), id)) {
-      SetVarOf(current, kSlot_OwnedBy, kNoone);
-      SetVar(self, kSlot_previousTile, current);
+    if (!IsNoone(current) && gm::Eq(gm::SlotOf(current, kSlot_OwnedBy), id)) {
+      gm::SetSlotOf(current, kSlot_OwnedBy, kNoone);
+      gm::SetSlot(self, kSlot_previousTile, current);
     }
-    SetVar(self, kSlot_currentTile, tile);
-    SetVarOf(tile, kSlot_OwnedBy, id);
+    gm::SetSlot(self, kSlot_currentTile, tile);
+    gm::SetSlotOf(tile, kSlot_OwnedBy, id);
     if (gm::Eq(state, kStateReturning)) {
-      SetVar(self, kSlot_currentState, kStateRegenerating);
-      SetVar(self, kSlot_stateTimer, Var(self, kSlot_RegenTime));
-      SetVar(self, kSlot_RegenOffset, 0);
+      gm::SetSlot(self, kSlot_currentState, kStateRegenerating);
+      gm::SetSlot(self, kSlot_stateTimer, gm::Slot(self, kSlot_RegenTime));
+      gm::SetSlot(self, kSlot_RegenOffset, 0);
     }
     return;
   }
 
   // Refused.
   if (gm::Eq(state, kStateReturning)) {
-    SetVar(self, kSlot_MoveCount, std::max(Var(self, kSlot_MoveCount), 1.0));
+    gm::SetSlot(self, kSlot_MoveCount, std::max(gm::Slot(self, kSlot_MoveCount), 1.0));
     return;
   }
   const double heroine = Global(kGlobal_PlayerID);
-  if (Truncated(Var(self, kSlot_KillsPlayer)) && !IsNoone(owner) && gm::Eq(owner, heroine) &&
+  if (Truncated(gm::Slot(self, kSlot_KillsPlayer)) && !IsNoone(owner) && gm::Eq(owner, heroine) &&
       !SlidingToDeath(self, id)) {
     // A killer walking into her square kills her and holds its place while she is there.
     KillObject(self, owner);
@@ -89,7 +91,7 @@ void Enter(CInstance* self, CInstance* other, double tile, double oldX, double o
     SetBuiltin(self, g_variable_y, oldY);
     return;
   }
-  if (!IsNoone(owner) && gm::Truth(VarOf(owner, kSlot_KillsPlayer)) && gm::Eq(id, heroine) &&
+  if (!IsNoone(owner) && gm::Truth(gm::SlotOf(owner, kSlot_KillsPlayer)) && gm::Eq(id, heroine) &&
       !SlidingToDeath(self, owner)) {
     // She dies walking into a killer from the side it faces; from behind she is only refused.
     if (!gm::Script(kEntry_ozl_Script_IsBehindTarget, self, other, {owner}).True()) {
@@ -99,25 +101,25 @@ void Enter(CInstance* self, CInstance* other, double tile, double oldX, double o
   }
   if (gm::Ne(state, kStateSliding)) {
     if (gm::Eq(id, heroine)) {
-      SetVar(self, kSlot_MoveCount, 0);
-      SetVar(self, kSlot_destinationTile, Var(self, kSlot_currentTile));
+      gm::SetSlot(self, kSlot_MoveCount, 0);
+      gm::SetSlot(self, kSlot_destinationTile, gm::Slot(self, kSlot_currentTile));
     } else {
-      SetVar(self, kSlot_destinationTile, Var(self, kSlot_currentTile));
-      double facing = Var(self, kSlot_Facing) + 2;
+      gm::SetSlot(self, kSlot_destinationTile, gm::Slot(self, kSlot_currentTile));
+      double facing = gm::Slot(self, kSlot_Facing) + 2;
       if (facing > 3) facing -= 4;
-      SetVar(self, kSlot_Facing, facing);
-      SetVar(self, kSlot_UpdateAnimation, 1);
+      gm::SetSlot(self, kSlot_Facing, facing);
+      gm::SetSlot(self, kSlot_UpdateAnimation, 1);
     }
     return;
   }
-  SetVar(self, kSlot_MoveCount, 0);
-  SetVar(self, kSlot_destinationTile, Var(self, kSlot_currentTile));
-  SetVar(self, kSlot_UpdateAnimation, 1);
-  if (gm::Truth(Var(self, kSlot_SlideToDeath))) {
+  gm::SetSlot(self, kSlot_MoveCount, 0);
+  gm::SetSlot(self, kSlot_destinationTile, gm::Slot(self, kSlot_currentTile));
+  gm::SetSlot(self, kSlot_UpdateAnimation, 1);
+  if (gm::Truth(gm::Slot(self, kSlot_SlideToDeath))) {
     KillObject(self, id);
-    if (!IsNoone(owner) && gm::Truth(VarOf(owner, kSlot_CanDie))) KillObject(self, owner);
+    if (!IsNoone(owner) && gm::Truth(gm::SlotOf(owner, kSlot_CanDie))) KillObject(self, owner);
   } else {
-    SetVar(self, kSlot_LockedInPlace, 1);
+    gm::SetSlot(self, kSlot_LockedInPlace, 1);
   }
 }
 
@@ -127,18 +129,18 @@ ScriptValue* ozl_Script_SetupMoveToDestination(CInstance* self, CInstance* other
                                                ScriptValue** args) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_SetupMoveToDestination].name);
   (void)other, (void)argc, (void)args;
-  const double state = Var(self, kSlot_currentState);
+  const double state = gm::Slot(self, kSlot_currentState);
   if (gm::Eq(state, kStateSliding)) {
-    SetVar(self, kSlot_MoveCount, Var(self, kSlot_SlidingSteps));
+    gm::SetSlot(self, kSlot_MoveCount, gm::Slot(self, kSlot_SlidingSteps));
     return result;
   }
-  double steps = Var(self, kSlot_MoveSteps);
+  double steps = gm::Slot(self, kSlot_MoveSteps);
   if (gm::Ne(state, kStateRegenerating)) {
-    SetVar(self, kSlot_currentState, kStateMoving);
+    gm::SetSlot(self, kSlot_currentState, kStateMoving);
   } else {
     steps = 2 * steps;  // a regenerating actor moves at half speed
   }
-  SetVar(self, kSlot_MoveCount, steps);
+  gm::SetSlot(self, kSlot_MoveCount, steps);
   const double destination = RefVar(self, kSlot_destinationTile);
   if (IsNoone(destination)) return result;
 
@@ -146,19 +148,21 @@ ScriptValue* ozl_Script_SetupMoveToDestination(CInstance* self, CInstance* other
   const double distance = std::max(std::abs(TileX(destination) - X(self)), std::abs(TileY(destination) - Y(self)));
   double moveCount = std::min(steps * distance / kSquare, 2 * steps);
   const double current = RefVar(self, kSlot_currentTile);
-  const double h = IsNoone(current) ? 0 : VarOf(destination, kSlot_elevation) - VarOf(current, kSlot_elevation);
+  const double h =
+      IsNoone(current) ? 0 : gm::SlotOf(destination, kSlot_elevation) - gm::SlotOf(current, kSlot_elevation);
   const double a = std::abs(h);
   moveCount += 2 * a * roomSpeed / 60;
   moveCount = std::max(std::floor(moveCount), 1.0);
-  SetVar(self, kSlot_MoveCount, moveCount);
+  gm::SetSlot(self, kSlot_MoveCount, moveCount);
 
-  const double maxStep = Var(self, kSlot_maxStepHeight), maxJump = Var(self, kSlot_maxJumpHeight);
-  if (gm::Gt(maxJump, maxStep) && gm::Eq(Var(self, kSlot_JumpOffset), 0) && gm::Lt(maxStep, a) && gm::Le(a, maxJump)) {
+  const double maxStep = gm::Slot(self, kSlot_maxStepHeight), maxJump = gm::Slot(self, kSlot_maxJumpHeight);
+  if (gm::Gt(maxJump, maxStep) && gm::Eq(gm::Slot(self, kSlot_JumpOffset), 0) && gm::Lt(maxStep, a) &&
+      gm::Le(a, maxJump)) {
     const double t = moveCount * 60 / roomSpeed;
     const double velocity = (-h - 0.5 * Global(kGlobal_Gravity) * t * t) / t;
-    SetVar(self, kSlot_JumpVelocity, velocity);
-    const double sound = Var(self, h > 0 ? kSlot_jumpUpSound : kSlot_jumpDownSound);
-    if (!IsNoone(sound)) PlaySound(self, kNoone, sound, 5, 0, 0.9 * Var(self, kSlot_volume));
+    gm::SetSlot(self, kSlot_JumpVelocity, velocity);
+    const double sound = gm::Slot(self, h > 0 ? kSlot_jumpUpSound : kSlot_jumpDownSound);
+    if (!IsNoone(sound)) PlaySound(self, kNoone, sound, 5, 0, 0.9 * gm::Slot(self, kSlot_volume));
   }
   return result;
 }
@@ -171,17 +175,17 @@ ScriptValue* ozl_Script_UpdateMovement(CInstance* self, CInstance* other, Script
 
   const double current = RefVar(self, kSlot_currentTile);
   const double destination = RefVar(self, kSlot_destinationTile);
-  double moveCount = Var(self, kSlot_MoveCount);
+  double moveCount = gm::Slot(self, kSlot_MoveCount);
   // Stopped, or held by a square that moves under the actor or ahead of it.
-  if (gm::Le(moveCount, 0) || IsNoone(current) || IsNoone(destination) || gm::Truth(VarOf(current, kSlot_InMotion)) ||
-      gm::Truth(VarOf(destination, kSlot_InMotion))) {
-    SetVar(self, kSlot_MoveCount, 0);
-    SetVar(self, kSlot_destinationTile, Var(self, kSlot_currentTile));
-    SetVar(self, kSlot_previousTile, Var(self, kSlot_currentTile));
-    SetVar(self, kSlot_MoveDirection, kNoone);
-    if (gm::Eq(Var(self, kSlot_currentState), kStateMoving)) {
-      SetVar(self, kSlot_currentState, kStateIdle);
-      SetVar(self, kSlot_UpdateAnimation, 1);
+  if (gm::Le(moveCount, 0) || IsNoone(current) || IsNoone(destination) ||
+      gm::Truth(gm::SlotOf(current, kSlot_InMotion)) || gm::Truth(gm::SlotOf(destination, kSlot_InMotion))) {
+    gm::SetSlot(self, kSlot_MoveCount, 0);
+    gm::SetSlot(self, kSlot_destinationTile, gm::Slot(self, kSlot_currentTile));
+    gm::SetSlot(self, kSlot_previousTile, gm::Slot(self, kSlot_currentTile));
+    gm::SetSlot(self, kSlot_MoveDirection, kNoone);
+    if (gm::Eq(gm::Slot(self, kSlot_currentState), kStateMoving)) {
+      gm::SetSlot(self, kSlot_currentState, kStateIdle);
+      gm::SetSlot(self, kSlot_UpdateAnimation, 1);
     }
     gm::Script(kEntry_ozl_Script_RecenterWhenStopped, self, other);
     return result;
@@ -193,19 +197,19 @@ ScriptValue* ozl_Script_UpdateMovement(CInstance* self, CInstance* other, Script
   if (moveCount < 1) moveCount = 1;
   const double sx = dx / moveCount, sy = dy / moveCount;
   moveCount -= 1;
-  SetVar(self, kSlot_MoveCount, moveCount);
+  gm::SetSlot(self, kSlot_MoveCount, moveCount);
   SetBuiltin(self, g_variable_x, oldX + sx);
   SetBuiltin(self, g_variable_y, oldY + sy);
   double tile = kNoone;
   if (std::abs(dx) < kHalfSquare && std::abs(dy) < kHalfSquare) tile = destination;
   if (gm::Le(moveCount, 0)) {
-    SetVar(self, kSlot_MoveCount, 0);
-    SetVar(self, kSlot_UpdateAnimation, 1);
+    gm::SetSlot(self, kSlot_MoveCount, 0);
+    gm::SetSlot(self, kSlot_UpdateAnimation, 1);
     tile = destination;
     SetBuiltin(self, g_variable_x, destX);
     SetBuiltin(self, g_variable_y, destY);
   }
-  if (!IsNoone(tile) && gm::Ne(tile, Var(self, kSlot_currentTile))) Enter(self, other, tile, oldX, oldY);
+  if (!IsNoone(tile) && gm::Ne(tile, gm::Slot(self, kSlot_currentTile))) Enter(self, other, tile, oldX, oldY);
   EndMoveWhenDone(self);
   return result;
 }
@@ -215,8 +219,9 @@ ScriptValue* ozl_Script_RecenterWhenStopped(CInstance* self, CInstance* other, S
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_RecenterWhenStopped].name);
   (void)other, (void)argc, (void)args;
   const double tile = RefVar(self, kSlot_currentTile);
-  if (!gm::Eq(Var(self, kSlot_MoveCount), 0) || !IsNoone(RefVar(self, kSlot_CarriedBy)) || IsNoone(tile)) return result;
-  const int facing = DirectionIndex(Var(self, kSlot_Facing));
+  if (!gm::Eq(gm::Slot(self, kSlot_MoveCount), 0) || !IsNoone(RefVar(self, kSlot_CarriedBy)) || IsNoone(tile))
+    return result;
+  const int facing = DirectionIndex(gm::Slot(self, kSlot_Facing));
   const double fx = facing < 0 ? 0 : kXDir[facing], fy = facing < 0 ? 0 : kYDir[facing];
   const double x = X(self), y = Y(self);
   const double cx = TileX(tile) - x, cy = TileY(tile) - y;
@@ -232,20 +237,21 @@ ScriptValue* ozl_Script_GoToNearestRegen(CInstance* self, CInstance* other, Scri
                                          ScriptValue** args) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_GoToNearestRegen].name);
   (void)other, (void)argc, (void)args;
-  if (!Truncated(Var(self, kSlot_CanRegenerate)) || !gm::Lt(Var(self, kSlot_currentState), kStateReturning)) {
+  if (!Truncated(gm::Slot(self, kSlot_CanRegenerate)) || !gm::Lt(gm::Slot(self, kSlot_currentState), kStateReturning)) {
     return gm::Return(result, 0);
   }
-  const double regen = Live(self, gm::CallReal(g_builtin_instance_nearest, self, self, {X(self), Y(self), res::obj_regenTile}));
+  const double regen =
+      Live(self, gm::CallReal(g_builtin_instance_nearest, self, self, {X(self), Y(self), res::obj_regenTile}));
   if (IsNoone(regen)) return gm::Return(result, 0);
   // One straight move of MoveSteps steps however far: the squares in between are not claimed.
-  SetVar(self, kSlot_currentState, kStateReturning);
-  SetVar(self, kSlot_destinationTile, regen);
-  SetVar(self, kSlot_previousTile, Var(self, kSlot_currentTile));
-  SetVar(self, kSlot_MoveCount, Var(self, kSlot_MoveSteps));
-  SetVar(self, kSlot_RegenOffset, kReturnOffset);
-  SetVar(self, kSlot_UpdateAnimation, 1);
+  gm::SetSlot(self, kSlot_currentState, kStateReturning);
+  gm::SetSlot(self, kSlot_destinationTile, regen);
+  gm::SetSlot(self, kSlot_previousTile, gm::Slot(self, kSlot_currentTile));
+  gm::SetSlot(self, kSlot_MoveCount, gm::Slot(self, kSlot_MoveSteps));
+  gm::SetSlot(self, kSlot_RegenOffset, kReturnOffset);
+  gm::SetSlot(self, kSlot_UpdateAnimation, 1);
   const double tile = RefVar(self, kSlot_currentTile);
-  if (!IsNoone(tile) && gm::Eq(VarOf(tile, kSlot_OwnedBy), Id(self))) SetVarOf(tile, kSlot_OwnedBy, kNoone);
+  if (!IsNoone(tile) && gm::Eq(gm::SlotOf(tile, kSlot_OwnedBy), Id(self))) gm::SetSlotOf(tile, kSlot_OwnedBy, kNoone);
   return gm::Return(result, 1);
 }
 
@@ -254,21 +260,21 @@ ScriptValue* ozl_Script_ObjectMayChooseAction(CInstance* self, CInstance* other,
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_ObjectMayChooseAction].name);
   (void)other, (void)argc, (void)args;
   const auto answer = [&](bool may) { return gm::Return(result, may ? 1 : 0); };
-  if (gm::Gt(Global(kGlobal_WaitingTimer), 0) || Truncated(Var(self, kSlot_LockedInPlace))) return answer(false);
-  if (gm::Truth(Global(kGlobal_ExitTriggered)) || gm::Truth(Var(self, kSlot_CustomMovement))) return answer(false);
+  if (gm::Gt(Global(kGlobal_WaitingTimer), 0) || Truncated(gm::Slot(self, kSlot_LockedInPlace))) return answer(false);
+  if (gm::Truth(Global(kGlobal_ExitTriggered)) || gm::Truth(gm::Slot(self, kSlot_CustomMovement))) return answer(false);
   const double tile = RefVar(self, kSlot_currentTile);
-  if (IsNoone(tile) || gm::Truth(VarOf(tile, kSlot_InMotion))) return answer(false);
-  const double state = Var(self, kSlot_currentState);
+  if (IsNoone(tile) || gm::Truth(gm::SlotOf(tile, kSlot_InMotion))) return answer(false);
+  const double state = gm::Slot(self, kSlot_currentState);
   for (const double held : {kStateAttacked, kStateStunned, kStateDying, kStateDead}) {
     if (gm::Eq(state, held)) return answer(false);
   }
-  if (!gm::Gt(Var(self, kSlot_JumpOffset), Var(self, kSlot_JumpInputLimit)) || !IsNoone(RefVar(self, kSlot_CarriedBy)) ||
-      !gm::Lt(state, kStateDying)) {
+  if (!gm::Gt(gm::Slot(self, kSlot_JumpOffset), gm::Slot(self, kSlot_JumpInputLimit)) ||
+      !IsNoone(RefVar(self, kSlot_CarriedBy)) || !gm::Lt(state, kStateDying)) {
     return answer(false);
   }
-  const double moveCount = Var(self, kSlot_MoveCount);
+  const double moveCount = gm::Slot(self, kSlot_MoveCount);
   if (gm::Eq(moveCount, 0)) return answer(true);
-  const double limit = Var(self, kSlot_CenterInputLimit);
+  const double limit = gm::Slot(self, kSlot_CenterInputLimit);
   return answer(gm::Gt(moveCount, 0) && gm::Ne(state, kStateSliding) &&
                 gm::Le(std::abs(X(self) - TileX(tile)), limit) && gm::Le(std::abs(Y(self) - TileY(tile)), limit));
 }

@@ -2,11 +2,11 @@
 // that any later event in any room can read it by name.
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/actors/ActorState.h"
 #include "game/controller/ControllerSupport.h"
 
 using controller::SetGlobal;
 using controller::SetGlobalAt;
-using controller::SetSelf;
 
 namespace {
 
@@ -58,20 +58,20 @@ void ozl_Object_obj_gameGlobals_Create_0(CInstance* self, CInstance* other) {
   SetGlobal(kGlobal_roomRestarted, 0.0);
 
   trace.SetLine(4);
-  SetGlobal(kGlobal_stateIdle, 0.0);
-  SetGlobal(kGlobal_stateMoving, 1.0);
-  SetGlobal(kGlobal_stateEating, 3.0);
-  SetGlobal(kGlobal_stateStunned, 4.0);
-  SetGlobal(kGlobal_stateAttacking, 5.0);
-  SetGlobal(kGlobal_stateAttacked, 6.0);
-  SetGlobal(kGlobal_stateSliding, 7.0);
-  SetGlobal(kGlobal_stateCarried, 8.0);
-  SetGlobal(kGlobal_stateRegenerating, 9.0);
-  SetGlobal(kGlobal_stateDying, 10.0);
-  SetGlobal(kGlobal_stateExploding, 11.0);
-  SetGlobal(kGlobal_stateReturning, 12.0);
-  SetGlobal(kGlobal_stateDead, 13.0);
-  SetGlobal(kGlobal_stateVictory, 14.0);
+  SetGlobal(kGlobal_stateIdle, actors::kStateIdle);
+  SetGlobal(kGlobal_stateMoving, actors::kStateMoving);
+  SetGlobal(kGlobal_stateEating, actors::kStateEating);
+  SetGlobal(kGlobal_stateStunned, actors::kStateStunned);
+  SetGlobal(kGlobal_stateAttacking, actors::kStateAttacking);
+  SetGlobal(kGlobal_stateAttacked, actors::kStateAttacked);
+  SetGlobal(kGlobal_stateSliding, actors::kStateSliding);
+  SetGlobal(kGlobal_stateCarried, actors::kStateCarried);
+  SetGlobal(kGlobal_stateRegenerating, actors::kStateRegenerating);
+  SetGlobal(kGlobal_stateDying, actors::kStateDying);
+  SetGlobal(kGlobal_stateExploding, actors::kStateExploding);
+  SetGlobal(kGlobal_stateReturning, actors::kStateReturning);
+  SetGlobal(kGlobal_stateDead, actors::kStateDead);
+  SetGlobal(kGlobal_stateVictory, actors::kStateVictory);
 
   trace.SetLine(5);
   for (int slot = 0; slot < kSharedVoices; ++slot) {
@@ -81,8 +81,8 @@ void ozl_Object_obj_gameGlobals_Create_0(CInstance* self, CInstance* other) {
   }
 
   trace.SetLine(6);
-  SetSelf(self, kSlot_sharedAudioCounter, 10.0);
-  SetSelf(self, kSlot_musicCountdownTimer, 0.0);
+  gm::SetSlot(self, kSlot_sharedAudioCounter, 10.0);
+  gm::SetSlot(self, kSlot_musicCountdownTimer, 0.0);
   SetGlobal(kGlobal_ControlCode, 0.0);
   SetGlobal(kGlobal_ControlChange, 0.0);
   SetGlobal(kGlobal_MenuActive, 0.0);
@@ -95,7 +95,7 @@ void ozl_Object_obj_gameGlobals_Create_0(CInstance* self, CInstance* other) {
   SetGlobal(kGlobal_ActiveButtonObj, noone);
   SetGlobal(kGlobal_FirstTimeMainMenu, 1.0);
   SetGlobal(kGlobal_ExitTriggered, 0.0);
-  SetSelf(self, kSlot_playerInput, 0.0);
+  gm::SetSlot(self, kSlot_playerInput, 0.0);
   SetGlobal(kGlobal_oldInput, 0.0);
 
   trace.SetLine(7);
@@ -119,13 +119,13 @@ void ozl_Object_obj_gameGlobals_Create_0(CInstance* self, CInstance* other) {
 
   trace.SetLine(10);
   SetGlobal(kGlobal_ActiveTextGroup, 0.0);
-  SetSelf(self, kSlot_useButtonAlpha, 1.0);
-  SetSelf(self, kSlot_upLeftButtonAlpha, 1.0);
-  SetSelf(self, kSlot_upRightButtonAlpha, 1.0);
-  SetSelf(self, kSlot_dnLeftButtonAlpha, 1.0);
-  SetSelf(self, kSlot_dnRightButtonAlpha, 1.0);
-  SetSelf(self, kSlot_AlphaFadeRate, 0.05);
-  SetSelf(self, kSlot_ButtonAlphaMin, 0.25);
+  gm::SetSlot(self, kSlot_useButtonAlpha, 1.0);
+  gm::SetSlot(self, kSlot_upLeftButtonAlpha, 1.0);
+  gm::SetSlot(self, kSlot_upRightButtonAlpha, 1.0);
+  gm::SetSlot(self, kSlot_dnLeftButtonAlpha, 1.0);
+  gm::SetSlot(self, kSlot_dnRightButtonAlpha, 1.0);
+  gm::SetSlot(self, kSlot_AlphaFadeRate, 0.05);
+  gm::SetSlot(self, kSlot_ButtonAlphaMin, 0.25);
 
   trace.SetLine(11);
   for (const int slot : {kGlobal_tableMinX, kGlobal_tableMaxX, kGlobal_tableMinY, kGlobal_tableMaxY, kGlobal_tableSpanX,
@@ -145,7 +145,7 @@ void ozl_Object_obj_gameGlobals_Create_0(CInstance* self, CInstance* other) {
   SetGlobal(kGlobal_enemyRecentDeathCount, 0.0);
   SetGlobal(kGlobal_enemyRecentDeathTimer, 0.0);
   SetGlobal(kGlobal_MapOriginReady, 0.0);
-  SetSelf(self, kSlot_timeBonusScale, 0.0);
+  gm::SetSlot(self, kSlot_timeBonusScale, 0.0);
   SetGlobal(kGlobal_sfxVolume, 0.5);
 
   trace.SetLine(13);

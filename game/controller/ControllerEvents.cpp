@@ -51,7 +51,7 @@ void ozl_Object_obj_gameGlobals_Other_5(CInstance* self, CInstance* other) {
   gm::Call(g_builtin_audio_stop_all, self, other);
   gm::Script(kEntry_ozl_Script_SetupVirtualKeys, self, other, {0.0});
   // Leaving the front end (the game's end included) keeps what its menus changed.
-  if (gm::Eq(gm::GetReal(self, g_variable_room), controller::kRoomMainMenu)) {
+  if (gm::Eq(gm::GetReal(self, g_variable_room), rooms::kMainMenu)) {
     gm::Script(kEntry_ozl_Script_UserData_OutputFile, self, other);
   }
   gm::Script(kEntry_ozl_Script_UploadMonsterDeathCount, self, other);
@@ -67,7 +67,7 @@ void ozl_Object_obj_gameGlobals_Alarm_11(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_gameGlobals_Alarm_11].name);
   gm::Call(g_builtin_audio_stop_all, self, other);
   const double next = gm::CallReal(g_builtin_room_next, self, other, {gm::Get(self, g_variable_room)});
-  const double target = gm::Eq(next, -1.0) ? controller::kRoomMainMenu : next;
+  const double target = gm::Eq(next, -1.0) ? rooms::kMainMenu : next;
   gm::Call(g_builtin_room_goto, self, other, {target});
 }
 

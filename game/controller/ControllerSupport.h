@@ -2,15 +2,9 @@
 // Small shared pieces of the controller's code: the room indices and platform codes it compares
 // with, and the writes of globals and array cells that every event repeats.
 #include "game/GameCode.h"
+#include "game/RoomOrder.h"
 
 namespace controller {
-
-// Room indices of the fixed room order.
-constexpr double kRoomOpeningLogo = 0.0;
-constexpr double kRoomMainMenu = 1.0;
-constexpr double kRoomVideoTrailer = 2.0;
-constexpr double kRoomStory = 3.0;
-constexpr double kRoomEnding = 4.0;
 
 // os_type codes the game tests.
 constexpr double kOsIos = 3.0;
@@ -24,6 +18,5 @@ inline void SetGlobal(int slot, const gm::Value& value) { gm::Put(gm::Global(slo
 // Cell i of a global array.
 inline void SetGlobalAt(int slot, int32_t index, const gm::Value& value) { gm::PutAt(gm::Global(slot), index, value); }
 inline double GlobalAt(int slot, int32_t index) { return gm::AtReal(gm::Global(slot), index); }
-inline void SetSelf(CInstance* self, int slot, const gm::Value& value) { gm::Put(gm::Self(self, slot), value); }
 
 }  // namespace controller

@@ -10,16 +10,13 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/RoomOrder.h"
+#include "game/input/ControlBits.h"
 
 class CInstance;
 
 namespace {
 
-constexpr double kOpeningLogo = 0;
-constexpr double kMainMenu = 1;
-constexpr double kStoryRoom = 3;
-constexpr double kEndingRoom = 4;
-constexpr int kPauseBit = 256;
 constexpr double kConsolePlatform = 15;
 // The shared looping voices are brought up to date every this many steps.
 constexpr double kSharedSoundPeriod = 10;
@@ -58,8 +55,8 @@ void OpenMenu(CInstance* self, CInstance* other, int menu) {
 
 // A pause asked for by the player, by the platform or by the console opens the pause menu.
 void HandlePauseRequest(CInstance* self, CInstance* other, double room) {
-  if (IsRoom(room, kOpeningLogo) || IsRoom(room, kMainMenu)) return;
-  const bool asked = (static_cast<int64_t>(GlobalReal(kGlobal_ControlChange)) & kPauseBit) != 0 ||
+  if (IsRoom(room, rooms::kOpeningLogo) || IsRoom(room, rooms::kMainMenu)) return;
+  const bool asked = (static_cast<int64_t>(GlobalReal(kGlobal_ControlChange)) & input::kBitPause) != 0 ||
                      gm::Call(g_builtin_os_is_paused, self, other).True() ||
                      gm::Script(kEntry_ozl_Script_XboxPaused, self, other).True();
   if (!asked) return;
@@ -113,11 +110,11 @@ void UpdateSharedVoices(CInstance* self, CInstance* other) {
 
 void StrikePose(double player) {
   const gm::Value victory(gm::Global(kGlobal_stateVictory));
-  gm::SetOf(player, kSlot_Facing, 3.0);
-  gm::SetOf(player, kSlot_currentState, victory);
-  gm::SetOf(player, kSlot_desiredState, victory);
-  gm::SetOf(player, kSlot_UpdateAnimation, 1.0);
-  gm::SetOf(player, kSlot_MoveCount, 0.0);
+  gm::SetSlotOf(player, kSlot_Facing, 3.0);
+  gm::SetSlotOf(player, kSlot_currentState, victory);
+  gm::SetSlotOf(player, kSlot_desiredState, victory);
+  gm::SetSlotOf(player, kSlot_UpdateAnimation, 1.0);
+  gm::SetSlotOf(player, kSlot_MoveCount, 0.0);
 }
 
 // The jingle plays out; in its last seconds the heroine poses, and at its end the level-end
@@ -129,39 +126,39 @@ void RunJingle(CInstance* self, CInstance* other, double room) {
   const double player = GlobalReal(kGlobal_PlayerID);
   if (gm::Le(gm::Real(countdown), RoomSpeed(self) * kPoseLeadSeconds) && gm::Truth(GlobalReal(kGlobal_ExitTriggered)) &&
       !gm::Eq(player, gm::kNoone) && Exists(self, other, player) &&
-      !gm::Eq(gm::OfReal(player, kSlot_currentState), GlobalReal(kGlobal_stateVictory))) {
+      !gm::Eq(gm::SlotOf(player, kSlot_currentState), GlobalReal(kGlobal_stateVictory))) {
     StrikePose(player);
   }
   if (!gm::Le(gm::Real(countdown), 0)) return;
   gm::Put(countdown, 0.0);
   gm::Call(g_builtin_audio_stop_all, self, other);
-  if (IsRoom(room, kStoryRoom) || IsRoom(room, kEndingRoom)) {
-    if (IsRoom(room, kEndingRoom)) SetGlobal(kGlobal_endingViewed, 1.0);
-    gm::Call(g_builtin_room_goto, self, other, {kMainMenu});
+  if (IsRoom(room, rooms::kStory) || IsRoom(room, rooms::kEnding)) {
+    if (IsRoom(room, rooms::kEnding)) SetGlobal(kGlobal_endingViewed, 1.0);
+    gm::Call(g_builtin_room_goto, self, other, {rooms::kMainMenu});
   } else if (!gm::Eq(GlobalReal(kGlobal_roomsCompleted), GlobalReal(kGlobal_roomsTotal)) ||
              gm::Truth(GlobalReal(kGlobal_endingViewed))) {
     if (!MenuOpen(self, other)) OpenMenu(self, other, res::obj_LevelEndMenu);
   } else {
-    gm::Call(g_builtin_room_goto, self, other, {kEndingRoom});
+    gm::Call(g_builtin_room_goto, self, other, {rooms::kEnding});
   }
 }
 
 // A cat carried into the exit earns its bonus before the points are taken.
 void RescueCat(CInstance* self, CInstance* other, double player) {
-  const double carried = gm::OfReal(player, kSlot_ObjectCarried);
+  const double carried = gm::SlotOf(player, kSlot_ObjectCarried);
   if (!Exists(self, other, carried) || !gm::Eq(gm::GetOn(carried, g_variable_object_index).Real(), res::obj_mapCat)) {
     return;
   }
   gm::Script(kEntry_ozl_Script_XboxHandleCatRescue, self, other);
   gm::Script(kEntry_ozl_Script_PlaySound, self, other,
              {gm::kNoone, res::snd_fruitPickup, 200, 0, gm::Value(gm::Global(kGlobal_sfxVolume))});
-  const double visual = gm::OfReal(carried, kSlot_isoObject);
+  const double visual = gm::SlotOf(carried, kSlot_isoObject);
   const double bonus =
       gm::CallReal(g_builtin_instance_create, self, other,
                    {gm::GetOn(visual, g_variable_x), gm::GetOn(visual, g_variable_y), res::obj_isoBonus});
   if (!Exists(self, other, bonus)) return;
-  gm::SetOf(bonus, kSlot_BonusValue, kCatRescueBonus);
-  gm::SetOf(bonus, kSlot_color, kCatRescueColour);
+  gm::SetSlotOf(bonus, kSlot_BonusValue, kCatRescueBonus);
+  gm::SetSlotOf(bonus, kSlot_color, kCatRescueColour);
   gm::With(bonus, self, other, [](CInstance* popup, CInstance* controller) {
     gm::Call(g_builtin_event_perform, popup, controller, {3, 0});
   });
@@ -171,18 +168,18 @@ void SettleHeroine(CInstance* self, CInstance* other, double player) {
   RescueCat(self, other, player);
   gm::Script(kEntry_ozl_Script_DropAnythingCarried, self, other, {player});
   const gm::Value idle(gm::Global(kGlobal_stateIdle));
-  gm::SetOf(player, kSlot_Facing, 3.0);
-  gm::SetOf(player, kSlot_currentState, idle);
-  gm::SetOf(player, kSlot_desiredState, idle);
-  gm::SetOf(player, kSlot_UpdateAnimation, 1.0);
-  gm::SetOf(player, kSlot_MoveCount, 0.0);
+  gm::SetSlotOf(player, kSlot_Facing, 3.0);
+  gm::SetSlotOf(player, kSlot_currentState, idle);
+  gm::SetSlotOf(player, kSlot_desiredState, idle);
+  gm::SetSlotOf(player, kSlot_UpdateAnimation, 1.0);
+  gm::SetSlotOf(player, kSlot_MoveCount, 0.0);
   const double exit =
       gm::CallReal(g_builtin_instance_nearest, self, other,
                    {gm::GetOn(player, g_variable_x), gm::GetOn(player, g_variable_y), res::obj_exitSquare});
   if (Exists(self, other, exit)) {
-    gm::SetOf(player, kSlot_currentTile, exit);
-    gm::SetOf(player, kSlot_previousTile, exit);
-    gm::SetOf(player, kSlot_destinationTile, exit);
+    gm::SetSlotOf(player, kSlot_currentTile, exit);
+    gm::SetSlotOf(player, kSlot_previousTile, exit);
+    gm::SetSlotOf(player, kSlot_destinationTile, exit);
   }
 }
 
@@ -195,7 +192,7 @@ void UnlockNextRoom(CInstance* self, CInstance* other, double room) {
          gm::Script(kEntry_ozl_Script_IsSpecialRoom, self, other, {next}).True()) {
     next = gm::CallReal(g_builtin_room_next, self, other, {next});
   }
-  if (gm::Eq(next, -1) || !gm::Call(g_builtin_room_exists, self, other, {next}).True()) next = kMainMenu;
+  if (gm::Eq(next, -1) || !gm::Call(g_builtin_room_exists, self, other, {next}).True()) next = rooms::kMainMenu;
   SetGlobal(kGlobal_nextRoom, next);
   const gm::Value name = gm::Call(g_builtin_room_get_name, self, other, {next});
   const gm::Value unlocked(gm::Global(kGlobal_unlockTable));
@@ -222,7 +219,7 @@ void Tally(CInstance* self, CInstance* other, double room) {
   const double ticks = GlobalReal(kGlobal_ticksInRoom);
   double scale = 0;
   if (gm::Gt(total, 0) && gm::Gt(ticks, 0)) scale = total * RoomSpeed(self) / ticks;
-  gm::Put(gm::Self(self, kSlot_timeBonusScale), scale);
+  gm::SetSlot(self, kSlot_timeBonusScale, scale);
   if (gm::Lt(points.Real(), GlobalReal(kGlobal_threeStarScore))) {
     if (gm::Ge(points.Real(), GlobalReal(kGlobal_twoStarScore))) SetGlobal(kGlobal_roomStarCount, 2.0);
   } else {
@@ -249,7 +246,7 @@ double JingleSeconds(CInstance* self, CInstance* other) {
 void RunVictory(CInstance* self, CInstance* other, double room) {
   gm::Script(kEntry_ozl_Script_UploadMonsterDeathCount, self, other);
   const double steps = JingleSeconds(self, other) * RoomSpeed(self);
-  gm::Put(gm::Self(self, kSlot_musicCountdownTimer), steps);
+  gm::SetSlot(self, kSlot_musicCountdownTimer, steps);
   gm::Script(kEntry_ozl_Script_MusicRequestTrack, self, other, {res::mus_endingJingle});
   gm::Script(kEntry_ozl_Script_MusicRoomEnding, self, other);
   SetGlobal(kGlobal_WaitingTimer, steps * 2);
@@ -284,7 +281,7 @@ void ozl_Object_obj_gameGlobals_Step_0(CInstance* self, CInstance* other) {
   }
   const double room = gm::GetReal(self, g_variable_room);
   HandlePauseRequest(self, other, room);
-  if (IsRoom(room, kOpeningLogo) || IsRoom(room, kMainMenu)) return;
+  if (IsRoom(room, rooms::kOpeningLogo) || IsRoom(room, rooms::kMainMenu)) return;
 
   RunClock();
   ScriptValue& notification = gm::Global(kGlobal_NotificationTimer);
@@ -297,11 +294,11 @@ void ozl_Object_obj_gameGlobals_Step_0(CInstance* self, CInstance* other) {
   RunJingle(self, other, room);
 
   const double player = GlobalReal(kGlobal_PlayerID);
-  if ((IsRoom(room, kStoryRoom) || IsRoom(room, kEndingRoom)) && gm::Le(GlobalReal(kGlobal_WaitingTimer), 0) &&
+  if ((IsRoom(room, rooms::kStory) || IsRoom(room, rooms::kEnding)) && gm::Le(GlobalReal(kGlobal_WaitingTimer), 0) &&
       Exists(self, other, player)) {
-    const double target = gm::OfReal(player, kSlot_cameraTarget);
-    const double dx = std::abs(gm::OfReal(player, kSlot_isoX) - gm::GetOn(target, g_variable_x).Real());
-    const double dy = std::abs(gm::OfReal(player, kSlot_isoY) - gm::GetOn(target, g_variable_y).Real());
+    const double target = gm::SlotOf(player, kSlot_cameraTarget);
+    const double dx = std::abs(gm::SlotOf(player, kSlot_isoX) - gm::GetOn(target, g_variable_x).Real());
+    const double dy = std::abs(gm::SlotOf(player, kSlot_isoY) - gm::GetOn(target, g_variable_y).Real());
     if (gm::Lt(dx, kStoryExitDistance) && gm::Lt(dy, kStoryExitDistance)) SetGlobal(kGlobal_ExitTriggered, 1.0);
   }
 

@@ -10,8 +10,6 @@
 #include "game/GameCode.h"
 #include "game/controller/ControllerSupport.h"
 
-using controller::SetSelf;
-
 namespace {
 
 constexpr double kSongDelaySeconds = 5.0;
@@ -27,7 +25,7 @@ constexpr double kSilentGain = 0.01;
 constexpr double kRequestFadeMsPerGain = 200.0;
 constexpr double kFadeMsPerGain = 500.0;
 
-double Slot(CInstance* self, int slot) { return gm::SelfReal(self, slot); }
+double Slot(CInstance* self, int slot) { return gm::Slot(self, slot); }
 bool IsNoone(double value) { return gm::Eq(value, gm::kNoone); }
 // playingRequest and roomEnding hold 0 or 1; their tests look at the whole number.
 int32_t WholeOf(CInstance* self, int slot) { return Real_TruncateToInt32(Slot(self, slot)); }
@@ -51,7 +49,7 @@ double MusicInstance(CInstance* self, CInstance* other) {
 // milliseconds per unit of gain between its present gain and the target.
 void FadeTowards(CInstance* self, CInstance* other, double voice, double gain, double target) {
   if (gm::Eq(Slot(self, kSlot_targetGain), target)) return;
-  SetSelf(self, kSlot_targetGain, target);
+  gm::SetSlot(self, kSlot_targetGain, target);
   Gain(self, other, voice, target, kFadeMsPerGain * std::fabs(target - gain));
 }
 
@@ -59,9 +57,9 @@ void FadeTowards(CInstance* self, CInstance* other, double voice, double gain, d
 void TendActiveVoice(CInstance* self, CInstance* other) {
   const double voice = Slot(self, kSlot_activeTrack);
   if (!gm::Call(g_builtin_audio_is_playing, self, other, {voice}).True()) {
-    SetSelf(self, kSlot_quietTimeCounter,
-            Slot(self, kSlot_songDelaySeconds) * gm::GetReal(self, g_variable_room_speed));
-    SetSelf(self, kSlot_activeTrack, gm::kNoone);
+    gm::SetSlot(self, kSlot_quietTimeCounter,
+                Slot(self, kSlot_songDelaySeconds) * gm::GetReal(self, g_variable_room_speed));
+    gm::SetSlot(self, kSlot_activeTrack, gm::kNoone);
     return;
   }
   if (gm::Call(g_builtin_audio_is_paused, self, other, {voice}).True()) {
@@ -70,14 +68,14 @@ void TendActiveVoice(CInstance* self, CInstance* other) {
   const double gain = gm::CallReal(g_builtin_audio_sound_get_gain, self, other, {voice});
   if (gm::Lt(gain, kSilentGain)) {
     gm::Call(g_builtin_audio_stop_sound, self, other, {voice});
-    SetSelf(self, kSlot_activeTrack, gm::kNoone);
+    gm::SetSlot(self, kSlot_activeTrack, gm::kNoone);
     return;
   }
   const double requested = Slot(self, kSlot_requestedTrack);
   if (!IsNoone(requested) && Exists(self, other, requested)) {
     // A request waits for this voice to fade out quickly; it starts in the step that stops it.
     if (gm::Ne(Slot(self, kSlot_targetGain), 0.0)) {
-      SetSelf(self, kSlot_targetGain, 0.0);
+      gm::SetSlot(self, kSlot_targetGain, 0.0);
       Gain(self, other, voice, 0.0, kRequestFadeMsPerGain * gain);
     }
   } else if (WholeOf(self, kSlot_roomEnding) == 0 || WholeOf(self, kSlot_playingRequest) == 1) {
@@ -85,28 +83,28 @@ void TendActiveVoice(CInstance* self, CInstance* other) {
     FadeTowards(self, other, voice, gain, PauseMenuOpen(self, other) ? Slot(self, kSlot_pausedVolumeLevel) : volume);
   } else if (gm::Ne(Slot(self, kSlot_targetGain), 0.0)) {
     // The room is ending under a background track: fade it out and start nothing after it.
-    SetSelf(self, kSlot_targetGain, 0.0);
+    gm::SetSlot(self, kSlot_targetGain, 0.0);
     Gain(self, other, voice, 0.0, kFadeMsPerGain * gain);
   }
 }
 
 // Step 5: the sound to start now that nothing plays, noone for none.
 double NextTrack(CInstance* self, CInstance* other) {
-  SetSelf(self, kSlot_playingRequest, 0.0);
+  gm::SetSlot(self, kSlot_playingRequest, 0.0);
   const double requested = Slot(self, kSlot_requestedTrack);
   if (!IsNoone(requested) && Exists(self, other, requested)) {
-    SetSelf(self, kSlot_playingRequest, 1.0);
-    SetSelf(self, kSlot_requestedTrack, gm::kNoone);
+    gm::SetSlot(self, kSlot_playingRequest, 1.0);
+    gm::SetSlot(self, kSlot_requestedTrack, gm::kNoone);
     return requested;
   }
   if (gm::Ne(Slot(self, kSlot_quietTimeCounter), 0.0) || gm::Truth(Slot(self, kSlot_roomEnding))) return gm::kNoone;
   const double room = gm::GetReal(self, g_variable_room);
-  if (gm::Eq(room, controller::kRoomMainMenu)) return Slot(self, kSlot_mainMenuTrack);
-  if (gm::Eq(room, controller::kRoomOpeningLogo)) return gm::kNoone;
+  if (gm::Eq(room, rooms::kMainMenu)) return Slot(self, kSlot_mainMenuTrack);
+  if (gm::Eq(room, rooms::kOpeningLogo)) return gm::kNoone;
   ScriptValue& tracks = gm::Self(self, kSlot_musicTracks);
   const double count = gm::CallReal(g_builtin_array_length_1d, self, other, {gm::Value(tracks)});
   const double index = std::floor(std::fmod(Slot(self, kSlot_lastMusicTrackIndex) + 1.0, count));
-  SetSelf(self, kSlot_lastMusicTrackIndex, index);
+  gm::SetSlot(self, kSlot_lastMusicTrackIndex, index);
   if (gm::Ge(index, 0.0) && gm::Lt(index, count)) {
     const gm::Value track = gm::At(tracks, Real_TruncateToInt32(index));
     if (!gm::Call(g_builtin_is_undefined, self, other, {track}).True()) return track.Real();
@@ -123,44 +121,46 @@ void ozl_Object_obj_gameMusic_Create_0(CInstance* self, CInstance*) {
   gm::PutAt(tracks, 1, res::mus_vellico_BGMPopVer);
   gm::PutAt(tracks, 2, res::mus_vellico_funbgm);
   gm::PutAt(tracks, 3, res::mus_vellico_funbgm2);
-  SetSelf(self, kSlot_lastMusicTrackIndex, 0.0);
-  SetSelf(self, kSlot_mainMenuTrack, res::mus_vellico_journey);
-  SetSelf(self, kSlot_songDelaySeconds, kSongDelaySeconds);
-  SetSelf(self, kSlot_roomDelaySeconds, kRoomDelaySeconds);
-  SetSelf(self, kSlot_quietTimeCounter, kRoomDelaySeconds * gm::GetReal(self, g_variable_room_speed));
-  SetSelf(self, kSlot_activeTrack, gm::kNoone);
-  SetSelf(self, kSlot_requestedTrack, gm::kNoone);
-  SetSelf(self, kSlot_musicVolumeLevel, kMusicVolume);
-  SetSelf(self, kSlot_pausedVolumeLevel, kMusicVolume * kPausedShare);
-  SetSelf(self, kSlot_targetGain, kMusicVolume);
-  SetSelf(self, kSlot_musicPriority, kMusicPriority);
-  SetSelf(self, kSlot_roomEnding, 0.0);
-  SetSelf(self, kSlot_playingRequest, 0.0);
+  gm::SetSlot(self, kSlot_lastMusicTrackIndex, 0.0);
+  gm::SetSlot(self, kSlot_mainMenuTrack, res::mus_vellico_journey);
+  gm::SetSlot(self, kSlot_songDelaySeconds, kSongDelaySeconds);
+  gm::SetSlot(self, kSlot_roomDelaySeconds, kRoomDelaySeconds);
+  gm::SetSlot(self, kSlot_quietTimeCounter, kRoomDelaySeconds * gm::GetReal(self, g_variable_room_speed));
+  gm::SetSlot(self, kSlot_activeTrack, gm::kNoone);
+  gm::SetSlot(self, kSlot_requestedTrack, gm::kNoone);
+  gm::SetSlot(self, kSlot_musicVolumeLevel, kMusicVolume);
+  gm::SetSlot(self, kSlot_pausedVolumeLevel, kMusicVolume * kPausedShare);
+  gm::SetSlot(self, kSlot_targetGain, kMusicVolume);
+  gm::SetSlot(self, kSlot_musicPriority, kMusicPriority);
+  gm::SetSlot(self, kSlot_roomEnding, 0.0);
+  gm::SetSlot(self, kSlot_playingRequest, 0.0);
 }
 
 void ozl_Object_obj_gameMusic_Other_4(CInstance* self, CInstance*) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_gameMusic_Other_4].name);
-  SetSelf(self, kSlot_quietTimeCounter, Slot(self, kSlot_roomDelaySeconds) * gm::GetReal(self, g_variable_room_speed));
-  SetSelf(self, kSlot_targetGain, Slot(self, kSlot_musicVolumeLevel));
+  gm::SetSlot(self, kSlot_quietTimeCounter,
+              Slot(self, kSlot_roomDelaySeconds) * gm::GetReal(self, g_variable_room_speed));
+  gm::SetSlot(self, kSlot_targetGain, Slot(self, kSlot_musicVolumeLevel));
 }
 
 void ozl_Object_obj_gameMusic_Other_5(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_gameMusic_Other_5].name);
   gm::Call(g_builtin_audio_stop_all, self, other);
-  SetSelf(self, kSlot_activeTrack, gm::kNoone);
-  SetSelf(self, kSlot_requestedTrack, gm::kNoone);
-  SetSelf(self, kSlot_songDelaySeconds, kSongDelayAfterRoomChange);
-  SetSelf(self, kSlot_quietTimeCounter, Slot(self, kSlot_roomDelaySeconds) * gm::GetReal(self, g_variable_room_speed));
-  SetSelf(self, kSlot_targetGain, Slot(self, kSlot_musicVolumeLevel));
-  SetSelf(self, kSlot_roomEnding, 0.0);
-  SetSelf(self, kSlot_playingRequest, 0.0);
+  gm::SetSlot(self, kSlot_activeTrack, gm::kNoone);
+  gm::SetSlot(self, kSlot_requestedTrack, gm::kNoone);
+  gm::SetSlot(self, kSlot_songDelaySeconds, kSongDelayAfterRoomChange);
+  gm::SetSlot(self, kSlot_quietTimeCounter,
+              Slot(self, kSlot_roomDelaySeconds) * gm::GetReal(self, g_variable_room_speed));
+  gm::SetSlot(self, kSlot_targetGain, Slot(self, kSlot_musicVolumeLevel));
+  gm::SetSlot(self, kSlot_roomEnding, 0.0);
+  gm::SetSlot(self, kSlot_playingRequest, 0.0);
 }
 
 void ozl_Object_obj_gameMusic_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_gameMusic_Step_0].name);
   trace.SetLine(1);
   const double quiet = Slot(self, kSlot_quietTimeCounter);
-  if (gm::Gt(quiet, 0.0)) SetSelf(self, kSlot_quietTimeCounter, std::max(quiet - 1.0, 0.0));
+  if (gm::Gt(quiet, 0.0)) gm::SetSlot(self, kSlot_quietTimeCounter, std::max(quiet - 1.0, 0.0));
 
   trace.SetLine(2);
   if (WholeOf(self, kSlot_playingRequest) == 1 &&
@@ -172,7 +172,7 @@ void ozl_Object_obj_gameMusic_Step_0(CInstance* self, CInstance* other) {
   }
 
   trace.SetLine(3);
-  SetSelf(self, kSlot_pausedVolumeLevel, Slot(self, kSlot_musicVolumeLevel) * kPausedShare);
+  gm::SetSlot(self, kSlot_pausedVolumeLevel, Slot(self, kSlot_musicVolumeLevel) * kPausedShare);
 
   trace.SetLine(4);
   if (!IsNoone(Slot(self, kSlot_activeTrack))) TendActiveVoice(self, other);
@@ -183,11 +183,11 @@ void ozl_Object_obj_gameMusic_Step_0(CInstance* self, CInstance* other) {
   if (IsNoone(next) || !Exists(self, other, next)) return;
   const gm::Value voice =
       gm::Call(g_builtin_audio_play_sound, self, other, {next, Slot(self, kSlot_musicPriority), 0.0});
-  SetSelf(self, kSlot_activeTrack, voice);
+  gm::SetSlot(self, kSlot_activeTrack, voice);
   if (IsNoone(voice.Real()) || !Exists(self, other, voice.Real())) return;
   const double target =
       PauseMenuOpen(self, other) ? Slot(self, kSlot_pausedVolumeLevel) : Slot(self, kSlot_musicVolumeLevel);
-  SetSelf(self, kSlot_targetGain, target);
+  gm::SetSlot(self, kSlot_targetGain, target);
   Gain(self, other, voice.Real(), target, 0.0);
 }
 
@@ -197,14 +197,14 @@ ScriptValue* ozl_Script_MusicRequestTrack(CInstance* self, CInstance* other, Scr
   const gm::Value sound = gm::Arg(argc, args, 0);
   if (IsNoone(sound.Real()) || !gm::Call(g_builtin_audio_exists, self, other, {sound}).True()) return result;
   const double music = MusicInstance(self, other);
-  if (!IsNoone(music)) gm::SetOf(music, kSlot_requestedTrack, sound);
+  if (!IsNoone(music)) gm::SetSlotOf(music, kSlot_requestedTrack, sound);
   return result;
 }
 
 ScriptValue* ozl_Script_MusicRoomEnding(CInstance* self, CInstance* other, ScriptValue* result, int, ScriptValue**) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_MusicRoomEnding].name);
   const double music = MusicInstance(self, other);
-  if (!IsNoone(music)) gm::SetOf(music, kSlot_roomEnding, 1.0);
+  if (!IsNoone(music)) gm::SetSlotOf(music, kSlot_roomEnding, 1.0);
   return result;
 }
 
@@ -215,7 +215,7 @@ ScriptValue* ozl_Script_MusicSetVolume(CInstance* self, CInstance* other, Script
   if (!gm::Call(g_builtin_is_real, self, other, {volume}).True()) return result;
   const double music = MusicInstance(self, other);
   if (!IsNoone(music))
-    gm::SetOf(music, kSlot_musicVolumeLevel, gm::Call(g_builtin_clamp, self, other, {volume, 0.0, 1.0}));
+    gm::SetSlotOf(music, kSlot_musicVolumeLevel, gm::Call(g_builtin_clamp, self, other, {volume, 0.0, 1.0}));
   return result;
 }
 

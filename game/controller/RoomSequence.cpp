@@ -3,11 +3,10 @@
 // and map room positions seen through view 0 onto the GUI layer.
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/RoomOrder.h"
 #include "game/controller/ControllerSupport.h"
 
 namespace {
-
-constexpr double kFirstLevel = 5.0;
 
 bool RoomExists(CInstance* self, CInstance* other, double room) {
   return gm::Call(g_builtin_room_exists, self, other, {room}).True();
@@ -49,7 +48,8 @@ ScriptValue* ozl_Script_IsSpecialRoom(CInstance*, CInstance*, ScriptValue* resul
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_IsSpecialRoom].name);
   using namespace controller;
   const double room = gm::ArgReal(argc, args, 0);
-  for (const double special : {kRoomMainMenu, kRoomOpeningLogo, kRoomStory, kRoomEnding, kRoomVideoTrailer}) {
+  for (const double special :
+       {rooms::kMainMenu, rooms::kOpeningLogo, rooms::kStory, rooms::kEnding, rooms::kVideoTrailer}) {
     if (gm::Eq(room, special)) return gm::Return(result, 1.0);
   }
   return gm::Return(result, 0.0);
@@ -72,8 +72,8 @@ ScriptValue* ozl_Script_GetRoomLeaderboardIndex(CInstance* self, CInstance* othe
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_GetRoomLeaderboardIndex].name);
   const gm::Value room = gm::Arg(argc, args, 0);
   if (gm::Call(g_builtin_is_real, self, other, {room}).True()) {
-    if (gm::Ge(room.Real(), kFirstLevel)) return gm::Return(result, (room.Real() - kFirstLevel) + 1.0);
-    if (gm::Eq(room.Real(), controller::kRoomStory)) return gm::Return(result, 0.0);
+    if (gm::Ge(room.Real(), rooms::kFirstLevel)) return gm::Return(result, (room.Real() - rooms::kFirstLevel) + 1.0);
+    if (gm::Eq(room.Real(), rooms::kStory)) return gm::Return(result, 0.0);
   }
   return gm::Return(result, gm::kNoone);
 }

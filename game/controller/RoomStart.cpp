@@ -8,16 +8,13 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/RoomOrder.h"
 
 class CInstance;
 
 namespace {
 
 // Rooms by their place in the room order.
-constexpr double kOpeningLogo = 0;
-constexpr double kMainMenu = 1;
-constexpr double kStoryRoom = 3;
-constexpr double kEndingRoom = 4;
 // Play waits five seconds of steps in rooms that set no wait of their own.
 constexpr double kDefaultWaitSteps = 300;
 // Background scroll speeds are written for 15 steps a second.
@@ -82,12 +79,12 @@ struct Hint {
 };
 
 void PutHint(double pointer, int index, const Hint& hint) {
-  gm::SetOf(pointer, kSlot_Hint_cx, hint.cx, index);
-  gm::SetOf(pointer, kSlot_Hint_cy, hint.cy, index);
-  gm::SetOf(pointer, kSlot_Hint_a, hint.a, index);
-  gm::SetOf(pointer, kSlot_Hint_b, hint.b, index);
-  gm::SetOf(pointer, kSlot_Hint_r, hint.r, index);
-  if (hint.setsFlip) gm::SetOf(pointer, kSlot_Hint_flip, hint.flip, index);
+  gm::SetSlotOf(pointer, kSlot_Hint_cx, hint.cx, index);
+  gm::SetSlotOf(pointer, kSlot_Hint_cy, hint.cy, index);
+  gm::SetSlotOf(pointer, kSlot_Hint_a, hint.a, index);
+  gm::SetSlotOf(pointer, kSlot_Hint_b, hint.b, index);
+  gm::SetSlotOf(pointer, kSlot_Hint_r, hint.r, index);
+  if (hint.setsFlip) gm::SetSlotOf(pointer, kSlot_Hint_flip, hint.flip, index);
 }
 
 // The touch tutorial: where the pointer sweeps for "move" and for "lift and drop", by layout,
@@ -132,7 +129,7 @@ void PrepareLevel(CInstance* self, CInstance* other, double room, double roomSpe
   LoadBest(self, other, kGlobal_pointsTable, name, {kGlobal_roomBestPoints, kGlobal_roomPrevBestPoints});
   LoadBest(self, other, kGlobal_timeTable, name, {kGlobal_roomBestTime, kGlobal_roomPrevBestTime});
   SetGlobal(kGlobal_roomStarCount, 1.0);
-  if (!IsRoom(room, kStoryRoom) && !IsRoom(room, kEndingRoom)) {
+  if (!IsRoom(room, rooms::kStory) && !IsRoom(room, rooms::kEnding)) {
     RequestOpeningJingle(self, other, roomSpeed);
     if (gm::Value(gm::Global(kGlobal_ShowTips)).Int() > 0 && gm::Value(gm::Global(kGlobal_Touchscreen)).Int() > 0) {
       PlacePointer(self, other);
@@ -159,12 +156,12 @@ void PrepareRoom(CInstance* self, CInstance* other) {
   gm::PutAt(assets, 0, res::snd_chomperMarch);
   gm::PutAt(assets, 1, res::snd_slugEating);
   gm::PutAt(assets, 2, res::snd_batFlap);
-  gm::Put(gm::Self(self, kSlot_sharedAudioCounter), 10.0);
+  gm::SetSlot(self, kSlot_sharedAudioCounter, 10.0);
   for (int i = 0; i < 4; ++i) gm::PutAt(gm::Global(kGlobal_SharedAudioVolReq), i, 0.0);
   SetGlobal(kGlobal_WaitingTimer, kDefaultWaitSteps * (roomSpeed / 60));
-  gm::Put(gm::Self(self, kSlot_musicCountdownTimer), 0.0);
+  gm::SetSlot(self, kSlot_musicCountdownTimer, 0.0);
 
-  if (!IsRoom(room, kOpeningLogo) && !IsRoom(room, kMainMenu)) PrepareLevel(self, other, room, roomSpeed);
+  if (!IsRoom(room, rooms::kOpeningLogo) && !IsRoom(room, rooms::kMainMenu)) PrepareLevel(self, other, room, roomSpeed);
 
   SetGlobal(kGlobal_oldInput, 0.0);
   gm::Script(kEntry_ozl_Script_SetupVirtualKeys, self, other, {1});
@@ -172,7 +169,7 @@ void PrepareRoom(CInstance* self, CInstance* other) {
   SetGlobal(kGlobal_ActiveTextGroup, 0.0);
   for (const int alpha : {kSlot_useButtonAlpha, kSlot_upLeftButtonAlpha, kSlot_upRightButtonAlpha,
                           kSlot_dnLeftButtonAlpha, kSlot_dnRightButtonAlpha}) {
-    gm::Put(gm::Self(self, alpha), 1.0);
+    gm::SetSlot(self, alpha, 1.0);
   }
   ScaleScroll(self, g_variable_background_hspeed, roomSpeed);
   ScaleScroll(self, g_variable_background_vspeed, roomSpeed);

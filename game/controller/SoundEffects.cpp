@@ -32,8 +32,7 @@ ScriptValue* ozl_Script_PlaySound(CInstance* self, CInstance* other, ScriptValue
                                   ScriptValue** args) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_PlaySound].name);
   const double room = gm::GetReal(self, g_variable_room);
-  if (gm::Eq(room, controller::kRoomStory) || gm::Eq(room, controller::kRoomEnding))
-    return gm::Return(result, gm::kNoone);
+  if (gm::Eq(room, rooms::kStory) || gm::Eq(room, rooms::kEnding)) return gm::Return(result, gm::kNoone);
   gm::Value voice = gm::kNoone;
   gm::Value current = gm::Arg(argc, args, 0);
   if (gm::Ne(current.Real(), gm::kNoone) && !IsPlaying(self, other, current)) current = gm::kNoone;
@@ -96,7 +95,7 @@ ScriptValue* ozl_Script_StopObjectSounds(CInstance* self, CInstance* other, Scri
     const gm::Value voice = gm::Self(self, slot);
     if (gm::Eq(voice.Real(), gm::kNoone)) continue;
     gm::Call(g_builtin_audio_stop_sound, self, other, {voice});
-    controller::SetSelf(self, slot, gm::kNoone);
+    gm::SetSlot(self, slot, gm::kNoone);
   }
   return gm::Return(result, gm::Value());
 }

@@ -33,9 +33,9 @@ void ozl_Object_obj_gameGlobals_Step_1(CInstance* self, CInstance* other) {
                                  !(gm::CallReal(g_builtin_instance_exists, self, other, {res::obj_baseMenu}) > 0.5);
   if (!heroineTakesInput) {
     gm::Put(gm::Global(kGlobal_ControlCode), gm::Script(kEntry_ozl_Script_ReadGamepad, self, other, {0, 0, 0}));
-    gm::Put(gm::Self(self, kSlot_playerInput), 0.0);
+    gm::SetSlot(self, kSlot_playerInput, 0.0);
   } else {
-    gm::Put(gm::Self(self, kSlot_playerInput), 1.0);
+    gm::SetSlot(self, kSlot_playerInput, 1.0);
     gm::With(player, self, other, [](CInstance* heroine, CInstance* controller) {
       ScriptValue& keys = gm::Self(heroine, kSlot_keyPressed);
       for (int d = 0; d < 4; ++d) gm::PutAt(keys, d, 0.0);
@@ -106,10 +106,10 @@ ScriptValue* ozl_Script_FilterJoystick(CInstance* self, CInstance* other, Script
     x /= m;
     y /= m;
     for (int i = 0; i < 4; ++i) {
-      gm::PutAt(gm::Self(self, kSlot_angleLimit), i, 45.0);
-      gm::PutAt(gm::Self(self, kSlot_dotLimit), i, std::cos(45 * kDegreesToRadians));
-      gm::PutAt(gm::Self(self, kSlot_dp), i, x * xHeading[i] + y * yHeading[i]);
-      if (gm::Ge(gm::AtReal(gm::Self(self, kSlot_dp), i), gm::AtReal(gm::Self(self, kSlot_dotLimit), i))) {
+      gm::SetSlotAt(self, kSlot_angleLimit, i, 45.0);
+      gm::SetSlotAt(self, kSlot_dotLimit, i, std::cos(45 * kDegreesToRadians));
+      gm::SetSlotAt(self, kSlot_dp, i, x * xHeading[i] + y * yHeading[i]);
+      if (gm::Ge(gm::SlotAt(self, kSlot_dp, i), gm::SlotAt(self, kSlot_dotLimit, i))) {
         bits = static_cast<double>(static_cast<int64_t>(bits) | (int64_t{1} << i));
       }
     }

@@ -1,9 +1,10 @@
 #pragma once
 // What the input scripts share: the engine's key, mouse and pad constants they read, the
-// control bits, and the small value helpers of the bit set.
+// control bits (ControlBits.h), and the small value helpers of the bit set.
 #include <cstdint>
 
 #include "Files/Code/ScriptValue.h"
+#include "game/input/ControlBits.h"
 
 namespace input {
 
@@ -51,15 +52,6 @@ constexpr double kOsWindows = 0;
 constexpr double kOsWin8Native = 9;
 constexpr double kOsXboxOne = 15;
 constexpr double kOsUwp = 18;
-
-// The control bits: four directions, action, pause, menu cancel.
-constexpr int64_t kBitDir0 = 1;
-constexpr int64_t kBitDir1 = 2;
-constexpr int64_t kBitDir2 = 4;
-constexpr int64_t kBitDir3 = 8;
-constexpr int64_t kBitAction = 16;
-constexpr int64_t kBitPause = 256;
-constexpr int64_t kBitCancel = 4096;
 
 // Stores a 64-bit integer value (the kind the bit arithmetic yields) into a variable.
 inline void PutInt64(ScriptValue& variable, int64_t bits) {

@@ -60,18 +60,18 @@ void TakePush(double tx, double ty, double& x, double& y) {
 
 int64_t ReadKeyboard(const Reader& in, double os) {
   int64_t bits = 0;
-  if (in.KeyHeld(kVkLeft)) bits |= kBitDir0;
-  if (in.KeyHeld(kVkUp)) bits |= kBitDir1;
-  if (in.KeyHeld(kVkRight)) bits |= kBitDir2;
-  if (in.KeyHeld(kVkDown)) bits |= kBitDir3;
-  if (in.KeyHeld(kKeyA)) bits |= kBitDir0;
-  if (in.KeyHeld(kKeyW)) bits |= kBitDir1;
-  if (in.KeyHeld(kKeyD)) bits |= kBitDir2;
-  if (in.KeyHeld(kKeyS)) bits |= kBitDir3;
-  if (in.KeyHeld(kVkNumpad7)) bits |= kBitDir0;
-  if (in.KeyHeld(kVkNumpad9)) bits |= kBitDir1;
-  if (in.KeyHeld(kVkNumpad3)) bits |= kBitDir2;
-  if (in.KeyHeld(kVkNumpad1)) bits |= kBitDir3;
+  if (in.KeyHeld(kVkLeft)) bits |= kBitLeft;
+  if (in.KeyHeld(kVkUp)) bits |= kBitUp;
+  if (in.KeyHeld(kVkRight)) bits |= kBitRight;
+  if (in.KeyHeld(kVkDown)) bits |= kBitDown;
+  if (in.KeyHeld(kKeyA)) bits |= kBitLeft;
+  if (in.KeyHeld(kKeyW)) bits |= kBitUp;
+  if (in.KeyHeld(kKeyD)) bits |= kBitRight;
+  if (in.KeyHeld(kKeyS)) bits |= kBitDown;
+  if (in.KeyHeld(kVkNumpad7)) bits |= kBitLeft;
+  if (in.KeyHeld(kVkNumpad9)) bits |= kBitUp;
+  if (in.KeyHeld(kVkNumpad3)) bits |= kBitRight;
+  if (in.KeyHeld(kVkNumpad1)) bits |= kBitDown;
   if (in.KeyPressed(kVkSpace)) bits |= kBitAction;
   // Enter belongs to the system on the Windows desktops.
   const bool enterIsAction = gm::Ne(os, kOsWindows) && gm::Ne(os, kOsWin8Native) && gm::Ne(os, kOsUwp);
@@ -97,7 +97,7 @@ int64_t ReadPointers(const Reader& in, double player, double& x, double& y) {
         mx = gm::GetOn(cat, g_variable_x).Real();
         my = gm::GetOn(cat, g_variable_y).Real();
       }
-      const double figure = gm::OfReal(player, kSlot_isoObject);
+      const double figure = gm::SlotOf(player, kSlot_isoObject);
       const double dx = mx - gm::GetOn(figure, g_variable_x).Real();
       const double dy = my - gm::GetOn(figure, g_variable_y).Real();
       const double dist = std::sqrt(dx * dx + dy * dy);
@@ -139,14 +139,14 @@ int64_t ReadPads(const Reader& in, bool menu, double& x, double& y) {
         bits |= kBitPause;
       }
       if (in.PadHeld(pad, kGpPadU)) {
-        bits |= kBitDir1;
+        bits |= kBitUp;
       } else if (in.PadHeld(pad, kGpPadD)) {
-        bits |= kBitDir3;
+        bits |= kBitDown;
       }
       if (in.PadHeld(pad, kGpPadL)) {
-        bits |= kBitDir0;
+        bits |= kBitLeft;
       } else if (in.PadHeld(pad, kGpPadR)) {
-        bits |= kBitDir2;
+        bits |= kBitRight;
       }
       TakeAxes(gm::CallReal(g_builtin_gamepad_axis_value, in.self, in.other, {pad, kGpAxisLH}),
                gm::CallReal(g_builtin_gamepad_axis_value, in.self, in.other, {pad, kGpAxisLV}), x, y);
@@ -174,16 +174,16 @@ void MarkOpenDirections(const Reader& in, bool menu, bool playerExists, double p
   ScriptValue& open = gm::Global(kGlobal_fDirValid);
   for (int i = 0; i < 8; ++i) gm::PutAt(open, i, 1.0);
   if (menu || !playerExists) return;
-  const double tile = gm::OfReal(player, kSlot_currentTile);
+  const double tile = gm::SlotOf(player, kSlot_currentTile);
   if (!in.Exists(tile)) return;
-  const double elevation = gm::OfReal(tile, kSlot_elevation);
-  const double maxStep = gm::OfReal(player, kSlot_maxStepHeight);
+  const double elevation = gm::SlotOf(tile, kSlot_elevation);
+  const double maxStep = gm::SlotOf(player, kSlot_maxStepHeight);
   for (int d = 0; d < 4; ++d) {
-    const double neighbour = gm::OfReal(tile, kSlot_Neighbor, d);
+    const double neighbour = gm::SlotOf(tile, kSlot_Neighbor, d);
     if (!in.Exists(neighbour)) {
       gm::PutAt(open, 2 * d, 0.0);
-    } else if (gm::OfReal(neighbour, kSlot_Walkable) <= 0.5 ||
-               gm::Gt(std::fabs(gm::OfReal(neighbour, kSlot_elevation) - elevation), maxStep)) {
+    } else if (gm::SlotOf(neighbour, kSlot_Walkable) <= 0.5 ||
+               gm::Gt(std::fabs(gm::SlotOf(neighbour, kSlot_elevation) - elevation), maxStep)) {
       gm::PutAt(open, 2 * d, 0.0);
     }
   }
@@ -197,7 +197,7 @@ int ChooseDirection(const Reader& in, bool menu, bool playerExists, double playe
   double m = 0;
   if (gm::Gt(x * x + y * y - kStickNoise, 0)) m = std::sqrt(x * x + y * y);
   double deadZone = kDeadZone;
-  if (playerExists && gm::Le(gm::OfReal(player, kSlot_MoveCount), 0)) deadZone = kDeadZoneStanding;
+  if (playerExists && gm::Le(gm::SlotOf(player, kSlot_MoveCount), 0)) deadZone = kDeadZoneStanding;
   if (!gm::Gt(m, deadZone)) {
     gm::Put(gm::Global(kGlobal_InputDirection), gm::kNoone);
     return -1;
@@ -230,10 +230,10 @@ int ChooseDirection(const Reader& in, bool menu, bool playerExists, double playe
 
 int64_t BitsOfDirection(int k) {
   int64_t bits = 0;
-  if (k == 7 || k == 0 || k == 1) bits |= kBitDir0;
-  if (k == 1 || k == 2 || k == 3) bits |= kBitDir1;
-  if (k == 3 || k == 4 || k == 5) bits |= kBitDir2;
-  if (k == 5 || k == 6 || k == 7) bits |= kBitDir3;
+  if (k == 7 || k == 0 || k == 1) bits |= kBitLeft;
+  if (k == 1 || k == 2 || k == 3) bits |= kBitUp;
+  if (k == 3 || k == 4 || k == 5) bits |= kBitRight;
+  if (k == 5 || k == 6 || k == 7) bits |= kBitDown;
   return bits;
 }
 
@@ -253,10 +253,10 @@ ScriptValue* ozl_Script_ReadGamepad(CInstance* self, CInstance* other, ScriptVal
   double x = 0, y = 0;
   if (!menu) {
     // One key pushes along its diagonal; two adjacent keys along a screen axis.
-    if (bits & kBitDir0) x -= 0.5, y -= 0.5;
-    if (bits & kBitDir1) x += 0.5, y -= 0.5;
-    if (bits & kBitDir2) x += 0.5, y += 0.5;
-    if (bits & kBitDir3) x -= 0.5, y += 0.5;
+    if (bits & kBitLeft) x -= 0.5, y -= 0.5;
+    if (bits & kBitUp) x += 0.5, y -= 0.5;
+    if (bits & kBitRight) x += 0.5, y += 0.5;
+    if (bits & kBitDown) x -= 0.5, y += 0.5;
   }
   const double touch = gm::GlobalReal(kGlobal_Touchscreen);
   const bool touchButtons = touch > 0.5 && gm::Ne(gm::GlobalReal(kGlobal_TouchscreenOption), 3);

@@ -21,7 +21,6 @@ constexpr double kBloomPriority = 10.0;
 constexpr double kTintPeriod = 10.0;
 constexpr double kTintHalf = 5.0;
 
-void SetVar(CInstance* self, int slot, const gm::Value& value) { gm::Put(gm::Self(self, slot), value); }
 bool Is(CInstance* self, int slot) { return gm::Value(gm::Self(self, slot)).True(); }
 double Random(CInstance* self, CInstance* other, double n) { return gm::CallReal(g_builtin_random, self, other, {n}); }
 double RateScale(CInstance* self) { return kRatesWrittenFor / gm::GetReal(self, g_variable_room_speed); }
@@ -37,35 +36,35 @@ constexpr Layer kShrub{kSlot_shrubSprite, kSlot_shrubFrame, kSlot_shrubFrameRate
 // Moves a layer's frame by its rate: growing stops at the last frame; withering stops at frame 0,
 // where grass and flowers are gone and a shrub rests.
 void Animate(CInstance* self, CInstance* other, const Layer& layer, bool goneWhenWithered) {
-  const double sprite = gm::SelfReal(self, layer.sprite);
-  const double rate = gm::SelfReal(self, layer.rate);
+  const double sprite = gm::Slot(self, layer.sprite);
+  const double rate = gm::Slot(self, layer.rate);
   if (gm::Eq(sprite, gm::kNoone) || gm::Eq(rate, 0)) return;
-  const double frame = gm::SelfReal(self, layer.frame) + rate;
-  SetVar(self, layer.frame, frame);
+  const double frame = gm::Slot(self, layer.frame) + rate;
+  gm::SetSlot(self, layer.frame, frame);
   if (gm::Gt(rate, 0)) {
     const double last = gm::CallReal(g_builtin_sprite_get_number, self, other, {sprite}) - 1;
     if (gm::Ge(frame, last)) {
-      SetVar(self, layer.frame, last);
-      SetVar(self, layer.rate, 0);
+      gm::SetSlot(self, layer.frame, last);
+      gm::SetSlot(self, layer.rate, 0);
     }
   } else if (gm::Le(frame, 0)) {
-    SetVar(self, layer.frame, 0);
-    SetVar(self, layer.rate, 0);
-    if (goneWhenWithered) SetVar(self, layer.sprite, gm::kNoone);
+    gm::SetSlot(self, layer.frame, 0);
+    gm::SetSlot(self, layer.rate, 0);
+    if (goneWhenWithered) gm::SetSlot(self, layer.sprite, gm::kNoone);
   }
 }
 
 void Sprout(CInstance* self, CInstance* other) {
   const double scale = RateScale(self);
-  if (gm::Eq(gm::SelfReal(self, kSlot_SproutValue), 1)) {
+  if (gm::Eq(gm::Slot(self, kSlot_SproutValue), 1)) {
     const int r = static_cast<int>(std::floor(Random(self, other, 4)));
     const double rate = Random(self, other, 2) * 0.1 + 0.15;
     gm::Set(self, g_variable_visible, true);
-    SetVar(self, kSlot_grassSprite, gm::At(gm::Self(self, kSlot_randTileSet), r));
-    SetVar(self, kSlot_grassFrameRate, rate * scale);
+    gm::SetSlot(self, kSlot_grassSprite, gm::At(gm::Self(self, kSlot_randTileSet), r));
+    gm::SetSlot(self, kSlot_grassFrameRate, rate * scale);
     if (Is(self, kSlot_hasFlower)) {
-      SetVar(self, kSlot_flowerFrame, 0);
-      SetVar(self, kSlot_flowerFrameRate, kFlowerAndShrubRate * scale);
+      gm::SetSlot(self, kSlot_flowerFrame, 0);
+      gm::SetSlot(self, kSlot_flowerFrameRate, kFlowerAndShrubRate * scale);
       const double f = Random(self, other, 4);
       double sprite = res::spr_isoFlowers4;
       if (gm::Le(f, 1)) {
@@ -75,18 +74,18 @@ void Sprout(CInstance* self, CInstance* other) {
       } else if (gm::Le(f, 3)) {
         sprite = res::spr_isoFlowers3;
       }
-      SetVar(self, kSlot_flowerSprite, sprite);
+      gm::SetSlot(self, kSlot_flowerSprite, sprite);
     }
     if (Is(self, kSlot_hasShrub)) {
-      SetVar(self, kSlot_shrubFrame, 0);
-      SetVar(self, kSlot_shrubFrameRate, kFlowerAndShrubRate * scale);
+      gm::SetSlot(self, kSlot_shrubFrame, 0);
+      gm::SetSlot(self, kSlot_shrubFrameRate, kFlowerAndShrubRate * scale);
     }
     return;
   }
   const double rate = Random(self, other, 2) * 0.1 + 0.05;
-  SetVar(self, kSlot_grassFrameRate, -rate * scale);
-  if (Is(self, kSlot_hasFlower)) SetVar(self, kSlot_flowerFrameRate, -kFlowerAndShrubRate * scale);
-  if (Is(self, kSlot_hasShrub)) SetVar(self, kSlot_shrubFrameRate, -kFlowerAndShrubRate * scale);
+  gm::SetSlot(self, kSlot_grassFrameRate, -rate * scale);
+  if (Is(self, kSlot_hasFlower)) gm::SetSlot(self, kSlot_flowerFrameRate, -kFlowerAndShrubRate * scale);
+  if (Is(self, kSlot_hasShrub)) gm::SetSlot(self, kSlot_shrubFrameRate, -kFlowerAndShrubRate * scale);
 }
 
 void PlayBloomSound(CInstance* self, CInstance* other) {
@@ -109,7 +108,7 @@ void DrawLayer(CInstance* self, CInstance* other, const Layer& layer, double sca
 
 void ozl_Object_obj_gameAsset_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_gameAsset_Create_0].name);
-  SetVar(self, kSlot_backupSpeed, gm::Get(self, g_variable_image_speed));
+  gm::SetSlot(self, kSlot_backupSpeed, gm::Get(self, g_variable_image_speed));
 }
 
 void ozl_Object_obj_baseTile_Create_0(CInstance* self, CInstance* other) {
@@ -117,48 +116,48 @@ void ozl_Object_obj_baseTile_Create_0(CInstance* self, CInstance* other) {
   gm::Call(g_builtin_event_inherited, self, other);
   ScriptValue& neighbor = gm::Self(self, kSlot_Neighbor);
   for (int direction = kDirections - 1; direction >= 0; --direction) gm::PutAt(neighbor, direction, gm::kNoone);
-  SetVar(self, kSlot_OwnedBy, gm::kNoone);
-  SetVar(self, kSlot_needRail, 0);
-  SetVar(self, kSlot_elevation, 0);
-  SetVar(self, kSlot_TouchedByPlayer, 0);
-  SetVar(self, kSlot_TouchedByMuncher, 0);
-  SetVar(self, kSlot_CanBloom, 1);
-  SetVar(self, kSlot_Bloomed, 0);
-  SetVar(self, kSlot_InMotion, 0);
-  SetVar(self, kSlot_Walkable, 1);
-  SetVar(self, kSlot_RegenField, 0);
-  SetVar(self, kSlot_TrackTile, 0);
-  SetVar(self, kSlot_MapTileBase, res::spr_mapSquare);
-  SetVar(self, kSlot_MapTileBloomed, res::spr_mapSquareBloomed);
-  SetVar(self, kSlot_BackgroundTile, res::bkg_crackedEarth);
-  SetVar(self, kSlot_SupportCollumn, res::bkg_dirtColumnStrata);
-  SetVar(self, kSlot_SupportBottom, res::bkg_dirtColumBottoms);
-  gm::PutAt(gm::Self(self, kSlot_Tiles), 0, gm::kNoone);
-  SetVar(self, kSlot_TileCount, 0);
-  SetVar(self, kSlot_isoTileType, gm::kNoone);
-  SetVar(self, kSlot_forcedTileIndex, gm::kNoone);
-  SetVar(self, kSlot_OutDir, 0);
-  SetVar(self, kSlot_OutDist, 0);
-  SetVar(self, kSlot_isoX, 0);
-  SetVar(self, kSlot_isoY, 0);
-  SetVar(self, kSlot_isoDepth, 0);
-  SetVar(self, kSlot_isoObject, gm::kNoone);
-  SetVar(self, kSlot_SproutTarget, 0);
-  SetVar(self, kSlot_SproutValue, 0);
-  SetVar(self, kSlot_grassSprite, gm::kNoone);
-  SetVar(self, kSlot_grassFrame, 0);
-  SetVar(self, kSlot_grassFrameRate, 0);
-  SetVar(self, kSlot_flowerAllowed, 1);
-  SetVar(self, kSlot_hasFlower, 0);
-  SetVar(self, kSlot_flowerSprite, gm::kNoone);
-  SetVar(self, kSlot_flowerFrame, 0);
-  SetVar(self, kSlot_flowerFrameRate, 0);
-  SetVar(self, kSlot_shrubAllowed, 0);
-  SetVar(self, kSlot_hasShrub, 0);
-  SetVar(self, kSlot_shrubSprite, gm::kNoone);
-  SetVar(self, kSlot_shrubFrame, 0);
-  SetVar(self, kSlot_shrubFrameRate, 0);
-  SetVar(self, kSlot_shrubScale, 1);
+  gm::SetSlot(self, kSlot_OwnedBy, gm::kNoone);
+  gm::SetSlot(self, kSlot_needRail, 0);
+  gm::SetSlot(self, kSlot_elevation, 0);
+  gm::SetSlot(self, kSlot_TouchedByPlayer, 0);
+  gm::SetSlot(self, kSlot_TouchedByMuncher, 0);
+  gm::SetSlot(self, kSlot_CanBloom, 1);
+  gm::SetSlot(self, kSlot_Bloomed, 0);
+  gm::SetSlot(self, kSlot_InMotion, 0);
+  gm::SetSlot(self, kSlot_Walkable, 1);
+  gm::SetSlot(self, kSlot_RegenField, 0);
+  gm::SetSlot(self, kSlot_TrackTile, 0);
+  gm::SetSlot(self, kSlot_MapTileBase, res::spr_mapSquare);
+  gm::SetSlot(self, kSlot_MapTileBloomed, res::spr_mapSquareBloomed);
+  gm::SetSlot(self, kSlot_BackgroundTile, res::bkg_crackedEarth);
+  gm::SetSlot(self, kSlot_SupportCollumn, res::bkg_dirtColumnStrata);
+  gm::SetSlot(self, kSlot_SupportBottom, res::bkg_dirtColumBottoms);
+  gm::SetSlotAt(self, kSlot_Tiles, 0, gm::kNoone);
+  gm::SetSlot(self, kSlot_TileCount, 0);
+  gm::SetSlot(self, kSlot_isoTileType, gm::kNoone);
+  gm::SetSlot(self, kSlot_forcedTileIndex, gm::kNoone);
+  gm::SetSlot(self, kSlot_OutDir, 0);
+  gm::SetSlot(self, kSlot_OutDist, 0);
+  gm::SetSlot(self, kSlot_isoX, 0);
+  gm::SetSlot(self, kSlot_isoY, 0);
+  gm::SetSlot(self, kSlot_isoDepth, 0);
+  gm::SetSlot(self, kSlot_isoObject, gm::kNoone);
+  gm::SetSlot(self, kSlot_SproutTarget, 0);
+  gm::SetSlot(self, kSlot_SproutValue, 0);
+  gm::SetSlot(self, kSlot_grassSprite, gm::kNoone);
+  gm::SetSlot(self, kSlot_grassFrame, 0);
+  gm::SetSlot(self, kSlot_grassFrameRate, 0);
+  gm::SetSlot(self, kSlot_flowerAllowed, 1);
+  gm::SetSlot(self, kSlot_hasFlower, 0);
+  gm::SetSlot(self, kSlot_flowerSprite, gm::kNoone);
+  gm::SetSlot(self, kSlot_flowerFrame, 0);
+  gm::SetSlot(self, kSlot_flowerFrameRate, 0);
+  gm::SetSlot(self, kSlot_shrubAllowed, 0);
+  gm::SetSlot(self, kSlot_hasShrub, 0);
+  gm::SetSlot(self, kSlot_shrubSprite, gm::kNoone);
+  gm::SetSlot(self, kSlot_shrubFrame, 0);
+  gm::SetSlot(self, kSlot_shrubFrameRate, 0);
+  gm::SetSlot(self, kSlot_shrubScale, 1);
   ScriptValue& grass = gm::Self(self, kSlot_randTileSet);
   gm::PutAt(grass, 3, res::spr_isoSquare3);
   gm::PutAt(grass, 2, res::spr_isoSquare2);
@@ -166,9 +165,9 @@ void ozl_Object_obj_baseTile_Create_0(CInstance* self, CInstance* other) {
   gm::PutAt(grass, 0, res::spr_isoSquare1);
   gm::Set(self, g_variable_sprite_index, gm::kNoone);
   gm::Set(self, g_variable_image_speed, 0);
-  SetVar(self, kSlot_TriggerTextGroup, gm::kNoone);
-  SetVar(self, kSlot_ElevationTint, map::kWhite);
-  SetVar(self, kSlot_depthBias, 8);
+  gm::SetSlot(self, kSlot_TriggerTextGroup, gm::kNoone);
+  gm::SetSlot(self, kSlot_ElevationTint, map::kWhite);
+  gm::SetSlot(self, kSlot_depthBias, 8);
 }
 
 void ozl_Object_obj_baseTile_Other_4(CInstance* self, CInstance* other) {
@@ -179,26 +178,26 @@ void ozl_Object_obj_baseTile_Other_4(CInstance* self, CInstance* other) {
   ScriptValue& xDir = gm::Global(kGlobal_xDir);
   ScriptValue& yDir = gm::Global(kGlobal_yDir);
   for (int direction = 0; direction < kDirections; ++direction) {
-    gm::PutAt(gm::Self(self, kSlot_Neighbor), direction, gm::kNoone);
+    gm::SetSlotAt(self, kSlot_Neighbor, direction, gm::kNoone);
     const gm::Value found = gm::Script(kEntry_ozl_Script_FindTileInTable, self, other,
                                        {x + gm::AtReal(xDir, direction), y + gm::AtReal(yDir, direction)});
-    gm::PutAt(gm::Self(self, kSlot_Neighbor), direction, found);
+    gm::SetSlotAt(self, kSlot_Neighbor, direction, found);
   }
 
   const gm::Value elevation = gm::Self(self, kSlot_elevation);
-  SetVar(self, kSlot_isoX, gm::Script(kEntry_ozl_Script_map_to_iso_x, self, other, {x, y}));
-  SetVar(self, kSlot_isoY, gm::Script(kEntry_ozl_Script_map_to_iso_y, self, other, {x, y, elevation}));
+  gm::SetSlot(self, kSlot_isoX, gm::Script(kEntry_ozl_Script_map_to_iso_x, self, other, {x, y}));
+  gm::SetSlot(self, kSlot_isoY, gm::Script(kEntry_ozl_Script_map_to_iso_y, self, other, {x, y, elevation}));
   gm::Set(
       self, g_variable_depth,
       gm::Script(kEntry_ozl_Script_map_to_iso_depth, self, other, {x, y, elevation, gm::Self(self, kSlot_depthBias)}));
-  SetVar(self, kSlot_isoDepth, gm::Get(self, g_variable_depth));
+  gm::SetSlot(self, kSlot_isoDepth, gm::Get(self, g_variable_depth));
 
-  const double isoType = gm::SelfReal(self, kSlot_isoTileType);
+  const double isoType = gm::Slot(self, kSlot_isoTileType);
   if (gm::Ne(isoType, gm::kNoone)) {
     const double iso = gm::CallReal(g_builtin_instance_create, self, other,
                                     {gm::Self(self, kSlot_isoX), gm::Self(self, kSlot_isoY), isoType});
-    SetVar(self, kSlot_isoObject, iso);
-    gm::SetOn(iso, g_variable_depth, gm::SelfReal(self, kSlot_isoDepth) - 1);
+    gm::SetSlot(self, kSlot_isoObject, iso);
+    gm::SetOn(iso, g_variable_depth, gm::Slot(self, kSlot_isoDepth) - 1);
     gm::SetOn(iso, g_variable_visible, false);
   }
 
@@ -211,7 +210,7 @@ void ozl_Object_obj_baseTile_Other_4(CInstance* self, CInstance* other) {
           ? gm::Call(g_builtin_merge_color, self, other, {map::kWhite, map::kElevationLavender, t / kTintHalf})
           : gm::Call(g_builtin_merge_color, self, other,
                      {map::kElevationLavender, map::kWhite, (t - kTintHalf) / kTintHalf});
-  SetVar(self, kSlot_ElevationTint, tint);
+  gm::SetSlot(self, kSlot_ElevationTint, tint);
 
   gm::Script(kEntry_ozl_Script_GenerateStrataTiles, self, other);
 
@@ -220,7 +219,7 @@ void ozl_Object_obj_baseTile_Other_4(CInstance* self, CInstance* other) {
     const double r = std::floor(Random(self, other, 4));
     const double j = Random(self, other, 2);
     gm::Set(self, g_variable_y, gm::GetReal(self, g_variable_y) - j);
-    if (gm::Lt(r, 3)) SetVar(self, kSlot_hasFlower, true);
+    if (gm::Lt(r, 3)) gm::SetSlot(self, kSlot_hasFlower, true);
   }
   if (Is(self, kSlot_shrubAllowed)) {
     const double r = std::floor(Random(self, other, 4));
@@ -232,14 +231,14 @@ void ozl_Object_obj_baseTile_Other_4(CInstance* self, CInstance* other) {
       } else if (gm::Lt(s, 6.6)) {
         sprite = res::spr_isoShrub3;
       }
-      SetVar(self, kSlot_shrubSprite, sprite);
-      SetVar(self, kSlot_shrubScale, 1);
+      gm::SetSlot(self, kSlot_shrubSprite, sprite);
+      gm::SetSlot(self, kSlot_shrubScale, 1);
       if (gm::Script(kEntry_ozl_Script_scaleShrubOnOcclusion, self, other).True()) {
-        SetVar(self, kSlot_shrubScale, Random(self, other, 10) * 0.01 + 0.65);
+        gm::SetSlot(self, kSlot_shrubScale, Random(self, other, 10) * 0.01 + 0.65);
       }
-      SetVar(self, kSlot_hasShrub, true);
-      SetVar(self, kSlot_shrubFrame, 0);
-      SetVar(self, kSlot_shrubFrameRate, 0);
+      gm::SetSlot(self, kSlot_hasShrub, true);
+      gm::SetSlot(self, kSlot_shrubFrame, 0);
+      gm::SetSlot(self, kSlot_shrubFrameRate, 0);
     }
   }
 }
@@ -249,35 +248,35 @@ void ozl_Object_obj_baseTile_Step_2(CInstance* self, CInstance* other) {
   // Under a menu touches stay pending and decorations hold their frames.
   if (map::MenuOpen(self, other)) return;
 
-  if (gm::Eq(gm::SelfReal(self, kSlot_TouchedByPlayer), 1)) {
-    SetVar(self, kSlot_TouchedByPlayer, 0);
+  if (gm::Eq(gm::Slot(self, kSlot_TouchedByPlayer), 1)) {
+    gm::SetSlot(self, kSlot_TouchedByPlayer, 0);
     const gm::Value group = gm::Self(self, kSlot_TriggerTextGroup);
     if (gm::Ne(group.Real(), gm::kNoone)) gm::Put(gm::Global(kGlobal_ActiveTextGroup), group);
     if (!Is(self, kSlot_Bloomed) && gm::Value(gm::Self(self, kSlot_CanBloom)).Int() > 0) {
-      SetVar(self, kSlot_Bloomed, true);
+      gm::SetSlot(self, kSlot_Bloomed, true);
       if (Is(self, kSlot_Walkable)) {
         gm::Put(gm::Global(kGlobal_mapSquaresTouched), gm::GlobalReal(kGlobal_mapSquaresTouched) + 1);
       }
       gm::Set(self, g_variable_sprite_index, gm::Self(self, kSlot_MapTileBloomed));
-      SetVar(self, kSlot_SproutTarget, 1);
+      gm::SetSlot(self, kSlot_SproutTarget, 1);
       PlayBloomSound(self, other);
     }
   }
 
-  if (gm::Eq(gm::SelfReal(self, kSlot_TouchedByMuncher), 1)) {
-    SetVar(self, kSlot_TouchedByMuncher, 0);
+  if (gm::Eq(gm::Slot(self, kSlot_TouchedByMuncher), 1)) {
+    gm::SetSlot(self, kSlot_TouchedByMuncher, 0);
     if (Is(self, kSlot_Bloomed)) {
-      SetVar(self, kSlot_Bloomed, false);
+      gm::SetSlot(self, kSlot_Bloomed, false);
       if (Is(self, kSlot_Walkable)) {
         gm::Put(gm::Global(kGlobal_mapSquaresTouched), gm::GlobalReal(kGlobal_mapSquaresTouched) - 1);
       }
       gm::Set(self, g_variable_sprite_index, gm::Self(self, kSlot_MapTileBase));
-      SetVar(self, kSlot_SproutTarget, 0);
+      gm::SetSlot(self, kSlot_SproutTarget, 0);
     }
   }
 
-  if (gm::Ne(gm::SelfReal(self, kSlot_SproutTarget), gm::SelfReal(self, kSlot_SproutValue))) {
-    SetVar(self, kSlot_SproutValue, gm::Self(self, kSlot_SproutTarget));
+  if (gm::Ne(gm::Slot(self, kSlot_SproutTarget), gm::Slot(self, kSlot_SproutValue))) {
+    gm::SetSlot(self, kSlot_SproutValue, gm::Self(self, kSlot_SproutTarget));
     Sprout(self, other);
   }
 
@@ -288,12 +287,12 @@ void ozl_Object_obj_baseTile_Step_2(CInstance* self, CInstance* other) {
 
 void ozl_Object_obj_baseTile_Draw_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_baseTile_Draw_0].name);
-  if (gm::Ne(gm::SelfReal(self, kSlot_grassSprite), gm::kNoone)) {
+  if (gm::Ne(gm::Slot(self, kSlot_grassSprite), gm::kNoone)) {
     DrawLayer(self, other, kGrass, 1);
     // Flowers only ever show over grass.
-    if (gm::Ne(gm::SelfReal(self, kSlot_flowerSprite), gm::kNoone)) DrawLayer(self, other, kFlower, 1);
+    if (gm::Ne(gm::Slot(self, kSlot_flowerSprite), gm::kNoone)) DrawLayer(self, other, kFlower, 1);
   }
-  if (gm::Ne(gm::SelfReal(self, kSlot_shrubSprite), gm::kNoone)) {
-    DrawLayer(self, other, kShrub, gm::SelfReal(self, kSlot_shrubScale));
+  if (gm::Ne(gm::Slot(self, kSlot_shrubSprite), gm::kNoone)) {
+    DrawLayer(self, other, kShrub, gm::Slot(self, kSlot_shrubScale));
   }
 }

@@ -27,7 +27,7 @@ inline void SpreadTint(CInstance* self, CInstance* other, double square, double 
   const double top = gm::Of(square, kSlot_Tiles, 0).Real();
   if (gm::Of(square, kSlot_TintTile).True() && !IsNoone(top))
     gm::Script(kEntry_ozl_Script_SetTileBlend, self, other, {top, colour});
-  const double visual = gm::OfReal(square, kSlot_isoObject);
+  const double visual = gm::SlotOf(square, kSlot_isoObject);
   if (gm::Of(square, kSlot_TintIso).Int() >= 1 && !IsNoone(visual)) {
     gm::Script(kEntry_ozl_Script_SetImageBlend, self, other, {visual, colour});
   }
@@ -38,9 +38,9 @@ inline void PowerGroup(CInstance* self, CInstance* other, double group, bool on)
   const int count = gm::Call(g_builtin_instance_number, self, other, {res::obj_powerSquare}).Int();
   for (int k = 0; k < count; ++k) {
     const double p = gm::CallReal(g_builtin_instance_find, self, other, {res::obj_powerSquare, k});
-    if (!gm::Eq(gm::OfReal(p, kSlot_PowerGroup), group)) continue;
-    gm::SetOf(p, kSlot_Energized, on ? 1.0 : 0.0);
-    SpreadTint(self, other, p, gm::OfReal(p, on ? kSlot_TintOn : kSlot_TintOff));
+    if (!gm::Eq(gm::SlotOf(p, kSlot_PowerGroup), group)) continue;
+    gm::SetSlotOf(p, kSlot_Energized, on ? 1.0 : 0.0);
+    SpreadTint(self, other, p, gm::SlotOf(p, on ? kSlot_TintOn : kSlot_TintOff));
   }
 }
 
@@ -65,7 +65,7 @@ inline void PlayNearHeroine(CInstance* self, CInstance* other, double sound) {
   }
   const gm::Value playing =
       gm::Script(kEntry_ozl_Script_PlaySound, self, other, {gm::Value(voice), sound, 1, 0, volume});
-  gm::Put(gm::Self(self, kSlot_activeSound), playing);
+  gm::SetSlot(self, kSlot_activeSound, playing);
 }
 
 }  // namespace board

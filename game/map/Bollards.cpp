@@ -22,7 +22,7 @@ void Animate(CInstance* self, CInstance* other, double sprite, double speed) {
 }
 
 double VisualReal(CInstance* self, const CompiledGameReference& variable) {
-  return gm::GetOn(gm::SelfReal(self, kSlot_isoObject), variable).Real();
+  return gm::GetOn(gm::Slot(self, kSlot_isoObject), variable).Real();
 }
 
 bool AtLastFrame(CInstance* self) {
@@ -33,10 +33,10 @@ bool AtLastFrame(CInstance* self) {
 bool WouldTrapHeroine(CInstance* self, CInstance* other) {
   const double player = gm::GlobalReal(kGlobal_PlayerID);
   if (!board::Exists(self, other, player)) return false;
-  const double square = gm::OfReal(player, kSlot_currentTile);
+  const double square = gm::SlotOf(player, kSlot_currentTile);
   if (!board::Exists(self, other, square)) return false;
   const double id = gm::IdOf(self);
-  const double height = gm::OfReal(square, kSlot_elevation);
+  const double height = gm::SlotOf(square, kSlot_elevation);
   int free = 0;
   bool adjacent = false;
   for (int k = 0; k < 4; ++k) {
@@ -44,8 +44,8 @@ bool WouldTrapHeroine(CInstance* self, CInstance* other) {
     if (board::IsNoone(q)) continue;
     if (gm::Eq(q, id)) {
       adjacent = true;
-    } else if (gm::Of(q, kSlot_Walkable).True() && board::IsNoone(gm::OfReal(q, kSlot_OwnedBy)) &&
-               gm::Le(std::abs(gm::OfReal(q, kSlot_elevation) - height), kFleeHeight)) {
+    } else if (gm::Of(q, kSlot_Walkable).True() && board::IsNoone(gm::SlotOf(q, kSlot_OwnedBy)) &&
+               gm::Le(std::abs(gm::SlotOf(q, kSlot_elevation) - height), kFleeHeight)) {
       ++free;
     }
   }
@@ -53,22 +53,22 @@ bool WouldTrapHeroine(CInstance* self, CInstance* other) {
 }
 
 void SetBollardDefaults(CInstance* self) {
-  gm::Put(gm::Self(self, kSlot_Walkable), 1.0);
-  gm::Put(gm::Self(self, kSlot_TrackTile), 1.0);
-  gm::Put(gm::Self(self, kSlot_MapTileBase), res::spr_mapBollard);
-  gm::Put(gm::Self(self, kSlot_MapTileBloomed), res::spr_mapSquareBloomed);
-  gm::Put(gm::Self(self, kSlot_BackgroundTile), res::bkg_bollardTile);
-  gm::Put(gm::Self(self, kSlot_SupportCollumn), res::bkg_dirtColumnStrata);
-  gm::Put(gm::Self(self, kSlot_SupportBottom), res::bkg_dirtColumBottoms);
-  gm::Put(gm::Self(self, kSlot_CanBloom), 0.0);
-  gm::Put(gm::Self(self, kSlot_isoTileType), res::obj_isoBollard);
-  gm::Put(gm::Self(self, kSlot_activeSound), gm::kNoone);
-  gm::Put(gm::Self(self, kSlot_currentSetting), 0.0);
-  gm::Put(gm::Self(self, kSlot_desiredSetting), 0.0);
-  gm::Put(gm::Self(self, kSlot_animating), 0.0);
-  gm::Put(gm::Self(self, kSlot_DefaultUp), 0.0);
-  gm::Put(gm::Self(self, kSlot_TintIso), 0.0);
-  gm::Put(gm::Self(self, kSlot_OutDist), 99.0);
+  gm::SetSlot(self, kSlot_Walkable, 1.0);
+  gm::SetSlot(self, kSlot_TrackTile, 1.0);
+  gm::SetSlot(self, kSlot_MapTileBase, res::spr_mapBollard);
+  gm::SetSlot(self, kSlot_MapTileBloomed, res::spr_mapSquareBloomed);
+  gm::SetSlot(self, kSlot_BackgroundTile, res::bkg_bollardTile);
+  gm::SetSlot(self, kSlot_SupportCollumn, res::bkg_dirtColumnStrata);
+  gm::SetSlot(self, kSlot_SupportBottom, res::bkg_dirtColumBottoms);
+  gm::SetSlot(self, kSlot_CanBloom, 0.0);
+  gm::SetSlot(self, kSlot_isoTileType, res::obj_isoBollard);
+  gm::SetSlot(self, kSlot_activeSound, gm::kNoone);
+  gm::SetSlot(self, kSlot_currentSetting, 0.0);
+  gm::SetSlot(self, kSlot_desiredSetting, 0.0);
+  gm::SetSlot(self, kSlot_animating, 0.0);
+  gm::SetSlot(self, kSlot_DefaultUp, 0.0);
+  gm::SetSlot(self, kSlot_TintIso, 0.0);
+  gm::SetSlot(self, kSlot_OutDist, 99.0);
 }
 
 }  // namespace
@@ -82,13 +82,13 @@ void ozl_Object_obj_bollardTile_Create_0(CInstance* self, CInstance* other) {
 void ozl_Object_obj_bollardTile_Other_4(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_bollardTile_Other_4].name);
   gm::Call(g_builtin_event_inherited, self, other);
-  gm::Put(gm::Self(self, kSlot_animating), 0.0);
-  const bool up = gm::Truth(gm::SelfReal(self, kSlot_DefaultUp));
-  gm::Put(gm::Self(self, kSlot_currentSetting), up ? 1.0 : 0.0);
-  gm::Put(gm::Self(self, kSlot_desiredSetting), up ? 1.0 : 0.0);
+  gm::SetSlot(self, kSlot_animating, 0.0);
+  const bool up = gm::Truth(gm::Slot(self, kSlot_DefaultUp));
+  gm::SetSlot(self, kSlot_currentSetting, up ? 1.0 : 0.0);
+  gm::SetSlot(self, kSlot_desiredSetting, up ? 1.0 : 0.0);
   Animate(self, other, up ? res::spr_isoBollardUp : res::spr_isoBollardDown, kRestSpeed);
-  gm::Put(gm::Self(self, kSlot_Walkable), up ? 0.0 : 1.0);
-  const double visual = gm::SelfReal(self, kSlot_isoObject);
+  gm::SetSlot(self, kSlot_Walkable, up ? 0.0 : 1.0);
+  const double visual = gm::Slot(self, kSlot_isoObject);
   if (!board::IsNoone(visual)) gm::SetOn(visual, g_variable_visible, 1);
 }
 
@@ -98,72 +98,72 @@ void ozl_Object_obj_bollardTile_Step_0(CInstance* self, CInstance* other) {
   gm::Call(g_builtin_event_inherited, self, other);
 
   // A movement that reached its last frame comes to rest.
-  if (gm::Truth(gm::SelfReal(self, kSlot_animating))) {
+  if (gm::Truth(gm::Slot(self, kSlot_animating))) {
     const double sprite = VisualReal(self, g_variable_sprite_index);
     if (gm::Eq(sprite, res::spr_isoBollardFall) && AtLastFrame(self)) {
-      gm::Put(gm::Self(self, kSlot_animating), 0.0);
+      gm::SetSlot(self, kSlot_animating, 0.0);
       Animate(self, other, res::spr_isoBollardDown, kRestSpeed);
-      gm::Put(gm::Self(self, kSlot_Walkable), 1.0);
+      gm::SetSlot(self, kSlot_Walkable, 1.0);
     } else if (gm::Eq(sprite, res::spr_isoBollardRise) && AtLastFrame(self)) {
-      gm::Put(gm::Self(self, kSlot_animating), 0.0);
+      gm::SetSlot(self, kSlot_animating, 0.0);
       Animate(self, other, res::spr_isoBollardUp, kRestSpeed);
-      gm::Put(gm::Self(self, kSlot_Walkable), 0.0);
+      gm::SetSlot(self, kSlot_Walkable, 0.0);
     }
-    const double sound = gm::SelfReal(self, kSlot_activeSound);
-    if (!gm::Truth(gm::SelfReal(self, kSlot_animating)) && !board::IsNoone(sound)) {
+    const double sound = gm::Slot(self, kSlot_activeSound);
+    if (!gm::Truth(gm::Slot(self, kSlot_animating)) && !board::IsNoone(sound)) {
       gm::Call(g_builtin_audio_sound_gain, self, other, {sound, 0, 10});
     }
   }
 
-  const bool energized = gm::Truth(gm::SelfReal(self, kSlot_Energized));
-  const bool defaultUp = gm::Truth(gm::SelfReal(self, kSlot_DefaultUp));
-  gm::Put(gm::Self(self, kSlot_desiredSetting), energized != defaultUp ? 1.0 : 0.0);
-  const double desired = gm::SelfReal(self, kSlot_desiredSetting);
+  const bool energized = gm::Truth(gm::Slot(self, kSlot_Energized));
+  const bool defaultUp = gm::Truth(gm::Slot(self, kSlot_DefaultUp));
+  gm::SetSlot(self, kSlot_desiredSetting, energized != defaultUp ? 1.0 : 0.0);
+  const double desired = gm::Slot(self, kSlot_desiredSetting);
 
   bool blockedByPlayer = false;
-  if (!gm::Eq(desired, gm::SelfReal(self, kSlot_currentSetting))) {
-    gm::Put(gm::Self(self, kSlot_Walkable), 0.0);
+  if (!gm::Eq(desired, gm::Slot(self, kSlot_currentSetting))) {
+    gm::SetSlot(self, kSlot_Walkable, 0.0);
     bool allow = true;
     if (gm::Eq(desired, 1) && WouldTrapHeroine(self, other)) {
       allow = false;
       blockedByPlayer = true;
     }
-    if (!board::IsNoone(gm::SelfReal(self, kSlot_OwnedBy))) allow = false;
+    if (!board::IsNoone(gm::Slot(self, kSlot_OwnedBy))) allow = false;
     if (allow) {
-      gm::Put(gm::Self(self, kSlot_currentSetting), desired);
+      gm::SetSlot(self, kSlot_currentSetting, desired);
       double start = 0;
       // A movement reversed halfway goes back from the mirrored frame.
-      if (gm::Truth(gm::SelfReal(self, kSlot_animating))) {
+      if (gm::Truth(gm::Slot(self, kSlot_animating))) {
         start = VisualReal(self, g_variable_image_number) - 1 - VisualReal(self, g_variable_image_index);
       }
       board::PlayNearHeroine(self, other, res::snd_stoneDrag);
-      gm::Put(gm::Self(self, kSlot_animating), 1.0);
+      gm::SetSlot(self, kSlot_animating, 1.0);
       const double sprite = VisualReal(self, g_variable_sprite_index);
       if (gm::Eq(sprite, res::spr_isoBollardRise) || gm::Eq(sprite, res::spr_isoBollardUp)) {
         Animate(self, other, res::spr_isoBollardFall, kMoveSpeed);
       } else if (gm::Eq(sprite, res::spr_isoBollardFall) || gm::Eq(sprite, res::spr_isoBollardDown)) {
         Animate(self, other, res::spr_isoBollardRise, kMoveSpeed);
       }
-      const double visual = gm::SelfReal(self, kSlot_isoObject);
+      const double visual = gm::Slot(self, kSlot_isoObject);
       if (board::Exists(self, other, visual)) gm::SetOn(visual, g_variable_image_index, start);
     }
   }
 
   // A lowered bollard at rest is walkable, also while a rise waits for the heroine to move.
-  if (gm::Eq(gm::SelfReal(self, kSlot_currentSetting), 0) && !gm::Truth(gm::SelfReal(self, kSlot_animating)) &&
+  if (gm::Eq(gm::Slot(self, kSlot_currentSetting), 0) && !gm::Truth(gm::Slot(self, kSlot_animating)) &&
       (gm::Eq(desired, 0) || blockedByPlayer)) {
-    gm::Put(gm::Self(self, kSlot_Walkable), 1.0);
+    gm::SetSlot(self, kSlot_Walkable, 1.0);
   }
 }
 
 void ozl_Object_obj_trackBollard_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_trackBollard_Create_0].name);
   gm::Call(g_builtin_event_inherited, self, other);
-  gm::Put(gm::Self(self, kSlot_MapTileBase), res::spr_mapSquare);
-  gm::Put(gm::Self(self, kSlot_BackgroundTile), res::bkg_trackTile);
-  for (int i = 3; i >= 0; --i) gm::PutAt(gm::Self(self, kSlot_randTileSet), i, res::spr_isoTrackgrass);
-  gm::Put(gm::Self(self, kSlot_CanBloom), 1.0);
-  gm::Put(gm::Self(self, kSlot_TintTile), 0.0);
+  gm::SetSlot(self, kSlot_MapTileBase, res::spr_mapSquare);
+  gm::SetSlot(self, kSlot_BackgroundTile, res::bkg_trackTile);
+  for (int i = 3; i >= 0; --i) gm::SetSlotAt(self, kSlot_randTileSet, i, res::spr_isoTrackgrass);
+  gm::SetSlot(self, kSlot_CanBloom, 1.0);
+  gm::SetSlot(self, kSlot_TintTile, 0.0);
 }
 
 void ozl_Object_obj_trackBollard_Other_4(CInstance* self, CInstance* other) {

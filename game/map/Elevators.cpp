@@ -39,46 +39,46 @@ bool IsSwitchingActor(double actor) {
 // A rock troll standing on the platform about to step off onto a square it can reach.
 bool TrollLeaving(CInstance* self, CInstance* other, double troll) {
   if (!gm::Eq(gm::GetOn(troll, g_variable_object_index).Real(), res::obj_mapBlockHead)) return false;
-  if (!gm::Eq(gm::OfReal(troll, kSlot_localState), kTrollLeavingStage)) return false;
+  if (!gm::Eq(gm::SlotOf(troll, kSlot_localState), kTrollLeavingStage)) return false;
   const int facing = gm::Of(troll, kSlot_Facing).Int();
   if (facing < 0 || facing > 3) return false;
-  const double ahead = gm::AtReal(gm::Self(self, kSlot_Neighbor), facing);
+  const double ahead = gm::SlotAt(self, kSlot_Neighbor, facing);
   if (board::IsNoone(ahead) || !board::Exists(self, other, ahead)) return false;
   if (!gm::Of(ahead, kSlot_Walkable).True()) return false;
-  const double rise = std::abs(gm::OfReal(ahead, kSlot_elevation) - gm::OfReal(troll, kSlot_isoElevation));
-  return gm::Lt(rise, gm::OfReal(troll, kSlot_maxStepHeight));
+  const double rise = std::abs(gm::SlotOf(ahead, kSlot_elevation) - gm::SlotOf(troll, kSlot_isoElevation));
+  return gm::Lt(rise, gm::SlotOf(troll, kSlot_maxStepHeight));
 }
 
 // Whether someone stepping on or off keeps the resting platform from departing.
 bool Held(CInstance* self, CInstance* other) {
   const double id = gm::IdOf(self);
-  const double occupant = gm::SelfReal(self, kSlot_OwnedBy);
+  const double occupant = gm::Slot(self, kSlot_OwnedBy);
   if (board::IsNoone(occupant)) {
     for (int i = 0; i < 4; ++i) {
-      const double neighbour = gm::AtReal(gm::Self(self, kSlot_Neighbor), i);
+      const double neighbour = gm::SlotAt(self, kSlot_Neighbor, i);
       if (board::IsNoone(neighbour)) continue;
-      const double actor = gm::OfReal(neighbour, kSlot_OwnedBy);
+      const double actor = gm::SlotOf(neighbour, kSlot_OwnedBy);
       if (board::IsNoone(actor)) continue;
-      if (gm::Eq(gm::OfReal(actor, kSlot_destinationTile), id) ||
+      if (gm::Eq(gm::SlotOf(actor, kSlot_destinationTile), id) ||
           gm::Lt(AxisDistance(self, actor), kNeighbourDistance)) {
         return true;
       }
     }
     return false;
   }
-  if (gm::Gt(gm::OfReal(occupant, kSlot_MoveCount), 0)) {
-    if (!gm::Eq(gm::OfReal(occupant, kSlot_destinationTile), id)) return true;
+  if (gm::Gt(gm::SlotOf(occupant, kSlot_MoveCount), 0)) {
+    if (!gm::Eq(gm::SlotOf(occupant, kSlot_destinationTile), id)) return true;
     return gm::Gt(AxisDistance(self, occupant), kBoardingDistance);
   }
   return TrollLeaving(self, other, occupant);
 }
 
 void Depart(CInstance* self, CInstance* other) {
-  gm::Put(gm::Self(self, kSlot_InMotion), 1.0);
-  const bool atTop = gm::Eq(gm::SelfReal(self, kSlot_elevation), gm::SelfReal(self, kSlot_maxElevation));
-  gm::Put(gm::Self(self, kSlot_elevationTarget), gm::SelfReal(self, atTop ? kSlot_minElevation : kSlot_maxElevation));
+  gm::SetSlot(self, kSlot_InMotion, 1.0);
+  const bool atTop = gm::Eq(gm::Slot(self, kSlot_elevation), gm::Slot(self, kSlot_maxElevation));
+  gm::SetSlot(self, kSlot_elevationTarget, gm::Slot(self, atTop ? kSlot_minElevation : kSlot_maxElevation));
   board::PlayNearHeroine(self, other, atTop ? res::snd_elevatorDown : res::snd_elevatorUp);
-  gm::Put(gm::Self(self, kSlot_PauseTimer), RoomSpeed(self));
+  gm::SetSlot(self, kSlot_PauseTimer, RoomSpeed(self));
 }
 
 }  // namespace
@@ -86,15 +86,15 @@ void Depart(CInstance* self, CInstance* other) {
 void ozl_Object_obj_triggerSquare_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_triggerSquare_Create_0].name);
   gm::Call(g_builtin_event_inherited, self, other);
-  gm::Put(gm::Self(self, kSlot_Walkable), 1.0);
-  gm::Put(gm::Self(self, kSlot_TrackTile), 1.0);
-  gm::Put(gm::Self(self, kSlot_MapTileBase), res::spr_mapSquare);
-  gm::Put(gm::Self(self, kSlot_MapTileBloomed), res::spr_mapSquareBloomed);
-  gm::Put(gm::Self(self, kSlot_BackgroundTile), res::bkg_elevatorTilesOff);
-  gm::Put(gm::Self(self, kSlot_SupportCollumn), res::bkg_dirtColumnStrata);
-  gm::Put(gm::Self(self, kSlot_SupportBottom), res::bkg_dirtColumBottoms);
-  gm::Put(gm::Self(self, kSlot_Triggered), 0.0);
-  gm::Put(gm::Self(self, kSlot_CanBloom), 0.0);
+  gm::SetSlot(self, kSlot_Walkable, 1.0);
+  gm::SetSlot(self, kSlot_TrackTile, 1.0);
+  gm::SetSlot(self, kSlot_MapTileBase, res::spr_mapSquare);
+  gm::SetSlot(self, kSlot_MapTileBloomed, res::spr_mapSquareBloomed);
+  gm::SetSlot(self, kSlot_BackgroundTile, res::bkg_elevatorTilesOff);
+  gm::SetSlot(self, kSlot_SupportCollumn, res::bkg_dirtColumnStrata);
+  gm::SetSlot(self, kSlot_SupportBottom, res::bkg_dirtColumBottoms);
+  gm::SetSlot(self, kSlot_Triggered, 0.0);
+  gm::SetSlot(self, kSlot_CanBloom, 0.0);
 }
 
 void ozl_Object_obj_triggerSquare_Other_4(CInstance* self, CInstance* other) {
@@ -107,31 +107,31 @@ void ozl_Object_obj_triggerSquare_Other_4(CInstance* self, CInstance* other) {
 void ozl_Object_obj_triggerSquare_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_triggerSquare_Step_0].name);
   if (board::MenuOpen(self, other)) return;
-  if (gm::Le(gm::SelfReal(self, kSlot_PowerGroupMembers), 1)) return;
-  const bool wasTriggered = gm::Truth(gm::SelfReal(self, kSlot_Triggered));
-  gm::Put(gm::Self(self, kSlot_Triggered), 0.0);
-  if (IsSwitchingActor(gm::SelfReal(self, kSlot_OwnedBy))) gm::Put(gm::Self(self, kSlot_Triggered), 1.0);
-  const bool triggered = gm::Truth(gm::SelfReal(self, kSlot_Triggered));
-  const double group = gm::SelfReal(self, kSlot_PowerGroup);
-  const double top = gm::AtReal(gm::Self(self, kSlot_Tiles), 0);
+  if (gm::Le(gm::Slot(self, kSlot_PowerGroupMembers), 1)) return;
+  const bool wasTriggered = gm::Truth(gm::Slot(self, kSlot_Triggered));
+  gm::SetSlot(self, kSlot_Triggered, 0.0);
+  if (IsSwitchingActor(gm::Slot(self, kSlot_OwnedBy))) gm::SetSlot(self, kSlot_Triggered, 1.0);
+  const bool triggered = gm::Truth(gm::Slot(self, kSlot_Triggered));
+  const double group = gm::Slot(self, kSlot_PowerGroup);
+  const double top = gm::SlotAt(self, kSlot_Tiles, 0);
 
   if (triggered && !wasTriggered) {
-    gm::Put(gm::Self(self, kSlot_Energized), 1.0);
+    gm::SetSlot(self, kSlot_Energized, 1.0);
     if (!board::IsNoone(top)) gm::Call(g_builtin_tile_set_background, self, other, {top, res::bkg_elevatorTiles});
     board::PowerGroup(self, other, group, true);
   } else if (!triggered && wasTriggered) {
     bool release = true;
-    if (gm::Truth(gm::SelfReal(self, kSlot_AlwaysEnergized))) {
+    if (gm::Truth(gm::Slot(self, kSlot_AlwaysEnergized))) {
       release = false;
     } else {
       const int count = gm::Call(g_builtin_instance_number, self, other, {res::obj_triggerSquare}).Int();
       for (int k = 0; k < count; ++k) {
         const double t = gm::CallReal(g_builtin_instance_find, self, other, {res::obj_triggerSquare, k});
-        if (gm::Eq(gm::OfReal(t, kSlot_PowerGroup), group) && gm::Of(t, kSlot_Triggered).True()) release = false;
+        if (gm::Eq(gm::SlotOf(t, kSlot_PowerGroup), group) && gm::Of(t, kSlot_Triggered).True()) release = false;
       }
     }
     if (release) {
-      gm::Put(gm::Self(self, kSlot_Energized), 0.0);
+      gm::SetSlot(self, kSlot_Energized, 0.0);
       if (!board::IsNoone(top)) gm::Call(g_builtin_tile_set_background, self, other, {top, res::bkg_elevatorTilesOff});
       board::PowerGroup(self, other, group, false);
     }
@@ -141,40 +141,40 @@ void ozl_Object_obj_triggerSquare_Step_0(CInstance* self, CInstance* other) {
 void ozl_Object_obj_elevatorSquare_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_elevatorSquare_Create_0].name);
   gm::Call(g_builtin_event_inherited, self, other);
-  gm::Put(gm::Self(self, kSlot_Walkable), 1.0);
-  gm::Put(gm::Self(self, kSlot_TrackTile), 1.0);
-  gm::Put(gm::Self(self, kSlot_MapTileBase), res::spr_mapSquare);
-  gm::Put(gm::Self(self, kSlot_MapTileBloomed), res::spr_mapSquareBloomed);
-  gm::Put(gm::Self(self, kSlot_BackgroundTile), res::bkg_elevatorTiles);
-  gm::Put(gm::Self(self, kSlot_SupportCollumn), res::bkg_dirtColumnStrata);
-  gm::Put(gm::Self(self, kSlot_SupportBottom), res::bkg_dirtColumBottoms);
+  gm::SetSlot(self, kSlot_Walkable, 1.0);
+  gm::SetSlot(self, kSlot_TrackTile, 1.0);
+  gm::SetSlot(self, kSlot_MapTileBase, res::spr_mapSquare);
+  gm::SetSlot(self, kSlot_MapTileBloomed, res::spr_mapSquareBloomed);
+  gm::SetSlot(self, kSlot_BackgroundTile, res::bkg_elevatorTiles);
+  gm::SetSlot(self, kSlot_SupportCollumn, res::bkg_dirtColumnStrata);
+  gm::SetSlot(self, kSlot_SupportBottom, res::bkg_dirtColumBottoms);
   const gm::Value elevation(gm::Self(self, kSlot_elevation));
-  gm::Put(gm::Self(self, kSlot_maxElevation), elevation);
-  gm::Put(gm::Self(self, kSlot_minElevation), elevation);
-  gm::Put(gm::Self(self, kSlot_elevationTarget), elevation);
-  gm::Put(gm::Self(self, kSlot_CanBloom), 0.0);
-  gm::Put(gm::Self(self, kSlot_isoTileType), res::obj_isoElevator);
-  gm::Put(gm::Self(self, kSlot_PauseTimer), 0.0);
-  gm::Put(gm::Self(self, kSlot_activeSound), gm::kNoone);
-  gm::Put(gm::Self(self, kSlot_OutDist), 99.0);
+  gm::SetSlot(self, kSlot_maxElevation, elevation);
+  gm::SetSlot(self, kSlot_minElevation, elevation);
+  gm::SetSlot(self, kSlot_elevationTarget, elevation);
+  gm::SetSlot(self, kSlot_CanBloom, 0.0);
+  gm::SetSlot(self, kSlot_isoTileType, res::obj_isoElevator);
+  gm::SetSlot(self, kSlot_PauseTimer, 0.0);
+  gm::SetSlot(self, kSlot_activeSound, gm::kNoone);
+  gm::SetSlot(self, kSlot_OutDist, 99.0);
 }
 
 void ozl_Object_obj_elevatorSquare_Other_4(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_elevatorSquare_Other_4].name);
   gm::Call(g_builtin_event_inherited, self, other);
-  gm::Put(gm::Self(self, kSlot_PauseTimer), RoomSpeed(self));
+  gm::SetSlot(self, kSlot_PauseTimer, RoomSpeed(self));
   const gm::Value elevation(gm::Self(self, kSlot_elevation));
-  gm::Put(gm::Self(self, kSlot_maxElevation), elevation);
-  gm::Put(gm::Self(self, kSlot_minElevation), elevation);
-  gm::Put(gm::Self(self, kSlot_elevationTarget), elevation);
+  gm::SetSlot(self, kSlot_maxElevation, elevation);
+  gm::SetSlot(self, kSlot_minElevation, elevation);
+  gm::SetSlot(self, kSlot_elevationTarget, elevation);
   for (int i = 0; i < 4; ++i) {
-    const double neighbour = gm::AtReal(gm::Self(self, kSlot_Neighbor), i);
+    const double neighbour = gm::SlotAt(self, kSlot_Neighbor, i);
     if (board::IsNoone(neighbour)) continue;
-    const double height = gm::OfReal(neighbour, kSlot_elevation);
-    gm::Put(gm::Self(self, kSlot_maxElevation), std::max(gm::SelfReal(self, kSlot_maxElevation), height));
-    gm::Put(gm::Self(self, kSlot_minElevation), std::min(gm::SelfReal(self, kSlot_minElevation), height));
+    const double height = gm::SlotOf(neighbour, kSlot_elevation);
+    gm::SetSlot(self, kSlot_maxElevation, std::max(gm::Slot(self, kSlot_maxElevation), height));
+    gm::SetSlot(self, kSlot_minElevation, std::min(gm::Slot(self, kSlot_minElevation), height));
   }
-  const double visual = gm::SelfReal(self, kSlot_isoObject);
+  const double visual = gm::Slot(self, kSlot_isoObject);
   if (!board::IsNoone(visual)) {
     gm::SetOn(visual, g_variable_visible, 1);
     gm::SetOn(visual, g_variable_depth, gm::GetOn(visual, g_variable_depth).Real() - 1);
@@ -187,7 +187,7 @@ void ozl_Object_obj_elevatorSquare_Step_0(CInstance* self, CInstance* other) {
   gm::Call(g_builtin_event_inherited, self, other);
   const double roomSpeed = RoomSpeed(self);
   ScriptValue& elevation = gm::Self(self, kSlot_elevation);
-  const double target = gm::SelfReal(self, kSlot_elevationTarget);
+  const double target = gm::Slot(self, kSlot_elevationTarget);
 
   if (!gm::Eq(target, gm::Real(elevation))) {
     const double rate = 60.0 / roomSpeed;
@@ -201,21 +201,21 @@ void ozl_Object_obj_elevatorSquare_Step_0(CInstance* self, CInstance* other) {
     const double x = gm::GetReal(self, g_variable_x), y = gm::GetReal(self, g_variable_y);
     const gm::Value isoX = gm::Script(kEntry_ozl_Script_map_to_iso_x, self, other, {x, y});
     const gm::Value isoY = gm::Script(kEntry_ozl_Script_map_to_iso_y, self, other, {x, y, gm::Value(elevation)});
-    gm::Put(gm::Self(self, kSlot_isoX), isoX);
-    gm::Put(gm::Self(self, kSlot_isoY), isoY);
-    const double visual = gm::SelfReal(self, kSlot_isoObject);
+    gm::SetSlot(self, kSlot_isoX, isoX);
+    gm::SetSlot(self, kSlot_isoY, isoY);
+    const double visual = gm::Slot(self, kSlot_isoObject);
     if (board::Exists(self, other, visual)) {
       gm::SetOn(visual, g_variable_x, isoX);
       gm::SetOn(visual, g_variable_y, isoY);
     }
-    gm::Put(gm::Self(self, kSlot_InMotion), 1.0);
-    gm::Put(gm::Self(self, kSlot_PauseTimer), roomSpeed);
+    gm::SetSlot(self, kSlot_InMotion, 1.0);
+    gm::SetSlot(self, kSlot_PauseTimer, roomSpeed);
     return;
   }
 
-  gm::Put(gm::Self(self, kSlot_InMotion), 0.0);
+  gm::SetSlot(self, kSlot_InMotion, 0.0);
   ScriptValue& pause = gm::Self(self, kSlot_PauseTimer);
-  if (!gm::Truth(gm::SelfReal(self, kSlot_Energized))) {
+  if (!gm::Truth(gm::Slot(self, kSlot_Energized))) {
     gm::Put(pause, 0.0);
     return;
   }

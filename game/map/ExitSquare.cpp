@@ -43,7 +43,7 @@ void HandOutClosingMessages(CInstance* self, CInstance* other) {
   for (int i = 0; i < writers; ++i) {
     const double writer = gm::CallReal(g_builtin_instance_find, self, other, {res::obj_textWriter, i});
     if (i == writers - 1 && !doneGiven) message = 0;
-    gm::SetOf(writer, kSlot_text, kClosingMessages[message]);
+    gm::SetSlotOf(writer, kSlot_text, kClosingMessages[message]);
     if (message == 0) doneGiven = true;
     if (++message >= kClosingMessageCount) message = 0;
   }
@@ -52,11 +52,11 @@ void HandOutClosingMessages(CInstance* self, CInstance* other) {
 void ReleaseBalloon(CInstance* self, CInstance* other, double player) {
   const double roomSpeed = RoomSpeed(self);
   const double scale = 30.0 / roomSpeed;
-  gm::Put(gm::Self(self, kSlot_particleTimer), gm::CallReal(g_builtin_random, self, other, {roomSpeed * 0.3}));
+  gm::SetSlot(self, kSlot_particleTimer, gm::CallReal(g_builtin_random, self, other, {roomSpeed * 0.3}));
   const double balloon = gm::CallReal(g_builtin_instance_create, self, other,
                                       {gm::Of(player, kSlot_isoX), gm::Of(player, kSlot_isoY), res::obj_isoBalloon});
   if (board::IsNoone(balloon)) return;
-  const double playerDepth = gm::GetOn(gm::OfReal(player, kSlot_isoObject), g_variable_depth).Real();
+  const double playerDepth = gm::GetOn(gm::SlotOf(player, kSlot_isoObject), g_variable_depth).Real();
   gm::SetOn(balloon, g_variable_depth, playerDepth + 1);
   gm::SetOn(balloon, g_variable_hspeed, (gm::CallReal(g_builtin_random, self, other, {2}) - 1) * scale);
   gm::SetOn(balloon, g_variable_vspeed, (-2 - gm::CallReal(g_builtin_random, self, other, {2})) * scale);
@@ -68,17 +68,17 @@ void ReleaseBalloon(CInstance* self, CInstance* other, double player) {
 // existing heroine counts as standing on it.
 void WelcomeHeroine(CInstance* self, CInstance* other) {
   const double player = gm::GlobalReal(kGlobal_PlayerID);
-  if (!gm::Eq(gm::SelfReal(self, kSlot_OwnedBy), player) || !board::Exists(self, other, player)) return;
+  if (!gm::Eq(gm::Slot(self, kSlot_OwnedBy), player) || !board::Exists(self, other, player)) return;
   if (!gm::Truth(gm::GlobalReal(kGlobal_ExitTriggered))) {
-    gm::Put(gm::Self(self, kSlot_particleTimer), 0.0);
+    gm::SetSlot(self, kSlot_particleTimer, 0.0);
   }
   const double exit = gm::IdOf(self);
   gm::Put(gm::Global(kGlobal_ExitTriggered), 1.0);
-  gm::SetOf(player, kSlot_MoveCount, 0.0);
-  gm::SetOf(player, kSlot_MoveDirection, gm::kNoone);
-  gm::SetOf(player, kSlot_DesiredMoveDirection, gm::kNoone);
-  gm::SetOf(player, kSlot_destinationTile, exit);
-  gm::SetOf(player, kSlot_currentTile, exit);
+  gm::SetSlotOf(player, kSlot_MoveCount, 0.0);
+  gm::SetSlotOf(player, kSlot_MoveDirection, gm::kNoone);
+  gm::SetSlotOf(player, kSlot_DesiredMoveDirection, gm::kNoone);
+  gm::SetSlotOf(player, kSlot_destinationTile, exit);
+  gm::SetSlotOf(player, kSlot_currentTile, exit);
   ScriptValue& timer = gm::Self(self, kSlot_particleTimer);
   gm::Put(timer, gm::Real(timer) - 1);
   if (gm::Lt(gm::Real(timer), 0)) ReleaseBalloon(self, other, player);
@@ -89,34 +89,34 @@ void WelcomeHeroine(CInstance* self, CInstance* other) {
 void ozl_Object_obj_exitSquare_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_exitSquare_Create_0].name);
   gm::Call(g_builtin_event_inherited, self, other);
-  gm::Put(gm::Self(self, kSlot_Walkable), 1.0);
-  gm::Put(gm::Self(self, kSlot_TrackTile), 1.0);
-  gm::Put(gm::Self(self, kSlot_MapTileBase), res::spr_mapSquare);
-  gm::Put(gm::Self(self, kSlot_MapTileBloomed), res::spr_mapSquareBloomed);
-  gm::Put(gm::Self(self, kSlot_BackgroundTile), res::bkg_exitTiles);
-  gm::Put(gm::Self(self, kSlot_SupportCollumn), res::bkg_dirtColumnStrata);
-  gm::Put(gm::Self(self, kSlot_SupportBottom), res::bkg_dirtColumBottoms);
-  gm::Put(gm::Self(self, kSlot_CanBloom), 0.0);
-  gm::Put(gm::Self(self, kSlot_Energized), 0.0);
-  gm::Put(gm::Self(self, kSlot_TintOff), kWhite);
-  gm::Put(gm::Self(self, kSlot_TintOnLow), kWhite);
-  gm::Put(gm::Self(self, kSlot_TintOnHi), kWhite);
-  gm::Put(gm::Self(self, kSlot_TintTile), 1.0);
-  gm::Put(gm::Self(self, kSlot_TintIso), 1.0);
-  gm::Put(gm::Self(self, kSlot_TintBlend), 0.0);
-  gm::Put(gm::Self(self, kSlot_HintTimer), 0.0);
-  gm::Put(gm::Self(self, kSlot_particleTimer), 0.0);
-  gm::Put(gm::Self(self, kSlot_EnergizeCheckTimer), 0.0);
+  gm::SetSlot(self, kSlot_Walkable, 1.0);
+  gm::SetSlot(self, kSlot_TrackTile, 1.0);
+  gm::SetSlot(self, kSlot_MapTileBase, res::spr_mapSquare);
+  gm::SetSlot(self, kSlot_MapTileBloomed, res::spr_mapSquareBloomed);
+  gm::SetSlot(self, kSlot_BackgroundTile, res::bkg_exitTiles);
+  gm::SetSlot(self, kSlot_SupportCollumn, res::bkg_dirtColumnStrata);
+  gm::SetSlot(self, kSlot_SupportBottom, res::bkg_dirtColumBottoms);
+  gm::SetSlot(self, kSlot_CanBloom, 0.0);
+  gm::SetSlot(self, kSlot_Energized, 0.0);
+  gm::SetSlot(self, kSlot_TintOff, kWhite);
+  gm::SetSlot(self, kSlot_TintOnLow, kWhite);
+  gm::SetSlot(self, kSlot_TintOnHi, kWhite);
+  gm::SetSlot(self, kSlot_TintTile, 1.0);
+  gm::SetSlot(self, kSlot_TintIso, 1.0);
+  gm::SetSlot(self, kSlot_TintBlend, 0.0);
+  gm::SetSlot(self, kSlot_HintTimer, 0.0);
+  gm::SetSlot(self, kSlot_particleTimer, 0.0);
+  gm::SetSlot(self, kSlot_EnergizeCheckTimer, 0.0);
 }
 
 void ozl_Object_obj_exitSquare_Other_4(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_exitSquare_Other_4].name);
   gm::Call(g_builtin_event_inherited, self, other);
-  gm::Put(gm::Self(self, kSlot_TintOnLow), Merge(self, other, kDarkGreen, kYellow, 0.33));
-  gm::Put(gm::Self(self, kSlot_TintOnHi), Merge(self, other, kYellow, kWhite, 0.75));
-  gm::Put(gm::Self(self, kSlot_TintOff), Merge(self, other, kRed, kWhite, 0.5));
-  gm::Put(gm::Self(self, kSlot_HintTimer), 0.0);
-  GiveColour(self, other, gm::SelfReal(self, kSlot_TintOff));
+  gm::SetSlot(self, kSlot_TintOnLow, Merge(self, other, kDarkGreen, kYellow, 0.33));
+  gm::SetSlot(self, kSlot_TintOnHi, Merge(self, other, kYellow, kWhite, 0.75));
+  gm::SetSlot(self, kSlot_TintOff, Merge(self, other, kRed, kWhite, 0.5));
+  gm::SetSlot(self, kSlot_HintTimer, 0.0);
+  GiveColour(self, other, gm::Slot(self, kSlot_TintOff));
 }
 
 void ozl_Object_obj_exitSquare_Step_0(CInstance* self, CInstance* other) {
@@ -128,44 +128,43 @@ void ozl_Object_obj_exitSquare_Step_0(CInstance* self, CInstance* other) {
   };
   const auto notWaiting = [] { return gm::Eq(gm::GlobalReal(kGlobal_WaitingTimer), 0); };
 
-  if (complete() && notWaiting() && !gm::Truth(gm::SelfReal(self, kSlot_Energized))) {
-    gm::Put(gm::Self(self, kSlot_Energized), 1.0);
-    gm::Put(gm::Self(self, kSlot_EnergizeCheckTimer), roomSpeed);
+  if (complete() && notWaiting() && !gm::Truth(gm::Slot(self, kSlot_Energized))) {
+    gm::SetSlot(self, kSlot_Energized, 1.0);
+    gm::SetSlot(self, kSlot_EnergizeCheckTimer, roomSpeed);
     gm::Script(kEntry_ozl_Script_PlaySFXAudio, self, other, {res::snd_lastTile, 10, 0});
-    GiveColour(self, other, gm::SelfReal(self, kSlot_TintOnLow));
+    GiveColour(self, other, gm::Slot(self, kSlot_TintOnLow));
     if (gm::Call(g_builtin_instance_number, self, other, {res::obj_mapMuncher}).Int() == 0) {
       HandOutClosingMessages(self, other);
     }
   }
 
-  if (gm::Truth(gm::SelfReal(self, kSlot_Energized))) {
+  if (gm::Truth(gm::Slot(self, kSlot_Energized))) {
     ScriptValue& hintTimer = gm::Self(self, kSlot_HintTimer);
     if (gm::Lt(gm::Real(hintTimer), roomSpeed * kBannerSeconds)) gm::Put(hintTimer, gm::Real(hintTimer) + 1);
     ScriptValue& phase = gm::Self(self, kSlot_TintBlend);
     gm::Put(phase, gm::Real(phase) + kPulseStep);
     const double t = std::sin(gm::Real(phase)) * 0.5 + 0.5;
-    GiveColour(self, other,
-               Merge(self, other, gm::SelfReal(self, kSlot_TintOnLow), gm::SelfReal(self, kSlot_TintOnHi), t));
+    GiveColour(self, other, Merge(self, other, gm::Slot(self, kSlot_TintOnLow), gm::Slot(self, kSlot_TintOnHi), t));
     WelcomeHeroine(self, other);
   }
 
   ScriptValue& checkTimer = gm::Self(self, kSlot_EnergizeCheckTimer);
-  if (gm::Truth(gm::SelfReal(self, kSlot_Energized)) && !gm::Truth(gm::GlobalReal(kGlobal_ExitTriggered)) &&
+  if (gm::Truth(gm::Slot(self, kSlot_Energized)) && !gm::Truth(gm::GlobalReal(kGlobal_ExitTriggered)) &&
       gm::Gt(gm::Real(checkTimer), 0)) {
     gm::Put(checkTimer, gm::Real(checkTimer) - 1);
     if (gm::Le(gm::Real(checkTimer), 0) && !complete() && notWaiting()) {
-      gm::Put(gm::Self(self, kSlot_Energized), 0.0);
-      gm::Put(gm::Self(self, kSlot_HintTimer), 0.0);
+      gm::SetSlot(self, kSlot_Energized, 0.0);
+      gm::SetSlot(self, kSlot_HintTimer, 0.0);
       gm::Put(checkTimer, 0.0);
-      GiveColour(self, other, gm::SelfReal(self, kSlot_TintOff));
+      GiveColour(self, other, gm::Slot(self, kSlot_TintOff));
     }
   }
 }
 
 void ozl_Object_obj_exitSquare_Draw_64(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_exitSquare_Draw_64].name);
-  if (!gm::Truth(gm::SelfReal(self, kSlot_Energized)) || gm::Truth(gm::GlobalReal(kGlobal_ExitTriggered)) ||
-      !gm::Ge(gm::SelfReal(self, kSlot_HintTimer), gm::GetReal(self, g_variable_room_speed) * kBannerSeconds)) {
+  if (!gm::Truth(gm::Slot(self, kSlot_Energized)) || gm::Truth(gm::GlobalReal(kGlobal_ExitTriggered)) ||
+      !gm::Ge(gm::Slot(self, kSlot_HintTimer), gm::GetReal(self, g_variable_room_speed) * kBannerSeconds)) {
     return;
   }
   const double w = gm::CallReal(g_builtin_display_get_gui_width, self, other);

@@ -33,7 +33,7 @@ constexpr double kFenceWidth = 29.0;
 constexpr double kFenceHeight = 27.0;
 constexpr int kDirections = 4;
 
-double NeighborOf(CInstance* self, int direction) { return gm::AtReal(gm::Self(self, kSlot_Neighbor), direction); }
+double NeighborOf(CInstance* self, int direction) { return gm::SlotAt(self, kSlot_Neighbor, direction); }
 
 bool Exists(CInstance* self, CInstance* other, double instance) {
   return gm::Call(g_builtin_instance_exists, self, other, {instance}).True();
@@ -52,7 +52,7 @@ double AddTile(CInstance* self, CInstance* other, double background, double left
 void Keep(CInstance* self, double tile) {
   ScriptValue& count = gm::Self(self, kSlot_TileCount);
   const int32_t at = gm::Value(count).Int();
-  gm::PutAt(gm::Self(self, kSlot_Tiles), at, tile);
+  gm::SetSlotAt(self, kSlot_Tiles, at, tile);
   gm::Put(count, at + 1.0);
 }
 
@@ -78,7 +78,7 @@ ScriptValue* ozl_Script_GenerateStrataTiles(CInstance* self, CInstance* other, S
   // Top-face variant: both draws are always made.
   double tx = std::floor(gm::CallReal(g_builtin_random, self, other, {2}));
   double ty = std::floor(gm::CallReal(g_builtin_random, self, other, {2}));
-  const double forced = gm::SelfReal(self, kSlot_forcedTileIndex);
+  const double forced = gm::Slot(self, kSlot_forcedTileIndex);
   if (gm::Ne(forced, gm::kNoone)) {
     for (int variant = 0; variant < 4; ++variant) {
       if (gm::Eq(forced, variant)) {
@@ -98,13 +98,13 @@ ScriptValue* ozl_Script_GenerateStrataTiles(CInstance* self, CInstance* other, S
       gm::Call(g_builtin_tile_delete, self, other, {tile});
     gm::PutAt(tiles, i, gm::kNoone);
   }
-  gm::Put(gm::Self(self, kSlot_TileCount), 0.0);
+  gm::SetSlot(self, kSlot_TileCount, 0.0);
 
-  const double isoX = gm::SelfReal(self, kSlot_isoX), isoY = gm::SelfReal(self, kSlot_isoY);
-  const double isoDepth = gm::SelfReal(self, kSlot_isoDepth);
-  const double elevation = gm::SelfReal(self, kSlot_elevation);
+  const double isoX = gm::Slot(self, kSlot_isoX), isoY = gm::Slot(self, kSlot_isoY);
+  const double isoDepth = gm::Slot(self, kSlot_isoDepth);
+  const double elevation = gm::Slot(self, kSlot_elevation);
 
-  const double face = AddTile(self, other, gm::SelfReal(self, kSlot_BackgroundTile), tx * kFaceWidth, ty * kFaceHeight,
+  const double face = AddTile(self, other, gm::Slot(self, kSlot_BackgroundTile), tx * kFaceWidth, ty * kFaceHeight,
                               kFaceWidth, kFaceHeight, isoX - kFaceWidth / 2, isoY - kFaceHeight / 2, isoDepth + 2);
   Keep(self, face);
   gm::Script(kEntry_ozl_Script_SetTileBlend, self, other, {face, gm::Self(self, kSlot_ElevationTint)});
@@ -118,15 +118,15 @@ ScriptValue* ozl_Script_GenerateStrataTiles(CInstance* self, CInstance* other, S
     if (gm::Eq(neighbor, gm::kNoone)) {
       hidden = 0;
     } else {
-      hidden = std::fmin(hidden, kColumnDrop + kPixelsPerElevation * gm::OfReal(neighbor, kSlot_elevation));
+      hidden = std::fmin(hidden, kColumnDrop + kPixelsPerElevation * gm::SlotOf(neighbor, kSlot_elevation));
     }
   }
   if (gm::Lt(hidden, k)) {
     if (gm::Eq(hidden, 0)) {
-      Keep(self, AddTile(self, other, gm::SelfReal(self, kSlot_SupportBottom), kFootLeft, kFootTop + kFootPitch * foot,
+      Keep(self, AddTile(self, other, gm::Slot(self, kSlot_SupportBottom), kFootLeft, kFootTop + kFootPitch * foot,
                          kColumnWidth, kFootHeight, isoX - kColumnWidth / 2, isoY + k, isoDepth + 3));
     }
-    const double column = gm::SelfReal(self, kSlot_SupportCollumn);
+    const double column = gm::Slot(self, kSlot_SupportCollumn);
     const double height = gm::CallReal(g_builtin_background_get_height, self, other, {column});
     double offset = 0, row = kFirstBandRow;
     hidden = std::fmax(hidden - kBand, 0);
@@ -164,7 +164,7 @@ ScriptValue* ozl_Script_GenerateStrataTiles(CInstance* self, CInstance* other, S
                          !Exists(self, other, TileAt(self, other, px + 16, py - 16));
     }
   }
-  if (gm::SelfReal(self, kSlot_needRail) > 0.5) {
+  if (gm::Slot(self, kSlot_needRail) > 0.5) {
     for (int direction = 0; direction < kDirections; ++direction) {
       rails[direction] = gm::Eq(NeighborOf(self, direction), gm::kNoone);
     }
@@ -199,7 +199,7 @@ ScriptValue* ozl_Script_scaleShrubOnOcclusion(CInstance* self, CInstance* other,
   bool hides = false;
   if (Exists(self, other, behind) && gm::Lt(std::fabs(map::XOf(behind) - bx), 4) &&
       gm::Lt(std::fabs(map::YOf(behind) - by), 4) && gm::Of(behind, kSlot_Walkable).True() &&
-      gm::Lt(gm::OfReal(behind, kSlot_elevation), gm::SelfReal(self, kSlot_elevation) + 2)) {
+      gm::Lt(gm::SlotOf(behind, kSlot_elevation), gm::Slot(self, kSlot_elevation) + 2)) {
     hides = true;
   }
   return gm::Return(result, hides);

@@ -7,18 +7,18 @@ using namespace menus;
 void ozl_Object_obj_deathMenu_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_deathMenu_Create_0].name);
   Inherited(self, other);
-  SetText(self, kSlot_displayTitle, "You Got Caught!");
-  SetS(self, kSlot_ScreenCapDesired, 1);
+  gm::SetSlot(self, kSlot_displayTitle, "You Got Caught!");
+  gm::SetSlot(self, kSlot_ScreenCapDesired, 1);
 }
 
 void ozl_Object_obj_deathMenu_Step_1(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_deathMenu_Step_1].name);
   Inherited(self, other);
-  if (!(S(self, kSlot_SetupMenu) > 0.5)) return;
-  SetS(self, kSlot_SetupMenu, 0);
+  if (!(gm::SlotOrZero(self, kSlot_SetupMenu) > 0.5)) return;
+  gm::SetSlot(self, kSlot_SetupMenu, 0);
   BeginMenu(self, other);
-  const double w = S(self, kSlot_ViewWidth);
-  const double y = S(self, kSlot_defaultMenuY);
+  const double w = gm::SlotOrZero(self, kSlot_ViewWidth);
+  const double y = gm::SlotOrZero(self, kSlot_defaultMenuY);
   AddMenuItem(self, other, res::spr_repeatButton, 0.25 * w, y, 1, 1, "Restart");
   AddMenuItem(self, other, res::spr_menuButton, 0.5 * w, y, 1, 0, "Menu");
   AddMenuItem(self, other, res::spr_helpOptionsButton, 0.75 * w, y, 1, 0, "Help/Options");

@@ -12,8 +12,6 @@ using namespace menus;
 namespace {
 
 enum Page { kClosed = 0, kHub = 1, kTouch = 2, kOptions = 3, kCredits = 4, kHelp = 5 };
-constexpr int kPauseBit = 0x100;
-constexpr int kBackBit = 0x1000;
 constexpr double kVolumeStep = 0.1;
 
 // The project's own credits: its team, its own music and licence, its testers.
@@ -40,7 +38,7 @@ void BuildPage(CInstance* self, CInstance* other, int page) {
   SetG(kGlobal_UseAbsolutePositions, 1);
   switch (page) {
     case kHub: {
-      SetText(self, kSlot_titleText, "Help and Options");
+      gm::SetSlot(self, kSlot_titleText, "Help and Options");
       const bool touch = G(kGlobal_Touchscreen) > 0.5;
       const double s = (0.5 * w) / (touch ? 4 : 3);
       double x = 0.25 * w;
@@ -52,35 +50,36 @@ void BuildPage(CInstance* self, CInstance* other, int page) {
       break;
     }
     case kTouch: {
-      SetText(self, kSlot_titleText, "On-Screen Controls");
-      SetText(self, kSlot_instructionText, "select a touchscreen button layout");
+      gm::SetSlot(self, kSlot_titleText, "On-Screen Controls");
+      gm::SetSlot(self, kSlot_instructionText, "select a touchscreen button layout");
       const double option = G(kGlobal_TouchscreenOption);
       const bool split = gm::Eq(option, 2), none = gm::Eq(option, 3);
       const double buttons[] = {Add(self, other, res::spr_touchLeft, 0.2 * w, 0.35 * h, 0.9, !split && !none, "left"),
                                 Add(self, other, res::spr_touchSplit, 0.5 * w, 0.35 * h, 0.9, split, "split"),
                                 Add(self, other, res::spr_touchNone, 0.8 * w, 0.35 * h, 0.9, none, "none")};
-      for (const double button : buttons) gm::SetOf(button, kSlot_animatedScaleOffset, 0.0);
+      for (const double button : buttons) gm::SetSlotOf(button, kSlot_animatedScaleOffset, 0.0);
       break;
     }
     case kOptions:
-      SetText(self, kSlot_titleText, "Options");
-      SetS(self, kSlot_sfxMinus, Add(self, other, res::spr_minus, 0.25 * w - 50, 0.35 * h, 0.5, false, ""));
-      SetS(self, kSlot_sfxPlus, Add(self, other, res::spr_plus, 0.25 * w + 50, 0.35 * h, 0.5, false, ""));
-      SetS(self, kSlot_musMinus, Add(self, other, res::spr_minus, 0.5 * w - 50, 0.35 * h, 0.5, false, ""));
-      SetS(self, kSlot_musPlus, Add(self, other, res::spr_plus, 0.5 * w + 50, 0.35 * h, 0.5, false, ""));
+      gm::SetSlot(self, kSlot_titleText, "Options");
+      gm::SetSlot(self, kSlot_sfxMinus, Add(self, other, res::spr_minus, 0.25 * w - 50, 0.35 * h, 0.5, false, ""));
+      gm::SetSlot(self, kSlot_sfxPlus, Add(self, other, res::spr_plus, 0.25 * w + 50, 0.35 * h, 0.5, false, ""));
+      gm::SetSlot(self, kSlot_musMinus, Add(self, other, res::spr_minus, 0.5 * w - 50, 0.35 * h, 0.5, false, ""));
+      gm::SetSlot(self, kSlot_musPlus, Add(self, other, res::spr_plus, 0.5 * w + 50, 0.35 * h, 0.5, false, ""));
       Add(self, other, res::spr_exitButton, 0.75 * w, 0.35 * h, 1, false, "back");
       break;
     case kCredits:
-      SetText(self, kSlot_titleText, "Credits");
-      SetText(self, kSlot_instructionText, kCreditsText);
+      gm::SetSlot(self, kSlot_titleText, "Credits");
+      gm::SetSlot(self, kSlot_instructionText, kCreditsText);
       Add(self, other, res::spr_exitButton, 0.75 * w, 0.45 * h, 1, false, "back");
       break;
     case kHelp: {
-      SetText(self, kSlot_titleText, "Help");
+      gm::SetSlot(self, kSlot_titleText, "Help");
       const double os = gm::GetReal(self, g_variable_os_type);
-      SetText(self, kSlot_fullscreenText, gm::Eq(os, 0) || gm::Eq(os, 18) ? "Alt-Enter to toggle fullscreen mode" : "");
+      gm::SetSlot(self, kSlot_fullscreenText,
+                  gm::Eq(os, 0) || gm::Eq(os, 18) ? "Alt-Enter to toggle fullscreen mode" : "");
       const gm::Value fullscreen(gm::Self(self, kSlot_fullscreenText));
-      SetText(self, kSlot_instructionText, (std::string(kHelpText) + fullscreen.Text()).c_str());
+      gm::SetSlot(self, kSlot_instructionText, (std::string(kHelpText) + fullscreen.Text()).c_str());
       Add(self, other, res::spr_exitButton, 0.75 * w, 0.45 * h, 1, false, "back");
       gm::Script(kEntry_ozl_Script_XboxShowHelp, self, other);
       break;
@@ -95,10 +94,10 @@ double Clamp01(double value) { return std::min(1.0, std::max(0.0, value)); }
 
 void ChangeVolume(CInstance* self, CInstance* other, double button, bool plus) {
   const double step = plus ? kVolumeStep : -kVolumeStep;
-  if (gm::Eq(button, S(self, plus ? kSlot_musPlus : kSlot_musMinus))) {
+  if (gm::Eq(button, gm::SlotOrZero(self, plus ? kSlot_musPlus : kSlot_musMinus))) {
     const double music = gm::Script(kEntry_ozl_Script_MusicGetVolume, self, other).Real();
     gm::Script(kEntry_ozl_Script_MusicSetVolume, self, other, {Clamp01(music + step)});
-  } else if (gm::Eq(button, S(self, plus ? kSlot_sfxPlus : kSlot_sfxMinus))) {
+  } else if (gm::Eq(button, gm::SlotOrZero(self, plus ? kSlot_sfxPlus : kSlot_sfxMinus))) {
     SetG(kGlobal_sfxVolume, Clamp01(G(kGlobal_sfxVolume) + step));
   }
 }
@@ -106,22 +105,22 @@ void ChangeVolume(CInstance* self, CInstance* other, double button, bool plus) {
 // A press on a steady page, by the pressed button's sprite.
 void HandlePress(CInstance* self, CInstance* other, double button) {
   const double sprite = SpriteOf(button);
-  const double page = S(self, kSlot_optionsState);
+  const double page = gm::SlotOrZero(self, kSlot_optionsState);
   if (gm::Eq(sprite, res::spr_exitButton)) {
-    SetS(self, kSlot_desiredState, gm::Eq(page, kHub) ? kClosed : kHub);
+    gm::SetSlot(self, kSlot_desiredState, gm::Eq(page, kHub) ? kClosed : kHub);
   } else if (gm::Eq(sprite, res::spr_optionButton)) {
-    SetS(self, kSlot_desiredState, kOptions);
+    gm::SetSlot(self, kSlot_desiredState, kOptions);
   } else if (gm::Eq(sprite, res::spr_helpButton)) {
-    SetS(self, kSlot_desiredState, kHelp);
+    gm::SetSlot(self, kSlot_desiredState, kHelp);
   } else if (gm::Eq(sprite, res::spr_creditsButton)) {
-    SetS(self, kSlot_desiredState, kCredits);
+    gm::SetSlot(self, kSlot_desiredState, kCredits);
   } else if (gm::Eq(sprite, res::spr_touchscreen)) {
-    SetS(self, kSlot_desiredState, kTouch);
+    gm::SetSlot(self, kSlot_desiredState, kTouch);
   } else if (gm::Eq(sprite, res::spr_touchLeft) || gm::Eq(sprite, res::spr_touchSplit) ||
              gm::Eq(sprite, res::spr_touchNone)) {
     const double layout = gm::Eq(sprite, res::spr_touchLeft) ? 1 : gm::Eq(sprite, res::spr_touchSplit) ? 2 : 3;
     SetG(kGlobal_TouchscreenOption, layout);
-    SetS(self, kSlot_desiredState, page - 1);
+    gm::SetSlot(self, kSlot_desiredState, page - 1);
   } else if (gm::Eq(sprite, res::spr_minus)) {
     ChangeVolume(self, other, button, false);
   } else if (gm::Eq(sprite, res::spr_plus)) {
@@ -131,40 +130,40 @@ void HandlePress(CInstance* self, CInstance* other, double button) {
 
 // Leaves the page shown for the page asked for, saving the settings first.
 void ChangePage(CInstance* self, CInstance* other) {
-  const double shown = S(self, kSlot_optionsState);
-  const double wanted = S(self, kSlot_desiredState);
+  const double shown = gm::SlotOrZero(self, kSlot_optionsState);
+  const double wanted = gm::SlotOrZero(self, kSlot_desiredState);
   if (!IsNoone(shown)) gm::Script(kEntry_ozl_Script_UserData_OutputFile, self, other);
-  SetText(self, kSlot_instructionText, "");
+  gm::SetSlot(self, kSlot_instructionText, "");
   if (gm::Lt(wanted, shown)) {
     EndSubmenu(self, other);
     if (gm::Lt(wanted, kHub)) {
       gm::Call(g_builtin_instance_destroy, self, other);
     } else {
       gm::Script(kEntry_ozl_Script_SetSubmenuHidden, self, other, {0});
-      SetText(self, kSlot_titleText, "Help and Options");
+      gm::SetSlot(self, kSlot_titleText, "Help and Options");
     }
   } else if (gm::Gt(wanted, shown)) {
     if (!IsNoone(shown)) gm::Script(kEntry_ozl_Script_SetSubmenuHidden, self, other, {1});
-    BeginSubmenu(self, other, S(self, kSlot_lastButtonPressed));
+    BeginSubmenu(self, other, gm::SlotOrZero(self, kSlot_lastButtonPressed));
     BuildPage(self, other, Real_TruncateToInt32(wanted));
   }
-  SetS(self, kSlot_optionsState, wanted);
+  gm::SetSlot(self, kSlot_optionsState, wanted);
 }
 
 }  // namespace
 
 void ozl_Object_obj_helpAndOptions_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_helpAndOptions_Create_0].name);
-  SetS(self, kSlot_optionsState, kNoone);
-  SetS(self, kSlot_desiredState, kHub);
-  SetText(self, kSlot_titleText, "");
-  SetText(self, kSlot_instructionText, "");
-  SetText(self, kSlot_fullscreenText, "");
-  SetS(self, kSlot_sfxMinus, kNoone);
-  SetS(self, kSlot_sfxPlus, kNoone);
-  SetS(self, kSlot_musMinus, kNoone);
-  SetS(self, kSlot_musPlus, kNoone);
-  SetS(self, kSlot_lastButtonPressed, kNoone);
+  gm::SetSlot(self, kSlot_optionsState, kNoone);
+  gm::SetSlot(self, kSlot_desiredState, kHub);
+  gm::SetSlot(self, kSlot_titleText, "");
+  gm::SetSlot(self, kSlot_instructionText, "");
+  gm::SetSlot(self, kSlot_fullscreenText, "");
+  gm::SetSlot(self, kSlot_sfxMinus, kNoone);
+  gm::SetSlot(self, kSlot_sfxPlus, kNoone);
+  gm::SetSlot(self, kSlot_musMinus, kNoone);
+  gm::SetSlot(self, kSlot_musPlus, kNoone);
+  gm::SetSlot(self, kSlot_lastButtonPressed, kNoone);
 }
 
 void ozl_Object_obj_helpAndOptions_Step_0(CInstance* self, CInstance* other) {
@@ -173,29 +172,29 @@ void ozl_Object_obj_helpAndOptions_Step_0(CInstance* self, CInstance* other) {
     gm::Call(g_builtin_instance_destroy, self, other);
     return;
   }
-  if (!gm::Eq(S(self, kSlot_optionsState), S(self, kSlot_desiredState))) {
+  if (!gm::Eq(gm::SlotOrZero(self, kSlot_optionsState), gm::SlotOrZero(self, kSlot_desiredState))) {
     ChangePage(self, other);
     return;
   }
-  SetS(self, kSlot_lastButtonPressed, kNoone);
+  gm::SetSlot(self, kSlot_lastButtonPressed, kNoone);
   const double pressed = G(kGlobal_PressedButton);
   if (IsNoone(pressed)) {
     // Newly pressed only: a held Escape goes back one page, not all the way out.
-    if (Bits(G(kGlobal_ControlChange)) & (kPauseBit | kBackBit)) {
-      SetS(self, kSlot_desiredState, gm::Eq(S(self, kSlot_optionsState), kHub) ? kClosed : kHub);
+    if (Bits(G(kGlobal_ControlChange)) & (input::kBitPause | input::kBitCancel)) {
+      gm::SetSlot(self, kSlot_desiredState, gm::Eq(gm::SlotOrZero(self, kSlot_optionsState), kHub) ? kClosed : kHub);
     }
     return;
   }
   HandlePress(self, other, ButtonAt(pressed));
-  SetS(self, kSlot_lastButtonPressed, pressed);
+  gm::SetSlot(self, kSlot_lastButtonPressed, pressed);
   SetG(kGlobal_PressedButton, kNoone);
 }
 
 void ozl_Object_obj_helpAndOptions_Draw_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_helpAndOptions_Draw_0].name);
-  if (!gm::Eq(S(self, kSlot_optionsState), kOptions)) return;
-  const double sfxMinus = S(self, kSlot_sfxMinus);
-  if (!Exists(self, other, sfxMinus) || !(gm::OfReal(sfxMinus, kSlot_ready) > 0.5)) return;
+  if (!gm::Eq(gm::SlotOrZero(self, kSlot_optionsState), kOptions)) return;
+  const double sfxMinus = gm::SlotOrZero(self, kSlot_sfxMinus);
+  if (!Exists(self, other, sfxMinus) || !(gm::SlotOf(sfxMinus, kSlot_ready) > 0.5)) return;
   const double vx = gm::GetReal(self, g_variable_view_xview, 0);
   const double vy = gm::GetReal(self, g_variable_view_yview, 0);
   const double vw = gm::GetReal(self, g_variable_view_wview, 0);

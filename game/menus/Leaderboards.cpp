@@ -12,7 +12,6 @@ namespace {
 
 constexpr const char* kBoard = "TotalScore";
 enum Request { kIdle = -4, kRank = 1, kTop = 2, kNear = 3 };
-constexpr int kLeftBit = 1, kRightBit = 4, kBackBit = 256, kPadBackBit = 4096;
 constexpr int kShownRows = 10;
 constexpr int kLongestName = 24;
 
@@ -27,16 +26,16 @@ bool AllUnknown() {
 
 void Ask(CInstance* self, CInstance* other, const char* debugText, Request request) {
   AddDebugMessage(self, other, debugText);
-  SetS(self, kSlot_lastRequestType, request);
+  gm::SetSlot(self, kSlot_lastRequestType, request);
   SetG(kGlobal_leaderboardRequestType, request);
 }
 
 // One step of the query cycle: rank, near rows, top rows, then a minute's rest.
 void AdvanceQueries(CInstance* self, CInstance* other, double user) {
-  switch (Real_TruncateToInt32(S(self, kSlot_lastRequestType))) {
+  switch (Real_TruncateToInt32(gm::SlotOrZero(self, kSlot_lastRequestType))) {
     case kIdle:
-      SetS(self, kSlot_refreshTimer, S(self, kSlot_refreshTimer) - 1);
-      if (gm::Le(S(self, kSlot_refreshTimer), 0)) {
+      gm::SetSlot(self, kSlot_refreshTimer, gm::SlotOrZero(self, kSlot_refreshTimer) - 1);
+      if (gm::Le(gm::SlotOrZero(self, kSlot_refreshTimer), 0)) {
         Ask(self, other, "leaderboard: request player rank", kRank);
         gm::Call(g_builtin_xboxone_read_player_leaderboard, self, other, {kBoard, user, 1, 0});
       }
@@ -47,7 +46,7 @@ void AdvanceQueries(CInstance* self, CInstance* other, double user) {
       gm::Call(g_builtin_achievement_load_leaderboard, self, other, {kBoard, first, first + 10, 0});
       if (!IsNoone(G(kGlobal_localPlayerRank))) {
         const gm::Value rank = gm::Call(g_builtin_string, self, other, {G(kGlobal_localPlayerRank)});
-        SetText(self, kSlot_instructionText, (std::string("Your rank is \\#") + rank.Text()).c_str());
+        gm::SetSlot(self, kSlot_instructionText, (std::string("Your rank is \\#") + rank.Text()).c_str());
       }
       break;
     }
@@ -57,8 +56,8 @@ void AdvanceQueries(CInstance* self, CInstance* other, double user) {
       break;
     case kTop:
       AddDebugMessage(self, other, "leaderboard: requests complete");
-      SetS(self, kSlot_lastRequestType, kIdle);
-      SetS(self, kSlot_refreshTimer, RoomSpeed(self) * 60);
+      gm::SetSlot(self, kSlot_lastRequestType, kIdle);
+      gm::SetSlot(self, kSlot_refreshTimer, RoomSpeed(self) * 60);
       break;
     default:
       break;
@@ -86,7 +85,7 @@ std::string RowName(CInstance* self, CInstance* other, const gm::Value& raw) {
 
 void DrawRows(CInstance* self, CInstance* other, double w, double t, double y, const char* dots) {
   const double user = UserId(self, other);
-  const bool top = gm::Eq(S(self, kSlot_activeDisplay), 0);
+  const bool top = gm::Eq(gm::SlotOrZero(self, kSlot_activeDisplay), 0);
   const double count = G(top ? kGlobal_topPlayerCount : kGlobal_nearPlayerCount);
   if (IsNoone(count)) {
     Shadowed(self, other, w, y, (std::string("waiting for data") + dots).c_str(), kGrey, kBlack);
@@ -117,14 +116,14 @@ void DrawRows(CInstance* self, CInstance* other, double w, double t, double y, c
 
 void ozl_Object_obj_leaderboards_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_leaderboards_Create_0].name);
-  SetS(self, kSlot_setupPage, 1);
-  SetText(self, kSlot_titleText, "");
-  SetText(self, kSlot_instructionText, "");
-  SetS(self, kSlot_lastRequestType, kIdle);
-  SetS(self, kSlot_refreshTimer, 0);
-  SetS(self, kSlot_yesButton, kNoone);
-  SetS(self, kSlot_activeDisplay, 0);
-  SetS(self, kSlot_waitTime, 0);
+  gm::SetSlot(self, kSlot_setupPage, 1);
+  gm::SetSlot(self, kSlot_titleText, "");
+  gm::SetSlot(self, kSlot_instructionText, "");
+  gm::SetSlot(self, kSlot_lastRequestType, kIdle);
+  gm::SetSlot(self, kSlot_refreshTimer, 0);
+  gm::SetSlot(self, kSlot_yesButton, kNoone);
+  gm::SetSlot(self, kSlot_activeDisplay, 0);
+  gm::SetSlot(self, kSlot_waitTime, 0);
 }
 
 void ozl_Object_obj_leaderboards_Step_0(CInstance* self, CInstance* other) {
@@ -133,10 +132,10 @@ void ozl_Object_obj_leaderboards_Step_0(CInstance* self, CInstance* other) {
     gm::Call(g_builtin_instance_destroy, self, other);
     return;
   }
-  if (S(self, kSlot_setupPage) > 0.5) {
-    SetText(self, kSlot_instructionText, "");
-    SetText(self, kSlot_titleText, "Leaderboard");
-    SetS(self, kSlot_setupPage, 0);
+  if (gm::SlotOrZero(self, kSlot_setupPage) > 0.5) {
+    gm::SetSlot(self, kSlot_instructionText, "");
+    gm::SetSlot(self, kSlot_titleText, "Leaderboard");
+    gm::SetSlot(self, kSlot_setupPage, 0);
     if (OnConsole(self)) {
       SetG(kGlobal_localPlayerRank, kNoone);
       SetG(kGlobal_topPlayerCount, kNoone);
@@ -145,8 +144,8 @@ void ozl_Object_obj_leaderboards_Step_0(CInstance* self, CInstance* other) {
     }
     BeginSubmenu(self, other, G(kGlobal_PressedButton));
     const double back = AddMenuItem(self, other, res::spr_yesButtonTiny, 30, -50, 0.5, 1, "");
-    SetS(self, kSlot_yesButton, back);
-    if (Real_TruncateToInt32(G(kGlobal_Touchscreen)) > 0 && !IsNoone(back)) gm::SetOf(back, kSlot_NeverGray, 1);
+    gm::SetSlot(self, kSlot_yesButton, back);
+    if (Real_TruncateToInt32(G(kGlobal_Touchscreen)) > 0 && !IsNoone(back)) gm::SetSlotOf(back, kSlot_NeverGray, 1);
     return;
   }
   if (OnConsole(self)) {
@@ -158,27 +157,27 @@ void ozl_Object_obj_leaderboards_Step_0(CInstance* self, CInstance* other) {
     if (gm::Eq(G(kGlobal_leaderboardRequestType), 0)) AdvanceQueries(self, other, user);
   }
   const double pressed = G(kGlobal_PressedButton);
-  const int input = Bits(G(kGlobal_ControlCode));
+  const int held = Bits(G(kGlobal_ControlCode));
   if (!IsNoone(pressed) && gm::Eq(SpriteOf(ButtonAt(pressed)), res::spr_yesButtonTiny)) {
     gm::Call(g_builtin_instance_destroy, self, other);
     return;
   }
-  if (IsNoone(pressed) && (input & (kBackBit | kPadBackBit))) {
+  if (IsNoone(pressed) && (held & (input::kBitPause | input::kBitCancel))) {
     gm::Call(g_builtin_instance_destroy, self, other);
     return;
   }
-  if (input & kLeftBit) {
-    SetS(self, kSlot_activeDisplay, 0);
-  } else if ((input & kRightBit) && !IsNoone(G(kGlobal_localPlayerRank))) {
-    SetS(self, kSlot_activeDisplay, 1);
+  if (held & input::kBitLeft) {
+    gm::SetSlot(self, kSlot_activeDisplay, 0);
+  } else if ((held & input::kBitRight) && !IsNoone(G(kGlobal_localPlayerRank))) {
+    gm::SetSlot(self, kSlot_activeDisplay, 1);
   }
-  SetS(self, kSlot_waitTime, AllUnknown() ? S(self, kSlot_waitTime) + 1 : 0);
+  gm::SetSlot(self, kSlot_waitTime, AllUnknown() ? gm::SlotOrZero(self, kSlot_waitTime) + 1 : 0);
 }
 
 void ozl_Object_obj_leaderboards_Destroy_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_leaderboards_Destroy_0].name);
   AddDebugMessage(self, other, "destroyed leaderboard page");
-  if (!IsNoone(S(self, kSlot_yesButton))) EndSubmenu(self, other);
+  if (!IsNoone(gm::SlotOrZero(self, kSlot_yesButton))) EndSubmenu(self, other);
 }
 
 void ozl_Object_obj_leaderboards_Draw_64(CInstance* self, CInstance* other) {
@@ -210,7 +209,7 @@ void ozl_Object_obj_leaderboards_Draw_64(CInstance* self, CInstance* other) {
   }
   Font(self, other, res::smallText);
   if (AllUnknown()) {
-    const std::string message = gm::Gt(S(self, kSlot_waitTime), RoomSpeed(self) * 60)
+    const std::string message = gm::Gt(gm::SlotOrZero(self, kSlot_waitTime), RoomSpeed(self) * 60)
                                     ? "No Data Available. Please try again later."
                                     : std::string("Connecting to leaderboard") + dots;
     gm::Call(g_builtin_draw_set_halign, self, other, {1});
@@ -226,7 +225,7 @@ void ozl_Object_obj_leaderboards_Draw_64(CInstance* self, CInstance* other) {
   }
   double y = H * 0.15 + 50;
   const double t = W * 0.22;
-  const bool top = gm::Eq(S(self, kSlot_activeDisplay), 0);
+  const bool top = gm::Eq(gm::SlotOrZero(self, kSlot_activeDisplay), 0);
   gm::Call(g_builtin_draw_set_halign, self, other, {0});
   Shadowed(self, other, w - t, y, "Top Players", top ? kBlack : kDarkGrey, top ? kYellow : kSilver);
   gm::Call(g_builtin_draw_set_halign, self, other, {2});

@@ -20,57 +20,57 @@ bool RoomExists(CInstance* self, CInstance* other, double room) {
 void ShowLogo(CInstance* self, CInstance* other, double flag) {
   gm::Script(kEntry_ozl_Script_ShowMainLogoAndCat, self, other, {flag});
 }
-double MapLink(CInstance* self, int slot) { return gm::AtReal(gm::Self(self, kSlot_mapLink), slot); }
+double MapLink(CInstance* self, int slot) { return gm::SlotAt(self, kSlot_mapLink, slot); }
 
 void Build(CInstance* self, CInstance* other) {
-  SetS(self, kSlot_SetupMenu, 0);
+  gm::SetSlot(self, kSlot_SetupMenu, 0);
   AddDebugMessage(self, other, "setup main menu");
-  if (!RoomExists(self, other, G(kGlobal_nextRoom))) SetG(kGlobal_nextRoom, kFirstLevelRoom);
+  if (!RoomExists(self, other, G(kGlobal_nextRoom))) SetG(kGlobal_nextRoom, rooms::kFirstLevel);
   double current = 0, count = 0;
   if (RoomExists(self, other, G(kGlobal_nextRoom))) {
-    for (double r = kFirstLevelRoom; RoomExists(self, other, r);
+    for (double r = rooms::kFirstLevel; RoomExists(self, other, r);
          r = gm::CallReal(g_builtin_room_next, self, other, {r})) {
       if (gm::Eq(r, G(kGlobal_nextRoom))) current = count;
       count += 1;
     }
   }
-  SetS(self, kSlot_mapCount, count);
+  gm::SetSlot(self, kSlot_mapCount, count);
   double base = std::max(0.0, current - 2);
   base = std::min(base, count - kWindow);
   base = std::max(base, 0.0);
-  SetS(self, kSlot_baseIndex, base);
-  SetS(self, kSlot_maxIndex, std::min(base + kWindow, count));
+  gm::SetSlot(self, kSlot_baseIndex, base);
+  gm::SetSlot(self, kSlot_maxIndex, std::min(base + kWindow, count));
 
   BeginMenu(self, other);
-  const double w = S(self, kSlot_ViewWidth);
-  const double top = 0.33 * S(self, kSlot_ViewHeight);
-  const double bottom = 0.7 * S(self, kSlot_ViewHeight);
+  const double w = gm::SlotOrZero(self, kSlot_ViewWidth);
+  const double top = 0.33 * gm::SlotOrZero(self, kSlot_ViewHeight);
+  const double bottom = 0.7 * gm::SlotOrZero(self, kSlot_ViewHeight);
   const double os = Os(self);
   if (gm::Eq(os, kXboxOne)) {
-    SetS(self, kSlot_changeUserButton, AddMenuItem(self, other, res::spr_changeUser, 85, 65, 1, 0, ""));
-    SetS(self, kSlot_leaderboardButton,
-         AddMenuItem(self, other, res::spr_leaderboard, 0.11 * w, top, 0.33, 0, "Leaderboard"));
+    gm::SetSlot(self, kSlot_changeUserButton, AddMenuItem(self, other, res::spr_changeUser, 85, 65, 1, 0, ""));
+    gm::SetSlot(self, kSlot_leaderboardButton,
+                AddMenuItem(self, other, res::spr_leaderboard, 0.11 * w, top, 0.33, 0, "Leaderboard"));
   }
   if (gm::Eq(os, 0) || gm::Eq(os, 18) || gm::Eq(os, 9) || gm::Eq(os, 7) || gm::Eq(os, 4)) {
-    SetS(self, kSlot_exitButton, AddMenuItem(self, other, res::spr_exitButton, 0.9 * w, top, 1, 0, "exit"));
+    gm::SetSlot(self, kSlot_exitButton, AddMenuItem(self, other, res::spr_exitButton, 0.9 * w, top, 1, 0, "exit"));
   }
-  SetS(self, kSlot_storyButton, AddMenuItem(self, other, res::spr_storyButton, 0.1 * w, bottom, 1, 0, "story"));
-  SetS(self, kSlot_lastButton, AddMenuItem(self, other, res::spr_previousButton, 0.22 * w, bottom, 1, 0, ""));
+  gm::SetSlot(self, kSlot_storyButton, AddMenuItem(self, other, res::spr_storyButton, 0.1 * w, bottom, 1, 0, "story"));
+  gm::SetSlot(self, kSlot_lastButton, AddMenuItem(self, other, res::spr_previousButton, 0.22 * w, bottom, 1, 0, ""));
   bool anyActive = false;
-  for (double i = base; gm::Lt(i, S(self, kSlot_maxIndex)); i += 1) {
+  for (double i = base; gm::Lt(i, gm::SlotOrZero(self, kSlot_maxIndex)); i += 1) {
     const int j = Real_TruncateToInt32(i - base);
     const bool active = gm::Eq(i, current);
     anyActive = anyActive || active;
     const double item =
         AddMenuItem(self, other, res::obj_mapItem, (0.3 + 0.1 * j) * w, bottom, 1, active ? 1 : 0, "map");
-    gm::PutAt(gm::Self(self, kSlot_mapLink), j, item);
-    gm::SetOf(item, kSlot_MapNumber, i);
-    gm::SetOf(item, kSlot_Reset, 1);
+    gm::SetSlotAt(self, kSlot_mapLink, j, item);
+    gm::SetSlotOf(item, kSlot_MapNumber, i);
+    gm::SetSlotOf(item, kSlot_Reset, 1);
   }
-  SetS(self, kSlot_nextButton,
-       AddMenuItem(self, other, res::spr_nextButtonTiny, 0.78 * w, bottom, 1, anyActive ? 0 : 1, ""));
-  SetS(self, kSlot_optionsButton,
-       AddMenuItem(self, other, res::spr_helpOptionsTiny, 0.9 * w, bottom, 1, 0, "Help/Options"));
+  gm::SetSlot(self, kSlot_nextButton,
+              AddMenuItem(self, other, res::spr_nextButtonTiny, 0.78 * w, bottom, 1, anyActive ? 0 : 1, ""));
+  gm::SetSlot(self, kSlot_optionsButton,
+              AddMenuItem(self, other, res::spr_helpOptionsTiny, 0.9 * w, bottom, 1, 0, "Help/Options"));
 }
 
 // Moves every shown item's number by shift.
@@ -78,14 +78,14 @@ void Scroll(CInstance* self, double shift) {
   for (int j = 0; j < kWindow; ++j) {
     const double item = MapLink(self, j);
     if (IsNoone(item)) continue;
-    gm::SetOf(item, kSlot_MapNumber, gm::OfReal(item, kSlot_MapNumber) + shift);
-    gm::SetOf(item, kSlot_Reset, 1);
+    gm::SetSlotOf(item, kSlot_MapNumber, gm::SlotOf(item, kSlot_MapNumber) + shift);
+    gm::SetSlotOf(item, kSlot_Reset, 1);
   }
 }
 
 // A level item pressed: an open level is entered after a second, a locked one refused.
 void PressLevel(CInstance* self, CInstance* other, double item) {
-  const double room = gm::OfReal(item, kSlot_RoomIndex);
+  const double room = gm::SlotOf(item, kSlot_RoomIndex);
   SetG(kGlobal_chozenRoom, room);
   if (!RoomExists(self, other, room)) return;
   const gm::Value name = gm::Call(g_builtin_room_get_name, self, other, {room});
@@ -111,7 +111,7 @@ bool PressButton(CInstance* self, CInstance* other, double button) {
   if (gm::Eq(sprite, res::spr_previousButton)) {
     const double first = MapLink(self, 0);
     if (!IsNoone(first)) {
-      const double shift = std::min(gm::OfReal(first, kSlot_MapNumber), 5.0);
+      const double shift = std::min(gm::SlotOf(first, kSlot_MapNumber), 5.0);
       if (gm::Gt(shift, 0)) {
         PlayMenuSound(self, other, res::snd_buttonOut);
         Scroll(self, -shift);
@@ -122,7 +122,7 @@ bool PressButton(CInstance* self, CInstance* other, double button) {
   } else if (IsSprite(sprite, res::spr_nextButton, res::spr_nextButtonTiny)) {
     const double last = MapLink(self, kWindow - 1);
     if (!IsNoone(last)) {
-      const double shift = std::min(S(self, kSlot_mapCount) - 1 - gm::OfReal(last, kSlot_MapNumber), 5.0);
+      const double shift = std::min(gm::SlotOrZero(self, kSlot_mapCount) - 1 - gm::SlotOf(last, kSlot_MapNumber), 5.0);
       if (gm::Gt(shift, 0)) {
         PlayMenuSound(self, other, res::snd_buttonIn);
         Scroll(self, shift);
@@ -131,7 +131,7 @@ bool PressButton(CInstance* self, CInstance* other, double button) {
       }
     }
   } else if (gm::Eq(sprite, res::spr_storyButton)) {
-    SetG(kGlobal_chozenRoom, kStoryRoom);
+    SetG(kGlobal_chozenRoom, rooms::kStory);
     PlayMenuSound(self, other, res::snd_buttonIn);
     gm::Script(kEntry_ozl_Script_MusicRoomEnding, self, other);
     SetAlarm0(self, RoomSpeed(self));
@@ -139,12 +139,12 @@ bool PressButton(CInstance* self, CInstance* other, double button) {
   } else if (IsSprite(sprite, res::spr_helpOptionsTiny, res::spr_helpOptionsButton)) {
     ShowLogo(self, other, 0);
     Create(self, other, 0, 0, res::obj_helpAndOptions);
-    SetS(self, kSlot_specialyMenuOpened, 1);
+    gm::SetSlot(self, kSlot_specialyMenuOpened, 1);
     AddDebugMessage(self, other, "specialyMenuOpened: help");
   } else if (gm::Eq(sprite, res::spr_leaderboard)) {
     ShowLogo(self, other, 0);
     Create(self, other, 0, 0, res::obj_leaderboards);
-    SetS(self, kSlot_specialyMenuOpened, 1);
+    gm::SetSlot(self, kSlot_specialyMenuOpened, 1);
     AddDebugMessage(self, other, "specialyMenuOpened: leaderboard");
   } else if (gm::Eq(sprite, res::spr_exitButton)) {
     BeginSubmenu(self, other, pressed);
@@ -155,7 +155,7 @@ bool PressButton(CInstance* self, CInstance* other, double button) {
     EndSubmenu(self, other);
     // The progress and settings are saved before the game ends.
     gm::Script(kEntry_ozl_Script_UserData_OutputFile, self, other);
-    SetText(self, kSlot_displayBottomText, "");
+    gm::SetSlot(self, kSlot_displayBottomText, "");
     if (gm::Eq(opener, res::spr_exitButton)) gm::Call(g_builtin_game_end, self, other);
   } else if (IsSprite(sprite, res::spr_noButtonTiny, res::spr_noButton)) {
     EndSubmenu(self, other);
@@ -169,17 +169,17 @@ bool PressButton(CInstance* self, CInstance* other, double button) {
 
 // The phone's back key presses the exit button (closing an open submenu first).
 void PhoneBackKey(CInstance* self, CInstance* other) {
-  const double exitButton = S(self, kSlot_exitButton);
+  const double exitButton = gm::SlotOrZero(self, kSlot_exitButton);
   if (!gm::Eq(Os(self), kWindowsPhone) || IsNoone(exitButton)) return;
   if (!(gm::CallReal(g_builtin_keyboard_check_pressed, self, other, {kBackKey}) > 0.5)) return;
   const double opener = SpriteOf(G(kGlobal_ParentButton));
   EndSubmenu(self, other);
   if (gm::Eq(opener, res::spr_optionButton)) {
     ShowLogo(self, other, 1);
-    SetText(self, kSlot_displayTitle, "");
-    SetText(self, kSlot_displayText, "");
+    gm::SetSlot(self, kSlot_displayTitle, "");
+    gm::SetSlot(self, kSlot_displayText, "");
   }
-  const double t = gm::OfReal(exitButton, kSlot_buttonIndex);
+  const double t = gm::SlotOf(exitButton, kSlot_buttonIndex);
   if (gm::Le(G(kGlobal_MinButton), t) && gm::Le(t, G(kGlobal_MaxButton))) {
     const double old = G(kGlobal_ActiveButton);
     SetG(kGlobal_ActiveButton, t);
@@ -194,24 +194,24 @@ void PhoneBackKey(CInstance* self, CInstance* other) {
 void ozl_Object_obj_mainMenu_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mainMenu_Create_0].name);
   Inherited(self, other);
-  SetText(self, kSlot_displayTitle, "");
-  SetS(self, kSlot_ScreenCapDesired, 0);
-  for (int j = 0; j < kWindow; ++j) gm::PutAt(gm::Self(self, kSlot_mapLink), j, kNoone);
+  gm::SetSlot(self, kSlot_displayTitle, "");
+  gm::SetSlot(self, kSlot_ScreenCapDesired, 0);
+  for (int j = 0; j < kWindow; ++j) gm::SetSlotAt(self, kSlot_mapLink, j, kNoone);
   for (const int slot : {kSlot_lastButton, kSlot_nextButton, kSlot_storyButton, kSlot_optionsButton, kSlot_exitButton,
                          kSlot_leaderboardButton, kSlot_changeUserButton}) {
-    SetS(self, slot, kNoone);
+    gm::SetSlot(self, slot, kNoone);
   }
-  SetS(self, kSlot_mapCount, 0);
-  SetS(self, kSlot_baseIndex, 0);
-  SetS(self, kSlot_maxIndex, 0);
-  SetS(self, kSlot_specialyMenuOpened, 0);
+  gm::SetSlot(self, kSlot_mapCount, 0);
+  gm::SetSlot(self, kSlot_baseIndex, 0);
+  gm::SetSlot(self, kSlot_maxIndex, 0);
+  gm::SetSlot(self, kSlot_specialyMenuOpened, 0);
   ShowLogo(self, other, 1);
 }
 
 void ozl_Object_obj_mainMenu_Step_1(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mainMenu_Step_1].name);
   Inherited(self, other);
-  if (S(self, kSlot_SetupMenu) > 0.5) Build(self, other);
+  if (gm::SlotOrZero(self, kSlot_SetupMenu) > 0.5) Build(self, other);
 }
 
 void ozl_Object_obj_mainMenu_Step_0(CInstance* self, CInstance* other) {
@@ -219,13 +219,13 @@ void ozl_Object_obj_mainMenu_Step_0(CInstance* self, CInstance* other) {
   Inherited(self, other);
   if (gm::Gt(Alarm0(self), 0.0)) return;
   if (Exists(self, other, res::obj_helpAndOptions) || Exists(self, other, res::obj_leaderboards)) {
-    SetS(self, kSlot_specialyMenuOpened, 1);
+    gm::SetSlot(self, kSlot_specialyMenuOpened, 1);
     return;
   }
-  if (S(self, kSlot_specialyMenuOpened) > 0.5) {
+  if (gm::SlotOrZero(self, kSlot_specialyMenuOpened) > 0.5) {
     AddDebugMessage(self, other, "specialyMenu cleanup");
     ShowLogo(self, other, 1);
-    SetS(self, kSlot_specialyMenuOpened, 0);
+    gm::SetSlot(self, kSlot_specialyMenuOpened, 0);
   }
   PhoneBackKey(self, other);
   const double pressed = G(kGlobal_PressedButton);

@@ -57,9 +57,9 @@ ScriptValue* ozl_Script_MenuInit(CInstance* self, CInstance* other, ScriptValue*
   SetLevelValue(kGlobal_submenuParent, 0, kNoone);
   SetG(kGlobal_maxMenuButtons, kCapacity);
   SetG(kGlobal_totalMenuButtons, 0);
-  for (SetS(self, kSlot_i, 0); gm::Lt(S(self, kSlot_i), G(kGlobal_maxMenuButtons));
-       SetS(self, kSlot_i, S(self, kSlot_i) + 1)) {
-    gm::PutAt(Model(kGlobal_menuButtons), Real_TruncateToInt32(S(self, kSlot_i)), kNoone);
+  for (gm::SetSlot(self, kSlot_i, 0); gm::Lt(gm::SlotOrZero(self, kSlot_i), G(kGlobal_maxMenuButtons));
+       gm::SetSlot(self, kSlot_i, gm::SlotOrZero(self, kSlot_i) + 1)) {
+    gm::PutAt(Model(kGlobal_menuButtons), Real_TruncateToInt32(gm::SlotOrZero(self, kSlot_i)), kNoone);
   }
   return result;
 }
@@ -98,8 +98,8 @@ ScriptValue* ozl_Script_AddMenuItem(CInstance* self, CInstance* other, ScriptVal
   double px = gm::GetReal(self, g_variable_view_xview, 0);
   double py = gm::GetReal(self, g_variable_view_yview, 0);
   if (relative) {
-    px += gm::OfReal(parent, kSlot_menuX);
-    py += gm::OfReal(parent, kSlot_menuY);
+    px += gm::SlotOf(parent, kSlot_menuX);
+    py += gm::SlotOf(parent, kSlot_menuY);
   }
   const bool mapItem = gm::Eq(sprite, kMapItemObject);
   const int object = mapItem ? res::obj_mapItem : res::obj_menuButton;
@@ -108,7 +108,7 @@ ScriptValue* ozl_Script_AddMenuItem(CInstance* self, CInstance* other, ScriptVal
 
   if (Exists(self, other, button)) {
     if (!mapItem) gm::SetOn(button, g_variable_sprite_index, sprite);
-    gm::SetOf(button, kSlot_buttonIndex, index);
+    gm::SetSlotOf(button, kSlot_buttonIndex, index);
     gm::SetOn(button, g_variable_depth, -10.0);
     if (relative) {
       // Half the parent's shown height, never under 40 pixels; it flies out of its parent, behind it.
@@ -122,7 +122,7 @@ ScriptValue* ozl_Script_AddMenuItem(CInstance* self, CInstance* other, ScriptVal
     }
     gm::SetOn(button, g_variable_image_xscale, scale);
     gm::SetOn(button, g_variable_image_yscale, scale);
-    gm::SetOf(button, kSlot_ButtonName, caption);
+    gm::SetSlotOf(button, kSlot_ButtonName, caption);
   }
 
   SetG(kGlobal_MinButton, std::fmin(G(kGlobal_MinButton), index));
@@ -176,7 +176,7 @@ ScriptValue* ozl_Script_EndSubmenu(CInstance* self, CInstance* other, ScriptValu
   ClearSlots(self, other, Real_TruncateToInt32(start));
 
   const double closingParent = LevelValue(kGlobal_submenuParent, level);
-  SetG(kGlobal_ActiveButton, Exists(self, other, closingParent) ? gm::OfReal(closingParent, kSlot_buttonIndex)
+  SetG(kGlobal_ActiveButton, Exists(self, other, closingParent) ? gm::SlotOf(closingParent, kSlot_buttonIndex)
                                                                 : LevelValue(kGlobal_submenuFirst, level) - 1);
   SetLevelValue(kGlobal_submenuFirst, level, kNoone);
   SetLevelValue(kGlobal_submenuLast, level, kNoone);

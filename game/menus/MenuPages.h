@@ -33,15 +33,15 @@ inline void FinishPress() {
 inline bool AnswerLevelPage(CInstance* self, CInstance* other, double sprite, double steps) {
   if (gm::Eq(sprite, res::spr_menuButton)) {
     OpenYesNo(self, other, 50, -75, res::spr_noButton, res::spr_yesButton);
-    SetText(self, kSlot_displayText,
-            "~Exit To Main Menu~#Are you sure? All progress in the current level will be lost.#");
+    gm::SetSlot(self, kSlot_displayText,
+                "~Exit To Main Menu~#Are you sure? All progress in the current level will be lost.#");
   } else if (IsSprite(sprite, res::spr_helpOptionsButton, res::spr_helpOptionsTiny)) {
     Create(self, other, 0, 0, res::obj_helpAndOptions);
   } else if (IsSprite(sprite, res::spr_noButton, res::spr_noButtonTiny)) {
-    SetText(self, kSlot_displayText, "");
+    gm::SetSlot(self, kSlot_displayText, "");
     EndSubmenu(self, other);
   } else if (IsSprite(sprite, res::spr_yesButton, res::spr_yesButtonTiny)) {
-    SetText(self, kSlot_displayText, "");
+    gm::SetSlot(self, kSlot_displayText, "");
     const double opener = SpriteOf(G(kGlobal_ParentButton));
     EndSubmenu(self, other);
     if (gm::Eq(opener, res::spr_repeatButton)) {
@@ -49,7 +49,7 @@ inline bool AnswerLevelPage(CInstance* self, CInstance* other, double sprite, do
       return true;
     }
     if (gm::Eq(opener, res::spr_menuButton)) {
-      Leave(self, other, kMainMenuRoom, steps);
+      Leave(self, other, rooms::kMainMenu, steps);
       return true;
     }
   }

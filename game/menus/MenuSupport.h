@@ -5,6 +5,8 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/RoomOrder.h"
+#include "game/input/ControlBits.h"
 
 namespace menus {
 
@@ -19,19 +21,10 @@ inline double RealOrZero(const ScriptValue& value) {
 }
 inline double G(int slot) { return RealOrZero(gm::Global(slot)); }
 inline void SetG(int slot, double value) { gm::Put(gm::Global(slot), value); }
-inline double S(CInstance* self, int slot) { return RealOrZero(gm::Self(self, slot)); }
-inline void SetS(CInstance* self, int slot, double value) { gm::Put(gm::Self(self, slot), value); }
-inline void SetText(CInstance* self, int slot, const char* text) { gm::Put(gm::Self(self, slot), text); }
 inline bool IsNoone(double value) { return gm::Eq(value, kNoone); }
 
 // The input bits of a controller mask (ControlCode, ControlChange) taken as an integer.
 inline int Bits(double mask) { return Real_TruncateToInt32(mask); }
-
-// The rooms the menus go to by their place in the room order (the same in every build of the
-// game, whatever its level rooms): the title, the story, and the first level room.
-constexpr int kMainMenuRoom = 1;
-constexpr int kStoryRoom = 3;
-constexpr int kFirstLevelRoom = 5;
 
 // A menu sound through the controller's sound script: priority 10, looping when loop is set.
 // Returns the voice, or noone.

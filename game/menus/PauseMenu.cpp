@@ -7,18 +7,18 @@ using namespace menus;
 void ozl_Object_obj_pauseMenu_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_pauseMenu_Create_0].name);
   Inherited(self, other);
-  SetText(self, kSlot_displayTitle, "Paused");
-  SetS(self, kSlot_ScreenCapDesired, 1);
+  gm::SetSlot(self, kSlot_displayTitle, "Paused");
+  gm::SetSlot(self, kSlot_ScreenCapDesired, 1);
 }
 
 void ozl_Object_obj_pauseMenu_Step_1(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_pauseMenu_Step_1].name);
   Inherited(self, other);
-  if (!(S(self, kSlot_SetupMenu) > 0.5)) return;
-  SetS(self, kSlot_SetupMenu, 0);
+  if (!(gm::SlotOrZero(self, kSlot_SetupMenu) > 0.5)) return;
+  gm::SetSlot(self, kSlot_SetupMenu, 0);
   BeginMenu(self, other);
-  const double w = S(self, kSlot_ViewWidth);
-  const double y = S(self, kSlot_defaultMenuY);
+  const double w = gm::SlotOrZero(self, kSlot_ViewWidth);
+  const double y = gm::SlotOrZero(self, kSlot_defaultMenuY);
   AddMenuItem(self, other, res::spr_repeatButton, 0.2 * w, y, 1, 0, "Restart");
   AddMenuItem(self, other, res::spr_menuButton, 0.4 * w, y, 1, 0, "Menu");
   AddMenuItem(self, other, res::spr_helpOptionsButton, 0.6 * w, y, 1, 0, "Help/Options");
@@ -40,9 +40,9 @@ void ozl_Object_obj_pauseMenu_Step_0(CInstance* self, CInstance* other) {
     }
     if (gm::Eq(sprite, res::spr_repeatButton)) {
       OpenYesNo(self, other, 50, -75, res::spr_noButton, res::spr_yesButton);
-      SetText(self, kSlot_displayText,
-              "~Restart~#Restart the level from scratch.#Are you sure? All progress in the current level will be "
-              "lost.#");
+      gm::SetSlot(self, kSlot_displayText,
+                  "~Restart~#Restart the level from scratch.#Are you sure? All progress in the current level will be "
+                  "lost.#");
     } else if (AnswerLevelPage(self, other, sprite, seconds)) {
       return;
     }

@@ -8,7 +8,6 @@ using namespace menus;
 
 namespace {
 
-constexpr int kSkipBits = 0x1110;
 constexpr double kWindowsPhone = 7;
 constexpr int kBackspace = 8;
 
@@ -16,14 +15,14 @@ constexpr int kBackspace = 8;
 
 void ozl_Object_obj_brevikLogo_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_brevikLogo_Create_0].name);
-  SetS(self, kSlot_pauseTimer, 30);
+  gm::SetSlot(self, kSlot_pauseTimer, 30);
 }
 
 void ozl_Object_obj_brevikLogo_Other_4(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_brevikLogo_Other_4].name);
   SplashRest(self, -kSplashRestOffset);
   gm::Set(self, g_variable_y, gm::GetReal(self, g_variable_ystart) - kSplashSlide);
-  SetS(self, kSlot_pauseTimer, 2 * RoomSpeed(self));
+  gm::SetSlot(self, kSlot_pauseTimer, 2 * RoomSpeed(self));
 }
 
 void ozl_Object_obj_brevikLogo_Step_0(CInstance* self, CInstance* other) {
@@ -41,9 +40,11 @@ void ozl_Object_obj_brevikLogo_Step_0(CInstance* self, CInstance* other) {
   if (gm::Lt(y, ystart)) gm::Set(self, g_variable_y, std::min(y + SplashSpeed(self), ystart));
   if (gm::Lt(gm::GetReal(self, g_variable_y), ystart)) return;
   gm::Set(self, g_variable_y, ystart);
-  if (gm::Gt(S(self, kSlot_pauseTimer), 0)) SetS(self, kSlot_pauseTimer, S(self, kSlot_pauseTimer) - 1);
-  if (gm::Le(S(self, kSlot_pauseTimer), 0) || (Bits(G(kGlobal_ControlChange)) & kSkipBits)) {
-    SetS(self, kSlot_pauseTimer, 0);
-    gm::Call(g_builtin_room_goto, self, other, {kMainMenuRoom});
+  if (gm::Gt(gm::SlotOrZero(self, kSlot_pauseTimer), 0))
+    gm::SetSlot(self, kSlot_pauseTimer, gm::SlotOrZero(self, kSlot_pauseTimer) - 1);
+  if (gm::Le(gm::SlotOrZero(self, kSlot_pauseTimer), 0) ||
+      (Bits(G(kGlobal_ControlChange)) & (input::kBitAction | input::kBitPause | input::kBitCancel))) {
+    gm::SetSlot(self, kSlot_pauseTimer, 0);
+    gm::Call(g_builtin_room_goto, self, other, {rooms::kMainMenu});
   }
 }

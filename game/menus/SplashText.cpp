@@ -7,14 +7,14 @@ using namespace menus;
 
 void ozl_Object_obj_brevikText_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_brevikText_Create_0].name);
-  SetS(self, kSlot_pauseTimer, 30);
+  gm::SetSlot(self, kSlot_pauseTimer, 30);
 }
 
 void ozl_Object_obj_brevikText_Other_4(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_brevikText_Other_4].name);
   SplashRest(self, kSplashRestOffset);
   gm::Set(self, g_variable_y, gm::GetReal(self, g_variable_ystart) + kSplashSlide);
-  SetS(self, kSlot_pauseTimer, 5 * RoomSpeed(self));
+  gm::SetSlot(self, kSlot_pauseTimer, 5 * RoomSpeed(self));
 }
 
 void ozl_Object_obj_brevikText_Step_0(CInstance* self, CInstance* other) {

@@ -13,42 +13,43 @@ constexpr double kPhaseWrap = 3141.59265358979;
 
 void ozl_Object_obj_starCount_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_starCount_Create_0].name);
-  SetS(self, kSlot_Animated, 0);
-  SetS(self, kSlot_AnimTimer, kNoone);
-  SetS(self, kSlot_StarCount, 0);
-  SetS(self, kSlot_CommentSprite, kNoone);
-  SetS(self, kSlot_Time, 0);
-  SetS(self, kSlot_Scale, 0);
-  SetS(self, kSlot_DimColors, 0);
-  SetS(self, kSlot_Finished, 0);
+  gm::SetSlot(self, kSlot_Animated, 0);
+  gm::SetSlot(self, kSlot_AnimTimer, kNoone);
+  gm::SetSlot(self, kSlot_StarCount, 0);
+  gm::SetSlot(self, kSlot_CommentSprite, kNoone);
+  gm::SetSlot(self, kSlot_Time, 0);
+  gm::SetSlot(self, kSlot_Scale, 0);
+  gm::SetSlot(self, kSlot_DimColors, 0);
+  gm::SetSlot(self, kSlot_Finished, 0);
 }
 
 void ozl_Object_obj_starCount_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_starCount_Step_0].name);
-  if (IsNoone(S(self, kSlot_AnimTimer))) SetS(self, kSlot_AnimTimer, RoomSpeed(self) * 0.5);
+  if (IsNoone(gm::SlotOrZero(self, kSlot_AnimTimer))) gm::SetSlot(self, kSlot_AnimTimer, RoomSpeed(self) * 0.5);
   const double stars = G(kGlobal_roomStarCount);
-  if (!(S(self, kSlot_Animated) > 0.5)) {
-    SetS(self, kSlot_StarCount, stars);
-    SetS(self, kSlot_Finished, 1);
+  if (!(gm::SlotOrZero(self, kSlot_Animated) > 0.5)) {
+    gm::SetSlot(self, kSlot_StarCount, stars);
+    gm::SetSlot(self, kSlot_Finished, 1);
     return;
   }
-  double time = S(self, kSlot_Time) + 0.1;
+  double time = gm::SlotOrZero(self, kSlot_Time) + 0.1;
   if (gm::Gt(time, kPhaseWrap)) time -= kPhaseWrap;
-  SetS(self, kSlot_Time, time);
-  SetS(self, kSlot_Scale, gm::CallReal(g_builtin_sin, self, other, {time}));
-  if (gm::Gt(S(self, kSlot_AnimTimer), 0)) SetS(self, kSlot_AnimTimer, std::max(0.0, S(self, kSlot_AnimTimer) - 1));
-  const double lit = S(self, kSlot_StarCount);
+  gm::SetSlot(self, kSlot_Time, time);
+  gm::SetSlot(self, kSlot_Scale, gm::CallReal(g_builtin_sin, self, other, {time}));
+  if (gm::Gt(gm::SlotOrZero(self, kSlot_AnimTimer), 0))
+    gm::SetSlot(self, kSlot_AnimTimer, std::max(0.0, gm::SlotOrZero(self, kSlot_AnimTimer) - 1));
+  const double lit = gm::SlotOrZero(self, kSlot_StarCount);
   if (gm::Lt(lit, stars)) {
-    if (gm::Eq(S(self, kSlot_AnimTimer), 0)) {
-      SetS(self, kSlot_StarCount, lit + 1);
-      SetS(self, kSlot_AnimTimer, RoomSpeed(self));
+    if (gm::Eq(gm::SlotOrZero(self, kSlot_AnimTimer), 0)) {
+      gm::SetSlot(self, kSlot_StarCount, lit + 1);
+      gm::SetSlot(self, kSlot_AnimTimer, RoomSpeed(self));
       const int sounds[] = {res::snd_firstStar, res::snd_secondStar, res::snd_thirdStar};
       PlayMenuSound(self, other, sounds[std::clamp(Real_TruncateToInt32(lit), 0, 2)]);
     }
   } else {
     const int comment = gm::Eq(lit, 1) ? res::spr_niceJob : gm::Eq(lit, 2) ? res::spr_great : res::spr_excellent;
-    SetS(self, kSlot_CommentSprite, comment);
-    if (gm::Eq(S(self, kSlot_AnimTimer), 0)) SetS(self, kSlot_Finished, 1);
+    gm::SetSlot(self, kSlot_CommentSprite, comment);
+    if (gm::Eq(gm::SlotOrZero(self, kSlot_AnimTimer), 0)) gm::SetSlot(self, kSlot_Finished, 1);
   }
 }
 
@@ -56,11 +57,12 @@ void ozl_Object_obj_starCount_Draw_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_starCount_Draw_0].name);
   const double x = gm::GetReal(self, g_variable_x);
   const double y = gm::GetReal(self, g_variable_y);
-  const double pulse = S(self, kSlot_Scale);
-  const bool dim = S(self, kSlot_DimColors) > 0.5;
+  const double pulse = gm::SlotOrZero(self, kSlot_Scale);
+  const bool dim = gm::SlotOrZero(self, kSlot_DimColors) > 0.5;
   gm::Script(kEntry_ozl_Script_drawStars, self, other,
-             {x, y, 1.5 - 0.05 * pulse, S(self, kSlot_StarCount), 1, 1, gm::Value(gm::Self(self, kSlot_DimColors)), 1});
-  const double comment = S(self, kSlot_CommentSprite);
+             {x, y, 1.5 - 0.05 * pulse, gm::SlotOrZero(self, kSlot_StarCount), 1, 1,
+              gm::Value(gm::Self(self, kSlot_DimColors)), 1});
+  const double comment = gm::SlotOrZero(self, kSlot_CommentSprite);
   if (IsNoone(comment)) return;
   const double scale = 0.8 + 0.05 * pulse;
   gm::Call(g_builtin_draw_sprite_ext, self, other,

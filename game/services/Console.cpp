@@ -120,7 +120,7 @@ void Repick(CInstance* self, CInstance* other) {
 // While a debug build shows the main menu, both shoulders held on a pad wipe the progress.
 void DebugReset(CInstance* self, CInstance* other) {
   if (Real_TruncateToInt32(gm::GetReal(self, g_variable_debug_mode)) <= 0) return;
-  if (!gm::Eq(RoomNow(self), services::kRoomMainMenu) || !CallTrue(g_builtin_gamepad_is_supported, self, other)) return;
+  if (!gm::Eq(RoomNow(self), rooms::kMainMenu) || !CallTrue(g_builtin_gamepad_is_supported, self, other)) return;
   const double pads = gm::CallReal(g_builtin_gamepad_get_device_count, self, other);
   for (double r = 0; gm::Lt(r, pads); r += 1.0) {
     if (!CallTrue(g_builtin_gamepad_is_connected, self, other, {r})) continue;
@@ -184,9 +184,9 @@ ScriptValue* ozl_Script_XboxInitialize(CInstance* self, CInstance*, ScriptValue*
   SetGlobal(kGlobal_localPlayerRank, gm::kNoone);
   SetGlobal(kGlobal_topPlayerCount, gm::kNoone);
   SetGlobal(kGlobal_nearPlayerCount, gm::kNoone);
-  for (const int array : {kGlobal_topTenNames, kGlobal_topTenIDs, kGlobal_topTenRank, kGlobal_topTenScores,
-                          kGlobal_nearPlayerNames, kGlobal_nearPlayerIDs, kGlobal_nearPlayerRank,
-                          kGlobal_nearPlayerScores}) {
+  for (const int array :
+       {kGlobal_topTenNames, kGlobal_topTenIDs, kGlobal_topTenRank, kGlobal_topTenScores, kGlobal_nearPlayerNames,
+        kGlobal_nearPlayerIDs, kGlobal_nearPlayerRank, kGlobal_nearPlayerScores}) {
     gm::PutAt(gm::Global(array), kLeaderboardCells, 0.0);
   }
   return result;
@@ -217,11 +217,11 @@ ScriptValue* ozl_Script_XboxUpdate(CInstance* self, CInstance* other, ScriptValu
     gm::Call(g_builtin_xboxone_suspend, self, other);
   } else if (StateIs(kGlobal_xboxState_UserSignIn)) {
     const double room = RoomNow(self);
-    if (gm::Eq(room, services::kRoomMainMenu)) {
+    if (gm::Eq(room, rooms::kMainMenu)) {
       SignIn(self, other);
-    } else if (!gm::Eq(room, services::kRoomOpeningLogo)) {
+    } else if (!gm::Eq(room, rooms::kOpeningLogo)) {
       AddDebugMessage(self, other, "xbox sez return to main menu");
-      gm::Call(g_builtin_room_goto, self, other, {services::kRoomMainMenu});
+      gm::Call(g_builtin_room_goto, self, other, {rooms::kMainMenu});
     }
   } else if (StateIs(kGlobal_xboxState_UserChange)) {
     const gm::Value user = GlobalValue(kGlobal_xboxUser);
@@ -248,7 +248,7 @@ ScriptValue* ozl_Script_XboxDrawGUI(CInstance* self, CInstance* other, ScriptVal
   gm::Call(g_builtin_draw_set_halign, self, other, {1.0});
   const double centre = width * 0.5;
   std::string prefix, line;
-  if (StateIs(kGlobal_xboxState_UserSignIn) && gm::Eq(RoomNow(self), services::kRoomMainMenu)) {
+  if (StateIs(kGlobal_xboxState_UserSignIn) && gm::Eq(RoomNow(self), rooms::kMainMenu)) {
     prefix = "Press   ";
     line = prefix + "   To Begin";
   } else if (StateIs(kGlobal_xboxState_UserChange)) {
@@ -358,12 +358,12 @@ ScriptValue* ozl_Script_XboxGetUserInfo(CInstance* self, CInstance* other, Scrip
   return gm::Return(result, 0.0);
 }
 
-ScriptValue* ozl_Script_XboxGetEventUserID(CInstance* self, CInstance* other, ScriptValue* result, int,
-                                           ScriptValue**) {
+ScriptValue* ozl_Script_XboxGetEventUserID(CInstance* self, CInstance* other, ScriptValue* result, int, ScriptValue**) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_XboxGetEventUserID].name);
   if (!OnConsole(self)) return gm::Return(result, gm::kNoone);
   if (services::ScriptTrue(kEntry_ozl_Script_UserData_IsReady, self, other) && UserSignedIn(self, other)) {
-    return gm::Return(result, gm::Call(g_builtin_xboxone_user_id_for_user, self, other, {GlobalValue(kGlobal_xboxUser)}));
+    return gm::Return(result,
+                      gm::Call(g_builtin_xboxone_user_id_for_user, self, other, {GlobalValue(kGlobal_xboxUser)}));
   }
   return gm::Return(result, gm::kNoone);
 }
@@ -413,9 +413,9 @@ ScriptValue* ozl_Script_XboxFileErrorString(CInstance* self, CInstance* other, S
                                             ScriptValue**) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_XboxFileErrorString].name);
   static const char* const kNames[] = {
-      "noerror",      "outofmemory",          "usernotfound", "unknownerror",      "cantopenfile",
-      "blobnotfound", "containernotinsync",   "containersyncfailed", "invalidcontainername", "noaccess",
-      "noxboxliveinfo", "outoflocalstorage", "providedbuffertoosmall", "quotaexceeded", "updatetoobig",
+      "noerror",        "outofmemory",        "usernotfound",           "unknownerror",         "cantopenfile",
+      "blobnotfound",   "containernotinsync", "containersyncfailed",    "invalidcontainername", "noaccess",
+      "noxboxliveinfo", "outoflocalstorage",  "providedbuffertoosmall", "quotaexceeded",        "updatetoobig",
       "usercanceled"};
   if (!OnConsole(self)) return gm::Return(result, "");
   const gm::Value code = gm::Call(g_builtin_xboxone_get_file_error, self, other);

@@ -112,7 +112,8 @@ ScriptValue* ozl_Script_XboxSendProgressEvent(CInstance* self, CInstance* other,
   const gm::Value r = gm::Call(g_builtin_xboxone_fire_event, self, other,
                                {"GameProgress", user, GlobalValue(kGlobal_xboxSessionID), progress,
                                 GlobalValue(kGlobal_roomsCompleted), GlobalValue(kGlobal_totalScore)});
-  services::DebugMessage(self, other, "GameProgress sent: " + Text(self, other, progress) + ", result =" + Text(self, other, r));
+  services::DebugMessage(self, other,
+                         "GameProgress sent: " + Text(self, other, progress) + ", result =" + Text(self, other, r));
   return result;
 }
 
@@ -121,7 +122,7 @@ ScriptValue* ozl_Script_XboxHandleLevelStart(CInstance* self, CInstance* other, 
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_XboxHandleLevelStart].name);
   const gm::Value user = EventUser(self, other);
   if (services::IsNoone(user)) return result;
-  if (gm::Eq(gm::GetReal(self, g_variable_room), services::kRoomMainMenu)) Presence(self, other, "InMainMenu");
+  if (gm::Eq(gm::GetReal(self, g_variable_room), rooms::kMainMenu)) Presence(self, other, "InMainMenu");
   const double board = LeaderboardIndex(self, other);
   if (gm::Ge(board, 0.0)) {
     const gm::Value r = gm::Call(g_builtin_xboxone_fire_event, self, other,
@@ -145,11 +146,12 @@ ScriptValue* ozl_Script_XboxHandleLevelFinish(CInstance* self, CInstance* other,
   const std::optional<LevelEventTarget> target = LevelTarget(self, other);
   if (!target) return result;
   const auto& [user, board] = *target;
-  const gm::Value r = gm::Call(g_builtin_xboxone_fire_event, self, other,
-                               {"LevelFinish", user, GlobalValue(kGlobal_xboxSessionID), board,
-                                GlobalValue(kGlobal_roomGamePoints), SecondsInRoom(self),
-                                GlobalValue(kGlobal_roomTotalScore)});
-  services::DebugMessage(self, other, "LevelFinish event (" + Text(self, other, board) + ") result =" + Text(self, other, r));
+  const gm::Value r =
+      gm::Call(g_builtin_xboxone_fire_event, self, other,
+               {"LevelFinish", user, GlobalValue(kGlobal_xboxSessionID), board, GlobalValue(kGlobal_roomGamePoints),
+                SecondsInRoom(self), GlobalValue(kGlobal_roomTotalScore)});
+  services::DebugMessage(self, other,
+                         "LevelFinish event (" + Text(self, other, board) + ") result =" + Text(self, other, r));
   Presence(self, other, "InLevelEnd");
   return result;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/GameCode.h"
+#include "game/RoomOrder.h"
 
 // The platform that the game's console checks see. The game leaves it null and the checks read
 // the built-in os_type; only code linked into a test program points it at a platform of its own,
@@ -17,9 +18,6 @@ namespace services {
 
 constexpr double kOsConsole = 15.0;
 constexpr double kOsPhone = 3.0;
-// The two rooms the console and the saves treat apart.
-constexpr double kRoomOpeningLogo = 0.0;
-constexpr double kRoomMainMenu = 1.0;
 
 // os_type as the console checks see it.
 double ConsolePlatform(CInstance* self);

@@ -51,7 +51,9 @@ gm::Value MapFind(CInstance* self, CInstance* other, int table, const gm::Value&
 void MapReplace(CInstance* self, CInstance* other, int table, const gm::Value& key, const gm::Value& value) {
   gm::Call(g_builtin_ds_map_replace, self, other, {Table(table), key, value});
 }
-void MapClear(CInstance* self, CInstance* other, int table) { gm::Call(g_builtin_ds_map_clear, self, other, {Table(table)}); }
+void MapClear(CInstance* self, CInstance* other, int table) {
+  gm::Call(g_builtin_ds_map_clear, self, other, {Table(table)});
+}
 
 bool IsSpecialRoom(CInstance* self, CInstance* other, double room) {
   return ScriptTrue(kEntry_ozl_Script_IsSpecialRoom, self, other, {room});
@@ -82,10 +84,11 @@ void DropUntrustedEntries(CInstance* self, CInstance* other, double map, const s
         key = gm::Call(g_builtin_ds_map_find_next, self, other, {map, key});
         continue;
       }
-      services::DebugMessage(self, other, "Saved progress: [" + source + "] " + tableKey + ": dropped the entry \"" +
-                                              services::TextOf(self, other, key) +
-                                              (key.IsString() ? "\": its value is not a finite number"
-                                                              : "\": its key is not a text"));
+      services::DebugMessage(
+          self, other,
+          "Saved progress: [" + source + "] " + tableKey + ": dropped the entry \"" +
+              services::TextOf(self, other, key) +
+              (key.IsString() ? "\": its value is not a finite number" : "\": its key is not a text"));
       gm::Call(g_builtin_ds_map_delete, self, other, {map, key});
       if (!gm::Lt(size(), count)) {
         // An entry that cannot be named cannot be dropped: none of the table is kept.
@@ -112,7 +115,8 @@ bool IsStarTable(int global) { return global == kGlobal_starTable; }
 
 }  // namespace
 
-ScriptValue* ozl_Script_UserData_Initialize(CInstance* self, CInstance* other, ScriptValue* result, int, ScriptValue**) {
+ScriptValue* ozl_Script_UserData_Initialize(CInstance* self, CInstance* other, ScriptValue* result, int,
+                                            ScriptValue**) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_UserData_Initialize].name);
   for (const int table : {kGlobal_pointsTable, kGlobal_timeTable, kGlobal_scoreTable, kGlobal_starTable,
                           kGlobal_unlockTable, kGlobal_variableTable}) {
@@ -164,8 +168,7 @@ ScriptValue* ozl_Script_UserData_ProcessLoad(CInstance* self, CInstance* other, 
   const double loadState = gm::GlobalReal(kGlobal_fileLoadState);
   const bool loadFailed = gm::Eq(loadState, -1.0) || gm::Eq(loadState, -2.0);
   const double waitSteps = gm::GetReal(self, g_variable_room_speed) * kLoadWaitSeconds;
-  if (gm::Eq(gm::GlobalReal(kGlobal_scoreTableRequested), 1.0) &&
-      services::IsNoone(GlobalValue(kGlobal_fileLoadID)) &&
+  if (gm::Eq(gm::GlobalReal(kGlobal_scoreTableRequested), 1.0) && services::IsNoone(GlobalValue(kGlobal_fileLoadID)) &&
       (loadFailed || gm::Gt(gm::GlobalReal(kGlobal_scoreTableRequestTimer), waitSteps))) {
     if (!gm::Eq(loadState, 1.0)) gm::Script(kEntry_ozl_Script_UserData_ReadLegacyFile, self, other);
     SetGlobal(kGlobal_userDataReady, 1.0);
@@ -197,7 +200,7 @@ ScriptValue* ozl_Script_UserData_ReadLegacyFile(CInstance* self, CInstance* othe
     MapClear(self, other, kLegacyTables[i].table);
     gm::Call(g_builtin_ds_map_read, self, other, {Table(kLegacyTables[i].table), lines[i]});
     DropUntrustedEntries(self, other, Table(kLegacyTables[i].table), path, kLegacyTables[i].name,
-                     IsStarTable(kLegacyTables[i].table));
+                         IsStarTable(kLegacyTables[i].table));
   }
   return result;
 }
@@ -339,7 +342,7 @@ ScriptValue* ozl_Script_CreateSavedDataString(CInstance* self, CInstance* other,
                                               ScriptValue**) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_CreateSavedDataString].name);
   const double room = gm::GetReal(self, g_variable_room);
-  if (!gm::Eq(room, services::kRoomMainMenu) && !gm::Eq(room, gm::kNoone)) {
+  if (!gm::Eq(room, rooms::kMainMenu) && !gm::Eq(room, gm::kNoone)) {
     const gm::Value name = services::RoomName(self, other, room);
     MapReplace(self, other, kGlobal_scoreTable, name, GlobalValue(kGlobal_roomHighScore));
     MapReplace(self, other, kGlobal_starTable, name, GlobalValue(kGlobal_roomHighStarCount));

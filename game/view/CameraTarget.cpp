@@ -25,20 +25,20 @@ void ozl_Object_obj_cameraTarget_Create_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_cameraTarget_Create_0].name);
   const double x = gm::GetReal(self, g_variable_x);
   const double y = gm::GetReal(self, g_variable_y);
-  gm::Put(gm::Self(self, kSlot_Waypoint), gm::kNoone);
-  gm::Put(gm::Self(self, kSlot_TargetX), x);
-  gm::Put(gm::Self(self, kSlot_TargetY), y);
-  gm::Put(gm::Self(self, kSlot_CurrentX), x);
-  gm::Put(gm::Self(self, kSlot_CurrentY), y);
+  gm::SetSlot(self, kSlot_Waypoint, gm::kNoone);
+  gm::SetSlot(self, kSlot_TargetX, x);
+  gm::SetSlot(self, kSlot_TargetY, y);
+  gm::SetSlot(self, kSlot_CurrentX, x);
+  gm::SetSlot(self, kSlot_CurrentY, y);
   gm::Set(self, g_variable_depth, kDepth);
-  gm::Put(gm::Self(self, kSlot_MaxMove), kMaxMove);
-  gm::Put(gm::Self(self, kSlot_PauseCounter), 0.0);
+  gm::SetSlot(self, kSlot_MaxMove, kMaxMove);
+  gm::SetSlot(self, kSlot_PauseCounter, 0.0);
 }
 
 void ozl_Object_obj_cameraTarget_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_cameraTarget_Step_0].name);
   const double roomSpeed = gm::GetReal(self, g_variable_room_speed);
-  if (gm::Eq(gm::SelfReal(self, kSlot_Waypoint), gm::kNoone)) {
+  if (gm::Eq(gm::Slot(self, kSlot_Waypoint), gm::kNoone)) {
     const double count = gm::CallReal(g_builtin_instance_number, self, other, {res::obj_mapCameraWaypoint});
     double best = -1;
     for (int i = 0; i < count; ++i) {
@@ -48,46 +48,46 @@ void ozl_Object_obj_cameraTarget_Step_0(CInstance* self, CInstance* other) {
                                     {gm::Of(waypoint, kSlot_isoX), gm::Of(waypoint, kSlot_isoY)});
       if (gm::Lt(d, best) || gm::Lt(best, 0)) {
         best = d;
-        gm::Put(gm::Self(self, kSlot_Waypoint), waypoint);
+        gm::SetSlot(self, kSlot_Waypoint, waypoint);
       }
     }
-    const double waypoint = gm::SelfReal(self, kSlot_Waypoint);
-    gm::Put(gm::Self(self, kSlot_PauseCounter), gm::Ne(waypoint, gm::kNoone)
-                                                    ? gm::OfReal(waypoint, kSlot_PauseSeconds) * roomSpeed
-                                                    : roomSpeed * kDefaultHoldSeconds);
+    const double waypoint = gm::Slot(self, kSlot_Waypoint);
+    gm::SetSlot(self, kSlot_PauseCounter,
+                gm::Ne(waypoint, gm::kNoone) ? gm::SlotOf(waypoint, kSlot_PauseSeconds) * roomSpeed
+                                             : roomSpeed * kDefaultHoldSeconds);
   }
-  const double waypoint = gm::SelfReal(self, kSlot_Waypoint);
+  const double waypoint = gm::Slot(self, kSlot_Waypoint);
   if (gm::Eq(waypoint, gm::kNoone)) {
     const double player = gm::GlobalReal(kGlobal_PlayerID);
     if (gm::Ne(player, gm::kNoone) && gm::CallReal(g_builtin_instance_exists, self, other, {player}) > 0.5) {
-      gm::Put(gm::Self(self, kSlot_TargetX), gm::Of(player, kSlot_isoX));
-      gm::Put(gm::Self(self, kSlot_TargetY), gm::Of(player, kSlot_isoY));
+      gm::SetSlot(self, kSlot_TargetX, gm::Of(player, kSlot_isoX));
+      gm::SetSlot(self, kSlot_TargetY, gm::Of(player, kSlot_isoY));
     }
     return;
   }
-  gm::Put(gm::Self(self, kSlot_TargetX), gm::Of(waypoint, kSlot_isoX));
-  gm::Put(gm::Self(self, kSlot_TargetY), gm::Of(waypoint, kSlot_isoY));
-  const bool reached = gm::Eq(gm::SelfReal(self, kSlot_TargetX), gm::SelfReal(self, kSlot_CurrentX)) &&
-                       gm::Eq(gm::SelfReal(self, kSlot_TargetY), gm::SelfReal(self, kSlot_CurrentY));
+  gm::SetSlot(self, kSlot_TargetX, gm::Of(waypoint, kSlot_isoX));
+  gm::SetSlot(self, kSlot_TargetY, gm::Of(waypoint, kSlot_isoY));
+  const bool reached = gm::Eq(gm::Slot(self, kSlot_TargetX), gm::Slot(self, kSlot_CurrentX)) &&
+                       gm::Eq(gm::Slot(self, kSlot_TargetY), gm::Slot(self, kSlot_CurrentY));
   if (!reached) return;
-  const double pause = gm::SelfReal(self, kSlot_PauseCounter);
+  const double pause = gm::Slot(self, kSlot_PauseCounter);
   if (gm::Gt(pause, 0)) {
-    gm::Put(gm::Self(self, kSlot_PauseCounter), pause - 1);
+    gm::SetSlot(self, kSlot_PauseCounter, pause - 1);
   } else {
     gm::Call(g_builtin_instance_deactivate_object, self, other, {waypoint});
-    gm::Put(gm::Self(self, kSlot_Waypoint), gm::kNoone);
+    gm::SetSlot(self, kSlot_Waypoint, gm::kNoone);
   }
 }
 
 void ozl_Object_obj_cameraTarget_Step_2(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_cameraTarget_Step_2].name);
-  const double targetX = gm::SelfReal(self, kSlot_TargetX), targetY = gm::SelfReal(self, kSlot_TargetY);
-  const double currentX = gm::SelfReal(self, kSlot_CurrentX), currentY = gm::SelfReal(self, kSlot_CurrentY);
+  const double targetX = gm::Slot(self, kSlot_TargetX), targetY = gm::Slot(self, kSlot_TargetY);
+  const double currentX = gm::Slot(self, kSlot_CurrentX), currentY = gm::Slot(self, kSlot_CurrentY);
   double dx = targetX - currentX;
   double dy = targetY - currentY;
   const double dist = std::sqrt(dx * dx + dy * dy);
   double speed = dist * kGlideShare * (kStepsPerSecondOfRates / gm::GetReal(self, g_variable_room_speed));
-  speed = std::fmin(speed, gm::SelfReal(self, kSlot_MaxMove)) * kGlideFactor;
+  speed = std::fmin(speed, gm::Slot(self, kSlot_MaxMove)) * kGlideFactor;
   if (gm::Gt(dist, 0)) {
     dx = dx / dist * speed;
     dy = dy / dist * speed;
@@ -96,8 +96,8 @@ void ozl_Object_obj_cameraTarget_Step_2(CInstance* self, CInstance* other) {
     dy = 0;
   }
   const double nextX = currentX + dx, nextY = currentY + dy;
-  gm::Put(gm::Self(self, kSlot_CurrentX), nextX);
-  gm::Put(gm::Self(self, kSlot_CurrentY), nextY);
+  gm::SetSlot(self, kSlot_CurrentX, nextX);
+  gm::SetSlot(self, kSlot_CurrentY, nextY);
   double x = std::floor(nextX);
   double y = std::floor(nextY);
   if (gm::Le(std::fabs(targetX - x), 1)) x = targetX;

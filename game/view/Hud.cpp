@@ -6,7 +6,8 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
-#include "game/view/ViewSupport.h"
+#include "game/RoomOrder.h"
+#include "game/input/ControlBits.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ void DrawButton(const Gui& gui, int sprite, double x, double y, double xscale, d
   const int64_t code = ScriptValue_GetInt64(&gm::Global(kGlobal_ControlCode));
   double blend = kWhite;
   if (code & bit) {
-    gm::Put(gm::Self(gui.self, alphaSlot), 1.0);
+    gm::SetSlot(gui.self, alphaSlot, 1.0);
     blend = kGrey;
   }
   gm::Call(g_builtin_draw_sprite_ext, gui.self, gui.other,
@@ -161,12 +162,11 @@ void DrawTouchControls(const Gui& gui, bool menu) {
   CInstance* const self = gui.self;
   const double floor =
       gm::CallReal(g_builtin_clamp, self, gui.other, {gm::Self(self, kSlot_ButtonAlphaMin), 0, kButtonAlphaCeiling});
-  gm::Put(gm::Self(self, kSlot_ButtonAlphaMin), floor);
-  const double fade = gm::SelfReal(self, kSlot_AlphaFadeRate);
+  gm::SetSlot(self, kSlot_ButtonAlphaMin, floor);
+  const double fade = gm::Slot(self, kSlot_AlphaFadeRate);
   for (const int slot : {kSlot_useButtonAlpha, kSlot_upLeftButtonAlpha, kSlot_upRightButtonAlpha,
                          kSlot_dnLeftButtonAlpha, kSlot_dnRightButtonAlpha}) {
-    gm::Put(gm::Self(self, slot),
-            gm::CallReal(g_builtin_clamp, self, gui.other, {gm::SelfReal(self, slot) - fade, floor, 1}));
+    gm::SetSlot(self, slot, gm::CallReal(g_builtin_clamp, self, gui.other, {gm::Slot(self, slot) - fade, floor, 1}));
   }
   if (menu) {
     gm::Call(g_builtin_draw_sprite_ext, self, gui.other, {res::spr_pause, 0, 9, 10, 1, 1, 0, kWhite, kPausedIconAlpha});
@@ -179,12 +179,12 @@ void DrawTouchControls(const Gui& gui, bool menu) {
   if (gui.Exists(res::obj_isoPointer)) {
     const double pointer = gm::CallReal(g_builtin_instance_find, self, gui.other, {res::obj_isoPointer, 0});
     if (gm::Ne(pointer, gm::kNoone)) {
-      if (gm::Eq(gm::OfReal(pointer, kSlot_hintIdx), 1)) {
-        gm::Put(gm::Self(self, kSlot_useButtonAlpha), kTaughtButtonAlpha);
+      if (gm::Eq(gm::SlotOf(pointer, kSlot_hintIdx), 1)) {
+        gm::SetSlot(self, kSlot_useButtonAlpha, kTaughtButtonAlpha);
       } else {
         for (const int slot :
              {kSlot_upLeftButtonAlpha, kSlot_dnLeftButtonAlpha, kSlot_upRightButtonAlpha, kSlot_dnRightButtonAlpha}) {
-          gm::Put(gm::Self(self, slot), kTaughtButtonAlpha);
+          gm::SetSlot(self, slot, kTaughtButtonAlpha);
         }
       }
     }
@@ -193,15 +193,16 @@ void DrawTouchControls(const Gui& gui, bool menu) {
   if (gm::Ne(option, 3)) {
     const bool first = gm::Eq(option, 1);
     if (first) {
-      DrawButton(gui, res::spr_useButton, w - k, yA, 0.75, 0.75, 16, kSlot_useButtonAlpha);
+      DrawButton(gui, res::spr_useButton, w - k, yA, 0.75, 0.75, input::kBitAction, kSlot_useButtonAlpha);
     } else {
-      DrawButton(gui, res::spr_useButton, w - k, yC, 0.75, 0.75, 16, kSlot_useButtonAlpha);
-      DrawButton(gui, res::spr_useButton, k, yC, 0.75, 0.75, 16, kSlot_useButtonAlpha);
+      DrawButton(gui, res::spr_useButton, w - k, yC, 0.75, 0.75, input::kBitAction, kSlot_useButtonAlpha);
+      DrawButton(gui, res::spr_useButton, k, yC, 0.75, 0.75, input::kBitAction, kSlot_useButtonAlpha);
     }
-    DrawButton(gui, res::spr_moveArrowUL, u, yB, 1, 1, 1, kSlot_upLeftButtonAlpha);
-    DrawButton(gui, res::spr_moveArrowDL, u, yA, 1, 1, 8, kSlot_dnLeftButtonAlpha);
-    DrawButton(gui, res::spr_moveArrowUL, first ? 2.5 * u : w - u, yB, -1, 1, 2, kSlot_upRightButtonAlpha);
-    DrawButton(gui, res::spr_moveArrowDL, first ? 2.5 * u : w - u, yA, -1, 1, 4, kSlot_dnRightButtonAlpha);
+    DrawButton(gui, res::spr_moveArrowUL, u, yB, 1, 1, input::kBitLeft, kSlot_upLeftButtonAlpha);
+    DrawButton(gui, res::spr_moveArrowDL, u, yA, 1, 1, input::kBitDown, kSlot_dnLeftButtonAlpha);
+    DrawButton(gui, res::spr_moveArrowUL, first ? 2.5 * u : w - u, yB, -1, 1, input::kBitUp, kSlot_upRightButtonAlpha);
+    DrawButton(gui, res::spr_moveArrowDL, first ? 2.5 * u : w - u, yA, -1, 1, input::kBitRight,
+               kSlot_dnRightButtonAlpha);
   }
   gm::Call(g_builtin_draw_sprite, self, gui.other, {res::spr_pause, 0, 9, 10});
 }
@@ -223,7 +224,7 @@ void ozl_Object_obj_gameGlobals_Draw_64(CInstance* self, CInstance* other) {
     double y = 8;
     const double os = gm::GetReal(self, g_variable_os_type);
     if (gm::Eq(os, kOsXboxOne) && menu && !gui.Exists(res::obj_LevelEndMenu)) DrawConsoleUser(gui, x, y);
-    if (gm::Eq(room, view::kRoomMainMenu)) {
+    if (gm::Eq(room, rooms::kMainMenu)) {
       gui.Shadowed(x + 9, y, "Total Score: " + gui.Text(gm::Global(kGlobal_totalScore)), kSilver);
     } else if (!special) {
       const double w = gm::CallReal(g_builtin_display_get_gui_width, self, other);

@@ -21,7 +21,6 @@ constexpr int64_t kRecordBytes = 20;          // name, three flags, page entry
 constexpr int64_t kVersion2RecordBytes = 64;  // up to the tile data
 constexpr int kClearedTileWords = 5;
 
-constexpr float kDegreesToRadians = 3.1415927410125732f / 180.0f;
 constexpr uint32_t kPlaceholderBlue = 0xFF0000;  // script colour
 
 // A size beyond what the device takes is held at its largest, so a script's size never asks for
@@ -230,7 +229,7 @@ void CBackground::Draw(float x, float y) const {
 
 void CBackground::DrawExt(float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                           float alpha) const {
-  const float radians = angle * kDegreesToRadians;
+  const float radians = GR_TurnRadians(angle);
   if (pageEntry) {
     GR_TexturePage_DrawTransformed(pageEntry, 0.0f, 0.0f, x, y, xscale, yscale, radians, colour, alpha);
   } else {
@@ -261,7 +260,7 @@ void CBackground::DrawPart(float left, float top, float partWidth, float partHei
 void CBackground::DrawGeneral(float left, float top, float partWidth, float partHeight, float x, float y, float xscale,
                               float yscale, float angle, uint32_t colour1, uint32_t colour2, uint32_t colour3,
                               uint32_t colour4, float alpha) const {
-  const float radians = angle * kDegreesToRadians;
+  const float radians = GR_TurnRadians(angle);
   if (pageEntry) {
     GR_TexturePage_DrawGeneral(pageEntry, left, top, partWidth, partHeight, x, y, xscale, yscale, radians, colour1,
                                colour2, colour3, colour4, alpha);

@@ -19,8 +19,6 @@ namespace {
 
 constexpr NotBuiltArea kScreen{"GRAPHICS", "the display, window and drawing library",
                                "its built-ins draw nothing and answer as with no window"};
-constexpr NotBuiltArea kTextures{"TEXTURES", "the texture and surface library",
-                                 "its built-ins answer as with no texture or surface"};
 constexpr NotBuiltArea kSkeletons{"SKELETONS", "the skeleton library", "its built-ins answer as with no skeleton"};
 
 constexpr BuiltinRow kDisplayRows[] = {
@@ -43,7 +41,7 @@ constexpr BuiltinRow kDisplayRows[] = {
     {"display_get_windows_alternate_sync", F_DisplayGetAlternateSync, 0},
     {"display_set_windows_alternate_sync", Function_Padded<F_DisplaySetAlternateSync, 1>, 1},
     {"display_set_ui_visibility", Function_Padded<F_DisplaySetUiVisibility, 1>, 1},
-    {"draw_enable_drawevent", F_NotBuilt<kScreen, Absent::Undefined>, 1},
+    {"draw_enable_drawevent", Function_Padded<F_DrawEnableDrawEvent, 1>, 1},
     {"window_set_visible", Function_Padded<F_WindowNoEffect, 1>, 1},
     {"window_get_visible", F_WindowGetVisible, 0},
     {"window_set_fullscreen", Function_Padded<F_WindowSetFullscreen, 1>, 1},
@@ -163,10 +161,10 @@ constexpr BuiltinRow kTextureRows[] = {
     {"texture_get_height", Function_Padded<F_TextureGetHeight, 1>, 1},
     {"texture_preload", Function_Padded<F_TexturePreload, 1>, 1},
     {"texture_set_priority", Function_Padded<F_TextureSetPriority, 2>, 2},
-    {"texture_set_interpolation", F_NotBuilt<kTextures, Absent::Undefined>, 1},
-    {"texture_set_interpolation_ext", F_NotBuilt<kTextures, Absent::Undefined>, 2},
-    {"texture_set_repeat", F_NotBuilt<kTextures, Absent::Undefined>, 1},
-    {"texture_set_repeat_ext", F_NotBuilt<kTextures, Absent::Undefined>, 2},
+    {"texture_set_interpolation", Function_Padded<F_TextureSetInterpolation, 1>, 1},
+    {"texture_set_interpolation_ext", Function_Padded<F_TextureSetInterpolationExt, 2>, 2},
+    {"texture_set_repeat", Function_Padded<F_TextureSetRepeat, 1>, 1},
+    {"texture_set_repeat_ext", Function_Padded<F_TextureSetRepeatExt, 2>, 2},
     {"texture_set_blending", Function_Padded<F_TextureSetBlending, 1>, 1},
     {"texture_global_scale", Function_Padded<F_TextureGlobalScale, 1>, 1},
 };

@@ -17,6 +17,7 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Images.h"
 #include "Files/Graphics/TexturePage.h"
+#include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/PixelReadBack.h"
 #include "Files/Graphics_API/Surfaces.h"
 #include "Files/Graphics_API/TextureTable.h"
@@ -246,6 +247,24 @@ void F_TexturePreload(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValu
 
 void F_TextureSetPriority(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
   if (Has(argc, 2)) GR_Texture_SetPriority(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1));
+}
+
+// Filtering and addressing go to the sampler states of all eight stages, or of one; a stage
+// outside 0..7 changes nothing.
+void F_TextureSetInterpolation(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  if (Has(argc, 1)) GR_D3D_SetTextureInterpolation(Arg_GetBool(args, 0));
+}
+
+void F_TextureSetInterpolationExt(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  if (Has(argc, 2)) GR_SetTextureInterpolationExt(Arg_GetInt32(args, 0), Arg_GetBool(args, 1));
+}
+
+void F_TextureSetRepeat(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  if (Has(argc, 1)) GR_SetTextureRepeat(Arg_GetBool(args, 0));
+}
+
+void F_TextureSetRepeatExt(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  if (Has(argc, 2)) GR_SetTextureRepeatExt(Arg_GetInt32(args, 0), Arg_GetBool(args, 1));
 }
 
 void F_TextureSetBlending(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {

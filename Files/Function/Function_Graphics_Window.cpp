@@ -6,6 +6,7 @@
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Display.h"
 #include "Files/Graphics_API/VertexBatch.h"
+#include "Files/Run/Run.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Window.h"
 
@@ -93,6 +94,11 @@ void F_DisplaySetAlternateSync(ScriptValue& result, CInstance*, CInstance*, int,
   Real(result, 0.0);
 }
 void F_DisplaySetUiVisibility(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) { Real(result, 0.0); }
+
+// Off, a step runs no Pre-Draw, Draw or Draw GUI event and the frame is not presented.
+void F_DrawEnableDrawEvent(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
+  g_DrawingEnabled = Arg_GetBool(args, 0);
+}
 
 void F_WindowNoEffect(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {}
 void F_WindowAnswerZero(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) { Real(result, 0.0); }

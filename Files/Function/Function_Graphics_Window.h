@@ -26,6 +26,7 @@ WINDOW_BUILTIN(F_DisplaySetVertexBufferMethod);
 WINDOW_BUILTIN(F_DisplayGetAlternateSync);
 WINDOW_BUILTIN(F_DisplaySetAlternateSync);
 WINDOW_BUILTIN(F_DisplaySetUiVisibility);
+WINDOW_BUILTIN(F_DrawEnableDrawEvent);
 
 // The switches other platforms act on: setters do nothing, getters answer their fixed value.
 WINDOW_BUILTIN(F_WindowNoEffect);

@@ -328,9 +328,12 @@ void DrawViews(CRoom& room) {
 void DrawGUILayer() {
   g_roomDraw.drawingGUI = true;
   SetGUIView();
-  PerformDrawEvent(VisibleRect, EVENT_DRAW, DRAW_GUI_BEGIN);
-  PerformDrawEvent(VisibleRect, EVENT_DRAW, DRAW_GUI);
-  PerformDrawEvent(VisibleRect, EVENT_DRAW, DRAW_GUI_END);
+  // A copy: an event that sets another view moves VisibleRect, and the later GUI events still
+  // start from the GUI's rectangle.
+  const VisibleRectangle gui = VisibleRect;
+  PerformDrawEvent(gui, EVENT_DRAW, DRAW_GUI_BEGIN);
+  PerformDrawEvent(gui, EVENT_DRAW, DRAW_GUI);
+  PerformDrawEvent(gui, EVENT_DRAW, DRAW_GUI_END);
   g_roomDraw.drawingGUI = false;
 }
 

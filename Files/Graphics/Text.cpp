@@ -22,7 +22,6 @@ constexpr uint16_t kSpace = 32;
 constexpr int32_t kNoWrap = 10000000;
 // The timing span of text drawing on the debug overlay's frame graph.
 constexpr uint32_t kTextSpanColour = 0xFFFF00;
-constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 
 struct TextState {
   int32_t currentFont = -1;
@@ -162,7 +161,7 @@ void DrawLinesTransformed(float x, float y, char* text, int32_t separation, int3
   CFontOZ& font = ChooseFont();
   CTextLines lines;
   GR_Text_SplitLines(text, wrapWidth, lines);
-  const float r = angle * kDegreesToRadians;
+  const float r = GR_Text_TurnRadians(angle);
   const float sn = std::sin(r), cs = std::cos(r);
   const float s = static_cast<float>(Separation(separation, font));
   const float dx = sn * yScale * s, dy = cs * yScale * s;

@@ -64,6 +64,10 @@ void GR_Text_DrawTransformedColour(float x, float y, char* text, int32_t separat
                                    float yScale, float angle, uint32_t colour1, uint32_t colour2, uint32_t colour3,
                                    uint32_t colour4, float alpha);
 
+// The radians a turned text's line layout uses: single precision, the angle times pi first, then
+// over 180 (the glyphs themselves turn by their own factor).
+inline float GR_Text_TurnRadians(float degrees) { return degrees * 3.1415927f / 180.0f; }
+
 // The text any value draws as (integral reals without decimals, other reals with two), in a new
 // memory-manager block the caller frees.
 char* GR_Text_FromValue(const ScriptValue* value);

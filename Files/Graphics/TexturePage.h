@@ -92,6 +92,13 @@ bool GR_CornerIdEnabled();
 
 // ---- Quad emitters ---------------------------------------------------------------------------
 
+// The radians a turned sprite or background hands its emitter: the angle widened to double, times
+// pi (as a float holds it) over 180, narrowed once. Folding pi / 180 into one float first would
+// differ in the last bit for many angles.
+inline float GR_TurnRadians(float degrees) {
+  return static_cast<float>(static_cast<double>(degrees) * 3.1415927410125732 / 180.0);
+}
+
 // The whole texture at (x, y), unscaled; white with the draw alpha; corner ids.
 bool GR_Texture_Draw(int32_t id, float x, float y);
 // The entry's page rectangle on four corners (top-left, top-right, bottom-right, bottom-left).

@@ -8,6 +8,7 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Graphics/DebugOverlay.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/Display.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/Surfaces.h"
@@ -647,5 +648,5 @@ int32_t GR_D3D_ShaderLevel() {
 
 void GR_D3D_ShowFatal(const char* text) {
   g_RunnerLog->Output("%s\n", text);
-  MessageBox_Show("", text, MessageBoxStyle::Plain);
+  MessageBox_Show(Window_GetCaption(), text, MessageBoxStyle::Plain);
 }

@@ -47,7 +47,8 @@ float GR_3D_ProjectionFar();
 bool GR_3D_ProjectionIsOrthographic();
 void GR_3D_SetProjectionRange(float zNear, float zFar, bool orthographic);
 // While set, sprite drawing skips its visible-rectangle test. The orthographic set-up sets it,
-// the perspective set-ups clear it; the render-target switch and the room drawing set it too.
+// the perspective set-ups clear it; the room drawing sets it around the cursor. Surface targets
+// neither save nor restore it.
 bool GR_3D_CullingSuspended();
 void GR_3D_SetCullingSuspended(bool suspended);
 

@@ -19,6 +19,7 @@
 #include "Files/Platform/TBitmap.h"
 #include "Files/Run/RunState.h"
 #include "Files/Runner/Error.h"
+#include "Files/Runner/GameHeader.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -80,12 +81,29 @@ SavedTargets Capture() {
   return frame;
 }
 
+// Version-2 games see a target through the default camera, so the active camera matches the
+// view; older ones through the plain 2D view.
+void SetTargetView(float x, float y, float width, float height, float angle) {
+  if (GameHeader_Version2Mode()) {
+    SetDefaultCameraView(x, y, width, height, angle);
+  } else {
+    GR_D3D_SetView2D(x, y, width, height, angle);
+  }
+}
+
+// The 3D flag comes back as a plain store, without the perspective and depth-test states that
+// entering or leaving 3D mode sends. While the GUI layer is drawn the GUI's own viewport and
+// projection replace the saved ones, which hold a room view.
 void Restore(const SavedTargets& frame) {
   std::memcpy(g_surfaces.targets, frame.targets, sizeof frame.targets);
-  GR_3D_SetMode(frame.mode3D);
+  GR_3D_StoreMode(frame.mode3D);
+  if (RoomDraw_DrawingGUI()) {
+    SetGUIView();
+    return;
+  }
   GR_D3D_SetViewport(frame.viewport[0], frame.viewport[1], frame.viewport[2], frame.viewport[3]);
-  GR_D3D_SetView2D(static_cast<float>(frame.view[0]), static_cast<float>(frame.view[1]),
-                   static_cast<float>(frame.view[2]), static_cast<float>(frame.view[3]), frame.angle);
+  SetTargetView(static_cast<float>(frame.view[0]), static_cast<float>(frame.view[1]), static_cast<float>(frame.view[2]),
+                static_cast<float>(frame.view[3]), frame.angle);
 }
 
 }  // namespace
@@ -200,7 +218,7 @@ bool GR_Surface_SetTarget(int32_t index, int32_t id) {
   g_surfaces.stack.push_back(frame);
   if (!GR_D3D_SetRenderTarget(0, texture)) return false;
   GR_D3D_SetViewport(0, 0, surface->width, surface->height);
-  GR_D3D_SetView2D(0.0f, 0.0f, static_cast<float>(surface->width), static_cast<float>(surface->height), 0.0f);
+  SetTargetView(0.0f, 0.0f, static_cast<float>(surface->width), static_cast<float>(surface->height), 0.0f);
   g_surfaces.targets[0] = id;
   return true;
 }
@@ -216,8 +234,6 @@ bool GR_Surface_ResetTarget() {
   const SavedTargets frame = g_surfaces.stack.back();
   g_surfaces.stack.pop_back();
   Restore(frame);
-  // The saved set-up holds a 2D view; the GUI layer draws through its own projection.
-  if (RoomDraw_DrawingGUI()) SetGUIView();
   return true;
 }
 

@@ -43,11 +43,13 @@ bool GR_Surface_Resize(int32_t id, int32_t width, int32_t height);
 void GR_Surface_FreeAll();
 
 // Index 0 saves the drawing set-up, makes the surface the device target and sets viewport and
-// view to the surface; indexes 1..3 only bind it. A ninth nested index-0 set shows "surface stack
-// is full - ..." (not aborting) and changes nothing. False for a missing surface or texture, an
-// index above 3 or no device.
+// view to the surface (through the default camera in version-2 games); indexes 1..3 only bind
+// it. A ninth nested index-0 set shows "surface stack is full - ..." (not aborting) and changes
+// nothing. False for a missing surface or texture, an index above 3 or no device.
 bool GR_Surface_SetTarget(int32_t index, int32_t id);
-// Returns drawing to the set-up saved by the last index-0 GR_Surface_SetTarget.
+// Returns drawing to the set-up saved by the last index-0 GR_Surface_SetTarget: the 3D flag stored
+// back as it was (no states sent), then the saved viewport and view, or while the GUI layer is
+// drawn the GUI's view instead.
 bool GR_Surface_ResetTarget();
 // The surface bound at render-target index 0..3; -1 for none.
 int32_t GR_Surface_CurrentTarget(int32_t index);

@@ -14,12 +14,13 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.1415927410125732f / 180.0f;
-
 // Whether a point with reach (rx, ry) can touch the visible rectangle; version-2 data drawn
-// through a camera that is not plain 2D is always drawn.
+// through a camera that is not plain 2D is always drawn, and so is everything while culling is
+// suspended (an orthographic projection, or the cursor drawn in window coordinates, which the
+// room's visible rectangle does not describe).
 bool Visible(float x, float y, float rx, float ry) {
   UpdateCullRect();
+  if (GR_3D_CullingSuspended()) return true;
   const VisibleRectangle& v = VisibleRect;
   const double dx = x, dy = y;
   if (v.top - dy <= ry && dy - v.bottom <= ry && v.left - dx <= rx && dx - v.right <= rx) return true;
@@ -62,7 +63,7 @@ void CSprite::Draw(int32_t frame, float x, float y, float xscale, float yscale, 
     if (!Visible(x, y, reach, reach)) return;
   }
   if (kind != SPRITE_BITMAP) return OtherKindNotBuilt(kind);
-  const float radians = angle * kDegreesToRadians;
+  const float radians = GR_TurnRadians(angle);
   CTexturePage* page = PageOf(f);
   const bool drawn =
       page ? GR_TexturePage_DrawTransformed(page, static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y,
@@ -101,7 +102,7 @@ void CSprite::DrawGeneral(int32_t frame, float left, float top, float width, flo
   if (frameCount <= 0 || kind != SPRITE_BITMAP) return;
   const int32_t f = ChooseFrame(frame);
   if (!Visible(x, y, std::fabs(boundingRadius * xscale), std::fabs(boundingRadius * yscale))) return;
-  const float radians = angle * kDegreesToRadians;
+  const float radians = GR_TurnRadians(angle);
   CTexturePage* page = PageOf(f);
   const bool drawn = page ? GR_TexturePage_DrawGeneral(page, left, top, width, height, x, y, xscale, yscale, radians,
                                                        colour1, colour2, colour3, colour4, alpha)

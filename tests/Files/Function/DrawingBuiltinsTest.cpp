@@ -1,10 +1,11 @@
 // The drawing built-ins over the recording device: blend modes and their factors, the colour
 // write mask, clears with and without alpha, the outline argument read as a number or as a flag,
-// the health bar's middle colour and the corner-id switch.
+// the health bar's middle colour, the corner-id switch, and texture filtering and addressing.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "Files/Function/BuiltinCall.h"
 #include "Files/Function/Function_Registrars.h"
@@ -31,6 +32,7 @@ class DrawingBuiltinsTest : public ::testing::Test {
     GR_SetBlendMode(0);
     GR_SetColourWriteEnable(true, true, true, true);
     GR_SetCornerIdEnabled(false);
+    GPUState::Reset();  // the filters and addresses as at start
     m_graphics.reset();
   }
   CRecordingDevice& Device() { return *m_graphics->Device(); }
@@ -110,6 +112,45 @@ TEST_F(DrawingBuiltinsTest, TheCornerIdSwitchSetsTheFlag) {
   EXPECT_TRUE(GR_CornerIdEnabled());
   Call("shader_enable_corner_id", {0});
   EXPECT_FALSE(GR_CornerIdEnabled());
+}
+
+// Sampler states 0 and 1 are the filters, 2 and 3 the addresses; 0 is linear or wrap, 1 point or
+// clamp. The state of every stage for one pair, as "01234567" digits.
+std::string Stages(int32_t firstState) {
+  std::string out;
+  for (int32_t stage = 0; stage < 8; ++stage) {
+    const int32_t value = GPUState::GetSamplerState(stage, firstState);
+    EXPECT_EQ(GPUState::GetSamplerState(stage, firstState + 1), value) << "stage " << stage;
+    out += static_cast<char>('0' + value);
+  }
+  return out;
+}
+
+TEST_F(DrawingBuiltinsTest, FilteringAndRepeatSetEveryStageOrOneAndIgnoreOtherStages) {
+  Call("texture_set_interpolation", {1});
+  EXPECT_EQ(Stages(0), "00000000");
+  Call("texture_set_interpolation", {0});
+  EXPECT_EQ(Stages(0), "11111111");
+  Call("texture_set_interpolation_ext", {3, 1});
+  EXPECT_EQ(Stages(0), "11101111");
+  for (const double stage : {9.0, -1.0, 8.0}) Call("texture_set_interpolation_ext", {stage, 1});
+  EXPECT_EQ(Stages(0), "11101111") << "stages outside 0..7 change nothing";
+
+  Call("texture_set_repeat", {1});
+  EXPECT_EQ(Stages(2), "00000000");
+  Call("texture_set_repeat", {0});
+  EXPECT_EQ(Stages(2), "11111111");
+  Call("texture_set_repeat_ext", {7, 1});
+  Call("texture_set_repeat_ext", {9, 1});
+  EXPECT_EQ(Stages(2), "11111110");
+  EXPECT_EQ(Stages(0), "11101111") << "addressing leaves the filters alone";
+
+  // What the device gets at the next flush.
+  GraphicsFlush();
+  EXPECT_EQ(Device().CurrentSamplerState(3, DeviceSamplerState::MinFilter), DeviceFilter::Linear);
+  EXPECT_EQ(Device().CurrentSamplerState(2, DeviceSamplerState::MagFilter), DeviceFilter::Point);
+  EXPECT_EQ(Device().CurrentSamplerState(7, DeviceSamplerState::AddressV), DeviceAddress::Wrap);
+  EXPECT_EQ(Device().CurrentSamplerState(0, DeviceSamplerState::AddressU), DeviceAddress::Clamp);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The room's frame on the recording device with compiled test events: the order of the draw
 // events over views, the depth merge of instances, particle systems and tiles, the 3D depth
 // ceiling, a room without views, the unbalanced surface stack, the screen clear of the
-// clear-display-buffer flag, and the application surface's copy and GUI mapping.
+// clear-display-buffer flag, the application surface's copy and GUI mapping, the GUI events'
+// rectangle and surface targets during them, the cursor under a smaller GUI, and version-2
+// targets seen through the default camera.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include "Files/Graphics_API/Surfaces.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Graphics_API/View2D.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Particle/Particle.h"
 #include "Files/Particle/ParticleSystem.h"
 #include "Files/Particle/ParticleType.h"
@@ -424,6 +427,111 @@ TEST_F(RoomDrawTest, TheGUIProjectionHoldsThroughGUISizeChangesAndSurfaceTargets
   Start();
   DrawRoom();
   EXPECT_EQ(m_log, (std::vector<std::string>{"window 0,0,640,480", "sized 0,0,320,240", "after a target 0,0,320,240"}));
+}
+
+// The GUI events each start from the rectangle the GUI projection computed, even after Draw GUI
+// Begin set another view (which moves the visible rectangle).
+TEST_F(RoomDrawTest, EveryGUIEventStartsFromTheGUIRectangle) {
+  const auto noteRect = [this](const char* when) {
+    m_log.push_back(std::string(when) + " " + std::to_string(VisibleRect.left) + "," + std::to_string(VisibleRect.top) +
+                    "," + std::to_string(VisibleRect.right) + "," + std::to_string(VisibleRect.bottom));
+  };
+  DataWriter::ObjectRecord o = Obj("o_gui");
+  o.events[kDraw] = {Runs(74,
+                          [&](CInstance*, CInstance*) {
+                            noteRect("begin");
+                            GR_D3D_SetView2D(1000, 2000, 50, 50, 0);
+                          }),
+                     Runs(64, [&](CInstance*, CInstance*) { noteRect("gui"); }),
+                     Runs(75, [&](CInstance*, CInstance*) { noteRect("end"); })};
+  Load({o}, {Room("rm_gui", {Placed(0, 100001)})});
+  Start();
+  DrawRoom();
+  EXPECT_EQ(m_log, (std::vector<std::string>{"begin 0,0,640,480", "gui 0,0,640,480", "end 0,0,640,480"}));
+}
+
+// A target reset inside Draw GUI goes straight back to the GUI's viewport: the viewport the set
+// saved (here one the event chose) is not sent first.
+TEST_F(RoomDrawTest, AResetDuringTheGUILayerSetsOnlyTheGUIViewport) {
+  const int32_t surface = GR_Surface_Create(8, 8, -1);
+  ASSERT_GE(surface, 0);
+  std::vector<DeviceViewport> sent;
+  DataWriter::ObjectRecord o = Obj("o_gui");
+  o.events[kDraw] = {Runs(64, [&](CInstance*, CInstance*) {
+    GR_D3D_SetViewport(5, 5, 10, 10);
+    GR_Surface_SetTarget(0, surface);
+    Device().ClearRecord();
+    GR_Surface_ResetTarget();
+    sent = Device().Viewports();
+  })};
+  Load({o}, {Room("rm_gui", {Placed(0, 100001)})});
+  Start();
+  DrawRoom();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].x, 0);
+  EXPECT_EQ(sent[0].y, 0);
+  EXPECT_EQ(sent[0].width, WindowSize.width);
+  EXPECT_EQ(sent[0].height, WindowSize.height);
+}
+
+// The cursor is drawn in window pixels, which the GUI's rectangle does not describe: with a GUI of
+// 640 x 360 in a 1280 x 720 window, the cursor at (1200, 700) is outside that rectangle and drawn.
+TEST_F(RoomDrawTest, TheCursorShowsOutsideASmallerGUI) {
+  const WindowExtent backBuffer = WindowSize;
+  WindowSize = WindowExtent{1280, 720};
+  LoadWithImages({}, {Room("rm_cursor")}, {Solid(8, 8, 0xFFFF0000u)}, {SpriteOn("spr_cursor", 0, 8, 8)}, {});
+  Start();
+  g_DisplayGUI.width = 640;
+  g_DisplayGUI.height = 360;
+  g_RunGlobals.cursorSprite = 0;
+  IO_SetPendingMousePosition(1200, 700);
+  IO_Update();
+  DrawRoom();
+  GraphicsFlush();
+  bool drawn = false;
+  for (const RecordedDraw& draw : Device().Draws()) {
+    VertexColourUV first{};
+    if (draw.vertexBytes.size() < sizeof first) continue;
+    std::memcpy(static_cast<void*>(&first), draw.vertexBytes.data(), sizeof first);
+    if (first.x == 1200 && first.y == 700) drawn = true;
+  }
+  EXPECT_TRUE(drawn) << Device().Describe();
+  g_RunGlobals.cursorSprite = -1;
+  WindowSize = backBuffer;
+}
+
+// Version-2 games set a surface target's view, and the view a reset restores, through the default
+// camera, which becomes the active one.
+TEST_F(RoomDrawTest, Version2TargetsSetTheirViewsThroughTheDefaultCamera) {
+  DataWriter::CDataWriter w;
+  DataWriter::GameHeader header;
+  header.bytecodeVersion = 15;
+  header.major = 2;
+  w.Chunk("GEN8", [&](DataWriter::CDataWriter& c) { DataWriter::WriteGEN8(c, header); });
+  std::vector<uint8_t> data = w.Finish();
+  ASSERT_TRUE(GEN8_Load(ChunkOf(data, "GEN8")));
+  ASSERT_TRUE(GameHeader_Version2Mode());
+  g_CameraManager.Clear();
+  InitDefaultCamera();
+  const int32_t surface = GR_Surface_Create(32, 16, -1);
+  ASSERT_GE(surface, 0);
+  GR_D3D_SetView2D(5, 6, 64, 48, 0);
+  const auto activeView = [] {
+    const CCamera* const camera = g_CameraManager.GetActiveCamera();
+    if (camera == nullptr) return std::string("no camera");
+    return std::string(camera->m_id == GUI_DefaultCameraId() ? "default " : "other ") +
+           std::to_string(static_cast<int>(camera->m_viewX)) + "," + std::to_string(static_cast<int>(camera->m_viewY)) +
+           "," + std::to_string(static_cast<int>(camera->m_viewWidth)) + "," +
+           std::to_string(static_cast<int>(camera->m_viewHeight));
+  };
+  g_CameraManager.SetActiveCamera(-1);
+  ASSERT_TRUE(GR_Surface_SetTarget(0, surface));
+  EXPECT_EQ(activeView(), "default 0,0,32,16");
+  g_CameraManager.SetActiveCamera(-1);
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  EXPECT_EQ(activeView(), "default 5,6,64,48");
+  g_CameraManager.SetActiveCamera(-1);
+  g_CameraManager.Clear();
 }
 
 // Version-2 games see a room without view cameras through the default camera.

@@ -1,11 +1,15 @@
 // Text: splitting at breaks and by wrapping, measuring, the alignments, and the glyph quads of
-// data fonts on the recording device (plain, scaled, colour forms, turned).
+// data fonts on the recording device (plain, scaled, colour forms, turned, and the radians turned
+// lines are laid out by).
 #include "Files/Graphics/Text.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Code/ScriptValue.h"
@@ -188,6 +192,49 @@ TEST_F(TextTest, TurnedTextFollowsItsAngle) {
   EXPECT_NEAR(v[6].y, 50 - 2, 1e-4);
   EXPECT_NEAR(v[1].y, 50 - 2, 1e-4) << "the top edge runs upwards, scaled";
   EXPECT_NEAR(v[2].x, 50 + 10, 1e-4) << "the side runs to the right";
+}
+
+// The line layout of turned text takes angle x pi / 180 in single precision, multiplied first: at
+// 598 of the half degrees from -360 to 360 that differs in the last bit from a folded pi / 180.
+TEST(TextTurnTest, EveryHalfDegreeTurnsByTheProductFirst) {
+  int differing = 0;
+  for (int half = -720; half <= 720; ++half) {
+    const float degrees = static_cast<float>(half) * 0.5f;
+    const float expected = degrees * 3.1415927f / 180.0f;
+    EXPECT_EQ(std::bit_cast<uint32_t>(GR_Text_TurnRadians(degrees)), std::bit_cast<uint32_t>(expected)) << degrees;
+    if (expected != degrees * (3.1415927f / 180.0f)) ++differing;
+  }
+  EXPECT_EQ(differing, 598);
+}
+
+// The second line of a turned text starts one separation along the turned line step, computed
+// from those radians: at an angle where the orders part, it lies exactly where the same line
+// drawn alone from that start lies.
+TEST_F(TextTest, TheSecondLineOfTurnedTextStartsWhereItsRadiansPutIt) {
+  constexpr float kX = 50, kY = 50, kSeparation = 20;
+  const auto start = [&](float radians) {
+    return std::pair{kX + std::sin(radians) * 1.0f * kSeparation, kY + std::cos(radians) * 1.0f * kSeparation};
+  };
+  float angle = 0;
+  for (int half = 1; half <= 720 && angle == 0; ++half) {
+    const float degrees = static_cast<float>(half) * 0.5f;
+    if (start(GR_Text_TurnRadians(degrees)) != start(degrees * (3.1415927f / 180.0f))) angle = degrees;
+  }
+  ASSERT_NE(angle, 0) << "no half degree tells the orders apart";
+  std::string twoLines = "ab#ab";
+  GR_Text_DrawTransformed(kX, kY, twoLines.data(), 20, -1, 2, 1, angle);
+  const std::vector<VertexColourUV> both = Vertices();
+  ASSERT_EQ(both.size(), 24u);
+  m_graphics.Device()->ClearRecord();
+  std::string oneLine = "ab";
+  const auto [x, y] = start(GR_Text_TurnRadians(angle));
+  GR_Text_DrawTransformed(x, y, oneLine.data(), 20, -1, 2, 1, angle);
+  const std::vector<VertexColourUV> second = Vertices();
+  ASSERT_EQ(second.size(), 12u);
+  for (size_t i = 0; i < 12; ++i) {
+    EXPECT_EQ(both[12 + i].x, second[i].x) << "vertex " << i << " at " << angle;
+    EXPECT_EQ(both[12 + i].y, second[i].y) << "vertex " << i << " at " << angle;
+  }
 }
 
 TEST_F(TextTest, SpriteFontsDrawTheirFramesAndSpacesOnlyMove) {

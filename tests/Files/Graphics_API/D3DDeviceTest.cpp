@@ -1,15 +1,18 @@
 // The device and frame layer on the recording device: start-up and its fallback ladder, the
-// paced present under an injected clock, the deferred resize and its reset, full screen and
-// back; and on OpenGL (Mesa's software renderer, SDL's offscreen driver), the clear's two paths
-// read back exactly. The OpenGL tests fail, never skip, when no context can be made.
+// fatal box of a device that cannot be made, the paced present under an injected clock, the
+// deferred resize and its reset, full screen and back; and on OpenGL (Mesa's software renderer,
+// SDL's offscreen driver), the clear's two paths read back exactly. The OpenGL tests fail, never
+// skip, when no context can be made.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Files/Code/Console.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Display.h"
 #include "Files/Graphics_API/GPUState.h"
@@ -17,6 +20,7 @@
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Run/Timing.h"
+#include "Files/Support/MessageBox.h"
 #include "Support/DataStructuresTestSupport.h"
 #include "Win32/Window.h"
 #include "host/gpu/recording/RecordingDevice.h"
@@ -154,6 +158,31 @@ TEST_F(DeviceTest, CreationFallsBackFromAlternateSyncToD16AndSoftwareProcessing)
   EXPECT_NE(std::find(console.RunnerLines().begin(), console.RunnerLines().end(),
                       "Creating D3D device - ARGB=32bit, D16, SwapEffect=Discard, Software Vertex Processing\n"),
             console.RunnerLines().end());
+}
+
+// Shows nothing: says what the box would show on stderr, where the death test looks.
+class PrintedBoxes final : public IMessageBoxPresenter {
+ public:
+  bool Show(const char* title, const char* text, MessageBoxStyle) override {
+    std::fprintf(stderr, "box [%s] %s\n", title, text);
+    return true;
+  }
+};
+
+// Every attempt refused: the fatal box, titled with the window caption, then the end of the run.
+TEST_F(DeviceTest, ADeviceThatCannotBeMadeEndsTheRunWithABoxTitledWithTheCaption) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        PrintedBoxes boxes;
+        MessageBox_SetPresenter(&boxes);
+        m_system->SimulateCreateFailures(3, DeviceResult::NotAvailable);
+        MainWindow_Create(320, 200, MainWindowSettings{});
+        Window_SetCaption("Quiet Fields", true);
+        GR_D3D_Init(nullptr, 320, 200, 0);
+      },
+      testing::ExitedWithCode(255),
+      "box \\[Quiet Fields\\] Failed to create Direct3D Device. Please check that your drivers are up-to-date.");
 }
 
 TEST_F(DeviceTest, SecondStartFrameInsideASceneDoesNothing) {

@@ -1,5 +1,6 @@
 // Surfaces on the recording device: ids, the target stack with its saved viewports, the higher
-// target indexes, the full stack, failures to make a render target, and the built-ins' checks.
+// target indexes, the full stack, failures to make a render target, the built-ins' checks, and the
+// 3D flag a reset puts back.
 #include "Files/Graphics_API/Surfaces.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,11 @@
 
 #include "Files/Function/Function_Graphics_Surface.h"
 #include "Files/Graphics_API/D3D_Device.h"
+#include "Files/Graphics_API/GPUState.h"
+#include "Files/Graphics_API/Mode3D.h"
 #include "Files/Graphics_API/TextureTable.h"
 #include "Files/Graphics_API/Textures.h"
+#include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Run/RunState.h"
 #include "Files/Runner/Error.h"
 #include "Support/LogCapture.h"
@@ -161,6 +165,28 @@ TEST_F(SurfacesTest, ResizeGivesANewTargetUnderTheSameId) {
 TEST_F(SurfacesTest, DrawingAMissingSurfaceIsReportedOnce) {
   Call(F_DrawSurfacePart, {Real(5), Real(0), Real(0), Real(1), Real(1), Real(0), Real(0)});
   EXPECT_NE(std::string(Error_LastText()).find("Trying to use non-existing surface."), std::string::npos);
+}
+
+// The set saved 2D mode; 3D mode was entered inside. The reset stores the flag back without the
+// perspective switch and the depth test that entering or leaving the mode would send.
+TEST_F(SurfacesTest, AResetStoresThe3DFlagWithoutSendingItsStates) {
+  const int32_t a = GR_Surface_Create(32, 16, -1);
+  ASSERT_TRUE(GR_Surface_SetTarget(0, a));
+  GR_3D_SetMode(true);
+  GraphicsFlush();
+  const int32_t depthTest = GPUState::GetRenderState(GPURS_ZEnable);
+  ASSERT_EQ(depthTest, 1);
+  auto* device = static_cast<CRecordingDevice*>(GR_D3D_Device());
+  device->ClearRecord();
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  GraphicsFlush();
+  EXPECT_FALSE(GR_3D_GetMode());
+  EXPECT_TRUE(GR_GetPerspective()) << "perspective views stay as the 3D mode left them";
+  EXPECT_EQ(GPUState::GetRenderState(GPURS_ZEnable), depthTest);
+  for (const RecordedState& state : device->RenderStatesSent()) {
+    EXPECT_NE(state.state, static_cast<uint32_t>(DeviceRenderState::ZEnable)) << device->Describe();
+  }
+  GR_3D_Reset();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The game save: the stream of a small world byte for byte against the layouts written out by
 // hand; a round trip that brings back positions, alarms, tiles with their ids and both id
-// counters; the load queue's warnings; and damaged streams, which are refused before anything
-// of the running world changes.
+// counters; the load queue's warnings; the draw-event switch kept by a saved file; and damaged
+// streams, which are refused before anything of the running world changes.
 #include <sys/stat.h>
 
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Variable.h"
+#include "Files/Function/Function_Graphics_Window.h"
 #include "Files/IO/VirtualButtons.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Runner/Runner.h"
@@ -414,6 +415,23 @@ TEST_F(GameSaveFileTest, ASecondLoadInOneStepOnlyWarns) {
   // The file's buffer is gone with the restore; nothing is queued any more.
   EXPECT_EQ(Buffer_Get(0), nullptr);
   EXPECT_FALSE(Game_ProcessPendingLoad());
+}
+
+// The draw-event switch is part of the saved game: turned off, saved, turned on, loaded: off.
+TEST_F(GameSaveFileTest, TheDrawEventSwitchComesBackWithALoad) {
+  SmallWorld();
+  ScriptValue off{};
+  off.kind = VALUE_REAL;
+  off.real = 0;
+  ScriptValue result{};
+  F_DrawEnableDrawEvent(result, nullptr, nullptr, 1, &off);
+  ASSERT_FALSE(g_DrawingEnabled);
+  Game_Save("switch.sav");
+  g_DrawingEnabled = true;
+  Game_Load("switch.sav");
+  ASSERT_TRUE(Game_ProcessPendingLoad());
+  EXPECT_FALSE(g_DrawingEnabled);
+  g_DrawingEnabled = true;
 }
 
 TEST_F(GameSaveFileTest, MissingFilesAndBuffersWarn) {

@@ -1,7 +1,12 @@
 // The game step: the order of its passes over a room that has an event of every kind, a room
-// change asked for in Step ending the step, Outside Room once per exit, image animation and the
-// motion pass.
+// change asked for in Step ending the step, Outside Room once per exit, image animation, the
+// motion pass, and the script switch of the draw events.
+#include "Files/Function/Function_Registrars.h"
+#include "Files/Run/MainLoop.h"
 #include "RunWorld.h"
+#include "Support/BuiltinCall.h"
+#include "Support/FakeClock.h"
+#include "Support/RecordingGraphics.h"
 
 namespace {
 
@@ -93,6 +98,36 @@ TEST_F(GameStepTest, TheDrawObserverBracketsTheDrawingOnlyWhileDrawingIsOn) {
   g_DrawingEnabled = true;
   Run_SetDrawObserver(nullptr);
   EXPECT_EQ(m_log, (std::vector<std::string>{"end step"}));
+}
+
+// The script switch: off, a frame runs its step without Pre-Draw, Draw or Draw GUI and presents
+// nothing; on again, both come back.
+TEST_F(GameStepTest, DrawEnableDrawEventSwitchesTheDrawEventsAndThePresent) {
+  constexpr int32_t kDraw = 8, kPreDraw = 76, kDrawGUI = 64;
+  DataWriter::ObjectRecord o = Obj("o_drawn");
+  o.events[kStep] = {Logs(kStepEnd, "end step")};
+  o.events[kDraw] = {Logs(kPreDraw, "pre-draw"), Logs(0, "draw"), Logs(kDrawGUI, "draw gui")};
+  Load({o}, {Room("rm_drawn", {Placed(0, 100001, 8, 8)})});
+  const CRecordingGraphics graphics(64, 48);
+  ASSERT_NE(graphics.Device(), nullptr);
+  const CFakeClock clock(1000000);
+  int32_t row = -1;
+  if (!Code_Function_Find("draw_enable_drawevent", &row)) InitGraphicFunctions();
+  Run_GameStart();
+  Run_EnterMainLoop();
+  g_RunFlag = true;
+  const auto frame = [&](double on) {
+    Builtin_Call("draw_enable_drawevent", {on});
+    m_log.clear();
+    graphics.Device()->ClearRecord();
+    MainLoop_Frame();
+    return graphics.Device()->Presents().size();
+  };
+  EXPECT_EQ(frame(0), 0u);
+  EXPECT_EQ(m_log, (std::vector<std::string>{"end step"}));
+  EXPECT_EQ(frame(1), 1u);
+  EXPECT_EQ(m_log, (std::vector<std::string>{"end step", "pre-draw", "draw", "draw gui"}));
+  g_RunFlag = false;
 }
 
 TEST_F(GameStepTest, RoomGotoInStepEndsTheStep) {

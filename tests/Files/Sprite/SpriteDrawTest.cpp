@@ -1,15 +1,19 @@
 // Sprites of the game data drawn on the recording device: a record made by the data writer (the
 // extended form, its box words in the record's order, one shared mask packed from the frames)
-// over a packed PNG page; the radius, the turned draw's corners, frame choice and culling by the
-// radius; sprites made from bitmaps at run time.
+// over a packed PNG page; the radius, the turned draw's corners and the radians it turns by,
+// frame choice, culling by the radius and its suspension; sprites made from bitmaps at run time.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Files/Code/Instance.h"
+#include "Files/Function/Function_Registrars.h"
 #include "Files/Graphics/TexturePage.h"
+#include "Files/Graphics_API/Mode3D.h"
 #include "Files/Graphics_API/TextureTable.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Graphics_API/View2D.h"
@@ -19,6 +23,7 @@
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteMask.h"
 #include "Files/Sprite/SpriteTable.h"
+#include "Support/BuiltinCall.h"
 #include "Support/GameDataTestSupport.h"
 #include "Support/RecordingGraphics.h"
 #include "tools/DataWriter/GraphicsChunks.h"
@@ -182,6 +187,81 @@ TEST_F(SpriteDrawTest, TheRadiusDecidesCulling) {
   for (const Case& c : cases) {
     block->Draw(0, c.x, y, c.xscale, 1, 0, 0xFFFFFF, 1);
     EXPECT_EQ(!Drawn().empty(), c.drawn) << c.name;
+  }
+}
+
+// While culling is suspended (an orthographic projection sets it, a perspective one clears it)
+// a sprite far outside the visible rectangle still reaches the batch through each culling draw.
+TEST_F(SpriteDrawTest, NothingIsCulledWhileCullingIsSuspended) {
+  int32_t row = -1;
+  if (!Code_Function_Find("draw_sprite", &row)) InitGraphicFunctions();
+  constexpr double far = -5000, kWhite = 0xFFFFFF;
+  const auto drawnByEach = [this] {
+    std::vector<bool> drawn;
+    Builtin_Call("draw_sprite", {1.0, 0.0, far, far});
+    drawn.push_back(!Drawn().empty());
+    Builtin_Call("draw_sprite_ext", {1.0, 0.0, far, far, 1.0, 1.0, 30.0, kWhite, 1.0});
+    drawn.push_back(!Drawn().empty());
+    Builtin_Call("draw_sprite_general",
+                 {1.0, 0.0, 0.0, 0.0, 16.0, 12.0, far, far, 1.0, 1.0, 30.0, kWhite, kWhite, kWhite, kWhite, 1.0});
+    drawn.push_back(!Drawn().empty());
+    return drawn;
+  };
+  ASSERT_FALSE(GR_3D_CullingSuspended());
+  EXPECT_EQ(drawnByEach(), (std::vector<bool>{false, false, false}));
+  GR_3D_SetProjectionOrtho(0, 0, 640, 480, 0);
+  ASSERT_TRUE(GR_3D_CullingSuspended());
+  EXPECT_EQ(drawnByEach(), (std::vector<bool>{true, true, true}));
+  GR_3D_SetProjectionPerspective(0, 0, 640, 480, 0);
+  EXPECT_EQ(drawnByEach(), (std::vector<bool>{false, false, false}));
+  GR_3D_Reset();
+}
+
+// Turned sprites take angle x pi / 180 in double, narrowed once: at 592 of the half degrees from
+// -360 to 360 that differs in the last bit from a float pi / 180 folded first.
+TEST(SpriteTurnTest, EveryHalfDegreeTurnsByTheWidenedProductOverOneEighty) {
+  int differing = 0;
+  for (int half = -720; half <= 720; ++half) {
+    const float degrees = static_cast<float>(half) * 0.5f;
+    const float expected = static_cast<float>(static_cast<double>(degrees) * 3.1415927410125732 / 180.0);
+    EXPECT_EQ(std::bit_cast<uint32_t>(GR_TurnRadians(degrees)), std::bit_cast<uint32_t>(expected)) << degrees;
+    if (expected != degrees * (3.1415927410125732f / 180.0f)) ++differing;
+  }
+  EXPECT_EQ(differing, 592);
+}
+
+// The corners of a turned frame, as the quad emitter places them for the given radians: top-left,
+// top-right, bottom-right, bottom-left about (x, y).
+std::vector<std::pair<float, float>> TurnedCorners(const CTexturePage& entry, float xOrigin, float yOrigin, float x,
+                                                   float y, float radians) {
+  const float left = entry.targetX - xOrigin, top = entry.targetY - yOrigin;
+  const float right = left + entry.targetWidth, bottom = top + entry.targetHeight;
+  const float px[4] = {left, right, right, left}, py[4] = {top, top, bottom, bottom};
+  const float cs = std::cos(radians), sn = std::sin(radians);
+  std::vector<std::pair<float, float>> corners;
+  for (int c = 0; c < 4; ++c) corners.emplace_back(x + px[c] * cs + py[c] * sn, y - px[c] * sn + py[c] * cs);
+  return corners;
+}
+
+TEST_F(SpriteDrawTest, ATurnedSpriteHasTheCornersOfItsRadians) {
+  const CSprite* ship = Sprite_Data(0);
+  const CTexturePage& entry = *ship->pageEntries[0];
+  const auto corners = [&](float radians) { return TurnedCorners(entry, 16, 16, 100, 100, radians); };
+  // The first half degree at which the two orders put a corner elsewhere.
+  float angle = 0;
+  for (int half = 1; half <= 720 && angle == 0; ++half) {
+    const float degrees = static_cast<float>(half) * 0.5f;
+    if (corners(GR_TurnRadians(degrees)) != corners(degrees * (3.1415927410125732f / 180.0f))) angle = degrees;
+  }
+  ASSERT_NE(angle, 0) << "no half degree tells the orders apart";
+  ship->Draw(0, 100, 100, 1, 1, angle, 0xFFFFFF, 1);
+  const std::vector<Vertex> v = Drawn();
+  ASSERT_EQ(v.size(), 6u);
+  const auto expected = corners(GR_TurnRadians(angle));
+  const int cornerOf[6] = {0, 1, 2, 2, 3, 0};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(v[i].x, expected[cornerOf[i]].first) << "vertex " << i << " at " << angle;
+    EXPECT_EQ(v[i].y, expected[cornerOf[i]].second) << "vertex " << i << " at " << angle;
   }
 }
 

@@ -13,8 +13,8 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
-#include "Support/GameRun.h"
 #include "route/Plan.h"
+#include "tools/RunSupport/GameRun.h"
 
 namespace route {
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <set>
 
-#include "Support/GameRun.h"
-#include "Support/ReplayRecord.h"
-#include "Support/TempFolder.h"
 #include "route/Tour.h"
 #include "route/Try.h"
+#include "tools/RunSupport/GameRun.h"
+#include "tools/RunSupport/ReplayRecord.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace route {
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <sstream>
 
-#include "Support/GameRun.h"
-#include "Support/ReplayRecord.h"
 #include "route/Trace.h"
+#include "tools/RunSupport/GameRun.h"
+#include "tools/RunSupport/ReplayRecord.h"
 
 namespace route {
 namespace {

@@ -33,16 +33,11 @@ constexpr int kPlayOnSteps = 30;  // run 1: steps she walks in level 2 between i
 
 const Level& LevelOfRun(int run) { return kLevels[std::min(run, kLevelCount) - 1]; }
 
-CInstance* RunHeroine() {
-  const double id = GameRun_GlobalReal(kGlobal_PlayerID);
-  CInstance* heroine = id >= 0 ? GameRun_Find(static_cast<int>(id)) : nullptr;
-  return heroine && GameRun_BuiltinReal(heroine, "object_index") == res::obj_mapPlayer ? heroine : nullptr;
-}
 bool Dying(CInstance* heroine) { return Real(heroine, kSlot_currentState) == GameRun_GlobalReal(kGlobal_stateDying); }
 bool ButtonReady() { return ActiveButton() && Real(ActiveButton(), kSlot_ready) > 0.5; }
 bool MainMenuReady() { return GameRun_Room() == res::Main_Menu && Exists(res::obj_mainMenu) && ButtonReady(); }
 bool InRoom(int room) {
-  CInstance* heroine = RunHeroine();
+  CInstance* heroine = FindHeroine();
   return GameRun_Room() == room && heroine && !Dying(heroine) && !Exists(res::obj_pauseMenu) &&
          !Exists(res::obj_deathMenu);
 }
@@ -157,7 +152,7 @@ std::vector<Line> RunRestart(int room) {
 // Steers her into the nearest monster: onto a monster's square when next to one, else toward a
 // square next to one; the monsters' squares are no obstacle here.
 int IntoAMonster() {
-  CInstance* heroine = RunHeroine();
+  CInstance* heroine = FindHeroine();
   if (!heroine) return 0;
   Board board = Board::Read(0);
   const std::set<int> monsters = board.monsterSquares;
@@ -206,7 +201,7 @@ class CRun {
       case Phase::kPrefix:
         return PlayLines(m_prefix, frame, m_run == kCaughtRun ? Phase::kCaught : Phase::kLevel);
       case Phase::kCaught: {
-        CInstance* heroine = RunHeroine();
+        CInstance* heroine = FindHeroine();
         if (heroine && Dying(heroine)) {
           Press(0);
           Enter(Phase::kRestart, frame + 1);
@@ -347,8 +342,8 @@ TryResult RunRunTry(int run, const Plan& plan, const RunResume& resume, const st
     std::string report = attempt.Report();
     if (report.rfind("finished", 0) != 0) return report;
     if (frames >= kRunSteps || status != 0) {
-      return "failed 0 0\nthe game did not end by itself with status 0 (status " + std::to_string(status) +
-             ", step " + std::to_string(frames) + ")\n\n";
+      return "failed 0 0\nthe game did not end by itself with status 0 (status " + std::to_string(status) + ", step " +
+             std::to_string(frames) + ")\n\n";
     }
     if (!WriteBytes(endSave, ReadBytes(savePath))) return std::string("failed 0 0\ncannot write ") + endSave + "\n\n";
     return report;

@@ -103,33 +103,44 @@ struct Board {
   bool batLines = false;       // bats endanger only the squares of their flight
   bool escapes = false;        // timed boards: routes end only where she can go on to a refuge
 
+  // Her pace as the running game sets it, from the heroine's own slots (none before she exists).
+  void ReadHeroinePace() {
+    if (CInstance* heroine = FindHeroine()) {
+      heroinePace = Real(heroine, kSlot_MoveSteps);
+      highestStep = Real(heroine, kSlot_maxStepHeight);
+      highestRise = Real(heroine, kSlot_maxJumpHeight);
+    }
+  }
+
+  // A square as the game holds it.
+  static Tile ReadTile(CInstance* instance) {
+    Tile t{};
+    t.id = IdOf(instance);
+    t.x = GameRun_BuiltinReal(instance, "xstart");
+    t.y = GameRun_BuiltinReal(instance, "ystart");
+    t.elevation = Real(instance, kSlot_elevation);
+    t.walkable = Real(instance, kSlot_Walkable) > 0.5;
+    t.still = Real(instance, kSlot_InMotion) <= 0.5;
+    t.bloomable = Real(instance, kSlot_CanBloom) > 0.5;
+    t.bloomed = Real(instance, kSlot_Bloomed) > 0.5;
+    t.track = Real(instance, kSlot_TrackTile) > 0.5;
+    t.elevator = GameRun_BuiltinReal(instance, "object_index") == res::obj_elevatorSquare;
+    const double owner = Real(instance, kSlot_OwnedBy);
+    t.owner = Live(owner) ? static_cast<int>(owner) : -1;
+    for (int d = 0; d < 4; ++d) t.neighbor[d] = static_cast<int>(GameRun_SlotElement(instance, kSlot_Neighbor, d));
+    return t;
+  }
+
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
   // heroSteps > 0 times the walking monsters instead of keeping off their neighbourhoods.
   static Board Read(int keepAway, int exempt = -1, int heroSteps = 0, bool trollLines = false, bool batLines = false,
                     bool trollWaits = false) {
     Board board;
     board.heroSteps = heroSteps;
-    if (CInstance* heroine = FindHeroine()) {
-      board.heroinePace = Real(heroine, kSlot_MoveSteps);
-      board.highestStep = Real(heroine, kSlot_maxStepHeight);
-      board.highestRise = Real(heroine, kSlot_maxJumpHeight);
-    }
+    board.ReadHeroinePace();
     board.batLines = batLines;
     for (CInstance* instance : GameRun_Instances(res::obj_baseTile)) {
-      Tile t{};
-      t.id = IdOf(instance);
-      t.x = GameRun_BuiltinReal(instance, "xstart");
-      t.y = GameRun_BuiltinReal(instance, "ystart");
-      t.elevation = Real(instance, kSlot_elevation);
-      t.walkable = Real(instance, kSlot_Walkable) > 0.5;
-      t.still = Real(instance, kSlot_InMotion) <= 0.5;
-      t.bloomable = Real(instance, kSlot_CanBloom) > 0.5;
-      t.bloomed = Real(instance, kSlot_Bloomed) > 0.5;
-      t.track = Real(instance, kSlot_TrackTile) > 0.5;
-      t.elevator = GameRun_BuiltinReal(instance, "object_index") == res::obj_elevatorSquare;
-      const double owner = Real(instance, kSlot_OwnedBy);
-      t.owner = Live(owner) ? static_cast<int>(owner) : -1;
-      for (int d = 0; d < 4; ++d) t.neighbor[d] = static_cast<int>(GameRun_SlotElement(instance, kSlot_Neighbor, d));
+      const Tile t = ReadTile(instance);
       board.tiles[t.id] = t;
     }
     // Each monster's squares (where it stands, is heading and owns) and whether it keeps to track.

@@ -26,12 +26,12 @@ namespace {
 // plan. A try that fails inside the level is resumed as in level mode: the run's keys are
 // replayed from its start (the prefix repeats exactly, as everything else does).
 
-constexpr int kLevelCount = static_cast<int>(std::size(kLevels));
+int LevelCount() { return static_cast<int>(Levels().size()); }
 constexpr int kCaughtRun = 2;  // the run caught once on purpose
 constexpr int kRunSteps = 60 * 60 * 20;
 constexpr int kPlayOnSteps = 30;  // run 1: steps she walks in level 2 between its pauses
 
-const Level& LevelOfRun(int run) { return kLevels[std::min(run, kLevelCount) - 1]; }
+const Level& LevelOfRun(int run) { return Levels()[static_cast<size_t>(std::min(run, LevelCount()) - 1)]; }
 
 bool Dying(CInstance* heroine) { return Real(heroine, kSlot_currentState) == GameRun_GlobalReal(kGlobal_stateDying); }
 bool ButtonReady() { return ActiveButton() && Real(ActiveButton(), kSlot_ready) > 0.5; }
@@ -59,7 +59,7 @@ std::vector<Line> RunPrefix(int run) {
   }
   // After the last level the menu highlights the first again: run 31 scrolls the level select
   // to the last five (the next button moves it five levels a press) and highlights the last.
-  const int item = std::min(run, kLevelCount) - 1;
+  const int item = std::min(run, LevelCount()) - 1;
   const int highlighted = run == kLastRun ? 0 : item;
   const auto levelItem = [](int number) {
     return [number](CInstance* button) {
@@ -71,7 +71,7 @@ std::vector<Line> RunPrefix(int run) {
   l.push_back(Check([highlighted, levelItem] { return levelItem(highlighted)(ActiveButton()); },
                     "the main menu does not highlight level " + std::to_string(highlighted + 1)));
   if (item != highlighted) {
-    for (int scroll = 0; scroll < (kLevelCount - 1) / 5; ++scroll) {
+    for (int scroll = 0; scroll < (LevelCount() - 1) / 5; ++scroll) {
       Press(l, Sprite(res::spr_nextButton, res::spr_nextButtonTiny));
       l.push_back(Idle(20));
     }
@@ -101,7 +101,7 @@ void LeaveAndExit(std::vector<Line>& l) {
 // From the level's end to the end of the game.
 std::vector<Line> RunSuffix(int run) {
   std::vector<Line> l;
-  if (run == kLevelCount) {
+  if (run == LevelCount()) {
     // The ending, first seen, plays to the main menu instead of a level-end page.
     l.push_back(Await([] { return GameRun_Room() == res::EndingRoom; }, 1));
     l.push_back(Await(MainMenuReady));
@@ -382,7 +382,7 @@ int MakeRun(int run, const std::string& outDir) {
   for (int attempt = 1;; ++attempt) {
     resume.variant = attempt - 1;
     const TryResult result = RunRunTry(run, *plan, resume, startSave, record, endSave);
-    std::printf("game_route: run %d (%s) try %d from goal %zu at step %zu: %s\n", run, level.name, attempt,
+    std::printf("game_route: run %d (%s) try %d from goal %zu at step %zu: %s\n", run, level.name.c_str(), attempt,
                 resume.starts.empty() ? 0 : resume.starts.size() - 1, resume.keys.size(), result.note.c_str());
     std::fflush(stdout);
     if (result.finished) break;

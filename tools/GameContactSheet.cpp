@@ -1,6 +1,6 @@
 // Runs the game with its data linked in, in a real window, grows the window and its back buffer
 // to the contact sheet's size, draws the sheet the way the game's art test does (every sprite frame and
-// background at the art build's places, a line of each font; tests/Support/ContactSheetScene.h)
+// background at the art build's places, a line of each font; tools/RunSupport/ContactSheetScene.h)
 // straight onto the screen, saves it with screen_save and moves the picture from the game's save
 // area to FILE.png. The screen must be at least as large as the sheet:
 //
@@ -16,10 +16,10 @@
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/View2D.h"
 #include "Files/IO/Win32/LoadSave.h"
-#include "Win32/Window.h"
 #include "Files/Runner/Runner.h"
 #include "Win32/WinMain.h"
-#include "tests/Support/ContactSheetScene.h"
+#include "Win32/Window.h"
+#include "tools/RunSupport/ContactSheetScene.h"
 
 namespace {
 

@@ -42,11 +42,11 @@
 #include <iterator>
 #include <string>
 
-#include "Support/ReplayRecord.h"
 #include "route/Run.h"
 #include "route/Tour.h"
 #include "route/Trace.h"
 #include "route/Try.h"
+#include "tools/RunSupport/ReplayRecord.h"
 
 using namespace route;
 

@@ -17,7 +17,7 @@
 #include "Win32/Window.h"
 #include "host/gpu/Device.h"
 #include "host/window/Window.h"
-#include "tests/Support/ShapesScene.h"
+#include "tools/RunSupport/ShapesScene.h"
 
 namespace {
 

@@ -22,17 +22,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Files/Code/Instance.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
-#include "Files/Code/Instance.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/MainLoop.h"
 #include "Files/Run/Run.h"
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
-#include "Support/GameRun.h"
 #include "bench/game/GameBench.h"
+#include "tools/RunSupport/GameRun.h"
 
 namespace {
 

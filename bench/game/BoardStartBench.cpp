@@ -24,8 +24,8 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
-#include "Support/GameRun.h"
 #include "bench/game/GameBench.h"
+#include "tools/RunSupport/GameRun.h"
 
 namespace {
 

@@ -33,10 +33,10 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
-#include "Support/GameRun.h"
 #include "bench/game/GameBench.h"
 #include "host/window/Window.h"
 #include "host/window/null/NullWindow.h"
+#include "tools/RunSupport/GameRun.h"
 
 namespace {
 

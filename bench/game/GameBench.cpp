@@ -13,9 +13,9 @@
 #include "Files/Room/Room.h"
 #include "Files/Run/MainLoop.h"
 #include "Files/Run/Run.h"
-#include "Support/GameRun.h"
-#include "Support/ReplayRecord.h"
-#include "Support/TempFolder.h"
+#include "tools/RunSupport/GameRun.h"
+#include "tools/RunSupport/ReplayRecord.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace gamebench {
 

@@ -17,9 +17,9 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Graphics_API/D3D_Device.h"
-#include "Support/GameRun.h"
 #include "bench/game/GameBench.h"
 #include "host/gpu/recording/RecordingDevice.h"
+#include "tools/RunSupport/GameRun.h"
 
 namespace {
 

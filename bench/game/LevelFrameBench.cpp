@@ -27,9 +27,9 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
-#include "Support/GameRun.h"
 #include "bench/BenchSupport.h"
 #include "bench/game/GameBench.h"
+#include "tools/RunSupport/GameRun.h"
 
 namespace {
 

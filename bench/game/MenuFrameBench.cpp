@@ -22,17 +22,17 @@
 #include <vector>
 
 #include "Files/Code/Instance.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
-#include "Files/IO/IO_Main.h"
 #include "Files/Run/MainLoop.h"
 #include "Files/Run/Run.h"
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
-#include "Support/GameRun.h"
 #include "bench/game/GameBench.h"
+#include "tools/RunSupport/GameRun.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 
 #include "GameAssets.h"
 #include "GameRooms.h"
-#include "Support/GameRun.h"
-#include "Support/ReplayRecord.h"
-#include "Support/TempFolder.h"
 #include "bench/BenchSupport.h"
+#include "tools/RunSupport/GameRun.h"
+#include "tools/RunSupport/ReplayRecord.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

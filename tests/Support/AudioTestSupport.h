@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Support/LogCapture.h"
-#include "Support/TempFolder.h"
 #include "tools/DataWriter/DataWriter.h"
+#include "tools/RunSupport/TempFolder.h"
 
 class CRoom;
 

@@ -13,9 +13,9 @@
 #include "Files/Graphics_API/Mode3D.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/IO/Win32/LoadSave.h"
-#include "Support/TempFolder.h"
 #include "Win32/Window.h"
 #include "host/gpu/null/NullDevice.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

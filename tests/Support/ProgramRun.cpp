@@ -11,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#include "Support/TempFolder.h"
+#include "tools/RunSupport/TempFolder.h"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Support/ProgramRun.h"
-#include "Support/TempFolder.h"
+#include "tools/RunSupport/TempFolder.h"
 
 class CRunnerProcess {
  public:

@@ -11,8 +11,8 @@
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Support/LogCapture.h"
-#include "Support/ScopedEnv.h"
-#include "Support/TempFolder.h"
+#include "tools/RunSupport/ScopedEnv.h"
+#include "tools/RunSupport/TempFolder.h"
 
 // What the save-area tests keep of the runner log.
 using SaveAreaLog = TextLog;

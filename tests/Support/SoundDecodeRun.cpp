@@ -11,9 +11,9 @@
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_OggStream.h"
 #include "Files/Sound/SoundAsset.h"
-#include "Support/TempFolder.h"
 #include "host/audio/AudioDevice.h"
 #include "host/audio/mci/Mpg123Mci.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

@@ -23,12 +23,12 @@
 #include "Files/Run/RunState.h"
 #include "Files/Runner/Runner.h"
 #include "Support/GameDataTestSupport.h"
-#include "Support/ScopedEnv.h"
-#include "Support/TempFolder.h"
 #include "Win32/WinMain.h"
 #include "tools/DataWriter/DataWriter.h"
 #include "tools/DataWriter/GraphicsChunks.h"
 #include "tools/DataWriter/WorldChunks.h"
+#include "tools/RunSupport/ScopedEnv.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "Support/ScopedEnv.h"
 #include "Win32/Window.h"
 #include "host/window/sdl/SdlWindow.h"
+#include "tools/RunSupport/ScopedEnv.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "Support/RunnerProcess.h"
-#include "Support/TempFolder.h"
 #include "Support/XvfbServer.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

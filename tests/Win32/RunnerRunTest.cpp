@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "Support/TempFolder.h"
 #include "tools/DataWriter/DataWriter.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

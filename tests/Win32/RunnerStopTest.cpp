@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Support/RunnerProcess.h"
-#include "Support/TempFolder.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

@@ -24,10 +24,10 @@
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Platform/MemoryManager.h"
 #include "Support/GameDataTestSupport.h"
-#include "Support/ScopedEnv.h"
-#include "Support/TempFolder.h"
 #include "tools/DataWriter/DataWriter.h"
 #include "tools/DataWriter/WorldChunks.h"
+#include "tools/RunSupport/ScopedEnv.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

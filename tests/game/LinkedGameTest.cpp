@@ -45,10 +45,10 @@
 #include "Files/Timeline/Timeline.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Support/RunnerProcess.h"
-#include "Support/ScopedEnv.h"
-#include "Support/TempFolder.h"
 #include "Win32/WinMain.h"
 #include "host/window/Window.h"
+#include "tools/RunSupport/ScopedEnv.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

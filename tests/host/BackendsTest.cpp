@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Support/LogCapture.h"
-#include "Support/ScopedEnv.h"
+#include "tools/RunSupport/ScopedEnv.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Support/TempFolder.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 
@@ -36,6 +36,7 @@ constexpr const char* kTable =
     "| `Files/` | engine |\n"
     "| `Win32/` | shell |\n"
     "| `game/` | game |\n"
+    "| `tools/` | tool |\n"
     "<!-- bands:end -->\n"
     "<!-- compiled:begin -->\n`Files/Code/Value.h` `Platform/Memory.h`\n<!-- compiled:end -->\n";
 
@@ -48,6 +49,12 @@ class CheckBandsTest : public testing::Test {
     m_tree.Write("Files/Room/Room.h", "#pragma once\n#include \"Files/Code/Value.h\"\n");
     m_tree.Write("host/Window.h", "#pragma once\n");
     m_tree.Write("game/Game.cpp", "#include \"Files/Code/Value.h\"\n");
+    // A tool that includes its own support library, the shell and the game keeps its band.
+    m_tree.Write("tools/RunSupport/Run.h", "#pragma once\n#include \"Win32/Main.h\"\n");
+    m_tree.Write("Win32/Main.h", "#pragma once\n");
+    m_tree.Write("tools/Replay.cpp", "#include \"tools/RunSupport/Run.h\"\n#include \"game/Game.h\"\n");
+    m_tree.Write("game/Game.h", "#pragma once\n");
+    m_tree.Write("tests/Support/Run.h", "#pragma once\n");
   }
   TempFolder m_tree;
 };
@@ -73,6 +80,11 @@ TEST_F(CheckBandsTest, EachWayOutOfTheBandsIsRefusedWithTheOffendingLine) {
        "Files/Code/Call.cpp:1: core includes host: #include \"host/Window.h\""},
       {"the game past its headers", "game/Level.cpp", "#include \"Files/Room/Room.h\"\n",
        "game/Level.cpp:1: the game includes a header outside the compiled-code set"},
+      // A tool reaches the tests by the tree's path or through the tests' include folder.
+      {"a tool into the tests", "tools/route/Try.cpp", "#include \"tests/Support/Run.h\"\n",
+       "tools/route/Try.cpp:1: tool includes the tests: #include \"tests/Support/Run.h\""},
+      {"a tool into the tests' folder", "tools/Replay.cpp", "\n#include \"Support/Run.h\"\n",
+       "tools/Replay.cpp:2: tool includes the tests: #include \"Support/Run.h\""},
   };
   for (const Case& c : cases) {
     TempFolder tree;
@@ -81,6 +93,7 @@ TEST_F(CheckBandsTest, EachWayOutOfTheBandsIsRefusedWithTheOffendingLine) {
     tree.Write("Files/Code/Value.h", "#pragma once\n");
     tree.Write("Files/Room/Room.h", "#pragma once\n");
     tree.Write("host/Window.h", "#pragma once\n");
+    tree.Write("tests/Support/Run.h", "#pragma once\n");
     tree.Write(c.file, c.text);
     const CheckerRun run = RunChecker(tree);
     EXPECT_EQ(run.status, 1) << c.name << "\n" << run.output;

@@ -13,8 +13,8 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
-#include "Support/GameRun.h"
 #include "route/Plan.h"
+#include "tools/RunSupport/GameRun.h"
 
 namespace route {
 
@@ -26,16 +26,14 @@ inline constexpr int kVirtualKey[kKeyCount] = {37, 38, 39, 40, 32, 27};
 // The arrow that steers each board direction (0 west, 1 north, 2 east, 3 south).
 inline constexpr Key kArrowOf[4] = {kKeyLeft, kKeyUp, kKeyRight, kKeyDown};
 
-inline constexpr int kHighestRise = 8;  // the most she climbs, jumps or drops
-inline constexpr double kHeroineSteps = 17;  // her steps a square at 60 steps a second
-inline constexpr double kRaceMargin = 30;    // steps she must be ahead of every monster on a square
+inline constexpr double kRaceMargin = 30;  // steps she must be ahead of every monster on a square
 inline constexpr double kFarAway = 1e9;
-inline constexpr double kFleeSteps = 100;    // a monster this near makes her run rather than wait
-inline constexpr int kCalmRaceDepth = 3;     // squares raced for when no monster is near
-inline constexpr int kRefugeDepth = 64;      // squares raced for on the way to a refuge
-inline constexpr int kSettleSteps = 8;  // still steps before she turns or acts in place
-inline constexpr int kRetryDelay = 20;   // how much longer she waits on each further resumption
-inline constexpr int kTriesPerPlace = 4;  // resumptions at one backing-off distance before a longer one
+inline constexpr double kFleeSteps = 100;  // a monster this near makes her run rather than wait
+inline constexpr int kCalmRaceDepth = 3;   // squares raced for when no monster is near
+inline constexpr int kRefugeDepth = 64;    // squares raced for on the way to a refuge
+inline constexpr int kSettleSteps = 8;     // still steps before she turns or acts in place
+inline constexpr int kRetryDelay = 20;     // how much longer she waits on each further resumption
+inline constexpr int kTriesPerPlace = 4;   // resumptions at one backing-off distance before a longer one
 inline constexpr int kBackOffs[] = {60, 150, 300, 600, 1200};  // steps before the failure to resume from
 inline constexpr int kMostTries = 80;
 inline constexpr int kStepsAfterEnd = 3;  // steps with every key up after the level-end menu appears
@@ -44,8 +42,8 @@ struct Tile {
   int id;
   double x, y, elevation;
   bool walkable, still, bloomable, bloomed;
-  bool track;    // an ogre standing on track keeps to track
-  bool blocked;  // held by something no monster passes (a cat set down)
+  bool track;     // an ogre standing on track keeps to track
+  bool blocked;   // held by something no monster passes (a cat set down)
   bool elevator;  // a square that rises and sinks, so may come level with its neighbours
   int owner;
   int neighbor[4];
@@ -55,10 +53,17 @@ inline double Real(CInstance* instance, int slot) { return GameRun_SlotReal(inst
 inline int IdOf(CInstance* instance) { return static_cast<int>(GameRun_BuiltinReal(instance, "id")); }
 inline bool Live(double id) { return id >= 0 && GameRun_Find(static_cast<int>(id)) != nullptr; }
 
+// The heroine, as the game's controller names her; null before the level has made her.
+inline CInstance* FindHeroine() {
+  const double id = GameRun_GlobalReal(kGlobal_PlayerID);
+  CInstance* heroine = id >= 0 ? GameRun_Find(static_cast<int>(id)) : nullptr;
+  return heroine && GameRun_BuiltinReal(heroine, "object_index") == res::obj_mapPlayer ? heroine : nullptr;
+}
+
 // The monsters: she keeps off the squares they stand on or are heading to, and where she can,
 // off the squares next to those.
-inline constexpr int kMonsters[] = {res::obj_mapAlien,   res::obj_mapBat,      res::obj_mapMarcher,
-                             res::obj_mapJumper,  res::obj_mapMuncher,  res::obj_mapBlockHead};
+inline constexpr int kMonsters[] = {res::obj_mapAlien,  res::obj_mapBat,     res::obj_mapMarcher,
+                                    res::obj_mapJumper, res::obj_mapMuncher, res::obj_mapBlockHead};
 
 inline constexpr const char* kMonsterNames[] = {"chomper", "bat", "ogre", "jumper", "slug", "troll"};
 
@@ -77,44 +82,65 @@ struct Board {
   // Squares within the plan's keep-away distance of a monster's square (0 on it), counted in
   // steps between walkable squares.
   std::map<int, int> monsterDistance;
-  int clearance = 1;             // routes avoid the squares at this distance or closer
-  int variant = 0;               // rotates the order directions are tried in, to vary ties
-  bool race = false;             // whether routes keep ahead of the monsters (danger below)
+  int clearance = 1;  // routes avoid the squares at this distance or closer
+  int variant = 0;    // rotates the order directions are tried in, to vary ties
+  bool race = false;  // whether routes keep ahead of the monsters (danger below)
   static constexpr int kWholeRoute = 1 << 20;
   int raceDepth = kWholeRoute;   // how many squares ahead of her the race is checked
   std::map<int, double> danger;  // steps before the soonest monster could stand on a square
 
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
   std::map<int, std::vector<std::pair<int, int>>> threat;  // timed boards: when walking monsters may be on a square
-  int heroSteps = 0;             // timed boards: her steps a square
-  std::set<int> trollLines;      // the squares rock trolls could slide over to her (trollLines plans)
-  std::set<int> timedSquares;    // timed boards: the squares the timed walkers stand on or head to
-  bool shortWay = false;         // timed boards: she waits for the short way rather than go far round
-  bool batLines = false;         // bats endanger only the squares of their flight
-  bool escapes = false;          // timed boards: routes end only where she can go on to a refuge
+  int heroSteps = 0;                                       // timed boards: her steps a square
+  // Her pace as the running game sets it (0 with no heroine): her steps a square, the most she
+  // steps up or down without a jump, and the most she climbs, jumps or drops.
+  double heroinePace = 0;
+  double highestStep = 0;
+  double highestRise = 0;
+  std::set<int> trollLines;    // the squares rock trolls could slide over to her (trollLines plans)
+  std::set<int> timedSquares;  // timed boards: the squares the timed walkers stand on or head to
+  bool shortWay = false;       // timed boards: she waits for the short way rather than go far round
+  bool batLines = false;       // bats endanger only the squares of their flight
+  bool escapes = false;        // timed boards: routes end only where she can go on to a refuge
+
+  // Her pace as the running game sets it, from the heroine's own slots (none before she exists).
+  void ReadHeroinePace() {
+    if (CInstance* heroine = FindHeroine()) {
+      heroinePace = Real(heroine, kSlot_MoveSteps);
+      highestStep = Real(heroine, kSlot_maxStepHeight);
+      highestRise = Real(heroine, kSlot_maxJumpHeight);
+    }
+  }
+
+  // A square as the game holds it.
+  static Tile ReadTile(CInstance* instance) {
+    Tile t{};
+    t.id = IdOf(instance);
+    t.x = GameRun_BuiltinReal(instance, "xstart");
+    t.y = GameRun_BuiltinReal(instance, "ystart");
+    t.elevation = Real(instance, kSlot_elevation);
+    t.walkable = Real(instance, kSlot_Walkable) > 0.5;
+    t.still = Real(instance, kSlot_InMotion) <= 0.5;
+    t.bloomable = Real(instance, kSlot_CanBloom) > 0.5;
+    t.bloomed = Real(instance, kSlot_Bloomed) > 0.5;
+    t.track = Real(instance, kSlot_TrackTile) > 0.5;
+    t.elevator = GameRun_BuiltinReal(instance, "object_index") == res::obj_elevatorSquare;
+    const double owner = Real(instance, kSlot_OwnedBy);
+    t.owner = Live(owner) ? static_cast<int>(owner) : -1;
+    for (int d = 0; d < 4; ++d) t.neighbor[d] = static_cast<int>(GameRun_SlotElement(instance, kSlot_Neighbor, d));
+    return t;
+  }
 
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
   // heroSteps > 0 times the walking monsters instead of keeping off their neighbourhoods.
-  static Board Read(int keepAway, int exempt = -1, int heroSteps = 0, bool trollLines = false,
-                    bool batLines = false, bool trollWaits = false) {
+  static Board Read(int keepAway, int exempt = -1, int heroSteps = 0, bool trollLines = false, bool batLines = false,
+                    bool trollWaits = false) {
     Board board;
     board.heroSteps = heroSteps;
+    board.ReadHeroinePace();
     board.batLines = batLines;
     for (CInstance* instance : GameRun_Instances(res::obj_baseTile)) {
-      Tile t{};
-      t.id = IdOf(instance);
-      t.x = GameRun_BuiltinReal(instance, "xstart");
-      t.y = GameRun_BuiltinReal(instance, "ystart");
-      t.elevation = Real(instance, kSlot_elevation);
-      t.walkable = Real(instance, kSlot_Walkable) > 0.5;
-      t.still = Real(instance, kSlot_InMotion) <= 0.5;
-      t.bloomable = Real(instance, kSlot_CanBloom) > 0.5;
-      t.bloomed = Real(instance, kSlot_Bloomed) > 0.5;
-      t.track = Real(instance, kSlot_TrackTile) > 0.5;
-      t.elevator = GameRun_BuiltinReal(instance, "object_index") == res::obj_elevatorSquare;
-      const double owner = Real(instance, kSlot_OwnedBy);
-      t.owner = Live(owner) ? static_cast<int>(owner) : -1;
-      for (int d = 0; d < 4; ++d) t.neighbor[d] = static_cast<int>(GameRun_SlotElement(instance, kSlot_Neighbor, d));
+      const Tile t = ReadTile(instance);
       board.tiles[t.id] = t;
     }
     // Each monster's squares (where it stands, is heading and owns) and whether it keeps to track.
@@ -253,7 +279,7 @@ struct Board {
       for (const int n : from->neighbor) {
         const Tile* to = At(n);
         if (!to || seen.count(n) || !to->walkable || (to->owner >= 0 && to->owner != heroine) ||
-            std::abs(to->elevation - from->elevation) > kHighestRise || trollLines.count(n) || monsterSquares.count(n)) {
+            std::abs(to->elevation - from->elevation) > highestRise || trollLines.count(n) || monsterSquares.count(n)) {
           continue;
         }
         seen.insert(n);
@@ -329,7 +355,8 @@ struct Board {
       note(from.id, squares[from.id] == 0 ? 0 : pace * squares[from.id] + rest * (squares[from.id] - 1));
       for (const int n : from.neighbor) {
         const Tile* to = At(n);
-        if (!to || !to->walkable || to->blocked || squares.count(n) || std::abs(to->elevation - from.elevation) > reach) {
+        if (!to || !to->walkable || to->blocked || squares.count(n) ||
+            std::abs(to->elevation - from.elevation) > reach) {
           continue;
         }
         if ((onTrack && !to->track) || std::make_pair(from.id, n) == barred) continue;
@@ -401,7 +428,7 @@ struct Board {
       if (depth[from.id] >= steps) continue;
       for (const int n : from.neighbor) {
         const Tile* to = At(n);
-        if (!to || !to->walkable || depth.count(n) || std::abs(to->elevation - from.elevation) > kHighestRise) continue;
+        if (!to || !to->walkable || depth.count(n) || std::abs(to->elevation - from.elevation) > highestRise) continue;
         depth[n] = depth[from.id] + 1;
         queue.push_back(n);
       }
@@ -473,9 +500,8 @@ struct Board {
   // key hold, as measured on the ramps of a slope.
   int StepCost(const Tile& from, const Tile& to) const {
     constexpr int kJumpPause = 17;
-    constexpr double kHighestStep = 4;
     const double rise = std::abs(to.elevation - from.elevation);
-    return heroSteps + static_cast<int>(2 * rise) + (rise > kHighestStep ? kJumpPause : 0);
+    return heroSteps + static_cast<int>(2 * rise) + (rise > highestStep ? kJumpPause : 0);
   }
 
   // The board with its walls only: no monster in the way (nor the squares they hold), no
@@ -488,6 +514,9 @@ struct Board {
     }
     walls.clearance = 0;
     walls.variant = variant;
+    walls.heroinePace = heroinePace;
+    walls.highestStep = highestStep;
+    walls.highestRise = highestRise;
     return walls;
   }
 
@@ -507,7 +536,7 @@ struct Board {
       for (const int n : from.neighbor) {
         const Tile* to = At(n);
         if (!to || reached.count(n) || !to->walkable || (to->owner >= 0 && to->owner != heroine) ||
-            std::abs(to->elevation - from.elevation) > kHighestRise || monsterSquares.count(n)) {
+            std::abs(to->elevation - from.elevation) > highestRise || monsterSquares.count(n)) {
           continue;
         }
         const int when = reached[at] + StepCost(from, *to);
@@ -522,7 +551,8 @@ struct Board {
 
   // The squares she can reach from start, with the fewest steps to each.
   std::map<int, int> Steps(int start, int heroine) const {
-    return Reach(start, 0, heroine, [](int, int) { return true; }, [](size_t) { return false; });
+    return Reach(
+        start, 0, heroine, [](int, int) { return true; }, [](size_t) { return false; });
   }
 
   // A breadth-first walk over the squares she can pass from start, counted from depth there, each
@@ -571,7 +601,7 @@ struct Board {
     // She drops no further than she climbs; an elevator that is out of reach now may come level by
     // the time she gets there, but the first step onto one needs it level. Standing on one, she
     // may wait for it to carry her level with the square she wants (see Walk).
-    if (std::abs(to.elevation - from.elevation) > kHighestRise &&
+    if (std::abs(to.elevation - from.elevation) > highestRise &&
         ((first && !from.elevator) || (!to.elevator && !from.elevator))) {
       return false;
     }
@@ -591,7 +621,7 @@ struct Board {
   // that monsters close from both ends, is no square to take.
   bool Escapes(int square, int depth, int heroine) const {
     constexpr size_t kEscapeSquares = 6;
-    const auto ahead = [this](int n, int steps) { return kHeroineSteps * steps + kRaceMargin < Danger(n); };
+    const auto ahead = [this](int n, int steps) { return heroinePace * steps + kRaceMargin < Danger(n); };
     const auto enough = [](size_t reached) { return reached > kEscapeSquares; };
     return enough(Reach(square, depth, heroine, ahead, enough).size());
   }
@@ -619,7 +649,7 @@ struct Board {
             !Passable(from, *to, heroine, at == start, arrival[at] + (heroSteps > 0 ? StepCost(from, *to) : 0))) {
           continue;
         }
-        if (race && depth[at] < raceDepth && kHeroineSteps * (depth[at] + 1) + kRaceMargin >= Danger(to->id)) continue;
+        if (race && depth[at] < raceDepth && heroinePace * (depth[at] + 1) + kRaceMargin >= Danger(to->id)) continue;
         depth[to->id] = depth[at] + 1;
         arrival[to->id] = arrival[at] + (heroSteps > 0 ? StepCost(from, *to) : 0);
         firstDirection[to->id] = at == start ? d : firstDirection[at];

@@ -32,16 +32,31 @@ struct Cell {
 // kAwaitAll walks to a square and waits there until every monster of the object kind stands and
 // heads inside the area whose corners are the goal's two cells (all the chompers drawn into one
 // garden, so that a cat on a switch can shut them in there).
-enum class GoalKind { kLift, kDrop, kBloomAll, kFruit, kExit, kGoTo, kLiftMonster, kLaunch, kBloomArea, kAwait,
-                      kLiftActor, kLaunchAt, kAwaitMonster, kAwaitActor, kAwaitAll };
+enum class GoalKind {
+  kLift,
+  kDrop,
+  kBloomAll,
+  kFruit,
+  kExit,
+  kGoTo,
+  kLiftMonster,
+  kLaunch,
+  kBloomArea,
+  kAwait,
+  kLiftActor,
+  kLaunchAt,
+  kAwaitMonster,
+  kAwaitActor,
+  kAwaitAll
+};
 struct Goal {
   GoalKind kind;
   Cell from{};     // where she stands to lift or set down
   int facing = 0;  // the direction she faces for it
   int budget;      // steps the goal may take
   const char* what;
-  int settle = 0;             // kGoTo: idle steps to wait on the square
-  int object = -1;            // kLiftMonster: the object kind to lift; kLaunchAt: the kind to hit
+  int settle = 0;   // kGoTo: idle steps to wait on the square
+  int object = -1;  // kLiftMonster: the object kind to lift; kLaunchAt: the kind to hit
   // kBloomAll, kBloomArea: squares left for later; kLiftMonster: the one nearest its first is lifted (else
   // the one nearest her).
   std::vector<Cell> cells{};
@@ -90,7 +105,7 @@ struct Goal {
 
 struct Plan {
   const char* level;
-  int room;
+  int room = -1;         // from the room files, by the level's name
   int originX, originY;  // the map position of cell (0, 0)
   std::vector<Goal> goals;
   int keepAway = 1;  // how many squares routes keep from the monsters' squares when they can
@@ -121,24 +136,14 @@ struct Plan {
   bool escapes = false;
 };
 
-// Every level's room, for the levels with no plan of their own: they get the bare one.
+// A level: its room's name and place in the room order.
 struct Level {
-  const char* name;
+  std::string name;
   int room;
 };
-#define LEVEL(name) \
-  Level { #name, res::name }
-inline constexpr Level kLevels[] = {
-    LEVEL(opening_level), LEVEL(ogre_intro),     LEVEL(slugs_and_apples), LEVEL(ogres_and_bats),
-    LEVEL(ogreMound),     LEVEL(rock_intro),     LEVEL(ogre_rings),       LEVEL(slugs_and_bollards),
-    LEVEL(ogres_and_cats_2), LEVEL(into_to_bats), LEVEL(ogres_and_cats),  LEVEL(ogre_and_chomper),
-    LEVEL(rock_spiral),   LEVEL(ogre_slug_dead_ends), LEVEL(ogre_chase),  LEVEL(splitMound),
-    LEVEL(chomper_man),   LEVEL(chomper_man2),   LEVEL(rock_circle),      LEVEL(chomper_valley),
-    LEVEL(towers),        LEVEL(Level_1_1),      LEVEL(rock_grid),        LEVEL(batastophy),
-    LEVEL(SeeSaw),        LEVEL(plateau),        LEVEL(terrace),          LEVEL(Honeycomb),
-    LEVEL(grid),          LEVEL(panicRoom),
-};
-#undef LEVEL
+// Every level, read from the room files (game/data/rooms/): the rooms from the first level on, in
+// the room order. The levels with no plan of their own get the bare one.
+const std::vector<Level>& Levels();
 
 // Every plan written for a level, in level order.
 const std::vector<Plan>& Plans();

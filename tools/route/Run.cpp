@@ -7,11 +7,11 @@
 #include <memory>
 #include <set>
 
-#include "Support/GameRun.h"
-#include "Support/ReplayRecord.h"
-#include "Support/TempFolder.h"
 #include "route/Tour.h"
 #include "route/Try.h"
+#include "tools/RunSupport/GameRun.h"
+#include "tools/RunSupport/ReplayRecord.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace route {
 namespace {
@@ -26,23 +26,18 @@ namespace {
 // plan. A try that fails inside the level is resumed as in level mode: the run's keys are
 // replayed from its start (the prefix repeats exactly, as everything else does).
 
-constexpr int kLevelCount = static_cast<int>(std::size(kLevels));
+int LevelCount() { return static_cast<int>(Levels().size()); }
 constexpr int kCaughtRun = 2;  // the run caught once on purpose
 constexpr int kRunSteps = 60 * 60 * 20;
 constexpr int kPlayOnSteps = 30;  // run 1: steps she walks in level 2 between its pauses
 
-const Level& LevelOfRun(int run) { return kLevels[std::min(run, kLevelCount) - 1]; }
+const Level& LevelOfRun(int run) { return Levels()[static_cast<size_t>(std::min(run, LevelCount()) - 1)]; }
 
-CInstance* RunHeroine() {
-  const double id = GameRun_GlobalReal(kGlobal_PlayerID);
-  CInstance* heroine = id >= 0 ? GameRun_Find(static_cast<int>(id)) : nullptr;
-  return heroine && GameRun_BuiltinReal(heroine, "object_index") == res::obj_mapPlayer ? heroine : nullptr;
-}
 bool Dying(CInstance* heroine) { return Real(heroine, kSlot_currentState) == GameRun_GlobalReal(kGlobal_stateDying); }
 bool ButtonReady() { return ActiveButton() && Real(ActiveButton(), kSlot_ready) > 0.5; }
 bool MainMenuReady() { return GameRun_Room() == res::Main_Menu && Exists(res::obj_mainMenu) && ButtonReady(); }
 bool InRoom(int room) {
-  CInstance* heroine = RunHeroine();
+  CInstance* heroine = FindHeroine();
   return GameRun_Room() == room && heroine && !Dying(heroine) && !Exists(res::obj_pauseMenu) &&
          !Exists(res::obj_deathMenu);
 }
@@ -64,7 +59,7 @@ std::vector<Line> RunPrefix(int run) {
   }
   // After the last level the menu highlights the first again: run 31 scrolls the level select
   // to the last five (the next button moves it five levels a press) and highlights the last.
-  const int item = std::min(run, kLevelCount) - 1;
+  const int item = std::min(run, LevelCount()) - 1;
   const int highlighted = run == kLastRun ? 0 : item;
   const auto levelItem = [](int number) {
     return [number](CInstance* button) {
@@ -76,7 +71,7 @@ std::vector<Line> RunPrefix(int run) {
   l.push_back(Check([highlighted, levelItem] { return levelItem(highlighted)(ActiveButton()); },
                     "the main menu does not highlight level " + std::to_string(highlighted + 1)));
   if (item != highlighted) {
-    for (int scroll = 0; scroll < (kLevelCount - 1) / 5; ++scroll) {
+    for (int scroll = 0; scroll < (LevelCount() - 1) / 5; ++scroll) {
       Press(l, Sprite(res::spr_nextButton, res::spr_nextButtonTiny));
       l.push_back(Idle(20));
     }
@@ -106,7 +101,7 @@ void LeaveAndExit(std::vector<Line>& l) {
 // From the level's end to the end of the game.
 std::vector<Line> RunSuffix(int run) {
   std::vector<Line> l;
-  if (run == kLevelCount) {
+  if (run == LevelCount()) {
     // The ending, first seen, plays to the main menu instead of a level-end page.
     l.push_back(Await([] { return GameRun_Room() == res::EndingRoom; }, 1));
     l.push_back(Await(MainMenuReady));
@@ -157,7 +152,7 @@ std::vector<Line> RunRestart(int room) {
 // Steers her into the nearest monster: onto a monster's square when next to one, else toward a
 // square next to one; the monsters' squares are no obstacle here.
 int IntoAMonster() {
-  CInstance* heroine = RunHeroine();
+  CInstance* heroine = FindHeroine();
   if (!heroine) return 0;
   Board board = Board::Read(0);
   const std::set<int> monsters = board.monsterSquares;
@@ -206,7 +201,7 @@ class CRun {
       case Phase::kPrefix:
         return PlayLines(m_prefix, frame, m_run == kCaughtRun ? Phase::kCaught : Phase::kLevel);
       case Phase::kCaught: {
-        CInstance* heroine = RunHeroine();
+        CInstance* heroine = FindHeroine();
         if (heroine && Dying(heroine)) {
           Press(0);
           Enter(Phase::kRestart, frame + 1);
@@ -347,8 +342,8 @@ TryResult RunRunTry(int run, const Plan& plan, const RunResume& resume, const st
     std::string report = attempt.Report();
     if (report.rfind("finished", 0) != 0) return report;
     if (frames >= kRunSteps || status != 0) {
-      return "failed 0 0\nthe game did not end by itself with status 0 (status " + std::to_string(status) +
-             ", step " + std::to_string(frames) + ")\n\n";
+      return "failed 0 0\nthe game did not end by itself with status 0 (status " + std::to_string(status) + ", step " +
+             std::to_string(frames) + ")\n\n";
     }
     if (!WriteBytes(endSave, ReadBytes(savePath))) return std::string("failed 0 0\ncannot write ") + endSave + "\n\n";
     return report;
@@ -387,7 +382,7 @@ int MakeRun(int run, const std::string& outDir) {
   for (int attempt = 1;; ++attempt) {
     resume.variant = attempt - 1;
     const TryResult result = RunRunTry(run, *plan, resume, startSave, record, endSave);
-    std::printf("game_route: run %d (%s) try %d from goal %zu at step %zu: %s\n", run, level.name, attempt,
+    std::printf("game_route: run %d (%s) try %d from goal %zu at step %zu: %s\n", run, level.name.c_str(), attempt,
                 resume.starts.empty() ? 0 : resume.starts.size() - 1, resume.keys.size(), result.note.c_str());
     std::fflush(stdout);
     if (result.finished) break;

@@ -10,9 +10,9 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
-#include "Support/GameRun.h"
 #include "route/Board.h"
 #include "route/Trace.h"
+#include "tools/RunSupport/GameRun.h"
 
 namespace route {
 

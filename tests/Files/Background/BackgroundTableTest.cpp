@@ -12,8 +12,8 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGame.h"
 #include "Support/GameDataTestSupport.h"
-#include "Support/TempFolder.h"
 #include "tools/DataWriter/GraphicsChunks.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

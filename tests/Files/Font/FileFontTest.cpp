@@ -19,7 +19,7 @@
 #include "Files/IO/Win32/LoadSave.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingGraphics.h"
-#include "Support/TempFolder.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #include "Files/IO/IO_Variables.h"
 #include "Files/Run/RunState.h"
 #include "Support/DialogPusher.h"
-#include "Support/ScopedEnv.h"
 #include "Win32/Window.h"
 #include "host/dialog/Dialog.h"
 #include "host/dialog/sdl/SdlDialog.h"
 #include "host/input/Input.h"
 #include "host/input/sdl/SdlInput.h"
 #include "host/window/null/NullWindow.h"
+#include "tools/RunSupport/ScopedEnv.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include "Files/Runner/Error.h"
 #include "Support/LogCapture.h"
 #include "Support/SaveAreaFixture.h"
-#include "Support/ScopedEnv.h"
-#include "Support/TempFolder.h"
 #include "Win32/Window.h"
+#include "tools/RunSupport/ScopedEnv.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include "Files/Room/Room.h"
 #include "Files/Run/Run.h"
 #include "Files/Run/RunState.h"
-#include "Support/FakeClock.h"
 #include "Support/LogCapture.h"
 #include "Support/RecordingGraphics.h"
 #include "Win32/Window.h"
+#include "tools/RunSupport/FakeClock.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Files/Graphics/PageImage.h"
-#include "Support/TempFolder.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Mode3D.h"
 #include "Files/Graphics_API/VertexBatch.h"
-#include "Support/ShapesScene.h"
 #include "host/gpu/Device.h"
+#include "tools/RunSupport/ShapesScene.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "Files/IO/IO_State.h"
 #include "Files/IO/IO_Variables.h"
 #include "Files/Run/RunState.h"
-#include "Support/ScopedEnv.h"
 #include "Win32/Window.h"
 #include "host/input/Input.h"
 #include "host/input/null/NullInput.h"
 #include "host/window/sdl/SdlWindow.h"
+#include "tools/RunSupport/ScopedEnv.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "Files/IO/IO_Variables.h"
 #include "Files/Run/RunState.h"
 #include "Support/LogCapture.h"
-#include "Support/TempFolder.h"
 #include "host/input/Input.h"
 #include "host/input/null/NullInput.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

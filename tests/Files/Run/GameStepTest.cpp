@@ -4,9 +4,9 @@
 #include "Files/Function/Function_Registrars.h"
 #include "Files/Run/MainLoop.h"
 #include "RunWorld.h"
-#include "Support/BuiltinCall.h"
-#include "Support/FakeClock.h"
 #include "Support/RecordingGraphics.h"
+#include "tools/RunSupport/BuiltinCall.h"
+#include "tools/RunSupport/FakeClock.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include "Files/IO/IO_Variables.h"
 #include "Files/Run/RunState.h"
 #include "RunWorld.h"
-#include "Support/ScopedEnv.h"
-#include "Support/TempFolder.h"
 #include "Win32/Window.h"
 #include "host/input/Input.h"
 #include "host/input/null/NullInput.h"
 #include "host/window/sdl/SdlWindow.h"
+#include "tools/RunSupport/ScopedEnv.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "Files/Run/Run.h"
 #include "Files/Runner/CommandLine.h"
-#include "Support/FakeClock.h"
 #include "Win32/WinMain.h"
+#include "tools/RunSupport/FakeClock.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Support/FakeClock.h"
+#include "tools/RunSupport/FakeClock.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "Files/Runner/LoadGame.h"
 #include "Files/Script/Script.h"
 #include "Support/GameDataTestSupport.h"
-#include "Support/TempFolder.h"
 #include "tools/DataWriter/DataWriter.h"
 #include "tools/DataWriter/WorldChunks.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteMask.h"
 #include "Files/Sprite/SpriteTable.h"
-#include "Support/BuiltinCall.h"
 #include "Support/GameDataTestSupport.h"
 #include "Support/RecordingGraphics.h"
 #include "tools/DataWriter/GraphicsChunks.h"
+#include "tools/RunSupport/BuiltinCall.h"
 
 namespace {
 

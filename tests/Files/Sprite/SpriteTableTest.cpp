@@ -15,8 +15,8 @@
 #include "Files/Sprite/SpriteTable.h"
 #include "Platform/HashString.h"
 #include "Support/GameDataTestSupport.h"
-#include "Support/TempFolder.h"
 #include "tools/DataWriter/GraphicsChunks.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

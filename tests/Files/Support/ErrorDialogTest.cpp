@@ -9,11 +9,11 @@
 #include <string>
 
 #include "Support/DialogPusher.h"
-#include "Support/ScopedEnv.h"
 #include "host/dialog/Dialog.h"
 #include "host/dialog/sdl/SdlDialog.h"
 #include "host/window/Window.h"
 #include "host/window/sdl/SdlWindow.h"
+#include "tools/RunSupport/ScopedEnv.h"
 
 namespace {
 

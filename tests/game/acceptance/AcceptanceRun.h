@@ -18,9 +18,9 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
-#include "Support/GameRun.h"
-#include "Support/ReplayRecord.h"
-#include "Support/TempFolder.h"
+#include "tools/RunSupport/GameRun.h"
+#include "tools/RunSupport/ReplayRecord.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace acceptance {
 

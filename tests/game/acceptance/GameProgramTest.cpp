@@ -11,8 +11,8 @@
 
 #include "AcceptanceRun.h"
 #include "Support/ProgramRun.h"
-#include "Support/ReplayRecord.h"
-#include "Support/TempFolder.h"
+#include "tools/RunSupport/ReplayRecord.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "AcceptanceRun.h"
 #include "Support/GoldenImage.h"
-#include "Support/ScopedEnv.h"
 #include "Support/XvfbServer.h"
 #include "game/replay/ReplayHarness.h"
+#include "tools/RunSupport/ScopedEnv.h"
 
 namespace {
 

@@ -26,11 +26,11 @@
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/PixelReadBack.h"
 #include "Files/Graphics_API/Surfaces.h"
-#include "Platform/MemoryManager.h"
 #include "Files/Support/Utf8.h"
-#include "Support/ContactSheetScene.h"
-#include "Support/GameRun.h"
+#include "Platform/MemoryManager.h"
 #include "Support/GoldenImage.h"
+#include "tools/RunSupport/ContactSheetScene.h"
+#include "tools/RunSupport/GameRun.h"
 
 namespace {
 

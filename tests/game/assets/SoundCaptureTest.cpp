@@ -30,11 +30,11 @@
 #include <vector>
 
 #include "Files/Sound/Audio_Main.h"
-#include "Support/BuiltinCall.h"
-#include "Support/GameRun.h"
 #include "Support/RenderedSound.h"
-#include "Support/ScopedEnv.h"
-#include "Support/TempFolder.h"
+#include "tools/RunSupport/BuiltinCall.h"
+#include "tools/RunSupport/GameRun.h"
+#include "tools/RunSupport/ScopedEnv.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

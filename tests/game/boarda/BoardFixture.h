@@ -11,8 +11,8 @@
 #include "Files/Code/Variable.h"
 #include "GameAssets.h"
 #include "GameReferences.h"
-#include "Support/GameRun.h"
 #include "game/GameCode.h"
+#include "tools/RunSupport/GameRun.h"
 
 namespace board {
 

@@ -20,8 +20,8 @@
 
 #include "BoardRun.h"
 #include "Support/RenderedSound.h"
-#include "Support/ScopedEnv.h"
-#include "Support/TempFolder.h"
+#include "tools/RunSupport/ScopedEnv.h"
+#include "tools/RunSupport/TempFolder.h"
 
 using namespace boardb;
 

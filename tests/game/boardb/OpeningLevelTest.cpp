@@ -14,7 +14,7 @@
 #include "Files/Graphics_API/PixelReadBack.h"
 #include "Platform/MemoryManager.h"
 #include "Support/GoldenImage.h"
-#include "Support/ScopedEnv.h"
+#include "tools/RunSupport/ScopedEnv.h"
 
 using namespace boardb;
 

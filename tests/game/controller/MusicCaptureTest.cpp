@@ -17,8 +17,8 @@
 
 #include "GameRooms.h"
 #include "Support/RenderedSound.h"
-#include "Support/TempFolder.h"
 #include "tests/game/controller/ControllerTestSupport.h"
+#include "tools/RunSupport/TempFolder.h"
 
 using namespace controller_test;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "GameRooms.h"
-#include "Support/GameRun.h"
+#include "tools/RunSupport/GameRun.h"
 
 TEST(GameRunTest, TheGameEntersARoomAskedAfterAFrameAndEndsWhenTheCallbackSaysSo) {
   const std::string report = GameRun_InChild([] {

@@ -7,7 +7,7 @@
 
 #include "Files/Room/Room.h"
 #include "Files/Run/Run.h"
-#include "Support/GameRun.h"
+#include "tools/RunSupport/GameRun.h"
 
 TEST(RoomRecordsTest, EveryRoomLoadsWithoutAPhysicsWorldAndWithItsStatedPhysicsFields) {
   const std::string report = GameRun_InChild([] {

@@ -16,8 +16,8 @@
 
 #include "GameAssets.h"
 #include "GameReferences.h"
-#include "Support/GameRun.h"
 #include "game/GameCode.h"
+#include "tools/RunSupport/GameRun.h"
 
 namespace stage {
 

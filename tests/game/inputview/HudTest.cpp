@@ -12,9 +12,9 @@
 #include "Files/Graphics_API/PixelReadBack.h"
 #include "Platform/MemoryManager.h"
 #include "Support/GoldenImage.h"
-#include "Support/ScopedEnv.h"
 #include "game/GameCode.h"
 #include "tests/game/inputview/Scene.h"
+#include "tools/RunSupport/ScopedEnv.h"
 
 namespace {
 

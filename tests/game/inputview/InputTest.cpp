@@ -10,9 +10,9 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Variable.h"
 #include "Files/IO/VirtualButtons.h"
-#include "Support/TempFolder.h"
 #include "game/GameCode.h"
 #include "tests/game/inputview/Scene.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

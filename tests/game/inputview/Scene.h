@@ -10,7 +10,7 @@
 #include "Files/Code/ScriptValue.h"
 #include "GameAssets.h"
 #include "GameReferences.h"
-#include "Support/GameRun.h"
+#include "tools/RunSupport/GameRun.h"
 
 namespace scene {
 

@@ -18,9 +18,9 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
-#include "Support/GameRun.h"
 #include "Support/GameWorld.h"
 #include "game/GameCode.h"
+#include "tools/RunSupport/GameRun.h"
 
 namespace monster_world {
 

@@ -9,8 +9,8 @@
 
 #include "ReplayHarness.h"
 #include "Support/GoldenImage.h"
-#include "Support/ScopedEnv.h"
 #include "Support/XvfbServer.h"
+#include "tools/RunSupport/ScopedEnv.h"
 
 using namespace replay;
 

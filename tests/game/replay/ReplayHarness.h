@@ -15,9 +15,9 @@
 #include "Files/IO/Win32/LoadSave.h"
 #include "GameAssets.h"
 #include "GameReferences.h"
-#include "Support/GameRun.h"
-#include "Support/ReplayRecord.h"
-#include "Support/TempFolder.h"
+#include "tools/RunSupport/GameRun.h"
+#include "tools/RunSupport/ReplayRecord.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace replay {
 

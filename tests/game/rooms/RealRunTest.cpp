@@ -16,9 +16,9 @@
 #include "RoomProbe.h"
 #include "Support/GoldenImage.h"
 #include "Support/RuntimeErrorCapture.h"
-#include "Support/ScopedEnv.h"
-#include "Support/TempFolder.h"
 #include "Support/UnbuiltSubsystems.h"
+#include "tools/RunSupport/ScopedEnv.h"
+#include "tools/RunSupport/TempFolder.h"
 
 using namespace rooms;
 

@@ -10,11 +10,11 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
-#include "Support/GameRun.h"
 #include "game/GameCode.h"
 #include "tools/GameData/CodeTable.h"
 #include "tools/GameData/GameDescription.h"
 #include "tools/GameData/RoomDescription.h"
+#include "tools/RunSupport/GameRun.h"
 
 namespace rooms {
 

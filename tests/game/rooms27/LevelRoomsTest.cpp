@@ -20,7 +20,7 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "GameRooms.h"
-#include "Support/GameRun.h"
+#include "tools/RunSupport/GameRun.h"
 
 namespace {
 

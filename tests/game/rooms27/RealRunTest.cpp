@@ -19,12 +19,12 @@
 #include "Files/Graphics_API/PixelReadBack.h"
 #include "GameRooms.h"
 #include "Platform/MemoryManager.h"
-#include "Support/GameRun.h"
 #include "Support/GoldenImage.h"
 #include "Support/RuntimeErrorCapture.h"
-#include "Support/ScopedEnv.h"
-#include "Support/TempFolder.h"
 #include "Support/UnbuiltSubsystems.h"
+#include "tools/RunSupport/GameRun.h"
+#include "tools/RunSupport/ScopedEnv.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "Files/Code/CompiledGameLink.h"
 #include "GameAssets.h"
-#include "Support/GameRun.h"
+#include "tools/RunSupport/GameRun.h"
 
 namespace {
 

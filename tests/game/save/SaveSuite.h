@@ -21,9 +21,9 @@
 #include "Files/Object/EventPasses.h"
 #include "GameAssets.h"
 #include "GameReferences.h"
-#include "Support/GameRun.h"
 #include "Support/LogCapture.h"
 #include "game/GameCode.h"
+#include "tools/RunSupport/GameRun.h"
 
 namespace save_test {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Support/LogCapture.h"
-#include "Support/ScopedEnv.h"
 #include "host/audio/openal/OpenAl.h"
 #include "host/audio/silent/SilentDevice.h"
+#include "tools/RunSupport/ScopedEnv.h"
 
 namespace {
 

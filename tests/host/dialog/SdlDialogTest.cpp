@@ -10,10 +10,10 @@
 #include <functional>
 
 #include "Support/DialogPusher.h"
-#include "Support/ScopedEnv.h"
 #include "host/dialog/sdl/FileChooser.h"
 #include "host/dialog/sdl/SdlEntryDialog.h"
 #include "host/window/Window.h"
+#include "tools/RunSupport/ScopedEnv.h"
 
 namespace {
 

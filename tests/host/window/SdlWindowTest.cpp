@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "Support/ScopedEnv.h"
 #include "Support/WindowTestSupport.h"
+#include "tools/RunSupport/ScopedEnv.h"
 
 namespace {
 

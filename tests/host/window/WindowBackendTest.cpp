@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Support/ScopedEnv.h"
+#include "tools/RunSupport/ScopedEnv.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "ArtFiles.h"
 #include "Support/ProgramRun.h"
-#include "Support/TempFolder.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

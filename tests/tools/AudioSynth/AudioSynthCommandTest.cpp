@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Support/ProgramRun.h"
-#include "Support/TempFolder.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

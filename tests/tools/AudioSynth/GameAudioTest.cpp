@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "Support/TempFolder.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Support/ProgramRun.h"
-#include "Support/TempFolder.h"
 #include "tools/DataWriter/DataWriter.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

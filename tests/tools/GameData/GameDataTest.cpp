@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "Support/TempFolder.h"
 #include "tools/ArtBuild/Image.h"
 #include "tools/GameData/CodeTable.h"
 #include "tools/GameData/DataFile.h"
@@ -20,6 +19,7 @@
 #include "tools/GameData/GameAssets.h"
 #include "tools/GameData/GameDescription.h"
 #include "tools/GameData/GameSources.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

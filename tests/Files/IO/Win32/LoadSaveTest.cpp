@@ -13,8 +13,8 @@
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Platform/MemoryManager.h"
 #include "Support/SaveAreaFixture.h"
-#include "Support/ScopedEnv.h"
-#include "Support/TempFolder.h"
+#include "tools/RunSupport/ScopedEnv.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

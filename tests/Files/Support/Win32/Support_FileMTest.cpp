@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "Platform/MemoryManager.h"
-#include "Support/ScopedEnv.h"
-#include "Support/TempFolder.h"
+#include "tools/RunSupport/ScopedEnv.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "GameAssets.h"
 #include "GameRooms.h"
-#include "Support/GameRun.h"
 #include "Support/RuntimeErrorCapture.h"
+#include "tools/RunSupport/GameRun.h"
 
 namespace {
 

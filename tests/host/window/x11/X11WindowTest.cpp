@@ -6,9 +6,9 @@
 #include <chrono>
 #include <vector>
 
-#include "Support/ScopedEnv.h"
 #include "Support/XvfbServer.h"
 #include "host/window/sdl/SdlWindow.h"
+#include "tools/RunSupport/ScopedEnv.h"
 
 // SDL's X11 driver opens a D-Bus connection (screen saver, input methods) whose library keeps
 // a buffer for the life of the process.

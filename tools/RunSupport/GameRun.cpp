@@ -1,5 +1,5 @@
 // The in-process game runs of the game's suites.
-#include "Support/GameRun.h"
+#include "tools/RunSupport/GameRun.h"
 
 #include <poll.h>
 #include <sys/wait.h>
@@ -18,7 +18,6 @@
 #include <utility>
 
 #include <SDL.h>
-#include <gtest/gtest.h>
 #include "Files/Code/Array.h"
 #include "Files/Code/CompiledGameLink.h"
 #include "Files/Code/Function.h"
@@ -32,13 +31,13 @@
 #include "Files/Run/RunState.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Runner/Runner.h"
-#include "Support/BuiltinCall.h"
-#include "Support/FakeClock.h"
-#include "Support/ScopedEnv.h"
-#include "Support/TempFolder.h"
 #include "Win32/WinMain.h"
 #include "host/window/sdl/SdlEvents.h"
 #include "host/window/sdl/SdlWindow.h"
+#include "tools/RunSupport/BuiltinCall.h"
+#include "tools/RunSupport/FakeClock.h"
+#include "tools/RunSupport/ScopedEnv.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 
@@ -408,6 +407,13 @@ void GameRun_SetBuiltin(CInstance* instance, const char* name, double value, int
 // ---- Input ----
 
 namespace {
+// A run that cannot push its input is set up wrong: it says so and ends the program (the tools
+// and the tests alike).
+[[noreturn]] void SetUpFault(const std::string& what) {
+  std::fprintf(stderr, "game run: %s\n", what.c_str());
+  std::abort();
+}
+
 // The scan code whose key makes that virtual-key code, through the SDL back end's own mapping.
 SDL_Scancode ScancodeOf(int virtualKey) {
   for (int code = SDL_SCANCODE_A; code < SDL_NUM_SCANCODES; ++code) {
@@ -415,14 +421,13 @@ SDL_Scancode ScancodeOf(int virtualKey) {
     bool extended = false;
     if (SdlEvents_VirtualKey(scancode, SDL_GetKeyFromScancode(scancode), &extended) == virtualKey) return scancode;
   }
-  ADD_FAILURE() << "no SDL key makes virtual key " << virtualKey;
-  return SDL_SCANCODE_UNKNOWN;
+  SetUpFault("no SDL key makes virtual key " + std::to_string(virtualKey));
 }
 
 uint32_t WindowId() {
   SDL_Window* const window = SdlWindow_Native();
-  EXPECT_NE(nullptr, window) << "input is pushed as SDL events: the run needs sdlWindow";
-  return window ? SDL_GetWindowID(window) : 0;
+  if (!window) SetUpFault("input is pushed as SDL events: the run needs sdlWindow");
+  return SDL_GetWindowID(window);
 }
 
 std::vector<SDL_GameController*>& Pads() {
@@ -465,13 +470,11 @@ int GameRun_AttachPad() {
   const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
                                               SDL_CONTROLLER_BUTTON_MAX, 0);
   if (index < 0) {
-    ADD_FAILURE() << "cannot attach a virtual pad: " << SDL_GetError();
-    return -1;
+    SetUpFault(std::string("cannot attach a virtual pad: ") + SDL_GetError());
   }
   SDL_GameController* const pad = SDL_GameControllerOpen(index);
   if (!pad) {
-    ADD_FAILURE() << "cannot open the virtual pad: " << SDL_GetError();
-    return -1;
+    SetUpFault(std::string("cannot open the virtual pad: ") + SDL_GetError());
   }
   Pads().push_back(pad);
   return static_cast<int>(Pads().size()) - 1;

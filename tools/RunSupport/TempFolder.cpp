@@ -1,4 +1,4 @@
-#include "Support/TempFolder.h"
+#include "tools/RunSupport/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>

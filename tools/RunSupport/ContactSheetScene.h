@@ -19,7 +19,7 @@
 #include "Files/Font/FontTable.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
-#include "tests/Support/BuiltinCall.h"
+#include "tools/RunSupport/BuiltinCall.h"
 
 // Where one frame's top-left corner sits on the sheet, and its size.
 struct SheetCell {

@@ -1,4 +1,4 @@
-#include "Support/ReplayRecord.h"
+#include "tools/RunSupport/ReplayRecord.h"
 
 #include <zlib.h>
 

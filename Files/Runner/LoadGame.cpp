@@ -483,6 +483,7 @@ bool RunnerLoadGame() {
     g_runOptions.fillLink(g_link);
     CompiledGameLink_Attach(g_link);
   }
+  File_SetFormerGameNames(g_link->formerGameNames);
   const bool linkedData = g_link->gameData != nullptr;
   std::string path;
   // The path as the command line or the file chooser named it: messages name it, not the

@@ -32,6 +32,9 @@ struct CompiledGameLink {
   CompiledGameReference** builtinRefs;     // null-terminated
   const CompiledFunctionEntry* functions;  // indexed by code index
   TraceFrame** traceHead;                  // the game's trace chain head
+  // The names the game went by before (null-terminated, or null): the save area left under one
+  // of them moves into the game's own at start-up.
+  const char* const* formerGameNames;
 };
 
 // Filled by the compiled game; absent from the plain runner.

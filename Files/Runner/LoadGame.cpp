@@ -427,6 +427,7 @@ bool RunnerLoadGame() {
     g_loader.runOptions.fillLink(g_loader.link);
     CompiledGameLink_Attach(g_loader.link);
   }
+  File_SetFormerGameNames(g_loader.link->formerGameNames);
   const bool linkedData = g_loader.link->gameData != nullptr;
   std::string path;
   // The path as the command line or the file chooser named it: messages name it, not the

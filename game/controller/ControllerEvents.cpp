@@ -13,7 +13,7 @@ namespace {
 // An os_device of 256 marks a touch device whatever the platform.
 constexpr double kTouchDevice = 256.0;
 constexpr const char* kPrivacyLabel = "Privacy policy";
-constexpr const char* kPrivacyAddress = "https://isoblossom.example/privacy";
+constexpr const char* kPrivacyAddress = "https://nimbrel.example/privacy";
 
 bool IsConsole(CInstance* self) { return gm::Eq(gm::GetReal(self, g_variable_os_type), controller::kOsXboxOne); }
 

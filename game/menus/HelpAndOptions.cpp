@@ -16,8 +16,8 @@ constexpr double kVolumeStep = 0.1;
 
 // The project's own credits: its team, its own music and licence, its testers.
 constexpr const char* kCreditsText =
-    "Art, Design and Programming#by the Isoblossom project team##"
-    "Music by the Isoblossom project team (see the game's own files)#"
+    "Art, Design and Programming#by the Nimbrel project team##"
+    "Music by the Nimbrel project team (see the game's own files)#"
     "\"Garden Morning\", \"Cloud Steps\"#\"Bloom Chase\", \"Night Orchard\"#"
     "shared under the project's own licence##"
     "Special thanks to the playtesters#from the project's community#for additional illustration help.";

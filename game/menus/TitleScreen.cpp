@@ -140,7 +140,7 @@ void ozl_Object_obj_DeruzUdev_Create_0(CInstance* self, CInstance* other) {
 void ozl_Object_obj_DeruzUdev_Other_10(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_DeruzUdev_Other_10].name);
   gm::SetSlot(self, kSlot_MessageCount, 0);
-  AddTo(self, kSlot_Messages, kSlot_MessageCount, "Follow the Isoblossom project#for news from the garden!");
+  AddTo(self, kSlot_Messages, kSlot_MessageCount, "Follow the Nimbrel project#for news from the garden!");
   AddTo(self, kSlot_Messages, kSlot_MessageCount, "Support indie games!#Every tweet, post and store review helps!");
   AddTo(self, kSlot_Messages, kSlot_MessageCount, "Can you earn three stars in all levels?");
   AddTo(self, kSlot_Messages, kSlot_MessageCount, "Speed counts! Clear levels faster for bonus points");
@@ -151,7 +151,7 @@ void ozl_Object_obj_DeruzUdev_Other_10(CInstance* self, CInstance* other) {
                             "Retry completed levels to improve your score",
                             "Gather fruit and kill enemies for more points", "Having fun? Remember to post a review!",
                             "Thank you for supporting indie games!", "Use cats to block enemies and escape",
-                            "The latest news of the game is in#the Isoblossom project's own pages"}) {
+                            "The latest news of the game is in#the Nimbrel project's own pages"}) {
       AddTo(self, kSlot_Messages, kSlot_MessageCount, tip);
     }
   }

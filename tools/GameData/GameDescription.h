@@ -90,6 +90,9 @@ struct HeaderDescription {
   std::string name = "Game", displayName = "Game", config = "Default";
   int32_t version = 15, major = 1, windowWidth = 800, windowHeight = 450, steamId = 0;
   uint32_t flags = 0x8BA;
+  // Names the game went by before ("former" lines): not in the data file, but handed to the
+  // engine through the compiled game's link, so that a save area left under one of them moves.
+  std::vector<std::string> formerNames;
 };
 
 // A name whose id a function of the table needs: a variable or a built-in function.

@@ -103,6 +103,8 @@ void ReadHeader(const std::filesystem::path& path, HeaderDescription& header) {
       header.name = rest();
     } else if (key == "display") {
       header.displayName = rest();
+    } else if (key == "former") {
+      header.formerNames.push_back(rest());
     } else if (key == "config") {
       header.config = rest();
     } else if (key == "version") {

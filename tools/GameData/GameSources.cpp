@@ -250,7 +250,11 @@ std::string TableSource(const GameDescription& game, const CodeTable& table, con
   for (const std::string& name : refs.variables) out << "    &g_variable_" << name << ",\n";
   out << "    nullptr};\nCompiledGameReference* g_builtinRefs[] = {\n";
   for (const std::string& name : refs.builtins) out << "    &g_builtin_" << name << ",\n";
-  out << "    nullptr};\n\nTraceFrame* g_traceHead = nullptr;\n\n}  // namespace\n\n";
+  out << "    nullptr};\n\nTraceFrame* g_traceHead = nullptr;\n\n";
+  out << "// The names the game went by before: the engine moves a save area left under one of them.\n"
+         "const char* const g_formerGameNames[] = {\n";
+  for (const std::string& name : game.header.formerNames) out << "    " << Quoted(name) << ",\n";
+  out << "    nullptr};\n\n}  // namespace\n\n";
   out << "const CompiledFunctionEntry g_gameFunctions[kGameFunctionCount] = {\n";
   for (size_t id = 0; id < table.entries.size(); ++id) {
     out << "    {" << Quoted(table.entries[id].name) << ", reinterpret_cast<void*>(&"
@@ -267,6 +271,7 @@ std::string TableSource(const GameDescription& game, const CodeTable& table, con
          "  link->builtinRefs = g_builtinRefs;\n"
          "  link->functions = g_gameFunctions;\n"
          "  link->traceHead = &g_traceHead;\n"
+         "  link->formerGameNames = g_formerGameNames;\n"
          "  return link;\n}\n";
   return out.str();
 }

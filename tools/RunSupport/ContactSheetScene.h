@@ -62,7 +62,7 @@ constexpr int kSheetFontLineHeight = 48;
 // The lines the fonts show: the handwriting font only has ASCII; the others also show Latin-1
 // letters and a character beyond their range (U+2192), which draws as U+25AF.
 inline std::vector<SheetFontLine> ContactSheet_FontLines() {
-  return {{"font0", -1, "Garden Drift: Level 12, 3 stars! (fruit & cats) 0123456789", 0, 0},
+  return {{"font0", -1, "Nimbrel: Level 12, 3 stars! (fruit & cats) 0123456789", 0, 0},
           {"font1", -1, "Quorvel Works - Level 1 \xC2\xA9 Caf\xC3\xA9 M\xC3\xBCller \xC2\xBD \xE2\x86\x92 ABCXYZ abcxyz 0123456789", 0, 0},
           {"smallText", -1, "The quick brown fox jumps over the lazy dog. \xC3\x84\xC3\x96\xC3\x9C \xC3\x9F \xC2\xBF? 0123456789 \xE2\x86\x92", 0, 0},
           {"font2", -1, "Press Enter to start - Options - Help - Credits {[(<|>)]} @$%^*_+=~", 0, 0}};

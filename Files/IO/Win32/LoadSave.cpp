@@ -1,7 +1,9 @@
 #include "Files/IO/Win32/LoadSave.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <forward_list>
 #include <string>
+#include <vector>
 
 #include "Files/Code/Console.h"
 #include "Files/Runner/GameData.h"
@@ -36,6 +39,7 @@ struct WhitelistEntry {
 // (LoadGame_GameFilePath), which this layer reads.
 struct LoadSaveState {
   std::string gameName;
+  std::vector<std::string> formerGameNames;  // the game's names before, whose save areas move in
   SaveAreaKind saveAreaKind = SAVE_AREA_LOCAL;
   std::string workingDirectory;
   bool workingDirectorySet = false;
@@ -94,6 +98,94 @@ std::string FullPathOf(const char* name) { return File_FullPath(File_ExecutableD
 std::string WithoutTrailingSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
+}
+
+// Puts the file at from in place at to, which must not exist: a rename that never replaces, so
+// that a file the save area already has is never overwritten, and the file is whole at to or
+// still whole at from whatever happens. Across file systems the bytes are copied to a complete
+// file beside to first (File_WriteWhole), linked in under no-replace, and only then is from
+// removed.
+bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EINVAL || errno == ENOSYS) {
+    // A file system without the no-replace rename: a hard link fails too when to exists.
+    if (link(from.c_str(), to.c_str()) != 0) return false;
+    unlink(from.c_str());
+    return true;
+  }
+  if (errno != EXDEV) return false;
+  int64_t size = 0;
+  void* const bytes = LoadSave_ReadFile(from.c_str(), &size);
+  if (!bytes) return false;
+  const size_t slash = to.find_last_of('/');
+  const std::string copy = to.substr(0, slash + 1) + "." + to.substr(slash + 1) + ".moving";
+  const bool written = File_WriteWhole(copy.c_str(), bytes, size);
+  MEM_FREE(bytes);
+  if (!written) return false;
+  const bool linked = link(copy.c_str(), to.c_str()) == 0;
+  unlink(copy.c_str());
+  if (linked) unlink(from.c_str());
+  return linked;
+}
+
+// Moves the regular files below the folder from (a path ending in '/') to the same places below
+// to, creating folders as needed; a file to already has, a link and anything else is left.
+// Folders left empty are removed, from itself included. Counts what moved and what stayed.
+void MoveFilesBelow(const std::string& from, const std::string& to, int depth, int* moved, int* kept) {
+  // As deep as the orphan sweep goes: a folder nested deeper than a game makes is not walked.
+  constexpr int kDeepest = 32;
+  if (depth > kDeepest) return;
+  DIR* const folder = opendir(from.c_str());
+  if (!folder) return;
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(folder)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      names.emplace_back(entry->d_name);
+  }
+  closedir(folder);
+  for (const std::string& name : names) {
+    const std::string source = from + name;
+    struct stat info;
+    if (lstat(source.c_str(), &info) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
+      MoveFilesBelow(source + "/", to + name + "/", depth + 1, moved, kept);
+      continue;
+    }
+    if (!S_ISREG(info.st_mode)) {
+      ++*kept;
+      continue;
+    }
+    const std::string target = to + name;
+    struct stat there;
+    if (lstat(target.c_str(), &there) == 0 || !Directory_CreateForFile(target.c_str()) ||
+        !MoveWithoutReplacing(source, target)) {
+      g_RunnerLog->Output("LOADSAVE: [%s] left where it was: the save area has [%s] already or refused it\n",
+                          source.c_str(), target.c_str());
+      ++*kept;
+      continue;
+    }
+    ++*moved;
+  }
+  rmdir(WithoutTrailingSlash(from).c_str());  // only when empty
+}
+
+// Moves what the former names' folders hold into the save area save (built from base).
+void MoveFormerSaveAreas(const std::string& base, const std::string& save) {
+  for (const std::string& former : g_loadSave.formerGameNames) {
+    if (former.empty()) continue;
+    const std::string old = base + (base.back() == '/' ? "" : "/") + FolderNameOf(former) + "/";
+    struct stat info;
+    // The old folder must be a folder of its own, not a link to one elsewhere.
+    if (old == save || lstat(WithoutTrailingSlash(old).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+    // A write a killed process left half done is not progress: it stays out of the new area.
+    File_RemoveOrphanedWrites(old.c_str());
+    int moved = 0;
+    int kept = 0;
+    MoveFilesBelow(old, save, 0, &moved, &kept);
+    if (moved > 0 || kept > 0) {
+      g_RunnerLog->Output("LOADSAVE: [%s] moved %d files into %s (%d left)\n", old.c_str(), moved, save.c_str(), kept);
+    }
+  }
 }
 
 // Where an absolute, folded path lies on disk: the links of its longest existing start resolved,
@@ -207,6 +299,11 @@ SaveAreaKind File_SaveAreaKindFromInfoFlags(uint32_t infoFlags) {
 
 void File_SetGameName(const char* name) { g_loadSave.gameName = name ? name : ""; }
 
+void File_SetFormerGameNames(const char* const* names) {
+  g_loadSave.formerGameNames.clear();
+  for (; names && *names; ++names) g_loadSave.formerGameNames.emplace_back(*names);
+}
+
 void File_SetSaveAreaKind(SaveAreaKind kind) {
   if (kind >= 0 && kind < SAVE_AREA_KIND_COUNT) g_loadSave.saveAreaKind = kind;
 }
@@ -249,6 +346,8 @@ const char* GetSavePrePend() {
   if (base.empty()) return g_loadSave.savePrePend.c_str();
   g_loadSave.savePrePend = base + (base.back() == '/' ? "" : "/") + FolderNameOf(g_loadSave.gameName) + "/";
   g_RunnerLog->Output("SavePrePend = %s\n", g_loadSave.savePrePend.c_str());
+  // A game that was renamed finds its players' progress under its former name.
+  MoveFormerSaveAreas(base, g_loadSave.savePrePend);
   // A process killed while it wrote a file leaves the new file beside the old one; nobody
   // else would ever remove it.
   const int orphans = File_RemoveOrphanedWrites(g_loadSave.savePrePend.c_str());

@@ -28,6 +28,12 @@ SaveAreaKind File_SaveAreaKindFromInfoFlags(uint32_t infoFlags);
 // Set by the loader from the game header: the game's name (the save area's folder name; null
 // reads as "") and the save area's kind. They take effect the next time the save area is built.
 void File_SetGameName(const char* name);
+// Set by the loader from the compiled game: the names the game went by before (null-terminated,
+// or null for none). When the save area is built, what a former name's folder beside it holds
+// moves into it, file by file, so that a renamed game keeps its players' progress: a file the
+// save area already has stays where it was, untouched; folders left empty are removed. Each
+// folder that gave files is logged as "LOADSAVE: [<old>] moved <n> files into <save area>\n".
+void File_SetFormerGameNames(const char* const* names);
 void File_SetSaveAreaKind(SaveAreaKind kind);
 // The game file in use (null: the game is linked into the executable, whose path stands for
 // it), as LoadGame_SetGameFilePath keeps it; this layer reads it from there. A relative path is
@@ -42,8 +48,9 @@ const char* File_WorkingDirectory();
 // LoadSave_ResetRun.
 const char* GetProgramDirectory();
 // The save area "<per-user folder>/<game name>/", built on first use, logged once as
-// "SavePrePend = %s\n" and kept. Building it removes the unfinished writes that killed
-// processes left in it (File_RemoveOrphanedWrites). "" while the game name is empty or no per-user folder can be
+// "SavePrePend = %s\n" and kept. Building it moves in what the former names' folders hold
+// (File_SetFormerGameNames) and removes the unfinished writes that killed processes left in it
+// (File_RemoveOrphanedWrites). "" while the game name is empty or no per-user folder can be
 // found (built again at the next call). Separators in the game name become '_' so that the save
 // area is always one folder below the per-user folder.
 const char* GetSavePrePend();

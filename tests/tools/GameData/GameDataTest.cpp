@@ -559,6 +559,9 @@ TEST(GameDataTest, TheTableCallsTheGamesOwnFunctionsAndStubsTheRest) {
   EXPECT_TRUE(has("{147, SettingKind::String, 0.0, \"No time to rhyme.  Just run.\"}"));
   EXPECT_TRUE(has("{274, SettingKind::RoomSpeedTimes, 4.0, nullptr}"));
   EXPECT_TRUE(has("constexpr int32_t kGameDataSize = 1234;"));
+  // The game's former name reaches the engine through the link, so that its old save area moves.
+  EXPECT_TRUE(has("const char* const g_formerGameNames[] = {\n    \"Isoblossom\",\n    nullptr};"));
+  EXPECT_TRUE(has("  link->formerGameNames = g_formerGameNames;\n"));
   // The variable references in order of first use: entry 0's seven names first.
   const size_t first = table.find("&g_variable_FullDisplayWidth,");
   const size_t roomSpeed = table.find("&g_variable_room_speed,");
@@ -584,16 +587,16 @@ TEST(GameDataTest, TheGamesFileCarriesItsHeaderOptionsAndSounds) {
   const auto [gen8, gen8Size] = ChunkOf(file, "GEN8");
   ASSERT_GT(gen8Size, 132u);
   EXPECT_EQ(file[gen8 + 1], 15);  // the bytecode version
-  EXPECT_EQ(text(gen8 + 4), "Isoblossom");
+  EXPECT_EQ(text(gen8 + 4), "Nimbrel");
   EXPECT_EQ(text(gen8 + 8), "Default");
   EXPECT_EQ(U32At(file, gen8 + 12), 107264u);
   EXPECT_EQ(U32At(file, gen8 + 16), 10000025u);
-  EXPECT_EQ(text(gen8 + 40), "Isoblossom");
+  EXPECT_EQ(text(gen8 + 40), "Nimbrel");
   EXPECT_EQ(U32At(file, gen8 + 44), 1u);  // major
   EXPECT_EQ(U32At(file, gen8 + 60), 800u);
   EXPECT_EQ(U32At(file, gen8 + 64), 450u);
   EXPECT_EQ(U32At(file, gen8 + 68), 0x8BAu);
-  EXPECT_EQ(text(gen8 + 100), "Isoblossom");
+  EXPECT_EQ(text(gen8 + 100), "Nimbrel");
   EXPECT_EQ(U32At(file, gen8 + 120), 0u);  // no Steam
   ASSERT_EQ(U32At(file, gen8 + 128), 35u);
   for (uint32_t room = 0; room < 35; ++room) EXPECT_EQ(U32At(file, gen8 + 132 + 4 * room), room);

@@ -351,6 +351,58 @@ TEST_F(FileLayerTest, BuildingTheSaveAreaRemovesTheUnfinishedWritesOfEndedProces
       << m_log.Text();
 }
 
+// A renamed game: what its former names' folders hold moves into the save area when it is built,
+// file by file and never over a file the save area has; what cannot move stays where it was.
+TEST_F(FileLayerTest, BuildingTheSaveAreaMovesInTheFormerNamesFoldersWithoutOverwriting) {
+  const std::string ended = std::to_string(PidOfAnEndedProcess());
+  m_root.Write("data/OldName/game_files_folder/game_save.sav", "old save");
+  m_root.Write("data/OldName/options.ini", "theirs");
+  m_root.Write("data/OldName/deep/er/hiscore.dat", "1500");
+  m_root.Write("data/OldName/.half.sav." + ended + "-0.tmp", "partial");  // a killed write: not progress
+  m_root.Write("elsewhere/target.txt", "not the game's");
+  ASSERT_EQ(symlink(m_root.At("elsewhere/target.txt").c_str(), m_root.At("data/OldName/link.txt").c_str()), 0);
+  Saved("options.ini", "mine");
+  m_root.Write("data/Older/only.txt", "older");
+  // A former name whose folder is a link to one elsewhere is not emptied through it.
+  m_root.Write("elsewhere/linked/keep.txt", "kept");
+  ASSERT_EQ(symlink(m_root.At("elsewhere/linked").c_str(), m_root.At("data/Linked").c_str()), 0);
+  const char* const formers[] = {"OldName", "Older", "Linked", "Missing", "MyGame", nullptr};
+  File_SetFormerGameNames(formers);
+
+  EXPECT_EQ(std::string(GetSavePrePend()), Save(""));
+  EXPECT_EQ(Read(Save("game_files_folder/game_save.sav")), "old save");
+  EXPECT_EQ(Read(Save("deep/er/hiscore.dat")), "1500");
+  EXPECT_EQ(Read(Save("only.txt")), "older");
+  EXPECT_EQ(Read(Save("options.ini")), "mine");
+  EXPECT_EQ(Read(m_root.At("data/OldName/options.ini")), "theirs");
+  EXPECT_EQ(Read(m_root.At("data/OldName/game_files_folder/game_save.sav")), "<missing>");
+  EXPECT_EQ(Read(m_root.At("data/OldName/.half.sav." + ended + "-0.tmp")), "<missing>");
+  EXPECT_EQ(Read(Save(".half.sav." + ended + "-0.tmp")), "<missing>");
+  struct stat info;
+  EXPECT_EQ(lstat(Save("link.txt").c_str(), &info), -1);
+  EXPECT_EQ(Read(m_root.At("data/OldName/link.txt")), "not the game's");
+  EXPECT_EQ(lstat(m_root.At("data/OldName/deep").c_str(), &info), -1);  // emptied folders go
+  EXPECT_EQ(lstat(m_root.At("data/Older").c_str(), &info), -1);
+  EXPECT_EQ(Read(m_root.At("elsewhere/linked/keep.txt")), "kept");
+  EXPECT_EQ(Read(Save("keep.txt")), "<missing>");
+  const std::string old = m_root.At("data/OldName/");
+  EXPECT_TRUE(m_log.Contains("LOADSAVE: [" + old + "options.ini] left where it was: the save area has [" +
+                             Save("options.ini") + "] already or refused it\n"))
+      << m_log.Text();
+  EXPECT_TRUE(m_log.Contains("LOADSAVE: [" + old + "] moved 2 files into " + Save("") + " (2 left)\n")) << m_log.Text();
+  EXPECT_TRUE(
+      m_log.Contains("LOADSAVE: [" + m_root.At("data/Older/") + "] moved 1 files into " + Save("") + " (0 left)\n"))
+      << m_log.Text();
+
+  // Built again (a restart): nothing more moves, nothing is lost, and the log says what stays.
+  File_SetSavePrePend("");
+  m_log.Take();
+  EXPECT_EQ(std::string(GetSavePrePend()), Save(""));
+  EXPECT_TRUE(m_log.Contains("LOADSAVE: [" + old + "] moved 0 files into " + Save("") + " (2 left)\n")) << m_log.Text();
+  EXPECT_EQ(Read(Save("options.ini")), "mine");
+  EXPECT_EQ(Read(m_root.At("data/OldName/options.ini")), "theirs");
+}
+
 TEST_F(FileLayerTest, TheProgramDirectoryIsTheGameFilesFolder) {
   EXPECT_EQ(std::string(GetProgramDirectory()), m_root.At("game/"));
   File_SetGameFilePath(nullptr);  // a linked game: the executable stands for the game file

@@ -131,6 +131,18 @@ class RunWorld : public ::testing::Test {
     g_behaviours = {};
   }
 
+  // A 16 x 16 sprite of one frame with its origin at its top-left corner and a box mask only (no
+  // precise one); TearDown frees it with the other sprites.
+  static int32_t AddBoxSprite() {
+    const int32_t index = Sprite_AddEmpty();
+    CSprite* const sprite = Sprite_Data(index);
+    sprite->width = sprite->height = 16;
+    sprite->bbox = {0, 0, 15, 15};
+    sprite->frameCount = 1;
+    sprite->precise = 0;
+    return index;
+  }
+
   // A new code index whose compiled function runs the behaviour.
   int32_t Code(Behaviour behaviour) {
     EXPECT_LT(m_nextCode, kCodeSlots);

@@ -34,6 +34,7 @@
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Timeline/Timeline.h"
+#include "Support/BoxSprite.h"
 #include "Support/GameDataTestSupport.h"
 #include "Support/RoomRequest.h"
 #include "tools/DataWriter/WorldChunks.h"
@@ -129,18 +130,6 @@ class RunWorld : public ::testing::Test {
     Error_Reset();
     g_RunOptions.noErrors = false;
     g_behaviours = {};
-  }
-
-  // A 16 x 16 sprite of one frame with its origin at its top-left corner and a box mask only (no
-  // precise one); TearDown frees it with the other sprites.
-  static int32_t AddBoxSprite() {
-    const int32_t index = Sprite_AddEmpty();
-    CSprite* const sprite = Sprite_Data(index);
-    sprite->width = sprite->height = 16;
-    sprite->bbox = {0, 0, 15, 15};
-    sprite->frameCount = 1;
-    sprite->precise = 0;
-    return index;
   }
 
   // A new code index whose compiled function runs the behaviour.

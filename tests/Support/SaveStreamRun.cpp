@@ -25,9 +25,8 @@
 #include "Files/Runner/GameChunk.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGame.h"
-#include "Files/Sprite/Sprite.h"
-#include "Files/Sprite/SpriteTable.h"
 #include "Files/Timeline/Timeline.h"
+#include "Support/BoxSprite.h"
 #include "Support/RoomRequest.h"
 #include "tools/DataWriter/WorldChunks.h"
 
@@ -85,12 +84,7 @@ World& TheWorld() {
     w->global = std::make_unique<CInstance>(0, 0, 1);
     Variable_SetGlobalObject(w->global.get(), 1);
     Instance_SetVariableSlotCount(2);
-    const int32_t sprite = Sprite_AddEmpty();
-    CSprite* const s = Sprite_Data(sprite);
-    s->width = s->height = 16;
-    s->bbox = {0, 0, 15, 15};
-    s->frameCount = 1;
-    s->precise = 0;
+    const int32_t sprite = AddBoxSprite();
 
     DataWriter::ObjectRecord box;
     box.name = "o_box";

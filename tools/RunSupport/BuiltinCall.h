@@ -1,57 +1,145 @@
 #pragma once
-// Calls a built-in by name as a script would, for test programs and tools that drive the loaded
-// game from outside its code. Header-only so a tool needs no test library. Main thread only.
+// Calls registered built-ins by name or index the way compiled code does (VM_CallBuiltin), with
+// values that clean up after themselves: for the suites that test built-ins, and for test
+// programs and tools that drive the loaded game from outside its code. Header-only so a tool needs
+// no test library (it uses Builtin_Call and Builtin_CallId, which report nothing to GoogleTest).
+// Main thread only.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Function/Function_Math.h"
 
-// One argument: a real or a string.
-struct BuiltinArgument {
-  BuiltinArgument(double real) : real(real) {}  // NOLINT: numbers pass as they are written
-  BuiltinArgument(const char* text) : text(text), isText(true) {}  // NOLINT
-  BuiltinArgument(const std::string& text) : text(text), isText(true) {}  // NOLINT
-  double real = 0;
-  std::string text;
-  bool isText = false;
+namespace builtin_test {
+
+// A value that frees what it holds when it goes.
+class CValue {
+ public:
+  CValue() { Clear(); }
+  explicit CValue(double real) : CValue() {
+    v.kind = VALUE_REAL;
+    v.real = real;
+  }
+  explicit CValue(const char* text) : CValue() { ScriptValue_SetString(&v, text); }
+  static CValue OfKind(uint32_t kind, double payload = 0.0) {
+    CValue value(payload);
+    value.v.kind = kind;
+    return value;
+  }
+  CValue(CValue&& other) noexcept : v(other.v) { other.Clear(); }
+  CValue& operator=(CValue&& other) noexcept {
+    if (this != &other) {
+      ScriptValue_FreeToUndefined(&v);
+      v = other.v;  // counted assignment from a value that then forgets it: net one reference
+      other.Reset();
+    }
+    return *this;
+  }
+  CValue(const CValue&) = delete;
+  ~CValue() { ScriptValue_FreeToUndefined(&v); }
+
+  uint32_t Kind() const { return v.Kind(); }
+  double Real() const { return v.real; }
+  std::string Text() const {
+    const char* text = ScriptValue_GetStringText(&v);
+    return text ? text : "<no text>";
+  }
+
+  ScriptValue v;
+
+ private:
+  void Clear() {
+    std::memset(static_cast<void*>(&v), 0, sizeof v);
+    v.kind = VALUE_UNDEFINED;
+  }
+  void Reset() {
+    ScriptValue_FreeToUndefined(&v);
+    Clear();
+  }
 };
 
-// Calls the built-in of index id on self (as self and other, null for none) and leaves what it
-// returns in result, which the caller frees.
-inline void Builtin_CallId(int id, const std::vector<BuiltinArgument>& arguments, ScriptValue* result,
-                           CInstance* self = nullptr) {
-  std::vector<ScriptValue> values(arguments.size());
+// An argument: a literal real or text, or an existing value passed as it is (an array the
+// built-in may write into).
+struct Arg {
+  Arg(double real) : owned(real), value(&owned.v) {}                      // NOLINT: numbers pass as they are written
+  Arg(int real) : owned(double(real)), value(&owned.v) {}                 // NOLINT
+  Arg(const char* text) : owned(text), value(&owned.v) {}                 // NOLINT
+  Arg(const std::string& text) : owned(text.c_str()), value(&owned.v) {}  // NOLINT
+  Arg(CValue& existing) : value(&existing.v) {}                           // NOLINT
+  Arg(const Arg&) = delete;
+  CValue owned;
+  ScriptValue* value;
+};
+
+}  // namespace builtin_test
+
+// Calls the built-in of index id on self (as self and other, null for none) with the values
+// pointed at, and returns what it returns.
+inline builtin_test::CValue Builtin_CallId(int id, const std::vector<ScriptValue*>& arguments,
+                                           CInstance* self = nullptr) {
+  builtin_test::CValue result;
+  VM_CallBuiltin(self, self, &result.v, static_cast<int>(arguments.size()), id,
+                 const_cast<ScriptValue**>(arguments.data()));
+  return result;
+}
+
+inline builtin_test::CValue Builtin_CallId(int id, std::initializer_list<builtin_test::Arg> arguments,
+                                           CInstance* self = nullptr) {
   std::vector<ScriptValue*> pointers;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    values[i].i64 = 0;
-    values[i].flags = 0;
-    values[i].kind = VALUE_REAL;
-    values[i].real = arguments[i].real;
-    if (arguments[i].isText) ScriptValue_SetString(&values[i], arguments[i].text.c_str());
-    pointers.push_back(&values[i]);
-  }
-  result->i64 = 0;
-  result->flags = 0;
-  result->kind = VALUE_UNDEFINED;
-  VM_CallBuiltin(self, self, result, static_cast<int>(pointers.size()), id, pointers.data());
-  for (ScriptValue& value : values) ScriptValue_FreeToUndefined(&value);
+  for (const builtin_test::Arg& argument : arguments) pointers.push_back(argument.value);
+  return Builtin_CallId(id, pointers, self);
 }
 
 // The built-in's result as a real (0 for what is not one), called with no self or other. A name
 // that is no built-in is a broken set-up: it says so and ends the program.
-inline double Builtin_Call(const char* name, const std::vector<BuiltinArgument>& arguments = {}) {
+inline double Builtin_Call(const char* name, std::initializer_list<builtin_test::Arg> arguments = {}) {
   int id = -1;
   if (!Code_Function_Find(name, &id)) {
     std::fprintf(stderr, "%s is not a built-in\n", name);
     std::abort();
   }
-  ScriptValue result;
-  Builtin_CallId(id, arguments, &result);
-  const double real = result.Kind() == VALUE_REAL ? result.real : 0.0;
-  ScriptValue_FreeToUndefined(&result);
-  return real;
+  const builtin_test::CValue result = Builtin_CallId(id, arguments);
+  return result.Kind() == VALUE_REAL ? result.Real() : 0.0;
 }
 
+// The checked calls of the built-in suites: a name that is no built-in, or a result of another
+// kind, fails the test that made the call.
+namespace builtin_test {
+
+// Registers the area when the table lacks it: the world fixtures of other suites empty the
+// table after each of their tests.
+inline void RegisterMathOnce() {
+  int id = -1;
+  if (!Code_Function_Find("is_bool", &id)) InitMathFunctions();
+}
+
+inline CValue Call(const char* name, std::initializer_list<Arg> args) {
+  RegisterMathOnce();
+  int id = -1;
+  EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+  if (id < 0) return CValue();
+  return Builtin_CallId(id, args);
+}
+
+// The real result of a call, checking that the result is a real.
+inline double R(const char* name, std::initializer_list<Arg> args) {
+  const CValue result = Call(name, args);
+  EXPECT_EQ(result.Kind(), uint32_t(VALUE_REAL)) << name;
+  return result.Real();
+}
+
+// The text result of a call, checking that the result is a string.
+inline std::string S(const char* name, std::initializer_list<Arg> args) {
+  const CValue result = Call(name, args);
+  EXPECT_EQ(result.Kind(), uint32_t(VALUE_STRING)) << name;
+  return result.Text();
+}
+
+}  // namespace builtin_test

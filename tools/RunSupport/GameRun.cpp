@@ -165,9 +165,7 @@ int GameRun_Play(const GameRunOptions& options, const GameFrameCallback& afterFr
 std::string GameRun_WriteByBuiltin(const char* builtin, const std::string& name) {
   int id = -1;
   if (!Code_Function_Find(builtin, &id) || id < 0) return "";
-  ScriptValue result;
-  Builtin_CallId(id, {BuiltinArgument(name.c_str())}, &result, nullptr);
-  ScriptValue_FreeToUndefined(&result);
+  Builtin_CallId(id, {name});
   char path[4096];
   if (!LoadSave_ResolveSavePath(path, sizeof path, name.c_str()) || path[0] == '\0') return "";
   return path;
@@ -355,11 +353,12 @@ void GameRun_ClearCalls() { g_calls.clear(); }
 double GameRun_CallReal(const char* name, const std::vector<double>& args, CInstance* self) {
   int id = -1;
   if (!Code_Function_Find(name, &id) || id < 0) return 0.0;
-  ScriptValue result;
-  Builtin_CallId(id, std::vector<BuiltinArgument>(args.begin(), args.end()), &result, self);
-  const double real = RealOf(&result);
-  ScriptValue_FreeToUndefined(&result);
-  return real;
+  std::vector<builtin_test::CValue> values;
+  values.reserve(args.size());
+  std::vector<ScriptValue*> pointers;
+  for (const double arg : args) pointers.push_back(&values.emplace_back(arg).v);
+  const builtin_test::CValue result = Builtin_CallId(id, pointers, self);
+  return RealOf(&result.v);
 }
 
 std::string GameRun_Caller() {

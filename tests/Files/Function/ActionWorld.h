@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "Files/Code/Function.h"
-#include "Files/Function/BuiltinCall.h"
 #include "Files/Function/Function_Registrars.h"
 #include "Files/Object/Object.h"
 #include "Files/Run/RunState.h"
 #include "Files/Run/RunWorld.h"
 #include "Files/Runner/Error.h"
+#include "Support/BuiltinCall.h"
 
 namespace action_world {
 

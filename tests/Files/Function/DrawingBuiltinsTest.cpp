@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "Files/Function/BuiltinCall.h"
 #include "Files/Function/Function_Registrars.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/Primitives.h"
 #include "Files/Graphics/TexturePage.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/VertexBatch.h"
+#include "Support/BuiltinCall.h"
 #include "Support/RecordingGraphics.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "BuiltinCall.h"
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Ini.h"
 #include "Files/Runner/Error.h"
+#include "Support/BuiltinCall.h"
 #include "Support/SaveAreaFixture.h"
 
 class FileBuiltinTest : public SaveAreaTest {

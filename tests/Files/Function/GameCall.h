@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Files/Code/Function.h"
-#include "Files/Function/BuiltinCall.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Misc.h"
+#include "Support/BuiltinCall.h"
 
 namespace game_call {
 

@@ -23,13 +23,7 @@ class GameInstancesTest : public EventWorld {
  protected:
   void SetUp() override {
     EventWorld::SetUp();
-    // A 16 x 16 sprite with its origin at its top-left corner and box masks only.
-    m_sprite = Sprite_AddEmpty();
-    CSprite* const sprite = Sprite_Data(m_sprite);
-    sprite->width = sprite->height = 16;
-    sprite->bbox = {0, 0, 15, 15};
-    sprite->frameCount = 1;
-    sprite->precise = 0;
+    m_sprite = AddBoxSprite();
     g_InstancesDestroyed = 0;
   }
   void TearDown() override {

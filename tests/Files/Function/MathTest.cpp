@@ -6,10 +6,10 @@
 #include <set>
 #include <string>
 
-#include "BuiltinCall.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Random.h"
 #include "Files/Runner/Error.h"
+#include "Support/BuiltinCall.h"
 #include "Support/RuntimeErrorCapture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "BuiltinCall.h"
 #include "Files/Runner/Error.h"
+#include "Support/BuiltinCall.h"
 #include "Support/RuntimeErrorCapture.h"
 
 namespace {

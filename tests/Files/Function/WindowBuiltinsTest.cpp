@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "BuiltinCall.h"
 #include "Files/Code/Array.h"
 #include "Files/Function/Function_Registrars.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -13,6 +12,7 @@
 #include "Files/Graphics_API/Display.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Platform/MemoryManager.h"
+#include "Support/BuiltinCall.h"
 #include "Support/RecordingGraphics.h"
 #include "Win32/Window.h"
 #include "host/gpu/Device.h"

@@ -23,12 +23,7 @@ class MotionTest : public EventWorld {
  protected:
   void SetUp() override {
     EventWorld::SetUp();
-    m_sprite = Sprite_AddEmpty();
-    CSprite* const sprite = Sprite_Data(m_sprite);
-    sprite->width = sprite->height = 16;
-    sprite->bbox = {0, 0, 15, 15};
-    sprite->frameCount = 1;
-    sprite->precise = 0;
+    m_sprite = AddBoxSprite();
     Motion_ResetPotentialSettings();
   }
   void TearDown() override {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Files/Code/Function.h"
-#include "Files/Function/BuiltinCall.h"
 #include "ParticleFixture.h"
+#include "Support/BuiltinCall.h"
 
 namespace {
 

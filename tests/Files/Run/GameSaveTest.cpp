@@ -63,12 +63,7 @@ class GameSaveTest : public RunWorld {
     Variable_SetGlobalObject(m_global.get(), 1);
     SetReal(m_global->GetSlot(0), 5.0);
     Instance_SetVariableSlotCount(1);
-    m_sprite = Sprite_AddEmpty();
-    CSprite* const sprite = Sprite_Data(m_sprite);
-    sprite->width = sprite->height = 16;
-    sprite->bbox = {0, 0, 15, 15};
-    sprite->frameCount = 1;
-    sprite->precise = 0;
+    m_sprite = AddBoxSprite();
     Buffer_DeleteAll();
   }
   void TearDown() override {

@@ -22,13 +22,7 @@ class GameStepTest : public RunWorld {
  protected:
   void SetUp() override {
     RunWorld::SetUp();
-    // A 16 x 16 sprite of one frame with its origin at its top-left corner and a box mask.
-    m_sprite = Sprite_AddEmpty();
-    CSprite* const sprite = Sprite_Data(m_sprite);
-    sprite->width = sprite->height = 16;
-    sprite->bbox = {0, 0, 15, 15};
-    sprite->frameCount = 1;
-    sprite->precise = 0;
+    m_sprite = AddBoxSprite();
   }
   int32_t m_sprite = -1;
 };

@@ -34,6 +34,7 @@
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Timeline/Timeline.h"
+#include "Support/BoxSprite.h"
 #include "Support/GameDataTestSupport.h"
 #include "Support/RoomRequest.h"
 #include "tools/DataWriter/WorldChunks.h"

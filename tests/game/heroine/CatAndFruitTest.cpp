@@ -58,7 +58,6 @@ TEST(CatAndFruitTest, TheirCreateSetsTheirValuesOverTheActorBase) {
           kSlot_SlideToDeath, kSlot_LockedInPlace, kSlot_Launched, kSlot_FirstMove, kSlot_Facing, kSlot_Launch}) {
       out += " " + Num(Slot(fruit, slot));
     }
-    BaseDefaults(fruit);
     Perform(fruit, kEventOther, kRoomStart);
     const double countdown = Slot(fruit, kSlot_Countdown), lifetime = Slot(fruit, kSlot_Lifetime);
     out += " | countdown in range " + Num(countdown >= 0 && countdown < 90) + " lifetime in range " +

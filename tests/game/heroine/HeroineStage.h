@@ -127,63 +127,10 @@ inline CInstance* Create(CInstance* by, double x, double y, int object) {
   return GameRun_Find(static_cast<int>(id));
 }
 
-// The actor base's defaults that the suites rely on, where nothing has set them.
-inline void BaseDefaults(CInstance* actor) {
-  const std::pair<int, double> defaults[] = {{kSlot_isoObject, kNoone},
-                                             {kSlot_isoShadow, kNoone},
-                                             {kSlot_isoObjectType, 5},
-                                             {kSlot_MoveCount, 0},
-                                             {kSlot_MoveSteps, 64},
-                                             {kSlot_MoveDirection, kNoone},
-                                             {kSlot_DesiredMoveDirection, kNoone},
-                                             {kSlot_DesiredFacing, 0},
-                                             {kSlot_AutoMove, 1},
-                                             {kSlot_BlockOwner, 1},
-                                             {kSlot_Facing, 2},
-                                             {kSlot_currentTile, kNoone},
-                                             {kSlot_previousTile, kNoone},
-                                             {kSlot_destinationTile, kNoone},
-                                             {kSlot_isoElevation, 0},
-                                             {kSlot_CanBeCarried, 0},
-                                             {kSlot_PickupFromBehindOnly, 0},
-                                             {kSlot_CarriedBy, kNoone},
-                                             {kSlot_PickupDirection, 0},
-                                             {kSlot_CarryHeightOffset, 0},
-                                             {kSlot_PickupCooldown, 0},
-                                             {kSlot_CanCarryObjects, 0},
-                                             {kSlot_ObjectCarried, kNoone},
-                                             {kSlot_PickupRate, 0.15},
-                                             {kSlot_JumpOffset, 0},
-                                             {kSlot_JumpVelocity, 0},
-                                             {kSlot_CanSlide, 0},
-                                             {kSlot_CanDie, 1},
-                                             {kSlot_RegenOffset, 4},
-                                             {kSlot_KillsPlayer, 1},
-                                             {kSlot_UpdateAnimation, 1},
-                                             {kSlot_LockedInPlace, 0},
-                                             {kSlot_shadowScale, 1},
-                                             {kSlot_pickupSound, kNoone},
-                                             {kSlot_dropSound, kNoone},
-                                             {kSlot_activeDropSound, kNoone},
-                                             {kSlot_volume, 0},
-                                             {kSlot_bonusValue, 100},
-                                             {kSlot_SlideToDeath, 1},
-                                             {kSlot_maxStepHeight, 4},
-                                             {kSlot_maxJumpHeight, 4},
-                                             {kSlot_CenterInputLimit, 5},
-                                             {kSlot_JumpInputLimit, -2},
-                                             {kSlot_currentState, 0},
-                                             {kSlot_isoX, 0},
-                                             {kSlot_isoY, 0}};
-  for (const auto& [slot, value] : defaults) {
-    if (gm::Value(gm::Self(actor, slot)).IsUndefined()) SetSlot(actor, slot, value);
-  }
-}
-
 // Puts an actor on a square, stopped and idle, owning it when it blocks; gives it a figure and
-// a shadow when it has none.
+// a shadow when it has none. The actor base's defaults are already there: instance_create ran the
+// actor's Create, which runs the base's (event_inherited), as in the game.
 inline void Stand(CInstance* actor, CInstance* square) {
-  BaseDefaults(actor);
   gm::Set(actor, g_variable_x, X(square));
   gm::Set(actor, g_variable_y, Y(square));
   for (int slot : {kSlot_currentTile, kSlot_previousTile, kSlot_destinationTile}) {

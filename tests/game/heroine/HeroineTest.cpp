@@ -42,7 +42,6 @@ TEST(HeroineTest, CreateAndRoomStartSetHerValuesOverTheActorBase) {
   const std::string report = Play(kBoardRoom, [](int, std::string& out) {
     Board board;
     CInstance* const heroine = Create(board.At(0, 0), 128, 128, res::obj_mapPlayer);
-    BaseDefaults(heroine);
     Perform(heroine, kEventOther, kRoomStart);
     for (int slot : {kSlot_isoObjectType, kSlot_KillsPlayer, kSlot_shadowScale, kSlot_jumpUpSound, kSlot_jumpDownSound,
                      kSlot_landingSound, kSlot_volume, kSlot_depthOffset, kSlot_maxStepHeight, kSlot_maxJumpHeight,

@@ -1,11 +1,8 @@
 #pragma once
 // Calls registered built-ins by name or index the way compiled code does (VM_CallBuiltin), with
-// values that clean up after themselves: for the suites that test built-ins, and for test
-// programs and tools that drive the loaded game from outside its code. Header-only so a tool needs
-// no test library (it uses Builtin_Call and Builtin_CallId, which report nothing to GoogleTest).
-// Main thread only.
-#include <gtest/gtest.h>
-
+// values that clean up after themselves: for tools and test programs that drive the loaded game
+// from outside its code. The built-in suites' checked calls build on it (tests/Support/
+// BuiltinCall.h). Header-only, and it reports nothing to a test library. Main thread only.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +12,6 @@
 
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptValue.h"
-#include "Files/Function/Function_Math.h"
 
 namespace builtin_test {
 
@@ -108,38 +104,3 @@ inline double Builtin_Call(const char* name, std::initializer_list<builtin_test:
   const builtin_test::CValue result = Builtin_CallId(id, arguments);
   return result.Kind() == VALUE_REAL ? result.Real() : 0.0;
 }
-
-// The checked calls of the built-in suites: a name that is no built-in, or a result of another
-// kind, fails the test that made the call.
-namespace builtin_test {
-
-// Registers the area when the table lacks it: the world fixtures of other suites empty the
-// table after each of their tests.
-inline void RegisterMathOnce() {
-  int id = -1;
-  if (!Code_Function_Find("is_bool", &id)) InitMathFunctions();
-}
-
-inline CValue Call(const char* name, std::initializer_list<Arg> args) {
-  RegisterMathOnce();
-  int id = -1;
-  EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-  if (id < 0) return CValue();
-  return Builtin_CallId(id, args);
-}
-
-// The real result of a call, checking that the result is a real.
-inline double R(const char* name, std::initializer_list<Arg> args) {
-  const CValue result = Call(name, args);
-  EXPECT_EQ(result.Kind(), uint32_t(VALUE_REAL)) << name;
-  return result.Real();
-}
-
-// The text result of a call, checking that the result is a string.
-inline std::string S(const char* name, std::initializer_list<Arg> args) {
-  const CValue result = Call(name, args);
-  EXPECT_EQ(result.Kind(), uint32_t(VALUE_STRING)) << name;
-  return result.Text();
-}
-
-}  // namespace builtin_test

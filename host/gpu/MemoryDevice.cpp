@@ -114,7 +114,7 @@ SurfaceHandle CMemoryDevice::MakePixelSurface(DeviceSurfaceKind kind, int32_t wi
   surface.kind = kind;
   surface.width = width;
   surface.height = height;
-  surface.native.assign(static_cast<size_t>(width) * height, 0u);
+  surface.native.uniform = true;  // black; its pixels are made when first needed
   return m_resources.AddSurface(std::move(surface));
 }
 
@@ -208,10 +208,12 @@ DeviceResult CMemoryDevice::Clear(uint32_t flags, uint32_t colour, float z, uint
   const DeviceViewport& viewport = m_resources.Viewport();
   for (const uint32_t id : m_resources.RenderTargets()) {
     const Resources::Surface* const surface = m_resources.FindSurface(SurfaceHandle{id});
-    uint32_t* const pixels = surface ? SurfacePixels(SurfaceHandle{id}) : nullptr;
-    if (!pixels) continue;
+    if (!surface) continue;
     DeviceRect r{viewport.x, viewport.y, viewport.x + viewport.width, viewport.y + viewport.height};
     if (!ClipRect(r, surface->width, surface->height)) continue;
+    if (FillWhole(SurfaceHandle{id}, r, colour)) continue;
+    uint32_t* const pixels = SurfacePixels(SurfaceHandle{id});
+    if (!pixels) continue;
     // The first row is filled pixel by pixel, the others are copies of it: a frame clears whole
     // frame-sized surfaces, and a block copy writes them several times faster than the fill.
     const size_t width = static_cast<size_t>(r.right - r.left);
@@ -384,7 +386,33 @@ uint32_t* CMemoryDevice::SurfacePixels(SurfaceHandle handle) {
     if (!texture || texture->format != DeviceFormat::A8R8G8B8) return nullptr;
     return reinterpret_cast<uint32_t*>(texture->native[0].data());
   }
-  return surface->native.empty() ? nullptr : surface->native.data();
+  if (surface->kind == DeviceSurfaceKind::DepthStencil) return nullptr;
+  MemorySurfacePixels& own = surface->native;
+  if (own.uniform) {
+    own.pixels.assign(static_cast<size_t>(surface->width) * surface->height, own.colour);
+    own.uniform = false;
+  }
+  return own.pixels.data();
+}
+
+const uint32_t* CMemoryDevice::UniformColour(SurfaceHandle handle) {
+  const Resources::Surface* const surface = m_resources.FindSurface(handle);
+  if (!surface || surface->kind == DeviceSurfaceKind::TextureLevel || surface->kind == DeviceSurfaceKind::DepthStencil ||
+      !surface->native.uniform) {
+    return nullptr;
+  }
+  return &surface->native.colour;
+}
+
+bool CMemoryDevice::FillWhole(SurfaceHandle handle, const DeviceRect& rect, uint32_t colour) {
+  Resources::Surface* const surface = m_resources.FindSurface(handle);
+  if (!surface || surface->kind == DeviceSurfaceKind::TextureLevel || surface->kind == DeviceSurfaceKind::DepthStencil ||
+      rect.left != 0 || rect.top != 0 || rect.right != surface->width || rect.bottom != surface->height) {
+    return false;
+  }
+  surface->native.uniform = true;
+  surface->native.colour = colour;
+  return true;
 }
 
 SurfaceHandle CMemoryDevice::GetBackBuffer() {
@@ -444,6 +472,17 @@ DeviceResult CMemoryDevice::StretchRect(SurfaceHandle source, const DeviceRect& 
                                         const DeviceRect& d, uint32_t filter) {
   Count(DeviceCall::StretchRect);
   if (!m_resources.CopyAllowed(source, s, dest, d)) return DeviceResult::InvalidCall;
+  if (const uint32_t* const colour = UniformColour(source)) {
+    const uint32_t fill = *colour;
+    if (FillWhole(dest, d, fill)) return DeviceResult::Ok;
+    uint32_t* const dst = SurfacePixels(dest);
+    if (!dst) return DeviceResult::InvalidCall;
+    const int32_t toWidth = m_resources.FindSurface(dest)->width;
+    for (int32_t y = d.top; y < d.bottom; ++y) {
+      std::fill(dst + static_cast<size_t>(y) * toWidth + d.left, dst + static_cast<size_t>(y) * toWidth + d.right, fill);
+    }
+    return DeviceResult::Ok;
+  }
   const uint32_t* const src = SurfacePixels(source);
   uint32_t* const dst = SurfacePixels(dest);
   if (!src || !dst) return DeviceResult::InvalidCall;
@@ -474,6 +513,10 @@ DeviceResult CMemoryDevice::StretchRect(SurfaceHandle source, const DeviceRect& 
 DeviceResult CMemoryDevice::ReadPixels(SurfaceHandle handle, const DeviceRect& rect, uint32_t* out) {
   Count(DeviceCall::ReadPixels);
   if (!m_resources.ReadAllowed(handle, rect, out)) return DeviceResult::InvalidCall;
+  if (const uint32_t* const colour = UniformColour(handle)) {
+    std::fill(out, out + static_cast<size_t>(rect.right - rect.left) * (rect.bottom - rect.top), *colour);
+    return DeviceResult::Ok;
+  }
   const uint32_t* const pixels = SurfacePixels(handle);
   if (!pixels) return DeviceResult::InvalidCall;
   const int32_t surfaceWidth = m_resources.FindSurface(handle)->width;

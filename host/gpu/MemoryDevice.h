@@ -55,11 +55,21 @@ enum class DeviceCall : uint32_t {
 };
 extern const char* const g_DeviceCallNames[static_cast<size_t>(DeviceCall::Count)];
 
+// The pixels of a colour surface that owns them. A surface last filled whole with one colour (a
+// clear of all of it, or a copy over all of it from such a surface) keeps only that colour until
+// its pixels are needed: the device draws nothing, so a frame's clears and copies of frame-sized
+// surfaces would otherwise write megabytes that nobody reads.
+struct MemorySurfacePixels {
+  std::vector<uint32_t> pixels;  // width * height once needed; stale while uniform
+  bool uniform = true;
+  uint32_t colour = 0;
+};
+
 // What a memory device keeps of its own in each resource record.
 struct MemoryNative {
   using Buffer = std::vector<uint8_t>;                // the buffer's bytes
   using Texture = std::vector<std::vector<uint8_t>>;  // per level, rows packed
-  using Surface = std::vector<uint32_t>;              // pixels of colour surfaces that own them
+  using Surface = MemorySurfacePixels;                // colour surfaces that own their pixels
 };
 
 class CMemoryDevice : public IDevice, private IDeviceResourceOwner<MemoryNative> {
@@ -158,8 +168,13 @@ class CMemoryDevice : public IDevice, private IDeviceResourceOwner<MemoryNative>
   void FreeTexture(Resources::Texture&) override {}
   void FreeSurface(uint32_t, Resources::Surface&) override {}
 
-  // Colour pixels of a surface (A8R8G8B8), null when it has none.
+  // Colour pixels of a surface (A8R8G8B8), null when it has none; a uniform surface's pixels are
+  // filled in first.
   uint32_t* SurfacePixels(SurfaceHandle handle);
+  // The colour of a surface that owns its pixels and is one colour; null otherwise.
+  const uint32_t* UniformColour(SurfaceHandle handle);
+  // Makes a surface that owns its pixels one colour, if rect covers it whole; false otherwise.
+  bool FillWhole(SurfaceHandle handle, const DeviceRect& rect, uint32_t colour);
   // A colour surface that owns its pixels (the back buffer, render targets).
   SurfaceHandle MakePixelSurface(DeviceSurfaceKind kind, int32_t width, int32_t height);
   void ResetStates();

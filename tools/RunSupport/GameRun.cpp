@@ -32,6 +32,7 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Runner/Runner.h"
 #include "Win32/WinMain.h"
+#include "host/gpu/gl/GLDevice.h"
 #include "host/window/sdl/SdlEvents.h"
 #include "host/window/sdl/SdlWindow.h"
 #include "tools/RunSupport/BuiltinCall.h"
@@ -75,14 +76,38 @@ bool PlaceSave(const std::string& bytes) {
   return !error && static_cast<bool>(out.flush());
 }
 
+// In a run that draws only asked frames: one frame a second is drawn whole all the same, so a
+// fault of the rasteriser's input is not hidden for a whole play.
+constexpr int kFramesBetweenDrawnFrames = 60;
+bool g_drawNextFrame = false;
+
 class CCallbackObserver final : public CFrameObserver {
  public:
-  CCallbackObserver(const GameFrameCallback& callback, int limit, const std::string& startSave)
-      : m_callback(callback), m_limit(limit), m_startSave(startSave) {
+  CCallbackObserver(const GameFrameCallback& callback, int limit, const std::string& startSave, bool drawAskedOnly)
+      : m_callback(callback), m_limit(limit), m_startSave(startSave), m_drawAskedOnly(drawAskedOnly) {
     m_previous = WinMain_SetFrameObserver(this);
+    g_drawNextFrame = false;
+    DrawOrDiscardNextFrame();
   }
-  ~CCallbackObserver() override { WinMain_SetFrameObserver(m_previous); }
+  ~CCallbackObserver() override {
+    WinMain_SetFrameObserver(m_previous);
+    GL_SetRasterDiscard(false);
+  }
   void AfterFrame() override {
+    Answer();
+    DrawOrDiscardNextFrame();
+  }
+  bool NoStartSave() const { return m_noStartSave; }
+
+ private:
+  // Frame m_frame + 1 is drawn when asked, when it is a whole second's frame, or in every run
+  // that does not draw only asked frames.
+  void DrawOrDiscardNextFrame() {
+    const bool drawn = !m_drawAskedOnly || g_drawNextFrame || (m_frame + 1) % kFramesBetweenDrawnFrames == 0;
+    GL_SetRasterDiscard(!drawn);
+    g_drawNextFrame = false;
+  }
+  void Answer() {
     ++m_frame;
     g_framesDone = m_frame;
     if (m_done) return;
@@ -97,12 +122,11 @@ class CCallbackObserver final : public CFrameObserver {
       PostQuit();
     }
   }
-  bool NoStartSave() const { return m_noStartSave; }
 
- private:
   const GameFrameCallback& m_callback;
   int m_limit;
   const std::string& m_startSave;
+  bool m_drawAskedOnly;
   int m_frame = 0;
   bool m_done = false;
   bool m_noStartSave = false;
@@ -155,12 +179,15 @@ int GameRun_Play(const GameRunOptions& options, const GameFrameCallback& afterFr
                            options.dataHome.empty() ? folder.At("data").c_str() : options.dataHome.c_str()};
   CFakeClock clock;
   clock.SkipTheSleepMargin();
-  const CCallbackObserver observer(afterFrame, options.frameLimit, options.startSave);
+  const CCallbackObserver observer(afterFrame, options.frameLimit, options.startSave,
+                                   options.gl && options.drawAskedFramesOnly);
   std::vector<const char*> argv{"game"};
   for (const std::string& argument : options.arguments) argv.push_back(argument.c_str());
   const int status = WinMain(static_cast<int>(argv.size()), argv.data());
   return observer.NoStartSave() ? kGameRunNoStartSave : status;
 }
+
+void GameRun_DrawNextFrame() { g_drawNextFrame = true; }
 
 std::string GameRun_WriteByBuiltin(const char* builtin, const std::string& name) {
   int id = -1;

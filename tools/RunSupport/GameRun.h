@@ -38,6 +38,11 @@ struct GameRunOptions {
   // save area as the game's save file after the first frame, before the title reads it. A save
   // that cannot be written ends the run at once with kGameRunNoStartSave.
   std::string startSave;
+  // With gl: the rasteriser fills only the frames the callback asks for (GameRun_DrawNextFrame)
+  // and one frame a second; every other frame goes through the device and OpenGL whole and is
+  // discarded before any pixel is written. A software rasteriser spends most of a play's time
+  // filling frames that nobody looks at.
+  bool drawAskedFramesOnly = false;
 };
 
 // GameRun_Play's status when the start save could not be put in place.
@@ -49,6 +54,10 @@ using GameFrameCallback = std::function<bool(int frame)>;
 // Runs the game (the compiled game linked into the test program) until the callback says stop;
 // returns WinMain's status. Call it in a child process (GameRun_InChild).
 int GameRun_Play(const GameRunOptions& options, const GameFrameCallback& afterFrame);
+
+// Asks that the next frame be drawn whole in a run with drawAskedFramesOnly (called from the
+// callback of the frame before the one a picture is taken of).
+void GameRun_DrawNextFrame();
 
 // The game's save file in the running game's save area ("" before the runner has a save area).
 std::string GameRun_SaveFilePath();

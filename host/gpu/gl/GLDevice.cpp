@@ -25,6 +25,10 @@ int g_maxSamplesSeen = 4;  // the last device's GL_MAX_SAMPLES; answers before a
 
 }  // namespace
 
+bool g_glRasterDiscard = false;
+
+void GL_SetRasterDiscard(bool discard) { g_glRasterDiscard = discard; }
+
 CGLDevice::CGLDevice(SDL_Window* window, bool ownsWindow, SDL_GLContext context, const DevicePresentParams& params)
     : m_window(window), m_ownsWindow(ownsWindow), m_context(context), m_params(params), m_resources(*this, 1) {}
 

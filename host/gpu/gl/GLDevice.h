@@ -8,3 +8,8 @@
 
 // The OpenGL graphics system; null (with the reason on the runner log) when SDL's video cannot start.
 std::unique_ptr<IGraphicsSystem> GL_CreateGraphicsSystem();
+
+// Test seam: while set, every draw and clear still goes through OpenGL as in any frame, but the
+// rasteriser discards it, so nothing is filled. A long play on a software rasteriser then costs
+// what the engine's and the driver's own work costs; a test turns it off for the frames it looks at.
+void GL_SetRasterDiscard(bool discard);

@@ -20,6 +20,9 @@
 #include "host/gpu/gl/GLShaders.h"
 #include "host/gpu/gl/GLState.h"
 
+// What GL_SetRasterDiscard last asked (every device follows it at its next draw or clear).
+extern bool g_glRasterDiscard;
+
 // The GL names a resource record carries: the buffer, the texture, the surface's renderbuffer
 // (0 for a texture level, which draws into its texture).
 struct GLNative {
@@ -179,6 +182,7 @@ class CGLDevice final : public IDevice, private IDeviceResourceOwner<GLNative> {
   std::unordered_map<uint32_t, GLuint> m_surfaceFbos;
   TargetKey m_boundKey{};
   bool m_targetsBound = false;
+  bool m_rasterDiscarded = false;  // GL_RASTERIZER_DISCARD as last sent (GL_SetRasterDiscard)
   bool m_boundComplete = false;
   GLuint m_resolveFbo = 0;
   GLuint m_resolveRenderbuffer = 0;

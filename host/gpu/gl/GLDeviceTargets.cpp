@@ -225,6 +225,14 @@ void CGLDevice::Attach(GLenum target, GLenum attachment, const Resources::Surfac
 }
 
 bool CGLDevice::BindTargets() {
+  if (m_rasterDiscarded != g_glRasterDiscard) {
+    m_rasterDiscarded = g_glRasterDiscard;
+    if (m_rasterDiscarded) {
+      glEnable(GL_RASTERIZER_DISCARD);
+    } else {
+      glDisable(GL_RASTERIZER_DISCARD);
+    }
+  }
   const auto& targets = m_resources.RenderTargets();
   const TargetKey key{targets[0], targets[1], targets[2], targets[3], m_resources.DepthStencil().id};
   if (m_targetsBound && key == m_boundKey) return m_boundComplete;

@@ -52,6 +52,9 @@ using RunWatch = std::function<void(int frame, std::string& out)>;
 struct RunPlay {
   int run = 1;
   bool gl = false;
+  std::string display;  // an X display for the window and GL (with gl), or "" for offscreen
+  // With gl: only the frames the watch asks for (GameRun_DrawNextFrame) are drawn whole.
+  bool drawAskedFramesOnly = false;
 };
 
 // Plays a run in a child. The report starts with the watch's lines and ends with how the game
@@ -77,6 +80,8 @@ inline std::string PlayRun(const RunPlay& play, const std::string& saveCopy, con
     }
     const int steps = ReplayRecord_Steps(bytes);
     options.gl = play.gl;
+    options.display = play.display;
+    options.drawAskedFramesOnly = play.drawAskedFramesOnly;
     options.arguments = {"-playback", file};
     options.dataHome = folder.At("data");
     std::filesystem::create_directories(options.dataHome);

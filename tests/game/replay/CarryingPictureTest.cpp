@@ -33,6 +33,7 @@ TEST(CarryingPictureTest, HerCarryingACatOnScreenMatchesTheGoldenPicture) {
                                 GameRun_SlotReal(heroine, kSlot_ObjectCarried) >= 0) {
                               lifted = frame;
                             }
+                            if (lifted >= 0 && frame + 1 >= lifted + kStepsIntoTheCarry) GameRun_DrawNextFrame();
                             if (lifted < 0 || frame < lifted + kStepsIntoTheCarry) return true;
                             picture = WrittenByBuiltin("screen_save", "carrying.png");
                             return false;

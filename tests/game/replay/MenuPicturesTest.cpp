@@ -39,9 +39,11 @@ TEST(MenuPicturesTest, ThePausePageAndTheHelpPageOnScreenMatchTheGoldenPictures)
   const std::string report = PlayRecordOnDisplay(
       RecordPath("menu_tour"), server.Display(), -1, "no help page", [&](int frame, std::string& both) {
         if (pausedAt < 0 && GameRun_First(res::obj_pauseMenu)) pausedAt = frame;
+        if (pausedAt >= 0 && frame + 1 == pausedAt + kPauseSettled) GameRun_DrawNextFrame();
         if (frame == pausedAt + kPauseSettled) pause = ScreenSave("pause.png");
         CInstance* page = GameRun_First(res::obj_helpAndOptions);
         if (helpAt < 0 && page && GameRun_SlotReal(page, kSlot_optionsState) == kHelpPage) helpAt = frame;
+        if (helpAt >= 0 && frame + 1 >= helpAt + kHelpSettled) GameRun_DrawNextFrame();
         if (helpAt < 0 || frame < helpAt + kHelpSettled) return true;
         help = ScreenSave("help.png");
         both = pause + marker + help;

@@ -42,7 +42,11 @@ TEST(OpeningTextsPictureTest, TheLevelsStartWithItsFirstFourTextsOnScreenMatches
   const std::string png =
       PlayRecordOnDisplay(RecordPath("opening_level"), server.Display(), kOpeningLevel,
                           "no frame with the first four texts shown alone", [](int, std::string& picture) {
-                            if (GameRun_Room() != kOpeningLevel || FirstGroupShown() != kFirstGroupTexts) return true;
+                            if (GameRun_Room() != kOpeningLevel) return true;
+                            // The moment comes while the first group fades in: those frames are drawn.
+                            const int shown = FirstGroupShown();
+                            if (shown >= 0) GameRun_DrawNextFrame();
+                            if (shown != kFirstGroupTexts) return true;
                             picture = WrittenByBuiltin("screen_save", "opening-texts.png");
                             return false;
                           });

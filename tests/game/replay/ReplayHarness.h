@@ -53,6 +53,7 @@ inline std::string RunPlay(const Play& play, const Observer& observe) {
   std::string out;
   GameRunOptions options;
   options.gl = play.gl;
+  options.drawAskedFramesOnly = true;  // no picture is taken: what was drawn is not looked at
   options.arguments = {"-playback", play.file};
   options.frameLimit = play.steps;
   GameRun_Play(options, [&](int frame) {
@@ -84,7 +85,8 @@ using Take = std::function<bool(int frame, std::string& report)>;
 // Plays a gzip-compressed record in a child on an X display with GL (llvmpipe when the caller
 // sets LIBGL_ALWAYS_SOFTWARE), from a fresh save area, entering room after the first frame when
 // room is 0 or more; returns the report, which starts as missing (what to say if the moment
-// never comes).
+// never comes). Only the frames take asks for (GameRun_DrawNextFrame, from the frame before)
+// and one a second are drawn whole: the rasteriser discards the others.
 inline std::string PlayRecordOnDisplay(const std::string& path, const std::string& display, int room,
                                        const std::string& missing, const Take& take) {
   return GameRun_InChild([&]() -> std::string {
@@ -95,6 +97,7 @@ inline std::string PlayRecordOnDisplay(const std::string& path, const std::strin
     GameRunOptions options;
     options.gl = true;
     options.display = display;
+    options.drawAskedFramesOnly = true;
     options.arguments = {"-playback", file};
     options.frameLimit = ReplayRecord_Steps(bytes);
     std::string report = missing;

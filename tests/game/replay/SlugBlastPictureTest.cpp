@@ -51,7 +51,12 @@ TEST(SlugBlastPictureTest, ASlugsBlastOnScreenMatchesTheGoldenPicture) {
   const std::string png =
       PlayRecordOnDisplay(RecordPath("slugs_and_apples"), server.Display(), kSlugsAndApples,
                           "no frame with the second slug's blast on the screen", [&blasts](int, std::string& picture) {
-                            if (GameRun_Room() != kSlugsAndApples || !BlastOnScreen(blasts)) return true;
+                            if (GameRun_Room() != kSlugsAndApples) return true;
+                            const bool now = BlastOnScreen(blasts);
+                            // From the blast's first frame on, every frame is drawn: the moment is
+                            // one of its later images.
+                            if (blasts.size() >= kBlast) GameRun_DrawNextFrame();
+                            if (!now) return true;
                             picture = WrittenByBuiltin("screen_save", "slug-blast.png");
                             return false;
                           });

@@ -39,6 +39,7 @@ TEST(RealRunTest, EveryRoomRunsOnGLWithoutErrorsOrUnbuiltParts) {
     RuntimeErrorCapture errors;
     GameRunOptions options;
     options.gl = true;
+    options.drawAskedFramesOnly = true;  // what was drawn is not looked at
     std::string visited;
     int room = res::OpeningLogo, steps = 0;
     GameRun_Play(options, [&](int) {

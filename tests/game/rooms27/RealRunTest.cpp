@@ -46,6 +46,7 @@ TEST(RealRun, EveryLevelFrom17To30PlaysWithoutErrorOnGL) {
     RuntimeErrorCapture errors;
     GameRunOptions options;
     options.gl = true;
+    options.drawAskedFramesOnly = true;  // only the pictured step is looked at
     std::string visited, pixels;
     int room = res::chomper_man, steps = 0;
     GameRun_Play(options, [&](int frame) {
@@ -55,6 +56,7 @@ TEST(RealRun, EveryLevelFrom17To30PlaysWithoutErrorOnGL) {
       }
       if (GameRun_Room() != room) return frame < 5000;
       ++steps;
+      if (room == res::panicRoom && steps + 1 == kGoldenStep) GameRun_DrawNextFrame();
       if (room == res::panicRoom && steps == kGoldenStep) {
         int32_t width = kWidth, height = kHeight;
         if (uint32_t* const read = GR_D3D_ReadScreenPixels(kWidth, kHeight, 0, 0, &width, &height)) {

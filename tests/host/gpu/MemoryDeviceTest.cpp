@@ -155,6 +155,43 @@ TEST(RecordingDeviceTest, ClearFillsTheViewportAndReadBackReturnsIt) {
             DeviceResult::InvalidCall);
 }
 
+// A surface filled whole by one colour keeps only the colour until its pixels are needed; every
+// mix of whole and partial clears and copies reads back as if each pixel had been written.
+TEST(RecordingDeviceTest, SurfacesFilledWholeReadBackAsIfEveryPixelWereWritten) {
+  auto device = MakeRecording(8, 4);
+  const SurfaceHandle back = device->GetBackBuffer();
+  const SurfaceHandle target = device->CreateRenderTarget(8, 4, 0);
+  const DeviceRect whole{0, 0, 8, 4};
+  const auto read = [&](SurfaceHandle surface) {
+    std::vector<uint32_t> pixels(32, 0xDEADBEEFu);
+    EXPECT_EQ(device->ReadPixels(surface, whole, pixels.data()), DeviceResult::Ok);
+    return pixels;
+  };
+  // Rows of 8 from a picture of letters: B blue, R red, G green, 0 black.
+  const auto picture = [](const char* rows) {
+    std::vector<uint32_t> pixels;
+    for (const char* c = rows; *c; ++c) {
+      if (*c == ' ') continue;
+      pixels.push_back(*c == 'B' ? 0xFF0000FFu : *c == 'R' ? 0xFFFF0000u : *c == 'G' ? 0xFF00FF00u : 0u);
+    }
+    return pixels;
+  };
+  EXPECT_EQ(read(target), picture("00000000 00000000 00000000 00000000")) << "a new target is black";
+  ASSERT_EQ(device->SetRenderTarget(0, target), DeviceResult::Ok);
+  device->Clear(DeviceClear::Target, 0xFF0000FFu, 1.0f, 0);
+  ASSERT_EQ(device->SetRenderTarget(0, back), DeviceResult::Ok);
+  device->Clear(DeviceClear::Target, 0xFFFF0000u, 1.0f, 0);
+  ASSERT_EQ(device->StretchRect(target, whole, back, DeviceRect{2, 1, 4, 3}, DeviceFilter::Point), DeviceResult::Ok);
+  EXPECT_EQ(read(back), picture("RRRRRRRR RRBBRRRR RRBBRRRR RRRRRRRR")) << "one colour copied over a part";
+  ASSERT_EQ(device->StretchRect(target, whole, back, whole, DeviceFilter::Point), DeviceResult::Ok);
+  EXPECT_EQ(read(back), picture("BBBBBBBB BBBBBBBB BBBBBBBB BBBBBBBB")) << "one colour copied over the whole";
+  device->SetViewport(DeviceViewport{7, 3, 1, 1, 0.0f, 1.0f});
+  device->Clear(DeviceClear::Target, 0xFF00FF00u, 1.0f, 0);
+  EXPECT_EQ(read(back), picture("BBBBBBBB BBBBBBBB BBBBBBBB BBBBBBBG")) << "a part cleared after a whole fill";
+  ASSERT_EQ(device->StretchRect(back, whole, target, whole, DeviceFilter::Point), DeviceResult::Ok);
+  EXPECT_EQ(read(target), read(back)) << "a mixed surface copied over a one-colour one";
+}
+
 TEST(RecordingDeviceTest, TextureUploadsReachTheirLevelSurface) {
   auto device = MakeRecording();
   const TextureHandle texture =

@@ -114,7 +114,6 @@ SurfaceHandle CMemoryDevice::MakePixelSurface(DeviceSurfaceKind kind, int32_t wi
   surface.kind = kind;
   surface.width = width;
   surface.height = height;
-  surface.native.uniform = true;  // black; its pixels are made when first needed
   return m_resources.AddSurface(std::move(surface));
 }
 
@@ -154,10 +153,11 @@ bool CMemoryDevice::TextureInfo(TextureHandle texture, int32_t& width, int32_t& 
   return true;
 }
 
-const std::vector<uint8_t>* CMemoryDevice::TextureLevelBytes(TextureHandle texture, int32_t level) const {
-  const Resources::Texture* const found = m_resources.FindTexture(texture);
-  if (!found || level < 0 || level >= static_cast<int32_t>(found->native.size())) return nullptr;
-  return &found->native[static_cast<size_t>(level)];
+const std::vector<uint8_t>* CMemoryDevice::TextureLevelBytes(TextureHandle texture, int32_t level) {
+  Resources::Texture* const found = m_resources.FindTexture(texture);
+  if (!found || level < 0 || level >= static_cast<int32_t>(found->native.levels.size())) return nullptr;
+  MakeLevelsWhole(found->native);
+  return &found->native.levels[static_cast<size_t>(level)];
 }
 
 DeviceResult CMemoryDevice::TestCooperativeLevel() {
@@ -342,7 +342,7 @@ TextureHandle CMemoryDevice::CreateTexture(int32_t width, int32_t height, int32_
   texture.usage = usage;
   texture.format = format;
   for (int32_t level = 0; level < levels; ++level) {
-    texture.native.emplace_back(
+    texture.native.levels.emplace_back(
         LevelBytes(format, DeviceRules::LevelSide(width, level), DeviceRules::LevelSide(height, level)), 0);
   }
   return m_resources.AddTexture(std::move(texture));
@@ -354,7 +354,8 @@ DeviceResult CMemoryDevice::UpdateTexture(TextureHandle handle, int32_t level, c
   int32_t width = 0, height = 0;
   Resources::Texture* const texture = m_resources.TextureToUpdate(handle, level, rect, pixels, width, height);
   if (!texture) return DeviceResult::InvalidCall;
-  std::vector<uint8_t>& data = texture->native[level];
+  MakeLevelsWhole(texture->native);
+  std::vector<uint8_t>& data = texture->native.levels[level];
   if (DeviceFormat_IsCompressed(texture->format)) {
     CopyBlocks(data, texture->format, width, rect, pixels, pitch);
     return DeviceResult::Ok;
@@ -384,34 +385,48 @@ uint32_t* CMemoryDevice::SurfacePixels(SurfaceHandle handle) {
   if (surface->kind == DeviceSurfaceKind::TextureLevel) {
     Resources::Texture* const texture = m_resources.FindTexture(TextureHandle{surface->texture});
     if (!texture || texture->format != DeviceFormat::A8R8G8B8) return nullptr;
-    return reinterpret_cast<uint32_t*>(texture->native[0].data());
+    MakeLevelsWhole(texture->native);
+    return reinterpret_cast<uint32_t*>(texture->native.levels[0].data());
   }
-  if (surface->kind == DeviceSurfaceKind::DepthStencil) return nullptr;
+  if (!surface->IsColour()) return nullptr;
   MemorySurfacePixels& own = surface->native;
-  if (own.uniform) {
-    own.pixels.assign(static_cast<size_t>(surface->width) * surface->height, own.colour);
-    own.uniform = false;
+  if (own.fill.uniform) {
+    own.pixels.assign(static_cast<size_t>(surface->width) * surface->height, own.fill.colour);
+    own.fill.uniform = false;
   }
   return own.pixels.data();
 }
 
+void CMemoryDevice::MakeLevelsWhole(MemoryTextureLevels& texture) {
+  if (!texture.fill.uniform) return;
+  std::vector<uint8_t>& level = texture.levels[0];
+  uint32_t* const pixels = reinterpret_cast<uint32_t*>(level.data());
+  std::fill(pixels, pixels + level.size() / sizeof(uint32_t), texture.fill.colour);
+  texture.fill.uniform = false;
+}
+
+MemoryFill* CMemoryDevice::FillOf(SurfaceHandle handle) {
+  Resources::Surface* const surface = m_resources.FindSurface(handle);
+  if (!surface || !surface->IsColour()) return nullptr;
+  if (surface->kind != DeviceSurfaceKind::TextureLevel) return &surface->native.fill;
+  Resources::Texture* const texture = m_resources.FindTexture(TextureHandle{surface->texture});
+  const bool levelZero = texture && surface->width == texture->width && surface->height == texture->height;
+  return levelZero && texture->format == DeviceFormat::A8R8G8B8 ? &texture->native.fill : nullptr;
+}
+
 const uint32_t* CMemoryDevice::UniformColour(SurfaceHandle handle) {
-  const Resources::Surface* const surface = m_resources.FindSurface(handle);
-  if (!surface || surface->kind == DeviceSurfaceKind::TextureLevel || surface->kind == DeviceSurfaceKind::DepthStencil ||
-      !surface->native.uniform) {
-    return nullptr;
-  }
-  return &surface->native.colour;
+  const MemoryFill* const fill = FillOf(handle);
+  return fill && fill->uniform ? &fill->colour : nullptr;
 }
 
 bool CMemoryDevice::FillWhole(SurfaceHandle handle, const DeviceRect& rect, uint32_t colour) {
-  Resources::Surface* const surface = m_resources.FindSurface(handle);
-  if (!surface || surface->kind == DeviceSurfaceKind::TextureLevel || surface->kind == DeviceSurfaceKind::DepthStencil ||
-      rect.left != 0 || rect.top != 0 || rect.right != surface->width || rect.bottom != surface->height) {
+  MemoryFill* const fill = FillOf(handle);
+  const Resources::Surface* const surface = m_resources.FindSurface(handle);
+  if (!fill || rect.left != 0 || rect.top != 0 || rect.right != surface->width || rect.bottom != surface->height) {
     return false;
   }
-  surface->native.uniform = true;
-  surface->native.colour = colour;
+  fill->uniform = true;
+  fill->colour = colour;
   return true;
 }
 

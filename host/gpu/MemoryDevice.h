@@ -55,21 +55,32 @@ enum class DeviceCall : uint32_t {
 };
 extern const char* const g_DeviceCallNames[static_cast<size_t>(DeviceCall::Count)];
 
-// The pixels of a colour surface that owns them. A surface last filled whole with one colour (a
-// clear of all of it, or a copy over all of it from such a surface) keeps only that colour until
-// its pixels are needed: the device draws nothing, so a frame's clears and copies of frame-sized
-// surfaces would otherwise write megabytes that nobody reads.
-struct MemorySurfacePixels {
-  std::vector<uint32_t> pixels;  // width * height once needed; stale while uniform
-  bool uniform = true;
+// Colour pixels last filled whole with one colour (a clear of all of them, or a copy over all of
+// them from such pixels) keep only that colour until they are needed: the device draws nothing,
+// so a frame's clears and copies of frame-sized surfaces would otherwise write megabytes that
+// nobody reads.
+struct MemoryFill {
+  bool uniform = false;  // the pixels are stale and all read as colour
   uint32_t colour = 0;
+};
+
+// A colour surface that owns its pixels (the back buffer, render targets).
+struct MemorySurfacePixels {
+  std::vector<uint32_t> pixels;  // width * height once needed
+  MemoryFill fill{true, 0};      // black until first needed
+};
+
+// A texture's levels, rows packed; level 0 of an A8R8G8B8 texture can be one colour.
+struct MemoryTextureLevels {
+  std::vector<std::vector<uint8_t>> levels;
+  MemoryFill fill;
 };
 
 // What a memory device keeps of its own in each resource record.
 struct MemoryNative {
-  using Buffer = std::vector<uint8_t>;                // the buffer's bytes
-  using Texture = std::vector<std::vector<uint8_t>>;  // per level, rows packed
-  using Surface = MemorySurfacePixels;                // colour surfaces that own their pixels
+  using Buffer = std::vector<uint8_t>;  // the buffer's bytes
+  using Texture = MemoryTextureLevels;
+  using Surface = MemorySurfacePixels;
 };
 
 class CMemoryDevice : public IDevice, private IDeviceResourceOwner<MemoryNative> {
@@ -101,7 +112,7 @@ class CMemoryDevice : public IDevice, private IDeviceResourceOwner<MemoryNative>
   bool TextureInfo(TextureHandle texture, int32_t& width, int32_t& height, DeviceFormat& format) const;
   // The stored bytes of one level (rows packed, whole blocks for compressed formats); null for
   // an unknown handle or level.
-  const std::vector<uint8_t>* TextureLevelBytes(TextureHandle texture, int32_t level) const;
+  const std::vector<uint8_t>* TextureLevelBytes(TextureHandle texture, int32_t level);
 
   // --- IDevice ----------------------------------------------------------------------------
   const char* BackendName() const override { return m_backendName; }
@@ -171,10 +182,15 @@ class CMemoryDevice : public IDevice, private IDeviceResourceOwner<MemoryNative>
   // Colour pixels of a surface (A8R8G8B8), null when it has none; a uniform surface's pixels are
   // filled in first.
   uint32_t* SurfacePixels(SurfaceHandle handle);
-  // The colour of a surface that owns its pixels and is one colour; null otherwise.
+  // The one-colour record of a colour surface's pixels (its own, or its texture's level 0 when
+  // A8R8G8B8); null when it has none.
+  MemoryFill* FillOf(SurfaceHandle handle);
+  // The colour of a surface whose pixels are one colour; null otherwise.
   const uint32_t* UniformColour(SurfaceHandle handle);
-  // Makes a surface that owns its pixels one colour, if rect covers it whole; false otherwise.
+  // Makes a surface's pixels one colour, if rect covers them whole; false otherwise.
   bool FillWhole(SurfaceHandle handle, const DeviceRect& rect, uint32_t colour);
+  // Writes a one-colour texture's level 0 out in full.
+  static void MakeLevelsWhole(MemoryTextureLevels& texture);
   // A colour surface that owns its pixels (the back buffer, render targets).
   SurfaceHandle MakePixelSurface(DeviceSurfaceKind kind, int32_t width, int32_t height);
   void ResetStates();

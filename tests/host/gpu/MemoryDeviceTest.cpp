@@ -157,10 +157,7 @@ TEST(RecordingDeviceTest, ClearFillsTheViewportAndReadBackReturnsIt) {
 
 // A surface filled whole by one colour keeps only the colour until its pixels are needed; every
 // mix of whole and partial clears and copies reads back as if each pixel had been written.
-TEST(RecordingDeviceTest, SurfacesFilledWholeReadBackAsIfEveryPixelWereWritten) {
-  auto device = MakeRecording(8, 4);
-  const SurfaceHandle back = device->GetBackBuffer();
-  const SurfaceHandle target = device->CreateRenderTarget(8, 4, 0);
+void ExpectFillsReadBackWhole(CRecordingDevice* device, SurfaceHandle back, SurfaceHandle target) {
   const DeviceRect whole{0, 0, 8, 4};
   const auto read = [&](SurfaceHandle surface) {
     std::vector<uint32_t> pixels(32, 0xDEADBEEFu);
@@ -190,6 +187,19 @@ TEST(RecordingDeviceTest, SurfacesFilledWholeReadBackAsIfEveryPixelWereWritten) 
   EXPECT_EQ(read(back), picture("BBBBBBBB BBBBBBBB BBBBBBBB BBBBBBBG")) << "a part cleared after a whole fill";
   ASSERT_EQ(device->StretchRect(back, whole, target, whole, DeviceFilter::Point), DeviceResult::Ok);
   EXPECT_EQ(read(target), read(back)) << "a mixed surface copied over a one-colour one";
+}
+
+TEST(RecordingDeviceTest, SurfacesFilledWholeReadBackAsIfEveryPixelWereWritten) {
+  for (const bool textureLevel : {false, true}) {
+    SCOPED_TRACE(textureLevel ? "a texture's level" : "a render target");
+    auto device = MakeRecording(8, 4);
+    const SurfaceHandle target =
+        textureLevel ? device->GetSurfaceLevel(device->CreateTexture(8, 4, 1, DeviceUsage::RenderTarget,
+                                                                     DeviceFormat::A8R8G8B8, DevicePool::Default),
+                                               0)
+                     : device->CreateRenderTarget(8, 4, 0);
+    ExpectFillsReadBackWhole(device.get(), device->GetBackBuffer(), target);
+  }
 }
 
 TEST(RecordingDeviceTest, TextureUploadsReachTheirLevelSurface) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "game/save/SaveSuite.h"
+#include "tests/game/services/SaveFixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <sanitizer/lsan_interface.h>
 
 #include "Files/Buffer/Buffer_Manager.h"
-#include "game/save/SaveReadRun.h"
+#include "tests/game/services/SaveReadRunFixture.h"
 
 extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv, int (*callback)(const uint8_t* data, size_t size));
 

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include "AcceptanceRun.h"
+#include "AcceptanceRunFixture.h"
 #include "Support/GoldenImage.h"
 #include "Support/XvfbServer.h"
-#include "game/replay/ReplayHarness.h"
+#include "tests/game/replay/ReplayFixture.h"
 #include "tools/RunSupport/ScopedEnv.h"
 
 using namespace acceptance;

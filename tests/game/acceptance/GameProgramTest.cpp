@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "AcceptanceRun.h"
+#include "AcceptanceRunFixture.h"
 #include "Support/ProgramRun.h"
 #include "tools/RunSupport/ReplayRecord.h"
 #include "tools/RunSupport/TempFolder.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "AcceptanceRun.h"
-#include "RunWatch.h"
+#include "AcceptanceRunFixture.h"
+#include "RunWatchFixture.h"
 #include "Support/UnbuiltSubsystems.h"
 
 using namespace acceptance;

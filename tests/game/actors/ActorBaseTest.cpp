@@ -1,7 +1,7 @@
 // The actor's Room Start: the square it starts on, its claim, and its figure and shadow.
 #include <gtest/gtest.h>
 
-#include "ActorWorld.h"
+#include "ActorWorldFixture.h"
 
 using namespace actor_world;
 

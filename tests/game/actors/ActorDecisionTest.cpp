@@ -2,7 +2,7 @@
 // lift and set-down with the glide of the carried actor between square and head.
 #include <gtest/gtest.h>
 
-#include "ActorWorld.h"
+#include "ActorWorldFixture.h"
 
 using namespace actor_world;
 

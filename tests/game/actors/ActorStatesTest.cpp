@@ -2,7 +2,7 @@
 // landing, the sound volume, an open menu freezing play, and the heroine's death.
 #include <gtest/gtest.h>
 
-#include "ActorWorld.h"
+#include "ActorWorldFixture.h"
 #include "Files/Code/Function.h"
 
 using namespace actor_world;

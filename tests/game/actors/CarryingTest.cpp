@@ -2,7 +2,7 @@
 // destroyed instances counting as none.
 #include <gtest/gtest.h>
 
-#include "ActorWorld.h"
+#include "ActorWorldFixture.h"
 
 using namespace actor_world;
 

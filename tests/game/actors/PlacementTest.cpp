@@ -2,7 +2,7 @@
 // overlaps, the looks of returning and regenerating, and monsters shrinking away after the exit.
 #include <gtest/gtest.h>
 
-#include "ActorWorld.h"
+#include "ActorWorldFixture.h"
 
 using namespace actor_world;
 

@@ -3,7 +3,7 @@
 // holds a move.
 #include <gtest/gtest.h>
 
-#include "ActorWorld.h"
+#include "ActorWorldFixture.h"
 
 using namespace actor_world;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "GameRooms.h"
-#include "tests/game/controller/ControllerTestSupport.h"
+#include "tests/game/controller/ControllerFixture.h"
 
 using namespace controller_test;
 

@@ -17,7 +17,7 @@
 
 #include "GameRooms.h"
 #include "Support/RenderedSound.h"
-#include "tests/game/controller/ControllerTestSupport.h"
+#include "tests/game/controller/ControllerFixture.h"
 #include "tools/RunSupport/TempFolder.h"
 
 using namespace controller_test;

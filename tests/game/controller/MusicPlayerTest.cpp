@@ -12,7 +12,7 @@
 
 #include "GameRooms.h"
 #include "Support/RuntimeErrorCapture.h"
-#include "tests/game/controller/ControllerTestSupport.h"
+#include "tests/game/controller/ControllerFixture.h"
 
 using namespace controller_test;
 

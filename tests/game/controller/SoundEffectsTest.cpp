@@ -7,7 +7,7 @@
 #include <string>
 
 #include "GameRooms.h"
-#include "tests/game/controller/ControllerTestSupport.h"
+#include "tests/game/controller/ControllerFixture.h"
 
 using namespace controller_test;
 

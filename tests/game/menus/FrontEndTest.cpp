@@ -3,7 +3,7 @@
 // its least loading time, then opens the main menu with a greeting and its tips.
 #include <gtest/gtest.h>
 
-#include "MenuTestSupport.h"
+#include "MenuFixture.h"
 
 using namespace menutest;
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "MenuTestSupport.h"
+#include "MenuFixture.h"
 
 using namespace menutest;
 

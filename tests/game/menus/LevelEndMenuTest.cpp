@@ -3,7 +3,7 @@
 // room with the freeze undone.
 #include <gtest/gtest.h>
 
-#include "MenuTestSupport.h"
+#include "MenuFixture.h"
 
 using namespace menutest;
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "MenuTestSupport.h"
+#include "MenuFixture.h"
 
 using namespace menutest;
 

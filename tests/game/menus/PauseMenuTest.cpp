@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "MenuTestSupport.h"
+#include "MenuFixture.h"
 
 using namespace menutest;
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "ReplayHarness.h"
+#include "ReplayFixture.h"
 
 using namespace replay;
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "ReplayHarness.h"
+#include "ReplayFixture.h"
 
 using namespace replay;
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "ReplayHarness.h"
+#include "ReplayFixture.h"
 
 using namespace replay;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ReplayHarness.h"
+#include "ReplayFixture.h"
 
 using namespace replay;
 

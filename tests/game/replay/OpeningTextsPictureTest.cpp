@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "ReplayHarness.h"
+#include "ReplayFixture.h"
 #include "Support/GoldenImage.h"
 #include "Support/XvfbServer.h"
 #include "tools/RunSupport/ScopedEnv.h"

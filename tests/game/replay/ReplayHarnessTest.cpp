@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ReplayHarness.h"
+#include "ReplayFixture.h"
 
 using namespace replay;
 

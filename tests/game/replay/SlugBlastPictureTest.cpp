@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ReplayHarness.h"
+#include "ReplayFixture.h"
 #include "Support/GoldenImage.h"
 #include "Support/XvfbServer.h"
 #include "tools/RunSupport/ScopedEnv.h"

@@ -4,13 +4,16 @@
 #include <string>
 
 #include "Files/Code/Console.h"
+#include "Files/Graphics_API/D3D_Device.h"
+#include "Files/Graphics_API/Mode3D.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteVector.h"
+#include "host/gpu/Device.h"
 
 namespace {
 
-// Without a device every texture says it cannot be made; the fuzzer needs none of it.
+// The device's start-up lines and refused textures; the fuzzer needs none of it.
 struct SilentConsole final : tagIConsole {
   void Output(const char*, ...) override {}
 };
@@ -43,7 +46,20 @@ bool VectorLoadRun_Once(const uint8_t* bytes, size_t size) {
   static SilentConsole s_silent;
   tagIConsole* const previous = g_RunnerLog;
   g_RunnerLog = &s_silent;
+  // The null device takes the vertices, so every index the renderer follows is followed; it is
+  // started for the input and shut down after it, unless the caller has a device of its own.
+  const bool ownDevice = !GR_D3D_Device();
+  if (ownDevice) {
+    GR_D3D_UseSystem(GPU_CreateSystemNamed("null"));
+    GR_D3D_Init(nullptr, 64, 48, 0);
+    Start_Frame();
+  }
   const bool loaded = Run(bytes, size);
+  if (ownDevice) {
+    End_Frame(false);
+    GR_D3D_Shutdown();
+    GR_3D_Reset();
+  }
   g_RunnerLog = previous;
   return loaded;
 }

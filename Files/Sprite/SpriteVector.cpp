@@ -273,13 +273,10 @@ int32_t Vector_WholePixels(float value) {
   return static_cast<int32_t>(value);
 }
 
-uint32_t Vector_GradientColourAt(const VectorFill& g, int32_t position) {
-  if (g.stops.empty()) return 0;
-  position = std::clamp(position, 0, 255);
-  if (position < g.stops.front().ratio) return g.stops.front().colour;
-  size_t i = 1;
-  while (i < g.stops.size() && g.stops[i].ratio < position) ++i;
-  if (i >= g.stops.size()) return g.stops.back().colour;
+namespace {
+
+// The colour at a position between stops i - 1 and i (the position clamped, past the first stop).
+uint32_t Blend(const VectorFill& g, size_t i, int32_t position) {
   const int64_t p0 = g.stops[i - 1].ratio, p1 = g.stops[i].ratio;
   const uint32_t c0 = g.stops[i - 1].colour, c1 = g.stops[i].colour;
   const int64_t t = p1 == p0 ? 0 : ((position - p0) * 256) / (p1 - p0);
@@ -291,19 +288,49 @@ uint32_t Vector_GradientColourAt(const VectorFill& g, int32_t position) {
   return out;
 }
 
+// All 256 colours in one pass over the stops: the first stop at or past a position only moves on
+// as the position grows, so a gradient of many stops costs its stops once, not once a pixel.
+void RampColours(const VectorFill& g, uint32_t (&colours)[256]) {
+  int32_t position = 0;
+  if (g.stops.empty()) {
+    for (uint32_t& c : colours) c = 0;
+    return;
+  }
+  for (; position < 256 && position < g.stops.front().ratio; ++position) colours[position] = g.stops.front().colour;
+  for (size_t i = 1; i < g.stops.size() && position < 256; ++i) {
+    for (; position < 256 && g.stops[i].ratio >= position; ++position) colours[position] = Blend(g, i, position);
+  }
+  for (; position < 256; ++position) colours[position] = g.stops.back().colour;
+}
+
+}  // namespace
+
+uint32_t Vector_GradientColourAt(const VectorFill& g, int32_t position) {
+  if (g.stops.empty()) return 0;
+  position = std::clamp(position, 0, 255);
+  if (position < g.stops.front().ratio) return g.stops.front().colour;
+  size_t i = 1;
+  while (i < g.stops.size() && g.stops[i].ratio < position) ++i;
+  if (i >= g.stops.size()) return g.stops.back().colour;
+  return Blend(g, i, position);
+}
+
 std::vector<uint32_t> Vector_GradientPixels(const VectorFill& g, int32_t* width, int32_t* height) {
   std::vector<uint32_t> pixels;
   *width = *height = 0;
+  if (g.kind != 0 && g.kind != 1) return pixels;
+  uint32_t colours[256];
+  RampColours(g, colours);
   if (g.kind == 0) {
     *width = 256, *height = 1;
-    for (int32_t x = 0; x < 256; ++x) pixels.push_back(Vector_GradientColourAt(g, x));
-  } else if (g.kind == 1) {
-    *width = *height = 64;
-    for (int32_t i = 0; i < 64; ++i) {
-      for (int32_t j = 0; j < 64; ++j) {
-        const float d = std::sqrt(static_cast<float>((j - 31) * (j - 31) + (i - 31) * (i - 31)));
-        pixels.push_back(Vector_GradientColourAt(g, static_cast<int32_t>(d / 31.0f * 255.0f)));
-      }
+    pixels.assign(colours, colours + 256);
+    return pixels;
+  }
+  *width = *height = 64;
+  for (int32_t i = 0; i < 64; ++i) {
+    for (int32_t j = 0; j < 64; ++j) {
+      const float d = std::sqrt(static_cast<float>((j - 31) * (j - 31) + (i - 31) * (i - 31)));
+      pixels.push_back(colours[std::clamp(static_cast<int32_t>(d / 31.0f * 255.0f), 0, 255)]);
     }
   }
   return pixels;

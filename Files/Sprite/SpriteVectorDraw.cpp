@@ -69,98 +69,112 @@ struct Emitter {
   float z = 0;
   int32_t triangles = 0;
 
-  void Put(uint8_t*& out, const VectorPoint& p, uint32_t colour, const VectorPoint& shape) const {
-    if (layout == kLayoutColour) {
-      auto* v = reinterpret_cast<VertexColour*>(out);
-      *v = {p.x, p.y, z, colour};
-      out += sizeof(VertexColour);
-      return;
-    }
-    auto* v = reinterpret_cast<VertexColourUV*>(out);
-    float u = 0, w = 0;
-    if (textured) {
-      const Matrix44& t = textureMatrix;
-      u = t.At(0, 0) * shape.x + t.At(1, 0) * shape.y + t.At(3, 0);
-      w = t.At(0, 1) * shape.x + t.At(1, 1) * shape.y + t.At(3, 1);
-    }
-    *v = {p.x, p.y, z, colour, u, w};
-    out += sizeof(VertexColourUV);
-  }
-
-  // Vertices from a generator of (vertex index -> point, colour, shape point), in chunks the batch takes.
-  template <typename Vertex>
-  void Emit(int64_t count, Vertex vertex) {
-    for (int64_t start = 0; start < count; start += kChunkVertices) {
-      const auto n = static_cast<int32_t>(std::min<int64_t>(kChunkVertices, count - start));
-      auto* out = static_cast<uint8_t*>(GR_AllocVerts(kTriangleList, texture, layout, n));
-      if (!out) return;
-      for (int32_t i = 0; i < n; ++i) vertex(out, start + i);
-      triangles += n / 3;
-    }
+  uint8_t* Alloc(int32_t vertices) {
+    triangles += vertices / 3;
+    return static_cast<uint8_t*>(GR_AllocVerts(kTriangleList, texture, layout, vertices));
   }
 };
+
+// One vertex of the emitter's layout: 16 bytes untextured, else 24 with texture coordinates
+// from the untransformed shape point (or (0, 0) on the white texture).
+template <bool kUV>
+inline void Put(uint8_t*& out, const Emitter& em, const VectorPoint& p, uint32_t colour, const VectorPoint& shape) {
+  if constexpr (!kUV) {
+    *reinterpret_cast<VertexColour*>(out) = {p.x, p.y, em.z, colour};
+    out += sizeof(VertexColour);
+  } else {
+    float u = 0, v = 0;
+    if (em.textured) {
+      const Matrix44& t = em.textureMatrix;
+      u = t.At(0, 0) * shape.x + t.At(1, 0) * shape.y + t.At(3, 0);
+      v = t.At(0, 1) * shape.x + t.At(1, 1) * shape.y + t.At(3, 1);
+    }
+    *reinterpret_cast<VertexColourUV*>(out) = {p.x, p.y, em.z, colour, u, v};
+    out += sizeof(VertexColourUV);
+  }
+}
 
 // Transforms the first points of a part (at most the scratch size) by M, and with fringe offsets
 // the fringe points too; returns how many points were placed.
 int32_t Place(const Matrix44& m, const std::vector<VectorPoint>& points, const std::vector<VectorPoint>& offsets,
-              bool fringe, float k, Scratch& s) {
+              bool fringe, bool shapes, float k, Scratch& s) {
   const auto n = static_cast<int32_t>(std::min<size_t>(points.size(), kScratchPoints));
+  const float a = m.At(0, 0), b = m.At(1, 0), c = m.At(0, 1), d = m.At(1, 1), tx = m.At(3, 0), ty = m.At(3, 1);
   for (int32_t i = 0; i < n; ++i) {
     const VectorPoint p = points[i];
-    s.inner[i] = {m.At(0, 0) * p.x + m.At(1, 0) * p.y + m.At(3, 0), m.At(0, 1) * p.x + m.At(1, 1) * p.y + m.At(3, 1)};
-    if (fringe) {
-      const float dx = offsets[i].x * k, dy = offsets[i].y * k;
-      s.fringe[i] = {s.inner[i].x + m.At(0, 0) * dx + m.At(1, 0) * dy,
-                     s.inner[i].y + m.At(0, 1) * dx + m.At(1, 1) * dy};
-      s.fringeShape[i] = {p.x + dx, p.y + dy};
-    }
+    s.inner[i] = {a * p.x + b * p.y + tx, c * p.x + d * p.y + ty};
+  }
+  if (!fringe) return n;
+  for (int32_t i = 0; i < n; ++i) {
+    const float dx = offsets[i].x * k, dy = offsets[i].y * k;
+    s.fringe[i] = {s.inner[i].x + a * dx + b * dy, s.inner[i].y + c * dx + d * dy};
+    if (shapes) s.fringeShape[i] = {points[i].x + dx, points[i].y + dy};
   }
   return n;
 }
 
+// The indices (groups of `group`) that name only placed points: all of them, unless the part has
+// more points than the scratch tables hold.
+const std::vector<uint16_t>& Usable(const std::vector<uint16_t>& indices, size_t group, int32_t placed, size_t points,
+                                    std::vector<uint16_t>& kept) {
+  if (static_cast<size_t>(placed) >= points) return indices;
+  kept.clear();
+  for (size_t at = 0; at + group <= indices.size(); at += group) {
+    bool inside = true;
+    for (size_t k = 0; k < group; ++k) inside = inside && indices[at + k] < placed;
+    if (inside)
+      kept.insert(kept.end(), indices.begin() + static_cast<std::ptrdiff_t>(at),
+                  indices.begin() + static_cast<std::ptrdiff_t>(at + group));
+  }
+  return kept;
+}
+
 // The fringe (when given) and then the triangles of one point set.
+template <bool kUV>
 void EmitPart(Emitter& em, const std::vector<VectorPoint>& points, const std::vector<uint16_t>& triangles,
               const std::vector<uint16_t>& edges, const std::vector<VectorPoint>& offsets, bool antiAlias, float k,
               const Matrix44& m, uint32_t inner, uint32_t outer) {
   Scratch& s = Tables();
-  const bool fringe = antiAlias && !offsets.empty() && offsets.size() >= points.size();
-  const int32_t n = Place(m, points, offsets, fringe, k, s);
-  if (fringe && !edges.empty()) {
-    // Edges naming points past the scratch tables are skipped.
-    std::vector<uint16_t> kept;
-    for (size_t e = 0; e + 1 < edges.size(); e += 2) {
-      if (edges[e] < n && edges[e + 1] < n) kept.insert(kept.end(), {edges[e], edges[e + 1]});
-    }
-    em.Emit(static_cast<int64_t>(kept.size() / 2) * 6, [&](uint8_t*& out, int64_t v) {
-      const uint16_t i = kept[(v / 6) * 2], j = kept[(v / 6) * 2 + 1];
-      switch (v % 6) {
-        case 0:
-          return em.Put(out, s.inner[i], inner, points[i]);
-        case 1:
-          return em.Put(out, s.inner[j], inner, points[j]);
-        case 2:
-        case 3:
-          return em.Put(out, s.fringe[i], outer, s.fringeShape[i]);
-        case 4:
-          return em.Put(out, s.inner[j], inner, points[j]);
-        default:
-          return em.Put(out, s.fringe[j], outer, s.fringeShape[j]);
-      }
-    });
-  }
+  const bool fringe = antiAlias && !edges.empty() && !offsets.empty() && offsets.size() >= points.size();
+  const int32_t n = Place(m, points, offsets, fringe, em.textured, k, s);
   std::vector<uint16_t> kept;
-  const std::vector<uint16_t>* list = &triangles;
-  if (n < static_cast<int32_t>(points.size())) {
-    for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
-      if (triangles[t] < n && triangles[t + 1] < n && triangles[t + 2] < n)
-        kept.insert(kept.end(), {triangles[t], triangles[t + 1], triangles[t + 2]});
+  if (fringe) {
+    // Edges naming points past the scratch tables are skipped.
+    const std::vector<uint16_t>& use = Usable(edges, 2, n, points.size(), kept);
+    const size_t count = use.size() / 2;
+    for (size_t first = 0; first < count; first += kChunkVertices / 6) {
+      const size_t here = std::min<size_t>(count - first, kChunkVertices / 6);
+      uint8_t* out = em.Alloc(static_cast<int32_t>(here * 6));
+      if (!out) return;
+      for (size_t e = first; e < first + here; ++e) {
+        const uint16_t i = use[2 * e], j = use[2 * e + 1];
+        Put<kUV>(out, em, s.inner[i], inner, points[i]);
+        Put<kUV>(out, em, s.inner[j], inner, points[j]);
+        Put<kUV>(out, em, s.fringe[i], outer, s.fringeShape[i]);
+        Put<kUV>(out, em, s.fringe[i], outer, s.fringeShape[i]);
+        Put<kUV>(out, em, s.inner[j], inner, points[j]);
+        Put<kUV>(out, em, s.fringe[j], outer, s.fringeShape[j]);
+      }
     }
-    list = &kept;
   }
-  em.Emit(static_cast<int64_t>(list->size() / 3) * 3, [&](uint8_t*& out, int64_t v) {
-    const uint16_t i = (*list)[v];
-    em.Put(out, s.inner[i], inner, points[i]);
-  });
+  const std::vector<uint16_t>& use = Usable(triangles, 3, n, points.size(), kept);
+  const size_t count = use.size() / 3 * 3;
+  for (size_t first = 0; first < count; first += kChunkVertices) {
+    const size_t here = std::min<size_t>(count - first, kChunkVertices);
+    uint8_t* out = em.Alloc(static_cast<int32_t>(here));
+    if (!out) return;
+    for (size_t v = first; v < first + here; ++v) Put<kUV>(out, em, s.inner[use[v]], inner, points[use[v]]);
+  }
+}
+
+void EmitPart(Emitter& em, const std::vector<VectorPoint>& points, const std::vector<uint16_t>& triangles,
+              const std::vector<uint16_t>& edges, const std::vector<VectorPoint>& offsets, bool antiAlias, float k,
+              const Matrix44& m, uint32_t inner, uint32_t outer) {
+  if (em.layout == kLayoutColour) {
+    EmitPart<false>(em, points, triangles, edges, offsets, antiAlias, k, m, inner, outer);
+  } else {
+    EmitPart<true>(em, points, triangles, edges, offsets, antiAlias, k, m, inner, outer);
+  }
 }
 
 struct DrawContext {

@@ -270,6 +270,13 @@ TEST(VectorFillTest, GradientColoursBlendEachChannelTruncated) {
   EXPECT_EQ(radial[63 * 64 + 63], 0xFFFFFFFFu) << "corners are held at 255";
   ramp.kind = 2;
   EXPECT_TRUE(Vector_GradientPixels(ramp, &w, &h).empty());
+
+  // The ramp's one pass over the stops agrees with the colour lookup, stops out of order included.
+  VectorFill odd = one;
+  odd.stops = {{40, 0xFF102030u}, {30, 0x80FFFFFFu}, {200, 0x00000000u}, {90, 0xFF00FF00u}, {250, 0xFFABCDEFu}};
+  const std::vector<uint32_t> oddRamp = Vector_GradientPixels(odd, &w, &h);
+  ASSERT_EQ(oddRamp.size(), 256u);
+  for (int32_t x = 0; x < 256; ++x) EXPECT_EQ(oddRamp[x], Vector_GradientColourAt(odd, x)) << x;
 }
 
 TEST(VectorFillTest, BitmapFormatsDecodeTheirPixels) {

@@ -1,7 +1,7 @@
 // Vector sprites on the null device: a sprite of 200 shapes, each of four parts that are fans of
 // 50 fill triangles with a fringe edge and offset per outline point (40,000 fill triangles and
 // 40,800 fringe edges a draw), drawn 100 times a frame with anti-aliasing into the vertex batch
-// (CSprite::DrawVector: the entry matrices, the scratch tables, the colour transform, 24-byte
+// (CSprite::DrawVector: the entry matrices, the scratch tables, the colour transform, 16-byte
 // fringe and fill vertices through GR_AllocVerts), against the floor of a plain loop that
 // transforms the same points with the same matrices and writes the same vertices and colours
 // into a buffer. The figure is microseconds per draw; the ratio is the engine's over the loop's.

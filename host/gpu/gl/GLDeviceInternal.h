@@ -125,7 +125,7 @@ class CGLDevice final : public IDevice, private IDeviceResourceOwner<GLNative> {
   int32_t SamplesFor(int32_t multisampleType) const;
   SurfaceHandle MakeRenderbufferSurface(DeviceSurfaceKind kind, int32_t width, int32_t height, DeviceFormat format,
                                         int32_t multisampleType);
-  // A new depth-stencil surface cleared to depth 1 and stencil 0.
+  // A new depth-stencil surface's stencil cleared to 0.
   void ClearNewDepthStencil(const Resources::Surface& surface);
   bool MakeBackBuffer();
   void Attach(GLenum target, GLenum attachment, const Resources::Surface& surface);

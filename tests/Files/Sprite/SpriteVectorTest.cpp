@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Instance.h"
 #include "Files/Function/Function_Registrars.h"
 #include "Files/Graphics/TexturePage.h"
 #include "Files/Graphics_API/D3D_Device.h"
@@ -408,6 +409,10 @@ TEST_F(SpriteVectorTest, EveryVersionRoundTripsThroughTheBuilder) {
     ASSERT_EQ(sprite.masks.size(), 1u);
     EXPECT_EQ(sprite.masks[0].bytes[19 * 30 + 9], 1);
     EXPECT_EQ(sprite.masks[0].bytes[19 * 30 + 10], 0);
+    // Collisions go through the mask: placed at (100, 100) about the origin (3, 4).
+    const InstanceBox box{90, 90, 140, 140};
+    EXPECT_TRUE(Sprite_PointCollision(sprite, 0, box, 100, 100, 1, 1, 0, 102, 101));
+    EXPECT_FALSE(Sprite_PointCollision(sprite, 0, box, 100, 100, 1, 1, 0, 117, 101));
     EXPECT_EQ(sprite.frameCount, 2);
     EXPECT_EQ(sprite.xOrigin, 3);
     // Box (0, 0, 30, 40) from origin (3, 4): the far corner is sqrt(27^2 + 36^2) = 45.

@@ -568,11 +568,12 @@ TEST_F(SpriteVectorTest, QxsFilesLoadThroughSpriteAdd) {
   const CSprite* sprite = Sprite_Data(index);
   EXPECT_EQ(sprite->kind, SPRITE_VECTOR);
   EXPECT_EQ(sprite->frameCount, 2);
-  EXPECT_EQ(sprite->GetTexture(0), -1);
-  EXPECT_EQ(sprite->bbox.right, 30) << "the timeline's right bound (600 twentieths) truncated";
   int id = -1;
   if (!Code_Function_Find("draw_sprite", &id)) InitGraphicFunctions();
+  if (!Code_Function_Find("sprite_get_bbox_right", &id)) InitResourceFunctions();
   const double at = index;
+  EXPECT_EQ(R("sprite_get_texture", {at, 0.0}), -1.0);
+  EXPECT_EQ(R("sprite_get_bbox_right", {at}), 30.0) << "the timeline's right bound (600 twentieths) truncated";
   Call("draw_sprite", {at, 0.0, 100.0, 100.0});
   EXPECT_FALSE(Draws().empty());
   Call("draw_sprite_stretched", {at, 0.0, 0.0, 0.0, 60.0, 80.0});
@@ -776,6 +777,7 @@ TEST_F(SpriteVectorTest, AShaderMakesSolidFillsTexturedWithWhite) {
   ASSERT_EQ(draws.size(), 1u);
   EXPECT_EQ(draws[0].stride, 24u);
   EXPECT_EQ(draws[0].vertexBytes.size(), 6u * 24u);
+  EXPECT_TRUE(draws[0].textures[0]) << "the white texture";
   Shader_SetPending(nullptr);
   Shader_Apply();
 }

@@ -1,8 +1,8 @@
 // The graphics library's registrar: display and window, screen capture, draw colour, blending and
 // shapes, textures, text, sprite and background drawing, the corner-id switch, tiles, surfaces,
 // skeletons and the vector-sprite switches, in that fixed order. The display and window, colour,
-// blending and shape, primitive, texture, surface, sprite and background drawing, text, corner-id
-// and tile built-ins are built; every other row answers as with nothing on the screen.
+// blending and shape, primitive, texture, surface, sprite and background drawing, text, corner-id,
+// tile and vector-sprite built-ins are built; the skeleton rows answer as with no skeleton.
 #include "Files/Function/Function_Registrars.h"
 
 #include "Files/Code/FunctionPadding.h"
@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr NotBuiltArea kScreen{"GRAPHICS", "the display, window and drawing library",
-                               "its built-ins draw nothing and answer as with no window"};
 constexpr NotBuiltArea kSkeletons{"SKELETONS", "the skeleton library", "its built-ins answer as with no skeleton"};
 
 constexpr BuiltinRow kDisplayRows[] = {
@@ -313,9 +311,9 @@ constexpr BuiltinRow kSkeletonRows[] = {
 };
 
 constexpr BuiltinRow kVectorSpriteRows[] = {
-    {"draw_enable_swf_aa", F_NotBuilt<kScreen, Absent::Undefined>, 1},
-    {"draw_set_swf_aa_level", F_NotBuilt<kScreen, Absent::Undefined>, 1},
-    {"draw_get_swf_aa_level", F_NotBuilt<kScreen, Absent::One>, 0},
+    {"draw_enable_swf_aa", Function_Padded<F_DrawEnableSwfAa, 1>, 1},
+    {"draw_set_swf_aa_level", Function_Padded<F_DrawSetSwfAaLevel, 1>, 1},
+    {"draw_get_swf_aa_level", F_DrawGetSwfAaLevel, 0},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Files/Graphics_API/Display.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Run/Run.h"
+#include "Files/Sprite/SpriteVector.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Window.h"
 
@@ -98,6 +99,16 @@ void F_DisplaySetUiVisibility(ScriptValue& result, CInstance*, CInstance*, int, 
 // Off, a step runs no Pre-Draw, Draw or Draw GUI event and the frame is not presented.
 void F_DrawEnableDrawEvent(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
   g_DrawingEnabled = Arg_GetBool(args, 0);
+}
+
+void F_DrawEnableSwfAa(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
+  Vector_SetAntiAlias(Arg_GetBool(args, 0));
+}
+void F_DrawSetSwfAaLevel(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
+  Vector_SetAntiAliasLevel(Arg_GetFloat(args, 0));
+}
+void F_DrawGetSwfAaLevel(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  Real(result, Vector_GetAntiAliasLevel());
 }
 
 void F_WindowNoEffect(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {}

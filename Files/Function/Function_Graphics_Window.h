@@ -27,6 +27,11 @@ WINDOW_BUILTIN(F_DisplayGetAlternateSync);
 WINDOW_BUILTIN(F_DisplaySetAlternateSync);
 WINDOW_BUILTIN(F_DisplaySetUiVisibility);
 WINDOW_BUILTIN(F_DrawEnableDrawEvent);
+// Vector-sprite anti-aliasing: the switch (off at start) and the level, clamped to 0..1 (1 at
+// start).
+WINDOW_BUILTIN(F_DrawEnableSwfAa);
+WINDOW_BUILTIN(F_DrawSetSwfAaLevel);
+WINDOW_BUILTIN(F_DrawGetSwfAaLevel);
 
 // The switches other platforms act on: setters do nothing, getters answer their fixed value.
 WINDOW_BUILTIN(F_WindowNoEffect);

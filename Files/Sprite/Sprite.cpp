@@ -4,14 +4,18 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Files/Code/Console.h"
 #include "Files/Graphics/TexturePage.h"
 #include "Files/Graphics_API/TextureTable.h"
+#include "Files/IO/Win32/LoadSave.h"
 #include "Files/Platform/TBitmap.h"
 #include "Files/Resource/RecordReader.h"
 #include "Files/Runner/Error.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Sprite/SpriteMask.h"
+#include "Files/Sprite/SpriteVector.h"
 #include "Files/Support/NotBuilt.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -20,7 +24,7 @@ constexpr int32_t kExtendedForm = -1;
 constexpr int64_t kSkeletonHeaderWords = 6;  // an unread word, then five sizes
 
 void SayLoadersNotBuilt() {
-  NotBuilt_Say("SPRITES", "loading sprites from files and image data, vector and skeleton sprites",
+  NotBuilt_Say("SPRITES", "loading sprites from files and image data, skeleton sprites",
                "such a sprite stays empty and its load fails");
 }
 
@@ -48,7 +52,10 @@ void CSprite::FreeTextures() {
   }
 }
 
+void CSprite::FreeVectorData() { vector.reset(); }
+
 void CSprite::Clear() {
+  FreeVectorData();
   FreeOwnedPageEntries();
   FreeTextures();
   textureIds.clear();
@@ -127,12 +134,18 @@ bool CSprite::LoadFromChunk(CRecordReader& reader, int64_t at) {
       if (!ReadBitmapFrames(reader, kindData)) return false;
       boundingRadius = BoundingRadius(width, height, xOrigin, yOrigin);
       return true;
-    case SPRITE_VECTOR:
-      // A word where bitmaps keep their frame count, then the vector data.
+    case SPRITE_VECTOR: {
+      // A word where bitmaps keep their frame count, then the vector data up to the chunk's end.
       if (!reader.Has(kindData, 4, "a vector sprite's data")) return false;
       vectorFromData = 1;
-      SayLoadersNotBuilt();
+      const int64_t start = kindData + 4;
+      const int64_t size = static_cast<int64_t>(reader.Chunk().DataSize()) - start;
+      std::string error;
+      if (!LoadVectorData(reader.Chunk().Data() + start, size, xOrigin, yOrigin, &error)) {
+        return reader.Fail("a vector sprite record at offset %lld: %s", static_cast<long long>(at), error.c_str());
+      }
       return true;
+    }
     case SPRITE_SKELETON: {
       if (!reader.HasList(kindData, kSkeletonHeaderWords, "a skeleton sprite's sizes")) return false;
       const int64_t bytes = int64_t{reader.U32(kindData + 4)} + reader.U32(kindData + 8) + reader.U32(kindData + 12);
@@ -262,6 +275,12 @@ bool CSprite::SetFrameBitmaps(std::vector<std::unique_ptr<CBitmap32>> frames) {
 
 SpriteBox CSprite::GetFrameBounds(int32_t frame) const {
   if (frame < 0 || frame >= frameCount) return {0, 0, 0, 0};
+  if (kind == SPRITE_VECTOR) {
+    if (!vector || static_cast<size_t>(frame) >= vector->frames.size()) return {0, 0, 0, 0};
+    const VectorFrame& f = vector->frames[frame];
+    return {Vector_WholePixels(f.left), Vector_WholePixels(f.top), Vector_WholePixels(f.right),
+            Vector_WholePixels(f.bottom)};
+  }
   if (static_cast<size_t>(frame) < pageEntries.size() && pageEntries[frame] && !pageEntriesOwned) {
     const CTexturePage& page = *pageEntries[frame];
     return {page.targetX, page.targetY, page.targetX + page.sourceWidth, page.targetY + page.sourceHeight};
@@ -309,7 +328,14 @@ void CSprite::ComputeBounds() {
     bbox = {0, 0, 0, 0};
     return;
   }
-  if (kind == SPRITE_VECTOR) return;
+  if (kind == SPRITE_VECTOR) {
+    // The timeline's bounds; a sprite without vector data keeps its box.
+    if (vector) {
+      bbox = {Vector_WholePixels(vector->left), Vector_WholePixels(vector->top), Vector_WholePixels(vector->right),
+              Vector_WholePixels(vector->bottom)};
+    }
+    return;
+  }
   // Widened by the opaque pixels of each frame bitmap; frames on pages have none.
   bbox = {width - 1, height - 1, 0, 0};
   for (const auto& frame : frameBitmaps) {
@@ -406,9 +432,23 @@ bool CSprite::LoadFromFile(const char*, int32_t, bool, bool, bool, bool, int32_t
   return false;
 }
 
-bool CSprite::LoadSpriteFile(const char*, int32_t, int32_t) {
-  SayLoadersNotBuilt();
-  return false;
+bool CSprite::LoadVectorData(const uint8_t* data, int64_t size, int32_t x, int32_t y, std::string* error) {
+  return Vector_Load(*this, data, size, x, y, error, false);
+}
+
+bool CSprite::LoadVectorFile(const char* path, int32_t x, int32_t y) {
+  int64_t size = 0;
+  // The table has already found the file (the save area first, then the program's folder).
+  void* const data = path ? LoadSave_ReadFile(path, &size) : nullptr;
+  if (!data) {
+    g_RunnerLog->Output("sprite_add: the vector sprite file %s cannot be read\n", path ? path : "");
+    return false;
+  }
+  std::string error;
+  const bool loaded = Vector_Load(*this, static_cast<const uint8_t*>(data), size, x, y, &error, true);
+  MEM_FREE(data);
+  if (!loaded) g_RunnerLog->Output("sprite_add: the vector sprite file %s is refused: %s\n", path, error.c_str());
+  return loaded;
 }
 
 bool CSprite::ExtractFramesFromPages() {

@@ -4,13 +4,15 @@
 // of the game data read their "SPRT" record here and draw from texture-page entries inside the
 // data. Main thread only.
 //
-// Built so far: the record reader (bitmap sprites; vector and skeleton records are read and
-// checked, their loaders are not built), the bounds, copies, the texture handles, frames held as
+// Built so far: the record reader (bitmap and vector sprites; skeleton records are read and
+// checked, their loader is not built), vector sprites from records and ".qxs" files
+// (SpriteVector.h), the bounds, copies, the texture handles, frames held as
 // bitmaps with their textures and page entries, sprites made from grabbed images, merged or given
 // another's alpha, and the unpacked masks (SpriteMask.h). Loading from files comes with the
 // run-time sprite loaders.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Files/Platform/Bitmap32.h"
@@ -18,6 +20,7 @@
 class CRecordReader;
 class TBitmap;
 struct CTexturePage;
+struct VectorSprite;
 
 // One unpacked collision mask: width x height bytes, 1 = solid.
 struct SpriteMask {
@@ -145,10 +148,26 @@ class CSprite {
   // requires the destination (or source) sprite to have been duplicated") and nothing changes.
   void SetAlphaFromSprite(const CSprite& other);
 
+  // ---- Vector sprites (SpriteVector.h) ----
+  // Reads vector data (size bytes) into the sprite as it stands (a record's fields kept where the
+  // data does not set them); false, with the reason in error and the sprite unchanged, for data
+  // that does not hold together.
+  bool LoadVectorData(const uint8_t* data, int64_t size, int32_t xOrigin, int32_t yOrigin, std::string* error);
+  // A ".qxs" file at a path the sprite table has resolved: once its data holds together the
+  // sprite is cleared (name and index kept) and loaded, not marked as coming from the game data.
+  // False, the sprite unchanged, with one log line naming the file, for an unreadable file or
+  // bad data.
+  bool LoadVectorFile(const char* path, int32_t xOrigin, int32_t yOrigin);
+  // Frees the vector data and its textures.
+  void FreeVectorData();
+  // One frame of the vector data (frame taken modulo the frame count) at (x, y), turned about
+  // the origin; nothing without data or frames.
+  void DrawVector(int32_t frame, float xOrigin, float yOrigin, float x, float y, float xscale, float yscale,
+                  float angle, uint32_t colour, float alpha) const;
+
   // Loaders of the sprite subsystem, not built yet: each says so once and fails.
   bool LoadFromFile(const char* path, int32_t frames, bool separateMasks, bool transparent, bool smooth, bool preload,
                     int32_t xOrigin, int32_t yOrigin, bool keepBackground);
-  bool LoadSpriteFile(const char* path, int32_t xOrigin, int32_t yOrigin);
   bool ExtractFramesFromPages();
 
   // ---- Fields (the table and the neighbouring modules read them) ----
@@ -175,6 +194,7 @@ class CSprite {
   float playbackSpeed = kDefaultPlaybackSpeed;
   int32_t kind = SPRITE_BITMAP;
   uint8_t vectorFromData = 0;
+  std::unique_ptr<VectorSprite> vector;  // the vector root of a kind-1 sprite
   // Unpacked from the packed masks on the first test that needs them, also on a const sprite.
   mutable std::vector<SpriteMask> masks;
   mutable uint8_t masksBuilt = 0;
@@ -186,6 +206,10 @@ class CSprite {
   CTexturePage* PageOf(int32_t frame) const;
   int32_t TextureOf(int32_t frame) const;
   void DrawRefused() const;
+  // Tiles of a vector frame over the area (SpriteDraw.cpp).
+  void DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool across, bool down,
+                       float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
+                       float alpha) const;
   // Frames on page entries of the game data (never owned).
   bool HasDataPages() const;
   // Every frame is held as a bitmap (none for a sprite without frames).

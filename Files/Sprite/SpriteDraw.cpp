@@ -28,13 +28,12 @@ bool Visible(float x, float y, float rx, float ry) {
   return camera && !camera->Is2D();
 }
 
-void OtherKindNotBuilt(int32_t kind) {
-  if (kind == SPRITE_VECTOR) {
-    NotBuilt_Say("VECTOR SPRITES", "the vector sprite renderer", "vector sprites draw nothing");
-  } else {
-    NotBuilt_Say("SKELETON SPRITES", "the skeleton sprite renderer", "skeleton sprites draw nothing");
-  }
+void SkeletonNotBuilt() {
+  NotBuilt_Say("SKELETON SPRITES", "the skeleton sprite renderer", "skeleton sprites draw nothing");
 }
+
+// a - floor(a / b) x b for b > 0, else a.
+float Wrap(float a, float b) { return b > 0 ? a - std::floor(a / b) * b : a; }
 
 }  // namespace
 
@@ -62,7 +61,11 @@ void CSprite::Draw(int32_t frame, float x, float y, float xscale, float yscale, 
     const float reach = std::fmax(std::fabs(boundingRadius * xscale), std::fabs(boundingRadius * yscale));
     if (!Visible(x, y, reach, reach)) return;
   }
-  if (kind != SPRITE_BITMAP) return OtherKindNotBuilt(kind);
+  if (kind == SPRITE_VECTOR) {
+    return DrawVector(f, static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y, xscale, yscale, angle, colour,
+                      alpha);
+  }
+  if (kind != SPRITE_BITMAP) return SkeletonNotBuilt();
   const float radians = GR_TurnRadians(angle);
   CTexturePage* page = PageOf(f);
   const bool drawn =
@@ -78,7 +81,10 @@ void CSprite::DrawSimple(int32_t frame, float x, float y) const {
   const int32_t f = ChooseFrame(frame);
   const auto radius = static_cast<float>(boundingRadius);
   if (kind != SPRITE_SKELETON && !Visible(x, y, radius, radius)) return;
-  if (kind != SPRITE_BITMAP) return OtherKindNotBuilt(kind);
+  if (kind == SPRITE_VECTOR) {
+    return DrawVector(f, static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y, 1, 1, 0, 0xFFFFFFFFu, 1);
+  }
+  if (kind != SPRITE_BITMAP) return SkeletonNotBuilt();
   const float left = x - static_cast<float>(xOrigin), top = y - static_cast<float>(yOrigin);
   CTexturePage* page = PageOf(f);
   const bool drawn = page ? GR_TexturePage_Draw(page, left, top) : GR_Texture_Draw(TextureOf(f), left, top);
@@ -114,9 +120,10 @@ void CSprite::DrawGeneral(int32_t frame, float left, float top, float width, flo
 void CSprite::DrawStretched(int32_t frame, float x, float y, float wantedWidth, float wantedHeight, uint32_t colour,
                             float alpha) const {
   if (frameCount < 1 || wantedWidth <= 0 || wantedHeight <= 0 || width <= 0 || height <= 0) return;
-  if (kind != SPRITE_BITMAP) return OtherKindNotBuilt(kind);
   const int32_t f = ChooseFrame(frame);
   const float xscale = wantedWidth / static_cast<float>(width), yscale = wantedHeight / static_cast<float>(height);
+  if (kind == SPRITE_VECTOR) return DrawVector(f, 0, 0, x, y, xscale, yscale, 0, colour, alpha);
+  if (kind != SPRITE_BITMAP) return SkeletonNotBuilt();
   CTexturePage* page = PageOf(f);
   const bool drawn =
       page ? GR_TexturePage_DrawTransformed(page, 0.0f, 0.0f, x, y, xscale, yscale, 0.0f, colour, alpha)
@@ -128,8 +135,12 @@ void CSprite::DrawTiled(int32_t frame, float x, float y, float xscale, float ysc
                         float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
                         float alpha) const {
   if (frameCount <= 0) return;
-  if (kind != SPRITE_BITMAP) return OtherKindNotBuilt(kind);
   const int32_t f = ChooseFrame(frame);
+  if (kind == SPRITE_VECTOR) {
+    return DrawVectorTiled(f, x, y, xscale, yscale, across, down, areaLeft, areaTop, areaWidth, areaHeight, colour,
+                           alpha);
+  }
+  if (kind != SPRITE_BITMAP) return SkeletonNotBuilt();
   const auto xo = static_cast<float>(xOrigin), yo = static_cast<float>(yOrigin);
   CTexturePage* page = PageOf(f);
   const bool drawn = page ? GR_TexturePage_DrawTiled(page, xo, yo, x, y, xscale, yscale, across, down, areaLeft,
@@ -137,6 +148,41 @@ void CSprite::DrawTiled(int32_t frame, float x, float y, float xscale, float ysc
                           : GR_Texture_DrawTiled(TextureOf(f), xo, yo, x, y, xscale, yscale, across, down, areaLeft,
                                                  areaTop, areaWidth, areaHeight, colour, alpha);
   if (!drawn) DrawRefused();
+}
+
+void CSprite::DrawVectorTiled(int32_t f, float x, float y, float xscale, float yscale, bool across, bool down,
+                              float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
+                              float alpha) const {
+  if (xscale == 0 || yscale == 0) return;
+  const float tw = std::fabs(xscale) * static_cast<float>(width), th = std::fabs(yscale) * static_cast<float>(height);
+  float ox = static_cast<float>(xOrigin) * xscale, oy = static_cast<float>(yOrigin) * yscale;
+  if (ox < 0) ox += tw;
+  if (oy < 0) oy += th;
+  // One direction's first position and count: tiles cover the area, or one at the place given.
+  const auto lay = [](bool tiled, float at, float areaStart, float areaSize, float origin, float tile, float& first,
+                      int64_t& count) {
+    first = at;
+    count = 1;
+    if (!tiled) return;
+    float offset = Wrap(at - areaStart - origin, tile);
+    if (offset > 0) offset -= tile;
+    first = origin + areaStart + offset;
+    // A tile too small for the area (or a size that is not finite) draws nothing.
+    const double n = tile > 0 ? std::ceil(static_cast<double>(areaSize) / tile) + 1 : 0;
+    count = n >= 0 && n <= 1e6 ? static_cast<int64_t>(n) : 0;
+  };
+  float firstX, firstY;
+  int64_t columns, rows;
+  lay(across, x, areaLeft, areaWidth, ox, tw, firstX, columns);
+  lay(down, y, areaTop, areaHeight, oy, th, firstY, rows);
+  if (columns * rows > 1000000) return;
+  const auto xo = static_cast<float>(xOrigin), yo = static_cast<float>(yOrigin);
+  for (int64_t r = 0; r < rows; ++r) {
+    for (int64_t c = 0; c < columns; ++c) {
+      DrawVector(f, xo, yo, firstX + static_cast<float>(c) * tw, firstY + static_cast<float>(r) * th, xscale, yscale, 0,
+                 colour, alpha);
+    }
+  }
 }
 
 void CSprite::DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,

@@ -118,7 +118,7 @@ void StartDownload(const char* url) { Http_Get(url, nullptr, nullptr, nullptr); 
 
 bool LoadLocal(CSprite& sprite, const char* path, int32_t frames, bool separateMasks, bool transparent, bool smooth,
                bool preload, int32_t xOrigin, int32_t yOrigin, bool keepBackground) {
-  if (IsSpriteFile(path)) return sprite.LoadSpriteFile(path, xOrigin, yOrigin);
+  if (IsSpriteFile(path)) return sprite.LoadVectorFile(path, xOrigin, yOrigin);
   return sprite.LoadFromFile(path, frames, separateMasks, transparent, smooth, preload, xOrigin, yOrigin,
                              keepBackground);
 }

@@ -128,6 +128,8 @@ class CGLDevice final : public IDevice, private IDeviceResourceOwner<GLNative> {
   int32_t SamplesFor(int32_t multisampleType) const;
   SurfaceHandle MakeRenderbufferSurface(DeviceSurfaceKind kind, int32_t width, int32_t height, DeviceFormat format,
                                         int32_t multisampleType);
+  // A new depth-stencil surface's stencil cleared to 0.
+  void ClearNewDepthStencil(const Resources::Surface& surface);
   bool MakeBackBuffer();
   void Attach(GLenum target, GLenum attachment, const Resources::Surface& surface);
   // The framebuffer of the current targets, made and checked on first use; false when it is

@@ -159,7 +159,28 @@ SurfaceHandle CGLDevice::MakeRenderbufferSurface(DeviceSurfaceKind kind, int32_t
   surface.native = m_gl.CreateRenderbuffer();
   m_gl.BindRenderbuffer(surface.native);
   m_gl.RenderbufferStorage(surface.samples, static_cast<GLenum>(gf.internalFormat), width, height);
+  if (kind == DeviceSurfaceKind::DepthStencil) ClearNewDepthStencil(surface);
   return m_resources.AddSurface(surface);
+}
+
+// OpenGL leaves a new renderbuffer's contents undefined; a first stencil clip must not meet
+// stale marks, so a new depth-stencil surface's stencil is cleared to 0 through a framebuffer of
+// its own (its depth is left to the frame's clears, as before).
+void CGLDevice::ClearNewDepthStencil(const Resources::Surface& surface) {
+  if (surface.format != DeviceFormat::D24S8) return;
+  const GLuint fbo = m_gl.CreateFramebuffer();
+  m_gl.BindDrawFramebuffer(fbo);
+  m_gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, DepthAttachment(surface.format), surface.native);
+  m_gl.DrawBuffers(0, nullptr);
+  if (m_gl.CheckFramebuffer(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+    m_gl.SetScissorTest(false);
+    m_gl.StencilMask(~0u);
+    m_gl.ClearStencil(0);
+    m_gl.Clear(GL_STENCIL_BUFFER_BIT);
+  }
+  m_gl.DeleteFramebuffer(fbo);
+  m_targetsBound = false;
+  m_statesApplied = false;  // the mask changed for the clear
 }
 
 SurfaceHandle CGLDevice::CreateRenderTarget(int32_t width, int32_t height, int32_t multisampleType) {

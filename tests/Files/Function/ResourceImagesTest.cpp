@@ -29,6 +29,7 @@
 #include "Win32/Window.h"
 #include "host/gpu/Device.h"
 #include "tools/DataWriter/GraphicsChunks.h"
+#include "tools/DataWriter/VectorData.h"
 
 namespace {
 
@@ -96,7 +97,11 @@ class ResourceImages : public SaveAreaTest {
     vector.name = "spr_vector";
     vector.extended = true;
     vector.kind = SPRITE_VECTOR;
-    vector.kindData = std::vector<uint8_t>(4, 0);
+    DataWriter::VectorSpriteDesc shapes;
+    shapes.items.resize(1);
+    shapes.frames.resize(1);
+    shapes.right = shapes.bottom = 80;  // 4 x 4 pixels
+    vector.kindData = DataWriter::VectorKindData(shapes);
     DataWriter::BackgroundRecord backdrop;
     backdrop.name = "bg_paged";
     backdrop.pageEntry = 0;

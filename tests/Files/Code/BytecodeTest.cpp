@@ -1,0 +1,257 @@
+// The bytecode interpreter: the chunk readers on containers of the data writer (remapping,
+// reference chains, refused code), and units assembled by hand run through VM_Exec: operators,
+// variables, the stack instructions, calls and with-blocks, and the error exit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/RuntimeError.h"
+#include "Files/Code/ScriptObject.h"
+#include "Files/Code/Variable.h"
+#include "Files/Runner/GameHeader.h"
+#include "Files/Runner/LoadGame.h"
+#include "Files/Script/Script.h"
+#include "Files/VM/VM.h"
+#include "Files/Variable/BuiltinVariable.h"
+#include "Support/GameDataTestSupport.h"
+#include "tools/DataWriter/CodeChunks.h"
+#include "tools/DataWriter/DataWriter.h"
+
+namespace {
+
+using DataWriter::Assemble;
+using DataWriter::CContainer;
+using DataWriter::CDataWriter;
+
+std::string g_errors;
+void CaptureError(const char* text) { g_errors += std::string(text) + "\n"; }
+
+// The strings the hand-run units push by index.
+const std::vector<std::string> kStrings = {"ab", "cd", "1e3", "gml_Test", "i"};
+
+class BytecodeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VM_InstallCodeHooks();
+    g_errors.clear();
+    m_previous = VM_SetRuntimeErrorHandler(CaptureError);
+    CDataWriter w;
+    w.Chunk("STRG", [](CDataWriter& c) { DataWriter::WriteSTRG(c, kStrings); });
+    m_strings = w.Finish();
+    const CGameChunk chunk = ChunkOf(m_strings, "STRG");
+    VM_SetGameCode(m_strings.data(), static_cast<uint32_t>(m_strings.size()), nullptr, 0, chunk.Payload() + 4,
+                   static_cast<uint32_t>(kStrings.size()), 15);
+  }
+  void TearDown() override {
+    VM_SetRuntimeErrorHandler(m_previous);
+    VM_SetGameCode(nullptr, 0, nullptr, 0, nullptr, 0, 0);
+  }
+
+  // Runs a unit assembled from source; the result is what it returned (undefined when nothing).
+  ScriptValue Run(const std::string& source, QXObjectBase* locals = nullptr, CInstance* self = nullptr) {
+    const DataWriter::AssembledCode code = Assemble(source);
+    CCode unit(-1, 0);
+    unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 4, 0, 0);
+    unit.m_name = "gml_Test";
+    unit.m_localCount = 4;
+    ScriptValue result;
+    result.i64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+    VM_Exec(&unit, self, self, &result, locals, 0, nullptr, 0, nullptr);
+    return result;
+  }
+  double RunReal(const std::string& source, QXObjectBase* locals = nullptr) {
+    ScriptValue v = Run(source, locals);
+    EXPECT_EQ(v.Kind(), VALUE_REAL) << source << g_errors;
+    return v.Kind() == VALUE_REAL ? v.real : NAN;
+  }
+  std::string RunText(const std::string& source) {
+    ScriptValue v = Run(source);
+    EXPECT_EQ(v.Kind(), VALUE_STRING) << source << g_errors;
+    std::string text = v.Kind() == VALUE_STRING && v.str && v.str->text ? v.str->text : "";
+    ScriptValue_Free(&v);
+    return text;
+  }
+
+  std::vector<uint8_t> m_strings;
+  RuntimeErrorHandler m_previous = nullptr;
+};
+
+TEST_F(BytecodeTest, OldOpcodesRemapAndSetTakesTheCompareKind) {
+  for (uint32_t old = 0x11; old <= 0x16; ++old) {
+    const uint32_t word = (old << 24) | 0x00220000u;
+    uint8_t bytes[4];
+    std::memcpy(bytes, &word, 4);
+    Code_RemapOpcodes(bytes, 4);
+    uint32_t remapped;
+    std::memcpy(&remapped, bytes, 4);
+    EXPECT_EQ(remapped >> 24, 0x15u) << old;
+    EXPECT_EQ((remapped >> 8) & 0xFF, old - 0x10) << old;
+    EXPECT_EQ(remapped & 0x00FF0000u, 0x00220000u);
+  }
+  // The walk follows each word's own length: the operand of an old push stays as it is.
+  const uint32_t push[3] = {0xC0020000u, 0x11000000u, 0x9E000000u};
+  uint8_t code[12];
+  std::memcpy(code, push, 12);
+  Code_RemapOpcodes(code, 12);
+  uint32_t after[3];
+  std::memcpy(after, code, 12);
+  EXPECT_EQ(after[1], 0x11000000u) << "an operand is not an instruction";
+  EXPECT_EQ(after[2] >> 24, 0x9Du) << "old 30 is the new exit";
+}
+
+TEST_F(BytecodeTest, AnEmptyBufferPreparesOneEntryTablesAndReturnsAtOnce) {
+  VMBuffer buffer(nullptr, 0, 0, 0, 0);
+  buffer.Prepare();
+  ASSERT_NE(buffer.handlers, nullptr);
+  EXPECT_EQ(buffer.instructionCount, 0);
+  EXPECT_EQ(buffer.indexMap[0], 0);
+  ScriptValue untouched = Run("");
+  EXPECT_EQ(untouched.Kind(), VALUE_UNDEFINED);
+}
+
+TEST_F(BytecodeTest, FrequentFormsGetTheirOwnHandlers) {
+  const auto handlerOf = [](const std::string& source) {
+    const DataWriter::AssembledCode code = Assemble(source);
+    VMBuffer buffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 0, 0, 0);
+    buffer.Prepare();
+    return buffer.handlers[0];
+  };
+  EXPECT_NE(handlerOf("pop.v.v local.#100001"), handlerOf("pop.v.v self.#100001")) << "pop.v.v local";
+  EXPECT_NE(handlerOf("conv.i.v"), handlerOf("conv.i.d")) << "conv .i to .v";
+  EXPECT_NE(handlerOf("call.i #0 0"), handlerOf("call.i #100000 0")) << "built-in and script calls";
+  EXPECT_EQ(handlerOf("call.i #499999 1"), handlerOf("call.i #500000 0")) << "script_execute and extensions: DoCall";
+  EXPECT_NE(handlerOf("call.i #100000 0"), handlerOf("call.i #500000 0"));
+}
+
+TEST_F(BytecodeTest, Operators) {
+  struct Case {
+    const char* source;
+    double real;
+  } const reals[] = {
+      {"push.i 2147483647\npush.i 1\nadd.i.i\nconv.i.v\nret.v", -2147483648.0},
+      {"push.i -7\npush.i 2\nrem.i.i\nconv.i.v\nret.v", -3},
+      {"push.i -7\npush.i 2\nmod.i.i\nconv.i.v\nret.v", -1},
+      {"push.i -2147483648\npush.i 4\nshr.i.i imm=0x8000\nconv.i.v\nret.v", 0x78000000},
+      {"push.i -2147483648\npush.i 1\nshr.i.i imm=0x8000\nconv.i.v\nret.v", 0x40000000},
+      {"push.i 1\npush.i 33\nshl.i.i\nconv.i.v\nret.v", 2},
+      {"push.d 7.5\npush.i 2\nmul.i.d\nconv.d.v\nret.v", 15},
+      {"push.d 1\npush.d 0\ndiv.d.d\nconv.d.v\nret.v", INFINITY},
+      {"push.s 2\nconv.s.d\nconv.d.v\nret.v", 1000},
+      {"push.s 2\nconv.s.i\nconv.i.v\nret.v", 1},
+      {"push.s 2\nconv.s.b\nconv.b.v\nret.v", 0},
+      {"push.d 0.1\npush.d 0.2\nadd.d.d\npush.d 0.3\nset.d.d eq\nconv.b.v\nret.v", 1},
+      {"push.d 0.5\npush.b 1\nset.b.d eq\nconv.b.v\nret.v", 1},
+      {"push.s 0\npush.d 1\nset.d.s lt\nconv.b.v\nret.v", 0},
+      {"push.s 0\npush.d 1\nset.d.s ne\nconv.b.v\nret.v", 1},
+      {"push.s 0\npush.s 1\nset.s.s lt\nconv.b.v\nret.v", 1},
+  };
+  for (const Case& c : reals) {
+    g_errors.clear();
+    ScriptValue v = Run(c.source);
+    EXPECT_TRUE(v.Kind() == VALUE_REAL || v.Kind() == VALUE_BOOL) << c.source;
+    EXPECT_EQ(v.real, c.real) << c.source;
+    EXPECT_EQ(g_errors, "") << c.source;
+  }
+  ScriptValue shifted = Run("push.l 1\npush.l 64\nshl.l.l\nconv.l.v\nret.v");
+  EXPECT_EQ(shifted.Kind(), VALUE_INT64);
+  EXPECT_EQ(shifted.i64, 0);
+  EXPECT_EQ(RunText("push.s 0\npush.s 1\nadd.s.s\nconv.s.v\nret.v"), "abcd");
+  EXPECT_EQ(RunText("push.d 3\npush.s 0\nmul.s.d\nconv.s.v\nret.v"), "ababab");
+  EXPECT_EQ(RunText("push.d -1\npush.s 0\nmul.s.d\nconv.s.v\nret.v"), "");
+  EXPECT_EQ(RunText("push.i 42\nconv.i.s\nconv.s.v\nret.v"), "42");
+  // Values: the kind follows the result, the left operand's flags stay.
+  ScriptValue sum = Run("push.i 2\nconv.i.l\nconv.l.v\npush.i 3\nconv.i.v\nadd.v.v\nret.v");
+  EXPECT_EQ(sum.Kind(), VALUE_REAL);
+  EXPECT_EQ(sum.real, 5);
+}
+
+TEST_F(BytecodeTest, OperatorErrorsEndTheRunWithTheirMessage) {
+  const struct {
+    const char* source;
+    const char* message;
+  } cases[] = {
+      {"push.d 7\npush.d 0.5\nrem.d.d\nret.v", "DoRem :: Divide by zero"},
+      {"push.d 5\npush.d 1e-11\nmod.d.d\nret.v", "DoMod :: Divide by zero"},
+      {"push.i 5\npush.i 0\ndiv.i.i\nret.v", "DoDiv :: Divide by zero"},
+      {"push.i 5\npush.i 0\nmod.i.i\nret.v", "DoMod :: Divide by zero"},
+      {"push.i -2147483648\npush.i -1\ndiv.i.i\npush.i 1\nret.v", nullptr},
+      {"push.d 1\npush.f 2\nsub.f.d\nret.v", "DoSub :: Execution Error"},
+  };
+  for (const auto& c : cases) {
+    g_errors.clear();
+    Run(c.source);
+    EXPECT_EQ(g_errors, c.message ? std::string(c.message) + "\n" : "") << c.source;
+  }
+}
+
+TEST_F(BytecodeTest, LocalsStackInstructionsAndTheirErrors) {
+  QXObjectBase* locals = QXObjectBase::Acquire(4, VALUE_UNSET, true);
+  // pop .i/.l stores a real, .v/.l an int64.
+  Run("push.l 5\npop.i.l local.#100000\npush.l 7\npop.v.l local.#100001", locals);
+  EXPECT_EQ(locals->GetSlotDirect(0)->Kind(), VALUE_REAL);
+  EXPECT_EQ(locals->GetSlotDirect(0)->real, 5);
+  EXPECT_EQ(locals->GetSlotDirect(1)->Kind(), VALUE_INT64);
+  EXPECT_EQ(locals->GetSlotDirect(1)->i64, 7);
+  // dup.i 2 copies the top three integers: 1+2+3 twice.
+  EXPECT_EQ(
+      RunReal("push.i 1\npush.i 2\npush.i 3\ndup.i 2\nadd.i.i\nadd.i.i\nadd.i.i\nadd.i.i\nadd.i.i\nconv.i.v\nret.v"),
+      12);
+  // dup.v swap 0x0112: the top value moves below the next two (A B C -> C A B).
+  Run("push.i 1\nconv.i.v\npush.i 2\nconv.i.v\npush.i 3\nconv.i.v\ndup.v imm=0x0112\n"
+      "pop.v.v local.#100000\npop.v.v local.#100001\npop.v.v local.#100002",
+      locals);
+  EXPECT_EQ(locals->GetSlotDirect(0)->real, 2);
+  EXPECT_EQ(locals->GetSlotDirect(1)->real, 1);
+  EXPECT_EQ(locals->GetSlotDirect(2)->real, 3);
+  // A string pushed and stored keeps one reference, in the local.
+  Run("push.s 0\npop.v.s local.#100003\npush.s 1\npopz.s", locals);
+  ASSERT_EQ(locals->GetSlotDirect(3)->Kind(), VALUE_STRING);
+  EXPECT_EQ(locals->GetSlotDirect(3)->str->refCount, 1);
+  // The pop move form is only the swap.
+  EXPECT_EQ(RunReal("push.i 1\npush.i 5\npop.e.i imm=1\npop.i.i local.#100000\nconv.i.v\nret.v", locals), 5);
+  EXPECT_EQ(locals->GetSlotDirect(0)->real, 1) << "the swapped top went into the local";
+  QXObjectBase::Recycle(locals);
+
+  const struct {
+    std::string source;
+    std::string message;
+  } errors[] = {
+      {"pushloc.v local.#100001\nret.v", "local variable " + std::string(Code_Variable_Name("gml_Test", -7, 100001)) +
+                                             "(100001, -2147483648) not set before reading it."},
+      {"pushbltn.v builtin.#" + std::to_string(Variable_BuiltIn_Count()) + "\nret.v",
+       "DoPushBuiltin :: variable index is out of range " + std::to_string(Variable_BuiltIn_Count()) + " max is " +
+           std::to_string(Variable_BuiltIn_Count())},
+      {"push.v noone.#100001\nret.v", "Unable to find any instance for object index '-4' name '<undefined>'"},
+      {"push.i 31999\nbreak.e imm=0xFFFF\npush.i 32000\nbreak.e imm=0xFFFF", "Array index must be < 32000"},
+      {"push.i -1\nbreak.e imm=0xFFFF", "Array index must be +'ve"},
+      {"push.i 1\npush.i 2\npop.e.i imm=2", "Pop :: Execution Error - Instruction malformed"},
+  };
+  for (const auto& e : errors) {
+    g_errors.clear();
+    Run(e.source);
+    EXPECT_EQ(g_errors, e.message + "\n") << e.source;
+  }
+}
+
+TEST_F(BytecodeTest, BranchesLoopAndPumpEvery4096th) {
+  // Sum 1..100 with a backward branch.
+  const char* loop =
+      "push.i 0\npop.v.i local.#100000\npush.i 1\npop.v.i local.#100001\n"
+      "top: pushloc.v local.#100001\npush.i 100\nset.i.v le\nbf done\n"
+      "pushloc.v local.#100000\npushloc.v local.#100001\nadd.v.v\npop.v.v local.#100000\n"
+      "pushloc.v local.#100001\npush.i 1\nadd.i.v\npop.v.v local.#100001\nb top\n"
+      "done: pushloc.v local.#100000\nret.v";
+  EXPECT_EQ(RunReal(loop), 5050);
+  VM_SetBranchCount(4094);
+  Run("b next\nnext: push.i 0\npopz.i");
+  EXPECT_EQ(VM_BranchCount(), 4095u);
+}
+
+}  // namespace

@@ -225,7 +225,32 @@ void WriteSTRG(CDataWriter& w, const std::vector<std::string>& strings) {
   }
 }
 
-void WriteCODE(CDataWriter& w, const std::vector<CodeUnit>& units, bool newer, CodeLayout* layout) {
+namespace {
+
+void WriteNames(CDataWriter& w, const std::vector<CodeUnit>& units, const std::vector<std::string>& moreNames,
+                CodeLayout* layout) {
+  std::vector<std::string> names = moreNames;
+  for (const CodeUnit& unit : units) {
+    for (const CodeReference& reference : unit.code.variables) names.push_back(reference.name);
+    for (const CodeReference& reference : unit.code.functions) names.push_back(reference.name);
+  }
+  for (const std::string& name : names) {
+    if (!layout->names.count(name)) layout->names[name] = w.StringHere(name);
+  }
+  w.Align(4);
+}
+
+uint32_t NameAt(const CodeLayout& layout, const std::string& name) {
+  const auto it = layout.names.find(name);
+  if (it == layout.names.end()) throw WriterError("name not written with the code: " + name);
+  return it->second;
+}
+
+}  // namespace
+
+void WriteCODE(CDataWriter& w, const std::vector<CodeUnit>& units, bool newer, CodeLayout* layout,
+               const std::vector<std::string>& moreNames) {
+  layout->names.clear();
   layout->units = units;
   layout->newer = newer;
   layout->codeAt.assign(units.size(), 0);
@@ -240,6 +265,7 @@ void WriteCODE(CDataWriter& w, const std::vector<CodeUnit>& units, bool newer, C
       layout->codeAt[i] = w.Position();
       w.Bytes(code.data(), code.size());
     }
+    WriteNames(w, units, moreNames, layout);
     return;
   }
   std::vector<Slot> relative(units.size());
@@ -259,6 +285,7 @@ void WriteCODE(CDataWriter& w, const std::vector<CodeUnit>& units, bool newer, C
     w.Patch(relative[i], w.Position() - fieldAt[i]);
     w.Bytes(units[i].code.bytes.data(), units[i].code.bytes.size());
   }
+  WriteNames(w, units, moreNames, layout);
 }
 
 namespace {
@@ -297,7 +324,7 @@ void WriteVARI(CDataWriter& w, const CodeLayout& layout, const std::vector<Varia
   }
   for (const VariableRecord& variable : variables) {
     const std::vector<uint32_t> references = ReferencesOf(layout, variable.name, true);
-    w.String(variable.name);
+    w.U32(NameAt(layout, variable.name));
     if (layout.newer) {
       w.I32(variable.kind);
       w.I32(variable.index);
@@ -312,7 +339,7 @@ void WriteFUNC(CDataWriter& w, const CodeLayout& layout, const std::vector<std::
   if (layout.newer) w.U32(static_cast<uint32_t>(functions.size()));
   for (const std::string& name : functions) {
     const std::vector<uint32_t> references = ReferencesOf(layout, name, false);
-    w.String(name);
+    w.U32(NameAt(layout, name));
     w.U32(static_cast<uint32_t>(references.size()));
     w.U32(references.empty() ? 0 : references[0]);
     Thread(w, references, 0);

@@ -15,6 +15,7 @@
 // call.i name argc or call.i #id argc; set.d.d eq (lt le eq ne ge gt); b/bt/bf/pushenv/popenv
 // label; any instruction may end with "imm=N" to set its 16-bit immediate.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,10 +57,15 @@ struct CodeLayout {
   std::vector<uint32_t> codeAt;
   std::vector<CodeUnit> units;
   bool newer = true;
+  // The names of "VARI" and "FUNC" entries, written at the end of "CODE": the variable and
+  // function chunks run to their end (or to their local-name tables) and hold no strings.
+  std::map<std::string, uint32_t> names;
 };
 // "CODE": the newer layout (bytecode version above 14) puts the entries first and the code
 // after them; the older one writes each unit's code inside its entry, in the older numbering.
-void WriteCODE(CDataWriter& w, const std::vector<CodeUnit>& units, bool newer, CodeLayout* layout);
+// moreNames: names of variables or functions that no unit refers to.
+void WriteCODE(CDataWriter& w, const std::vector<CodeUnit>& units, bool newer, CodeLayout* layout,
+               const std::vector<std::string>& moreNames = {});
 
 struct VariableRecord {
   std::string name;

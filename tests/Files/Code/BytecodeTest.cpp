@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "Files/Script/Script.h"
 #include "Files/VM/VM.h"
 #include "Files/Variable/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariableLists.h"
 #include "Support/GameDataTestSupport.h"
 #include "tools/DataWriter/CodeChunks.h"
 #include "tools/DataWriter/DataWriter.h"
@@ -252,6 +254,193 @@ TEST_F(BytecodeTest, BranchesLoopAndPumpEvery4096th) {
   VM_SetBranchCount(4094);
   Run("b next\nnext: push.i 0\npopz.i");
   EXPECT_EQ(VM_BranchCount(), 4095u);
+}
+
+}  // namespace
+
+namespace {
+
+void CountArguments(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue*) {
+  result.real = argc;
+  result.flags = 0;
+  result.kind = VALUE_REAL;
+}
+
+// A whole bytecode game: a header, scripts, code, variables, functions and strings, loaded
+// through the header pre-pass and the full walk.
+class BytecodeGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VM_InstallCodeHooks();
+    Variable_BuiltIn_Init();
+    Code_Function_Add("vm_test_count_arguments", CountArguments, -1);
+    LoadGame_ClearError();
+    GameHeader_Reset();
+    g_errors.clear();
+    m_previous = VM_SetRuntimeErrorHandler(CaptureError);
+  }
+  void TearDown() override {
+    VM_SetRuntimeErrorHandler(m_previous);
+    FreeGameData();
+    Script_DeleteTable();
+    LoadGame_ClearError();
+    GameHeader_Reset();
+    Code_Variable_Clear();
+    Code_Function_Finish();
+    Variable_Finish();
+    g_CodeCompiledMode = true;
+    Code_SetBytecodeEntryCount(0);
+  }
+
+  // Builds and loads the game; the scripts are bound to their units.
+  bool Load(const std::vector<DataWriter::CodeUnit>& units, const std::vector<DataWriter::VariableRecord>& variables,
+            const std::vector<std::string>& functions, const std::vector<DataWriter::ScriptRecord>& scripts,
+            uint8_t version = 15) {
+    auto layout = std::make_shared<DataWriter::CodeLayout>();
+    CContainer c;
+    c.Set("GEN8", [version](CDataWriter& w) {
+      DataWriter::GameHeader h;
+      h.bytecodeVersion = version;
+      h.roomOrder = {0};
+      DataWriter::WriteGEN8(w, h);
+    });
+    c.Set("SCPT", [scripts](CDataWriter& w) { DataWriter::WriteSCPT(w, scripts); });
+    std::vector<std::string> names = functions;
+    for (const auto& variable : variables) names.push_back(variable.name);
+    c.Set("CODE", [units, version, layout, names](CDataWriter& w) {
+      DataWriter::WriteCODE(w, units, version > 14, layout.get(), names);
+    });
+    c.Set("VARI", [variables, layout](CDataWriter& w) {
+      DataWriter::WriteVARI(w, *layout, variables, DataWriter::VariableCounts{0, 0, 4});
+    });
+    c.Set("FUNC", [functions, layout](CDataWriter& w) { DataWriter::WriteFUNC(w, *layout, functions); });
+    c.Set("STRG", [](CDataWriter& w) { DataWriter::WriteSTRG(w, kStrings); });
+    m_bytes = c.Build();
+    m_layout = layout;
+    const uint32_t size = static_cast<uint32_t>(m_bytes.size());
+    if (!GetHeaderInformation(m_bytes.data(), size) || !LoadGameChunks(m_bytes.data(), size)) return false;
+    for (int i = 0; i < Script_Count(); ++i) {
+      if (Script_At(i)) Script_At(i)->Compile();
+    }
+    return true;
+  }
+  ScriptValue RunUnit(int codeIndex) {
+    CCode unit(codeIndex, 0);
+    ScriptValue result;
+    result.i64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+    EXPECT_NE(unit.m_bytecode, nullptr);
+    Code_Execute(nullptr, nullptr, &unit, &result, 0);
+    return result;
+  }
+  uint32_t OperandAt(size_t unit, uint32_t at) const {
+    uint32_t word;
+    std::memcpy(&word, m_bytes.data() + m_layout->codeAt[unit] + at + 4, 4);
+    return word;
+  }
+
+  std::vector<uint8_t> m_bytes;
+  std::shared_ptr<DataWriter::CodeLayout> m_layout;
+  RuntimeErrorHandler m_previous = nullptr;
+  RunnerLogCapture m_log;
+};
+
+const char* const kMain =
+    "push.i 0\npop.v.i local.total\npush.i 1\npop.v.i local.i\n"
+    "top: pushloc.v local.i\npush.i 100\nset.i.v le\nbf done\n"
+    "pushloc.v local.i\npushloc.v local.total\ncall.i add2 2\npop.v.v local.total\n"
+    "pushloc.v local.i\npush.i 1\nadd.i.v\npop.v.v local.i\nb top\n"
+    "done: pushloc.v local.total\nret.v";
+const char* const kAdd2 = "push.v builtin.argument0\npush.v builtin.argument1\nadd.v.v\nret.v";
+const char* const kRecurse =
+    "push.v builtin.argument0\npush.i 0\nset.i.v le\nbf more\npush.i 0\nconv.i.v\nret.v\n"
+    "more: push.v builtin.argument0\npush.i 1\nsub.i.v\ncall.i recurse 1\npush.i 1\nadd.i.v\nret.v";
+
+std::vector<DataWriter::VariableRecord> GameVariables() {
+  return {{"total", -7, 0}, {"i", -7, 1}, {"argument0", -6, -6}, {"argument1", -6, -6}};
+}
+
+TEST_F(BytecodeGameTest, ScriptsCallScriptsThroughPatchedChains) {
+  ASSERT_TRUE(Load({{"gml_main", Assemble(kMain), 2, 0},
+                    {"gml_Script_add2", Assemble(kAdd2)},
+                    {"gml_Script_recurse", Assemble(kRecurse)},
+                    {"gml_run_recursion", Assemble("push.i 10000\nconv.i.v\ncall.i recurse 1\nret.v")},
+                    {"gml_calls", Assemble("push.i 3\nconv.i.v\npush.i 2\nconv.i.v\npush.i 0\nconv.i.v\n"
+                                           "call.i script_execute 3\nret.v")},
+                    {"gml_exits", Assemble("call.i exiter 0\ncall.i offend 0\nadd.v.v\npush.i 9\nconv.i.v\n"
+                                           "push.i 1\nconv.i.v\npush.i 2\nconv.i.v\npush.i 3\nconv.i.v\n"
+                                           "call.i vm_test_count_arguments 3\nadd.v.v\nadd.v.v\nret.v")},
+                    {"gml_Script_exiter", Assemble("push.i 1\npopz.i\nexit.i\npush.i 5\nconv.i.v\nret.v")},
+                    {"gml_Script_offend", Assemble("push.i 5\npopz.i")}},
+                   GameVariables(),
+                   {"add2", "recurse", "script_execute", "exiter", "offend", "vm_test_count_arguments"},
+                   {{"add2", 1}, {"recurse", 2}, {"exiter", 6}, {"offend", 7}}))
+      << LoadGame_LastError() << m_log.Text();
+  EXPECT_TRUE(m_log.Contains("got 2 instance variables\n")) << "0 instance variables are taken as 2";
+  // local.i is referenced five times in the main unit: every operand holds its id.
+  int patched = 0;
+  for (const DataWriter::CodeReference& reference : m_layout->units[0].code.variables) {
+    if (reference.name != "i") continue;
+    EXPECT_EQ(OperandAt(0, reference.at) & 0x0FFFFFFF, 100001u) << reference.at;
+    ++patched;
+  }
+  EXPECT_EQ(patched, 5);
+  ScriptValue sum = RunUnit(0);
+  EXPECT_EQ(sum.Kind(), VALUE_REAL);
+  EXPECT_EQ(sum.real, 5050) << g_errors;
+  EXPECT_EQ(RunUnit(3).real, 10000) << "a script recursing 10,000 deep";
+  EXPECT_EQ(RunUnit(4).real, 5) << "script_execute(add2, 2, 3)";
+  // exit and running off the end give 0; the built-in's three arguments left one value above 9.
+  EXPECT_EQ(RunUnit(5).real, 12) << g_errors;
+  EXPECT_EQ(g_errors, "");
+}
+
+TEST_F(BytecodeGameTest, OlderLayoutRemapsAndResolvesByName) {
+  ASSERT_TRUE(
+      Load({{"gml_old", Assemble("push.i 3\npop.v.i self.#0\npush.i 3\npush.i 3\nset.i.i eq\nconv.b.v\nret.v")}}, {},
+           {}, {}, 14))
+      << LoadGame_LastError();
+  uint32_t word;
+  std::memcpy(&word, m_bytes.data() + m_layout->codeAt[0] + 32, 4);
+  EXPECT_EQ(word >> 24, 0x15u) << "the old compare became set";
+  EXPECT_EQ((word >> 8) & 0xFF, 3u);
+}
+
+TEST_F(BytecodeGameTest, UntrustedCodeIsRefusedWithTheUnitAndOffset) {
+  const struct {
+    std::string source;
+    std::vector<DataWriter::VariableRecord> variables;
+    const char* problem;
+  } cases[] = {
+      {".word 0xB6000002\n.word 0xC0020000 7", {}, "branch target off an instruction start at offset 0"},
+      {"push.i 1\npush.s 9", {}, "string index past the string table at offset 8"},
+      {".word 0x9E020000\n.word 0xC0020000", {}, "code past its length at offset 4"},
+      {"push.i 1\npop.v.i self.x", {{"x", -1, 0}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    LoadGame_ClearError();
+    DataWriter::AssembledCode code;
+    if (c.source.find(".word") == 0) {
+      const DataWriter::AssembledCode words = Assemble(c.source);
+      code = words;
+    } else {
+      code = Assemble(c.source);
+    }
+    if (c.problem) {
+      EXPECT_FALSE(Load({{"gml_bad", code}}, c.variables, {}, {})) << c.source;
+      EXPECT_NE(std::string(LoadGame_LastError()).find(std::string("gml_bad: ") + c.problem), std::string::npos)
+          << LoadGame_LastError();
+    }
+    FreeGameData();
+    Script_DeleteTable();
+  }
+  // A chain that leads off the code: the first reference points at the unit's second word.
+  DataWriter::AssembledCode code = Assemble("push.i 1\npop.v.i self.x");
+  code.variables[0].at = 4;
+  EXPECT_FALSE(Load({{"gml_chain", code}}, {{"x", -1, 0}}, {}, {}));
+  EXPECT_NE(std::string(LoadGame_LastError()).find("the references of x reach offset"), std::string::npos)
+      << LoadGame_LastError();
 }
 
 }  // namespace

@@ -1593,7 +1593,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   auto* it = reinterpret_cast<WithIterator*>(sp);
   if (((word >> 16) & 0xFF) != 0xF0 && it->list && WithIterator_Next(it, &s->self)) {
-    JumpTo(s, s->currentPc + VM_BranchOffset(word) + 4);
+    JumpTo(s, s->currentPc + VM_BranchOffset(word));
     return sp;
   }
   if (it->list) {
@@ -1656,8 +1656,7 @@ int PushBytes(uint32_t word) {
 
 VMBuffer::VMBuffer(const uint8_t* code, int32_t codeSize, int32_t locals, int32_t args, int32_t entryAt)
     : size(codeSize > 0 ? codeSize & ~3 : 0), localCount(locals), argCount(args), entry(entryAt) {
-  words = static_cast<uint32_t*>(MemoryManager::Allocate(size + 4, __FILE__, __LINE__, true));
-  if (size > 0) std::memcpy(words, code, static_cast<size_t>(size));
+  source = code;
   if (entry < 0 || entry > size || entry % 4 != 0) entry = 0;
 }
 
@@ -1669,6 +1668,11 @@ VMBuffer::~VMBuffer() {
 
 void VMBuffer::Prepare() {
   if (handlers) return;
+  // The words are taken now, not when the unit is made: rooms and objects make their units
+  // before the code's chunk readers have remapped and patched it.
+  words = static_cast<uint32_t*>(MemoryManager::Allocate(size + 4, __FILE__, __LINE__, true));
+  if (size > 0 && source) std::memcpy(words, source, static_cast<size_t>(size));
+  source = nullptr;
   int count = 0;
   for (int32_t at = 0; at + 4 <= size; at += VM_InstructionLength(words[at / 4])) ++count;
   handlers =

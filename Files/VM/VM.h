@@ -95,8 +95,8 @@ uint32_t Code_CountBytes(const uint8_t* code, uint32_t length);
 // A handler: (word, stack position, operand, state) -> new stack position.
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* state);
 
-// One unit's bytecode: its own copy of the words, the pre-decoded handler per instruction and
-// the map from code word to instruction number.
+// One unit's bytecode: its own copy of the words (taken at the first Prepare), the pre-decoded handler per instruction
+// and the map from code word to instruction number.
 struct VMBuffer {
   VMBuffer(const uint8_t* code, int32_t size, int32_t localCount, int32_t argCount, int32_t entry);
   virtual ~VMBuffer();
@@ -111,6 +111,9 @@ struct VMBuffer {
   int32_t localCount = 0;
   int32_t argCount = 0;
   int32_t entry = 0;  // byte offset where the unit starts running
+  // The unit's words in the game data until Prepare copies them (the readers patch the data in
+  // place after the units are made); then the buffer's own copy.
+  const uint8_t* source = nullptr;
   uint32_t* words = nullptr;
   VMHandler* handlers = nullptr;  // instruction count + 1 entries
   int32_t* indexMap = nullptr;    // size / 4 + 1 entries

@@ -13,7 +13,7 @@
 // builtin local, or a number), "stack.name" taking the selector from the stack, a trailing "[]"
 // taking an index from the stack, and "#N" in place of a name for a fixed id (no reference);
 // call.i name argc or call.i #id argc; set.d.d eq (lt le eq ne ge gt); b/bt/bf/pushenv/popenv
-// label; any instruction may end with "imm=N" to set its 16-bit immediate.
+// label (the break-out popenv is ".word 0xBBF00000"); any instruction may end with "imm=N" to set its 16-bit immediate.
 #include <cstdint>
 #include <map>
 #include <string>

@@ -69,6 +69,9 @@ struct ExecState {
   VMHandler* handlers = nullptr;
   int32_t* indexMap = nullptr;
   bool unwinding = false;  // set by the object model's exceptions (not built yet)
+  // Set by ret at depth 0, which leaves a whole value on top: only then is there a result to
+  // copy (the stack may hold smaller entries after running off the end or after an error).
+  bool returned = false;
 };
 
 namespace {
@@ -136,12 +139,14 @@ ScriptValue CountedCopy(const ScriptValue& source) {
     VM_SetErrorText(text);
     s->pc = s->size;
     s->callDepth = 0;
+    s->returned = false;
     return;
   }
   VM_ReportFatal(text, -1);
   // Returned (a test's handler, or a launched game's end): stop this execution.
   s->pc = s->size;
   s->callDepth = 0;
+  s->returned = false;
 }
 
 }  // namespace
@@ -1516,6 +1521,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   }
   if (s->callDepth == 0) {
     EndExecution(s);
+    s->returned = size > 0;
     if (size > 0 && size < 16) {
       // Widened in place, so the result copied out is always a whole value.
       PopValue(sp, type, true, s, &value);
@@ -1769,7 +1775,7 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
   RunLoop(s, sp);
   --g_nesting;
   uint8_t* const baseAt = s->frame;
-  if (result && sp < baseAt) {
+  if (result && state.returned && sp + 16 <= baseAt) {
     ScriptValue_Free(result);
     std::memcpy(static_cast<void*>(result), sp, 16);
     sp += 16;

@@ -14,6 +14,7 @@
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
+#include "Files/Run/RunState.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGame.h"
 #include "Files/Script/Script.h"
@@ -251,9 +252,121 @@ TEST_F(BytecodeTest, BranchesLoopAndPumpEvery4096th) {
       "pushloc.v local.#100001\npush.i 1\nadd.i.v\npop.v.v local.#100001\nb top\n"
       "done: pushloc.v local.#100000\nret.v";
   EXPECT_EQ(RunReal(loop), 5050);
+  // A posted quit is seen by the message pump: the 4095th branch leaves it, the 4096th pumps.
+  const bool running = g_RunFlag;
+  g_RunFlag = true;
+  PostQuit();
   VM_SetBranchCount(4094);
   Run("b next\nnext: push.i 0\npopz.i");
   EXPECT_EQ(VM_BranchCount(), 4095u);
+  EXPECT_TRUE(g_RunFlag) << "the 4095th branch does not pump";
+  Run("b next\nnext: push.i 0\npopz.i");
+  EXPECT_FALSE(g_RunFlag) << "the 4096th branch pumps";
+  g_RunFlag = running;
+}
+
+TEST_F(BytecodeTest, StraightLinePushesPastTheBlockGrowTheStack) {
+  // 1,500 values (24,000 bytes) pushed without a branch, then added up: more than the first block.
+  std::string source = "push.i 0\nconv.i.v\n";
+  for (int i = 0; i < 1500; ++i) source += "push.i 1\nconv.i.v\n";
+  for (int i = 0; i < 1500; ++i) source += "add.v.v\n";
+  EXPECT_EQ(RunReal(source + "ret.v"), 1500);
+}
+
+TEST_F(BytecodeTest, ReferencesCompareByTheirWholePayload) {
+  QXObjectBase* locals = QXObjectBase::Acquire(4, VALUE_UNSET, true);
+  ScriptValue* a = locals->GetSlotDirect(0);
+  ScriptValue* b = locals->GetSlotDirect(1);
+  a->kind = b->kind = VALUE_PTR;
+  a->flags = b->flags = 0;
+  a->i64 = 0x100000010;
+  b->i64 = 0x200000010;  // the same low 32 bits
+  ScriptValue equal = Run("pushloc.v local.#100000\npushloc.v local.#100001\nset.v.v eq\nconv.b.v\nret.v", locals);
+  EXPECT_EQ(equal.real, 0) << "two pointers that share their low word are not equal";
+  b->i64 = a->i64;
+  equal = Run("pushloc.v local.#100000\npushloc.v local.#100001\nset.v.v eq\nconv.b.v\nret.v", locals);
+  EXPECT_EQ(equal.real, 1);
+  a->kind = b->kind = VALUE_REAL;
+  QXObjectBase::Recycle(locals);
+}
+
+TEST_F(BytecodeTest, CallsOfMissingFunctionsNameTheirId) {
+  const struct {
+    std::string source;
+    std::string message;
+  } cases[] = {
+      {"call.i #" + std::to_string(Code_Function_Count() + 5) + " 0\nret.v",
+       "DoCall :: no built-in function with id " + std::to_string(Code_Function_Count() + 5)},
+      {"call.i #100000 0\nret.v", "call to non-existent script\n"},
+      {"call.i #500077 0\nret.v", "DoCall :: no extension function with id 500077"},
+      {"push.i 7\ncall.i #0 0\nret.v", "DoCall :: Execution Engine type error"},
+  };
+  for (const auto& c : cases) {
+    g_errors.clear();
+    std::string source = c.source;
+    if (source.find("push.i 7\ncall.i") == 0) source = "push.i 7\n.word 0x99000000\nret.v";  // call.d
+    Run(source);
+    EXPECT_EQ(g_errors, c.message + "\n") << source;
+  }
+}
+
+TEST_F(BytecodeTest, CollectedErrorsEndTheRunWithoutAReportAndTheUnitFails) {
+  const DataWriter::AssembledCode code = Assemble("push.i 1\npush.i 0\ndiv.i.i\npush.i 5\nconv.i.v\nret.v");
+  CCode unit(-1, 0);
+  unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 0, 0, 0);
+  ScriptValue result;
+  result.i64 = 0;
+  result.flags = 0;
+  result.kind = VALUE_UNDEFINED;
+  g_VMErrorCollecting = true;
+  const bool ok = Code_Execute(nullptr, nullptr, &unit, &result, 0);
+  g_VMErrorCollecting = false;
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(g_errors, "") << "nothing is reported while errors are collected";
+  EXPECT_EQ(result.Kind(), VALUE_UNDEFINED) << "the run ended at the error";
+  EXPECT_STREQ(VM_GetErrorText(), "DoDiv :: Divide by zero");
+}
+
+TEST_F(BytecodeTest, ObjectModelFormsSayOnceAndTheRunGoesOn) {
+  testing::internal::CaptureStderr();
+  const double value = RunReal(
+      "push.d 1\npush.d 2\nsub.d.d imm=0x100\npopz.v\npush.d 1\nneg.d imm=0x100\npopz.v\npush.i 4\nconv.i.v\nret.v");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(value, 4);
+  size_t notices = 0;
+  for (size_t at = said.find("object model"); at != std::string::npos; at = said.find("object model", at + 1))
+    ++notices;
+  EXPECT_LE(notices, 1u) << said;
+  EXPECT_EQ(g_errors, "");
+}
+
+int g_depth = 0;
+CCode* g_nestingUnit = nullptr;
+void RunAgain(ScriptValue& result, CInstance* self, CInstance* other, int, ScriptValue*) {
+  ++g_depth;
+  result.i64 = 0;
+  result.flags = 0;
+  result.kind = VALUE_UNDEFINED;
+  Code_Execute(self, other, g_nestingUnit, &result, 0);
+}
+
+TEST_F(BytecodeTest, NestedExecutionsStopAtTheirBoundAsAStackOverflow) {
+  const int id = Code_Function_Add("vm_test_run_again", RunAgain, 0) - 1;
+  const DataWriter::AssembledCode code = Assemble("call.i #" + std::to_string(id) + " 0\npopz.v");
+  CCode unit(-1, 0);
+  unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 0, 0, 0);
+  unit.m_name = "gml_nesting";
+  g_nestingUnit = &unit;
+  g_depth = 0;
+  testing::internal::CaptureStderr();
+  ScriptValue result;
+  result.kind = VALUE_UNDEFINED;
+  Code_Execute(nullptr, nullptr, &unit, &result, 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_depth, kVMExecNestingLimit);
+  EXPECT_NE(said.find("Stack overflow..."), std::string::npos) << said;
+  EXPECT_NE(said.find("gml_nesting"), std::string::npos) << said;
+  Code_Function_Finish();
 }
 
 }  // namespace

@@ -1144,6 +1144,19 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s)
   const uint32_t op = operand ? Load<uint32_t>(operand) : 0xA0000000u;
   const int id = static_cast<int>(op & 0x0FFFFFFF);
   const bool valueLast = t1 == VM_VAR;
+  if (valueLast && (t2 == 8 || t2 == 9)) {
+    // The object model's delete (which answers a value) and declare.
+    ObjectModelNotice();
+    int32_t selector, index;
+    uint8_t* after = PopAddress(word, op, sp, &selector, &index);
+    if (IsObjectModelSelector(selector)) after += selector == -9 ? 16 : selector == -10 ? 32 : 0;
+    if (t2 == 9) return after;
+    ScriptValue undefined;
+    undefined.i64 = 0;
+    undefined.flags = 0;
+    undefined.kind = VALUE_UNDEFINED;
+    return PushValue(after, undefined);
+  }
   ScriptValue value;
   int32_t selector, index;
   uint8_t* after;
@@ -1361,7 +1374,9 @@ void SwitchTo(ExecState* s, VMBuffer* buffer, const char* name, int32_t pc) {
   s->next = buffer->indexMap[pc / 4];
 }
 
-uint8_t* ReturnFromCall(ExecState* s) {
+}  // namespace
+
+uint8_t* VM_ReturnFromCall(ExecState* s) {
   auto* frame = reinterpret_cast<VMCallFrame*>(s->frame);
   --s->callDepth;
   uint8_t* const argsAt = s->frame + sizeof(VMCallFrame);
@@ -1386,6 +1401,8 @@ uint8_t* ReturnFromCall(ExecState* s) {
   }
   return argsAt + 16 * calleeArgs;
 }
+
+namespace {
 
 uint8_t* PushRealZero(uint8_t* sp) { return PushValue(sp, MakeReal(0.0)); }
 
@@ -1427,7 +1444,8 @@ uint8_t* CallScript(int scriptIndex, int argc, uint8_t* sp, ExecState* s) {
       QXObjectBase::Acquire(code->m_localCount > 0 ? code->m_localCount : VM_MaxLocalCount(), VALUE_UNSET, true);
   s->localsGiven = false;
   ++s->callDepth;
-  return frameAt;
+  // Room for the callee's own largest straight-line push below its frame.
+  return Grow(s->frame, s);
 }
 
 uint8_t* CallBuiltin(int id, int argc, uint8_t* sp, ExecState* s) {
@@ -1536,7 +1554,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   } else if (size > 0) {
     PopValue(sp, type, true, s, &value);
   }
-  uint8_t* after = ReturnFromCall(s);
+  uint8_t* after = VM_ReturnFromCall(s);
   return PushValue(after, value);
 }
 
@@ -1545,7 +1563,7 @@ uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, ExecState* s) {
     EndExecution(s);
     return sp;
   }
-  return PushRealZero(ReturnFromCall(s));
+  return PushRealZero(VM_ReturnFromCall(s));
 }
 
 // ---- With-blocks ----
@@ -1718,7 +1736,7 @@ void RunLoop(ExecState* s, uint8_t*& sp) {
       if (s->unwinding) break;
     }
     if (s->callDepth <= 0) return;
-    sp = PushRealZero(ReturnFromCall(s));
+    sp = PushRealZero(VM_ReturnFromCall(s));
   }
 }
 

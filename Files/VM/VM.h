@@ -153,6 +153,10 @@ VMBuffer* VM_MakeUnitBuffer(int codeIndex, const char** name);
 // top value left on the stack; locals null: the execution makes its own.
 void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result, QXObjectBase* locals, int argc,
              ScriptValue* args, int reserved, QXObjectBase* thisObject);
+// Leaves the current script call without a result: restores the caller's code, self, other,
+// locals and arguments, frees the callee's made locals and its argument values. Returns the
+// stack position past the callee's arguments (at a base frame, just past the frame).
+uint8_t* VM_ReturnFromCall(ExecState* state);
 // Installs the interpreter into the code units (Code_Execute and the CCode constructor).
 void VM_InstallCodeHooks();
 // The process-wide branch counter (every executed branch; never reset).

@@ -1,6 +1,7 @@
 // The plain runner on games that ship bytecode: a room's creation code that calls a script,
 // joins strings, counts a with-block over the room's instances and writes an INI through the
-// built-ins, then ends the game; and an interpreter error that ends the run with status 255.
+// built-ins, then ends the game; an interpreter error that ends the run with status 255; and a
+// called name the game cannot resolve, which ends the load with status 1.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -104,6 +105,22 @@ TEST(RunnerBytecodeTest, AnInterpreterErrorEndsTheRunWithStatus255) {
       << "no runner program at " << CRunnerProcess::Program();
   EXPECT_EQ(runner.Wait(), 255) << runner.StandardError();
   EXPECT_NE(TempFolder::Read(output).find("DoDiv :: Divide by zero"), std::string::npos)
+      << TempFolder::Read(output) << runner.StandardError();
+}
+
+TEST(RunnerBytecodeTest, AFunctionTheGameCannotFindEndsTheLoadWithStatus1) {
+  TempFolder folder;
+  const std::vector<uint8_t> game = BytecodeGame(
+      {{"gml_RoomCC_room0_Create", DataWriter::Assemble("call.i nowhere 0\npopz.v")}}, {}, {"nowhere"}, {});
+  const std::string path = RunnerProcess_WriteGame(folder, game);
+  const std::string output = folder.At("out.txt");
+  CRunnerProcess runner(folder);
+  ASSERT_TRUE(runner.Start(
+      {"-game", path, "-headless", "-output", output},
+      {{"XDG_DATA_HOME", folder.At("data").c_str()}, {"SDL_VIDEODRIVER", "offscreen"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}}))
+      << "no runner program at " << CRunnerProcess::Program();
+  EXPECT_EQ(runner.Wait(), 1) << runner.StandardError();
+  EXPECT_NE(TempFolder::Read(output).find("Error on load\nUnable to find function nowhere\n"), std::string::npos)
       << TempFolder::Read(output) << runner.StandardError();
 }
 

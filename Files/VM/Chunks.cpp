@@ -30,6 +30,7 @@ struct GameCode {
   uint32_t stringCount = 0;
   int version = 0;
   int maxLocals = 0;
+  int globalCount = -1;  // from "VARI"; -1: not known
   // Container offsets of every instruction with an operand, sorted: where a chain may land.
   std::vector<uint32_t> operandStarts;
   bool startsBuilt = false;
@@ -144,7 +145,8 @@ uint32_t Code_CountBytes(const uint8_t* code, uint32_t length) {
   return at;
 }
 
-bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, char* problem, int capacity) {
+bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, int localCount, int globalCount,
+                  char* problem, int capacity) {
   const auto say = [&](const char* what, uint32_t at) {
     std::snprintf(problem, static_cast<size_t>(capacity), "%s at offset %u", what, at);
     return false;
@@ -180,6 +182,19 @@ bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, ch
           (operand & 0x0FFFFFFF) < 100000) {
         return say("built-in variable id past its table", at);
       }
+      // Slots of the locals and of the global object, by the counts "VARI" declared.
+      const bool variable = handler == VMOP_PUSHLOC || handler == VMOP_PUSHGLB ||
+                            ((handler == VMOP_PUSH || handler == VMOP_POP) && type1 == VM_VAR) ||
+                            (handler == VMOP_POP && type1 == VM_INT32);
+      const int64_t slot = static_cast<int64_t>(operand & 0x0FFFFFFF) - 100000;
+      const int16_t selector = static_cast<int16_t>(word & 0xFFFF);
+      const bool immediateSelector = (operand & 0x20000000u) && !(operand & 0x40000000u);
+      if (variable && slot >= 0) {
+        const bool local = handler == VMOP_PUSHLOC || (handler != VMOP_PUSHGLB && immediateSelector && selector == -7);
+        const bool global = handler == VMOP_PUSHGLB || (handler != VMOP_PUSHLOC && immediateSelector && selector == -5);
+        if (local && localCount >= 0 && slot >= localCount) return say("local variable id past its table", at);
+        if (global && globalCount >= 0 && slot >= globalCount) return say("global variable id past its table", at);
+      }
     }
     at += static_cast<uint32_t>(VM_InstructionLength(word));
   }
@@ -197,7 +212,10 @@ void VM_SetGameCode(const uint8_t* data, uint32_t dataSize, const uint8_t* codeL
   g_game.version = bytecodeVersion;
   g_game.startsBuilt = false;
   g_game.operandStarts.clear();
-  if (!data) g_game.maxLocals = 0;
+  if (!data) {
+    g_game.maxLocals = 0;
+    g_game.globalCount = -1;
+  }
 }
 
 int VM_MaxLocalCount() { return g_game.maxLocals; }
@@ -223,7 +241,9 @@ bool Code_Load(const CGameChunk& chunk) {
     uint8_t* code = chunk.Data() + place.codeAt;
     if (g_game.version <= 14) Code_RemapOpcodes(code, place.length);
     char problem[160];
-    if (!VM_CheckCode(code, place.length, g_game.stringCount, problem, sizeof problem)) {
+    const int locals = g_game.version > 14 ? std::max(g_game.maxLocals, static_cast<int>(place.locals)) : -1;
+    const int globals = g_game.version > 14 ? g_game.globalCount : -1;
+    if (!VM_CheckCode(code, place.length, g_game.stringCount, locals, globals, problem, sizeof problem)) {
       return chunk.Fail("code unit %s: %s", name ? name : "<no name>", problem);
     }
     if (place.entry % 4 != 0) return chunk.Fail("code unit %s: entry offset %u off a word", name, place.entry);
@@ -246,6 +266,7 @@ bool VARI_Load(const CGameChunk& chunk) {
     g_RunnerLog->Output("got %u local variables\n", locals);
     Code_Variable_SetTableSizes(static_cast<int>(globals), static_cast<int>(instances));
     g_game.maxLocals = static_cast<int>(locals);
+    g_game.globalCount = static_cast<int>(globals);
     at = 12;
   }
   const uint32_t entrySize = newer ? 20 : 12;

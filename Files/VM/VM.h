@@ -123,8 +123,10 @@ struct VMBuffer {
 
 // Checks a whole code block as untrusted input: every instruction fits, branch and pushenv
 // targets land on an instruction start (or the end), string indices lie below stringCount,
-// built-in variable ids below the table. False with the reason (naming the offset) in problem.
-bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, char* problem, int capacity);
+// built-in variable ids below the table, local and global slot ids below localCount and
+// globalCount (-1: not known, not checked). False with the reason (naming the offset) in problem.
+bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, int localCount, int globalCount,
+                  char* problem, int capacity);
 
 // ---- The game's bytecode chunks ----------------------------------------------------------------
 

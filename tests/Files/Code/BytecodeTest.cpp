@@ -147,6 +147,7 @@ TEST_F(BytecodeTest, Operators) {
       {"push.d 7.5\npush.i 2\nmul.i.d\nconv.d.v\nret.v", 15},
       {"push.d 1\npush.d 0\ndiv.d.d\nconv.d.v\nret.v", INFINITY},
       {"push.s 2\nconv.s.d\nconv.d.v\nret.v", 1000},
+      {"push.f 2.5\nconv.f.d\nconv.d.v\nret.v", 2.5},
       {"push.s 2\nconv.s.i\nconv.i.v\nret.v", 1},
       {"push.s 2\nconv.s.b\nconv.b.v\nret.v", 0},
       {"push.d 0.1\npush.d 0.2\nadd.d.d\npush.d 0.3\nset.d.d eq\nconv.b.v\nret.v", 1},
@@ -530,6 +531,8 @@ TEST_F(BytecodeGameTest, UntrustedCodeIsRefusedWithTheUnitAndOffset) {
       {"push.i 1\npush.s 9", {}, "string index past the string table at offset 8"},
       {".word 0x9E020000\n.word 0xC0020000", {}, "code past its length at offset 4"},
       {"push.i 1\npop.v.i self.x", {{"x", -1, 0}}, nullptr},
+      {"push.i 1\npop.v.i local.#100004", {}, "local variable id past its table at offset 8"},
+      {"pushglb.v global.#100000\npopz.v", {}, "global variable id past its table at offset 0"},
   };
   for (const auto& c : cases) {
     LoadGame_ClearError();
@@ -549,6 +552,7 @@ TEST_F(BytecodeGameTest, UntrustedCodeIsRefusedWithTheUnitAndOffset) {
     Script_DeleteTable();
   }
   // A chain that leads off the code: the first reference points at the unit's second word.
+  LoadGame_ClearError();
   DataWriter::AssembledCode code = Assemble("push.i 1\npop.v.i self.x");
   code.variables[0].at = 4;
   EXPECT_FALSE(Load({{"gml_chain", code}}, {{"x", -1, 0}}, {}, {}));

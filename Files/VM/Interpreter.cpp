@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Code.h"
@@ -89,6 +90,25 @@ void ObjectModelNotice() {
   if (said) return;
   said = true;
   std::fprintf(stderr, "VM: the script object model is not built yet; its instructions push undefined\n");
+}
+
+// ---- Locals kept past their call ----
+// A function value of the object model that captures a call's locals keeps them: the call's end
+// then leaves them, and the last drop recycles them.
+
+struct KeptLocals {
+  int count;
+  bool abandoned;  // its execution or call has ended
+};
+std::unordered_map<QXObjectBase*, KeptLocals> g_kept;
+
+void RecycleLocals(QXObjectBase* locals) {
+  const auto it = g_kept.find(locals);
+  if (it != g_kept.end()) {
+    it->second.abandoned = true;
+    return;
+  }
+  QXObjectBase::Recycle(locals);
 }
 
 // ---- Entries ----
@@ -1382,7 +1402,7 @@ uint8_t* VM_ReturnFromCall(ExecState* s) {
   uint8_t* const argsAt = s->frame + sizeof(VMCallFrame);
   if (!frame->buffer) return argsAt;
   const int calleeArgs = static_cast<int>(frame->calleeArgCount);
-  if (!s->localsGiven && s->locals) QXObjectBase::Recycle(s->locals);
+  if (!s->localsGiven && s->locals) RecycleLocals(s->locals);
   s->self = frame->self;
   s->other = frame->other;
   s->locals = frame->locals;
@@ -1802,7 +1822,7 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
   g_current = s->older;
   g_ScriptArgumentCount = savedCount;
   g_ScriptArguments = savedArgs;
-  if (!s->localsGiven && s->locals) QXObjectBase::Recycle(s->locals);
+  if (!s->localsGiven && s->locals) RecycleLocals(s->locals);
   MEM_FREE(s->stack);
 }
 
@@ -1828,3 +1848,22 @@ void VM_InstallCodeHooks() { Code_SetBytecodeHooks(&kHooks); }
 void VM_Init() { g_branches = 0; }
 uint64_t VM_BranchCount() { return g_branches; }
 void VM_SetBranchCount(uint64_t count) { g_branches = count; }
+
+void VM_KeepLocals(QXObjectBase* locals) {
+  if (locals) ++g_kept[locals].count;
+}
+
+void VM_DropLocals(QXObjectBase* locals) {
+  const auto it = g_kept.find(locals);
+  if (it == g_kept.end() || --it->second.count > 0) return;
+  const bool abandoned = it->second.abandoned;
+  g_kept.erase(it);
+  if (abandoned) QXObjectBase::Recycle(locals);
+}
+
+int VM_KeepCount(QXObjectBase* locals) {
+  const auto it = g_kept.find(locals);
+  return it == g_kept.end() ? 0 : it->second.count;
+}
+
+QXObjectBase* VM_CurrentLocals() { return g_current ? g_current->locals : nullptr; }

@@ -159,6 +159,14 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
 // locals and arguments, frees the callee's made locals and its argument values. Returns the
 // stack position past the callee's arguments (at a base frame, just past the frame).
 uint8_t* VM_ReturnFromCall(ExecState* state);
+// The keep count of a locals object (for the object model's captured scopes): while it is above
+// 0 the end of the call or execution that made the locals leaves them alone; the drop that
+// brings it to 0 after that end recycles them.
+void VM_KeepLocals(QXObjectBase* locals);
+void VM_DropLocals(QXObjectBase* locals);
+int VM_KeepCount(QXObjectBase* locals);
+// The locals of the running code (null outside any execution).
+QXObjectBase* VM_CurrentLocals();
 // Installs the interpreter into the code units (Code_Execute and the CCode constructor).
 void VM_InstallCodeHooks();
 // The process-wide branch counter (every executed branch; never reset).

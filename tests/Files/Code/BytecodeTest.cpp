@@ -341,6 +341,28 @@ TEST_F(BytecodeTest, ObjectModelFormsSayOnceAndTheRunGoesOn) {
   EXPECT_EQ(g_errors, "");
 }
 
+QXObjectBase* g_keptLocals = nullptr;
+void KeepTheLocals(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  g_keptLocals = VM_CurrentLocals();
+  VM_KeepLocals(g_keptLocals);
+  result.real = 0;
+  result.flags = 0;
+  result.kind = VALUE_REAL;
+}
+
+TEST_F(BytecodeTest, KeptLocalsOutliveTheirExecutionUntilTheLastDrop) {
+  const int keep = Code_Function_Add("vm_test_keep_locals", KeepTheLocals, 0) - 1;
+  Run("push.i 3\npop.v.i local.#100000\ncall.i #" + std::to_string(keep) + " 0\npopz.v");
+  ASSERT_NE(g_keptLocals, nullptr);
+  EXPECT_EQ(VM_KeepCount(g_keptLocals), 1);
+  EXPECT_EQ(g_keptLocals->GetSlotDirect(0)->real, 3) << "the execution's end left its kept locals";
+  const int32_t freeBefore = QXObjectBase::FreeListLength();
+  VM_DropLocals(g_keptLocals);
+  EXPECT_EQ(VM_KeepCount(g_keptLocals), 0);
+  EXPECT_EQ(QXObjectBase::FreeListLength(), freeBefore + 1) << "the last drop recycles them";
+  Code_Function_Finish();
+}
+
 int g_depth = 0;
 CCode* g_nestingUnit = nullptr;
 void RunAgain(ScriptValue& result, CInstance* self, CInstance* other, int, ScriptValue*) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Code/RuntimeErrorExit.h"
 #include "Files/Runner/Error.h"
 
 bool g_VMErrorCollecting = false;

@@ -9,9 +9,6 @@
 // value (0, null, undefined).
 [[gnu::format(printf, 1, 2)]] void VM_RuntimeError(const char* format, ...);
 
-// The report and exit of a finished text: the handler when one is installed, else the fatal
-// report and Error_EndAfterFatal(exitCode). The interpreter's errors exit with -1.
-void VM_ReportFatal(const char* text, int exitCode);
 // Test seam: while a handler is installed, each error text goes to it (and to nothing else) and
 // VM_RuntimeError returns, as it does while errors are collected. Returns the previous handler.
 using RuntimeErrorHandler = void (*)(const char* text);

@@ -15,6 +15,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RuntimeError.h"
+#include "Files/Code/RuntimeErrorExit.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
 #include "Files/Extension/Extension.h"

@@ -519,19 +519,17 @@ uint8_t* PlaceResult(uint8_t* base, const Result& r, bool asValue, uint32_t flag
   }
 }
 
+// The object model's forms: add with 1 or 2 in bits 8-11, the other operators but rem with any.
+bool ObjectModelForm(uint32_t op, uint32_t word) {
+  const uint32_t form = (word >> 8) & 0xF;
+  if (op == VMOP_ADD) return form == 1 || form == 2;
+  return op != VMOP_REM && form != 0;
+}
+
 uint8_t* DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   const uint32_t op = (word >> 24) & 0x1F;
-  if (op != VMOP_SHR && op != VMOP_SHL && op != VMOP_AND && op != VMOP_OR && op != VMOP_XOR &&
-      ((word >> 8) & 0xF) != 0 && !(op == VMOP_ADD && ((word >> 8) & 0xF) > 2)) {
-    // The object model's forms.
+  if (ObjectModelForm(op, word)) {
     ObjectModelNotice();
-  } else if ((op == VMOP_SHR || op == VMOP_SHL || op == VMOP_AND || op == VMOP_OR || op == VMOP_XOR) &&
-             ((word >> 8) & 0xF) != 0) {
-    ObjectModelNotice();
-  } else {
-    goto classic;
-  }
-  {
     const uint32_t t1 = (word >> 16) & 0xF, t2 = (word >> 20) & 0xF;
     uint8_t* base = sp + VM_StackEntrySize(t1) + VM_StackEntrySize(t2);
     ReleaseEntry(sp, t1);
@@ -542,7 +540,6 @@ uint8_t* DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
     undefined.kind = VALUE_UNDEFINED;
     return PushValue(base, undefined);
   }
-classic:
   const uint32_t t1 = (word >> 16) & 0xF, t2 = (word >> 20) & 0xF;
   const int n1 = VM_StackEntrySize(t1), n2 = VM_StackEntrySize(t2);
   Num b, a;

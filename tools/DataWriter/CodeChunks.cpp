@@ -335,7 +335,8 @@ void WriteVARI(CDataWriter& w, const CodeLayout& layout, const std::vector<Varia
   }
 }
 
-void WriteFUNC(CDataWriter& w, const CodeLayout& layout, const std::vector<std::string>& functions) {
+void WriteFUNC(CDataWriter& w, const CodeLayout& layout, const std::vector<std::string>& functions,
+               const std::vector<LocalNames>& locals) {
   if (layout.newer) w.U32(static_cast<uint32_t>(functions.size()));
   for (const std::string& name : functions) {
     const std::vector<uint32_t> references = ReferencesOf(layout, name, false);
@@ -344,7 +345,13 @@ void WriteFUNC(CDataWriter& w, const CodeLayout& layout, const std::vector<std::
     w.U32(references.empty() ? 0 : references[0]);
     Thread(w, references, 0);
   }
-  if (layout.newer) w.U32(0);  // no local-name tables
+  if (!layout.newer) return;
+  w.U32(static_cast<uint32_t>(locals.size()));
+  for (const LocalNames& table : locals) {
+    w.U32(static_cast<uint32_t>(table.names.size()));
+    w.U32(NameAt(layout, table.unitName));
+    for (const std::string& name : table.names) w.U32(NameAt(layout, name));
+  }
 }
 
 }  // namespace DataWriter

@@ -78,7 +78,14 @@ struct VariableCounts {
 // "VARI": every variable with its references threaded through the operands as a chain.
 void WriteVARI(CDataWriter& w, const CodeLayout& layout, const std::vector<VariableRecord>& variables,
                const VariableCounts& counts);
-// "FUNC": every called name with its chain; the newer layout adds an empty local-name table.
-void WriteFUNC(CDataWriter& w, const CodeLayout& layout, const std::vector<std::string>& functions);
+// A unit's local variable names, by slot, for messages.
+struct LocalNames {
+  std::string unitName;
+  std::vector<std::string> names;
+};
+// "FUNC": every called name with its chain; the newer layout adds the local-name tables (their
+// texts must have been written with the code: pass them to WriteCODE as moreNames).
+void WriteFUNC(CDataWriter& w, const CodeLayout& layout, const std::vector<std::string>& functions,
+               const std::vector<LocalNames>& locals = {});
 
 }  // namespace DataWriter

@@ -431,7 +431,7 @@ class BytecodeGameTest : public ::testing::Test {
   // Builds and loads the game; the scripts are bound to their units.
   bool Load(const std::vector<DataWriter::CodeUnit>& units, const std::vector<DataWriter::VariableRecord>& variables,
             const std::vector<std::string>& functions, const std::vector<DataWriter::ScriptRecord>& scripts,
-            uint8_t version = 15) {
+            uint8_t version = 15, const std::vector<DataWriter::LocalNames>& locals = {}) {
     auto layout = std::make_shared<DataWriter::CodeLayout>();
     CContainer c;
     c.Set("GEN8", [version](CDataWriter& w) {
@@ -443,13 +443,18 @@ class BytecodeGameTest : public ::testing::Test {
     c.Set("SCPT", [scripts](CDataWriter& w) { DataWriter::WriteSCPT(w, scripts); });
     std::vector<std::string> names = functions;
     for (const auto& variable : variables) names.push_back(variable.name);
+    for (const auto& table : locals) {
+      names.push_back(table.unitName);
+      names.insert(names.end(), table.names.begin(), table.names.end());
+    }
     c.Set("CODE", [units, version, layout, names](CDataWriter& w) {
       DataWriter::WriteCODE(w, units, version > 14, layout.get(), names);
     });
     c.Set("VARI", [variables, layout](CDataWriter& w) {
       DataWriter::WriteVARI(w, *layout, variables, DataWriter::VariableCounts{0, 0, 4});
     });
-    c.Set("FUNC", [functions, layout](CDataWriter& w) { DataWriter::WriteFUNC(w, *layout, functions); });
+    c.Set("FUNC",
+          [functions, layout, locals](CDataWriter& w) { DataWriter::WriteFUNC(w, *layout, functions, locals); });
     c.Set("STRG", [](CDataWriter& w) { DataWriter::WriteSTRG(w, kStrings); });
     m_bytes = c.Build();
     m_layout = layout;
@@ -530,6 +535,14 @@ TEST_F(BytecodeGameTest, ScriptsCallScriptsThroughPatchedChains) {
   // exit and running off the end give 0; the built-in's three arguments left one value above 9.
   EXPECT_EQ(RunUnit(5).real, 12) << g_errors;
   EXPECT_EQ(g_errors, "");
+}
+
+TEST_F(BytecodeGameTest, AnUnsetLocalIsNamedFromTheUnitsLocalNameTable) {
+  ASSERT_TRUE(Load({{"gml_unset", Assemble("push.i 1\npop.v.i local.total\npushloc.v local.i\nret.v"), 2, 0}},
+                   GameVariables(), {}, {}, 15, {{"gml_unset", {"total", "i"}}}))
+      << LoadGame_LastError();
+  RunUnit(0);
+  EXPECT_EQ(g_errors, "local variable i(100001, -2147483648) not set before reading it.\n");
 }
 
 TEST_F(BytecodeGameTest, OlderLayoutRemapsAndResolvesByName) {

@@ -24,12 +24,7 @@ CCode** g_table = nullptr;
 int g_tableCount = 0;
 int g_tableCapacity = 0;
 
-void ReportInterpreterMissing() {
-  static bool said = false;
-  if (said) return;
-  said = true;
-  std::fprintf(stderr, "VM: the bytecode interpreter is not built yet; bytecode units run nothing\n");
-}
+const CodeBytecodeHooks* g_bytecodeHooks = nullptr;
 
 // "-oldexec" turns every unit off, creation codes included: a run that silently skipped them
 // would look like a game whose rooms lost their settings.
@@ -79,6 +74,8 @@ const CompiledFunctionEntry* Code_CompiledEntry(int codeIndex) {
   return &g_functions[codeIndex];
 }
 
+void Code_SetBytecodeHooks(const CodeBytecodeHooks* hooks) { g_bytecodeHooks = hooks; }
+
 int Code_BytecodeEntryCount() { return g_bytecodeEntries; }
 void Code_SetBytecodeEntryCount(int count) { g_bytecodeEntries = count > 0 ? count : 0; }
 
@@ -90,9 +87,12 @@ CCode::CCode(int codeIndex, int flag) : m_codeIndex(codeIndex) {
     m_compiled = Code_CompiledEntry(codeIndex);
     if (m_compiled) m_name = m_compiled->name;
     if (codeIndex >= 0 && g_functionCount == 0) Code_ReportNotLinked();
-  } else if (codeIndex >= 0 && codeIndex < g_bytecodeEntries) {
-    // Bytecode units come with the interpreter; until then a unit has no code.
-    ReportInterpreterMissing();
+  } else if (codeIndex >= 0 && codeIndex < g_bytecodeEntries && g_bytecodeHooks) {
+    int32_t locals = 0;
+    uint16_t args = 0;
+    m_bytecode = g_bytecodeHooks->make(codeIndex, &m_name, &locals, &args);
+    m_localCount = locals;
+    m_argCount = args;
   }
   m_kind = flag == 1 ? kCodeKindFlagged : kCodeKindNormal;
   if (codeIndex >= 0) {
@@ -104,6 +104,8 @@ CCode::CCode(int codeIndex, int flag) : m_codeIndex(codeIndex) {
 
 CCode::~CCode() {
   ScriptValue_Free(&m_constant);
+  if (m_bytecode && g_bytecodeHooks) g_bytecodeHooks->destroy(m_bytecode);
+  m_bytecode = nullptr;
   if (m_noUnlink || m_codeIndex < 0) return;
   for (CCode** link = &g_listHead; *link; link = &(*link)->m_next) {
     if (*link == this) {
@@ -155,10 +157,10 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, ScriptValue* r
     case kCodeKindFlagged:
       if (code->m_compiled) {
         reinterpret_cast<CompiledCodeFunction>(code->m_compiled->function)(self, other);
-      } else if (code->m_bytecode) {
+      } else if (code->m_bytecode && g_bytecodeHooks) {
         const bool profiling = Profiler::IsRunning();
         if (profiling) Profiler::Push(Profiler::kCodeUnit, code->m_codeIndex);
-        ReportInterpreterMissing();
+        g_bytecodeHooks->run(code, self, other, result);
         if (profiling) Profiler::Pop();
       }
       break;

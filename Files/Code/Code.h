@@ -10,6 +10,7 @@
 
 class CInstance;
 struct VMBuffer;
+class CCode;
 
 // A code unit's native function, and a script's.
 using CompiledCodeFunction = void (*)(CInstance* self, CInstance* other);
@@ -48,6 +49,16 @@ bool Code_CheckCompiledId(int32_t codeIndex, CodeIdUse use, char* problem, int c
 // Set by the chunk reader.
 int Code_BytecodeEntryCount();
 void Code_SetBytecodeEntryCount(int count);
+
+// The interpreter as the code units reach it (installed by the runner's seams; without it a
+// bytecode unit has no code and runs nothing): make a unit's buffer from its code entry, free
+// one, and run a unit with the current script arguments.
+struct CodeBytecodeHooks {
+  VMBuffer* (*make)(int codeIndex, const char** name, int32_t* localCount, uint16_t* argCount);
+  void (*destroy)(VMBuffer* buffer);
+  void (*run)(CCode* code, CInstance* self, CInstance* other, ScriptValue* result);
+};
+void Code_SetBytecodeHooks(const CodeBytecodeHooks* hooks);
 
 // Unit kinds.
 constexpr int kCodeKindNormal = 1;

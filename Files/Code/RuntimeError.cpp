@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Code/RuntimeErrorExit.h"
 #include "Files/Runner/Error.h"
 
 bool g_VMErrorCollecting = false;
@@ -37,11 +38,15 @@ void VM_RuntimeError(const char* format, ...) {
   va_end(args);
   // A nested report (the collection flag set while formatting) leaves the error to the collector.
   if (g_VMErrorCollecting) return;
+  VM_ReportFatal(text, 1);
+}
+
+void VM_ReportFatal(const char* text, int exitCode) {
   VM_SetErrorText(text);
   if (g_handler) {
     g_handler(text);
     return;
   }
   Error_Report(text, true);
-  Error_EndAfterFatal(1);
+  Error_EndAfterFatal(exitCode);
 }

@@ -34,6 +34,7 @@
 #include "Files/Support/NotBuilt.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Files/Timeline/Timeline.h"
+#include "Files/VM/VM.h"
 #include "Files/javascript/ObjectModel.h"
 #include "Platform/AllocationLog.h"
 #include "Platform/MemoryManager.h"
@@ -73,7 +74,6 @@ struct ChunkEntry {
   ChunkReaderFunction read;
 };
 
-bool NotBuiltReader(const CGameChunk& chunk);
 bool ReadHeader(const CGameChunk& chunk);
 bool ReadOlderHeader(const CGameChunk& chunk);
 bool ReadOptions(const CGameChunk& chunk);
@@ -91,8 +91,8 @@ const ChunkEntry kChunkTable[] = {
     {"SHDR", ChunkKind::Read, Shader_Load},     {"FONT", ChunkKind::Read, Font_Load},
     {"TMLN", ChunkKind::Read, TimeLine_Load},   {"OBJT", ChunkKind::Read, Object_Load},
     {"ROOM", ChunkKind::Read, Room_Load},       {"TPAG", ChunkKind::Read, TPAG_Load},
-    {"TXTR", ChunkKind::Read, TXTR_Load},       {"CODE", ChunkKind::Read, NotBuiltReader},
-    {"FUNC", ChunkKind::Read, NotBuiltReader},  {"VARI", ChunkKind::PrePassOnly, NotBuiltReader},
+    {"TXTR", ChunkKind::Read, TXTR_Load},       {"CODE", ChunkKind::Read, Code_Load},
+    {"FUNC", ChunkKind::Read, FUNC_Load},       {"VARI", ChunkKind::PrePassOnly, VARI_Load},
     {"STRG", ChunkKind::PrePassOnly, nullptr},  {"DAFL", ChunkKind::Skip, nullptr},
     {"HELP", ChunkKind::Skip, nullptr},         {"RASP", ChunkKind::Skip, nullptr},
     {"PSPS", ChunkKind::Skip, nullptr},         {"STAT", ChunkKind::Skip, nullptr},
@@ -122,12 +122,6 @@ const ResetEntry kResets[] = {
     {"SHDR", Shader_FreeAll, Shader_FreeAll},       {"TXTR", TexturePage_Reset, TexturePage_Reset},
     {"EXTN", Extension_FreeAll, Extension_FreeAll},
 };
-
-bool NotBuiltReader(const CGameChunk& chunk) {
-  const std::string reader = std::string("the reader of the ") + chunk.Tag() + " chunk";
-  NotBuilt_Say((std::string("LOADGAME [") + chunk.Tag() + "]").c_str(), reader.c_str(), "the chunk is skipped");
-  return true;
-}
 
 bool ReadHeader(const CGameChunk& chunk) { return GEN8_Load(chunk); }
 
@@ -293,6 +287,12 @@ bool LoadGame_CheckContainer(const uint8_t* data, uint64_t size, char* error, in
   return true;
 }
 
+// Hands the interpreter's readers the kept code and string lists.
+void ShareCode(uint8_t* data, uint32_t size) {
+  VM_SetGameCode(data, size, g_loader.code.entries, g_loader.code.count, g_loader.strings.entries,
+                 g_loader.strings.count, GameHeader_BytecodeVersion());
+}
+
 bool GetHeaderInformation(uint8_t* data, uint32_t size) {
   if (!data || !SizeMatches(data, size)) return true;
   char error[512];
@@ -317,9 +317,16 @@ bool GetHeaderInformation(uint8_t* data, uint32_t size) {
       Log("Code_Load()\n");
       if (!KeepList(chunk, &g_loader.code)) return ok = false;
       g_loader.hasCode = true;
+      // A game that ships bytecode runs it, unless its code is compiled into this program.
+      if (g_loader.code.count > 0 && Code_CompiledFunctionCount() == 0) {
+        g_CodeCompiledMode = false;
+        Code_SetBytecodeEntryCount(static_cast<int>(g_loader.code.count));
+      }
+      ShareCode(data, size);
     } else if (!std::strcmp(tag, "STRG")) {
       Log("ID_STRG\n");
       if (!KeepList(chunk, &g_loader.strings)) return ok = false;
+      ShareCode(data, size);
     } else if (!std::strcmp(tag, "VARI")) {
       Log("VARI_Load()\n");
       const ChunkEntry* entry = FindEntry("VARI");
@@ -559,6 +566,7 @@ void FreeGameData() {
   g_loader.debugInfo = g_loader.debugSource = g_loader.debugInstances = KeptTable();
   g_loader.glob = g_loader.code = g_loader.strings = KeptTable();
   g_loader.hasCode = false;
+  VM_SetGameCode(nullptr, 0, nullptr, 0, nullptr, 0, 0);
   FreeGlobalObject();
   Language_Free();
   Option_Free();

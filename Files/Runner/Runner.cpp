@@ -14,7 +14,6 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/Instance.h"
 #include "Files/Code/ScriptObject.h"
-#include "Files/Code/VM.h"
 #include "Files/Code/Variable.h"
 #include "Files/Debug/Debugger.h"
 #include "Files/Debug/Profiler.h"
@@ -68,6 +67,7 @@
 #include "Files/Support/MessageBox.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Files/Timeline/Timeline.h"
+#include "Files/VM/VM.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/Variable/BuiltinVariableLists.h"
 #include "Win32/WinMain.h"
@@ -277,6 +277,7 @@ void Runner_InstallSeams() {
   Error_InstallReporter();
   HostWindow_InstallMessageBoxes();
   World_InstallCoreServices();
+  VM_InstallCodeHooks();
 }
 
 bool RunnerInitModules() {

@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Code.h"
+#include "Files/Code/Function.h"
 #include "Files/Object/EventWorld.h"
 #include "Files/Object/WithIterator.h"
+#include "Files/VM/VM.h"
+#include "tools/DataWriter/CodeChunks.h"
 
 namespace {
 
@@ -134,6 +138,51 @@ TEST_F(WithIterationTest, ActiveInstancesForDottedAccess) {
   EXPECT_EQ(std::vector<CInstance*>(out, out + 2), (std::vector<CInstance*>{x, kid}));
   EXPECT_EQ(Object_ActiveInstances(0, kFromChangedOwn, out, 1), 3);  // counts past the capacity
   EXPECT_EQ(out[0], x);
+}
+
+// The interpreter's with-blocks (pushenv and popenv): two instances run in the order found, three
+// or more the last first and then backwards; a break-out popenv frees the block; self and other
+// come back after the block either way.
+std::vector<CInstance*> g_bodySelves;
+void NoteSelf(ScriptValue& result, CInstance* self, CInstance*, int, ScriptValue*) {
+  g_bodySelves.push_back(self);
+  result.i64 = 0;
+  result.flags = 0;
+  result.kind = VALUE_UNDEFINED;
+}
+
+TEST_F(WithIterationTest, TheInterpretersWithBlocks) {
+  Load({Obj("obj_a"), Obj("obj_b"), Obj("obj_c")});
+  const int note = Code_Function_Add("vm_note_self", NoteSelf, 0) - 1;
+  VM_InstallCodeHooks();
+  const auto run = [&](int32_t target, bool breakOut, CInstance* caller) {
+    const std::string call = "call.i #" + std::to_string(note) + " 0\npopz.v\n";
+    const std::string source = "push.i " + std::to_string(target) + "\npushenv over\nbody: " + call +
+                               (breakOut ? ".word 0xBBF00000\nb after\n" : "") + "over: popenv body\nafter: " + call;
+    const DataWriter::AssembledCode code = DataWriter::Assemble(source);
+    CCode unit(-1, 0);
+    unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 0, 0, 0);
+    unit.m_name = "gml_with";
+    g_bodySelves.clear();
+    VM_Exec(&unit, caller, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr);
+    return g_bodySelves;
+  };
+  CInstance* const a = Make(0);
+  CInstance* const b = Make(0);
+  CInstance* const c = Make(1);
+  CInstance* const d = Make(1);
+  CInstance* const e = Make(1);
+  for (int k = 0; k < 4; ++k) Make(2);
+  CInstance* const j = Make(2);
+  CInstance* const caller = Make(2);
+  caller->m_deactivated = true;  // not one of object 2's instances
+  EXPECT_EQ(run(0, false, caller), (std::vector<CInstance*>{a, b, caller}));
+  EXPECT_EQ(run(1, false, caller), (std::vector<CInstance*>{e, d, c, caller}));
+  EXPECT_EQ(run(static_cast<int32_t>(a->m_id), false, caller), (std::vector<CInstance*>{a, caller}));
+  EXPECT_EQ(run(-4, false, caller), std::vector<CInstance*>{caller}) << "noone skips the body";
+  // Five instances, left after the first: the block is freed (the leak check would say).
+  EXPECT_EQ(run(2, true, caller), (std::vector<CInstance*>{j, caller}));
+  EXPECT_EQ(WithList_Count(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,356 @@
+// The instruction format's tables and the readers of the bytecode chunks. Bytecode is untrusted
+// input: the readers refuse code that would make the interpreter read or jump outside a unit,
+// and reference chains that would patch bytes outside an instruction's operand.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Files/Code/Console.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/Variable.h"
+#include "Files/Runner/Error.h"
+#include "Files/Runner/GameChunk.h"
+#include "Files/VM/VM.h"
+#include "Files/Variable/BuiltinVariable.h"
+
+namespace {
+
+constexpr int kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr int kStackEntrySize[16] = {8, 4, 4, 8, 4, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 4};
+constexpr uint8_t kRemap[32] = {0,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                20, 21, 21, 21, 21, 21, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31};
+
+struct GameCode {
+  const uint8_t* data = nullptr;
+  uint32_t dataSize = 0;
+  const uint8_t* codeList = nullptr;
+  uint32_t codeCount = 0;
+  const uint8_t* stringList = nullptr;
+  uint32_t stringCount = 0;
+  int version = 0;
+  int maxLocals = 0;
+  int globalCount = -1;  // from "VARI"; -1: not known
+  // Container offsets of every instruction with an operand, sorted: where a chain may land.
+  std::vector<uint32_t> operandStarts;
+  bool startsBuilt = false;
+};
+GameCode g_game;
+
+uint32_t ReadU32(const uint8_t* at) {
+  uint32_t value;
+  std::memcpy(&value, at, 4);
+  return value;
+}
+
+// One code entry's place inside the container.
+struct EntryPlace {
+  uint32_t nameOffset = 0;
+  uint32_t codeAt = 0;  // container offset of the code block
+  uint32_t length = 0;
+  uint32_t entry = 0;  // where the unit starts inside the block
+  uint16_t locals = 0, args = 0;
+};
+
+bool EntryAt(uint32_t index, EntryPlace* place) {
+  if (index >= g_game.codeCount || !g_game.data) return false;
+  const uint32_t at = ReadU32(g_game.codeList + 4 * index);
+  const uint64_t header = g_game.version > 14 ? 20 : 8;
+  if (at == 0 || at + header > g_game.dataSize) return false;
+  place->nameOffset = ReadU32(g_game.data + at);
+  place->length = ReadU32(g_game.data + at + 4);
+  if (g_game.version > 14) {
+    place->locals = static_cast<uint16_t>(ReadU32(g_game.data + at + 8) & 0xFFFF);
+    place->args = static_cast<uint16_t>(ReadU32(g_game.data + at + 8) >> 16);
+    int32_t relative;
+    std::memcpy(&relative, g_game.data + at + 12, 4);
+    place->codeAt = static_cast<uint32_t>(static_cast<int64_t>(at) + 12 + relative);
+    place->entry = ReadU32(g_game.data + at + 16);
+  } else {
+    place->codeAt = at + 8;
+    place->entry = 0;
+  }
+  if (static_cast<uint64_t>(place->codeAt) + place->length > g_game.dataSize) return false;
+  return place->entry <= place->length;
+}
+
+void BuildOperandStarts() {
+  if (g_game.startsBuilt) return;
+  g_game.startsBuilt = true;
+  g_game.operandStarts.clear();
+  for (uint32_t i = 0; i < g_game.codeCount; ++i) {
+    EntryPlace place;
+    if (!EntryAt(i, &place)) continue;
+    const uint8_t* code = g_game.data + place.codeAt;
+    for (uint32_t at = 0; at + 4 <= place.length;) {
+      const uint32_t word = ReadU32(code + at);
+      const uint32_t length = static_cast<uint32_t>(VM_InstructionLength(word));
+      if (at + length > place.length) break;
+      if (length > 4) g_game.operandStarts.push_back(place.codeAt + at);
+      at += length;
+    }
+  }
+  std::sort(g_game.operandStarts.begin(), g_game.operandStarts.end());
+  g_game.operandStarts.erase(std::unique(g_game.operandStarts.begin(), g_game.operandStarts.end()),
+                             g_game.operandStarts.end());
+}
+
+bool IsOperandStart(uint32_t offset) {
+  return std::binary_search(g_game.operandStarts.begin(), g_game.operandStarts.end(), offset);
+}
+
+// Walks a chain of `count` references from `first`, writing each operand by `write`; false with
+// the failing offset when a link leaves the code or lands off an instruction with an operand.
+template <typename Write>
+bool WalkChain(const CGameChunk& chunk, const char* name, uint32_t count, uint32_t first, Write write) {
+  BuildOperandStarts();
+  uint32_t at = first;
+  for (uint32_t n = 0; n < count; ++n) {
+    if (!IsOperandStart(at)) {
+      return chunk.Fail("the references of %s reach offset %u, which is no instruction with an operand",
+                        name ? name : "<no name>", at);
+    }
+    uint8_t* operand = chunk.Data() + at + 4;
+    const int64_t distance = write(operand);
+    at = static_cast<uint32_t>(static_cast<int64_t>(at) + distance);
+  }
+  return true;
+}
+
+}  // namespace
+
+int VM_OperandSize(uint32_t type) { return kOperandSize[type & 0xF]; }
+int VM_StackEntrySize(uint32_t type) { return kStackEntrySize[type & 0xF]; }
+
+void Code_RemapOpcodes(uint8_t* code, uint32_t length) {
+  for (uint32_t at = 0; at + 4 <= length;) {
+    uint32_t word = ReadU32(code + at);
+    const uint32_t instructionLength = static_cast<uint32_t>(VM_InstructionLength(word));
+    const uint32_t old = word >> 24;
+    const uint32_t remapped = kRemap[old & 0x1F];
+    word = (word & 0x00FFFFFFu) | (((old & 0xE0) | remapped) << 24);
+    if (remapped == VMOP_SET) word = (word & 0xFFFF00FFu) | (((old & 0x1F) - 16) << 8);
+    std::memcpy(code + at, &word, 4);
+    at += instructionLength;
+  }
+}
+
+uint32_t Code_CountBytes(const uint8_t* code, uint32_t length) {
+  uint32_t at = 0;
+  while (at + 4 <= length) {
+    const uint32_t next = at + static_cast<uint32_t>(VM_InstructionLength(ReadU32(code + at)));
+    if (next > length) break;
+    at = next;
+  }
+  return at;
+}
+
+bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, int localCount, int globalCount,
+                  char* problem, int capacity) {
+  const auto say = [&](const char* what, uint32_t at) {
+    std::snprintf(problem, static_cast<size_t>(capacity), "%s at offset %u", what, at);
+    return false;
+  };
+  if (length % 4 != 0) return say("code length not a whole number of words", length);
+  std::vector<uint8_t> starts(length / 4 + 1, 0);
+  for (uint32_t at = 0; at < length;) {
+    const uint32_t word = ReadU32(code + at);
+    const uint32_t next = at + static_cast<uint32_t>(VM_InstructionLength(word));
+    if (next > length) return say("code past its length", at);
+    starts[at / 4] = 1;
+    at = next;
+  }
+  starts[length / 4] = 1;  // a branch to the end ends the unit
+  const int builtinCount = Variable_BuiltIn_Count();
+  for (uint32_t at = 0; at < length;) {
+    const uint32_t word = ReadU32(code + at);
+    const uint32_t handler = (word >> 24) & 0x1F;
+    const uint32_t type1 = (word >> 16) & 0xF;
+    const bool hasOperand = (word & 0x40000000u) != 0 && VM_OperandSize(type1) > 0;
+    if (VM_IsBranchForm(word)) {
+      const int64_t target = static_cast<int64_t>(at) + VM_BranchOffset(word);
+      if (target < 0 || target > length || target % 4 != 0 || !starts[static_cast<size_t>(target / 4)]) {
+        return say("branch target off an instruction start", at);
+      }
+    }
+    if (hasOperand) {
+      const uint32_t operand = ReadU32(code + at + 4);
+      if (handler == VMOP_PUSH && type1 == VM_STRING && operand >= stringCount) {
+        return say("string index past the string table", at);
+      }
+      if (handler == VMOP_PUSHBLTN && static_cast<int64_t>(operand & 0x0FFFFFFF) >= builtinCount &&
+          (operand & 0x0FFFFFFF) < 100000) {
+        return say("built-in variable id past its table", at);
+      }
+      // Slots of the locals and of the global object, by the counts "VARI" declared.
+      const bool variable = handler == VMOP_PUSHLOC || handler == VMOP_PUSHGLB ||
+                            ((handler == VMOP_PUSH || handler == VMOP_POP) && type1 == VM_VAR) ||
+                            (handler == VMOP_POP && type1 == VM_INT32);
+      const int64_t slot = static_cast<int64_t>(operand & 0x0FFFFFFF) - 100000;
+      const int16_t selector = static_cast<int16_t>(word & 0xFFFF);
+      const bool immediateSelector = (operand & 0x20000000u) && !(operand & 0x40000000u);
+      if (variable && slot >= 0) {
+        const bool local = handler == VMOP_PUSHLOC || (handler != VMOP_PUSHGLB && immediateSelector && selector == -7);
+        const bool global = handler == VMOP_PUSHGLB || (handler != VMOP_PUSHLOC && immediateSelector && selector == -5);
+        if (local && localCount >= 0 && slot >= localCount) return say("local variable id past its table", at);
+        if (global && globalCount >= 0 && slot >= globalCount) return say("global variable id past its table", at);
+      }
+    }
+    at += static_cast<uint32_t>(VM_InstructionLength(word));
+  }
+  return true;
+}
+
+void VM_SetGameCode(const uint8_t* data, uint32_t dataSize, const uint8_t* codeList, uint32_t codeCount,
+                    const uint8_t* stringList, uint32_t stringCount, int bytecodeVersion) {
+  g_game.data = data;
+  g_game.dataSize = dataSize;
+  g_game.codeList = codeList;
+  g_game.codeCount = codeList ? codeCount : 0;
+  g_game.stringList = stringList;
+  g_game.stringCount = stringList ? stringCount : 0;
+  g_game.version = bytecodeVersion;
+  g_game.startsBuilt = false;
+  g_game.operandStarts.clear();
+  if (!data) {
+    g_game.maxLocals = 0;
+    g_game.globalCount = -1;
+  }
+}
+
+int VM_MaxLocalCount() { return g_game.maxLocals; }
+
+const char* VM_StringAt(uint32_t index) {
+  if (index >= g_game.stringCount) return nullptr;
+  const uint32_t at = ReadU32(g_game.stringList + 4 * index);
+  // The table points at each string's length word; the text follows it.
+  if (at == 0 || static_cast<uint64_t>(at) + 4 >= g_game.dataSize) return nullptr;
+  const uint32_t length = ReadU32(g_game.data + at);
+  if (static_cast<uint64_t>(at) + 4 + length >= g_game.dataSize) return nullptr;
+  return reinterpret_cast<const char*>(g_game.data + at + 4);
+}
+
+bool Code_Load(const CGameChunk& chunk) {
+  uint32_t count = 0;
+  if (!chunk.RecordList(&count)) return chunk.Fail("the code list does not fit in the chunk");
+  for (uint32_t i = 0; i < count; ++i) {
+    EntryPlace place;
+    const char* name = nullptr;
+    if (!EntryAt(i, &place)) return chunk.Fail("code entry %u lies outside the game data", i);
+    if (!chunk.String(place.nameOffset, &name)) return chunk.Fail("code entry %u has a bad name", i);
+    uint8_t* code = chunk.Data() + place.codeAt;
+    if (g_game.version <= 14) Code_RemapOpcodes(code, place.length);
+    char problem[160];
+    const int locals = g_game.version > 14 ? std::max(g_game.maxLocals, static_cast<int>(place.locals)) : -1;
+    const int globals = g_game.version > 14 ? g_game.globalCount : -1;
+    if (!VM_CheckCode(code, place.length, g_game.stringCount, locals, globals, problem, sizeof problem)) {
+      return chunk.Fail("code unit %s: %s", name ? name : "<no name>", problem);
+    }
+    if (place.entry % 4 != 0) return chunk.Fail("code unit %s: entry offset %u off a word", name, place.entry);
+  }
+  return true;
+}
+
+bool VARI_Load(const CGameChunk& chunk) {
+  const bool newer = g_game.version > 14;
+  uint32_t at = 0;
+  if (newer) {
+    uint32_t globals = 0, instances = 0, locals = 0;
+    if (!chunk.PayloadU32(0, &globals) || !chunk.PayloadU32(4, &instances) || !chunk.PayloadU32(8, &locals)) {
+      return chunk.Fail("the variable counts do not fit in the chunk");
+    }
+    if (instances == 0) instances = 2;
+    if (globals > 1000000 || instances > 1000000 || locals > 65535) return chunk.Fail("variable counts out of range");
+    g_RunnerLog->Output("got %u global variables\n", globals);
+    g_RunnerLog->Output("got %u instance variables\n", instances);
+    g_RunnerLog->Output("got %u local variables\n", locals);
+    Code_Variable_SetTableSizes(static_cast<int>(globals), static_cast<int>(instances));
+    g_game.maxLocals = static_cast<int>(locals);
+    g_game.globalCount = static_cast<int>(globals);
+    at = 12;
+  }
+  const uint32_t entrySize = newer ? 20 : 12;
+  for (; at + entrySize <= chunk.Length(); at += entrySize) {
+    const uint32_t base = chunk.PayloadOffset() + at;
+    uint32_t nameOffset = 0, count = 0, first = 0;
+    int32_t kind = 0, index = 0;
+    const char* name = nullptr;
+    chunk.U32(base, &nameOffset);
+    if (!chunk.String(nameOffset, &name) || !name) return chunk.Fail("variable entry at %u has a bad name", at);
+    int id;
+    if (newer) {
+      chunk.I32(base + 4, &kind);
+      chunk.I32(base + 8, &index);
+      chunk.U32(base + 12, &count);
+      chunk.U32(base + 16, &first);
+      if (index == -6) kind = -6;
+      id = Code_Variable_Define(name, kind, index);
+    } else {
+      chunk.U32(base + 4, &count);
+      chunk.U32(base + 8, &first);
+      id = Code_Variable_Find(name);
+    }
+    const uint32_t distanceBits = newer ? 28 : 29;
+    const bool ok = WalkChain(chunk, name, count, first, [&](uint8_t* operand) -> int64_t {
+      uint32_t word = ReadU32(operand);
+      const int32_t distance = static_cast<int32_t>(word << (32 - distanceBits)) >> (32 - distanceBits);
+      word = (word & 0xF0000000u) | (static_cast<uint32_t>(id) & 0x0FFFFFFFu);
+      std::memcpy(operand, &word, 4);
+      return distance;
+    });
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool FUNC_Load(const CGameChunk& chunk) {
+  const bool newer = g_game.version > 14;
+  uint32_t count = 0;
+  uint32_t at = 0;
+  if (newer) {
+    if (!chunk.PayloadU32(0, &count)) return chunk.Fail("the function count does not fit in the chunk");
+    if (static_cast<uint64_t>(count) * 12 + 4 > chunk.Length()) return chunk.Fail("the function entries do not fit");
+    at = 4;
+  } else {
+    count = chunk.Length() / 12;
+  }
+  for (uint32_t i = 0; i < count; ++i, at += 12) {
+    const uint32_t base = chunk.PayloadOffset() + at;
+    uint32_t nameOffset = 0, references = 0, first = 0;
+    const char* name = nullptr;
+    chunk.U32(base, &nameOffset);
+    chunk.U32(base + 4, &references);
+    chunk.U32(base + 8, &first);
+    if (!chunk.String(nameOffset, &name) || !name) return chunk.Fail("function entry %u has a bad name", i);
+    int id = -1;
+    if (!Code_Function_Find(name, &id)) {
+      char text[512];
+      std::snprintf(text, sizeof text, "Error on load\nUnable to find function %s\n", name);
+      Error_Show(text, true);
+      // A launched game ends its game and goes on; any other run ends here.
+      Error_EndAfterFatal(1);
+    }
+    const bool ok = WalkChain(chunk, name, references, first, [&](uint8_t* operand) -> int64_t {
+      const int32_t distance = static_cast<int32_t>(ReadU32(operand));
+      const uint32_t word = static_cast<uint32_t>(id);
+      std::memcpy(operand, &word, 4);
+      return distance;
+    });
+    if (!ok) return false;
+  }
+  if (newer && at < chunk.Length()) {
+    Code_Variable_LoadLocalNames(chunk.Payload() + at, chunk.Length() - at, chunk.Data(), chunk.DataSize());
+  }
+  return true;
+}
+
+VMBuffer* VM_MakeUnitBuffer(int codeIndex, const char** name) {
+  EntryPlace place;
+  if (codeIndex < 0 || !EntryAt(static_cast<uint32_t>(codeIndex), &place)) return nullptr;
+  if (name) {
+    const uint32_t nameAt = place.nameOffset;
+    *name = nameAt >= 4 && nameAt < g_game.dataSize ? reinterpret_cast<const char*>(g_game.data + nameAt) : nullptr;
+  }
+  return new VMBuffer(g_game.data + place.codeAt, static_cast<int32_t>(place.length), place.locals, place.args,
+                      static_cast<int32_t>(place.entry));
+}

@@ -1,0 +1,1867 @@
+// VM_Exec, the fast run loop, the value stack and the instruction handlers. The stack grows
+// downwards; entries are 4 bytes (.i, .b, .f, .e), 8 (.d, .l, and .s as a whole string
+// pointer) or 16 (a whole ScriptValue). A script call lays a VMCallFrame below its arguments;
+// frame links are kept as distances from the block's end, so growing the block (which keeps
+// every entry's distance from the end) never breaks them.
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "Files/Code/Array.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/RuntimeError.h"
+#include "Files/Code/RuntimeErrorExit.h"
+#include "Files/Code/ScriptObject.h"
+#include "Files/Code/Variable.h"
+#include "Files/Extension/Extension.h"
+#include "Files/Object/Object.h"
+#include "Files/Object/WithIterator.h"
+#include "Files/Run/RunState.h"
+#include "Files/Runner/Error.h"
+#include "Files/Script/Script.h"
+#include "Files/Support/MessageBox.h"
+#include "Files/VM/VM.h"
+#include "Files/Variable/BuiltinVariable.h"
+#include "Files/javascript/ObjectModel.h"
+#include "Platform/MemoryManager.h"
+
+struct VMCallFrame {
+  intptr_t returnPc;
+  intptr_t reserved;
+  intptr_t argCount;
+  intptr_t frameLink;  // caller's frame as a distance from the block's end, -1 for none
+  CInstance* self;
+  CInstance* other;
+  void* thisObject;
+  VMBuffer* buffer;  // null: the base frame of an execution
+  void* lineTable;
+  const char* source;
+  const char* name;
+  intptr_t reserved2;
+  void* handlers;  // head of the call's try-hook list (the object model's; null at the call)
+  intptr_t localsGiven;
+  QXObjectBase* locals;
+  intptr_t calleeArgCount;
+  intptr_t argLink;  // caller's argument position as a distance from the block's end
+};
+
+struct ExecState {
+  ExecState* newer = nullptr;
+  ExecState* older = nullptr;
+  uint8_t* stack = nullptr;
+  int32_t stackSize = 0;
+  bool localsGiven = false;
+  QXObjectBase* locals = nullptr;
+  CInstance* self = nullptr;
+  CInstance* other = nullptr;
+  const uint32_t* words = nullptr;
+  uint8_t* frame = nullptr;
+  VMBuffer* buffer = nullptr;
+  const char* name = "";
+  int32_t pc = 0;
+  int32_t next = 0;
+  int32_t callDepth = 0;
+  int32_t size = 0;
+  int32_t currentPc = 0;
+  VMHandler* handlers = nullptr;
+  int32_t* indexMap = nullptr;
+  bool unwinding = false;  // set by the object model's exceptions (not built yet)
+  // Set by ret at depth 0, which leaves a whole value on top: only then is there a result to
+  // copy (the stack may hold smaller entries after running off the end or after an error).
+  bool returned = false;
+};
+
+namespace {
+
+ExecState* g_current = nullptr;
+uint64_t g_branches = 0;
+int g_nesting = 0;
+constexpr int32_t kStackBlock = 16384;
+constexpr int32_t kStackMargin = 1024;
+
+inline uint8_t* Grow(uint8_t* sp, ExecState* s);
+
+void ObjectModelNotice() {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  std::fprintf(stderr, "VM: the script object model is not built yet; its instructions push undefined\n");
+}
+
+// ---- Locals kept past their call ----
+// A function value of the object model that captures a call's locals keeps them: the call's end
+// then leaves them, and the last drop recycles them.
+
+struct KeptLocals {
+  int count;
+  bool abandoned;  // its execution or call has ended
+};
+std::unordered_map<QXObjectBase*, KeptLocals> g_kept;
+
+void RecycleLocals(QXObjectBase* locals) {
+  const auto it = g_kept.find(locals);
+  if (it != g_kept.end()) {
+    it->second.abandoned = true;
+    return;
+  }
+  QXObjectBase::Recycle(locals);
+}
+
+// ---- Entries ----
+
+template <typename T>
+inline T Load(const uint8_t* at) {
+  T value;
+  std::memcpy(&value, at, sizeof(T));
+  return value;
+}
+template <typename T>
+inline void Store(uint8_t* at, T value) {
+  std::memcpy(at, &value, sizeof(T));
+}
+inline ScriptValue* ValueAt(uint8_t* at) { return reinterpret_cast<ScriptValue*>(at); }
+
+inline uint8_t* PushValue(uint8_t* sp, const ScriptValue& v) {
+  sp -= 16;
+  std::memcpy(sp, &v, 16);
+  return sp;
+}
+inline ScriptValue MakeReal(double d) {
+  ScriptValue v;
+  v.real = d;
+  v.flags = 0;
+  v.kind = VALUE_REAL;
+  return v;
+}
+ScriptValue CountedCopy(const ScriptValue& source) {
+  ScriptValue v;
+  v.kind = VALUE_UNDEFINED;
+  v.flags = 0;
+  v.i64 = 0;
+  v = source;
+  return v;
+}
+
+// Ends the run: the report, then the process ends (a launched game ends its game) unless errors
+// are being collected, when the execution ends instead.
+[[gnu::format(printf, 2, 3)]] void ExecError(ExecState* s, const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (g_VMErrorCollecting) {
+    g_VMErrorSeen = true;
+    VM_SetErrorText(text);
+    s->pc = s->size;
+    s->callDepth = 0;
+    s->returned = false;
+    return;
+  }
+  VM_ReportFatal(text, -1);
+  // Returned (a test's handler, or a launched game's end): stop this execution.
+  s->pc = s->size;
+  s->callDepth = 0;
+  s->returned = false;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Operands of the value instructions ----
+
+enum NumType : int { N_REAL = 0, N_INT32 = 2, N_INT64 = 3, N_BOOL = 4, N_STRING = 6, N_UNDEF = 15, N_BAD = -1 };
+
+struct Num {
+  int t = N_BAD;
+  double d = 0;
+  int64_t l = 0;
+  SharedString* s = nullptr;
+};
+
+const char* const kOpName[32] = {"Push",  "Push",   "Push",    "Push",   "Push",  "Pop",   "DoDup", "DoConv",
+                                 "DoMul", "DoDiv",  "DoRem",   "DoMod",  "DoAdd", "DoSub", "DoAnd", "DoOr",
+                                 "DoXor", "DoNeg",  "DoNot",   "DoShl",  "DoShr", "DoSet", "b",     "bt",
+                                 "bf",    "DoCall", "pushenv", "popenv", "ret",   "exit",  "popz",  "break"};
+
+// Reads an entry of a type; a variable is normalised by its kind. forSet: references (array,
+// pointer, object) compare by their whole payload, undefined is its own type.
+bool ReadNum(const uint8_t* at, uint32_t type, int side, uint32_t op, ExecState* s, bool forSet, Num* n) {
+  switch (type) {
+    case VM_REAL:
+      n->t = N_REAL;
+      n->d = Load<double>(at);
+      return true;
+    case VM_INT32:
+      n->t = N_INT32;
+      n->l = Load<int32_t>(at);
+      return true;
+    case VM_INT64:
+      n->t = N_INT64;
+      n->l = Load<int64_t>(at);
+      return true;
+    case VM_BOOL:
+      n->t = N_BOOL;
+      n->l = Load<int32_t>(at) != 0;
+      return true;
+    case VM_STRING:
+    case VM_DEBUGSTRING:
+      n->t = N_STRING;
+      n->s = Load<SharedString*>(at);
+      return true;
+    case VM_VAR:
+      break;
+    default:
+      n->t = N_BAD;
+      return true;
+  }
+  const ScriptValue* v = reinterpret_cast<const ScriptValue*>(at);
+  switch (v->Kind()) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+      n->t = N_REAL;
+      n->d = v->real;
+      return true;
+    case VALUE_STRING:
+      n->t = N_STRING;
+      n->s = v->str;
+      return true;
+    case VALUE_INT32:
+      n->t = N_INT32;
+      n->l = v->i32;
+      return true;
+    case VALUE_INT64:
+      n->t = N_INT64;
+      n->l = v->i64;
+      return true;
+    case VALUE_ARRAY:
+    case VALUE_PTR:
+    case VALUE_OBJECT:
+      if (forSet) {
+        n->t = N_INT64;
+        n->l = v->i64;
+        return true;
+      }
+      ExecError(s, "%s :%d: %s", kOpName[op], side,
+                v->Kind() == VALUE_ARRAY ? "illegal array use" : "illegal pointer use");
+      return false;
+    case VALUE_UNDEFINED:
+      if (forSet) {
+        n->t = N_UNDEF;
+        n->l = 0;
+        return true;
+      }
+      ExecError(s, "%s :%d: undefined value", kOpName[op], side);
+      return false;
+    default:
+      ExecError(s, "%s :%d: Malformed variable", kOpName[op], side);
+      return false;
+  }
+}
+
+// Releases what an operand entry holds.
+void ReleaseEntry(uint8_t* at, uint32_t type) {
+  if (type == VM_VAR) {
+    ScriptValue_Free(ValueAt(at));
+  } else if (type == VM_STRING || type == VM_DEBUGSTRING) {
+    if (SharedString* str = Load<SharedString*>(at)) str->Release();
+  }
+}
+
+inline double AsReal(const Num& n) { return n.t == N_REAL ? n.d : static_cast<double>(n.l); }
+inline int64_t AsInt64(const Num& n) { return n.t == N_REAL ? Real_TruncateToInt64(n.d) : n.l; }
+inline int32_t AsInt32(const Num& n) { return n.t == N_REAL ? Real_TruncateToInt32(n.d) : static_cast<int32_t>(n.l); }
+inline bool IsNumber(const Num& n) { return n.t == N_REAL || n.t == N_INT32 || n.t == N_INT64; }
+
+SharedString* NewString(const char* text) { return SharedString_Create(text ? text : ""); }
+SharedString* NewStringOf(std::string text) { return SharedString_Create(text.c_str()); }
+
+struct Result {
+  int t = N_BAD;  // N_REAL, N_INT32, N_INT64, N_BOOL or N_STRING
+  double d = 0;
+  int64_t l = 0;
+  SharedString* s = nullptr;
+};
+
+int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
+// The integer result of a pair: int32 for int32 with int32, else int64.
+Result IntResult(const Num& a, const Num& b, int64_t value) {
+  Result r;
+  if (a.t == N_INT32 && b.t == N_INT32) {
+    r.t = N_INT32;
+    r.l = Wrap32(value);
+  } else {
+    r.t = N_INT64;
+    r.l = value;
+  }
+  return r;
+}
+Result RealResult(double d) {
+  Result r;
+  r.t = N_REAL;
+  r.d = d;
+  return r;
+}
+
+int64_t WrapAdd(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+int64_t WrapSub(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+int64_t WrapMul(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
+int64_t SafeDiv(int64_t a, int64_t b) { return b == -1 ? WrapSub(0, a) : a / b; }
+int64_t SafeRem(int64_t a, int64_t b) { return b == -1 ? 0 : a % b; }
+int32_t SafeDiv32(int32_t a, int32_t b) { return b == -1 ? Wrap32(-static_cast<int64_t>(a)) : a / b; }
+
+int64_t Shift64(int64_t value, int64_t count, bool left) {
+  if (count >= 64) return left ? 0 : (value < 0 ? -1 : 0);
+  if (count < 0) count = 0;
+  return left ? static_cast<int64_t>(static_cast<uint64_t>(value) << count) : value >> count;
+}
+int32_t Shift32(int32_t value, int64_t count, bool left) {
+  count &= 31;
+  return left ? static_cast<int32_t>(static_cast<uint32_t>(value) << count) : value >> count;
+}
+
+std::string Repeat(const SharedString* str, int32_t times) {
+  std::string out;
+  const char* text = str && str->text ? str->text : "";
+  for (int32_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// Computes a two-operand classic operator; false after reporting its error.
+bool Compute(uint32_t op, uint32_t word, const Num& a, const Num& b, ExecState* s, Result* r) {
+  const int pair = a.t * 16 + b.t;
+  const char* name = kOpName[op];
+  const bool numbers = IsNumber(a) && IsNumber(b);
+  const bool anyReal = a.t == N_REAL || b.t == N_REAL;
+  switch (op) {
+    case VMOP_ADD:
+      if (pair == 0x66) {
+        *r = Result();
+        r->t = N_STRING;
+        r->s = NewStringOf(std::string(a.s && a.s->text ? a.s->text : "") + (b.s && b.s->text ? b.s->text : ""));
+        return true;
+      }
+      [[fallthrough]];
+    case VMOP_SUB:
+    case VMOP_MUL:
+      if (op == VMOP_MUL && (pair == 0x06 || pair == 0x26)) {
+        *r = Result();
+        r->t = N_STRING;
+        r->s = NewStringOf(Repeat(b.s, a.t == N_REAL ? Real_TruncateToInt32(a.d) : static_cast<int32_t>(a.l)));
+        return true;
+      }
+      if (!numbers) break;
+      if (anyReal) {
+        const double x = AsReal(a), y = AsReal(b);
+        *r = RealResult(op == VMOP_ADD ? x + y : op == VMOP_SUB ? x - y : x * y);
+      } else {
+        *r = IntResult(a, b,
+                       op == VMOP_ADD   ? WrapAdd(a.l, b.l)
+                       : op == VMOP_SUB ? WrapSub(a.l, b.l)
+                                        : WrapMul(a.l, b.l));
+      }
+      return true;
+    case VMOP_DIV:
+      if (!numbers) break;
+      if (anyReal) {
+        *r = RealResult(AsReal(a) / AsReal(b));
+        return true;
+      }
+      if (b.l == 0) {
+        ExecError(s, "DoDiv :: Divide by zero");
+        return false;
+      }
+      *r =
+          IntResult(a, b,
+                    (a.t == N_INT32 && b.t == N_INT32) ? SafeDiv32(static_cast<int32_t>(a.l), static_cast<int32_t>(b.l))
+                                                       : SafeDiv(a.l, b.l));
+      return true;
+    case VMOP_REM:
+      if (!numbers) break;
+      if ((b.t == N_REAL && Real_TruncateToInt32(std::fabs(b.d)) == 0) || (b.t != N_REAL && b.l == 0)) {
+        ExecError(s, "DoRem :: Divide by zero");
+        return false;
+      }
+      if (pair == 0x20) {
+        *r = RealResult(SafeDiv32(static_cast<int32_t>(a.l), Real_TruncateToInt32(b.d)));
+      } else if (anyReal) {
+        *r = RealResult(static_cast<double>(SafeDiv(AsInt64(a), AsInt64(b))));
+      } else {
+        *r = IntResult(a, b, SafeDiv(a.l, b.l));
+      }
+      return true;
+    case VMOP_MOD:
+      if (!numbers) break;
+      if ((b.t == N_REAL && std::fabs(b.d) < 1e-10) || (b.t != N_REAL && b.l == 0)) {
+        ExecError(s, "DoMod :: Divide by zero");
+        return false;
+      }
+      if (anyReal) {
+        *r = RealResult(std::fmod(AsReal(a), AsReal(b)));
+      } else {
+        *r = IntResult(a, b, SafeRem(a.l, b.l));
+      }
+      return true;
+    case VMOP_AND:
+    case VMOP_OR:
+    case VMOP_XOR: {
+      if (pair == 0x44) {
+        *r = Result();
+        r->t = N_BOOL;
+        r->l = op == VMOP_AND ? (a.l && b.l) : op == VMOP_OR ? (a.l || b.l) : (a.l != b.l);
+        return true;
+      }
+      if ((pair == 0x04 || pair == 0x40) && op != VMOP_XOR) {
+        const int64_t x = a.t == N_BOOL ? a.l : AsInt64(a), y = b.t == N_BOOL ? b.l : AsInt64(b);
+        *r = RealResult(static_cast<double>(op == VMOP_AND ? (x & y) : (x | y)));
+        return true;
+      }
+      if (!numbers) break;
+      const int64_t x = AsInt64(a), y = AsInt64(b);
+      const int64_t v = op == VMOP_AND ? (x & y) : op == VMOP_OR ? (x | y) : (x ^ y);
+      *r = anyReal ? RealResult(static_cast<double>(v)) : IntResult(a, b, v);
+      return true;
+    }
+    case VMOP_SHL:
+    case VMOP_SHR: {
+      if (!numbers) break;
+      const bool left = op == VMOP_SHL;
+      const bool clearSign = !left && (word & 0x8000);
+      if (pair == 0x22 || pair == 0x20) {
+        int32_t v = Shift32(static_cast<int32_t>(a.l), pair == 0x22 ? b.l : AsInt64(b), left);
+        if (clearSign) v &= 0x7FFFFFFF;
+        if (pair == 0x22) {
+          *r = IntResult(a, b, v);
+        } else {
+          *r = RealResult(left ? static_cast<double>(v) : static_cast<double>(static_cast<uint32_t>(v)));
+        }
+        return true;
+      }
+      int64_t v = Shift64(AsInt64(a), AsInt64(b) & 0xFF, left);
+      if (clearSign) v &= INT64_MAX;
+      if (anyReal) {
+        *r = RealResult(static_cast<double>(v));
+      } else {
+        *r = Result();
+        r->t = N_INT64;
+        r->l = v;
+      }
+      return true;
+    }
+    default:
+      break;
+  }
+  if (a.t == N_STRING || b.t == N_STRING) {
+    ExecError(s, "%s :: Execution Engine - Cannot operate on string type", name);
+  } else {
+    ExecError(s, "%s :: Execution Error", name);
+  }
+  return false;
+}
+
+// Writes a result below base: a 16-byte value when either operand was a variable, else an
+// entry of the result's own size. Returns the new stack position.
+uint8_t* PlaceResult(uint8_t* base, const Result& r, bool asValue, uint32_t flags) {
+  if (asValue) {
+    ScriptValue v;
+    v.flags = flags;
+    switch (r.t) {
+      case N_REAL:
+        v.real = r.d;
+        v.kind = VALUE_REAL;
+        break;
+      case N_INT32:
+        v.i64 = 0;
+        v.i32 = static_cast<int32_t>(r.l);
+        v.kind = VALUE_INT32;
+        break;
+      case N_INT64:
+        v.i64 = r.l;
+        v.kind = VALUE_INT64;
+        break;
+      case N_BOOL:
+        v.real = r.l ? 1.0 : 0.0;
+        v.kind = VALUE_BOOL;
+        break;
+      default:
+        v.str = r.s;
+        v.kind = VALUE_STRING;
+        break;
+    }
+    return PushValue(base, v);
+  }
+  switch (r.t) {
+    case N_REAL:
+      Store<double>(base - 8, r.d);
+      return base - 8;
+    case N_INT64:
+      Store<int64_t>(base - 8, r.l);
+      return base - 8;
+    case N_STRING:
+      Store<SharedString*>(base - 8, r.s);
+      return base - 8;
+    default:
+      Store<int32_t>(base - 4, static_cast<int32_t>(r.l));
+      return base - 4;
+  }
+}
+
+// The object model's forms: add with 1 or 2 in bits 8-11, the other operators but rem with any.
+bool ObjectModelForm(uint32_t op, uint32_t word) {
+  const uint32_t form = (word >> 8) & 0xF;
+  if (op == VMOP_ADD) return form == 1 || form == 2;
+  return op != VMOP_REM && form != 0;
+}
+
+uint8_t* DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
+  const uint32_t op = (word >> 24) & 0x1F;
+  if (ObjectModelForm(op, word)) {
+    ObjectModelNotice();
+    const uint32_t t1 = (word >> 16) & 0xF, t2 = (word >> 20) & 0xF;
+    uint8_t* base = sp + VM_StackEntrySize(t1) + VM_StackEntrySize(t2);
+    ReleaseEntry(sp, t1);
+    ReleaseEntry(sp + VM_StackEntrySize(t1), t2);
+    ScriptValue undefined;
+    undefined.i64 = 0;
+    undefined.flags = 0;
+    undefined.kind = VALUE_UNDEFINED;
+    return PushValue(base, undefined);
+  }
+  const uint32_t t1 = (word >> 16) & 0xF, t2 = (word >> 20) & 0xF;
+  const int n1 = VM_StackEntrySize(t1), n2 = VM_StackEntrySize(t2);
+  Num b, a;
+  if (!ReadNum(sp, t1, 1, op, s, false, &b) || !ReadNum(sp + n1, t2, 2, op, s, false, &a)) return sp;
+  Result r;
+  if (!Compute(op, word, a, b, s, &r)) return sp;
+  const uint32_t flags = t2 == VM_VAR ? ValueAt(sp + n1)->flags : 0;
+  ReleaseEntry(sp, t1);
+  ReleaseEntry(sp + n1, t2);
+  return PlaceResult(sp + n1 + n2, r, t1 == VM_VAR || t2 == VM_VAR, flags);
+}
+
+double g_epsilon = 1e-10;
+
+uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
+  const uint32_t t1 = (word >> 16) & 0xF, t2 = (word >> 20) & 0xF;
+  const int n1 = VM_StackEntrySize(t1), n2 = VM_StackEntrySize(t2);
+  const uint32_t kind = (word >> 8) & 0xF;
+  uint8_t* const base = sp + n1 + n2;
+  if (kind >= 7) {
+    ObjectModelNotice();
+    ReleaseEntry(sp, t1);
+    ReleaseEntry(sp + n1, t2);
+    Store<int32_t>(base - 4, 0);
+    return base - 4;
+  }
+  Num b, a;
+  if (!ReadNum(sp, t1, 1, VMOP_SET, s, true, &b) || !ReadNum(sp + n1, t2, 2, VMOP_SET, s, true, &a)) return sp;
+  const int pair = a.t * 16 + b.t;
+  bool result = false;
+  double d = 0;
+  bool numeric = true;
+  switch (pair) {
+    case 0x00:
+    case 0x02:
+    case 0x03:
+    case 0x20:
+    case 0x30:
+      d = AsReal(a) - AsReal(b);
+      break;
+    case 0x23:
+    case 0x32:
+    case 0x33:
+      d = static_cast<double>(WrapSub(a.l, b.l));
+      break;
+    case 0x22:
+    case 0x24:
+    case 0x42:
+    case 0x44:
+      d = Wrap32(a.l - b.l);
+      break;
+    case 0x04:
+    case 0x40:
+      d = Real_TruncateToInt32(AsReal(a) - AsReal(b));
+      break;
+    case 0x46:
+      d = static_cast<double>(a.l) - (b.s ? 1 : 0);
+      break;
+    case 0x64:
+      d = (a.s ? 1 : 0) - static_cast<double>(b.l);
+      break;
+    case 0xFF:
+      d = 0;
+      break;
+    default:
+      numeric = false;
+      break;
+  }
+  if (numeric) {
+    const double e = g_epsilon;
+    switch (kind) {
+      case 1:
+        result = d < -e;
+        break;
+      case 2:
+        result = d <= e;
+        break;
+      case 3:
+        result = -e <= d && d <= e;
+        break;
+      case 4:
+        result = d < -e || d > e;
+        break;
+      case 5:
+        result = d >= -e;
+        break;
+      case 6:
+        result = d > e;
+        break;
+      default:
+        break;
+    }
+  } else if (pair == 0x66) {
+    const unsigned char* x = reinterpret_cast<const unsigned char*>(a.s && a.s->text ? a.s->text : "");
+    const unsigned char* y = reinterpret_cast<const unsigned char*>(b.s && b.s->text ? b.s->text : "");
+    const int c = std::strcmp(reinterpret_cast<const char*>(x), reinterpret_cast<const char*>(y));
+    result = kind == 1   ? c < 0
+             : kind == 2 ? c <= 0
+             : kind == 3 ? c == 0
+             : kind == 4 ? c != 0
+             : kind == 5 ? c >= 0
+                         : c > 0;
+  } else {
+    result = kind == 4;
+  }
+  ReleaseEntry(sp, t1);
+  ReleaseEntry(sp + n1, t2);
+  Store<int32_t>(base - 4, result ? 1 : 0);
+  return base - 4;
+}
+
+uint8_t* DoUnary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
+  const uint32_t op = (word >> 24) & 0x1F;
+  const uint32_t t1 = (word >> 16) & 0xF;
+  const bool neg = op == VMOP_NEG;
+  if (((word >> 8) & 0xF) != 0) {
+    ObjectModelNotice();
+    const int n = VM_StackEntrySize(t1);
+    ReleaseEntry(sp, t1);
+    ScriptValue undefined;
+    undefined.i64 = 0;
+    undefined.flags = 0;
+    undefined.kind = VALUE_UNDEFINED;
+    return PushValue(sp + n, undefined);
+  }
+  switch (t1) {
+    case VM_REAL:
+      Store<double>(sp, neg ? -Load<double>(sp) : static_cast<double>(~Real_TruncateToInt64(Load<double>(sp))));
+      break;
+    case VM_FLOAT:
+      Store<float>(sp, neg ? -Load<float>(sp) : static_cast<float>(~static_cast<int32_t>(Load<float>(sp))));
+      break;
+    case VM_INT32:
+      Store<int32_t>(sp, neg ? Wrap32(-static_cast<int64_t>(Load<int32_t>(sp))) : ~Load<int32_t>(sp));
+      break;
+    case VM_BOOL:
+      Store<int32_t>(sp, neg ? Wrap32(-static_cast<int64_t>(Load<int32_t>(sp))) : (Load<int32_t>(sp) == 0 ? 1 : 0));
+      break;
+    case VM_INT64:
+      Store<int64_t>(sp, neg ? WrapSub(0, Load<int64_t>(sp)) : ~Load<int64_t>(sp));
+      break;
+    case VM_STRING:
+      ExecError(s, "%s :: Execution Engine - Cannot operate on string type", kOpName[op]);
+      break;
+    case VM_VAR: {
+      ScriptValue* v = ValueAt(sp);
+      switch (v->Kind()) {
+        case VALUE_REAL:
+        case VALUE_BOOL:
+          v->real = neg ? -v->real : static_cast<double>(~Real_TruncateToInt64(v->real));
+          break;
+        case VALUE_INT32:
+          v->i32 = neg ? Wrap32(-static_cast<int64_t>(v->i32)) : ~v->i32;
+          break;
+        case VALUE_INT64:
+          v->i64 = neg ? WrapSub(0, v->i64) : ~v->i64;
+          break;
+        case VALUE_STRING:
+          ExecError(s, "%s :1: Execution Engine - Cannot operate on string type", kOpName[op]);
+          break;
+        case VALUE_ARRAY:
+          ExecError(s, neg ? "DoNeg :1: illegal array use" : "DoNot :: illegal array use");
+          break;
+        default:
+          ExecError(s, neg ? "DoNeg :1: Malformed variable" : "DoNot :: Malformed variable");
+          break;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return sp;
+}
+
+// ---- Conversion ----
+
+std::string TextOf(const ScriptValue* v) {
+  char* start = nullptr;
+  char* cursor = nullptr;
+  int capacity = 0;
+  ScriptValue_AppendText(&cursor, &start, &capacity, v);
+  std::string out = start ? std::string(start, static_cast<size_t>(cursor - start)) : std::string();
+  MEM_FREE(start);
+  return out;
+}
+
+uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
+  const uint32_t from = (word >> 16) & 0xF, to = (word >> 20) & 0xF;
+  if (((word >> 8) & 0xF) != 0) {
+    ObjectModelNotice();
+    ReleaseEntry(sp, from);
+    ScriptValue undefined;
+    undefined.i64 = 0;
+    undefined.flags = 0;
+    undefined.kind = VALUE_UNDEFINED;
+    return PushValue(sp + VM_StackEntrySize(from), undefined);
+  }
+  uint8_t* const base = sp + VM_StackEntrySize(from);
+  // Read the source as one of: real, int64, bool, string, or (for a variable target) as is.
+  double d = 0;
+  int64_t l = 0;
+  SharedString* str = nullptr;
+  int kind = N_BAD;  // N_REAL, N_INT32 (also .f/.b sources widened), N_INT64, N_BOOL, N_STRING
+  float f = 0;
+  switch (from) {
+    case VM_REAL:
+      d = Load<double>(sp);
+      kind = N_REAL;
+      break;
+    case VM_FLOAT:
+      f = Load<float>(sp);
+      d = f;
+      kind = N_REAL;
+      break;
+    case VM_INT32:
+      l = Load<int32_t>(sp);
+      kind = N_INT32;
+      break;
+    case VM_INT64:
+      l = Load<int64_t>(sp);
+      kind = N_INT64;
+      break;
+    case VM_BOOL:
+      l = Load<int32_t>(sp) != 0;
+      kind = N_BOOL;
+      break;
+    case VM_STRING:
+      str = Load<SharedString*>(sp);
+      kind = N_STRING;
+      break;
+    case VM_VAR: {
+      ScriptValue* v = ValueAt(sp);
+      if (to == VM_VAR) break;
+      if (v->Kind() == VALUE_UNSET) {
+        ExecError(s, "DoConv :1: Could not find variable");
+        return sp;
+      }
+      ScriptValue copy = *v;  // plain copy: the getters read without taking a reference
+      uint8_t* out = base;
+      switch (to) {
+        case VM_REAL:
+          out -= 8;
+          Store<double>(out, Arg_GetReal(&copy, 0));
+          break;
+        case VM_FLOAT:
+          out -= 4;
+          Store<float>(out, Arg_GetFloat(&copy, 0));
+          break;
+        case VM_INT32:
+          out -= 4;
+          Store<int32_t>(out, Arg_GetInt32(&copy, 0));
+          break;
+        case VM_INT64:
+          out -= 8;
+          Store<int64_t>(out, Arg_GetInt64(&copy, 0));
+          break;
+        case VM_BOOL: {
+          const bool truth = copy.Kind() == VALUE_STRING
+                                 ? (copy.str && copy.str->text && !std::strcmp(copy.str->text, "true"))
+                                 : Arg_GetBool(&copy, 0);
+          out -= 4;
+          Store<int32_t>(out, truth ? 1 : 0);
+          break;
+        }
+        case VM_STRING: {
+          SharedString* made;
+          if (copy.Kind() == VALUE_STRING) {
+            made = copy.str;  // the value hands its reference over
+            copy.kind = VALUE_UNDEFINED;
+          } else if (copy.Kind() == VALUE_UNDEFINED) {
+            made = NewString("false");
+          } else {
+            made = NewStringOf(TextOf(&copy));
+          }
+          if (copy.Kind() != VALUE_UNDEFINED || v->Kind() == VALUE_UNDEFINED) ScriptValue_Free(&copy);
+          out -= 8;
+          Store<SharedString*>(out, made);
+          return out;
+        }
+        default:
+          ExecError(s, "DoConv :: Execution Error");
+          return sp;
+      }
+      ScriptValue_Free(&copy);
+      return out;
+    }
+    default:
+      break;
+  }
+  if (kind == N_BAD) {
+    ExecError(s, "DoConv :: Execution Error");
+    return sp;
+  }
+  const char* text = kind == N_STRING ? (str && str->text ? str->text : "") : nullptr;
+  char buffer[64];
+  uint8_t* out = base;
+  switch (to) {
+    case VM_REAL:
+      out -= 8;
+      Store<double>(out, kind == N_REAL ? d : kind == N_STRING ? std::atof(text) : static_cast<double>(l));
+      break;
+    case VM_FLOAT:
+      out -= 4;
+      Store<float>(out, static_cast<float>(kind == N_REAL     ? d
+                                           : kind == N_STRING ? std::atof(text)
+                                                              : static_cast<double>(l)));
+      break;
+    case VM_INT32:
+      out -= 4;
+      Store<int32_t>(out, kind == N_REAL ? Real_TruncateToInt32(d) : kind == N_STRING ? std::atoi(text) : Wrap32(l));
+      break;
+    case VM_INT64:
+      out -= 8;
+      Store<int64_t>(out, kind == N_REAL     ? Real_TruncateToInt64(d)
+                          : kind == N_STRING ? static_cast<int32_t>(std::atol(text))
+                                             : l);
+      break;
+    case VM_BOOL:
+      out -= 4;
+      Store<int32_t>(out, kind == N_REAL ? d > 0.5 : kind == N_STRING ? !std::strcmp(text, "true") : l > 0);
+      break;
+    case VM_VAR: {
+      ScriptValue v;
+      v.flags = 0;
+      if (kind == N_REAL || kind == N_INT32) {
+        v.real = kind == N_REAL ? d : static_cast<double>(l);
+        v.kind = VALUE_REAL;
+      } else if (kind == N_INT64) {
+        v.i64 = l;
+        v.kind = VALUE_INT64;
+      } else if (kind == N_BOOL) {
+        v.real = l ? 1.0 : 0.0;
+        v.kind = VALUE_BOOL;
+      } else {
+        v.str = str;  // takes over the entry's reference
+        v.kind = VALUE_STRING;
+      }
+      return PushValue(base, v);
+    }
+    case VM_STRING: {
+      SharedString* made;
+      if (kind == N_STRING) {
+        made = NewString(text);
+      } else {
+        if (kind == N_REAL) {
+          std::snprintf(buffer, sizeof buffer, "%g", d);
+        } else if (kind == N_BOOL) {
+          std::snprintf(buffer, sizeof buffer, "%s", l ? "true" : "false");
+        } else {
+          std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(l));
+        }
+        made = NewString(buffer);
+      }
+      if (kind == N_STRING && str) str->Release();
+      out -= 8;
+      Store<SharedString*>(out, made);
+      return out;
+    }
+    default:
+      ExecError(s, "DoConv :: Execution Error");
+      return sp;
+  }
+  if (kind == N_STRING && str) str->Release();
+  return out;
+}
+
+uint8_t* DoConvIntToVarFast(uint32_t, uint8_t* sp, const uint8_t*, ExecState*) {
+  const int32_t value = Load<int32_t>(sp);
+  ScriptValue v;
+  v.real = value;
+  v.flags = 0;
+  v.kind = VALUE_REAL;
+  return PushValue(sp + 4, v);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Variables ----
+
+constexpr int32_t kNoIndex = INT32_MIN;
+
+// Pops the index and the selector an operand asks for. Returns the stack position past them.
+uint8_t* PopAddress(uint32_t word, uint32_t operand, uint8_t* sp, int32_t* selector, int32_t* index) {
+  *index = kNoIndex;
+  if (!(operand & 0x80000000u)) {
+    *index = Load<int32_t>(sp);
+    sp += 4;
+  }
+  if (operand & 0x20000000u) {
+    *selector = static_cast<int16_t>(word & 0xFFFF);
+  } else {
+    *selector = Load<int32_t>(sp);
+    sp += 4;
+  }
+  if (operand & 0x40000000u) *selector += 100000;
+  return sp;
+}
+
+bool IsObjectModelSelector(int32_t selector) { return selector <= -9 && selector >= -14; }
+
+ScriptValue* LocalSlot(ExecState* s, int id) {
+  QXObjectBase* locals = s->locals;
+  const int slot = id - kVariableSlotBase;
+  if (!locals || slot < 0 || slot >= locals->SlotCount()) return nullptr;
+  return locals->GetSlotDirect(slot);
+}
+
+ScriptValue* GlobalSlot(int id) {
+  QXObjectBase* global = Variable_GlobalObject();
+  const int slot = id - kVariableSlotBase;
+  if (!global || slot < 0 || slot >= global->SlotCount()) return nullptr;
+  return global->GetSlotDirect(slot);
+}
+
+bool ReadVariable(ExecState* s, int32_t selector, int id, int32_t index, ScriptValue* out) {
+  switch (selector) {
+    case -1:
+      return Variable_GetValue(s->self, id, index, out);
+    case -2:
+      return Variable_GetValue(s->other, id, index, out);
+    case -4:
+      return false;
+    case -5:
+      return Variable_Global_Get(id, index, out);
+    case -6:
+      return Variable_IsGlobalVar(id) == 1 ? Variable_Global_Get(id, index, out)
+                                           : Variable_GetValue(s->self, id, index, out);
+    case -7: {
+      ScriptValue* slot = LocalSlot(s, id);
+      if (!slot) return false;
+      return Variable_ReadIndexed(out, slot, index);
+    }
+    case -8: {
+      ScriptValue* slot = id >= kVariableSlotBase ? LocalSlot(s, id) : nullptr;
+      if (slot && slot->Kind() != VALUE_UNSET) {
+        *out = *slot;
+        return true;
+      }
+      return Variable_GetValue(s->self, id, index, out);
+    }
+    default:
+      return selector >= 0 || selector == -3 ? Variable_GetOn(selector, id, index, out) : false;
+  }
+}
+
+uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s) {
+  const uint32_t type = (word >> 16) & 0xF;
+  switch (type) {
+    case VM_REAL:
+    case VM_INT64:
+      sp -= 8;
+      std::memcpy(sp, operand, 8);
+      return sp;
+    case VM_FLOAT:
+    case VM_INT32:
+    case VM_BOOL:
+      sp -= 4;
+      std::memcpy(sp, operand, 4);
+      return sp;
+    case VM_STRING:
+    case VM_DEBUGSTRING:
+      sp -= 8;
+      Store<SharedString*>(sp, NewString(VM_StringAt(Load<uint32_t>(operand))));
+      return sp;
+    case VM_IMMEDIATE:
+      sp -= 4;
+      Store<int32_t>(sp, static_cast<int16_t>(word & 0xFFFF));
+      return sp;
+    case VM_VAR:
+      break;
+    default:
+      return sp;
+  }
+  const uint32_t op = operand ? Load<uint32_t>(operand) : 0xA0000000u | 0x0FFFFFFFu;
+  const int id = (op & 0x0FFFFFFF) == 0x0FFFFFFF ? -1 : static_cast<int>(op & 0x0FFFFFFF);
+  int32_t selector, index;
+  sp = PopAddress(word, op, sp, &selector, &index);
+  ScriptValue value;
+  value.i64 = 0;
+  value.flags = 0;
+  value.kind = VALUE_UNSET;
+  if (IsObjectModelSelector(selector) || !operand) {
+    ObjectModelNotice();
+    if (selector == -9) sp += 16;
+    if (selector == -10) sp += 32;
+    value.kind = VALUE_UNDEFINED;
+    return PushValue(sp, value);
+  }
+  const bool found = ReadVariable(s, selector, id, index, &value);
+  if (!found) {
+    ScriptValue_Free(&value);
+    value.kind = VALUE_UNDEFINED;
+    if (selector == -4 || selector >= 0 || selector == -3) {
+      ExecError(s, "Unable to find any instance for object index '%d' name '%s'", selector, Object_Name(selector));
+    } else {
+      ExecError(s, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", selector,
+                Code_Variable_Name(s->name, selector, id), id, index);
+    }
+    return PushValue(sp, value);
+  }
+  if (value.Kind() == VALUE_UNSET) {
+    ExecError(s, "Variable %s.%s(%d, %d) not set before reading it.", Variable_TargetName(selector),
+              Code_Variable_Name(s->name, selector, id), id, index);
+  }
+  return PushValue(sp, value);
+}
+
+uint8_t* PushSlot(uint8_t* sp, ScriptValue* slot, ExecState* s, int id, const char* which) {
+  if (!slot || slot->Kind() == VALUE_UNSET) {
+    ExecError(s, "%s variable %s(%d, %d) not set before reading it.", which, Code_Variable_Name(s->name, -7, id), id,
+              kNoIndex);
+    ScriptValue undefined;
+    undefined.i64 = 0;
+    undefined.flags = 0;
+    undefined.kind = VALUE_UNDEFINED;
+    return PushValue(sp, undefined);
+  }
+  return PushValue(sp, CountedCopy(*slot));
+}
+
+uint8_t* DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, ExecState* s) {
+  const int id = static_cast<int>(Load<uint32_t>(operand) & 0x0FFFFFFF);
+  return PushSlot(sp, LocalSlot(s, id), s, id, "local");
+}
+
+uint8_t* DoPushGlobal(uint32_t, uint8_t* sp, const uint8_t* operand, ExecState* s) {
+  const int id = static_cast<int>(Load<uint32_t>(operand) & 0x0FFFFFFF);
+  return PushSlot(sp, GlobalSlot(id), s, id, "global");
+}
+
+uint8_t* DoPushBuiltin(uint32_t, uint8_t* sp, const uint8_t* operand, ExecState* s) {
+  const int index = static_cast<int>(Load<uint32_t>(operand) & 0x0FFFFFFF);
+  ScriptValue value;
+  value.i64 = 0;
+  value.flags = 0;
+  value.kind = VALUE_UNDEFINED;
+  if (index >= Variable_BuiltIn_Count()) {
+    ExecError(s, "DoPushBuiltin :: variable index is out of range %d max is %d", index, Variable_BuiltIn_Count());
+    return PushValue(sp, value);
+  }
+  value.kind = VALUE_REAL;
+  Variable_GetValue(nullptr, index, kNoIndex, &value);
+  return PushValue(sp, value);
+}
+
+uint8_t* DoPushImmediate(uint32_t word, uint8_t* sp, const uint8_t*, ExecState*) {
+  sp -= 4;
+  Store<int32_t>(sp, static_cast<int16_t>(word & 0xFFFF));
+  return sp;
+}
+
+bool WriteLocal(ExecState* s, int id, int32_t index, const ScriptValue* value) {
+  ScriptValue* slot = LocalSlot(s, id);
+  if (!slot) return s->locals == nullptr;
+  Variable_WriteIndexed(slot, value, index);
+  return true;
+}
+
+// The value a pop stores, from an entry of type 2: consumes the entry's reference.
+bool PopValue(const uint8_t* at, uint32_t type, bool valueLast, ExecState* s, ScriptValue* out) {
+  out->flags = 0;
+  switch (type) {
+    case VM_REAL:
+      out->real = Load<double>(at);
+      out->kind = VALUE_REAL;
+      return true;
+    case VM_INT32:
+      out->real = Load<int32_t>(at);
+      out->kind = VALUE_REAL;
+      return true;
+    case VM_INT64:
+      if (valueLast) {
+        out->i64 = Load<int64_t>(at);
+        out->kind = VALUE_INT64;
+      } else {
+        out->real = static_cast<double>(Load<int64_t>(at));
+        out->kind = VALUE_REAL;
+      }
+      return true;
+    case VM_BOOL:
+      out->real = Load<int32_t>(at) ? 1.0 : 0.0;
+      out->kind = VALUE_BOOL;
+      return true;
+    case VM_VAR:
+      std::memcpy(static_cast<void*>(out), at, 16);
+      return true;
+    case VM_STRING:
+      out->str = Load<SharedString*>(at);
+      out->kind = VALUE_STRING;
+      return true;
+    default:
+      ExecError(s, "Pop :: Execution Engine");
+      return false;
+  }
+}
+
+uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s) {
+  const uint32_t t1 = (word >> 16) & 0xF, t2 = (word >> 20) & 0xF;
+  if (t1 == VM_IMMEDIATE) {
+    // The move form: only the swap of the top entry with the one of its size below is defined.
+    const int size = VM_StackEntrySize(t2);
+    const int e = static_cast<int8_t>(word & 0xFF) * 4;
+    if (size == 0 || e != size) {
+      ExecError(s, "Pop :: Execution Error - Instruction malformed");
+      return sp;
+    }
+    uint8_t saved[16];
+    std::memcpy(saved, sp, static_cast<size_t>(size));
+    std::memmove(sp, sp + size, static_cast<size_t>(size));
+    std::memcpy(sp + size, saved, static_cast<size_t>(size));
+    return sp + static_cast<int8_t>((word >> 8) & 0xFF) * 4;
+  }
+  if (t1 != VM_INT32 && t1 != VM_VAR) {
+    ExecError(s, "Pop :: Execution Error - Instruction malformed");
+    return sp;
+  }
+  const uint32_t op = operand ? Load<uint32_t>(operand) : 0xA0000000u;
+  const int id = static_cast<int>(op & 0x0FFFFFFF);
+  const bool valueLast = t1 == VM_VAR;
+  if (valueLast && (t2 == 8 || t2 == 9)) {
+    // The object model's delete (which answers a value) and declare.
+    ObjectModelNotice();
+    int32_t selector, index;
+    uint8_t* after = PopAddress(word, op, sp, &selector, &index);
+    if (IsObjectModelSelector(selector)) after += selector == -9 ? 16 : selector == -10 ? 32 : 0;
+    if (t2 == 9) return after;
+    ScriptValue undefined;
+    undefined.i64 = 0;
+    undefined.flags = 0;
+    undefined.kind = VALUE_UNDEFINED;
+    return PushValue(after, undefined);
+  }
+  ScriptValue value;
+  int32_t selector, index;
+  uint8_t* after;
+  if (valueLast) {
+    after = PopAddress(word, op, sp, &selector, &index);
+    if (IsObjectModelSelector(selector)) after += selector == -9 ? 16 : selector == -10 ? 32 : 0;
+    if (!PopValue(after, t2, true, s, &value)) return sp;
+    after += VM_StackEntrySize(t2);
+  } else {
+    if (!PopValue(sp, t2, false, s, &value)) return sp;
+    after = PopAddress(word, op, sp + VM_StackEntrySize(t2), &selector, &index);
+    if (IsObjectModelSelector(selector)) after += selector == -9 ? 16 : selector == -10 ? 32 : 0;
+  }
+  if (op & 0x10000000u) value.flags &= ~2u;
+  bool ok = true;
+  switch (selector) {
+    case -1:
+      ok = Variable_SetValue(s->self, id, index, &value);
+      break;
+    case -2:
+      ok = Variable_SetValue(s->other, id, index, &value);
+      break;
+    case -5:
+      Variable_Global_Set(id, index, &value);
+      break;
+    case -6:
+    case -8:
+      if (Variable_IsGlobalVar(id) == 1) {
+        Variable_Global_Set(id, index, &value);
+      } else {
+        ok = Variable_SetValue(s->self, id, index, &value);
+      }
+      break;
+    case -7:
+      ok = WriteLocal(s, id, index, &value);
+      break;
+    default:
+      if (IsObjectModelSelector(selector)) {
+        ObjectModelNotice();
+      } else if (selector >= 0) {
+        ok = Variable_SetOn(selector, id, index, &value);
+      } else {
+        ScriptValue_Free(&value);
+        ExecError(s, "Pop :: Execution Error - Variable references invalid object (%d).%s", selector,
+                  Code_Variable_Name(s->name, selector, id));
+        return after;
+      }
+      break;
+  }
+  ScriptValue_Free(&value);
+  if (!ok)
+    ExecError(s, "Pop :: Execution Error - Variable set failed %s - read only variable?",
+              Code_Variable_Name(s->name, selector, id));
+  return after;
+}
+
+uint8_t* DoPopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s) {
+  const uint32_t op = Load<uint32_t>(operand);
+  int32_t selector, index;
+  uint8_t* after = PopAddress(word, op, sp, &selector, &index);
+  ScriptValue* value = ValueAt(after);
+  if (!WriteLocal(s, static_cast<int>(op & 0x0FFFFFFF), index, value)) {
+    ExecError(s, "Pop :: Execution Error - Variable set failed %s - read only variable?",
+              Code_Variable_Name(s->name, -7, static_cast<int>(op & 0x0FFFFFFF)));
+  }
+  ScriptValue_Free(value);
+  return after + 16;
+}
+
+int DupEntrySize(uint32_t typeByte) {
+  switch (typeByte) {
+    case 0:
+    case 3:
+      return 8;
+    case 1:
+    case 2:
+    case 4:
+      return 4;
+    case 5:
+      return 16;
+    case 6:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+// A copy of an entry that owns its own reference.
+void CopyEntry(uint8_t* to, const uint8_t* from, uint32_t typeByte) {
+  if (typeByte == 5) {
+    const ScriptValue copy = CountedCopy(*reinterpret_cast<const ScriptValue*>(from));
+    std::memcpy(to, &copy, 16);
+  } else if (typeByte == 6) {
+    const SharedString* str = Load<SharedString*>(from);
+    Store<SharedString*>(to, NewString(str ? str->text : nullptr));
+  } else {
+    std::memmove(to, from, static_cast<size_t>(DupEntrySize(typeByte)));
+  }
+}
+
+uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
+  const uint32_t typeByte = (word >> 16) & 0xFF;
+  const uint32_t immediate = word & 0xFFFF;
+  const int size = DupEntrySize(typeByte);
+  if (size == 0) return sp;
+  if ((immediate & 0xFF00) == 0 || (immediate & 0x8000)) {
+    if (immediate & 0x8000) {
+      const int depth = static_cast<int>(immediate & 0x7FFF);
+      CopyEntry(sp - size, sp + depth * size, typeByte);
+      return sp - size;
+    }
+    const int count = static_cast<int>(immediate & 0x7FFF) + 1;
+    uint8_t* to = sp - count * size;
+    for (int i = 0; i < count; ++i) CopyEntry(to + i * size, sp + i * size, typeByte);
+    return to;
+  }
+  if (typeByte != 5) {
+    VM_RuntimeError("Argument type %d currently unhandled by DoDup swap mode", static_cast<int>(typeByte));
+    return sp;
+  }
+  const int top = static_cast<int>((immediate >> 4) & 15), below = static_cast<int>(immediate & 15);
+  std::string saved(reinterpret_cast<const char*>(sp), static_cast<size_t>(top) * 16);
+  std::memmove(sp, sp + top * 16, static_cast<size_t>(below) * 16);
+  std::memcpy(sp + below * 16, saved.data(), saved.size());
+  return sp;
+}
+
+uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
+  if ((word >> 24) == 0xFF) {
+    const int immediate = static_cast<int>(word & 0xFFFF);
+    if (immediate == 0xFFFF) {
+      const int32_t index = Load<int32_t>(sp);
+      if (index < 0) {
+        ExecError(s, "Array index must be +'ve");
+      } else if (index >= 32000) {
+        ExecError(s, "Array index must be < %d", 32000);
+      }
+    }
+    return sp;
+  }
+  const uint32_t type = (word >> 16) & 0xF;
+  ReleaseEntry(sp, type);
+  return sp + (type >= 7 ? 0 : VM_StackEntrySize(type));
+}
+
+// ---- Branches ----
+
+inline void JumpTo(ExecState* s, int32_t target) {
+  s->pc = target;
+  s->next = s->indexMap[target / 4];
+}
+
+uint8_t* Branched(uint8_t* sp, ExecState* s, bool take) {
+  if ((++g_branches & 4095) == 0) ProcessMessages();
+  if (take) {
+    const int32_t target = s->currentPc + VM_BranchOffset(s->words[s->currentPc / 4]);
+    const bool backward = target <= s->currentPc;
+    JumpTo(s, target);
+    if (backward) sp = Grow(sp, s);
+  }
+  return sp;
+}
+
+uint8_t* DoBranch(uint32_t, uint8_t* sp, const uint8_t*, ExecState* s) { return Branched(sp, s, true); }
+uint8_t* DoBranchTrue(uint32_t, uint8_t* sp, const uint8_t*, ExecState* s) {
+  const bool value = Load<int32_t>(sp) != 0;
+  return Branched(sp + 4, s, value);
+}
+uint8_t* DoBranchFalse(uint32_t, uint8_t* sp, const uint8_t*, ExecState* s) {
+  const bool value = Load<int32_t>(sp) == 0;
+  return Branched(sp + 4, s, value);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Stack growth ----
+
+inline intptr_t FromEnd(const ExecState* s, const uint8_t* at) { return (s->stack + s->stackSize) - at; }
+inline uint8_t* AtFromEnd(const ExecState* s, intptr_t distance) { return s->stack + s->stackSize - distance; }
+
+// Grows the block when less than the running unit's largest straight-line push plus the margin
+// is left below sp; entries keep their distance from the block's end.
+inline uint8_t* Grow(uint8_t* sp, ExecState* s) {
+  const int32_t need = (s->buffer ? s->buffer->maxPush : 0) + kStackMargin;
+  if (sp - s->stack >= need) return sp;
+  int32_t size = s->stackSize + kStackBlock;
+  while (size - FromEnd(s, sp) < need + kStackBlock) size += kStackBlock;
+  auto* block = static_cast<uint8_t*>(MemoryManager::Allocate(size, __FILE__, __LINE__, true));
+  std::memcpy(block + size - s->stackSize, s->stack, static_cast<size_t>(s->stackSize));
+  const intptr_t spDistance = FromEnd(s, sp), frameDistance = FromEnd(s, s->frame);
+  const intptr_t argDistance = g_ScriptArguments ? FromEnd(s, reinterpret_cast<uint8_t*>(g_ScriptArguments)) : -1;
+  const bool argsInside = g_ScriptArguments && reinterpret_cast<uint8_t*>(g_ScriptArguments) >= s->stack &&
+                          reinterpret_cast<uint8_t*>(g_ScriptArguments) <= s->stack + s->stackSize;
+  MEM_FREE(s->stack);
+  s->stack = block;
+  s->stackSize = size;
+  s->frame = AtFromEnd(s, frameDistance);
+  if (argsInside) g_ScriptArguments = reinterpret_cast<ScriptValue*>(AtFromEnd(s, argDistance));
+  return AtFromEnd(s, spDistance);
+}
+
+// ---- Calls ----
+
+void SwitchTo(ExecState* s, VMBuffer* buffer, const char* name, int32_t pc) {
+  buffer->Prepare();
+  s->buffer = buffer;
+  s->words = buffer->words;
+  s->size = buffer->size;
+  s->name = name ? name : "";
+  s->handlers = buffer->handlers;
+  s->indexMap = buffer->indexMap;
+  s->pc = pc;
+  s->next = buffer->indexMap[pc / 4];
+}
+
+}  // namespace
+
+uint8_t* VM_ReturnFromCall(ExecState* s) {
+  auto* frame = reinterpret_cast<VMCallFrame*>(s->frame);
+  --s->callDepth;
+  uint8_t* const argsAt = s->frame + sizeof(VMCallFrame);
+  if (!frame->buffer) return argsAt;
+  const int calleeArgs = static_cast<int>(frame->calleeArgCount);
+  if (!s->localsGiven && s->locals) RecycleLocals(s->locals);
+  s->self = frame->self;
+  s->other = frame->other;
+  s->locals = frame->locals;
+  s->localsGiven = frame->localsGiven != 0;
+  VMBuffer* const buffer = frame->buffer;
+  const char* const name = frame->name;
+  const int32_t pc = static_cast<int32_t>(frame->returnPc);
+  g_ScriptArgumentCount = static_cast<int>(frame->argCount);
+  g_ScriptArguments = frame->argLink < 0 ? nullptr : reinterpret_cast<ScriptValue*>(AtFromEnd(s, frame->argLink));
+  s->frame = AtFromEnd(s, frame->frameLink);
+  SwitchTo(s, buffer, name, pc);
+  for (int i = 0; i < calleeArgs; ++i) {
+    ScriptValue* v = ValueAt(argsAt + 16 * i);
+    ScriptValue_Free(v);
+    v->flags = 0;
+  }
+  return argsAt + 16 * calleeArgs;
+}
+
+namespace {
+
+uint8_t* PushRealZero(uint8_t* sp) { return PushValue(sp, MakeReal(0.0)); }
+
+uint8_t* CallScript(int scriptIndex, int argc, uint8_t* sp, ExecState* s) {
+  CScript* script = Script_At(scriptIndex);
+  if (!script) {
+    ExecError(s, "call to non-existent script\n");
+    return sp;
+  }
+  CCode* code = script->m_code;
+  if (!code || !code->m_bytecode) {
+    for (int i = 0; i < argc; ++i) ScriptValue_Free(ValueAt(sp + 16 * i));
+    return PushRealZero(sp + 16 * argc);
+  }
+  if (g_RunOptions.trace) std::printf("script call = %s\n", script->m_name ? script->m_name : "");
+  sp = Grow(sp, s);
+  uint8_t* const frameAt = sp - sizeof(VMCallFrame);
+  auto* frame = reinterpret_cast<VMCallFrame*>(frameAt);
+  std::memset(frame, 0, sizeof *frame);
+  frame->returnPc = s->pc;
+  frame->argCount = g_ScriptArgumentCount;
+  frame->frameLink = FromEnd(s, s->frame);
+  frame->self = s->self;
+  frame->other = s->other;
+  frame->buffer = s->buffer;
+  frame->name = s->name;
+  frame->localsGiven = s->localsGiven;
+  frame->locals = s->locals;
+  frame->calleeArgCount = argc;
+  frame->argLink = g_ScriptArguments && reinterpret_cast<uint8_t*>(g_ScriptArguments) >= s->stack &&
+                           reinterpret_cast<uint8_t*>(g_ScriptArguments) <= s->stack + s->stackSize
+                       ? FromEnd(s, reinterpret_cast<uint8_t*>(g_ScriptArguments))
+                       : -1;
+  g_ScriptArguments = reinterpret_cast<ScriptValue*>(sp);
+  g_ScriptArgumentCount = argc;
+  s->frame = frameAt;
+  SwitchTo(s, code->m_bytecode, code->m_name, code->m_bytecode->entry);
+  s->locals =
+      QXObjectBase::Acquire(code->m_localCount > 0 ? code->m_localCount : VM_MaxLocalCount(), VALUE_UNSET, true);
+  s->localsGiven = false;
+  ++s->callDepth;
+  // Room for the callee's own largest straight-line push below its frame.
+  return Grow(s->frame, s);
+}
+
+uint8_t* CallBuiltin(int id, int argc, uint8_t* sp, ExecState* s) {
+  if (id < 0 || id >= Code_Function_Count()) {
+    ExecError(s, "DoCall :: no built-in function with id %d", id);
+    return sp;
+  }
+  ScriptValue result;
+  result.i64 = 0;
+  result.flags = 0;
+  result.kind = VALUE_UNDEFINED;
+  ScriptValue* pointers[64];
+  std::string more;
+  ScriptValue** args =
+      argc <= 64 ? pointers : reinterpret_cast<ScriptValue**>((more.resize(sizeof(void*) * argc), more.data()));
+  for (int i = 0; i < argc; ++i) args[i] = ValueAt(sp + 16 * i);
+  ExecState* const current = s;
+  VM_CallBuiltin(s->self, s->other, &result, argc, id, args);
+  g_current = current;
+  for (int i = 0; i < argc; ++i) ScriptValue_Free(ValueAt(sp + 16 * i));
+  return PushValue(sp + 16 * argc, result);
+}
+
+uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s) {
+  const uint32_t type = (word >> 16) & 0xF;
+  int argc = static_cast<int>(word & 0xFFFF);
+  if (type == VM_VAR) {
+    // callv: the object model's function values.
+    ObjectModelNotice();
+    for (int i = 0; i < argc + 2; ++i) ScriptValue_Free(ValueAt(sp + 16 * i));
+    ScriptValue undefined;
+    undefined.i64 = 0;
+    undefined.flags = 0;
+    undefined.kind = VALUE_UNDEFINED;
+    return PushValue(sp + 16 * (argc + 2), undefined);
+  }
+  if (type != VM_INT32 || !operand) {
+    ExecError(s, "DoCall :: Execution Engine type error");
+    return sp;
+  }
+  int id = Load<int32_t>(operand);
+  if (id >= 0 && id < kCallIdScriptBase) return CallBuiltin(id, argc, sp, s);
+  if (id == kCallIdScriptExecute) {
+    if (argc < 1) {
+      ExecError(s, "DoCall :: script_execute without a script");
+      return sp;
+    }
+    const int script = Arg_GetInt32(ValueAt(sp), 0);
+    ScriptValue_Free(ValueAt(sp));
+    return CallScript(script, argc - 1, sp + 16, s);
+  }
+  if (id >= kCallIdScriptBase && id < kCallIdScriptExecute) return CallScript(id - kCallIdScriptBase, argc, sp, s);
+  if (id >= kCallIdExtensionBase) {
+    ScriptValue result;
+    result.i64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_REAL;
+    if (!Extension_Call(id - kCallIdExtensionBase, argc, ValueAt(sp), &result)) {
+      ExecError(s, "DoCall :: no extension function with id %d", id);
+      return sp;
+    }
+    for (int i = 0; i < argc; ++i) ScriptValue_Free(ValueAt(sp + 16 * i));
+    return PushValue(sp + 16 * argc, result);
+  }
+  ExecError(s, "DoCall :: no function with id %d", id);
+  return sp;
+}
+
+uint8_t* DoCallBuiltinFast(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s) {
+  return CallBuiltin(Load<int32_t>(operand), static_cast<int>(word & 0xFFFF), sp, s);
+}
+uint8_t* DoCallScriptFast(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s) {
+  return CallScript(Load<int32_t>(operand) - kCallIdScriptBase, static_cast<int>(word & 0xFFFF), sp, s);
+}
+
+void EndExecution(ExecState* s) {
+  s->pc = s->size;
+  s->next = s->indexMap[s->size / 4];
+}
+
+uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
+  const uint32_t type = (word >> 16) & 0xF;
+  ScriptValue value;
+  value.i64 = 0;
+  value.flags = 0;
+  value.kind = VALUE_UNDEFINED;
+  int size = type == VM_IMMEDIATE ? 0 : (type >= 7 ? 0 : VM_StackEntrySize(type));
+  if (type == VM_IMMEDIATE) {
+    sp = PushValue(sp, value);
+    size = 16;
+  }
+  if (s->callDepth == 0) {
+    EndExecution(s);
+    s->returned = size > 0;
+    if (size > 0 && size < 16) {
+      // Widened in place, so the result copied out is always a whole value.
+      PopValue(sp, type, true, s, &value);
+      return PushValue(sp + size, value);
+    }
+    return sp;
+  }
+  // The returned entry as a whole value: a typed entry is widened, so the caller's slot never
+  // holds a partial value.
+  if (size == 16) {
+    std::memcpy(static_cast<void*>(&value), sp, 16);
+  } else if (size > 0) {
+    PopValue(sp, type, true, s, &value);
+  }
+  uint8_t* after = VM_ReturnFromCall(s);
+  return PushValue(after, value);
+}
+
+uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, ExecState* s) {
+  if (s->callDepth == 0) {
+    EndExecution(s);
+    return sp;
+  }
+  return PushRealZero(VM_ReturnFromCall(s));
+}
+
+// ---- With-blocks ----
+// The block's record on the stack: the with-iterator (saved self and other, the instance list
+// and its cursor), four pointer-wide words.
+
+uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
+  const int32_t popenvAt = s->currentPc + VM_BranchOffset(word);
+  if (word & 0x00800000u) {
+    ObjectModelNotice();
+    ScriptValue_Free(ValueAt(sp));
+    sp += 16;
+    auto* it = reinterpret_cast<WithIterator*>(sp - sizeof(WithIterator));
+    std::memset(it, 0, sizeof *it);
+    it->savedSelf = s->self;
+    it->savedOther = s->other;
+    JumpTo(s, popenvAt);
+    return sp - sizeof(WithIterator);
+  }
+  const int32_t target = Load<int32_t>(sp);
+  sp += 4;
+  if (target == -5) {
+    ExecError(s, "Cannot use global in with statement");
+    return sp;
+  }
+  if (target == -7) {
+    ExecError(s, "Cannot use local in with statement");
+    return sp;
+  }
+  sp -= sizeof(WithIterator);
+  auto* it = reinterpret_cast<WithIterator*>(sp);
+  std::memset(it, 0, sizeof *it);
+  const int count = target < -7 ? 0 : WithIterator_Begin(it, &s->self, &s->other, target);
+  it->savedSelf = it->savedSelf ? it->savedSelf : s->self;
+  if (count <= 0) {
+    it->savedSelf = s->self;
+    it->savedOther = s->other;
+    it->list = it->cursor = nullptr;
+    JumpTo(s, popenvAt);
+    return sp;
+  }
+  // Two instances run in the order found; three or more the last first, then backwards.
+  if (count == 2 && it->list && it->cursor - it->list == 2) {
+    CInstance* const second = s->self;
+    s->self = it->list[1];
+    it->list[1] = second;
+  }
+  return sp;
+}
+
+uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
+  auto* it = reinterpret_cast<WithIterator*>(sp);
+  if (((word >> 16) & 0xFF) != 0xF0 && it->list && WithIterator_Next(it, &s->self)) {
+    JumpTo(s, s->currentPc + VM_BranchOffset(word));
+    return sp;
+  }
+  if (it->list) {
+    WithIterator_End(it, &s->self, &s->other);
+  } else {
+    s->self = it->savedSelf;
+    s->other = it->savedOther;
+  }
+  return sp + sizeof(WithIterator);
+}
+
+constexpr VMHandler kHandlers[32] = {
+    DoPush,        DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushImmediate, DoPop,    DoDup,     DoConv,
+    DoBinary,      DoBinary,    DoBinary,     DoBinary,      DoBinary,        DoBinary, DoBinary,  DoBinary,
+    DoBinary,      DoUnary,     DoUnary,      DoBinary,      DoBinary,        DoSet,    DoBranch,  DoBranchTrue,
+    DoBranchFalse, DoCall,      DoPushEnv,    DoPopEnv,      DoRet,           DoExit,   DoPopNull, DoPopNull,
+};
+
+VMHandler HandlerFor(uint32_t word, const uint32_t* operand) {
+  const uint32_t handler = (word >> 24) & 0x1F;
+  const uint32_t type1 = (word >> 16) & 0xF, type2 = (word >> 20) & 0xF;
+  if (handler == VMOP_POP && type1 == VM_VAR && type2 == VM_VAR && static_cast<int16_t>(word & 0xFFFF) == -7 &&
+      (word & 0x40000000u) && operand && (*operand & 0x20000000u) && !(*operand & 0x40000000u)) {
+    return DoPopLocalFast;
+  }
+  if (handler == VMOP_CONV && ((word >> 8) & 0xF) == 0 && ((word >> 16) & 0xFF) == 0x52) return DoConvIntToVarFast;
+  if (handler == VMOP_CALL && type1 == VM_INT32 && operand) {
+    const int32_t id = static_cast<int32_t>(*operand);
+    if (id >= 0 && id < kCallIdScriptBase) return DoCallBuiltinFast;
+    if (id >= kCallIdScriptBase && id < kCallIdScriptExecute) return DoCallScriptFast;
+  }
+  return kHandlers[handler];
+}
+
+// The bytes an instruction adds to the stack at most (for the growth check).
+int PushBytes(uint32_t word) {
+  const uint32_t handler = (word >> 24) & 0x1F;
+  switch (handler) {
+    case VMOP_PUSH:
+    case VMOP_PUSHLOC:
+    case VMOP_PUSHGLB:
+    case VMOP_PUSHBLTN:
+    case VMOP_PUSHI:
+      return 16;
+    case VMOP_DUP:
+      return 16 * (static_cast<int>(word & 0x7F) + 1);
+    case VMOP_CALL:
+    case VMOP_CONV:
+    case VMOP_RET:
+    case VMOP_EXIT:
+      return 16;
+    case VMOP_PUSHENV:
+      return static_cast<int>(sizeof(WithIterator));
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+VMBuffer::VMBuffer(const uint8_t* code, int32_t codeSize, int32_t locals, int32_t args, int32_t entryAt)
+    : size(codeSize > 0 ? codeSize & ~3 : 0), localCount(locals), argCount(args), entry(entryAt) {
+  source = code;
+  if (entry < 0 || entry > size || entry % 4 != 0) entry = 0;
+}
+
+VMBuffer::~VMBuffer() {
+  MEM_FREE(handlers);
+  MEM_FREE(indexMap);
+  MEM_FREE(words);
+}
+
+void VMBuffer::Prepare() {
+  if (handlers) return;
+  // The words are taken now, not when the unit is made: rooms and objects make their units
+  // before the code's chunk readers have remapped and patched it.
+  words = static_cast<uint32_t*>(MemoryManager::Allocate(size + 4, __FILE__, __LINE__, true));
+  if (size > 0 && source) std::memcpy(words, source, static_cast<size_t>(size));
+  source = nullptr;
+  int count = 0;
+  for (int32_t at = 0; at + 4 <= size; at += VM_InstructionLength(words[at / 4])) ++count;
+  handlers =
+      static_cast<VMHandler*>(MemoryManager::Allocate(sizeof(VMHandler) * (count + 1), __FILE__, __LINE__, true));
+  indexMap = static_cast<int32_t*>(MemoryManager::Allocate(sizeof(int32_t) * (size / 4 + 1), __FILE__, __LINE__, true));
+  int n = 0;
+  int run = 0;
+  for (int32_t at = 0; at + 4 <= size; ++n) {
+    const uint32_t word = words[at / 4];
+    const int length = VM_InstructionLength(word);
+    const bool fits = at + length <= size;
+    indexMap[at / 4] = n;
+    handlers[n] = HandlerFor(word, length > 4 && fits ? &words[at / 4 + 1] : nullptr);
+    run += PushBytes(word);
+    if (VM_IsBranchForm(word)) run = 0;
+    if (run > maxPush) maxPush = run;
+    at += length;
+  }
+  instructionCount = n;
+  indexMap[size / 4] = n;
+  handlers[n] = DoPopNull;
+}
+
+namespace {
+
+void RunLoop(ExecState* s, uint8_t*& sp) {
+  for (;;) {
+    while (s->pc < s->size) {
+      const int32_t at = s->pc;
+      const uint32_t word = s->words[at / 4];
+      VMHandler handler = s->handlers[s->next];
+      ++s->next;
+      s->currentPc = at;
+      s->pc = at + VM_InstructionLength(word);
+      sp = handler(word, sp, reinterpret_cast<const uint8_t*>(&s->words[at / 4 + 1]), s);
+      g_current = s;
+      if (s->unwinding) break;
+    }
+    if (s->callDepth <= 0) return;
+    sp = PushRealZero(VM_ReturnFromCall(s));
+  }
+}
+
+}  // namespace
+
+void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result, QXObjectBase* locals, int argc,
+             ScriptValue* args, int, QXObjectBase* thisObject) {
+  if (!code || !code->m_bytecode) return;
+  if (g_RunOptions.trace) std::printf("script = %s\n", code->m_name ? code->m_name : "");
+  if (g_nesting >= kVMExecNestingLimit) {
+    MessageBox_Show("Stack overflow...", code->m_name ? code->m_name : "", MessageBoxStyle::Plain);
+    return;
+  }
+  ExecState state;
+  ExecState* const s = &state;
+  s->self = self;
+  s->other = other;
+  s->stackSize = kStackBlock;
+  if (argc < 0 || !args) argc = 0;
+  while (s->stackSize < 16 * argc + 2 * kStackMargin + static_cast<int32_t>(sizeof(VMCallFrame)))
+    s->stackSize += kStackBlock;
+  s->stack = static_cast<uint8_t*>(MemoryManager::Allocate(s->stackSize, __FILE__, __LINE__, true));
+  uint8_t* const argsAt = s->stack + s->stackSize - 16 - 16 * argc;
+  if (argc > 0) std::memcpy(argsAt, args, static_cast<size_t>(16 * argc));
+  const int savedCount = g_ScriptArgumentCount;
+  ScriptValue* const savedArgs = g_ScriptArguments;
+  g_ScriptArgumentCount = argc;
+  g_ScriptArguments = reinterpret_cast<ScriptValue*>(argsAt);
+  s->frame = argsAt - sizeof(VMCallFrame);
+  auto* base = reinterpret_cast<VMCallFrame*>(s->frame);
+  std::memset(base, 0, sizeof *base);
+  base->frameLink = -1;
+  base->argLink = -1;
+  s->older = g_current;
+  if (g_current) g_current->newer = s;
+  g_current = s;
+  SwitchTo(s, code->m_bytecode, code->m_name, code->m_bytecode->entry);
+  if (locals) {
+    s->locals = locals;
+    s->localsGiven = true;
+  } else {
+    const int count = VM_MaxLocalCount() > code->m_localCount ? VM_MaxLocalCount() : code->m_localCount;
+    s->locals = QXObjectBase::Acquire(count, VALUE_UNSET, true);
+  }
+  if (g_ObjectModelMode && s->locals && s->locals->SlotCount() > 0) {
+    ScriptValue* slot0 = s->locals->GetSlotDirect(0);
+    ScriptValue_Free(slot0);
+    slot0->obj = thisObject;
+    slot0->flags = 5;
+    slot0->kind = VALUE_OBJECT;
+  }
+  ++g_nesting;
+  uint8_t* sp = Grow(s->frame, s);
+  RunLoop(s, sp);
+  --g_nesting;
+  uint8_t* const baseAt = s->frame;
+  if (result && state.returned && sp + 16 <= baseAt) {
+    ScriptValue_Free(result);
+    std::memcpy(static_cast<void*>(result), sp, 16);
+    sp += 16;
+  }
+  if (s->older) s->older->newer = nullptr;
+  g_current = s->older;
+  g_ScriptArgumentCount = savedCount;
+  g_ScriptArguments = savedArgs;
+  if (!s->localsGiven && s->locals) RecycleLocals(s->locals);
+  MEM_FREE(s->stack);
+}
+
+namespace {
+
+VMBuffer* MakeBuffer(int codeIndex, const char** name, int32_t* localCount, uint16_t* argCount) {
+  VMBuffer* buffer = VM_MakeUnitBuffer(codeIndex, name);
+  if (buffer) {
+    *localCount = buffer->localCount;
+    *argCount = static_cast<uint16_t>(buffer->argCount);
+  }
+  return buffer;
+}
+void DestroyBuffer(VMBuffer* buffer) { delete buffer; }
+void RunUnit(CCode* code, CInstance* self, CInstance* other, ScriptValue* result) {
+  VM_Exec(code, self, other, result, nullptr, g_ScriptArgumentCount, g_ScriptArguments, 0, nullptr);
+}
+const CodeBytecodeHooks kHooks = {MakeBuffer, DestroyBuffer, RunUnit};
+
+}  // namespace
+
+void VM_InstallCodeHooks() { Code_SetBytecodeHooks(&kHooks); }
+void VM_Init() { g_branches = 0; }
+uint64_t VM_BranchCount() { return g_branches; }
+void VM_SetBranchCount(uint64_t count) { g_branches = count; }
+
+void VM_KeepLocals(QXObjectBase* locals) {
+  if (locals) ++g_kept[locals].count;
+}
+
+void VM_DropLocals(QXObjectBase* locals) {
+  const auto it = g_kept.find(locals);
+  if (it == g_kept.end() || --it->second.count > 0) return;
+  const bool abandoned = it->second.abandoned;
+  g_kept.erase(it);
+  if (abandoned) QXObjectBase::Recycle(locals);
+}
+
+int VM_KeepCount(QXObjectBase* locals) {
+  const auto it = g_kept.find(locals);
+  return it == g_kept.end() ? 0 : it->second.count;
+}
+
+QXObjectBase* VM_CurrentLocals() { return g_current ? g_current->locals : nullptr; }

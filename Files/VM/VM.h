@@ -1,0 +1,177 @@
+#pragma once
+// The bytecode interpreter: the instruction format, the pre-decoded code buffer, the readers of
+// the "CODE", "VARI" and "FUNC" chunks, and VM_Exec with its run loop, stack and handlers.
+// A game with compiled code (this one) never runs any of it; a game that ships bytecode runs
+// every code unit here. Main thread only.
+#include <cstdint>
+
+#include "Files/Code/ScriptValue.h"
+
+class CCode;
+class CInstance;
+class CGameChunk;
+class QXObjectBase;
+struct ExecState;
+
+// Starts the interpreter's counters ("VM Init").
+void VM_Init();
+
+// ---- Instruction format ----------------------------------------------------------------------
+
+// Data types of the instruction word's bits 16-19 (type 1) and 20-23 (type 2).
+enum VMDataType : uint32_t {
+  VM_REAL = 0,
+  VM_FLOAT = 1,
+  VM_INT32 = 2,
+  VM_INT64 = 3,
+  VM_BOOL = 4,
+  VM_VAR = 5,
+  VM_STRING = 6,
+  VM_DEBUGSTRING = 7,
+  VM_IMMEDIATE = 15,
+};
+
+// Handler numbers (opcode AND 0x1F).
+enum VMHandlerIndex : uint32_t {
+  VMOP_PUSH = 0,
+  VMOP_PUSHLOC,
+  VMOP_PUSHGLB,
+  VMOP_PUSHBLTN,
+  VMOP_PUSHI,
+  VMOP_POP,
+  VMOP_DUP,
+  VMOP_CONV,
+  VMOP_MUL,
+  VMOP_DIV,
+  VMOP_REM,
+  VMOP_MOD,
+  VMOP_ADD,
+  VMOP_SUB,
+  VMOP_AND,
+  VMOP_OR,
+  VMOP_XOR,
+  VMOP_NEG,
+  VMOP_NOT,
+  VMOP_SHL,
+  VMOP_SHR,
+  VMOP_SET,
+  VMOP_B,
+  VMOP_BT,
+  VMOP_BF,
+  VMOP_CALL,
+  VMOP_PUSHENV,
+  VMOP_POPENV,
+  VMOP_RET,
+  VMOP_EXIT,
+  VMOP_POPZ,
+  VMOP_BREAK,
+};
+
+// Operand bytes of a data type (the length of an instruction is 4, plus this when bit 30 is set).
+int VM_OperandSize(uint32_t type);
+// Stack entry bytes of a data type: 8 for .d and .l, 16 for .v, 8 for .s and .ds (a whole
+// string pointer on this 64-bit build), 4 for .f, .i, .b and .e, 0 for the rest.
+int VM_StackEntrySize(uint32_t type);
+// Length in bytes of the instruction whose word is `word`.
+inline int VM_InstructionLength(uint32_t word) {
+  return 4 + ((word & 0x40000000u) ? VM_OperandSize((word >> 16) & 0xF) : 0);
+}
+// The signed 23-bit branch field, in bytes.
+inline int32_t VM_BranchOffset(uint32_t word) { return (static_cast<int32_t>(word << 9) >> 9) * 4; }
+// True for opcodes whose bits 0-22 are a branch field (b, bt, bf, pushenv, popenv).
+inline bool VM_IsBranchForm(uint32_t word) {
+  const uint32_t handler = (word >> 24) & 0x1F;
+  return (word & 0x20000000u) && (handler == VMOP_B || handler == VMOP_BT || handler == VMOP_BF ||
+                                  handler == VMOP_PUSHENV || handler == VMOP_POPENV);
+}
+
+// Rewrites old-format opcodes to the current numbering, in place over `length` bytes (the walk
+// follows each word before it is rewritten; old compares 0x11-0x16 become set with the kind 1-6
+// in bits 8-15).
+void Code_RemapOpcodes(uint8_t* code, uint32_t length);
+// The bytes a word-by-word walk covers (the walk stops before an instruction that does not fit).
+uint32_t Code_CountBytes(const uint8_t* code, uint32_t length);
+
+// A handler: (word, stack position, operand, state) -> new stack position.
+using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* state);
+
+// One unit's bytecode: its own copy of the words (taken at the first Prepare), the pre-decoded handler per instruction
+// and the map from code word to instruction number.
+struct VMBuffer {
+  VMBuffer(const uint8_t* code, int32_t size, int32_t localCount, int32_t argCount, int32_t entry);
+  virtual ~VMBuffer();
+  VMBuffer(const VMBuffer&) = delete;
+  VMBuffer& operator=(const VMBuffer&) = delete;
+
+  // Builds the handler table and the index map once; also records the largest straight-line
+  // push of the unit (maxPush), which the stack checks use.
+  void Prepare();
+
+  int32_t size = 0;
+  int32_t localCount = 0;
+  int32_t argCount = 0;
+  int32_t entry = 0;  // byte offset where the unit starts running
+  // The unit's words in the game data until Prepare copies them (the readers patch the data in
+  // place after the units are made); then the buffer's own copy.
+  const uint8_t* source = nullptr;
+  uint32_t* words = nullptr;
+  VMHandler* handlers = nullptr;  // instruction count + 1 entries
+  int32_t* indexMap = nullptr;    // size / 4 + 1 entries
+  int32_t instructionCount = 0;
+  int32_t maxPush = 0;
+};
+
+// Checks a whole code block as untrusted input: every instruction fits, branch and pushenv
+// targets land on an instruction start (or the end), string indices lie below stringCount,
+// built-in variable ids below the table, local and global slot ids below localCount and
+// globalCount (-1: not known, not checked). False with the reason (naming the offset) in problem.
+bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, int localCount, int globalCount,
+                  char* problem, int capacity);
+
+// ---- The game's bytecode chunks ----------------------------------------------------------------
+
+// What the loader's pre-pass kept, handed to the readers: the "CODE" and "STRG" offset lists
+// (inside the game data) and the bytecode version of the header. Cleared with null lists.
+void VM_SetGameCode(const uint8_t* data, uint32_t dataSize, const uint8_t* codeList, uint32_t codeCount,
+                    const uint8_t* stringList, uint32_t stringCount, int bytecodeVersion);
+// The "CODE" reader (full walk): checks every entry, remaps old-format opcodes.
+bool Code_Load(const CGameChunk& chunk);
+// The "VARI" reader (pre-pass) and the "FUNC" reader (full walk, after "SCPT"): resolve names and
+// patch every reference of the chain. A chain that leaves the code or lands off an instruction
+// fails the load; an unknown function name is fatal ("Error on load\nUnable to find function %s\n").
+bool VARI_Load(const CGameChunk& chunk);
+bool FUNC_Load(const CGameChunk& chunk);
+// The largest local count of the game ("VARI"), the slots a new locals object gets.
+int VM_MaxLocalCount();
+// Text of string-table entry n, null for an entry of 0 or outside the table.
+const char* VM_StringAt(uint32_t index);
+// Makes unit codeIndex's buffer from the game data's entry (null outside the entries); the
+// name goes to *name. Installed as the code units' hook.
+VMBuffer* VM_MakeUnitBuffer(int codeIndex, const char** name);
+
+// ---- Execution --------------------------------------------------------------------------------
+
+// Runs a unit's bytecode to its end for self and other; the result (when not null) receives the
+// top value left on the stack; locals null: the execution makes its own.
+void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result, QXObjectBase* locals, int argc,
+             ScriptValue* args, int reserved, QXObjectBase* thisObject);
+// Leaves the current script call without a result: restores the caller's code, self, other,
+// locals and arguments, frees the callee's made locals and its argument values. Returns the
+// stack position past the callee's arguments (at a base frame, just past the frame).
+uint8_t* VM_ReturnFromCall(ExecState* state);
+// The keep count of a locals object (for the object model's captured scopes): while it is above
+// 0 the end of the call or execution that made the locals leaves them alone; the drop that
+// brings it to 0 after that end recycles them.
+void VM_KeepLocals(QXObjectBase* locals);
+void VM_DropLocals(QXObjectBase* locals);
+int VM_KeepCount(QXObjectBase* locals);
+// The locals of the running code (null outside any execution).
+QXObjectBase* VM_CurrentLocals();
+// Installs the interpreter into the code units (Code_Execute and the CCode constructor).
+void VM_InstallCodeHooks();
+// The process-wide branch counter (every executed branch; never reset).
+uint64_t VM_BranchCount();
+void VM_SetBranchCount(uint64_t count);
+// The nesting bound of VM_Exec (built-ins that run code); past it the run ends as a stack
+// overflow.
+constexpr int kVMExecNestingLimit = 256;

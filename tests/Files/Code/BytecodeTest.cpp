@@ -1,0 +1,598 @@
+// The bytecode interpreter: the chunk readers on containers of the data writer (remapping,
+// reference chains, refused code), and units assembled by hand run through VM_Exec: operators,
+// variables, the stack instructions, calls and with-blocks, and the error exit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/RuntimeError.h"
+#include "Files/Code/ScriptObject.h"
+#include "Files/Code/Variable.h"
+#include "Files/Run/RunState.h"
+#include "Files/Runner/GameHeader.h"
+#include "Files/Runner/LoadGame.h"
+#include "Files/Script/Script.h"
+#include "Files/VM/VM.h"
+#include "Files/Variable/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariableLists.h"
+#include "Support/GameDataTestSupport.h"
+#include "tools/DataWriter/CodeChunks.h"
+#include "tools/DataWriter/DataWriter.h"
+
+namespace {
+
+using DataWriter::Assemble;
+using DataWriter::CContainer;
+using DataWriter::CDataWriter;
+
+std::string g_errors;
+void CaptureError(const char* text) { g_errors += std::string(text) + "\n"; }
+
+// The strings the hand-run units push by index.
+const std::vector<std::string> kStrings = {"ab", "cd", "1e3", "gml_Test", "i"};
+
+class BytecodeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VM_InstallCodeHooks();
+    g_errors.clear();
+    m_previous = VM_SetRuntimeErrorHandler(CaptureError);
+    CDataWriter w;
+    w.Chunk("STRG", [](CDataWriter& c) { DataWriter::WriteSTRG(c, kStrings); });
+    m_strings = w.Finish();
+    const CGameChunk chunk = ChunkOf(m_strings, "STRG");
+    VM_SetGameCode(m_strings.data(), static_cast<uint32_t>(m_strings.size()), nullptr, 0, chunk.Payload() + 4,
+                   static_cast<uint32_t>(kStrings.size()), 15);
+  }
+  void TearDown() override {
+    VM_SetRuntimeErrorHandler(m_previous);
+    VM_SetGameCode(nullptr, 0, nullptr, 0, nullptr, 0, 0);
+  }
+
+  // Runs a unit assembled from source; the result is what it returned (undefined when nothing).
+  ScriptValue Run(const std::string& source, QXObjectBase* locals = nullptr, CInstance* self = nullptr) {
+    const DataWriter::AssembledCode code = Assemble(source);
+    CCode unit(-1, 0);
+    unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 4, 0, 0);
+    unit.m_name = "gml_Test";
+    unit.m_localCount = 4;
+    ScriptValue result;
+    result.i64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+    VM_Exec(&unit, self, self, &result, locals, 0, nullptr, 0, nullptr);
+    return result;
+  }
+  double RunReal(const std::string& source, QXObjectBase* locals = nullptr) {
+    ScriptValue v = Run(source, locals);
+    EXPECT_EQ(v.Kind(), VALUE_REAL) << source << g_errors;
+    return v.Kind() == VALUE_REAL ? v.real : NAN;
+  }
+  std::string RunText(const std::string& source) {
+    ScriptValue v = Run(source);
+    EXPECT_EQ(v.Kind(), VALUE_STRING) << source << g_errors;
+    std::string text = v.Kind() == VALUE_STRING && v.str && v.str->text ? v.str->text : "";
+    ScriptValue_Free(&v);
+    return text;
+  }
+
+  std::vector<uint8_t> m_strings;
+  RuntimeErrorHandler m_previous = nullptr;
+};
+
+TEST_F(BytecodeTest, OldOpcodesRemapAndSetTakesTheCompareKind) {
+  for (uint32_t old = 0x11; old <= 0x16; ++old) {
+    const uint32_t word = (old << 24) | 0x00220000u;
+    uint8_t bytes[4];
+    std::memcpy(bytes, &word, 4);
+    Code_RemapOpcodes(bytes, 4);
+    uint32_t remapped;
+    std::memcpy(&remapped, bytes, 4);
+    EXPECT_EQ(remapped >> 24, 0x15u) << old;
+    EXPECT_EQ((remapped >> 8) & 0xFF, old - 0x10) << old;
+    EXPECT_EQ(remapped & 0x00FF0000u, 0x00220000u);
+  }
+  // The walk follows each word's own length: the operand of an old push stays as it is.
+  const uint32_t push[3] = {0xC0020000u, 0x11000000u, 0x9E000000u};
+  uint8_t code[12];
+  std::memcpy(code, push, 12);
+  Code_RemapOpcodes(code, 12);
+  uint32_t after[3];
+  std::memcpy(after, code, 12);
+  EXPECT_EQ(after[1], 0x11000000u) << "an operand is not an instruction";
+  EXPECT_EQ(after[2] >> 24, 0x9Du) << "old 30 is the new exit";
+}
+
+TEST_F(BytecodeTest, AnEmptyBufferPreparesOneEntryTablesAndReturnsAtOnce) {
+  VMBuffer buffer(nullptr, 0, 0, 0, 0);
+  buffer.Prepare();
+  ASSERT_NE(buffer.handlers, nullptr);
+  EXPECT_EQ(buffer.instructionCount, 0);
+  EXPECT_EQ(buffer.indexMap[0], 0);
+  ScriptValue untouched = Run("");
+  EXPECT_EQ(untouched.Kind(), VALUE_UNDEFINED);
+}
+
+TEST_F(BytecodeTest, FrequentFormsGetTheirOwnHandlers) {
+  const auto handlerOf = [](const std::string& source) {
+    const DataWriter::AssembledCode code = Assemble(source);
+    VMBuffer buffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 0, 0, 0);
+    buffer.Prepare();
+    return buffer.handlers[0];
+  };
+  EXPECT_NE(handlerOf("pop.v.v local.#100001"), handlerOf("pop.v.v self.#100001")) << "pop.v.v local";
+  EXPECT_NE(handlerOf("conv.i.v"), handlerOf("conv.i.d")) << "conv .i to .v";
+  EXPECT_NE(handlerOf("call.i #0 0"), handlerOf("call.i #100000 0")) << "built-in and script calls";
+  EXPECT_EQ(handlerOf("call.i #499999 1"), handlerOf("call.i #500000 0")) << "script_execute and extensions: DoCall";
+  EXPECT_NE(handlerOf("call.i #100000 0"), handlerOf("call.i #500000 0"));
+}
+
+TEST_F(BytecodeTest, Operators) {
+  struct Case {
+    const char* source;
+    double real;
+  } const reals[] = {
+      {"push.i 2147483647\npush.i 1\nadd.i.i\nconv.i.v\nret.v", -2147483648.0},
+      {"push.i -7\npush.i 2\nrem.i.i\nconv.i.v\nret.v", -3},
+      {"push.i -7\npush.i 2\nmod.i.i\nconv.i.v\nret.v", -1},
+      {"push.i -2147483648\npush.i 4\nshr.i.i imm=0x8000\nconv.i.v\nret.v", 0x78000000},
+      {"push.i -2147483648\npush.i 1\nshr.i.i imm=0x8000\nconv.i.v\nret.v", 0x40000000},
+      {"push.i 1\npush.i 33\nshl.i.i\nconv.i.v\nret.v", 2},
+      {"push.d 7.5\npush.i 2\nmul.i.d\nconv.d.v\nret.v", 15},
+      {"push.d 1\npush.d 0\ndiv.d.d\nconv.d.v\nret.v", INFINITY},
+      {"push.s 2\nconv.s.d\nconv.d.v\nret.v", 1000},
+      {"push.f 2.5\nconv.f.d\nconv.d.v\nret.v", 2.5},
+      {"push.s 2\nconv.s.i\nconv.i.v\nret.v", 1},
+      {"push.s 2\nconv.s.b\nconv.b.v\nret.v", 0},
+      {"push.d 0.1\npush.d 0.2\nadd.d.d\npush.d 0.3\nset.d.d eq\nconv.b.v\nret.v", 1},
+      {"push.d 0.5\npush.b 1\nset.b.d eq\nconv.b.v\nret.v", 1},
+      {"push.s 0\npush.d 1\nset.d.s lt\nconv.b.v\nret.v", 0},
+      {"push.s 0\npush.d 1\nset.d.s ne\nconv.b.v\nret.v", 1},
+      {"push.s 0\npush.s 1\nset.s.s lt\nconv.b.v\nret.v", 1},
+  };
+  for (const Case& c : reals) {
+    g_errors.clear();
+    ScriptValue v = Run(c.source);
+    EXPECT_TRUE(v.Kind() == VALUE_REAL || v.Kind() == VALUE_BOOL) << c.source;
+    EXPECT_EQ(v.real, c.real) << c.source;
+    EXPECT_EQ(g_errors, "") << c.source;
+  }
+  ScriptValue shifted = Run("push.l 1\npush.l 64\nshl.l.l\nconv.l.v\nret.v");
+  EXPECT_EQ(shifted.Kind(), VALUE_INT64);
+  EXPECT_EQ(shifted.i64, 0);
+  EXPECT_EQ(RunText("push.s 0\npush.s 1\nadd.s.s\nconv.s.v\nret.v"), "abcd");
+  EXPECT_EQ(RunText("push.d 3\npush.s 0\nmul.s.d\nconv.s.v\nret.v"), "ababab");
+  EXPECT_EQ(RunText("push.d -1\npush.s 0\nmul.s.d\nconv.s.v\nret.v"), "");
+  EXPECT_EQ(RunText("push.i 42\nconv.i.s\nconv.s.v\nret.v"), "42");
+  // Values: the kind follows the result, the left operand's flags stay.
+  ScriptValue sum = Run("push.i 2\nconv.i.l\nconv.l.v\npush.i 3\nconv.i.v\nadd.v.v\nret.v");
+  EXPECT_EQ(sum.Kind(), VALUE_REAL);
+  EXPECT_EQ(sum.real, 5);
+}
+
+TEST_F(BytecodeTest, OperatorErrorsEndTheRunWithTheirMessage) {
+  const struct {
+    const char* source;
+    const char* message;
+  } cases[] = {
+      {"push.d 7\npush.d 0.5\nrem.d.d\nret.v", "DoRem :: Divide by zero"},
+      {"push.d 5\npush.d 1e-11\nmod.d.d\nret.v", "DoMod :: Divide by zero"},
+      {"push.i 5\npush.i 0\ndiv.i.i\nret.v", "DoDiv :: Divide by zero"},
+      {"push.i 5\npush.i 0\nmod.i.i\nret.v", "DoMod :: Divide by zero"},
+      {"push.i -2147483648\npush.i -1\ndiv.i.i\npush.i 1\nret.v", nullptr},
+      {"push.d 1\npush.f 2\nsub.f.d\nret.v", "DoSub :: Execution Error"},
+  };
+  for (const auto& c : cases) {
+    g_errors.clear();
+    Run(c.source);
+    EXPECT_EQ(g_errors, c.message ? std::string(c.message) + "\n" : "") << c.source;
+  }
+}
+
+TEST_F(BytecodeTest, LocalsStackInstructionsAndTheirErrors) {
+  QXObjectBase* locals = QXObjectBase::Acquire(4, VALUE_UNSET, true);
+  // pop .i/.l stores a real, .v/.l an int64.
+  Run("push.l 5\npop.i.l local.#100000\npush.l 7\npop.v.l local.#100001", locals);
+  EXPECT_EQ(locals->GetSlotDirect(0)->Kind(), VALUE_REAL);
+  EXPECT_EQ(locals->GetSlotDirect(0)->real, 5);
+  EXPECT_EQ(locals->GetSlotDirect(1)->Kind(), VALUE_INT64);
+  EXPECT_EQ(locals->GetSlotDirect(1)->i64, 7);
+  // dup.i 2 copies the top three integers: 1+2+3 twice.
+  EXPECT_EQ(
+      RunReal("push.i 1\npush.i 2\npush.i 3\ndup.i 2\nadd.i.i\nadd.i.i\nadd.i.i\nadd.i.i\nadd.i.i\nconv.i.v\nret.v"),
+      12);
+  // dup.v swap 0x0112: the top value moves below the next two (A B C -> C A B).
+  Run("push.i 1\nconv.i.v\npush.i 2\nconv.i.v\npush.i 3\nconv.i.v\ndup.v imm=0x0112\n"
+      "pop.v.v local.#100000\npop.v.v local.#100001\npop.v.v local.#100002",
+      locals);
+  EXPECT_EQ(locals->GetSlotDirect(0)->real, 2);
+  EXPECT_EQ(locals->GetSlotDirect(1)->real, 1);
+  EXPECT_EQ(locals->GetSlotDirect(2)->real, 3);
+  // A string pushed and stored keeps one reference, in the local.
+  Run("push.s 0\npop.v.s local.#100003\npush.s 1\npopz.s", locals);
+  ASSERT_EQ(locals->GetSlotDirect(3)->Kind(), VALUE_STRING);
+  EXPECT_EQ(locals->GetSlotDirect(3)->str->refCount, 1);
+  // The pop move form is only the swap.
+  EXPECT_EQ(RunReal("push.i 1\npush.i 5\npop.e.i imm=1\npop.i.i local.#100000\nconv.i.v\nret.v", locals), 5);
+  EXPECT_EQ(locals->GetSlotDirect(0)->real, 1) << "the swapped top went into the local";
+  QXObjectBase::Recycle(locals);
+
+  const struct {
+    std::string source;
+    std::string message;
+  } errors[] = {
+      {"pushloc.v local.#100001\nret.v", "local variable " + std::string(Code_Variable_Name("gml_Test", -7, 100001)) +
+                                             "(100001, -2147483648) not set before reading it."},
+      {"pushbltn.v builtin.#" + std::to_string(Variable_BuiltIn_Count()) + "\nret.v",
+       "DoPushBuiltin :: variable index is out of range " + std::to_string(Variable_BuiltIn_Count()) + " max is " +
+           std::to_string(Variable_BuiltIn_Count())},
+      {"push.v noone.#100001\nret.v", "Unable to find any instance for object index '-4' name '<undefined>'"},
+      {"push.i 31999\nbreak.e imm=0xFFFF\npush.i 32000\nbreak.e imm=0xFFFF", "Array index must be < 32000"},
+      {"push.i -1\nbreak.e imm=0xFFFF", "Array index must be +'ve"},
+      {"push.i 1\npush.i 2\npop.e.i imm=2", "Pop :: Execution Error - Instruction malformed"},
+  };
+  for (const auto& e : errors) {
+    g_errors.clear();
+    Run(e.source);
+    EXPECT_EQ(g_errors, e.message + "\n") << e.source;
+  }
+}
+
+TEST_F(BytecodeTest, BranchesLoopAndPumpEvery4096th) {
+  // Sum 1..100 with a backward branch.
+  const char* loop =
+      "push.i 0\npop.v.i local.#100000\npush.i 1\npop.v.i local.#100001\n"
+      "top: pushloc.v local.#100001\npush.i 100\nset.i.v le\nbf done\n"
+      "pushloc.v local.#100000\npushloc.v local.#100001\nadd.v.v\npop.v.v local.#100000\n"
+      "pushloc.v local.#100001\npush.i 1\nadd.i.v\npop.v.v local.#100001\nb top\n"
+      "done: pushloc.v local.#100000\nret.v";
+  EXPECT_EQ(RunReal(loop), 5050);
+  // A posted quit is seen by the message pump: the 4095th branch leaves it, the 4096th pumps.
+  const bool running = g_RunFlag;
+  g_RunFlag = true;
+  PostQuit();
+  VM_SetBranchCount(4094);
+  Run("b next\nnext: push.i 0\npopz.i");
+  EXPECT_EQ(VM_BranchCount(), 4095u);
+  EXPECT_TRUE(g_RunFlag) << "the 4095th branch does not pump";
+  Run("b next\nnext: push.i 0\npopz.i");
+  EXPECT_FALSE(g_RunFlag) << "the 4096th branch pumps";
+  g_RunFlag = running;
+}
+
+TEST_F(BytecodeTest, StraightLinePushesPastTheBlockGrowTheStack) {
+  // 1,500 values (24,000 bytes) pushed without a branch, then added up: more than the first block.
+  std::string source = "push.i 0\nconv.i.v\n";
+  for (int i = 0; i < 1500; ++i) source += "push.i 1\nconv.i.v\n";
+  for (int i = 0; i < 1500; ++i) source += "add.v.v\n";
+  EXPECT_EQ(RunReal(source + "ret.v"), 1500);
+}
+
+TEST_F(BytecodeTest, ReferencesCompareByTheirWholePayload) {
+  QXObjectBase* locals = QXObjectBase::Acquire(4, VALUE_UNSET, true);
+  ScriptValue* a = locals->GetSlotDirect(0);
+  ScriptValue* b = locals->GetSlotDirect(1);
+  a->kind = b->kind = VALUE_PTR;
+  a->flags = b->flags = 0;
+  a->i64 = 0x100000010;
+  b->i64 = 0x200000010;  // the same low 32 bits
+  ScriptValue equal = Run("pushloc.v local.#100000\npushloc.v local.#100001\nset.v.v eq\nconv.b.v\nret.v", locals);
+  EXPECT_EQ(equal.real, 0) << "two pointers that share their low word are not equal";
+  b->i64 = a->i64;
+  equal = Run("pushloc.v local.#100000\npushloc.v local.#100001\nset.v.v eq\nconv.b.v\nret.v", locals);
+  EXPECT_EQ(equal.real, 1);
+  a->kind = b->kind = VALUE_REAL;
+  QXObjectBase::Recycle(locals);
+}
+
+TEST_F(BytecodeTest, CallsOfMissingFunctionsNameTheirId) {
+  const struct {
+    std::string source;
+    std::string message;
+  } cases[] = {
+      {"call.i #" + std::to_string(Code_Function_Count() + 5) + " 0\nret.v",
+       "DoCall :: no built-in function with id " + std::to_string(Code_Function_Count() + 5)},
+      {"call.i #100000 0\nret.v", "call to non-existent script\n"},
+      {"call.i #500077 0\nret.v", "DoCall :: no extension function with id 500077"},
+      {"push.i 7\ncall.i #0 0\nret.v", "DoCall :: Execution Engine type error"},
+  };
+  for (const auto& c : cases) {
+    g_errors.clear();
+    std::string source = c.source;
+    if (source.find("push.i 7\ncall.i") == 0) source = "push.i 7\n.word 0x99000000\nret.v";  // call.d
+    Run(source);
+    EXPECT_EQ(g_errors, c.message + "\n") << source;
+  }
+}
+
+TEST_F(BytecodeTest, CollectedErrorsEndTheRunWithoutAReportAndTheUnitFails) {
+  const DataWriter::AssembledCode code = Assemble("push.i 1\npush.i 0\ndiv.i.i\npush.i 5\nconv.i.v\nret.v");
+  CCode unit(-1, 0);
+  unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 0, 0, 0);
+  ScriptValue result;
+  result.i64 = 0;
+  result.flags = 0;
+  result.kind = VALUE_UNDEFINED;
+  g_VMErrorCollecting = true;
+  const bool ok = Code_Execute(nullptr, nullptr, &unit, &result, 0);
+  g_VMErrorCollecting = false;
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(g_errors, "") << "nothing is reported while errors are collected";
+  EXPECT_EQ(result.Kind(), VALUE_UNDEFINED) << "the run ended at the error";
+  EXPECT_STREQ(VM_GetErrorText(), "DoDiv :: Divide by zero");
+}
+
+TEST_F(BytecodeTest, ObjectModelFormsSayOnceAndTheRunGoesOn) {
+  testing::internal::CaptureStderr();
+  const double value = RunReal(
+      "push.d 1\npush.d 2\nsub.d.d imm=0x100\npopz.v\npush.d 1\nneg.d imm=0x100\npopz.v\npush.i 4\nconv.i.v\nret.v");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(value, 4);
+  size_t notices = 0;
+  for (size_t at = said.find("object model"); at != std::string::npos; at = said.find("object model", at + 1))
+    ++notices;
+  EXPECT_LE(notices, 1u) << said;
+  EXPECT_EQ(g_errors, "");
+}
+
+QXObjectBase* g_keptLocals = nullptr;
+void KeepTheLocals(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  g_keptLocals = VM_CurrentLocals();
+  VM_KeepLocals(g_keptLocals);
+  result.real = 0;
+  result.flags = 0;
+  result.kind = VALUE_REAL;
+}
+
+TEST_F(BytecodeTest, KeptLocalsOutliveTheirExecutionUntilTheLastDrop) {
+  const int keep = Code_Function_Add("vm_test_keep_locals", KeepTheLocals, 0) - 1;
+  Run("push.i 3\npop.v.i local.#100000\ncall.i #" + std::to_string(keep) + " 0\npopz.v");
+  ASSERT_NE(g_keptLocals, nullptr);
+  EXPECT_EQ(VM_KeepCount(g_keptLocals), 1);
+  EXPECT_EQ(g_keptLocals->GetSlotDirect(0)->real, 3) << "the execution's end left its kept locals";
+  const int32_t freeBefore = QXObjectBase::FreeListLength();
+  VM_DropLocals(g_keptLocals);
+  EXPECT_EQ(VM_KeepCount(g_keptLocals), 0);
+  EXPECT_EQ(QXObjectBase::FreeListLength(), freeBefore + 1) << "the last drop recycles them";
+  Code_Function_Finish();
+}
+
+int g_depth = 0;
+CCode* g_nestingUnit = nullptr;
+void RunAgain(ScriptValue& result, CInstance* self, CInstance* other, int, ScriptValue*) {
+  ++g_depth;
+  result.i64 = 0;
+  result.flags = 0;
+  result.kind = VALUE_UNDEFINED;
+  Code_Execute(self, other, g_nestingUnit, &result, 0);
+}
+
+TEST_F(BytecodeTest, NestedExecutionsStopAtTheirBoundAsAStackOverflow) {
+  const int id = Code_Function_Add("vm_test_run_again", RunAgain, 0) - 1;
+  const DataWriter::AssembledCode code = Assemble("call.i #" + std::to_string(id) + " 0\npopz.v");
+  CCode unit(-1, 0);
+  unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 0, 0, 0);
+  unit.m_name = "gml_nesting";
+  g_nestingUnit = &unit;
+  g_depth = 0;
+  testing::internal::CaptureStderr();
+  ScriptValue result;
+  result.kind = VALUE_UNDEFINED;
+  Code_Execute(nullptr, nullptr, &unit, &result, 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_depth, kVMExecNestingLimit);
+  EXPECT_NE(said.find("Stack overflow..."), std::string::npos) << said;
+  EXPECT_NE(said.find("gml_nesting"), std::string::npos) << said;
+  Code_Function_Finish();
+}
+
+}  // namespace
+
+namespace {
+
+void CountArguments(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue*) {
+  result.real = argc;
+  result.flags = 0;
+  result.kind = VALUE_REAL;
+}
+
+// A whole bytecode game: a header, scripts, code, variables, functions and strings, loaded
+// through the header pre-pass and the full walk.
+class BytecodeGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VM_InstallCodeHooks();
+    Variable_BuiltIn_Init();
+    Code_Function_Add("vm_test_count_arguments", CountArguments, -1);
+    LoadGame_ClearError();
+    GameHeader_Reset();
+    g_errors.clear();
+    m_previous = VM_SetRuntimeErrorHandler(CaptureError);
+  }
+  void TearDown() override {
+    VM_SetRuntimeErrorHandler(m_previous);
+    FreeGameData();
+    Script_DeleteTable();
+    LoadGame_ClearError();
+    GameHeader_Reset();
+    Code_Variable_Clear();
+    Code_Function_Finish();
+    Variable_Finish();
+    g_CodeCompiledMode = true;
+    Code_SetBytecodeEntryCount(0);
+  }
+
+  // Builds and loads the game; the scripts are bound to their units.
+  bool Load(const std::vector<DataWriter::CodeUnit>& units, const std::vector<DataWriter::VariableRecord>& variables,
+            const std::vector<std::string>& functions, const std::vector<DataWriter::ScriptRecord>& scripts,
+            uint8_t version = 15, const std::vector<DataWriter::LocalNames>& locals = {}) {
+    auto layout = std::make_shared<DataWriter::CodeLayout>();
+    CContainer c;
+    c.Set("GEN8", [version](CDataWriter& w) {
+      DataWriter::GameHeader h;
+      h.bytecodeVersion = version;
+      h.roomOrder = {0};
+      DataWriter::WriteGEN8(w, h);
+    });
+    c.Set("SCPT", [scripts](CDataWriter& w) { DataWriter::WriteSCPT(w, scripts); });
+    std::vector<std::string> names = functions;
+    for (const auto& variable : variables) names.push_back(variable.name);
+    for (const auto& table : locals) {
+      names.push_back(table.unitName);
+      names.insert(names.end(), table.names.begin(), table.names.end());
+    }
+    c.Set("CODE", [units, version, layout, names](CDataWriter& w) {
+      DataWriter::WriteCODE(w, units, version > 14, layout.get(), names);
+    });
+    c.Set("VARI", [variables, layout](CDataWriter& w) {
+      DataWriter::WriteVARI(w, *layout, variables, DataWriter::VariableCounts{0, 0, 4});
+    });
+    c.Set("FUNC",
+          [functions, layout, locals](CDataWriter& w) { DataWriter::WriteFUNC(w, *layout, functions, locals); });
+    c.Set("STRG", [](CDataWriter& w) { DataWriter::WriteSTRG(w, kStrings); });
+    m_bytes = c.Build();
+    m_layout = layout;
+    const uint32_t size = static_cast<uint32_t>(m_bytes.size());
+    if (!GetHeaderInformation(m_bytes.data(), size) || !LoadGameChunks(m_bytes.data(), size)) return false;
+    for (int i = 0; i < Script_Count(); ++i) {
+      if (Script_At(i)) Script_At(i)->Compile();
+    }
+    return true;
+  }
+  ScriptValue RunUnit(int codeIndex) {
+    CCode unit(codeIndex, 0);
+    ScriptValue result;
+    result.i64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+    EXPECT_NE(unit.m_bytecode, nullptr);
+    Code_Execute(nullptr, nullptr, &unit, &result, 0);
+    return result;
+  }
+  uint32_t OperandAt(size_t unit, uint32_t at) const {
+    uint32_t word;
+    std::memcpy(&word, m_bytes.data() + m_layout->codeAt[unit] + at + 4, 4);
+    return word;
+  }
+
+  std::vector<uint8_t> m_bytes;
+  std::shared_ptr<DataWriter::CodeLayout> m_layout;
+  RuntimeErrorHandler m_previous = nullptr;
+  RunnerLogCapture m_log;
+};
+
+const char* const kMain =
+    "push.i 0\npop.v.i local.total\npush.i 1\npop.v.i local.i\n"
+    "top: pushloc.v local.i\npush.i 100\nset.i.v le\nbf done\n"
+    "pushloc.v local.i\npushloc.v local.total\ncall.i add2 2\npop.v.v local.total\n"
+    "pushloc.v local.i\npush.i 1\nadd.i.v\npop.v.v local.i\nb top\n"
+    "done: pushloc.v local.total\nret.v";
+const char* const kAdd2 = "push.v builtin.argument0\npush.v builtin.argument1\nadd.v.v\nret.v";
+const char* const kRecurse =
+    "push.v builtin.argument0\npush.i 0\nset.i.v le\nbf more\npush.i 0\nconv.i.v\nret.v\n"
+    "more: push.v builtin.argument0\npush.i 1\nsub.i.v\ncall.i recurse 1\npush.i 1\nadd.i.v\nret.v";
+
+std::vector<DataWriter::VariableRecord> GameVariables() {
+  return {{"total", -7, 0}, {"i", -7, 1}, {"argument0", -6, -6}, {"argument1", -6, -6}};
+}
+
+TEST_F(BytecodeGameTest, ScriptsCallScriptsThroughPatchedChains) {
+  ASSERT_TRUE(Load({{"gml_main", Assemble(kMain), 2, 0},
+                    {"gml_Script_add2", Assemble(kAdd2)},
+                    {"gml_Script_recurse", Assemble(kRecurse)},
+                    {"gml_run_recursion", Assemble("push.i 10000\nconv.i.v\ncall.i recurse 1\nret.v")},
+                    {"gml_calls", Assemble("push.i 3\nconv.i.v\npush.i 2\nconv.i.v\npush.i 0\nconv.i.v\n"
+                                           "call.i script_execute 3\nret.v")},
+                    {"gml_exits", Assemble("call.i exiter 0\ncall.i offend 0\nadd.v.v\npush.i 9\nconv.i.v\n"
+                                           "push.i 1\nconv.i.v\npush.i 2\nconv.i.v\npush.i 3\nconv.i.v\n"
+                                           "call.i vm_test_count_arguments 3\nadd.v.v\nadd.v.v\nret.v")},
+                    {"gml_Script_exiter", Assemble("push.i 1\npopz.i\nexit.i\npush.i 5\nconv.i.v\nret.v")},
+                    {"gml_Script_offend", Assemble("push.i 5\npopz.i")}},
+                   GameVariables(),
+                   {"add2", "recurse", "script_execute", "exiter", "offend", "vm_test_count_arguments"},
+                   {{"add2", 1}, {"recurse", 2}, {"exiter", 6}, {"offend", 7}}))
+      << LoadGame_LastError() << m_log.Text();
+  EXPECT_TRUE(m_log.Contains("got 2 instance variables\n")) << "0 instance variables are taken as 2";
+  // local.i is referenced five times in the main unit: every operand holds its id.
+  int patched = 0;
+  for (const DataWriter::CodeReference& reference : m_layout->units[0].code.variables) {
+    if (reference.name != "i") continue;
+    EXPECT_EQ(OperandAt(0, reference.at) & 0x0FFFFFFF, 100001u) << reference.at;
+    ++patched;
+  }
+  EXPECT_EQ(patched, 5);
+  ScriptValue sum = RunUnit(0);
+  EXPECT_EQ(sum.Kind(), VALUE_REAL);
+  EXPECT_EQ(sum.real, 5050) << g_errors;
+  EXPECT_EQ(RunUnit(3).real, 10000) << "a script recursing 10,000 deep";
+  EXPECT_EQ(RunUnit(4).real, 5) << "script_execute(add2, 2, 3)";
+  // exit and running off the end give 0; the built-in's three arguments left one value above 9.
+  EXPECT_EQ(RunUnit(5).real, 12) << g_errors;
+  EXPECT_EQ(g_errors, "");
+}
+
+TEST_F(BytecodeGameTest, AnUnsetLocalIsNamedFromTheUnitsLocalNameTable) {
+  ASSERT_TRUE(Load({{"gml_unset", Assemble("push.i 1\npop.v.i local.total\npushloc.v local.i\nret.v"), 2, 0}},
+                   GameVariables(), {}, {}, 15, {{"gml_unset", {"total", "i"}}}))
+      << LoadGame_LastError();
+  RunUnit(0);
+  EXPECT_EQ(g_errors, "local variable i(100001, -2147483648) not set before reading it.\n");
+}
+
+TEST_F(BytecodeGameTest, OlderLayoutRemapsAndResolvesByName) {
+  ASSERT_TRUE(
+      Load({{"gml_old", Assemble("push.i 3\npop.v.i self.#0\npush.i 3\npush.i 3\nset.i.i eq\nconv.b.v\nret.v")}}, {},
+           {}, {}, 14))
+      << LoadGame_LastError();
+  uint32_t word;
+  std::memcpy(&word, m_bytes.data() + m_layout->codeAt[0] + 32, 4);
+  EXPECT_EQ(word >> 24, 0x15u) << "the old compare became set";
+  EXPECT_EQ((word >> 8) & 0xFF, 3u);
+}
+
+TEST_F(BytecodeGameTest, UntrustedCodeIsRefusedWithTheUnitAndOffset) {
+  const struct {
+    std::string source;
+    std::vector<DataWriter::VariableRecord> variables;
+    const char* problem;
+  } cases[] = {
+      {".word 0xB6000002\n.word 0xC0020000 7", {}, "branch target off an instruction start at offset 0"},
+      {"push.i 1\npush.s 9", {}, "string index past the string table at offset 8"},
+      {".word 0x9E020000\n.word 0xC0020000", {}, "code past its length at offset 4"},
+      {"push.i 1\npop.v.i self.x", {{"x", -1, 0}}, nullptr},
+      {"push.i 1\npop.v.i local.#100004", {}, "local variable id past its table at offset 8"},
+      {"pushglb.v global.#100000\npopz.v", {}, "global variable id past its table at offset 0"},
+  };
+  for (const auto& c : cases) {
+    LoadGame_ClearError();
+    DataWriter::AssembledCode code;
+    if (c.source.find(".word") == 0) {
+      const DataWriter::AssembledCode words = Assemble(c.source);
+      code = words;
+    } else {
+      code = Assemble(c.source);
+    }
+    if (c.problem) {
+      EXPECT_FALSE(Load({{"gml_bad", code}}, c.variables, {}, {})) << c.source;
+      EXPECT_NE(std::string(LoadGame_LastError()).find(std::string("gml_bad: ") + c.problem), std::string::npos)
+          << LoadGame_LastError();
+    }
+    FreeGameData();
+    Script_DeleteTable();
+  }
+  // A chain that leads off the code: the first reference points at the unit's second word.
+  LoadGame_ClearError();
+  DataWriter::AssembledCode code = Assemble("push.i 1\npop.v.i self.x");
+  code.variables[0].at = 4;
+  EXPECT_FALSE(Load({{"gml_chain", code}}, {{"x", -1, 0}}, {}, {}));
+  EXPECT_NE(std::string(LoadGame_LastError()).find("the references of x reach offset"), std::string::npos)
+      << LoadGame_LastError();
+}
+
+}  // namespace

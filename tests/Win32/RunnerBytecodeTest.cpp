@@ -1,0 +1,127 @@
+// The plain runner on games that ship bytecode: a room's creation code that calls a script,
+// joins strings, counts a with-block over the room's instances and writes an INI through the
+// built-ins, then ends the game; an interpreter error that ends the run with status 255; and a
+// called name the game cannot resolve, which ends the load with status 1.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Support/RunnerProcess.h"
+#include "tools/DataWriter/CodeChunks.h"
+#include "tools/DataWriter/DataWriter.h"
+#include "tools/DataWriter/WorldChunks.h"
+#include "tools/RunSupport/TempFolder.h"
+
+namespace {
+
+using DataWriter::CDataWriter;
+
+const std::vector<std::string> kStrings = {"ab", "cd", "t.ini", "s", "sum", "join", "count"};
+
+// A game of one room with two instances of one object; the room's creation code is unit 0.
+std::vector<uint8_t> BytecodeGame(const std::vector<DataWriter::CodeUnit>& units,
+                                  const std::vector<DataWriter::VariableRecord>& variables,
+                                  const std::vector<std::string>& functions,
+                                  const std::vector<DataWriter::ScriptRecord>& scripts) {
+  auto layout = std::make_shared<DataWriter::CodeLayout>();
+  DataWriter::CContainer c;
+  c.Set("GEN8", [](CDataWriter& w) {
+    DataWriter::GameHeader h;
+    h.roomOrder = {0};
+    DataWriter::WriteGEN8(w, h);
+  });
+  c.Set("OPTN", [](CDataWriter& w) { DataWriter::WriteOPTN(w, DataWriter::GameOptions{}); });
+  c.Set("SCPT", [scripts](CDataWriter& w) { DataWriter::WriteSCPT(w, scripts); });
+  c.Set("OBJT", [](CDataWriter& w) {
+    DataWriter::ObjectRecord object;
+    object.name = "obj";
+    DataWriter::WriteOBJT(w, {object}, 9);
+  });
+  c.Set("ROOM", [](CDataWriter& w) {
+    DataWriter::RoomRecord room;
+    room.name = "room0";
+    room.creationCode = 0;
+    room.instances = {{10, 10, 0, 100001, -1}, {20, 20, 0, 100002, -1}};
+    DataWriter::WriteROOM(w, {room}, 9);
+  });
+  std::vector<std::string> names = functions;
+  for (const auto& variable : variables) names.push_back(variable.name);
+  c.Set("CODE", [units, layout, names](CDataWriter& w) { DataWriter::WriteCODE(w, units, true, layout.get(), names); });
+  c.Set("VARI", [variables, layout](CDataWriter& w) {
+    DataWriter::WriteVARI(w, *layout, variables, DataWriter::VariableCounts{0, 0, 4});
+  });
+  c.Set("FUNC", [functions, layout](CDataWriter& w) { DataWriter::WriteFUNC(w, *layout, functions); });
+  c.Set("STRG", [](CDataWriter& w) { DataWriter::WriteSTRG(w, kStrings); });
+  return c.Build();
+}
+
+const char* const kCreation =
+    "push.i 0\npop.v.i local.total\npush.i 1\npop.v.i local.i\n"
+    "top: pushloc.v local.i\npush.i 100\nset.i.v le\nbf summed\n"
+    "pushloc.v local.i\npushloc.v local.total\ncall.i add2 2\npop.v.v local.total\n"
+    "pushloc.v local.i\npush.i 1\nadd.i.v\npop.v.v local.i\nb top\n"
+    "summed: push.s 0\npush.s 1\nadd.s.s\npop.v.s local.joined\n"
+    "push.i 0\npop.v.i local.n\n"
+    "push.i 0\npushenv over\n"
+    "body: pushloc.v local.n\npush.i 1\nadd.i.v\npop.v.v local.n\n"
+    "over: popenv body\n"
+    "push.s 2\nconv.s.v\ncall.i ini_open 1\npopz.v\n"
+    "pushloc.v local.total\npush.s 4\nconv.s.v\npush.s 3\nconv.s.v\ncall.i ini_write_real 3\npopz.v\n"
+    "pushloc.v local.joined\npush.s 5\nconv.s.v\npush.s 3\nconv.s.v\ncall.i ini_write_string 3\npopz.v\n"
+    "pushloc.v local.n\npush.s 6\nconv.s.v\npush.s 3\nconv.s.v\ncall.i ini_write_real 3\npopz.v\n"
+    "call.i ini_close 0\npopz.v\ncall.i game_end 0\npopz.v\n";
+
+TEST(RunnerBytecodeTest, ARoomsCreationCodeRunsAsBytecode) {
+  TempFolder folder;
+  const std::vector<uint8_t> game = BytecodeGame(
+      {{"gml_RoomCC_room0_Create", DataWriter::Assemble(kCreation), 4, 0},
+       {"gml_Script_add2", DataWriter::Assemble("push.v builtin.argument0\npush.v builtin.argument1\nadd.v.v\nret.v")}},
+      {{"total", -7, 0}, {"i", -7, 1}, {"joined", -7, 2}, {"n", -7, 3}, {"argument0", -6, -6}, {"argument1", -6, -6}},
+      {"add2", "ini_open", "ini_write_real", "ini_write_string", "ini_close", "game_end"}, {{"add2", 1}});
+  const std::string path = RunnerProcess_WriteGame(folder, game);
+  CRunnerProcess runner(folder);
+  ASSERT_TRUE(runner.Start(
+      {"-game", path, "-headless"},
+      {{"XDG_DATA_HOME", folder.At("data").c_str()}, {"SDL_VIDEODRIVER", "offscreen"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}}))
+      << "no runner program at " << CRunnerProcess::Program();
+  EXPECT_EQ(runner.Wait(), 0) << runner.StandardError();
+  const std::string ini = TempFolder::Read(folder.At("data/Game/t.ini"));
+  EXPECT_NE(ini.find("sum=\"5050"), std::string::npos) << ini << runner.StandardError();
+  EXPECT_NE(ini.find("join=\"abcd\""), std::string::npos) << ini;
+  EXPECT_NE(ini.find("count=\"2"), std::string::npos) << ini;
+}
+
+TEST(RunnerBytecodeTest, AnInterpreterErrorEndsTheRunWithStatus255) {
+  TempFolder folder;
+  const std::vector<uint8_t> game = BytecodeGame(
+      {{"gml_RoomCC_room0_Create", DataWriter::Assemble("push.i 1\npush.i 0\ndiv.i.i\npopz.i")}}, {}, {}, {});
+  const std::string path = RunnerProcess_WriteGame(folder, game);
+  const std::string output = folder.At("out.txt");
+  CRunnerProcess runner(folder);
+  ASSERT_TRUE(runner.Start(
+      {"-game", path, "-headless", "-output", output},
+      {{"XDG_DATA_HOME", folder.At("data").c_str()}, {"SDL_VIDEODRIVER", "offscreen"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}}))
+      << "no runner program at " << CRunnerProcess::Program();
+  EXPECT_EQ(runner.Wait(), 255) << runner.StandardError();
+  EXPECT_NE(TempFolder::Read(output).find("DoDiv :: Divide by zero"), std::string::npos)
+      << TempFolder::Read(output) << runner.StandardError();
+}
+
+TEST(RunnerBytecodeTest, AFunctionTheGameCannotFindEndsTheLoadWithStatus1) {
+  TempFolder folder;
+  const std::vector<uint8_t> game = BytecodeGame(
+      {{"gml_RoomCC_room0_Create", DataWriter::Assemble("call.i nowhere 0\npopz.v")}}, {}, {"nowhere"}, {});
+  const std::string path = RunnerProcess_WriteGame(folder, game);
+  const std::string output = folder.At("out.txt");
+  CRunnerProcess runner(folder);
+  ASSERT_TRUE(runner.Start(
+      {"-game", path, "-headless", "-output", output},
+      {{"XDG_DATA_HOME", folder.At("data").c_str()}, {"SDL_VIDEODRIVER", "offscreen"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}}))
+      << "no runner program at " << CRunnerProcess::Program();
+  EXPECT_EQ(runner.Wait(), 1) << runner.StandardError();
+  EXPECT_NE(TempFolder::Read(output).find("Error on load\nUnable to find function nowhere\n"), std::string::npos)
+      << TempFolder::Read(output) << runner.StandardError();
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#pragma once
+// Bytecode for test games: a small assembler, and the writers of the "STRG", "CODE", "VARI" and
+// "FUNC" chunks. The assembler knows the instruction format on its own (it shares nothing with
+// the interpreter), so a round trip through the readers checks both.
+//
+// Assembly, one instruction per line; ';' starts a comment; "name:" defines a label.
+//   mnemonic[.type1[.type2]] [operand] [immediate]
+// Types: d f i l b v s e. Mnemonics: push pushloc pushglb pushbltn pushi pop popz dup conv mul
+// div rem mod add sub and or xor neg not shl shr set b bt bf call pushenv popenv ret exit break,
+// and ".word 0x..." for a raw word.
+// Operands: push.d 1.5, push.i 7, push.l 9, push.b 1, push.s 3 (a string-table index), push.e 5
+// and pushi.e 5 (the immediate); variables as selector.name (selector self other all noone global
+// builtin local, or a number), "stack.name" taking the selector from the stack, a trailing "[]"
+// taking an index from the stack, and "#N" in place of a name for a fixed id (no reference);
+// call.i name argc or call.i #id argc; set.d.d eq (lt le eq ne ge gt); b/bt/bf/pushenv/popenv
+// label (the break-out popenv is ".word 0xBBF00000"); any instruction may end with "imm=N" to set its 16-bit immediate.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/DataWriter/DataWriter.h"
+
+namespace DataWriter {
+
+struct CodeReference {
+  std::string name;
+  uint32_t at = 0;  // byte offset of the referring instruction in its unit
+};
+
+struct AssembledCode {
+  std::vector<uint8_t> bytes;
+  std::vector<CodeReference> variables;
+  std::vector<CodeReference> functions;
+};
+
+// Throws WriterError naming the line for anything it does not understand.
+AssembledCode Assemble(const std::string& source);
+
+// The remapping back to the older opcode numbering (for older-layout containers): the new set
+// with kind k becomes the old compare 16 + k.
+void ToOldOpcodes(std::vector<uint8_t>* code);
+
+// "STRG": {count, offsets of each string's length word}, then the strings.
+void WriteSTRG(CDataWriter& w, const std::vector<std::string>& strings);
+
+struct CodeUnit {
+  std::string name;
+  AssembledCode code;
+  uint16_t localCount = 0;
+  uint16_t argCount = 0;
+};
+
+// Where each unit's code landed in the container (filled by WriteCODE, read by the reference
+// writers of "VARI" and "FUNC").
+struct CodeLayout {
+  std::vector<uint32_t> codeAt;
+  std::vector<CodeUnit> units;
+  bool newer = true;
+  // The names of "VARI" and "FUNC" entries, written at the end of "CODE": the variable and
+  // function chunks run to their end (or to their local-name tables) and hold no strings.
+  std::map<std::string, uint32_t> names;
+};
+// "CODE": the newer layout (bytecode version above 14) puts the entries first and the code
+// after them; the older one writes each unit's code inside its entry, in the older numbering.
+// moreNames: names of variables or functions that no unit refers to.
+void WriteCODE(CDataWriter& w, const std::vector<CodeUnit>& units, bool newer, CodeLayout* layout,
+               const std::vector<std::string>& moreNames = {});
+
+struct VariableRecord {
+  std::string name;
+  int32_t kind = -1;  // -1 instance, -5 global, -7 local, ...
+  int32_t index = 0;  // -6: a built-in variable
+};
+struct VariableCounts {
+  uint32_t globals = 0, instances = 0, maxLocals = 0;
+};
+// "VARI": every variable with its references threaded through the operands as a chain.
+void WriteVARI(CDataWriter& w, const CodeLayout& layout, const std::vector<VariableRecord>& variables,
+               const VariableCounts& counts);
+// A unit's local variable names, by slot, for messages.
+struct LocalNames {
+  std::string unitName;
+  std::vector<std::string> names;
+};
+// "FUNC": every called name with its chain; the newer layout adds the local-name tables (their
+// texts must have been written with the code: pass them to WriteCODE as moreNames).
+void WriteFUNC(CDataWriter& w, const CodeLayout& layout, const std::vector<std::string>& functions,
+               const std::vector<LocalNames>& locals = {});
+
+}  // namespace DataWriter

@@ -4,6 +4,7 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Graphics_API/TextureTable.h"
+#include "Files/Runner/Error.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGame.h"
 #include "Files/Script/Script.h"
@@ -16,12 +17,22 @@ struct SilentConsole final : tagIConsole {
   void Output(const char*, ...) override {}
 };
 
+// A fatal load error (a function the data names that the engine lacks) ends a launched game
+// rather than the process: a bad input must not end the fuzzer.
+struct LaunchedGameReporter final : IErrorReporter {
+  std::string ComposeReport(const char* text, bool) override { return text ? text : ""; }
+  void Show(const char*, bool) override {}
+  bool EndGameInsteadOfProcess() override { return true; }
+};
+
 }  // namespace
 
 bool LoadGameRun_Once(const uint8_t* bytes, size_t size) {
   static SilentConsole s_silent;
+  static LaunchedGameReporter s_reporter;
   tagIConsole* const previous = g_RunnerLog;
   g_RunnerLog = &s_silent;
+  IErrorReporter* const previousReporter = Error_SetReporter(&s_reporter);
   std::vector<uint8_t> data(bytes, bytes + size);  // the loader writes into its data
   const uint32_t size32 = static_cast<uint32_t>(size);
   char error[512];
@@ -38,6 +49,8 @@ bool LoadGameRun_Once(const uint8_t* bytes, size_t size) {
   GameHeader_Reset();
   g_ObjectModelMode = false;
   LoadGame_ClearError();
+  Error_SetReporter(previousReporter);
+  Error_Reset();
   g_RunnerLog = previous;
   return loaded;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The bodies of the vertex-format built-ins: one format is under construction at a time, from
-// vertex_format_begin to vertex_format_end, which registers it and answers its id. The add,
-// begin and end built-ins report misuse as non-fatal errors and change nothing; a bad argument
-// of vertex_format_delete is a fatal one. Main thread only.
+// The vertex-format built-ins and the vertex buffers' run-time checks. One format is under
+// construction at a time, from vertex_format_begin to vertex_format_end, which registers it and
+// answers its id. The add, begin and end built-ins report misuse as non-fatal errors and change
+// nothing; a bad argument of vertex_format_delete is a fatal one. Main thread only.
 #include "Files/Code/Function.h"
 
 #define VERTEX_BUILTIN(name) \
@@ -20,3 +20,8 @@ VERTEX_BUILTIN(F_VertexFormatDelete);
 
 // Drops the format under construction, if any (tests, shutdown).
 void VertexFormat_AbandonConstruction();
+
+// Run-time checks on (true) or off: the vertex writers, vertex_submit and vertex_freeze swap
+// between their checked bodies and unchecked ones that append in call order and skip the
+// argument, state and kind checks (their look-ups stay: a bad index does nothing).
+void VertexBuffer_SetChecked(bool checked);

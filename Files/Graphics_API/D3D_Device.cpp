@@ -15,6 +15,7 @@
 #include "Files/Graphics_API/TextureTable.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/VertexBatch.h"
+#include "Files/Graphics_API/VertexBuffer.h"
 #include "Files/Graphics_API/View2D.h"
 #include "Files/Run/Timing.h"
 #include "Files/Support/MessageBox.h"
@@ -623,6 +624,7 @@ void GR_D3D_Shutdown() {
   DebugOverlay_FreeFont();
   GR_Surface_FreeAll();
   GR_Batch_Shutdown();
+  VertexBuffer_ReleaseDeviceBuffers();
   GR_D3D_Release();
 }
 

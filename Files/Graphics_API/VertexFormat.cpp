@@ -7,6 +7,7 @@ namespace {
 
 // A deleted format leaves its slot empty for the next registration.
 std::vector<std::unique_ptr<VertexFormat>> g_formats;
+uint64_t g_registrations = 0;
 
 constexpr DeclUsage kUsages[VU_Last] = {
     DeclUsage::Position,     DeclUsage::Color, DeclUsage::Normal,  DeclUsage::TexCoord, DeclUsage::BlendWeight,
@@ -55,6 +56,7 @@ int32_t VertexFormat_Register(std::unique_ptr<VertexFormat> format) {
   while (slot < g_formats.size() && g_formats[slot]) ++slot;
   if (slot == g_formats.size()) g_formats.emplace_back();
   format->id = static_cast<int32_t>(kVertexFormatIdBit | slot);
+  format->serial = ++g_registrations;
   if (IDevice* device = GR_D3D_Device()) {
     const std::vector<DeviceVertexElement> elements = VertexFormat_DeclarationElements(*format);
     format->declaration = device->CreateVertexDeclaration(elements);
@@ -67,6 +69,11 @@ VertexFormat* VertexFormat_Get(uint32_t id) {
   if (id < kVertexFormatIdBit) return nullptr;
   const uint32_t slot = id - kVertexFormatIdBit;
   return slot < g_formats.size() ? g_formats[slot].get() : nullptr;
+}
+
+VertexFormat* VertexFormat_GetSame(uint32_t id, uint64_t serial) {
+  VertexFormat* format = VertexFormat_Get(id);
+  return format && format->serial == serial ? format : nullptr;
 }
 
 bool VertexFormat_Delete(uint32_t id) {

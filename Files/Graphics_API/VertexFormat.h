@@ -55,6 +55,9 @@ struct VertexElement {
 
 struct VertexFormat {
   int32_t id = 0;  // kVertexFormatIdBit | slot; 0 until the format is registered
+  // Counts registrations: ids are reused, so a holder that must notice its format was deleted
+  // keeps the serial beside the id.
+  uint64_t serial = 0;
   int32_t elementCount = 0;
   std::vector<VertexElement> elements;
   DeclarationHandle declaration;  // none when the device refused it (or there is no device)
@@ -73,6 +76,8 @@ std::vector<DeviceVertexElement> VertexFormat_DeclarationElements(const VertexFo
 int32_t VertexFormat_Register(std::unique_ptr<VertexFormat> format);
 // The format of an id; null below kVertexFormatIdBit, past the table or for an empty slot.
 VertexFormat* VertexFormat_Get(uint32_t id);
+// The format of an id while it is still the registration of that serial, else null.
+VertexFormat* VertexFormat_GetSame(uint32_t id, uint64_t serial);
 // Flushes the batch, releases the declaration and frees the format; false for an unknown id.
 bool VertexFormat_Delete(uint32_t id);
 // Shutdown: flushes the batch and deletes every format; the table is empty again.

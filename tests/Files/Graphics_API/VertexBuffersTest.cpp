@@ -14,6 +14,7 @@
 #include "Files/Function/Function_Vertex.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Graphics_API/VertexBuffer.h"
+#include "Files/Graphics_API/VertexBufferContents.h"
 #include "Files/Graphics_API/VertexFormat.h"
 #include "Files/Runner/Error.h"
 #include "Support/BuiltinCall.h"
@@ -198,6 +199,11 @@ TEST_F(VertexBuffersTest, SizesOfNewBuffersAndOfBuffersFromBinaryOnes) {
   const double from = R("vertex_create_buffer_from_buffer", {binary, double(stride12)});
   EXPECT_EQ(R("vertex_get_number", {from}), 2);
   EXPECT_EQ(R("vertex_get_buffer_size", {from}), 256);
+  VertexBufferContents contents;
+  ASSERT_TRUE(VertexBuffer_GetContents(int32_t(from), &contents));
+  EXPECT_EQ(contents.vertexCount, 2);
+  EXPECT_EQ(contents.vertexSize, 12);
+  EXPECT_FALSE(VertexBuffer_GetContents(int32_t(from) + 1, &contents));
 
   ReportCapture errors;
   for (const double count : {-1.0, 400000000.0})

@@ -74,6 +74,8 @@ class ShaderTest : public ::testing::Test {
 ShaderRecord Shader(const char* name) {
   ShaderRecord s;
   s.name = name;
+  s.texts[2] = "vertex glsl";
+  s.texts[3] = "fragment glsl";
   s.texts[4] = "vertex hlsl";
   s.texts[5] = "fragment hlsl";
   return s;
@@ -101,8 +103,8 @@ TEST_F(ShaderTest, RecordsRoundTrip) {
   EXPECT_EQ(p->type, 3);
   EXPECT_STREQ(p->texts[0], "glsl es vertex");
   EXPECT_EQ(p->texts[1], nullptr);
-  EXPECT_STREQ(p->VertexText(), "vertex hlsl");
-  EXPECT_STREQ(p->FragmentText(), "fragment hlsl");
+  EXPECT_STREQ(p->VertexText(), "vertex glsl") << "the device compiles the GLSL pair";
+  EXPECT_STREQ(p->FragmentText(), "fragment glsl");
   ASSERT_EQ(p->attributes.size(), 2u);
   EXPECT_STREQ(p->attributes[1], "in_Colour");
   const CShader* const e = Shader_Data(1);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Matrix.h"
 #include "Files/Runner/Error.h"
 #include "Files/Shader/Shader.h"
@@ -154,6 +155,38 @@ TEST_F(ShaderProgramsTest, AWarningFailsTheCompileAndSettingTheShaderReportsIt) 
   EXPECT_EQ(reports.shaderName, "bad");
   EXPECT_EQ(reports.texts[0], "0:3(7): warning: unused variable");
   EXPECT_TRUE(device->ProgramSets().empty()) << "the device keeps what it had";
+}
+
+TEST_F(ShaderProgramsTest, MatricesReachTheCurrentShaderAndTheManualClearDrawsWithout) {
+  CRecordingDevice* device = m_graphics.Device();
+  device->AnswerPrograms({"", 0, {Uniform("oz_Matrices", 4, 4, 5)}});
+  const CShader* shader = Current("s", 0);
+  device->ClearRecord();
+  Matrix44 world;
+  Matrix_Identity(world);
+  world.At(3, 0) = 7;
+  GR_D3D_SetMatrix(MatrixSlot_World, world);
+  ASSERT_EQ(device->RegisterWrites().size(), 1u);
+  const std::vector<float> slots = LastFloats();
+  ASSERT_EQ(slots.size(), 80u);
+  for (int slot = 0; slot < MatrixSlot_Count; ++slot) {
+    Matrix44 m;
+    GR_D3D_GetMatrix(slot, m);
+    EXPECT_EQ(std::memcmp(slots.data() + 16 * slot, m.m, 64), 0) << g_MatrixSlotNames[slot];
+  }
+
+  const bool manual = ManualClears;
+  ManualClears = true;
+  device->ClearRecord();
+  GR_D3D_Clear(0xFF00FF, 1.0f, 0, 1);
+  ManualClears = manual;
+  ASSERT_EQ(device->Draws().size(), 1u) << device->Describe();
+  ASSERT_EQ(device->ProgramSets().size(), 2u);
+  EXPECT_FALSE(device->ProgramSets()[0]) << "the clear draws with no shader";
+  EXPECT_LT(device->Draws()[0].sequence, device->RegisterWrites().back().sequence);
+  EXPECT_EQ(device->ProgramSets()[1].id, shader->program.id);
+  EXPECT_EQ(device->CurrentProgram().id, shader->program.id);
+  EXPECT_EQ(Shader_Current(), shader);
 }
 
 }  // namespace shader_programs_test

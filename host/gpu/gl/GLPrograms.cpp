@@ -115,14 +115,17 @@ bool Describe(GLenum type, DeviceUniform& u) {
 
 }  // namespace
 
+std::string GLProgram_ScriptVertexText(const char* text) { return WrappedVertex(text); }
+std::string GLProgram_ScriptFragmentText(const char* text) { return Versioned(text); }
+
 DeviceProgramResult CGLDevice::CreateProgram(const char* vertexText, const char* fragmentText) {
   DeviceProgramResult result;
   if (!vertexText || !fragmentText) {
     result.log = "a program needs both texts";
     return result;
   }
-  const std::string vertexSource = WrappedVertex(vertexText);
-  const std::string fragmentSource = Versioned(fragmentText);
+  const std::string vertexSource = GLProgram_ScriptVertexText(vertexText);
+  const std::string fragmentSource = GLProgram_ScriptFragmentText(fragmentText);
   const GLuint vertex = m_gl.CompileShaderStrict(GL_VERTEX_SHADER, vertexSource.c_str(), result.log);
   if (!vertex) return result;
   const GLuint fragment = m_gl.CompileShaderStrict(GL_FRAGMENT_SHADER, fragmentSource.c_str(), result.log);

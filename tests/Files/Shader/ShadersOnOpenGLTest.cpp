@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Function/Function_Graphics_Surface.h"
@@ -25,6 +28,7 @@
 #include "Platform/MemoryManager.h"
 #include "Support/BuiltinCall.h"
 #include "host/gpu/Device.h"
+#include "host/gpu/gl/GLShaders.h"
 
 namespace shaders_on_opengl_test {
 
@@ -186,6 +190,23 @@ TEST_F(ShadersOnOpenGL, AFaultyTextFailsItsStageWithTheTextsOwnLineNumbers) {
   EXPECT_EQ(bad->failedStage, SHADER_STAGE_FRAGMENT);
   ASSERT_NE(bad->errorText.Get(), nullptr);
   EXPECT_NE(std::string(bad->errorText.Get()).find("0:2("), std::string::npos) << bad->errorText.Get();
+}
+
+// The reference compiler accepts every text the device compiles: its own and the tests'.
+TEST(GLProgramTexts, TheReferenceCompilerAcceptsEveryText) {
+  std::vector<std::pair<std::string, std::string>> programs = GLProgram_FixedTexts();
+  for (const char* fragment : {kTintFragment, kTextureFragment})
+    programs.emplace_back(GLProgram_ScriptVertexText(kVertex), GLProgram_ScriptFragmentText(fragment));
+  const std::string directory = ::testing::TempDir();
+  int checked = 0;
+  for (const auto& [vertex, fragment] : programs) {
+    for (const auto& [text, extension] : {std::pair{vertex, ".vert"}, std::pair{fragment, ".frag"}}) {
+      const std::string path = directory + "/program" + std::to_string(checked++) + extension;
+      std::ofstream(path) << text;
+      const std::string command = "glslangValidator " + path + " > " + path + ".log 2>&1";
+      EXPECT_EQ(std::system(command.c_str()), 0) << text << "\n" << std::ifstream(path + ".log").rdbuf();
+    }
+  }
 }
 
 }  // namespace shaders_on_opengl_test

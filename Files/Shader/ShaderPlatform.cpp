@@ -101,10 +101,12 @@ bool Shader_Compile(CShader* shader) {
   IDevice* device = GR_D3D_Device();
   if (!vertex || !*vertex || !fragment || !*fragment || !device) return false;
   const DeviceProgramResult result = device->CreateProgram(vertex, fragment);
+  // No program and no log: the device has none, and the loader says the shader is not for it.
+  if (!result.program && result.log.empty()) return false;
   if (!result.program) {
     const bool inFragment = result.failedStage != SHADER_STAGE_VERTEX;
     const char* const name = shader->name ? shader->name : "";
-    shader->errorText.Set(result.log.empty() ? "Invalid shader" : result.log.c_str());
+    shader->errorText.Set(result.log.c_str());
     shader->failedStage = inFragment ? SHADER_STAGE_FRAGMENT : SHADER_STAGE_VERTEX;
     if (inFragment)
       g_RunnerLog->Output("Error in fragment shader \"%s\"\n\n %s\n", name, shader->errorText.Get());

@@ -10,8 +10,8 @@ struct Matrix44;
 
 // Compiles the shader's text pair; true on success (the program, its uniform table and the
 // engine's uniform and sampler handles are then in the record). False without an error text
-// when either text is empty or there is no device; with the device's log (printed too) and the
-// failed stage when it does not compile.
+// when either text is empty or there is no device with programs; with the device's log
+// (printed too) and the failed stage when it does not compile.
 bool Shader_Compile(CShader* shader);
 // Lets the shader's program go (the shader is being freed).
 void Shader_Release(CShader* shader);

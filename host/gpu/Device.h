@@ -435,11 +435,11 @@ class IDevice {
   // Size of a surface; false for an unknown handle.
   virtual bool SurfaceSize(SurfaceHandle surface, int32_t& width, int32_t& height) const = 0;
 
-  // Programs. A device without them compiles nothing (its log says so) and draws with the
-  // fixed-function pipeline whatever is set.
+  // Programs. A device without them compiles nothing (no handle and an empty log: the texts
+  // are not for it) and draws with the fixed-function pipeline whatever is set.
   virtual DeviceProgramResult CreateProgram(const char* vertexText, const char* fragmentText) {
     (void)vertexText, (void)fragmentText;
-    return DeviceProgramResult{{}, "this device has no programs", 0};
+    return DeviceProgramResult{};
   }
   virtual void ReleaseProgram(ProgramHandle program) { (void)program; }
   // The program drawn with from now on; none: the fixed-function programs.

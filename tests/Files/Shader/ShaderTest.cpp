@@ -1,5 +1,5 @@
 // Shaders: "SHDR" records through the writer and the reader (plain and extended forms, empty
-// slots), the compile that is not built yet leaving "Invalid shader", the pending and current
+// slots), a compile without a device leaving "Invalid shader", the pending and current
 // shader, and the shader built-ins' argument checks.
 #include "Files/Shader/Shader.h"
 
@@ -118,7 +118,7 @@ TEST_F(ShaderTest, RecordsRoundTrip) {
   ASSERT_NE(e->furtherBlocks[0], nullptr);
   EXPECT_EQ(e->furtherBlocks[0][0], 9);
   EXPECT_EQ(e->furtherBlocks[1], nullptr);
-  // No shader compiles on this device yet: each says so and is not compiled.
+  // Without a device no shader compiles: each says so and is not compiled.
   EXPECT_FALSE(p->Compiled());
   EXPECT_STREQ(p->errorText.Get(), "Invalid shader");
   EXPECT_TRUE(log.Contains("Invalid shader (is it marked as incompatible type for this target?) \"sh_extended\":\n"));

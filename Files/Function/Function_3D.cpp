@@ -1,17 +1,460 @@
 // The 3D, matrix, frustum, light and GPU-state built-ins, in their fixed order: the d3d rows for
 // version-1 data, the matrix rows for every game, the matrix-stack, GPU-state and light rows for
-// version-2 data. 3D drawing and the GPU state are not built yet: each row answers as with no
+// version-2 data. 3D drawing and the light table are not built yet: their rows answer as with no
 // device.
-#include "Files/Function/Function_Registrars.h"
+#include "Files/Function/Function_3D.h"
 
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "Files/Code/Array.h"
+#include "Files/Code/ScriptValue.h"
+#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Graphics_Surface.h"
+#include "Files/Function/Function_Registrars.h"
 #include "Files/Function/Function_Rows.h"
+#include "Files/Graphics/Colour.h"
+#include "Files/Graphics_API/GPUState.h"
+#include "Files/Graphics_API/VertexBatch.h"
+#include "Files/Runner/Error.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Support/DataStructuresMap.h"
+
+// ---- GPU state ------------------------------------------------------------------------------
+
+namespace {
+
+void SetReal(ScriptValue& result, double value) {
+  ScriptValue_FreeToUndefined(&result);
+  result.real = value;
+  result.kind = VALUE_REAL;
+}
+
+void SetRealArray(ScriptValue& result, std::initializer_list<double> values) {
+  ScriptValue_FreeToUndefined(&result);
+  int32_t i = 0;
+  for (const double value : values) {
+    ScriptValue cell{};
+    cell.kind = VALUE_REAL;
+    cell.real = value;
+    Variable_WriteIndexed(&result, &cell, i++);
+  }
+}
+
+// Values are 32-bit patterns: negative and above-int32 numbers keep their low 32 bits.
+int32_t Bits(const ScriptValue* values, int position) { return static_cast<int32_t>(Arg_GetUInt32(values, position)); }
+
+int32_t FloatBits(float value) {
+  int32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+float BitsFloat(int32_t bits) {
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+int32_t Render(int32_t index) { return GPUState::GetRenderState(index); }
+uint32_t RenderU(int32_t index) { return static_cast<uint32_t>(GPUState::GetRenderState(index)); }
+
+// The setters that take n values or one array of n: the values (n separate arguments or the
+// array's first row), or null after the built-in's message.
+const ScriptValue* Values(int argc, const ScriptValue* args, int n, const char* wrongCount, const char* badArray) {
+  if (argc == 1 && args[0].Kind() == VALUE_ARRAY) {
+    const ValueArray* array = args[0].arr;
+    if (!array || array->rowCount < 1 || array->rows[0].length != n) {
+      Error_Report(badArray, false);
+      return nullptr;
+    }
+    return array->rows[0].cells;
+  }
+  if (argc != n) {
+    Error_Report(wrongCount, false);
+    return nullptr;
+  }
+  return args;
+}
+
+bool Count(int argc, int n, const char* message) {
+  if (argc == n) return true;
+  Error_Report(message, false);
+  return false;
+}
+
+void SetBlend(int32_t source, int32_t destination, int32_t sourceAlpha, int32_t destinationAlpha, bool separate) {
+  GPUState::SetRenderState(GPURS_SrcBlend, source);
+  GPUState::SetRenderState(GPURS_DestBlend, destination);
+  GPUState::SetRenderState(GPURS_SrcBlendAlpha, sourceAlpha);
+  GPUState::SetRenderState(GPURS_DestBlendAlpha, destinationAlpha);
+  GPUState::SetRenderState(GPURS_SeparateAlphaBlendEnable, separate ? 1 : 0);
+}
+
+void SetFilter(int32_t sampler, bool linear) {
+  GPUState::SetSamplerState(sampler, 0, linear ? 0 : 1);
+  GPUState::SetSamplerState(sampler, 1, linear ? 0 : 1);
+}
+
+void SetRepeat(int32_t sampler, bool wrap) {
+  GPUState::SetSamplerState(sampler, 2, wrap ? 0 : 1);
+  GPUState::SetSamplerState(sampler, 3, wrap ? 0 : 1);
+}
+
+bool IsStage(int64_t stage) { return stage >= 0 && stage < GPU_SamplerCount; }
+
+// A setter of one render state from one argument.
+template <int32_t kIndex, bool kBoolean>
+void SetOne(ScriptValue& result, int argc, const ScriptValue* args, const char* message) {
+  SetReal(result, -1);
+  if (!Count(argc, 1, message)) return;
+  GPUState::SetRenderState(kIndex, kBoolean ? (Arg_GetBool(args, 0) ? 1 : 0) : Bits(args, 0));
+}
+
+// A getter without arguments: the state as an unsigned value, or 1/0 for a switch.
+template <int32_t kIndex, bool kSwitch>
+void GetOne(ScriptValue& result, int argc, const char* message, double start = 0) {
+  SetReal(result, start);
+  if (!Count(argc, 0, message)) return;
+  SetReal(result, kSwitch ? (Render(kIndex) != 0 ? 1 : 0) : RenderU(kIndex));
+}
+
+// The state map's render keys, in the order the map is filled; the fog range is kept as floats.
+struct StateKey {
+  const char* key;
+  int32_t index;
+  bool isFloat;
+};
+constexpr StateKey kStateKeys[] = {
+    {"blendenable", GPURS_AlphaBlendEnable, false},
+    {"ztestenable", GPURS_ZEnable, false},
+    {"zfunc", GPURS_ZFunc, false},
+    {"zwriteenable", GPURS_ZWriteEnable, false},
+    {"fogenable", GPURS_FogEnable, false},
+    {"fogcolor", GPURS_FogColour, false},
+    {"fogstart", GPURS_FogStart, true},
+    {"fogend", GPURS_FogEnd, true},
+    {"cullmode", GPURS_CullMode, false},
+    {"srcblend", GPURS_SrcBlend, false},
+    {"destblend", GPURS_DestBlend, false},
+    {"srcblendalpha", GPURS_SrcBlendAlpha, false},
+    {"destblendalpha", GPURS_DestBlendAlpha, false},
+    {"sepalphaenable", GPURS_SeparateAlphaBlendEnable, false},
+    {"colorwriteenable", GPURS_ColourWriteEnable, false},
+    {"alphatestenable", GPURS_AlphaTestEnable, false},
+    {"alphatestref", GPURS_AlphaRef, false},
+    {"alphatestfunc", GPURS_AlphaFunc, false},
+};
+static_assert(std::size(kStateKeys) == 18, "the state map names 18 render states");
+// Sampler-state prefixes, by sampler state 0..3.
+constexpr const char* kSamplerPrefixes[GPU_SamplerStatesPerSampler] = {"magfilter", "minfilter", "addressu",
+                                                                       "addressv"};
+
+// The stage after a prefix: its leading digits, 0 when there are none; -1 once past 7 (so a
+// long run of digits cannot overflow into a valid stage).
+int32_t StageOf(const char* digits) {
+  int32_t stage = 0;
+  for (; *digits >= '0' && *digits <= '9'; ++digits) {
+    stage = stage * 10 + (*digits - '0');
+    if (stage >= GPU_SamplerCount) return -1;
+  }
+  return stage;
+}
+
+void SetFromPair(const DsMapPair& pair) {
+  if (pair.key.Kind() != VALUE_STRING) return;
+  const char* const key = Arg_GetString(&pair.key, 0);
+  if (!key) return;
+  for (const StateKey& entry : kStateKeys) {
+    if (std::strcmp(key, entry.key) != 0) continue;
+    GPUState::SetRenderState(entry.index,
+                             entry.isFloat ? FloatBits(Arg_GetFloat(&pair.value, 0)) : Bits(&pair.value, 0));
+    return;
+  }
+  for (int32_t state = 0; state < GPU_SamplerStatesPerSampler; ++state) {
+    const size_t length = std::strlen(kSamplerPrefixes[state]);
+    if (std::strncmp(key, kSamplerPrefixes[state], length) != 0) continue;
+    const int32_t stage = StageOf(key + length);
+    if (IsStage(stage)) GPUState::SetSamplerState(stage, state, Bits(&pair.value, 0));
+    return;
+  }
+}
+
+}  // namespace
+
+void F_GpuSetBlendEnable(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetOne<GPURS_AlphaBlendEnable, false>(
+      result, argc, args, "gpu_set_blendenable() - wrong number of parameters (takes a single true\\false parameter)");
+}
+void F_GpuSetZTestEnable(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetOne<GPURS_ZEnable, false>(
+      result, argc, args, "gpu_set_ztestenable() - wrong number of parameters (takes a single true\\false parameter)");
+}
+void F_GpuSetZFunc(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetOne<GPURS_ZFunc, false>(result, argc, args, "gpu_set_zfunc() - should be passed a single parameter");
+}
+void F_GpuSetZWriteEnable(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetOne<GPURS_ZWriteEnable, true>(
+      result, argc, args, "gpu_set_zwriteenable() - wrong number of parameters (takes a single true\\false parameter)");
+}
+void F_GpuSetCullMode(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetOne<GPURS_CullMode, false>(result, argc, args, "gpu_set_cullmode() - should be passed a single parameter");
+}
+void F_GpuSetAlphaTestEnable(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetOne<GPURS_AlphaTestEnable, true>(
+      result, argc, args,
+      "gpu_set_alphatestenable() - wrong number of parameters (takes a single true\\false parameter)");
+}
+void F_GpuSetAlphaTestRef(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetOne<GPURS_AlphaRef, false>(result, argc, args, "gpu_set_alphatestref() - should be passed a single parameter");
+}
+void F_GpuSetAlphaTestFunc(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetOne<GPURS_AlphaFunc, false>(result, argc, args, "gpu_set_alphatestfunc() - should be passed a single parameter");
+}
+
+void F_GpuSetFog(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetReal(result, -1);
+  const ScriptValue* const v =
+      Values(argc, args, 4, "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))",
+             "gpu_set_fog() - invalid array (must be 4 values)");
+  if (!v) return;
+  const int32_t enable = Bits(v, 0);
+  GPUState::SetRenderState(GPURS_FogEnable, enable);
+  if (enable == 0) return;
+  GPUState::SetRenderState(GPURS_FogColour, static_cast<int32_t>(Colour_ToVertex(Arg_GetUInt32(v, 1), 255)));
+  GPUState::SetRenderState(GPURS_FogStart, FloatBits(Arg_GetFloat(v, 2)));
+  GPUState::SetRenderState(GPURS_FogEnd, FloatBits(Arg_GetFloat(v, 3)));
+}
+
+void F_GpuSetBlendMode(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetReal(result, -1);
+  if (!Count(argc, 1, "gpu_set_blendmode() - should be passed a single parameter")) return;
+  switch (Arg_GetInt32(args, 0)) {
+    case 1:
+      SetBlend(5, 2, 5, 2, false);
+      break;
+    case 2:
+      SetBlend(5, 4, 5, 4, false);
+      break;
+    case 3:
+      SetBlend(1, 4, 1, 4, false);
+      break;
+    default:
+      SetBlend(5, 6, 5, 6, false);
+      break;
+  }
+}
+
+void F_GpuSetBlendModeExt(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetReal(result, -1);
+  const ScriptValue* const v = Values(argc, args, 2, "gpu_set_blendmode_ext() - should be passed two parameters",
+                                      "gpu_set_blendmode_ext() - invalid array (must be 2 values)");
+  if (v) SetBlend(Bits(v, 0), Bits(v, 1), Bits(v, 0), Bits(v, 1), false);
+}
+
+void F_GpuSetBlendModeExtSepAlpha(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetReal(result, -1);
+  const ScriptValue* const v =
+      Values(argc, args, 4, "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
+             "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)");
+  if (v) SetBlend(Bits(v, 0), Bits(v, 1), Bits(v, 2), Bits(v, 3), true);
+}
+
+void F_GpuSetColourWriteEnable(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetReal(result, -1);
+  const ScriptValue* const v = Values(argc, args, 4, "gpu_set_colourwriteenable() - should be passed four parameters",
+                                      "gpu_set_colourwriteenable() - invalid array (must be 4 values)");
+  if (!v) return;
+  int32_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (Arg_GetReal(v, i) != 0) mask |= 1 << i;
+  }
+  GPUState::SetRenderState(GPURS_ColourWriteEnable, mask);
+}
+
+void F_GpuSetTexFilter(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetReal(result, -1);
+  if (!Count(argc, 1, "gpu_set_texfilter() - should be passed a single parameter")) return;
+  for (int32_t sampler = 0; sampler < GPU_SamplerCount; ++sampler) SetFilter(sampler, Arg_GetBool(args, 0));
+}
+
+void F_GpuSetTexFilterExt(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetReal(result, -1);
+  if (!Count(argc, 2, "gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)")) return;
+  const int64_t stage = Arg_GetInt64(args, 0);
+  if (IsStage(stage)) SetFilter(static_cast<int32_t>(stage), Arg_GetBool(args, 1));
+}
+
+void F_GpuSetTexRepeat(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetReal(result, -1);
+  if (!Count(argc, 1, "gpu_set_texrepeat() - should be passed a single parameter")) return;
+  for (int32_t sampler = 0; sampler < GPU_SamplerCount; ++sampler) SetRepeat(sampler, Arg_GetBool(args, 0));
+}
+
+// A stage outside 0..7 does nothing, as for the filter: the cache would refuse it anyway, but
+// only after a log line per call.
+void F_GpuSetTexRepeatExt(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetReal(result, -1);
+  if (!Count(argc, 2, "gpu_set_texrepeat_ext() - incorrect number of parameters, should be (stage,repeat)")) return;
+  const int64_t stage = Arg_GetInt64(args, 0);
+  if (IsStage(stage)) SetRepeat(static_cast<int32_t>(stage), Arg_GetBool(args, 1));
+}
+
+void F_GpuGetBlendEnable(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue*) {
+  GetOne<GPURS_AlphaBlendEnable, true>(result, argc, "gpu_get_blendenable() - shouldn't take any arguments");
+}
+void F_GpuGetZTestEnable(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue*) {
+  GetOne<GPURS_ZEnable, true>(result, argc, "gpu_get_ztestenable() - shouldn't take any arguments");
+}
+void F_GpuGetZFunc(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue*) {
+  GetOne<GPURS_ZFunc, false>(result, argc, "gpu_get_zfunc() - shouldn't take any arguments");
+}
+void F_GpuGetZWriteEnable(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue*) {
+  GetOne<GPURS_ZWriteEnable, true>(result, argc, "gpu_get_zwriteenable() - shouldn't take any arguments");
+}
+void F_GpuGetCullMode(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue*) {
+  GetOne<GPURS_CullMode, false>(result, argc, "gpu_get_cullmode() - shouldn't take any arguments");
+}
+void F_GpuGetBlendModeSrc(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue*) {
+  GetOne<GPURS_SrcBlend, false>(result, argc, "gpu_get_blendmode_src() - shouldn't take any arguments", -1);
+}
+void F_GpuGetBlendModeDest(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue*) {
+  GetOne<GPURS_DestBlend, false>(result, argc, "gpu_get_blendmode_dest() - shouldn't take any arguments", -1);
+}
+void F_GpuGetBlendModeSrcAlpha(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue*) {
+  GetOne<GPURS_SrcBlendAlpha, false>(result, argc, "gpu_get_blendmode_srcalpha() - shouldn't take any arguments", -1);
+}
+void F_GpuGetBlendModeDestAlpha(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue*) {
+  GetOne<GPURS_DestBlendAlpha, false>(result, argc, "gpu_get_blendmode_destalpha() - shouldn't take any arguments", -1);
+}
+void F_GpuGetAlphaTestEnable(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue*) {
+  GetOne<GPURS_AlphaTestEnable, true>(result, argc, "gpu_get_alphatestenable() - shouldn't take any arguments");
+}
+void F_GpuGetAlphaTestRef(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue*) {
+  GetOne<GPURS_AlphaRef, false>(result, argc, "gpu_get_alphatestref() - shouldn't take any arguments");
+}
+void F_GpuGetAlphaTestFunc(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue*) {
+  GetOne<GPURS_AlphaFunc, false>(result, argc, "gpu_get_alphatestfunc() - shouldn't take any arguments");
+}
+
+void F_GpuGetFog(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SetRealArray(result, {Render(GPURS_FogEnable) != 0 ? 1.0 : 0.0, double(RenderU(GPURS_FogColour)),
+                        BitsFloat(Render(GPURS_FogStart)), BitsFloat(Render(GPURS_FogEnd))});
+}
+
+void F_GpuGetBlendMode(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue*) {
+  SetReal(result, -1);
+  if (!Count(argc, 0, "gpu_get_blendmode() - shouldn't take any arguments")) return;
+  const int32_t source = Render(GPURS_SrcBlend), destination = Render(GPURS_DestBlend);
+  if (source != Render(GPURS_SrcBlendAlpha) || destination != Render(GPURS_DestBlendAlpha)) return;
+  if (source == 5 && destination == 6) SetReal(result, 0);
+  if (source == 5 && destination == 2) SetReal(result, 1);
+  if (source == 5 && destination == 4) SetReal(result, 2);
+  if (source == 1 && destination == 4) SetReal(result, 3);
+}
+
+void F_GpuGetBlendModeExt(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue*) {
+  SetReal(result, -1);
+  if (!Count(argc, 0, "gpu_get_blendmode_ext() - shouldn't take any arguments")) return;
+  SetRealArray(result, {double(RenderU(GPURS_SrcBlend)), double(RenderU(GPURS_DestBlend))});
+}
+
+void F_GpuGetBlendModeExtSepAlpha(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue*) {
+  SetReal(result, -1);
+  if (!Count(argc, 0, "gpu_get_blendmode_ext_sepalpha() - shouldn't take any arguments")) return;
+  SetRealArray(result, {double(RenderU(GPURS_SrcBlend)), double(RenderU(GPURS_DestBlend)),
+                        double(RenderU(GPURS_SrcBlendAlpha)), double(RenderU(GPURS_DestBlendAlpha))});
+}
+
+void F_GpuGetColourWriteEnable(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue*) {
+  SetReal(result, 0);
+  if (!Count(argc, 0, "gpu_get_colorwriteenable_r() - shouldn't take any arguments")) return;
+  const int32_t mask = Render(GPURS_ColourWriteEnable);
+  SetRealArray(
+      result, {double(mask & 1 ? 1 : 0), double(mask & 2 ? 1 : 0), double(mask & 4 ? 1 : 0), double(mask & 8 ? 1 : 0)});
+}
+
+void F_GpuGetTexFilter(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue*) {
+  SetReal(result, 0);
+  if (Count(argc, 0, "gpu_get_texfilter() - shouldn't take any arguments"))
+    SetReal(result, GPUState::GetSamplerState(0, 0) == 0 ? 1 : 0);
+}
+
+void F_GpuGetTexFilterExt(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetReal(result, 0);
+  if (!Count(argc, 1, "gpu_get_texfilter_ext() - wrong number of arguments - should take stage index")) return;
+  const int64_t stage = Arg_GetInt64(args, 0);
+  if (IsStage(stage)) SetReal(result, GPUState::GetSamplerState(static_cast<int32_t>(stage), 0) == 0 ? 1 : 0);
+}
+
+void F_GpuGetTexRepeat(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue*) {
+  SetReal(result, 0);
+  if (Count(argc, 0, "gpu_get_texrepeat() - shouldn't take any arguments"))
+    SetReal(result, GPUState::GetSamplerState(0, 2) == 0 ? 1 : 0);
+}
+
+void F_GpuGetTexRepeatExt(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetReal(result, 0);
+  if (!Count(argc, 1, "gpu_get_texrepeat_ext() - wrong number of arguments - should take stage index")) return;
+  const int64_t stage = Arg_GetInt64(args, 0);
+  if (IsStage(stage)) SetReal(result, GPUState::GetSamplerState(static_cast<int32_t>(stage), 2) == 0 ? 1 : 0);
+}
+
+void F_GpuPushState(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SetReal(result, -1);
+  GPUState::Push();
+}
+
+void F_GpuPopState(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SetReal(result, -1);
+  GPUState::Pop();
+}
+
+void F_GpuGetState(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SetReal(result, 0);
+  const int32_t handle = DsMap_Create();
+  CDS_Map* const map = DsMap_Get(handle);
+  if (!map) return;
+  for (const StateKey& entry : kStateKeys) {
+    const int32_t bits = Render(entry.index);
+    map->AddNamed(entry.key, entry.isFloat ? double(BitsFloat(bits)) : double(static_cast<uint32_t>(bits)), nullptr);
+  }
+  char key[32];
+  for (int32_t state = 0; state < GPU_SamplerStatesPerSampler; ++state) {
+    for (int32_t stage = 0; stage < GPU_SamplerCount; ++stage) {
+      std::snprintf(key, sizeof key, "%s%d", kSamplerPrefixes[state], stage);
+      map->AddNamed(key, double(static_cast<uint32_t>(GPUState::GetSamplerState(stage, state))), nullptr);
+    }
+  }
+  SetReal(result, handle);
+}
+
+void F_GpuSetState(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetReal(result, -1);
+  if (!Count(argc, 1, "gpu_set_state() - wrong number of arguments - should take ds_map")) return;
+  const CDS_Map* const map = DsMap_Get(Arg_GetInt32(args, 0));
+  if (!map) {
+    Error_Report("gpu_set_state() - ds_map index is invalid", false);
+    return;
+  }
+  map->ForEach(SetFromPair);
+}
+
+void F_DrawEnableAlphaBlend(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  if (argc >= 1) GPUState::SetRenderState(GPURS_AlphaBlendEnable, Bits(args, 0));
+}
+
+void F_DrawFlush(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  GraphicsFlush();
+  SetReal(result, 0);
+}
+
+// ---- The registrar's rows -------------------------------------------------------------------
 
 namespace {
 
 constexpr NotBuiltArea k3D{"3D", "the 3D, matrix and light library", "its built-ins answer as with no device"};
-constexpr NotBuiltArea kGpu{"GPU", "the GPU-state library", "its built-ins answer as with no device"};
 
 constexpr BuiltinRow kVersion1Rows[] = {
     {"d3d_start", F_NotBuilt<k3D, Absent::Undefined>, 0},
@@ -99,8 +542,8 @@ constexpr BuiltinRow kVersion1Rows[] = {
     {"d3d_light_define_point", F_NotBuilt<k3D, Absent::Undefined>, 6},
     {"d3d_light_enable", F_NotBuilt<k3D, Absent::Undefined>, 2},
     {"d3d_set_lighting", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"Pellux_EnableAlphaBlend", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"draw_enable_alphablend", F_NotBuilt<k3D, Absent::Undefined>, 1},
+    {"Pellux_EnableAlphaBlend", F_DrawEnableAlphaBlend, 1},
+    {"draw_enable_alphablend", F_DrawEnableAlphaBlend, 1},
 };
 
 constexpr BuiltinRow kEveryVersionRows[] = {
@@ -117,7 +560,7 @@ constexpr BuiltinRow kEveryVersionRows[] = {
     {"frustum_build", F_NotBuilt<k3D, Absent::Undefined>, 0},
     {"frustum_test_sphere", F_NotBuilt<k3D, Absent::Undefined>, 4},
     {"draw_texture_flush", F_DrawTextureFlush, 0},
-    {"draw_flush", F_NotBuilt<k3D, Absent::Undefined>, 0},
+    {"draw_flush", F_DrawFlush, 0},
 };
 
 constexpr BuiltinRow kVersion2Rows[] = {
@@ -127,48 +570,48 @@ constexpr BuiltinRow kVersion2Rows[] = {
     {"matrix_stack_clear", F_NotBuilt<k3D, Absent::Undefined>, 0},
     {"matrix_stack_top", F_NotBuilt<k3D, Absent::Undefined>, 0},
     {"matrix_stack_is_empty", F_NotBuilt<k3D, Absent::Zero>, 0},
-    {"gpu_set_blendenable", F_NotBuilt<kGpu, Absent::Undefined>, 1},
-    {"gpu_set_ztestenable", F_NotBuilt<kGpu, Absent::Undefined>, 1},
-    {"gpu_set_zfunc", F_NotBuilt<kGpu, Absent::Undefined>, 1},
-    {"gpu_set_zwriteenable", F_NotBuilt<kGpu, Absent::Undefined>, 1},
-    {"gpu_set_fog", F_NotBuilt<kGpu, Absent::Undefined>, 4},
-    {"gpu_set_cullmode", F_NotBuilt<kGpu, Absent::Undefined>, 1},
-    {"gpu_set_blendmode", F_NotBuilt<kGpu, Absent::Undefined>, 1},
-    {"gpu_set_blendmode_ext", F_NotBuilt<kGpu, Absent::Undefined>, 2},
-    {"gpu_set_blendmode_ext_sepalpha", F_NotBuilt<kGpu, Absent::Undefined>, 4},
-    {"gpu_set_colorwriteenable", F_NotBuilt<kGpu, Absent::Undefined>, 4},
-    {"gpu_set_alphatestenable", F_NotBuilt<kGpu, Absent::Undefined>, 1},
-    {"gpu_set_alphatestref", F_NotBuilt<kGpu, Absent::Undefined>, 1},
-    {"gpu_set_alphatestfunc", F_NotBuilt<kGpu, Absent::Undefined>, 1},
-    {"gpu_set_texfilter", F_NotBuilt<kGpu, Absent::Undefined>, 1},
-    {"gpu_set_texfilter_ext", F_NotBuilt<kGpu, Absent::Undefined>, 2},
-    {"gpu_set_texrepeat", F_NotBuilt<kGpu, Absent::Undefined>, 1},
-    {"gpu_set_texrepeat_ext", F_NotBuilt<kGpu, Absent::Undefined>, 2},
-    {"gpu_get_blendenable", F_NotBuilt<kGpu, Absent::Zero>, 0},
-    {"gpu_get_ztestenable", F_NotBuilt<kGpu, Absent::Zero>, 0},
-    {"gpu_get_zfunc", F_NotBuilt<kGpu, Absent::Zero>, 0},
-    {"gpu_get_zwriteenable", F_NotBuilt<kGpu, Absent::Zero>, 0},
-    {"gpu_get_fog", F_NotBuilt<kGpu, Absent::Undefined>, 0},
-    {"gpu_get_cullmode", F_NotBuilt<kGpu, Absent::Zero>, 0},
-    {"gpu_get_blendmode", F_NotBuilt<kGpu, Absent::Zero>, 0},
-    {"gpu_get_blendmode_ext", F_NotBuilt<kGpu, Absent::Undefined>, 1},
-    {"gpu_get_blendmode_ext_sepalpha", F_NotBuilt<kGpu, Absent::Undefined>, 0},
-    {"gpu_get_blendmode_src", F_NotBuilt<kGpu, Absent::Zero>, 0},
-    {"gpu_get_blendmode_dest", F_NotBuilt<kGpu, Absent::Zero>, 0},
-    {"gpu_get_blendmode_srcalpha", F_NotBuilt<kGpu, Absent::Zero>, 0},
-    {"gpu_get_blendmode_destalpha", F_NotBuilt<kGpu, Absent::Zero>, 0},
-    {"gpu_get_colorwriteenable", F_NotBuilt<kGpu, Absent::Undefined>, 0},
-    {"gpu_get_alphatestenable", F_NotBuilt<kGpu, Absent::Zero>, 0},
-    {"gpu_get_alphatestref", F_NotBuilt<kGpu, Absent::Zero>, 0},
-    {"gpu_get_alphatestfunc", F_NotBuilt<kGpu, Absent::Zero>, 0},
-    {"gpu_get_texfilter", F_NotBuilt<kGpu, Absent::Zero>, 0},
-    {"gpu_get_texfilter_ext", F_NotBuilt<kGpu, Absent::Zero>, 1},
-    {"gpu_get_texrepeat", F_NotBuilt<kGpu, Absent::Zero>, 0},
-    {"gpu_get_texrepeat_ext", F_NotBuilt<kGpu, Absent::Zero>, 1},
-    {"gpu_push_state", F_NotBuilt<kGpu, Absent::Undefined>, 0},
-    {"gpu_pop_state", F_NotBuilt<kGpu, Absent::Undefined>, 0},
-    {"gpu_get_state", F_NotBuilt<kGpu, Absent::Undefined>, 0},
-    {"gpu_set_state", F_NotBuilt<kGpu, Absent::Undefined>, 1},
+    {"gpu_set_blendenable", F_GpuSetBlendEnable, 1},
+    {"gpu_set_ztestenable", F_GpuSetZTestEnable, 1},
+    {"gpu_set_zfunc", F_GpuSetZFunc, 1},
+    {"gpu_set_zwriteenable", F_GpuSetZWriteEnable, 1},
+    {"gpu_set_fog", F_GpuSetFog, 4},
+    {"gpu_set_cullmode", F_GpuSetCullMode, 1},
+    {"gpu_set_blendmode", F_GpuSetBlendMode, 1},
+    {"gpu_set_blendmode_ext", F_GpuSetBlendModeExt, 2},
+    {"gpu_set_blendmode_ext_sepalpha", F_GpuSetBlendModeExtSepAlpha, 4},
+    {"gpu_set_colorwriteenable", F_GpuSetColourWriteEnable, 4},
+    {"gpu_set_alphatestenable", F_GpuSetAlphaTestEnable, 1},
+    {"gpu_set_alphatestref", F_GpuSetAlphaTestRef, 1},
+    {"gpu_set_alphatestfunc", F_GpuSetAlphaTestFunc, 1},
+    {"gpu_set_texfilter", F_GpuSetTexFilter, 1},
+    {"gpu_set_texfilter_ext", F_GpuSetTexFilterExt, 2},
+    {"gpu_set_texrepeat", F_GpuSetTexRepeat, 1},
+    {"gpu_set_texrepeat_ext", F_GpuSetTexRepeatExt, 2},
+    {"gpu_get_blendenable", F_GpuGetBlendEnable, 0},
+    {"gpu_get_ztestenable", F_GpuGetZTestEnable, 0},
+    {"gpu_get_zfunc", F_GpuGetZFunc, 0},
+    {"gpu_get_zwriteenable", F_GpuGetZWriteEnable, 0},
+    {"gpu_get_fog", F_GpuGetFog, 0},
+    {"gpu_get_cullmode", F_GpuGetCullMode, 0},
+    {"gpu_get_blendmode", F_GpuGetBlendMode, 0},
+    {"gpu_get_blendmode_ext", F_GpuGetBlendModeExt, 0},
+    {"gpu_get_blendmode_ext_sepalpha", F_GpuGetBlendModeExtSepAlpha, 0},
+    {"gpu_get_blendmode_src", F_GpuGetBlendModeSrc, 0},
+    {"gpu_get_blendmode_dest", F_GpuGetBlendModeDest, 0},
+    {"gpu_get_blendmode_srcalpha", F_GpuGetBlendModeSrcAlpha, 0},
+    {"gpu_get_blendmode_destalpha", F_GpuGetBlendModeDestAlpha, 0},
+    {"gpu_get_colorwriteenable", F_GpuGetColourWriteEnable, 0},
+    {"gpu_get_alphatestenable", F_GpuGetAlphaTestEnable, 0},
+    {"gpu_get_alphatestref", F_GpuGetAlphaTestRef, 0},
+    {"gpu_get_alphatestfunc", F_GpuGetAlphaTestFunc, 0},
+    {"gpu_get_texfilter", F_GpuGetTexFilter, 0},
+    {"gpu_get_texfilter_ext", F_GpuGetTexFilterExt, 1},
+    {"gpu_get_texrepeat", F_GpuGetTexRepeat, 0},
+    {"gpu_get_texrepeat_ext", F_GpuGetTexRepeatExt, 1},
+    {"gpu_push_state", F_GpuPushState, 0},
+    {"gpu_pop_state", F_GpuPopState, 0},
+    {"gpu_get_state", F_GpuGetState, 0},
+    {"gpu_set_state", F_GpuSetState, 1},
     {"draw_light_define_ambient", F_NotBuilt<k3D, Absent::Undefined>, 1},
     {"draw_light_define_direction", F_NotBuilt<k3D, Absent::Undefined>, 5},
     {"draw_light_define_point", F_NotBuilt<k3D, Absent::Undefined>, 6},

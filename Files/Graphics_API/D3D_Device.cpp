@@ -15,8 +15,11 @@
 #include "Files/Graphics_API/TextureTable.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/VertexBatch.h"
+#include "Files/Graphics_API/VertexBuffer.h"
 #include "Files/Graphics_API/View2D.h"
 #include "Files/Run/Timing.h"
+#include "Files/Shader/Shader.h"
+#include "Files/Shader/ShaderPlatform.h"
 #include "Files/Support/MessageBox.h"
 #include "Win32/Window.h"
 #include "host/gpu/Device.h"
@@ -531,6 +534,14 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
   GR_D3D_GetMatrix(MatrixSlot_View, view);
   GR_D3D_GetMatrix(MatrixSlot_Projection, projection);
   GPUState::Push();
+  // The clear draws with the fixed pipeline; the shader comes back after it. Without a shader
+  // pending or current there is nothing to take off and put back.
+  CShader* const shader = Shader_Pending();
+  const bool swapShader = shader || Shader_Current();
+  if (swapShader) {
+    Shader_SetPending(nullptr);
+    Shader_Apply();
+  }
   GPUState::SetRenderState(GPURS_ZEnable, 1);
   GPUState::SetRenderState(GPURS_ZFunc, 8);
   GPUState::SetRenderState(GPURS_AlphaBlendEnable, 0);
@@ -569,6 +580,10 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
   GR_D3D_SetMatrix(MatrixSlot_World, world);
   GR_D3D_SetMatrix(MatrixSlot_View, view);
   GR_D3D_SetMatrix(MatrixSlot_Projection, projection);
+  if (swapShader) {
+    Shader_SetPending(shader);
+    Shader_Apply();
+  }
   HalfTexelOffset = true;
 }
 
@@ -597,6 +612,9 @@ void GR_D3D_SetMatrix(int32_t slot, const Matrix44& matrix) {
                                                      DeviceTransform::World};
   device->SetTransform(kTransforms[slot], m.m);
   if (slot == MatrixSlot_Projection) GR_ApplyFogRange();
+  // A current shader reads its matrices from "oz_Matrices": all five slots, in slot order.
+  if (const CShader* current = Shader_Current())
+    Shader_SetUniformMatrix(current->uniforms[SHADER_UNIFORM_MATRICES], MatrixSlot_Count, g_device.matrices);
 }
 
 bool GR_D3D_GetMatrix(int32_t slot, Matrix44& out) {
@@ -623,6 +641,7 @@ void GR_D3D_Shutdown() {
   DebugOverlay_FreeFont();
   GR_Surface_FreeAll();
   GR_Batch_Shutdown();
+  VertexBuffer_ReleaseDeviceBuffers();
   GR_D3D_Release();
 }
 

@@ -245,7 +245,8 @@ DeviceVertexBuffer* DeviceVertexBuffer::Create(uint32_t layout, int32_t count, u
       handle = device->CreateVertexBuffer(bytes, DeviceUsage::Dynamic | DeviceUsage::WriteOnly, DevicePool::SystemMem);
       if (handle) buffer->flags |= kVBDynamic;
     } else {
-      handle = device->CreateVertexBuffer(bytes, DeviceUsage::WriteOnly, DevicePool::Managed);
+      // Static buffers live in the default pool, as on a device that manages no copies itself.
+      handle = device->CreateVertexBuffer(bytes, DeviceUsage::WriteOnly, DevicePool::Default);
     }
     if (!handle) handle = device->CreateVertexBuffer(bytes, DeviceUsage::WriteOnly, DevicePool::Default);
   }
@@ -450,6 +451,21 @@ void GR_D3D_DrawBatch(int32_t kind, int32_t count, const void* data, uint32_t la
     }
     device->DrawPrimitive(primitiveKind, 0, static_cast<uint32_t>(primitives));
   }
+  g_batch.drawCalls += 1;
+}
+
+void GR_D3D_DrawVertexBuffer(int32_t kind, int32_t count, uint32_t formatId, Texture* texture,
+                             DeviceVertexBuffer* buffer) {
+  GraphicsFlush();
+  IDevice* device = GR_D3D_Device();
+  if (!device || !buffer) return;
+  GR_D3D_SetTexture(g_batch.baseTextureStage, texture);
+  buffer->Unlock();
+  SetVertexInput(*device, formatId);
+  device->SetStreamSource(buffer->buffer, 0, static_cast<uint32_t>(GR_VertexSizeOf(formatId)));
+  const int32_t primitives = PrimitiveKind_PrimitiveCount(kind, count);
+  if (primitives < 1) return;
+  device->DrawPrimitive(static_cast<PrimitiveKind>(kind), 0, static_cast<uint32_t>(primitives));
   g_batch.drawCalls += 1;
 }
 

@@ -100,6 +100,11 @@ void GR_Batch_Shutdown();
 // Issues the pending batch's draw call; called only by GraphicsFlush.
 void GR_D3D_DrawBatch(int32_t kind, int32_t count, const void* data, uint32_t layout);
 
+// Draws a frozen script buffer in one call: flushes the batch, binds the texture as the batch
+// does, and draws `count` vertices of the format from the start of the device buffer.
+void GR_D3D_DrawVertexBuffer(int32_t kind, int32_t count, uint32_t formatId, Texture* texture,
+                             DeviceVertexBuffer* buffer);
+
 // 16, 24, 36 to their FVF codes 0x42, 0x142, 0x152; anything else passes through.
 uint32_t GR_LayoutOfVertexSize(uint32_t layout);
 // Stride of a layout code: a format's recorded stride (0 for an unknown format id), else the

@@ -1,7 +1,6 @@
 #pragma once
 // What other modules read of a script vertex buffer: its bytes, vertex count, frozen flag and
-// vertex size (the buffer built-ins copy vertices into binary buffers through it). Not built
-// yet: until the vertex buffer table is, every lookup says so once on stderr and finds nothing.
+// vertex size (the buffer built-ins copy vertices into binary buffers through it).
 #include <cstdint>
 
 struct VertexBufferContents {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Files/Function/Function_Data_Structures.h"
-#include "Files/Graphics_API/VertexBuffer.h"
+#include "Files/Function/Function_Vertex.h"
 #include "host/window/Window.h"
 
 RunLoopState g_runLoop;
@@ -58,7 +58,7 @@ const char* CommandLine_LaunchArgs() { return g_runLoop.launchArgsGiven ? g_runL
 void SetRuntimeChecks(bool on) {
   g_runLoop.runtimeChecks = on;
   DS_SetGridAccessors(on);
-  Vertex_SetRuntimeChecks(on);
+  VertexBuffer_SetChecked(on);
 }
 
 bool Runner_RuntimeChecks() { return g_runLoop.runtimeChecks; }

@@ -36,6 +36,7 @@
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Graphics_API/VertexBuffer.h"
+#include "Files/Graphics_API/VertexFormat.h"
 #include "Files/IO/AsyncQueue.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_State.h"
@@ -475,6 +476,7 @@ void RunnerShutdown() {
   File_DeleteTempDirectory();
   GraphicsFlush();
   VertexBuffer_FreeAll();
+  VertexFormat_Shutdown();
   Background_FreeAll();
   GR_Texture_FreeAll();
   Script_Shutdown();

@@ -114,6 +114,7 @@ void Shader_FreeAll() {
   g_pending = g_current = nullptr;
   g_changed = false;
   g_currentSampler = -1;
+  for (const auto& shader : g_shaders) Shader_Release(shader.get());
   g_shaders.clear();
 }
 

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "Files/Resource/OwnedText.h"
+#include "host/gpu/Device.h"
 
 class CGameChunk;
 
-// Text pairs of a record: four {vertex, fragment} pairs for four back ends; this platform
-// compiles the third.
+// Text pairs of a record: four {vertex, fragment} pairs for four back ends. The device here
+// runs OpenGL 3.3 core and has no compiler for the third pair's shading language, so it
+// compiles the second pair, the GLSL texts, as GLSL 3.30.
 constexpr int kShaderTextCount = 8;
-constexpr int kShaderCompiledPair = 2;
+constexpr int kShaderCompiledPair = 1;
 constexpr int kShaderDataBlocks = 4;
 constexpr int kShaderFurtherBlocks = 2;
 
@@ -55,6 +57,8 @@ class CShader {
   std::vector<const char*> attributes;  // names in the game data
   int32_t baseTextureSampler = -1;
   int32_t uniforms[SHADER_UNIFORM_COUNT] = {-1, -1, -1, -1, -1, -1};
+  ProgramHandle program;                    // none until compiled
+  std::vector<DeviceUniform> uniformTable;  // the program's uniforms; an index is a script handle
 
   const char* VertexText() const { return texts[2 * kShaderCompiledPair]; }
   const char* FragmentText() const { return texts[2 * kShaderCompiledPair + 1]; }

@@ -1,26 +1,32 @@
 #pragma once
-// What the shader table asks of the graphics back end: compiling a shader's texts for the device,
-// putting a shader in place, its uniforms and samplers, and the light state that shaders see.
-// Not built yet: the device has only its fixed pipeline for now. Until it grows shaders, a
-// compile fails without an error text (so every shader reads as not compiled), setting a shader
-// keeps the fixed pipeline, look-ups find nothing, uniform writes change nothing, and the first
-// call says so once on stderr.
+// What the shader table asks of the graphics back end: compiling a shader's texts into a device
+// program, putting a shader in place, its uniforms and samplers, the uniform writes (built as
+// 16-byte registers, as the shaders' own language lays them out), and the light state that
+// shaders see (the lights are not built yet: all off, black).
 #include <cstdint>
 
 class CShader;
 struct Matrix44;
 
-// Compiles the shader's third text pair; true on success (the uniform and sampler handles are
-// then in the record). False without an error text when either text is empty or the device has
-// no shaders.
+// Compiles the shader's text pair; true on success (the program, its uniform table and the
+// engine's uniform and sampler handles are then in the record). False without an error text
+// when either text is empty or there is no device with programs; with the device's log
+// (printed too) and the failed stage when it does not compile.
 bool Shader_Compile(CShader* shader);
-// The shader's device programs in place; null: the fixed pipeline.
+// Lets the shader's program go (the shader is being freed).
+void Shader_Release(CShader* shader);
+// The shader's device program in place; null: the fixed pipeline. A shader that did not
+// compile is reported as a fatal error of its failed stage, and the device keeps its program.
 void Shader_SetCurrent(CShader* shader);
-// Handle of a uniform, or sampler index, of the shader; -1 when not found.
+// Handle of a uniform, or sampler index, of the shader; -1 when not found. "_" + name is looked
+// for first, then the name itself.
 int32_t Shader_GetUniform(CShader* shader, const char* name);
 int32_t Shader_GetSamplerIndex(CShader* shader, const char* name);
-// Uniform writes to the current shader; false for a negative handle, no current shader or a
-// handle beyond its constants. count: values used (of four), integers, floats or matrices.
+// Uniform writes to the current shader; false (nothing sent) for a negative handle, no current
+// shader or a handle beyond its uniforms. count: values used (of four; one register holding
+// them), integers, floats or matrices. The array forms send rows of the uniform's columns into
+// consecutive registers, never more than it spans; square matrices of a type-1 shader go
+// transposed.
 bool Shader_SetUniformI(int32_t handle, int32_t count, const int32_t values[4]);
 bool Shader_SetUniformIArray(int32_t handle, int32_t count, const int32_t* values);
 bool Shader_SetUniformF(int32_t handle, int32_t count, const float* values);

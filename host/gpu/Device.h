@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------
 // Primitive kinds: the engine's numbers, passed to the device unchanged.
@@ -188,6 +190,36 @@ struct DeviceVertexElement {
   DeclType type = DeclType::Float3;
   DeclUsage usage = DeclUsage::Position;
   uint8_t usageIndex = 0;  // second texture coordinate = TexCoord index 1
+};
+
+// ---------------------------------------------------------------------------------------
+// Programs: a vertex and a fragment text compiled and linked together, drawn with in place of
+// the fixed-function pipeline while set.
+struct ProgramHandle {
+  uint32_t id = 0;
+  explicit operator bool() const { return id != 0; }
+};
+
+// A uniform's values are floats, integers or bools; a sampler takes a texture stage.
+enum class DeviceUniformType : uint8_t { Float, Int, Bool, Sampler };
+
+// One active uniform of a program, in the program's order.
+struct DeviceUniform {
+  std::string name;  // an array's "[0]" cut
+  DeviceUniformType type = DeviceUniformType::Float;
+  uint32_t rows = 1;       // matrices: rows; else 1
+  uint32_t columns = 1;    // vector size, or matrix columns
+  uint32_t elements = 1;   // array length, 1 for a single value
+  uint32_t registers = 1;  // 16-byte registers it spans: rows x elements
+  int32_t stage = -1;      // samplers: the texture stage (0, 1, ... in order), else -1
+};
+
+// What compiling a program gives: a handle, or none with the log of the stage that failed
+// (0 vertex, 1 fragment; 2 the link).
+struct DeviceProgramResult {
+  ProgramHandle program;
+  std::string log;
+  uint8_t failedStage = 0;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -402,6 +434,28 @@ class IDevice {
   virtual DeviceResult ReadPixels(SurfaceHandle surface, const DeviceRect& rect, uint32_t* out) = 0;
   // Size of a surface; false for an unknown handle.
   virtual bool SurfaceSize(SurfaceHandle surface, int32_t& width, int32_t& height) const = 0;
+
+  // Programs. A device without them compiles nothing (no handle and an empty log: the texts
+  // are not for it) and draws with the fixed-function pipeline whatever is set.
+  virtual DeviceProgramResult CreateProgram(const char* vertexText, const char* fragmentText) {
+    (void)vertexText, (void)fragmentText;
+    return DeviceProgramResult{};
+  }
+  virtual void ReleaseProgram(ProgramHandle program) { (void)program; }
+  // The program drawn with from now on; none: the fixed-function programs.
+  virtual void SetProgram(ProgramHandle program) { (void)program; }
+  // The active uniforms of a program (empty for an unknown handle).
+  virtual std::vector<DeviceUniform> ProgramUniforms(ProgramHandle program) const {
+    (void)program;
+    return {};
+  }
+  // Writes uniform `uniform` of the current program from `count` 16-byte registers: element e
+  // (or matrix column c) takes the first `columns` values of register e (c), converted from
+  // integers (`integers`) or floats to the uniform's own type. Nothing without a program or
+  // for an unknown uniform.
+  virtual void SetProgramRegisters(uint32_t uniform, const void* registers, uint32_t count, bool integers) {
+    (void)uniform, (void)registers, (void)count, (void)integers;
+  }
 };
 
 // ---------------------------------------------------------------------------------------

@@ -104,6 +104,10 @@ class CMemoryDevice : public IDevice, private IDeviceResourceOwner<MemoryNative>
   const DeviceViewport& CurrentViewport() const { return m_resources.Viewport(); }
   uint32_t CurrentFVF() const { return m_resources.FVF(); }
   DeclarationHandle CurrentDeclaration() const { return m_resources.CurrentDeclaration(); }
+  // The elements of a declaration; null for an unknown handle.
+  const std::vector<DeviceVertexElement>* Declaration(DeclarationHandle declaration) const {
+    return m_resources.FindDeclaration(declaration);
+  }
   bool InScene() const { return m_inScene; }
   int32_t LiveTextureCount() const { return m_resources.TextureCount(); }
   int32_t LiveVertexBufferCount() const { return m_resources.BufferCount(); }

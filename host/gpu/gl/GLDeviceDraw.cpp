@@ -27,7 +27,6 @@ GLenum PrimitiveToGL(PrimitiveKind kind) {
 GLuint AttributeLocation(const DeviceVertexElement& e) {
   switch (e.usage) {
     case DeclUsage::Position:
-    case DeclUsage::PositionT:
       return e.usageIndex == 0 ? GLAttrib_Position : ~0u;
     case DeclUsage::Normal:
       return e.usageIndex == 0 ? GLAttrib_Normal : ~0u;
@@ -224,10 +223,14 @@ bool CGLDevice::PrepareDraw(GLuint buffer, uint32_t offset, uint32_t stride) {
     const Resources::Texture* const texture = m_resources.FindTexture(m_resources.StageTexture(stage));
     m_gl.BindTexture(static_cast<int>(stage), texture ? texture->native : 0);
   }
-  const bool flat = State(DeviceRenderState::ShadeMode) == DeviceShade::Flat;
-  CGLProgram& program = ModulateOnly() ? (flat ? m_modulateFlat : m_modulateSmooth) : (flat ? m_flat : m_smooth);
-  m_gl.UseProgram(program.Id());
-  UpdateUniforms(program);
+  if (const ScriptProgram* script = CurrentScriptProgram()) {
+    UseScriptProgram(*script);
+  } else {
+    const bool flat = State(DeviceRenderState::ShadeMode) == DeviceShade::Flat;
+    CGLProgram& program = ModulateOnly() ? (flat ? m_modulateFlat : m_modulateSmooth) : (flat ? m_flat : m_smooth);
+    m_gl.UseProgram(program.Id());
+    UpdateUniforms(program);
+  }
   SetupAttributes(buffer, offset, static_cast<GLsizei>(stride));
   return true;
 }

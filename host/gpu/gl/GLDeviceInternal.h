@@ -106,8 +106,25 @@ class CGLDevice final : public IDevice, private IDeviceResourceOwner<GLNative> {
     return m_resources.SurfaceSize(surface, width, height);
   }
 
+  // --- IDevice: script programs (GLPrograms.cpp) -------------------------------------------
+  DeviceProgramResult CreateProgram(const char* vertexText, const char* fragmentText) override;
+  void ReleaseProgram(ProgramHandle program) override;
+  void SetProgram(ProgramHandle program) override;
+  std::vector<DeviceUniform> ProgramUniforms(ProgramHandle program) const override;
+  void SetProgramRegisters(uint32_t uniform, const void* registers, uint32_t count, bool integers) override;
+
  private:
   using Resources = CDeviceResources<GLNative>;
+
+  // A script program: its GL name, its uniform table and, row for row, GL's view of each.
+  struct ScriptProgram {
+    GLuint id = 0;
+    std::vector<DeviceUniform> table;
+    std::vector<CGLState::ActiveUniform> active;
+    GLint pixelShift = -1;  // the device's own uniform of the wrapped vertex main
+  };
+  const ScriptProgram* CurrentScriptProgram() const;
+  void UseScriptProgram(const ScriptProgram& program);
   static constexpr int kUploadUnit = CGLState::kUnits - 1;  // uploads bind here, away from the stages
 
   // --- resource owner (GLDeviceTargets.cpp, GLDeviceDraw.cpp) ---
@@ -174,6 +191,9 @@ class CGLDevice final : public IDevice, private IDeviceResourceOwner<GLNative> {
   bool m_transformsDirty = true;
   bool m_statesApplied = false;
   Resources m_resources;
+  std::map<uint32_t, ScriptProgram> m_scriptPrograms;
+  uint32_t m_nextScriptProgram = 1;
+  uint32_t m_scriptProgram = 0;  // none: the fixed-function programs
 
   using TargetKey = std::array<uint32_t, DeviceRules::kMaxRenderTargets + 1>;  // targets, then depth
   struct TargetFbo {

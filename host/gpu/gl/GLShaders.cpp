@@ -115,6 +115,15 @@ std::string WithShade(const char* source, bool flat, bool modulateOnly) {
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> GLProgram_FixedTexts() {
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const bool flat : {false, true}) {
+    for (const bool modulateOnly : {false, true})
+      texts.emplace_back(WithShade(kVertexSource, flat, false), WithShade(kFragmentSource, flat, modulateOnly));
+  }
+  return texts;
+}
+
 bool CGLProgram::Build(CGLState& gl, bool flat, bool modulateOnly, char* log, int logSize) {
   const std::string vertexText = WithShade(kVertexSource, flat, false);
   const std::string fragmentText = WithShade(kFragmentSource, flat, modulateOnly);

@@ -8,6 +8,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "host/gpu/gl/GLState.h"
 
@@ -68,3 +71,11 @@ class CGLProgram {
   std::array<std::array<float, 16>, static_cast<size_t>(GLUniform::Count)> m_values{};
   std::array<bool, static_cast<size_t>(GLUniform::Count)> m_known{};
 };
+
+// Every vertex and fragment text the fixed-function programs compile, as {vertex, fragment}
+// pairs (the shader tests check them with a reference compiler).
+std::vector<std::pair<std::string, std::string>> GLProgram_FixedTexts();
+// A script program's texts as the device compiles them: the version line added where missing,
+// and for the vertex text the script's main run inside the device's own.
+std::string GLProgram_ScriptVertexText(const char* text);
+std::string GLProgram_ScriptFragmentText(const char* text);

@@ -1,5 +1,6 @@
 #include "host/gpu/gl/GLState.h"
 
+#include <algorithm>
 #include <cstring>
 
 void CGLState::Start() {
@@ -559,6 +560,140 @@ void CGLState::Uniform4f(GLint location, float x, float y, float z, float w) {
 void CGLState::UniformMatrix4(GLint location, const float* matrix) {
   ++m_callsMade;
   glUniformMatrix4fv(location, 1, GL_FALSE, matrix);
+}
+
+namespace {
+
+// The info log, "" when there is none (drivers give a length of 0 or 1 for none).
+template <void (*GetIv)(GLuint, GLenum, GLint*), void (*GetLog)(GLuint, GLsizei, GLsizei*, GLchar*)>
+std::string InfoLog(GLuint object) {
+  GLint length = 0;
+  GetIv(object, GL_INFO_LOG_LENGTH, &length);
+  if (length <= 1) return {};
+  std::string log(static_cast<size_t>(length), '\0');
+  GetLog(object, length, nullptr, log.data());
+  log.resize(std::strlen(log.c_str()));
+  return log;
+}
+
+void GetShaderIv(GLuint o, GLenum n, GLint* v) { glGetShaderiv(o, n, v); }
+void GetShaderLog(GLuint o, GLsizei n, GLsizei* l, GLchar* t) { glGetShaderInfoLog(o, n, l, t); }
+void GetProgramIv(GLuint o, GLenum n, GLint* v) { glGetProgramiv(o, n, v); }
+void GetProgramLog(GLuint o, GLsizei n, GLsizei* l, GLchar* t) { glGetProgramInfoLog(o, n, l, t); }
+
+}  // namespace
+
+GLuint CGLState::CompileShaderStrict(GLenum kind, const char* source, std::string& log) {
+  const GLuint shader = glCreateShader(kind);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  log = InfoLog<GetShaderIv, GetShaderLog>(shader);
+  if (ok != GL_TRUE && log.empty()) log = "compile failed";
+  if (ok == GL_TRUE && log.empty()) return shader;
+  glDeleteShader(shader);
+  return 0;
+}
+
+GLuint CGLState::LinkProgramBound(GLuint vertex, GLuint fragment,
+                                  const std::vector<std::pair<const char*, GLuint>>& attributes, std::string& log) {
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vertex);
+  glAttachShader(program, fragment);
+  for (const auto& [name, location] : attributes) glBindAttribLocation(program, location, name);
+  glLinkProgram(program);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  log = InfoLog<GetProgramIv, GetProgramLog>(program);
+  if (ok != GL_TRUE && log.empty()) log = "link failed";
+  if (ok == GL_TRUE && log.empty()) return program;
+  glDeleteProgram(program);
+  return 0;
+}
+
+std::vector<CGLState::ActiveUniform> CGLState::ActiveUniforms(GLuint program) {
+  GLint count = 0, longest = 0;
+  glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+  glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+  std::vector<ActiveUniform> out;
+  std::string name(static_cast<size_t>(std::max(longest, 1)), '\0');
+  for (GLint i = 0; i < count; ++i) {
+    ActiveUniform u;
+    GLsizei length = 0;
+    glGetActiveUniform(program, static_cast<GLuint>(i), longest, &length, &u.size, &u.type, name.data());
+    u.name.assign(name.data(), static_cast<size_t>(length));
+    u.location = glGetUniformLocation(program, u.name.c_str());
+    if (u.name.size() > 3 && u.name.compare(u.name.size() - 3, 3, "[0]") == 0) u.name.resize(u.name.size() - 3);
+    out.push_back(std::move(u));
+  }
+  return out;
+}
+
+void CGLState::UniformValues(GLint location, GLenum type, GLsizei count, const void* values) {
+  ++m_callsMade;
+  const auto* f = static_cast<const GLfloat*>(values);
+  const auto* i = static_cast<const GLint*>(values);
+  switch (type) {
+    case GL_FLOAT:
+      glUniform1fv(location, count, f);
+      break;
+    case GL_FLOAT_VEC2:
+      glUniform2fv(location, count, f);
+      break;
+    case GL_FLOAT_VEC3:
+      glUniform3fv(location, count, f);
+      break;
+    case GL_FLOAT_VEC4:
+      glUniform4fv(location, count, f);
+      break;
+    case GL_FLOAT_MAT2:
+      glUniformMatrix2fv(location, count, GL_FALSE, f);
+      break;
+    case GL_FLOAT_MAT3:
+      glUniformMatrix3fv(location, count, GL_FALSE, f);
+      break;
+    case GL_FLOAT_MAT4:
+      glUniformMatrix4fv(location, count, GL_FALSE, f);
+      break;
+    case GL_FLOAT_MAT2x3:
+      glUniformMatrix2x3fv(location, count, GL_FALSE, f);
+      break;
+    case GL_FLOAT_MAT2x4:
+      glUniformMatrix2x4fv(location, count, GL_FALSE, f);
+      break;
+    case GL_FLOAT_MAT3x2:
+      glUniformMatrix3x2fv(location, count, GL_FALSE, f);
+      break;
+    case GL_FLOAT_MAT3x4:
+      glUniformMatrix3x4fv(location, count, GL_FALSE, f);
+      break;
+    case GL_FLOAT_MAT4x2:
+      glUniformMatrix4x2fv(location, count, GL_FALSE, f);
+      break;
+    case GL_FLOAT_MAT4x3:
+      glUniformMatrix4x3fv(location, count, GL_FALSE, f);
+      break;
+    case GL_INT:
+    case GL_BOOL:
+      glUniform1iv(location, count, i);
+      break;
+    case GL_INT_VEC2:
+    case GL_BOOL_VEC2:
+      glUniform2iv(location, count, i);
+      break;
+    case GL_INT_VEC3:
+    case GL_BOOL_VEC3:
+      glUniform3iv(location, count, i);
+      break;
+    case GL_INT_VEC4:
+    case GL_BOOL_VEC4:
+      glUniform4iv(location, count, i);
+      break;
+    default:
+      --m_callsMade;
+      break;
+  }
 }
 
 GLint CGLState::GetInteger(GLenum name) {

@@ -11,6 +11,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 class CGLState {
  public:
@@ -119,6 +122,23 @@ class CGLState {
   void Uniform3i(GLint location, GLint x, GLint y, GLint z);
   void Uniform4f(GLint location, float x, float y, float z, float w);
   void UniformMatrix4(GLint location, const float* matrix);
+
+  // Script programs. A compile or link whose log is not empty (a warning too) fails: the log
+  // comes back in `log`. Attribute names are bound to their locations before the link.
+  GLuint CompileShaderStrict(GLenum kind, const char* source, std::string& log);
+  GLuint LinkProgramBound(GLuint vertex, GLuint fragment, const std::vector<std::pair<const char*, GLuint>>& attributes,
+                          std::string& log);
+  struct ActiveUniform {
+    std::string name;
+    GLenum type = 0;
+    GLint size = 1;
+    GLint location = -1;
+  };
+  // The program's active uniforms in GL's order (made outside the frame).
+  std::vector<ActiveUniform> ActiveUniforms(GLuint program);
+  // count array elements of a uniform of `type` from packed values (floats or ints as the
+  // type's base wants; matrices column by column).
+  void UniformValues(GLint location, GLenum type, GLsizei count, const void* values);
 
   // Queries made outside the frame (creation, capabilities, tests).
   GLint GetInteger(GLenum name);

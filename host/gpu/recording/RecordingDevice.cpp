@@ -25,6 +25,48 @@ void CRecordingDevice::ClearRecord() {
   m_viewports.clear();
   m_binds.clear();
   m_presents.clear();
+  m_programs.clear();
+  m_programSets.clear();
+  m_registerWrites.clear();
+}
+
+DeviceProgramResult CRecordingDevice::CreateProgram(const char* vertexText, const char* fragmentText) {
+  DeviceProgramResult result;
+  if (m_answer.log.empty()) {
+    result.program = ProgramHandle{m_nextProgram++};
+    m_programTables.emplace_back(result.program.id, m_answer.uniforms);
+  } else {
+    result.log = m_answer.log;
+    result.failedStage = m_answer.failedStage;
+  }
+  if (!m_paused)
+    m_programs.push_back(
+        {++m_sequence, result.program, vertexText ? vertexText : "", fragmentText ? fragmentText : ""});
+  return result;
+}
+
+void CRecordingDevice::ReleaseProgram(ProgramHandle program) {
+  std::erase_if(m_programTables, [&](const auto& entry) { return entry.first == program.id; });
+  if (m_currentProgram.id == program.id) m_currentProgram = {};
+}
+
+void CRecordingDevice::SetProgram(ProgramHandle program) {
+  m_currentProgram = program;
+  if (!m_paused) m_programSets.push_back(program);
+}
+
+std::vector<DeviceUniform> CRecordingDevice::ProgramUniforms(ProgramHandle program) const {
+  for (const auto& entry : m_programTables) {
+    if (entry.first == program.id) return entry.second;
+  }
+  return {};
+}
+
+void CRecordingDevice::SetProgramRegisters(uint32_t uniform, const void* registers, uint32_t count, bool integers) {
+  if (m_paused || !m_currentProgram) return;
+  RecordedRegisters write{++m_sequence, m_currentProgram, uniform, integers, std::vector<uint32_t>(size_t(count) * 4)};
+  if (count) std::memcpy(write.words.data(), registers, write.words.size() * 4);
+  m_registerWrites.push_back(std::move(write));
 }
 
 DeviceResult CRecordingDevice::Present() {

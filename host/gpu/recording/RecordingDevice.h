@@ -69,6 +69,29 @@ struct RecordedTextureBind {
   TextureHandle texture;
 };
 
+struct RecordedProgram {
+  uint64_t sequence = 0;
+  ProgramHandle program;  // none when the answer was a failure
+  std::string vertexText;
+  std::string fragmentText;
+};
+
+struct RecordedRegisters {
+  uint64_t sequence = 0;
+  ProgramHandle program;
+  uint32_t uniform = 0;
+  bool integers = false;
+  std::vector<uint32_t> words;  // 4 per register, as sent
+};
+
+// What the recording device answers to CreateProgram: an empty log compiles, giving the
+// uniforms; a log fails at failedStage.
+struct ProgramAnswer {
+  std::string log;
+  uint8_t failedStage = 0;
+  std::vector<DeviceUniform> uniforms;
+};
+
 class CRecordingDevice final : public CMemoryDevice {
  public:
   CRecordingDevice(const DevicePresentParams& params, const DeviceCaps& caps)
@@ -84,6 +107,13 @@ class CRecordingDevice final : public CMemoryDevice {
   const std::vector<uint64_t>& Presents() const { return m_presents; }  // sequence numbers
   // Render states sent, in order (the render part of States()).
   std::vector<RecordedState> RenderStatesSent() const;
+  // Programs compiled, programs set (none included) and register writes, in order.
+  const std::vector<RecordedProgram>& Programs() const { return m_programs; }
+  const std::vector<ProgramHandle>& ProgramSets() const { return m_programSets; }
+  const std::vector<RecordedRegisters>& RegisterWrites() const { return m_registerWrites; }
+  ProgramHandle CurrentProgram() const { return m_currentProgram; }
+  // The answer to every following CreateProgram (at first: compiled, no uniforms).
+  void AnswerPrograms(ProgramAnswer answer) { m_answer = std::move(answer); }
   // Forgets everything recorded (the device state stays).
   void ClearRecord();
   // Paused, calls still act on the device but nothing is recorded (the sequence stands still).
@@ -104,6 +134,11 @@ class CRecordingDevice final : public CMemoryDevice {
   DeviceResult DrawPrimitiveUP(PrimitiveKind kind, uint32_t primitiveCount, const void* vertices,
                                uint32_t stride) override;
   void SetTexture(uint32_t stage, TextureHandle texture) override;
+  DeviceProgramResult CreateProgram(const char* vertexText, const char* fragmentText) override;
+  void ReleaseProgram(ProgramHandle program) override;
+  void SetProgram(ProgramHandle program) override;
+  std::vector<DeviceUniform> ProgramUniforms(ProgramHandle program) const override;
+  void SetProgramRegisters(uint32_t uniform, const void* registers, uint32_t count, bool integers) override;
 
  private:
   RecordedDraw SnapshotDraw(PrimitiveKind kind, uint32_t primitiveCount) const;
@@ -118,6 +153,13 @@ class CRecordingDevice final : public CMemoryDevice {
   std::vector<DeviceViewport> m_viewports;
   std::vector<RecordedTextureBind> m_binds;
   std::vector<uint64_t> m_presents;
+  ProgramAnswer m_answer;
+  uint32_t m_nextProgram = 1;
+  std::vector<std::pair<uint32_t, std::vector<DeviceUniform>>> m_programTables;
+  ProgramHandle m_currentProgram;
+  std::vector<RecordedProgram> m_programs;
+  std::vector<ProgramHandle> m_programSets;
+  std::vector<RecordedRegisters> m_registerWrites;
 };
 
 class CRecordingGraphicsSystem final : public CMemoryGraphicsSystem {

@@ -24,7 +24,7 @@
 #include "Win32/Window.h"
 #include "host/gpu/Device.h"
 
-namespace {
+namespace read_back_test {
 
 using value_test::Real;
 
@@ -131,4 +131,4 @@ TEST_F(ReadBackOnOpenGL, ATargetThatCannotBeMadeRemovesItsSurface) {
   EXPECT_FALSE(GR_Surface_Exists(before + 1));
 }
 
-}  // namespace
+}  // namespace read_back_test

@@ -1,5 +1,5 @@
 // Shaders: "SHDR" records through the writer and the reader (plain and extended forms, empty
-// slots), the compile that is not built yet leaving "Invalid shader", the pending and current
+// slots), a compile without a device leaving "Invalid shader", the pending and current
 // shader, and the shader built-ins' argument checks.
 #include "Files/Shader/Shader.h"
 
@@ -74,6 +74,8 @@ class ShaderTest : public ::testing::Test {
 ShaderRecord Shader(const char* name) {
   ShaderRecord s;
   s.name = name;
+  s.texts[2] = "vertex glsl";
+  s.texts[3] = "fragment glsl";
   s.texts[4] = "vertex hlsl";
   s.texts[5] = "fragment hlsl";
   return s;
@@ -101,8 +103,8 @@ TEST_F(ShaderTest, RecordsRoundTrip) {
   EXPECT_EQ(p->type, 3);
   EXPECT_STREQ(p->texts[0], "glsl es vertex");
   EXPECT_EQ(p->texts[1], nullptr);
-  EXPECT_STREQ(p->VertexText(), "vertex hlsl");
-  EXPECT_STREQ(p->FragmentText(), "fragment hlsl");
+  EXPECT_STREQ(p->VertexText(), "vertex glsl") << "the device compiles the GLSL pair";
+  EXPECT_STREQ(p->FragmentText(), "fragment glsl");
   ASSERT_EQ(p->attributes.size(), 2u);
   EXPECT_STREQ(p->attributes[1], "in_Colour");
   const CShader* const e = Shader_Data(1);
@@ -116,7 +118,7 @@ TEST_F(ShaderTest, RecordsRoundTrip) {
   ASSERT_NE(e->furtherBlocks[0], nullptr);
   EXPECT_EQ(e->furtherBlocks[0][0], 9);
   EXPECT_EQ(e->furtherBlocks[1], nullptr);
-  // No shader compiles on this device yet: each says so and is not compiled.
+  // Without a device no shader compiles: each says so and is not compiled.
   EXPECT_FALSE(p->Compiled());
   EXPECT_STREQ(p->errorText.Get(), "Invalid shader");
   EXPECT_TRUE(log.Contains("Invalid shader (is it marked as incompatible type for this target?) \"sh_extended\":\n"));

@@ -6,6 +6,7 @@
 #include "Files/Layer/LayerManager.h"
 #include "Files/Object/Collision.h"
 #include "Files/Object/Object.h"
+#include "Files/Options/OptionFlags.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run.h"
 #include "Files/Run/Run_Command.h"
@@ -13,6 +14,9 @@
 #include "Files/Runner/GameHeader.h"
 
 namespace {
+
+// More destructions than this in one step rebuild the spatial index instead of updating it.
+constexpr int32_t kIndexRebuildDestructions = 250;
 
 bool UsesPhysics(int32_t objectIndex) {
   const CObjectResource* const object = Object_Data(objectIndex);
@@ -157,7 +161,11 @@ void CRoom::DeleteAllDeactivated() {
 }
 
 void CRoom::RemoveDestroyedInstances() {
-  // The spatial index, which would be dropped and rebuilt after many removals, is not built.
+  // After many destructions one rebuild of the spatial index costs less than taking each entry
+  // out, so the index is dropped first and the removals skip it.
+  const bool rebuild =
+      g_InstancesDestroyed > kIndexRebuildDestructions && Option_IsSet(OPTION_SPATIAL_INDEX_COLLISIONS);
+  if (rebuild) Collision_DropIndex();
   CInstanceLookahead::Cursor ahead = m_active.StartWalk(false, CInstanceLookahead::kLinksLine);
   for (CInstance* instance = m_active.first; instance != nullptr;) {
     CInstance* const next = instance->m_roomNext;
@@ -168,6 +176,7 @@ void CRoom::RemoveDestroyedInstances() {
     }
     instance = next;
   }
+  if (rebuild) Collision_RebuildIndex();
   g_InstancesDestroyed = 0;
 }
 

@@ -94,13 +94,14 @@ void DeactivatedList::Remove(CInstance* instance) {
 
 // ---- Creation and deletion ----
 
-CInstance* CRoom::MakeInstance(float x, float y, int32_t id, int32_t objectIndex, const float* depth) {
+CInstance* CRoom::MakeInstance(float x, float y, int32_t id, int32_t objectIndex, const float* depth,
+                               bool placeOnLayer) {
   CInstance* const instance = new CInstance(x, y, id, objectIndex, true);
   if (depth != nullptr) instance->m_depth = *depth;
   if (UsesPhysics(objectIndex)) instance->CreatePhysicsBody(this);
   m_active.InsertByDepth(instance);
   Instance_IdTable().Insert(id, instance);
-  if (RoomHasLayers()) CLayerManager::AddInstance(this, instance);
+  if (placeOnLayer && RoomHasLayers()) CLayerManager::AddInstance(this, instance);
   Collision_AddInstance(instance);
   return instance;
 }
@@ -121,6 +122,15 @@ CInstance* CRoom::CreateInstanceDepth(float x, float y, float depth, int32_t obj
   Instance_IdTable().Insert(id, instance);
   if (RoomHasLayers()) CLayerManager::AddInstance(this, instance);
   Collision_AddInstance(instance);
+  return instance;
+}
+
+CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex) {
+  const int32_t id = Room_LastInstanceID() + 1;
+  Room_SetLastInstanceID(id);
+  const float depth = static_cast<float>(layer->depth);
+  CInstance* const instance = MakeInstance(x, y, id, objectIndex, &depth, false);
+  CLayerManager::AddInstanceToLayer(this, layer, instance);
   return instance;
 }
 
@@ -220,7 +230,7 @@ void CRoom::AttachInstances() {
     if (InIdTable(instance)) continue;
     if (!instance->m_deactivated && instance->m_object != nullptr) instance->m_object->AddInstance(instance);
     Instance_IdTable().Insert(instance->m_id, instance);
-    if (RoomHasLayers()) CLayerManager::AddInstance(this, instance);
+    // The room start binds it to its layer again (CLayerManager::BuildRoomRuntimeData).
     Collision_AddInstance(instance);
   }
   for (CInstance* instance = m_deactivated.first; instance != nullptr; instance = instance->m_roomNext) {
@@ -231,7 +241,23 @@ void CRoom::AttachInstances() {
 // ---- Per step ----
 
 void CRoom::StepLayers() {
-  // Rooms have no layers until the layer subsystem is built, so no layer has a clock to advance.
+  if (!m_layers) return;
+  for (CLayer* layer = m_layers->first; layer != nullptr; layer = layer->next) {
+    layer->clock.Update();
+    const double fps = layer->clock.GetFPS();
+    layer->x += layer->hspeed;
+    layer->y += layer->vspeed;
+    if (fps == 0.0) continue;
+    for (CLayerElement* element = layer->first; element != nullptr; element = element->next) {
+      if (element->type == LAYER_ELEMENT_BACKGROUND) {
+        CLayerBackgroundData* const data = static_cast<CLayerBackgroundElement*>(element)->data;
+        if (data != nullptr) data->imageIndex += static_cast<float>(data->imageSpeed / fps);
+      } else if (element->type == LAYER_ELEMENT_SPRITE) {
+        auto* const sprite = static_cast<CLayerSpriteElement*>(element);
+        sprite->imageIndex += static_cast<float>(sprite->imageSpeed / fps);
+      }
+    }
+  }
 }
 
 void CRoom::ScrollBackgrounds() {

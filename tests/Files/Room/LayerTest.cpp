@@ -1,0 +1,220 @@
+// Version-2 rooms' layers: list order by depth, depth changes with and without merging, layer and
+// element ids, the pools' growth, element look-ups, and instances on layers (placement by depth,
+// following depth changes, room end, creation on a layer, copies of a room).
+#include "Files/Layer/LayerManager.h"
+#include "Files/Run/RunWorld.h"
+#include "Files/Run/Run_Command.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+using namespace run_world;
+
+std::vector<int32_t> LayerIds(CRoom* room) {
+  std::vector<int32_t> ids;
+  for (const CLayer* l = CLayerManager::LayersOf(room).first; l != nullptr; l = l->next) ids.push_back(l->id);
+  return ids;
+}
+
+std::vector<int32_t> ElementIds(const CLayer* layer) {
+  std::vector<int32_t> ids;
+  for (const CLayerElement* e = layer->first; e != nullptr; e = e->next) ids.push_back(e->id);
+  return ids;
+}
+
+class LayerTest : public RunWorld {
+ protected:
+  void SetUp() override {
+    RunWorld::SetUp();
+    Load({Obj("obj_a")}, {});
+    DataWriter::CDataWriter w;
+    DataWriter::GameHeader header;
+    header.bytecodeVersion = 15;
+    header.major = 2;
+    w.Chunk("GEN8", [&](DataWriter::CDataWriter& c) { DataWriter::WriteGEN8(c, header); });
+    m_header = w.Finish();
+    ASSERT_TRUE(GEN8_Load(ChunkOf(m_header, "GEN8")));
+    ASSERT_TRUE(GameHeader_Version2Mode());
+    CLayerManager::Init();
+    CLayerManager::ResetIds();
+    m_room = new CRoom();
+    g_RunRoom = m_room;
+  }
+  void TearDown() override {
+    g_RunRoom = nullptr;
+    delete m_room;
+    RunWorld::TearDown();
+  }
+  CLayerElement* Sprite(CLayer* layer) {
+    CLayerElement* const e = CLayerManager::TakeElement(LAYER_ELEMENT_SPRITE);
+    CLayerManager::AddElement(m_room, layer, e, true);
+    return e;
+  }
+
+  CRoom* m_room = nullptr;
+  std::vector<uint8_t> m_header;
+};
+
+TEST_F(LayerTest, LayersKeepDepthOrderAndTakeFreshIds) {
+  CLayer* const a = CLayerManager::AddLayer(m_room, 0, "a");
+  CLayer* const b = CLayerManager::AddLayer(m_room, 100, "b");
+  CLayer* const c = CLayerManager::AddLayer(m_room, 0, nullptr);
+  EXPECT_EQ(LayerIds(m_room), (std::vector<int32_t>{a->id, c->id, b->id}));
+  EXPECT_EQ(CLayerManager::GetLayerFromName(m_room, "B"), b);
+  EXPECT_EQ(CLayerManager::GetLayerFromName(m_room, nullptr), nullptr);
+  // Lowering onto a shared depth goes before its layers, raising goes after them.
+  CLayer* const d = CLayerManager::AddLayer(m_room, 50, "d");
+  CLayerManager::ChangeLayerDepth(m_room, d, 0, true);
+  EXPECT_EQ(LayerIds(m_room), (std::vector<int32_t>{d->id, a->id, c->id, b->id}));
+  CLayerManager::ChangeLayerDepth(m_room, d, 100, true);
+  EXPECT_EQ(LayerIds(m_room), (std::vector<int32_t>{a->id, c->id, b->id, d->id}));
+
+  // Run-time ids follow the largest of the data's.
+  CLayerManager::NoteDataLayerId(1000000);
+  EXPECT_EQ(CLayerManager::AddLayer(m_room, 0, nullptr)->id, 1000001);
+  CLayerManager::ResetIds();
+  CLayerManager::NoteDataLayerId(7);
+  EXPECT_EQ(CLayerManager::AddLayer(m_room, 0, nullptr)->id, 8);
+  CLayerManager::RemoveLayer(m_room, 8);
+  EXPECT_EQ(CLayerManager::GetLayerFromID(m_room, 8), nullptr);
+  EXPECT_EQ(CLayerManager::AddLayer(m_room, 0, nullptr)->id, 9);
+}
+
+TEST_F(LayerTest, RaisingAManagedLayerOntoAManagedDepthMergesAndLoweringDoesNot) {
+  CLayer* const mover = CLayerManager::AddDynamicLayer(m_room, 10);
+  CLayer* const target = CLayerManager::AddDynamicLayer(m_room, 20);
+  CLayer* const low = CLayerManager::AddDynamicLayer(m_room, 30);
+  EXPECT_EQ(Sprite(mover)->id, 0);  // the run's first element
+  Sprite(mover);
+  Sprite(target);
+  Sprite(low);
+  const int32_t moverId = mover->id;
+  CLayerManager::ChangeLayerDepth(m_room, mover, 20, true);
+  EXPECT_EQ(CLayerManager::GetLayerFromID(m_room, moverId), nullptr);
+  EXPECT_EQ(ElementIds(target), (std::vector<int32_t>{2, 0, 1}));
+  for (const CLayerElement* e = target->first; e != nullptr; e = e->next) EXPECT_EQ(e->layer, target);
+  EXPECT_EQ(target->last->id, 1);
+  // Lowering to the same depth keeps both layers, the lowered one first.
+  CLayerManager::ChangeLayerDepth(m_room, low, 20, true);
+  EXPECT_EQ(LayerIds(m_room), (std::vector<int32_t>{low->id, target->id}));
+  EXPECT_EQ(ElementIds(low), std::vector<int32_t>{3});
+}
+
+TEST_F(LayerTest, ElementLookUpsTheCacheAndEmptyManagedLayers) {
+  CLayer* const managed = CLayerManager::AddDynamicLayer(m_room, 5);
+  CLayer* const named = CLayerManager::AddLayer(m_room, 5, "named");
+  CLayerElement* const e = Sprite(managed);
+  CLayer* layer = nullptr;
+  EXPECT_EQ(CLayerManager::GetElementFromID(m_room, e->id, &layer), e);
+  EXPECT_EQ(layer, managed);
+  const int32_t id = e->id;
+  CLayerManager::RemoveElement(m_room, id, true);
+  EXPECT_EQ(CLayerManager::GetElementFromID(m_room, id, nullptr), nullptr);
+  EXPECT_EQ(CLayerManager::GetLayerFromID(m_room, managed->id), nullptr) << "the empty managed layer goes";
+  const int32_t namedElement = Sprite(named)->id;
+  CLayerManager::RemoveElement(m_room, namedElement, true);
+  EXPECT_EQ(CLayerManager::GetLayerFromID(m_room, named->id), named);
+  // An element taken at a depth without a layer there: none unless one may be made.
+  EXPECT_EQ(CLayerManager::AddElementAtDepth(m_room, 77, CLayerManager::TakeElement(LAYER_ELEMENT_TILE), true, false),
+            -1);
+}
+
+TEST_F(LayerTest, TheTilePoolGrowsByItsFirstCountThenDoubles) {
+  CLayerManager::FreePools();
+  CLayerManager::Init();
+  EXPECT_EQ(CLayerManager::PoolCapacity(LAYER_ELEMENT_TILE), 1024);
+  for (int i = 0; i < 1024; ++i) CLayerManager::TakeElement(LAYER_ELEMENT_TILE);
+  EXPECT_EQ(CLayerManager::PoolCapacity(LAYER_ELEMENT_TILE), 1024);
+  const auto* const tile = static_cast<CLayerTileElement*>(CLayerManager::TakeElement(LAYER_ELEMENT_TILE));
+  EXPECT_EQ(CLayerManager::PoolCapacity(LAYER_ELEMENT_TILE), 2048);
+  EXPECT_EQ(tile->type, LAYER_ELEMENT_TILE);
+  EXPECT_EQ(tile->blend, -1);
+  for (int i = 0; i < 1023; ++i) CLayerManager::TakeElement(LAYER_ELEMENT_TILE);
+  EXPECT_EQ(CLayerManager::PoolCapacity(LAYER_ELEMENT_TILE), 2048);
+  CLayerManager::TakeElement(LAYER_ELEMENT_TILE);
+  EXPECT_EQ(CLayerManager::PoolCapacity(LAYER_ELEMENT_TILE), 4096);
+  // The taken records are the pools' own: a fresh fill gives them back for the next suites.
+  CLayerManager::FreePools();
+  CLayerManager::Init();
+}
+
+TEST_F(LayerTest, InstancesSitOnTheManagedLayerOfTheirDepthAndFollowItsChanges) {
+  CLayer* const named = CLayerManager::AddLayer(m_room, -10, "named");
+  CInstance* const a = m_room->CreateInstanceDepth(0, 0, -10.7f, 0);
+  CInstance* const b = m_room->CreateInstanceDepth(0, 0, -10.2f, 0);
+  ASSERT_TRUE(a->m_onLayer);
+  EXPECT_EQ(a->m_layer, b->m_layer);
+  CLayer* const managed = CLayerManager::GetLayerFromID(m_room, a->m_layer);
+  ASSERT_NE(managed, nullptr);
+  EXPECT_TRUE(managed->managed);
+  EXPECT_EQ(managed->depth, -10);
+  EXPECT_NE(managed, named);
+
+  // Shared: a moves to the managed layer of its new depth.
+  a->m_depth = 40;
+  CLayerManager::UpdateInstanceDepth(m_room, a);
+  EXPECT_EQ(CLayerManager::GetLayerFromID(m_room, a->m_layer)->depth, 40);
+  EXPECT_EQ(managed->count, 1);
+  // Alone on a named layer: the layer moves with it.
+  CLayerManager::RemoveInstance(m_room, b);
+  EXPECT_EQ(CLayerManager::GetLayerFromID(m_room, managed->id), nullptr) << "the managed layer left empty goes";
+  CLayerManager::AddInstanceToLayer(m_room, named, b);
+  b->m_depth = 300;
+  CLayerManager::UpdateInstanceDepth(m_room, b);
+  EXPECT_EQ(b->m_layer, named->id);
+  EXPECT_EQ(named->depth, 300);
+  EXPECT_EQ(LayerIds(m_room).back(), named->id);
+
+  // A requested layer that the room lacks leaves the instance on no layer.
+  CInstance* const c = new CInstance(0, 0, 200000, 0, false);
+  c->m_layer = 555;
+  EXPECT_EQ(CLayerManager::AddInstance(m_room, c), nullptr);
+  EXPECT_FALSE(c->m_onLayer);
+  delete c;
+
+  // Room end lets every instance go.
+  CLayerManager::CleanRoomRuntimeData(m_room);
+  for (const CInstance* i = m_room->m_active.first; i != nullptr; i = i->m_roomNext) {
+    EXPECT_FALSE(i->m_onLayer);
+    EXPECT_EQ(i->m_layer, -1);
+  }
+}
+
+TEST_F(LayerTest, InstanceCreateLayerPlacesTheInstanceOnThatLayerAtItsDepth) {
+  CLayer* const layer = CLayerManager::AddLayer(m_room, 250, "things");
+  CInstance* const instance = Command_CreateLayer(0, 5, 6, layer->id);
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(instance->m_layer, layer->id);
+  EXPECT_TRUE(instance->m_onLayer);
+  EXPECT_EQ(instance->m_depth, 250.0f);
+  ASSERT_EQ(layer->count, 1);
+  EXPECT_EQ(static_cast<CLayerInstanceElement*>(layer->first)->instance, instance);
+  EXPECT_EQ(Command_CreateLayerByName(0, 5, 6, "THINGS")->m_layer, layer->id);
+  EXPECT_EQ(Command_CreateLayer(0, 5, 6, 9999), nullptr);
+}
+
+TEST_F(LayerTest, ACopiedRoomKeepsIdsAndResetsTilemapMasks) {
+  CLayer* const layer = CLayerManager::AddLayer(m_room, 3, "tiles");
+  auto* const map = static_cast<CLayerTilemapElement*>(CLayerManager::TakeElement(LAYER_ELEMENT_TILEMAP));
+  map->width = 2;
+  map->height = 1;
+  map->cells = static_cast<uint32_t*>(MEM_ALLOC(2 * sizeof(uint32_t)));
+  map->cells[0] = 5;
+  map->cells[1] = 0x80000001u;
+  map->mask = 0xFF;
+  const int32_t mapId = CLayerManager::AddElement(m_room, layer, map, true);
+  CRoom copy;
+  CLayerManager::CopyRoomLayers(&copy, m_room);
+  CLayer* const copied = CLayerManager::GetLayerFromID(&copy, layer->id);
+  ASSERT_NE(copied, nullptr);
+  EXPECT_STREQ(copied->name, "tiles");
+  EXPECT_NE(copied->name, layer->name);
+  auto* const mapCopy = static_cast<CLayerTilemapElement*>(CLayerManager::GetElementFromID(&copy, mapId, nullptr));
+  ASSERT_NE(mapCopy, nullptr);
+  EXPECT_EQ(mapCopy->mask, kTilemapDefaultMask);
+  EXPECT_NE(mapCopy->cells, map->cells);
+  EXPECT_EQ(mapCopy->cells[1], 0x80000001u);
+  EXPECT_FALSE(mapCopy->ready);
+}
+
+}  // namespace

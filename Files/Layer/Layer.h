@@ -112,7 +112,8 @@ struct CLayerTilemapElement : CLayerElement {
   int32_t width = 0;  // cells
   int32_t height = 0;
   int32_t frame = 0;
-  uint32_t* cells = nullptr;  // width * height, row by row; owned unless in the game data
+  uint32_t* cells = nullptr;  // width * height, row by row
+  bool ownsCells = false;     // false: the cells lie in the game data and are written in place
   uint32_t mask = kTilemapDefaultMask;
 };
 
@@ -146,7 +147,8 @@ struct CLayer {
   bool visible = true;
   // Made on demand for a depth: unnamed, unseen by scripts, gone when its last element leaves.
   bool managed = false;
-  char* name = nullptr;  // owned unless it points into the game data
+  char* name = nullptr;
+  bool ownsName = false;  // false: null or a name in the game data
   int32_t beginScript = -1;
   int32_t endScript = -1;
   int32_t shader = -1;

@@ -87,8 +87,6 @@ LayerModule g_layers;
 [[maybe_unused]] const bool g_startupListed = Startup_Register(
     StartupSlot::LayerPools, [] { CLayerManager::Init(); }, [] { CLayerManager::FreePools(); });
 
-bool OwnsName(const char* name) { return name != nullptr && !GameData_Contains(name); }
-
 char* CopyName(const char* name) {
   if (name == nullptr) return nullptr;
   const size_t length = std::strlen(name);
@@ -112,8 +110,9 @@ int32_t NextLayerId() {
 }
 
 void ReleaseLayer(CLayer* layer) {
-  if (OwnsName(layer->name)) MEM_FREE(layer->name);
+  if (layer->ownsName) MEM_FREE(layer->name);
   layer->name = nullptr;
+  layer->ownsName = false;
   g_layers.layers.Give(layer);
 }
 
@@ -261,6 +260,7 @@ CLayerElement* CopyElement(const CLayerElement* source) {
       if (cells > 0) {
         copy->cells = static_cast<uint32_t*>(MEM_ALLOC(cells * sizeof(uint32_t)));
         std::memcpy(copy->cells, s->cells, cells * sizeof(uint32_t));
+        copy->ownsCells = true;
       }
       return copy;
     }
@@ -386,6 +386,7 @@ CLayer* CLayerManager::AddLayer(CRoom* room, int32_t depth, const char* name) {
   layer->id = NextLayerId();
   layer->depth = depth;
   layer->name = CopyName(name);
+  layer->ownsName = name != nullptr;
   InsertLayer(room, layer);
   return layer;
 }
@@ -577,8 +578,9 @@ void CLayerManager::DeleteElement(CRoom* room, CLayer* layer, CLayerElement* ele
       break;
     case LAYER_ELEMENT_TILEMAP: {
       auto* const e = static_cast<CLayerTilemapElement*>(element);
-      if (e->cells != nullptr && !GameData_Contains(e->cells)) MEM_FREE(e->cells);
+      if (e->ownsCells) MEM_FREE(e->cells);
       e->cells = nullptr;
+      e->ownsCells = false;
       break;
     }
     default:
@@ -782,7 +784,8 @@ void CLayerManager::CopyRoomLayers(CRoom* room, const CRoom* source) {
     layer->beginScript = s->beginScript;
     layer->endScript = s->endScript;
     layer->shader = s->shader;
-    layer->name = OwnsName(s->name) ? CopyName(s->name) : s->name;
+    layer->name = s->ownsName ? CopyName(s->name) : s->name;
+    layer->ownsName = s->ownsName;
     for (const CLayerElement* e = s->first; e != nullptr; e = e->next) {
       CLayerElement* const copy = CopyElement(e);
       if (copy == nullptr) continue;

@@ -8,6 +8,7 @@
 #include "Files/Layer/Layer.h"
 
 class CInstance;
+class CRecordReader;
 class CRoom;
 
 class CLayerManager {
@@ -66,6 +67,12 @@ class CLayerManager {
   // Follows a change of the instance's depth: a layer it has alone moves, else it moves to the
   // managed layer of the new depth.
   static void UpdateInstanceDepth(CRoom* room, CInstance* instance);
+
+  // ---- From the data ----
+  // Reads a version-2 room record's layer list (offset 0: none) into the room's definition
+  // layers; false (the reader failed, naming the room) for an offset, count or cell array outside
+  // the data.
+  static bool BuildRoomLayers(CRoom* room, CRecordReader& reader, uint32_t listOffset);
 
   // ---- The room's life ----
   static void BuildRoomRuntimeData(CRoom* room);

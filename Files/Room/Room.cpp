@@ -129,6 +129,7 @@ void CRoom::Clear() {
   m_createdInstanceIds.clear();
   m_runtimeTileCount = 0;
   m_definition.reset();
+  CLayerManager::CleanRoomLayers(this);
 }
 
 void CRoom::SetName(const char* text) { m_name.Set(text); }
@@ -247,9 +248,7 @@ bool CRoom::LoadFromChunk(CRecordReader& reader, int64_t at, int version) {
   m_runtimeTileCount = static_cast<int32_t>(definition->tiles.size());
   m_definition = std::move(definition);
 
-  if (layers && reader.U32(at + 88) != 0) {
-    NotBuilt_Say("LAYERS", "reading the layers of a room", "rooms have no layers");
-  }
+  if (layers && !CLayerManager::BuildRoomLayers(this, reader, reader.U32(at + 88))) return false;
   return !reader.Failed();
 }
 

@@ -201,6 +201,7 @@ TEST_F(LayerTest, ACopiedRoomKeepsIdsAndResetsTilemapMasks) {
   map->cells = static_cast<uint32_t*>(MEM_ALLOC(2 * sizeof(uint32_t)));
   map->cells[0] = 5;
   map->cells[1] = 0x80000001u;
+  map->ownsCells = true;
   map->mask = 0xFF;
   const int32_t mapId = CLayerManager::AddElement(m_room, layer, map, true);
   CRoom copy;

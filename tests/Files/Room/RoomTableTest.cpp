@@ -9,9 +9,12 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Graphics/DisplayGUI.h"
+#include "Files/Layer/LayerManager.h"
 #include "Files/Room/Room.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGame.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/SpriteTable.h"
 #include "Support/GameDataTestSupport.h"
 #include "tools/DataWriter/WorldChunks.h"
 
@@ -407,6 +410,137 @@ TEST_F(RoomTableTest, MalformedChunks) {
     RunnerLogCapture log;
     EXPECT_FALSE(Load(15, body));
     EXPECT_NE(std::string(LoadGame_LastError()).find("[ROOM]"), std::string::npos) << LoadGame_LastError();
+    Room_ResetTables();
+  }
+}
+
+// ---- Version-2 rooms: the layer list ------------------------------------------------------------
+
+// A version-2 room of 800 x 450 with one layer of each kind, in the order background (depth 10),
+// instances (-5), assets (0), tilemap (20).
+RoomRecord LayeredRoom() {
+  RoomRecord r;
+  r.name = "rm_layers";
+  r.width = 800;
+  r.height = 450;
+  r.roomFormatVersion = 2;
+  DataWriter::RoomLayerRecord background;
+  background.name = "Backdrop";
+  background.id = 10;
+  background.kind = 1;
+  background.depth = 10;
+  background.hspeed = 2.0f;
+  background.sprite = 0;
+  background.stretch = true;
+  background.colour = 0x80FF0000u;
+  background.imageSpeed = 15.0f;
+  DataWriter::RoomLayerRecord instances;
+  instances.name = "Instances";
+  instances.id = 11;
+  instances.kind = 2;
+  instances.depth = -5;
+  instances.instanceIds = {100001, 100002};
+  DataWriter::RoomLayerRecord assets;
+  assets.id = 12;
+  assets.kind = 3;
+  DataWriter::RoomTileRecord tile;
+  tile.x = 32;
+  tile.y = 48;
+  tile.background = 3;
+  tile.sourceLeft = 16;
+  tile.colour = 0x40123456u;
+  assets.tiles = {tile};
+  DataWriter::RoomLayerSpriteRecord sprite;
+  sprite.name = "spr_thing";
+  sprite.sprite = 0;
+  sprite.x = 7;
+  sprite.angle = 90.0f;
+  assets.sprites = {sprite};
+  DataWriter::RoomLayerRecord tilemap;
+  tilemap.name = "Tiles";
+  tilemap.id = 40;
+  tilemap.kind = 4;
+  tilemap.depth = 20;
+  tilemap.tileSet = 2;
+  tilemap.tilemapWidth = 3;
+  tilemap.tilemapHeight = 2;
+  tilemap.cells = {1, 2, 0x10000003u, 0x80000001u, 0, 5};
+  r.layers = {background, instances, assets, tilemap};
+  return r;
+}
+
+TEST_F(RoomTableTest, LayersOfEveryKindReadBackFromTheData) {
+  Sprite_FreeAll();
+  CSprite* const spriteData = Sprite_Data(Sprite_AddEmpty());
+  spriteData->width = 100;
+  spriteData->height = 50;
+  CLayerManager::ResetIds();
+  const int32_t firstElement = CLayerManager::NextElementId();
+  ASSERT_TRUE(Load(15, std::vector<RoomRecord>{LayeredRoom()}));
+  CRoom* const room = Room_Data(0);
+  ASSERT_NE(room, nullptr);
+  std::vector<int32_t> order;
+  for (const CLayer* l = CLayerManager::LayersOf(room).first; l != nullptr; l = l->next) order.push_back(l->depth);
+  EXPECT_EQ(order, (std::vector<int32_t>{-5, 0, 10, 20}));
+
+  const CLayer* const backdrop = CLayerManager::GetLayerFromID(room, 10);
+  ASSERT_NE(backdrop, nullptr);
+  EXPECT_STREQ(backdrop->name, "Backdrop");
+  EXPECT_FALSE(backdrop->ownsName);
+  EXPECT_EQ(backdrop->hspeed, 2.0f);
+  ASSERT_EQ(backdrop->count, 1);
+  EXPECT_EQ(backdrop->first->id, firstElement) << "the first entry's element has the smaller id";
+  const CLayerBackgroundData* const data = static_cast<const CLayerBackgroundElement*>(backdrop->first)->data;
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->xscale, 8.0f);
+  EXPECT_EQ(data->yscale, 9.0f);
+  EXPECT_EQ(data->blend, 0xFF0000);
+  EXPECT_FLOAT_EQ(data->alpha, 128.0f / 255.0f);
+  EXPECT_EQ(data->imageSpeed, 15.0f);
+
+  const CLayer* const instances = CLayerManager::GetLayerFromID(room, 11);
+  ASSERT_EQ(instances->count, 2);
+  EXPECT_EQ(instances->first->id, firstElement + 1);
+  EXPECT_EQ(static_cast<const CLayerInstanceElement*>(instances->last)->instanceId, 100002);
+  EXPECT_EQ(CLayerManager::FindLayerOfInstanceId(room, 100002), 11);
+
+  const CLayer* const assets = CLayerManager::GetLayerFromID(room, 12);
+  ASSERT_EQ(assets->count, 2);
+  ASSERT_EQ(assets->first->type, LAYER_ELEMENT_TILE);  // tiles before sprites
+  const auto* const tile = static_cast<const CLayerTileElement*>(assets->first);
+  EXPECT_EQ(tile->x, 32.0f);
+  EXPECT_EQ(tile->background, 3);
+  EXPECT_EQ(tile->sourceLeft, 16);
+  EXPECT_EQ(tile->blend, 0x123456);
+  EXPECT_TRUE(tile->visible);
+  const auto* const sprite = static_cast<const CLayerSpriteElement*>(assets->last);
+  EXPECT_STREQ(sprite->name, "spr_thing");
+  EXPECT_EQ(sprite->x, 7.0f);
+  EXPECT_EQ(sprite->angle, 90.0f);
+
+  const CLayer* const tiles = CLayerManager::GetLayerFromID(room, 40);
+  const auto* const map = static_cast<const CLayerTilemapElement*>(tiles->first);
+  EXPECT_EQ(map->tileSet, 2);
+  EXPECT_EQ(map->mask, kTilemapDefaultMask);
+  EXPECT_FALSE(map->ownsCells);
+  EXPECT_EQ(std::vector<uint32_t>(map->cells, map->cells + 6),
+            (std::vector<uint32_t>{1, 2, 0x10000003u, 0x80000001u, 0, 5}));
+  // Run-time layers take ids above the data's.
+  EXPECT_EQ(CLayerManager::AddLayer(room, 0, nullptr)->id, 41);
+  Sprite_FreeAll();
+}
+
+TEST_F(RoomTableTest, ALayerListReachingOutsideTheDataFailsTheLoadNamingTheRoom) {
+  RoomRecord wide = LayeredRoom();
+  wide.layers[3].tilemapWidth = 1000;
+  wide.layers[3].tilemapHeight = 1000;  // six cells written, a million claimed
+  RoomRecord negative = LayeredRoom();
+  negative.layers[3].tilemapWidth = -3;
+  for (const RoomRecord& bad : {wide, negative}) {
+    LoadGame_ClearError();
+    RunnerLogCapture log;
+    EXPECT_FALSE(Load(15, std::vector<RoomRecord>{bad}));
+    EXPECT_NE(std::string(LoadGame_LastError()).find("room rm_layers"), std::string::npos) << LoadGame_LastError();
     Room_ResetTables();
   }
 }

@@ -2,6 +2,7 @@
 // destroyed instances, activation changes, the detachment of a kept room between visits, the
 // per-step background scroll and the run-time instance and tile definitions.
 
+#include "Files/Background/Background.h"
 #include "Files/Background/BackgroundTable.h"
 #include "Files/Layer/LayerManager.h"
 #include "Files/Object/Collision.h"
@@ -247,14 +248,24 @@ void CRoom::StepLayers() {
     const double fps = layer->clock.GetFPS();
     layer->x += layer->hspeed;
     layer->y += layer->vspeed;
-    if (fps == 0.0) continue;
     for (CLayerElement* element = layer->first; element != nullptr; element = element->next) {
       if (element->type == LAYER_ELEMENT_BACKGROUND) {
         CLayerBackgroundData* const data = static_cast<CLayerBackgroundElement*>(element)->data;
-        if (data != nullptr) data->imageIndex += static_cast<float>(data->imageSpeed / fps);
-      } else if (element->type == LAYER_ELEMENT_SPRITE) {
+        if (data != nullptr && fps != 0.0) data->imageIndex += static_cast<float>(data->imageSpeed / fps);
+      } else if (element->type == LAYER_ELEMENT_SPRITE && fps != 0.0) {
         auto* const sprite = static_cast<CLayerSpriteElement*>(element);
         sprite->imageIndex += static_cast<float>(sprite->imageSpeed / fps);
+      } else if (element->type == LAYER_ELEMENT_TILEMAP) {
+        auto* const map = static_cast<CLayerTilemapElement*>(element);
+        if (const CBackground* const set = Background_Data(map->tileSet)) {
+          // A set without a frame time or frames stays on its first frame rather than dividing
+          // by zero.
+          const uint64_t frameTime = set->FrameTimeMicroseconds();
+          const int32_t frames = set->FramesPerTile();
+          map->frame = frameTime == 0 || frames <= 0
+                           ? 0
+                           : static_cast<int32_t>(layer->clock.Elapsed() / frameTime % static_cast<uint64_t>(frames));
+        }
       }
     }
   }

@@ -1,6 +1,8 @@
 // Version-2 rooms' layers: list order by depth, depth changes with and without merging, layer and
 // element ids, the pools' growth, element look-ups, and instances on layers (placement by depth,
 // following depth changes, room end, creation on a layer, copies of a room).
+#include "Files/Background/Background.h"
+#include "Files/Background/BackgroundTable.h"
 #include "Files/Layer/LayerManager.h"
 #include "Files/Run/RunWorld.h"
 #include "Files/Run/Run_Command.h"
@@ -216,6 +218,36 @@ TEST_F(LayerTest, ACopiedRoomKeepsIdsAndResetsTilemapMasks) {
   EXPECT_NE(mapCopy->cells, map->cells);
   EXPECT_EQ(mapCopy->cells[1], 0x80000001u);
   EXPECT_FALSE(mapCopy->ready);
+}
+
+TEST_F(LayerTest, EachStepLayersScrollAndTilemapsFollowTheClockAndTheFrameTime) {
+  const int32_t animated = Background_AddEmpty();
+  Background_Data(animated)->tileWords[5] = 4;        // frames per tile
+  Background_Data(animated)->tileWords2[0] = 100000;  // 0.1 s a frame
+  const int32_t still = Background_AddEmpty();        // no frame time: no division by it
+  Background_Data(still)->tileWords[5] = 4;
+  CLayer* const layer = CLayerManager::AddLayer(m_room, 0, "scrolling");
+  layer->hspeed = 1.5f;
+  layer->vspeed = -2.0f;
+  layer->clock.SetFPS(60.0);
+  auto* const map = static_cast<CLayerTilemapElement*>(CLayerManager::TakeElement(LAYER_ELEMENT_TILEMAP));
+  map->tileSet = animated;
+  CLayerManager::AddElement(m_room, layer, map, true);
+  auto* const stillMap = static_cast<CLayerTilemapElement*>(CLayerManager::TakeElement(LAYER_ELEMENT_TILEMAP));
+  stillMap->tileSet = still;
+  CLayerManager::AddElement(m_room, layer, stillMap, true);
+  auto* const sprite = static_cast<CLayerSpriteElement*>(CLayerManager::TakeElement(LAYER_ELEMENT_SPRITE));
+  sprite->imageSpeed = 30.0f;
+  CLayerManager::AddElement(m_room, layer, sprite, true);
+  for (int step = 0; step < 15; ++step) m_room->StepLayers();
+  EXPECT_EQ(layer->x, 22.5f);
+  EXPECT_EQ(layer->y, -30.0f);
+  const uint64_t elapsed = layer->clock.Elapsed();
+  ASSERT_GT(elapsed, 200000u);
+  EXPECT_EQ(map->frame, static_cast<int32_t>(elapsed / 100000 % 4));
+  EXPECT_NE(map->frame, 0);
+  EXPECT_EQ(stillMap->frame, 0);
+  EXPECT_FLOAT_EQ(sprite->imageIndex, 7.5f);
 }
 
 }  // namespace

@@ -1,8 +1,21 @@
-// The layer, element, tilemap and tile-cell built-ins, in their fixed order. Layers are not built
-// yet: each row answers as in a room without layers.
+// The layer, element, tilemap and tile-cell built-ins, in their fixed order. The tilemap and
+// tile-cell rows are built; the other rows still answer as in a room without layers.
 #include "Files/Function/Function_Registrars.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "Files/Background/Background.h"
+#include "Files/Background/BackgroundTable.h"
+#include "Files/Code/Console.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/ScriptValue.h"
 #include "Files/Function/Function_Rows.h"
+#include "Files/Layer/LayerDraw.h"
+#include "Files/Layer/LayerManager.h"
+#include "Files/Run/Run.h"
+#include "Files/Runner/Error.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -12,45 +25,431 @@ constexpr BuiltinFunctionBody kZero = F_NotBuilt<kArea, Absent::Zero>;
 constexpr BuiltinFunctionBody kUndefined = F_NotBuilt<kArea, Absent::Undefined>;
 constexpr BuiltinFunctionBody kOne = F_NotBuilt<kArea, Absent::One>;
 
+// ---- Tilemaps and tile cells ----
+
+constexpr uint32_t kTileIndexMask = 0x7FFFF;
+constexpr uint32_t kTileMirror = 1u << 28;
+constexpr uint32_t kTileFlip = 1u << 29;
+constexpr uint32_t kTileRotate = 1u << 30;
+
+void Real(ScriptValue& result, double value) { ScriptValue_SetReal(&result, value); }
+
+// The wrong-count message of the built-in (shown, not fatal); false when the count is wrong.
+bool Count(int argc, int want, const char* message) {
+  if (argc == want) return true;
+  Error_Show(message, false);
+  return false;
+}
+
+void Log(const char* line) { g_RunnerLog->Output("%s", line); }
+
+// The room the layer built-ins act on.
+CRoom* Target() { return CLayerManager::TargetRoom(); }
+
+// A layer named by a string or given by id.
+CLayer* LayerArg(CRoom* room, const ScriptValue* args, int position) {
+  if (args[position].Kind() == VALUE_STRING)
+    return CLayerManager::GetLayerFromName(room, Arg_GetString(args, position));
+  return CLayerManager::GetLayerFromID(room, Arg_GetInt32(args, position));
+}
+
+CLayerTilemapElement* TilemapArg(const ScriptValue* args, CLayer** layer = nullptr) {
+  CLayer* found = nullptr;
+  CLayerElement* const element = CLayerManager::GetElementFromID(Target(), Arg_GetInt32(args, 0), &found);
+  if (element == nullptr || element->type != LAYER_ELEMENT_TILEMAP) return nullptr;
+  if (layer != nullptr) *layer = found;
+  return static_cast<CLayerTilemapElement*>(element);
+}
+
+void F_LayerTilemapGetId(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 1, "layer_tilemap_get_id() - wrong number of arguments")) return;
+  CLayer* const layer = LayerArg(Target(), args, 0);
+  if (layer == nullptr) return Log("layer_tilemap_get_id() - specified tilemap not found\n");
+  CLayerElement* const element = CLayerManager::GetElementFromName(layer, layer->name);
+  if (element != nullptr && element->type == LAYER_ELEMENT_TILEMAP) Real(result, element->id);
+}
+
+void F_LayerTilemapExists(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, 0);
+  if (!Count(argc, 2, "layer_tilemap_exists() - wrong number of arguments")) return;
+  CLayer* const layer = LayerArg(Target(), args, 0);
+  if (layer == nullptr) return Log("layer_tilemap_exists() - specified tilemap not found\n");
+  const CLayerElement* const element = CLayerManager::GetElementInLayer(layer, Arg_GetInt32(args, 1));
+  if (element != nullptr && element->type == LAYER_ELEMENT_TILEMAP) Real(result, 1);
+}
+
+void F_LayerTilemapCreate(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 6, "layer_tilemap_create() - wrong number of arguments")) return;
+  CRoom* const room = Target();
+  CLayer* const layer = LayerArg(room, args, 0);
+  if (layer == nullptr) return Log("layer_tilemap_create() - could not find specified layer in current room\n");
+  const int32_t width = Arg_GetInt32(args, 4);
+  const int32_t height = Arg_GetInt32(args, 5);
+  const int64_t cells = int64_t{width} * height;
+  // A negative size, or one whose bytes no allocation can hold, makes no tilemap.
+  if (width < 0 || height < 0 || cells > INT32_MAX / 4) {
+    return Log("layer_tilemap_create() - tilemap size out of range\n");
+  }
+  auto* const map = static_cast<CLayerTilemapElement*>(CLayerManager::TakeElement(LAYER_ELEMENT_TILEMAP));
+  map->tileSet = Arg_GetInt32(args, 3);
+  map->x = static_cast<float>(Arg_GetReal(args, 1));
+  map->y = static_cast<float>(Arg_GetReal(args, 2));
+  map->width = width;
+  map->height = height;
+  if (cells > 0) {
+    map->cells = static_cast<uint32_t*>(MEM_ALLOC(static_cast<size_t>(cells) * sizeof(uint32_t)));
+    std::memset(map->cells, 0, static_cast<size_t>(cells) * sizeof(uint32_t));
+    map->ownsCells = true;
+  }
+  Real(result, CLayerManager::AddElement(room, layer, map, room == g_RunRoom));
+}
+
+void F_LayerTilemapDestroy(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 1, "layer_tilemap_destroy() - wrong number of arguments")) return;
+  CLayerManager::RemoveElement(Target(), Arg_GetInt32(args, 0), true);
+}
+
+void SetSilently(ScriptValue& result, int argc, ScriptValue* args, const char* message,
+                 void (*Set)(CLayerTilemapElement*, const ScriptValue*)) {
+  Real(result, -1);
+  if (!Count(argc, 2, message)) return;
+  if (CLayerTilemapElement* const map = TilemapArg(args)) Set(map, args);
+}
+
+void F_TilemapTileset(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetSilently(result, argc, args, "tilemap_tileset() - wrong number of arguments",
+              [](CLayerTilemapElement* m, const ScriptValue* a) { m->tileSet = Arg_GetInt32(a, 1); });
+}
+void F_TilemapX(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetSilently(result, argc, args, "tilemap_x() - wrong number of arguments",
+              [](CLayerTilemapElement* m, const ScriptValue* a) { m->x = static_cast<float>(Arg_GetReal(a, 1)); });
+}
+void F_TilemapY(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  SetSilently(result, argc, args, "tilemap_y() - wrong number of arguments",
+              [](CLayerTilemapElement* m, const ScriptValue* a) { m->y = static_cast<float>(Arg_GetReal(a, 1)); });
+}
+
+// The checks of cell access by coordinates; the cell's address, or null after the built-in's
+// message.
+uint32_t* CellAt(CLayerTilemapElement* map, int32_t x, int32_t y, const char* name, bool lineBreakOnCorrupt) {
+  char line[128];
+  if (map->cells == nullptr) {
+    std::snprintf(line, sizeof line, "%s() - tilemap element corrupted%s", name, lineBreakOnCorrupt ? "\n" : "");
+    Error_Show(line, false);
+    return nullptr;
+  }
+  const char* problem = x < 0              ? "x coordinate smaller than 0"
+                        : x >= map->width  ? "x coordinate larger than tilemap width"
+                        : y < 0            ? "y coordinate smaller than 0"
+                        : y >= map->height ? "y coordinate larger than tilemap height"
+                                           : nullptr;
+  if (problem != nullptr) {
+    g_RunnerLog->Output("%s() - %s\n", name, problem);
+    return nullptr;
+  }
+  return &map->cells[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(map->width)];
+}
+
+// Whether the cell's index fits the tile set; a missing tile set takes any cell.
+bool IndexFits(const CLayerTilemapElement* map, uint32_t cell) {
+  const CBackground* const set = Background_Data(map->tileSet);
+  return set == nullptr || static_cast<int64_t>(cell & kTileIndexMask) < set->TileCount();
+}
+
+void F_TilemapSet(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 4, "tilemap_set() - wrong number of arguments\n")) return;
+  CLayerTilemapElement* const map = TilemapArg(args);
+  if (map == nullptr) return Log("tilemap_set() - couldn't find specified tilemap\n");
+  const auto cell = static_cast<uint32_t>(Arg_GetInt32(args, 1));
+  uint32_t* const at = CellAt(map, Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), "tilemap_set", true);
+  if (at == nullptr) return;
+  if (!IndexFits(map, cell)) return Log("tilemap_set() - tile index outside tile set count\n");
+  *at = cell;
+}
+
+void F_TilemapGet(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 3, "tilemap_get() - wrong number of arguments")) return;
+  CLayerTilemapElement* const map = TilemapArg(args);
+  if (map == nullptr) return Log("tilemap_get() - couldn't find specified tilemap\n");
+  if (const uint32_t* const at = CellAt(map, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), "tilemap_get", false))
+    Real(result, *at);
+}
+
+enum class PixelUse { SetCell, GetCell, CellX, CellY };
+
+// Cell access by room pixel, for the four built-ins.
+void AtPixel(ScriptValue& result, int argc, ScriptValue* args, const char* name, PixelUse use) {
+  Real(result, -1);
+  char line[128];
+  const int want = use == PixelUse::SetCell ? 4 : 3;
+  std::snprintf(line, sizeof line, "%s() - wrong number of arguments", name);
+  if (!Count(argc, want, line)) return;
+  const int first = use == PixelUse::SetCell ? 2 : 1;
+  CLayer* layer = nullptr;
+  CLayerTilemapElement* const map = TilemapArg(args, &layer);
+  if (map == nullptr || layer == nullptr) {
+    g_RunnerLog->Output("%s() - couldn't find specified tilemap\n", name);
+    return;
+  }
+  const char* const lineEnd = use == PixelUse::SetCell ? "\n" : "";
+  if (map->cells == nullptr) {
+    std::snprintf(line, sizeof line, "%s() - tilemap element corrupted%s", name, lineEnd);
+    return Error_Show(line, false);
+  }
+  const CBackground* const set = Background_Data(map->tileSet);
+  if (set == nullptr) {
+    std::snprintf(line, sizeof line, "%s() - could not find tileset for this map%s", name, lineEnd);
+    return Error_Show(line, false);
+  }
+  const float rx = static_cast<float>(Arg_GetReal(args, first)) - (map->x + layer->x);
+  const float ry = static_cast<float>(Arg_GetReal(args, first + 1)) - (map->y + layer->y);
+  const int32_t tw = set->TileWidth();
+  const int32_t th = set->TileHeight();
+  if (rx < 0.0f || rx >= static_cast<float>(int64_t{tw} * map->width) || ry < 0.0f ||
+      ry >= static_cast<float>(int64_t{th} * map->height))
+    return;
+  const float cx = std::floor(rx * (1.0f / static_cast<float>(tw)));
+  const float cy = std::floor(ry * (1.0f / static_cast<float>(th)));
+  if (use == PixelUse::CellX) return Real(result, cx);
+  if (use == PixelUse::CellY) return Real(result, cy);
+  const auto clamp = [](float v, int32_t size) {
+    return v < 0.0f ? 0 : v > static_cast<float>(size - 1) ? size - 1 : static_cast<int32_t>(v);
+  };
+  uint32_t& cell = map->cells[static_cast<size_t>(clamp(cx, map->width)) +
+                              static_cast<size_t>(clamp(cy, map->height)) * static_cast<size_t>(map->width)];
+  if (use == PixelUse::GetCell) return Real(result, cell);
+  const auto value = static_cast<uint32_t>(Arg_GetInt32(args, 1));
+  if (!IndexFits(map, value)) return Log("tilemap_set_at_pixel() - tile index outside tile set count\n");
+  cell = value;
+}
+
+void F_TilemapSetAtPixel(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  AtPixel(result, argc, args, "tilemap_set_at_pixel", PixelUse::SetCell);
+}
+void F_TilemapGetAtPixel(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  AtPixel(result, argc, args, "tilemap_get_at_pixel", PixelUse::GetCell);
+}
+void F_TilemapGetCellXAtPixel(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  AtPixel(result, argc, args, "tilemap_get_cell_x_at_pixel", PixelUse::CellX);
+}
+void F_TilemapGetCellYAtPixel(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  AtPixel(result, argc, args, "tilemap_get_cell_y_at_pixel", PixelUse::CellY);
+}
+
+// The getters that answer -1 silently for a missing tilemap.
+void GetSilently(ScriptValue& result, int argc, ScriptValue* args, const char* message,
+                 double (*Get)(const CLayerTilemapElement*)) {
+  Real(result, -1);
+  if (!Count(argc, 1, message)) return;
+  if (const CLayerTilemapElement* const map = TilemapArg(args)) Real(result, Get(map));
+}
+
+void F_TilemapGetTileset(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  GetSilently(result, argc, args, "tilemap_get_tileset() - wrong number of arguments",
+              [](const CLayerTilemapElement* m) { return static_cast<double>(m->tileSet); });
+}
+void F_TilemapGetWidth(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  GetSilently(result, argc, args, "tilemap_get_width() - wrong number of arguments",
+              [](const CLayerTilemapElement* m) { return static_cast<double>(m->width); });
+}
+void F_TilemapGetHeight(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  GetSilently(result, argc, args, "tilemap_get_height() - wrong number of arguments",
+              [](const CLayerTilemapElement* m) { return static_cast<double>(m->height); });
+}
+void F_TilemapGetX(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  GetSilently(result, argc, args, "tilemap_get_x() - wrong number of arguments",
+              [](const CLayerTilemapElement* m) { return static_cast<double>(m->x); });
+}
+void F_TilemapGetY(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  GetSilently(result, argc, args, "tilemap_get_y() - wrong number of arguments",
+              [](const CLayerTilemapElement* m) { return static_cast<double>(m->y); });
+}
+
+void TileSize(ScriptValue& result, int argc, ScriptValue* args, const char* name, bool width) {
+  Real(result, -1);
+  char line[128];
+  std::snprintf(line, sizeof line, "%s() - wrong number of arguments", name);
+  if (!Count(argc, 1, line)) return;
+  const CLayerTilemapElement* const map = TilemapArg(args);
+  if (map == nullptr) return;
+  const CBackground* const set = Background_Data(map->tileSet);
+  if (set == nullptr) {
+    std::snprintf(line, sizeof line, "%s() - could not find tileset for this map", name);
+    return Error_Show(line, false);
+  }
+  Real(result, width ? set->TileWidth() : set->TileHeight());
+}
+void F_TilemapGetTileWidth(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  TileSize(result, argc, args, "tilemap_get_tile_width", true);
+}
+void F_TilemapGetTileHeight(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  TileSize(result, argc, args, "tilemap_get_tile_height", false);
+}
+
+void F_TilemapClear(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 2, "tilemap_clear() - wrong number of arguments")) return;
+  CLayerTilemapElement* const map = TilemapArg(args);
+  if (map == nullptr) return;
+  if (map->cells == nullptr) return Error_Show("tilemap_clear() - tilemap element corrupted", false);
+  const auto value = static_cast<uint32_t>(Arg_GetInt32(args, 1));
+  const size_t cells = static_cast<size_t>(map->width) * static_cast<size_t>(map->height);
+  for (size_t i = 0; i < cells; ++i) map->cells[i] = value;
+}
+
+void F_TilemapDraw(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 3, "tilemap_draw() - wrong number of arguments")) return;
+  const CLayerTilemapElement* const map = TilemapArg(args);
+  if (map == nullptr) return Log("tilemap_draw() - couldn't find specified tilemap\n");
+  if (map->cells == nullptr) return Error_Show("tilemap_draw() - tilemap element corrupted", false);
+  Tilemap_Draw(map, static_cast<float>(Arg_GetReal(args, 1)), static_cast<float>(Arg_GetReal(args, 2)), self);
+}
+
+void F_TilemapSetMask(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 2, "tilemap_set_mask() - wrong number of arguments")) return;
+  CLayerTilemapElement* const map = TilemapArg(args);
+  if (map == nullptr) return Log("tilemap_set_mask() - couldn't find specified tilemap\n");
+  map->mask = Arg_GetUInt32(args, 1);
+}
+
+void F_TilemapGetMask(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 1, "tilemap_get_mask() - wrong number of arguments")) return;
+  const CLayerTilemapElement* const map = TilemapArg(args);
+  if (map == nullptr) return Log("tilemap_get_mask() - couldn't find specified tilemap\n");
+  Real(result, map->mask);
+}
+
+void F_TilemapGetFrame(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 1, "tilemap_get_frame() - wrong number of arguments")) return;
+  const CLayerTilemapElement* const map = TilemapArg(args);
+  if (map == nullptr) return Log("tilemap_get_frame() - couldn't find specified tilemap\n");
+  Real(result, map->frame);
+}
+
+void F_TilemapSetGlobalMask(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 1, "tilemap_set_global_mask() - wrong number of arguments")) return;
+  CLayerManager::GlobalTilemapMask() = Arg_GetUInt32(args, 0);
+}
+
+void F_TilemapGetGlobalMask(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  Real(result, CLayerManager::GlobalTilemapMask());
+}
+
+void F_DrawTile(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 5, "draw_tile() - wrong number of arguments")) return;
+  const int32_t tileSet = Arg_GetInt32(args, 0);
+  const CBackground* const set = Background_Data(tileSet);
+  if (set == nullptr) return Log("draw_tile() - couldn't find specified tilemap\n");
+  const auto cell = static_cast<uint32_t>(Arg_GetInt32(args, 1));
+  if (static_cast<int64_t>(cell & kTileIndexMask) >= set->TileCount())
+    return Log("draw_tile() - tile index outside tile set count\n");
+  Tile_Draw(tileSet, cell, Arg_GetInt32(args, 2), static_cast<float>(Arg_GetReal(args, 3)),
+            static_cast<float>(Arg_GetReal(args, 4)), self);
+}
+
+// The cell built-ins: set ones answer signed 32-bit numbers, get ones 0/1 or the index.
+void Cell(ScriptValue& result, int argc, ScriptValue* args, const char* message, int want,
+          int32_t (*Op)(uint32_t cell, const ScriptValue* args)) {
+  if (!Count(argc, want, message)) return Real(result, -1);
+  Real(result, Op(static_cast<uint32_t>(Arg_GetInt32(args, 0)), args));
+}
+
+uint32_t WithBit(uint32_t cell, uint32_t bit, const ScriptValue* args) {
+  return Arg_GetReal(args, 1) > 0.5 ? cell | bit : cell & ~bit;
+}
+
+void F_TileSetEmpty(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  Cell(r, argc, a, "tile_set_empty() - wrong number of arguments", 1,
+       [](uint32_t c, const ScriptValue*) { return static_cast<int32_t>(c & ~kTileIndexMask); });
+}
+void F_TileSetIndex(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  Cell(r, argc, a, "tile_set_index() - wrong number of arguments", 2, [](uint32_t c, const ScriptValue* args) {
+    return static_cast<int32_t>(static_cast<uint32_t>(Arg_GetInt32(args, 1)) | (c & ~kTileIndexMask));
+  });
+}
+void F_TileSetMirror(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  Cell(r, argc, a, "tile_set_mirror() - wrong number of arguments", 2,
+       [](uint32_t c, const ScriptValue* args) { return static_cast<int32_t>(WithBit(c, kTileMirror, args)); });
+}
+void F_TileSetFlip(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  Cell(r, argc, a, "tile_set_flip() - wrong number of arguments", 2,
+       [](uint32_t c, const ScriptValue* args) { return static_cast<int32_t>(WithBit(c, kTileFlip, args)); });
+}
+void F_TileSetRotate(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  Cell(r, argc, a, "tile_set_rotate() - wrong number of arguments", 2,
+       [](uint32_t c, const ScriptValue* args) { return static_cast<int32_t>(WithBit(c, kTileRotate, args)); });
+}
+void F_TileGetEmpty(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  Cell(r, argc, a, "tilemap_tile_get_empty() - wrong number of arguments", 1,
+       [](uint32_t c, const ScriptValue*) { return (c & kTileIndexMask) == 0 ? 1 : 0; });
+}
+void F_TileGetIndex(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  Cell(r, argc, a, "tilemap_tile_get_index() - wrong number of arguments", 1,
+       [](uint32_t c, const ScriptValue*) { return static_cast<int32_t>(c & kTileIndexMask); });
+}
+void F_TileGetMirror(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  Cell(r, argc, a, "tilemap_tile_get_mirror() - wrong number of arguments", 1,
+       [](uint32_t c, const ScriptValue*) { return (c & kTileMirror) != 0 ? 1 : 0; });
+}
+void F_TileGetFlip(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  Cell(r, argc, a, "tilemap_tile_get_flip() - wrong number of arguments", 1,
+       [](uint32_t c, const ScriptValue*) { return (c & kTileFlip) != 0 ? 1 : 0; });
+}
+void F_TileGetRotate(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  Cell(r, argc, a, "tilemap_tile_get_rotate() - wrong number of arguments", 1,
+       [](uint32_t c, const ScriptValue*) { return (c & kTileRotate) != 0 ? 1 : 0; });
+}
+
 constexpr BuiltinRow kRows[] = {
-    {"layer_tilemap_get_id", kMinusOne, 1},
-    {"layer_tilemap_exists", kZero, 2},
-    {"layer_tilemap_create", kMinusOne, 6},
-    {"layer_tilemap_destroy", kMinusOne, 1},
-    {"tilemap_tileset", kMinusOne, 2},
-    {"tilemap_x", kMinusOne, 2},
-    {"tilemap_y", kMinusOne, 2},
-    {"tilemap_set", kMinusOne, 4},
-    {"tilemap_set_at_pixel", kMinusOne, 4},
-    {"tilemap_get_tileset", kMinusOne, 1},
-    {"tilemap_get_tile_width", kMinusOne, 1},
-    {"tilemap_get_tile_height", kMinusOne, 1},
-    {"tilemap_get_width", kMinusOne, 1},
-    {"tilemap_get_height", kMinusOne, 1},
-    {"tilemap_get_x", kMinusOne, 1},
-    {"tilemap_get_y", kMinusOne, 1},
-    {"tilemap_get", kMinusOne, 3},
-    {"tilemap_get_at_pixel", kMinusOne, 3},
-    {"tilemap_get_cell_x_at_pixel", kMinusOne, 3},
-    {"tilemap_get_cell_y_at_pixel", kMinusOne, 3},
-    {"tilemap_clear", kMinusOne, 2},
-    {"tilemap_draw", kMinusOne, 3},
-    {"tilemap_set_mask", kMinusOne, 2},
-    {"tilemap_get_mask", kMinusOne, 1},
-    {"tilemap_get_frame", kMinusOne, 1},
-    {"tilemap_set_global_mask", kMinusOne, 1},
-    {"tilemap_get_global_mask", kUndefined, 0},
-    {"draw_tile", kMinusOne, 5},
-    {"tile_set_empty", kUndefined, 1},
-    {"tile_set_index", kUndefined, 2},
-    {"tile_set_mirror", kUndefined, 2},
-    {"tile_set_flip", kUndefined, 2},
-    {"tile_set_rotate", kUndefined, 2},
-    {"tile_get_empty", kUndefined, 1},
-    {"tile_get_index", kUndefined, 1},
-    {"tile_get_mirror", kUndefined, 1},
-    {"tile_get_flip", kUndefined, 1},
-    {"tile_get_rotate", kUndefined, 1},
+    {"layer_tilemap_get_id", F_LayerTilemapGetId, 1},
+    {"layer_tilemap_exists", F_LayerTilemapExists, 2},
+    {"layer_tilemap_create", F_LayerTilemapCreate, 6},
+    {"layer_tilemap_destroy", F_LayerTilemapDestroy, 1},
+    {"tilemap_tileset", F_TilemapTileset, 2},
+    {"tilemap_x", F_TilemapX, 2},
+    {"tilemap_y", F_TilemapY, 2},
+    {"tilemap_set", F_TilemapSet, 4},
+    {"tilemap_set_at_pixel", F_TilemapSetAtPixel, 4},
+    {"tilemap_get_tileset", F_TilemapGetTileset, 1},
+    {"tilemap_get_tile_width", F_TilemapGetTileWidth, 1},
+    {"tilemap_get_tile_height", F_TilemapGetTileHeight, 1},
+    {"tilemap_get_width", F_TilemapGetWidth, 1},
+    {"tilemap_get_height", F_TilemapGetHeight, 1},
+    {"tilemap_get_x", F_TilemapGetX, 1},
+    {"tilemap_get_y", F_TilemapGetY, 1},
+    {"tilemap_get", F_TilemapGet, 3},
+    {"tilemap_get_at_pixel", F_TilemapGetAtPixel, 3},
+    {"tilemap_get_cell_x_at_pixel", F_TilemapGetCellXAtPixel, 3},
+    {"tilemap_get_cell_y_at_pixel", F_TilemapGetCellYAtPixel, 3},
+    {"tilemap_clear", F_TilemapClear, 2},
+    {"tilemap_draw", F_TilemapDraw, 3},
+    {"tilemap_set_mask", F_TilemapSetMask, 2},
+    {"tilemap_get_mask", F_TilemapGetMask, 1},
+    {"tilemap_get_frame", F_TilemapGetFrame, 1},
+    {"tilemap_set_global_mask", F_TilemapSetGlobalMask, 1},
+    {"tilemap_get_global_mask", F_TilemapGetGlobalMask, 0},
+    {"draw_tile", F_DrawTile, 5},
+    {"tile_set_empty", F_TileSetEmpty, 1},
+    {"tile_set_index", F_TileSetIndex, 2},
+    {"tile_set_mirror", F_TileSetMirror, 2},
+    {"tile_set_flip", F_TileSetFlip, 2},
+    {"tile_set_rotate", F_TileSetRotate, 2},
+    {"tile_get_empty", F_TileGetEmpty, 1},
+    {"tile_get_index", F_TileGetIndex, 1},
+    {"tile_get_mirror", F_TileGetMirror, 1},
+    {"tile_get_flip", F_TileGetFlip, 1},
+    {"tile_get_rotate", F_TileGetRotate, 1},
     {"layer_get_id", kMinusOne, 1},
     {"layer_get_depth", kMinusOne, 1},
     {"layer_create", kMinusOne, 2},

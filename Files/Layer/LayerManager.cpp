@@ -9,6 +9,7 @@
 #include "Files/Code/Instance.h"
 #include "Files/Code/StartupList.h"
 #include "Files/Room/Room.h"
+#include "Files/Run/Run.h"
 #include "Files/Runner/GameHeader.h"
 #include "Platform/MemoryManager.h"
 
@@ -80,6 +81,7 @@ struct LayerModule {
   int32_t largestDataLayerId = 0;
   int32_t nextElementId = 0;
   uint32_t globalTilemapMask = kTilemapDefaultMask;
+  int32_t targetRoom = -1;
   std::unique_ptr<CInstance> scriptInstance;
 };
 LayerModule g_layers;
@@ -345,6 +347,12 @@ CRoomLayers& CLayerManager::LayersOf(CRoom* room) {
 }
 
 uint32_t& CLayerManager::GlobalTilemapMask() { return g_layers.globalTilemapMask; }
+int32_t& CLayerManager::TargetRoomIndex() { return g_layers.targetRoom; }
+
+CRoom* CLayerManager::TargetRoom() {
+  CRoom* const target = g_layers.targetRoom != -1 ? Room_Data(g_layers.targetRoom) : nullptr;
+  return target != nullptr ? target : g_RunRoom;
+}
 int32_t CLayerManager::NextElementId() { return g_layers.nextElementId; }
 int32_t CLayerManager::LastLayerId() { return g_layers.lastLayerId; }
 

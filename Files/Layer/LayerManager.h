@@ -83,6 +83,10 @@ class CLayerManager {
   static CInstance* LayerScriptInstance();
 
   // ---- Module state ----
+  // The room the layer built-ins act on: the room of the target index when it exists, else the
+  // current room. The index is -1 (the current room) at start and kept across room changes.
+  static int32_t& TargetRoomIndex();
+  static CRoom* TargetRoom();
   static uint32_t& GlobalTilemapMask();
   // The next ids: for tests and the save of a game.
   static int32_t NextElementId();

@@ -3,10 +3,13 @@
 // following depth changes, room end, creation on a layer, copies of a room).
 #include "Files/Background/Background.h"
 #include "Files/Background/BackgroundTable.h"
+#include "Files/Function/Function_Registrars.h"
 #include "Files/Layer/LayerManager.h"
 #include "Files/Run/RunWorld.h"
 #include "Files/Run/Run_Command.h"
 #include "Platform/MemoryManager.h"
+#include "Support/BuiltinCall.h"
+#include "Support/LogCapture.h"
 
 namespace {
 
@@ -248,6 +251,87 @@ TEST_F(LayerTest, EachStepLayersScrollAndTilemapsFollowTheClockAndTheFrameTime) 
   EXPECT_NE(map->frame, 0);
   EXPECT_EQ(stillMap->frame, 0);
   EXPECT_FLOAT_EQ(sprite->imageIndex, 7.5f);
+}
+
+// ---- The tilemap and tile-cell built-ins ----
+
+class TilemapBuiltinsTest : public LayerTest {
+ protected:
+  void SetUp() override {
+    LayerTest::SetUp();
+    int id = -1;
+    if (!Code_Function_Find("tilemap_get", &id)) InitLayerFunctions();
+    m_set = Background_AddEmpty();
+    CBackground* const set = Background_Data(m_set);
+    set->tileWords[0] = set->tileWords[1] = 16;  // 16 x 16 tiles
+    set->tileWords[6] = 256;                     // tile count
+    m_layer = CLayerManager::AddLayer(m_room, 0, "ground");
+    m_map = static_cast<int32_t>(builtin_test::R("layer_tilemap_create", {"ground", 8, 0, m_set, 10, 10}));
+  }
+  int32_t m_set = -1;
+  CLayer* m_layer = nullptr;
+  int32_t m_map = -1;
+};
+
+TEST_F(TilemapBuiltinsTest, CellsTakeApartAndPutTogether) {
+  using builtin_test::R;
+  const double flipped = R("tile_set_flip", {0, 1});
+  EXPECT_EQ(R("tile_set_index", {flipped, 5}), double(0x20000005));
+  EXPECT_EQ(R("tile_get_flip", {double(0x20000005)}), 1);
+  EXPECT_EQ(R("tile_get_index", {double(0x20000005)}), 5);
+  EXPECT_EQ(R("tile_set_empty", {double(0x40000007)}), double(0x40000000));
+  EXPECT_EQ(R("tile_get_empty", {double(0x40000000)}), 1);
+  EXPECT_EQ(R("tile_set_mirror", {double(0x10000003), 0}), 3);
+  EXPECT_EQ(R("tile_set_rotate", {0, 1}), double(0x40000000));
+}
+
+TEST_F(TilemapBuiltinsTest, CellsByCoordinatesAndByPixel) {
+  using builtin_test::R;
+  RunnerLogCapture log;
+  ASSERT_GE(m_map, 0);
+  EXPECT_EQ(R("tilemap_get_width", {m_map}), 10);
+  EXPECT_EQ(R("tilemap_get", {m_map, 10, 0}), -1);
+  EXPECT_EQ(log.Take(), "tilemap_get() - x coordinate larger than tilemap width\n");
+  EXPECT_EQ(R("tilemap_get", {m_map, 0, -1}), -1);
+  EXPECT_EQ(log.Take(), "tilemap_get() - y coordinate smaller than 0\n");
+  // An index beyond the set's 256 tiles is refused and the cell kept.
+  R("tilemap_set", {m_map, 7, 2, 3});
+  R("tilemap_set", {m_map, 300, 2, 3});
+  EXPECT_EQ(log.Take(), "tilemap_set() - tile index outside tile set count\n");
+  EXPECT_EQ(R("tilemap_get", {m_map, 2, 3}), 7);
+  // The top bit reads back unsigned.
+  R("tilemap_set", {m_map, double(int32_t(0x80000001u)), 1, 1});
+  EXPECT_EQ(R("tilemap_get", {m_map, 1, 1}), 2147483649.0);
+  // 16 x 16 tiles, tilemap x 8, layer x 4: the map starts at pixel 12.
+  m_layer->x = 4;
+  EXPECT_EQ(R("tilemap_get_cell_x_at_pixel", {m_map, 12, 0}), 0);
+  EXPECT_EQ(R("tilemap_get_cell_x_at_pixel", {m_map, 11.9, 0}), -1);
+  EXPECT_EQ(R("tilemap_get_cell_x_at_pixel", {m_map, 12 + 16 * 2 + 3, 0}), 2);
+  EXPECT_EQ(R("tilemap_get_at_pixel", {m_map, 12 + 16 * 2, 16 * 3}), 7);
+  EXPECT_EQ(log.Text(), "");
+  // Without a tile set the set takes any cell.
+  R("tilemap_tileset", {m_map, 999});
+  R("tilemap_set", {m_map, 300, 2, 3});
+  EXPECT_EQ(R("tilemap_get", {m_map, 2, 3}), 300);
+  EXPECT_EQ(R("tilemap_get_mask", {m_map}), double(0x7FFFFFFF));
+}
+
+TEST_F(TilemapBuiltinsTest, CreationRefusesImpossibleSizesAndDestroyTakesAnyElement) {
+  using builtin_test::R;
+  RunnerLogCapture log;
+  EXPECT_EQ(R("layer_tilemap_create", {"ground", 0, 0, m_set, -1, 10}), -1);
+  EXPECT_EQ(R("layer_tilemap_create", {"ground", 0, 0, m_set, 100000, 100000}), -1);
+  EXPECT_EQ(log.Take(),
+            "layer_tilemap_create() - tilemap size out of range\nlayer_tilemap_create() - tilemap size out of range\n");
+  // A size of 0 is a tilemap without cells, which the cell built-ins call corrupted.
+  const double empty = R("layer_tilemap_create", {m_layer->id, 0, 0, m_set, 0, 5});
+  EXPECT_GE(empty, 0);
+  EXPECT_EQ(R("layer_tilemap_create", {"nowhere", 0, 0, m_set, 1, 1}), -1);
+  EXPECT_EQ(log.Take(), "layer_tilemap_create() - could not find specified layer in current room\n");
+  CLayerElement* const sprite = CLayerManager::TakeElement(LAYER_ELEMENT_SPRITE);
+  const int32_t spriteId = CLayerManager::AddElement(m_room, m_layer, sprite, true);
+  R("layer_tilemap_destroy", {spriteId});
+  EXPECT_EQ(CLayerManager::GetElementFromID(m_room, spriteId, nullptr), nullptr);
 }
 
 }  // namespace

@@ -470,6 +470,7 @@ void Run_RoomEnd(bool gameEnding) {
   }
   room->RemoveDestroyedInstances();
   // Every instance lets go of its layer; a persistent room binds them again at its next start.
+  ParticleSystem_RemoveLayerElements();
   CLayerManager::CleanRoomRuntimeData(room);
 
   if (room->m_persistent) {
@@ -510,6 +511,7 @@ void Run_RoomStart(int32_t roomIndex, bool startingGame) {
 
   TakeInCarried(room);
   CLayerManager::BuildRoomRuntimeData(room);
+  ParticleSystem_AddLayerElements();
 
   if (newRoom) {
     const std::vector<int32_t> created = std::move(room->m_createdInstanceIds);

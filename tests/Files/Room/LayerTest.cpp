@@ -5,6 +5,7 @@
 #include "Files/Background/BackgroundTable.h"
 #include "Files/Function/Function_Registrars.h"
 #include "Files/Layer/LayerManager.h"
+#include "Files/Particle/ParticleSystem.h"
 #include "Files/Run/RunWorld.h"
 #include "Files/Run/Run_Command.h"
 #include "Platform/MemoryManager.h"
@@ -251,6 +252,23 @@ TEST_F(LayerTest, EachStepLayersScrollAndTilemapsFollowTheClockAndTheFrameTime) 
   EXPECT_NE(map->frame, 0);
   EXPECT_EQ(stillMap->frame, 0);
   EXPECT_FLOAT_EQ(sprite->imageIndex, 7.5f);
+}
+
+TEST_F(LayerTest, ParticleSystemsAreElementsAtTheirDepth) {
+  const int32_t system = ParticleSystem_Create();
+  ParticleSystem_Depth(system, 50.7f);
+  const int32_t element = ParticleSystem_Get(system)->layerElement;
+  CLayer* layer = nullptr;
+  const auto* const found =
+      static_cast<const CLayerParticleElement*>(CLayerManager::GetElementFromID(m_room, element, &layer));
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->system, system);
+  EXPECT_TRUE(layer->managed);
+  EXPECT_EQ(layer->depth, 50);
+  EXPECT_EQ(LayerIds(m_room), std::vector<int32_t>{layer->id}) << "the layer it left at depth 0 went";
+  ParticleSystem_Destroy(system);
+  EXPECT_EQ(CLayerManager::GetElementFromID(m_room, element, nullptr), nullptr);
+  EXPECT_TRUE(LayerIds(m_room).empty());
 }
 
 // ---- The tilemap and tile-cell built-ins ----

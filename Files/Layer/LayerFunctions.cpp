@@ -9,6 +9,7 @@
 #include "Files/Background/BackgroundTable.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/Instance.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Layer/LayerDraw.h"
@@ -411,6 +412,256 @@ void F_TileGetRotate(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptVal
        [](uint32_t c, const ScriptValue*) { return (c & kTileRotate) != 0 ? 1 : 0; });
 }
 
+// ---- Layers ----
+
+CLayer* FoundLayer(CRoom* room, const ScriptValue* args, const char* missingLine) {
+  CLayer* const layer = LayerArg(room, args, 0);
+  if (layer == nullptr && missingLine != nullptr) Log(missingLine);
+  return layer;
+}
+
+void F_LayerGetId(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 1, "layer_get_id() - wrong number of arguments")) return;
+  if (const CLayer* const layer = CLayerManager::GetLayerFromName(Target(), Arg_GetString(args, 0)))
+    Real(result, layer->id);
+}
+
+void F_LayerGetDepth(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 1, "layer_get_depth() - wrong number of arguments")) return;
+  if (const CLayer* const layer = FoundLayer(Target(), args, "layer_get_depth() - layer not found in current room\n"))
+    Real(result, layer->depth);
+}
+
+void F_LayerCreate(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (argc < 1) return Error_Show("layer_create() - must have at least 1 argument", false);
+  const CLayer* const layer =
+      CLayerManager::AddLayer(Target(), Arg_GetInt32(args, 0), argc >= 2 ? Arg_GetString(args, 1) : nullptr);
+  if (layer == nullptr) return Error_Show("layer_create() - can't create layer", false);
+  Real(result, layer->id);
+}
+
+void F_LayerDestroy(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 1, "layer_destroy() - wrong number of arguments")) return;
+  CRoom* const room = Target();
+  if (const CLayer* const layer = FoundLayer(room, args, "layer_destroy() - layer not found in current room\n"))
+    CLayerManager::RemoveLayer(room, layer->id);
+}
+
+void F_LayerAddInstance(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 2, "layer_add_instance() - wrong number of arguments")) return;
+  CRoom* const room = Target();
+  CLayer* const layer = LayerArg(room, args, 0);
+  if (layer == nullptr)
+    return Error_Show("layer_add_instance() - could not find specified layer in current room", false);
+  const int32_t id = Arg_GetInt32(args, 1);
+  if (room == g_RunRoom) {
+    CInstance* const instance = Instance_FindById(id);
+    if (instance == nullptr) return Error_Show("layer_add_instance() - could not find specified instance", false);
+    CLayerManager::RemoveInstance(room, instance);
+    CLayerManager::AddInstanceToLayer(room, layer, instance);
+    return;
+  }
+  // Another room: the element names the id and binds when that room starts.
+  const int32_t holder = CLayerManager::FindLayerOfInstanceId(room, id);
+  if (holder != -1) CLayerManager::RemoveInstanceIdFromLayer(room, CLayerManager::GetLayerFromID(room, holder), id);
+  auto* const element = static_cast<CLayerInstanceElement*>(CLayerManager::TakeElement(LAYER_ELEMENT_INSTANCE));
+  element->instanceId = id;
+  CLayerManager::AddElement(room, layer, element, false);
+}
+
+void F_LayerRemoveInstance(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 2, "layer_remove_instance() - wrong number of arguments")) return;
+  CRoom* const room = Target();
+  CLayer* const layer = LayerArg(room, args, 0);
+  if (layer == nullptr)
+    return Error_Show("layer_remove_instance() - could not find specified layer in current room", false);
+  CInstance* const instance = Instance_FindById(Arg_GetInt32(args, 1));
+  if (instance == nullptr) return Error_Show("layer_remove_instance() - could not find specified instance", false);
+  if (!instance->m_onLayer) return Log("layer_remove_instance() - instance not on any layer\n");
+  if (instance->m_layer != layer->id) return Log("layer_remove_instance() - instance not on specified layer\n");
+  CLayerManager::RemoveInstanceFromLayer(g_RunRoom, layer, instance);
+}
+
+void F_LayerHasInstance(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 2, "layer_has_instance() - wrong number of arguments")) return;
+  const CLayer* const layer =
+      FoundLayer(Target(), args, "layer_has_instance() - could not find specified layer in current room\n");
+  if (layer == nullptr) return;
+  const CInstance* const instance = Instance_FindById(Arg_GetInt32(args, 1));
+  if (instance == nullptr) return Log("layer_has_instance() - could not find specified instance\n");
+  if (instance->m_onLayer && instance->m_layer == layer->id) Real(result, 1);
+}
+
+void F_LayerSetVisible(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 2, "layer_set_visible() - wrong number of arguments")) return;
+  if (CLayer* const layer =
+          FoundLayer(Target(), args, "layer_set_visible() - could not find specified layer in current room\n"))
+    layer->visible = Arg_GetReal(args, 1) > 0.5;
+}
+
+void F_LayerGetVisible(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, 0);
+  if (!Count(argc, 1, "layer_get_visible() - wrong number of arguments")) return;
+  if (const CLayer* const layer =
+          FoundLayer(Target(), args, "layer_get_visible() - could not find specified layer in current room\n"))
+    Real(result, layer->visible ? 1 : 0);
+}
+
+void F_LayerExists(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, 0);
+  if (!Count(argc, 1, "layer_exists() - wrong number of arguments")) return;
+  if (LayerArg(Target(), args, 0) != nullptr) Real(result, 1);
+}
+
+// A field of the layer set silently (default -1) or read (default given).
+void LayerSet(ScriptValue& result, int argc, ScriptValue* args, const char* message,
+              void (*Set)(CLayer*, const ScriptValue*)) {
+  Real(result, -1);
+  if (!Count(argc, 2, message)) return;
+  if (CLayer* const layer = LayerArg(Target(), args, 0)) Set(layer, args);
+}
+void LayerGet(ScriptValue& result, int argc, ScriptValue* args, const char* message, double fallback,
+              double (*Get)(const CLayer*)) {
+  Real(result, fallback);
+  if (!Count(argc, 1, message)) return;
+  if (const CLayer* const layer = LayerArg(Target(), args, 0)) Real(result, Get(layer));
+}
+
+void F_LayerX(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  LayerSet(r, argc, a, "layer_x() - wrong number of arguments",
+           [](CLayer* l, const ScriptValue* v) { l->x = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerY(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  LayerSet(r, argc, a, "layer_y() - wrong number of arguments",
+           [](CLayer* l, const ScriptValue* v) { l->y = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerHspeed(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  LayerSet(r, argc, a, "layer_hspeed() - wrong number of arguments",
+           [](CLayer* l, const ScriptValue* v) { l->hspeed = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerVspeed(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  LayerSet(r, argc, a, "layer_vspeed() - wrong number of arguments",
+           [](CLayer* l, const ScriptValue* v) { l->vspeed = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerScriptBegin(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  LayerSet(r, argc, a, "layer_script_begin() - wrong number of arguments",
+           [](CLayer* l, const ScriptValue* v) { l->beginScript = Arg_GetInt32(v, 1); });
+}
+void F_LayerScriptEnd(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  LayerSet(r, argc, a, "layer_script_end() - wrong number of arguments",
+           [](CLayer* l, const ScriptValue* v) { l->endScript = Arg_GetInt32(v, 1); });
+}
+void F_LayerShader(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  LayerSet(r, argc, a, "layer_shader() - wrong number of arguments",
+           [](CLayer* l, const ScriptValue* v) { l->shader = Arg_GetInt32(v, 1); });
+}
+void F_LayerGetX(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  LayerGet(r, argc, a, "layer_get_x() - wrong number of arguments", 0, [](const CLayer* l) { return double(l->x); });
+}
+void F_LayerGetY(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  LayerGet(r, argc, a, "layer_get_y() - wrong number of arguments", 0, [](const CLayer* l) { return double(l->y); });
+}
+void F_LayerGetHspeed(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  LayerGet(r, argc, a, "layer_get_hspeed() - wrong number of arguments", 0,
+           [](const CLayer* l) { return double(l->hspeed); });
+}
+void F_LayerGetVspeed(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  LayerGet(r, argc, a, "layer_get_vspeed() - wrong number of arguments", 0,
+           [](const CLayer* l) { return double(l->vspeed); });
+}
+void F_LayerGetScriptBegin(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  LayerGet(r, argc, a, "layer_get_script_begin() - wrong number of arguments", -1,
+           [](const CLayer* l) { return double(l->beginScript); });
+}
+void F_LayerGetScriptEnd(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  LayerGet(r, argc, a, "layer_get_script_end() - wrong number of arguments", -1,
+           [](const CLayer* l) { return double(l->endScript); });
+}
+void F_LayerGetShader(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  LayerGet(r, argc, a, "layer_get_shader() - wrong number of arguments", -1,
+           [](const CLayer* l) { return double(l->shader); });
+}
+
+void F_LayerDepth(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 2, "layer_depth() - wrong number of parameters")) return;
+  CRoom* const room = Target();
+  CLayer* const layer = FoundLayer(room, args, "layer_depth() - can't find specified layer\n");
+  const int32_t depth = Arg_GetInt32(args, 1);
+  if (layer == nullptr || layer->depth == depth) return;
+  CLayerManager::ChangeLayerDepth(room, layer, depth, false);
+  for (CLayerElement* e = layer->first; e != nullptr; e = e->next) {
+    if (e->type != LAYER_ELEMENT_INSTANCE) continue;
+    CInstance* const instance = static_cast<CLayerInstanceElement*>(e)->instance;
+    if (instance == nullptr) continue;
+    instance->m_depth = static_cast<float>(depth);
+    if (!PendingDepthTable.Contains(instance)) PendingDepthTable.Add(instance);
+  }
+}
+
+void F_LayerGetElementLayer(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 1, "layer_get_element_layer() - takes a single parameter")) return;
+  CRoom* const room = Target();
+  if (room == nullptr) return Log("layer_get_element_layer() - room is invalid\n");
+  CLayer* layer = nullptr;
+  if (CLayerManager::GetElementFromID(room, Arg_GetInt32(args, 0), &layer) == nullptr)
+    return Log("layer_get_element_layer() - can't find specified element\n");
+  if (layer == nullptr) return Log("layer_get_element_layer() - element is not on a valid layer\n");
+  Real(result, layer->id);
+}
+
+void F_LayerGetElementType(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 1, "layer_get_element_type() - takes a single parameter")) return;
+  CRoom* const room = Target();
+  if (room == nullptr) return Log("layer_get_element_type() - room is invalid\n");
+  const CLayerElement* const element = CLayerManager::GetElementFromID(room, Arg_GetInt32(args, 0), nullptr);
+  if (element == nullptr) return Log("layer_get_element_type() - can't find specified element\n");
+  Real(result, element->type);
+}
+
+void F_LayerElementMove(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 2, "layer_element_move() - takes two parameters")) return;
+  CRoom* const room = Target();
+  if (room == nullptr) return Log("layer_element_move() - room is invalid\n");
+  CLayerElement* const element = CLayerManager::GetElementFromID(room, Arg_GetInt32(args, 0), nullptr);
+  if (element == nullptr) return Log("layer_element_move() - can't find specified element\n");
+  CLayer* const layer = CLayerManager::GetLayerFromID(room, Arg_GetInt32(args, 1));
+  if (layer == nullptr) return Log("layer_element_move() - can't find target layer\n");
+  CLayerManager::MoveElement(room, element, layer);
+}
+
+void F_LayerSetTargetRoom(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
+  CLayerManager::TargetRoomIndex() = Arg_GetInt32(args, 0);
+}
+void F_LayerGetTargetRoom(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  Real(result, CLayerManager::TargetRoomIndex());
+}
+void F_LayerResetTargetRoom(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
+  CLayerManager::TargetRoomIndex() = -1;
+}
+void F_LayerForceDrawDepth(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  if (!Count(argc, 2, "layer_force_draw_depth() - takes two parameters")) return;
+  CLayerManager::DrawDepthForced() = Arg_GetReal(args, 0) > 0.5;
+  CLayerManager::ForcedDrawDepth() = Arg_GetInt32(args, 1);
+}
+void F_LayerIsDrawDepthForced(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  Real(result, CLayerManager::DrawDepthForced() ? 1 : 0);
+}
+void F_LayerGetForcedDepth(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  Real(result, CLayerManager::ForcedDrawDepth());
+}
+
 constexpr BuiltinRow kRows[] = {
     {"layer_tilemap_get_id", F_LayerTilemapGetId, 1},
     {"layer_tilemap_exists", F_LayerTilemapExists, 2},
@@ -450,43 +701,43 @@ constexpr BuiltinRow kRows[] = {
     {"tile_get_mirror", F_TileGetMirror, 1},
     {"tile_get_flip", F_TileGetFlip, 1},
     {"tile_get_rotate", F_TileGetRotate, 1},
-    {"layer_get_id", kMinusOne, 1},
-    {"layer_get_depth", kMinusOne, 1},
-    {"layer_create", kMinusOne, 2},
-    {"layer_destroy", kMinusOne, 1},
-    {"layer_add_instance", kMinusOne, 2},
-    {"layer_remove_instance", kMinusOne, 2},
-    {"layer_has_instance", kMinusOne, 2},
-    {"layer_set_visible", kMinusOne, 2},
-    {"layer_get_visible", kZero, 1},
-    {"layer_exists", kZero, 1},
-    {"layer_x", kMinusOne, 2},
-    {"layer_y", kMinusOne, 2},
-    {"layer_get_x", kZero, 1},
-    {"layer_get_y", kZero, 1},
-    {"layer_hspeed", kMinusOne, 2},
-    {"layer_vspeed", kMinusOne, 2},
-    {"layer_get_hspeed", kZero, 1},
-    {"layer_get_vspeed", kZero, 1},
-    {"layer_script_begin", kMinusOne, 2},
-    {"layer_script_end", kMinusOne, 2},
-    {"layer_shader", kMinusOne, 2},
-    {"layer_get_script_begin", kMinusOne, 1},
-    {"layer_get_script_end", kMinusOne, 1},
-    {"layer_get_shader", kMinusOne, 1},
+    {"layer_get_id", F_LayerGetId, 1},
+    {"layer_get_depth", F_LayerGetDepth, 1},
+    {"layer_create", F_LayerCreate, 2},
+    {"layer_destroy", F_LayerDestroy, 1},
+    {"layer_add_instance", F_LayerAddInstance, 2},
+    {"layer_remove_instance", F_LayerRemoveInstance, 2},
+    {"layer_has_instance", F_LayerHasInstance, 2},
+    {"layer_set_visible", F_LayerSetVisible, 2},
+    {"layer_get_visible", F_LayerGetVisible, 1},
+    {"layer_exists", F_LayerExists, 1},
+    {"layer_x", F_LayerX, 2},
+    {"layer_y", F_LayerY, 2},
+    {"layer_get_x", F_LayerGetX, 1},
+    {"layer_get_y", F_LayerGetY, 1},
+    {"layer_hspeed", F_LayerHspeed, 2},
+    {"layer_vspeed", F_LayerVspeed, 2},
+    {"layer_get_hspeed", F_LayerGetHspeed, 1},
+    {"layer_get_vspeed", F_LayerGetVspeed, 1},
+    {"layer_script_begin", F_LayerScriptBegin, 2},
+    {"layer_script_end", F_LayerScriptEnd, 2},
+    {"layer_shader", F_LayerShader, 2},
+    {"layer_get_script_begin", F_LayerGetScriptBegin, 1},
+    {"layer_get_script_end", F_LayerGetScriptEnd, 1},
+    {"layer_get_shader", F_LayerGetShader, 1},
     {"layer_get_all", kMinusOne, 0},
     {"layer_get_all_elements", kMinusOne, 1},
     {"layer_get_name", kMinusOne, 1},
-    {"layer_depth", kMinusOne, 2},
-    {"layer_get_element_layer", kMinusOne, 1},
-    {"layer_get_element_type", kMinusOne, 1},
-    {"layer_element_move", kMinusOne, 2},
-    {"layer_set_target_room", kUndefined, 1},
-    {"layer_get_target_room", kUndefined, 0},
-    {"layer_reset_target_room", kUndefined, 0},
-    {"layer_force_draw_depth", kUndefined, 2},
-    {"layer_is_draw_depth_forced", kUndefined, 0},
-    {"layer_get_forced_depth", kUndefined, 0},
+    {"layer_depth", F_LayerDepth, 2},
+    {"layer_get_element_layer", F_LayerGetElementLayer, 1},
+    {"layer_get_element_type", F_LayerGetElementType, 1},
+    {"layer_element_move", F_LayerElementMove, 2},
+    {"layer_set_target_room", F_LayerSetTargetRoom, 1},
+    {"layer_get_target_room", F_LayerGetTargetRoom, 0},
+    {"layer_reset_target_room", F_LayerResetTargetRoom, 0},
+    {"layer_force_draw_depth", F_LayerForceDrawDepth, 2},
+    {"layer_is_draw_depth_forced", F_LayerIsDrawDepthForced, 0},
+    {"layer_get_forced_depth", F_LayerGetForcedDepth, 0},
     {"layer_background_get_id", kMinusOne, 1},
     {"layer_background_exists", kZero, 2},
     {"layer_background_create", kMinusOne, 2},

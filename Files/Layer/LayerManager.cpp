@@ -82,6 +82,8 @@ struct LayerModule {
   int32_t nextElementId = 0;
   uint32_t globalTilemapMask = kTilemapDefaultMask;
   int32_t targetRoom = -1;
+  bool depthForced = false;
+  int32_t forcedDepth = 0;
   std::unique_ptr<CInstance> scriptInstance;
 };
 LayerModule g_layers;
@@ -348,6 +350,8 @@ CRoomLayers& CLayerManager::LayersOf(CRoom* room) {
 
 uint32_t& CLayerManager::GlobalTilemapMask() { return g_layers.globalTilemapMask; }
 int32_t& CLayerManager::TargetRoomIndex() { return g_layers.targetRoom; }
+bool& CLayerManager::DrawDepthForced() { return g_layers.depthForced; }
+int32_t& CLayerManager::ForcedDrawDepth() { return g_layers.forcedDepth; }
 
 CRoom* CLayerManager::TargetRoom() {
   CRoom* const target = g_layers.targetRoom != -1 ? Room_Data(g_layers.targetRoom) : nullptr;

@@ -86,6 +86,9 @@ class CLayerManager {
   // The room the layer built-ins act on: the room of the target index when it exists, else the
   // current room. The index is -1 (the current room) at start and kept across room changes.
   static int32_t& TargetRoomIndex();
+  // The forced draw depth: when on, drawing uses this one depth for every layer.
+  static bool& DrawDepthForced();
+  static int32_t& ForcedDrawDepth();
   static CRoom* TargetRoom();
   static uint32_t& GlobalTilemapMask();
   // The next ids: for tests and the save of a game.

@@ -352,4 +352,39 @@ TEST_F(TilemapBuiltinsTest, CreationRefusesImpossibleSizesAndDestroyTakesAnyElem
   EXPECT_EQ(CLayerManager::GetElementFromID(m_room, spriteId, nullptr), nullptr);
 }
 
+TEST_F(TilemapBuiltinsTest, LayerBuiltinsMakeFindMoveAndBindInstances) {
+  using builtin_test::R;
+  RunnerLogCapture log;
+  CLayerManager::NoteDataLayerId(7);  // the room's one layer has id 1
+  EXPECT_EQ(R("layer_create", {100}), 8);
+  R("layer_destroy", {8});
+  EXPECT_EQ(R("layer_create", {100, "top"}), 9);
+  EXPECT_EQ(R("layer_get_id", {"TOP"}), 9);
+  EXPECT_EQ(R("layer_get_depth", {"top"}), 100);
+  EXPECT_EQ(R("layer_exists", {8}), 0);
+  R("layer_hspeed", {"top", 2.5});
+  EXPECT_EQ(R("layer_get_hspeed", {9}), 2.5);
+  EXPECT_EQ(R("layer_get_depth", {"missing"}), -1);
+  EXPECT_EQ(log.Take(), "layer_get_depth() - layer not found in current room\n");
+
+  CInstance* const instance = m_room->CreateInstanceDepth(0, 0, 5, 0);
+  EXPECT_EQ(R("layer_has_instance", {"top", instance->m_id}), -1);
+  R("layer_add_instance", {"top", instance->m_id});
+  EXPECT_EQ(R("layer_has_instance", {"top", instance->m_id}), 1);
+  // Moving the layer gives its instances its depth and queues them for re-sorting.
+  R("layer_depth", {"top", -40});
+  EXPECT_EQ(instance->m_depth, -40.0f);
+  EXPECT_TRUE(PendingDepthTable.Contains(instance));
+  PendingDepthTable.Clear();
+  R("layer_remove_instance", {"top", instance->m_id});
+  EXPECT_FALSE(instance->m_onLayer);
+  R("layer_remove_instance", {"top", instance->m_id});
+  EXPECT_EQ(log.Take(), "layer_remove_instance() - instance not on any layer\n");
+  const double element = R("layer_tilemap_get_id", {"ground"});
+  EXPECT_EQ(element, -1) << "the tilemap made by a built-in has no name";
+  EXPECT_EQ(R("layer_get_element_type", {m_map}), LAYER_ELEMENT_TILEMAP);
+  R("layer_element_move", {m_map, 9});
+  EXPECT_EQ(R("layer_get_element_layer", {m_map}), 9);
+}
+
 }  // namespace

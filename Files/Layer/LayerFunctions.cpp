@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Files/Background/Background.h"
 #include "Files/Background/BackgroundTable.h"
@@ -641,8 +642,10 @@ void F_LayerElementMove(ScriptValue& result, CInstance*, CInstance*, int argc, S
   CLayerManager::MoveElement(room, element, layer);
 }
 
-void F_LayerSetTargetRoom(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
-  CLayerManager::TargetRoomIndex() = Arg_GetInt32(args, 0);
+// No count message; a call without the argument changes nothing rather than read past the
+// argument block.
+void F_LayerSetTargetRoom(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  if (argc >= 1) CLayerManager::TargetRoomIndex() = Arg_GetInt32(args, 0);
 }
 void F_LayerGetTargetRoom(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
   Real(result, CLayerManager::TargetRoomIndex());
@@ -660,6 +663,35 @@ void F_LayerIsDrawDepthForced(ScriptValue& result, CInstance*, CInstance*, int, 
 }
 void F_LayerGetForcedDepth(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
   Real(result, CLayerManager::ForcedDrawDepth());
+}
+
+void F_LayerGetAll(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue*) {
+  Real(result, -1);
+  if (argc != 0) return Error_Show("layer_get_all() - doesn't take any arguments", false);
+  CRoom* const room = Target();
+  if (room == nullptr) return;
+  std::vector<double> ids;
+  for (const CLayer* l = CLayerManager::LayersOf(room).first; l != nullptr; l = l->next) {
+    if (!l->managed) ids.push_back(l->id);
+  }
+  CreateRealArray(result, static_cast<int>(ids.size()), ids.data());
+}
+
+void F_LayerGetAllElements(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 1, "layer_get_all_elements() - takes one argument")) return;
+  const CLayer* const layer = FoundLayer(Target(), args, "layer_get_all_elements() - can't find specified layer\n");
+  if (layer == nullptr) return;
+  std::vector<double> ids;
+  for (const CLayerElement* e = layer->first; e != nullptr; e = e->next) ids.push_back(e->id);
+  CreateRealArray(result, static_cast<int>(ids.size()), ids.data());
+}
+
+void F_LayerGetName(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 1, "layer_get_name() - takes a layer name or ID")) return;
+  const CLayer* const layer = FoundLayer(Target(), args, "layer_get_name() - can't find specified layer\n");
+  if (layer != nullptr) ScriptValue_SetString(&result, layer->name != nullptr ? layer->name : "");
 }
 
 constexpr BuiltinRow kRows[] = {
@@ -725,9 +757,9 @@ constexpr BuiltinRow kRows[] = {
     {"layer_get_script_begin", F_LayerGetScriptBegin, 1},
     {"layer_get_script_end", F_LayerGetScriptEnd, 1},
     {"layer_get_shader", F_LayerGetShader, 1},
-    {"layer_get_all", kMinusOne, 0},
-    {"layer_get_all_elements", kMinusOne, 1},
-    {"layer_get_name", kMinusOne, 1},
+    {"layer_get_all", F_LayerGetAll, 0},
+    {"layer_get_all_elements", F_LayerGetAllElements, 1},
+    {"layer_get_name", F_LayerGetName, 1},
     {"layer_depth", F_LayerDepth, 2},
     {"layer_get_element_layer", F_LayerGetElementLayer, 1},
     {"layer_get_element_type", F_LayerGetElementType, 1},

@@ -3,6 +3,7 @@
 // following depth changes, room end, creation on a layer, copies of a room).
 #include "Files/Background/Background.h"
 #include "Files/Background/BackgroundTable.h"
+#include "Files/Code/Array.h"
 #include "Files/Function/Function_Registrars.h"
 #include "Files/Layer/LayerManager.h"
 #include "Files/Particle/ParticleSystem.h"
@@ -385,6 +386,15 @@ TEST_F(TilemapBuiltinsTest, LayerBuiltinsMakeFindMoveAndBindInstances) {
   EXPECT_EQ(R("layer_get_element_type", {m_map}), LAYER_ELEMENT_TILEMAP);
   R("layer_element_move", {m_map, 9});
   EXPECT_EQ(R("layer_get_element_layer", {m_map}), 9);
+  EXPECT_EQ(builtin_test::S("layer_get_name", {9}), "top");
+  // Managed layers stay out of the list of all layers.
+  m_room->CreateInstanceDepth(0, 0, 77, 0);
+  const builtin_test::CValue all = builtin_test::Call("layer_get_all", {});
+  ASSERT_EQ(all.Kind(), uint32_t(VALUE_ARRAY));
+  const ScriptValue* const second = Array_FindCell(all.v.arr, 0, 1);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->real, 1);  // top (9) at depth -40 before ground (1) at 0
+  EXPECT_EQ(Array_FindCell(all.v.arr, 0, 2), nullptr);
 }
 
 }  // namespace

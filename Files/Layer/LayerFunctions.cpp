@@ -694,6 +694,155 @@ void F_LayerGetName(ScriptValue& result, CInstance*, CInstance*, int argc, Scrip
   if (layer != nullptr) ScriptValue_SetString(&result, layer->name != nullptr ? layer->name : "");
 }
 
+// ---- Sprite elements, and the destroys of every element family ----
+
+CLayerSpriteElement* SpriteArg(const ScriptValue* args) {
+  CLayerElement* const element = CLayerManager::GetElementFromID(Target(), Arg_GetInt32(args, 0), nullptr);
+  return element != nullptr && element->type == LAYER_ELEMENT_SPRITE ? static_cast<CLayerSpriteElement*>(element)
+                                                                     : nullptr;
+}
+
+void SpriteSet(ScriptValue& result, int argc, ScriptValue* args, const char* message,
+               void (*Set)(CLayerSpriteElement*, const ScriptValue*)) {
+  Real(result, -1);
+  if (!Count(argc, 2, message)) return;
+  if (CLayerSpriteElement* const sprite = SpriteArg(args)) Set(sprite, args);
+}
+
+void SpriteGet(ScriptValue& result, int argc, ScriptValue* args, const char* message, double fallback,
+               double (*Get)(const CLayerSpriteElement*)) {
+  Real(result, -1);
+  if (!Count(argc, 1, message)) return;
+  Real(result, fallback);
+  if (const CLayerSpriteElement* const sprite = SpriteArg(args)) Real(result, Get(sprite));
+}
+
+void F_LayerSpriteGetId(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 2, "layer_sprite_get_id() - wrong number of arguments")) return;
+  CLayer* const layer = LayerArg(Target(), args, 0);
+  const CLayerElement* const element = CLayerManager::GetElementFromName(layer, Arg_GetString(args, 1));
+  if (element != nullptr && element->type == LAYER_ELEMENT_SPRITE) Real(result, element->id);
+}
+
+void F_LayerSpriteExists(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, 0);
+  if (!Count(argc, 2, "layer_sprite_exists() - wrong number of arguments")) return;
+  CLayer* const layer = LayerArg(Target(), args, 0);
+  const CLayerElement* const element = CLayerManager::GetElementInLayer(layer, Arg_GetInt32(args, 1));
+  if (element != nullptr && element->type == LAYER_ELEMENT_SPRITE) Real(result, 1);
+}
+
+void F_LayerSpriteCreate(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 4, "layer_sprite_create() - wrong number of arguments")) return;
+  CRoom* const room = Target();
+  CLayer* const layer = LayerArg(room, args, 0);
+  if (layer == nullptr) return Log("layer_sprite_create() - could not find specified layer in current room\n");
+  auto* const sprite = static_cast<CLayerSpriteElement*>(CLayerManager::TakeElement(LAYER_ELEMENT_SPRITE));
+  sprite->x = static_cast<float>(Arg_GetReal(args, 1));
+  sprite->y = static_cast<float>(Arg_GetReal(args, 2));
+  sprite->sprite = Arg_GetInt32(args, 3);
+  Real(result, CLayerManager::AddElement(room, layer, sprite, room == g_RunRoom));
+}
+
+void Destroy(ScriptValue& result, int argc, ScriptValue* args, const char* message) {
+  Real(result, -1);
+  if (!Count(argc, 1, message)) return;
+  CLayerManager::RemoveElement(Target(), Arg_GetInt32(args, 0), true);
+}
+void F_LayerBackgroundDestroy(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  Destroy(r, argc, a, "layer_background_destroy() - wrong number of arguments");
+}
+void F_LayerSpriteDestroy(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  Destroy(r, argc, a, "layer_sprite_destroy() - wrong number of arguments");
+}
+void F_LayerTileDestroy(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  Destroy(r, argc, a, "layer_tile_destroy() - wrong number of arguments");
+}
+void F_LayerSpriteChange(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  SpriteSet(r, argc, a, "layer_sprite_change() - wrong number of arguments",
+            [](CLayerSpriteElement* e, const ScriptValue* v) { e->sprite = Arg_GetInt32(v, 1); });
+}
+void F_LayerSpriteIndex(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  SpriteSet(
+      r, argc, a, "layer_sprite_index() - wrong number of arguments",
+      [](CLayerSpriteElement* e, const ScriptValue* v) { e->imageIndex = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerSpriteSpeed(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  SpriteSet(
+      r, argc, a, "layer_sprite_speed() - wrong number of arguments",
+      [](CLayerSpriteElement* e, const ScriptValue* v) { e->imageSpeed = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerSpriteXscale(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  SpriteSet(r, argc, a, "layer_sprite_xscale() - wrong number of arguments",
+            [](CLayerSpriteElement* e, const ScriptValue* v) { e->xscale = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerSpriteYscale(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  SpriteSet(r, argc, a, "layer_sprite_yscale() - wrong number of arguments",
+            [](CLayerSpriteElement* e, const ScriptValue* v) { e->yscale = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerSpriteAngle(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  SpriteSet(r, argc, a, "layer_sprite_angle() - wrong number of arguments",
+            [](CLayerSpriteElement* e, const ScriptValue* v) { e->angle = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerSpriteBlend(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  SpriteSet(r, argc, a, "layer_sprite_blend() - wrong number of arguments",
+            [](CLayerSpriteElement* e, const ScriptValue* v) { e->blend = Arg_GetInt32(v, 1); });
+}
+void F_LayerSpriteAlpha(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  SpriteSet(r, argc, a, "layer_sprite_alpha() - wrong number of arguments",
+            [](CLayerSpriteElement* e, const ScriptValue* v) { e->alpha = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerSpriteX(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  SpriteSet(r, argc, a, "layer_sprite_x() - wrong number of arguments",
+            [](CLayerSpriteElement* e, const ScriptValue* v) { e->x = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerSpriteY(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  SpriteSet(r, argc, a, "layer_sprite_y() - wrong number of arguments",
+            [](CLayerSpriteElement* e, const ScriptValue* v) { e->y = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerSpriteGetSprite(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  SpriteGet(r, argc, a, "layer_sprite_get_sprite() - wrong number of arguments", -1,
+            [](const CLayerSpriteElement* e) { return double(e->sprite); });
+}
+void F_LayerSpriteGetIndex(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  SpriteGet(r, argc, a, "layer_sprite_get_index() - wrong number of arguments", -1,
+            [](const CLayerSpriteElement* e) { return double(e->imageIndex); });
+}
+void F_LayerSpriteGetSpeed(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  SpriteGet(r, argc, a, "layer_sprite_get_speed() - wrong number of arguments", 0,
+            [](const CLayerSpriteElement* e) { return double(e->imageSpeed); });
+}
+void F_LayerSpriteGetXscale(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  SpriteGet(r, argc, a, "layer_sprite_get_xscale() - wrong number of arguments", 1,
+            [](const CLayerSpriteElement* e) { return double(e->xscale); });
+}
+void F_LayerSpriteGetYscale(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  SpriteGet(r, argc, a, "layer_sprite_get_yscale() - wrong number of arguments", 1,
+            [](const CLayerSpriteElement* e) { return double(e->yscale); });
+}
+void F_LayerSpriteGetAngle(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  SpriteGet(r, argc, a, "layer_sprite_get_angle() - wrong number of arguments", 0,
+            [](const CLayerSpriteElement* e) { return double(e->angle); });
+}
+void F_LayerSpriteGetBlend(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  SpriteGet(r, argc, a, "layer_sprite_get_blend() - wrong number of arguments", 0,
+            [](const CLayerSpriteElement* e) { return double(static_cast<uint32_t>(e->blend)); });
+}
+void F_LayerSpriteGetAlpha(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  SpriteGet(r, argc, a, "layer_sprite_get_alpha() - wrong number of arguments", 0,
+            [](const CLayerSpriteElement* e) { return double(e->alpha); });
+}
+void F_LayerSpriteGetX(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  SpriteGet(r, argc, a, "layer_sprite_get_x() - wrong number of arguments", 0,
+            [](const CLayerSpriteElement* e) { return double(e->x); });
+}
+void F_LayerSpriteGetY(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  SpriteGet(r, argc, a, "layer_sprite_get_y() - wrong number of arguments", 0,
+            [](const CLayerSpriteElement* e) { return double(e->y); });
+}
+
 constexpr BuiltinRow kRows[] = {
     {"layer_tilemap_get_id", F_LayerTilemapGetId, 1},
     {"layer_tilemap_exists", F_LayerTilemapExists, 2},
@@ -793,29 +942,29 @@ constexpr BuiltinRow kRows[] = {
     {"layer_background_get_alpha", kZero, 1},
     {"layer_background_get_index", kMinusOne, 1},
     {"layer_background_get_speed", kZero, 1},
-    {"layer_sprite_get_id", kMinusOne, 2},
-    {"layer_sprite_exists", kZero, 2},
-    {"layer_sprite_create", kMinusOne, 4},
-    {"layer_sprite_change", kMinusOne, 2},
-    {"layer_sprite_index", kMinusOne, 2},
-    {"layer_sprite_speed", kMinusOne, 2},
-    {"layer_sprite_xscale", kMinusOne, 2},
-    {"layer_sprite_yscale", kMinusOne, 2},
-    {"layer_sprite_angle", kMinusOne, 2},
-    {"layer_sprite_blend", kMinusOne, 2},
-    {"layer_sprite_alpha", kMinusOne, 2},
-    {"layer_sprite_x", kMinusOne, 2},
-    {"layer_sprite_y", kMinusOne, 2},
-    {"layer_sprite_get_sprite", kMinusOne, 1},
-    {"layer_sprite_get_index", kMinusOne, 1},
-    {"layer_sprite_get_speed", kZero, 1},
-    {"layer_sprite_get_xscale", kOne, 1},
-    {"layer_sprite_get_yscale", kOne, 1},
-    {"layer_sprite_get_angle", kZero, 1},
-    {"layer_sprite_get_blend", kZero, 1},
-    {"layer_sprite_get_alpha", kZero, 1},
-    {"layer_sprite_get_x", kZero, 1},
-    {"layer_sprite_get_y", kZero, 1},
+    {"layer_sprite_get_id", F_LayerSpriteGetId, 2},
+    {"layer_sprite_exists", F_LayerSpriteExists, 2},
+    {"layer_sprite_create", F_LayerSpriteCreate, 4},
+    {"layer_sprite_change", F_LayerSpriteChange, 2},
+    {"layer_sprite_index", F_LayerSpriteIndex, 2},
+    {"layer_sprite_speed", F_LayerSpriteSpeed, 2},
+    {"layer_sprite_xscale", F_LayerSpriteXscale, 2},
+    {"layer_sprite_yscale", F_LayerSpriteYscale, 2},
+    {"layer_sprite_angle", F_LayerSpriteAngle, 2},
+    {"layer_sprite_blend", F_LayerSpriteBlend, 2},
+    {"layer_sprite_alpha", F_LayerSpriteAlpha, 2},
+    {"layer_sprite_x", F_LayerSpriteX, 2},
+    {"layer_sprite_y", F_LayerSpriteY, 2},
+    {"layer_sprite_get_sprite", F_LayerSpriteGetSprite, 1},
+    {"layer_sprite_get_index", F_LayerSpriteGetIndex, 1},
+    {"layer_sprite_get_speed", F_LayerSpriteGetSpeed, 1},
+    {"layer_sprite_get_xscale", F_LayerSpriteGetXscale, 1},
+    {"layer_sprite_get_yscale", F_LayerSpriteGetYscale, 1},
+    {"layer_sprite_get_angle", F_LayerSpriteGetAngle, 1},
+    {"layer_sprite_get_blend", F_LayerSpriteGetBlend, 1},
+    {"layer_sprite_get_alpha", F_LayerSpriteGetAlpha, 1},
+    {"layer_sprite_get_x", F_LayerSpriteGetX, 1},
+    {"layer_sprite_get_y", F_LayerSpriteGetY, 1},
     {"layer_tile_exists", kZero, 2},
     {"layer_tile_create", kMinusOne, 8},
     {"layer_tile_change", kMinusOne, 2},
@@ -836,9 +985,9 @@ constexpr BuiltinRow kRows[] = {
     {"layer_tile_get_y", kZero, 1},
     {"layer_tile_get_visible", kZero, 1},
     {"layer_tile_get_region", kMinusOne, 1},
-    {"layer_background_destroy", kMinusOne, 1},
-    {"layer_sprite_destroy", kMinusOne, 1},
-    {"layer_tile_destroy", kMinusOne, 1},
+    {"layer_background_destroy", F_LayerBackgroundDestroy, 1},
+    {"layer_sprite_destroy", F_LayerSpriteDestroy, 1},
+    {"layer_tile_destroy", F_LayerTileDestroy, 1},
 };
 static_assert(std::size(kRows) == 144, "the registrar's table has 144 rows");
 

@@ -392,7 +392,7 @@ TEST_F(BuiltinTableTest, StandInsAndPlaceholdersAnswerTheirValues) {
       {"steam_get_persona_name", VALUE_STRING, 0, "", ""},
       {"steam_get_user_steam_id", VALUE_INT64, -1, nullptr, ""},
       {"steam_is_overlay_enabled", VALUE_REAL, -1, nullptr, ""},
-      {"layer_sprite_destroy", VALUE_REAL, -1, nullptr, ""},
+      {"layer_tile_get_region", VALUE_REAL, -1, nullptr, ""},
       {"skeleton_animation_set", VALUE_UNDEFINED, 0, nullptr, ""},
       {"@@typeof@@", VALUE_UNDEFINED, 0, nullptr, ""},
       {"xboxone_get_user_count", VALUE_REAL, -1, nullptr, ""},

@@ -397,4 +397,21 @@ TEST_F(TilemapBuiltinsTest, LayerBuiltinsMakeFindMoveAndBindInstances) {
   EXPECT_EQ(Array_FindCell(all.v.arr, 0, 2), nullptr);
 }
 
+TEST_F(TilemapBuiltinsTest, SpriteElementsAreMadeChangedReadAndDestroyed) {
+  using builtin_test::R;
+  const double sprite = R("layer_sprite_create", {"ground", 10, 20, 3});
+  ASSERT_GE(sprite, 0);
+  EXPECT_EQ(R("layer_sprite_exists", {"ground", sprite}), 1);
+  EXPECT_EQ(R("layer_sprite_get_blend", {sprite}), 4294967295.0) << "a fresh sprite element's blend";
+  R("layer_sprite_xscale", {sprite, 2.5});
+  R("layer_sprite_blend", {sprite, 0x00FF00});
+  EXPECT_EQ(R("layer_sprite_get_xscale", {sprite}), 2.5);
+  EXPECT_EQ(R("layer_sprite_get_blend", {sprite}), double(0x00FF00));
+  EXPECT_EQ(R("layer_sprite_get_x", {sprite}), 10);
+  // A tilemap's id is not a sprite's: getters answer their defaults.
+  EXPECT_EQ(R("layer_sprite_get_xscale", {m_map}), 1);
+  R("layer_background_destroy", {sprite});  // any family's destroy takes any element
+  EXPECT_EQ(R("layer_sprite_exists", {"ground", sprite}), 0);
+}
+
 }  // namespace

@@ -843,6 +843,146 @@ void F_LayerSpriteGetY(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptV
             [](const CLayerSpriteElement* e) { return double(e->y); });
 }
 
+// ---- Background elements ----
+
+// The background record of the element with the id, when it is a background element with one.
+CLayerBackgroundData* BackgroundArg(const ScriptValue* args) {
+  CLayerElement* const element = CLayerManager::GetElementFromID(Target(), Arg_GetInt32(args, 0), nullptr);
+  return element != nullptr && element->type == LAYER_ELEMENT_BACKGROUND
+             ? static_cast<CLayerBackgroundElement*>(element)->data
+             : nullptr;
+}
+
+void BackgroundSet(ScriptValue& result, int argc, ScriptValue* args, const char* message,
+                   void (*Set)(CLayerBackgroundData*, const ScriptValue*)) {
+  Real(result, -1);
+  if (!Count(argc, 2, message)) return;
+  if (CLayerBackgroundData* const data = BackgroundArg(args)) Set(data, args);
+}
+
+void BackgroundGet(ScriptValue& result, int argc, ScriptValue* args, const char* message, double fallback,
+                   double (*Get)(const CLayerBackgroundData*)) {
+  Real(result, -1);
+  if (!Count(argc, 1, message)) return;
+  Real(result, fallback);
+  if (const CLayerBackgroundData* const data = BackgroundArg(args)) Real(result, Get(data));
+}
+
+void F_LayerBackgroundGetId(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 1, "layer_background_get_id() - wrong number of arguments")) return;
+  CLayer* const layer = LayerArg(Target(), args, 0);
+  if (layer == nullptr) return;
+  const CLayerElement* const element = CLayerManager::GetElementFromName(layer, layer->name);
+  if (element != nullptr && element->type == LAYER_ELEMENT_BACKGROUND) Real(result, element->id);
+}
+
+void F_LayerBackgroundExists(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, 0);
+  if (!Count(argc, 2, "layer_background_exists() - wrong number of arguments")) return;
+  CLayer* const layer = LayerArg(Target(), args, 0);
+  const CLayerElement* const element = CLayerManager::GetElementInLayer(layer, Arg_GetInt32(args, 1));
+  if (element != nullptr && element->type == LAYER_ELEMENT_BACKGROUND) Real(result, 1);
+}
+
+void F_LayerBackgroundCreate(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 2, "layer_background_create() - wrong number of arguments")) return;
+  CRoom* const room = Target();
+  CLayer* const layer = LayerArg(room, args, 0);
+  if (layer == nullptr) return Log("layer_background_create() - could not find specified layer in current room\n");
+  auto* const element = static_cast<CLayerBackgroundElement*>(CLayerManager::TakeElement(LAYER_ELEMENT_BACKGROUND));
+  element->data = new CLayerBackgroundData();
+  element->data->sprite = Arg_GetInt32(args, 1);
+  element->data->imageSpeed = 1.0f;
+  Real(result, CLayerManager::AddElement(room, layer, element, room == g_RunRoom));
+}
+void F_LayerBackgroundVisible(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  BackgroundSet(r, argc, a, "layer_background_visible() - wrong number of arguments",
+                [](CLayerBackgroundData* e, const ScriptValue* v) { e->visible = Arg_GetReal(v, 1) > 0.5; });
+}
+void F_LayerBackgroundChange(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  BackgroundSet(r, argc, a, "layer_background_change() - wrong number of arguments",
+                [](CLayerBackgroundData* e, const ScriptValue* v) { e->sprite = Arg_GetInt32(v, 1); });
+}
+void F_LayerBackgroundHtiled(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  BackgroundSet(r, argc, a, "layer_background_htiled() - wrong number of arguments",
+                [](CLayerBackgroundData* e, const ScriptValue* v) { e->htiled = Arg_GetReal(v, 1) > 0.5; });
+}
+void F_LayerBackgroundVtiled(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  BackgroundSet(r, argc, a, "layer_background_vtiled() - wrong number of arguments",
+                [](CLayerBackgroundData* e, const ScriptValue* v) { e->vtiled = Arg_GetReal(v, 1) > 0.5; });
+}
+void F_LayerBackgroundXscale(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  BackgroundSet(
+      r, argc, a, "layer_background_xscale() - wrong number of arguments",
+      [](CLayerBackgroundData* e, const ScriptValue* v) { e->xscale = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerBackgroundYscale(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  BackgroundSet(
+      r, argc, a, "layer_background_yscale() - wrong number of arguments",
+      [](CLayerBackgroundData* e, const ScriptValue* v) { e->yscale = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerBackgroundBlend(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  BackgroundSet(r, argc, a, "layer_background_blend() - wrong number of arguments",
+                [](CLayerBackgroundData* e, const ScriptValue* v) { e->blend = Arg_GetInt32(v, 1); });
+}
+void F_LayerBackgroundAlpha(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  BackgroundSet(
+      r, argc, a, "layer_background_alpha() - wrong number of arguments",
+      [](CLayerBackgroundData* e, const ScriptValue* v) { e->alpha = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerBackgroundIndex(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  BackgroundSet(
+      r, argc, a, "layer_background_index() - wrong number of arguments",
+      [](CLayerBackgroundData* e, const ScriptValue* v) { e->imageIndex = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerBackgroundSpeed(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  BackgroundSet(
+      r, argc, a, "layer_background_speed() - wrong number of arguments",
+      [](CLayerBackgroundData* e, const ScriptValue* v) { e->imageSpeed = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerBackgroundGetVisible(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  BackgroundGet(r, argc, a, "layer_background_get_visible() - wrong number of arguments", 1,
+                [](const CLayerBackgroundData* e) { return e->visible ? 1.0 : 0.0; });
+}
+void F_LayerBackgroundGetSprite(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  BackgroundGet(r, argc, a, "layer_background_get_sprite() - wrong number of arguments", -1,
+                [](const CLayerBackgroundData* e) { return double(e->sprite); });
+}
+void F_LayerBackgroundGetHtiled(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  BackgroundGet(r, argc, a, "layer_background_get_htiled() - wrong number of arguments", 0,
+                [](const CLayerBackgroundData* e) { return e->htiled ? 1.0 : 0.0; });
+}
+void F_LayerBackgroundGetVtiled(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  BackgroundGet(r, argc, a, "layer_background_get_vtiled() - wrong number of arguments", 0,
+                [](const CLayerBackgroundData* e) { return e->vtiled ? 1.0 : 0.0; });
+}
+void F_LayerBackgroundGetXscale(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  BackgroundGet(r, argc, a, "layer_background_get_xscale() - wrong number of arguments", 1,
+                [](const CLayerBackgroundData* e) { return double(e->xscale); });
+}
+void F_LayerBackgroundGetYscale(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  BackgroundGet(r, argc, a, "layer_background_get_yscale() - wrong number of arguments", 1,
+                [](const CLayerBackgroundData* e) { return double(e->yscale); });
+}
+void F_LayerBackgroundGetBlend(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  BackgroundGet(r, argc, a, "layer_background_get_blend() - wrong number of arguments", 0,
+                [](const CLayerBackgroundData* e) { return double(e->blend); });
+}
+void F_LayerBackgroundGetAlpha(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  BackgroundGet(r, argc, a, "layer_background_get_alpha() - wrong number of arguments", 0,
+                [](const CLayerBackgroundData* e) { return double(e->alpha); });
+}
+void F_LayerBackgroundGetIndex(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  BackgroundGet(r, argc, a, "layer_background_get_index() - wrong number of arguments", -1,
+                [](const CLayerBackgroundData* e) { return double(e->imageIndex); });
+}
+void F_LayerBackgroundGetSpeed(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  BackgroundGet(r, argc, a, "layer_background_get_speed() - wrong number of arguments", 0,
+                [](const CLayerBackgroundData* e) { return double(e->imageSpeed); });
+}
+
 constexpr BuiltinRow kRows[] = {
     {"layer_tilemap_get_id", F_LayerTilemapGetId, 1},
     {"layer_tilemap_exists", F_LayerTilemapExists, 2},
@@ -919,29 +1059,29 @@ constexpr BuiltinRow kRows[] = {
     {"layer_force_draw_depth", F_LayerForceDrawDepth, 2},
     {"layer_is_draw_depth_forced", F_LayerIsDrawDepthForced, 0},
     {"layer_get_forced_depth", F_LayerGetForcedDepth, 0},
-    {"layer_background_get_id", kMinusOne, 1},
-    {"layer_background_exists", kZero, 2},
-    {"layer_background_create", kMinusOne, 2},
-    {"layer_background_visible", kMinusOne, 2},
-    {"layer_background_change", kMinusOne, 2},
-    {"layer_background_htiled", kMinusOne, 2},
-    {"layer_background_vtiled", kMinusOne, 2},
-    {"layer_background_xscale", kMinusOne, 2},
-    {"layer_background_yscale", kMinusOne, 2},
-    {"layer_background_blend", kMinusOne, 2},
-    {"layer_background_alpha", kMinusOne, 2},
-    {"layer_background_index", kMinusOne, 2},
-    {"layer_background_speed", kMinusOne, 2},
-    {"layer_background_get_visible", kOne, 1},
-    {"layer_background_get_sprite", kMinusOne, 1},
-    {"layer_background_get_htiled", kZero, 1},
-    {"layer_background_get_vtiled", kZero, 1},
-    {"layer_background_get_xscale", kOne, 1},
-    {"layer_background_get_yscale", kOne, 1},
-    {"layer_background_get_blend", kZero, 1},
-    {"layer_background_get_alpha", kZero, 1},
-    {"layer_background_get_index", kMinusOne, 1},
-    {"layer_background_get_speed", kZero, 1},
+    {"layer_background_get_id", F_LayerBackgroundGetId, 1},
+    {"layer_background_exists", F_LayerBackgroundExists, 2},
+    {"layer_background_create", F_LayerBackgroundCreate, 2},
+    {"layer_background_visible", F_LayerBackgroundVisible, 2},
+    {"layer_background_change", F_LayerBackgroundChange, 2},
+    {"layer_background_htiled", F_LayerBackgroundHtiled, 2},
+    {"layer_background_vtiled", F_LayerBackgroundVtiled, 2},
+    {"layer_background_xscale", F_LayerBackgroundXscale, 2},
+    {"layer_background_yscale", F_LayerBackgroundYscale, 2},
+    {"layer_background_blend", F_LayerBackgroundBlend, 2},
+    {"layer_background_alpha", F_LayerBackgroundAlpha, 2},
+    {"layer_background_index", F_LayerBackgroundIndex, 2},
+    {"layer_background_speed", F_LayerBackgroundSpeed, 2},
+    {"layer_background_get_visible", F_LayerBackgroundGetVisible, 1},
+    {"layer_background_get_sprite", F_LayerBackgroundGetSprite, 1},
+    {"layer_background_get_htiled", F_LayerBackgroundGetHtiled, 1},
+    {"layer_background_get_vtiled", F_LayerBackgroundGetVtiled, 1},
+    {"layer_background_get_xscale", F_LayerBackgroundGetXscale, 1},
+    {"layer_background_get_yscale", F_LayerBackgroundGetYscale, 1},
+    {"layer_background_get_blend", F_LayerBackgroundGetBlend, 1},
+    {"layer_background_get_alpha", F_LayerBackgroundGetAlpha, 1},
+    {"layer_background_get_index", F_LayerBackgroundGetIndex, 1},
+    {"layer_background_get_speed", F_LayerBackgroundGetSpeed, 1},
     {"layer_sprite_get_id", F_LayerSpriteGetId, 2},
     {"layer_sprite_exists", F_LayerSpriteExists, 2},
     {"layer_sprite_create", F_LayerSpriteCreate, 4},

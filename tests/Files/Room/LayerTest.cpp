@@ -412,6 +412,15 @@ TEST_F(TilemapBuiltinsTest, SpriteElementsAreMadeChangedReadAndDestroyed) {
   EXPECT_EQ(R("layer_sprite_get_xscale", {m_map}), 1);
   R("layer_background_destroy", {sprite});  // any family's destroy takes any element
   EXPECT_EQ(R("layer_sprite_exists", {"ground", sprite}), 0);
+
+  const double background = R("layer_background_create", {"ground", 2});
+  ASSERT_GE(background, 0);
+  EXPECT_EQ(R("layer_background_get_blend", {background}), -1) << "a fresh background element's blend";
+  EXPECT_EQ(R("layer_background_get_speed", {background}), 1);
+  R("layer_background_htiled", {background, 1});
+  EXPECT_EQ(R("layer_background_get_htiled", {background}), 1);
+  EXPECT_EQ(R("layer_background_get_sprite", {background}), 2);
+  EXPECT_EQ(R("layer_background_exists", {"ground", background}), 1);
 }
 
 }  // namespace

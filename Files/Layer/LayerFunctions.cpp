@@ -1,5 +1,4 @@
-// The layer, element, tilemap and tile-cell built-ins, in their fixed order. The tilemap and
-// tile-cell rows are built; the other rows still answer as in a room without layers.
+// The layer, element, tilemap and tile-cell built-ins, in their fixed order.
 #include "Files/Function/Function_Registrars.h"
 
 #include <cmath>
@@ -20,12 +19,6 @@
 #include "Platform/MemoryManager.h"
 
 namespace {
-
-constexpr NotBuiltArea kArea{"LAYERS", "the layer library", "its built-ins answer as in a room without layers"};
-constexpr BuiltinFunctionBody kMinusOne = F_NotBuilt<kArea, Absent::MinusOne>;
-constexpr BuiltinFunctionBody kZero = F_NotBuilt<kArea, Absent::Zero>;
-constexpr BuiltinFunctionBody kUndefined = F_NotBuilt<kArea, Absent::Undefined>;
-constexpr BuiltinFunctionBody kOne = F_NotBuilt<kArea, Absent::One>;
 
 // ---- Tilemaps and tile cells ----
 
@@ -983,6 +976,149 @@ void F_LayerBackgroundGetSpeed(ScriptValue& r, CInstance*, CInstance*, int argc,
                 [](const CLayerBackgroundData* e) { return double(e->imageSpeed); });
 }
 
+// ---- Tile elements ----
+
+CLayerTileElement* TileArg(const ScriptValue* args) {
+  CLayerElement* const element = CLayerManager::GetElementFromID(Target(), Arg_GetInt32(args, 0), nullptr);
+  return element != nullptr && element->type == LAYER_ELEMENT_TILE ? static_cast<CLayerTileElement*>(element) : nullptr;
+}
+
+void TileSet(ScriptValue& result, int argc, ScriptValue* args, const char* message,
+             void (*Set)(CLayerTileElement*, const ScriptValue*)) {
+  Real(result, -1);
+  if (!Count(argc, 2, message)) return;
+  if (CLayerTileElement* const tile = TileArg(args)) Set(tile, args);
+}
+
+void TileGet(ScriptValue& result, int argc, ScriptValue* args, const char* message, double fallback,
+             double (*Get)(const CLayerTileElement*)) {
+  Real(result, -1);
+  if (!Count(argc, 1, message)) return;
+  Real(result, fallback);
+  if (const CLayerTileElement* const tile = TileArg(args)) Real(result, Get(tile));
+}
+
+void F_LayerTileExists(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, 0);
+  if (argc == 1) {
+    if (CLayerManager::GetElementFromID(Target(), Arg_GetInt32(args, 0), nullptr) != nullptr) Real(result, 1);
+    return;
+  }
+  if (argc != 2) return Error_Show("layer_tile_exists() - takes one or two parameters", false);
+  CLayer* const layer = LayerArg(Target(), args, 0);
+  const CLayerElement* const element = CLayerManager::GetElementInLayer(layer, Arg_GetInt32(args, 1));
+  if (element != nullptr && element->type == LAYER_ELEMENT_TILE) Real(result, 1);
+}
+
+void F_LayerTileCreate(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 8, "layer_tile_create() - wrong number of arguments")) return;
+  CRoom* const room = Target();
+  CLayer* const layer = LayerArg(room, args, 0);
+  if (layer == nullptr) return Log("layer_tile_create() - could not find specified layer in current room\n");
+  auto* const tile = static_cast<CLayerTileElement*>(CLayerManager::TakeElement(LAYER_ELEMENT_TILE));
+  tile->visible = true;
+  tile->x = static_cast<float>(Arg_GetReal(args, 1));
+  tile->y = static_cast<float>(Arg_GetReal(args, 2));
+  tile->background = Arg_GetInt32(args, 3);
+  tile->sourceLeft = Arg_GetInt32(args, 4);
+  tile->sourceTop = Arg_GetInt32(args, 5);
+  tile->width = Arg_GetInt32(args, 6);
+  tile->height = Arg_GetInt32(args, 7);
+  Real(result, CLayerManager::AddElement(room, layer, tile, room == g_RunRoom));
+}
+
+// The low 32 bits of the real truncated toward zero; NaN and values past the 64-bit range give 0.
+int32_t BlendOf(double value) {
+  if (!(value > -9.2e18 && value < 9.2e18)) return 0;
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(value))));
+}
+
+void F_LayerTileRegion(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 5, "layer_tile_region() - wrong number of arguments")) return;
+  if (CLayerTileElement* const tile = TileArg(args)) {
+    tile->sourceLeft = Arg_GetInt32(args, 1);
+    tile->sourceTop = Arg_GetInt32(args, 2);
+    tile->width = Arg_GetInt32(args, 3);
+    tile->height = Arg_GetInt32(args, 4);
+  }
+}
+
+void F_LayerTileGetRegion(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  Real(result, -1);
+  if (!Count(argc, 1, "layer_tile_get_region() - wrong number of arguments")) return;
+  if (const CLayerTileElement* const tile = TileArg(args)) {
+    const double region[4] = {double(tile->sourceLeft), double(tile->sourceTop), double(tile->width),
+                              double(tile->height)};
+    CreateRealArray(result, 4, region);
+  }
+}
+void F_LayerTileChange(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  TileSet(r, argc, a, "\"layer_tile_change\"() - wrong number of arguments",
+          [](CLayerTileElement* e, const ScriptValue* v) { e->background = Arg_GetInt32(v, 1); });
+}
+void F_LayerTileXscale(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  TileSet(r, argc, a, "\"layer_tile_xscale\"() - wrong number of arguments",
+          [](CLayerTileElement* e, const ScriptValue* v) { e->xscale = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerTileYscale(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  TileSet(r, argc, a, "\"layer_tile_yscale\"() - wrong number of arguments",
+          [](CLayerTileElement* e, const ScriptValue* v) { e->yscale = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerTileBlend(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  TileSet(r, argc, a, "\"layer_tile_blend\"() - wrong number of arguments",
+          [](CLayerTileElement* e, const ScriptValue* v) { e->blend = BlendOf(Arg_GetReal(v, 1)); });
+}
+void F_LayerTileAlpha(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  TileSet(r, argc, a, "\"layer_tile_alpha\"() - wrong number of arguments",
+          [](CLayerTileElement* e, const ScriptValue* v) { e->alpha = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerTileX(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  TileSet(r, argc, a, "\"layer_tile_x\"() - wrong number of arguments",
+          [](CLayerTileElement* e, const ScriptValue* v) { e->x = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerTileY(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  TileSet(r, argc, a, "\"layer_tile_y\"() - wrong number of arguments",
+          [](CLayerTileElement* e, const ScriptValue* v) { e->y = static_cast<float>(Arg_GetReal(v, 1)); });
+}
+void F_LayerTileVisible(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  TileSet(r, argc, a, "\"layer_tile_visible\"() - wrong number of arguments",
+          [](CLayerTileElement* e, const ScriptValue* v) { e->visible = Arg_GetReal(v, 1) != 0.0; });
+}
+void F_LayerTileGetSprite(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  TileGet(r, argc, a, "\"layer_tile_get_sprite\"() - wrong number of arguments", -1,
+          [](const CLayerTileElement* e) { return double(e->background); });
+}
+void F_LayerTileGetXscale(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  TileGet(r, argc, a, "\"layer_tile_get_xscale\"() - wrong number of arguments", 1,
+          [](const CLayerTileElement* e) { return double(e->xscale); });
+}
+void F_LayerTileGetYscale(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  TileGet(r, argc, a, "\"layer_tile_get_yscale\"() - wrong number of arguments", 1,
+          [](const CLayerTileElement* e) { return double(e->yscale); });
+}
+void F_LayerTileGetBlend(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  TileGet(r, argc, a, "\"layer_tile_get_blend\"() - wrong number of arguments", 0,
+          [](const CLayerTileElement* e) { return double(static_cast<uint32_t>(e->blend)); });
+}
+void F_LayerTileGetAlpha(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  TileGet(r, argc, a, "\"layer_tile_get_alpha\"() - wrong number of arguments", 0,
+          [](const CLayerTileElement* e) { return double(e->alpha); });
+}
+void F_LayerTileGetX(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  TileGet(r, argc, a, "\"layer_tile_get_x\"() - wrong number of arguments", 0,
+          [](const CLayerTileElement* e) { return double(e->x); });
+}
+void F_LayerTileGetY(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  TileGet(r, argc, a, "\"layer_tile_get_y\"() - wrong number of arguments", 0,
+          [](const CLayerTileElement* e) { return double(e->y); });
+}
+void F_LayerTileGetVisible(ScriptValue& r, CInstance*, CInstance*, int argc, ScriptValue* a) {
+  TileGet(r, argc, a, "\"layer_tile_get_visible\"() - wrong number of arguments", 0,
+          [](const CLayerTileElement* e) { return e->visible ? 1.0 : 0.0; });
+}
+
 constexpr BuiltinRow kRows[] = {
     {"layer_tilemap_get_id", F_LayerTilemapGetId, 1},
     {"layer_tilemap_exists", F_LayerTilemapExists, 2},
@@ -1105,26 +1241,26 @@ constexpr BuiltinRow kRows[] = {
     {"layer_sprite_get_alpha", F_LayerSpriteGetAlpha, 1},
     {"layer_sprite_get_x", F_LayerSpriteGetX, 1},
     {"layer_sprite_get_y", F_LayerSpriteGetY, 1},
-    {"layer_tile_exists", kZero, 2},
-    {"layer_tile_create", kMinusOne, 8},
-    {"layer_tile_change", kMinusOne, 2},
-    {"layer_tile_xscale", kMinusOne, 2},
-    {"layer_tile_yscale", kMinusOne, 2},
-    {"layer_tile_blend", kMinusOne, 2},
-    {"layer_tile_alpha", kMinusOne, 2},
-    {"layer_tile_x", kMinusOne, 2},
-    {"layer_tile_y", kMinusOne, 2},
-    {"layer_tile_visible", kMinusOne, 2},
-    {"layer_tile_region", kMinusOne, 5},
-    {"layer_tile_get_sprite", kMinusOne, 1},
-    {"layer_tile_get_xscale", kOne, 1},
-    {"layer_tile_get_yscale", kOne, 1},
-    {"layer_tile_get_blend", kZero, 1},
-    {"layer_tile_get_alpha", kZero, 1},
-    {"layer_tile_get_x", kZero, 1},
-    {"layer_tile_get_y", kZero, 1},
-    {"layer_tile_get_visible", kZero, 1},
-    {"layer_tile_get_region", kMinusOne, 1},
+    {"layer_tile_exists", F_LayerTileExists, 2},
+    {"layer_tile_create", F_LayerTileCreate, 8},
+    {"layer_tile_change", F_LayerTileChange, 2},
+    {"layer_tile_xscale", F_LayerTileXscale, 2},
+    {"layer_tile_yscale", F_LayerTileYscale, 2},
+    {"layer_tile_blend", F_LayerTileBlend, 2},
+    {"layer_tile_alpha", F_LayerTileAlpha, 2},
+    {"layer_tile_x", F_LayerTileX, 2},
+    {"layer_tile_y", F_LayerTileY, 2},
+    {"layer_tile_visible", F_LayerTileVisible, 2},
+    {"layer_tile_region", F_LayerTileRegion, 5},
+    {"layer_tile_get_sprite", F_LayerTileGetSprite, 1},
+    {"layer_tile_get_xscale", F_LayerTileGetXscale, 1},
+    {"layer_tile_get_yscale", F_LayerTileGetYscale, 1},
+    {"layer_tile_get_blend", F_LayerTileGetBlend, 1},
+    {"layer_tile_get_alpha", F_LayerTileGetAlpha, 1},
+    {"layer_tile_get_x", F_LayerTileGetX, 1},
+    {"layer_tile_get_y", F_LayerTileGetY, 1},
+    {"layer_tile_get_visible", F_LayerTileGetVisible, 1},
+    {"layer_tile_get_region", F_LayerTileGetRegion, 1},
     {"layer_background_destroy", F_LayerBackgroundDestroy, 1},
     {"layer_sprite_destroy", F_LayerSpriteDestroy, 1},
     {"layer_tile_destroy", F_LayerTileDestroy, 1},

@@ -421,6 +421,21 @@ TEST_F(TilemapBuiltinsTest, SpriteElementsAreMadeChangedReadAndDestroyed) {
   EXPECT_EQ(R("layer_background_get_htiled", {background}), 1);
   EXPECT_EQ(R("layer_background_get_sprite", {background}), 2);
   EXPECT_EQ(R("layer_background_exists", {"ground", background}), 1);
+
+  const double tile = R("layer_tile_create", {"ground", 1, 2, 3, 4, 5, 6, 7});
+  ASSERT_GE(tile, 0);
+  EXPECT_EQ(R("layer_tile_get_visible", {tile}), 1);
+  EXPECT_EQ(R("layer_tile_get_blend", {tile}), 4294967295.0);
+  R("layer_tile_blend", {tile, -2.7});  // truncated toward zero, low 32 bits kept
+  EXPECT_EQ(R("layer_tile_get_blend", {tile}), 4294967294.0);
+  R("layer_tile_visible", {tile, 0.25});
+  EXPECT_EQ(R("layer_tile_get_visible", {tile}), 1);
+  EXPECT_EQ(R("layer_tile_exists", {tile}), 1);
+  EXPECT_EQ(R("layer_tile_exists", {m_map}), 1) << "one argument: any element with the id";
+  EXPECT_EQ(R("layer_tile_exists", {"ground", m_map}), 0);
+  const builtin_test::CValue region = builtin_test::Call("layer_tile_get_region", {tile});
+  ASSERT_EQ(region.Kind(), uint32_t(VALUE_ARRAY));
+  EXPECT_EQ(Array_FindCell(region.v.arr, 0, 3)->real, 7);
 }
 
 }  // namespace

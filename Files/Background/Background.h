@@ -87,6 +87,21 @@ class CBackground {
   int32_t tileWords[kBackgroundTileWords] = {};
   int32_t tileWords2[kBackgroundTileWords2] = {};
   const uint8_t* tileData = nullptr;  // version-2 records: the record from +64 on
+
+  // As a tile set (version-2 data), the tile-set words by meaning. The tile data is the animation
+  // table: one u32 per (tile index * frames per tile + frame), the image tile to show.
+  int32_t TileWidth() const { return tileWords[0]; }
+  int32_t TileHeight() const { return tileWords[1]; }
+  int32_t TileBorderX() const { return tileWords[2]; }
+  int32_t TileBorderY() const { return tileWords[3]; }
+  int32_t TileColumns() const { return tileWords[4]; }
+  int32_t FramesPerTile() const { return tileWords[5]; }
+  int32_t TileCount() const { return tileWords[6]; }
+  // The two words at +56 and +60: the time of one animation frame, low word first.
+  uint64_t FrameTimeMicroseconds() const {
+    return static_cast<uint64_t>(static_cast<uint32_t>(tileWords2[0])) |
+           (static_cast<uint64_t>(static_cast<uint32_t>(tileWords2[1])) << 32);
+  }
 };
 
 // Clears and deletes; null is ignored.

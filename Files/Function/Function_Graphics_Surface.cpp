@@ -13,6 +13,7 @@
 #include "Files/Code/ScriptValue.h"
 #include "Files/Font/Font.h"
 #include "Files/Font/FontTable.h"
+#include "Files/Function/Function_Rows.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Images.h"
@@ -48,17 +49,6 @@ void SetPointer(ScriptValue& result, int64_t value) {
   ScriptValue_FreeToUndefined(&result);
   result.i64 = value;
   result.kind = VALUE_PTR;
-}
-
-// The result becomes a new array of one row of reals.
-void CreateRealArray(ScriptValue& result, int count, const double* values) {
-  ScriptValue_FreeToUndefined(&result);
-  for (int i = 0; i < count; ++i) {
-    ScriptValue cell{};
-    cell.kind = VALUE_REAL;
-    cell.real = values[i];
-    Variable_WriteIndexed(&result, &cell, i);
-  }
 }
 
 // A call shorter than the registered count returns without a result rather than read past the
@@ -173,6 +163,16 @@ void FourCoordinates(ScriptValue& result, int64_t handle) {
 }
 
 }  // namespace
+
+void CreateRealArray(ScriptValue& result, int count, const double* values) {
+  ScriptValue_FreeToUndefined(&result);
+  for (int i = 0; i < count; ++i) {
+    ScriptValue cell{};
+    cell.kind = VALUE_REAL;
+    cell.real = values[i];
+    Variable_WriteIndexed(&result, &cell, i);
+  }
+}
 
 // ---- Texture handles of resources -------------------------------------------------------------
 

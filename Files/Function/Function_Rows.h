@@ -17,6 +17,9 @@ struct BuiltinRow {
 // Registers every row, in order.
 void Function_AddRows(std::span<const BuiltinRow> rows);
 
+// The result becomes a new array of one row of count reals.
+void CreateRealArray(ScriptValue& result, int count, const double* values);
+
 // What a stand-in row answers: the value its subsystem gives when the thing asked about is absent
 // (no device, no world, not initialised), or undefined where the row has no such value.
 enum class Absent { Undefined, Zero, One, MinusOne, MinusOne64, EmptyText };

@@ -396,26 +396,57 @@ void Collision_UpdateDirtyBBoxes() {
   }
 }
 
+namespace {
+
+// Only instances of objects with the collisions-enabled flag take part in the index.
+bool IndexedInstance(const CInstance* instance) {
+  return instance->IsActive() && instance->m_object != nullptr &&
+         (instance->m_object->m_flags & kObjectCollisionsEnabled) != 0;
+}
+
+RTree& Index() {
+  if (!g_collision.index) g_collision.index = RTree_Create(kRTreeChunkNodes);
+  return *g_collision.index;
+}
+
+}  // namespace
+
 void Collision_AddInstance(CInstance* instance) {
   if (!SpatialMode()) return;
-  if (!g_collision.index) g_collision.index = RTree_Create(kRTreeChunkNodes);
-  if (g_collision.index) {
-    instance->Compute_BoundingBox(false);
-    g_collision.index->Insert(RectOf(instance->m_bbox), instance);
-  }
+  Index();
+  // A new instance has no entry yet: it goes straight in rather than through a removal that
+  // would search the whole tree for it.
+  instance->Compute_BoundingBox(false);
+  if (IndexedInstance(instance)) g_collision.index->Insert(RectOf(instance->m_bbox), instance);
   Collision_AddMoved(instance);
 }
 
 void Collision_RemoveInstance(CInstance* instance) {
   if (instance->m_movedLink.IsLinked()) instance->m_movedLink.Unlink();
   if (instance->m_dirtyLink.IsLinked()) instance->m_dirtyLink.Unlink();
-  if (g_collision.index) g_collision.index->Remove(RectOf(instance->m_bbox), instance);
+  if (g_collision.index && SpatialMode()) g_collision.index->Remove(RectOf(instance->m_bbox), instance);
 }
 
 void Collision_UpdateIndexEntry(CInstance* instance, const InstanceBox& previous) {
-  if (!g_collision.index || !SpatialMode()) return;
-  g_collision.index->Remove(RectOf(previous), instance);
-  g_collision.index->Insert(RectOf(instance->m_bbox), instance);
+  if (!SpatialMode() || !IndexedInstance(instance)) return;
+  RTree& index = Index();
+  index.Remove(RectOf(previous), instance);
+  index.Insert(RectOf(instance->m_bbox), instance);
+}
+
+void Collision_DropIndex() { g_collision.index.reset(); }
+
+void Collision_RebuildIndex() {
+  g_collision.index = RTree_Create(kRTreeChunkNodes);
+  if (g_RunRoom == nullptr) return;
+  for (CInstance* instance = g_RunRoom->m_active.first; instance != nullptr; instance = instance->m_roomNext) {
+    if (!IndexedInstance(instance)) continue;
+    // A dirty box is computed first, which inserts it.
+    if (instance->m_boxDirty)
+      instance->Compute_BoundingBox(true);
+    else
+      g_collision.index->Insert(RectOf(instance->m_bbox), instance);
+  }
 }
 
 void Collision_SetIndex(std::unique_ptr<RTree> index) { g_collision.index = std::move(index); }

@@ -27,6 +27,11 @@ void Collision_AddInstance(CInstance* instance);
 void Collision_RemoveInstance(CInstance* instance);
 // The instance's box changed from previous: its index entry moves (spatial mode with an index).
 void Collision_UpdateIndexEntry(CInstance* instance, const InstanceBox& previous);
+// Deletes the spatial index (before many removals at once, which then skip it).
+void Collision_DropIndex();
+// A new spatial index holding the boxes of the room's active instances whose objects have the
+// collisions-enabled flag (after many removals at once).
+void Collision_RebuildIndex();
 // Forgets both lists and the index (room end, game end); the instances stay as they are.
 void Collision_Reset();
 

@@ -170,7 +170,9 @@ bool CObjectResource::LoadFromChunk(CRecordReader& reader, int64_t at, int versi
     sprite &= 0x7FFFFFFF;
   }
   m_spriteIndex = sprite;
-  m_flags = 0;
+  // The record holds no collisions-enabled flag: every loaded object keeps it from Clear, or no
+  // instance of the data would ever enter the spatial index.
+  m_flags = kObjectCollisionsEnabled;
   if (reader.I32(at + 8) != 0) m_flags |= kObjectVisible;
   if (reader.I32(at + 12) != 0) m_flags |= kObjectSolid;
   m_depth = reader.I32(at + 16);

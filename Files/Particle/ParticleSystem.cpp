@@ -7,10 +7,11 @@
 #include "Files/Code/Console.h"
 #include "Files/Code/Random.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Layer/LayerManager.h"
 #include "Files/Particle/ParticleType.h"
+#include "Files/Run/Run.h"
 #include "Files/Runner/Error.h"
 #include "Files/Runner/GameHeader.h"
-#include "Files/Support/NotBuilt.h"
 
 namespace {
 
@@ -271,9 +272,20 @@ void ParticleSystem_UpdateStreams(CParticleSystem& s, int32_t index) {
   }
 }
 
-void SayLayersNotBuilt() {
-  NotBuilt_Say("LAYERS", "particle systems as room layer elements",
-               "systems are drawn only through the room's depth order");
+// Version-2 rooms hold a system as an element at its depth (a managed layer is made when none
+// has that depth); the element's id is kept in the system.
+void AttachToLayer(CParticleSystem& s, int32_t index) {
+  if (!GameHeader_Version2Mode() || g_RunRoom == nullptr || s.layerElement != -1) return;
+  CLayerParticleElement* const element = CLayerManager::GetNewParticleElement();
+  element->system = index;
+  const auto depth = static_cast<int32_t>(std::trunc(std::fmax(std::fmin(s.depth, 2.0e9f), -2.0e9f)));
+  s.layerElement = CLayerManager::AddElementAtDepth(g_RunRoom, depth, element, true, true);
+}
+
+void DetachFromLayer(CParticleSystem& s) {
+  if (s.layerElement == -1) return;
+  CLayerManager::RemoveElement(g_RunRoom, s.layerElement, true);
+  s.layerElement = -1;
 }
 
 }  // namespace
@@ -293,16 +305,21 @@ int32_t ParticleSystem_Create() {
   while (index < static_cast<int32_t>(systems.size()) && systems[static_cast<size_t>(index)]) ++index;
   if (index == static_cast<int32_t>(systems.size())) systems.emplace_back();
   systems[static_cast<size_t>(index)] = std::make_unique<CParticleSystem>();
-  if (GameHeader_Version2Mode()) SayLayersNotBuilt();
+  AttachToLayer(*systems[static_cast<size_t>(index)], index);
   return index;
 }
 
 void ParticleSystem_Clear(int32_t index) {
-  if (CParticleSystem* s = ParticleSystem_Get(index)) *s = CParticleSystem{};
+  if (CParticleSystem* s = ParticleSystem_Get(index)) {
+    DetachFromLayer(*s);
+    *s = CParticleSystem{};
+  }
 }
 
 void ParticleSystem_Destroy(int32_t index) {
   if (!ParticleSystem_Exists(index)) return;
+  // Its element would name a system that is gone.
+  DetachFromLayer(*g_particleSystems.systems[static_cast<size_t>(index)]);
   g_particleSystems.systems[static_cast<size_t>(index)].reset();
 }
 
@@ -315,7 +332,12 @@ void ParticleSystem_DrawOrder(int32_t index, bool oldToNew) {
 }
 
 void ParticleSystem_Depth(int32_t index, float depth) {
-  if (CParticleSystem* s = ParticleSystem_Get(index)) s->depth = depth;
+  if (CParticleSystem* s = ParticleSystem_Get(index)) {
+    const bool onLayer = s->layerElement != -1;
+    DetachFromLayer(*s);
+    s->depth = depth;
+    if (onLayer) AttachToLayer(*s, index);
+  }
 }
 
 void ParticleSystem_Position(int32_t index, float x, float y) {
@@ -462,12 +484,14 @@ void ParticleSystem_UpdateAll() {
 }
 
 void ParticleSystem_AddLayerElements() {
-  if (GameHeader_Version2Mode() && ParticleSystem_Count() > 0) SayLayersNotBuilt();
+  for (int32_t i = 0; i < ParticleSystem_Count(); ++i) {
+    if (CParticleSystem* const s = ParticleSystem_Get(i)) AttachToLayer(*s, i);
+  }
 }
 
 void ParticleSystem_RemoveLayerElements() {
   if (!GameHeader_Version2Mode()) return;
   for (const auto& s : g_particleSystems.systems) {
-    if (s) s->layerElement = -1;
+    if (s) DetachFromLayer(*s);
   }
 }

@@ -11,6 +11,7 @@
 #include "Files/Code/StartupList.h"
 #include "Files/Graphics/DisplayGUI.h"
 #include "Files/Graphics/GUILayer.h"
+#include "Files/Layer/LayerManager.h"
 #include "Files/Object/Object.h"
 #include "Files/Resource/RecordList.h"
 #include "Files/Resource/RecordReader.h"
@@ -93,6 +94,7 @@ CRoom::~CRoom() {
   Clear();
   // Clear deleted both lists; nothing can be left, but a room never leaks an instance.
   DeleteAllInstances();
+  CLayerManager::CleanRoomLayers(this);
 }
 
 void CRoom::Clear() {
@@ -127,6 +129,7 @@ void CRoom::Clear() {
   m_createdInstanceIds.clear();
   m_runtimeTileCount = 0;
   m_definition.reset();
+  CLayerManager::CleanRoomLayers(this);
 }
 
 void CRoom::SetName(const char* text) { m_name.Set(text); }
@@ -245,9 +248,7 @@ bool CRoom::LoadFromChunk(CRecordReader& reader, int64_t at, int version) {
   m_runtimeTileCount = static_cast<int32_t>(definition->tiles.size());
   m_definition = std::move(definition);
 
-  if (layers && reader.U32(at + 88) != 0) {
-    NotBuilt_Say("LAYERS", "reading the layers of a room", "rooms have no layers");
-  }
+  if (layers && !CLayerManager::BuildRoomLayers(this, reader, reader.U32(at + 88))) return false;
   return !reader.Failed();
 }
 
@@ -307,7 +308,10 @@ void CRoom::Assign(const CRoom* source, bool createInstances) {
     m_createdInstanceIds.reserve(definition->instances.size());
     for (const RoomInstanceDefinition& d : definition->instances) {
       if (d.objectIndex < 0) continue;
-      CInstance* const instance = MakeInstance(static_cast<float>(d.x), static_cast<float>(d.y), d.id, d.objectIndex);
+      CInstance* const instance =
+          MakeInstance(static_cast<float>(d.x), static_cast<float>(d.y), d.id, d.objectIndex, nullptr, false);
+      // The layer whose instance element names it; the room start binds the two.
+      if (GameHeader_Version2Mode()) instance->m_layer = CLayerManager::FindLayerOfInstanceId(source, d.id);
       instance->m_creationCode = Code_GetUnit(d.creationCode);
       instance->ChangeImageXScale(d.xscale);
       instance->ChangeImageYScale(d.yscale);
@@ -357,9 +361,7 @@ void CRoom::Assign(const CRoom* source, bool createInstances) {
     m_deactivated.Append(copy);
     Instance_IdTable().Insert(copy->m_id, copy);
   }
-  if (GameHeader_Version2Mode() && source->m_formatVersion >= kRoomFormatLayers) {
-    NotBuilt_Say("LAYERS", "copying the layers of a room", "running rooms have no layers");
-  }
+  if (GameHeader_Version2Mode()) CLayerManager::CopyRoomLayers(this, source);
 }
 
 bool GameData_Contains(const void* address) {

@@ -13,6 +13,8 @@
 #include "Files/Resource/OwnedText.h"
 
 class CCode;
+struct CLayer;
+struct CRoomLayers;
 class CGameChunk;
 class CRecordReader;
 class IBuffer;
@@ -162,6 +164,8 @@ class CRoom {
   CInstance* CreateInstance(float x, float y, int32_t objectIndex);
   // The same with the depth set before the insertion.
   CInstance* CreateInstanceDepth(float x, float y, float depth, int32_t objectIndex);
+  // A new instance at the layer's depth, on that layer.
+  CInstance* CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex);
   // Takes the instance out of the id table and of its list (deactivated or active) and deletes it.
   void DeleteInstance(CInstance* instance);
   void DeleteAllInstances();
@@ -251,6 +255,8 @@ class CRoom {
   std::vector<int32_t> m_createdInstanceIds;
   int32_t m_runtimeTileCount = 0;  // tiles the definition makes (set by the reader and copies)
   bool m_ownsDefinition = false;
+  // Version-2 rooms: the layers, their id maps and element cache (Files/Layer); null until used.
+  std::unique_ptr<CRoomLayers> m_layers;
 
  private:
   COwnedText m_name;
@@ -271,7 +277,10 @@ class CRoom {
   void ReserveTiles(int32_t capacity);
   // A new registered instance with that id in this room (at depth when given, else its object's):
   // physics body, depth order, id table, layer, collision structures. No event runs.
-  CInstance* MakeInstance(float x, float y, int32_t id, int32_t objectIndex, const float* depth = nullptr);
+  // Instances made from the room's definition (placeOnLayer false) wait for the room start to
+  // bind them to their layers.
+  CInstance* MakeInstance(float x, float y, int32_t id, int32_t objectIndex, const float* depth = nullptr,
+                          bool placeOnLayer = true);
   // Takes the instance out of the id table, its layer and the pending lists, then deletes it;
   // the caller has unlinked it from its list.
   void DisposeInstance(CInstance* instance);

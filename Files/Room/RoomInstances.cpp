@@ -2,10 +2,12 @@
 // destroyed instances, activation changes, the detachment of a kept room between visits, the
 // per-step background scroll and the run-time instance and tile definitions.
 
+#include "Files/Background/Background.h"
 #include "Files/Background/BackgroundTable.h"
 #include "Files/Layer/LayerManager.h"
 #include "Files/Object/Collision.h"
 #include "Files/Object/Object.h"
+#include "Files/Options/OptionFlags.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run.h"
 #include "Files/Run/Run_Command.h"
@@ -13,6 +15,9 @@
 #include "Files/Runner/GameHeader.h"
 
 namespace {
+
+// More destructions than this in one step rebuild the spatial index instead of updating it.
+constexpr int32_t kIndexRebuildDestructions = 250;
 
 bool UsesPhysics(int32_t objectIndex) {
   const CObjectResource* const object = Object_Data(objectIndex);
@@ -90,13 +95,14 @@ void DeactivatedList::Remove(CInstance* instance) {
 
 // ---- Creation and deletion ----
 
-CInstance* CRoom::MakeInstance(float x, float y, int32_t id, int32_t objectIndex, const float* depth) {
+CInstance* CRoom::MakeInstance(float x, float y, int32_t id, int32_t objectIndex, const float* depth,
+                               bool placeOnLayer) {
   CInstance* const instance = new CInstance(x, y, id, objectIndex, true);
   if (depth != nullptr) instance->m_depth = *depth;
   if (UsesPhysics(objectIndex)) instance->CreatePhysicsBody(this);
   m_active.InsertByDepth(instance);
   Instance_IdTable().Insert(id, instance);
-  if (RoomHasLayers()) CLayerManager::AddInstance(this, instance);
+  if (placeOnLayer && RoomHasLayers()) CLayerManager::AddInstance(this, instance);
   Collision_AddInstance(instance);
   return instance;
 }
@@ -117,6 +123,15 @@ CInstance* CRoom::CreateInstanceDepth(float x, float y, float depth, int32_t obj
   Instance_IdTable().Insert(id, instance);
   if (RoomHasLayers()) CLayerManager::AddInstance(this, instance);
   Collision_AddInstance(instance);
+  return instance;
+}
+
+CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex) {
+  const int32_t id = Room_LastInstanceID() + 1;
+  Room_SetLastInstanceID(id);
+  const float depth = static_cast<float>(layer->depth);
+  CInstance* const instance = MakeInstance(x, y, id, objectIndex, &depth, false);
+  CLayerManager::AddInstanceToLayer(this, layer, instance);
   return instance;
 }
 
@@ -157,7 +172,11 @@ void CRoom::DeleteAllDeactivated() {
 }
 
 void CRoom::RemoveDestroyedInstances() {
-  // The spatial index, which would be dropped and rebuilt after many removals, is not built.
+  // After many destructions one rebuild of the spatial index costs less than taking each entry
+  // out, so the index is dropped first and the removals skip it.
+  const bool rebuild =
+      g_InstancesDestroyed > kIndexRebuildDestructions && Option_IsSet(OPTION_SPATIAL_INDEX_COLLISIONS);
+  if (rebuild) Collision_DropIndex();
   CInstanceLookahead::Cursor ahead = m_active.StartWalk(false, CInstanceLookahead::kLinksLine);
   for (CInstance* instance = m_active.first; instance != nullptr;) {
     CInstance* const next = instance->m_roomNext;
@@ -168,6 +187,7 @@ void CRoom::RemoveDestroyedInstances() {
     }
     instance = next;
   }
+  if (rebuild) Collision_RebuildIndex();
   g_InstancesDestroyed = 0;
 }
 
@@ -211,7 +231,7 @@ void CRoom::AttachInstances() {
     if (InIdTable(instance)) continue;
     if (!instance->m_deactivated && instance->m_object != nullptr) instance->m_object->AddInstance(instance);
     Instance_IdTable().Insert(instance->m_id, instance);
-    if (RoomHasLayers()) CLayerManager::AddInstance(this, instance);
+    // The room start binds it to its layer again (CLayerManager::BuildRoomRuntimeData).
     Collision_AddInstance(instance);
   }
   for (CInstance* instance = m_deactivated.first; instance != nullptr; instance = instance->m_roomNext) {
@@ -222,7 +242,33 @@ void CRoom::AttachInstances() {
 // ---- Per step ----
 
 void CRoom::StepLayers() {
-  // Rooms have no layers until the layer subsystem is built, so no layer has a clock to advance.
+  if (!m_layers) return;
+  for (CLayer* layer = m_layers->first; layer != nullptr; layer = layer->next) {
+    layer->clock.Update();
+    const double fps = layer->clock.GetFPS();
+    layer->x += layer->hspeed;
+    layer->y += layer->vspeed;
+    for (CLayerElement* element = layer->first; element != nullptr; element = element->next) {
+      if (element->type == LAYER_ELEMENT_BACKGROUND) {
+        CLayerBackgroundData* const data = static_cast<CLayerBackgroundElement*>(element)->data;
+        if (data != nullptr && fps != 0.0) data->imageIndex += static_cast<float>(data->imageSpeed / fps);
+      } else if (element->type == LAYER_ELEMENT_SPRITE && fps != 0.0) {
+        auto* const sprite = static_cast<CLayerSpriteElement*>(element);
+        sprite->imageIndex += static_cast<float>(sprite->imageSpeed / fps);
+      } else if (element->type == LAYER_ELEMENT_TILEMAP) {
+        auto* const map = static_cast<CLayerTilemapElement*>(element);
+        if (const CBackground* const set = Background_Data(map->tileSet)) {
+          // A set without a frame time or frames stays on its first frame rather than dividing
+          // by zero.
+          const uint64_t frameTime = set->FrameTimeMicroseconds();
+          const int32_t frames = set->FramesPerTile();
+          map->frame = frameTime == 0 || frames <= 0
+                           ? 0
+                           : static_cast<int32_t>(layer->clock.Elapsed() / frameTime % static_cast<uint64_t>(frames));
+        }
+      }
+    }
+  }
 }
 
 void CRoom::ScrollBackgrounds() {

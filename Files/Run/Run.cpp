@@ -20,6 +20,7 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/VirtualButtons.h"
+#include "Files/Layer/LayerManager.h"
 #include "Files/Object/Collision.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/EventPasses.h"
@@ -468,6 +469,9 @@ void Run_RoomEnd(bool gameEnding) {
     instance->m_markedForDestruction = true;
   }
   room->RemoveDestroyedInstances();
+  // Every instance lets go of its layer; a persistent room binds them again at its next start.
+  ParticleSystem_RemoveLayerElements();
+  CLayerManager::CleanRoomRuntimeData(room);
 
   if (room->m_persistent) {
     room->DetachInstances();
@@ -506,6 +510,8 @@ void Run_RoomStart(int32_t roomIndex, bool startingGame) {
   Window_FitToRoom();
 
   TakeInCarried(room);
+  CLayerManager::BuildRoomRuntimeData(room);
+  ParticleSystem_AddLayerElements();
 
   if (newRoom) {
     const std::vector<int32_t> created = std::move(room->m_createdInstanceIds);

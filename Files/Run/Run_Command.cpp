@@ -64,14 +64,15 @@ CInstance* Command_CreateDepth(int32_t objectIndex, float x, float y, float dept
 
 namespace {
 
-CInstance* CreateOnLayer(int32_t objectIndex, CLayer* layer) {
+CInstance* CreateOnLayer(int32_t objectIndex, float x, float y, CLayer* layer) {
   if (layer == nullptr) {
     g_RunnerLog->Output("Specified layer does not exist\n");
     return nullptr;
   }
-  // A layer can only be found once layers are built; placing an instance on one comes with them.
-  NotBuilt_Say("LAYERS", "instances created on a layer", "no instance is created");
-  return nullptr;
+  CInstance* const instance = g_RunRoom->CreateInstanceOnLayer(x, y, layer, objectIndex);
+  Perform_Event(instance, instance, EVENT_CREATE, 0);
+  instance->m_createDone = true;
+  return instance;
 }
 
 }  // namespace
@@ -81,7 +82,8 @@ CInstance* Command_CreateLayer(int32_t objectIndex, float x, float y, int32_t la
     Error_Report(Command_ErrorText("Creating instance for non-existing object: ", objectIndex), false);
     return nullptr;
   }
-  return CreateOnLayer(objectIndex, g_RunRoom != nullptr ? CLayerManager::GetLayerFromID(g_RunRoom, layerId) : nullptr);
+  return CreateOnLayer(objectIndex, x, y,
+                       g_RunRoom != nullptr ? CLayerManager::GetLayerFromID(g_RunRoom, layerId) : nullptr);
 }
 
 CInstance* Command_CreateLayerByName(int32_t objectIndex, float x, float y, const char* layerName) {
@@ -89,8 +91,8 @@ CInstance* Command_CreateLayerByName(int32_t objectIndex, float x, float y, cons
     Error_Report(Command_ErrorText("Creating instance for non-existing object: ", objectIndex), false);
     return nullptr;
   }
-  // Layers are looked up by name among a room's layers; a room has none yet.
-  return CreateOnLayer(objectIndex, nullptr);
+  return CreateOnLayer(objectIndex, x, y,
+                       g_RunRoom != nullptr ? CLayerManager::GetLayerFromName(g_RunRoom, layerName) : nullptr);
 }
 
 int32_t Instance_Create(float x, float y, int32_t objectIndex) {

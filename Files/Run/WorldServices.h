@@ -18,5 +18,9 @@ void HandleJoystick();
 // (Files/Particle/).
 void ParticleSystem_UpdateAll();
 void ParticleSystem_ClearEffects();
+// In version-2 rooms: every particle system gets its layer element at room start and loses it at
+// room end.
+void ParticleSystem_AddLayerElements();
+void ParticleSystem_RemoveLayerElements();
 // The drawing state back to its defaults: no font, left and top alignment, black, alpha 1.
 void GR_ResetDrawState();

@@ -73,6 +73,71 @@ void WriteObject(CDataWriter& w, const ObjectRecord& o, uint8_t version) {
   }
 }
 
+void WriteTile(CDataWriter& w, const RoomTileRecord& t) {
+  for (int32_t f : {t.x, t.y, t.background, t.sourceLeft, t.sourceTop, t.width, t.height, t.depth, t.id}) w.I32(f);
+  w.F32(t.xscale);
+  w.F32(t.yscale);
+  w.U32(t.colour);
+}
+
+void OptionalString(CDataWriter& w, const std::optional<std::string>& text) {
+  if (text)
+    w.String(*text);
+  else
+    w.NoString();
+}
+
+void WriteRoomLayer(CDataWriter& w, const RoomLayerRecord& l) {
+  OptionalString(w, l.name);
+  w.I32(l.id);
+  w.I32(l.kind);
+  w.I32(l.depth);
+  for (float v : {l.x, l.y, l.hspeed, l.vspeed}) w.F32(v);
+  w.U32(Bool(l.visible));
+  switch (l.kind) {
+    case 1:
+      w.U32(Bool(l.backgroundVisible));
+      w.U32(Bool(l.foreground));
+      w.I32(l.sprite);
+      w.U32(Bool(l.htiled));
+      w.U32(Bool(l.vtiled));
+      w.U32(Bool(l.stretch));
+      w.U32(l.colour);
+      w.F32(l.imageIndex);
+      w.F32(l.imageSpeed);
+      break;
+    case 2:
+      w.U32(static_cast<uint32_t>(l.instanceIds.size()));
+      for (int32_t id : l.instanceIds) w.I32(id);
+      break;
+    case 3: {
+      const Slot tiles = w.Reserve();
+      const Slot sprites = w.Reserve();
+      w.PatchHere(tiles);
+      List(w, l.tiles.size(), [&](size_t i) { WriteTile(w, l.tiles[i]); });
+      w.PatchHere(sprites);
+      List(w, l.sprites.size(), [&](size_t i) {
+        const RoomLayerSpriteRecord& s = l.sprites[i];
+        OptionalString(w, s.name);
+        for (int32_t v : {s.sprite, s.x, s.y}) w.I32(v);
+        w.F32(s.xscale);
+        w.F32(s.yscale);
+        w.U32(s.colour);
+        for (float v : {s.imageSpeed, s.imageIndex, s.angle}) w.F32(v);
+      });
+      break;
+    }
+    case 4:
+      w.I32(l.tileSet);
+      w.I32(l.tilemapWidth);
+      w.I32(l.tilemapHeight);
+      for (uint32_t cell : l.cells) w.U32(cell);
+      break;
+    default:
+      break;
+  }
+}
+
 void WriteRoom(CDataWriter& w, const RoomRecord& r, uint8_t version) {
   w.String(r.name);
   if (r.caption)
@@ -139,7 +204,7 @@ void WriteRoom(CDataWriter& w, const RoomRecord& r, uint8_t version) {
   });
   if (r.roomFormatVersion >= 2) {
     w.PatchHere(layers);
-    w.U32(0);  // no layers
+    List(w, r.layers.size(), [&](size_t i) { WriteRoomLayer(w, r.layers[i]); });
   }
 }
 

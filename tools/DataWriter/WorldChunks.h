@@ -84,6 +84,40 @@ struct RoomTileRecord {
   uint32_t colour = 0xFFFFFFFF;
 };
 
+// A sprite placed on an asset layer.
+struct RoomLayerSpriteRecord {
+  std::optional<std::string> name;
+  int32_t sprite = 0, x = 0, y = 0;
+  float xscale = 1.0f, yscale = 1.0f;
+  uint32_t colour = 0xFFFFFFFF;
+  float imageSpeed = 1.0f, imageIndex = 0.0f, angle = 0.0f;
+};
+
+// One entry of a version-2 room's layer list; the kind chooses which of the fields below are
+// written.
+struct RoomLayerRecord {
+  std::optional<std::string> name;
+  int32_t id = 0;
+  int32_t kind = 1;  // 1 background, 2 instances, 3 assets, 4 tilemap
+  int32_t depth = 0;
+  float x = 0.0f, y = 0.0f, hspeed = 0.0f, vspeed = 0.0f;
+  bool visible = true;
+  // Kind 1.
+  bool backgroundVisible = true, foreground = false;
+  int32_t sprite = -1;
+  bool htiled = false, vtiled = false, stretch = false;
+  uint32_t colour = 0xFFFFFFFF;
+  float imageIndex = 0.0f, imageSpeed = 0.0f;
+  // Kind 2.
+  std::vector<int32_t> instanceIds;
+  // Kind 3.
+  std::vector<RoomTileRecord> tiles;
+  std::vector<RoomLayerSpriteRecord> sprites;
+  // Kind 4.
+  int32_t tileSet = -1, tilemapWidth = 0, tilemapHeight = 0;
+  std::vector<uint32_t> cells;  // width * height, row by row
+};
+
 struct RoomRecord {
   bool present = true;
   std::string name;
@@ -102,6 +136,8 @@ struct RoomRecord {
   // Written from format version 6.
   bool physicsWorld = false;
   float gravityX = 0.0f, gravityY = 10.0f, pixelsToMetres = 0.1f;
+  // Written from room format version 2.
+  std::vector<RoomLayerRecord> layers;
 };
 void WriteROOM(CDataWriter& w, const std::vector<RoomRecord>& rooms, uint8_t formatVersion);
 

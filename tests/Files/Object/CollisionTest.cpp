@@ -3,12 +3,18 @@
 // (search orders and filters, place_free against place_empty, nearest and furthest, counting,
 // position_destroy and position_change, the move family).
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <memory>
+#include <random>
+#include <set>
 #include <utility>
 
 #include "Files/Object/Collision.h"
 #include "Files/Object/CollisionIndex.h"
 #include "Files/Object/EventWorld.h"
+#include "Files/Object/Object.h"
+#include "Files/Object/ObjectLists.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
@@ -202,8 +208,13 @@ TEST_F(CollisionTest, DeactivatedInstancesAreSkipped) {
 // The test backend of the spatial index: every entry in one list, every search a full walk.
 class CPlainIndex final : public RTree {
  public:
+  explicit CPlainIndex(bool* destroyed = nullptr) : m_destroyed(destroyed) {}
+  ~CPlainIndex() override {
+    if (m_destroyed != nullptr) *m_destroyed = true;
+  }
   void Insert(const IndexRect& rect, CInstance* instance) override { m_entries.emplace_back(rect, instance); }
   void Remove(const IndexRect&, CInstance* instance) override {
+    ++removals;
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                    [instance](const auto& entry) { return entry.second == instance; }),
                     m_entries.end());
@@ -224,8 +235,10 @@ class CPlainIndex final : public RTree {
   int32_t RootLevel() const override { return 0; }
 
   int searches = 0;
+  int removals = 0;
 
  private:
+  bool* m_destroyed;
   std::vector<std::pair<IndexRect, CInstance*>> m_entries;
 };
 
@@ -301,6 +314,121 @@ TEST_F(SpatialCollisionTest, QueriesOverTheIndexAnswerAsTheListsDo) {
   thing->MoveTo(400, 400);
   EXPECT_EQ(Command_CollisionRectangle(self, 2, 2, 3, 3, 1, false, false), nullptr);
   EXPECT_EQ(Command_CollisionRectangle(self, 401, 401, 402, 402, 1, false, false), thing);
+}
+
+// ---- Spatial mode over the engine's own tree -------------------------------------------------
+
+class RealIndexCollisionTest : public CollisionTest {
+ protected:
+  void SetUp() override {
+    CollisionTest::SetUp();
+    Collision_Reset();
+    Option_SetFlags(OPTION_SPATIAL_INDEX_COLLISIONS);
+  }
+  void TearDown() override {
+    CollisionTest::TearDown();
+    Collision_Reset();
+    Option_SetFlags(0);
+  }
+};
+
+TEST_F(RealIndexCollisionTest, APairThatBothMovedIsHandledOnceAndObjectsWithoutTheFlagStayOut) {
+  auto a = Box("obj_a");
+  auto b = Box("obj_b");
+  auto hidden = Box("obj_hidden");
+  a.events[EVENT_COLLISION] = {LogsHit(1)};
+  b.events[EVENT_COLLISION] = {LogsHit(0)};
+  Load({a, b, hidden});
+  Object_Data(2)->m_flags &= ~kObjectCollisionsEnabled;
+  CInstance* const a1 = Make(0, 0, 0);
+  CInstance* const b1 = Make(1, 8, 0);
+  Make(2, 4, 4);
+  HandleCollision();
+  // b1, searched after the newest, finds a1; a1's own search then skips b1 by its stamp.
+  EXPECT_EQ(m_log, (std::vector<std::string>{Hit(b1, a1), Hit(a1, b1)}));
+  // The unflagged instance is invisible to index searches, the flagged ones are found.
+  EXPECT_EQ(Command_CollisionRectangle(nullptr, 4, 4, 5, 5, 2, false, false), nullptr);
+  EXPECT_EQ(Command_CollisionRectangle(nullptr, 9, 4, 10, 5, 1, false, false), b1);
+}
+
+TEST_F(CollisionTest, MoreThan250DestructionsInOneStepRebuildTheIndex) {
+  Option_SetFlags(OPTION_SPATIAL_INDEX_COLLISIONS);
+  Load({Box("obj_a")});
+  bool replaced = false;
+  for (const int32_t destroyed : {250, 251}) {
+    SCOPED_TRACE(destroyed);
+    Collision_Reset();
+    replaced = false;
+    auto index = std::make_unique<CPlainIndex>(&replaced);
+    CPlainIndex* const plain = index.get();
+    Collision_SetIndex(std::move(index));
+    for (int32_t i = 0; i < destroyed; ++i) Make(0, 0, 0)->m_markedForDestruction = true;
+    CInstance* const survivor = Make(0, 100, 100);
+    g_InstancesDestroyed = destroyed;
+    m_room->RemoveDestroyedInstances();
+    EXPECT_EQ(replaced, destroyed > 250);
+    if (!replaced) EXPECT_EQ(plain->removals, destroyed);
+    EXPECT_EQ(Command_CollisionRectangle(nullptr, 101, 101, 102, 102, 0, false, false), survivor);
+    EXPECT_EQ(Command_CollisionRectangle(nullptr, 1, 1, 2, 2, 0, false, false), nullptr);
+    m_room->DeleteAllInstances();
+  }
+  Collision_Reset();
+  Option_SetFlags(0);
+}
+
+TEST_F(CollisionTest, SpatialModeMeetsTheSamePairsAsListModeStepByStep) {
+  auto a = Box("obj_a");
+  auto b = Box("obj_b");
+  using Events = std::set<std::pair<int32_t, int32_t>>;
+  std::vector<Events> steps;
+  int32_t firstId = 0;
+  const auto records = [&](int32_t other) {
+    return Runs(other, [&](CInstance* self, CInstance* who) {
+      steps.back().insert({self->m_id - firstId, who->m_id - firstId});
+    });
+  };
+  a.events[EVENT_COLLISION] = {records(1)};
+  b.events[EVENT_COLLISION] = {records(0)};
+  Load({a, b});
+  std::map<uint32_t, std::vector<Events>> byMode;
+  for (const uint32_t mode : {0u, static_cast<uint32_t>(OPTION_SPATIAL_INDEX_COLLISIONS)}) {
+    Option_SetFlags(mode);
+    ObjectLists_Build();
+    Collision_Reset();
+    steps.clear();
+    std::mt19937 random(7);
+    std::vector<CInstance*> instances;
+    for (int i = 0; i < 40; ++i) {
+      instances.push_back(Make(i % 2, static_cast<float>(random() % 160), static_cast<float>(random() % 160)));
+      if (i == 0) firstId = instances[0]->m_id;
+    }
+    for (int step = 0; step < 200; ++step) {
+      steps.emplace_back();
+      // Every instance moves every step: 1 to 4 pixels either way on each axis, wrapping.
+      const auto delta = [&random] { return static_cast<float>((random() % 4 + 1) * (random() % 2 ? 1 : -1)); };
+      for (CInstance* const instance : instances) {
+        const float x = std::fmod(instance->m_x + delta() + 160.0f, 160.0f);
+        const float y = std::fmod(instance->m_y + delta() + 160.0f, 160.0f);
+        instance->m_xprevious = instance->m_x;
+        instance->m_yprevious = instance->m_y;
+        instance->MoveTo(x, y);
+      }
+      HandleCollision();
+    }
+    byMode[mode] = steps;
+    m_room->DeleteAllInstances();
+  }
+  Collision_Reset();
+  Option_SetFlags(0);
+  const std::vector<Events>& list = byMode[0];
+  const std::vector<Events>& spatial = byMode[OPTION_SPATIAL_INDEX_COLLISIONS];
+  ASSERT_EQ(list.size(), 200u);
+  size_t met = 0;
+  for (size_t step = 0; step < list.size(); ++step) {
+    EXPECT_EQ(spatial[step], list[step]) << "step " << step;
+    met += list[step].size();
+  }
+  EXPECT_GT(met, 400u);  // the instances crowd, so the comparison is not of empty sets
 }
 
 // ---- Queries ------------------------------------------------------------------------------------

@@ -103,7 +103,7 @@ TEST_F(ObjectTableTest, RoundTripOfEveryFieldAndEvent) {
   EXPECT_EQ(o->m_index, 1);
   EXPECT_EQ(o->m_spriteIndex, 4);
   EXPECT_FALSE(Object_DataMarker());
-  EXPECT_EQ(o->m_flags, kObjectSolid | kObjectPersistent);
+  EXPECT_EQ(o->m_flags, kObjectSolid | kObjectPersistent | kObjectCollisionsEnabled);
   EXPECT_EQ(o->m_depth, -20);
   EXPECT_EQ(o->m_parentIndex, 0);
   EXPECT_EQ(o->m_parent, Object_Data(0));
@@ -134,7 +134,7 @@ TEST_F(ObjectTableTest, RoundTripOfEveryFieldAndEvent) {
   EXPECT_EQ(o->m_events[EVENT_STEP].count, 0);
 
   const CObjectResource* b = Object_Data(0);
-  EXPECT_EQ(b->m_flags, kObjectVisible);
+  EXPECT_EQ(b->m_flags, kObjectVisible | kObjectCollisionsEnabled);
   EXPECT_EQ(b->m_parent, nullptr);  // parent -100
 }
 
@@ -212,7 +212,7 @@ TEST_F(ObjectTableTest, GoldenRecord) {
   EXPECT_STREQ(o->m_name, "obj_g");
   EXPECT_EQ(o->m_spriteIndex, 3);
   EXPECT_TRUE(Object_DataMarker()) << "the debug banner's '*'";
-  EXPECT_EQ(o->m_flags, kObjectVisible);
+  EXPECT_EQ(o->m_flags, kObjectVisible | kObjectCollisionsEnabled);
   EXPECT_EQ(o->m_depth, 7);
   EXPECT_EQ(o->m_parentIndex, 2);
   EXPECT_EQ(o->m_physics.collisionGroup, 4);

@@ -9,9 +9,12 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Graphics/DisplayGUI.h"
+#include "Files/Layer/LayerManager.h"
 #include "Files/Room/Room.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGame.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/SpriteTable.h"
 #include "Support/GameDataTestSupport.h"
 #include "tools/DataWriter/WorldChunks.h"
 
@@ -409,6 +412,272 @@ TEST_F(RoomTableTest, MalformedChunks) {
     EXPECT_NE(std::string(LoadGame_LastError()).find("[ROOM]"), std::string::npos) << LoadGame_LastError();
     Room_ResetTables();
   }
+}
+
+// ---- Version-2 rooms: the layer list ------------------------------------------------------------
+
+// A version-2 room of 800 x 450 with one layer of each kind, in the order background (depth 10),
+// instances (-5), assets (0), tilemap (20).
+RoomRecord LayeredRoom() {
+  RoomRecord r;
+  r.name = "rm_layers";
+  r.width = 800;
+  r.height = 450;
+  r.roomFormatVersion = 2;
+  DataWriter::RoomLayerRecord background;
+  background.name = "Backdrop";
+  background.id = 10;
+  background.kind = 1;
+  background.depth = 10;
+  background.hspeed = 2.0f;
+  background.sprite = 0;
+  background.stretch = true;
+  background.colour = 0x80FF0000u;
+  background.imageSpeed = 15.0f;
+  DataWriter::RoomLayerRecord instances;
+  instances.name = "Instances";
+  instances.id = 11;
+  instances.kind = 2;
+  instances.depth = -5;
+  instances.instanceIds = {100001, 100002};
+  DataWriter::RoomLayerRecord assets;
+  assets.id = 12;
+  assets.kind = 3;
+  DataWriter::RoomTileRecord tile;
+  tile.x = 32;
+  tile.y = 48;
+  tile.background = 3;
+  tile.sourceLeft = 16;
+  tile.colour = 0x40123456u;
+  assets.tiles = {tile};
+  DataWriter::RoomLayerSpriteRecord sprite;
+  sprite.name = "spr_thing";
+  sprite.sprite = 0;
+  sprite.x = 7;
+  sprite.angle = 90.0f;
+  assets.sprites = {sprite};
+  DataWriter::RoomLayerRecord tilemap;
+  tilemap.name = "Tiles";
+  tilemap.id = 40;
+  tilemap.kind = 4;
+  tilemap.depth = 20;
+  tilemap.tileSet = 2;
+  tilemap.tilemapWidth = 3;
+  tilemap.tilemapHeight = 2;
+  tilemap.cells = {1, 2, 0x10000003u, 0x80000001u, 0, 5};
+  r.layers = {background, instances, assets, tilemap};
+  return r;
+}
+
+TEST_F(RoomTableTest, LayersOfEveryKindReadBackFromTheData) {
+  Sprite_FreeAll();
+  CSprite* const spriteData = Sprite_Data(Sprite_AddEmpty());
+  spriteData->width = 100;
+  spriteData->height = 50;
+  CLayerManager::ResetIds();
+  const int32_t firstElement = CLayerManager::NextElementId();
+  ASSERT_TRUE(Load(15, std::vector<RoomRecord>{LayeredRoom()}));
+  CRoom* const room = Room_Data(0);
+  ASSERT_NE(room, nullptr);
+  std::vector<int32_t> order;
+  for (const CLayer* l = CLayerManager::LayersOf(room).first; l != nullptr; l = l->next) order.push_back(l->depth);
+  EXPECT_EQ(order, (std::vector<int32_t>{-5, 0, 10, 20}));
+
+  const CLayer* const backdrop = CLayerManager::GetLayerFromID(room, 10);
+  ASSERT_NE(backdrop, nullptr);
+  EXPECT_STREQ(backdrop->name, "Backdrop");
+  EXPECT_FALSE(backdrop->ownsName);
+  EXPECT_EQ(backdrop->hspeed, 2.0f);
+  ASSERT_EQ(backdrop->count, 1);
+  EXPECT_EQ(backdrop->first->id, firstElement) << "the first entry's element has the smaller id";
+  const CLayerBackgroundData* const data = static_cast<const CLayerBackgroundElement*>(backdrop->first)->data;
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->xscale, 8.0f);
+  EXPECT_EQ(data->yscale, 9.0f);
+  EXPECT_EQ(data->blend, 0xFF0000);
+  EXPECT_FLOAT_EQ(data->alpha, 128.0f / 255.0f);
+  EXPECT_EQ(data->imageSpeed, 15.0f);
+
+  const CLayer* const instances = CLayerManager::GetLayerFromID(room, 11);
+  ASSERT_EQ(instances->count, 2);
+  EXPECT_EQ(instances->first->id, firstElement + 1);
+  EXPECT_EQ(static_cast<const CLayerInstanceElement*>(instances->last)->instanceId, 100002);
+  EXPECT_EQ(CLayerManager::FindLayerOfInstanceId(room, 100002), 11);
+
+  const CLayer* const assets = CLayerManager::GetLayerFromID(room, 12);
+  ASSERT_EQ(assets->count, 2);
+  ASSERT_EQ(assets->first->type, LAYER_ELEMENT_TILE);  // tiles before sprites
+  const auto* const tile = static_cast<const CLayerTileElement*>(assets->first);
+  EXPECT_EQ(tile->x, 32.0f);
+  EXPECT_EQ(tile->background, 3);
+  EXPECT_EQ(tile->sourceLeft, 16);
+  EXPECT_EQ(tile->blend, 0x123456);
+  EXPECT_TRUE(tile->visible);
+  const auto* const sprite = static_cast<const CLayerSpriteElement*>(assets->last);
+  EXPECT_STREQ(sprite->name, "spr_thing");
+  EXPECT_EQ(sprite->x, 7.0f);
+  EXPECT_EQ(sprite->angle, 90.0f);
+
+  const CLayer* const tiles = CLayerManager::GetLayerFromID(room, 40);
+  const auto* const map = static_cast<const CLayerTilemapElement*>(tiles->first);
+  EXPECT_EQ(map->tileSet, 2);
+  EXPECT_EQ(map->mask, kTilemapDefaultMask);
+  EXPECT_FALSE(map->ownsCells);
+  EXPECT_EQ(std::vector<uint32_t>(map->cells, map->cells + 6),
+            (std::vector<uint32_t>{1, 2, 0x10000003u, 0x80000001u, 0, 5}));
+  // Run-time layers take ids above the data's.
+  EXPECT_EQ(CLayerManager::AddLayer(room, 0, nullptr)->id, 41);
+  Sprite_FreeAll();
+}
+
+TEST_F(RoomTableTest, ALayerListReachingOutsideTheDataFailsTheLoadNamingTheRoom) {
+  RoomRecord wide = LayeredRoom();
+  wide.layers[3].tilemapWidth = 1000;
+  wide.layers[3].tilemapHeight = 1000;  // six cells written, a million claimed
+  RoomRecord negative = LayeredRoom();
+  negative.layers[3].tilemapWidth = -3;
+  for (const RoomRecord& bad : {wide, negative}) {
+    LoadGame_ClearError();
+    RunnerLogCapture log;
+    EXPECT_FALSE(Load(15, std::vector<RoomRecord>{bad}));
+    EXPECT_NE(std::string(LoadGame_LastError()).find("room rm_layers"), std::string::npos) << LoadGame_LastError();
+    Room_ResetTables();
+  }
+}
+
+// The layer list laid out by hand, one entry of each kind, read field by field.
+TEST_F(RoomTableTest, GoldenLayerList) {
+  const auto f = [](float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return bits;
+  };
+  CLayerManager::ResetIds();
+  ASSERT_TRUE(Load(15, [&](CDataWriter& w) {
+    const uint32_t base = w.Position();
+    const uint32_t room = base + 8;
+    w.U32(1);
+    w.U32(room);
+    const DataWriter::Slot name = w.Reserve();                                   // +0
+    w.U32(0);                                                                    // +4 no caption
+    for (uint32_t v : {320u, 240u, 30u, 0u, 0u, 1u, 0xFFFFFFFFu}) w.U32(v);      // +8 .. +32
+    w.U16(0);                                                                    // +36 flags
+    w.U16(2);                                                                    // +38 room format 2
+    for (uint32_t v : {room + 92, room + 96, room + 100, room + 104}) w.U32(v);  // +40 .. +52 lists
+    w.U32(0);                                                                    // +56 no physics world
+    for (uint32_t v : {0u, 0u, 640u, 480u, f(0), f(10), f(0.1f)}) w.U32(v);      // +60 .. +84
+    const DataWriter::Slot layers = w.Reserve();                                 // +88
+    for (int list = 0; list < 4; ++list) w.U32(0);                               // +92 .. +104 empty
+    w.PatchHere(layers);
+    w.U32(4);
+    DataWriter::Slot entries[4] = {w.Reserve(), w.Reserve(), w.Reserve(), w.Reserve()};
+    DataWriter::Slot names[3];
+    // A background layer: "bg", id 21, depth 30, x 1, y 2, hspeed 0.5, vspeed -0.5, invisible.
+    w.PatchHere(entries[0]);
+    names[0] = w.Reserve();
+    for (uint32_t v : {21u, 1u, 30u, f(1), f(2), f(0.5f), f(-0.5f), 0u}) w.U32(v);
+    for (uint32_t v : {1u, 1u, 4u, 1u, 0u, 0u, 0x40302010u, f(2), f(12)}) w.U32(v);
+    // An instance layer with ids 100001 and 100005, depth -7.
+    w.PatchHere(entries[1]);
+    w.U32(0);
+    for (uint32_t v : {22u, 2u, static_cast<uint32_t>(-7), f(0), f(0), f(0), f(0), 1u, 2u, 100001u, 100005u}) w.U32(v);
+    // An asset layer: one tile and one sprite named "spr".
+    w.PatchHere(entries[2]);
+    w.U32(0);
+    for (uint32_t v : {23u, 3u, 0u, f(0), f(0), f(0), f(0), 1u}) w.U32(v);
+    const DataWriter::Slot tiles = w.Reserve();
+    const DataWriter::Slot sprites = w.Reserve();
+    w.PatchHere(tiles);
+    w.U32(1);
+    const DataWriter::Slot tile = w.Reserve();
+    w.PatchHere(tile);
+    for (uint32_t v : {5u, 6u, 2u, 32u, 48u, 16u, 8u, 999u, 77u, f(2), f(3), 0xFF0000FFu}) w.U32(v);
+    w.PatchHere(sprites);
+    w.U32(1);
+    const DataWriter::Slot sprite = w.Reserve();
+    w.PatchHere(sprite);
+    names[1] = w.Reserve();
+    for (uint32_t v : {3u, 10u, 20u, f(1), f(-1), 0x80FFFFFFu, f(4), f(1), f(45)}) w.U32(v);
+    // A tilemap layer "tiles" of 2 x 1 cells, depth 50.
+    w.PatchHere(entries[3]);
+    names[2] = w.Reserve();
+    for (uint32_t v : {24u, 4u, 50u, f(0), f(0), f(0), f(0), 1u, 1u, 2u, 1u, 0x20000005u, 7u}) w.U32(v);
+    const auto text = [&](DataWriter::Slot slot, const char* chars) {
+      w.U32(static_cast<uint32_t>(std::strlen(chars)));
+      w.PatchHere(slot);
+      w.Bytes(chars, std::strlen(chars) + 1);
+      w.Align(4);
+    };
+    text(name, "rm_golden");
+    text(names[0], "bg");
+    text(names[1], "spr");
+    text(names[2], "tiles");
+  }));
+  CRoom* const room = Room_Data(0);
+  ASSERT_NE(room, nullptr);
+  std::vector<int32_t> ids;
+  for (const CLayer* l = CLayerManager::LayersOf(room).first; l != nullptr; l = l->next) ids.push_back(l->id);
+  EXPECT_EQ(ids, (std::vector<int32_t>{22, 23, 21, 24}));
+
+  const CLayer* const bg = CLayerManager::GetLayerFromID(room, 21);
+  EXPECT_STREQ(bg->name, "bg");
+  EXPECT_EQ(bg->depth, 30);
+  EXPECT_EQ(bg->x, 1.0f);
+  EXPECT_EQ(bg->y, 2.0f);
+  EXPECT_EQ(bg->vspeed, -0.5f);
+  EXPECT_FALSE(bg->visible);
+  const auto* const background = static_cast<const CLayerBackgroundElement*>(bg->first);
+  ASSERT_EQ(background->type, LAYER_ELEMENT_BACKGROUND);
+  EXPECT_EQ(background->name, bg->name);
+  EXPECT_TRUE(background->data->visible);
+  EXPECT_TRUE(background->data->foreground);
+  EXPECT_EQ(background->data->sprite, 4);
+  EXPECT_TRUE(background->data->htiled);
+  EXPECT_FALSE(background->data->vtiled);
+  EXPECT_EQ(background->data->blend, 0x302010);
+  EXPECT_FLOAT_EQ(background->data->alpha, 0x40 / 255.0f);
+  EXPECT_EQ(background->data->imageIndex, 2.0f);
+  EXPECT_EQ(background->data->imageSpeed, 12.0f);
+
+  const CLayer* const instances = CLayerManager::GetLayerFromID(room, 22);
+  EXPECT_EQ(instances->name, nullptr);
+  ASSERT_EQ(instances->count, 2);
+  EXPECT_EQ(static_cast<const CLayerInstanceElement*>(instances->last)->instanceId, 100005);
+
+  const CLayer* const assets = CLayerManager::GetLayerFromID(room, 23);
+  ASSERT_EQ(assets->count, 2);
+  const auto* const t = static_cast<const CLayerTileElement*>(assets->first);
+  EXPECT_EQ(t->x, 5.0f);
+  EXPECT_EQ(t->y, 6.0f);
+  EXPECT_EQ(t->background, 2);
+  EXPECT_EQ(t->sourceLeft, 32);
+  EXPECT_EQ(t->sourceTop, 48);
+  EXPECT_EQ(t->width, 16);
+  EXPECT_EQ(t->height, 8);
+  EXPECT_EQ(t->xscale, 2.0f);
+  EXPECT_EQ(t->yscale, 3.0f);
+  EXPECT_EQ(t->blend, 0x0000FF);
+  EXPECT_FLOAT_EQ(t->alpha, 1.0f);
+  const auto* const s = static_cast<const CLayerSpriteElement*>(assets->last);
+  EXPECT_STREQ(s->name, "spr");
+  EXPECT_EQ(s->sprite, 3);
+  EXPECT_EQ(s->x, 10.0f);
+  EXPECT_EQ(s->y, 20.0f);
+  EXPECT_EQ(s->yscale, -1.0f);
+  EXPECT_EQ(s->blend, 0xFFFFFF);
+  EXPECT_FLOAT_EQ(s->alpha, 128 / 255.0f);
+  EXPECT_EQ(s->imageSpeed, 4.0f);
+  EXPECT_EQ(s->imageIndex, 1.0f);
+  EXPECT_EQ(s->angle, 45.0f);
+
+  const CLayer* const tilemapLayer = CLayerManager::GetLayerFromID(room, 24);
+  const auto* const map = static_cast<const CLayerTilemapElement*>(tilemapLayer->first);
+  EXPECT_EQ(map->tileSet, 1);
+  EXPECT_EQ(map->width, 2);
+  EXPECT_EQ(map->height, 1);
+  EXPECT_EQ(map->cells[0], 0x20000005u);
+  EXPECT_EQ(map->cells[1], 7u);
+  EXPECT_STREQ(map->name, "tiles");
 }
 
 }  // namespace

@@ -52,9 +52,7 @@ struct Moment {
 
 std::vector<Moment> Moments() {
   auto inRoom = std::make_shared<std::map<int, int>>();  // frames spent in each room so far
-  auto roomFrames = [inRoom](int room) {
-    return GameRun_Room() == room ? ++(*inRoom)[room] : 0;
-  };
+  auto roomFrames = [inRoom](int room) { return GameRun_Room() == room ? ++(*inRoom)[room] : 0; };
   auto endingSeen = std::make_shared<bool>(false);
   auto menuHeld = std::make_shared<CHeld>();
   auto titleHeld = std::make_shared<CHeld>();
@@ -196,7 +194,7 @@ int main(int argc, char** argv) {
     return out;
   });
   std::fputs(report.c_str(), stdout);
-  const bool whole = report.find("never came") == std::string::npos && report.find("not written") == std::string::npos &&
-                     report.find("saved ") != std::string::npos;
+  const bool whole = report.find("never came") == std::string::npos &&
+                     report.find("not written") == std::string::npos && report.find("saved ") != std::string::npos;
   return whole ? 0 : kStatusMissed;
 }

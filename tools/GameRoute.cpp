@@ -63,8 +63,7 @@ int main(int argc, char** argv) {
     if (!*argv[3] || *end || survive <= 0) survive = -1;
   }
   if ((argc != 3 && argc != 4) || survive < 0) {
-    std::fprintf(stderr,
-                 "usage: game_route LEVEL OUT.rec.gz [STEPS] | TOUR OUT.rec.gz | run NN OUT_DIR (NN 1 to %d)\n",
+    std::fprintf(stderr, "usage: game_route LEVEL OUT.rec.gz [STEPS] | TOUR OUT.rec.gz | run NN OUT_DIR (NN 1 to %d)\n",
                  kLastRun);
     return kStatusRefused;
   }

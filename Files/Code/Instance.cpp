@@ -46,7 +46,9 @@ constexpr size_t kLineBytes = 64;
 // and a slot is placed so that the first of them starts a line.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-constexpr size_t LineBit(size_t offset) { return size_t{1} << ((offset - CInstanceLookahead::kFirstLineByte) / kLineBytes); }
+constexpr size_t LineBit(size_t offset) {
+  return size_t{1} << ((offset - CInstanceLookahead::kFirstLineByte) / kLineBytes);
+}
 static_assert(offsetof(CInstance, m_roomNext) == CInstanceLookahead::kFirstLineByte);
 static_assert(LineBit(offsetof(CInstance, m_roomNext)) == CInstanceLookahead::kLinksLine);
 static_assert(LineBit(offsetof(CInstance, m_objectIndex)) == CInstanceLookahead::kLinksLine);
@@ -88,7 +90,7 @@ class CInstanceSlots {
 
  private:
   std::mutex m_lock;
-  void* m_free = nullptr;  // freed slots, linked through their first word
+  void* m_free = nullptr;   // freed slots, linked through their first word
   char* m_fresh = nullptr;  // the newest slab's slots not yet handed out
   char* m_freshEnd = nullptr;
 };

@@ -193,8 +193,7 @@ struct PlainBoard {
     s.x = a.isoX;
     s.y = a.isoY;
     s.depth = f.depth + 1;
-    const double scale =
-        0.75 - 0.25 * std::clamp((a.carryHeightOffset - a.jumpOffset - a.regenOffset) / 8, 0.0, 1.0);
+    const double scale = 0.75 - 0.25 * std::clamp((a.carryHeightOffset - a.jumpOffset - a.regenOffset) / 8, 0.0, 1.0);
     s.xscale = s.yscale = scale;
     s.alpha = 0.5;
   }
@@ -332,8 +331,10 @@ PlainBoard ReadBoard(const GameBoard& game) {
   plain.maxRow = GameRun_GlobalReal(kGlobal_mapSquaresMaxRow);
   plain.gravity = GameRun_GlobalReal(kGlobal_Gravity);
   std::unordered_map<int, int> squareIndex, actorIndex;
-  for (size_t k = 0; k < game.squares.size(); ++k) squareIndex[static_cast<int>(GameRun_BuiltinReal(game.squares[k], "id"))] = static_cast<int>(k);
-  for (size_t k = 0; k < game.actors.size(); ++k) actorIndex[static_cast<int>(GameRun_BuiltinReal(game.actors[k], "id"))] = static_cast<int>(k);
+  for (size_t k = 0; k < game.squares.size(); ++k)
+    squareIndex[static_cast<int>(GameRun_BuiltinReal(game.squares[k], "id"))] = static_cast<int>(k);
+  for (size_t k = 0; k < game.actors.size(); ++k)
+    actorIndex[static_cast<int>(GameRun_BuiltinReal(game.actors[k], "id"))] = static_cast<int>(k);
   const auto square = [&](double id) {
     const auto found = squareIndex.find(static_cast<int>(id));
     return found == squareIndex.end() ? kNone : found->second;

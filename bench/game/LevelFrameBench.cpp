@@ -134,8 +134,8 @@ void BM_LevelFrame(benchmark::State& state) {
     state.counters["ratio_to_still_p10"] = FastTenth(frames) / FastTenth(base);
     const size_t n = std::min<size_t>({static_cast<size_t>(alive), frames.size(), base.size()});
     if (n > 0) {
-      state.counters["ratio_to_still_alive"] = Median({frames.begin(), frames.begin() + n}) /
-                                               Median({base.begin(), base.begin() + n});
+      state.counters["ratio_to_still_alive"] =
+          Median({frames.begin(), frames.begin() + n}) / Median({base.begin(), base.begin() + n});
     }
   }
   LeaveRoom();

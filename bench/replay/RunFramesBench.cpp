@@ -137,8 +137,7 @@ void BM_RunFrames(benchmark::State& state, const Source& source) {
   state.counters["max_at_step"] = measured.slowestFrame;
   state.counters["median_share"] = Quantile(measured.frames, 0.5) / kFrameBudgetNs;
   state.counters["p99_share"] = Quantile(measured.frames, 0.99) / kFrameBudgetNs;
-  state.counters["entry_max_share"] =
-      measured.entries.empty() ? 0 : Quantile(measured.entries, 1.0) / kFrameBudgetNs;
+  state.counters["entry_max_share"] = measured.entries.empty() ? 0 : Quantile(measured.entries, 1.0) / kFrameBudgetNs;
 }
 
 std::vector<Source> Sources() {
@@ -156,11 +155,14 @@ std::vector<Source> Sources() {
   }
   if (!sources.empty()) return sources;
   // No whole-game run yet: the level records, entered after the first frame as they were made.
-  for (const auto& [level, room] : std::vector<std::pair<std::string, int>>{
-           {"opening_level", res::opening_level}, {"ogre_intro", res::ogre_intro},
-           {"slugs_and_apples", res::slugs_and_apples}, {"ogreMound", res::ogreMound},
-           {"rock_intro", res::rock_intro}, {"into_to_bats", res::into_to_bats},
-           {"chomper_man", res::chomper_man}, {"panicRoom", res::panicRoom}}) {
+  for (const auto& [level, room] : std::vector<std::pair<std::string, int>>{{"opening_level", res::opening_level},
+                                                                            {"ogre_intro", res::ogre_intro},
+                                                                            {"slugs_and_apples", res::slugs_and_apples},
+                                                                            {"ogreMound", res::ogreMound},
+                                                                            {"rock_intro", res::rock_intro},
+                                                                            {"into_to_bats", res::into_to_bats},
+                                                                            {"chomper_man", res::chomper_man},
+                                                                            {"panicRoom", res::panicRoom}}) {
     const std::string record = dir + "/" + level + ".rec.gz";
     if (std::filesystem::exists(record)) sources.push_back({level, record, "", room});
   }

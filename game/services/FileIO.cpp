@@ -43,7 +43,8 @@ double PrepareBuffer(CInstance* self, CInstance* other) {
   if (!services::ScriptTrue(kEntry_ozl_Script_XboxIsFileAccessAllowed, self, other)) return kNoAccess;
   if (services::IsNullPointer(GlobalValue(kGlobal_fileBuffer))) {
     // buffer_create answers -1 when it cannot make the buffer: that is no buffer, not a handle.
-    const gm::Value made = gm::Call(g_builtin_buffer_create, self, other, {kBufferBytes, kBufferGrow, kBufferAlignment});
+    const gm::Value made =
+        gm::Call(g_builtin_buffer_create, self, other, {kBufferBytes, kBufferGrow, kBufferAlignment});
     if (gm::Ge(made.Real(), 0.0)) SetGlobal(kGlobal_fileBuffer, made);
   }
   if (services::IsNullPointer(GlobalValue(kGlobal_fileBuffer))) return kNoBuffer;
@@ -178,12 +179,23 @@ ScriptValue* ozl_Script_FileIO_GetStateAsString(CInstance*, CInstance*, ScriptVa
   const char* name = "unknown";
   if (state.IsReal()) {
     switch (Real_TruncateToInt32(state.Real())) {
-      case -2: name = "Failed_Parse"; break;
-      case -1: name = "Failed_FetchString"; break;
-      case 0: name = "InProgress"; break;
-      case 1: name = "Complete"; break;
-      case 2: name = "Idle"; break;
-      default: break;
+      case -2:
+        name = "Failed_Parse";
+        break;
+      case -1:
+        name = "Failed_FetchString";
+        break;
+      case 0:
+        name = "InProgress";
+        break;
+      case 1:
+        name = "Complete";
+        break;
+      case 2:
+        name = "Idle";
+        break;
+      default:
+        break;
     }
   }
   return gm::Return(result, name);

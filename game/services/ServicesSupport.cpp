@@ -16,9 +16,7 @@ bool Same(const gm::Value& a, const gm::Value& b) { return ScriptValue_Compare(a
 
 gm::Value NullPointer(CInstance* self) { return gm::Get(self, g_variable_pointer_null); }
 
-bool IsNullPointer(const gm::Value& value) {
-  return value.Get().Kind() == VALUE_PTR && value.Get().ptr == nullptr;
-}
+bool IsNullPointer(const gm::Value& value) { return value.Get().Kind() == VALUE_PTR && value.Get().ptr == nullptr; }
 
 std::string TextOf(CInstance* self, CInstance* other, const gm::Value& value) {
   return gm::Call(g_builtin_string, self, other, {value}).Text();

@@ -494,7 +494,8 @@ DeviceResult CMemoryDevice::StretchRect(SurfaceHandle source, const DeviceRect& 
     if (!dst) return DeviceResult::InvalidCall;
     const int32_t toWidth = m_resources.FindSurface(dest)->width;
     for (int32_t y = d.top; y < d.bottom; ++y) {
-      std::fill(dst + static_cast<size_t>(y) * toWidth + d.left, dst + static_cast<size_t>(y) * toWidth + d.right, fill);
+      std::fill(dst + static_cast<size_t>(y) * toWidth + d.left, dst + static_cast<size_t>(y) * toWidth + d.right,
+                fill);
     }
     return DeviceResult::Ok;
   }

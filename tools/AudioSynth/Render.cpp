@@ -128,7 +128,8 @@ class NoteFilter {
   double Apply(double value, const double along, const size_t index) {
     if (m_instrument.lowpassHz > 0) {
       if (m_sweeps && index % kControlSamples == 0) {
-        m_lowCoefficient = OnePoleCoefficient(m_instrument.lowpassHz * std::pow(m_endHz / m_instrument.lowpassHz, along));
+        m_lowCoefficient =
+            OnePoleCoefficient(m_instrument.lowpassHz * std::pow(m_endHz / m_instrument.lowpassHz, along));
       }
       m_low1 += m_lowCoefficient * (value - m_low1);
       m_low2 += m_lowCoefficient * (m_low1 - m_low2);

@@ -276,8 +276,7 @@ std::string TableSource(const GameDescription& game, const CodeTable& table, con
   return out.str();
 }
 
-std::string ReferencesHeader(const GameDescription& game, const CodeTable& table,
-                             const GameSourceScan& sources) {
+std::string ReferencesHeader(const GameDescription& game, const CodeTable& table, const GameSourceScan& sources) {
   const std::set<std::string>& defined = sources.defined;
   const References refs = OrderReferences(game, table, sources);
   const SlotLayout slots = LayOutSlots(game, sources);
@@ -335,7 +334,8 @@ std::string AssetsHeader(const GameDescription& game, const std::vector<RoomDesc
   for (const auto& font : game.fonts) line(font.name, font.index);
   for (const auto& timeline : game.timelines) line(timeline.name, timeline.index);
   for (size_t i = 0; i < game.scripts.size(); ++i) {
-    if (!game.scripts[i].empty()) out << "constexpr int32_t script_" << Identifier(game.scripts[i]) << " = " << i << ";\n";
+    if (!game.scripts[i].empty())
+      out << "constexpr int32_t script_" << Identifier(game.scripts[i]) << " = " << i << ";\n";
   }
   out << "\n}  // namespace res\n";
   return out.str();

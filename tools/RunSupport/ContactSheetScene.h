@@ -63,8 +63,13 @@ constexpr int kSheetFontLineHeight = 48;
 // letters and a character beyond their range (U+2192), which draws as U+25AF.
 inline std::vector<SheetFontLine> ContactSheet_FontLines() {
   return {{"font0", -1, "Nimbrel: Level 12, 3 stars! (fruit & cats) 0123456789", 0, 0},
-          {"font1", -1, "Quorvel Works - Level 1 \xC2\xA9 Caf\xC3\xA9 M\xC3\xBCller \xC2\xBD \xE2\x86\x92 ABCXYZ abcxyz 0123456789", 0, 0},
-          {"smallText", -1, "The quick brown fox jumps over the lazy dog. \xC3\x84\xC3\x96\xC3\x9C \xC3\x9F \xC2\xBF? 0123456789 \xE2\x86\x92", 0, 0},
+          {"font1", -1,
+           "Quorvel Works - Level 1 \xC2\xA9 Caf\xC3\xA9 M\xC3\xBCller \xC2\xBD \xE2\x86\x92 ABCXYZ abcxyz 0123456789",
+           0, 0},
+          {"smallText", -1,
+           "The quick brown fox jumps over the lazy dog. \xC3\x84\xC3\x96\xC3\x9C \xC3\x9F \xC2\xBF? 0123456789 "
+           "\xE2\x86\x92",
+           0, 0},
           {"font2", -1, "Press Enter to start - Options - Help - Credits {[(<|>)]} @$%^*_+=~", 0, 0}};
 }
 
@@ -158,7 +163,7 @@ inline void ContactSheet_Draw(const ContactSheetLayout& layout) {
     const double width = Builtin_Call("string_width", {label});
     const double scale = width > room ? room / width : 1.0;
     Builtin_Call("draw_text_transformed",
-                      {double(cell.x - 1), double(cell.y - kSheetLabelHeight), label, scale, 1.0, 0.0});
+                 {double(cell.x - 1), double(cell.y - kSheetLabelHeight), label, scale, 1.0, 0.0});
   }
   for (const SheetCell& cell : layout.cells) {
     ContactSheet_Fill(cell.x - 1, cell.y - 1, cell.width + 2, cell.height + 2, kSheetBorder);
@@ -170,8 +175,8 @@ inline void ContactSheet_Draw(const ContactSheetLayout& layout) {
       Builtin_Call("draw_background", {double(cell.index), double(cell.x), double(cell.y)});
     } else {
       const CSprite* const s = Sprite_Data(cell.index);
-      Builtin_Call("draw_sprite", {double(cell.index), double(cell.frame), double(cell.x + s->xOrigin),
-                                        double(cell.y + s->yOrigin)});
+      Builtin_Call("draw_sprite",
+                   {double(cell.index), double(cell.frame), double(cell.x + s->xOrigin), double(cell.y + s->yOrigin)});
     }
   }
   for (const SheetFontLine& font : layout.fonts) {

@@ -19,12 +19,14 @@ std::FILE* Trace() {
 }
 
 int TraceEvery() {
-  static const int every = std::max(1, std::atoi(std::getenv("GAME_ROUTE_TRACE_EVERY") ? std::getenv("GAME_ROUTE_TRACE_EVERY") : "20"));
+  static const int every =
+      std::max(1, std::atoi(std::getenv("GAME_ROUTE_TRACE_EVERY") ? std::getenv("GAME_ROUTE_TRACE_EVERY") : "20"));
   return every;
 }
 
 int Shake() {
-  static const int shake = std::max(0, std::atoi(std::getenv("GAME_ROUTE_SHAKE") ? std::getenv("GAME_ROUTE_SHAKE") : "0"));
+  static const int shake =
+      std::max(0, std::atoi(std::getenv("GAME_ROUTE_SHAKE") ? std::getenv("GAME_ROUTE_SHAKE") : "0"));
   return shake;
 }
 

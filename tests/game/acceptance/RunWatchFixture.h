@@ -102,7 +102,8 @@ class CRunWatch {
     }
     // The first step an arrow is held: a run may keep her still a while (a monster by her path).
     if (!m_moved && !m_steered) {
-      for (const double arrow : {37.0, 38.0, 39.0, 40.0}) m_steered = m_steered || GameRun_CallReal("keyboard_check", {arrow}) > 0.5;
+      for (const double arrow : {37.0, 38.0, 39.0, 40.0})
+        m_steered = m_steered || GameRun_CallReal("keyboard_check", {arrow}) > 0.5;
       if (m_steered) Event("steered");
     }
     // Space before her first move: she acts where she stands (lifts what is beside her) first.

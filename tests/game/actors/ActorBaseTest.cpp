@@ -17,19 +17,22 @@ TEST(ActorBaseTest, AnActorFarFromTheRegularSquaresStartsOnTheNearestSquareOfAny
     Event(kEntry_ozl_Object_obj_mapEnemy_Other_4, actor);
     CInstance* const regen = TileAt(256, 160);
     CInstance* const shadow = Find(Slot(actor, kSlot_isoShadow));
-    out = "on regeneration square " + N(Slot(actor, kSlot_StartTile) == Id(regen)) + " at " + N(X(actor)) + "," + N(Y(actor)) +
-          " owner " + N(Slot(regen, kSlot_OwnedBy)) + " figure kept " + N(Slot(actor, kSlot_isoObject) == figure) +
-          " shadow " + N(Builtin(shadow, "image_alpha")) + " behind by " +
-          N(Builtin(shadow, "depth") - Builtin(Find(figure), "depth")) + " state " + N(Slot(actor, kSlot_currentState)) +
-          " facing " + N(Slot(actor, kSlot_Facing)) + " slide " + N(Slot(actor, kSlot_SlidingSteps));
+    out = "on regeneration square " + N(Slot(actor, kSlot_StartTile) == Id(regen)) + " at " + N(X(actor)) + "," +
+          N(Y(actor)) + " owner " + N(Slot(regen, kSlot_OwnedBy)) + " figure kept " +
+          N(Slot(actor, kSlot_isoObject) == figure) + " shadow " + N(Builtin(shadow, "image_alpha")) + " behind by " +
+          N(Builtin(shadow, "depth") - Builtin(Find(figure), "depth")) + " state " +
+          N(Slot(actor, kSlot_currentState)) + " facing " + N(Slot(actor, kSlot_Facing)) + " slide " +
+          N(Slot(actor, kSlot_SlidingSteps));
     // The room's actors started on their squares, owning them.
     for (CInstance* placed : {Actors()[0], Actors()[1]}) {
       CInstance* const tile = Find(Slot(placed, kSlot_currentTile));
-      out += "; " + N(X(placed) - X(tile)) + "," + N(Y(placed) - Y(tile)) + " owns " + N(Slot(tile, kSlot_OwnedBy) == Id(placed));
+      out += "; " + N(X(placed) - X(tile)) + "," + N(Y(placed) - Y(tile)) + " owns " +
+             N(Slot(tile, kSlot_OwnedBy) == Id(placed));
     }
     return false;
   });
-  EXPECT_EQ(report,
-            "on regeneration square 1 at 256,160 owner -4 figure kept 1 shadow 0.5 behind by 1 state 0 facing 2 slide 8; "
-            "0,0 owns 1; 0,0 owns 1");
+  EXPECT_EQ(
+      report,
+      "on regeneration square 1 at 256,160 owner -4 figure kept 1 shadow 0.5 behind by 1 state 0 facing 2 slide 8; "
+      "0,0 owns 1; 0,0 owns 1");
 }

@@ -115,9 +115,9 @@ TEST(ActorDecisionTest, ACarrierLiftsANeighbourGlidesItOntoItsHeadAndSetsItDownS
     CInstance* const shadow = Find(Slot(load, kSlot_isoShadow));
     if (lifted && !riding && Slot(load, kSlot_PickupDirection) == 0) {
       riding = frame;
-      out += " glide moves " + std::to_string(glideMoves) + " snaps in step " + std::to_string(snapStep) + "; riding after " +
-             std::to_string(riding - lifted + 1) + " steps at " + N(X(load) - X(carrier)) + " height " +
-             N(Slot(load, kSlot_CarryHeightOffset)) + ";";
+      out += " glide moves " + std::to_string(glideMoves) + " snaps in step " + std::to_string(snapStep) +
+             "; riding after " + std::to_string(riding - lifted + 1) + " steps at " + N(X(load) - X(carrier)) +
+             " height " + N(Slot(load, kSlot_CarryHeightOffset)) + ";";
     }
     if (riding && frame == riding + 1) {
       CInstance* const figure = Find(Slot(load, kSlot_isoObject));
@@ -137,7 +137,9 @@ TEST(ActorDecisionTest, ACarrierLiftsANeighbourGlidesItOntoItsHeadAndSetsItDownS
     }
     return frame < 300;
   });
-  EXPECT_EQ(report,
-            "lifted: facing 2 state 8 square freed 1; glide moves 22 snaps in step 23; riding after 28 steps at 0 height 40;"
-            " shadow 0 0.05 in front by 1; set down after 6 decisions onto 11; landed after 28 steps at 176 state 4 carrier holds -4");
+  EXPECT_EQ(
+      report,
+      "lifted: facing 2 state 8 square freed 1; glide moves 22 snaps in step 23; riding after 28 steps at 0 height 40;"
+      " shadow 0 0.05 in front by 1; set down after 6 decisions onto 11; landed after 28 steps at 176 state 4 carrier "
+      "holds -4");
 }

@@ -30,18 +30,21 @@ TEST(ActorStatesTest, AKillFreesTheSquareAtOnceThrowsTheActorUpAndEndsInAScore) 
     }
     if (frame == 2) {
       CInstance* const b = Find(actor);
-      out += " state " + N(Slot(b, kSlot_currentState)) + " velocity " + N(Slot(b, kSlot_JumpVelocity)) + " square free " +
-             N(Slot(Cell(2, 2), kSlot_OwnedBy) == kNoone) + " deaths " + N(Global(kGlobal_enemyRecentDeathCount)) + " timer " +
-             N(Global(kGlobal_enemyRecentDeathTimer)) + ";";
+      out += " state " + N(Slot(b, kSlot_currentState)) + " velocity " + N(Slot(b, kSlot_JumpVelocity)) +
+             " square free " + N(Slot(Cell(2, 2), kSlot_OwnedBy) == kNoone) + " deaths " +
+             N(Global(kGlobal_enemyRecentDeathCount)) + " timer " + N(Global(kGlobal_enemyRecentDeathTimer)) + ";";
       return true;
     }
     // Its figure has no frames to play: the score comes on the next step.
     const std::vector<CInstance*> bonuses = GameRun_Instances(res::obj_isoBonus);
-    out += " bonuses " + std::to_string(bonuses.size()) + " worth " + (bonuses.empty() ? "-" : N(Slot(bonuses[0], kSlot_BonusValue))) +
-           " actor " + N(Live(actor)) + " figure " + N(Live(figure)) + " shadow " + N(Live(shadow));
+    out += " bonuses " + std::to_string(bonuses.size()) + " worth " +
+           (bonuses.empty() ? "-" : N(Slot(bonuses[0], kSlot_BonusValue))) + " actor " + N(Live(actor)) + " figure " +
+           N(Live(figure)) + " shadow " + N(Live(shadow));
     return false;
   });
-  EXPECT_EQ(report, "marked 1; state 10 velocity -8 square free 1 deaths 1 timer 30; bonuses 1 worth 100 actor 0 figure 0 shadow 0");
+  EXPECT_EQ(
+      report,
+      "marked 1; state 10 velocity -8 square free 1 deaths 1 timer 30; bonuses 1 worth 100 actor 0 figure 0 shadow 0");
 }
 
 TEST(ActorStatesTest, ARegeneratingActorGlidesBackShrunkAndGrowsForRegenTimeStepsBeforeItIsIdle) {
@@ -64,8 +67,9 @@ TEST(ActorStatesTest, ARegeneratingActorGlidesBackShrunkAndGrowsForRegenTimeStep
     if (returning && frame == returning + 1) out += " drawn " + N(Builtin(figure, "image_xscale")) + ";";
     if (!regenerating && state == 9) {
       regenerating = frame;
-      out += " regenerating after " + std::to_string(frame - returning) + " steps: timer " + N(Slot(b, kSlot_stateTimer)) +
-             " drawn " + N(Builtin(figure, "image_xscale")) + "/" + N(Builtin(figure, "image_yscale")) + ";";
+      out += " regenerating after " + std::to_string(frame - returning) + " steps: timer " +
+             N(Slot(b, kSlot_stateTimer)) + " drawn " + N(Builtin(figure, "image_xscale")) + "/" +
+             N(Builtin(figure, "image_yscale")) + ";";
     }
     if (regenerating && state == 9 && Slot(b, kSlot_stateTimer) == 0) {
       out += " grown " + N(Builtin(figure, "image_xscale")) + "/" + N(Builtin(figure, "image_yscale")) + ";";
@@ -77,9 +81,10 @@ TEST(ActorStatesTest, ARegeneratingActorGlidesBackShrunkAndGrowsForRegenTimeStep
     }
     return frame < 400;
   });
-  EXPECT_EQ(report,
-            "returning: count 64 offset 4; drawn -0.25; regenerating after 58 steps: timer 10 drawn -0.25/0.25; grown -1/1; "
-            "idle in step 11 at 256,160 bonuses 0");
+  EXPECT_EQ(
+      report,
+      "returning: count 64 offset 4; drawn -0.25; regenerating after 58 steps: timer 10 drawn -0.25/0.25; grown -1/1; "
+      "idle in step 11 at 256,160 bonuses 0");
 }
 
 TEST(ActorStatesTest, TimersStandWhilePlayWaitsButTheCooldownCounts) {
@@ -116,7 +121,8 @@ TEST(ActorStatesTest, ALandingPutsTheActorOnTheGroundAndOnlyAHardOneIsHeard) {
       ScriptValue sound = *gm::Value(res::snd_playerLand).Raw();
       ScriptValue* args[] = {&sound};
       VM_CallBuiltin(b, b, playing.Raw(), 1, isPlaying, args);
-      out = "offset " + N(Slot(b, kSlot_JumpOffset)) + " velocity " + N(Slot(b, kSlot_JumpVelocity)) + " heard " + N(playing.Real());
+      out = "offset " + N(Slot(b, kSlot_JumpOffset)) + " velocity " + N(Slot(b, kSlot_JumpVelocity)) + " heard " +
+            N(playing.Real());
       return false;
     });
     EXPECT_EQ(report, std::string("offset 0 velocity 0 heard ") + (velocity > 2 ? "1" : "0")) << velocity;
@@ -178,9 +184,8 @@ TEST(ActorStatesTest, WhileAMenuIsOpenNothingMovesFallsOrCountsButFiguresArePlac
       return true;
     }
     if (frame < 4) return true;
-    out = "at " + N(X(b)) + " count " + N(Slot(b, kSlot_MoveCount)) + " velocity " +
-          N(Slot(b, kSlot_JumpVelocity)) + " cooldown " + N(Slot(b, kSlot_PickupCooldown)) + " drawn height " +
-          N(Slot(b, kSlot_isoElevation));
+    out = "at " + N(X(b)) + " count " + N(Slot(b, kSlot_MoveCount)) + " velocity " + N(Slot(b, kSlot_JumpVelocity)) +
+          " cooldown " + N(Slot(b, kSlot_PickupCooldown)) + " drawn height " + N(Slot(b, kSlot_isoElevation));
     return false;
   });
   EXPECT_EQ(report, "at 192 count 64 velocity -1 cooldown 4 drawn height 3.5");
@@ -208,7 +213,8 @@ TEST(ActorStatesTest, TheHeroinesDeathFallsBelowTheBoardForTwoSecondsThenOpensTh
         }
         if (frame == dying + 100) {
           CInstance* const figure = Find(Slot(heroine, kSlot_isoObject));
-          out += " falling " + N(Slot(heroine, kSlot_JumpOffset) > 100) + " figure depth " + N(Builtin(figure, "depth")) + ";";
+          out += " falling " + N(Slot(heroine, kSlot_JumpOffset) > 100) + " figure depth " +
+                 N(Builtin(figure, "depth")) + ";";
         }
         CInstance* const menu = GameRun_First(res::obj_deathMenu);
         if (menu) {

@@ -33,10 +33,10 @@ TEST(CarryingTest, KillingTheHeroineLeavesHerCatStunnedOnHerSquare) {
     Set(cat, kSlot_CanDie, 0);
     Carry(heroine, cat);
     Script(kEntry_ozl_Script_KillObject, heroine, {Id(heroine)});
-    out = "she dies " + N(Slot(heroine, kSlot_DieOnNextUpdate)) + " holds " + N(Slot(heroine, kSlot_ObjectCarried)) + "; cat " +
-          N(Slot(cat, kSlot_currentState)) + " at " + N(X(cat)) + "," + N(Y(cat)) + " owns " +
-          N(Slot(Cell(0, 0), kSlot_OwnedBy) == Id(cat)) + " direction " + N(Slot(cat, kSlot_PickupDirection)) + " carried by " +
-          N(Slot(cat, kSlot_CarriedBy)) + " height " + N(Slot(cat, kSlot_CarryHeightOffset));
+    out = "she dies " + N(Slot(heroine, kSlot_DieOnNextUpdate)) + " holds " + N(Slot(heroine, kSlot_ObjectCarried)) +
+          "; cat " + N(Slot(cat, kSlot_currentState)) + " at " + N(X(cat)) + "," + N(Y(cat)) + " owns " +
+          N(Slot(Cell(0, 0), kSlot_OwnedBy) == Id(cat)) + " direction " + N(Slot(cat, kSlot_PickupDirection)) +
+          " carried by " + N(Slot(cat, kSlot_CarriedBy)) + " height " + N(Slot(cat, kSlot_CarryHeightOffset));
     return false;
   });
   EXPECT_EQ(report, "she dies 1 holds -4; cat 4 at 160,160 owns 1 direction -1 carried by -4 height 0");

@@ -75,7 +75,9 @@ TEST(PlacementTest, ReturningAndRegeneratingActorsAreDrawnSmallKeepingTheirMirro
     out += "regenerated " + look();
     return false;
   });
-  EXPECT_EQ(report, "returning -0.25/0.25 shadow 0.25; half regenerated -0.625/0.625 shadow 0.625; regenerated -1/1 shadow 0.75; ");
+  EXPECT_EQ(
+      report,
+      "returning -0.25/0.25 shadow 0.25; half regenerated -0.625/0.625 shadow 0.625; regenerated -1/1 shadow 0.75; ");
 }
 
 TEST(PlacementTest, AfterTheExitMonstersShrinkAndVanishInThe75thStepButTheHeroineStays) {
@@ -92,8 +94,8 @@ TEST(PlacementTest, AfterTheExitMonstersShrinkAndVanishInThe75thStepButTheHeroin
       Place(heroine);
       if (Builtin(figure, "visible") < 0.5) vanished = step;
     }
-    out = "vanished in step " + std::to_string(vanished) + " shadow shown " + N(Builtin(shadow, "visible")) + " heroine scale " +
-          N(Slot(heroine, kSlot_maxScale));
+    out = "vanished in step " + std::to_string(vanished) + " shadow shown " + N(Builtin(shadow, "visible")) +
+          " heroine scale " + N(Slot(heroine, kSlot_maxScale));
     return false;
   });
   EXPECT_EQ(report, "vanished in step 75 shadow shown 0 heroine scale 1");

@@ -45,7 +45,8 @@ TEST(TileMovementTest, ALevelMoveTakesMoveStepsOfEqualLengthAndClaimsTheSquareHa
       if (!claim && Slot(a, kSlot_currentTile) == Id(Cell(1, 0))) {
         claim = step;
         claimFrom = 176 - before;
-        out += " owners " + N(Slot(Cell(0, 0), kSlot_OwnedBy) == kNoone) + N(Slot(Cell(1, 0), kSlot_OwnedBy) == Id(a)) + ";";
+        out += " owners " + N(Slot(Cell(0, 0), kSlot_OwnedBy) == kNoone) + N(Slot(Cell(1, 0), kSlot_OwnedBy) == Id(a)) +
+               ";";
       }
     }
     out += " claim in step " + std::to_string(claim) + " from " + N(claimFrom) + "; steps " + std::to_string(step) +
@@ -89,7 +90,8 @@ TEST(TileMovementTest, MoveLengthFollowsDistanceAndHeightAndAJumpWithinReachIsLa
     return false;
   });
   EXPECT_EQ(report,
-            "two squares 128/0; three squares 128/0; half a square 32/0; rise 4 72/0; climb 6 29/-3.8319; drop 8 33/-3.88258; "
+            "two squares 128/0; three squares 128/0; half a square 32/0; rise 4 72/0; climb 6 29/-3.8319; drop 8 "
+            "33/-3.88258; "
             "rise 9 35/0; sliding 8/0");
 }
 
@@ -226,8 +228,9 @@ TEST(TileMovementTest, ASlideStoppedByAnOwnedSquareKillsOrLocks) {
     double slideToDeath, ownerCanDie;
     const char* expected;
   };
-  for (const Case& test : {Case{1, 1, "slider dies 1 owner dies 1 locked 0"}, Case{1, 0, "slider dies 1 owner dies 0 locked 0"},
-                           Case{0, 1, "slider dies 0 owner dies 0 locked 1"}}) {
+  for (const Case& test :
+       {Case{1, 1, "slider dies 1 owner dies 1 locked 0"}, Case{1, 0, "slider dies 1 owner dies 0 locked 0"},
+        Case{0, 1, "slider dies 0 owner dies 0 locked 1"}}) {
     const std::string report = Play(res::Board, [&](int, std::string& out) {
       CInstance* const slider = ActorOn(2, 2);
       CInstance* const owner = ActorOn(4, 4);
@@ -237,9 +240,10 @@ TEST(TileMovementTest, ASlideStoppedByAnOwnedSquareKillsOrLocks) {
       Set(slider, kSlot_currentState, 7);
       StartMove(slider, 2);
       Finish(slider);
-      out += "slider dies " + N(Slot(slider, kSlot_DieOnNextUpdate)) + " owner dies " + N(Slot(owner, kSlot_DieOnNextUpdate)) +
-             " locked " + N(Slot(slider, kSlot_LockedInPlace));
-      if (Slot(slider, kSlot_LockedInPlace) > 0.5 && Script(kEntry_ozl_Script_ObjectMayChooseAction, slider).Real() != 0) {
+      out += "slider dies " + N(Slot(slider, kSlot_DieOnNextUpdate)) + " owner dies " +
+             N(Slot(owner, kSlot_DieOnNextUpdate)) + " locked " + N(Slot(slider, kSlot_LockedInPlace));
+      if (Slot(slider, kSlot_LockedInPlace) > 0.5 &&
+          Script(kEntry_ozl_Script_ObjectMayChooseAction, slider).Real() != 0) {
         out += " but may still decide";
       }
       return false;
@@ -257,8 +261,8 @@ TEST(TileMovementTest, AReturningActorGoesStraightToTheRegenerationSquareAndWait
     Set(b, kSlot_RegenTime, 30);
     Set(regen, kSlot_OwnedBy, Id(holder));
     const double sent = Script(kEntry_ozl_Script_GoToNearestRegen, b).Real();
-    out += "sent " + N(sent) + " state " + N(Slot(b, kSlot_currentState)) +
-           " count " + N(Slot(b, kSlot_MoveCount)) + " left square free " + N(Slot(Cell(2, 2), kSlot_OwnedBy) == kNoone) + ";";
+    out += "sent " + N(sent) + " state " + N(Slot(b, kSlot_currentState)) + " count " + N(Slot(b, kSlot_MoveCount)) +
+           " left square free " + N(Slot(Cell(2, 2), kSlot_OwnedBy) == kNoone) + ";";
     out += " again " + N(Script(kEntry_ozl_Script_GoToNearestRegen, b).Real()) + ";";
     for (int i = 0; i < 70; ++i) Script(kEntry_ozl_Script_UpdateMovement, b);
     out += " waits at " + N(X(b)) + "," + N(Y(b)) + " count " + N(Slot(b, kSlot_MoveCount)) + ";";
@@ -269,7 +273,8 @@ TEST(TileMovementTest, AReturningActorGoesStraightToTheRegenerationSquareAndWait
     return false;
   });
   EXPECT_EQ(report,
-            "sent 1 state 12 count 64 left square free 1; again 0; waits at 256,160 count 1; then state 9 timer 30 offset 0 owns 1");
+            "sent 1 state 12 count 64 left square free 1; again 0; waits at 256,160 count 1; then state 9 timer 30 "
+            "offset 0 owns 1");
 }
 
 TEST(TileMovementTest, NothingMovesWhilePlayWaitsOrTheSquareAheadMoves) {
@@ -282,7 +287,8 @@ TEST(TileMovementTest, NothingMovesWhilePlayWaitsOrTheSquareAheadMoves) {
     SetGlobal(kGlobal_WaitingTimer, 0);
     Set(Cell(1, 0), kSlot_InMotion, 1);
     Script(kEntry_ozl_Script_UpdateMovement, a);
-    out += " square moving: at " + N(X(a)) + " count " + N(Slot(a, kSlot_MoveCount)) + " state " + N(Slot(a, kSlot_currentState));
+    out += " square moving: at " + N(X(a)) + " count " + N(Slot(a, kSlot_MoveCount)) + " state " +
+           N(Slot(a, kSlot_currentState));
     return false;
   });
   EXPECT_EQ(report, "waiting: at 160 count 64; square moving: at 160 count 0 state 0");

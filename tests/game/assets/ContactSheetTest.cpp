@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -156,7 +156,8 @@ std::string CompareFonts(const ContactSheetLayout& layout, const Image& drawn, c
     }
     Image expected = drawn;
     for (int y = line.y - 4; y < line.y - 4 + kSheetFontLineHeight; ++y) {
-      for (int x = kSheetMargin; x < layout.width - kSheetMargin; ++x) expected.pixels[static_cast<size_t>(y) * expected.width + x] = 0xFF000000u;
+      for (int x = kSheetMargin; x < layout.width - kSheetMargin; ++x)
+        expected.pixels[static_cast<size_t>(y) * expected.width + x] = 0xFF000000u;
     }
     for (const Placed& p : placed) {
       for (int y = 0; y < p.glyph.height; ++y) {
@@ -200,7 +201,8 @@ TEST(ContactSheetTest, TheEngineDrawsEveryFrameBackgroundAndFontAsTheArtBuildAnd
       }
       // Between frames, as a Draw event would be: inside a scene of its own.
       GR_D3D_BeginScene();
-      const int surface = static_cast<int>(Builtin_Call("surface_create", {double(layout.width), double(layout.height)}));
+      const int surface =
+          static_cast<int>(Builtin_Call("surface_create", {double(layout.width), double(layout.height)}));
       if (Builtin_Call("surface_set_target", {double(surface)}) < 0.5) {
         result = "no surface of " + std::to_string(layout.width) + " x " + std::to_string(layout.height);
         return false;

@@ -66,7 +66,7 @@ std::string PlayTour(const std::string& dataHome) {
     const int steps = ReplayRecord_Steps(bytes);
     GameRunOptions options;
     options.arguments = {"-playback", file};
-    options.gl = !kSanitized;  // GL on llvmpipe where it is affordable, as a real run draws
+    options.gl = !kSanitized;            // GL on llvmpipe where it is affordable, as a real run draws
     options.drawAskedFramesOnly = true;  // no picture is taken
     options.dataHome = dataHome;
     options.frameLimit = steps + kSlack;

@@ -20,12 +20,8 @@ struct MonsterLevel {
 };
 
 const MonsterLevel kMonsterLevels[] = {
-    {"ogre_intro", 6},
-    {"slugs_and_apples", 7},
-    {"ogreMound", 9},
-    {"rock_intro", 10},
-    {"into_to_bats", 14},
-    {"chomper_man", 21},
+    {"ogre_intro", 6},  {"slugs_and_apples", 7}, {"ogreMound", 9},
+    {"rock_intro", 10}, {"into_to_bats", 14},    {"chomper_man", 21},
 };
 
 std::string Num(double value) {
@@ -46,8 +42,8 @@ std::string PlayAndSave(const MonsterLevel& level, int steps) {
   return PlayLevel(level.level, level.room, steps, false, [&menu, steps](int frame, std::string& out) {
     if (GameRun_Room() != 0 && GameRun_First(res::obj_LevelEndMenu)) menu = true;
     if (frame < steps) return;
-    out = "room " + Num(GameRun_Room()) + ", squares " + Num(GameRun_GlobalReal(kGlobal_mapSquaresTouched)) +
-          " of " + Num(GameRun_GlobalReal(kGlobal_mapSquaresTotal)) + ", exit triggered " +
+    out = "room " + Num(GameRun_Room()) + ", squares " + Num(GameRun_GlobalReal(kGlobal_mapSquaresTouched)) + " of " +
+          Num(GameRun_GlobalReal(kGlobal_mapSquaresTotal)) + ", exit triggered " +
           Num(GameRun_GlobalReal(kGlobal_ExitTriggered)) + ", level-end menu " + (menu ? "made" : "not made") +
           "\nsave " + Fingerprint(SaveBytes()) + "\n";
   });

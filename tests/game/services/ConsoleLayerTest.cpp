@@ -12,13 +12,26 @@ namespace {
 using namespace save_test;
 
 // The console built-ins the game calls, and a fake that counts every call.
-const char* const kConsoleBuiltins[] = {
-    "xboxone_user_is_signed_in", "xboxone_pad_count_for_user", "xboxone_pad_for_user", "xboxone_user_for_pad",
-    "xboxone_gamedisplayname_for_user", "xboxone_gamerscore_for_user", "xboxone_sprite_add_from_gamerpicture",
-    "xboxone_user_id_for_user", "xboxone_show_account_picker", "xboxone_show_help", "xboxone_is_suspending",
-    "xboxone_is_constrained", "xboxone_suspend", "xboxone_get_savedata_user", "xboxone_set_savedata_user",
-    "xboxone_get_file_error", "xboxone_generate_player_session_id", "xboxone_stats_setup",
-    "xboxone_set_rich_presence", "xboxone_fire_event"};
+const char* const kConsoleBuiltins[] = {"xboxone_user_is_signed_in",
+                                        "xboxone_pad_count_for_user",
+                                        "xboxone_pad_for_user",
+                                        "xboxone_user_for_pad",
+                                        "xboxone_gamedisplayname_for_user",
+                                        "xboxone_gamerscore_for_user",
+                                        "xboxone_sprite_add_from_gamerpicture",
+                                        "xboxone_user_id_for_user",
+                                        "xboxone_show_account_picker",
+                                        "xboxone_show_help",
+                                        "xboxone_is_suspending",
+                                        "xboxone_is_constrained",
+                                        "xboxone_suspend",
+                                        "xboxone_get_savedata_user",
+                                        "xboxone_set_savedata_user",
+                                        "xboxone_get_file_error",
+                                        "xboxone_generate_player_session_id",
+                                        "xboxone_stats_setup",
+                                        "xboxone_set_rich_presence",
+                                        "xboxone_fire_event"};
 int g_consoleCalls = 0;
 double g_fileError = -1.0;
 
@@ -49,12 +62,11 @@ TEST(ConsoleLayerTest, OnTheDesktopEveryGateLetsThroughAndNothingReachesTheConso
     SetGlobal(kGlobal_enemyRecentDeathCount, 3.0);
     SetGlobal(kGlobal_enemyRecentDeathTimer, 30.0);
     SetGlobal(kGlobal_ticksInRoom, 600.0);
-    for (const int entry :
-         {kEntry_ozl_Script_XboxUpdate, kEntry_ozl_Script_XboxShowAccountPicker, kEntry_ozl_Script_XboxSendProgressEvent,
-          kEntry_ozl_Script_XboxHandleLevelStart, kEntry_ozl_Script_XboxHandleLevelUpdate,
-          kEntry_ozl_Script_XboxHandleLevelFinish, kEntry_ozl_Script_XboxHandlePauseMenu,
-          kEntry_ozl_Script_XboxHandlePlayerDeath, kEntry_ozl_Script_XboxHandleCatRescue,
-          kEntry_ozl_Script_UploadMonsterDeathCount}) {
+    for (const int entry : {kEntry_ozl_Script_XboxUpdate, kEntry_ozl_Script_XboxShowAccountPicker,
+                            kEntry_ozl_Script_XboxSendProgressEvent, kEntry_ozl_Script_XboxHandleLevelStart,
+                            kEntry_ozl_Script_XboxHandleLevelUpdate, kEntry_ozl_Script_XboxHandleLevelFinish,
+                            kEntry_ozl_Script_XboxHandlePauseMenu, kEntry_ozl_Script_XboxHandlePlayerDeath,
+                            kEntry_ozl_Script_XboxHandleCatRescue, kEntry_ozl_Script_UploadMonsterDeathCount}) {
       Script(entry, {0.0});
     }
     check.Eq("batch reset", Global(kGlobal_enemyRecentDeathCount).Real(), 0);
@@ -79,8 +91,8 @@ void DeliverLeaderboard(double rows, const std::string& missing) {
     const std::string n = std::to_string(i);
     for (const char* key : {"Player", "Playerid", "Rank", "Score"}) {
       if (key + n == missing) continue;
-      Builtin("ds_map_add", {map, (key + n).c_str(), key == std::string("Player") ? gm::Value(("p" + n).c_str())
-                                                                                    : gm::Value(100.0 + i)});
+      Builtin("ds_map_add", {map, (key + n).c_str(),
+                             key == std::string("Player") ? gm::Value(("p" + n).c_str()) : gm::Value(100.0 + i)});
     }
   }
   Async_QueueEvent(static_cast<int32_t>(map.Real()), 70);
@@ -153,7 +165,9 @@ void SignedIn(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue* arg
 void Pressed(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue* args) {
   ScriptValue_SetReal(&result, Holds(g_console.pressed, ScriptValue_GetReal(&args[0])) ? 1 : 0);
 }
-void PadCountForUser(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) { ScriptValue_SetReal(&result, 1); }
+void PadCountForUser(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  ScriptValue_SetReal(&result, 1);
+}
 void PadForUser(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue* args) {
   ScriptValue_SetReal(&result, -4);
   for (int pad = 0; pad < 4; ++pad) {

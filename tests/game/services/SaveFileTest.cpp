@@ -80,7 +80,8 @@ TEST(SaveFileTest, ASaveThatCannotBeWrittenCompletesAndTheOldFileStaysWhole) {
       check.Eq("started", Save(), 1);
       DeliverFileEvents();
       const std::string said = Said(console);
-      check.True("engine names the file: " + said, Has(said, "BUFFER: [" + SaveFile().string() + "] cannot be written: "));
+      check.True("engine names the file: " + said,
+                 Has(said, "BUFFER: [" + SaveFile().string() + "] cannot be written: "));
       check.True("event line", Has(said, "File Save Event: stat(0), err(0)"));
       check.Eq("state", Global(kGlobal_fileSaveState).Real(), 1);
       check.Eq("status", Global(kGlobal_fileSaveResultStatus).Real(), 0);
@@ -125,7 +126,8 @@ TEST(SaveFileTest, AFirstRunIsReadyAtTheCallAfterTheFailedLoadWithTheDefaults) {
     std::string unlocked;
     for (int room = 0; room <= 34; ++room) {
       const gm::Value name = Builtin("room_get_name", {room});
-      if (Builtin("ds_map_exists", {Global(kGlobal_unlockTable), name}).True()) unlocked += std::string(name.Text()) + " ";
+      if (Builtin("ds_map_exists", {Global(kGlobal_unlockTable), name}).True())
+        unlocked += std::string(name.Text()) + " ";
     }
     check.Eq("unlocked", unlocked, "OpeningLogo Main_Menu VideoTrailer StoryRoom EndingRoom opening_level ");
     check.Eq("touch option", Global(kGlobal_TouchscreenOption).Real(), 3);
@@ -144,10 +146,10 @@ TEST(SaveFileTest, AFirstRunIsReadyAtTheCallAfterTheFailedLoadWithTheDefaults) {
 // One untrusted star table, through the load event and through the legacy file.
 struct UntrustedCase {
   const char* what;
-  std::string starText;   // the star table's value; the saved text puts it in its section
-  bool noSection;         // the saved text names another section
-  const char* refusal;    // the reason a refused saved text is logged with, or null when it is taken
-  const char* starsAfter; // the entry "slugs_and_apples" afterwards when taken ("undefined": dropped)
+  std::string starText;    // the star table's value; the saved text puts it in its section
+  bool noSection;          // the saved text names another section
+  const char* refusal;     // the reason a refused saved text is logged with, or null when it is taken
+  const char* starsAfter;  // the entry "slugs_and_apples" afterwards when taken ("undefined": dropped)
 };
 
 std::vector<UntrustedCase> UntrustedCases() {
@@ -196,8 +198,8 @@ TEST(SaveFileTest, AnUntrustedSavedFileIsRefusedWholeOrLosesOnlyItsBadEntries) {
       if (test.refusal) {
         check.Eq(name + ": state", Global(kGlobal_fileLoadState).Real(), -2);
         check.Eq(name + ": progress kept", Entry(kGlobal_starTable, "opening_level"), 2);
-        check.True(name + ": reason named", Has(said, std::string("Saved progress: [game_save.sav] not read: ") +
-                                                          test.refusal));
+        check.True(name + ": reason named",
+                   Has(said, std::string("Saved progress: [game_save.sav] not read: ") + test.refusal));
         const std::string kept = ReadFile(SaveFile("game_save.sav.unreadable"));
         check.True(name + ": bytes kept beside", kept.compare(0, bytes.size(), bytes) == 0 &&
                                                      kept.find_first_not_of('\0', bytes.size()) == std::string::npos);

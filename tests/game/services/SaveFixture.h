@@ -93,8 +93,8 @@ inline void StartLikeTheController() {
   SetGlobal(kGlobal_sfxVolume, 0.5);
   SetGlobal(kGlobal_Touchscreen, 0.0);
   SetGlobal(kGlobal_TouchscreenOption, 3.0);
-  for (const int slot : {kGlobal_roomHighScore, kGlobal_roomHighStarCount, kGlobal_roomBestPoints,
-                         kGlobal_roomBestTime}) {
+  for (const int slot :
+       {kGlobal_roomHighScore, kGlobal_roomHighStarCount, kGlobal_roomBestPoints, kGlobal_roomBestTime}) {
     SetGlobal(slot, 0.0);
   }
   Script(kEntry_ozl_Script_UserData_Initialize);

@@ -23,7 +23,8 @@ inline std::string BrokenEntry(int table, const char* name) {
     const gm::Value value = Builtin("ds_map_find_value", {map, key});
     if (!key.IsString()) return std::string(name) + ": a key that is not a text";
     if (!value.IsReal() || !std::isfinite(value.Real())) return std::string(name) + ": " + key.Text() + " is no number";
-    if (table == kGlobal_starTable && (value.Real() < 0 || value.Real() > 3 || value.Real() != std::floor(value.Real()))) {
+    if (table == kGlobal_starTable &&
+        (value.Real() < 0 || value.Real() > 3 || value.Real() != std::floor(value.Real()))) {
       return std::string(name) + ": " + key.Text() + " is no star count";
     }
     key = Builtin("ds_map_find_next", {map, key});

@@ -60,7 +60,8 @@ TEST(BatTest, FliesASquareIn32StepsCrossesGapsOfUpTo15SquaresInOneFlightAndTurns
     return frame < 970;
   });
   EXPECT_EQ(report,
-            "resting 180 at 0; 2: 0,0 facing 2 for 32; 2: 0,2 facing 2 for 480; 34: 1,0 facing 2 for 128; shadow at 5 0.5; shadow at 7 "
+            "resting 180 at 0; 2: 0,0 facing 2 for 32; 2: 0,2 facing 2 for 480; 34: 1,0 facing 2 for 128; shadow at 5 "
+            "0.5; shadow at 7 "
             "0.5; shadow at 9 0.25; shadow at 11 0; shadow at 13 0; 162: 5,0 facing 0 for 128; 290: 1,0 facing 0 for "
             "32; 322: 0,0 facing 2 for 32; 354: 1,0 facing 2 for 128; 482: 5,0 facing 0 for 128; 482: 15,2 facing 0 "
             "for 480; 610: 1,0 facing 0 for 32; 642: 0,0 facing 2 for 32; 674: 1,0 facing 2 for 128; 802: 5,0 facing 0 "

@@ -50,7 +50,18 @@ std::vector<CompiledFunctionEntry> g_tableForRun;
 const CompiledFunctionEntry* g_gameTable = nullptr;
 int g_gameTableCount = 0;
 
+}  // namespace
+
+// Every program that plays a game links one, but a program may take this file from the library
+// without playing: a linker that looks back through the archives takes it for an inline function
+// it happens to define (lld does, for the standard library's). A weak reference keeps such a
+// program linking; a run without a game plays nothing.
+[[gnu::weak]] CompiledGameLink* CompiledGame_FillLink(CompiledGameLink* link);
+
+namespace {
+
 CompiledGameLink* FillLinkForRun(CompiledGameLink* link) {
+  if (!CompiledGame_FillLink) return nullptr;
   CompiledGame_FillLink(link);
   g_gameTable = link->functions;
   g_gameTableCount = link->functionCount;

@@ -178,7 +178,7 @@ class CScatter {
 class CCrowd : public bench::CObjectWorld {
  public:
   CCrowd(int count, bool spatial) : CObjectWorld(Objects(), kFunctions, 2) {
-    Option_SetFlags(spatial ? OPTION_SPATIAL_INDEX_COLLISIONS : 0);
+    Option_SetFlags(spatial ? static_cast<uint32_t>(OPTION_SPATIAL_INDEX_COLLISIONS) : 0u);
     ObjectLists_Build();
     CScatter scatter;
     for (int i = 0; i < count; ++i) {

@@ -98,9 +98,11 @@ void F_VertexFormatAddCustom(ScriptValue& result, CInstance*, CInstance*, int ar
   constexpr const char* kName = "vertex_format_add_custom";
   if (!g_building.format || g_building.nextBit == 0) return AddElement(kName, 0, 0);
   const int32_t type = argc >= 2 ? Arg_GetInt32(args, 0) : 0;
-  if (type < VET_Float1 || type > VET_Last) return Error_Report("vertex_format_add_custom(): illegal types", false);
+  if (type < static_cast<int32_t>(VET_Float1) || type > static_cast<int32_t>(VET_Last))
+    return Error_Report("vertex_format_add_custom(): illegal types", false);
   const int32_t usage = Arg_GetInt32(args, 1);
-  if (usage < VU_Position || usage > VU_Last) return Error_Report("vertex_format_add_custom(): illegal usage", false);
+  if (usage < static_cast<int32_t>(VU_Position) || usage > static_cast<int32_t>(VU_Last))
+    return Error_Report("vertex_format_add_custom(): illegal usage", false);
   AddElement(kName, static_cast<uint32_t>(type), static_cast<uint32_t>(usage));
 }
 

@@ -323,10 +323,11 @@ int Object_Find(const char* name) {
 
 int32_t Object_Add() {
   const int32_t index = g_count;
-  char digits[16];
-  const int length = std::snprintf(digits, sizeof digits, "%d", index);
-  char* const name = static_cast<char*>(MEM_ALLOC(length + 12));
-  std::snprintf(name, static_cast<size_t>(length) + 12, "__newobject%s", digits);
+  // "__newobject" and the index's digits.
+  char text[32];
+  const int length = std::snprintf(text, sizeof text, "__newobject%d", index);
+  char* const name = static_cast<char*>(MEM_ALLOC(length + 1));
+  std::memcpy(name, text, static_cast<size_t>(length) + 1);
   CObjectResource* const object = new CObjectResource(index);
   object->AdoptName(name);
   Table().Insert(index, object);

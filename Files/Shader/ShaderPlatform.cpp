@@ -67,7 +67,7 @@ bool SendArray(int32_t handle, int32_t count, const T* values, bool integers) {
   std::vector<Register> block;
   if (columns == 4 && rows == 1 && count % 4 == 0) {
     block.resize(size_t(count) / 4);
-    std::memcpy(block.data(), values, size_t(count) * 4);
+    std::memcpy(static_cast<void*>(block.data()), values, size_t(count) * 4);
   } else {
     const size_t per = size_t(rows) * columns;
     const size_t elements = (size_t(count) + per - 1) / per;
@@ -172,7 +172,7 @@ bool Shader_SetUniformMatrix(int32_t handle, int32_t count, const Matrix44* matr
   const DeviceUniform* u = Uniform(handle);
   if (!u || count <= 0 || !matrices) return false;
   std::vector<Register> block(size_t(count) * 4);
-  std::memcpy(block.data(), matrices, block.size() * sizeof(Register));
+  std::memcpy(static_cast<void*>(block.data()), matrices, block.size() * sizeof(Register));
   if (u->rows == 4 && u->columns == 4 && g_deviceShader->type == kTransposingShaderType) {
     for (size_t m = 0; m < size_t(count); ++m) Transpose(block, 4, m * 4);
   }

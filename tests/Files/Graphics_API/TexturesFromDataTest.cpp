@@ -229,8 +229,6 @@ Bytes OpaqueRedPng(int32_t width, int32_t height) {
   return ImageFiles_Png(layout);
 }
 
-}  // namespace
-
 TEST_F(TexturesFromDataTest, ADdsImageKeepsItsBlocksAndLevels) {
   const Bytes blocks = Dxt1Blocks();
   Bytes dds = ImageFiles_Dds("DXT1", 8, 8, 2, blocks);
@@ -320,3 +318,5 @@ TEST_F(TexturesFromDataTest, AnOnDemandPageIsCompressedAtItsFirstBind) {
   DXT_Decode(5, level0->data(), 4, 4, pixels, 4);
   for (const uint32_t pixel : pixels) EXPECT_EQ(pixel, 0xFFFF0000u);
 }
+
+}  // namespace

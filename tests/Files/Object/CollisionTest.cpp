@@ -367,7 +367,9 @@ TEST_F(CollisionTest, MoreThan250DestructionsInOneStepRebuildTheIndex) {
     g_InstancesDestroyed = destroyed;
     m_room->RemoveDestroyedInstances();
     EXPECT_EQ(replaced, destroyed > 250);
-    if (!replaced) EXPECT_EQ(plain->removals, destroyed);
+    if (!replaced) {
+      EXPECT_EQ(plain->removals, destroyed);
+    }
     EXPECT_EQ(Command_CollisionRectangle(nullptr, 101, 101, 102, 102, 0, false, false), survivor);
     EXPECT_EQ(Command_CollisionRectangle(nullptr, 1, 1, 2, 2, 0, false, false), nullptr);
     m_room->DeleteAllInstances();

@@ -258,8 +258,6 @@ TEST_F(LoadGameTest, UnresolvedBuiltinNameFailsTheLoadWithItsName) {
   Code_Function_Finish();
 }
 
-}  // namespace
-
 // Code ids in the data are untrusted: with a compiled table linked, an id outside it or naming
 // an entry of the other signature (a script's body as an event or creation code, or the reverse)
 // is refused at load, naming the record, rather than called through the wrong signature.
@@ -332,3 +330,5 @@ TEST_F(LoadGameTest, CodeIdsOutsideTheCompiledTableOrOfTheWrongKindAreRefusedNam
     Code_SetCompiledFunctions(nullptr, 0);
   }
 }
+
+}  // namespace

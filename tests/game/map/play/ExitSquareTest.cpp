@@ -102,7 +102,9 @@ TEST(ExitSquareTest, WritersGetConsecutiveClosingMessagesUnlessASlugLives) {
     ASSERT_EQ(numbers.size(), 3u) << report;
     EXPECT_EQ(numbers[1], (numbers[0] + 1) % 6) << report;
     EXPECT_NE(std::find(numbers.begin(), numbers.end(), 0), numbers.end()) << report;
-    if (numbers[0] != 0 && numbers[1] != 0) EXPECT_EQ(numbers[2], 0) << report;
+    if (numbers[0] != 0 && numbers[1] != 0) {
+      EXPECT_EQ(numbers[2], 0) << report;
+    }
   }
 
   const std::string withSlug = PlayRoom(kExitRoom, [](int step, std::string& out) {

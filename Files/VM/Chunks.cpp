@@ -327,9 +327,9 @@ bool FUNC_Load(const CGameChunk& chunk) {
       char text[512];
       std::snprintf(text, sizeof text, "Error on load\nUnable to find function %s\n", name);
       Error_Show(text, true);
-      // A launched game ends its game and goes on, without this data; any other run ends here.
+      // A launched game requests its end and loads the other entries; any other run ends here.
+      // The calls keep an id that no table holds, which the interpreter refuses by name.
       Error_EndAfterFatal(1);
-      return chunk.Fail("no function %s", name);
     }
     const bool ok = WalkChain(chunk, name, references, first, [&](uint8_t* operand) -> int64_t {
       const int32_t distance = static_cast<int32_t>(ReadU32(operand));

@@ -291,6 +291,8 @@ class CProfilerServices final : public IProfilerServices {
     }
     char resolved[1024];
     if (!LoadSave_ResolveSavePath(resolved, sizeof(resolved), name)) return false;
+    // The save area's folder may not exist until the run writes something there.
+    Directory_CreateForFile(resolved);
     *path = resolved;
     return true;
   }

@@ -202,9 +202,13 @@ struct Row {
   std::fputc('\n', file);
 }
 
+// The section is put together here and written to the buffer at once: a grow buffer would
+// otherwise grow (and copy) at every value.
 template <typename T>
-void WriteValue(IBuffer* buffer, T value) {
-  buffer->WriteBytes(&value, sizeof(value), 1);
+void WriteValue(std::vector<uint8_t>* section, T value) {
+  const size_t at = section->size();
+  section->resize(at + sizeof(value));
+  std::memcpy(section->data() + at, &value, sizeof(value));
 }
 
 }  // namespace
@@ -362,32 +366,37 @@ void SetPaused(bool paused) {
 }
 
 void WriteToBuffer(IBuffer* buffer) {
+  std::vector<uint8_t> section;
   if (s.inFrame || s.frameCount == 0 || !s.initialised) {
-    WriteValue<int32_t>(buffer, 0);
+    WriteValue<int32_t>(&section, 0);
+    buffer->WriteBytes(section.data(), 1, section.size());
     return;
   }
-  WriteValue<int32_t>(buffer, s.frameCount);
-  WriteValue<float>(buffer, static_cast<float>(s.totalFrameTime) / 1000.0f);
-  WriteValue<float>(buffer, static_cast<float>(s.totalStepTime) / 1000.0f);
-  WriteValue<float>(buffer, static_cast<float>(s.totalFrameGap) / 1000.0f);
+  WriteValue<int32_t>(&section, s.frameCount);
+  WriteValue<float>(&section, static_cast<float>(s.totalFrameTime) / 1000.0f);
+  WriteValue<float>(&section, static_cast<float>(s.totalStepTime) / 1000.0f);
+  WriteValue<float>(&section, static_cast<float>(s.totalFrameGap) / 1000.0f);
   const int n = static_cast<int>(s.nodes.size());
-  WriteValue<int32_t>(buffer, n);
+  WriteValue<int32_t>(&section, n);
   if (n > 1) {
     for (const Node& node : s.nodes) {
-      WriteValue<uint32_t>(buffer, RecordId(node.key));
-      WriteValue<uint32_t>(buffer, static_cast<uint32_t>(node.calls));
-      WriteValue<uint32_t>(buffer, static_cast<uint32_t>(node.totalTime));
-      WriteValue<int32_t>(buffer, node.firstChild);
-      WriteValue<int32_t>(buffer, node.nextSibling);
+      WriteValue<uint32_t>(&section, RecordId(node.key));
+      WriteValue<uint32_t>(&section, static_cast<uint32_t>(node.calls));
+      WriteValue<uint32_t>(&section, static_cast<uint32_t>(node.totalTime));
+      WriteValue<int32_t>(&section, node.firstChild);
+      WriteValue<int32_t>(&section, node.nextSibling);
     }
   }
   if (s.keepHistory) {
-    WriteValue<uint32_t>(buffer, 1);
-    if (!s.history.empty()) buffer->WriteBytes(s.history.data(), sizeof(int32_t), s.history.size());
+    WriteValue<uint32_t>(&section, 1);
+    const size_t at = section.size();
+    section.resize(at + s.history.size() * sizeof(int32_t));
+    if (!s.history.empty()) std::memcpy(section.data() + at, s.history.data(), s.history.size() * sizeof(int32_t));
     s.history.clear();
   } else {
-    WriteValue<uint32_t>(buffer, 0);
+    WriteValue<uint32_t>(&section, 0);
   }
+  buffer->WriteBytes(section.data(), 1, section.size());
   ResetFrameData();
 }
 

@@ -409,15 +409,21 @@ TEST_F(ProfilerTest, HistoryGrowsUntilAFrameWithManyNodesFits) {
   Profiler::Init(nullptr, 0);
   Profiler::SetEnabled(true);
   EXPECT_EQ(Stats().historyCapacity, 32768);
-  // 22,001 nodes: the record takes 66,006 entries, more than one doubling gives.
+  // 148 marks with 148 marks inside each, 22,053 nodes: the record takes 66,162 entries, more
+  // than one doubling gives.
   Frame([&] {
-    for (int id = 0; id < 22000; ++id) Mark(Profiler::kCodeUnit, id, 1);
+    for (int outer = 0; outer < 148; ++outer) {
+      Profiler::Push(Profiler::kCodeUnit, outer);
+      for (int inner = 0; inner < 148; ++inner) Mark(Profiler::kBuiltinCall, inner, 1);
+      Profiler::Pop();
+    }
   });
-  EXPECT_EQ(Stats().historyCount, 3 + 3 * 22001);
+  const int nodes = 1 + 148 + 148 * 148;
+  EXPECT_EQ(Stats().historyCount, 3 + 3 * nodes);
   EXPECT_EQ(Stats().historyCapacity, 131072);
   IBuffer buffer;
   Profiler::WriteToBuffer(&buffer);
-  EXPECT_EQ(buffer.GetPosition(), 4 + 12 + 4 + 20 * 22001 + 4 + 4 * (3 + 3 * 22001));
+  EXPECT_EQ(buffer.GetPosition(), 4 + 12 + 4 + 20 * nodes + 4 + 4 * (3 + 3 * nodes));
 }
 
 TEST_F(ProfilerTest, EnablingBeforeInitSetsUpForTheDebugger) {

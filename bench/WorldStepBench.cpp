@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "Files/Code/Instance.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Object/EventPasses.h"
 #include "Files/Run/RunState.h"
+#include "Files/Run/Timing.h"
 #include "bench/BenchSupport.h"
 #include "bench/BenchWorld.h"
 #include "tools/DataWriter/WorldChunks.h"
@@ -63,6 +65,15 @@ class CWorld : public bench::CObjectWorld {
 
   void Step() { DoAStep(); }
 
+  // The game step as the frame loop takes it with the profiler running.
+  void ProfiledStep() {
+    Profiler::BeginFrame();
+    Profiler::BeginStep();
+    DoAStep();
+    Profiler::EndStep();
+    Profiler::EndFrame();
+  }
+
   void Plain() {
     for (CInstance* const instance : m_instances) {
       int32_t& alarm = instance->m_alarm[0];
@@ -106,6 +117,45 @@ void Measure(benchmark::State& state, void (CWorld::*step)()) {
   state.counters["steps_per_second"] = kSteps * static_cast<double>(state.iterations()) / measured.Sum();
   globals.applicationSurfaceEnabled = surfaceWas;
 }
+
+// The profiler's clock for the profiled step.
+class CRunClock final : public IProfilerServices {
+ public:
+  uint64_t Now() override { return static_cast<uint64_t>(Timing_Time()); }
+  bool ResolveDumpPath(const char*, std::string*) override { return false; }
+  std::string GameFilePath() override { return ""; }
+  int OSType() override { return 0; }
+};
+
+// The whole game step with the profiler running against the same without it, in one run: the
+// iteration time is the profiled one; "ratio" compares the sums.
+void BM_WorldStepDoAStepProfiled(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  RunGlobals& globals = g_RunGlobals;
+  const bool surfaceWas = globals.applicationSurfaceEnabled;
+  globals.applicationSurfaceEnabled = false;
+  CRunClock clock;
+  IProfilerServices* const previous = Profiler::InstallServices(&clock);
+  CWorld world(count);
+  bench::IterationSpread profiled;
+  bench::IterationSpread plain;
+  for (auto _ : state) {
+    Profiler::Init(nullptr, 0);
+    Profiler::SetEnabled(true);
+    const double seconds = bench::SecondsOf(world, &CWorld::ProfiledStep, kSteps);
+    Profiler::Shutdown();
+    profiled.Add(seconds);
+    plain.Add(bench::SecondsOf(world, &CWorld::Step, kSteps));
+    state.SetIterationTime(seconds);
+  }
+  Profiler::InstallServices(previous);
+  const double nsPerInstanceStep = 1e9 / (static_cast<double>(count) * kSteps);
+  profiled.Report(state, "ns_per_instance_step", nsPerInstanceStep);
+  plain.Report(state, "unprofiled_ns_per_instance_step", nsPerInstanceStep);
+  state.counters["ratio"] = profiled.Sum() / plain.Sum();
+  globals.applicationSurfaceEnabled = surfaceWas;
+}
+BENCHMARK(BM_WorldStepDoAStepProfiled)->Arg(10000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_WorldStepPasses(benchmark::State& state) { Measure(state, &CWorld::Passes); }
 void BM_WorldStepDoAStep(benchmark::State& state) { Measure(state, &CWorld::Step); }

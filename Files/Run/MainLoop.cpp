@@ -24,7 +24,6 @@ constexpr float kLongestFrameWaitUs = 1000000.0f;
 constexpr int kDefaultRate = 60;  // no room, or a version-2 game in real time
 constexpr uint32_t kTimingWaitColour = 0xFF804040;
 constexpr int kProfilerScopeTimingWait = 20;
-constexpr int kProfilerScopeStep = 4;
 // The runtime library's own generator is seeded so at every game start.
 constexpr unsigned kRuntimeSeed = 2101988;
 
@@ -123,7 +122,7 @@ void MainLoop_Frame() {
   GR_D3D_SetTargetFrameRate(g_mainLoop.frameRate);
 
   int64_t frameElapsed = now - g_mainLoop.lastWaitTime;
-  if (Profiler::IsRunning()) frameElapsed -= Profiler::OwnFrameTimeUs();
+  if (Profiler::IsRunning()) frameElapsed -= Profiler::PublishedOverhead();
 
   g_mainLoop.sleepTime = GameHeader_Version2Mode() && g_TimingSource.TargetFPS() <= 0.0
                              ? 0
@@ -160,9 +159,9 @@ void MainLoop_Frame() {
     StepDisplayReset();
     Start_Frame();
     const bool profiling = Profiler::IsRunning();
-    if (profiling) Profiler::Push(Profiler::kEngineScope, kProfilerScopeStep);
+    if (profiling) Profiler::BeginStep();
     DoAStep();
-    if (profiling) Profiler::Pop();
+    if (profiling) Profiler::EndStep();
     IO_DrawVirtualButtons();
     End_Frame(NewRoom < 0 && g_DrawingEnabled);
     if (Runner_LaunchPending()) NewRoom = kNewRoomStopRun;

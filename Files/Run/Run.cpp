@@ -623,6 +623,6 @@ void Run_Start() {
   g_Paused = false;
   Run_EnterMainLoop();
   if (!g_RunOptions.profileDumpFile.empty()) {
-    Profiler::StartCapture(g_RunOptions.profileDumpFile.c_str(), g_RunOptions.profileDumpFrames);
+    Profiler::Init(g_RunOptions.profileDumpFile.c_str(), g_RunOptions.profileDumpPeriod);
   }
 }

@@ -91,7 +91,7 @@ struct RunOptions {
   std::string outputFile;                 // "-output": the message console's file
   std::string debugOutputFile;            // "-debugoutput": the runner log's file
   std::string profileDumpFile;            // "-profiledump" file
-  int profileDumpFrames = 0;              // "-profiledump" frame count
+  int profileDumpPeriod = 0;              // "-profiledump" seconds between dumps; 0: at the end only
   bool sleepMarginGiven = false;          // "-sleepmargin": options.ini may not change it
   VertexBufferChoice vertexBuffers = VertexBufferChoice::NotChosen;
   bool compressTextures = false;   // "-compresstextures"

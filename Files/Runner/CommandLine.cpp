@@ -347,7 +347,7 @@ void ParseCommandLine(const char* text) {
         break;
       case Option::ProfileDump:
         g_RunOptions.profileDumpFile = nextValue();
-        g_RunOptions.profileDumpFrames = std::atoi(nextValue().c_str());
+        g_RunOptions.profileDumpPeriod = std::atoi(nextValue().c_str());
         break;
       case Option::OzPlayer:
         CommandLine_KeepLaunchArgs(LaunchArguments(token));

@@ -71,6 +71,7 @@
 #include "Files/VM/VM.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/Variable/BuiltinVariableLists.h"
+#include "Platform/MemoryManager.h"
 #include "Win32/WinMain.h"
 #include "Win32/Window.h"
 #include "host/window/MessageBoxPresenter.h"
@@ -274,7 +275,40 @@ void ResetRunGlobals() {
   QXObjectBase::DeleteFreeList();
 }
 
+namespace {
+
+// The profiler's clock and the services its dump file needs, from the engine.
+class CProfilerServices final : public IProfilerServices {
+ public:
+  uint64_t Now() override { return static_cast<uint64_t>(Timing_Time()); }
+  bool ResolveDumpPath(const char* name, std::string* path) override {
+    char* folder = Filename_GetDir(name);
+    const bool bare = folder == nullptr || folder[0] == '\0';
+    MEM_FREE(folder);
+    if (!bare) {
+      *path = name;
+      return true;
+    }
+    char resolved[1024];
+    if (!LoadSave_ResolveSavePath(resolved, sizeof(resolved), name)) return false;
+    // The save area's folder may not exist until the run writes something there.
+    Directory_CreateForFile(resolved);
+    *path = resolved;
+    return true;
+  }
+  std::string GameFilePath() override {
+    const char* path = LoadGame_GameFilePath();
+    return path ? path : "";
+  }
+  int OSType() override { return 0; }  // os_type reads 0 (Windows) for this game
+};
+
+CProfilerServices g_profilerServices;
+
+}  // namespace
+
 void Runner_InstallSeams() {
+  Profiler::InstallServices(&g_profilerServices);
   Error_InstallReporter();
   HostWindow_InstallMessageBoxes();
   World_InstallCoreServices();
@@ -453,7 +487,7 @@ void RunnerFinishRun() {
   File_CloseAll();
   IO_End();
   Sound_ShutDown();
-  Profiler::WriteDump();
+  Profiler::DumpIfAsked();
 }
 
 void RunnerShutdown() {
@@ -489,7 +523,7 @@ void RunnerShutdown() {
   Sound_FreeAll();
   // After the sounds: a buffer sound reads its buffer until the sounds go.
   Buffer_DeleteAll();
-  Profiler::Finish();
+  Profiler::Shutdown();
   Display_Finish();
   GR_D3D_Shutdown();
   MainWindow_Destroy();

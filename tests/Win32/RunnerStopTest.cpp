@@ -62,6 +62,40 @@ TEST(RunnerStopTest, AStopSignalEndsTheRunThroughItsShutdown) {
   }
 }
 
+// "-profiledump FILE 1": a bare name is written in the save area every second while the run goes
+// on, and once more by the shutdown a stop signal starts.
+TEST(RunnerStopTest, ProfileDumpIsWrittenEachPeriodAndAtTheEnd) {
+  TempFolder folder;
+  const std::string game = RunnerProcess_WriteGame(folder, RunnerProcess_MinimalGame());
+  const std::string log = folder.At("runner.log");
+  CRunnerProcess runner(folder);
+  ASSERT_TRUE(runner.Start({"-debugoutput", log, "-game", game, "-profiledump", "prof.txt", "1"},
+                           {{"QUORVEL_WINDOW", "null"},
+                            {"QUORVEL_GPU", "null"},
+                            {"XDG_DATA_HOME", folder.At("data").c_str()},
+                            {"SDL_VIDEODRIVER", "offscreen"}}))
+      << "no runner program at " << CRunnerProcess::Program();
+  const std::string saying = "Dumping profile data to ";
+  ASSERT_TRUE(runner.WaitForText(log, saying)) << TempFolder::Read(log) << runner.StandardError();
+  std::string path;
+  ASSERT_TRUE(runner.WaitUntil([&] {
+    const std::string text = TempFolder::Read(log);
+    const size_t end = text.find('\n', text.find(saying));
+    if (end == std::string::npos) return false;
+    path = text.substr(text.find(saying) + saying.size(), end - text.find(saying) - saying.size());
+    return true;
+  }));
+  EXPECT_EQ(path, folder.At("data/Game/prof.txt"));
+  ASSERT_TRUE(runner.WaitForText(path, "[DoAStep]")) << TempFolder::Read(path);
+  runner.Signal(SIGTERM);
+  EXPECT_EQ(runner.Wait(), 0) << runner.StandardError();
+  EXPECT_NE(From(TempFolder::Read(log), "received; closing the window\n").find(saying + path + "\n"), std::string::npos)
+      << TempFolder::Read(log);
+  const std::string text = TempFolder::Read(path);
+  EXPECT_EQ(text.rfind(game + " (Win32)\n\nFrame Count:                   ", 0), 0u) << text;
+  EXPECT_NE(text.find("\n[DoAStep]     "), std::string::npos) << text;
+}
+
 TEST(RunnerStopTest, WithoutADisplayOrARequestForNoneTheRunDoesNotStart) {
   const struct {
     const char* display;

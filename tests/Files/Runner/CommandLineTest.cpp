@@ -108,7 +108,7 @@ TEST_F(CommandLineTest, TokensAndOptions) {
          EXPECT_TRUE(Console_IsHeadless());
          EXPECT_TRUE(g_RunOptions.sleepMarginGiven);
          EXPECT_EQ(g_RunOptions.profileDumpFile, "p.bin");
-         EXPECT_EQ(g_RunOptions.profileDumpFrames, 12);
+         EXPECT_EQ(g_RunOptions.profileDumpPeriod, 12);
          EXPECT_TRUE(g_RunOptions.manualVSync);
        }},
   };

@@ -154,6 +154,7 @@ class RunWorld : public ::testing::Test {
     DataWriter::CDataWriter w;
     DataWriter::GameHeader header;
     header.bytecodeVersion = 15;
+    header.major = m_headerMajor;
     header.lastInstanceId = 100100;
     header.lastTileId = 10000100;
     for (size_t i = 0; i < rooms.size(); ++i) header.roomOrder.push_back(static_cast<uint32_t>(i));
@@ -192,6 +193,8 @@ class RunWorld : public ::testing::Test {
   }
 
   std::vector<std::string> m_log;
+  // The header's major version: 2 makes a version-2 game (rooms with layers).
+  uint32_t m_headerMajor = 1;
 
  private:
   std::vector<uint8_t> m_data;

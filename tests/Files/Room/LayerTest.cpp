@@ -145,6 +145,23 @@ TEST_F(LayerTest, TheTilePoolGrowsByItsFirstCountThenDoubles) {
   CLayerManager::Init();
 }
 
+// At exit the pools go before the room table, whose rooms then let their layers go: freeing the
+// pools first empties every room that holds layers, so no room points into freed records.
+TEST_F(LayerTest, FreeingThePoolsFirstEmptiesEveryRoomThatHoldsLayers) {
+  CRoom* const other = new CRoom();
+  CLayer* const layer = CLayerManager::AddLayer(other, 5, "kept");
+  Sprite(CLayerManager::AddLayer(m_room, 7, nullptr));
+  CLayerTilemapElement* const map =
+      static_cast<CLayerTilemapElement*>(CLayerManager::TakeElement(LAYER_ELEMENT_TILEMAP));
+  CLayerManager::AddElement(other, layer, map, true);
+  CLayerManager::FreePools();
+  EXPECT_EQ(other->m_layers, nullptr);
+  EXPECT_EQ(m_room->m_layers, nullptr);
+  delete other;  // finds no layers to give back
+  CLayerManager::Init();
+  EXPECT_EQ(CLayerManager::GetLayerFromName(m_room, "kept"), nullptr);
+}
+
 TEST_F(LayerTest, InstancesSitOnTheManagedLayerOfTheirDepthAndFollowItsChanges) {
   CLayer* const named = CLayerManager::AddLayer(m_room, -10, "named");
   CInstance* const a = m_room->CreateInstanceDepth(0, 0, -10.7f, 0);

@@ -1,15 +1,18 @@
-// A version-2 game from the data writer in the frame loop: a persistent room with a background
-// layer that scrolls, an instance layer, an asset layer and a tilemap, the spatial collision
-// option on; a save and a load of it, a visit to a second room and the way back. The save holds
+// A version-2 game from the data writer in the frame loop (the container the runner test plays):
+// a persistent room with a background layer that scrolls, an instance layer, an asset layer and
+// a tilemap, the spatial collision option on; a save and a load of it, a visit to a second room
+// and the way back. The save holds
 // no layers, so a load gives each room its definition's layers again and binds the instances the
 // definition placed to their layers by id; any other instance goes on the managed layer of its
 // depth.
 #include <string>
+#include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Layer/LayerManager.h"
 #include "Files/Options/OptionFlags.h"
 #include "RunWorld.h"
+#include "Support/LayerWorldGame.h"
 
 namespace {
 
@@ -63,63 +66,19 @@ class LayerWorldTest : public RunWorld {
     return text;
   }
 
-  // Room 0 (persistent): background layer 1 at depth 300 scrolling 1 px a step, instance layer 2
-  // at 100 holding 100001, asset layer 3 at 200 with one sprite, tilemap layer 4 at 400 (2 x 2).
-  // Room 1: one instance layer holding 100002. o_mover moves 2 px right every step.
+  // The container's game (tests/Support/LayerWorldGame.h) with the box sprite; its step moves
+  // o_mover 2 px right.
   void LoadWorld() {
-    m_headerMajor = 2;
     const int32_t sprite = AddBoxSprite();
-    DataWriter::ObjectRecord mover = Obj("o_mover");
-    mover.sprite = sprite;
-    mover.events[3] = {Runs(0, [](CInstance* self, CInstance*) {
-      self->m_x += 2.0f;
-      self->MarkBoxDirty();
-    })};
-    DataWriter::RoomRecord first = Room("rm_first", {Placed(0, 100001, 10, 20)}, true);
-    first.roomFormatVersion = 2;
-    DataWriter::RoomLayerRecord background;
-    background.name = "Background";
-    background.id = 1;
-    background.kind = 1;
-    background.depth = 300;
-    background.hspeed = 1.0f;
-    background.sprite = sprite;
-    DataWriter::RoomLayerRecord instances;
-    instances.name = "Instances";
-    instances.id = 2;
-    instances.kind = 2;
-    instances.depth = 100;
-    instances.instanceIds = {100001};
-    DataWriter::RoomLayerRecord assets;
-    assets.name = "Assets";
-    assets.id = 3;
-    assets.kind = 3;
-    assets.depth = 200;
-    DataWriter::RoomLayerSpriteRecord placed;
-    placed.sprite = sprite;
-    placed.x = 5;
-    assets.sprites = {placed};
-    DataWriter::RoomLayerRecord tiles;
-    tiles.name = "Tiles";
-    tiles.id = 4;
-    tiles.kind = 4;
-    tiles.depth = 400;
-    tiles.tilemapWidth = 2;
-    tiles.tilemapHeight = 2;
-    tiles.cells = {1, 2, 3, 0x20000004};
-    first.layers = {background, instances, assets, tiles};
-    DataWriter::RoomRecord second = Room("rm_second", {Placed(0, 100002, 50, 60)});
-    second.roomFormatVersion = 2;
-    DataWriter::RoomLayerRecord others;
-    others.name = "Others";
-    others.id = 5;
-    others.kind = 2;
-    others.depth = 0;
-    others.instanceIds = {100002};
-    second.layers = {others};
-    Load({mover}, {first, second});
+    EXPECT_EQ(Code([](CInstance* self, CInstance*) {
+                self->m_x += 2.0f;
+                self->MarkBoxDirty();
+              }),
+              kLayerWorldStepCode);
+    EXPECT_EQ(LogCode("created"), kLayerWorldCreateCode);
+    LoadContainer(LayerWorldGame(sprite));
     ASSERT_TRUE(GameHeader_Version2Mode());
-    Option_SetFlags(OPTION_SPATIAL_INDEX_COLLISIONS);
+    ASSERT_TRUE(Option_IsSet(OPTION_SPATIAL_INDEX_COLLISIONS));
   }
 };
 
@@ -155,6 +114,8 @@ TEST_F(LayerWorldTest, ARunWithASaveALoadAndAVisitEndsWithItsLayersAndBindings) 
     ActOnRequest();
     ASSERT_FALSE(Error_Occurred()) << step;
   }
+  // Creates: 100001 at the start, the extra one, 100002 on the visit; a load creates none.
+  EXPECT_EQ(m_log, std::vector<std::string>(3, "created"));
   EXPECT_EQ(afterLoadLayers, 2);
   ASSERT_EQ(g_RunRoomIndex, 0);
   // Layer ids and element ids are the data's. The managed layer at -7 took id 6 and element 5 at

@@ -154,7 +154,6 @@ class RunWorld : public ::testing::Test {
     DataWriter::CDataWriter w;
     DataWriter::GameHeader header;
     header.bytecodeVersion = 15;
-    header.major = m_headerMajor;
     header.lastInstanceId = 100100;
     header.lastTileId = 10000100;
     for (size_t i = 0; i < rooms.size(); ++i) header.roomOrder.push_back(static_cast<uint32_t>(i));
@@ -169,6 +168,17 @@ class RunWorld : public ::testing::Test {
     ASSERT_TRUE(Room_Load(ChunkOf(m_data, "ROOM")));
     ASSERT_TRUE(Path_Load(ChunkOf(m_data, "PATH")));
     ASSERT_TRUE(TimeLine_Load(ChunkOf(m_data, "TMLN")));
+    Object_LinkParents();
+  }
+
+  // Reads a whole container's header, options, objects and rooms; its code is left unread, so
+  // the events run the compiled behaviours of their code indices.
+  void LoadContainer(std::vector<uint8_t> container) {
+    m_data = std::move(container);
+    ASSERT_TRUE(GEN8_Load(ChunkOf(m_data, "GEN8")));
+    ASSERT_TRUE(Option_Load(ChunkOf(m_data, "OPTN")));
+    ASSERT_TRUE(Object_Load(ChunkOf(m_data, "OBJT")));
+    ASSERT_TRUE(Room_Load(ChunkOf(m_data, "ROOM")));
     Object_LinkParents();
   }
 
@@ -193,8 +203,6 @@ class RunWorld : public ::testing::Test {
   }
 
   std::vector<std::string> m_log;
-  // The header's major version: 2 makes a version-2 game (rooms with layers).
-  uint32_t m_headerMajor = 1;
 
  private:
   std::vector<uint8_t> m_data;

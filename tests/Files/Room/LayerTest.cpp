@@ -414,6 +414,20 @@ TEST_F(TilemapBuiltinsTest, LayerBuiltinsMakeFindMoveAndBindInstances) {
   EXPECT_EQ(Array_FindCell(all.v.arr, 0, 2), nullptr);
 }
 
+// No layers, or a layer without elements: an empty array, not undefined.
+TEST_F(LayerTest, EmptyListsOfLayersAndElementsAreEmptyArrays) {
+  int id = -1;
+  if (!Code_Function_Find("layer_get_all", &id)) InitLayerFunctions();
+  m_room->CreateInstanceDepth(0, 0, 77, 0);  // a managed layer only
+  const builtin_test::CValue all = builtin_test::Call("layer_get_all", {});
+  ASSERT_EQ(all.Kind(), uint32_t(VALUE_ARRAY));
+  EXPECT_EQ(Array_FindCell(all.v.arr, 0, 0), nullptr);
+  const CLayer* const empty = CLayerManager::AddLayer(m_room, 5, "empty");
+  const builtin_test::CValue elements = builtin_test::Call("layer_get_all_elements", {empty->id});
+  ASSERT_EQ(elements.Kind(), uint32_t(VALUE_ARRAY));
+  EXPECT_EQ(Array_FindCell(elements.v.arr, 0, 0), nullptr);
+}
+
 TEST_F(TilemapBuiltinsTest, SpriteElementsAreMadeChangedReadAndDestroyed) {
   using builtin_test::R;
   const double sprite = R("layer_sprite_create", {"ground", 10, 20, 3});

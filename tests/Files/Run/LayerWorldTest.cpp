@@ -52,6 +52,7 @@ class LayerWorldTest : public RunWorld {
  protected:
   void TearDown() override {
     Buffer_DeleteAll();
+    Option_SetFlags(0);
     RunWorld::TearDown();
   }
 

@@ -166,6 +166,10 @@ void FourCoordinates(ScriptValue& result, int64_t handle) {
 
 void CreateRealArray(ScriptValue& result, int count, const double* values) {
   ScriptValue_FreeToUndefined(&result);
+  // An array also when there are no values: a caller tells an empty list from a failure (-1).
+  result.kind = VALUE_ARRAY;
+  result.flags = 0;
+  result.arr = Array_Create(&result);
   for (int i = 0; i < count; ++i) {
     ScriptValue cell{};
     cell.kind = VALUE_REAL;

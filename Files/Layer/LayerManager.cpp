@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "Files/Code/Instance.h"
@@ -85,6 +86,9 @@ struct LayerModule {
   bool depthForced = false;
   int32_t forcedDepth = 0;
   std::unique_ptr<CInstance> scriptInstance;
+  // Every room that holds layers: their records live in the pools, so the pools cannot go while
+  // a room still points into them (the room table and slots are torn down after the pools).
+  std::unordered_set<CRoom*> roomsWithLayers;
 };
 LayerModule g_layers;
 
@@ -307,6 +311,7 @@ void CLayerManager::Init() {
 }
 
 void CLayerManager::FreePools() {
+  while (!g_layers.roomsWithLayers.empty()) CleanRoomLayers(*g_layers.roomsWithLayers.begin());
   g_layers.scriptInstance.reset();
   g_layers.layers.Free();
   g_layers.backgrounds.Free();
@@ -344,7 +349,10 @@ int32_t CLayerManager::PoolCapacity(int32_t type) {
 }
 
 CRoomLayers& CLayerManager::LayersOf(CRoom* room) {
-  if (!room->m_layers) room->m_layers = std::make_unique<CRoomLayers>();
+  if (!room->m_layers) {
+    room->m_layers = std::make_unique<CRoomLayers>();
+    g_layers.roomsWithLayers.insert(room);
+  }
   return *room->m_layers;
 }
 
@@ -818,9 +826,8 @@ void CLayerManager::CleanRoomLayers(CRoom* room) {
     Unlink(layers, layer);
     ReleaseLayer(layer);
   }
-  layers.layerIds.Clear();
-  layers.elementIds.Clear();
-  layers.cache = nullptr;
+  room->m_layers.reset();
+  g_layers.roomsWithLayers.erase(room);
 }
 
 CInstance* CLayerManager::LayerScriptInstance() { return g_layers.scriptInstance.get(); }

@@ -161,11 +161,16 @@ bool ReadRooms(IBuffer* buffer, SavedRooms* rooms) {
   // Every slot takes at least its present flag.
   if (count < 0 || count > kGameSaveMaxRoomSlots || count > SaveStream_BytesLeft(buffer) / 4) return false;
   rooms->slots.resize(static_cast<size_t>(count));
-  for (auto& slot : rooms->slots) {
+  for (int32_t i = 0; i < count; ++i) {
     bool present = false;
     if (!SaveStream_ReadBool(buffer, &present)) return false;
     if (!present) continue;
+    auto& slot = rooms->slots[static_cast<size_t>(i)];
     slot = std::make_unique<CRoom>();
+    // The stream holds no layers: a restored room takes its definition's (ids kept), so its
+    // backgrounds, tilemaps and assets come back, and the instances the definition placed are
+    // bound to their layers again by id when the room starts or is installed.
+    if (GameHeader_Version2Mode()) CLayerManager::CopyRoomLayers(slot.get(), Room_Data(i));
     if (!slot->LoadState(buffer, false)) return false;
   }
   return true;
@@ -212,12 +217,14 @@ void InstallRooms(SavedRooms& rooms, int32_t currentRoom) {
   for (CInstance* instance = g_RunRoom->m_active.first; instance != nullptr; instance = instance->m_roomNext) {
     if (!instance->m_deactivated && instance->m_object != nullptr) instance->m_object->AddInstance(instance);
     Instance_IdTable().Insert(instance->m_id, instance);
-    if (GameHeader_Version2Mode()) CLayerManager::AddInstance(g_RunRoom, instance);
     Collision_AddInstance(instance);
   }
   for (CInstance* instance = g_RunRoom->m_deactivated.first; instance != nullptr; instance = instance->m_roomNext) {
     Instance_IdTable().Insert(instance->m_id, instance);
   }
+  // As at a room start: an instance a layer of the definition names goes back on that layer,
+  // every other one on the managed layer of its depth.
+  CLayerManager::BuildRoomRuntimeData(g_RunRoom);
   Window_FitToRoom();
 }
 

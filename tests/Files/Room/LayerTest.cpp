@@ -145,6 +145,23 @@ TEST_F(LayerTest, TheTilePoolGrowsByItsFirstCountThenDoubles) {
   CLayerManager::Init();
 }
 
+// At exit the pools go before the room table, whose rooms then let their layers go: freeing the
+// pools first empties every room that holds layers, so no room points into freed records.
+TEST_F(LayerTest, FreeingThePoolsFirstEmptiesEveryRoomThatHoldsLayers) {
+  CRoom* const other = new CRoom();
+  CLayer* const layer = CLayerManager::AddLayer(other, 5, "kept");
+  Sprite(CLayerManager::AddLayer(m_room, 7, nullptr));
+  CLayerTilemapElement* const map =
+      static_cast<CLayerTilemapElement*>(CLayerManager::TakeElement(LAYER_ELEMENT_TILEMAP));
+  CLayerManager::AddElement(other, layer, map, true);
+  CLayerManager::FreePools();
+  EXPECT_EQ(other->m_layers, nullptr);
+  EXPECT_EQ(m_room->m_layers, nullptr);
+  delete other;  // finds no layers to give back
+  CLayerManager::Init();
+  EXPECT_EQ(CLayerManager::GetLayerFromName(m_room, "kept"), nullptr);
+}
+
 TEST_F(LayerTest, InstancesSitOnTheManagedLayerOfTheirDepthAndFollowItsChanges) {
   CLayer* const named = CLayerManager::AddLayer(m_room, -10, "named");
   CInstance* const a = m_room->CreateInstanceDepth(0, 0, -10.7f, 0);
@@ -395,6 +412,20 @@ TEST_F(TilemapBuiltinsTest, LayerBuiltinsMakeFindMoveAndBindInstances) {
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->real, 1);  // top (9) at depth -40 before ground (1) at 0
   EXPECT_EQ(Array_FindCell(all.v.arr, 0, 2), nullptr);
+}
+
+// No layers, or a layer without elements: an empty array, not undefined.
+TEST_F(LayerTest, EmptyListsOfLayersAndElementsAreEmptyArrays) {
+  int id = -1;
+  if (!Code_Function_Find("layer_get_all", &id)) InitLayerFunctions();
+  m_room->CreateInstanceDepth(0, 0, 77, 0);  // a managed layer only
+  const builtin_test::CValue all = builtin_test::Call("layer_get_all", {});
+  ASSERT_EQ(all.Kind(), uint32_t(VALUE_ARRAY));
+  EXPECT_EQ(Array_FindCell(all.v.arr, 0, 0), nullptr);
+  const CLayer* const empty = CLayerManager::AddLayer(m_room, 5, "empty");
+  const builtin_test::CValue elements = builtin_test::Call("layer_get_all_elements", {empty->id});
+  ASSERT_EQ(elements.Kind(), uint32_t(VALUE_ARRAY));
+  EXPECT_EQ(Array_FindCell(elements.v.arr, 0, 0), nullptr);
 }
 
 TEST_F(TilemapBuiltinsTest, SpriteElementsAreMadeChangedReadAndDestroyed) {

@@ -171,6 +171,17 @@ class RunWorld : public ::testing::Test {
     Object_LinkParents();
   }
 
+  // Reads a whole container's header, options, objects and rooms; its code is left unread, so
+  // the events run the compiled behaviours of their code indices.
+  void LoadContainer(std::vector<uint8_t> container) {
+    m_data = std::move(container);
+    ASSERT_TRUE(GEN8_Load(ChunkOf(m_data, "GEN8")));
+    ASSERT_TRUE(Option_Load(ChunkOf(m_data, "OPTN")));
+    ASSERT_TRUE(Object_Load(ChunkOf(m_data, "OBJT")));
+    ASSERT_TRUE(Room_Load(ChunkOf(m_data, "ROOM")));
+    Object_LinkParents();
+  }
+
   // What the frame loop does with a room-change request after a step.
   void ActOnRequest() { RoomRequest_Act(); }
   // One frame's step and its request.

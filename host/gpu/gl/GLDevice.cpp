@@ -46,6 +46,8 @@ CGLDevice::~CGLDevice() {
   m_flat.Release(m_gl);
   m_modulateSmooth.Release(m_gl);
   m_modulateFlat.Release(m_gl);
+  m_diffuseSmooth.Release(m_gl);
+  m_diffuseFlat.Release(m_gl);
   SDL_GL_MakeCurrent(m_window, nullptr);
   SDL_GL_DeleteContext(m_context);
   if (m_ownsWindow) SDL_DestroyWindow(m_window);
@@ -61,9 +63,13 @@ bool CGLDevice::Start() {
   m_gl.AttribConstant(GLAttrib_Colour0, 1.0f, 1.0f, 1.0f, 1.0f);
   m_gl.AttribConstant(GLAttrib_TexCoord0, 0.0f, 0.0f, 0.0f, 1.0f);
   char log[2048] = {};
-  if (!m_smooth.Build(m_gl, false, false, log, sizeof log) || !m_flat.Build(m_gl, true, false, log, sizeof log) ||
-      !m_modulateSmooth.Build(m_gl, false, true, log, sizeof log) ||
-      !m_modulateFlat.Build(m_gl, true, true, log, sizeof log)) {
+  using Fragment = GLFixedFragment;
+  if (!m_smooth.Build(m_gl, false, Fragment::Combined, log, sizeof log) ||
+      !m_flat.Build(m_gl, true, Fragment::Combined, log, sizeof log) ||
+      !m_modulateSmooth.Build(m_gl, false, Fragment::TextureTimesDiffuse, log, sizeof log) ||
+      !m_modulateFlat.Build(m_gl, true, Fragment::TextureTimesDiffuse, log, sizeof log) ||
+      !m_diffuseSmooth.Build(m_gl, false, Fragment::Diffuse, log, sizeof log) ||
+      !m_diffuseFlat.Build(m_gl, true, Fragment::Diffuse, log, sizeof log)) {
     g_RunnerLog->Output("GPU: [gl] the fixed-function shaders do not build: %s\n", log);
     return false;
   }

@@ -205,12 +205,16 @@ bool IsTextureTimesDiffuse(uint32_t op, uint32_t arg1, uint32_t arg2) {
 
 }  // namespace
 
-bool CGLDevice::ModulateOnly() const {
+GLFixedFragment CGLDevice::FixedFragment() const {
   const bool alphaTest =
       State(DeviceRenderState::AlphaTestEnable) != 0 && State(DeviceRenderState::AlphaFunc) != DeviceCompare::Always;
-  return m_resources.StageTexture(0) && !alphaTest && State(DeviceRenderState::FogEnable) == 0 &&
-         IsTextureTimesDiffuse(m_stageStates[0], m_stageStates[1], m_stageStates[2]) &&
-         IsTextureTimesDiffuse(m_stageStates[3], m_stageStates[4], m_stageStates[5]);
+  const bool common = !alphaTest && State(DeviceRenderState::FogEnable) == 0 &&
+                      IsTextureTimesDiffuse(m_stageStates[0], m_stageStates[1], m_stageStates[2]) &&
+                      IsTextureTimesDiffuse(m_stageStates[3], m_stageStates[4], m_stageStates[5]);
+  if (!common) return GLFixedFragment::Combined;
+  // Without a texture the combined program's texel is white, and white times the diffuse
+  // colour is that colour to the bit.
+  return m_resources.StageTexture(0) ? GLFixedFragment::TextureTimesDiffuse : GLFixedFragment::Diffuse;
 }
 
 bool CGLDevice::PrepareDraw(GLuint buffer, uint32_t offset, uint32_t stride) {
@@ -227,7 +231,10 @@ bool CGLDevice::PrepareDraw(GLuint buffer, uint32_t offset, uint32_t stride) {
     UseScriptProgram(*script);
   } else {
     const bool flat = State(DeviceRenderState::ShadeMode) == DeviceShade::Flat;
-    CGLProgram& program = ModulateOnly() ? (flat ? m_modulateFlat : m_modulateSmooth) : (flat ? m_flat : m_smooth);
+    const GLFixedFragment fragment = FixedFragment();
+    CGLProgram& program = fragment == GLFixedFragment::TextureTimesDiffuse ? (flat ? m_modulateFlat : m_modulateSmooth)
+                          : fragment == GLFixedFragment::Diffuse           ? (flat ? m_diffuseFlat : m_diffuseSmooth)
+                                                                           : (flat ? m_flat : m_smooth);
     m_gl.UseProgram(program.Id());
     UpdateUniforms(program);
   }

@@ -138,8 +138,9 @@ class CGLDevice final : public IDevice, private IDeviceResourceOwner<GLNative> {
   uint32_t State(DeviceRenderState state) const { return m_renderStates[static_cast<size_t>(state)]; }
   void ApplyRenderStates();
   void UpdateUniforms(CGLProgram& program);
-  // True when the state asks for nothing but the stage-0 texture times the diffuse colour.
-  bool ModulateOnly() const;
+  // The common case the state asks for, if any: the stage-0 texture times the diffuse colour,
+  // or the diffuse colour alone (the same combine with no texture, whose texel is white).
+  GLFixedFragment FixedFragment() const;
 
   // --- targets ---
   int32_t SamplesFor(int32_t multisampleType) const;
@@ -172,6 +173,8 @@ class CGLDevice final : public IDevice, private IDeviceResourceOwner<GLNative> {
   CGLProgram m_flat;
   CGLProgram m_modulateSmooth;  // texture times diffuse, no alpha test, no fog
   CGLProgram m_modulateFlat;
+  CGLProgram m_diffuseSmooth;  // untextured under that combine: the diffuse colour alone
+  CGLProgram m_diffuseFlat;
   GLuint m_vao = 0;
   std::array<GLuint, DeviceMaxStages> m_samplers{};
   GLuint m_stream = 0;

@@ -81,8 +81,10 @@ bool Passes(int func, float a, float ref) {
   return true;
 }
 void main() {
-#ifdef MODULATE_ONLY
+#if defined(MODULATE_ONLY)
   o_colour = texture(u_texture0, v_texcoord) * v_colour;
+#elif defined(DIFFUSE_ONLY)
+  o_colour = v_colour;
 #else
   vec4 texel = u_hasTexture != 0 ? texture(u_texture0, v_texcoord) : vec4(1.0);
   vec4 c = vec4(Combine(u_colourStage, texel).rgb, Combine(u_alphaStage, texel).a);
@@ -105,11 +107,12 @@ void main() {
 }
 )";
 
-std::string WithShade(const char* source, bool flat, bool modulateOnly) {
+std::string WithShade(const char* source, bool flat, GLFixedFragment fragment) {
   std::string text = source;
   const size_t at = text.find("SHADE");
   text.replace(at, 5, flat ? "flat" : "");
-  if (modulateOnly) text.insert(text.find('\n') + 1, "#define MODULATE_ONLY\n");
+  if (fragment == GLFixedFragment::TextureTimesDiffuse) text.insert(text.find('\n') + 1, "#define MODULATE_ONLY\n");
+  if (fragment == GLFixedFragment::Diffuse) text.insert(text.find('\n') + 1, "#define DIFFUSE_ONLY\n");
   return text;
 }
 
@@ -118,15 +121,18 @@ std::string WithShade(const char* source, bool flat, bool modulateOnly) {
 std::vector<std::pair<std::string, std::string>> GLProgram_FixedTexts() {
   std::vector<std::pair<std::string, std::string>> texts;
   for (const bool flat : {false, true}) {
-    for (const bool modulateOnly : {false, true})
-      texts.emplace_back(WithShade(kVertexSource, flat, false), WithShade(kFragmentSource, flat, modulateOnly));
+    for (const GLFixedFragment fragment :
+         {GLFixedFragment::Combined, GLFixedFragment::TextureTimesDiffuse, GLFixedFragment::Diffuse}) {
+      texts.emplace_back(WithShade(kVertexSource, flat, GLFixedFragment::Combined),
+                         WithShade(kFragmentSource, flat, fragment));
+    }
   }
   return texts;
 }
 
-bool CGLProgram::Build(CGLState& gl, bool flat, bool modulateOnly, char* log, int logSize) {
-  const std::string vertexText = WithShade(kVertexSource, flat, false);
-  const std::string fragmentText = WithShade(kFragmentSource, flat, modulateOnly);
+bool CGLProgram::Build(CGLState& gl, bool flat, GLFixedFragment fragments, char* log, int logSize) {
+  const std::string vertexText = WithShade(kVertexSource, flat, GLFixedFragment::Combined);
+  const std::string fragmentText = WithShade(kFragmentSource, flat, fragments);
   const GLuint vertex = gl.CompileShader(GL_VERTEX_SHADER, vertexText.c_str(), log, logSize);
   if (!vertex) return false;
   const GLuint fragment = gl.CompileShader(GL_FRAGMENT_SHADER, fragmentText.c_str(), log, logSize);

@@ -3,8 +3,9 @@
 // world x view x projection, the Direct3D-to-OpenGL screen correction (y down, pixel centres,
 // depth 0..1), the stage-0 texture combine (select or modulate texture and diffuse), alpha
 // test and fog. One program per shade mode (smooth, flat); the rest are uniforms. Each shade mode
-// also has a program for the common case alone (texture times diffuse, no alpha test, no fog):
-// a software renderer runs every uniform branch for every pixel, and sprites cover many.
+// also has programs for the two common cases alone (texture times diffuse, and the diffuse
+// colour of an untextured draw under that combine; no alpha test, no fog): a software renderer
+// runs every uniform branch for every pixel, and sprites and primitives cover many.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -47,11 +48,14 @@ enum GLAttribute : uint32_t {
   GLAttrib_Binormal = 15,
 };
 
+// What a fixed-function program's fragments are: the combine, alpha test and fog the uniforms
+// ask for, or one of the two common cases whatever the uniforms say.
+enum class GLFixedFragment : uint8_t { Combined, TextureTimesDiffuse, Diffuse };
+
 class CGLProgram {
  public:
-  // Compiles and links; false with the driver's log in `log`. modulateOnly builds the program
-  // whose fragments are the texture times the diffuse colour, whatever the uniforms say.
-  bool Build(CGLState& gl, bool flat, bool modulateOnly, char* log, int logSize);
+  // Compiles and links; false with the driver's log in `log`.
+  bool Build(CGLState& gl, bool flat, GLFixedFragment fragments, char* log, int logSize);
   void Release(CGLState& gl);
   GLuint Id() const { return m_program; }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "host/gpu/Device.h"
@@ -263,6 +264,36 @@ TEST_F(GLDeviceTest, AlphaTestAndFogStillApplyToModulatedTextures) {
   EXPECT_EQ(pixels[1 * kWidth + 5], 0xFF000000u);
   EXPECT_EQ(pixels[1 * kWidth + 9], 0x4000FF00u);
   m_device->ReleaseTexture(texture);
+}
+
+// Untextured drawing under texture-times-diffuse has a program of the diffuse colour alone; its
+// pixels must be the combined program's to the bit (an alpha test every pixel passes takes that
+// one), shaded colours and alpha included.
+TEST_F(GLDeviceTest, UntexturedDiffuseProgramMatchesTheCombinedOneExactly) {
+  float projection[16];
+  PixelProjection(projection, kWidth, kHeight, true);
+  m_device->SetTransform(DeviceTransform::Projection, projection);
+  using S = DeviceStageState;
+  for (const auto& [op, arg1, arg2] :
+       {std::tuple{S::ColorOp, S::ColorArg1, S::ColorArg2}, std::tuple{S::AlphaOp, S::AlphaArg1, S::AlphaArg2}}) {
+    m_device->SetTextureStageState(0, op, DeviceTextureOp::Modulate);
+    m_device->SetTextureStageState(0, arg1, DeviceTextureArg::Texture);
+    m_device->SetTextureStageState(0, arg2, DeviceTextureArg::Diffuse);
+  }
+  const auto draw = [this] {
+    m_device->Clear(DeviceClear::Target, 0xFF000000u, 1.0f, 0);
+    const Vertex16 triangle[3] = {{0, 0, 0, 0x80FF0000u}, {kWidth, 0, 0, 0x4000FF00u}, {0, kHeight, 0, 0xC00000FFu}};
+    m_device->SetFVF(FVF_XYZ | FVF_DIFFUSE);
+    EXPECT_EQ(m_device->DrawPrimitiveUP(PrimitiveKind::TriangleList, 1, triangle, sizeof(Vertex16)), DeviceResult::Ok);
+    return ReadBack();
+  };
+  const std::vector<uint32_t> diffuse = draw();
+  m_device->SetRenderState(DeviceRenderState::AlphaTestEnable, 1);
+  m_device->SetRenderState(DeviceRenderState::AlphaFunc, DeviceCompare::GreaterEqual);
+  m_device->SetRenderState(DeviceRenderState::AlphaRef, 0);
+  const std::vector<uint32_t> combined = draw();
+  EXPECT_EQ(diffuse, combined);
+  EXPECT_EQ(diffuse[0] >> 16, 0x80F6u);  // drawn: near the first vertex, its alpha and most of its red
 }
 
 // A texture updated again while still bound for uploads, after a draw has bound another texture

@@ -14,7 +14,9 @@
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
+#include "Files/Extension/Extension.h"
 #include "Files/Run/RunState.h"
+#include "Files/Runner/Error.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGame.h"
 #include "Files/Script/Script.h"
@@ -24,6 +26,7 @@
 #include "Support/GameDataTestSupport.h"
 #include "tools/DataWriter/CodeChunks.h"
 #include "tools/DataWriter/DataWriter.h"
+#include "tools/DataWriter/WorldChunks.h"
 
 namespace {
 
@@ -426,6 +429,7 @@ class BytecodeGameTest : public ::testing::Test {
     Variable_Finish();
     g_CodeCompiledMode = true;
     Code_SetBytecodeEntryCount(0);
+    Extension_FreeAll();
   }
 
   // Builds and loads the game; the scripts are bound to their units.
@@ -456,10 +460,14 @@ class BytecodeGameTest : public ::testing::Test {
     c.Set("FUNC",
           [functions, layout, locals](CDataWriter& w) { DataWriter::WriteFUNC(w, *layout, functions, locals); });
     c.Set("STRG", [](CDataWriter& w) { DataWriter::WriteSTRG(w, kStrings); });
+    if (!m_extensions.empty()) {
+      c.Set("EXTN", [this](CDataWriter& w) { DataWriter::WriteEXTN(w, m_extensions); });
+    }
     m_bytes = c.Build();
     m_layout = layout;
     const uint32_t size = static_cast<uint32_t>(m_bytes.size());
     if (!GetHeaderInformation(m_bytes.data(), size) || !LoadGameChunks(m_bytes.data(), size)) return false;
+    if (!m_extensions.empty()) Extension_Prepare();
     for (int i = 0; i < Script_Count(); ++i) {
       if (Script_At(i)) Script_At(i)->Compile();
     }
@@ -481,6 +489,7 @@ class BytecodeGameTest : public ::testing::Test {
     return word;
   }
 
+  std::vector<DataWriter::ExtensionPackageRecord> m_extensions;  // written as "EXTN" when any
   std::vector<uint8_t> m_bytes;
   std::shared_ptr<DataWriter::CodeLayout> m_layout;
   RuntimeErrorHandler m_previous = nullptr;
@@ -554,6 +563,47 @@ TEST_F(BytecodeGameTest, OlderLayoutRemapsAndResolvesByName) {
   std::memcpy(&word, m_bytes.data() + m_layout->codeAt[0] + 32, 4);
   EXPECT_EQ(word >> 24, 0x15u) << "the old compare became set";
   EXPECT_EQ((word >> 8) & 0xFF, 3u);
+}
+
+// A game launched by another game that names a function the engine lacks: the report is shown,
+// the launched game's end requested (the process goes on), and the other entries still load.
+TEST_F(BytecodeGameTest, ALaunchedGameWithAMissingFunctionEndsItselfAndLoadsTheOtherEntries) {
+  struct LaunchedGame final : IErrorReporter {
+    std::string shown;
+    std::string ComposeReport(const char* text, bool) override { return text; }
+    void Show(const char* report, bool) override { shown += report; }
+    bool EndGameInsteadOfProcess() override { return true; }
+  } launched;
+  IErrorReporter* const previous = Error_SetReporter(&launched);
+  const bool loaded = Load({{"gml_counts", Assemble("push.i 1\nconv.i.v\ncall.i vm_test_count_arguments 1\nret.v")},
+                            {"gml_lost", Assemble("call.i nowhere 0\nret.v")}},
+                           {}, {"nowhere", "vm_test_count_arguments"}, {});
+  Error_SetReporter(previous);
+  Error_Reset();
+  EXPECT_TRUE(loaded) << LoadGame_LastError();
+  EXPECT_NE(launched.shown.find("Error on load\nUnable to find function nowhere\n"), std::string::npos)
+      << launched.shown;
+  EXPECT_EQ(RunUnit(0).real, 1) << "the entry after the missing one is patched";
+  EXPECT_EQ(g_errors, "");
+}
+
+// Call ids from 500000 are extension functions: 500000 is function 0, here one of a file without
+// a library, whose call does nothing; past the last function the call is refused by its id.
+TEST_F(BytecodeGameTest, CallIdsFrom500000AreExtensionFunctions) {
+  DataWriter::ExtensionFileRecord file;
+  file.fileName = "helpers.gml";
+  file.kind = 4;
+  file.functions = {{"ext_nothing", 0}};
+  m_extensions = {{true, "package", "", "", {file}}};
+  ASSERT_TRUE(Load({{"gml_first", Assemble("call.i #500000 0\npopz.v\npush.i 4\nconv.i.v\nret.v")},
+                    {"gml_past", Assemble("call.i #500001 0\nret.v")}},
+                   {}, {}, {}))
+      << LoadGame_LastError();
+  ASSERT_EQ(Extension_HighestId(), 0);
+  EXPECT_EQ(RunUnit(0).real, 4);
+  EXPECT_EQ(g_errors, "");
+  RunUnit(1);
+  EXPECT_EQ(g_errors, "DoCall :: no extension function with id 500001\n");
 }
 
 TEST_F(BytecodeGameTest, UntrustedCodeIsRefusedWithTheUnitAndOffset) {

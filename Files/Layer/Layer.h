@@ -5,6 +5,7 @@
 // records come from pools (Files/Layer/LayerManager.h); nothing here allocates. Main thread only.
 #include <cstdint>
 
+#include "Files/Room/RoomTile.h"
 #include "Files/Run/Timing.h"
 #include "Platform/Hash.h"
 
@@ -55,27 +56,9 @@ struct CLayerInstanceElement : CLayerElement {
   CInstance* instance = nullptr;  // only while ready
 };
 
-// A run-time tile of an old tilemap.
-struct CLayerRuntimeTile {
-  float x = 0.0f;
-  float y = 0.0f;
-  int32_t background = -1;
-  int32_t sourceLeft = 0;
-  int32_t sourceTop = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-  float depth = 0.0f;
-  int32_t id = 0;
-  float xscale = 1.0f;
-  float yscale = 1.0f;
-  int32_t blend = 0xFFFFFF;
-  float alpha = 1.0f;
-  bool visible = true;
-};
-
 struct CLayerTileBlock {
   static constexpr int kTiles = 32;
-  CLayerRuntimeTile tiles[kTiles];
+  RoomTile tiles[kTiles];  // a run-time tile of an old tilemap
   int32_t used = 0;
   CLayerTileBlock* next = nullptr;
   CLayerTileBlock* previous = nullptr;

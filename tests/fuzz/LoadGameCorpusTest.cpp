@@ -27,8 +27,7 @@ TEST(LoadGameCorpusTest, AFunctionTheEngineLacksEndsNoProcessUnderTheFuzzer) {
   c.Set("FUNC", [&](CDataWriter& w) { DataWriter::WriteFUNC(w, *layout, {"nowhere"}); });
   c.Set("STRG", [](CDataWriter& w) { DataWriter::WriteSTRG(w, {}); });
   const std::vector<uint8_t> game = c.Build();
-  LoadGameRun_Once(game.data(), game.size());
-  SUCCEED() << "the load returned";
+  EXPECT_TRUE(LoadGameRun_Once(game.data(), game.size())) << "the other entries load and the walk goes on";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Files/Camera/Camera.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Graphics_API/D3D_Device.h"
+#include "Files/IO/IO_Input.h"
 #include "Files/IO/IO_Mouse.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run.h"
@@ -29,7 +30,6 @@ constexpr uint32_t kInfoFlagKeepAspect = 0x10;
 // Views of 0.01 degrees or less are taken as unturned.
 constexpr float kAngleEpsilon = 0.01f;
 constexpr float kPi = 3.1415927f;
-constexpr int kMouseDevices = 10;
 // Only the first eight ports belong to the room's views.
 constexpr int kRoomViewPorts = 8;
 

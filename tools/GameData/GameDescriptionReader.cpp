@@ -12,7 +12,7 @@
 namespace GameData {
 namespace {
 
-struct Line {
+struct WordLine {
   int32_t number = 0;
   std::vector<std::string> words;
 };
@@ -27,16 +27,16 @@ class CFileLines {
     while (std::getline(in, text)) {
       ++number;
       std::istringstream words(text);
-      Line line{number, {}};
+      WordLine line{number, {}};
       for (std::string word; words >> word;) line.words.push_back(word);
       if (!line.words.empty() && line.words[0][0] != '#') m_lines.push_back(std::move(line));
     }
   }
-  const std::vector<Line>& Lines() const { return m_lines; }
-  [[noreturn]] void Fail(const Line& line, const std::string& message) const {
+  const std::vector<WordLine>& Lines() const { return m_lines; }
+  [[noreturn]] void Fail(const WordLine& line, const std::string& message) const {
     throw DescriptionError(m_file.string() + ":" + std::to_string(line.number) + ": " + message);
   }
-  int64_t Number(const Line& line, size_t word, int64_t min, int64_t max) const {
+  int64_t Number(const WordLine& line, size_t word, int64_t min, int64_t max) const {
     if (word >= line.words.size()) Fail(line, "a number is missing");
     const std::string& text = line.words[word];
     int64_t value = 0;
@@ -49,14 +49,14 @@ class CFileLines {
     }
     return value;
   }
-  void Count(const Line& line, size_t min, size_t max) const {
+  void Count(const WordLine& line, size_t min, size_t max) const {
     if (line.words.size() < min || line.words.size() > max) {
       Fail(line, "expected " + std::to_string(min) + (min == max ? "" : " to " + std::to_string(max)) +
                      " words, found " + std::to_string(line.words.size()));
     }
   }
   // The index of the line's record: the next in order (gaps only when allowed), never repeated.
-  int32_t Index(const Line& line, int32_t expected, bool gapsAllowed) const {
+  int32_t Index(const WordLine& line, int32_t expected, bool gapsAllowed) const {
     const auto index = static_cast<int32_t>(Number(line, 0, 0, 1000000));
     if (index < expected) Fail(line, "index " + std::to_string(index) + " repeats or goes back");
     if (index > expected && !gapsAllowed) Fail(line, "index " + std::to_string(expected) + " is missing");
@@ -65,7 +65,7 @@ class CFileLines {
 
  private:
   std::filesystem::path m_file;
-  std::vector<Line> m_lines;
+  std::vector<WordLine> m_lines;
 };
 
 constexpr int32_t kMaxDepth = 100000000;
@@ -79,19 +79,19 @@ bool IsName(const std::string& text) {
   return true;
 }
 
-std::string NameAt(const CFileLines& file, const Line& line, size_t word) {
+std::string NameAt(const CFileLines& file, const WordLine& line, size_t word) {
   if (word >= line.words.size()) file.Fail(line, "a name is missing");
   if (!IsName(line.words[word])) file.Fail(line, "\"" + line.words[word] + "\" is not a name");
   return line.words[word];
 }
 
-std::string OptionalName(const CFileLines& file, const Line& line, size_t word) {
+std::string OptionalName(const CFileLines& file, const WordLine& line, size_t word) {
   return line.words[word] == "-" ? std::string() : NameAt(file, line, word);
 }
 
 void ReadHeader(const std::filesystem::path& path, HeaderDescription& header) {
   const CFileLines file(path);
-  for (const Line& line : file.Lines()) {
+  for (const WordLine& line : file.Lines()) {
     const std::string& key = line.words[0];
     auto rest = [&] {
       file.Count(line, 2, 64);
@@ -125,7 +125,7 @@ void ReadHeader(const std::filesystem::path& path, HeaderDescription& header) {
   }
 }
 
-EventDescription ReadEvent(const CFileLines& file, const Line& line, const std::string& word) {
+EventDescription ReadEvent(const CFileLines& file, const WordLine& line, const std::string& word) {
   const size_t cut = word.rfind('_');
   if (cut == std::string::npos) file.Fail(line, "event \"" + word + "\" is not <kind>_<number>");
   const std::string kind = word.substr(0, cut);
@@ -134,14 +134,14 @@ EventDescription ReadEvent(const CFileLines& file, const Line& line, const std::
   while (k < kEventKindNames.size() && kind != kEventKindNames[k]) ++k;
   if (k == kEventKindNames.size()) file.Fail(line, "unknown event kind \"" + kind + "\"");
   event.kind = static_cast<EventKind>(k);
-  Line number{line.number, {word.substr(cut + 1)}};
+  WordLine number{line.number, {word.substr(cut + 1)}};
   event.subtype = static_cast<int32_t>(file.Number(number, 0, 0, 255));
   return event;
 }
 
 void ReadObjects(const std::filesystem::path& path, std::vector<ObjectDescription>& objects) {
   const CFileLines file(path);
-  for (const Line& line : file.Lines()) {
+  for (const WordLine& line : file.Lines()) {
     file.Count(line, 6, 64);
     ObjectDescription object;
     object.index = file.Index(line, static_cast<int32_t>(objects.size()), false);
@@ -172,7 +172,7 @@ void ReadObjects(const std::filesystem::path& path, std::vector<ObjectDescriptio
 
 void ReadSprites(const std::filesystem::path& path, std::vector<SpriteDescription>& sprites) {
   const CFileLines file(path);
-  for (const Line& line : file.Lines()) {
+  for (const WordLine& line : file.Lines()) {
     SpriteDescription sprite;
     sprite.index = file.Index(line, sprites.empty() ? 0 : sprites.back().index + 1, true);
     sprite.name = NameAt(file, line, 1);
@@ -196,7 +196,7 @@ void ReadSprites(const std::filesystem::path& path, std::vector<SpriteDescriptio
 
 void ReadBackgrounds(const std::filesystem::path& path, std::vector<BackgroundDescription>& backgrounds) {
   const CFileLines file(path);
-  for (const Line& line : file.Lines()) {
+  for (const WordLine& line : file.Lines()) {
     file.Count(line, 4, 4);
     BackgroundDescription background;
     background.index = file.Index(line, static_cast<int32_t>(backgrounds.size()), false);
@@ -210,7 +210,7 @@ void ReadBackgrounds(const std::filesystem::path& path, std::vector<BackgroundDe
 
 void ReadSounds(const std::filesystem::path& path, std::vector<SoundDescription>& sounds) {
   const CFileLines file(path);
-  for (const Line& line : file.Lines()) {
+  for (const WordLine& line : file.Lines()) {
     file.Count(line, 3, 3);
     SoundDescription sound;
     sound.index = file.Index(line, static_cast<int32_t>(sounds.size()), false);
@@ -224,7 +224,7 @@ void ReadSounds(const std::filesystem::path& path, std::vector<SoundDescription>
 
 void ReadFonts(const std::filesystem::path& path, std::vector<FontDescription>& fonts) {
   const CFileLines file(path);
-  for (const Line& line : file.Lines()) {
+  for (const WordLine& line : file.Lines()) {
     file.Count(line, 6, 16);
     FontDescription font;
     font.index = file.Index(line, static_cast<int32_t>(fonts.size()), false);
@@ -243,7 +243,7 @@ void ReadFonts(const std::filesystem::path& path, std::vector<FontDescription>& 
 
 void ReadTimelines(const std::filesystem::path& path, std::vector<TimelineDescription>& timelines) {
   const CFileLines file(path);
-  for (const Line& line : file.Lines()) {
+  for (const WordLine& line : file.Lines()) {
     file.Count(line, 3, 256);
     TimelineDescription timeline;
     timeline.index = file.Index(line, static_cast<int32_t>(timelines.size()), false);
@@ -260,7 +260,7 @@ void ReadTimelines(const std::filesystem::path& path, std::vector<TimelineDescri
 void ReadScripts(const std::filesystem::path& path, std::vector<std::string>& scripts) {
   const CFileLines file(path);
   std::set<std::string> seen;
-  for (const Line& line : file.Lines()) {
+  for (const WordLine& line : file.Lines()) {
     file.Count(line, 1, 1);
     const std::string name = NameAt(file, line, 0);
     if (!seen.insert(name).second) file.Fail(line, "script " + name + " is listed twice");
@@ -271,7 +271,7 @@ void ReadScripts(const std::filesystem::path& path, std::vector<std::string>& sc
 void ReadSlots(const std::filesystem::path& path, GameDescription& game) {
   const CFileLines file(path);
   std::set<int32_t> slots;
-  for (const Line& line : file.Lines()) {
+  for (const WordLine& line : file.Lines()) {
     const std::string& kind = line.words[0];
     if (kind != "global" && kind != "instance") file.Fail(line, "\"" + kind + "\" is neither global nor instance");
     if (line.words.size() == 2) {
@@ -289,7 +289,7 @@ void ReadSlots(const std::filesystem::path& path, GameDescription& game) {
 
 void ReadReferences(const std::filesystem::path& path, std::vector<ReferenceUse>& references) {
   const CFileLines file(path);
-  for (const Line& line : file.Lines()) {
+  for (const WordLine& line : file.Lines()) {
     file.Count(line, 3, 256);
     const std::string function = NameAt(file, line, 0);
     const std::string& kind = line.words[1];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Layer/LayerManager.h"
 #include "Files/Options/OptionFlags.h"
 #include "RunWorld.h"

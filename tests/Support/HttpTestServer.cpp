@@ -96,7 +96,10 @@ HttpTestServer::~HttpTestServer() {
   }
   if (m_wake[1] >= 0) (void)!write(m_wake[1], "x", 1);
   if (m_acceptThread.joinable()) m_acceptThread.join();
-  for (std::thread& connection : m_connections) connection.join();
+  {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMilliseconds), [&] { return m_connections == 0; });
+  }
   if (m_listener >= 0) close(m_listener);
   for (const int fd : {m_wake[0], m_wake[1], m_release[0], m_release[1]}) {
     if (fd >= 0) close(fd);
@@ -143,10 +146,15 @@ void HttpTestServer::AcceptLoop() {
     if (!(fds[0].revents & POLLIN)) continue;
     const int connection = accept(m_listener, nullptr, nullptr);
     if (connection < 0) continue;
-    m_connections.emplace_back([this, connection] {
+    ++m_connections;
+    std::thread([this, connection] {
       Answer(connection);
       close(connection);
-    });
+      // Notified under the lock: the server cannot go before this thread lets go of it.
+      std::lock_guard<std::mutex> done(m_lock);
+      --m_connections;
+      m_changed.notify_all();
+    }).detach();
   }
 }
 

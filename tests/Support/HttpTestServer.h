@@ -2,7 +2,8 @@
 // A small HTTP/1.1 server for the request tests: it listens on 127.0.0.1 at a port the system
 // picks, answers each connection on a thread of its own with the canned response of its path
 // (fixed or chunked bodies, redirects, answers held until the test releases them), closes the
-// connection after the answer and records every request. Unknown paths get a 404.
+// connection after the answer and records every request. Unknown paths get a 404. Its every
+// wait is bounded.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -63,7 +64,7 @@ class HttpTestServer {
   std::condition_variable m_changed;
   std::map<std::string, HttpCannedResponse> m_routes;
   std::vector<HttpRecordedRequest> m_requests;
-  std::vector<std::thread> m_connections;
+  int m_connections = 0;  // answering threads still running (they run detached)
   int m_held = 0;
   int m_clientCloses = 0;
   bool m_released = false;

@@ -1,0 +1,96 @@
+// HTTP requests through the engine against libcurl alone, side by side in one run, both against
+// the tests' loopback server: 200 GETs of 1 KB through the pool of eight (the asynchronous pass
+// in a tight loop) against the same GETs on 8 plain threads with libcurl's easy interface, and
+// one 64 MB body through the engine against libcurl writing into a growing vector. "ratio" is
+// engine / plain wall time (below 1 the engine is faster).
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Files/IO/AsyncQueue.h"
+#include "Files/Networking/Http.h"
+#include "Files/Networking/HttpThreads.h"
+#include "Support/HttpTestServer.h"
+#include "bench/BenchSupport.h"
+
+namespace {
+
+constexpr int kRequests = 200;
+constexpr int kPlainThreads = 8;
+constexpr size_t kBigBody = 64u << 20;
+
+std::atomic<int> g_done{0};
+
+int32_t Count(HTTP_REQ_CONTEXT*, void*, int32_t*) {
+  ++g_done;
+  return 0;
+}
+
+// The engine's requests, stepped without pause until all are delivered.
+void EngineGets(const std::string& url, int count) {
+  g_done = 0;
+  for (int k = 0; k < count; ++k) Http_Get(url.c_str(), Count, nullptr, nullptr);
+  while (g_done < count) {
+    Http_ReapThreads();
+    Async_ProcessRequests(nullptr);
+  }
+}
+
+size_t Append(char* data, size_t size, size_t count, void* out) {
+  auto* const body = static_cast<std::vector<char>*>(out);
+  body->insert(body->end(), data, data + size * count);
+  return size * count;
+}
+
+void PlainGet(const std::string& url) {
+  std::vector<char> body;
+  CURL* const easy = curl_easy_init();
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Append);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+  curl_easy_perform(easy);
+  curl_easy_cleanup(easy);
+}
+
+void PlainGets(const std::string& url, int count) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kPlainThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int k = t; k < count; k += kPlainThreads) PlainGet(url);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+void BM_HttpSmallGets(benchmark::State& state) {
+  HttpTestServer server;
+  HttpCannedResponse small;
+  small.body.assign(1024, 'x');
+  server.Serve("/small", small);
+  const std::string url = server.Url("/small");
+  bench::Compare(
+      state, {"engine", "curl", "get"}, kRequests, [&] { EngineGets(url, kRequests); },
+      [&] { PlainGets(url, kRequests); });
+  Http_Shutdown();
+  Async_ForgetRequests();
+}
+BENCHMARK(BM_HttpSmallGets)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_HttpBigBody(benchmark::State& state) {
+  HttpTestServer server;
+  HttpCannedResponse big;
+  big.body.assign(kBigBody, 'y');
+  server.Serve("/big", big);
+  const std::string url = server.Url("/big");
+  bench::Compare(
+      state, {"engine", "curl", "body"}, 1, [&] { EngineGets(url, 1); }, [&] { PlainGet(url); });
+  Http_Shutdown();
+  Async_ForgetRequests();
+}
+BENCHMARK(BM_HttpBigBody)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace

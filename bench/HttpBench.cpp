@@ -37,6 +37,9 @@ void EngineGets(const std::string& url, int count) {
   while (g_done < count) {
     Http_ReapThreads();
     Async_ProcessRequests(nullptr);
+    // The loop gives up its core at once when a request thread wants it (two cores are shared
+    // by the loop, eight request threads and the server's).
+    std::this_thread::yield();
   }
 }
 

@@ -422,6 +422,25 @@ TEST_F(HttpThreadTest, ARedirectKeepsOnlyTheFinalResponse) {
   EXPECT_EQ(done.headers.at("Content-Length"), "14");
 }
 
+// A script may destroy a request's header map while the request runs, and its slot may go to a
+// new map: the headers then go nowhere.
+TEST_F(HttpThreadTest, HeadersNeverReachAMapThatTookADestroyedOnesSlot) {
+  HttpCannedResponse held;
+  held.held = true;
+  held.headers = "X-Stray: yes\r\n";
+  m_server.Serve("/held", held);
+  const int32_t id = Get("/held");
+  ASSERT_TRUE(m_server.WaitForHeld(1));
+  const int32_t headerMap = Async_FindRequest(id)->m_headerMap;
+  DsMap_Destroy(headerMap);
+  const int32_t other = DsMap_Create();
+  ASSERT_EQ(other, headerMap) << "the slot is reused";
+  m_server.Release();
+  ASSERT_TRUE(StepUntil([&] { return Delivered(id); }));
+  EXPECT_EQ(DsMap_Get(other)->Size(), 0);
+  DsMap_Destroy(other);
+}
+
 TEST_F(HttpThreadTest, AFileFromPythonsServerArrivesIntact) {
   const std::string file = Pattern(1 << 20);
   WriteFile("big.bin", file);

@@ -152,20 +152,24 @@ bool HttpTransfer::Prepare(const HttpTransferSpec& spec, std::string* error) {
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::WriteCallback);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
   if (spec.verb != HttpVerb::Get) {
-    // The body is copied: the caller's block may be regrown for the response.
+    // The body is copied: the caller's block may be regrown for the response. Every method but
+    // GET and HEAD sends one, if only "Content-Length: 0". A general request without a method
+    // is a GET.
     const int64_t length = spec.body ? spec.bodyLength : 0;
-    if (spec.verb == HttpVerb::Post || length > 0) {
+    const char* method = spec.verb == HttpVerb::Post ? "POST" : spec.method && *spec.method ? spec.method : "GET";
+    const bool bodiless = std::strcmp(method, "GET") == 0 || std::strcmp(method, "HEAD") == 0;
+    if (spec.verb == HttpVerb::Post || length > 0 || !bodiless) {
       m_body.assign(reinterpret_cast<const char*>(spec.body ? spec.body : reinterpret_cast<const uint8_t*>("")),
                     static_cast<size_t>(length));
       curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.size()));
       curl_easy_setopt(easy, CURLOPT_POSTFIELDS, m_body.data());
     }
-    if (spec.verb == HttpVerb::Request && spec.method && *spec.method) {
-      if (std::strcmp(spec.method, "GET") == 0 && length == 0) {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-      } else {
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, spec.method);
-      }
+    if (std::strcmp(method, "HEAD") == 0 && length == 0) {
+      curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);  // no body follows the answer's headers
+    } else if (std::strcmp(method, "GET") == 0 && length == 0) {
+      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (spec.verb == HttpVerb::Request) {
+      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method);
     }
   }
   return true;
@@ -207,11 +211,7 @@ size_t HttpTransfer::WriteCallback(char* data, size_t size, size_t count, void* 
   const size_t length = size * count;
   if (transfer->m_aborted.load(std::memory_order_relaxed)) return 0;
   if (!transfer->m_headersDone) transfer->EndHeaderBlock();
-  if (!transfer->m_sink->OnBody(reinterpret_cast<const uint8_t*>(data), length)) {
-    transfer->m_writeRefused = true;
-    return 0;
-  }
-  return length;
+  return transfer->m_sink->OnBody(reinterpret_cast<const uint8_t*>(data), length) ? length : 0;
 }
 
 bool HttpTransfer::Perform(IHttpTransferSink& sink, std::string* error) {

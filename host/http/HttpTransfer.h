@@ -72,5 +72,4 @@ class HttpTransfer {
   std::string m_block;  // the header block being read
   IHttpTransferSink* m_sink = nullptr;
   bool m_headersDone = false;
-  bool m_writeRefused = false;
 };

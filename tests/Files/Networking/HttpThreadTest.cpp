@@ -294,10 +294,17 @@ TEST_F(HttpThreadTest, WhatEachKindOfRequestSends) {
   Http_Post(m_server.Url("/x").c_str(), "name=value&b=2", Keep, nullptr, nullptr);
   Http_Request(m_server.Url("/x").c_str(), "PUT", "X-Case-Kept: yes\r\nContent-Length: 99\r\n", "body!", Keep, nullptr,
                nullptr, 4);
-  ASSERT_TRUE(StepUntil([&] { return g_completed.size() == 3; }));
+  const int32_t head = Http_Request(m_server.Url("/x").c_str(), "HEAD", nullptr, nullptr, Keep, nullptr, nullptr, -1);
+  Http_Request(m_server.Url("/x").c_str(), "DELETE", nullptr, nullptr, Keep, nullptr, nullptr, -1);
+  ASSERT_TRUE(StepUntil([&] { return g_completed.size() == 5; }));
   std::map<std::string, HttpRecordedRequest> byMethod;
   for (const HttpRecordedRequest& request : m_server.Requests()) byMethod[request.method] = request;
-  ASSERT_EQ(byMethod.size(), 3u);
+  ASSERT_EQ(byMethod.size(), 5u);
+  // A HEAD waits for no body; other methods without one still say so.
+  EXPECT_TRUE(CompletedOf(head)->body.empty());
+  EXPECT_TRUE(CompletedOf(head)->error.empty()) << CompletedOf(head)->error;
+  EXPECT_EQ(Header(byMethod["DELETE"].headers, "Content-Length"), "0");
+  EXPECT_EQ(byMethod["HEAD"].headers.find("Content-Length"), std::string::npos);
   for (const auto& [method, request] : byMethod) {
     EXPECT_EQ(Header(request.headers, "User-Agent"), "Quorvel HTTP") << method;
     EXPECT_EQ(request.headers.find("Expect:"), std::string::npos) << method;

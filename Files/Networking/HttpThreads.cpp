@@ -108,8 +108,7 @@ void Http_ReapThreads() {
     g_running[g_runningCount - 1] = RunningEntry{};
     --g_runningCount;
   }
-  // Every freed thread takes a waiting request: starting one only when the table had been full
-  // would strand the rest whenever several threads end in the same step.
+  // Every free thread takes a waiting request, also one freed by a thread that could not start.
   while (!g_waiting.empty() && g_runningCount < kHttpMaxThreads) Http_StartQueued();
 }
 

@@ -1,8 +1,10 @@
 // HTTP requests through the engine against libcurl alone, side by side in one run, both against
 // the tests' loopback server: 200 GETs of 1 KB through the pool of eight (the asynchronous pass
 // in a tight loop) against the same GETs on 8 plain threads with libcurl's easy interface, and
-// one 64 MB body through the engine against libcurl writing into a growing vector. "ratio" is
-// engine / plain wall time (below 1 the engine is faster).
+// one 64 MB body through the engine against libcurl writing into a growing vector; and 200 GETs
+// of 64 KB through the "http_get" built-in (its text result and event 62) against the same GETs
+// through the pool with an on-complete that only copies the body. "ratio" is engine / plain wall
+// time (below 1 the engine is faster).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -11,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "Files/Code/ScriptValue.h"
+#include "Files/Function/Function_Http.h"
 #include "Files/IO/AsyncQueue.h"
 #include "Files/Networking/Http.h"
 #include "Files/Networking/HttpThreads.h"
@@ -22,6 +26,7 @@ namespace {
 constexpr int kRequests = 200;
 constexpr int kPlainThreads = 8;
 constexpr size_t kBigBody = 64u << 20;
+constexpr size_t kBuiltinBody = 64u << 10;
 
 std::atomic<int> g_done{0};
 
@@ -95,5 +100,54 @@ void BM_HttpBigBody(benchmark::State& state) {
   Async_ForgetRequests();
 }
 BENCHMARK(BM_HttpBigBody)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The floor of the built-in: the body copied out as the text result copies it, no map.
+int32_t CopyBody(HTTP_REQ_CONTEXT* request, void*, int32_t*) {
+  const std::string body(reinterpret_cast<const char*>(request->m_data),
+                         static_cast<size_t>(request->m_received.load()));
+  benchmark::DoNotOptimize(body.data());
+  ++g_done;
+  return 0;
+}
+
+void BuiltinGets(const std::string& url, int count) {
+  ScriptValue argument = {};
+  ScriptValue_InitString(&argument, url.c_str());
+  for (int k = 0; k < count; ++k) {
+    ScriptValue result = {};
+    F_HttpGet(result, nullptr, nullptr, 1, &argument);
+  }
+  ScriptValue_FreeToUndefined(&argument);
+  // Each event's map is built and destroyed by the pass; the list empties as they are delivered.
+  while (Async_PendingCount() > 0) {
+    Http_ReapThreads();
+    Async_ProcessRequests(nullptr);
+    std::this_thread::yield();
+  }
+}
+
+void FloorGets(const std::string& url, int count) {
+  g_done = 0;
+  for (int k = 0; k < count; ++k) Http_Get(url.c_str(), CopyBody, nullptr, nullptr);
+  while (g_done < count) {
+    Http_ReapThreads();
+    Async_ProcessRequests(nullptr);
+    std::this_thread::yield();
+  }
+}
+
+void BM_HttpBuiltinGets(benchmark::State& state) {
+  HttpTestServer server;
+  HttpCannedResponse body;
+  body.body.assign(kBuiltinBody, 'z');
+  server.Serve("/body", body);
+  const std::string url = server.Url("/body");
+  bench::Compare(
+      state, {"builtin", "pool", "get"}, kRequests, [&] { BuiltinGets(url, kRequests); },
+      [&] { FloorGets(url, kRequests); });
+  Http_Shutdown();
+  Async_ForgetRequests();
+}
+BENCHMARK(BM_HttpBuiltinGets)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

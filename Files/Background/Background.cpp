@@ -155,6 +155,26 @@ bool CBackground::LoadFromFile(const char* path, bool removeBackground, bool smo
   return true;
 }
 
+bool CBackground::LoadFromPNGData(const uint8_t* data, int64_t size, bool removeBackground, bool smoothEdges,
+                                  bool preloadTexture, bool keepBackground) {
+  // One decoder serves every format: it reads the data by its first bytes.
+  const std::unique_ptr<TBitmap> image = data ? Decode(data, size) : nullptr;
+  if (!image) return false;
+  FreeTexture();
+  CreateFromBitmap(*image, removeBackground, smoothEdges, preloadTexture, keepBackground);
+  return true;
+}
+
+bool CBackground::LoadFromJPEGData(const uint8_t* data, int64_t size, bool removeBackground, bool smoothEdges,
+                                   bool preloadTexture, bool keepBackground) {
+  return LoadFromPNGData(data, size, removeBackground, smoothEdges, preloadTexture, keepBackground);
+}
+
+bool CBackground::LoadFromGIFData(const uint8_t* data, int64_t size, bool removeBackground, bool smoothEdges,
+                                  bool preloadTexture, bool keepBackground) {
+  return LoadFromPNGData(data, size, removeBackground, smoothEdges, preloadTexture, keepBackground);
+}
+
 bool CBackground::ReadBack() {
   if (bitmap || !pageEntry) return false;
   Texture* texture = GR_Texture_Get(pageEntry->texture);

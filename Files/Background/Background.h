@@ -47,6 +47,14 @@ class CBackground {
   // first bytes. The file is decoded before anything is freed: a missing file, or one no decoder
   // reads ("Failed to decode background data in %s\n"), answers false and keeps the picture.
   bool LoadFromFile(const char* path, bool removeBackground, bool smooth, bool preload, bool keepBackground);
+  // The same from image data in memory (a download), one entry per format; false, the picture
+  // kept, when the data does not decode (the caller names the source).
+  bool LoadFromPNGData(const uint8_t* data, int64_t size, bool removeBackground, bool smooth, bool preload,
+                       bool keepBackground);
+  bool LoadFromJPEGData(const uint8_t* data, int64_t size, bool removeBackground, bool smooth, bool preload,
+                        bool keepBackground);
+  bool LoadFromGIFData(const uint8_t* data, int64_t size, bool removeBackground, bool smooth, bool preload,
+                       bool keepBackground);
   // A bitmap of its own read back from its page entry's texture; false when it already has a
   // bitmap or the read fails.
   bool ReadBack();

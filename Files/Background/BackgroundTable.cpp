@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Files/Background/Background.h"
+#include "Files/Code/Console.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Networking/Http.h"
 #include "Files/Resource/RecordList.h"
@@ -28,8 +29,45 @@ CBackground* BackgroundForSlot(int32_t index) {
   return g_backgrounds.Data(index);
 }
 
-// The download of a URL: not built yet, so the background stays empty.
-void StartDownload(const char* url) { Http_Get(url, nullptr, nullptr, nullptr); }
+// A download of a URL into a background: it stays empty until the data arrives, and keeps its
+// index whatever comes.
+struct Download {
+  int32_t index;
+  bool removeBackground, smooth, preload;
+};
+
+int32_t OnDownloaded(HTTP_REQ_CONTEXT* request, void* record, int32_t* outMap) {
+  const Download& d = *static_cast<Download*>(record);
+  if (!Http_ImageDownloadMap(request, d.index, outMap) || !g_backgrounds.Exists(d.index)) {
+    return ASYNC_EVENT_IMAGE_LOADED;
+  }
+  CBackground& background = *g_backgrounds.Data(d.index);
+  const uint8_t* const data = request->m_data;
+  const int32_t size = request->m_received.load();
+  const bool keep = !d.removeBackground;
+  bool loaded = false;
+  switch (Http_ImageKind(data, size)) {
+    case HttpImageKind::Jpeg:
+      loaded = background.LoadFromJPEGData(data, size, d.removeBackground, d.smooth, d.preload, keep);
+      break;
+    case HttpImageKind::Gif:
+      loaded = background.LoadFromGIFData(data, size, d.removeBackground, d.smooth, d.preload, keep);
+      break;
+    case HttpImageKind::Png:
+      loaded = background.LoadFromPNGData(data, size, d.removeBackground, d.smooth, d.preload, keep);
+      break;
+    case HttpImageKind::None:
+      break;
+  }
+  if (!loaded) g_RunnerLog->Output("Failed to decode background data in %s\n", request->m_url ? request->m_url : "");
+  return ASYNC_EVENT_IMAGE_LOADED;
+}
+
+void StartDownload(const char* url, const Download& download) {
+  auto* const record = new Download(download);
+  const auto cleanUp = [](HTTP_REQ_CONTEXT* request) { delete static_cast<Download*>(request->m_userData); };
+  if (Http_Get(url, OnDownloaded, cleanUp, record) < 0) delete record;
+}
 
 }  // namespace
 
@@ -64,7 +102,7 @@ int32_t Background_Add(const char* file, bool removeBackground, bool smooth, boo
   if (!file) return -1;
   if (Http_IsUrl(file)) {
     const int32_t index = NewSlot();
-    StartDownload(file);
+    StartDownload(file, {index, removeBackground, smooth, preload});
     return index;
   }
   char path[kResolvedPathBytes];
@@ -81,7 +119,7 @@ bool Background_Replace(int32_t index, const char* file, bool removeBackground, 
   if (index < 0 || index >= g_backgrounds.Count() || !file) return false;
   if (Http_IsUrl(file)) {
     BackgroundForSlot(index);
-    StartDownload(file);
+    StartDownload(file, {index, removeBackground, smooth, preload});
     return false;
   }
   char path[kResolvedPathBytes];

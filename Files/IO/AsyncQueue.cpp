@@ -127,7 +127,8 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
 }
 
 void HTTP_REQ_CONTEXT::ReadHeaders(char* text) {
-  if (!text || !m_headerMapObject) return;
+  // A script may have destroyed the map meanwhile, and its slot may hold another map now.
+  if (!text || !m_headerMapObject || !g_DsMapTable.Holds(m_headerMap, m_headerMapGeneration)) return;
   char* at = text;
   while (*at) {
     while (*at == '\r' || *at == '\n') ++at;
@@ -205,6 +206,8 @@ void Async_ProcessRequests(const AsyncEventPerformer& perform) {
 }
 
 int32_t Async_LoadMap() { return g_asyncLoad; }
+
+void Async_RemoveRequest(HTTP_REQ_CONTEXT* request) { Unlink(request); }
 
 HTTP_REQ_CONTEXT* Async_FindRequest(int32_t id) {
   CMutexLock lock(ListLock());

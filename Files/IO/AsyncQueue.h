@@ -70,7 +70,8 @@ class HTTP_REQ_CONTEXT {
 
   // Fills the header map from raw response headers, splitting text in place into lines at runs
   // of CR and LF; a line holding ": " adds (text before the first ": ", the rest) as strings;
-  // other lines are skipped. Null does nothing. The request thread's, before it ends.
+  // other lines are skipped. Null does nothing, and so does a map a script has destroyed since.
+  // Main thread only (the maps are its own).
   void ReadHeaders(char* text);
 
   HTTP_REQ_CONTEXT* m_next = nullptr;  // guarded by the list's lock
@@ -128,6 +129,8 @@ using AsyncEventPerformer = std::function<void(int32_t eventNumber)>;
 void Async_ProcessRequests(const AsyncEventPerformer& perform);
 // async_load: the map of the event being performed, -1 between events.
 int32_t Async_LoadMap();
+// Unlinks a request that will never be delivered; the caller deletes it (main thread).
+void Async_RemoveRequest(HTTP_REQ_CONTEXT* request);
 // The request of that id in the list, or null (main thread).
 HTTP_REQ_CONTEXT* Async_FindRequest(int32_t id);
 // Requests in the list (main thread; for the pass's callers and tests).

@@ -1,15 +1,203 @@
 #include "Files/Networking/Http.h"
 
+#include <climits>
 #include <cstring>
 
-#include "Files/Support/NotBuilt.h"
+#include "Files/Code/Console.h"
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Networking/HttpThreads.h"
+#include "Platform/MemoryManager.h"
 
-bool Http_Get(const char*, HttpCompletion, HttpCleanup cleanup, void* request) {
-  NotBuilt_Say("HTTP", "downloads", "nothing is fetched and the resource stays empty");
-  if (cleanup) cleanup(request);
+namespace {
+
+// Sizes are 32-bit: no block grows past this.
+constexpr int64_t kMaxBlockBytes = INT32_MAX;
+constexpr size_t kErrorTextChars = 512;
+
+void SetError(HTTP_REQ_CONTEXT_WIN32& request, const std::string& text) {
+  request.m_errorText = text.substr(0, kErrorTextChars - 1);
+}
+
+// Feeds the request record from the transfer, on the request's thread.
+class RecordSink final : public IHttpTransferSink {
+ public:
+  explicit RecordSink(HTTP_REQ_CONTEXT_WIN32& request) : m_request(request) {}
+
+  void OnHeaders(int32_t status, const std::string& rawHeaders, int64_t contentLength) override {
+    m_request.m_httpStatus = status;
+    m_request.m_rawHeaders = rawHeaders;
+    m_request.m_status.store(ASYNC_STATUS_IN_PROGRESS, std::memory_order_release);
+    if (contentLength < 0 || contentLength >= kMaxBlockBytes) return;
+    m_request.m_contentLength.store(static_cast<int32_t>(contentLength), std::memory_order_relaxed);
+    if (contentLength > m_request.m_dataSize) Grow(contentLength + 1);
+  }
+
+  bool OnBody(const uint8_t* data, size_t size) override { return m_request.Append(data, size); }
+
+ private:
+  void Grow(int64_t size) {
+    MemoryManager::Resize(&m_request.m_data, size, __FILE__, __LINE__);
+    m_request.m_dataSize = m_request.m_data ? static_cast<int32_t>(size) : 0;
+  }
+
+  HTTP_REQ_CONTEXT_WIN32& m_request;
+};
+
+}  // namespace
+
+// ---- Records ----
+
+HTTP_REQ_CONTEXT_WIN32::HTTP_REQ_CONTEXT_WIN32(const char* url, int32_t bufferSize, OnComplete onComplete,
+                                               CleanUp cleanUp, void* userData, const void* body, int32_t bodyLength)
+    : HTTP_REQ_CONTEXT(url, bodyLength > bufferSize ? bodyLength : bufferSize, onComplete, cleanUp, userData, false) {
+  if (body && bodyLength > 0 && m_data) {
+    std::memcpy(m_data, body, static_cast<size_t>(bodyLength));
+    m_bodyLength = bodyLength;
+  }
+}
+
+HTTP_REQ_CONTEXT_WIN32::~HTTP_REQ_CONTEXT_WIN32() = default;
+
+HTTP_REQ_CONTEXT_FULL::HTTP_REQ_CONTEXT_FULL(const char* url, const char* method, const char* headerText,
+                                             int32_t bufferSize, OnComplete onComplete, CleanUp cleanUp, void* userData,
+                                             const void* body, int32_t bodyLength)
+    : HTTP_REQ_CONTEXT_WIN32(url, bufferSize, onComplete, cleanUp, userData, body, bodyLength),
+      m_method(method ? method : ""),
+      m_headerText(headerText ? headerText : "") {}
+
+HttpTransferSpec HTTP_REQ_CONTEXT_WIN32::Spec(HttpVerb verb) const {
+  HttpTransferSpec spec;
+  spec.url = m_url;
+  spec.verb = verb;
+  spec.body = m_data;
+  spec.bodyLength = m_bodyLength;
+  return spec;
+}
+
+HttpTransferSpec HTTP_REQ_CONTEXT_FULL::Spec(HttpVerb verb) const {
+  HttpTransferSpec spec = HTTP_REQ_CONTEXT_WIN32::Spec(verb);
+  spec.method = m_method.c_str();
+  spec.headerText = m_headerText.c_str();
+  return spec;
+}
+
+bool HTTP_REQ_CONTEXT_WIN32::Append(const uint8_t* data, size_t size) {
+  const int64_t received = m_received.load(std::memory_order_relaxed);
+  const int64_t needed = received + static_cast<int64_t>(size);
+  if (needed > kMaxBlockBytes) {
+    SetError(*this, "InternetReadFile: the body is larger than 2147483647 bytes");
+    return false;
+  }
+  if (needed > m_dataSize) {
+    int64_t grown = m_dataSize > 0 ? m_dataSize : 1;
+    while (grown < needed) grown += grown / 2 > 0 ? grown / 2 : 1;
+    if (grown > kMaxBlockBytes) grown = kMaxBlockBytes;
+    MemoryManager::Resize(&m_data, grown, __FILE__, __LINE__);
+    if (!m_data) {
+      m_dataSize = 0;
+      m_received.store(0, std::memory_order_relaxed);
+      SetError(*this, "InternetReadFile: out of memory");
+      return false;
+    }
+    m_dataSize = static_cast<int32_t>(grown);
+  }
+  std::memcpy(m_data + received, data, size);
+  m_received.store(static_cast<int32_t>(needed), std::memory_order_release);
+  return true;
+}
+
+void HTTP_REQ_CONTEXT_WIN32::Run(HttpVerb verb) {
+  const HttpTransferSpec spec = Spec(verb);
+  std::string error;
+  if (!m_transfer.Prepare(spec, &error)) {
+    // An address that cannot be read leaves an empty host, to which the connect then fails.
+    g_RunnerLog->Output("InternetCanonicalizeUrl: %s\n", error.c_str());
+    SetError(*this, "InternetConnect: " + error);
+  } else {
+    if (verb == HttpVerb::Request) {
+      if (spec.method && std::strcmp(spec.method, "POST") == 0) m_status.store(HTTP_STATUS_OPENED_POST);
+      if (spec.method && std::strcmp(spec.method, "GET") == 0) m_status.store(HTTP_STATUS_OPENED_GET);
+    } else {
+      m_status.store(HTTP_STATUS_OPENED_GET);
+    }
+    RecordSink sink(*this);
+    if (!m_transfer.Perform(sink, &error) && m_errorText.empty()) SetError(*this, error);
+  }
+  m_ended.store(true, std::memory_order_release);
+}
+
+// ---- Starting requests ----
+
+namespace {
+
+bool StartLayer() {
+  std::string error;
+  if (HostHttp_Start(&error)) return true;
+  g_RunnerLog->Output("%s\n", error.c_str());
   return false;
+}
+
+int32_t Start(HTTP_REQ_CONTEXT_WIN32* request, HttpVerb verb) {
+  const int32_t id = request->m_id;
+  Http_StartThread(request, verb);
+  return id;
+}
+
+}  // namespace
+
+int32_t Http_Get(const char* url, HTTP_REQ_CONTEXT::OnComplete onComplete, HTTP_REQ_CONTEXT::CleanUp cleanUp,
+                 void* userData) {
+  if (!StartLayer()) return -1;
+  return Start(new HTTP_REQ_CONTEXT_WIN32(url, kHttpStartBufferBytes, onComplete, cleanUp, userData, nullptr, 0),
+               HttpVerb::Get);
+}
+
+int32_t Http_Post(const char* url, const char* body, HTTP_REQ_CONTEXT::OnComplete onComplete,
+                  HTTP_REQ_CONTEXT::CleanUp cleanUp, void* userData) {
+  if (!StartLayer()) return -1;
+  const size_t length = body ? std::strlen(body) : 0;
+  if (length > static_cast<size_t>(kMaxBlockBytes)) return -1;
+  return Start(new HTTP_REQ_CONTEXT_WIN32(url, kHttpStartBufferBytes, onComplete, cleanUp, userData, body,
+                                          static_cast<int32_t>(length)),
+               HttpVerb::Post);
+}
+
+int32_t Http_Request(const char* url, const char* method, const char* headerText, const void* body,
+                     HTTP_REQ_CONTEXT::OnComplete onComplete, HTTP_REQ_CONTEXT::CleanUp cleanUp, void* userData,
+                     int32_t bodyLength) {
+  if (!StartLayer()) return -1;
+  if (bodyLength < 0) {
+    const size_t length = body ? std::strlen(static_cast<const char*>(body)) : 0;
+    if (length > static_cast<size_t>(kMaxBlockBytes)) return -1;
+    bodyLength = static_cast<int32_t>(length);
+  }
+  if (!body) bodyLength = 0;
+  return Start(new HTTP_REQ_CONTEXT_FULL(url, method, headerText, kHttpStartBufferBytes, onComplete, cleanUp, userData,
+                                         body, bodyLength),
+               HttpVerb::Request);
 }
 
 bool Http_IsUrl(const char* name) {
   return name && (std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0);
+}
+
+// ---- Image downloads ----
+
+bool Http_ImageDownloadMap(HTTP_REQ_CONTEXT* request, int32_t index, int32_t* outMap) {
+  const int32_t received = request->m_received.load(std::memory_order_acquire);
+  const bool arrived = request->m_data && received > 0;
+  const char* const noText = nullptr;
+  const int32_t map = DsMap_CreateWithPairs(4, "filename", 0.0, request->m_url ? request->m_url : "", "id",
+                                            double(index), noText, "http_status", double(request->m_httpStatus), noText,
+                                            "status", arrived ? 0.0 : -1.0, noText);
+  if (outMap) *outMap = map;
+  return arrived && request->m_httpStatus == 200;
+}
+
+HttpImageKind Http_ImageKind(const uint8_t* data, int32_t size) {
+  if (!data) return HttpImageKind::None;
+  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return HttpImageKind::Jpeg;
+  if (size >= 4 && std::memcmp(data, "GIF8", 4) == 0) return HttpImageKind::Gif;
+  if (size >= 4 && data[0] == 0x89 && std::memcmp(data + 1, "PNG", 3) == 0) return HttpImageKind::Png;
+  return HttpImageKind::None;
 }

@@ -1,16 +1,81 @@
 #pragma once
-// Asynchronous HTTP GET requests: the sprite and background adds load images from http(s) URLs
-// in the background. Not built yet: the online services come later; until then a request says
-// so once on stderr, is never sent, and its request record is handed straight to the clean-up.
+// HTTP and HTTPS requests, each on a thread of its own from a pool of eight (HttpThreads.h),
+// over the platform's HTTP layer (host/http/). A request is a record in the asynchronous list:
+// while its body arrives (status 3) the asynchronous pass raises progress events; once its
+// thread has ended the reaper marks it complete (status 7) and the pass hands it to its
+// on-complete routine, which builds the event's map.
+#include <atomic>
 #include <cstdint>
+#include <string>
 
-// Runs on the main thread when the download ends: the caller's request record, the HTTP status,
-// and the data (null and 0 when none arrived).
-using HttpCompletion = void (*)(void* request, const char* url, int32_t httpStatus, const uint8_t* data, int64_t size);
-// Releases the caller's request record once the request is over (also when it never started).
-using HttpCleanup = void (*)(void* request);
+#include "Files/IO/AsyncQueue.h"
+#include "host/http/HttpTransfer.h"
 
-// Starts a download of url. False when it could not be started; cleanup has then run already.
-bool Http_Get(const char* url, HttpCompletion completion, HttpCleanup cleanup, void* request);
+// Further statuses of an HTTP request: the request has been sent (GET, POST).
+enum HttpRequestStatus : int32_t {
+  HTTP_STATUS_OPENED_GET = 5,
+  HTTP_STATUS_OPENED_POST = 6,
+};
+
+// The data block a request starts with; the body grows it as it arrives.
+constexpr int32_t kHttpStartBufferBytes = 128 * 1024;
+
+// A GET or POST request. The body (POST) is the first body-length bytes of the data block, which
+// the response then overwrites. The request's thread writes the status (5, 6, 3), the data,
+// received count, content length, http status, raw headers and error text; the main thread
+// reads the rest only once the thread has ended.
+class HTTP_REQ_CONTEXT_WIN32 : public HTTP_REQ_CONTEXT {
+ public:
+  HTTP_REQ_CONTEXT_WIN32(const char* url, int32_t bufferSize, OnComplete onComplete, CleanUp cleanUp, void* userData,
+                         const void* body, int32_t bodyLength);
+  ~HTTP_REQ_CONTEXT_WIN32() override;
+
+  // The request thread's work: the whole exchange, then the ended flag.
+  void Run(HttpVerb verb);
+  // Appends a piece of the body, growing the block by half its size (or once to the announced
+  // length + 1); false, with an "InternetReadFile" error, when the body would pass 2^31 - 1.
+  bool Append(const uint8_t* data, size_t size);
+
+  HttpTransfer m_transfer;
+  int32_t m_bodyLength = 0;
+  std::string m_errorText;   // empty when none
+  std::string m_rawHeaders;  // the final response's, for the reaper to enter into the map
+  std::atomic<bool> m_ended{false};
+
+ protected:
+  virtual HttpTransferSpec Spec(HttpVerb verb) const;
+};
+
+// A general request: its method and header text.
+class HTTP_REQ_CONTEXT_FULL : public HTTP_REQ_CONTEXT_WIN32 {
+ public:
+  HTTP_REQ_CONTEXT_FULL(const char* url, const char* method, const char* headerText, int32_t bufferSize,
+                        OnComplete onComplete, CleanUp cleanUp, void* userData, const void* body, int32_t bodyLength);
+
+  std::string m_method;
+  std::string m_headerText;
+
+ protected:
+  HttpTransferSpec Spec(HttpVerb verb) const override;
+};
+
+// Start a request and give its id, or -1 when none was made (the HTTP layer could not start).
+// When eight requests run already it waits (status 9 GET, 8 POST, 10 general) for a free thread.
+int32_t Http_Get(const char* url, HTTP_REQ_CONTEXT::OnComplete onComplete, HTTP_REQ_CONTEXT::CleanUp cleanUp,
+                 void* userData);
+int32_t Http_Post(const char* url, const char* body, HTTP_REQ_CONTEXT::OnComplete onComplete,
+                  HTTP_REQ_CONTEXT::CleanUp cleanUp, void* userData);
+// A body length below 0 takes the body as a text of its own length.
+int32_t Http_Request(const char* url, const char* method, const char* headerText, const void* body,
+                     HTTP_REQ_CONTEXT::OnComplete onComplete, HTTP_REQ_CONTEXT::CleanUp cleanUp, void* userData,
+                     int32_t bodyLength);
 // True when name begins with "http://" or "https://".
 bool Http_IsUrl(const char* name);
+
+// Image downloads (sprite and background adds from a URL). The event map of a finished download:
+// "filename" (the URL), "id" (index), "http_status" and "status" (-1 when no data arrived, else
+// 0). True when the data is there to decode (HTTP status 200 and some bytes).
+bool Http_ImageDownloadMap(HTTP_REQ_CONTEXT* request, int32_t index, int32_t* outMap);
+// The kind of image data by its first bytes.
+enum class HttpImageKind { None, Jpeg, Gif, Png };
+HttpImageKind Http_ImageKind(const uint8_t* data, int32_t size);

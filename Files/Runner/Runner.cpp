@@ -43,6 +43,7 @@
 #include "Files/IO/PlatformConstants.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Motion/MotionGrid.h"
+#include "Files/Networking/HttpThreads.h"
 #include "Files/Networking/Network.h"
 #include "Files/Object/CoreServices.h"
 #include "Files/Object/Object.h"
@@ -479,9 +480,10 @@ void InitOZLFunctions() {
 
 void RunnerFinishRun() {
   // Saves the run asked for are written (a save asked in the step that ends the game is the
-  // player's progress); then the requests it left pending end without their events, and no
-  // group outlives the run.
+  // player's progress); then the requests it left pending end without their events (their
+  // threads first, which the list's clean-up needs ended), and no group outlives the run.
   AsyncSaveLoad_WritePendingSaves();
+  Http_Shutdown();
   Async_ForgetRequests();
   AsyncSaveLoad_Reset();
   File_CloseAll();

@@ -432,6 +432,21 @@ bool CSprite::LoadFromFile(const char*, int32_t, bool, bool, bool, bool, int32_t
   return false;
 }
 
+bool CSprite::LoadFromPNGData(const uint8_t*, int32_t, int32_t, bool, bool, bool, bool, int32_t, int32_t, bool) {
+  SayLoadersNotBuilt();
+  return false;
+}
+
+bool CSprite::LoadFromJPEGData(const uint8_t*, int32_t, int32_t, bool, bool, bool, bool, int32_t, int32_t, bool) {
+  SayLoadersNotBuilt();
+  return false;
+}
+
+bool CSprite::LoadFromGIFData(const uint8_t*, int32_t, int32_t, bool, bool, bool, bool, int32_t, int32_t, bool) {
+  SayLoadersNotBuilt();
+  return false;
+}
+
 bool CSprite::LoadVectorData(const uint8_t* data, int64_t size, int32_t x, int32_t y, std::string* error) {
   return Vector_Load(*this, data, size, x, y, error, false);
 }

@@ -169,6 +169,13 @@ class CSprite {
   bool LoadFromFile(const char* path, int32_t frames, bool separateMasks, bool transparent, bool smooth, bool preload,
                     int32_t xOrigin, int32_t yOrigin, bool keepBackground);
   bool ExtractFramesFromPages();
+  // Image data in memory (a download), one decoder each; not built yet either.
+  bool LoadFromPNGData(const uint8_t* data, int32_t size, int32_t frames, bool separateMasks, bool transparent,
+                       bool smooth, bool preload, int32_t xOrigin, int32_t yOrigin, bool keepBackground);
+  bool LoadFromJPEGData(const uint8_t* data, int32_t size, int32_t frames, bool separateMasks, bool transparent,
+                        bool smooth, bool preload, int32_t xOrigin, int32_t yOrigin, bool keepBackground);
+  bool LoadFromGIFData(const uint8_t* data, int32_t size, int32_t frames, bool separateMasks, bool transparent,
+                       bool smooth, bool preload, int32_t xOrigin, int32_t yOrigin, bool keepBackground);
 
   // ---- Fields (the table and the neighbouring modules read them) ----
   int32_t bboxMode = BBOX_AUTOMATIC;

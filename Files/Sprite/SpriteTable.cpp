@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Code/Console.h"
 #include "Files/Code/StartupList.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Networking/Http.h"
@@ -113,8 +114,45 @@ bool IsSpriteFile(const char* path) {
   return dot && strcasecmp(dot, ".qxs") == 0;
 }
 
-// The download of a URL: not built yet, so the sprite stays empty.
-void StartDownload(const char* url) { Http_Get(url, nullptr, nullptr, nullptr); }
+// A download of a URL into a sprite: the sprite stays empty until the data arrives, and keeps
+// its index whatever comes.
+struct Download {
+  int32_t index, frames, xOrigin, yOrigin;
+  bool separateMasks, transparent, smooth, preload;
+};
+
+int32_t OnDownloaded(HTTP_REQ_CONTEXT* request, void* record, int32_t* outMap) {
+  const Download& d = *static_cast<Download*>(record);
+  if (!Http_ImageDownloadMap(request, d.index, outMap) || !g_sprites.Exists(d.index)) return ASYNC_EVENT_IMAGE_LOADED;
+  CSprite& sprite = *g_sprites.Data(d.index);
+  const uint8_t* const data = request->m_data;
+  const int32_t size = request->m_received.load();
+  bool loaded = false;
+  switch (Http_ImageKind(data, size)) {
+    case HttpImageKind::Jpeg:
+      loaded = sprite.LoadFromJPEGData(data, size, d.frames, d.separateMasks, d.transparent, d.smooth, d.preload,
+                                       d.xOrigin, d.yOrigin, !d.transparent);
+      break;
+    case HttpImageKind::Gif:
+      loaded = sprite.LoadFromGIFData(data, size, d.frames, d.separateMasks, d.transparent, d.smooth, d.preload,
+                                      d.xOrigin, d.yOrigin, !d.transparent);
+      break;
+    case HttpImageKind::Png:
+      loaded = sprite.LoadFromPNGData(data, size, d.frames, d.separateMasks, d.transparent, d.smooth, d.preload,
+                                      d.xOrigin, d.yOrigin, !d.transparent);
+      break;
+    case HttpImageKind::None:
+      break;
+  }
+  if (!loaded) g_RunnerLog->Output("Failed to decode data in Sprite_Add %s\n", request->m_url ? request->m_url : "");
+  return ASYNC_EVENT_IMAGE_LOADED;
+}
+
+void StartDownload(const char* url, const Download& download) {
+  auto* const record = new Download(download);
+  const auto cleanUp = [](HTTP_REQ_CONTEXT* request) { delete static_cast<Download*>(request->m_userData); };
+  if (Http_Get(url, OnDownloaded, cleanUp, record) < 0) delete record;
+}
 
 bool LoadLocal(CSprite& sprite, const char* path, int32_t frames, bool separateMasks, bool transparent, bool smooth,
                bool preload, int32_t xOrigin, int32_t yOrigin, bool keepBackground) {
@@ -174,7 +212,7 @@ int32_t Sprite_Add(const char* file, int32_t frames, bool separateMasks, bool tr
   if (!file) return -1;
   if (Http_IsUrl(file)) {
     const int32_t index = NewSlot(new CSprite);
-    StartDownload(file);
+    StartDownload(file, {index, frames, xOrigin, yOrigin, separateMasks, transparent, smooth, preload});
     return index;
   }
   char path[kResolvedPathBytes];
@@ -194,7 +232,7 @@ bool Sprite_Replace(int32_t index, const char* file, int32_t frames, bool separa
   if (index < 0 || index >= g_sprites.Count() || !file) return false;
   if (Http_IsUrl(file)) {
     SpriteForSlot(index);
-    StartDownload(file);
+    StartDownload(file, {index, frames, xOrigin, yOrigin, separateMasks, transparent, smooth, preload});
     return false;
   }
   char path[kResolvedPathBytes];

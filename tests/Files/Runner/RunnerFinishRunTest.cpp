@@ -6,7 +6,10 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/IO/AsyncQueue.h"
+#include "Files/Networking/Http.h"
+#include "Files/Networking/HttpThreads.h"
 #include "Files/Runner/Runner.h"
+#include "Support/HttpTestServer.h"
 
 namespace {
 
@@ -19,6 +22,28 @@ TEST(RunnerFinishRunTest, RequestsStillQueuedAreForgottenWithoutTheirEvents) {
   int performed = 0;
   Async_ProcessRequests([&performed](int32_t) { ++performed; });
   EXPECT_EQ(performed, 0);
+}
+
+// HTTP requests still running when the run ends are cut off, and their threads joined, before
+// the list is forgotten; the ones waiting for a thread never start.
+TEST(RunnerFinishRunTest, RequestThreadsEndWithTheRun) {
+  HttpTestServer server;
+  ASSERT_NE(server.Port(), 0);
+  HttpCannedResponse held;
+  held.held = true;
+  server.Serve("/held", held);
+  const std::string url = server.Url("/held");
+  for (int k = 0; k < kHttpMaxThreads + 1; ++k) Http_Get(url.c_str(), nullptr, nullptr, nullptr);
+  ASSERT_TRUE(server.WaitForHeld(kHttpMaxThreads));
+  RunnerFinishRun();
+  EXPECT_EQ(Http_RunningCount(), 0);
+  EXPECT_TRUE(server.WaitForClientCloses(kHttpMaxThreads));
+  EXPECT_EQ(Async_PendingCount(), 0);
+  int performed = 0;
+  Async_ProcessRequests([&performed](int32_t) { ++performed; });
+  Http_ReapThreads();
+  EXPECT_EQ(performed, 0);
+  EXPECT_EQ(server.Requests().size(), static_cast<size_t>(kHttpMaxThreads)) << "the waiting one never went out";
 }
 
 class RunnerFinishRunSaveTest : public BufferFileFixture {};

@@ -1,0 +1,75 @@
+#pragma once
+// One HTTP/1.1 exchange over libcurl, run on the calling thread: the request's thread of the
+// engine's pool makes a transfer, prepares it and performs it, and hears the final response's
+// headers and the body's pieces through a sink. Another thread may abort it at any time; the
+// transfer then returns at once.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+// Starts libcurl for the process (once; the main thread's, before any transfer). False, with
+// "InternetOpen: <reason>" in error, when it cannot start.
+bool HostHttp_Start(std::string* error);
+// The CA file that verifies servers' certificates ("" or null: the system's store).
+void HostHttp_SetCaFile(const char* path);
+
+enum class HttpVerb { Get, Post, Request };
+
+struct HttpTransferSpec {
+  const char* url = nullptr;
+  HttpVerb verb = HttpVerb::Get;
+  const char* method = nullptr;      // a general request's method
+  const char* headerText = nullptr;  // a general request's extra header lines, CR LF separated
+  const uint8_t* body = nullptr;     // POST and general requests
+  int64_t bodyLength = 0;
+};
+
+class IHttpTransferSink {
+ public:
+  virtual ~IHttpTransferSink() = default;
+  // The final response's header block has ended (redirects are followed first): its status
+  // code, its raw header text (status line first) and its Content-Length, -1 when none.
+  virtual void OnHeaders(int32_t status, const std::string& rawHeaders, int64_t contentLength) = 0;
+  // A piece of the body; false stops the transfer with a write error.
+  virtual bool OnBody(const uint8_t* data, size_t size) = 0;
+};
+
+class HttpTransfer {
+ public:
+  HttpTransfer() = default;
+  ~HttpTransfer();
+  HttpTransfer(const HttpTransfer&) = delete;
+  HttpTransfer& operator=(const HttpTransfer&) = delete;
+
+  // Parses the URL and makes the easy handle with every option set. False when the URL cannot
+  // be parsed: the reason goes into error (libcurl's text).
+  bool Prepare(const HttpTransferSpec& spec, std::string* error);
+  // The URL the prepared transfer will fetch (an http URL with port 443 goes as https).
+  const std::string& EffectiveUrl() const { return m_url; }
+  // The header lines the prepared transfer sends of its own accord, as given to libcurl.
+  const std::string& ExtraHeaders() const { return m_headerDump; }
+  // Runs the prepared transfer to its end. True on success; else error holds
+  // "HttpSendRequest: <reason>" (no final headers yet) or "InternetReadFile: <reason>".
+  bool Perform(IHttpTransferSink& sink, std::string* error);
+  // Any thread: ends a Perform under way, or makes the next one end at once.
+  void Abort();
+
+ private:
+  static size_t HeaderCallback(char* text, size_t size, size_t count, void* self);
+  static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
+  void EndHeaderBlock();
+
+  std::mutex m_lock;  // guards m_multi against Abort
+  std::atomic<bool> m_aborted{false};
+  void* m_easy = nullptr;
+  void* m_multi = nullptr;
+  void* m_headers = nullptr;  // curl_slist
+  std::string m_url;
+  std::string m_headerDump;
+  std::string m_body;
+  std::string m_block;  // the header block being read
+  IHttpTransferSink* m_sink = nullptr;
+  bool m_headersDone = false;
+};

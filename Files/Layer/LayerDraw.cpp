@@ -514,10 +514,10 @@ TileSetUVs TileSet_GetUVs(const CBackground& set) {
   const float tw = static_cast<float>(set.TileWidth()), th = static_cast<float>(set.TileHeight());
   const float bx = static_cast<float>(set.TileBorderX()), by = static_cast<float>(set.TileBorderY());
   if (GR_Texture_Exists(set.textureId)) {
-    // A tile set made at run time: its whole texture.
+    // A tile set made at run time: its whole texture, which may be larger than the image (sides
+    // rounded up to a power of two), so the texture's own size turns pixels into coordinates.
     const TextureEntry* const entry = GR_Texture_Entry(set.textureId);
-    const float iw = set.width > 0 ? 1.0f / static_cast<float>(set.width) : entry->inverseWidth;
-    const float ih = set.height > 0 ? 1.0f / static_cast<float>(set.height) : entry->inverseHeight;
+    const float iw = entry->inverseWidth, ih = entry->inverseHeight;
     uv.texture = GR_Texture_Get(set.textureId);
     uv.tileU = tw * iw;
     uv.tileV = th * ih;

@@ -101,22 +101,35 @@ CInstance* DrawableInstance(const CLayerInstanceElement& element) {
 
 // ---- Tile sets -------------------------------------------------------------------------------
 
-uint32_t AnimationEntry(const CBackground& set, uint64_t entry) {
-  uint32_t tile = 0;
-  std::memcpy(&tile, set.tileData + entry * 4, sizeof tile);
-  return tile;
-}
+// A tile set's animation table at one frame, as the cell loops read it. Tile data is untrusted:
+// an entry past the table (or any entry of a negative frame) shows nothing.
+class AnimationTable {
+ public:
+  AnimationTable(const CBackground& set, int64_t frame)
+      : m_data(set.tileData),
+        m_entries(set.tileData != nullptr ? static_cast<uint64_t>(std::max<int64_t>(set.tileDataEntries, 0)) : 0),
+        m_frames(static_cast<uint64_t>(std::max(set.FramesPerTile(), 0))),
+        m_frame(static_cast<uint64_t>(frame)),
+        m_usable(frame >= 0 && set.FramesPerTile() > 0) {}
 
-// The image tile a cell shows at the animation frame, 0 for none. Tile data is untrusted: an entry
-// past the table, or a tile set without frames, shows nothing.
-uint32_t ImageTile(const CBackground& set, uint32_t cell, int64_t frame) {
-  const uint32_t index = cell & kCellIndexMask;
-  const int32_t frames = set.FramesPerTile();
-  if (index == 0 || frames <= 0 || set.tileData == nullptr || frame < 0) return 0;
-  const uint64_t entry = static_cast<uint64_t>(index) * static_cast<uint64_t>(frames) + static_cast<uint64_t>(frame);
-  if (entry >= static_cast<uint64_t>(set.tileDataEntries)) return 0;
-  return AnimationEntry(set, entry);
-}
+  // The image tile a cell shows, 0 for none.
+  uint32_t Tile(uint32_t cell) const {
+    const uint32_t index = cell & kCellIndexMask;
+    if (index == 0 || !m_usable) return 0;
+    const uint64_t entry = index * m_frames + m_frame;
+    if (entry >= m_entries) return 0;
+    uint32_t tile = 0;
+    std::memcpy(&tile, m_data + entry * 4, sizeof tile);
+    return tile;
+  }
+
+ private:
+  const uint8_t* m_data;
+  uint64_t m_entries;
+  uint64_t m_frames;
+  uint64_t m_frame;
+  bool m_usable;
+};
 
 bool Drawable(const CBackground& set) {
   return set.TileWidth() > 0 && set.TileHeight() > 0 && set.TileColumns() > 0 && set.FramesPerTile() > 0;
@@ -128,13 +141,20 @@ struct TileCorner {
 
 // The texture corners of an image tile, top-left, top-right, bottom-left, bottom-right, with the
 // cell's mirror, flip and rotation.
-void TileCorners(const TileSetUVs& uv, uint32_t tile, uint32_t cell, int32_t columns, TileCorner out[4]) {
-  const uint32_t column = tile % static_cast<uint32_t>(columns);
-  const uint32_t row = tile / static_cast<uint32_t>(columns);
+void TileCorners(const TileSetUVs& uv, uint32_t tile, uint32_t cell, uint32_t columns, TileCorner out[4]) {
+  const uint32_t row = tile / columns;
+  const uint32_t column = tile - row * columns;
   float left = uv.originU + static_cast<float>(column) * uv.stepU;
   float top = uv.originV + static_cast<float>(row) * uv.stepV;
   float right = left + uv.tileU;
   float bottom = top + uv.tileV;
+  if ((cell & (kCellMirror | kCellFlip | kCellRotate)) == 0) {
+    out[0] = {left, top};
+    out[1] = {right, top};
+    out[2] = {left, bottom};
+    out[3] = {right, bottom};
+    return;
+  }
   if (cell & kCellMirror) std::swap(left, right);
   if (cell & kCellFlip) std::swap(top, bottom);
   TileCorner tl{left, top}, tr{right, top}, bl{left, bottom}, br{right, bottom};
@@ -230,11 +250,12 @@ void DrawTilemapAt(const VisibleRectangle& rect, const CLayerTilemapElement& map
   if (uv.texture == nullptr) return;
   const uint32_t mask = map.mask & CLayerManager::GlobalTilemapMask();
   const int32_t tw = set->TileWidth(), th = set->TileHeight();
+  const AnimationTable table(*set, map.frame);
   if (!uv.quads) {
     for (int32_t row = 0; row < map.height; ++row) {
       for (int32_t column = 0; column < map.width; ++column) {
         const uint32_t cell = map.cells[static_cast<size_t>(row) * map.width + column] & mask;
-        const uint32_t tile = ImageTile(*set, cell, map.frame);
+        const uint32_t tile = table.Tile(cell);
         if (tile != 0) {
           DrawGeneralTile(*set, uv, tile, cell, x + static_cast<float>(column * tw), y + static_cast<float>(row * th));
         }
@@ -250,6 +271,7 @@ void DrawTilemapAt(const VisibleRectangle& rect, const CLayerTilemapElement& map
   if (firstColumn >= endColumn || firstRow >= endRow) return;
   const int64_t columns = endColumn - firstColumn;
   int64_t cellsLeft = columns * (endRow - firstRow);
+  const auto imageColumns = static_cast<uint32_t>(set->TileColumns());
   TileQuads quads(uv.texture, depth);
   TileCorner corners[4];
   for (int64_t row = firstRow; row < endRow; ++row) {
@@ -257,9 +279,9 @@ void DrawTilemapAt(const VisibleRectangle& rect, const CLayerTilemapElement& map
     const float y0 = y + static_cast<float>(row * th);
     for (int64_t column = firstColumn; column < endColumn; ++column, --cellsLeft) {
       const uint32_t cell = cells[column] & mask;
-      const uint32_t tile = ImageTile(*set, cell, map.frame);
+      const uint32_t tile = table.Tile(cell);
       if (tile == 0) continue;
-      TileCorners(uv, tile, cell, set->TileColumns(), corners);
+      TileCorners(uv, tile, cell, imageColumns, corners);
       const float x0 = x + static_cast<float>(column * tw);
       if (!quads.Emit(x0, y0, x0 + static_cast<float>(tw), y0 + static_cast<float>(th), corners, cellsLeft)) return;
     }
@@ -276,14 +298,14 @@ void DrawTileAt(const VisibleRectangle&, const CBackground& set, uint32_t cell, 
   const int64_t animation = frame % frames;
   if (!uv.quads) {
     cell &= CLayerManager::GlobalTilemapMask();
-    const uint32_t tile = ImageTile(set, cell, animation);
+    const uint32_t tile = AnimationTable(set, animation).Tile(cell);
     if (tile != 0) DrawGeneralTile(set, uv, tile, cell, x, y);
     return;
   }
-  const uint32_t tile = ImageTile(set, cell, animation);
+  const uint32_t tile = AnimationTable(set, animation).Tile(cell);
   if (tile == 0) return;
   TileCorner corners[4];
-  TileCorners(uv, tile, cell, set.TileColumns(), corners);
+  TileCorners(uv, tile, cell, static_cast<uint32_t>(set.TileColumns()), corners);
   TileQuads quads(uv.texture, depth);
   quads.Emit(x, y, x + static_cast<float>(set.TileWidth()), y + static_cast<float>(set.TileHeight()), corners, 1);
 }

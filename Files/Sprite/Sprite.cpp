@@ -530,8 +530,18 @@ bool CSprite::LoadFromPNGData(const uint8_t* data, int64_t size, int32_t frames,
 
 bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t w, int32_t h, int32_t frames, bool separateMasks,
                              bool transparentFlag, bool smoothFlag, int32_t x, int32_t y, bool keepAlpha) {
-  const std::unique_ptr<TBitmap> image = BitmapLoader(pixels, w, h).Frame(0);
-  LoadStrip(image.get(), transparentFlag, smoothFlag, frames, keepAlpha);
+  // The strip straight from the pixels, as LoadStrip would make it from their image: kept as they
+  // are, or made opaque with the background removed (and the edges smoothed) when transparent.
+  CBitmap32 strip = CBitmap32::FromPixels(pixels, w, h);
+  if (!keepAlpha && strip.IsValid()) {
+    uint32_t* const bits = strip.GetBits();
+    for (size_t i = 0, n = static_cast<size_t>(w) * static_cast<size_t>(h); i < n; ++i) bits[i] |= 0xFF000000u;
+    if (transparentFlag) {
+      strip.RemoveBack();
+      if (smoothFlag) strip.SmoothEdges();
+    }
+  }
+  CutStrip(strip, transparentFlag, smoothFlag, frames);
   xOrigin = x;
   yOrigin = y;
   precise = separateMasks;
@@ -545,6 +555,13 @@ bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t w, int32_t h, int32
 }
 
 void CSprite::LoadStrip(const TBitmap* image, bool transparentFlag, bool smoothFlag, int32_t frames, bool keepAlpha) {
+  const CBitmap32 strip = !image      ? CBitmap32()
+                          : keepAlpha ? CBitmap32(*image, false, false, true)
+                                      : CBitmap32(*image, transparentFlag, smoothFlag, false);
+  CutStrip(strip, transparentFlag, smoothFlag, frames);
+}
+
+void CSprite::CutStrip(const CBitmap32& strip, bool transparentFlag, bool smoothFlag, int32_t frames) {
   const char* const keptName = name;
   const int32_t keptIndex = index;
   Clear();
@@ -552,9 +569,6 @@ void CSprite::LoadStrip(const TBitmap* image, bool transparentFlag, bool smoothF
   index = keptIndex;
   transparent = transparentFlag;
   smooth = smoothFlag;
-  const CBitmap32 strip = !image      ? CBitmap32()
-                          : keepAlpha ? CBitmap32(*image, false, false, true)
-                                      : CBitmap32(*image, transparentFlag, smoothFlag, false);
   if (!strip.IsValid()) {
     g_RunnerLog->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
     return;

@@ -17,6 +17,7 @@ class CInstance;
 class CRoom;
 struct CLayer;
 struct CLayerTilemapElement;
+struct Texture;
 struct VisibleRectangle;
 
 // True when the room has layers (then they are drawn instead of backgrounds, instances and tiles).
@@ -39,8 +40,8 @@ void Tile_Draw(int32_t tileSet, uint32_t cell, int32_t frame, float x, float y, 
 
 // Where a tile set's tiles lie on its texture.
 struct TileSetUVs {
-  struct Texture* texture = nullptr;  // none: nothing is drawn
-  float tileU = 0, tileV = 0;         // one tile's size
+  Texture* texture = nullptr;  // none: nothing is drawn
+  float tileU = 0, tileV = 0;  // one tile's size
   float borderU = 0, borderV = 0;
   float originU = 0, originV = 0;  // the first tile's top-left
   float stepU = 0, stepV = 0;      // from one tile to the next

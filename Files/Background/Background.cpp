@@ -107,6 +107,10 @@ bool CBackground::LoadFromChunk(CRecordReader& reader, int64_t at) {
   tileWords2[0] = reader.I32(at + 56);
   tileWords2[1] = reader.I32(at + 60);
   tileData = reader.Chunk().Data() + at + kVersion2RecordBytes;
+  // The words are untrusted: drawing reads no entry beyond the data, whatever they claim.
+  const int64_t available = (static_cast<int64_t>(reader.Chunk().DataSize()) - (at + kVersion2RecordBytes)) / 4;
+  const int64_t claimed = int64_t{std::max(TileCount(), 0)} * std::max(FramesPerTile(), 0);
+  tileDataEntries = std::clamp<int64_t>(claimed, 0, std::max<int64_t>(available, 0));
   return true;
 }
 

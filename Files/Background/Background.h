@@ -95,6 +95,9 @@ class CBackground {
   int32_t tileWords[kBackgroundTileWords] = {};
   int32_t tileWords2[kBackgroundTileWords2] = {};
   const uint8_t* tileData = nullptr;  // version-2 records: the record from +64 on
+  // Entries of the animation table that lie inside the game data: tile count x frames per tile,
+  // or fewer when the data ends before the table does.
+  int64_t tileDataEntries = 0;
 
   // As a tile set (version-2 data), the tile-set words by meaning. The tile data is the animation
   // table: one u32 per (tile index * frames per tile + frame), the image tile to show.

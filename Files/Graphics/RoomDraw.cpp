@@ -99,6 +99,7 @@ bool WalkDrawEvent(const VisibleRectangle& rect, int32_t type, int32_t subtype, 
   MarkCullRectDirty();
   const CRoom* const room = g_RunRoom;
   if (room == nullptr) return false;
+  if (Layer_RoomHasLayers(room)) return Layer_PerformDrawEvent(type, subtype, clear, ClearToWindowColour);
   if (room->m_active.count > Object_Count() && !AnyObjectHasEvent(type, subtype)) return false;
   bool cleared = false;
   for (CInstance* instance = DeepestInstance(*room); instance != nullptr; instance = instance->m_roomPrevious) {

@@ -8,6 +8,11 @@ void SayNotBuilt() { NotBuilt_Say("SKELETON", "skeletal animation", "instances o
 
 }  // namespace
 
+bool Skeleton_LoadSprite(CSprite&, const char*) {
+  SayNotBuilt();
+  return false;
+}
+
 CSkeletonInstance* Skeleton_CreateInstance(const CSprite&) {
   SayNotBuilt();
   return nullptr;

@@ -10,6 +10,9 @@ struct InstanceBox;
 class CSprite;
 class CSkeletonInstance;
 
+// Makes the sprite a skeleton sprite from a ".json" skeleton file and the atlas beside it; false,
+// the sprite unchanged, when it cannot (always, while skeletons are not built).
+bool Skeleton_LoadSprite(CSprite& sprite, const char* path);
 // A new skeleton for a skeleton sprite, owned by the caller; null while skeletons are not built.
 CSkeletonInstance* Skeleton_CreateInstance(const CSprite& sprite);
 // A copy for instance_copy; null while skeletons are not built.

@@ -1,17 +1,24 @@
 #include "Files/Sprite/Sprite.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 
 #include "Files/Code/Console.h"
+#include "Files/Graphics/Images.h"
 #include "Files/Graphics/TexturePage.h"
+#include "Files/Graphics_API/PixelReadBack.h"
 #include "Files/Graphics_API/TextureTable.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Platform/TBitmap.h"
 #include "Files/Resource/RecordReader.h"
 #include "Files/Runner/Error.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Sprite/Skeleton.h"
 #include "Files/Sprite/SpriteMask.h"
 #include "Files/Sprite/SpriteVector.h"
 #include "Files/Support/NotBuilt.h"
@@ -24,8 +31,17 @@ constexpr int32_t kExtendedForm = -1;
 constexpr int64_t kSkeletonHeaderWords = 6;  // an unread word, then five sizes
 
 void SayLoadersNotBuilt() {
-  NotBuilt_Say("SPRITES", "loading sprites from files and image data, skeleton sprites",
-               "such a sprite stays empty and its load fails");
+  NotBuilt_Say("SPRITES", "skeleton sprites", "such a sprite stays empty and its load fails");
+}
+
+bool Starts(const uint8_t* data, int64_t size, std::initializer_list<uint8_t> bytes) {
+  if (!data || size < static_cast<int64_t>(bytes.size())) return false;
+  return std::equal(bytes.begin(), bytes.end(), data);
+}
+
+bool NamesASkeleton(const char* path) {
+  const size_t length = std::strlen(path);
+  return length > 4 && strcasecmp(path + length - 5, ".json") == 0;
 }
 
 }  // namespace
@@ -217,6 +233,11 @@ void CSprite::Assign(const CSprite& source) {
   // copy makes its own from its own bitmaps.
   if (!source.pageEntriesOwned) pageEntries = source.pageEntries;
   for (const auto& frame : source.frameBitmaps) frameBitmaps.push_back(std::make_unique<CBitmap32>(*frame));
+  // Bitmap frames get textures of their own, and page entries unless the game data's are shared.
+  if (!frameBitmaps.empty()) {
+    InitTextures();
+    BuildTexturePageEntries();
+  }
   masks = source.masks;
   masksBuilt = source.masksBuilt;
   dataMaskCount = source.dataMaskCount;
@@ -427,26 +448,6 @@ void CSprite::SetAlphaFromSprite(const CSprite& other) {
   BuildTexturePageEntries();
 }
 
-bool CSprite::LoadFromFile(const char*, int32_t, bool, bool, bool, bool, int32_t, int32_t, bool) {
-  SayLoadersNotBuilt();
-  return false;
-}
-
-bool CSprite::LoadFromPNGData(const uint8_t*, int32_t, int32_t, bool, bool, bool, bool, int32_t, int32_t, bool) {
-  SayLoadersNotBuilt();
-  return false;
-}
-
-bool CSprite::LoadFromJPEGData(const uint8_t*, int32_t, int32_t, bool, bool, bool, bool, int32_t, int32_t, bool) {
-  SayLoadersNotBuilt();
-  return false;
-}
-
-bool CSprite::LoadFromGIFData(const uint8_t*, int32_t, int32_t, bool, bool, bool, bool, int32_t, int32_t, bool) {
-  SayLoadersNotBuilt();
-  return false;
-}
-
 bool CSprite::LoadVectorData(const uint8_t* data, int64_t size, int32_t x, int32_t y, std::string* error) {
   return Vector_Load(*this, data, size, x, y, error, false);
 }
@@ -466,7 +467,152 @@ bool CSprite::LoadVectorFile(const char* path, int32_t x, int32_t y) {
   return loaded;
 }
 
-bool CSprite::ExtractFramesFromPages() {
-  SayLoadersNotBuilt();
-  return false;
+// ---- Sprites loaded from image files and data ------------------------------------------------
+
+bool CSprite::LoadFromFile(const char* path, int32_t frames, bool separateMasks, bool transparentFlag, bool smoothFlag,
+                           bool preloadFlag, int32_t x, int32_t y, bool keepBackground) {
+  if (!path) return false;
+  if (NamesASkeleton(path) && Skeleton_LoadSprite(*this, path)) {
+    frameCount = kSkeletonFrameCount;
+    kind = SPRITE_SKELETON;
+    return true;
+  }
+  int64_t size = 0;
+  // The table has already found the file (the save area first, then the program's folder).
+  void* const file = LoadSave_ReadFile(path, &size);
+  if (!file) return false;
+  const auto* const data = static_cast<const uint8_t*>(file);
+  bool loaded = false;
+  if (Starts(data, size, {0xFF, 0xD8, 0xFF})) {
+    loaded = LoadFromJPEGData(data, size, frames, separateMasks, transparentFlag, smoothFlag, preloadFlag, x, y,
+                              keepBackground);
+  } else if (Starts(data, size, {'G', 'I', 'F', '8'})) {
+    loaded = LoadFromGIFData(data, size, frames, separateMasks, transparentFlag, smoothFlag, preloadFlag, x, y,
+                             keepBackground);
+  }
+  // PNG is the last word: data that only looked like a JPEG or GIF may still be one.
+  if (!loaded) {
+    loaded = LoadFromPNGData(data, size, frames, separateMasks, transparentFlag, smoothFlag, preloadFlag, x, y,
+                             keepBackground);
+  }
+  MEM_FREE(file);
+  return loaded;
+}
+
+bool CSprite::LoadFromJPEGData(const uint8_t* data, int64_t size, int32_t frames, bool separateMasks,
+                               bool transparentFlag, bool smoothFlag, bool, int32_t x, int32_t y, bool keepBackground) {
+  int32_t w = 0, h = 0;
+  uint32_t* const pixels = data ? ReadJPEG(data, size, &w, &h) : nullptr;
+  if (!pixels) return false;
+  LoadFromPixels(pixels, w, h, frames, separateMasks, transparentFlag, smoothFlag, x, y, keepBackground);
+  MEM_FREE(pixels);
+  return true;
+}
+
+bool CSprite::LoadFromGIFData(const uint8_t* data, int64_t size, int32_t frames, bool separateMasks,
+                              bool transparentFlag, bool smoothFlag, bool, int32_t x, int32_t y, bool keepBackground) {
+  int32_t w = 0, h = 0;
+  uint32_t* const pixels = data ? ReadGIF(data, size, &w, &h) : nullptr;
+  if (!pixels) return false;
+  LoadFromPixels(pixels, w, h, frames, separateMasks, transparentFlag, smoothFlag, x, y, keepBackground);
+  MEM_FREE(pixels);
+  return true;
+}
+
+bool CSprite::LoadFromPNGData(const uint8_t* data, int64_t size, int32_t frames, bool separateMasks,
+                              bool transparentFlag, bool smoothFlag, bool, int32_t x, int32_t y, bool keepBackground) {
+  int32_t w = 0, h = 0;
+  const uint32_t* const pixels = data ? PNG_Load(data, size, &w, &h, false) : nullptr;
+  if (pixels) LoadFromPixels(pixels, w, h, frames, separateMasks, transparentFlag, smoothFlag, x, y, keepBackground);
+  PNG_Free();
+  return pixels != nullptr;
+}
+
+bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t w, int32_t h, int32_t frames, bool separateMasks,
+                             bool transparentFlag, bool smoothFlag, int32_t x, int32_t y, bool keepAlpha) {
+  // The strip straight from the pixels, as LoadStrip would make it from their image: kept as they
+  // are, or made opaque with the background removed (and the edges smoothed) when transparent.
+  CBitmap32 strip = CBitmap32::FromPixels(pixels, w, h);
+  if (!keepAlpha && strip.IsValid()) {
+    uint32_t* const bits = strip.GetBits();
+    for (size_t i = 0, n = static_cast<size_t>(w) * static_cast<size_t>(h); i < n; ++i) bits[i] |= 0xFF000000u;
+    if (transparentFlag) {
+      strip.RemoveBack();
+      if (smoothFlag) strip.SmoothEdges();
+    }
+  }
+  CutStrip(strip, transparentFlag, smoothFlag, frames);
+  xOrigin = x;
+  yOrigin = y;
+  precise = separateMasks;
+  bboxMode = BBOX_AUTOMATIC;
+  preload = 1;
+  InitTextures();
+  BuildTexturePageEntries();
+  ComputeBounds();
+  Sprite_BuildPreciseMasks(*this);
+  return true;
+}
+
+void CSprite::LoadStrip(const TBitmap* image, bool transparentFlag, bool smoothFlag, int32_t frames, bool keepAlpha) {
+  const CBitmap32 strip = !image      ? CBitmap32()
+                          : keepAlpha ? CBitmap32(*image, false, false, true)
+                                      : CBitmap32(*image, transparentFlag, smoothFlag, false);
+  CutStrip(strip, transparentFlag, smoothFlag, frames);
+}
+
+void CSprite::CutStrip(const CBitmap32& strip, bool transparentFlag, bool smoothFlag, int32_t frames) {
+  const char* const keptName = name;
+  const int32_t keptIndex = index;
+  Clear();
+  name = keptName;
+  index = keptIndex;
+  transparent = transparentFlag;
+  smooth = smoothFlag;
+  if (!strip.IsValid()) {
+    g_RunnerLog->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
+    return;
+  }
+  // More frames than columns would make frames no pixel wide: one frame per column at most.
+  const int32_t count = std::clamp(frames, 1, strip.GetWidth());
+  width = strip.GetWidth() / count;
+  height = strip.GetHeight();
+  for (int32_t f = 0; f < count; ++f)
+    frameBitmaps.push_back(std::make_unique<CBitmap32>(strip, f * width, 0, width, height));
+  frameCount = count;
+}
+
+bool CSprite::ReadBackFrames() {
+  if (kind != SPRITE_BITMAP || pageEntries.empty() || frameCount <= 0) return false;
+  std::vector<std::unique_ptr<CBitmap32>> frames;
+  for (int32_t f = 0; f < frameCount; ++f) {
+    const CTexturePage* const entry = static_cast<size_t>(f) < pageEntries.size() ? pageEntries[f] : nullptr;
+    Texture* const texture = entry ? GR_Texture_Get(entry->texture) : nullptr;
+    uint32_t* const read =
+        texture ? GR_ReadTexturePixels(texture, entry->sourceX, entry->sourceY, entry->sourceWidth, entry->sourceHeight)
+                : nullptr;
+    if (!read) return false;
+    // The full image, transparent black around the stored rectangle; entries are untrusted data,
+    // so the rectangle is clipped to the image.
+    const int32_t w = entry->boundingWidth, h = entry->boundingHeight;
+    if (!Image_SizeAllowed(w, h)) {
+      MEM_FREE(read);
+      return false;
+    }
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0u);
+    for (int32_t row = 0; row < entry->sourceHeight; ++row) {
+      const int32_t ty = entry->targetY + row;
+      if (ty < 0 || ty >= h) continue;
+      for (int32_t column = 0; column < entry->sourceWidth; ++column) {
+        const int32_t tx = entry->targetX + column;
+        if (tx >= 0 && tx < w) pixels[static_cast<size_t>(ty) * w + tx] = read[row * entry->sourceWidth + column];
+      }
+    }
+    MEM_FREE(read);
+    auto frame = std::make_unique<CBitmap32>(CBitmap32::FromPixels(pixels.data(), w, h));
+    if (!frame->IsValid()) return false;
+    frames.push_back(std::move(frame));
+  }
+  frameBitmaps = std::move(frames);
+  return true;
 }

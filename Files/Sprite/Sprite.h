@@ -8,8 +8,8 @@
 // checked, their loader is not built), vector sprites from records and ".qxs" files
 // (SpriteVector.h), the bounds, copies, the texture handles, frames held as
 // bitmaps with their textures and page entries, sprites made from grabbed images, merged or given
-// another's alpha, and the unpacked masks (SpriteMask.h). Loading from files comes with the
-// run-time sprite loaders.
+// another's alpha, sprites loaded from image files and data, frames read back from texture
+// pages, and the unpacked masks (SpriteMask.h).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -165,18 +165,35 @@ class CSprite {
   void DrawVector(int32_t frame, float xOrigin, float yOrigin, float x, float y, float xscale, float yscale,
                   float angle, uint32_t colour, float alpha) const;
 
-  // Loaders of the sprite subsystem, not built yet: each says so once and fails.
+  // ---- Sprites loaded from image files and data ----
+  // An image file at a path the sprite table has resolved, cut side by side into frames. A name
+  // ending in ".json" is tried as a skeleton sprite first. The data is decoded as JPEG or GIF by
+  // its first bytes, and as PNG otherwise or when that decode fails. False, the sprite cleared
+  // or unchanged, when the file cannot be read or no decoder takes it. keepBackground keeps the
+  // image's own alpha (the alpha loaders); otherwise transparent removes the background colour.
   bool LoadFromFile(const char* path, int32_t frames, bool separateMasks, bool transparent, bool smooth, bool preload,
                     int32_t xOrigin, int32_t yOrigin, bool keepBackground);
-  bool ExtractFramesFromPages();
-  // Image data in memory (a download), one decoder each; not built yet either.
-  bool LoadFromPNGData(const uint8_t* data, int32_t size, int32_t frames, bool separateMasks, bool transparent,
-                       bool smooth, bool preload, int32_t xOrigin, int32_t yOrigin, bool keepBackground);
-  bool LoadFromJPEGData(const uint8_t* data, int32_t size, int32_t frames, bool separateMasks, bool transparent,
+  // The same from image data in memory (downloads), one decoder each; false when it gives no
+  // pixels, the sprite then unchanged.
+  bool LoadFromJPEGData(const uint8_t* data, int64_t size, int32_t frames, bool separateMasks, bool transparent,
                         bool smooth, bool preload, int32_t xOrigin, int32_t yOrigin, bool keepBackground);
-  bool LoadFromGIFData(const uint8_t* data, int32_t size, int32_t frames, bool separateMasks, bool transparent,
+  bool LoadFromGIFData(const uint8_t* data, int64_t size, int32_t frames, bool separateMasks, bool transparent,
                        bool smooth, bool preload, int32_t xOrigin, int32_t yOrigin, bool keepBackground);
-
+  bool LoadFromPNGData(const uint8_t* data, int64_t size, int32_t frames, bool separateMasks, bool transparent,
+                       bool smooth, bool preload, int32_t xOrigin, int32_t yOrigin, bool keepBackground);
+  // Decoded pixels (0xAARRGGBB, rows top first) made into the sprite's frames with the origin
+  // and precise flag given, an automatic box and preloaded textures; always true.
+  bool LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t frames, bool separateMasks,
+                      bool transparent, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  // The sprite cleared (name and index kept) and the image cut into frames side by side: a count
+  // below 1 gives one frame, one above the width one frame per column; columns right of the last
+  // whole frame are dropped. Textures and page entries are left to the caller.
+  void LoadStrip(const TBitmap* image, bool transparent, bool smooth, int32_t frames, bool keepAlpha);
+  // Frame bitmaps read back from the texture pages of a sprite of the game data: each frame the
+  // size of its full image, transparent outside the entry's stored rectangle. False for a
+  // vector or skeleton sprite, one without page entries, or when a texture cannot be read (the
+  // frames read so far stay); the caller then keeps drawing from the shared entries.
+  bool ReadBackFrames();
   // ---- Fields (the table and the neighbouring modules read them) ----
   int32_t bboxMode = BBOX_AUTOMATIC;
   SpriteBox bbox{};
@@ -225,5 +242,7 @@ class CSprite {
   // SetFrameBitmaps.
   bool RebuildFrom(std::vector<std::unique_ptr<CBitmap32>> frames);
   bool ReadBitmapFrames(CRecordReader& reader, int64_t at);
+  // LoadStrip's work once the strip is a bitmap (an invalid one loads no frames).
+  void CutStrip(const CBitmap32& strip, bool transparent, bool smooth, int32_t frames);
   void FreeOwnedPageEntries();
 };

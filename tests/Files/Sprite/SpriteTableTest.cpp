@@ -290,6 +290,8 @@ TEST_F(SpriteTableTest, FailedAddsChangeNothing) {
   LoadSave_ResetForTest();
 }
 
+// No device here, so a duplicate cannot read its pages back and shares them, as an assignment
+// does (SpriteLoadTest reads them back on the recording device).
 TEST_F(SpriteTableTest, DuplicateAndAssignShareTheDataPages) {
   SpriteRecord s = Sprite("spr_source");
   s.width = 20;

@@ -266,7 +266,9 @@ void Animation_Mix(const Animation* animation, Skeleton* skeleton, float lastTim
   if (animation == nullptr || skeleton == nullptr) return;
   if (loop && animation->duration != 0) {
     time = std::fmod(time, animation->duration);
-    lastTime = std::fmod(lastTime, animation->duration);
+    // A fresh entry's last time of -1 stays before every frame: wrapped it could become -0 (or
+    // land past a key) and the events at time 0 would not fire on the first apply.
+    if (lastTime >= 0) lastTime = std::fmod(lastTime, animation->duration);
   }
   for (const auto& timeline : animation->timelines) timeline->Apply(skeleton, lastTime, time, events, alpha);
 }

@@ -12,6 +12,7 @@
 #include "Files/Resource/RecordReader.h"
 #include "Files/Runner/Error.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Sprite/Skeleton.h"
 #include "Files/Sprite/SpriteMask.h"
 #include "Files/Sprite/SpriteVector.h"
 #include "Files/Support/NotBuilt.h"
@@ -56,6 +57,7 @@ void CSprite::FreeVectorData() { vector.reset(); }
 
 void CSprite::Clear() {
   FreeVectorData();
+  skeleton.reset();
   FreeOwnedPageEntries();
   FreeTextures();
   textureIds.clear();
@@ -151,7 +153,10 @@ bool CSprite::LoadFromChunk(CRecordReader& reader, int64_t at) {
       const int64_t bytes = int64_t{reader.U32(kindData + 4)} + reader.U32(kindData + 8) + reader.U32(kindData + 12);
       if (!reader.Has(kindData + 4 * kSkeletonHeaderWords, bytes, "a skeleton sprite's data")) return false;
       frameCount = kSkeletonFrameCount;
-      SayLoadersNotBuilt();
+      // A skeleton that does not read leaves the sprite without one; it draws nothing.
+      Skeleton_LoadSpriteData(this, reader.Chunk().Data() + kindData + 4 * kSkeletonHeaderWords,
+                              reader.U32(kindData + 4), reader.U32(kindData + 8), reader.U32(kindData + 12),
+                              reader.I32(kindData + 16), reader.I32(kindData + 20));
       return true;
     }
     default:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -15,6 +16,8 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Graphics_Draw.h"
 #include "Files/Function/Function_Graphics_Skeleton.h"
+#include "Files/Graphics_API/D3D_Device.h"
+#include "Files/Graphics_API/Mode3D.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Graphics_API/View2D.h"
 #include "Files/Object/EventWorld.h"
@@ -29,6 +32,7 @@
 #include "Support/GameDataTestSupport.h"
 #include "Support/RecordingGraphics.h"
 #include "Support/SaveAreaFixture.h"
+#include "host/gpu/Device.h"
 #include "tools/DataWriter/GraphicsChunks.h"
 #include "tools/RunSupport/BuiltinCall.h"
 
@@ -316,10 +320,71 @@ TEST_F(SkeletonFileTest, AJsonFileBesideItsAtlasAndPageLoadsAKindTwoSprite) {
   ASSERT_TRUE(sprite.skeleton);
   EXPECT_NE(m_log.Text().find("First page name: page.png, size: 8, 4\n"), std::string::npos) << m_log.Text();
   EXPECT_NE(m_log.Text().find("Default skin name: default\n"), std::string::npos);
+  CSprite backslashed;  // '\\' separates folders too, and pages are found beside their atlas
+  EXPECT_TRUE(Skeleton_LoadSprite(&backslashed, "art\\hero.json")) << m_log.Text();
+  Write(Program("bare.json"), kSkeletonJson);
+  Write(Program("bare.atlas"), kSkeletonAtlas);
+  Write(Program("page.png"), std::string(png.begin(), png.end()));
+  CSprite bare;  // a name without a folder is looked for in the same places
+  EXPECT_TRUE(Skeleton_LoadSprite(&bare, "bare.json")) << m_log.Text();
   CSprite missing;
   EXPECT_FALSE(Skeleton_LoadSprite(&missing, "art/none.json"));
   EXPECT_NE(m_log.Text().find("Error: Unable to read skeleton file: art/none.json\n"), std::string::npos);
   EXPECT_EQ(missing.kind, SPRITE_BITMAP);
+}
+
+}  // namespace
+
+namespace {
+
+// Mesa's software renderer behind SDL's offscreen driver: the two bones' 4 x 4 regions land on
+// whole pixels, red around the root and green around the arm 10 pixels to its right. No OpenGL
+// context is a failure, never a skip.
+TEST(SkeletonOnOpenGLTest, TwoBonesDrawTheirRegionsOnWholePixels) {
+  constexpr int kWidth = 48, kHeight = 32;
+  constexpr uint32_t kClearPixel = 0xFF000000u;
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
+  ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
+  GR_D3D_UseSystem(std::move(system));
+  ASSERT_TRUE(GR_D3D_Init(nullptr, kWidth, kHeight, 0)) << "no OpenGL device";
+  IDevice* const device = GR_D3D_Device();
+  ASSERT_STREQ(device->BackendName(), "gl");
+
+  const std::vector<uint8_t> kind = DataWriter::SkeletonKindData(kSkeletonJson, kSkeletonAtlas, PagePng(), 8, 4);
+  CSprite sprite;
+  sprite.kind = SPRITE_SKELETON;
+  sprite.frameCount = kSkeletonFrameCount;
+  const uint8_t* const data = kind.data() + 24;
+  Skeleton_LoadSpriteData(
+      &sprite, data, static_cast<uint32_t>(std::strlen(kSkeletonJson)),
+      static_cast<uint32_t>(std::strlen(kSkeletonAtlas)),
+      static_cast<uint32_t>(kind.size() - 24 - std::strlen(kSkeletonJson) - std::strlen(kSkeletonAtlas)), 8, 4);
+  ASSERT_TRUE(sprite.skeleton);
+  std::vector<uint32_t> expected(kWidth * kHeight, kClearPixel);
+  for (int y = 12; y < 16; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      expected[y * kWidth + 12 + x] = 0xFFFF0000u;
+      expected[y * kWidth + 22 + x] = 0xFF00FF00u;
+    }
+  }
+  ASSERT_TRUE(Start_Frame());
+  GR_D3D_SetView2D(0.0f, 0.0f, kWidth, kHeight, 0.0f);
+  GR_D3D_Clear(0xFF000000u, 1.0f, 0, 1);
+  sprite.Draw(0, 14, 14, 1, 1, 0, 0xFFFFFF, 1);
+  GraphicsFlush();
+  std::vector<uint32_t> back(kWidth * kHeight, 0xDEADBEEF);
+  ASSERT_EQ(device->ReadPixels(device->GetBackBuffer(), DeviceRect{0, 0, kWidth, kHeight}, back.data()),
+            DeviceResult::Ok);
+  int wrong = 0;
+  for (size_t i = 0; i < expected.size(); ++i) wrong += back[i] != expected[i];
+  EXPECT_EQ(wrong, 0) << std::hex << "(12, 12) " << back[12 * kWidth + 12] << ", (22, 12) " << back[12 * kWidth + 22]
+                      << ", (11, 11) " << back[11 * kWidth + 11];
+  End_Frame(false);
+  sprite.Clear();
+  GR_D3D_Shutdown();
+  GR_3D_Reset();
 }
 
 }  // namespace

@@ -150,8 +150,8 @@ void Atlas_CreatePageTexture(AtlasPage* page, const char* path) {
 }
 
 void Atlas_DisposePageTexture(AtlasPage* page) {
-  if (page->rendererObject != 0) GR_Texture_Free(page->rendererObject);
-  page->rendererObject = 0;
+  if (page->rendererObject >= 0) GR_Texture_Free(page->rendererObject);
+  page->rendererObject = -1;
 }
 
 // ---- CSkeletonSprite ---------------------------------------------------------------------------
@@ -390,7 +390,10 @@ void CSkeletonInstance::Release() {
   SkeletonBounds_Free(bounds_);
   Skeleton_Free(skeleton_);
   for (RegionAttachment* a : createdAttachments_) delete a;
-  for (Atlas* a : createdAtlases_) Atlas_Free(a);
+  for (Atlas* a : createdAtlases_) {
+    a->pages->rendererObject = -1;  // the page's texture belongs to its sprite
+    Atlas_Free(a);
+  }
   createdAttachments_.clear();
   createdAtlases_.clear();
   state_ = nullptr;
@@ -586,8 +589,6 @@ void CSkeletonInstance::CreateAttachment(const char* name, const char* pageName,
   attachment->width = static_cast<float>(width);
   attachment->height = static_cast<float>(height);
   RegionAttachment_UpdateOffset(attachment);
-  // The page's texture belongs to its sprite: the atlas must not free it.
-  page->rendererObject = textureId;
   createdAttachments_.push_back(attachment);
   createdAtlases_.push_back(atlas);
 }

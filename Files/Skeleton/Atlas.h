@@ -14,7 +14,7 @@ struct AtlasPage {
   int32_t format = -1;
   int32_t minFilter = -1, magFilter = -1;
   int32_t uWrap = 0, vWrap = 0;  // 0 none, 1 clamp, 2 repeat
-  int32_t rendererObject = 0;    // engine texture id, 0 when none
+  int32_t rendererObject = -1;   // engine texture id, -1 when none (0 is a texture id too)
   int32_t width = 0, height = 0;
   AtlasPage* next = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "Files/Function/Function_Graphics_Skeleton.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Mode3D.h"
+#include "Files/Graphics_API/TextureTable.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Graphics_API/View2D.h"
 #include "Files/Object/EventWorld.h"
@@ -297,6 +298,25 @@ TEST_F(SkeletonSpriteTest, TheBuiltInsWorkOnSelfsSkeletonAndOnSpritesByIndex) {
   std::vector<CValue> skin;
   skin.emplace_back("default");
   EXPECT_EQ(call(F_SkeletonSkinSet, std::move(skin)).Real(), -1);
+}
+
+TEST_F(SkeletonSpriteTest, ACreatedAttachmentShowsByNameAndLeavesItsTextureToItsOwner) {
+  const std::vector<uint32_t> pixels(16, 0xFFFFFFFFu);
+  const int32_t texture = GR_Texture_CreateFromPixels(4, 4, pixels.data(), 64);
+  ASSERT_GE(texture, 0);
+  CSkeletonInstance* const skeleton = Skeleton_CreateInstance(*Sprite_Data(0));
+  skeleton->CreateAttachment("made", "page", texture, 4, 4, 0, 0, 1, 1, 2, 0, 1, 1, 0);
+  skeleton->SetAttachment("body", "made");
+  EXPECT_EQ(skeleton->GetAttachmentName("body"), "made");
+  skeleton->SetAttachment("body", "nothing");  // not found: nothing changes
+  EXPECT_EQ(skeleton->GetAttachmentName("body"), "made");
+  CSkeletonInstance* const copy = Skeleton_CopyInstance(*skeleton);
+  EXPECT_EQ(copy->GetAttachmentName("body"), "made");
+  EXPECT_EQ(copy->GetSkinName(), "default");
+  Skeleton_DestroyInstance(copy);
+  Skeleton_DestroyInstance(skeleton);
+  EXPECT_TRUE(GR_Texture_Exists(texture));
+  GR_Texture_Free(texture);
 }
 
 // ".json" files with their ".atlas" and page beside them, in the program's folder.

@@ -233,3 +233,29 @@ TEST_F(SkeletonPose, BoundsGatherTheBoundingBoxes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SkeletonIk, ConstraintsTurnTheirBonesTowardTheTarget) {
+  Skeleton_SetYDown(false);
+  const char* const text =
+      R"({"bones": [{"name": "root"}, {"name": "p", "parent": "root"}, {"name": "c", "parent": "p"},
+      {"name": "one", "parent": "root", "length": 5}, {"name": "t", "parent": "root", "x": 10, "y": 10},
+      {"name": "u", "parent": "root", "y": 10}],
+    "ik": [{"name": "two", "bones": ["p", "c"], "target": "t"}, {"name": "single", "bones": ["one"], "target": "u"}]})";
+  SkeletonJson* const reader = SkeletonJson_Create(nullptr);
+  SkeletonData* const data = SkeletonJson_ReadSkeletonData(reader, text);
+  ASSERT_NE(data, nullptr) << reader->error;
+  Skeleton* const skeleton = Skeleton_Create(data);
+  Skeleton_UpdateWorldTransform(skeleton);
+  // Bones of no length: the child points at the target by the one-step rule.
+  EXPECT_NEAR(Skeleton_FindBone(skeleton, "c")->worldRotation, 45, 1e-3);
+  EXPECT_NEAR(Skeleton_FindBone(skeleton, "p")->worldRotation, 0, 1e-3);
+  EXPECT_NEAR(Skeleton_FindBone(skeleton, "one")->worldRotation, 90, 1e-3);
+  EXPECT_EQ(Skeleton_FindBone(skeleton, "one")->rotation, 0);  // the local rotation stays for animations
+  Skeleton_Free(skeleton);
+  SkeletonData_Free(data);
+  SkeletonJson_Free(reader);
+}
+
+}  // namespace

@@ -24,6 +24,7 @@
 #include "Files/Object/EventWorld.h"
 #include "Files/Runner/Error.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Runner/LoadGame.h"
 #include "Files/Skeleton/Skeleton.h"
 #include "Files/Skeleton/SkeletonBounds.h"
 #include "Files/Sprite/Skeleton.h"
@@ -298,6 +299,50 @@ TEST_F(SkeletonSpriteTest, TheBuiltInsWorkOnSelfsSkeletonAndOnSpritesByIndex) {
   std::vector<CValue> skin;
   skin.emplace_back("default");
   EXPECT_EQ(call(F_SkeletonSkinSet, std::move(skin)).Real(), -1);
+}
+
+// Kind-2 records are untrusted: sizes past the chunk refuse the record; texts that do not read
+// leave a sprite without a skeleton, which draws nothing and gives instances none; a page that
+// does not decode leaves the skeleton without a texture.
+TEST_F(SkeletonSpriteTest, MalformedKindTwoRecordsAreRefusedOrLeftWithoutASkeleton) {
+  struct Case {
+    const char* what;
+    std::string json, atlas;
+    std::vector<uint8_t> png;
+    uint32_t jsonLengthOverride;
+    bool loads, skeleton;
+  } cases[] = {
+      {"JSON length past the chunk", kSkeletonJson, kSkeletonAtlas, PagePng(), 0x7FFFFFF0u, false, false},
+      {"JSON length at the limit", kSkeletonJson, kSkeletonAtlas, PagePng(), 0xFFFFFFFFu, false, false},
+      {"JSON cut short", std::string(kSkeletonJson).substr(0, 40), kSkeletonAtlas, PagePng(), 0, true, false},
+      {"atlas without its regions", kSkeletonJson, "page.png\nformat: RGBA8888\n", PagePng(), 0, true, false},
+      {"page not an image", kSkeletonJson, kSkeletonAtlas, {1, 2, 3}, 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataWriter::SpriteRecord record;
+    record.name = "spr_bad";
+    record.extended = true;
+    record.kind = 2;
+    record.kindData = DataWriter::SkeletonKindData(c.json, c.atlas, c.png, 8, 4);
+    if (c.jsonLengthOverride != 0) std::memcpy(&record.kindData[4], &c.jsonLengthOverride, 4);
+    DataWriter::CPageEntryLinks links;
+    DataWriter::CDataWriter w;
+    w.Chunk("SPRT", [&](DataWriter::CDataWriter& chunk) { DataWriter::WriteSPRT(chunk, {record}, links, false); });
+    Sprite_FreeAll();
+    m_sprites = w.Finish();
+    EXPECT_EQ(Sprite_Load(ChunkOf(m_sprites, "SPRT")), c.loads);
+    LoadGame_ClearError();
+    if (!c.loads) continue;
+    const CSprite* const sprite = Sprite_Data(0);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(static_cast<bool>(sprite->skeleton), c.skeleton);
+    CSkeletonInstance* const skeleton = Skeleton_CreateInstance(*sprite);
+    EXPECT_EQ(skeleton != nullptr, c.skeleton);
+    sprite->Draw(0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+    Drawn();
+    Skeleton_DestroyInstance(skeleton);
+  }
 }
 
 TEST_F(SkeletonSpriteTest, ACreatedAttachmentShowsByNameAndLeavesItsTextureToItsOwner) {

@@ -37,7 +37,7 @@ int32_t FrameAt(const Timeline& t, float time) {
 
 // Sets out (stride - 1 values) for time; false before the first frame.
 bool Values(const Timeline& t, float time, float* out) {
-  const int32_t stride = Timeline_Stride(t.type), count = t.FrameCount();
+  const int32_t stride = t.stride, count = t.FrameCount();
   if (count == 0 || time < t.Time(0)) return false;
   if (time >= t.Time(count - 1)) {
     for (int32_t i = 1; i < stride; ++i) out[i - 1] = t.frames[static_cast<size_t>(count - 1) * stride + i];
@@ -94,9 +94,9 @@ int32_t Timeline_Stride(int32_t type) {
   }
 }
 
-Timeline::Timeline(int32_t kind, int32_t frameCount) : type(kind) {
-  frames.assign(static_cast<size_t>(frameCount) * Timeline_Stride(kind), 0.0f);
-  if (frameCount > 1) curves.assign(static_cast<size_t>(frameCount - 1) * kCurveBlock, 0.0f);
+Timeline::Timeline(int32_t kind, int32_t count) : type(kind), stride(Timeline_Stride(kind)), frameCount(count) {
+  frames.assign(static_cast<size_t>(count) * stride, 0.0f);
+  if (count > 1) curves.assign(static_cast<size_t>(count - 1) * kCurveBlock, 0.0f);
 }
 
 void Timeline::SetLinear(int32_t frame) {

@@ -57,9 +57,12 @@ struct Timeline {
   const Attachment* attachment = nullptr;        // ffd
   int32_t vertexCount = 0;                       // ffd
 
+  int32_t stride = 1;      // Timeline_Stride(type)
+  int32_t frameCount = 0;  // frames.size() / stride
+
   Timeline(int32_t type, int32_t frameCount);
-  int32_t FrameCount() const { return static_cast<int32_t>(frames.size()) / Timeline_Stride(type); }
-  float Time(int32_t frame) const { return frames[static_cast<size_t>(frame) * Timeline_Stride(type)]; }
+  int32_t FrameCount() const { return frameCount; }
+  float Time(int32_t frame) const { return frames[static_cast<size_t>(frame) * stride]; }
   void SetLinear(int32_t frame);
   void SetStepped(int32_t frame);
   void SetCurve(int32_t frame, float cx1, float cy1, float cx2, float cy2);

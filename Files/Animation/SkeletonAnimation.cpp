@@ -217,6 +217,7 @@ void CSkeletonSprite::Draw(int32_t frame, float x, float y, float xscale, float 
   if (skeleton != nullptr && skeleton->GetSkeleton() != nullptr && skeleton->GetSkeleton()->data == data_) {
     Skeleton_SetYDown(true);
     skeleton->Update(frame, x, y, xscale, yscale, angle, instance);
+    if (instance->m_skeleton != skeleton) return;  // freed by the instance's Animation Update event
     DrawSkeleton(skeleton->GetSkeleton(), colour, alpha);
     if (skeleton->drawCollision) DrawBounds(skeleton->Bounds());
     return;
@@ -452,8 +453,12 @@ void CSkeletonInstance::Update(int32_t frame, float x, float y, float xscale, fl
   } else if (instance == nullptr) {
     return;
   }
-  if (instance != nullptr) Perform_Event(instance, instance, EVENT_OTHER, kAnimationUpdateEvent);
-  if (skeleton_ == nullptr) return;  // the event may have changed the instance's sprite
+  if (instance != nullptr) {
+    Perform_Event(instance, instance, EVENT_OTHER, kAnimationUpdateEvent);
+    // The event may have changed the instance's sprite, which frees this skeleton: then nothing
+    // of it may be touched.
+    if (instance->m_skeleton != this) return;
+  }
   Skeleton_UpdateWorldTransform(skeleton_);
   SkeletonBounds_Update(bounds_, skeleton_, true);
 }

@@ -81,7 +81,10 @@ class SkeletonSpriteTest : public event_world::EventWorld {
     ASSERT_NE(m_graphics.Device(), nullptr);
     auto object = event_world::Obj("obj_skeleton");
     object.events[EVENT_OTHER] = {Logs(58, "animation update")};
-    Load({object});
+    // An object whose Animation Update event turns it into the bitmap sprite.
+    auto changing = event_world::Obj("obj_changing");
+    changing.events[EVENT_OTHER] = {Runs(58, [](CInstance* self, CInstance*) { self->ChangeSpriteIndex(1); })};
+    Load({object, changing});
     Sprite_FreeAll();
     DataWriter::SpriteRecord skeleton;
     skeleton.name = "spr_skeleton";
@@ -209,6 +212,16 @@ TEST_F(SkeletonSpriteTest, ARoomDrawnInstanceFiresItsAnimationUpdateEachDrawAndD
   F_DrawSkeleton(result.v, instance, instance, 11, values.data());
   EXPECT_EQ(m_log.size(), 2u);
   EXPECT_EQ(Drawn().size(), 36u);
+}
+
+TEST_F(SkeletonSpriteTest, AnAnimationUpdateEventThatChangesTheSpriteEndsTheDraw) {
+  CInstance* const instance = Make(1, 10, 10);
+  instance->m_spriteIndex = 0;
+  ASSERT_NE(instance->GetSkeleton(), nullptr);
+  Draw_Self(instance);  // the event frees the skeleton being drawn
+  EXPECT_EQ(instance->m_spriteIndex, 1);
+  EXPECT_EQ(instance->m_skeleton, nullptr);
+  EXPECT_TRUE(Drawn().empty());
 }
 
 TEST_F(SkeletonSpriteTest, CollisionGoesThroughTheBoundingBoxBeforeAnyDraw) {

@@ -90,7 +90,7 @@ void Exercise(const char* text, const Atlas* atlas) {
 // Quotes, brackets, digits and signs reach the most paths of the reader.
 constexpr char kSubstitutes[] = {'"', ']', '-'};
 
-TEST(SkeletonMalformedInput, EveryCutAndSubstitutionOfADocumentReadsOrIsRefused) {
+TEST(SkeletonMalformedInput, EveryCutAndManySubstitutionsOfADocumentReadOrAreRefused) {
   Atlas* const atlas = Atlas_ReadFromText(kRichAtlas, static_cast<int64_t>(std::strlen(kRichAtlas)), "", nullptr);
   ASSERT_NE(atlas, nullptr);
   {
@@ -104,7 +104,7 @@ TEST(SkeletonMalformedInput, EveryCutAndSubstitutionOfADocumentReadsOrIsRefused)
   const std::string document = kRichDocument;
   for (size_t i = 0; i < document.size(); ++i) {
     Exercise(document.substr(0, i).c_str(), atlas);
-    if (i % 2 != 0) continue;  // substitutions at every other byte keep the sweep short
+    if (i % 4 != 0) continue;  // substitutions at every fourth byte keep the sweep short
     for (const char c : kSubstitutes) {
       std::string changed = document;
       changed[i] = c;

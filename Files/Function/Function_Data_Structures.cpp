@@ -1064,6 +1064,12 @@ void DsList_AddInt64(int32_t handle, int64_t value) {
   RunBody(F_DsListAdd, 2, args.values);
 }
 
+void DsList_AddString(int32_t handle, const char* text) {
+  EngineArgs args;
+  args.Real(handle).Text(text);
+  RunBody(F_DsListAdd, 2, args.values);
+}
+
 void DsList_AddMap(int32_t handle, int32_t map) {
   EngineArgs args;
   args.Real(handle).Real(map);

@@ -58,6 +58,8 @@ void DsList_Clear(int32_t handle);
 void DsList_AddInt64(int32_t handle, int64_t value);
 // Appends the map handle as a real and marks it as a map the list owns.
 void DsList_AddMap(int32_t handle, int32_t map);
+// Appends a string (with the handle check and message).
+void DsList_AddString(int32_t handle, const char* text);
 
 // A grid of that size under the lowest free grid handle.
 int32_t DsGrid_New(int32_t width, int32_t height);

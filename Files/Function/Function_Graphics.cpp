@@ -9,6 +9,7 @@
 #include "Files/Function/Function_Graphics_Colour.h"
 #include "Files/Function/Function_Graphics_Draw.h"
 #include "Files/Function/Function_Graphics_Shapes.h"
+#include "Files/Function/Function_Graphics_Skeleton.h"
 #include "Files/Function/Function_Graphics_Surface.h"
 #include "Files/Function/Function_Graphics_Text.h"
 #include "Files/Function/Function_Graphics_Tile.h"
@@ -16,8 +17,6 @@
 #include "Files/Function/Function_Rows.h"
 
 namespace {
-
-constexpr NotBuiltArea kSkeletons{"SKELETONS", "the skeleton library", "its built-ins answer as with no skeleton"};
 
 constexpr BuiltinRow kDisplayRows[] = {
     {"display_get_width", F_DisplayGetWidth, 0},
@@ -285,29 +284,29 @@ constexpr BuiltinRow kSurfaceRows[] = {
 };
 
 constexpr BuiltinRow kSkeletonRows[] = {
-    {"skeleton_animation_set", F_NotBuilt<kSkeletons, Absent::Undefined>, 1},
-    {"skeleton_animation_get", F_NotBuilt<kSkeletons, Absent::EmptyText>, 0},
-    {"skeleton_animation_get_ext", F_NotBuilt<kSkeletons, Absent::EmptyText>, 1},
-    {"skeleton_animation_get_duration", F_NotBuilt<kSkeletons, Absent::Zero>, 1},
-    {"skeleton_animation_clear", F_NotBuilt<kSkeletons, Absent::Undefined>, 1},
-    {"skeleton_animation_mix", F_NotBuilt<kSkeletons, Absent::Undefined>, 3},
-    {"skeleton_animation_set_ext", F_NotBuilt<kSkeletons, Absent::Undefined>, 2},
-    {"skeleton_attachment_set", F_NotBuilt<kSkeletons, Absent::Undefined>, 2},
-    {"skeleton_attachment_get", F_NotBuilt<kSkeletons, Absent::EmptyText>, 1},
-    {"skeleton_attachment_create", F_NotBuilt<kSkeletons, Absent::MinusOne>, 8},
-    {"skeleton_collision_draw_set", F_NotBuilt<kSkeletons, Absent::Undefined>, 1},
-    {"skeleton_bone_data_get", F_NotBuilt<kSkeletons, Absent::Zero>, 2},
-    {"skeleton_bone_data_set", F_NotBuilt<kSkeletons, Absent::Undefined>, 2},
-    {"skeleton_bone_state_get", F_NotBuilt<kSkeletons, Absent::Zero>, 2},
-    {"skeleton_bone_state_set", F_NotBuilt<kSkeletons, Absent::Undefined>, 2},
-    {"skeleton_skin_set", F_NotBuilt<kSkeletons, Absent::Undefined>, 1},
-    {"skeleton_skin_get", F_NotBuilt<kSkeletons, Absent::EmptyText>, 0},
-    {"draw_skeleton", F_NotBuilt<kSkeletons, Absent::Undefined>, 11},
-    {"draw_skeleton_time", F_NotBuilt<kSkeletons, Absent::Undefined>, 11},
-    {"draw_skeleton_collision", F_NotBuilt<kSkeletons, Absent::Undefined>, 9},
-    {"skeleton_animation_list", F_NotBuilt<kSkeletons, Absent::Undefined>, 2},
-    {"skeleton_skin_list", F_NotBuilt<kSkeletons, Absent::Undefined>, 2},
-    {"skeleton_slot_data", F_NotBuilt<kSkeletons, Absent::Undefined>, 2},
+    {"skeleton_animation_set", Function_Padded<F_SkeletonAnimationSet, 1>, 1},
+    {"skeleton_animation_get", F_SkeletonAnimationGet, 0},
+    {"skeleton_animation_get_ext", F_SkeletonAnimationGetExt, 1},
+    {"skeleton_animation_get_duration", Function_Padded<F_SkeletonAnimationGetDuration, 1>, 1},
+    {"skeleton_animation_clear", Function_Padded<F_SkeletonAnimationClear, 1>, 1},
+    {"skeleton_animation_mix", Function_Padded<F_SkeletonAnimationMix, 3>, 3},
+    {"skeleton_animation_set_ext", Function_Padded<F_SkeletonAnimationSetExt, 2>, 2},
+    {"skeleton_attachment_set", Function_Padded<F_SkeletonAttachmentSet, 2>, 2},
+    {"skeleton_attachment_get", Function_Padded<F_SkeletonAttachmentGet, 1>, 1},
+    {"skeleton_attachment_create", Function_Padded<F_SkeletonAttachmentCreate, 8>, 8},
+    {"skeleton_collision_draw_set", Function_Padded<F_SkeletonCollisionDrawSet, 1>, 1},
+    {"skeleton_bone_data_get", Function_Padded<F_SkeletonBoneDataGet, 2>, 2},
+    {"skeleton_bone_data_set", Function_Padded<F_SkeletonBoneDataSet, 2>, 2},
+    {"skeleton_bone_state_get", Function_Padded<F_SkeletonBoneStateGet, 2>, 2},
+    {"skeleton_bone_state_set", Function_Padded<F_SkeletonBoneStateSet, 2>, 2},
+    {"skeleton_skin_set", Function_Padded<F_SkeletonSkinSet, 1>, 1},
+    {"skeleton_skin_get", F_SkeletonSkinGet, 0},
+    {"draw_skeleton", Function_Padded<F_DrawSkeleton, 11>, 11},
+    {"draw_skeleton_time", Function_Padded<F_DrawSkeletonTime, 11>, 11},
+    {"draw_skeleton_collision", Function_Padded<F_DrawSkeletonCollision, 9>, 9},
+    {"skeleton_animation_list", Function_Padded<F_SkeletonAnimationList, 2>, 2},
+    {"skeleton_skin_list", Function_Padded<F_SkeletonSkinList, 2>, 2},
+    {"skeleton_slot_data", Function_Padded<F_SkeletonSlotData, 2>, 2},
 };
 
 constexpr BuiltinRow kVectorSpriteRows[] = {

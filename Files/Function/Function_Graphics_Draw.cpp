@@ -11,6 +11,7 @@
 #include "Files/Run/Run.h"
 #include "Files/Runner/Error.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Sprite/Skeleton.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
 
@@ -279,8 +280,10 @@ void Draw_Self(CInstance* self) {
     Error_Report(kNoSprite, false);
     return;
   }
+  Skeleton_MarkDrawn(self);
   sprite->Draw(InstanceFrame(self), self->m_x, self->m_y, self->m_imageXScale, self->m_imageYScale, self->m_imageAngle,
                self->m_imageBlend, self->m_imageAlpha);
+  Skeleton_MarkDrawn(nullptr);
 }
 
 void Draw_Sprite(CInstance* self, int32_t spriteIndex, int32_t frame, float x, float y) {

@@ -27,6 +27,7 @@
 #include "Files/Run/RunState.h"
 #include "Files/Runner/Error.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Sprite/Skeleton.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Platform/Saturate.h"
@@ -168,6 +169,8 @@ void DrawInstance(CInstance* instance, bool setDepth, bool floorFrame) {
                      instance->m_imageAngle == 0.0f && instance->m_imageBlend == kWhite &&
                      instance->m_imageAlpha == 1.0f;
   const int32_t truncated = Saturate_ToInt32(instance->m_imageIndex);
+  // A skeleton sprite drawn for its own instance poses that instance's skeleton.
+  Skeleton_MarkDrawn(instance);
   if (plain) {
     const int32_t frame = floorFrame ? Saturate_ToInt32(std::floor(instance->m_imageIndex)) : truncated;
     sprite->DrawSimple(frame, instance->m_x, instance->m_y);
@@ -175,6 +178,7 @@ void DrawInstance(CInstance* instance, bool setDepth, bool floorFrame) {
     sprite->Draw(truncated, instance->m_x, instance->m_y, instance->m_imageXScale, instance->m_imageYScale,
                  instance->m_imageAngle, instance->m_imageBlend, instance->m_imageAlpha);
   }
+  Skeleton_MarkDrawn(nullptr);
 }
 
 void DrawTile(const RoomTile& tile, const VisibleRectangle& rect, bool setDepth) {

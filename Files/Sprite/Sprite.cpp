@@ -30,10 +30,6 @@ constexpr int64_t kRecordHeaderBytes = 60;  // +0 name .. +56 frame count
 constexpr int32_t kExtendedForm = -1;
 constexpr int64_t kSkeletonHeaderWords = 6;  // an unread word, then five sizes
 
-void SayLoadersNotBuilt() {
-  NotBuilt_Say("SPRITES", "skeleton sprites", "such a sprite stays empty and its load fails");
-}
-
 bool Starts(const uint8_t* data, int64_t size, std::initializer_list<uint8_t> bytes) {
   if (!data || size < static_cast<int64_t>(bytes.size())) return false;
   return std::equal(bytes.begin(), bytes.end(), data);
@@ -72,6 +68,7 @@ void CSprite::FreeVectorData() { vector.reset(); }
 
 void CSprite::Clear() {
   FreeVectorData();
+  skeleton.reset();
   FreeOwnedPageEntries();
   FreeTextures();
   textureIds.clear();
@@ -167,7 +164,10 @@ bool CSprite::LoadFromChunk(CRecordReader& reader, int64_t at) {
       const int64_t bytes = int64_t{reader.U32(kindData + 4)} + reader.U32(kindData + 8) + reader.U32(kindData + 12);
       if (!reader.Has(kindData + 4 * kSkeletonHeaderWords, bytes, "a skeleton sprite's data")) return false;
       frameCount = kSkeletonFrameCount;
-      SayLoadersNotBuilt();
+      // A skeleton that does not read leaves the sprite without one; it draws nothing.
+      Skeleton_LoadSpriteData(this, reader.Chunk().Data() + kindData + 4 * kSkeletonHeaderWords,
+                              reader.U32(kindData + 4), reader.U32(kindData + 8), reader.U32(kindData + 12),
+                              reader.I32(kindData + 16), reader.I32(kindData + 20));
       return true;
     }
     default:
@@ -472,7 +472,7 @@ bool CSprite::LoadVectorFile(const char* path, int32_t x, int32_t y) {
 bool CSprite::LoadFromFile(const char* path, int32_t frames, bool separateMasks, bool transparentFlag, bool smoothFlag,
                            bool preloadFlag, int32_t x, int32_t y, bool keepBackground) {
   if (!path) return false;
-  if (NamesASkeleton(path) && Skeleton_LoadSprite(*this, path)) {
+  if (NamesASkeleton(path) && Skeleton_LoadSprite(this, path)) {
     frameCount = kSkeletonFrameCount;
     kind = SPRITE_SKELETON;
     return true;

@@ -21,6 +21,11 @@ class CRecordReader;
 class TBitmap;
 struct CTexturePage;
 struct VectorSprite;
+class CSkeletonSprite;
+// Frees a kind-2 sprite's skeleton (Skeleton.cpp), so that this header needs no skeleton type.
+struct SkeletonSpriteDelete {
+  void operator()(CSkeletonSprite* skeleton) const;
+};
 
 // One unpacked collision mask: width x height bytes, 1 = solid.
 struct SpriteMask {
@@ -219,6 +224,7 @@ class CSprite {
   int32_t kind = SPRITE_BITMAP;
   uint8_t vectorFromData = 0;
   std::unique_ptr<VectorSprite> vector;  // the vector root of a kind-1 sprite
+  std::unique_ptr<CSkeletonSprite, SkeletonSpriteDelete> skeleton;  // the skeleton of a kind-2 sprite
   // Unpacked from the packed masks on the first test that needs them, also on a const sprite.
   mutable std::vector<SpriteMask> masks;
   mutable uint8_t masksBuilt = 0;

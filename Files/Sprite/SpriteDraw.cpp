@@ -9,8 +9,8 @@
 #include "Files/Graphics_API/Mode3D.h"
 #include "Files/Graphics_API/View2D.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Sprite/Skeleton.h"
 #include "Files/Sprite/Sprite.h"
-#include "Files/Support/NotBuilt.h"
 
 namespace {
 
@@ -26,10 +26,6 @@ bool Visible(float x, float y, float rx, float ry) {
   if (v.top - dy <= ry && dy - v.bottom <= ry && v.left - dx <= rx && dx - v.right <= rx) return true;
   const CCamera* camera = GameHeader_Version2Mode() ? g_CameraManager.GetActiveCamera() : nullptr;
   return camera && !camera->Is2D();
-}
-
-void SkeletonNotBuilt() {
-  NotBuilt_Say("SKELETON SPRITES", "the skeleton sprite renderer", "skeleton sprites draw nothing");
 }
 
 // a - floor(a / b) x b for b > 0, else a.
@@ -56,8 +52,9 @@ void CSprite::DrawRefused() const { g_RunnerLog->Output("Error attempting to dra
 void CSprite::Draw(int32_t frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha) const {
   if (frameCount <= 0) return;
+  if (kind == SPRITE_SKELETON) return Skeleton_DrawSprite(*this, frame, x, y, xscale, yscale, angle, colour, alpha);
   const int32_t f = ChooseFrame(frame);
-  if (!GR_3D_GetMode() && kind != SPRITE_SKELETON) {
+  if (!GR_3D_GetMode()) {
     const float reach = std::fmax(std::fabs(boundingRadius * xscale), std::fabs(boundingRadius * yscale));
     if (!Visible(x, y, reach, reach)) return;
   }
@@ -65,7 +62,7 @@ void CSprite::Draw(int32_t frame, float x, float y, float xscale, float yscale, 
     return DrawVector(f, static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y, xscale, yscale, angle, colour,
                       alpha);
   }
-  if (kind != SPRITE_BITMAP) return SkeletonNotBuilt();
+  if (kind != SPRITE_BITMAP) return;  // skeletons have no frame images to cut or tile
   const float radians = GR_TurnRadians(angle);
   CTexturePage* page = PageOf(f);
   const bool drawn =
@@ -78,13 +75,14 @@ void CSprite::Draw(int32_t frame, float x, float y, float xscale, float yscale, 
 
 void CSprite::DrawSimple(int32_t frame, float x, float y) const {
   if (frameCount <= 0) return;
+  if (kind == SPRITE_SKELETON) return Skeleton_DrawSprite(*this, frame, x, y, 1, 1, 0, 0xFFFFFFFFu, 1);
   const int32_t f = ChooseFrame(frame);
   const auto radius = static_cast<float>(boundingRadius);
-  if (kind != SPRITE_SKELETON && !Visible(x, y, radius, radius)) return;
+  if (!Visible(x, y, radius, radius)) return;
   if (kind == SPRITE_VECTOR) {
     return DrawVector(f, static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y, 1, 1, 0, 0xFFFFFFFFu, 1);
   }
-  if (kind != SPRITE_BITMAP) return SkeletonNotBuilt();
+  if (kind != SPRITE_BITMAP) return;  // skeletons have no frame images to cut or tile
   const float left = x - static_cast<float>(xOrigin), top = y - static_cast<float>(yOrigin);
   CTexturePage* page = PageOf(f);
   const bool drawn = page ? GR_TexturePage_Draw(page, left, top) : GR_Texture_Draw(TextureOf(f), left, top);
@@ -123,7 +121,7 @@ void CSprite::DrawStretched(int32_t frame, float x, float y, float wantedWidth, 
   const int32_t f = ChooseFrame(frame);
   const float xscale = wantedWidth / static_cast<float>(width), yscale = wantedHeight / static_cast<float>(height);
   if (kind == SPRITE_VECTOR) return DrawVector(f, 0, 0, x, y, xscale, yscale, 0, colour, alpha);
-  if (kind != SPRITE_BITMAP) return SkeletonNotBuilt();
+  if (kind != SPRITE_BITMAP) return;  // skeletons have no frame images to cut or tile
   CTexturePage* page = PageOf(f);
   const bool drawn =
       page ? GR_TexturePage_DrawTransformed(page, 0.0f, 0.0f, x, y, xscale, yscale, 0.0f, colour, alpha)
@@ -140,7 +138,7 @@ void CSprite::DrawTiled(int32_t frame, float x, float y, float xscale, float ysc
     return DrawVectorTiled(f, x, y, xscale, yscale, across, down, areaLeft, areaTop, areaWidth, areaHeight, colour,
                            alpha);
   }
-  if (kind != SPRITE_BITMAP) return SkeletonNotBuilt();
+  if (kind != SPRITE_BITMAP) return;  // skeletons have no frame images to cut or tile
   const auto xo = static_cast<float>(xOrigin), yo = static_cast<float>(yOrigin);
   CTexturePage* page = PageOf(f);
   const bool drawn = page ? GR_TexturePage_DrawTiled(page, xo, yo, x, y, xscale, yscale, across, down, areaLeft,

@@ -128,6 +128,11 @@ struct SpriteRecord {
 // version2: the header's major version is 2 or more (the record then carries the playback speed
 // of the extended form, and a frame count word where the frame count is 0).
 void WriteSPRT(CDataWriter& w, const std::vector<SpriteRecord>& sprites, CPageEntryLinks& links, bool version2);
+// The kind data of a skeleton sprite (kind 2): an unread word, the JSON, atlas and image sizes,
+// the page's width and height, then the JSON text, the atlas text and the PNG page, stored as
+// they are.
+std::vector<uint8_t> SkeletonKindData(const std::string& json, const std::string& atlas,
+                                      const std::vector<uint8_t>& png, int32_t pageWidth, int32_t pageHeight);
 
 // ---- "BGND" ----
 

@@ -392,7 +392,7 @@ TEST_F(BuiltinTableTest, StandInsAndPlaceholdersAnswerTheirValues) {
       {"steam_get_persona_name", VALUE_STRING, 0, "", ""},
       {"steam_get_user_steam_id", VALUE_INT64, -1, nullptr, ""},
       {"steam_is_overlay_enabled", VALUE_REAL, -1, nullptr, ""},
-      {"skeleton_animation_set", VALUE_UNDEFINED, 0, nullptr, ""},
+      {"skeleton_animation_set", VALUE_REAL, 0, nullptr, ""},  // no skeleton instance
       {"@@typeof@@", VALUE_UNDEFINED, 0, nullptr, ""},
       {"xboxone_get_user_count", VALUE_REAL, -1, nullptr, ""},
       {"psn_tick", VALUE_REAL, -1, nullptr, ""},
@@ -465,7 +465,7 @@ std::string CallEveryBuiltin(const std::vector<Entry>& table) {
 
 // The subsystems whose rows stand in, all of them: each says its notice once, however often its
 // rows run.
-const char* const kStandInSubsystems[] = {"SKELETONS", "3D", "PHYSICS", "NETWORK", "STEAM", "OBJECT MODEL"};
+const char* const kStandInSubsystems[] = {"3D", "PHYSICS", "NETWORK", "STEAM", "OBJECT MODEL"};
 
 // In the child process: sweeps the tables of version-1 and version-2 data, then ends 0 when every stand-in subsystem
 // said its notice exactly once and no notice came twice, else names what was wrong on stderr and ends 1.

@@ -219,6 +219,50 @@ TEST_F(PhysicsWorldTest, CategoriesFilterAndContactsRaiseEventsOnBoth) {
                "reduce collision overheads where possible."));
 }
 
+// The first event of a pair removes the other body's fixture: the second event does not run and
+// the removed fixture's contact is gone from then on.
+TEST_F(PhysicsWorldTest, AFixtureRemovedInACollisionEventEndsItsContact) {
+  int events = 0;
+  const auto removeOther = [&](CInstance* self, CInstance* other) {
+    ++events;
+    Call(self, "physics_remove_fixture", {other->m_id, 0});
+  };
+  DataWriter::ObjectRecord box = Obj("o_box");
+  box.events[kCollision] = {Runs(1, removeOther)};
+  DataWriter::ObjectRecord floor = Obj("o_floor");
+  floor.events[kCollision] = {Runs(0, removeOther)};
+  Load({box, floor}, {PhysicsRoom({Placed(0, 100001, 100, 84), Placed(1, 100002, 100, 100)})});
+  Run_GameStart();
+  Call(Instance_FindById(100001), "physics_fixture_bind", {Box(8, 1), -1});
+  Call(Instance_FindById(100002), "physics_fixture_bind", {Box(8, 0), -1});
+  Frame();
+  EXPECT_EQ(events, 1);
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(events, 1);
+}
+
+// A second physics_world_create changes only the scale and the update speed; gravity wakes the
+// sleeping bodies; a room's gravity of 9.8 steps with 9.
+TEST_F(PhysicsWorldTest, AWorldMadeAgainKeepsItsBodiesAndGravity) {
+  DataWriter::RoomRecord room = PhysicsRoom({Placed(0, 100001, 100, 100)}, 30);
+  room.gravityY = 9.8f;
+  Load({Obj("o_thing")}, {room});
+  Run_GameStart();
+  CPhysicsWorld* const world = g_RunRoom->m_physicsWorld;
+  EXPECT_EQ(world->Library().GetGravity(), b2Vec2(0, 9));
+  CInstance* const thing = Instance_FindById(100001);
+  Call(thing, "physics_fixture_bind", {Box(4, 1), -1});
+  thing->m_physicsBody->Body()->SetAwake(false);
+  Call(nullptr, "physics_world_gravity", {0, 5});
+  EXPECT_TRUE(thing->m_physicsBody->Body()->IsAwake());
+  Call(nullptr, "physics_world_create", {0.5});
+  EXPECT_EQ(g_RunRoom->m_physicsWorld, world);
+  EXPECT_EQ(world->scale, 0.5f);
+  EXPECT_EQ(world->updateSpeed, 30);
+  EXPECT_EQ(world->Library().GetGravity(), b2Vec2(0, 5));
+  EXPECT_EQ(world->Library().GetBodyCount(), 1);
+}
+
 // Fixture definitions and bodies through the built-ins.
 TEST_F(PhysicsWorldTest, FixtureDefinitionsBindBodiesAsTheBuiltinsSay) {
   Load({Obj("o_thing")},

@@ -146,6 +146,37 @@ TEST_F(PhysicsWorldTest, AnOffsetBodyTurnsWithItsInstanceAndTheUpdateWritesItBac
   EXPECT_GT(faller->m_physicsBody->Body()->GetPosition().y, before.y);
 }
 
+// A paused world still moves its path instances and drags their non-dynamic bodies along; the
+// dynamic bodies stay and no collision event runs.
+TEST_F(PhysicsWorldTest, APausedWorldMovesOnlyItsPathInstances) {
+  DataWriter::PathRecord path;
+  path.name = "pth_rail";
+  path.closed = false;
+  path.points = {{0, 0, 100}, {100, 0, 100}};
+  int events = 0;
+  DataWriter::ObjectRecord thing = Obj("o_thing");
+  thing.events[kCollision] = {Runs(0, [&](CInstance*, CInstance*) { ++events; })};
+  Load({thing}, {PhysicsRoom({Placed(0, 100001, 100, 100), Placed(0, 100002, 100, 84)})}, {path});
+  Run_GameStart();
+  CInstance* const rail = Instance_FindById(100001);
+  CInstance* const box = Instance_FindById(100002);
+  const int32_t kinematic = Box(8, 0);
+  Call(nullptr, "physics_fixture_set_kinematic", {kinematic});
+  Call(rail, "physics_fixture_bind", {kinematic, -1});
+  Call(box, "physics_fixture_bind", {Box(8, 1), -1});
+  Call(nullptr, "physics_pause_enable", {1});
+  rail->StartPath(0, 2.0f, 1.0f, 0.0f, true, 0);
+  const b2Vec2 resting = box->m_physicsBody->Body()->GetPosition();
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_NEAR(rail->m_x, 106.0, 1e-3);
+  EXPECT_NEAR(rail->m_physicsBody->Body()->GetPosition().x, 10.6, 1e-4);
+  EXPECT_EQ(box->m_physicsBody->Body()->GetPosition(), resting);
+  EXPECT_EQ(events, 0);
+  Call(nullptr, "physics_pause_enable", {0});
+  Frame();
+  EXPECT_GT(events, 0);
+}
+
 // Categories: 32 owners at most, parents with equal partner counts share, slots past 16 still
 // filter (the library's own words are 16 bits); an object without collision events passes
 // through; a resting box raises A's and B's events every step with one manifold per sub-step.

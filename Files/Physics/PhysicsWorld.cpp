@@ -2,6 +2,7 @@
 // instances, collision categories and the contact stack.
 #include "Files/Physics/PhysicsWorld.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -381,7 +382,10 @@ void CPhysicsWorld::RefreshFilters() {
     if (instance == nullptr) continue;
     const int32_t slot = instance->m_physicsBody->CategorySlot();
     if (slot < 0) continue;
+    // Only a fixture whose words changed is refiltered: a refilter touches its broad-phase
+    // proxies, which the next step then searches again.
     for (const auto& part : instance->m_physicsBody->Fixtures()) {
+      if (part->category == m_categories[slot].category && part->mask == m_categories[slot].mask) continue;
       part->category = m_categories[slot].category;
       part->mask = m_categories[slot].mask;
       for (b2Fixture* fixture : part->fixtures) fixture->Refilter();
@@ -391,49 +395,83 @@ void CPhysicsWorld::RefreshFilters() {
 
 // ---- Contacts ----
 
-void CPhysicsWorld::AddContact(b2Contact* contact) {
-  const PhysicsFixturePart* const a = PartOf(contact->GetFixtureA());
-  const PhysicsFixturePart* const b = PartOf(contact->GetFixtureB());
-  if (a == nullptr || b == nullptr) return;
+b2WorldManifold CPhysicsWorld::ContactManifold::World() const {
   b2WorldManifold world;
-  contact->GetWorldManifold(&world);
-  const PairKey key{std::min<const void*>(a, b), std::max<const void*>(a, b)};
-  const auto found = m_contactIndex.find(key);
-  if (found == m_contactIndex.end()) {
-    m_contactIndex.emplace(key, m_contacts.size());
+  world.Initialize(&manifold, transformA, radiusA, transformB, radiusB);
+  return world;
+}
+
+int32_t CPhysicsWorld::FindOrClaim(const void* low, const void* high, int32_t index) {
+  // Kept at most half full: grown (and refilled from the entries) before that.
+  if (m_pairSlots.size() < 2 * (m_contacts.size() + 1)) {
+    size_t size = 64;
+    while (size < 4 * (m_contacts.size() + 1)) size *= 2;
+    m_pairSlots.assign(size, PairSlot{});
+    const size_t mask = m_pairSlots.size() - 1;
+    for (size_t i = 0; i < m_contacts.size(); ++i) {
+      const ContactEntry& e = m_contacts[i];
+      const void* const l = std::min<const void*>(e.a, e.b);
+      const void* const h = std::max<const void*>(e.a, e.b);
+      size_t at = (std::hash<const void*>()(l) * 31u ^ std::hash<const void*>()(h)) & mask;
+      while (m_pairSlots[at].index >= 0) at = (at + 1) & mask;
+      m_pairSlots[at] = PairSlot{l, h, static_cast<int32_t>(i)};
+    }
+  }
+  const size_t mask = m_pairSlots.size() - 1;
+  size_t at = (std::hash<const void*>()(low) * 31u ^ std::hash<const void*>()(high)) & mask;
+  for (;; at = (at + 1) & mask) {
+    PairSlot& slot = m_pairSlots[at];
+    if (slot.index < 0) {
+      slot = PairSlot{low, high, index};
+      return -1;
+    }
+    if (slot.low == low && slot.high == high) return slot.index;
+  }
+}
+
+void CPhysicsWorld::AddContact(b2Contact* contact) {
+  b2Fixture* const fixtureA = contact->GetFixtureA();
+  b2Fixture* const fixtureB = contact->GetFixtureB();
+  const PhysicsFixturePart* const a = PartOf(fixtureA);
+  const PhysicsFixturePart* const b = PartOf(fixtureB);
+  if (a == nullptr || b == nullptr) return;
+  const ContactManifold manifold{*contact->GetManifold(), fixtureA->GetBody()->GetTransform(),
+                                 fixtureB->GetBody()->GetTransform(), fixtureA->GetShape()->m_radius,
+                                 fixtureB->GetShape()->m_radius};
+  const int32_t found =
+      FindOrClaim(std::min<const void*>(a, b), std::max<const void*>(a, b), static_cast<int32_t>(m_contacts.size()));
+  if (found < 0) {
     ContactEntry& entry = m_contacts.emplace_back();
     entry.a = a;
     entry.b = b;
     entry.count = 1;
-    entry.manifolds[0] = *contact->GetManifold();
-    entry.world[0] = world;
+    entry.manifolds[0] = manifold;
     return;
   }
-  ContactEntry& entry = m_contacts[found->second];
+  ContactEntry& entry = m_contacts[static_cast<size_t>(found)];
   if (entry.count >= kMaxManifolds) {
     g_RunnerLog->Output("WARNING: Too many manifolds in collision\n");
     return;
   }
-  entry.manifolds[entry.count] = *contact->GetManifold();
-  entry.world[entry.count] = world;
-  ++entry.count;
+  entry.manifolds[entry.count++] = manifold;
 }
 
 void CPhysicsWorld::HandleContacts() {
-  m_contactIndex.clear();
+  if (!m_pairSlots.empty()) std::fill(m_pairSlots.begin(), m_pairSlots.end(), PairSlot{});
+  // The last entry first; it stays on the stack while its events run, so a fixture removed
+  // meanwhile is forgotten in it as in the others.
   while (!m_contacts.empty()) {
-    m_currentEntry = m_contacts.back();
+    const ContactEntry& entry = m_contacts.back();
+    CInstance* const a = entry.a != nullptr ? InstanceOf(entry.a->body) : nullptr;
+    CInstance* const b = entry.b != nullptr ? InstanceOf(entry.b->body) : nullptr;
+    if (a != nullptr && b != nullptr) {
+      m_current = &entry;
+      Perform_Event(a, b, EVENT_COLLISION, b->m_objectIndex);
+      // B's event only while both fixtures are still there (A's event may have removed one).
+      if (entry.a != nullptr && entry.b != nullptr) Perform_Event(b, a, EVENT_COLLISION, a->m_objectIndex);
+      m_current = nullptr;
+    }
     m_contacts.pop_back();
-    ContactEntry& entry = m_currentEntry;
-    if (entry.a == nullptr || entry.b == nullptr || entry.a->body == nullptr || entry.b->body == nullptr) continue;
-    CInstance* const a = InstanceOf(entry.a->body);
-    CInstance* const b = InstanceOf(entry.b->body);
-    if (a == nullptr || b == nullptr) continue;
-    m_current = &entry;
-    Perform_Event(a, b, EVENT_COLLISION, b->m_objectIndex);
-    // B's event only while its body is still there (A's event may have destroyed it).
-    if (entry.a != nullptr && entry.b != nullptr) Perform_Event(b, a, EVENT_COLLISION, a->m_objectIndex);
-    m_current = nullptr;
   }
 }
 
@@ -442,8 +480,6 @@ void CPhysicsWorld::ForgetFixture(const PhysicsFixturePart* part) {
     if (entry.a == part) entry.a = nullptr;
     if (entry.b == part) entry.b = nullptr;
   }
-  if (m_currentEntry.a == part) m_currentEntry.a = nullptr;
-  if (m_currentEntry.b == part) m_currentEntry.b = nullptr;
 }
 
 const CPhysicsWorld::ContactEntry* CPhysicsWorld::CurrentFor(const CInstance* instance) const {
@@ -457,7 +493,7 @@ int32_t CPhysicsWorld::GetCollisionPointCount(const CInstance* instance) const {
   const ContactEntry* const entry = CurrentFor(instance);
   if (entry == nullptr) return 0;
   int32_t points = 0;
-  for (int m = 0; m < entry->count; ++m) points += entry->manifolds[m].pointCount;
+  for (int m = 0; m < entry->count; ++m) points += entry->manifolds[m].manifold.pointCount;
   return points;
 }
 
@@ -465,7 +501,7 @@ bool CPhysicsWorld::FindPoint(int32_t index, int* manifold, int* point) const {
   if (index < 0) return false;
   int32_t before = 0;
   for (int m = 0; m < m_current->count; ++m) {
-    const int32_t here = m_current->manifolds[m].pointCount;
+    const int32_t here = m_current->manifolds[m].manifold.pointCount;
     if (before + here > index) {
       *manifold = m;
       *point = index - before;
@@ -481,8 +517,9 @@ bool CPhysicsWorld::GetCollisionPoint(const CInstance* instance, int32_t index, 
   int p = 0;
   if (CurrentFor(instance) == nullptr || !FindPoint(index, &m, &p)) return false;
   const float inverse = 1.0f / scale;
-  *x = m_current->world[m].points[p].x * inverse;
-  *y = m_current->world[m].points[p].y * inverse;
+  const b2WorldManifold world = m_current->manifolds[m].World();
+  *x = world.points[p].x * inverse;
+  *y = world.points[p].y * inverse;
   return true;
 }
 
@@ -490,7 +527,8 @@ bool CPhysicsWorld::GetCollisionNormal(const CInstance* instance, int32_t index,
   int m = 0;
   int p = 0;
   if (CurrentFor(instance) == nullptr || !FindPoint(index, &m, &p)) return false;
-  *nx = m_current->world[m].normal.x;
-  *ny = m_current->world[m].normal.y;
+  const b2WorldManifold world = m_current->manifolds[m].World();
+  *nx = world.normal.x;
+  *ny = world.normal.y;
   return true;
 }

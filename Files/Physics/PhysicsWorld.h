@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class CInstance;
@@ -212,22 +211,21 @@ class CPhysicsWorld {
   static std::function<void(float)> s_stepObserver;
 
  private:
+  // One sub-step's contact: its manifold and what makes its world manifold (the two bodies'
+  // transforms and the shapes' radii at that sub-step), worked out only when a query asks.
+  struct ContactManifold {
+    b2Manifold manifold;
+    b2Transform transformA;
+    b2Transform transformB;
+    float radiusA;
+    float radiusB;
+    b2WorldManifold World() const;
+  };
   struct ContactEntry {
     int32_t count = 0;
     const PhysicsFixturePart* a = nullptr;
     const PhysicsFixturePart* b = nullptr;
-    b2Manifold manifolds[kMaxManifolds];
-    b2WorldManifold world[kMaxManifolds];
-  };
-  struct PairKey {
-    const void* low;
-    const void* high;
-    bool operator==(const PairKey&) const = default;
-  };
-  struct PairHash {
-    size_t operator()(const PairKey& key) const {
-      return std::hash<const void*>()(key.low) * 31u ^ std::hash<const void*>()(key.high);
-    }
+    ContactManifold manifolds[kMaxManifolds];
   };
   class Listener;
   class Filter;
@@ -244,10 +242,18 @@ class CPhysicsWorld {
   std::unique_ptr<b2World> m_world;
   std::unique_ptr<Listener> m_listener;
   std::unique_ptr<Filter> m_filter;
+  // The entry of a fixture pair (either order), or -1 after claiming its slot for `index`.
+  int32_t FindOrClaim(const void* low, const void* high, int32_t index);
+
   std::vector<ContactEntry> m_contacts;
-  std::unordered_map<PairKey, size_t, PairHash> m_contactIndex;
-  // The entry whose events run, taken off the stack; m_current points at it meanwhile.
-  ContactEntry m_currentEntry;
+  // Open addressing over the pairs of this update's entries: {low, high, entry index}.
+  struct PairSlot {
+    const void* low = nullptr;
+    const void* high = nullptr;
+    int32_t index = -1;
+  };
+  std::vector<PairSlot> m_pairSlots;
+  // The top entry while its events run (it stays on the stack until they end).
   const ContactEntry* m_current = nullptr;
   CategorySlot m_categories[kCategorySlots];
 };

@@ -589,6 +589,32 @@ TEST_F(PhysicsWorldTest, HostileInputIsRefusedAndReported) {
   }
 }
 
+// An object's physics block makes the body at room start: a circle takes its centre and radius
+// from its two points; one with a single point is corrupt data and gets no body, reading nothing
+// past the stored point.
+TEST_F(PhysicsWorldTest, ACircleObjectWithoutItsRadiusPointGetsNoBody) {
+  const int32_t sprite = AddBoxSprite();
+  DataWriter::ObjectRecord ball = Obj("o_ball");
+  ball.sprite = sprite;
+  ball.usesPhysics = true;
+  ball.shapeKind = 0;
+  ball.points = {{8, 8}};
+  DataWriter::ObjectRecord round = ball;
+  round.name = "o_round";
+  round.points = {{8, 8}, {6, 0}};
+  Load({ball, round}, {PhysicsRoom({Placed(0, 100001, 50, 50), Placed(1, 100002, 80, 50)})});
+  Run_GameStart();
+  EXPECT_EQ(Instance_FindById(100001)->m_physicsBody, nullptr);
+  EXPECT_TRUE(Reported("Corrupt shape data for o_ball\n"));
+  const CInstance* const made = Instance_FindById(100002);
+  ASSERT_NE(made->m_physicsBody, nullptr);
+  const b2Body& body = *made->m_physicsBody->Body();
+  EXPECT_NEAR(body.GetPosition().x, 8.8, 1e-5);
+  EXPECT_NEAR(body.GetPosition().y, 5.8, 1e-5);
+  EXPECT_FLOAT_EQ(body.GetFixtureList()->GetShape()->m_radius, 0.6f);
+  EXPECT_EQ(body.GetType(), b2_dynamicBody);
+}
+
 // The frame loop plays a room that drops 50 boxes onto a floor: they settle and sleep, and
 // their collision events ran.
 TEST_F(PhysicsWorldTest, FiftyBoxesSettleOnTheFloorAndSleep) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Console.h"
@@ -12,10 +13,12 @@
 #include "Files/Object/Object.h"
 #include "Files/Options/GameOptions.h"
 #include "Files/Path/Path.h"
+#include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run.h"
 #include "Files/Run/SaveStream.h"
 #include "Files/Run/Timing.h"
+#include "Files/Runner/Error.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Sprite/Skeleton.h"
 #include "Files/Sprite/Sprite.h"
@@ -136,9 +139,7 @@ CInstance::CInstance(int32_t id, int32_t objectIndex, int slotCount) : QXObjectB
 void CInstance::LeaveWorld() {
   if (m_object != nullptr) m_object->RemoveInstance(this);
   m_object = nullptr;
-  if (m_physicsBody != nullptr) {
-    NotBuilt_Say("PHYSICS", "the physics subsystem", "no instance has a body");
-  }
+  PhysicsObject_Destroy(this);
   Skeleton_DestroyInstance(m_skeleton);
   m_skeleton = nullptr;
 }
@@ -445,9 +446,8 @@ void CInstance::ChangeObject(int32_t objectIndex) {
   m_object = object;
   TakeObjectProperties(object);
   if (!PendingDepthTable.Contains(this)) PendingDepthTable.Add(this);
-  if (m_physicsBody != nullptr || object->m_physics.usesPhysics) {
-    NotBuilt_Say("PHYSICS", "the physics subsystem", "no instance has a body");
-  }
+  PhysicsObject_Destroy(this);
+  if (object->m_physics.usesPhysics) CreatePhysicsBody(g_RunRoom);
   MarkBoxDirty();
 }
 
@@ -489,11 +489,60 @@ CSkeletonInstance* CInstance::GetSkeleton() {
 
 void CInstance::CreatePhysicsBody(CRoom* room) {
   if (m_object == nullptr || !m_object->m_physics.usesPhysics || !Sprite_Exists(m_spriteIndex)) return;
-  if (room == nullptr || !room->m_physicsWorld) return;
-  NotBuilt_Say("PHYSICS", "the physics subsystem", "no instance has a body");
+  if (room == nullptr || room->m_physicsWorld == nullptr) return;
+  CPhysicsWorld& world = *room->m_physicsWorld;
+  const ObjectPhysics& physics = m_object->m_physics;
+  CPhysicsFixture* const fixture = PhysicsFixture_Create();
+  const int32_t fixtureId = fixture->Id();
+  float offsetX = 0.0f;
+  float offsetY = 0.0f;
+  bool shaped = true;
+  char text[512];
+  if (physics.shapeKind == 0) {
+    // A circle: the first point is the centre, the second's x the radius. With fewer points the
+    // data is corrupt and no point beyond the stored ones is read: no body.
+    if (physics.pointCount < 2 || physics.points == nullptr) {
+      std::snprintf(text, sizeof text, "Corrupt shape data for %s\n", m_object->Name());
+      Error_Show(text, false);
+      shaped = false;
+    } else {
+      float scale = m_imageXScale;
+      if (std::fabs(m_imageXScale - m_imageYScale) >= 0.0001f) {
+        std::snprintf(text, sizeof text,
+                      "Image scale for physics object using circle collision should not vary across axes: %s\n",
+                      m_object->Name());
+        Error_Show(text, false);
+        scale = 1.0f;
+      }
+      offsetX = -physics.points[0].x * scale;
+      offsetY = -physics.points[0].y * scale;
+      fixture->SetCircleShape(physics.points[1].x * world.scale * scale);
+    }
+  } else if (physics.shapeKind == 1 || physics.shapeKind == 2) {
+    fixture->SetPolygonShape();
+    const bool reversed = m_imageXScale * m_imageYScale < 0.0f;
+    for (int32_t i = 0; i < physics.pointCount && physics.points != nullptr; ++i) {
+      const PhysicsPoint& p = physics.points[reversed ? physics.pointCount - 1 - i : i];
+      fixture->AddPoint(p.x * world.scale * m_imageXScale, p.y * world.scale * m_imageYScale);
+    }
+  }
+  fixture->density = physics.density;
+  fixture->restitution = physics.restitution;
+  fixture->friction = physics.friction;
+  fixture->sensor = physics.sensor;
+  fixture->group = static_cast<int16_t>(physics.collisionGroup);
+  fixture->linearDamping = physics.linearDamping;
+  fixture->angularDamping = physics.angularDamping;
+  fixture->awake = physics.awake;
+  if (physics.kinematic) fixture->kinematic = true;
+  if (shaped) world.CreateBody(*fixture, this, offsetX, offsetY);
+  PhysicsFixture_Delete(fixtureId);
 }
 
-void CInstance::RecreatePhysicsBody(CRoom* room) { CreatePhysicsBody(room); }
+void CInstance::RecreatePhysicsBody(CRoom* room) {
+  PhysicsObject_Destroy(this);
+  CreatePhysicsBody(room);
+}
 
 // ---- Bounding box ------------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "Files/Graphics/GUILayer.h"
 #include "Files/Layer/LayerManager.h"
 #include "Files/Object/Object.h"
+#include "Files/Physics/PhysicsWorld.h"
 #include "Files/Resource/RecordList.h"
 #include "Files/Resource/RecordReader.h"
 #include "Files/Run/Run.h"
@@ -21,7 +22,6 @@
 #include "Files/Runner/GameData.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/ResourceTable.h"
-#include "Files/Support/NotBuilt.h"
 
 namespace {
 
@@ -122,7 +122,8 @@ void CRoom::Clear() {
   m_creationCodeText = "";
   m_creationCode = nullptr;
   m_creationCodeOwner.reset();
-  m_physicsWorld = false;
+  delete m_physicsWorld;
+  m_physicsWorld = nullptr;
   m_gravityX = m_gravityY = 0;
   m_pixelsToMetres = 0.0f;
   m_formatVersion = 0;
@@ -167,11 +168,15 @@ bool CRoom::LoadFromChunk(CRecordReader& reader, int64_t at, int version) {
   m_clearViewBackground = (flags & kRoomFlagClearViewBackground) != 0;
   m_clearDisplayBuffer = (flags & kRoomFlagKeepDisplayBuffer) == 0;
   if (physicsFields) {
-    m_physicsWorld = reader.I32(at + 56) != 0;
+    const bool physicsOn = reader.I32(at + 56) != 0;
     m_gravityX = Real_TruncateToInt32(reader.F32(at + 76));
     m_gravityY = Real_TruncateToInt32(reader.F32(at + 80));
     m_pixelsToMetres = reader.F32(at + 84);
-    if (m_physicsWorld) NotBuilt_Say("PHYSICS", "the physics world of a room", "rooms run without one");
+    if (physicsOn) {
+      const int32_t updateSpeed = GameHeader_Version2Mode() ? static_cast<int32_t>(GameHeader_GameSpeed()) : m_speed;
+      m_physicsWorld = new CPhysicsWorld(m_pixelsToMetres, updateSpeed);
+      m_physicsWorld->SetGravity(static_cast<float>(m_gravityX), static_cast<float>(m_gravityY));
+    }
   }
 
   std::vector<uint32_t> offsets;
@@ -271,7 +276,8 @@ void CRoom::Assign(const CRoom* source, bool createInstances) {
   m_creationCodeText = source->m_creationCodeText;
   m_creationCode = source->m_creationCode;
   m_creationCodeOwner = source->m_creationCodeOwner;
-  m_physicsWorld = source->m_physicsWorld;
+  delete m_physicsWorld;
+  m_physicsWorld = source->m_physicsWorld != nullptr ? new CPhysicsWorld(*source->m_physicsWorld) : nullptr;
   m_gravityX = source->m_gravityX;
   m_gravityY = source->m_gravityY;
   m_pixelsToMetres = source->m_pixelsToMetres;

@@ -14,6 +14,7 @@
 #include "Files/Room/RoomTile.h"
 
 class CCode;
+class CPhysicsWorld;
 struct CLayer;
 struct CRoomLayers;
 class CGameChunk;
@@ -228,7 +229,7 @@ class CRoom {
   RoomView m_views[kRoomViews];
   const char* m_creationCodeText = "";
   CCode* m_creationCode = nullptr;
-  bool m_physicsWorld = false;
+  CPhysicsWorld* m_physicsWorld = nullptr;  // owned; null for a room without physics
   int32_t m_gravityX = 0;
   int32_t m_gravityY = 0;
   float m_pixelsToMetres = 0.0f;

@@ -18,7 +18,7 @@ constexpr int64_t kTileRecordBytes = 14 * 4;
 }  // namespace
 
 void CRoom::SaveState(IBuffer* buffer) {
-  if (m_physicsWorld) Error_Show("ERROR: game_save unavailable for rooms using physics", true);
+  if (m_physicsWorld != nullptr) Error_Show("ERROR: game_save unavailable for rooms using physics", true);
   SaveStream_WriteText(buffer, m_caption.Get());
   SaveStream_WriteS32(buffer, m_width);
   SaveStream_WriteS32(buffer, m_height);

@@ -27,6 +27,7 @@
 #include "Files/Object/Object.h"
 #include "Files/Object/ObjectLists.h"
 #include "Files/Options/GameOptions.h"
+#include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/GameSave.h"
 #include "Files/Run/MainLoop.h"
@@ -322,10 +323,13 @@ void Run_AnimateImage(CInstance* instance) {
 
 bool HandleInstanceMovement(bool anyInstanceOnPath) {
   const CProfilerScope scope(kProfilerScopeMovement);
-  // A room's physics world is never made until the physics subsystem is built, so every room
-  // moves its instances here.
-  (void)anyInstanceOnPath;
   if (g_RunRoom == nullptr) return false;
+  // A physics room's world moves its instances, paths included.
+  if (CPhysicsWorld* const world = g_RunRoom->m_physicsWorld) {
+    const int32_t rate = GameHeader_Version2Mode() ? static_cast<int32_t>(g_TimingSource.GetFPS()) : g_RunRoom->m_speed;
+    world->Update(rate, anyInstanceOnPath);
+    return true;
+  }
   const uint64_t start = g_InstanceSerial++;
   // As with the animation, every instance on the list moves, one destroyed earlier in this
   // step included.

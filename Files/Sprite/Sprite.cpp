@@ -21,7 +21,6 @@
 #include "Files/Sprite/Skeleton.h"
 #include "Files/Sprite/SpriteMask.h"
 #include "Files/Sprite/SpriteVector.h"
-#include "Files/Support/NotBuilt.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

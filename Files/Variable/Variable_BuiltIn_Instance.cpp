@@ -9,6 +9,7 @@
 #include "Files/Graphics/FrameStats.h"
 #include "Files/IO/AsyncQueue.h"
 #include "Files/Layer/LayerManager.h"
+#include "Files/Physics/Physics.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/MainLoop.h"
 #include "Files/Run/Run.h"
@@ -229,13 +230,18 @@ bool GV_WebglEnabled(CInstance*, int32_t, ScriptValue* result) {
   return true;
 }
 
-// ---- Physics: bodies and worlds come only from the physics subsystem, which is not built, so no
-// instance has a body and no room a world: every physics variable fails and changes nothing
-// (compiled code then keeps its result as it was) ----
+// ---- Physics: the body's values through the physics subsystem; without a body (or a world for
+// the rows that need one) the variable fails and changes nothing ----
 
-bool GV_Physics(CInstance*, int32_t, ScriptValue*) { return false; }
+template <PhysicsVariable kWhich>
+bool GV_Physics(CInstance* instance, int32_t index, ScriptValue* result) {
+  return PhysicsVariable_Get(kWhich, instance, index, result);
+}
 
-bool SV_Physics(CInstance*, int32_t, const ScriptValue*) { return false; }
+template <PhysicsVariable kWhich>
+bool SV_Physics(CInstance* instance, int32_t, const ScriptValue* value) {
+  return PhysicsVariable_Set(kWhich, instance, value);
+}
 
 // ---- Layer ----
 
@@ -259,9 +265,6 @@ bool SV_Layer(CInstance* instance, int32_t, const ScriptValue* value) {
   }
   return true;
 }
-
-constexpr Getter kPhyGet = GV_Physics;
-constexpr Setter kPhySet = SV_Physics;
 
 }  // namespace
 
@@ -319,34 +322,37 @@ const BuiltinVariableRegistration kInstanceBuiltinVariables[kBuiltinVariableInst
     {"timeline_running", GetFlag<&CInstance::m_timelineRunning>, SetFlagPositive<&CInstance::m_timelineRunning>},
     {"timeline_loop", GetFlag<&CInstance::m_timelineLoop>, SetFlagPositive<&CInstance::m_timelineLoop>},
     {"async_load", GV_AsyncLoad, nullptr},
-    {"phy_rotation", kPhyGet, kPhySet},
-    {"phy_position_x", kPhyGet, kPhySet},
-    {"phy_position_y", kPhyGet, kPhySet},
-    {"phy_angular_velocity", kPhyGet, kPhySet},
-    {"phy_linear_velocity_x", kPhyGet, kPhySet},
-    {"phy_linear_velocity_y", kPhyGet, kPhySet},
-    {"phy_speed_x", kPhyGet, kPhySet},
-    {"phy_speed_y", kPhyGet, kPhySet},
-    {"phy_angular_damping", kPhyGet, kPhySet},
-    {"phy_linear_damping", kPhyGet, kPhySet},
-    {"phy_bullet", kPhyGet, kPhySet},
-    {"phy_fixed_rotation", kPhyGet, kPhySet},
-    {"phy_active", kPhyGet, kPhySet},
-    {"phy_mass", kPhyGet, nullptr},
-    {"phy_inertia", kPhyGet, nullptr},
-    {"phy_com_x", kPhyGet, nullptr},
-    {"phy_com_y", kPhyGet, nullptr},
-    {"phy_speed", kPhyGet, nullptr},
-    {"phy_dynamic", kPhyGet, nullptr},
-    {"phy_kinematic", kPhyGet, nullptr},
-    {"phy_sleeping", kPhyGet, nullptr},
-    {"phy_position_xprevious", kPhyGet, nullptr},
-    {"phy_position_yprevious", kPhyGet, nullptr},
-    {"phy_collision_points", kPhyGet, nullptr},
-    {"phy_collision_x", kPhyGet, nullptr},
-    {"phy_collision_y", kPhyGet, nullptr},
-    {"phy_col_normal_x", kPhyGet, nullptr},
-    {"phy_col_normal_y", kPhyGet, nullptr},
+    {"phy_rotation", GV_Physics<PhysicsVariable::Rotation>, SV_Physics<PhysicsVariable::Rotation>},
+    {"phy_position_x", GV_Physics<PhysicsVariable::PositionX>, SV_Physics<PhysicsVariable::PositionX>},
+    {"phy_position_y", GV_Physics<PhysicsVariable::PositionY>, SV_Physics<PhysicsVariable::PositionY>},
+    {"phy_angular_velocity", GV_Physics<PhysicsVariable::AngularVelocity>,
+     SV_Physics<PhysicsVariable::AngularVelocity>},
+    {"phy_linear_velocity_x", GV_Physics<PhysicsVariable::LinearVelocityX>,
+     SV_Physics<PhysicsVariable::LinearVelocityX>},
+    {"phy_linear_velocity_y", GV_Physics<PhysicsVariable::LinearVelocityY>,
+     SV_Physics<PhysicsVariable::LinearVelocityY>},
+    {"phy_speed_x", GV_Physics<PhysicsVariable::SpeedX>, SV_Physics<PhysicsVariable::SpeedX>},
+    {"phy_speed_y", GV_Physics<PhysicsVariable::SpeedY>, SV_Physics<PhysicsVariable::SpeedY>},
+    {"phy_angular_damping", GV_Physics<PhysicsVariable::AngularDamping>, SV_Physics<PhysicsVariable::AngularDamping>},
+    {"phy_linear_damping", GV_Physics<PhysicsVariable::LinearDamping>, SV_Physics<PhysicsVariable::LinearDamping>},
+    {"phy_bullet", GV_Physics<PhysicsVariable::Bullet>, SV_Physics<PhysicsVariable::Bullet>},
+    {"phy_fixed_rotation", GV_Physics<PhysicsVariable::FixedRotation>, SV_Physics<PhysicsVariable::FixedRotation>},
+    {"phy_active", GV_Physics<PhysicsVariable::Active>, SV_Physics<PhysicsVariable::Active>},
+    {"phy_mass", GV_Physics<PhysicsVariable::Mass>, nullptr},
+    {"phy_inertia", GV_Physics<PhysicsVariable::Inertia>, nullptr},
+    {"phy_com_x", GV_Physics<PhysicsVariable::ComX>, nullptr},
+    {"phy_com_y", GV_Physics<PhysicsVariable::ComY>, nullptr},
+    {"phy_speed", GV_Physics<PhysicsVariable::Speed>, nullptr},
+    {"phy_dynamic", GV_Physics<PhysicsVariable::Dynamic>, nullptr},
+    {"phy_kinematic", GV_Physics<PhysicsVariable::Kinematic>, nullptr},
+    {"phy_sleeping", GV_Physics<PhysicsVariable::Sleeping>, nullptr},
+    {"phy_position_xprevious", GV_Physics<PhysicsVariable::PositionXPrevious>, nullptr},
+    {"phy_position_yprevious", GV_Physics<PhysicsVariable::PositionYPrevious>, nullptr},
+    {"phy_collision_points", GV_Physics<PhysicsVariable::CollisionPoints>, nullptr},
+    {"phy_collision_x", GV_Physics<PhysicsVariable::CollisionX>, nullptr},
+    {"phy_collision_y", GV_Physics<PhysicsVariable::CollisionY>, nullptr},
+    {"phy_col_normal_x", GV_Physics<PhysicsVariable::NormalX>, nullptr},
+    {"phy_col_normal_y", GV_Physics<PhysicsVariable::NormalY>, nullptr},
     {"display_aa", GV_DisplayAA, nullptr},
     {"delta_time", GV_DeltaTime, nullptr},
     {"webgl_enabled", GV_WebglEnabled, nullptr},

@@ -19,8 +19,8 @@ TEST(RoomRecordsTest, EveryRoomLoadsWithoutAPhysicsWorldAndWithItsStatedPhysicsF
                       room->m_pixelsToMetres == 0.1f)) {
           continue;
         }
-        out += "room " + std::to_string(i) + ": physics " + std::to_string(room->m_physicsWorld) + " gravity " +
-               std::to_string(room->m_gravityX) + "," + std::to_string(room->m_gravityY) + " metres " +
+        out += "room " + std::to_string(i) + ": physics " + std::to_string(room->m_physicsWorld != nullptr) +
+               " gravity " + std::to_string(room->m_gravityX) + "," + std::to_string(room->m_gravityY) + " metres " +
                std::to_string(room->m_pixelsToMetres) + "\n";
       }
       out += "rooms " + std::to_string(Run_RoomSlotCount()) + "\n";

@@ -1,0 +1,661 @@
+// Physics rooms: the step that replaces the motion pass, bodies bound to instances, collision
+// categories and the collision events raised from contacts, the physics built-ins and phy_
+// variables, refused input, and a pile of boxes played by the frame loop.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Files/Physics/Physics.h"
+#include "Files/Physics/PhysicsWorld.h"
+#include "Files/Run/Run.h"
+#include "RunWorld.h"
+#include "Support/BuiltinCall.h"
+#include "Support/RuntimeErrorCapture.h"
+
+namespace {
+
+using run_world::Obj;
+using run_world::Placed;
+using run_world::Room;
+
+constexpr int32_t kCollision = 4;
+
+// Keeps every report instead of showing it.
+class ReportLog : public IErrorReporter {
+ public:
+  std::string ComposeReport(const char* text, bool) override { return text != nullptr ? text : ""; }
+  void Show(const char* report, bool) override { texts.emplace_back(report); }
+  bool EndGameInsteadOfProcess() override { return true; }
+  std::vector<std::string> texts;
+};
+
+class PhysicsWorldTest : public run_world::RunWorld {
+ protected:
+  void SetUp() override {
+    RunWorld::SetUp();
+    int id = -1;
+    if (!Code_Function_Find("physics_world_create", &id)) InitPhysicsFunctions();
+    m_previous = Error_SetReporter(&m_reports);
+  }
+  void TearDown() override {
+    RunWorld::TearDown();
+    Error_SetReporter(m_previous);
+    Error_Reset();
+    CPhysicsWorld::s_stepObserver = nullptr;
+  }
+
+  // A built-in called with self as self and other; its real result (NaN for another kind).
+  static double Call(CInstance* self, const char* name, std::initializer_list<builtin_test::Arg> args) {
+    int id = -1;
+    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+    const builtin_test::CValue result = Builtin_CallId(id, args, self);
+    return result.Kind() == VALUE_REAL ? result.Real() : NAN;
+  }
+  // A variable's value, NaN when the getter fails (a script's result then stays as it was).
+  static double Get(CInstance* instance, PhysicsVariable which, int32_t index = 0) {
+    ScriptValue value;
+    value.kind = VALUE_UNDEFINED;
+    value.flags = 0;
+    value.i64 = 0;
+    return PhysicsVariable_Get(which, instance, index, &value) ? value.real : NAN;
+  }
+  static bool Set(CInstance* instance, PhysicsVariable which, double v) {
+    ScriptValue value;
+    value.kind = VALUE_UNDEFINED;
+    value.flags = 0;
+    value.i64 = 0;
+    ScriptValue_SetReal(&value, v);
+    return PhysicsVariable_Set(which, instance, &value);
+  }
+  // A box fixture definition of half sizes in pixels with the density.
+  static int32_t Box(double half, double density) {
+    const auto f = static_cast<int32_t>(Call(nullptr, "physics_fixture_create", {}));
+    Call(nullptr, "physics_fixture_set_box_shape", {f, half, half});
+    Call(nullptr, "physics_fixture_set_density", {f, density});
+    return f;
+  }
+  static CPhysicsWorld& World() { return *g_RunRoom->m_physicsWorld; }
+  static DataWriter::RoomRecord PhysicsRoom(std::vector<DataWriter::RoomInstanceRecord> instances, int32_t speed = 60) {
+    DataWriter::RoomRecord r = Room("rm_physics", std::move(instances));
+    r.physicsWorld = true;
+    r.pixelsToMetres = 0.1f;
+    r.speed = speed;
+    return r;
+  }
+  bool Reported(const std::string& text) const {
+    for (const std::string& t : m_reports.texts)
+      if (t.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  ReportLog m_reports;
+
+ private:
+  IErrorReporter* m_previous = nullptr;
+};
+
+// Steps of 1/60 s at update speed 60, the last one a fraction when the room speed does not
+// divide it; room speed 0 steps nothing.
+TEST_F(PhysicsWorldTest, TheWorldStepsInFloatsForTheRoomSpeed) {
+  std::vector<float> steps;
+  CPhysicsWorld::s_stepObserver = [&](float dt) { steps.push_back(dt); };
+  const float d = 1.0f / 60.0f;
+  const struct {
+    int32_t roomSpeed;
+    std::vector<float> expected;
+  } cases[] = {{30, {d, d}}, {50, {d, (60.0f / 50.0f - 1.0f) * d}}, {60, {d}}, {120, {0.5f * d}}, {0, {}}};
+  for (const auto& c : cases) {
+    CPhysicsWorld world(0.1f, 60);
+    steps.clear();
+    world.Update(c.roomSpeed, false);
+    EXPECT_EQ(steps, c.expected) << "room speed " << c.roomSpeed;
+  }
+}
+
+// A body made from a turned instance with an offset sits at the offset turned with it, and the
+// write-back puts the instance back where it was; a paused world moves path instances only.
+TEST_F(PhysicsWorldTest, AnOffsetBodyTurnsWithItsInstanceAndTheUpdateWritesItBack) {
+  Load({Obj("o_thing")}, {PhysicsRoom({Placed(0, 100001, 100, 100)})});
+  Run_GameStart();
+  ASSERT_NE(g_RunRoom->m_physicsWorld, nullptr);
+  CInstance* const thing = Instance_FindById(100001);
+  thing->ChangeImageAngle(90.0f);
+  const int32_t f = Box(4, 0);
+  EXPECT_EQ(Call(thing, "physics_fixture_bind_ext", {f, -1, 10, 0}), 0.0);
+  ASSERT_NE(thing->m_physicsBody, nullptr);
+  const b2Vec2 at = thing->m_physicsBody->Body()->GetPosition();
+  EXPECT_NEAR(at.x, 100.0f * 0.1f, 1e-4);
+  EXPECT_NEAR(at.y, 110.0f * 0.1f, 1e-4);
+  Frame();
+  EXPECT_NEAR(thing->m_x, 100.0, 1e-4);
+  EXPECT_NEAR(thing->m_y, 100.0, 1e-4);
+  EXPECT_NEAR(thing->m_imageAngle, 90.0, 1e-3);
+
+  // A dynamic body stays where it is while the world is paused.
+  const int32_t g = Box(4, 1);
+  CInstance* const faller = Instance_FindById(100001);
+  Call(nullptr, "physics_pause_enable", {1});
+  PhysicsObject_Destroy(faller);
+  faller->ChangeImageAngle(0.0f);
+  Call(faller, "physics_fixture_bind", {g, -1});
+  const b2Vec2 before = faller->m_physicsBody->Body()->GetPosition();
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(faller->m_physicsBody->Body()->GetPosition(), before);
+  Call(nullptr, "physics_pause_enable", {0});
+  Frame();
+  EXPECT_GT(faller->m_physicsBody->Body()->GetPosition().y, before.y);
+}
+
+// A paused world still moves its path instances and drags their non-dynamic bodies along; the
+// dynamic bodies stay and no collision event runs.
+TEST_F(PhysicsWorldTest, APausedWorldMovesOnlyItsPathInstances) {
+  DataWriter::PathRecord path;
+  path.name = "pth_rail";
+  path.closed = false;
+  path.points = {{0, 0, 100}, {100, 0, 100}};
+  int events = 0;
+  DataWriter::ObjectRecord thing = Obj("o_thing");
+  thing.events[kCollision] = {Runs(0, [&](CInstance*, CInstance*) { ++events; })};
+  Load({thing}, {PhysicsRoom({Placed(0, 100001, 100, 100), Placed(0, 100002, 100, 84)})}, {path});
+  Run_GameStart();
+  CInstance* const rail = Instance_FindById(100001);
+  CInstance* const box = Instance_FindById(100002);
+  const int32_t kinematic = Box(8, 0);
+  Call(nullptr, "physics_fixture_set_kinematic", {kinematic});
+  Call(rail, "physics_fixture_bind", {kinematic, -1});
+  Call(box, "physics_fixture_bind", {Box(8, 1), -1});
+  Call(nullptr, "physics_pause_enable", {1});
+  rail->StartPath(0, 2.0f, 1.0f, 0.0f, true, 0);
+  const b2Vec2 resting = box->m_physicsBody->Body()->GetPosition();
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_NEAR(rail->m_x, 106.0, 1e-3);
+  EXPECT_NEAR(rail->m_physicsBody->Body()->GetPosition().x, 10.6, 1e-4);
+  EXPECT_EQ(box->m_physicsBody->Body()->GetPosition(), resting);
+  EXPECT_EQ(events, 0);
+  Call(nullptr, "physics_pause_enable", {0});
+  Frame();
+  EXPECT_GT(events, 0);
+}
+
+// Categories: 32 owners at most, parents with equal partner counts share, slots past 16 still
+// filter (the library's own words are 16 bits); an object without collision events passes
+// through; a resting box raises A's and B's events every step with one manifold per sub-step.
+TEST_F(PhysicsWorldTest, CategoriesFilterAndContactsRaiseEventsOnBoth) {
+  std::vector<DataWriter::ObjectRecord> objects;
+  for (int i = 0; i < 33; ++i) {
+    DataWriter::ObjectRecord o = Obj(("o_owner" + std::to_string(i)).c_str());
+    o.events[kCollision] = {Logs(i, "self")};
+    objects.push_back(o);
+  }
+  // 33 box, 34 floor (each with an event with the other), 35 ghost (no events), 36 a child of the
+  // box with the same partner.
+  DataWriter::ObjectRecord box = Obj("o_box");
+  std::vector<std::string> events;
+  std::vector<double> pointsInside;
+  int beyondTheLast = 0;
+  const auto note = [&](const char* who) {
+    return [&, who](CInstance* self, CInstance*) {
+      events.push_back(who);
+      pointsInside.push_back(Get(self, PhysicsVariable::CollisionPoints));
+      if (!std::isnan(Get(self, PhysicsVariable::CollisionX, 4))) ++beyondTheLast;
+    };
+  };
+  box.events[kCollision] = {Runs(34, note("box"))};
+  DataWriter::ObjectRecord floor = Obj("o_floor");
+  floor.events[kCollision] = {Runs(33, note("floor"))};
+  DataWriter::ObjectRecord child = Obj("o_child");
+  child.parent = 33;
+  objects.insert(objects.end(), {box, floor, Obj("o_ghost"), child});
+  Load(objects,
+       {PhysicsRoom({Placed(33, 100001, 100, 84), Placed(34, 100002, 100, 100), Placed(35, 100003, 140, 84)}, 30)});
+  Run_GameStart();
+  CPhysicsWorld& world = World();
+  world.updateSpeed = 60;
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(world.AssignCategory(i), i);
+
+  const int32_t dynamicBox = Box(8, 1);
+  const int32_t floorBox = static_cast<int32_t>(Call(nullptr, "physics_fixture_create", {}));
+  Call(nullptr, "physics_fixture_set_box_shape", {floorBox, 200, 8});
+  CInstance* const a = Instance_FindById(100001);
+  CInstance* const b = Instance_FindById(100002);
+  CInstance* const ghost = Instance_FindById(100003);
+  // Boxes of 16 px whose origins are their centres: the box rests on the floor's top.
+  Call(a, "physics_fixture_bind", {dynamicBox, -1});
+  Call(b, "physics_fixture_bind", {floorBox, -1});
+  Call(ghost, "physics_fixture_bind", {dynamicBox, -1});
+  EXPECT_EQ(a->m_physicsBody->CategorySlot(), 20);
+  EXPECT_EQ(b->m_physicsBody->CategorySlot(), 21);
+  EXPECT_EQ(world.AssignCategory(36), 20) << "the child shares its parent's slot";
+  EXPECT_EQ(ghost->m_physicsBody->CategorySlot(), -1);
+
+  for (int step = 0; step < 4; ++step) {
+    events.clear();
+    pointsInside.clear();
+    Frame();
+    ASSERT_EQ(events.size(), 2u) << "step " << step;
+    EXPECT_NE(events[0], events[1]);
+    EXPECT_EQ(pointsInside, (std::vector<double>{4, 4}));
+  }
+  EXPECT_EQ(beyondTheLast, 0);
+  EXPECT_NEAR(a->m_y, 84.0, 0.5) << "the box rests on the floor";
+  EXPECT_GT(ghost->m_y, 84.5) << "the ghost falls through the floor";
+  EXPECT_EQ(Get(a, PhysicsVariable::CollisionPoints), 0.0);
+  EXPECT_TRUE(std::isnan(Get(a, PhysicsVariable::CollisionX, 4)));
+
+  // The 33rd owner finds no slot.
+  for (int i = 20; i < 31; ++i) world.AssignCategory(i);
+  EXPECT_EQ(world.AssignCategory(31), -1);
+  EXPECT_TRUE(
+      Reported("Unable to assign a collision category for object o_owner31.\nConsider using parenting to "
+               "reduce collision overheads where possible."));
+}
+
+// The first event of a pair removes the other body's fixture: the second event does not run and
+// the removed fixture's contact is gone from then on.
+TEST_F(PhysicsWorldTest, AFixtureRemovedInACollisionEventEndsItsContact) {
+  int events = 0;
+  const auto removeOther = [&](CInstance* self, CInstance* other) {
+    ++events;
+    Call(self, "physics_remove_fixture", {other->m_id, 0});
+  };
+  DataWriter::ObjectRecord box = Obj("o_box");
+  box.events[kCollision] = {Runs(1, removeOther)};
+  DataWriter::ObjectRecord floor = Obj("o_floor");
+  floor.events[kCollision] = {Runs(0, removeOther)};
+  Load({box, floor}, {PhysicsRoom({Placed(0, 100001, 100, 84), Placed(1, 100002, 100, 100)})});
+  Run_GameStart();
+  Call(Instance_FindById(100001), "physics_fixture_bind", {Box(8, 1), -1});
+  Call(Instance_FindById(100002), "physics_fixture_bind", {Box(8, 0), -1});
+  Frame();
+  EXPECT_EQ(events, 1);
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(events, 1);
+}
+
+// A second physics_world_create changes only the scale and the update speed; gravity wakes the
+// sleeping bodies; a room's gravity of 9.8 steps with 9.
+TEST_F(PhysicsWorldTest, AWorldMadeAgainKeepsItsBodiesAndGravity) {
+  DataWriter::RoomRecord room = PhysicsRoom({Placed(0, 100001, 100, 100)}, 30);
+  room.gravityY = 9.8f;
+  Load({Obj("o_thing")}, {room});
+  Run_GameStart();
+  CPhysicsWorld* const world = g_RunRoom->m_physicsWorld;
+  EXPECT_EQ(world->Library().GetGravity(), b2Vec2(0, 9));
+  CInstance* const thing = Instance_FindById(100001);
+  Call(thing, "physics_fixture_bind", {Box(4, 1), -1});
+  thing->m_physicsBody->Body()->SetAwake(false);
+  Call(nullptr, "physics_world_gravity", {0, 5});
+  EXPECT_TRUE(thing->m_physicsBody->Body()->IsAwake());
+  Call(nullptr, "physics_world_create", {0.5});
+  EXPECT_EQ(g_RunRoom->m_physicsWorld, world);
+  EXPECT_EQ(world->scale, 0.5f);
+  EXPECT_EQ(world->updateSpeed, 30);
+  EXPECT_EQ(world->Library().GetGravity(), b2Vec2(0, 5));
+  EXPECT_EQ(world->Library().GetBodyCount(), 1);
+}
+
+// Fixture definitions and bodies through the built-ins.
+TEST_F(PhysicsWorldTest, FixtureDefinitionsBindBodiesAsTheBuiltinsSay) {
+  Load({Obj("o_thing")},
+       {PhysicsRoom({Placed(0, 100001, 100, 100), Placed(0, 100002, 200, 100), Placed(0, 100003, 300, 100)})});
+  Run_GameStart();
+  CInstance* const one = Instance_FindById(100001);
+  CInstance* const three = Instance_FindById(100003);
+
+  const auto first = static_cast<int32_t>(Call(nullptr, "physics_fixture_create", {}));
+  Call(nullptr, "physics_fixture_delete", {first});
+  EXPECT_EQ(Call(nullptr, "physics_fixture_create", {}), first + 1) << "ids are never reused";
+
+  // Points at scale 0.1; the reverse order fails the check at its third point.
+  const auto poly = static_cast<int32_t>(Call(nullptr, "physics_fixture_create", {}));
+  Call(nullptr, "physics_fixture_set_polygon_shape", {poly});
+  for (const auto& p : {std::pair{0, 0}, {10, 0}, {10, 10}})
+    Call(nullptr, "physics_fixture_add_point", {poly, p.first, p.second});
+  const std::vector<b2Vec2> stored = PhysicsFixture_Find(poly)->Points();
+  EXPECT_EQ(stored, (std::vector<b2Vec2>{{0, 0}, {1, 0}, {1, 1}}));
+  {
+    RuntimeErrorCapture errors;
+    Call(nullptr, "physics_fixture_set_polygon_shape", {poly});
+    for (const auto& p : {std::pair{10, 10}, {10, 0}, {0, 0}})
+      Call(nullptr, "physics_fixture_add_point", {poly, p.first, p.second});
+    EXPECT_EQ(errors.Last(),
+              "ERROR: The polygon shape for fixture " + std::to_string(poly) + " is concave or ordered anti-clockwise");
+  }
+  // A ninth polygon point is refused; a chain grows 8, 12.
+  Call(nullptr, "physics_fixture_set_polygon_shape", {poly});
+  CPhysicsFixture& def = *PhysicsFixture_Find(poly);
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(def.AddPoint(std::cos(i * 0.785f), std::sin(i * 0.785f)));
+  m_reports.texts.clear();
+  Call(nullptr, "physics_fixture_add_point", {poly, 0, 0});
+  EXPECT_EQ(def.Points().size(), 8u);
+  EXPECT_TRUE(
+      Reported("The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points"));
+  Call(nullptr, "physics_fixture_set_chain_shape", {poly, 0});
+  EXPECT_EQ(def.PointCapacity(), 8);
+  for (int i = 0; i < 9; ++i) Call(nullptr, "physics_fixture_add_point", {poly, i * 10, 0});
+  EXPECT_EQ(def.PointCapacity(), 12);
+
+  // Body types from density and the kinematic flag; a second bind keeps the body's settings.
+  const int32_t still = Box(4, 0);
+  const int32_t moving = Box(4, 0.5);
+  Call(nullptr, "physics_fixture_set_kinematic", {moving});
+  Call(nullptr, "physics_fixture_set_linear_damping", {moving, 0.25});
+  EXPECT_EQ(Call(one, "physics_fixture_bind", {moving, -1}), 0.0);
+  EXPECT_EQ(one->m_physicsBody->Body()->GetType(), b2_dynamicBody);
+  EXPECT_EQ(Call(one, "physics_fixture_bind", {still, -1}), 1.0);
+  EXPECT_EQ(one->m_physicsBody->Body()->GetType(), b2_dynamicBody);
+  EXPECT_FLOAT_EQ(one->m_physicsBody->Body()->GetLinearDamping(), 0.25f);
+
+  // -3 binds every instance; the result is the id made on the last.
+  EXPECT_EQ(Call(three, "physics_fixture_bind", {still, -1}), 0.0);
+  EXPECT_EQ(Call(nullptr, "physics_fixture_bind", {still, -3}), 1.0);
+  CInstance* const two = Instance_FindById(100002);
+  EXPECT_EQ(two->m_physicsBody->Body()->GetType(), b2_staticBody);
+  EXPECT_EQ(two->m_physicsBody->Fixtures().size(), 1u);
+  // Velocity: (0, 0) leaves a static body static, another speed makes it kinematic.
+  Set(two, PhysicsVariable::LinearVelocityX, 0.0);
+  EXPECT_EQ(two->m_physicsBody->Body()->GetType(), b2_staticBody);
+  Set(two, PhysicsVariable::LinearVelocityX, 5.0);
+  EXPECT_EQ(two->m_physicsBody->Body()->GetType(), b2_kinematicBody);
+
+  m_reports.texts.clear();
+  EXPECT_EQ(Call(nullptr, "physics_fixture_bind", {still, 100123}), -1.0);
+  EXPECT_EQ(m_reports.texts, (std::vector<std::string>{"  is not valid."}));
+  EXPECT_EQ(Call(one, "physics_get_friction", {99}), 0.0);
+  EXPECT_FLOAT_EQ(static_cast<float>(Call(one, "physics_get_friction", {0})), 0.2f);
+
+  // The overlap test places the body only for the test.
+  const b2Vec2 where = one->m_physicsBody->Body()->GetPosition();
+  EXPECT_EQ(Call(one, "physics_test_overlap", {200, 100, 0, 100002}), 1.0);
+  EXPECT_EQ(Call(one, "physics_test_overlap", {100, 100, 0, 100002}), 0.0);
+  EXPECT_EQ(one->m_physicsBody->Body()->GetPosition(), where);
+
+  // Removal by id; the id is not reused.
+  EXPECT_EQ(Call(nullptr, "physics_remove_fixture", {100001, 1}), 1.0);
+  EXPECT_EQ(Call(nullptr, "physics_remove_fixture", {100001, 1}), 0.0);
+  EXPECT_EQ(Call(one, "physics_fixture_bind", {still, -1}), 3.0);
+}
+
+// The phy_ variables: scale and steps per second in each conversion; without a body nothing.
+TEST_F(PhysicsWorldTest, VariablesConvertThroughTheScaleAndStepsPerSecond) {
+  Load({Obj("o_thing")}, {PhysicsRoom({Placed(0, 100001, 100, 50), Placed(0, 100002, 0, 0)}, 30)});
+  Run_GameStart();
+  CInstance* const thing = Instance_FindById(100001);
+  CInstance* const bare = Instance_FindById(100002);
+  Call(thing, "physics_fixture_bind", {Box(8, 1), -1});
+  b2Body& body = *thing->m_physicsBody->Body();
+  body.SetAwake(false);
+
+  using V = PhysicsVariable;
+  const struct {
+    V which;
+    double written;
+  } rows[] = {{V::PositionX, 40},       {V::PositionY, 60},      {V::Rotation, 90},
+              {V::LinearVelocityX, 30}, {V::SpeedX, 2},          {V::SpeedY, -1},
+              {V::AngularVelocity, 45}, {V::LinearDamping, 0.5}, {V::AngularDamping, 0.25},
+              {V::Bullet, 1},           {V::FixedRotation, 1},   {V::Active, 1}};
+  for (const auto& row : rows) {
+    // Putting a body to sleep stops it, so only the rows before the velocities start asleep.
+    if (row.which <= V::Rotation) body.SetAwake(false);
+    EXPECT_TRUE(Set(thing, row.which, row.written)) << static_cast<int>(row.which);
+    EXPECT_NEAR(Get(thing, row.which), row.written, 1e-3) << static_cast<int>(row.which);
+    if (row.which <= V::Rotation) {
+      EXPECT_TRUE(body.IsAwake()) << static_cast<int>(row.which);
+    }
+    EXPECT_TRUE(std::isnan(Get(bare, row.which))) << "without a body";
+    EXPECT_FALSE(Set(bare, row.which, row.written));
+  }
+  // The raw library values behind them: metres, radians, metres per second.
+  EXPECT_NEAR(body.GetPosition().x, 4.0, 1e-5);
+  EXPECT_NEAR(body.GetLinearVelocity().x, 2 * 0.1 * 30, 1e-5);
+  EXPECT_NEAR(body.GetLinearVelocity().y, -1 * 0.1 * 30, 1e-5);
+  EXPECT_NEAR(Get(thing, V::Speed), std::sqrt(5.0), 1e-4);
+  body.SetFixedRotation(false);
+  Set(thing, V::Rotation, 0);
+  Call(thing, "physics_mass_properties", {2, 10, 0, 5});
+  EXPECT_NEAR(Get(thing, V::Mass), 2.0, 1e-6);
+  EXPECT_NEAR(Get(thing, V::Inertia), 5.0, 1e-4) << "I about the origin";
+  EXPECT_NEAR(Get(thing, V::ComX), 40 + 10, 1e-3);
+  EXPECT_EQ(Get(thing, V::Dynamic), 1.0);
+  EXPECT_EQ(Get(thing, V::Kinematic), 0.0);
+  Frame();
+  EXPECT_NEAR(Get(thing, V::PositionXPrevious), 40.0, 1e-3);
+
+  // A room without a world: the world rows fail, the others still read the body.
+  CPhysicsWorld* const kept = g_RunRoom->m_physicsWorld;
+  g_RunRoom->m_physicsWorld = nullptr;
+  EXPECT_TRUE(std::isnan(Get(thing, V::PositionX)));
+  EXPECT_TRUE(std::isnan(Get(thing, V::CollisionPoints)));
+  EXPECT_EQ(Get(thing, V::Dynamic), 1.0);
+  g_RunRoom->m_physicsWorld = kept;
+}
+
+// Hostile numbers on the asserting library: each refused and reported, the process lives and
+// no body holds a NaN.
+TEST_F(PhysicsWorldTest, HostileInputIsRefusedAndReported) {
+  Physics_SetAssertHandler();
+  Load({Obj("o_thing")}, {PhysicsRoom({Placed(0, 100001, 100, 50)})});
+  Run_GameStart();
+  CInstance* const thing = Instance_FindById(100001);
+  const int32_t good = Box(8, 1);
+  Call(thing, "physics_fixture_bind", {good, -1});
+  const double nan = NAN, inf = INFINITY;
+
+  struct Case {
+    const char* name;
+    std::vector<double> args;
+  };
+  const auto fresh = [&] { return Call(nullptr, "physics_fixture_create", {}); };
+  for (const double bad : {nan, inf, -inf}) {
+    const double f = fresh();
+    const Case cases[] = {
+        {"physics_world_gravity", {bad, 0}},
+        {"physics_world_create", {bad}},
+        {"physics_fixture_set_density", {f, bad}},
+        {"physics_fixture_set_restitution", {f, bad}},
+        {"physics_fixture_set_friction", {f, bad}},
+        {"physics_fixture_set_linear_damping", {f, bad}},
+        {"physics_fixture_set_angular_damping", {f, bad}},
+        {"physics_fixture_set_circle_shape", {f, bad}},
+        {"physics_fixture_set_box_shape", {f, bad, 1}},
+        {"physics_fixture_set_edge_shape", {f, 0, 0, bad, 1}},
+        {"physics_fixture_add_point", {f, bad, 0}},
+        {"physics_fixture_bind_ext", {double(good), -1, bad, 0}},
+        {"physics_apply_force", {0, 0, bad, 0}},
+        {"physics_apply_impulse", {bad, 0, 1, 0}},
+        {"physics_apply_angular_impulse", {bad}},
+        {"physics_apply_local_force", {0, bad, 1, 0}},
+        {"physics_apply_local_impulse", {0, 0, 1, bad}},
+        {"physics_apply_torque", {bad}},
+        {"physics_mass_properties", {bad, 0, 0, 1}},
+        {"physics_test_overlap", {bad, 0, 0, -1}},
+        {"physics_set_friction", {0, bad}},
+        {"physics_set_density", {0, bad}},
+        {"physics_set_restitution", {0, bad}},
+    };
+    for (const Case& c : cases) {
+      m_reports.texts.clear();
+      std::vector<builtin_test::CValue> values(c.args.size());
+      std::vector<ScriptValue*> pointers;
+      for (size_t i = 0; i < c.args.size(); ++i) {
+        ScriptValue_SetReal(&values[i].v, c.args[i]);
+        pointers.push_back(&values[i].v);
+      }
+      int id = -1;
+      ASSERT_TRUE(Code_Function_Find(c.name, &id));
+      Builtin_CallId(id, pointers, thing);
+      EXPECT_EQ(m_reports.texts.size(), 1u) << c.name << " with " << bad;
+    }
+    for (int v = 0; v <= static_cast<int>(PhysicsVariable::Active); ++v) {
+      m_reports.texts.clear();
+      Set(thing, static_cast<PhysicsVariable>(v), bad);
+      EXPECT_EQ(m_reports.texts.size(), 1u) << "variable " << v << " with " << bad;
+    }
+  }
+
+  // Shapes the library would assert on, refused at the bind.
+  const struct {
+    const char* what;
+    std::function<void(int32_t)> shape;
+  } shapes[] = {
+      {"huge circle",
+       [](int32_t f) {
+         Call(nullptr, "physics_fixture_set_circle_shape", {f, 1e30});
+       }},
+      {"negative circle",
+       [](int32_t f) {
+         Call(nullptr, "physics_fixture_set_circle_shape", {f, -4});
+       }},
+      {"flat box",
+       [](int32_t f) {
+         Call(nullptr, "physics_fixture_set_box_shape", {f, 0, 4});
+       }},
+      {"inside-out box",
+       [](int32_t f) {
+         Call(nullptr, "physics_fixture_set_box_shape", {f, -4, 4});
+       }},
+      {"huge box",
+       [](int32_t f) {
+         Call(nullptr, "physics_fixture_set_box_shape", {f, 1e30, 1e30});
+       }},
+      {"point edge",
+       [](int32_t f) {
+         Call(nullptr, "physics_fixture_set_edge_shape", {f, 1, 1, 1, 1});
+       }},
+      {"collinear polygon",
+       [](int32_t f) {
+         Call(nullptr, "physics_fixture_set_polygon_shape", {f});
+         for (int i = 0; i < 3; ++i) Call(nullptr, "physics_fixture_add_point", {f, i * 10, 0});
+       }},
+      {"welded polygon",
+       [](int32_t f) {
+         Call(nullptr, "physics_fixture_set_polygon_shape", {f});
+         for (const auto& p : {std::pair{0.0, 0.0}, {0.01, 0.0}, {0.01, 0.01}})
+           Call(nullptr, "physics_fixture_add_point", {f, p.first, p.second});
+       }},
+      {"short chain",
+       [](int32_t f) {
+         Call(nullptr, "physics_fixture_set_chain_shape", {f, 0});
+         Call(nullptr, "physics_fixture_add_point", {f, 0, 0});
+       }},
+      {"two-point loop",
+       [](int32_t f) {
+         Call(nullptr, "physics_fixture_set_chain_shape", {f, 1});
+         Call(nullptr, "physics_fixture_add_point", {f, 0, 0});
+         Call(nullptr, "physics_fixture_add_point", {f, 10, 0});
+       }},
+      {"chain of one place",
+       [](int32_t f) {
+         Call(nullptr, "physics_fixture_set_chain_shape", {f, 0});
+         Call(nullptr, "physics_fixture_add_point", {f, 5, 5});
+         Call(nullptr, "physics_fixture_add_point", {f, 5, 5});
+       }},
+  };
+  CInstance* const other = Instance_FindById(100001);
+  for (const auto& s : shapes) {
+    const auto f = static_cast<int32_t>(fresh());
+    Call(nullptr, "physics_fixture_set_density", {f, 1});
+    s.shape(f);
+    m_reports.texts.clear();
+    EXPECT_EQ(Call(other, "physics_fixture_bind", {f, -1}), -1.0) << s.what;
+    EXPECT_EQ(m_reports.texts.size(), 1u) << s.what;
+  }
+  // A bind without a shape is the aborting error.
+  {
+    const auto f = static_cast<int32_t>(fresh());
+    m_reports.texts.clear();
+    EXPECT_EQ(Call(other, "physics_fixture_bind", {f, -1}), -1.0);
+    EXPECT_EQ(m_reports.texts, (std::vector<std::string>{"No fixture shape data present for o_thing\n"}));
+    Error_Reset();
+  }
+  // Mass data whose inertia does not exceed the centre's share, and a huge density.
+  m_reports.texts.clear();
+  Call(thing, "physics_mass_properties", {1, 100, 0, 1});
+  Call(thing, "physics_set_density", {0, 3e38});
+  EXPECT_EQ(m_reports.texts.size(), 2u);
+  // A two-sided chain: the points both ways under one fixture id.
+  const auto chain = static_cast<int32_t>(fresh());
+  Call(nullptr, "physics_fixture_set_chain_shape", {chain, 0});
+  for (int i = 0; i < 3; ++i) Call(nullptr, "physics_fixture_add_point", {chain, i * 20, i % 2 * 10});
+  EXPECT_EQ(Call(thing, "physics_fixture_bind", {chain, -1}), 1.0);
+  EXPECT_EQ(thing->m_physicsBody->FindFixture(1)->fixtures.size(), 2u);
+
+  for (int i = 0; i < 10; ++i) Frame();
+  for (b2Body* b = World().Library().GetBodyList(); b != nullptr; b = b->GetNext()) {
+    EXPECT_TRUE(b->GetPosition().IsValid() && std::isfinite(b->GetAngle()) && b->GetLinearVelocity().IsValid() &&
+                std::isfinite(b->GetMass()) && std::isfinite(b->GetInertia()))
+        << b->GetPosition().x << "," << b->GetPosition().y << " a " << b->GetAngle() << " v "
+        << b->GetLinearVelocity().x << " m " << b->GetMass() << " I " << b->GetInertia();
+  }
+}
+
+// An object's physics block makes the body at room start: a circle takes its centre and radius
+// from its two points; one with a single point is corrupt data and gets no body, reading nothing
+// past the stored point.
+TEST_F(PhysicsWorldTest, ACircleObjectWithoutItsRadiusPointGetsNoBody) {
+  const int32_t sprite = AddBoxSprite();
+  DataWriter::ObjectRecord ball = Obj("o_ball");
+  ball.sprite = sprite;
+  ball.usesPhysics = true;
+  ball.shapeKind = 0;
+  ball.points = {{8, 8}};
+  DataWriter::ObjectRecord round = ball;
+  round.name = "o_round";
+  round.points = {{8, 8}, {6, 0}};
+  Load({ball, round}, {PhysicsRoom({Placed(0, 100001, 50, 50), Placed(1, 100002, 80, 50)})});
+  Run_GameStart();
+  EXPECT_EQ(Instance_FindById(100001)->m_physicsBody, nullptr);
+  EXPECT_TRUE(Reported("Corrupt shape data for o_ball\n"));
+  const CInstance* const made = Instance_FindById(100002);
+  ASSERT_NE(made->m_physicsBody, nullptr);
+  const b2Body& body = *made->m_physicsBody->Body();
+  EXPECT_NEAR(body.GetPosition().x, 8.8, 1e-5);
+  EXPECT_NEAR(body.GetPosition().y, 5.8, 1e-5);
+  EXPECT_FLOAT_EQ(body.GetFixtureList()->GetShape()->m_radius, 0.6f);
+  EXPECT_EQ(body.GetType(), b2_dynamicBody);
+}
+
+// The frame loop plays a room that drops 50 boxes onto a floor: they settle and sleep, and
+// their collision events ran.
+TEST_F(PhysicsWorldTest, FiftyBoxesSettleOnTheFloorAndSleep) {
+  const int32_t sprite = AddBoxSprite();
+  int boxHits = 0;
+  int floorHits = 0;
+  DataWriter::ObjectRecord box = Obj("o_box");
+  box.sprite = sprite;
+  box.visible = false;
+  box.usesPhysics = true;
+  box.shapeKind = 1;
+  box.density = 1.0f;
+  box.points = {{0, 0}, {16, 0}, {16, 16}, {0, 16}};
+  box.events[kCollision] = {Runs(0, [&](CInstance*, CInstance*) { ++boxHits; }),
+                            Runs(1, [&](CInstance*, CInstance*) { ++floorHits; })};
+  DataWriter::ObjectRecord floor = Obj("o_floor");
+  floor.sprite = sprite;
+  floor.visible = false;
+  floor.usesPhysics = true;
+  floor.shapeKind = 1;
+  floor.density = 0.0f;
+  floor.points = {{0, 0}, {400, 0}, {400, 32}, {0, 32}};
+  std::vector<DataWriter::RoomInstanceRecord> placed{Placed(1, 100001, 0, 300)};
+  for (int layer = 0; layer < 5; ++layer)
+    for (int column = 0; column < 10; ++column)
+      placed.push_back(Placed(0, 100002 + layer * 10 + column, 10 + column * 20, 100 + layer * 20));
+  Load({box, floor}, {PhysicsRoom(placed)});
+  Run_GameStart();
+  for (int step = 0; step < 600; ++step) Frame();
+  EXPECT_GT(boxHits, 0);
+  EXPECT_GT(floorHits, 0);
+  for (int32_t id = 100002; id < 100052; ++id) {
+    const CInstance* const instance = Instance_FindById(id);
+    ASSERT_NE(instance->m_physicsBody, nullptr);
+    EXPECT_FALSE(instance->m_physicsBody->Body()->IsAwake()) << id;
+    // Resting on the floor (top 300) or on a box: its bottom on a multiple of 16 above it.
+    const double bottom = instance->m_y + 16;
+    const double above = 300 - bottom;
+    EXPECT_GE(above, -0.5) << id;
+    EXPECT_NEAR(above / 16 - std::round(above / 16), 0.0, 0.1) << id << " at " << instance->m_y;
+  }
+}
+
+}  // namespace

@@ -206,6 +206,12 @@ void Async_ProcessRequests(const AsyncEventPerformer& perform) {
 
 int32_t Async_LoadMap() { return g_asyncLoad; }
 
+int32_t Async_SetLoadMap(int32_t map) {
+  const int32_t previous = g_asyncLoad;
+  g_asyncLoad = map;
+  return previous;
+}
+
 HTTP_REQ_CONTEXT* Async_FindRequest(int32_t id) {
   CMutexLock lock(ListLock());
   for (HTTP_REQ_CONTEXT* at = g_head; at; at = at->m_next) {

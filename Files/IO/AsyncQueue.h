@@ -128,6 +128,9 @@ using AsyncEventPerformer = std::function<void(int32_t eventNumber)>;
 void Async_ProcessRequests(const AsyncEventPerformer& perform);
 // async_load: the map of the event being performed, -1 between events.
 int32_t Async_LoadMap();
+// Names the map of an event raised outside the pass (the networking events, which run at once
+// inside the step's poll); returns the map it replaces, for the caller to put back.
+int32_t Async_SetLoadMap(int32_t map);
 // The request of that id in the list, or null (main thread).
 HTTP_REQ_CONTEXT* Async_FindRequest(int32_t id);
 // Requests in the list (main thread; for the pass's callers and tests).

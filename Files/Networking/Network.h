@@ -94,5 +94,9 @@ int Rely_Send(qxSocket* socket, const char* host, int port, const uint8_t* paylo
 int Rely_Receive(qxSocket* socket, const uint8_t* datagram, int size);
 void Rely_Tick();
 
+// A server of the kind on the port in the lowest free slot: the slot, or -1 after the report of
+// a bad client count or a full table, or when the server cannot start.
+int32_t Network_CreateServer(int32_t kind, int32_t port, int32_t maxClients, bool raw);
+
 // Adds the fifteen network built-ins in their fixed rows.
 void InitNetworkFunctions();

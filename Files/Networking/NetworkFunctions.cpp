@@ -48,31 +48,6 @@ int32_t CreateSocket(int32_t kind) {
   return slot;
 }
 
-int32_t CreateServer(int32_t kind, int32_t port, int32_t maxClients, bool raw) {
-  if (maxClients > kNetworkMaxClients) {
-    Error_Report("Maximum number of clients for server must be less than 1014 on this platform", false);
-    return -1;
-  }
-  if (maxClients < 1) {
-    Error_Report("Maximum number of clients for server cannot be less than 1", false);
-    return -1;
-  }
-  if (kind == SOCKET_BLUETOOTH) Error_Report("Error: Bluetooth not yet implemented", false);
-  const int32_t slot = Network_AllocEntry();
-  if (slot < 0) {
-    Error_Report("Cannot allocate anymore sockets", false);
-    return -1;
-  }
-  auto server = std::make_unique<qxServer>(raw);
-  if (server->Start(kind, port, maxClients, false) < 0) {
-    g_Network.entries[slot].inUse = false;
-    return -1;
-  }
-  server->SetId(slot);
-  g_Network.entries[slot].server = std::move(server);
-  return slot;
-}
-
 // The socket of a connect built-in's id, or null after "Illegal socket index".
 qxSocket* ConnectTarget(int32_t id) {
   NetworkEntry* const entry = Network_Entry(id);
@@ -104,11 +79,11 @@ void F_NETWORK_Create_Socket_Ext(ScriptValue& result, CInstance*, CInstance*, in
 }
 
 void F_NETWORK_Create_Server(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue* args) {
-  SetReal(result, CreateServer(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), false));
+  SetReal(result, Network_CreateServer(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), false));
 }
 
 void F_NETWORK_Create_Server_Raw(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue* args) {
-  SetReal(result, CreateServer(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), true));
+  SetReal(result, Network_CreateServer(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), true));
 }
 
 // A connect whose check fails gives -1: 0 would read as "connected".
@@ -246,5 +221,30 @@ constexpr BuiltinRow kRows[] = {
 static_assert(std::size(kRows) == 15, "the registrar's table has 15 rows");
 
 }  // namespace
+
+int32_t Network_CreateServer(int32_t kind, int32_t port, int32_t maxClients, bool raw) {
+  if (maxClients > kNetworkMaxClients) {
+    Error_Report("Maximum number of clients for server must be less than 1014 on this platform", false);
+    return -1;
+  }
+  if (maxClients < 1) {
+    Error_Report("Maximum number of clients for server cannot be less than 1", false);
+    return -1;
+  }
+  if (kind == SOCKET_BLUETOOTH) Error_Report("Error: Bluetooth not yet implemented", false);
+  const int32_t slot = Network_AllocEntry();
+  if (slot < 0) {
+    Error_Report("Cannot allocate anymore sockets", false);
+    return -1;
+  }
+  auto server = std::make_unique<qxServer>(raw);
+  if (server->Start(kind, port, maxClients, false) < 0) {
+    g_Network.entries[slot].inUse = false;
+    return -1;
+  }
+  server->SetId(slot);
+  g_Network.entries[slot].server = std::move(server);
+  return slot;
+}
 
 void InitNetworkFunctions() { Function_AddRows(kRows); }

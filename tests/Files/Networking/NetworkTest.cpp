@@ -28,6 +28,7 @@
 #include "Support/LogCapture.h"
 #include "Support/LoopbackNetwork.h"
 #include "tools/RunSupport/BuiltinCall.h"
+#include "tools/RunSupport/FakeClock.h"
 
 namespace {
 
@@ -91,8 +92,10 @@ struct Peer {
     return p;
   }
   // A listener on a port of the system's choosing.
-  static Peer Listen(int* port, int backlog = 5, bool datagram = false) {
+  static Peer Listen(int* port, int backlog = 5, bool datagram = false, bool reuse = false) {
     Peer p(socket(AF_INET, datagram ? SOCK_DGRAM : SOCK_STREAM, 0));
+    const int on = 1;
+    if (reuse) setsockopt(p.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a = Loopback(0);
     EXPECT_EQ(bind(p.fd, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
     if (!datagram) EXPECT_EQ(listen(p.fd, backlog), 0);
@@ -494,7 +497,81 @@ TEST_F(NetworkTest, ABlockingConnectGivesUpAfterTheTimeOutAndARefusalAtOnce) {
   EXPECT_TRUE(log.Contains("Connection refused")) << log.Text();
 }
 
+// The limits of a non-blocking connect and handshake are the connect time-out on the engine's
+// clock: a peer that never greets, and a listener that never answers, fail once it has passed.
+TEST_F(NetworkTest, NonBlockingConnectAndHandshakeGiveUpWhenTheTimeOutPasses) {
+  CFakeClock clock(1000000);
+  RunnerLogCapture log;
+  EXPECT_EQ(Call("network_set_config", {1, 1}), 0);
+  EXPECT_EQ(Call("network_set_config", {0, 1000}), 0);
+  int port = 0;
+  Peer silent = Peer::Listen(&port);
+  const int32_t id = static_cast<int32_t>(Call("network_create_socket", {0}));
+  EXPECT_EQ(Call("network_connect", {id, "127.0.0.1", port}), 0);
+  Peer peer = silent.Accept();
+  ASSERT_TRUE(PollUntil([&] { return log.Contains("handshake wait1 0 < 18"); }));
+  Network_Poll();
+  EXPECT_TRUE(m_events.empty());
+  clock.Advance(1500000);
+  Network_Poll();
+  ASSERT_EQ(m_events.size(), 1u);
+  EXPECT_EQ(m_events[0].Get("succeeded"), 0);
+  EXPECT_TRUE(log.Contains("handshake wait1 time_expired"));
+
+  // A listener whose queue is full never answers the connect itself.
+  m_events.clear();
+  int fullPort = 0;
+  Peer full = Peer::Listen(&fullPort, 0);
+  std::vector<Peer> fillers;
+  for (int i = 0; i < 8; ++i) {
+    Peer p(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    const sockaddr_in a = Peer::Loopback(fullPort);
+    connect(p.fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    fillers.push_back(std::move(p));
+  }
+  const int32_t waiting = static_cast<int32_t>(Call("network_create_socket", {0}));
+  EXPECT_EQ(Call("network_connect_raw", {waiting, "127.0.0.1", fullPort}), 0);
+  Network_Poll();
+  EXPECT_TRUE(m_events.empty());
+  clock.Advance(1500000);
+  Network_Poll();
+  ASSERT_EQ(m_events.size(), 1u);
+  EXPECT_EQ(m_events[0].Get("socket"), waiting);
+  EXPECT_EQ(m_events[0].Get("succeeded"), 0);
+}
+
+TEST_F(NetworkTest, ABindToAPortInTimeWaitSucceedsOnTheRetry) {
+  int port = 0;
+  {
+    // Linux lets a bind share a port with a connection in TIME_WAIT only when both sides set
+    // SO_REUSEADDR: the accepted connection takes it from this listener.
+    Peer listener = Peer::Listen(&port, 5, false, true);
+    Peer client = Peer::Connect(port);
+    Peer accepted = listener.Accept();
+    accepted = Peer();  // the listening side closes first, so its port stays in TIME_WAIT
+    EXPECT_TRUE(client.SeesClose());
+  }
+  RunnerLogCapture log;
+  const double server = Call("network_create_server", {0, port, 5});
+  EXPECT_GE(server, 0) << log.Text();
+  EXPECT_TRUE(log.Contains("): Can't bind port\nSetting SO_REUSEADDR and retrying...")) << log.Text();
+  EXPECT_FALSE(log.Contains("even with SO_REUSEADDR"));
+}
+
 // ---- Table, events and built-ins ------------------------------------------------------------
+
+TEST_F(NetworkTest, AFullTableRefusesAClientWithinTheLimitWithoutCountingIt) {
+  RunnerLogCapture log;
+  const int32_t server = static_cast<int32_t>(Call("network_create_server", {0, 0, 5}));
+  for (int i = 1; i < kNetworkSlots; ++i) ASSERT_EQ(Call("network_create_socket", {0}), i);
+  Error_Reset();
+  EXPECT_EQ(Call("network_create_socket", {0}), -1);
+  EXPECT_NE(std::string(Error_LastText()).find("Cannot allocate any more sockets"), std::string::npos);
+  Peer client = Peer::Connect(ServerPort(server));
+  EXPECT_EQ(client.Read(6), (std::vector<uint8_t>{'O', 'Z', ':', 'B', 'Y', 'E'}));
+  EXPECT_EQ(Network_Entry(server)->server->ClientCount(), 0);
+  EXPECT_TRUE(log.Contains("Client Refused: 127.0.0.1\n"));
+}
 
 TEST_F(NetworkTest, SlotsAreReusedAndAsyncLoadIsOnlySetDuringEvents) {
   EXPECT_EQ(Call("network_create_socket", {0}), 0);

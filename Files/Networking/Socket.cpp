@@ -53,6 +53,11 @@ bool IsWords(const uint8_t* bytes, int size, const uint32_t (&words)[3]) {
          ReadWord(bytes + 8) == words[2];
 }
 
+// The packet reader's stage starts small (a server may hold a thousand clients) and doubles,
+// up to the largest, each time one receive fills it.
+constexpr int kStageFirstSize = 4 * 1024;
+constexpr int kStageLargestSize = 64 * 1024;
+
 int64_t ElapsedMs(int64_t sinceUs) { return (Timing_Time() - sinceUs) / 1000; }
 
 }  // namespace
@@ -272,12 +277,38 @@ void qxSocket::Deliver(qxServer* server, int size) {
     RaiseData(size);
 }
 
+int qxSocket::StagedWaiting() {
+  if (m_stageAt < m_stageEnd) return m_stageEnd - m_stageAt;
+  m_stageAt = m_stageEnd = 0;
+  if (m_handle == kNetNone || m_stageEnded) return 0;
+  if (m_stage.empty()) m_stage.resize(kStageFirstSize);
+  const int size = static_cast<int>(m_stage.size());
+  const int got = Net_ReceiveNow(m_handle, m_stage.data(), size);
+  if (got > 0) {
+    m_stageEnd = got;
+    if (got == size && size < kStageLargestSize) m_stage.resize(static_cast<size_t>(size) * 2);
+  } else if (got == 0 || Net_LastError() != 10035) {
+    m_stageEnded = true;
+  }
+  return m_stageEnd;
+}
+
+int qxSocket::StagedReceive(uint8_t* bytes, int count) {
+  const int waiting = StagedWaiting();
+  const int take = count < waiting ? count : waiting;
+  if (take <= 0) return m_stageEnded ? 0 : -1;
+  std::memcpy(bytes, m_stage.data() + m_stageAt, static_cast<size_t>(take));
+  m_stageAt += take;
+  return take;
+}
+
 bool qxSocket::ReadTCP(qxServer* server) {
   bool read = false;
+  m_stageEnded = false;
   while (!m_retired && m_handle != kNetNone) {
     if (m_expected == 0) {
-      if (BytesAvailable() <= 0) break;
-      const int got = Receive(m_receive.data(), 12);
+      if (StagedWaiting() <= 0) break;
+      const int got = StagedReceive(m_receive.data(), 12);
       if (got <= 0) break;
       read = true;
       if (got < 12) {
@@ -306,8 +337,8 @@ bool qxSocket::ReadTCP(qxServer* server) {
       GrowReceive(m_expected);
     }
     const int want = m_expected > 0 ? m_expected - m_held : ReceiveCapacity() - m_held;
-    if (want > 0 && BytesAvailable() > 0) {
-      const int got = Receive(m_receive.data() + m_held, want);
+    if (want > 0 && StagedWaiting() > 0) {
+      const int got = StagedReceive(m_receive.data() + m_held, want);
       if (got <= 0) break;
       m_held += got;
       read = true;

@@ -117,6 +117,12 @@ class qxSocket {
   int32_t m_held = 0;
 
  private:
+  // The packet reader's view of the stream: bytes taken from the system in one receive of all
+  // that is waiting and handed out as the reads ask. Only ReadTCP uses them, and it leaves none
+  // behind, so the handshake's exact counts of waiting bytes stay the system's.
+  int StagedWaiting();
+  int StagedReceive(uint8_t* bytes, int count);
+
   // Refuses the stream: one console line, the socket closed.
   void DropStream(const char* what, uint32_t announced);
   void Deliver(qxServer* server, int size);
@@ -124,6 +130,10 @@ class qxSocket {
   std::vector<uint8_t> m_receive;
   std::vector<uint8_t> m_send;
   std::vector<uint8_t> m_eventCopy;
+  std::vector<uint8_t> m_stage;
+  int m_stageAt = 0;
+  int m_stageEnd = 0;
+  bool m_stageEnded = false;  // the last receive found the end of the stream or an error
   bool m_retired = false;
 };
 

@@ -153,6 +153,11 @@ int Net_Receive(NetHandle handle, void* bytes, int count) {
   return got < 0 ? Fail() : static_cast<int>(got);
 }
 
+int Net_ReceiveNow(NetHandle handle, void* bytes, int count) {
+  const ssize_t got = recv(handle, bytes, static_cast<size_t>(count), MSG_DONTWAIT);
+  return got < 0 ? Fail() : static_cast<int>(got);
+}
+
 int Net_ReceiveFrom(NetHandle handle, void* bytes, int count, NetAddress* sender) {
   sockaddr_in in{};
   socklen_t length = sizeof in;

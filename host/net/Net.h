@@ -47,6 +47,8 @@ uint16_t Net_LocalPort(NetHandle handle);
 
 // Bytes read (0 at end of stream, -1 on error).
 int Net_Receive(NetHandle handle, void* bytes, int count);
+// As Net_Receive, never waiting, even on a blocking socket (10035 when nothing is waiting).
+int Net_ReceiveNow(NetHandle handle, void* bytes, int count);
 int Net_ReceiveFrom(NetHandle handle, void* bytes, int count, NetAddress* sender);
 // Bytes sent or -1.
 int Net_Send(NetHandle handle, const void* bytes, int count);

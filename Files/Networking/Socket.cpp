@@ -199,7 +199,8 @@ int qxSocket::Connect(const char* host, int port) {
   }
   // A refused or failed connect shows as ready with its error pending: it ends now with that
   // error's text; only a connect that gets no answer waits out the time-out.
-  const int ready = Net_Wait(m_handle, false, true, g_Network.connectTimeoutMs);
+  // A negative time-out would wait for ever: it is no wait at all.
+  const int ready = Net_Wait(m_handle, false, true, g_Network.connectTimeoutMs > 0 ? g_Network.connectTimeoutMs : 0);
   if (ready == 1) {
     const int pending = Net_TakePendingError(m_handle);
     if (pending == 0) {

@@ -644,6 +644,24 @@ TEST_F(NetworkTest, TheEventMapIsRemadeWhenAHandlerDestroyedIt) {
   EXPECT_EQ(std::string(m_events[2].payload.begin(), m_events[2].payload.end()), "y");
 }
 
+// A handler that deletes the event's buffer and makes one of its own in that index keeps it.
+TEST_F(NetworkTest, TheEventBufferIsDeletedOnlyWhileItsIndexStillHoldsIt) {
+  int32_t server = -1;
+  Peer client;
+  RawServerWithClient(&server, &client);
+  int32_t mine = -1;
+  m_onEvent = [&](const NetEvent& e) {
+    const int32_t index = static_cast<int32_t>(e.Get("buffer"));
+    Buffer_Delete(index);
+    mine = Buffer_Create(8, BUFFER_GROW, 1);
+    EXPECT_EQ(mine, index);
+    m_onEvent = nullptr;
+  };
+  client.Send(Framed("x"));
+  ASSERT_TRUE(PollForEvents(2));
+  EXPECT_NE(Buffer_Get(mine), nullptr);
+}
+
 TEST_F(NetworkTest, BuiltinChecksAndMessages) {
   struct Case {
     const char* what;

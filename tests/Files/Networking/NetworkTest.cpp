@@ -30,7 +30,9 @@
 #include "tools/RunSupport/BuiltinCall.h"
 #include "tools/RunSupport/FakeClock.h"
 
-namespace {
+// A named namespace: the suites of this folder compile in one batch, whose unnamed namespace
+// they would share.
+namespace network_test {
 
 using namespace run_world;
 using builtin_test::Arg;
@@ -98,7 +100,9 @@ struct Peer {
     if (reuse) setsockopt(p.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a = Loopback(0);
     EXPECT_EQ(bind(p.fd, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
-    if (!datagram) EXPECT_EQ(listen(p.fd, backlog), 0);
+    if (!datagram) {
+      EXPECT_EQ(listen(p.fd, backlog), 0);
+    }
     socklen_t length = sizeof a;
     getsockname(p.fd, reinterpret_cast<sockaddr*>(&a), &length);
     *port = ntohs(a.sin_port);
@@ -733,10 +737,11 @@ TEST_F(NetworkTest, BuiltinChecksAndMessages) {
     Error_Reset();
     EXPECT_EQ(c.call(), c.expected) << c.what;
     const std::string said = Error_LastText();
-    if (*c.message == '\0')
+    if (*c.message == '\0') {
       EXPECT_EQ(said, "") << c.what;
-    else
+    } else {
       EXPECT_NE(said.find(c.message), std::string::npos) << c.what << ": " << said;
+    }
   }
   Error_Reset();
   EXPECT_EQ(Call("network_create_server", {0, 0, 1014}), 1);
@@ -852,4 +857,4 @@ TEST_F(NetworkTest, OneServerHoldsAThousandClients) {
   EXPECT_EQ(Network_Entry(server)->server->ClientCount(), 0);
 }
 
-}  // namespace
+}  // namespace network_test

@@ -5,7 +5,6 @@
 #include "Files/Networking/Socket.h"
 #include "Files/Object/EventPasses.h"
 #include "Files/Support/DataStructuresHandles.h"
-#include "Files/Support/NotBuilt.h"
 
 NetworkState g_Network;
 
@@ -20,6 +19,7 @@ void Network_Reset() {
   g_Network.nonBlocking = false;
   g_Network.busy = 0;
   g_Network.seams = NetworkSeams{};
+  Rely_Reset();
 }
 
 NetworkBusy::~NetworkBusy() {
@@ -31,6 +31,7 @@ NetworkBusy::~NetworkBusy() {
 
 void Network_RetireSocket(std::unique_ptr<qxSocket> socket) {
   if (!socket) return;
+  Rely_Forget(socket.get());
   socket->Retire();
   socket->Close();
   if (g_Network.busy > 0) g_Network.retiredSockets.push_back(std::move(socket));
@@ -198,17 +199,3 @@ void Network_RaiseConnectResult(int32_t socketId, bool succeeded) {
   DsMap_AddDoubleDirect(map, "port", port);
   Perform(map);
 }
-
-// ---- Reliable UDP stand-ins ----------------------------------------------------------------
-
-int Rely_Send(qxSocket*, const char*, int, const uint8_t*, int) {
-  NotBuilt_Say("NETWORK", "reliable UDP", "a reliable send gives -1");
-  return -1;
-}
-
-int Rely_Receive(qxSocket*, const uint8_t*, int) {
-  NotBuilt_Say("NETWORK", "reliable UDP", "a reliable socket's datagrams arrive whole");
-  return 0;
-}
-
-void Rely_Tick() {}

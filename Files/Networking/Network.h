@@ -6,7 +6,9 @@
 // that was reading), never inside their own read. Main thread only.
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/net/Net.h"
@@ -37,6 +39,33 @@ struct NetworkSeams {
   std::function<int(const char* name, NetAddress* out)> resolve = Net_Resolve;
 };
 
+// A reliable datagram sent and not yet acknowledged: its whole packet waits in a fast buffer
+// (kept by index and serial) to go out again through the socket that first sent it.
+struct RelyPending {
+  uint32_t sequence = 0;
+  int32_t buffer = -1;
+  uint64_t bufferSerial = 0;
+  std::string host;
+  int32_t port = 0;
+  int32_t socketId = -1;
+  qxSocket* socket = nullptr;  // forgotten with the socket (Rely_Forget), so never dangling
+  int64_t sentAt = 0;
+};
+
+// One sender as a reliable socket knows it: the ring holds the numbers received, those from
+// head up to tail still to be acknowledged.
+constexpr int kRelyRing = 255;
+struct RelyPeer {
+  std::string ip;
+  int32_t port = 0;
+  int32_t socketId = -1;
+  qxSocket* socket = nullptr;
+  uint32_t ring[kRelyRing] = {};
+  uint8_t head = 0;
+  uint8_t tail = 0;
+  int64_t lastAck = 0;
+};
+
 struct NetworkState {
   NetworkEntry entries[kNetworkSlots];
   int32_t eventMap = -1;
@@ -51,6 +80,11 @@ struct NetworkState {
   std::vector<std::unique_ptr<qxSocket>> retiredSockets;
   std::vector<std::unique_ptr<qxServer>> retiredServers;
   NetworkSeams seams;
+  // Reliable UDP: one counter for every socket, the packets awaiting acknowledgement (oldest
+  // first) and the peers in order of first contact.
+  uint32_t relySequence = 1;
+  std::list<RelyPending> relyPending;
+  std::list<RelyPeer> relyPeers;
 };
 extern NetworkState g_Network;
 
@@ -88,11 +122,27 @@ void Network_RaiseConnectEvent(int32_t serverId, int32_t socketId, int32_t port,
 void Network_RaiseDataEvent(int32_t socketId, int32_t buffer, int32_t size, const char* ip, int32_t port);
 void Network_RaiseConnectResult(int32_t socketId, bool succeeded);
 
-// Reliable UDP is not built: Rely_Send gives -1, Rely_Receive hands the whole datagram on (0),
-// Rely_Tick does nothing; each says so once.
+// Reliable UDP. Packets are {CRC-32 of the rest, kind, sequence number} in little-endian words
+// and the payload; kind 0 plain (no number: its payload starts at 8), 1 data, 2 the numbers
+// acknowledged. Acknowledgements go out a second after a peer's last one (at once when 254 wait)
+// and are numbered and acknowledged like data; an unacknowledged packet goes out again 3 s
+// after its last send, one packet per step.
+constexpr float kRelyAckInterval = 1.0f;
+constexpr float kRelyResendInterval = 3.0f;
+constexpr int kRelyHeader = 12;
+// Sends the payload as a numbered data packet to host and port through the socket: the payload
+// bytes sent, -4 when 12 bytes or fewer went out, or the negative send result.
 int Rely_Send(qxSocket* socket, const char* host, int port, const uint8_t* payload, int size);
+// A datagram a reliable socket received from its m_ip and m_port: where its payload starts, or
+// -1 when there is nothing to deliver (a bad CRC, a short or unknown packet, a duplicate or an
+// acknowledgement), each dropped case with a console line.
 int Rely_Receive(qxSocket* socket, const uint8_t* datagram, int size);
+// The timers, at the end of each poll.
 void Rely_Tick();
+// Drops the socket's pending packets and peers (it is being destroyed).
+void Rely_Forget(const qxSocket* socket);
+// Drops everything and restarts the counter at 1.
+void Rely_Reset();
 
 // A server of the kind on the port in the lowest free slot: the slot, or -1 after the report of
 // a bad client count or a full table, or when the server cannot start.

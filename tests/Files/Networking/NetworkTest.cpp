@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Crc32.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/AsyncQueue.h"
@@ -855,6 +857,268 @@ TEST_F(NetworkTest, OneServerHoldsAThousandClients) {
   clients.clear();
   EXPECT_TRUE(PollUntil([&] { return Count(2) == kClients; }));
   EXPECT_EQ(Network_Entry(server)->server->ClientCount(), 0);
+}
+
+// ---- Reliable UDP -------------------------------------------------------------------------
+
+// A plain UDP socket of the test between two engine sockets: what one sends to it, it can hand
+// to the other, drop, send twice or change, and it can send packets of its own making.
+struct Relay {
+  Peer socket;
+  int port = 0;
+  int a = 0;  // the engine sockets' ports
+  int b = 0;
+  struct Datagram {
+    int from = 0;
+    std::vector<uint8_t> bytes;
+    uint32_t Word(int i) const { return net_wire::ReadWord(bytes.data() + i * 4); }
+  };
+  Relay() { socket = Peer::Listen(&port, 0, true); }
+  // The next datagram, polling the engine meanwhile; from 0 when the bound passed.
+  Datagram Next() const {
+    Datagram d;
+    const auto end = std::chrono::steady_clock::now() + kWaitBound;
+    while (std::chrono::steady_clock::now() < end) {
+      Pump();
+      pollfd e{socket.fd, POLLIN, 0};
+      if (poll(&e, 1, 1) <= 0) continue;
+      uint8_t bytes[4096];
+      sockaddr_in from{};
+      socklen_t length = sizeof from;
+      const ssize_t got = recvfrom(socket.fd, bytes, sizeof bytes, 0, reinterpret_cast<sockaddr*>(&from), &length);
+      if (got < 0) break;
+      d.from = ntohs(from.sin_port);
+      d.bytes.assign(bytes, bytes + got);
+      return d;
+    }
+    return d;
+  }
+  void SendTo(int to, const std::vector<uint8_t>& bytes) const {
+    const sockaddr_in address = Peer::Loopback(to);
+    ASSERT_EQ(
+        sendto(socket.fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&address), sizeof address),
+        static_cast<ssize_t>(bytes.size()));
+  }
+  void Forward(const Datagram& d) const { SendTo(d.from == a ? b : a, d.bytes); }
+};
+
+// {CRC, kind, number} + payload, the CRC made right.
+std::vector<uint8_t> RelyPacket(uint32_t kind, uint32_t sequence, const std::string& payload) {
+  std::vector<uint8_t> out = Words({0, kind, sequence});
+  out.insert(out.end(), payload.begin(), payload.end());
+  net_wire::WriteWord(out.data(), CRC32_Bytes(out.data() + 4, static_cast<int64_t>(out.size()) - 4));
+  return out;
+}
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+class ReliableUdpTest : public NetworkTest {
+ protected:
+  void SetUp() override {
+    NetworkTest::SetUp();
+    m_a = MakeSocket(&m_relay.a);
+    m_b = MakeSocket(&m_relay.b);
+    m_payload = BufferOf("0123456789");
+  }
+  int32_t MakeSocket(int* port) {
+    const int32_t id = static_cast<int32_t>(Call("network_create_socket_ext", {1, 0}));
+    EXPECT_GE(id, 0);
+    Call("network_set_config", {2, id});
+    *port = Net_LocalPort(Network_Entry(id)->socket->m_handle);
+    return id;
+  }
+  double SendFromA(int size = 10) {
+    return Call("network_send_udp", {m_a, "127.0.0.1", m_relay.port, m_payload, size});
+  }
+  // The next datagram of the kind from the side; others are skipped (resends, the other
+  // side's acknowledgements).
+  Relay::Datagram NextFrom(int port, uint32_t kind = 2) {
+    for (;;) {
+      Relay::Datagram d = m_relay.Next();
+      if (d.from == 0 || (d.from == port && d.bytes.size() >= 12 && d.Word(1) == kind)) return d;
+    }
+  }
+  bool Pending(int32_t socketId, uint32_t sequence) const {
+    for (const RelyPending& p : g_Network.relyPending)
+      if (p.socketId == socketId && p.sequence == sequence) return true;
+    return false;
+  }
+
+  CFakeClock m_clock{1000000};
+  Relay m_relay;
+  int32_t m_a = -1;
+  int32_t m_b = -1;
+  int32_t m_payload = -1;
+};
+
+TEST_F(ReliableUdpTest, ASendIsOneNumberedChecksummedDatagramAndRawSendsStayRaw) {
+  const uint8_t abc[] = {'a', 'b', 'c'};
+  EXPECT_EQ(CRC32_Bytes(abc, 3), 0xCADBBE3Du);
+
+  EXPECT_EQ(SendFromA(), 10);
+  const Relay::Datagram first = m_relay.Next();
+  ASSERT_EQ(first.bytes.size(), 22u);
+  EXPECT_EQ(first.from, m_relay.a);
+  EXPECT_EQ(first.Word(0), CRC32_Bytes(first.bytes.data() + 4, 18));
+  EXPECT_EQ(first.Word(1), 1u);
+  EXPECT_EQ(first.Word(2), 1u);  // the counter starts at 1
+  EXPECT_EQ(std::string(first.bytes.begin() + 12, first.bytes.end()), "0123456789");
+
+  EXPECT_EQ(SendFromA(0), -4);
+  EXPECT_EQ(m_relay.Next().Word(2), 2u);
+  EXPECT_EQ(Call("network_send_udp_raw", {m_a, "127.0.0.1", m_relay.port, m_payload, 10}), 10);
+  const Relay::Datagram raw = m_relay.Next();
+  EXPECT_EQ(std::string(raw.bytes.begin(), raw.bytes.end()), "0123456789");
+  // Every socket draws on the one counter.
+  EXPECT_EQ(Call("network_send_udp", {m_b, "127.0.0.1", m_relay.port, m_payload, 3}), 3);
+  EXPECT_EQ(m_relay.Next().Word(2), 3u);
+}
+
+TEST_F(ReliableUdpTest, NewPacketsAreRaisedOnceAndBadOnesDroppedWithALine) {
+  RunnerLogCapture log;
+  const std::string from = "127.0.0.1:" + std::to_string(m_relay.port);
+  SendFromA();
+  const Relay::Datagram packet = m_relay.Next();
+  m_relay.Forward(packet);
+  ASSERT_TRUE(PollForEvents(1));
+  EXPECT_EQ(m_events[0].Get("id"), m_b);
+  EXPECT_EQ(m_events[0].Get("size"), 10);
+  EXPECT_EQ(std::string(m_events[0].payload.begin(), m_events[0].payload.end()), "0123456789");
+
+  std::vector<uint8_t> flipped = packet.bytes;
+  flipped[15] ^= 0x40;
+  std::vector<uint8_t> wrongKind = RelyPacket(7, 60, "x");
+  // Each of these raises nothing; the marker after them shows they were read.
+  struct Case {
+    std::vector<uint8_t> bytes;
+    std::string line;
+  };
+  const std::vector<Case> dropped = {
+      {packet.bytes, "Already received packet 1 from " + from + "\n"},
+      {flipped, "RELY: crc on incoming packet from " + from + " does not match, discarding!\n"},
+      {wrongKind, "RELY: malformed packet from " + from + " (unknown type).  discarding!\n"},
+      {Cut(RelyPacket(1, 61, ""), 11), "shorter than its header"},
+      {Cut(RelyPacket(0, 0, ""), 7), "shorter than its header"},
+      {{1, 2, 3}, "shorter than its header"},
+  };
+  for (const Case& c : dropped) {
+    log.Clear();
+    m_events.clear();
+    m_relay.SendTo(m_relay.b, c.bytes);
+    m_relay.SendTo(m_relay.b, RelyPacket(0, 0, "mark"));  // kind 0: the payload from offset 8
+    ASSERT_TRUE(PollForEvents(1));
+    ASSERT_EQ(m_events.size(), 1u) << c.line;
+    EXPECT_EQ(m_events[0].Get("size"), 8) << c.line;  // the number word and "mark"
+    EXPECT_NE(log.Text().find(c.line), std::string::npos) << log.Text();
+    EXPECT_EQ(std::count(log.Text().begin(), log.Text().end(), '\n'), 1) << log.Text();
+  }
+  // Only the kind's low byte counts.
+  m_events.clear();
+  m_relay.SendTo(m_relay.b, RelyPacket(0x101, 62, "hi"));
+  ASSERT_TRUE(PollForEvents(1));
+  EXPECT_EQ(std::string(m_events[0].payload.begin(), m_events[0].payload.end()), "hi");
+}
+
+TEST_F(ReliableUdpTest, ALostAcknowledgementIsMadeGoodByResends) {
+  RunnerLogCapture log;
+  SendFromA();
+  const Relay::Datagram packet = m_relay.Next();
+  m_relay.Forward(packet);
+  ASSERT_TRUE(PollForEvents(1));
+  // No acknowledgement before the interval is over; just after it, one listing the number.
+  m_clock.Advance(900000);
+  Network_Poll();
+  ASSERT_EQ(g_Network.relyPeers.size(), 1u);
+  EXPECT_EQ(g_Network.relyPeers.front().tail - g_Network.relyPeers.front().head, 1);  // still waiting
+  m_clock.Advance(200000);
+  const Relay::Datagram ack = NextFrom(m_relay.b);
+  ASSERT_EQ(ack.bytes.size(), 16u);
+  EXPECT_EQ(ack.Word(1), 2u);
+  EXPECT_EQ(ack.Word(2), 2u);
+  EXPECT_EQ(ack.Word(3), 1u);
+  // Lost. A sends its packet again, unchanged, once more than 3 s have passed.
+  Network_Poll();
+  EXPECT_TRUE(Pending(m_a, 1));
+  m_clock.Advance(3000000);
+  const Relay::Datagram again = NextFrom(m_relay.a, 1);
+  EXPECT_EQ(again.bytes, packet.bytes);
+  m_relay.Forward(again);
+  ASSERT_TRUE(PollUntil([&] { return log.Contains("Already received packet 1 from"); }));
+  EXPECT_EQ(m_events.size(), 1u);
+  // B's acknowledgement is itself pending and goes out again; it reaches A this time.
+  m_clock.Advance(3100000);
+  const Relay::Datagram ackAgain = NextFrom(m_relay.b);
+  EXPECT_EQ(ackAgain.bytes, ack.bytes);
+  m_relay.Forward(ackAgain);
+  ASSERT_TRUE(PollUntil([&] { return !Pending(m_a, 1); }));
+  // A acknowledges the acknowledgement in turn; B drops it from its list.
+  m_clock.Advance(1100000);
+  const Relay::Datagram ackOfAck = NextFrom(m_relay.a);
+  ASSERT_EQ(ackOfAck.bytes.size(), 16u);
+  EXPECT_EQ(ackOfAck.Word(1), 2u);
+  EXPECT_EQ(ackOfAck.Word(3), 2u);
+  m_relay.Forward(ackOfAck);
+  EXPECT_TRUE(PollUntil([&] { return !Pending(m_b, 2); }));
+}
+
+TEST_F(ReliableUdpTest, ResendsGoOneAStepOldestFirst) {
+  SendFromA();
+  SendFromA();
+  m_relay.Next();
+  m_relay.Next();
+  m_clock.Advance(3100000);
+  Network_Poll();
+  ASSERT_EQ(g_Network.relyPending.size(), 2u);
+  EXPECT_EQ(g_Network.relyPending.front().sequence, 2u);  // 1 went out and moved to the end
+  EXPECT_EQ(m_relay.Next().Word(2), 1u);
+  Network_Poll();
+  EXPECT_EQ(m_relay.Next().Word(2), 2u);
+  // Both were just sent: the oldest is young, so the pass ends.
+  const int64_t sent = g_Network.relyPending.front().sentAt;
+  Network_Poll();
+  EXPECT_EQ(g_Network.relyPending.front().sentAt, sent);
+}
+
+TEST_F(ReliableUdpTest, AFullRingIsAcknowledgedAtOnceInRingOrder) {
+  for (int i = 0; i < 254; ++i) {
+    ASSERT_EQ(SendFromA(), 10);
+    m_relay.Forward(m_relay.Next());
+  }
+  const Relay::Datagram ack = NextFrom(m_relay.b);
+  ASSERT_EQ(ack.bytes.size(), 12u + 254 * 4);
+  EXPECT_EQ(ack.Word(1), 2u);
+  for (int i = 0; i < 254; ++i) ASSERT_EQ(ack.Word(3 + i), static_cast<uint32_t>(i + 1)) << i;
+  m_relay.Forward(ack);
+  ASSERT_TRUE(PollUntil([&] { return !Pending(m_a, 254); }));
+  for (uint32_t n = 1; n <= 254; ++n) EXPECT_FALSE(Pending(m_a, n)) << n;
+  EXPECT_EQ(m_events.size(), 254u);
+  // With nothing left to acknowledge, B sends nothing and keeps its time.
+  const int64_t acked = g_Network.relyPeers.front().lastAck;
+  m_clock.Advance(1100000);
+  Network_Poll();
+  EXPECT_EQ(g_Network.relyPeers.front().lastAck, acked);
+}
+
+TEST_F(ReliableUdpTest, ADestroyedSocketsPacketsAndPeersGoWithIt) {
+  SendFromA();
+  m_relay.Forward(m_relay.Next());
+  ASSERT_TRUE(PollForEvents(1));
+  Call("network_destroy", {m_a});
+  Call("network_destroy", {m_b});
+  EXPECT_TRUE(g_Network.relyPending.empty());
+  EXPECT_TRUE(g_Network.relyPeers.empty());
+  // A new socket in the old slot sends nothing of the old one's.
+  int port = 0;
+  ASSERT_EQ(MakeSocket(&port), m_a);
+  m_clock.Advance(10000000);
+  Network_Poll();
+  Network_Poll();
+  Call("network_send_udp_raw", {m_a, "127.0.0.1", m_relay.port, m_payload, 4});
+  const Relay::Datagram next = m_relay.Next();
+  EXPECT_EQ(std::string(next.bytes.begin(), next.bytes.end()), "0123");
 }
 
 }  // namespace network_test

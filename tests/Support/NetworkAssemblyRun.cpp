@@ -8,11 +8,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Console.h"
 #include "Files/Networking/Network.h"
 #include "Files/Networking/Socket.h"
+#include "tools/RunSupport/FakeClock.h"
 
 namespace {
 
@@ -87,6 +90,43 @@ void NetworkAssemblyRun_Once(const uint8_t* bytes, size_t size) {
   }
   close(client);
   PollUntil([&] { return listening->ClientCount() == 0; }, "the client never went");
+  Network_Reset();
+  Buffer_DeleteAll();
+  g_RunnerLog = saved;
+}
+
+void RelyReceiveRun_Once(const uint8_t* bytes, size_t size) {
+  SilentConsole silent;
+  tagIConsole* const saved = g_RunnerLog;
+  g_RunnerLog = &silent;
+  Network_Reset();
+  g_Network.seams.resolve = nullptr;
+  CFakeClock clock(1000000);
+  {
+    qxSocket socket(SOCKET_UDP);
+    socket.m_reliable = true;
+    std::memcpy(socket.m_ip, "127.0.0.1", 10);
+    for (size_t at = 0; at + 2 <= size;) {
+      const uint8_t control = bytes[at];
+      const size_t length = bytes[at + 1];
+      at += 2;
+      const int take = static_cast<int>(length < size - at ? length : size - at);
+      // A copy of exactly the datagram's size, so a read past its end is caught.
+      std::vector<uint8_t> datagram(bytes + at, bytes + at + take);
+      at += static_cast<size_t>(take);
+      socket.m_port = 9000 + (control & 3);
+      if (control & 16) {
+        Rely_Send(&socket, "127.0.0.1", socket.m_port, datagram.data(), take);
+      } else {
+        const int offset = Rely_Receive(&socket, datagram.data(), take);
+        if (offset != -1 && (offset < 0 || offset > take)) Fail("a payload offset outside the datagram");
+      }
+      if (control & 8) clock.Advance(1500000);
+      if (control & 4) Rely_Tick();
+    }
+    Rely_Forget(&socket);
+  }
+  if (!g_Network.relyPending.empty() || !g_Network.relyPeers.empty()) Fail("the socket's packets outlived it");
   Network_Reset();
   Buffer_DeleteAll();
   g_RunnerLog = saved;

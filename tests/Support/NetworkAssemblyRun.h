@@ -9,3 +9,10 @@
 #include <cstdint>
 
 void NetworkAssemblyRun_Once(const uint8_t* bytes, size_t size);
+
+// One run of untrusted datagrams through a reliable socket's receive path, with the sends and
+// timers around it. The input is records of a control byte, a length byte and that many bytes
+// (the last cut short by the input's end). Control bits 0-1 pick one of four sender ports;
+// bit 4 sends the bytes with Rely_Send instead of receiving them; bit 3 moves the clock 1.5 s
+// and bit 2 runs the timers afterwards. The socket has no system socket, so nothing leaves.
+void RelyReceiveRun_Once(const uint8_t* bytes, size_t size);

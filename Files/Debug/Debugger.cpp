@@ -18,3 +18,11 @@ void Debug_InitRemoteInterface() { SayNotBuilt(); }
 void TickDebugger() {}
 void Debug_PauseAndWait(const char* text) { SayNotBuilt(); }
 void Debug_SendText(const char* text) {}
+
+void ProcessDebugPacket(qxSocket* /*socket*/, IBuffer* /*reply*/, const uint8_t* /*bytes*/, int /*size*/) {
+  SayNotBuilt();
+}
+void Debug_SetConnected(bool /*connected*/) { SayNotBuilt(); }
+void Debug_SetPaused(bool /*paused*/) { SayNotBuilt(); }
+void Debug_ClearBreakpoints() { SayNotBuilt(); }
+void Debug_DestroyPingSocket() { SayNotBuilt(); }

@@ -208,6 +208,11 @@ void Async_ProcessRequests(const AsyncEventPerformer& perform) {
 int32_t Async_LoadMap() { return g_asyncLoad; }
 
 void Async_RemoveRequest(HTTP_REQ_CONTEXT* request) { Unlink(request); }
+int32_t Async_SetLoadMap(int32_t map) {
+  const int32_t previous = g_asyncLoad;
+  g_asyncLoad = map;
+  return previous;
+}
 
 HTTP_REQ_CONTEXT* Async_FindRequest(int32_t id) {
   CMutexLock lock(ListLock());

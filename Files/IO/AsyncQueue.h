@@ -131,6 +131,9 @@ void Async_ProcessRequests(const AsyncEventPerformer& perform);
 int32_t Async_LoadMap();
 // Unlinks a request that will never be delivered; the caller deletes it (main thread).
 void Async_RemoveRequest(HTTP_REQ_CONTEXT* request);
+// Names the map of an event raised outside the pass (the networking events, which run at once
+// inside the step's poll); returns the map it replaces, for the caller to put back.
+int32_t Async_SetLoadMap(int32_t map);
 // The request of that id in the list, or null (main thread).
 HTTP_REQ_CONTEXT* Async_FindRequest(int32_t id);
 // Requests in the list (main thread; for the pass's callers and tests).

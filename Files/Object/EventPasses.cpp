@@ -430,6 +430,14 @@ void UpdateAsyncRequests() {
   Async_ProcessRequests(PerformAsyncEvent);
 }
 
+void PerformNetworkingEvent() {
+  constexpr int32_t kNetworking = 68;
+  const uint64_t start = StartPass();
+  Walk(EVENT_OTHER, kNetworking, start, [&](CInstance* instance) {
+    PerformEvent(instance, instance, instance->m_objectIndex, EVENT_OTHER, kNetworking);
+  });
+}
+
 void PerformAsyncEvent(int32_t subtype) {
   const bool performed = (subtype >= 60 && subtype <= 64) || subtype == 67 || (subtype >= 69 && subtype <= 75);
   if (!performed) return;

@@ -43,6 +43,9 @@ void HandleOther();
 void UpdateAsyncRequests();
 // Asynchronous event n (60-64, 67, 69-75; others do nothing) on every instance that has it.
 void PerformAsyncEvent(int32_t subtype);
+// The networking event (other 68) on every instance whose object has it, raised by the socket
+// poll itself rather than by the asynchronous pass.
+void PerformNetworkingEvent();
 
 // The mouse position of device 0 in room pixels as the mouse pass read it last.
 int32_t EventPasses_MouseX();

@@ -9,7 +9,6 @@ void VM_CollectGarbage() {
   NotBuilt_Say("COLLECTOR", "the script object collector", "unreachable script objects are kept");
 }
 
-void Network_Poll() { NotBuilt_Say("NETWORK", "the socket poll", "no networking events are raised"); }
 void Steam_Tick() { NotBuilt_Say("STEAM", "the Steam poll", "Steam is never polled"); }
 
 void GR_ResetDrawState() { GR_Text_Reset(); }

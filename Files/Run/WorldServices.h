@@ -1,7 +1,8 @@
 #pragma once
 // The services of other subsystems that the game step and the room transitions call: the input
-// update and the joystick events (Files/IO), the particle systems (Files/Particle), and those not
-// built yet: the script object collector and the network and Steam polls. Each of the missing ones
+// update and the joystick events (Files/IO), the particle systems (Files/Particle), the socket
+// poll (Files/Networking), and those not built yet: the script object collector and the Steam
+// poll. Each of the missing ones
 // says once on stderr that it is missing and does nothing; what the world needs of them is only
 // that they are called at their place in the step.
 
@@ -9,7 +10,7 @@
 void VM_CollectGarbage();
 // The input update of the step (Files/IO/IO_Main.cpp).
 void IO_Update();
-// The per-step socket and Steam polls.
+// The per-step socket poll (Files/Networking/Network.cpp) and Steam poll.
 void Network_Poll();
 void Steam_Tick();
 // The joystick events of the step (Files/IO/Gamepad_Class.cpp).

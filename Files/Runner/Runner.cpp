@@ -494,7 +494,7 @@ void RunnerFinishRun() {
 
 void RunnerShutdown() {
   Pellux_Finish();
-  Network_CloseAllSockets();
+  Network_Shutdown();
   Steam_Shutdown();
   Highscore_Save();
   Code_Constant_Finish();

@@ -32,6 +32,7 @@
 #include "Files/Steam/Steam.h"
 #include "Support/GameDataTestSupport.h"
 #include "Support/LogCapture.h"
+#include "Support/LoopbackNetwork.h"
 #include "Support/RuntimeErrorCapture.h"
 #include "Support/SaveAreaFixture.h"
 #include "tools/DataWriter/DataWriter.h"
@@ -465,12 +466,13 @@ std::string CallEveryBuiltin(const std::vector<Entry>& table) {
 
 // The subsystems whose rows stand in, all of them: each says its notice once, however often its
 // rows run.
-const char* const kStandInSubsystems[] = {"3D", "PHYSICS JOINTS", "PHYSICS PARTICLES", "NETWORK", "STEAM",
-                                          "OBJECT MODEL"};
+const char* const kStandInSubsystems[] = {"3D", "PHYSICS JOINTS", "PHYSICS PARTICLES", "STEAM", "OBJECT MODEL"};
 
 // In the child process: sweeps the tables of version-1 and version-2 data, then ends 0 when every stand-in subsystem
 // said its notice exactly once and no notice came twice, else names what was wrong on stderr and ends 1.
 [[noreturn]] void SweepAndEnd() {
+  // The network rows run too: they stay on this machine.
+  loopback_network::Install();
   std::string said;
   for (const Data* data : {&kVersion1, &kVersion2}) {
     ReadHeader(*data);

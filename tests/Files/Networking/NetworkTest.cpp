@@ -1,0 +1,1124 @@
+// Sockets, servers and the networking event over loopback: packet assembly, the handshake's
+// bytes, the socket table and the event map, the network built-ins, untrusted lengths and a
+// server of 1,000 clients. Every socket is one the test makes on 127.0.0.1; peers the engine
+// talks to are plain POSIX sockets of the test or the engine's own servers.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Crc32.h"
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/IO/AsyncQueue.h"
+#include "Files/Networking/Network.h"
+#include "Files/Networking/Socket.h"
+#include "Files/Run/RunWorld.h"
+#include "Files/Support/DataStructuresMap.h"
+#include "Support/LogCapture.h"
+#include "Support/LoopbackNetwork.h"
+#include "tools/RunSupport/BuiltinCall.h"
+#include "tools/RunSupport/FakeClock.h"
+
+// A named namespace: the suites of this folder compile in one batch, whose unnamed namespace
+// they would share.
+namespace network_test {
+
+using namespace run_world;
+using builtin_test::Arg;
+using builtin_test::CValue;
+
+constexpr int32_t kOther = 7;
+// Bounds of every wait: far beyond what loopback takes, so only a fault reaches them.
+constexpr auto kWaitBound = std::chrono::seconds(20);
+
+// One networking event as the handler saw it.
+struct NetEvent {
+  std::map<std::string, double> reals;
+  std::string ip;
+  std::vector<uint8_t> payload;  // type 3: the buffer's bytes during the event
+  int32_t bufferSize = -1;       // type 3: the buffer's size during the event
+  double Get(const char* key) const {
+    const auto it = reals.find(key);
+    return it == reals.end() ? -999 : it->second;
+  }
+  int Type() const { return static_cast<int>(Get("type")); }
+};
+
+double MapReal(int32_t map, const char* key) {
+  CValue k(key);
+  const DsMapPair* pair = DsMap_Get(map)->Find(k.v);
+  return pair ? pair->value.real : -999;
+}
+
+// What runs while a peer of the test waits: the engine's poll, so its servers answer.
+std::function<void()> g_pump;
+void Pump() {
+  if (g_pump) g_pump();
+}
+
+// A plain POSIX peer on 127.0.0.1.
+struct Peer {
+  int fd = -1;
+  Peer() = default;
+  explicit Peer(int f) : fd(f) {}
+  Peer(Peer&& o) noexcept : fd(o.fd) { o.fd = -1; }
+  Peer& operator=(Peer&& o) noexcept {
+    std::swap(fd, o.fd);
+    return *this;
+  }
+  ~Peer() {
+    if (fd >= 0) close(fd);
+  }
+  static sockaddr_in Loopback(int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+  }
+  static Peer Connect(int port) {
+    Peer p(socket(AF_INET, SOCK_STREAM, 0));
+    const sockaddr_in a = Loopback(port);
+    EXPECT_EQ(connect(p.fd, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+    return p;
+  }
+  // A listener on a port of the system's choosing.
+  static Peer Listen(int* port, int backlog = 5, bool datagram = false, bool reuse = false) {
+    Peer p(socket(AF_INET, datagram ? SOCK_DGRAM : SOCK_STREAM, 0));
+    const int on = 1;
+    if (reuse) setsockopt(p.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a = Loopback(0);
+    EXPECT_EQ(bind(p.fd, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    if (!datagram) {
+      EXPECT_EQ(listen(p.fd, backlog), 0);
+    }
+    socklen_t length = sizeof a;
+    getsockname(p.fd, reinterpret_cast<sockaddr*>(&a), &length);
+    *port = ntohs(a.sin_port);
+    return p;
+  }
+  Peer Accept() const {
+    pollfd e{fd, POLLIN, 0};
+    EXPECT_EQ(poll(&e, 1, 20000), 1);
+    return Peer(accept(fd, nullptr, nullptr));
+  }
+  void Send(const std::vector<uint8_t>& bytes) const {
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  }
+  // Exactly n bytes, or fewer when the peer closed or the bound passed.
+  std::vector<uint8_t> Read(size_t n) const {
+    std::vector<uint8_t> out;
+    const auto end = std::chrono::steady_clock::now() + kWaitBound;
+    while (out.size() < n && std::chrono::steady_clock::now() < end) {
+      Pump();
+      pollfd e{fd, POLLIN, 0};
+      if (poll(&e, 1, 1) <= 0) continue;
+      uint8_t chunk[4096];
+      const ssize_t got = recv(fd, chunk, std::min(sizeof chunk, n - out.size()), 0);
+      if (got <= 0) break;
+      out.insert(out.end(), chunk, chunk + got);
+    }
+    return out;
+  }
+  // True when the peer closed its end (within the bound).
+  bool SeesClose() const {
+    const auto end = std::chrono::steady_clock::now() + kWaitBound;
+    while (std::chrono::steady_clock::now() < end) {
+      Pump();
+      pollfd e{fd, POLLIN, 0};
+      if (poll(&e, 1, 1) <= 0) continue;
+      uint8_t byte;
+      return recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+    }
+    return false;
+  }
+};
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+  std::vector<uint8_t> out(words.size() * 4);
+  size_t at = 0;
+  for (uint32_t w : words) {
+    net_wire::WriteWord(out.data() + at, w);
+    at += 4;
+  }
+  return out;
+}
+
+std::vector<uint8_t> Framed(const std::string& payload) {
+  std::vector<uint8_t> out = Words({0xDEADC0DE, 12, static_cast<uint32_t>(payload.size())});
+  out.insert(out.end(), payload.begin(), payload.end());
+  return out;
+}
+
+std::vector<uint8_t> Greeting() {
+  std::vector<uint8_t> g(net_wire::kGreeting, net_wire::kGreeting + 18);
+  return g;
+}
+
+const std::vector<uint8_t> kAnswer = Words({0xCAFEBABE, 0xDEADB00B, 16, 0x12345678});
+
+// A port nothing listens on: bound by the test, then closed.
+int ClosedPort() {
+  int port = 0;
+  Peer listener = Peer::Listen(&port);
+  return port;
+}
+
+class NetworkTest : public RunWorld {
+ protected:
+  void SetUp() override {
+    RunWorld::SetUp();
+    int id = -1;
+    if (!Code_Function_Find("network_create_socket", &id)) InitNetworkFunctions();
+    if (!Code_Function_Find("buffer_create", &id)) InitBufferFunctions();
+    Network_Reset();
+    loopback_network::Install();
+    DataWriter::ObjectRecord o = Obj("o_net");
+    o.events[kOther] = {Runs(kNetworkingEvent, [this](CInstance*, CInstance*) { Record(); })};
+    Load({o}, {Room("rm_net", {Placed(0, 100001)})});
+    Run_GameStart();
+    g_pump = [] { Network_Poll(); };
+  }
+  void TearDown() override {
+    g_pump = nullptr;
+    Network_Reset();
+    Buffer_DeleteAll();
+    RunWorld::TearDown();
+  }
+
+  void Record() {
+    const int32_t map = Async_LoadMap();
+    NetEvent e;
+    for (const char* key : {"type", "id", "socket", "buffer", "size", "port", "succeeded"})
+      if (const double v = MapReal(map, key); v != -999) e.reals[key] = v;
+    CValue ipKey("ip");
+    if (const DsMapPair* pair = DsMap_Get(map)->Find(ipKey.v)) e.ip = ScriptValue_GetStringText(&pair->value);
+    if (e.Type() == 3) {
+      IBuffer* const b = Buffer_Get(static_cast<int32_t>(e.Get("buffer")));
+      if (b != nullptr) {
+        e.bufferSize = b->GetSize();
+        e.payload.assign(b->GetData(), b->GetData() + b->GetSize());
+      }
+    }
+    m_events.push_back(e);
+    if (m_onEvent) m_onEvent(m_events.back());
+  }
+
+  // Polls the network until the condition holds (false when the bound passed first).
+  bool PollUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + kWaitBound;
+    while (std::chrono::steady_clock::now() < end) {
+      Network_Poll();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  bool PollForEvents(size_t count) {
+    return PollUntil([&] { return m_events.size() >= count; });
+  }
+  // Polls until the socket of the slot has taken every byte waiting on it.
+  bool PollUntilRead(int32_t id) {
+    return PollUntil([&] {
+      const NetworkEntry* e = Network_Entry(id);
+      return e == nullptr || !e->socket || e->socket->BytesAvailable() == 0;
+    });
+  }
+  int Count(int type) const {
+    int n = 0;
+    for (const NetEvent& e : m_events) n += e.Type() == type;
+    return n;
+  }
+
+  static double Call(const char* name, std::initializer_list<Arg> args) {
+    int id = -1;
+    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+    const CValue r = Builtin_CallId(id, args);
+    return r.Kind() == VALUE_REAL ? r.Real() : -999;
+  }
+  static std::string CallText(const char* name, std::initializer_list<Arg> args) {
+    int id = -1;
+    Code_Function_Find(name, &id);
+    const CValue r = Builtin_CallId(id, args);
+    return r.Kind() == VALUE_STRING ? r.Text() : "<not a string>";
+  }
+  // A fixed buffer holding the bytes.
+  static int32_t BufferOf(const std::string& bytes) {
+    const int32_t b = Buffer_Create(static_cast<int32_t>(bytes.size()), BUFFER_FIXED, 1);
+    std::memcpy(Buffer_Get(b)->GetData(), bytes.data(), bytes.size());
+    return b;
+  }
+  static int ServerPort(int32_t id) { return Network_Entry(id)->server->Listener()->m_port; }
+
+  // A raw server and one connected client: the client's slot.
+  int32_t RawServerWithClient(int32_t* server, Peer* client) {
+    *server = static_cast<int32_t>(Call("network_create_server_raw", {0, 0, 10}));
+    *client = Peer::Connect(ServerPort(*server));
+    EXPECT_TRUE(PollForEvents(1));
+    return static_cast<int32_t>(m_events.back().Get("socket"));
+  }
+
+  std::vector<NetEvent> m_events;
+  std::function<void(const NetEvent&)> m_onEvent;
+};
+
+// ---- Assembly -----------------------------------------------------------------------------
+
+TEST_F(NetworkTest, FramedPacketsAreAssembledAcrossSegmentsAndSplitWithinOne) {
+  int32_t server = -1;
+  Peer client;
+  const int32_t slot = RawServerWithClient(&server, &client);
+  ASSERT_EQ(m_events[0].Type(), 1);
+  EXPECT_EQ(m_events[0].Get("id"), server);
+  EXPECT_EQ(m_events[0].Get("port"), ServerPort(server));
+  EXPECT_EQ(m_events[0].ip, "127.0.0.1");
+  m_events.clear();
+
+  // Header and two bytes, three bytes, the rest: one event once the last byte is in.
+  const std::vector<uint8_t> packet = Framed("0123456789");
+  client.Send({packet.begin(), packet.begin() + 14});
+  ASSERT_TRUE(PollUntilRead(slot));
+  client.Send({packet.begin() + 14, packet.begin() + 17});
+  ASSERT_TRUE(PollUntilRead(slot));
+  EXPECT_TRUE(m_events.empty());
+  client.Send({packet.begin() + 17, packet.end()});
+  ASSERT_TRUE(PollForEvents(1));
+  EXPECT_EQ(m_events[0].Get("id"), slot);
+  EXPECT_EQ(m_events[0].Get("size"), 10);
+  EXPECT_EQ(std::string(m_events[0].payload.begin(), m_events[0].payload.end()), "0123456789");
+
+  // Two packets in one segment: two events.
+  std::vector<uint8_t> two = Framed("ab");
+  const std::vector<uint8_t> second = Framed("cde");
+  two.insert(two.end(), second.begin(), second.end());
+  client.Send(two);
+  ASSERT_TRUE(PollForEvents(3));
+  EXPECT_EQ(std::string(m_events[1].payload.begin(), m_events[1].payload.end()), "ab");
+  EXPECT_EQ(std::string(m_events[2].payload.begin(), m_events[2].payload.end()), "cde");
+
+  // Five bytes at the start of a packet: a raw piece of five.
+  client.Send({'h', 'e', 'l', 'l', 'o'});
+  ASSERT_TRUE(PollForEvents(4));
+  EXPECT_EQ(m_events[3].Get("size"), 5);
+  EXPECT_EQ(std::string(m_events[3].payload.begin(), m_events[3].payload.end()), "hello");
+}
+
+TEST_F(NetworkTest, ALargePacketGrowsTheBufferOnceAndItsEventBufferLivesOnlyDuringTheEvent) {
+  int port = 0;
+  Peer listener = Peer::Listen(&port);
+  const int32_t id = static_cast<int32_t>(Call("network_create_socket", {0}));
+  EXPECT_EQ(id, 0);
+  ASSERT_EQ(Call("network_connect_raw", {id, "127.0.0.1", port}), 0);
+  Peer peer = listener.Accept();
+  const int capacityBefore = Network_Entry(id)->socket->ReceiveCapacity();
+  EXPECT_EQ(capacityBefore, 64 * 1024);
+
+  std::string payload(100000, '\0');
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7);
+  peer.Send(Framed(payload));
+  const std::vector<uint8_t> expected(payload.begin(), payload.end());
+  ASSERT_TRUE(PollForEvents(1));
+  EXPECT_EQ(m_events.size(), 1u);
+  EXPECT_EQ(Network_Entry(id)->socket->ReceiveCapacity(), 100012);
+  EXPECT_EQ(m_events[0].Get("size"), 100000);
+  EXPECT_EQ(m_events[0].bufferSize, 100000);
+  EXPECT_EQ(m_events[0].payload, expected);
+  EXPECT_EQ(Buffer_Get(static_cast<int32_t>(m_events[0].Get("buffer"))), nullptr);
+  EXPECT_EQ(Async_LoadMap(), -1);
+}
+
+TEST_F(NetworkTest, RawBytesWaitingAtOnceOnAServersClientArriveAsOneEvent) {
+  int32_t server = -1;
+  Peer client;
+  const int32_t slot = RawServerWithClient(&server, &client);
+  m_events.clear();
+  const std::vector<uint8_t> raw(10 * 1024, 'r');
+  client.Send(raw);
+  qxSocket* const socket = Network_Entry(slot)->socket.get();
+  const auto end = std::chrono::steady_clock::now() + kWaitBound;
+  while (socket->BytesAvailable() < 10 * 1024 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(PollForEvents(1));
+  ASSERT_EQ(m_events.size(), 1u);
+  EXPECT_EQ(m_events[0].Get("size"), 10 * 1024);
+  EXPECT_EQ(socket->ReceiveCapacity(), 16 * 1024);  // 4 KB doubled twice
+}
+
+TEST_F(NetworkTest, NetworkDebugDumpsWhatIsSent) {
+  int port = 0;
+  Peer listener = Peer::Listen(&port);
+  const int32_t id = static_cast<int32_t>(Call("network_create_socket", {0}));
+  ASSERT_EQ(Call("network_connect_raw", {id, "localhost", port}), 0);
+  Peer peer = listener.Accept();
+  const int32_t buffer = BufferOf("abc");
+  RunnerLogCapture log;
+  g_RunOptions.networkDebug = true;
+  EXPECT_EQ(Call("network_send_packet", {id, buffer, 3}), 15);
+  g_RunOptions.networkDebug = false;
+  EXPECT_EQ(log.Text(), "WRI : 00000000 ::  61 62 63\t a b c\n");
+  EXPECT_EQ(peer.Read(15), Framed("abc"));
+}
+
+// ---- Handshake ----------------------------------------------------------------------------
+
+TEST_F(NetworkTest, TheHandshakeBytesAndTheClientLimit) {
+  RunnerLogCapture log;
+  const int32_t server = static_cast<int32_t>(Call("network_create_server", {0, 0, 2}));
+  const int port = ServerPort(server);
+  Peer first = Peer::Connect(port);
+  ASSERT_TRUE(PollUntil([&] { return Network_Entry(server)->server->ClientCount() == 1; }));
+  EXPECT_EQ(first.Read(18), Greeting());
+  EXPECT_TRUE(m_events.empty());  // not raw: no event before the answer
+  first.Send(kAnswer);
+  ASSERT_TRUE(PollForEvents(1));
+  EXPECT_EQ(first.Read(12), Words({0xDEAFBEAD, 0xF00DBEEB, 12}));
+  EXPECT_EQ(m_events[0].Type(), 1);
+
+  Peer second = Peer::Connect(port);
+  ASSERT_TRUE(PollUntil([&] { return Network_Entry(server)->server->ClientCount() == 2; }));
+  EXPECT_EQ(second.Read(18), Greeting());
+  second.Send(kAnswer);
+  ASSERT_TRUE(PollForEvents(2));
+
+  log.Clear();
+  Peer third = Peer::Connect(port);
+  EXPECT_EQ(third.Read(6), (std::vector<uint8_t>{'O', 'Z', ':', 'B', 'Y', 'E'}));
+  EXPECT_TRUE(third.SeesClose());
+  EXPECT_TRUE(log.Contains("Client Refused: 127.0.0.1\n"));
+
+  // One leaves: its disconnect, then a new client is greeted again.
+  const double firstSlot = m_events[0].Get("socket");
+  first = Peer();
+  ASSERT_TRUE(PollForEvents(3));
+  EXPECT_EQ(m_events[2].Type(), 2);
+  EXPECT_EQ(m_events[2].Get("socket"), firstSlot);
+  Peer fourth = Peer::Connect(port);
+  PollUntil([&] { return Network_Entry(server)->server->ClientCount() == 2; });
+  EXPECT_EQ(fourth.Read(18), Greeting());
+}
+
+TEST_F(NetworkTest, AWrongAnswerOrAnEarlyCloseRaisesNothing) {
+  RunnerLogCapture log;
+  const int32_t server = static_cast<int32_t>(Call("network_create_server", {0, 0, 5}));
+  Peer wrong = Peer::Connect(ServerPort(server));
+  EXPECT_EQ(wrong.Read(18), Greeting());
+  wrong.Send(Words({0xCAFEBABE, 0xDEADB00B, 17, 0}));
+  EXPECT_TRUE(PollUntil([&] { return log.Contains("ERROR: login failed\n"); }));
+  EXPECT_TRUE(wrong.SeesClose());
+
+  Peer early = Peer::Connect(ServerPort(server));
+  EXPECT_EQ(early.Read(18), Greeting());
+  early = Peer();
+  EXPECT_TRUE(PollUntil([&] { return log.Contains("Disconnected"); }));
+  EXPECT_EQ(Network_Entry(server)->server->ClientCount(), 0);
+  EXPECT_TRUE(m_events.empty());
+}
+
+TEST_F(NetworkTest, ABlockingConnectShakesHandsWithAnEngineServer) {
+  RunnerLogCapture log;
+  const int32_t server = static_cast<int32_t>(Call("network_create_server", {0, 0, 5}));
+  const int32_t id = static_cast<int32_t>(Call("network_create_socket", {0}));
+  EXPECT_EQ(Call("network_connect", {id, "loop.test", ServerPort(server)}), 0);
+  EXPECT_TRUE(log.Contains("Socket Connected.\n"));
+  ASSERT_EQ(m_events.size(), 1u);
+  EXPECT_EQ(m_events[0].Type(), 1);
+  EXPECT_EQ(m_events[0].Get("id"), server);
+
+  // A framed packet from the script's socket reaches the server's client as data.
+  const int32_t buffer = BufferOf("ping");
+  EXPECT_EQ(Call("network_send_packet", {id, buffer, 4}), 16);
+  ASSERT_TRUE(PollForEvents(2));
+  EXPECT_EQ(m_events[1].Get("id"), m_events[0].Get("socket"));
+  EXPECT_EQ(std::string(m_events[1].payload.begin(), m_events[1].payload.end()), "ping");
+}
+
+TEST_F(NetworkTest, NonBlockingConnectsEndInAResultEvent) {
+  EXPECT_EQ(Call("network_set_config", {1, 1}), 0);
+  const int32_t server = static_cast<int32_t>(Call("network_create_server", {0, 0, 5}));
+  const int32_t good = static_cast<int32_t>(Call("network_create_socket", {0}));
+  EXPECT_EQ(Call("network_connect", {good, "127.0.0.1", ServerPort(server)}), 0);
+  ASSERT_TRUE(PollUntil([&] { return Count(4) == 1; }));
+  const NetEvent* result = nullptr;
+  for (const NetEvent& e : m_events)
+    if (e.Type() == 4) result = &e;
+  EXPECT_EQ(result->Get("succeeded"), 1);
+  EXPECT_EQ(result->Get("socket"), good);
+  EXPECT_EQ(result->Get("id"), good);
+  EXPECT_EQ(Count(1), 1);  // the server saw the answer
+
+  m_events.clear();
+  const int32_t refused = static_cast<int32_t>(Call("network_create_socket", {0}));
+  EXPECT_EQ(Call("network_connect", {refused, "127.0.0.1", ClosedPort()}), 0);
+  ASSERT_TRUE(PollForEvents(1));
+  EXPECT_EQ(m_events[0].Type(), 4);
+  EXPECT_EQ(m_events[0].Get("succeeded"), 0);
+
+  // A greeting followed by more bytes fails the handshake.
+  m_events.clear();
+  int port = 0;
+  Peer listener = Peer::Listen(&port);
+  const int32_t greedy = static_cast<int32_t>(Call("network_create_socket", {0}));
+  EXPECT_EQ(Call("network_connect", {greedy, "127.0.0.1", port}), 0);
+  Peer peer = listener.Accept();
+  std::vector<uint8_t> greeting = Greeting();
+  greeting.push_back('x');
+  peer.Send(greeting);
+  ASSERT_TRUE(PollForEvents(1));
+  EXPECT_EQ(m_events[0].Get("succeeded"), 0);
+}
+
+TEST_F(NetworkTest, ABlockingConnectGivesUpAfterTheTimeOutAndARefusalAtOnce) {
+  RunnerLogCapture log;
+  // A listener whose queue the test fills answers no further connection.
+  int port = 0;
+  Peer listener = Peer::Listen(&port, 0);
+  std::vector<Peer> fillers;
+  for (int i = 0; i < 8; ++i) {
+    Peer p(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    const sockaddr_in a = Peer::Loopback(port);
+    connect(p.fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    fillers.push_back(std::move(p));
+  }
+  EXPECT_EQ(Call("network_set_config", {0, 300}), 0);
+  const int32_t id = static_cast<int32_t>(Call("network_create_socket", {0}));
+  EXPECT_EQ(Call("network_connect", {id, "127.0.0.1", port}), -1);
+  EXPECT_TRUE(log.Contains("Socket timeout connecting\n")) << log.Text();
+
+  log.Clear();
+  EXPECT_EQ(Call("network_set_config", {0, 50000}), 0);
+  EXPECT_EQ(Call("network_connect_raw", {id, "127.0.0.1", ClosedPort()}), -1);
+  EXPECT_TRUE(log.Contains("Connection refused")) << log.Text();
+}
+
+// The limits of a non-blocking connect and handshake are the connect time-out on the engine's
+// clock: a peer that never greets, and a listener that never answers, fail once it has passed.
+TEST_F(NetworkTest, NonBlockingConnectAndHandshakeGiveUpWhenTheTimeOutPasses) {
+  CFakeClock clock(1000000);
+  RunnerLogCapture log;
+  EXPECT_EQ(Call("network_set_config", {1, 1}), 0);
+  EXPECT_EQ(Call("network_set_config", {0, 1000}), 0);
+  int port = 0;
+  Peer silent = Peer::Listen(&port);
+  const int32_t id = static_cast<int32_t>(Call("network_create_socket", {0}));
+  EXPECT_EQ(Call("network_connect", {id, "127.0.0.1", port}), 0);
+  Peer peer = silent.Accept();
+  ASSERT_TRUE(PollUntil([&] { return log.Contains("handshake wait1 0 < 18"); }));
+  Network_Poll();
+  EXPECT_TRUE(m_events.empty());
+  clock.Advance(1500000);
+  Network_Poll();
+  ASSERT_EQ(m_events.size(), 1u);
+  EXPECT_EQ(m_events[0].Get("succeeded"), 0);
+  EXPECT_TRUE(log.Contains("handshake wait1 time_expired"));
+
+  // A listener whose queue is full never answers the connect itself.
+  m_events.clear();
+  int fullPort = 0;
+  Peer full = Peer::Listen(&fullPort, 0);
+  std::vector<Peer> fillers;
+  for (int i = 0; i < 8; ++i) {
+    Peer p(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    const sockaddr_in a = Peer::Loopback(fullPort);
+    connect(p.fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    fillers.push_back(std::move(p));
+  }
+  const int32_t waiting = static_cast<int32_t>(Call("network_create_socket", {0}));
+  EXPECT_EQ(Call("network_connect_raw", {waiting, "127.0.0.1", fullPort}), 0);
+  Network_Poll();
+  EXPECT_TRUE(m_events.empty());
+  clock.Advance(1500000);
+  Network_Poll();
+  ASSERT_EQ(m_events.size(), 1u);
+  EXPECT_EQ(m_events[0].Get("socket"), waiting);
+  EXPECT_EQ(m_events[0].Get("succeeded"), 0);
+}
+
+TEST_F(NetworkTest, ABindToAPortInTimeWaitSucceedsOnTheRetry) {
+  int port = 0;
+  {
+    // Linux lets a bind share a port with a connection in TIME_WAIT only when both sides set
+    // SO_REUSEADDR: the accepted connection takes it from this listener.
+    Peer listener = Peer::Listen(&port, 5, false, true);
+    Peer client = Peer::Connect(port);
+    Peer accepted = listener.Accept();
+    accepted = Peer();  // the listening side closes first, so its port stays in TIME_WAIT
+    EXPECT_TRUE(client.SeesClose());
+  }
+  RunnerLogCapture log;
+  const double server = Call("network_create_server", {0, port, 5});
+  EXPECT_GE(server, 0) << log.Text();
+  EXPECT_TRUE(log.Contains("): Can't bind port\nSetting SO_REUSEADDR and retrying...")) << log.Text();
+  EXPECT_FALSE(log.Contains("even with SO_REUSEADDR"));
+}
+
+// ---- Table, events and built-ins ------------------------------------------------------------
+
+TEST_F(NetworkTest, AFullTableRefusesAClientWithinTheLimitWithoutCountingIt) {
+  RunnerLogCapture log;
+  const int32_t server = static_cast<int32_t>(Call("network_create_server", {0, 0, 5}));
+  for (int i = 1; i < kNetworkSlots; ++i) ASSERT_EQ(Call("network_create_socket", {0}), i);
+  Error_Reset();
+  EXPECT_EQ(Call("network_create_socket", {0}), -1);
+  EXPECT_NE(std::string(Error_LastText()).find("Cannot allocate any more sockets"), std::string::npos);
+  Peer client = Peer::Connect(ServerPort(server));
+  EXPECT_EQ(client.Read(6), (std::vector<uint8_t>{'O', 'Z', ':', 'B', 'Y', 'E'}));
+  EXPECT_EQ(Network_Entry(server)->server->ClientCount(), 0);
+  EXPECT_TRUE(log.Contains("Client Refused: 127.0.0.1\n"));
+}
+
+TEST_F(NetworkTest, SlotsAreReusedAndAsyncLoadIsOnlySetDuringEvents) {
+  EXPECT_EQ(Call("network_create_socket", {0}), 0);
+  EXPECT_EQ(Call("network_create_socket", {1}), 1);
+  Call("network_destroy", {0});
+  EXPECT_EQ(Call("network_create_socket", {0}), 0);
+  EXPECT_EQ(Async_LoadMap(), -1);
+  Call("network_destroy", {5000});  // nothing
+}
+
+TEST_F(NetworkTest, ClientsOutliveTheirServerAndHandlersMayDestroyWhatRaisedTheirEvent) {
+  int32_t server = -1;
+  Peer client;
+  const int32_t slot = RawServerWithClient(&server, &client);
+  m_events.clear();
+  Call("network_destroy", {server});
+  client.Send(Framed("after"));
+  ASSERT_TRUE(PollForEvents(1));
+  EXPECT_EQ(m_events[0].Get("id"), slot);
+  // Destroying the client closes it and raises no disconnect.
+  Call("network_destroy", {slot});
+  EXPECT_TRUE(client.SeesClose());
+  Network_Poll();
+  EXPECT_EQ(m_events.size(), 1u);
+
+  // A handler that destroys its own socket, then one that destroys the server, mid-read.
+  m_events.clear();
+  int32_t server2 = -1;
+  Peer client2;
+  const int32_t slot2 = RawServerWithClient(&server2, &client2);
+  m_onEvent = [&](const NetEvent& e) {
+    if (e.Type() == 3) Call("network_destroy", {e.Get("id")});
+  };
+  std::vector<uint8_t> two = Framed("one");
+  const std::vector<uint8_t> more = Framed("two");
+  two.insert(two.end(), more.begin(), more.end());
+  client2.Send(two);
+  ASSERT_TRUE(PollUntil([&] { return Count(3) >= 1; }));
+  EXPECT_EQ(Network_Entry(slot2), nullptr);
+  EXPECT_TRUE(client2.SeesClose());
+
+  Peer client3 = Peer::Connect(ServerPort(server2));
+  ASSERT_TRUE(PollUntil([&] { return Count(1) >= 2; }));
+  m_onEvent = [&](const NetEvent& e) {
+    if (e.Type() == 3) Call("network_destroy", {server2});
+  };
+  client3.Send(two);
+  ASSERT_TRUE(PollUntil([&] { return Count(3) >= 2; }));
+  EXPECT_EQ(Network_Entry(server2), nullptr);
+  m_onEvent = nullptr;
+}
+
+TEST_F(NetworkTest, TheEventMapIsRemadeWhenAHandlerDestroyedIt) {
+  int32_t server = -1;
+  Peer client;
+  RawServerWithClient(&server, &client);
+  // The handler destroys async_load; the script then makes a map of its own in that index.
+  int32_t scriptMap = -1;
+  m_onEvent = [&](const NetEvent&) {
+    DsMap_Destroy(Async_LoadMap());
+    scriptMap = DsMap_Create();
+    DsMap_AddDoubleDirect(scriptMap, "mine", 1);
+    m_onEvent = nullptr;
+  };
+  client.Send(Framed("x"));
+  ASSERT_TRUE(PollForEvents(2));
+  client.Send(Framed("y"));
+  ASSERT_TRUE(PollForEvents(3));
+  EXPECT_EQ(MapReal(scriptMap, "mine"), 1);
+  EXPECT_EQ(std::string(m_events[2].payload.begin(), m_events[2].payload.end()), "y");
+}
+
+// A handler that deletes the event's buffer and makes one of its own in that index keeps it.
+TEST_F(NetworkTest, TheEventBufferIsDeletedOnlyWhileItsIndexStillHoldsIt) {
+  int32_t server = -1;
+  Peer client;
+  RawServerWithClient(&server, &client);
+  int32_t mine = -1;
+  m_onEvent = [&](const NetEvent& e) {
+    const int32_t index = static_cast<int32_t>(e.Get("buffer"));
+    Buffer_Delete(index);
+    mine = Buffer_Create(8, BUFFER_GROW, 1);
+    EXPECT_EQ(mine, index);
+    m_onEvent = nullptr;
+  };
+  client.Send(Framed("x"));
+  ASSERT_TRUE(PollForEvents(2));
+  EXPECT_NE(Buffer_Get(mine), nullptr);
+}
+
+TEST_F(NetworkTest, BuiltinChecksAndMessages) {
+  struct Case {
+    const char* what;
+    std::function<double()> call;
+    double expected;
+    const char* message;  // "" for none
+  };
+  const int32_t buffer = BufferOf("0123456789");
+  const int32_t free = 7;
+  const std::vector<Case> cases = {
+      {"max clients 1015",
+       [] {
+         return Call("network_create_server", {0, 0, 1015});
+       },
+       -1, "Maximum number of clients for server must be less than 1014 on this platform"},
+      {"max clients 0",
+       [] {
+         return Call("network_create_server", {0, 0, 0});
+       },
+       -1, "Maximum number of clients for server cannot be less than 1"},
+      {"unknown option",
+       [] {
+         return Call("network_set_config", {7, 0});
+       },
+       -1, "network_set_config : unknown parameter"},
+      {"send to 1024",
+       [&] {
+         return Call("network_send_packet", {1024, buffer, 3});
+       },
+       -1, ""},
+      {"send to a free id",
+       [&] {
+         return Call("network_send_packet", {free, buffer, 3});
+       },
+       -1, ""},
+      {"send a missing buffer",
+       [] {
+         return Call("network_send_raw", {0, 99, 3});
+       },
+       -1, ""},
+      {"port as a string",
+       [] {
+         return Call("network_connect", {0, "127.0.0.1", "80"});
+       },
+       -1, "Illegal argument type"},
+      {"connect id 1024",
+       [] {
+         return Call("network_connect", {1024, "127.0.0.1", 80});
+       },
+       -1, "Illegal socket index"},
+      {"connect a free id",
+       [&] {
+         return Call("network_connect_raw", {free, "127.0.0.1", 80});
+       },
+       -1, "Illegal socket index"},
+      {"reliable on a free id",
+       [&] {
+         return Call("network_set_config", {2, free});
+       },
+       -1, ""},
+      {"broadcast without buffer",
+       [] {
+         return Call("network_send_broadcast", {0, 9, 99, 3});
+       },
+       -1, "Illegal Buffer ID"},
+  };
+  ASSERT_EQ(Call("network_create_socket", {1}), 0);
+  for (const Case& c : cases) {
+    Error_Reset();
+    EXPECT_EQ(c.call(), c.expected) << c.what;
+    const std::string said = Error_LastText();
+    if (*c.message == '\0') {
+      EXPECT_EQ(said, "") << c.what;
+    } else {
+      EXPECT_NE(said.find(c.message), std::string::npos) << c.what << ": " << said;
+    }
+  }
+  Error_Reset();
+  EXPECT_EQ(Call("network_create_server", {0, 0, 1014}), 1);
+  EXPECT_EQ(Call("network_send_packet", {0, buffer, -1}), -1);
+}
+
+TEST_F(NetworkTest, DatagramsAndBroadcasts) {
+  int port = 0;
+  Peer receiver = Peer::Listen(&port, 0, true);
+  const int32_t id = static_cast<int32_t>(Call("network_create_socket", {1}));
+  const int32_t buffer = BufferOf("0123456789");
+  EXPECT_EQ(Call("network_send_udp", {id, "127.0.0.1", port, buffer, 10}), 22);
+  EXPECT_EQ(Call("network_send_udp_raw", {id, "loop.test", port, buffer, 10}), 10);
+  EXPECT_EQ(Call("network_send_udp_raw", {id, "loop.test", port, buffer, 100}), 10);  // cut to the buffer
+  EXPECT_EQ(receiver.Read(22), Framed("0123456789"));
+
+  qxSocket* const socket = Network_Entry(id)->socket.get();
+  EXPECT_EQ(socket->m_broadcastHandle, kNetNone);
+  EXPECT_EQ(Call("network_send_broadcast", {id, port, buffer, 4}), 4);
+  const NetHandle made = socket->m_broadcastHandle;
+  EXPECT_NE(made, kNetNone);
+  EXPECT_EQ(Call("network_send_broadcast", {id, port, buffer, 4}), 4);
+  EXPECT_EQ(socket->m_broadcastHandle, made);
+
+  // A UDP server raises datagrams under its own id with each sender's address.
+  const int32_t server = static_cast<int32_t>(Call("network_create_server", {1, 0, 5}));
+  EXPECT_EQ(Call("network_send_udp", {id, "127.0.0.1", ServerPort(server), buffer, 10}), 22);
+  ASSERT_TRUE(PollForEvents(1));
+  EXPECT_EQ(m_events[0].Get("id"), server);
+  EXPECT_EQ(m_events[0].Get("size"), 10);
+  EXPECT_EQ(m_events[0].ip, "127.0.0.1");
+}
+
+TEST_F(NetworkTest, ResolveAnswersLocalhostAndDottedTextWithoutTheResolver) {
+  EXPECT_EQ(CallText("network_resolve", {"localhost"}), "127.0.0.1");
+  EXPECT_EQ(CallText("network_resolve", {"10.1.2.3"}), "10.1.2.3");
+  EXPECT_EQ(loopback_network::g_resolverCalls, 0);
+  EXPECT_EQ(CallText("network_resolve", {"loop.test"}), "127.0.0.1");
+  EXPECT_EQ(CallText("network_resolve", {"nowhere.test"}), "");
+  EXPECT_EQ(loopback_network::g_resolverCalls, 2);
+}
+
+// ---- Untrusted input ------------------------------------------------------------------------
+
+TEST_F(NetworkTest, LengthsPastTheLimitsAreRefusedAndTheStreamClosed) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  const std::vector<Case> cases = {
+      {"payload over 16 MiB", Words({0xDEADC0DE, 12, (16u << 20) + 1})},
+      {"debugger total below 16", Words({0xBE11C0DE, 44, 15})},
+      {"debugger total over 16 MiB", Words({0xBE11C0DE, 44, 0xFFFFFFFF})},
+  };
+  for (const Case& c : cases) {
+    RunnerLogCapture log;
+    m_events.clear();
+    int32_t server = -1;
+    Peer client;
+    RawServerWithClient(&server, &client);
+    client.Send(c.bytes);
+    EXPECT_TRUE(client.SeesClose()) << c.what;
+    EXPECT_TRUE(PollUntil([&] { return log.Contains("refused"); })) << c.what;
+    EXPECT_EQ(Count(3), 0) << c.what;
+    Call("network_destroy", {server});
+  }
+
+  // A datagram shorter than its header announces.
+  RunnerLogCapture log;
+  m_events.clear();
+  const int32_t id = static_cast<int32_t>(Call("network_create_socket_ext", {1, 0}));
+  ASSERT_GE(id, 0);
+  const int port = Net_LocalPort(Network_Entry(id)->socket->m_handle);
+  Peer sender(socket(AF_INET, SOCK_DGRAM, 0));
+  const std::vector<uint8_t> shortDatagram = Words({0xDEADC0DE, 12, 100, 1});
+  const sockaddr_in to = Peer::Loopback(port);
+  ASSERT_EQ(sendto(sender.fd, shortDatagram.data(), shortDatagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                   sizeof to),
+            16);
+  EXPECT_TRUE(PollUntil([&] { return log.Contains("refused"); }));
+  EXPECT_TRUE(m_events.empty());
+}
+
+// ---- Scale ----------------------------------------------------------------------------------
+
+TEST_F(NetworkTest, OneServerHoldsAThousandClients) {
+  constexpr int kClients = 1000;
+  const RunnerLogCapture quiet;  // a line per client
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  ASSERT_GE(limit.rlim_max, rlim_t{2 * kClients + 100})
+      << "the hard descriptor limit is too low for this test: raise it (ulimit -Hn) to 2100 or more";
+  limit.rlim_cur = limit.rlim_max;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+
+  const int32_t server = static_cast<int32_t>(Call("network_create_server", {0, 0, 1014}));
+  const int port = ServerPort(server);
+  std::vector<Peer> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(Peer::Connect(port));
+    ASSERT_EQ(clients.back().Read(18).size(), 18u) << "client " << i;
+    clients.back().Send(kAnswer);
+    ASSERT_TRUE(PollUntil([&] { return Count(1) == i + 1; })) << "client " << i;
+  }
+  for (int i = 0; i < kClients; ++i) clients[static_cast<size_t>(i)].Send(Framed(std::to_string(i)));
+  ASSERT_TRUE(PollUntil([&] { return Count(3) == kClients; }));
+  std::map<double, std::string> bySocket;
+  for (const NetEvent& e : m_events)
+    if (e.Type() == 3) bySocket[e.Get("id")] = std::string(e.payload.begin(), e.payload.end());
+  EXPECT_EQ(bySocket.size(), static_cast<size_t>(kClients));
+  clients.clear();
+  EXPECT_TRUE(PollUntil([&] { return Count(2) == kClients; }));
+  EXPECT_EQ(Network_Entry(server)->server->ClientCount(), 0);
+}
+
+// ---- Reliable UDP -------------------------------------------------------------------------
+
+// A plain UDP socket of the test between two engine sockets: what one sends to it, it can hand
+// to the other, drop, send twice or change, and it can send packets of its own making.
+struct Relay {
+  Peer socket;
+  int port = 0;
+  int a = 0;  // the engine sockets' ports
+  int b = 0;
+  struct Datagram {
+    int from = 0;
+    std::vector<uint8_t> bytes;
+    uint32_t Word(int i) const { return net_wire::ReadWord(bytes.data() + i * 4); }
+  };
+  Relay() { socket = Peer::Listen(&port, 0, true); }
+  // The next datagram, polling the engine meanwhile; from 0 when the bound passed.
+  Datagram Next() const {
+    Datagram d;
+    const auto end = std::chrono::steady_clock::now() + kWaitBound;
+    while (std::chrono::steady_clock::now() < end) {
+      Pump();
+      pollfd e{socket.fd, POLLIN, 0};
+      if (poll(&e, 1, 1) <= 0) continue;
+      uint8_t bytes[4096];
+      sockaddr_in from{};
+      socklen_t length = sizeof from;
+      const ssize_t got = recvfrom(socket.fd, bytes, sizeof bytes, 0, reinterpret_cast<sockaddr*>(&from), &length);
+      if (got < 0) break;
+      d.from = ntohs(from.sin_port);
+      d.bytes.assign(bytes, bytes + got);
+      return d;
+    }
+    return d;
+  }
+  void SendTo(int to, const std::vector<uint8_t>& bytes) const {
+    const sockaddr_in address = Peer::Loopback(to);
+    ASSERT_EQ(
+        sendto(socket.fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&address), sizeof address),
+        static_cast<ssize_t>(bytes.size()));
+  }
+  void Forward(const Datagram& d) const { SendTo(d.from == a ? b : a, d.bytes); }
+};
+
+// {CRC, kind, number} + payload, the CRC made right.
+std::vector<uint8_t> RelyPacket(uint32_t kind, uint32_t sequence, const std::string& payload) {
+  std::vector<uint8_t> out = Words({0, kind, sequence});
+  out.insert(out.end(), payload.begin(), payload.end());
+  net_wire::WriteWord(out.data(), CRC32_Bytes(out.data() + 4, static_cast<int64_t>(out.size()) - 4));
+  return out;
+}
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+class ReliableUdpTest : public NetworkTest {
+ protected:
+  void SetUp() override {
+    NetworkTest::SetUp();
+    m_a = MakeSocket(&m_relay.a);
+    m_b = MakeSocket(&m_relay.b);
+    m_payload = BufferOf("0123456789");
+  }
+  int32_t MakeSocket(int* port) {
+    const int32_t id = static_cast<int32_t>(Call("network_create_socket_ext", {1, 0}));
+    EXPECT_GE(id, 0);
+    Call("network_set_config", {2, id});
+    *port = Net_LocalPort(Network_Entry(id)->socket->m_handle);
+    return id;
+  }
+  double SendFromA(int size = 10) {
+    return Call("network_send_udp", {m_a, "127.0.0.1", m_relay.port, m_payload, size});
+  }
+  // The next datagram of the kind from the side; others are skipped (resends, the other
+  // side's acknowledgements).
+  Relay::Datagram NextFrom(int port, uint32_t kind = 2) {
+    for (;;) {
+      Relay::Datagram d = m_relay.Next();
+      if (d.from == 0 || (d.from == port && d.bytes.size() >= 12 && d.Word(1) == kind)) return d;
+    }
+  }
+  bool Pending(int32_t socketId, uint32_t sequence) const {
+    for (const RelyPending& p : g_Network.relyPending)
+      if (p.socketId == socketId && p.sequence == sequence) return true;
+    return false;
+  }
+
+  CFakeClock m_clock{1000000};
+  Relay m_relay;
+  int32_t m_a = -1;
+  int32_t m_b = -1;
+  int32_t m_payload = -1;
+};
+
+TEST_F(ReliableUdpTest, ASendIsOneNumberedChecksummedDatagramAndRawSendsStayRaw) {
+  const uint8_t abc[] = {'a', 'b', 'c'};
+  EXPECT_EQ(CRC32_Bytes(abc, 3), 0xCADBBE3Du);
+
+  EXPECT_EQ(SendFromA(), 10);
+  const Relay::Datagram first = m_relay.Next();
+  ASSERT_EQ(first.bytes.size(), 22u);
+  EXPECT_EQ(first.from, m_relay.a);
+  EXPECT_EQ(first.Word(0), CRC32_Bytes(first.bytes.data() + 4, 18));
+  EXPECT_EQ(first.Word(1), 1u);
+  EXPECT_EQ(first.Word(2), 1u);  // the counter starts at 1
+  EXPECT_EQ(std::string(first.bytes.begin() + 12, first.bytes.end()), "0123456789");
+
+  EXPECT_EQ(SendFromA(0), -4);
+  EXPECT_EQ(m_relay.Next().Word(2), 2u);
+  EXPECT_EQ(Call("network_send_udp_raw", {m_a, "127.0.0.1", m_relay.port, m_payload, 10}), 10);
+  const Relay::Datagram raw = m_relay.Next();
+  EXPECT_EQ(std::string(raw.bytes.begin(), raw.bytes.end()), "0123456789");
+  // Every socket draws on the one counter.
+  EXPECT_EQ(Call("network_send_udp", {m_b, "127.0.0.1", m_relay.port, m_payload, 3}), 3);
+  EXPECT_EQ(m_relay.Next().Word(2), 3u);
+}
+
+TEST_F(ReliableUdpTest, NewPacketsAreRaisedOnceAndBadOnesDroppedWithALine) {
+  RunnerLogCapture log;
+  const std::string from = "127.0.0.1:" + std::to_string(m_relay.port);
+  SendFromA();
+  const Relay::Datagram packet = m_relay.Next();
+  m_relay.Forward(packet);
+  ASSERT_TRUE(PollForEvents(1));
+  EXPECT_EQ(m_events[0].Get("id"), m_b);
+  EXPECT_EQ(m_events[0].Get("size"), 10);
+  EXPECT_EQ(std::string(m_events[0].payload.begin(), m_events[0].payload.end()), "0123456789");
+
+  std::vector<uint8_t> flipped = packet.bytes;
+  flipped[15] ^= 0x40;
+  std::vector<uint8_t> wrongKind = RelyPacket(7, 60, "x");
+  // Each of these raises nothing; the marker after them shows they were read.
+  struct Case {
+    std::vector<uint8_t> bytes;
+    std::string line;
+  };
+  const std::vector<Case> dropped = {
+      {packet.bytes, "Already received packet 1 from " + from + "\n"},
+      {flipped, "RELY: crc on incoming packet from " + from + " does not match, discarding!\n"},
+      {wrongKind, "RELY: malformed packet from " + from + " (unknown type).  discarding!\n"},
+      {Cut(RelyPacket(1, 61, ""), 11), "shorter than its header"},
+      {Cut(RelyPacket(0, 0, ""), 7), "shorter than its header"},
+      {{1, 2, 3}, "shorter than its header"},
+  };
+  for (const Case& c : dropped) {
+    log.Clear();
+    m_events.clear();
+    m_relay.SendTo(m_relay.b, c.bytes);
+    m_relay.SendTo(m_relay.b, RelyPacket(0, 0, "mark"));  // kind 0: the payload from offset 8
+    ASSERT_TRUE(PollForEvents(1));
+    ASSERT_EQ(m_events.size(), 1u) << c.line;
+    EXPECT_EQ(m_events[0].Get("size"), 8) << c.line;  // the number word and "mark"
+    EXPECT_NE(log.Text().find(c.line), std::string::npos) << log.Text();
+    EXPECT_EQ(std::count(log.Text().begin(), log.Text().end(), '\n'), 1) << log.Text();
+  }
+  // Only the kind's low byte counts.
+  m_events.clear();
+  m_relay.SendTo(m_relay.b, RelyPacket(0x101, 62, "hi"));
+  ASSERT_TRUE(PollForEvents(1));
+  EXPECT_EQ(std::string(m_events[0].payload.begin(), m_events[0].payload.end()), "hi");
+}
+
+TEST_F(ReliableUdpTest, ALostAcknowledgementIsMadeGoodByResends) {
+  RunnerLogCapture log;
+  SendFromA();
+  const Relay::Datagram packet = m_relay.Next();
+  m_relay.Forward(packet);
+  ASSERT_TRUE(PollForEvents(1));
+  // No acknowledgement before the interval is over; just after it, one listing the number.
+  m_clock.Advance(900000);
+  Network_Poll();
+  ASSERT_EQ(g_Network.relyPeers.size(), 1u);
+  EXPECT_EQ(g_Network.relyPeers.front().tail - g_Network.relyPeers.front().head, 1);  // still waiting
+  m_clock.Advance(200000);
+  const Relay::Datagram ack = NextFrom(m_relay.b);
+  ASSERT_EQ(ack.bytes.size(), 16u);
+  EXPECT_EQ(ack.Word(1), 2u);
+  EXPECT_EQ(ack.Word(2), 2u);
+  EXPECT_EQ(ack.Word(3), 1u);
+  // Lost. A sends its packet again, unchanged, once more than 3 s have passed.
+  Network_Poll();
+  EXPECT_TRUE(Pending(m_a, 1));
+  m_clock.Advance(3000000);
+  const Relay::Datagram again = NextFrom(m_relay.a, 1);
+  EXPECT_EQ(again.bytes, packet.bytes);
+  m_relay.Forward(again);
+  ASSERT_TRUE(PollUntil([&] { return log.Contains("Already received packet 1 from"); }));
+  EXPECT_EQ(m_events.size(), 1u);
+  // B's acknowledgement is itself pending and goes out again; it reaches A this time.
+  m_clock.Advance(3100000);
+  const Relay::Datagram ackAgain = NextFrom(m_relay.b);
+  EXPECT_EQ(ackAgain.bytes, ack.bytes);
+  m_relay.Forward(ackAgain);
+  ASSERT_TRUE(PollUntil([&] { return !Pending(m_a, 1); }));
+  // A acknowledges the acknowledgement in turn; B drops it from its list.
+  m_clock.Advance(1100000);
+  const Relay::Datagram ackOfAck = NextFrom(m_relay.a);
+  ASSERT_EQ(ackOfAck.bytes.size(), 16u);
+  EXPECT_EQ(ackOfAck.Word(1), 2u);
+  EXPECT_EQ(ackOfAck.Word(3), 2u);
+  m_relay.Forward(ackOfAck);
+  EXPECT_TRUE(PollUntil([&] { return !Pending(m_b, 2); }));
+}
+
+TEST_F(ReliableUdpTest, ResendsGoOneAStepOldestFirst) {
+  SendFromA();
+  SendFromA();
+  m_relay.Next();
+  m_relay.Next();
+  m_clock.Advance(3100000);
+  Network_Poll();
+  ASSERT_EQ(g_Network.relyPending.size(), 2u);
+  EXPECT_EQ(g_Network.relyPending.front().sequence, 2u);  // 1 went out and moved to the end
+  EXPECT_EQ(m_relay.Next().Word(2), 1u);
+  Network_Poll();
+  EXPECT_EQ(m_relay.Next().Word(2), 2u);
+  // Both were just sent: the oldest is young, so the pass ends.
+  const int64_t sent = g_Network.relyPending.front().sentAt;
+  Network_Poll();
+  EXPECT_EQ(g_Network.relyPending.front().sentAt, sent);
+}
+
+TEST_F(ReliableUdpTest, AFullRingIsAcknowledgedAtOnceInRingOrder) {
+  for (int i = 0; i < 254; ++i) {
+    ASSERT_EQ(SendFromA(), 10);
+    m_relay.Forward(m_relay.Next());
+  }
+  const Relay::Datagram ack = NextFrom(m_relay.b);
+  ASSERT_EQ(ack.bytes.size(), 12u + 254 * 4);
+  EXPECT_EQ(ack.Word(1), 2u);
+  for (int i = 0; i < 254; ++i) ASSERT_EQ(ack.Word(3 + i), static_cast<uint32_t>(i + 1)) << i;
+  m_relay.Forward(ack);
+  ASSERT_TRUE(PollUntil([&] { return !Pending(m_a, 254); }));
+  for (uint32_t n = 1; n <= 254; ++n) EXPECT_FALSE(Pending(m_a, n)) << n;
+  EXPECT_EQ(m_events.size(), 254u);
+  // With nothing left to acknowledge, B sends nothing and keeps its time.
+  const int64_t acked = g_Network.relyPeers.front().lastAck;
+  m_clock.Advance(1100000);
+  Network_Poll();
+  EXPECT_EQ(g_Network.relyPeers.front().lastAck, acked);
+}
+
+TEST_F(ReliableUdpTest, ADestroyedSocketsPacketsAndPeersGoWithIt) {
+  SendFromA();
+  m_relay.Forward(m_relay.Next());
+  ASSERT_TRUE(PollForEvents(1));
+  Call("network_destroy", {m_a});
+  Call("network_destroy", {m_b});
+  EXPECT_TRUE(g_Network.relyPending.empty());
+  EXPECT_TRUE(g_Network.relyPeers.empty());
+  // A new socket in the old slot sends nothing of the old one's.
+  int port = 0;
+  ASSERT_EQ(MakeSocket(&port), m_a);
+  m_clock.Advance(10000000);
+  Network_Poll();
+  Network_Poll();
+  Call("network_send_udp_raw", {m_a, "127.0.0.1", m_relay.port, m_payload, 4});
+  const Relay::Datagram next = m_relay.Next();
+  EXPECT_EQ(std::string(next.bytes.begin(), next.bytes.end()), "0123");
+}
+
+}  // namespace network_test

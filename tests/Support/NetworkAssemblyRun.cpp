@@ -1,0 +1,133 @@
+#include "Support/NetworkAssemblyRun.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Code/Console.h"
+#include "Files/Networking/Network.h"
+#include "Files/Networking/Socket.h"
+#include "tools/RunSupport/FakeClock.h"
+
+namespace {
+
+struct SilentConsole final : tagIConsole {
+  void Output(const char*, ...) override {}
+};
+
+// Far beyond what loopback takes: only a fault in the engine reaches it.
+constexpr auto kBound = std::chrono::seconds(20);
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "network assembly run: %s\n", what);
+  std::abort();
+}
+
+// Polls until the condition holds.
+template <typename Done>
+void PollUntil(Done done, const char* what) {
+  const auto end = std::chrono::steady_clock::now() + kBound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) Fail(what);
+    Network_Poll();
+    poll(nullptr, 0, 0);
+  }
+}
+
+}  // namespace
+
+void NetworkAssemblyRun_Once(const uint8_t* bytes, size_t size) {
+  SilentConsole silent;
+  tagIConsole* const saved = g_RunnerLog;
+  g_RunnerLog = &silent;
+  Network_Reset();
+  g_Network.seams.bindAddress = NetAddress{{127, 0, 0, 1}, 0};
+  g_Network.seams.resolve = nullptr;
+
+  const int32_t server = Network_CreateServer(SOCKET_TCP, 0, 4, false);
+  if (server < 0) Fail("the server does not start");
+  qxServer* const listening = Network_Entry(server)->server.get();
+  const int client = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(listening->Listener()->m_port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(client, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) Fail("the client cannot connect");
+  PollUntil([&] { return listening->ClientCount() == 1; }, "no client accepted");
+  uint8_t greeting[18];
+  size_t got = 0;
+  while (got < sizeof greeting) {
+    const ssize_t n = recv(client, greeting + got, sizeof greeting - got, 0);
+    if (n <= 0) Fail("no greeting");
+    got += static_cast<size_t>(n);
+  }
+  // The client's slot: the one the server holds besides its own.
+  qxSocket* accepted = nullptr;
+  for (int32_t i = 0; i < kNetworkSlots; ++i)
+    if (const NetworkEntry* e = Network_Entry(i); e && e->ownedByServer) accepted = e->socket.get();
+
+  for (size_t at = 0; at < size;) {
+    const size_t length = bytes[at++];
+    const size_t take = length < size - at ? length : size - at;
+    if (take == 0) continue;
+    if (send(client, bytes + at, take, MSG_NOSIGNAL) != static_cast<ssize_t>(take)) break;  // dropped already
+    at += take;
+    PollUntil(
+        [&] {
+          return listening->ClientCount() == 0 || accepted == nullptr || accepted->Gone() ||
+                 accepted->m_handle == kNetNone || accepted->BytesAvailable() == 0;
+        },
+        "sent bytes were never taken");
+    if (listening->ClientCount() == 0) break;
+  }
+  close(client);
+  PollUntil([&] { return listening->ClientCount() == 0; }, "the client never went");
+  Network_Reset();
+  Buffer_DeleteAll();
+  g_RunnerLog = saved;
+}
+
+void RelyReceiveRun_Once(const uint8_t* bytes, size_t size) {
+  SilentConsole silent;
+  tagIConsole* const saved = g_RunnerLog;
+  g_RunnerLog = &silent;
+  Network_Reset();
+  g_Network.seams.resolve = nullptr;
+  CFakeClock clock(1000000);
+  {
+    qxSocket socket(SOCKET_UDP);
+    socket.m_reliable = true;
+    std::memcpy(socket.m_ip, "127.0.0.1", 10);
+    for (size_t at = 0; at + 2 <= size;) {
+      const uint8_t control = bytes[at];
+      const size_t length = bytes[at + 1];
+      at += 2;
+      const int take = static_cast<int>(length < size - at ? length : size - at);
+      // A copy of exactly the datagram's size, so a read past its end is caught.
+      std::vector<uint8_t> datagram(bytes + at, bytes + at + take);
+      at += static_cast<size_t>(take);
+      socket.m_port = 9000 + (control & 3);
+      if (control & 16) {
+        Rely_Send(&socket, "127.0.0.1", socket.m_port, datagram.data(), take);
+      } else {
+        const int offset = Rely_Receive(&socket, datagram.data(), take);
+        if (offset != -1 && (offset < 0 || offset > take)) Fail("a payload offset outside the datagram");
+      }
+      if (control & 8) clock.Advance(1500000);
+      if (control & 4) Rely_Tick();
+    }
+    Rely_Forget(&socket);
+  }
+  if (!g_Network.relyPending.empty() || !g_Network.relyPeers.empty()) Fail("the socket's packets outlived it");
+  Network_Reset();
+  Buffer_DeleteAll();
+  g_RunnerLog = saved;
+}

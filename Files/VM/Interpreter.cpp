@@ -13,6 +13,7 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Code.h"
+#include "Files/Code/Console.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/RuntimeErrorExit.h"
@@ -62,6 +63,7 @@ struct ExecState {
   const uint32_t* words = nullptr;
   uint8_t* frame = nullptr;
   VMBuffer* buffer = nullptr;
+  CCode* unit = nullptr;  // the unit VM_Exec started with
   const char* name = "";
   int32_t pc = 0;
   int32_t next = 0;
@@ -1764,12 +1766,14 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
              ScriptValue* args, int, QXObjectBase* thisObject) {
   if (!code || !code->m_bytecode) return;
   if (g_RunOptions.trace) std::printf("script = %s\n", code->m_name ? code->m_name : "");
+  if (g_VMDisassemble) VM_Disassemble(code->m_name, code->m_bytecode, g_RunnerLog);
   if (g_nesting >= kVMExecNestingLimit) {
     MessageBox_Show("Stack overflow...", code->m_name ? code->m_name : "", MessageBoxStyle::Plain);
     return;
   }
   ExecState state;
   ExecState* const s = &state;
+  s->unit = code;
   s->self = self;
   s->other = other;
   s->stackSize = kStackBlock;
@@ -1838,7 +1842,7 @@ void DestroyBuffer(VMBuffer* buffer) { delete buffer; }
 void RunUnit(CCode* code, CInstance* self, CInstance* other, ScriptValue* result) {
   VM_Exec(code, self, other, result, nullptr, g_ScriptArgumentCount, g_ScriptArguments, 0, nullptr);
 }
-const CodeBytecodeHooks kHooks = {MakeBuffer, DestroyBuffer, RunUnit};
+const CodeBytecodeHooks kHooks = {MakeBuffer, DestroyBuffer, RunUnit, VM_UnitDebugInfo};
 
 }  // namespace
 
@@ -1865,3 +1869,19 @@ int VM_KeepCount(QXObjectBase* locals) {
 }
 
 QXObjectBase* VM_CurrentLocals() { return g_current ? g_current->locals : nullptr; }
+
+CCode* VM_RunningUnit(int32_t* pc) {
+  if (!g_current || !g_current->buffer) return nullptr;
+  if (g_current->unit && g_current->unit->m_bytecode == g_current->buffer) {
+    if (pc) *pc = g_current->currentPc;
+    return g_current->unit;
+  }
+  // Only an error report asks, so the walk over the code list costs nothing while running.
+  for (CCode* code = Code_ListHead(); code; code = code->m_next) {
+    if (code->m_bytecode == g_current->buffer) {
+      if (pc) *pc = g_current->currentPc;
+      return code;
+    }
+  }
+  return nullptr;
+}

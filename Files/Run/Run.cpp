@@ -37,6 +37,7 @@
 #include "Files/Sound/Sound.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
+#include "Files/VM/VM.h"
 #include "Platform/AllocationLog.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Window.h"
@@ -352,7 +353,7 @@ void DoAStep() {
   MainLoop_StepStarted();
   {
     const CStepMark mark(kMarkCollectorColour, "Garbage Collector");
-    VM_CollectGarbage();
+    VM_CollectGarbage(nullptr);
   }
   Game_ProcessPendingLoad();
   {
@@ -600,7 +601,7 @@ void Run_GameEnd() {
   Audio_StopAll(false);
   GR_ResetDrawState();
   GPUState::Reset();
-  VM_CollectGarbage();
+  VM_CollectGarbage(nullptr);
 }
 
 void Run_LoadGame() {

@@ -1863,6 +1863,12 @@ void VM_DropLocals(QXObjectBase* locals) {
   if (abandoned) QXObjectBase::Recycle(locals);
 }
 
+void VM_MarkKeptLocals(uint8_t* marks, int length) {
+  for (const auto& [locals, kept] : g_kept) {
+    if (!kept.abandoned || kept.count > 0) locals->Mark(marks, length);
+  }
+}
+
 int VM_KeepCount(QXObjectBase* locals) {
   const auto it = g_kept.find(locals);
   return it == g_kept.end() ? 0 : it->second.count;

@@ -233,3 +233,16 @@ bool VM_UnitDebugInfo(int codeIndex, const VMBuffer* code, VMBuffer** lines, con
 // The unit the interpreter is running (the innermost execution's current code) and the byte
 // offset of its current instruction; null outside any execution.
 CCode* VM_RunningUnit(int32_t* pc);
+
+// ---- The value collector ----
+
+// The object-model mode's mark-and-sweep pass, between script runs. Roots: the global object,
+// the current room's active and deactivated instances, the instances of the rooms kept in the
+// room slots (persistent rooms between visits), the layer-script instance, the locals kept by
+// captured scopes, and the values of every container. With null it recycles every registered
+// plain object nothing reachable holds and returns false; with an object it frees nothing and
+// says whether that object is unreachable. Instances are the rooms' to delete: never recycled.
+// Outside object-model mode it does nothing and returns false.
+bool VM_CollectGarbage(QXObjectBase* object);
+// Marks the locals that captured scopes keep alive (the collector's root).
+void VM_MarkKeptLocals(uint8_t* marks, int length);

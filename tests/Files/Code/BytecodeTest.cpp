@@ -23,9 +23,12 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGame.h"
 #include "Files/Script/Script.h"
+#include "Files/Support/DataStructuresHandles.h"
+#include "Files/Support/DataStructuresMap.h"
 #include "Files/VM/VM.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/Variable/BuiltinVariableLists.h"
+#include "Files/javascript/ObjectModel.h"
 #include "Platform/MemoryManager.h"
 #include "Support/GameDataTestSupport.h"
 #include "Support/LogCapture.h"
@@ -823,6 +826,70 @@ TEST_F(BytecodeGameTest, FaultySideFileEntriesLeaveTheUnitWithoutDebugInformatio
   CCode unit(0, 0);
   EXPECT_EQ(unit.m_debugLines, nullptr);
   EXPECT_TRUE(m_log.Contains("its line table runs past its chunk")) << m_log.Text();
+}
+
+// ---- The value collector ----
+
+ScriptValue ObjectValue(QXObjectBase* object) {
+  ScriptValue v;
+  v.obj = object;
+  v.flags = 0;
+  v.kind = VALUE_OBJECT;
+  return v;
+}
+void Hold(QXObjectBase* holder, int slot, QXObjectBase* held) { *holder->GetSlotDirect(slot) = ObjectValue(held); }
+
+TEST_F(BytecodeTest, TheCollectorFreesWhatNothingReachableHolds) {
+  const uint32_t pass = g_CollectorPass;
+  EXPECT_FALSE(VM_CollectGarbage(nullptr));
+  EXPECT_EQ(g_CollectorPass, pass) << "outside object-model mode the pass does nothing";
+
+  g_ObjectModelMode = true;
+  QXObjectBase* const global = QXObjectBase::Acquire(2, VALUE_UNDEFINED, true);
+  QXObjectBase* const previousGlobal = Variable_GlobalObject();
+  const int previousSlots = Variable_GlobalSlotCount();
+  Variable_SetGlobalObject(global, 2);
+  QXObjectBase* const fromGlobal = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+  QXObjectBase* const chained = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+  Hold(global, 0, fromGlobal);
+  Hold(fromGlobal, 0, chained);
+  // Two objects holding only each other, and one held only by an unreachable object.
+  QXObjectBase* const cycleA = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+  QXObjectBase* const cycleB = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+  Hold(cycleA, 0, cycleB);
+  Hold(cycleB, 0, cycleA);
+  QXObjectBase* const lost = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+  QXObjectBase* const heldByLost = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+  Hold(lost, 0, heldByLost);
+  // One held only by a map's value.
+  QXObjectBase* const inMap = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+  const int32_t mapIndex = g_DsMapTable.Allocate();
+  g_DsMapTable.slots[mapIndex] = new CDS_Map();
+  ScriptValue key;
+  key.real = 1;
+  key.flags = 0;
+  key.kind = VALUE_REAL;
+  ASSERT_TRUE(g_DsMapTable.Get(mapIndex)->Add(key, ObjectValue(inMap)));
+
+  EXPECT_FALSE(VM_CollectGarbage(global));
+  EXPECT_TRUE(VM_CollectGarbage(cycleA)) << "the object form only asks";
+  EXPECT_EQ(cycleA->RegistryIndex() >= 0, true);
+  const int before = g_GCObjectTable.Count();
+  EXPECT_FALSE(VM_CollectGarbage(nullptr));
+  EXPECT_EQ(g_GCObjectTable.Count(), before - 4);
+  for (QXObjectBase* gone : {cycleA, cycleB, lost, heldByLost}) EXPECT_LT(gone->RegistryIndex(), 0);
+  for (QXObjectBase* kept : {global, fromGlobal, chained, inMap}) EXPECT_GE(kept->RegistryIndex(), 0);
+
+  ASSERT_TRUE(g_DsMapTable.Get(mapIndex)->Delete(key));
+  VM_CollectGarbage(nullptr);
+  EXPECT_LT(inMap->RegistryIndex(), 0) << "freed at the pass after its entry went";
+  EXPECT_GE(chained->RegistryIndex(), 0);
+
+  g_DsMapTable.Release(mapIndex);
+  Variable_SetGlobalObject(previousGlobal, previousSlots);
+  VM_CollectGarbage(nullptr);
+  g_ObjectModelMode = false;
+  QXObjectBase::DeleteFreeList();
 }
 
 }  // namespace

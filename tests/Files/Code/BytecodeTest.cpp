@@ -17,6 +17,8 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
 #include "Files/Extension/Extension.h"
+#include "Files/Room/Room.h"
+#include "Files/Run/Run.h"
 #include "Files/Run/RunState.h"
 #include "Files/Runner/Error.h"
 #include "Files/Runner/ErrorReporter.h"
@@ -887,6 +889,39 @@ TEST_F(BytecodeTest, TheCollectorFreesWhatNothingReachableHolds) {
 
   g_DsMapTable.Release(mapIndex);
   Variable_SetGlobalObject(previousGlobal, previousSlots);
+  VM_CollectGarbage(nullptr);
+  g_ObjectModelMode = false;
+  QXObjectBase::DeleteFreeList();
+}
+
+TEST_F(BytecodeTest, InstancesOfTheCurrentRoomAndOfKeptRoomsAreRoots) {
+  g_ObjectModelMode = true;
+  CRoom current;
+  CRoom* const previousRoom = g_RunRoom;
+  Run_ResetRoomSlots(2);
+  g_RunRoom = &current;
+  auto* const kept = new CRoom();  // the slot table's from here on
+  Run_SetRoomSlot(1, kept);
+  CInstance* const here = current.CreateInstance(0, 0, -1);
+  CInstance* const away = kept->CreateInstance(0, 0, -1);
+  QXObjectBase* const heldHere = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+  QXObjectBase* const heldAway = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+  Hold(here, 0, heldHere);
+  Hold(away, 0, heldAway);
+  VM_CollectGarbage(nullptr);
+  EXPECT_GE(heldHere->RegistryIndex(), 0);
+  EXPECT_GE(heldAway->RegistryIndex(), 0) << "a persistent room's instance keeps its objects while away";
+  EXPECT_GE(away->RegistryIndex(), 0);
+  // A room neither current nor kept is no root; its instance is unreachable, yet the sweep
+  // leaves it to the room.
+  g_RunRoom = nullptr;
+  VM_CollectGarbage(nullptr);
+  EXPECT_GE(here->RegistryIndex(), 0) << "instances are their rooms' to delete";
+  EXPECT_LT(heldHere->RegistryIndex(), 0);
+  EXPECT_GE(heldAway->RegistryIndex(), 0);
+  current.DeleteAllInstances();
+  Run_ResetRoomSlots(0);
+  g_RunRoom = previousRoom;
   VM_CollectGarbage(nullptr);
   g_ObjectModelMode = false;
   QXObjectBase::DeleteFreeList();

@@ -19,6 +19,7 @@
 #include "Files/Code/RuntimeErrorExit.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
+#include "Files/Debug/DebugState.h"
 #include "Files/Extension/Extension.h"
 #include "Files/Object/Object.h"
 #include "Files/Object/WithIterator.h"
@@ -1847,7 +1848,10 @@ const CodeBytecodeHooks kHooks = {MakeBuffer, DestroyBuffer, RunUnit, VM_UnitDeb
 }  // namespace
 
 void VM_InstallCodeHooks() { Code_SetBytecodeHooks(&kHooks); }
-void VM_Init() { g_branches = 0; }
+void VM_Init() {
+  g_branches = 0;
+  Breakpoint_ClearAll();
+}
 uint64_t VM_BranchCount() { return g_branches; }
 void VM_SetBranchCount(uint64_t count) { g_branches = count; }
 

@@ -1,0 +1,196 @@
+#include "Files/Debug/DebugState.h"
+
+#include <cstring>
+
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code.h"
+#include "Files/Support/DataStructuresGrid.h"
+#include "Files/Support/DataStructuresHandles.h"
+#include "Files/Support/DataStructuresList.h"
+#include "Files/Support/DataStructuresQueue.h"
+#include "Files/VM/VM.h"
+
+namespace {
+
+struct Breakpoint {
+  uint32_t saved = 0;
+  uint32_t* word = nullptr;  // null: a free slot
+};
+Breakpoint g_breakpoints[kBreakpointSlots];
+
+// True when the address is the first word of an instruction of a prepared unit.
+bool IsInstructionStart(const uint32_t* word) {
+  for (const CCode* code = Code_ListHead(); code; code = code->m_next) {
+    const VMBuffer* const buffer = code->m_bytecode;
+    if (!buffer || !buffer->words) continue;
+    const auto at = reinterpret_cast<uintptr_t>(word), begin = reinterpret_cast<uintptr_t>(buffer->words);
+    if (at < begin || at >= begin + static_cast<uintptr_t>(buffer->size)) continue;
+    const auto offset = static_cast<int32_t>(at - begin);
+    for (int32_t i = 0; i + 4 <= buffer->size; i += VM_InstructionLength(buffer->words[i / 4])) {
+      if (i == offset) return true;
+      if (i > offset) break;
+    }
+    return false;
+  }
+  return false;
+}
+
+void PutU32(IBuffer* buffer, uint32_t v) { buffer->WriteBytes(&v, 4, 1); }
+void PutU64(IBuffer* buffer, uint64_t v) { buffer->WriteBytes(&v, 8, 1); }
+void PutF64(IBuffer* buffer, double v) { buffer->WriteBytes(&v, 8, 1); }
+
+constexpr int32_t kRangeLimit = 50;
+
+}  // namespace
+
+bool Breakpoint_Add(uint32_t* word) {
+  Breakpoint* free = nullptr;
+  for (Breakpoint& slot : g_breakpoints) {
+    if (slot.word == word && word) return true;
+    if (!slot.word && !free) free = &slot;
+  }
+  if (!free || !word || !IsInstructionStart(word)) return false;
+  free->saved = *word;
+  free->word = word;
+  return true;
+}
+
+void Breakpoint_Remove(uint32_t* word) {
+  for (Breakpoint& slot : g_breakpoints) {
+    if (slot.word == word && word) slot = Breakpoint();
+  }
+}
+
+void Breakpoint_ClearAll() {
+  for (Breakpoint& slot : g_breakpoints) slot = Breakpoint();
+}
+
+void Breakpoint_ApplyAll() {
+  for (Breakpoint& slot : g_breakpoints) {
+    if (slot.word) *slot.word = kBreakWord;
+  }
+}
+
+void Breakpoint_RestoreAll() {
+  for (int i = kBreakpointSlots - 1; i >= 0; --i) {
+    if (g_breakpoints[i].word) *g_breakpoints[i].word = g_breakpoints[i].saved;
+  }
+}
+
+int Breakpoint_Count() {
+  int n = 0;
+  for (const Breakpoint& slot : g_breakpoints) n += slot.word != nullptr;
+  return n;
+}
+
+uint32_t Breakpoint_SavedWord(const uint32_t* word) {
+  for (const Breakpoint& slot : g_breakpoints) {
+    if (slot.word == word && word) return slot.saved;
+  }
+  return 0;
+}
+
+void Debug_WriteText(IBuffer* buffer, const char* text) {
+  if (!text) text = "<null>";
+  const auto length = static_cast<uint32_t>(std::strlen(text) + 1);
+  PutU32(buffer, length);
+  buffer->WriteBytes(text, 1, length);
+}
+
+void Debug_WriteValue(IBuffer* buffer, const ScriptValue* value) {
+  PutU32(buffer, value->kind);
+  switch (value->Kind()) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+      PutF64(buffer, value->real);
+      break;
+    case VALUE_STRING:
+      Debug_WriteText(buffer, ScriptValue_GetStringText(value));
+      break;
+    case VALUE_ARRAY:
+    case VALUE_PTR:
+    case VALUE_OBJECT: {
+      // An identity only: the low 32 bits of the address, sign-extended as the wire carries it.
+      const auto low = static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value->ptr)));
+      PutU64(buffer, static_cast<uint64_t>(static_cast<int64_t>(low)));
+      break;
+    }
+    case VALUE_INT32:
+      PutU32(buffer, static_cast<uint32_t>(value->i32));
+      break;
+    case VALUE_INT64:
+      PutU64(buffer, static_cast<uint64_t>(value->i64));
+      break;
+    default:
+      break;
+  }
+}
+
+int32_t Debug_ClampRange(IBuffer* buffer, int32_t size, int32_t* start) {
+  int32_t count;
+  if (*start < 0) {
+    *start = 0;
+    count = size <= kRangeLimit ? size : 0;
+  } else {
+    count = size - *start;
+    if (count > kRangeLimit) count = kRangeLimit;
+  }
+  PutU32(buffer, static_cast<uint32_t>(size));
+  PutU32(buffer, static_cast<uint32_t>(count));
+  return count;
+}
+
+void Debug_WriteDSList(IBuffer* buffer, int32_t handle, int32_t start) {
+  const CDS_List* const list = g_DsListTable.Get(handle);
+  if (!list) {
+    PutU32(buffer, 0xFFFFFFFFu);
+    return;
+  }
+  const int32_t count = Debug_ClampRange(buffer, list->Size(), &start);
+  for (int32_t i = 0; i < count; ++i) Debug_WriteValue(buffer, list->GetItem(start + i));
+}
+
+void Debug_WriteDSGrid(IBuffer* buffer, int32_t handle, int32_t column) {
+  const CDS_Grid* const grid = g_DsGridTable.Get(handle);
+  if (!grid) {
+    PutU32(buffer, 0xFFFFFFFFu);
+    return;
+  }
+  const int32_t width = grid->Width(), height = grid->Height();
+  int32_t first = 0, columns = 0;
+  if (column >= 0) {
+    if (column < width) {
+      first = column;
+      columns = 1;
+    }
+  } else if (static_cast<int64_t>(width) * height <= 400) {
+    columns = width;
+  }
+  PutU32(buffer, static_cast<uint32_t>(width));
+  PutU32(buffer, static_cast<uint32_t>(height));
+  PutU32(buffer, static_cast<uint32_t>(columns));
+  for (int32_t x = first; x < first + columns; ++x) {
+    for (int32_t y = 0; y < height; ++y) Debug_WriteValue(buffer, grid->Cell(x, y));
+  }
+}
+
+bool Debug_SetDSListValue(int32_t handle, int32_t position, const ScriptValue& value) {
+  CDS_List* const list = g_DsListTable.Get(handle);
+  if (!list || position < 0 || position >= list->Size()) return false;
+  DsCell_Store(list->GetItem(position), value);
+  return true;
+}
+
+bool Debug_SetDSQueueValue(int32_t handle, int32_t position, const ScriptValue& value) {
+  CDS_Queue* const queue = g_DsQueueTable.Get(handle);
+  if (!queue || position < 0 || position >= queue->Size()) return false;
+  DsCell_Store(&queue->Cells()[queue->HeadIndex() + position], value);
+  return true;
+}
+
+bool Debug_SetDSGridValue(int32_t handle, int32_t x, int32_t y, const ScriptValue& value) {
+  CDS_Grid* const grid = g_DsGridTable.Get(handle);
+  if (!grid || x < 0 || y < 0 || x >= grid->Width() || y >= grid->Height()) return false;
+  grid->SetCell(x, y, value);
+  return true;
+}

@@ -1,0 +1,187 @@
+// What the remote debugger reads and changes: the breakpoint table over loaded bytecode, the
+// value records and container blocks byte for byte, and the container setters.
+#include "Files/Debug/DebugState.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code.h"
+#include "Files/Support/DataStructuresGrid.h"
+#include "Files/Support/DataStructuresHandles.h"
+#include "Files/Support/DataStructuresList.h"
+#include "Files/Support/DataStructuresQueue.h"
+#include "Files/VM/VM.h"
+#include "tools/DataWriter/CodeChunks.h"
+
+namespace {
+
+ScriptValue Real(double d) {
+  ScriptValue v;
+  v.real = d;
+  v.flags = 0;
+  v.kind = VALUE_REAL;
+  return v;
+}
+
+// Expected bytes, built field by field.
+struct Bytes {
+  std::vector<uint8_t> data;
+  Bytes& U32(uint32_t v) { return Raw(&v, 4); }
+  Bytes& U64(uint64_t v) { return Raw(&v, 8); }
+  Bytes& F64(double v) { return Raw(&v, 8); }
+  Bytes& Raw(const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    data.insert(data.end(), b, b + n);
+    return *this;
+  }
+};
+
+std::vector<uint8_t> Written(const IBuffer& buffer) {
+  return std::vector<uint8_t>(buffer.GetData(), buffer.GetData() + buffer.GetPosition());
+}
+
+TEST(DebugStateTest, BreakpointsTakeOnlyInstructionStartsOfLoadedUnits) {
+  Breakpoint_ClearAll();
+  std::string source = "push.i 7\npopz.i\n";
+  for (int i = 0; i < 300; ++i) source += "popz.i\n";
+  const DataWriter::AssembledCode code = DataWriter::Assemble(source);
+  CCode unit(0, 0);  // on the code list, as every loaded unit is
+  unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 0, 0, 0);
+  unit.m_bytecode->Prepare();
+  uint32_t* const words = unit.m_bytecode->words;
+  const std::vector<uint32_t> before(words, words + unit.m_bytecode->size / 4);
+
+  EXPECT_FALSE(Breakpoint_Add(&words[1])) << "the operand of push.i";
+  uint32_t elsewhere = 0x840F0005u;
+  EXPECT_FALSE(Breakpoint_Add(&elsewhere)) << "a word of no unit";
+  EXPECT_FALSE(Breakpoint_Add(nullptr));
+  EXPECT_FALSE(Breakpoint_Add(words + before.size())) << "past the code";
+  EXPECT_TRUE(Breakpoint_Add(&words[0]));
+  EXPECT_TRUE(Breakpoint_Add(&words[0]));
+  EXPECT_EQ(Breakpoint_Count(), 1) << "added twice, one slot";
+  for (int i = 2; i < 2 + 260; ++i) Breakpoint_Add(&words[i]);
+  EXPECT_EQ(Breakpoint_Count(), kBreakpointSlots);
+  EXPECT_EQ(Breakpoint_SavedWord(&words[2 + 253]), before[2 + 253]);
+  EXPECT_EQ(Breakpoint_SavedWord(&words[2 + 254]), 0u) << "the 256th is ignored";
+
+  Breakpoint_ApplyAll();
+  EXPECT_EQ(words[0], kBreakWord);
+  EXPECT_EQ(words[1], before[1]);
+  EXPECT_EQ(words[2 + 254], before[2 + 254]);
+  Breakpoint_RestoreAll();
+  EXPECT_EQ(std::vector<uint32_t>(words, words + before.size()), before);
+
+  Breakpoint_Remove(&words[0]);
+  EXPECT_EQ(Breakpoint_Count(), kBreakpointSlots - 1);
+  VM_Init();
+  EXPECT_EQ(Breakpoint_Count(), 0) << "VM_Init frees every slot";
+}
+
+TEST(DebugStateTest, ValueRecords) {
+  IBuffer buffer;
+  ScriptValue v;
+  v.i64 = -2;
+  v.flags = 0;
+  v.kind = VALUE_INT64;
+  Debug_WriteValue(&buffer, &v);
+  v.kind = VALUE_UNDEFINED;
+  Debug_WriteValue(&buffer, &v);
+  v.i32 = -7;
+  v.kind = VALUE_INT32;
+  Debug_WriteValue(&buffer, &v);
+  ScriptValue text;
+  ScriptValue_InitString(&text, "hi");
+  Debug_WriteValue(&buffer, &text);
+  ScriptValue_Free(&text);
+  ScriptValue real = Real(2.5);
+  Debug_WriteValue(&buffer, &real);
+  v.ptr = reinterpret_cast<void*>(uintptr_t{0x12345678F0000010ull});
+  v.kind = VALUE_PTR;
+  Debug_WriteValue(&buffer, &v);
+  Debug_WriteText(&buffer, nullptr);
+  Bytes expected;
+  expected.U32(10).U64(static_cast<uint64_t>(-2)).U32(5).U32(7).U32(static_cast<uint32_t>(-7));
+  expected.U32(1).U32(3).Raw("hi", 3).U32(0).F64(2.5);
+  expected.U32(3).U64(0xFFFFFFFFF0000010ull) /* low 32 bits, sign-extended */;
+  expected.U32(7).Raw("<null>", 7);
+  EXPECT_EQ(Written(buffer), expected.data);
+}
+
+TEST(DebugStateTest, ContainerBlocksSendAtMostTheirRange) {
+  const int32_t handle = g_DsListTable.Allocate();
+  auto* const list = new CDS_List();
+  g_DsListTable.slots[handle] = list;
+  for (int i = 0; i < 120; ++i) list->Set(i, Real(i), nullptr);
+  struct Case {
+    int32_t size, start;
+    uint32_t count;
+    int32_t first;
+  };
+  const Case cases[] = {{120, 100, 20, 100},
+                        {120, -1, 0, 0},
+                        {120, 0, 50, 0},
+                        {120, 130, static_cast<uint32_t>(-10), 0},
+                        {30, -1, 30, 0}};
+  // The list shrinks from case to case.
+  for (const Case& c : cases) {
+    while (list->Size() > c.size) list->Delete(list->Size() - 1);
+    IBuffer buffer;
+    Debug_WriteDSList(&buffer, handle, c.start);
+    Bytes expected;
+    expected.U32(static_cast<uint32_t>(c.size)).U32(c.count);
+    for (int32_t i = 0; i < static_cast<int32_t>(c.count) && c.count <= 50; ++i)
+      expected.U32(VALUE_REAL).F64(c.first + i);
+    EXPECT_EQ(Written(buffer), expected.data) << c.size << " from " << c.start;
+  }
+  IBuffer missing;
+  Debug_WriteDSList(&missing, handle + 1, 0);
+  EXPECT_EQ(Written(missing), Bytes().U32(0xFFFFFFFFu).data);
+
+  const int32_t gridHandle = g_DsGridTable.Allocate();
+  auto* const grid = new CDS_Grid();
+  g_DsGridTable.slots[gridHandle] = grid;
+  grid->Init(30, 20);
+  IBuffer big;
+  Debug_WriteDSGrid(&big, gridHandle, -1);
+  EXPECT_EQ(Written(big), Bytes().U32(30).U32(20).U32(0).data);
+  grid->Reset(10, 10);
+  for (int x = 0; x < 10; ++x)
+    for (int y = 0; y < 10; ++y) grid->SetCell(x, y, Real(x * 10 + y));
+  IBuffer small;
+  Debug_WriteDSGrid(&small, gridHandle, -1);
+  Bytes expected;
+  expected.U32(10).U32(10).U32(10);
+  for (int x = 0; x < 10; ++x)
+    for (int y = 0; y < 10; ++y) expected.U32(VALUE_REAL).F64(x * 10 + y);
+  EXPECT_EQ(Written(small), expected.data);
+  IBuffer one;
+  Debug_WriteDSGrid(&one, gridHandle, 3);
+  EXPECT_EQ(one.GetPosition(), 12 + 10 * 12);
+
+  // Setters.
+  EXPECT_TRUE(Debug_SetDSGridValue(gridHandle, 9, 9, Real(-1)));
+  EXPECT_EQ(grid->Cell(9, 9)->real, -1);
+  EXPECT_FALSE(Debug_SetDSGridValue(gridHandle, 10, 0, Real(-1)));
+  EXPECT_TRUE(Debug_SetDSListValue(handle, 0, Real(42)));
+  EXPECT_EQ(list->GetItem(0)->real, 42);
+  EXPECT_FALSE(Debug_SetDSListValue(handle, list->Size(), Real(42)));
+  const int32_t queueHandle = g_DsQueueTable.Allocate();
+  auto* const queue = new CDS_Queue();
+  g_DsQueueTable.slots[queueHandle] = queue;
+  for (int i = 0; i < 3; ++i) queue->Enqueue(Real(i));
+  queue->Dequeue();
+  EXPECT_TRUE(Debug_SetDSQueueValue(queueHandle, 0, Real(7)));
+  EXPECT_EQ(queue->Head()->real, 7) << "counted from the head";
+  EXPECT_FALSE(Debug_SetDSQueueValue(queueHandle, queue->Size(), Real(7))) << "position = size";
+  EXPECT_FALSE(Debug_SetDSQueueValue(queueHandle + 100, 0, Real(7))) << "unknown handle";
+  g_DsQueueTable.Release(queueHandle);
+  EXPECT_FALSE(Debug_SetDSQueueValue(queueHandle, 0, Real(7))) << "empty slot";
+  g_DsListTable.Release(handle);
+  g_DsGridTable.Release(gridHandle);
+}
+
+}  // namespace

@@ -755,6 +755,7 @@ struct SideFile {
 
 TEST_F(BytecodeGameTest, ReportsNameTheUnitAndTheSourceLineFromTheSideFile) {
   Code_Function_Add("vm_test_report", ComposeAReport, 0);
+  IErrorReporter* const previous = Error_SetReporter(nullptr);
   Error_InstallReporter();
   // Three lines of source; each assembly line below is one source line.
   const char* const reporting = "push.i 1\npopz.i\ncall.i vm_test_report 0\nret.v";
@@ -790,7 +791,7 @@ TEST_F(BytecodeGameTest, ReportsNameTheUnitAndTheSourceLineFromTheSideFile) {
   }
   // Outside any execution the report names no unit.
   EXPECT_EQ(Error_ComposeReport("boom", false).find(" at "), std::string::npos);
-  Error_SetReporter(nullptr);
+  Error_SetReporter(previous);
 }
 
 TEST_F(BytecodeGameTest, FaultySideFileEntriesLeaveTheUnitWithoutDebugInformation) {

@@ -5,16 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code.h"
+#include "Files/Debug/Debugger.h"
 #include "Files/Support/DataStructuresGrid.h"
 #include "Files/Support/DataStructuresHandles.h"
 #include "Files/Support/DataStructuresList.h"
 #include "Files/Support/DataStructuresQueue.h"
 #include "Files/VM/VM.h"
+#include "Platform/MemoryManager.h"
 #include "tools/DataWriter/CodeChunks.h"
 
 namespace {
@@ -182,6 +185,137 @@ TEST(DebugStateTest, ContainerBlocksSendAtMostTheirRange) {
   EXPECT_FALSE(Debug_SetDSQueueValue(queueHandle, 0, Real(7))) << "empty slot";
   g_DsListTable.Release(handle);
   g_DsGridTable.Release(gridHandle);
+}
+
+// ---- The debugging loop ----
+
+std::vector<int32_t> g_pausedAt;
+void RecordPause(const char*) {
+  int32_t pc = -1;
+  VM_RunningUnit(&pc);
+  g_pausedAt.push_back(pc);
+}
+std::vector<int32_t> g_tickedAt;
+void RecordTick() {
+  int32_t pc = -1;
+  VM_RunningUnit(&pc);
+  g_tickedAt.push_back(pc);
+}
+int64_t g_now = 0;
+int64_t TestClock() { return g_now; }
+
+class DebugLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_DebugStep = Debug_StepState();
+    g_pausedAt.clear();
+    g_tickedAt.clear();
+    m_pause = Debug_SetPauseHook(RecordPause);
+    m_tick = Debug_SetTickHook(RecordTick);
+    m_clock = Debug_SetClock(TestClock);
+    g_DebugAttached = true;
+  }
+  void TearDown() override {
+    g_DebugAttached = false;
+    Debug_SetPauseHook(m_pause);
+    Debug_SetTickHook(m_tick);
+    Debug_SetClock(m_clock);
+    g_DebugStep = Debug_StepState();
+    Breakpoint_ClearAll();
+  }
+  // A unit on the code list; lines: {code offset, source position} pairs over source.
+  std::unique_ptr<CCode> Unit(const std::string& assembly, const std::vector<int32_t>& lines = {},
+                              const char* source = "") {
+    const DataWriter::AssembledCode code = DataWriter::Assemble(assembly);
+    auto unit = std::make_unique<CCode>(0, 0);
+    unit->m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 0, 0, 0);
+    unit->m_bytecode->Prepare();
+    unit->m_name = "gml_debugged";
+    if (!lines.empty()) {
+      unit->m_debugLines = new VMBuffer(nullptr, static_cast<int32_t>(4 * lines.size()), 0, 0, 0);
+      unit->m_debugLines->words =
+          static_cast<uint32_t*>(MemoryManager::Allocate(4 * lines.size(), __FILE__, __LINE__, true));
+      std::memcpy(unit->m_debugLines->words, lines.data(), 4 * lines.size());
+      unit->m_source = source;
+    }
+    return unit;
+  }
+  double Run(CCode* unit) {
+    ScriptValue result = Real(-1);
+    VM_Exec(unit, nullptr, nullptr, &result, nullptr, 0, nullptr, 0, nullptr);
+    return result.real;
+  }
+  DebugPauseHook m_pause = nullptr;
+  DebugTickHook m_tick = nullptr;
+  DebugClock m_clock = nullptr;
+};
+
+const char* const kFive = "push.i 5\nconv.i.v\nret.v";
+
+TEST_F(DebugLoopTest, APauseRequestStopsOnceBeforeTheNextInstructionWhichThenRuns) {
+  const auto unit = Unit(kFive);
+  g_DebugStep.pauseRequested = true;
+  EXPECT_EQ(Run(unit.get()), 5) << "push.i ran with its operand after the pause";
+  EXPECT_EQ(g_pausedAt, std::vector<int32_t>{0});
+  EXPECT_FALSE(g_DebugStep.pauseRequested);
+}
+
+TEST_F(DebugLoopTest, ABreakpointWordRunsTheReplacedInstructionAndIsAppliedAgain) {
+  const auto unit = Unit(kFive);
+  uint32_t* const words = unit->m_bytecode->words;
+  const uint32_t original = words[2];  // conv.i.v
+  ASSERT_TRUE(Breakpoint_Add(&words[0]));
+  ASSERT_TRUE(Breakpoint_Add(&words[2]));
+  Breakpoint_ApplyAll();
+  EXPECT_EQ(Run(unit.get()), 5);
+  EXPECT_EQ(g_pausedAt, (std::vector<int32_t>{0, 8}));
+  EXPECT_EQ(words[0], kBreakWord);
+  EXPECT_EQ(words[2], kBreakWord);
+  Breakpoint_RestoreAll();
+  EXPECT_EQ(words[2], original);
+}
+
+TEST_F(DebugLoopTest, StepModesStopWhereTheirLineOrUnitChanges) {
+  // Line 1: offsets 0 and 8; line 2: 12 and 20; line 3: 24 on. A step looks at the line of the
+  // offset just past the instruction word, so popz at 8 already counts as line 2.
+  const char* const source = "a\nb\nc\n";
+  const auto unit = Unit("push.i 1\npopz.i\npush.i 2\npopz.i\npush.i 5\nconv.i.v\nret.v", {0, 0, 12, 2, 24, 4}, source);
+  struct Case {
+    int32_t mode;
+    const void* startUnit;
+    std::vector<int32_t> pauses;
+  };
+  const Case cases[] = {
+      {0, unit->m_bytecode, {8}},
+      {1, unit->m_bytecode, {8}},  // no call: over is into
+      {2, unit->m_bytecode, {}},   // out: the same unit never stops
+      {2, nullptr, {8}},           // out: stops in another unit at the same depth
+  };
+  for (const Case& c : cases) {
+    g_pausedAt.clear();
+    g_DebugStep = Debug_StepState();
+    g_DebugStep.mode = c.mode;
+    g_DebugStep.unit = c.startUnit;
+    g_DebugStep.source = source;
+    g_DebugStep.line = 1;
+    EXPECT_EQ(Run(unit.get()), 5);
+    EXPECT_EQ(g_pausedAt, c.pauses) << "mode " << c.mode;
+    EXPECT_EQ(g_DebugStep.mode, c.pauses.empty() ? c.mode : -1);
+  }
+}
+
+TEST_F(DebugLoopTest, TheDebuggerIsServicedEvery20001InstructionsWhenHalfASecondHasPassed) {
+  std::string assembly;
+  for (int i = 0; i < 10001; ++i) assembly += "pushi.e 1\npopz.i\n";
+  const auto unit = Unit(assembly);
+  g_now = 400000;
+  Run(unit.get());
+  EXPECT_TRUE(g_tickedAt.empty()) << "not yet half a second";
+  g_DebugStep = Debug_StepState();
+  g_now = 500001;
+  Run(unit.get());
+  EXPECT_EQ(g_tickedAt, std::vector<int32_t>{4 * 19999}) << "before the 20,001st instruction";
+  EXPECT_EQ(g_DebugStep.lastService, 500001);
 }
 
 }  // namespace

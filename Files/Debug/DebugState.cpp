@@ -7,7 +7,10 @@
 #include "Files/Support/DataStructuresGrid.h"
 #include "Files/Support/DataStructuresHandles.h"
 #include "Files/Support/DataStructuresList.h"
+#include "Files/Support/DataStructuresMap.h"
+#include "Files/Support/DataStructuresPriority.h"
 #include "Files/Support/DataStructuresQueue.h"
+#include "Files/Support/DataStructuresStack.h"
 #include "Files/VM/VM.h"
 
 namespace {
@@ -40,6 +43,18 @@ void PutU64(IBuffer* buffer, uint64_t v) { buffer->WriteBytes(&v, 8, 1); }
 void PutF64(IBuffer* buffer, double v) { buffer->WriteBytes(&v, 8, 1); }
 
 constexpr int32_t kRangeLimit = 50;
+
+void Missing(IBuffer* buffer) { PutU32(buffer, 0xFFFFFFFFu); }
+
+// The n-th pair of a map in iteration order, null past its end.
+DsMapPair* MapPairAt(const CDS_Map* map, int32_t n) {
+  DsMapPair* found = nullptr;
+  int32_t i = 0;
+  map->ForEach([&](DsMapPair& pair) {
+    if (i++ == n) found = &pair;
+  });
+  return found;
+}
 
 }  // namespace
 
@@ -192,5 +207,75 @@ bool Debug_SetDSGridValue(int32_t handle, int32_t x, int32_t y, const ScriptValu
   CDS_Grid* const grid = g_DsGridTable.Get(handle);
   if (!grid || x < 0 || y < 0 || x >= grid->Width() || y >= grid->Height()) return false;
   grid->SetCell(x, y, value);
+  return true;
+}
+
+void Debug_WriteDSStack(IBuffer* buffer, int32_t handle, int32_t start) {
+  const CDS_Stack* const stack = g_DsStackTable.Get(handle);
+  if (!stack) return Missing(buffer);
+  const int32_t count = Debug_ClampRange(buffer, stack->Size(), &start);
+  for (int32_t i = 0; i < count; ++i) Debug_WriteValue(buffer, &stack->Cells()[stack->Size() - 1 - (start + i)]);
+}
+
+void Debug_WriteDSQueue(IBuffer* buffer, int32_t handle, int32_t start) {
+  const CDS_Queue* const queue = g_DsQueueTable.Get(handle);
+  if (!queue) return Missing(buffer);
+  const int32_t count = Debug_ClampRange(buffer, queue->Size(), &start);
+  for (int32_t i = 0; i < count; ++i) Debug_WriteValue(buffer, &queue->Cells()[queue->HeadIndex() + start + i]);
+}
+
+void Debug_WriteDSPriority(IBuffer* buffer, int32_t handle, int32_t start) {
+  const CDS_Priority* const priority = g_DsPriorityTable.Get(handle);
+  if (!priority) return Missing(buffer);
+  const int32_t count = Debug_ClampRange(buffer, priority->Size(), &start);
+  for (int32_t i = 0; i < count; ++i) {
+    Debug_WriteValue(buffer, &priority->Values()[start + i]);
+    const ScriptValue& p = priority->Priorities()[start + i];
+    PutF64(buffer, p.Kind() == VALUE_REAL || p.Kind() == VALUE_BOOL ? p.real : 0.0);
+  }
+}
+
+void Debug_WriteDSMap(IBuffer* buffer, int32_t handle, int32_t start) {
+  const CDS_Map* const map = g_DsMapTable.Get(handle);
+  if (!map) return Missing(buffer);
+  const int32_t count = Debug_ClampRange(buffer, map->Size(), &start);
+  int32_t i = 0;
+  map->ForEach([&](DsMapPair& pair) {
+    if (i >= start && i < start + count) {
+      Debug_WriteValue(buffer, &pair.key);
+      Debug_WriteValue(buffer, &pair.value);
+    }
+    ++i;
+  });
+}
+
+void Debug_WriteDSCounts(IBuffer* buffer) {
+  PutU32(buffer, static_cast<uint32_t>(g_DsListTable.count));
+  PutU32(buffer, static_cast<uint32_t>(g_DsStackTable.count));
+  PutU32(buffer, static_cast<uint32_t>(g_DsMapTable.count));
+  PutU32(buffer, static_cast<uint32_t>(g_DsQueueTable.count));
+  PutU32(buffer, static_cast<uint32_t>(g_DsPriorityTable.count));
+  PutU32(buffer, static_cast<uint32_t>(g_DsGridTable.count));
+}
+
+bool Debug_SetDSStackValue(int32_t handle, int32_t position, const ScriptValue& value) {
+  CDS_Stack* const stack = g_DsStackTable.Get(handle);
+  if (!stack || position < 0 || position >= stack->Size()) return false;
+  DsCell_Store(&stack->Cells()[stack->Size() - 1 - position], value);
+  return true;
+}
+
+bool Debug_SetDSPriorityValue(int32_t handle, int32_t position, const ScriptValue& value) {
+  CDS_Priority* const priority = g_DsPriorityTable.Get(handle);
+  if (!priority || position < 0 || position >= priority->Size()) return false;
+  DsCell_Store(&priority->Values()[position], value);
+  return true;
+}
+
+bool Debug_SetDSMapValue(int32_t handle, int32_t n, const ScriptValue& value) {
+  CDS_Map* const map = g_DsMapTable.Get(handle);
+  DsMapPair* const pair = map && n >= 0 && n < map->Size() ? MapPairAt(map, n) : nullptr;
+  if (!pair) return false;
+  DsCell_Store(&pair->value, value);
   return true;
 }

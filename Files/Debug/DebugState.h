@@ -43,6 +43,16 @@ int32_t Debug_ClampRange(IBuffer* buffer, int32_t size, int32_t* start);
 // A missing block (u32 0xFFFFFFFF) for an unknown handle, else the range header and the list's
 // elements from start as value records.
 void Debug_WriteDSList(IBuffer* buffer, int32_t handle, int32_t start);
+// The same for a stack (elements counted from the top), a queue (from the head), a priority
+// queue (per element its value record and its priority as f64, in storage order) and a map
+// (per entry its key's and its value's records, in iteration order).
+void Debug_WriteDSStack(IBuffer* buffer, int32_t handle, int32_t start);
+void Debug_WriteDSQueue(IBuffer* buffer, int32_t handle, int32_t start);
+void Debug_WriteDSPriority(IBuffer* buffer, int32_t handle, int32_t start);
+void Debug_WriteDSMap(IBuffer* buffer, int32_t handle, int32_t start);
+// u32 numbers of lists, stacks, maps, queues, priority queues and grids (their handle tables'
+// sizes), in this order.
+void Debug_WriteDSCounts(IBuffer* buffer);
 // u32 width, u32 height, u32 columns sent, then each sent column's cells from row 0 down; a
 // negative column sends every column when the grid has at most 400 cells, else none.
 void Debug_WriteDSGrid(IBuffer* buffer, int32_t handle, int32_t column);
@@ -51,5 +61,8 @@ void Debug_WriteDSGrid(IBuffer* buffer, int32_t handle, int32_t column);
 // True when the element was stored (the old released, the new a counted copy); an unknown
 // handle, an empty slot or a position outside the container gives false and changes nothing.
 bool Debug_SetDSListValue(int32_t handle, int32_t position, const ScriptValue& value);
+bool Debug_SetDSStackValue(int32_t handle, int32_t position, const ScriptValue& value);
+bool Debug_SetDSPriorityValue(int32_t handle, int32_t position, const ScriptValue& value);
+bool Debug_SetDSMapValue(int32_t handle, int32_t n, const ScriptValue& value);
 bool Debug_SetDSQueueValue(int32_t handle, int32_t position, const ScriptValue& value);
 bool Debug_SetDSGridValue(int32_t handle, int32_t x, int32_t y, const ScriptValue& value);

@@ -15,7 +15,10 @@
 #include "Files/Support/DataStructuresGrid.h"
 #include "Files/Support/DataStructuresHandles.h"
 #include "Files/Support/DataStructuresList.h"
+#include "Files/Support/DataStructuresMap.h"
+#include "Files/Support/DataStructuresPriority.h"
 #include "Files/Support/DataStructuresQueue.h"
+#include "Files/Support/DataStructuresStack.h"
 #include "Files/VM/VM.h"
 #include "Platform/MemoryManager.h"
 #include "tools/DataWriter/CodeChunks.h"
@@ -185,6 +188,53 @@ TEST(DebugStateTest, ContainerBlocksSendAtMostTheirRange) {
   EXPECT_FALSE(Debug_SetDSQueueValue(queueHandle, 0, Real(7))) << "empty slot";
   g_DsListTable.Release(handle);
   g_DsGridTable.Release(gridHandle);
+}
+
+TEST(DebugStateTest, StackPriorityAndMapBlocksAndSetters) {
+  const int32_t stackHandle = g_DsStackTable.Allocate();
+  auto* const stack = new CDS_Stack();
+  g_DsStackTable.slots[stackHandle] = stack;
+  for (int i = 1; i <= 3; ++i) stack->Push(Real(i));
+  IBuffer stackBlock;
+  Debug_WriteDSStack(&stackBlock, stackHandle, 1);
+  EXPECT_EQ(Written(stackBlock), Bytes().U32(3).U32(2).U32(VALUE_REAL).F64(2).U32(VALUE_REAL).F64(1).data)
+      << "counted from the top";
+  EXPECT_TRUE(Debug_SetDSStackValue(stackHandle, 0, Real(9)));
+  EXPECT_EQ(stack->Top()->real, 9);
+  EXPECT_FALSE(Debug_SetDSStackValue(stackHandle, 3, Real(9)));
+
+  const int32_t priorityHandle = g_DsPriorityTable.Allocate();
+  auto* const priority = new CDS_Priority();
+  g_DsPriorityTable.slots[priorityHandle] = priority;
+  priority->Add(Real(10), Real(1.5));
+  IBuffer priorityBlock;
+  Debug_WriteDSPriority(&priorityBlock, priorityHandle, 0);
+  EXPECT_EQ(Written(priorityBlock), Bytes().U32(1).U32(1).U32(VALUE_REAL).F64(10).F64(1.5).data);
+  EXPECT_TRUE(Debug_SetDSPriorityValue(priorityHandle, 0, Real(11)));
+  EXPECT_EQ(priority->Values()[0].real, 11);
+  EXPECT_EQ(priority->Priorities()[0].real, 1.5) << "the priority stays";
+
+  const int32_t mapHandle = g_DsMapTable.Allocate();
+  auto* const map = new CDS_Map();
+  g_DsMapTable.slots[mapHandle] = map;
+  map->Add(Real(1), Real(2));
+  IBuffer mapBlock;
+  Debug_WriteDSMap(&mapBlock, mapHandle, -1);
+  EXPECT_EQ(Written(mapBlock), Bytes().U32(1).U32(1).U32(VALUE_REAL).F64(1).U32(VALUE_REAL).F64(2).data);
+  EXPECT_TRUE(Debug_SetDSMapValue(mapHandle, 0, Real(3)));
+  EXPECT_EQ(map->Find(Real(1))->value.real, 3) << "the key stays";
+  EXPECT_FALSE(Debug_SetDSMapValue(mapHandle, 1, Real(3)));
+
+  IBuffer counts;
+  Debug_WriteDSCounts(&counts);
+  EXPECT_EQ(counts.GetPosition(), 24);
+  g_DsStackTable.Release(stackHandle);
+  g_DsPriorityTable.Release(priorityHandle);
+  g_DsMapTable.Release(mapHandle);
+  EXPECT_FALSE(Debug_SetDSMapValue(mapHandle, 0, Real(3))) << "empty slot";
+  IBuffer missing;
+  Debug_WriteDSStack(&missing, stackHandle, 0);
+  EXPECT_EQ(Written(missing), Bytes().U32(0xFFFFFFFFu).data);
 }
 
 // ---- The debugging loop ----

@@ -1,9 +1,15 @@
 #include "Files/Debug/DebugState.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code.h"
+#include "Files/Code/Instance.h"
+#include "Files/Code/ScriptObject.h"
+#include "Files/Code/Variable.h"
+#include "Files/Room/Room.h"
+#include "Files/Run/Run.h"
 #include "Files/Support/DataStructuresGrid.h"
 #include "Files/Support/DataStructuresHandles.h"
 #include "Files/Support/DataStructuresList.h"
@@ -43,6 +49,19 @@ void PutU64(IBuffer* buffer, uint64_t v) { buffer->WriteBytes(&v, 8, 1); }
 void PutF64(IBuffer* buffer, double v) { buffer->WriteBytes(&v, 8, 1); }
 
 constexpr int32_t kRangeLimit = 50;
+
+// A counted list: the count's place is written as 0 first and the count over it at the end.
+template <typename Body>
+void CountedList(IBuffer* buffer, bool flag, Body body) {
+  const int at = buffer->GetPosition();
+  PutU32(buffer, 0);
+  if (!flag) return;
+  const uint32_t count = body();
+  const int end = buffer->GetPosition();
+  buffer->Seek(0, at);
+  PutU32(buffer, count);
+  buffer->Seek(0, end);
+}
 
 void Missing(IBuffer* buffer) { PutU32(buffer, 0xFFFFFFFFu); }
 
@@ -278,4 +297,39 @@ bool Debug_SetDSMapValue(int32_t handle, int32_t n, const ScriptValue& value) {
   if (!pair) return false;
   DsCell_Store(&pair->value, value);
   return true;
+}
+
+void Debug_WriteGlobals(IBuffer* buffer, bool flag) {
+  CountedList(buffer, flag, [buffer] {
+    uint32_t count = 0;
+    QXObjectBase* const global = Variable_GlobalObject();
+    const int slots = global ? Variable_GlobalSlotCount() : 0;
+    for (int i = 0; i < slots; ++i) {
+      const ScriptValue* const value = global->GetSlotDirect(i);
+      if (value->Kind() == VALUE_UNSET) continue;
+      PutU32(buffer, static_cast<uint32_t>(i));
+      Debug_WriteValue(buffer, value);
+      ++count;
+    }
+    return count;
+  });
+}
+
+void Debug_WriteInstanceList(IBuffer* buffer, bool flag) {
+  CountedList(buffer, flag, [buffer] {
+    uint32_t count = 0;
+    for (const CInstance* i = g_RunRoom ? g_RunRoom->m_active.first : nullptr; i; i = i->m_roomNext) {
+      PutU32(buffer, static_cast<uint32_t>(i->m_id));
+      PutU32(buffer, static_cast<uint32_t>(i->m_objectIndex));
+      ++count;
+    }
+    return count;
+  });
+}
+
+void Debug_WriteOwnState(IBuffer*, int, bool) {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  std::fprintf(stderr, "DEBUG: the remote debugger's own state blocks are not built yet; none is written\n");
 }

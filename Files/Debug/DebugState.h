@@ -50,6 +50,14 @@ void Debug_WriteDSStack(IBuffer* buffer, int32_t handle, int32_t start);
 void Debug_WriteDSQueue(IBuffer* buffer, int32_t handle, int32_t start);
 void Debug_WriteDSPriority(IBuffer* buffer, int32_t handle, int32_t start);
 void Debug_WriteDSMap(IBuffer* buffer, int32_t handle, int32_t start);
+// Counted lists (u32 count, then the entries; only the u32 0 when the flag is off): every global
+// slot that is not unset as {s32 slot, value record}, in slot order; the current room's
+// instances as {u32 id, u32 object index}, in list order.
+void Debug_WriteGlobals(IBuffer* buffer, bool flag);
+void Debug_WriteInstanceList(IBuffer* buffer, bool flag);
+// The debugger's own blocks inside the state block are its connection's: until it is built the
+// hook says so once and writes nothing.
+void Debug_WriteOwnState(IBuffer* buffer, int part, bool flag);
 // u32 numbers of lists, stacks, maps, queues, priority queues and grids (their handle tables'
 // sizes), in this order.
 void Debug_WriteDSCounts(IBuffer* buffer);

@@ -11,7 +11,11 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code.h"
+#include "Files/Code/ScriptObject.h"
+#include "Files/Code/Variable.h"
 #include "Files/Debug/Debugger.h"
+#include "Files/Room/Room.h"
+#include "Files/Run/Run.h"
 #include "Files/Support/DataStructuresGrid.h"
 #include "Files/Support/DataStructuresHandles.h"
 #include "Files/Support/DataStructuresList.h"
@@ -235,6 +239,34 @@ TEST(DebugStateTest, StackPriorityAndMapBlocksAndSetters) {
   IBuffer missing;
   Debug_WriteDSStack(&missing, stackHandle, 0);
   EXPECT_EQ(Written(missing), Bytes().U32(0xFFFFFFFFu).data);
+}
+
+TEST(DebugStateTest, CountedListsOfGlobalsAndInstances) {
+  QXObjectBase* const previous = Variable_GlobalObject();
+  const int previousSlots = Variable_GlobalSlotCount();
+  QXObjectBase* const global = QXObjectBase::Acquire(3, VALUE_UNSET, true);
+  Variable_SetGlobalObject(global, 3);
+  *global->GetSlotDirect(1) = Real(4);
+  IBuffer buffer;
+  const uint32_t before = 0xABCDu;
+  buffer.WriteBytes(&before, 4, 1);
+  Debug_WriteGlobals(&buffer, true);
+  Debug_WriteGlobals(&buffer, false);
+  EXPECT_EQ(Written(buffer), Bytes().U32(0xABCDu).U32(1).U32(1).U32(VALUE_REAL).F64(4).U32(0).data)
+      << "the count is written over its place, after the entries";
+  Variable_SetGlobalObject(previous, previousSlots);
+  QXObjectBase::Recycle(global);
+
+  CRoom* const previousRoom = g_RunRoom;
+  CRoom room;
+  g_RunRoom = &room;
+  CInstance* const a = room.CreateInstance(0, 0, -1);
+  IBuffer list;
+  Debug_WriteInstanceList(&list, true);
+  EXPECT_EQ(Written(list),
+            Bytes().U32(1).U32(static_cast<uint32_t>(a->m_id)).U32(static_cast<uint32_t>(a->m_objectIndex)).data);
+  room.DeleteAllInstances();
+  g_RunRoom = previousRoom;
 }
 
 // ---- The debugging loop ----

@@ -93,6 +93,10 @@ CCode::CCode(int codeIndex, int flag) : m_codeIndex(codeIndex) {
     m_bytecode = g_bytecodeHooks->make(codeIndex, &m_name, &locals, &args);
     m_localCount = locals;
     m_argCount = args;
+    const char* source = nullptr;
+    if (m_bytecode && g_bytecodeHooks->debugInfo &&
+        g_bytecodeHooks->debugInfo(codeIndex, m_bytecode, &m_debugLines, &source))
+      m_source = source;
   }
   m_kind = flag == 1 ? kCodeKindFlagged : kCodeKindNormal;
   if (codeIndex >= 0) {
@@ -106,6 +110,8 @@ CCode::~CCode() {
   ScriptValue_Free(&m_constant);
   if (m_bytecode && g_bytecodeHooks) g_bytecodeHooks->destroy(m_bytecode);
   m_bytecode = nullptr;
+  if (m_debugLines && g_bytecodeHooks) g_bytecodeHooks->destroy(m_debugLines);
+  m_debugLines = nullptr;
   if (m_noUnlink || m_codeIndex < 0) return;
   for (CCode** link = &g_listHead; *link; link = &(*link)->m_next) {
     if (*link == this) {

@@ -57,6 +57,8 @@ struct CodeBytecodeHooks {
   VMBuffer* (*make)(int codeIndex, const char** name, int32_t* localCount, uint16_t* argCount);
   void (*destroy)(VMBuffer* buffer);
   void (*run)(CCode* code, CInstance* self, CInstance* other, ScriptValue* result);
+  // The unit's line table and source text from the debug side file; false when it has none.
+  bool (*debugInfo)(int codeIndex, const VMBuffer* code, VMBuffer** lines, const char** source);
 };
 void Code_SetBytecodeHooks(const CodeBytecodeHooks* hooks);
 

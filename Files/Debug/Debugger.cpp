@@ -1,5 +1,6 @@
 #include "Files/Debug/Debugger.h"
 
+#include <chrono>
 #include <cstdio>
 
 bool g_DebugAttached = false;
@@ -15,8 +16,44 @@ void SayNotBuilt() {
 
 bool Debug_IsConnected() { return false; }
 void Debug_InitRemoteInterface() { SayNotBuilt(); }
-void TickDebugger() {}
-void Debug_PauseAndWait(const char* text) { SayNotBuilt(); }
+Debug_StepState g_DebugStep;
+
+namespace {
+DebugPauseHook g_pauseHook = nullptr;
+DebugTickHook g_tickHook = nullptr;
+DebugClock g_clock = nullptr;
+}  // namespace
+
+void TickDebugger() {
+  if (g_tickHook) g_tickHook();
+}
+void Debug_PauseAndWait(const char* text) {
+  if (g_pauseHook) {
+    g_pauseHook(text);
+    return;
+  }
+  SayNotBuilt();
+}
+DebugPauseHook Debug_SetPauseHook(DebugPauseHook hook) {
+  const DebugPauseHook previous = g_pauseHook;
+  g_pauseHook = hook;
+  return previous;
+}
+DebugTickHook Debug_SetTickHook(DebugTickHook hook) {
+  const DebugTickHook previous = g_tickHook;
+  g_tickHook = hook;
+  return previous;
+}
+DebugClock Debug_SetClock(DebugClock clock) {
+  const DebugClock previous = g_clock;
+  g_clock = clock;
+  return previous;
+}
+int64_t Debug_Now() {
+  if (g_clock) return g_clock();
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 void Debug_SendText(const char* text) {}
 
 void ProcessDebugPacket(qxSocket* /*socket*/, IBuffer* /*reply*/, const uint8_t* /*bytes*/, int /*size*/) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // The remote debugger's hooks into the runtime: the connection state, the per-frame tick, the
 // pause that replaces the error dialog while connected, and the copy of log text sent to it.
 // This game never starts the debugger, so the hooks stay idle. Not built yet: the first call of
@@ -29,3 +30,30 @@ void Debug_SetConnected(bool connected);
 void Debug_SetPaused(bool paused);
 void Debug_ClearBreakpoints();
 void Debug_DestroyPingSocket();
+// The debugging loop's step state, written by the remote debugger (and by tests): the step mode
+// (-1 none, 0 into, 1 over, 2 out), the unit, source text, line and call depth where the step
+// started, the pause request, the last time the debugger was serviced (microseconds) and the
+// loop's instruction counter. The loop sets the mode back to -1 and clears the request when it
+// stops.
+struct Debug_StepState {
+  int32_t mode = -1;
+  const void* unit = nullptr;  // the code buffer the step started in
+  const char* source = nullptr;
+  int32_t line = -1;
+  int32_t depth = 0;
+  bool pauseRequested = false;
+  int64_t lastService = 0;
+  int32_t instructionCounter = 0;
+};
+extern Debug_StepState g_DebugStep;
+
+// What the pause and the tick do, for the remote debugger to install (and tests): null puts
+// back the idle hooks. Each returns the one it replaced.
+using DebugPauseHook = void (*)(const char* text);
+using DebugTickHook = void (*)();
+DebugPauseHook Debug_SetPauseHook(DebugPauseHook hook);
+DebugTickHook Debug_SetTickHook(DebugTickHook hook);
+// The microsecond clock the debugging loop reads; null puts back the steady clock.
+using DebugClock = int64_t (*)();
+DebugClock Debug_SetClock(DebugClock clock);
+int64_t Debug_Now();

@@ -38,6 +38,7 @@
 #include "Files/Sound/Sound.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
+#include "Files/VM/VM.h"
 #include "Platform/AllocationLog.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Window.h"
@@ -356,7 +357,7 @@ void DoAStep() {
   MainLoop_StepStarted();
   {
     const CStepMark mark(kMarkCollectorColour, "Garbage Collector");
-    VM_CollectGarbage();
+    VM_CollectGarbage(nullptr);
   }
   Game_ProcessPendingLoad();
   {
@@ -604,7 +605,7 @@ void Run_GameEnd() {
   Audio_StopAll(false);
   GR_ResetDrawState();
   GPUState::Reset();
-  VM_CollectGarbage();
+  VM_CollectGarbage(nullptr);
 }
 
 void Run_LoadGame() {

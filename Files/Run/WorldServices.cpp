@@ -4,11 +4,6 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Support/NotBuilt.h"
 
-void VM_CollectGarbage() {
-  if (!GameHeader_ObjectModelMode()) return;
-  NotBuilt_Say("COLLECTOR", "the script object collector", "unreachable script objects are kept");
-}
-
 void Steam_Tick() { NotBuilt_Say("STEAM", "the Steam poll", "Steam is never polled"); }
 
 void GR_ResetDrawState() { GR_Text_Reset(); }

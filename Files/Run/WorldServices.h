@@ -1,13 +1,11 @@
 #pragma once
 // The services of other subsystems that the game step and the room transitions call: the input
 // update and the joystick events (Files/IO), the particle systems (Files/Particle), the socket
-// poll (Files/Networking), and those not built yet: the script object collector and the Steam
-// poll. Each of the missing ones
+// poll (Files/Networking), and the one not built yet: the Steam poll. Each of the missing ones
 // says once on stderr that it is missing and does nothing; what the world needs of them is only
 // that they are called at their place in the step.
 
-// The script object collector; acts only in object-model mode (off in this game).
-void VM_CollectGarbage();
+// The script object collector is the interpreter's: VM_CollectGarbage (Files/VM/VM.h).
 // The input update of the step (Files/IO/IO_Main.cpp).
 void IO_Update();
 // The per-step socket poll (Files/Networking/Network.cpp) and Steam poll.

@@ -1,9 +1,11 @@
 #include "Files/Runner/ErrorReporter.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Code/Code.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/Trace.h"
@@ -19,6 +21,7 @@
 #include "Files/Runner/Error.h"
 #include "Files/Support/ErrorDialog.h"
 #include "Files/Timeline/Timeline.h"
+#include "Files/VM/VM.h"
 #include "Win32/WinMain.h"
 
 namespace {
@@ -37,7 +40,15 @@ ErrorForm g_form;
 std::string ComposeMessage(const char* text, bool fatal) {
   const char* const prefix = fatal ? "FATAL " : "";
   const char* const body = text ? text : "";
-  const int action = g_CurrentEvent.action + 1;
+  int action = g_CurrentEvent.action + 1;
+  // Bytecode event units carry their action number at the end of their name.
+  int32_t pc = 0;
+  const CCode* const unit = VM_RunningUnit(&pc);
+  if (unit && unit->m_debugLines && unit->m_name && std::strncmp(unit->m_name, "ozl_Object", 10) == 0) {
+    const char* digits = unit->m_name + std::strlen(unit->m_name);
+    while (digits > unit->m_name && std::isdigit(static_cast<unsigned char>(digits[-1]))) --digits;
+    if (*digits) action = std::atoi(digits);
+  }
   std::string message;
   if (g_CurrentEvent.type == kEventContextShader) {
     message = g_CurrentEvent.fragmentShader ? "FATAL ERROR in Fragment Shader compilation\n\nShaderName: "
@@ -68,10 +79,26 @@ std::string ComposeFullReport(const char* text, bool fatal) {
   std::snprintf(trace, sizeof trace, "%s", kDashRule);
   Trace_AppendChain(trace, sizeof trace);
 
-  // Compiled code runs no interpreter, so there is no code unit and line to add here.
   std::string report = kHashRule;
   report += ComposeMessage(text, fatal);
   report += "\n";
+  // Bytecode: the running unit, and its line when the debug side file gave it one.
+  int32_t pc = 0;
+  if (const CCode* const unit = VM_RunningUnit(&pc)) {
+    const char* const name = unit->m_name ? unit->m_name : "";
+    const VMDebugPair* const pair = Code_FindDebugPosition(unit->m_debugLines, pc);
+    char where[512];
+    if (unit->m_debugLines) {
+      const int line = Code_GetLineNumber(pair, unit->m_source, nullptr);
+      std::snprintf(where, sizeof where, " at %s (line %d) - ", name, line);
+      report += where;
+      report += Code_GetSourceLineText(pair, unit->m_source);
+      report += "\n";
+    } else {
+      std::snprintf(where, sizeof where, "at %s\n", name);
+      report += where;
+    }
+  }
   report += kHashRule;
   report += trace;
   return report;

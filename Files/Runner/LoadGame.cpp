@@ -390,19 +390,25 @@ void LoadDebugFile(uint8_t* data, uint32_t size) {
     g_RunnerLog->Output("%s (debug file ignored)\n", error);
     return;
   }
+  VMDebugTable info, source;
   WalkChunks(data, size, [&](const char* tag, uint32_t payloadAt, uint32_t length) {
     g_RunnerLog->Output("Process Chunk: %s   %d\n", tag, static_cast<int>(length));
     if (length == 0) return true;
     const CGameChunk chunk(tag, data, size, payloadAt, length);
+    const auto hand = [&](const KeptTable& kept, VMDebugTable* table) {
+      *table = {kept.entries, kept.count, payloadAt, payloadAt + length};
+    };
     if (!std::strcmp(tag, "DBGI")) {
-      KeepList(chunk, &g_loader.debugInfo);
+      if (KeepList(chunk, &g_loader.debugInfo)) hand(g_loader.debugInfo, &info);
     } else if (!std::strcmp(tag, "SCPT")) {
-      KeepList(chunk, &g_loader.debugSource);
+      if (KeepList(chunk, &g_loader.debugSource)) hand(g_loader.debugSource, &source);
     } else if (!std::strcmp(tag, "INST")) {
       KeepList(chunk, &g_loader.debugInstances);
     }
     return true;
   });
+  // The interpreter takes each unit's line table and source text from these as the units are made.
+  VM_SetDebugTables(data, size, info, source);
 }
 
 namespace {
@@ -564,6 +570,7 @@ void FreeGameData() {
   MEM_FREE(g_loader.debugData);
   g_loader.debugData = nullptr;
   g_loader.debugInfo = g_loader.debugSource = g_loader.debugInstances = KeptTable();
+  VM_SetDebugTables(nullptr, 0, VMDebugTable(), VMDebugTable());
   g_loader.glob = g_loader.code = g_loader.strings = KeptTable();
   g_loader.hasCode = false;
   VM_SetGameCode(nullptr, 0, nullptr, 0, nullptr, 0, 0);

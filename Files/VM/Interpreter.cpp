@@ -13,11 +13,15 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Code.h"
+#include "Files/Code/Console.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/RuntimeErrorExit.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
+#include "Files/Debug/DebugState.h"
+#include "Files/Debug/Debugger.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension.h"
 #include "Files/Object/Object.h"
 #include "Files/Object/WithIterator.h"
@@ -62,6 +66,7 @@ struct ExecState {
   const uint32_t* words = nullptr;
   uint8_t* frame = nullptr;
   VMBuffer* buffer = nullptr;
+  CCode* unit = nullptr;  // the unit VM_Exec started with
   const char* name = "";
   int32_t pc = 0;
   int32_t next = 0;
@@ -1302,9 +1307,12 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   return sp;
 }
 
+uint8_t* RunBrokenInstruction(uint8_t* sp, ExecState* s);
+
 uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   if ((word >> 24) == 0xFF) {
     const int immediate = static_cast<int>(word & 0xFFFF);
+    if (immediate == 0) return RunBrokenInstruction(sp, s);
     if (immediate == 0xFFFF) {
       const int32_t index = Load<int32_t>(sp);
       if (index < 0) {
@@ -1740,6 +1748,101 @@ void VMBuffer::Prepare() {
 
 namespace {
 
+constexpr uint32_t kStopWord = 0xFF0F0000u;
+
+const uint8_t* OperandOf(const ExecState* s, int32_t at, uint32_t word) {
+  const int length = VM_InstructionLength(word);
+  return length > 4 && at + length <= s->size ? reinterpret_cast<const uint8_t*>(&s->words[at / 4 + 1]) : nullptr;
+}
+
+// A break word (a breakpoint's, or the stop word the debugging loop put in place of an
+// instruction): the profiler pauses, the breakpoints' words go back, the debugger is waited for,
+// then the instruction really at this place runs and the breakpoints are applied again.
+uint8_t* RunBrokenInstruction(uint8_t* sp, ExecState* s) {
+  Profiler::SetPaused(true);
+  const int32_t at = s->pc - 4;
+  Breakpoint_RestoreAll();
+  if (g_DebugAttached) Debug_PauseAndWait(nullptr);
+  const uint32_t word = s->words[at / 4];
+  s->currentPc = at;
+  s->pc = at + VM_InstructionLength(word);
+  s->next = s->indexMap[at / 4] + 1;
+  // A break word left in memory (one that no slot holds) only pauses.
+  if ((word >> 24) != 0xFF || (word & 0xFFFF) != 0)
+    sp = HandlerFor(word, reinterpret_cast<const uint32_t*>(OperandOf(s, at, word)))(word, sp, OperandOf(s, at, word),
+                                                                                     s);
+  Breakpoint_ApplyAll();
+  return sp;
+}
+
+// The unit whose buffer is running (for its line table), cached across instructions.
+const CCode* UnitOfBuffer(const ExecState* s) {
+  static const VMBuffer* s_buffer = nullptr;
+  static const CCode* s_unit = nullptr;
+  if (s->unit && s->unit->m_bytecode == s->buffer) return s->unit;
+  if (s_buffer == s->buffer && s_unit && s_unit->m_bytecode == s->buffer) return s_unit;
+  s_buffer = s->buffer;
+  s_unit = nullptr;
+  for (const CCode* code = Code_ListHead(); code; code = code->m_next) {
+    if (code->m_bytecode == s->buffer) s_unit = code;
+  }
+  return s_unit;
+}
+
+// Before each instruction while a debugger is attached: the periodic service, then the step and
+// the pause request, which replace the instruction by the stop word for this execution only.
+uint32_t BeforeInstruction(ExecState* s, int32_t at, uint32_t word) {
+  Debug_StepState& step = g_DebugStep;
+  if (++step.instructionCounter > 20000) {
+    step.instructionCounter = 0;
+    const int64_t now = Debug_Now();
+    if (now - step.lastService > 500000) {
+      step.lastService = now;
+      TickDebugger();
+    }
+  }
+  if (step.mode >= 0) {
+    const CCode* const unit = UnitOfBuffer(s);
+    const char* const source = unit && unit->m_debugLines ? unit->m_source : nullptr;
+    const int line =
+        source ? Code_GetLineNumber(Code_FindDebugPosition(unit->m_debugLines, at + 4), source, nullptr) : -1;
+    bool goOn = !source || (source == step.source && line == step.line);
+    if (!goOn && step.mode == 1) goOn = s->callDepth > step.depth;
+    if (!goOn && step.mode == 2) goOn = !(s->callDepth <= step.depth && s->buffer != step.unit);
+    if (goOn && !step.pauseRequested) return word;
+    step.mode = -1;
+    step.pauseRequested = false;
+    return kStopWord;
+  }
+  if (step.pauseRequested) {
+    step.pauseRequested = false;
+    return kStopWord;
+  }
+  return word;
+}
+
+// The debugging loop: every word dispatched through its opcode's handler as it is met (a
+// breakpoint's word among them), with the debugger's checks before each.
+void RunDebugLoop(ExecState* s, uint8_t*& sp) {
+  for (;;) {
+    while (s->pc < s->size) {
+      const int32_t at = s->pc;
+      uint32_t word = s->words[at / 4];
+      if (g_DebugAttached) word = BeforeInstruction(s, at, word);
+      const uint8_t* const operand = OperandOf(s, at, word);
+      const VMHandler handler = HandlerFor(word, reinterpret_cast<const uint32_t*>(operand));
+      s->next = s->indexMap[at / 4] + 1;
+      s->currentPc = at;
+      s->pc = at + VM_InstructionLength(word);
+      sp = handler(word, sp, operand ? operand : reinterpret_cast<const uint8_t*>(&s->words[at / 4 + 1]), s);
+      g_current = s;
+      if (s->unwinding) break;
+    }
+    if (s->callDepth <= 0) return;
+    sp = PushRealZero(VM_ReturnFromCall(s));
+  }
+}
+
 void RunLoop(ExecState* s, uint8_t*& sp) {
   for (;;) {
     while (s->pc < s->size) {
@@ -1764,12 +1867,14 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
              ScriptValue* args, int, QXObjectBase* thisObject) {
   if (!code || !code->m_bytecode) return;
   if (g_RunOptions.trace) std::printf("script = %s\n", code->m_name ? code->m_name : "");
+  if (g_VMDisassemble) VM_Disassemble(code->m_name, code->m_bytecode, g_RunnerLog);
   if (g_nesting >= kVMExecNestingLimit) {
     MessageBox_Show("Stack overflow...", code->m_name ? code->m_name : "", MessageBoxStyle::Plain);
     return;
   }
   ExecState state;
   ExecState* const s = &state;
+  s->unit = code;
   s->self = self;
   s->other = other;
   s->stackSize = kStackBlock;
@@ -1808,7 +1913,13 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
   }
   ++g_nesting;
   uint8_t* sp = Grow(s->frame, s);
-  RunLoop(s, sp);
+  // With a debugger attached every word goes through the debugging loop: breakpoint words and
+  // pauses need the words as they are now, not as they were pre-decoded.
+  if (g_DebugAttached) {
+    RunDebugLoop(s, sp);
+  } else {
+    RunLoop(s, sp);
+  }
   --g_nesting;
   uint8_t* const baseAt = s->frame;
   if (result && state.returned && sp + 16 <= baseAt) {
@@ -1838,12 +1949,15 @@ void DestroyBuffer(VMBuffer* buffer) { delete buffer; }
 void RunUnit(CCode* code, CInstance* self, CInstance* other, ScriptValue* result) {
   VM_Exec(code, self, other, result, nullptr, g_ScriptArgumentCount, g_ScriptArguments, 0, nullptr);
 }
-const CodeBytecodeHooks kHooks = {MakeBuffer, DestroyBuffer, RunUnit};
+const CodeBytecodeHooks kHooks = {MakeBuffer, DestroyBuffer, RunUnit, VM_UnitDebugInfo};
 
 }  // namespace
 
 void VM_InstallCodeHooks() { Code_SetBytecodeHooks(&kHooks); }
-void VM_Init() { g_branches = 0; }
+void VM_Init() {
+  g_branches = 0;
+  Breakpoint_ClearAll();
+}
 uint64_t VM_BranchCount() { return g_branches; }
 void VM_SetBranchCount(uint64_t count) { g_branches = count; }
 
@@ -1859,9 +1973,31 @@ void VM_DropLocals(QXObjectBase* locals) {
   if (abandoned) QXObjectBase::Recycle(locals);
 }
 
+void VM_MarkKeptLocals(uint8_t* marks, int length) {
+  for (const auto& [locals, kept] : g_kept) {
+    if (!kept.abandoned || kept.count > 0) locals->Mark(marks, length);
+  }
+}
+
 int VM_KeepCount(QXObjectBase* locals) {
   const auto it = g_kept.find(locals);
   return it == g_kept.end() ? 0 : it->second.count;
 }
 
 QXObjectBase* VM_CurrentLocals() { return g_current ? g_current->locals : nullptr; }
+
+CCode* VM_RunningUnit(int32_t* pc) {
+  if (!g_current || !g_current->buffer) return nullptr;
+  if (g_current->unit && g_current->unit->m_bytecode == g_current->buffer) {
+    if (pc) *pc = g_current->currentPc;
+    return g_current->unit;
+  }
+  // Only an error report asks, so the walk over the code list costs nothing while running.
+  for (CCode* code = Code_ListHead(); code; code = code->m_next) {
+    if (code->m_bytecode == g_current->buffer) {
+      if (pc) *pc = g_current->currentPc;
+      return code;
+    }
+  }
+  return nullptr;
+}

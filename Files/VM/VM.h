@@ -12,6 +12,7 @@ class CInstance;
 class CGameChunk;
 class QXObjectBase;
 struct ExecState;
+struct tagIConsole;
 
 // Starts the interpreter's counters ("VM Init").
 void VM_Init();
@@ -175,3 +176,73 @@ void VM_SetBranchCount(uint64_t count);
 // The nesting bound of VM_Exec (built-ins that run code); past it the run ends as a stack
 // overflow.
 constexpr int kVMExecNestingLimit = 256;
+
+// ---- Disassembly and debug information ----
+
+// Mnemonic of a whole opcode byte ("unknown" for bytes without one) and suffix of a data type.
+const char* VM_OpcodeName(uint32_t opcode);
+const char* VM_TypeSuffix(uint32_t type);
+// The disassembly switch: VM_Exec prints each unit it starts. No option sets it.
+extern bool g_VMDisassemble;
+// Prints the instruction at a byte offset as one line ("%08x : ", its bytes, the mnemonic and
+// suffixes from column 36, the operand from column 46); returns the next instruction's offset.
+int VM_DisassembleOne(const char* codeName, const uint32_t* words, int32_t offset, tagIConsole* console);
+// Every instruction of the buffer from offset 0 (its own words, or the game data's before
+// Prepare).
+void VM_Disassemble(const char* codeName, const VMBuffer* code, tagIConsole* console);
+// The strings the .ds operands name: the debugger's table while it evaluates a fragment, empty
+// otherwise. The table stays the caller's.
+void VM_SetDebugStrings(const char* const* table, int count);
+const char* VM_DebugStringAt(uint32_t index);
+
+// One entry of a unit's line table: a code offset and the position (in characters) of its
+// source in the unit's source text. The table is a VMBuffer whose words are these pairs, in
+// increasing code offset.
+struct VMDebugPair {
+  int32_t offset;
+  int32_t position;
+};
+// The last pair at or before the offset; null without a table or before its first pair.
+const VMDebugPair* Code_FindDebugPosition(const VMBuffer* lines, int32_t offset);
+// The text of the source line holding the pair's position, up to a carriage return, a line
+// feed, the text's end or 255 bytes (one process-wide buffer, overwritten by every call);
+// "<unknown source line>" without a pair.
+const char* Code_GetSourceLineText(const VMDebugPair* pair, const char* source);
+// The line number of the pair's position, honouring "#line name number" directives (the line
+// after one is that number; the name goes to *fileName as a malloc'ed copy, which the caller
+// frees); -1 without a pair.
+int Code_GetLineNumber(const VMDebugPair* pair, const char* source, char** fileName);
+
+// The debug side file's tables, handed over by the loader when it reads the file (null data
+// clears them; the bytes stay the loader's). Entry n of each list belongs to code entry n:
+//   "DBGI": the offset (from the file's start) of the unit's line table, {u32 pair count, then
+//           that many {i32 code offset, i32 source position}}; 0 for none.
+//   "SCPT": the offset of the first character of the unit's source text, held in the
+//           container's string form (u32 byte length before it, a zero byte after it); 0 for none.
+// chunkAt and chunkEnd bound the chunk's payload in the file: what lies outside is ignored.
+struct VMDebugTable {
+  const uint8_t* list = nullptr;  // the u32 entries
+  uint32_t count = 0;
+  uint32_t chunkAt = 0, chunkEnd = 0;
+};
+void VM_SetDebugTables(const uint8_t* data, uint32_t size, const VMDebugTable& info, const VMDebugTable& source);
+// A unit's line table (a new buffer, the caller's) and source text (the side file's), when the
+// side file has both for the code entry and they hold up: pairs in order, offsets within the
+// code, positions within the text. Otherwise false with one runner-log line for a faulty entry.
+bool VM_UnitDebugInfo(int codeIndex, const VMBuffer* code, VMBuffer** lines, const char** source);
+// The unit the interpreter is running (the innermost execution's current code) and the byte
+// offset of its current instruction; null outside any execution.
+CCode* VM_RunningUnit(int32_t* pc);
+
+// ---- The value collector ----
+
+// The object-model mode's mark-and-sweep pass, between script runs. Roots: the global object,
+// the current room's active and deactivated instances, the instances of the rooms kept in the
+// room slots (persistent rooms between visits), the layer-script instance, the locals kept by
+// captured scopes, and the values of every container. With null it recycles every registered
+// plain object nothing reachable holds and returns false; with an object it frees nothing and
+// says whether that object is unreachable. Instances are the rooms' to delete: never recycled.
+// Outside object-model mode it does nothing and returns false.
+bool VM_CollectGarbage(QXObjectBase* object);
+// Marks the locals that captured scopes keep alive (the collector's root).
+void VM_MarkKeptLocals(uint8_t* marks, int length);

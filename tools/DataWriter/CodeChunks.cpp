@@ -354,4 +354,36 @@ void WriteFUNC(CDataWriter& w, const CodeLayout& layout, const std::vector<std::
   }
 }
 
+std::vector<uint8_t> WriteDebugFile(const std::vector<UnitDebugInfo>& units,
+                                    const std::vector<std::string>& instanceNames) {
+  CDataWriter w;
+  w.Chunk("DBGI", [&units](CDataWriter& c) {
+    const std::vector<Slot> slots = c.OffsetList(units.size());
+    for (size_t i = 0; i < units.size(); ++i) {
+      if (!units[i].present) continue;
+      c.PatchHere(slots[i]);
+      c.U32(static_cast<uint32_t>(units[i].lines.size()));
+      for (const auto& [offset, position] : units[i].lines) {
+        c.I32(offset);
+        c.I32(position);
+      }
+    }
+  });
+  w.Chunk("SCPT", [&units](CDataWriter& c) {
+    c.U32(static_cast<uint32_t>(units.size()));
+    for (const UnitDebugInfo& unit : units) {
+      if (unit.present) {
+        c.String(unit.source);
+      } else {
+        c.NoString();
+      }
+    }
+  });
+  w.Chunk("INST", [&instanceNames](CDataWriter& c) {
+    c.U32(static_cast<uint32_t>(instanceNames.size()));
+    for (const std::string& name : instanceNames) c.String(name);
+  });
+  return w.Finish();
+}
+
 }  // namespace DataWriter

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/DataWriter/DataWriter.h"
@@ -87,5 +88,21 @@ struct LocalNames {
 // texts must have been written with the code: pass them to WriteCODE as moreNames).
 void WriteFUNC(CDataWriter& w, const CodeLayout& layout, const std::vector<std::string>& functions,
                const std::vector<LocalNames>& locals = {});
+
+// The debug side file ("<game>.qxdebug"), a container of its own, one entry per code entry of
+// the game (entry n belongs to code entry n):
+//   "DBGI": an offset list; entry n points at {u32 pair count, then that many {i32 code offset,
+//           i32 source position}} in increasing code offset (a position counts the characters of
+//           the unit's source text); 0 for a unit without a table.
+//   "SCPT": u32 count, then per unit a string reference (the offset of the text's first
+//           character, in the container's string form), 0 for a unit without text.
+//   "INST": u32 count, then a string reference per instance name.
+struct UnitDebugInfo {
+  std::vector<std::pair<int32_t, int32_t>> lines;  // {code offset, source position}
+  std::string source;
+  bool present = true;  // false: the unit has neither table nor text
+};
+std::vector<uint8_t> WriteDebugFile(const std::vector<UnitDebugInfo>& units,
+                                    const std::vector<std::string>& instanceNames = {});
 
 }  // namespace DataWriter

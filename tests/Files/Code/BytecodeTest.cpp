@@ -3,7 +3,9 @@
 // variables, the stack instructions, calls and with-blocks, and the error exit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,15 +17,23 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
 #include "Files/Extension/Extension.h"
+#include "Files/Room/Room.h"
+#include "Files/Run/Run.h"
 #include "Files/Run/RunState.h"
 #include "Files/Runner/Error.h"
+#include "Files/Runner/ErrorReporter.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGame.h"
 #include "Files/Script/Script.h"
+#include "Files/Support/DataStructuresHandles.h"
+#include "Files/Support/DataStructuresMap.h"
 #include "Files/VM/VM.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/Variable/BuiltinVariableLists.h"
+#include "Files/javascript/ObjectModel.h"
+#include "Platform/MemoryManager.h"
 #include "Support/GameDataTestSupport.h"
+#include "Support/LogCapture.h"
 #include "tools/DataWriter/CodeChunks.h"
 #include "tools/DataWriter/DataWriter.h"
 #include "tools/DataWriter/WorldChunks.h"
@@ -643,6 +653,279 @@ TEST_F(BytecodeGameTest, UntrustedCodeIsRefusedWithTheUnitAndOffset) {
   EXPECT_FALSE(Load({{"gml_chain", code}}, {{"x", -1, 0}}, {}, {}));
   EXPECT_NE(std::string(LoadGame_LastError()).find("the references of x reach offset"), std::string::npos)
       << LoadGame_LastError();
+}
+
+// ---- Disassembly and debug information ----
+
+TEST_F(BytecodeTest, DisassemblyLinesKeepTheirColumns) {
+  TextLog out;
+  const int added = Code_Function_Count() > 5 ? 0 : 6 - Code_Function_Count();
+  for (int i = 0; i < added; ++i) Code_Function_Add(("vm_test_named_" + std::to_string(i)).c_str(), nullptr, 0);
+  const char* name5 = nullptr;
+  Code_Function_GetInfo(5, &name5, nullptr, nullptr);
+  ASSERT_NE(name5, nullptr);
+  struct Case {
+    std::vector<uint32_t> words;
+    int32_t at;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{0x840F0005u}, 0, "00000000 : 05000f84" + std::string(17, ' ') + "push.i.e  \n"},
+      {{0, 0, 0, 0, 0xB67FFFFEu},
+       16,
+       "00000010 : feff7fb6" + std::string(17, ' ') + "b" + std::string(9, ' ') + "0x00000008\n"},
+      {{0xD9020000u, 5}, 0, "00000000 : 000002d905000000         call.i    " + std::string(name5) + "\n"},
+      {{0xD9020000u, 100003}, 0, "00000000 : 000002d9a3860100         call.i    100003\n"},
+      {{0xC0040000u, 1}, 0, "00000000 : 000004c001000000         push.b    true\n"},
+      {{0xC0040000u, 0}, 0, "00000000 : 000004c000000000         push.b    false\n"},
+      {{0xC0040000u, 2}, 0, "00000000 : 000004c002000000         push.b    false\n"},
+      {{0x0C520000u}, 0, "00000000 : 0000520c" + std::string(17, ' ') + "add.i.v   \n"},
+  };
+  for (const Case& c : cases) {
+    out.Clear();
+    const int next = VM_DisassembleOne("gml_Test", c.words.data(), c.at, &out);
+    EXPECT_EQ(out.Text(), c.line);
+    EXPECT_EQ(next, c.at + VM_InstructionLength(c.words[c.at / 4]));
+  }
+  // A whole unit, one line an instruction.
+  const DataWriter::AssembledCode code = Assemble("push.i 7\npush.s 1\nadd.v.v\nret.v");
+  VMBuffer buffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 0, 0, 0);
+  out.Clear();
+  VM_Disassemble("gml_Test", &buffer, &out);
+  EXPECT_NE(out.Text().find("push.s    \"cd\"\n"), std::string::npos) << out.Text();
+  EXPECT_EQ(std::count(out.Text().begin(), out.Text().end(), '\n'), 4) << out.Text();
+  if (added) Code_Function_Finish();
+}
+
+TEST_F(BytecodeTest, LineNumbersAndSourceLines) {
+  const std::string text = "one\ntwo\r\nthree\n#line other 20\nfirst\nsecond\n" + std::string(300, 'x');
+  const auto at = [&](const char* part) { return VMDebugPair{0, static_cast<int32_t>(text.find(part))}; };
+  const VMDebugPair one = at("one"), three = at("three"), second = at("second"), first = at("first");
+  EXPECT_EQ(Code_GetLineNumber(&one, text.c_str(), nullptr), 1);
+  EXPECT_EQ(Code_GetLineNumber(&three, text.c_str(), nullptr), 3);
+  EXPECT_EQ(Code_GetLineNumber(&first, text.c_str(), nullptr), 20);
+  char* file = nullptr;
+  EXPECT_EQ(Code_GetLineNumber(&second, text.c_str(), &file), 21);
+  ASSERT_NE(file, nullptr);
+  EXPECT_STREQ(file, "other");
+  std::free(file);
+  EXPECT_EQ(Code_GetLineNumber(nullptr, text.c_str(), nullptr), -1);
+  const VMDebugPair negative{0, -1};
+  EXPECT_EQ(Code_GetLineNumber(&negative, text.c_str(), nullptr), -1);
+
+  EXPECT_STREQ(Code_GetSourceLineText(nullptr, text.c_str()), "<unknown source line>");
+  EXPECT_STREQ(Code_GetSourceLineText(&three, text.c_str()), "three");
+  const VMDebugPair two = at("two");
+  EXPECT_STREQ(Code_GetSourceLineText(&two, text.c_str()), "two") << "stops at the carriage return";
+  const VMDebugPair past{0, 100000};
+  EXPECT_EQ(std::string(Code_GetSourceLineText(&past, text.c_str())), std::string(255, 'x'))
+      << "a position past the text is its last line, cut at 255 bytes";
+  const std::string accented = "\xC3\xA9t\xC3\xA9\nnext";
+  const VMDebugPair next{0, 4};  // characters, not bytes
+  EXPECT_STREQ(Code_GetSourceLineText(&next, accented.c_str()), "next");
+  const VMDebugPair onFirst{0, 2};
+  EXPECT_STREQ(Code_GetSourceLineText(&onFirst, accented.c_str()), "\xC3\xA9t\xC3\xA9") << "stops at the line feed";
+
+  const std::vector<int32_t> pairs = {4, 0, 12, 5, 20, 9};
+  VMBuffer lines(nullptr, static_cast<int32_t>(4 * pairs.size()), 0, 0, 0);
+  lines.words = static_cast<uint32_t*>(MemoryManager::Allocate(4 * pairs.size(), __FILE__, __LINE__, true));
+  std::memcpy(lines.words, pairs.data(), 4 * pairs.size());
+  EXPECT_EQ(Code_FindDebugPosition(&lines, 0), nullptr);
+  EXPECT_EQ(Code_FindDebugPosition(nullptr, 8), nullptr);
+  EXPECT_EQ(Code_FindDebugPosition(&lines, 4)->position, 0);
+  EXPECT_EQ(Code_FindDebugPosition(&lines, 19)->position, 5);
+  EXPECT_EQ(Code_FindDebugPosition(&lines, 1000)->position, 9);
+}
+
+std::string g_report;
+void ComposeAReport(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  g_report = Error_ComposeReport("boom", false);
+  result.real = 0;
+  result.flags = 0;
+  result.kind = VALUE_REAL;
+}
+
+// Loads a debug side file for the game and hands its tables to the interpreter.
+struct SideFile {
+  explicit SideFile(std::vector<uint8_t> bytes) : data(std::move(bytes)) {
+    LoadDebugFile(data.data(), static_cast<uint32_t>(data.size()));
+  }
+  std::vector<uint8_t> data;
+};
+
+TEST_F(BytecodeGameTest, ReportsNameTheUnitAndTheSourceLineFromTheSideFile) {
+  Code_Function_Add("vm_test_report", ComposeAReport, 0);
+  IErrorReporter* const previous = Error_SetReporter(nullptr);
+  Error_InstallReporter();
+  // Three lines of source; each assembly line below is one source line.
+  const char* const reporting = "push.i 1\npopz.i\ncall.i vm_test_report 0\nret.v";
+  const std::string source = "a = 1;\n\xC3\xA9 = 2;\nvm_test_report();\n";
+  ASSERT_TRUE(Load({{"ozl_Object_o_Step_0_12", Assemble(reporting)},
+                    {"gml_plain", Assemble(reporting)},
+                    {"gml_lines", Assemble(reporting)}},
+                   {}, {"vm_test_report"}, {}))
+      << LoadGame_LastError();
+  DataWriter::UnitDebugInfo withLines{{{0, 0}, {8, 7}, {12, 14}, {20, 14}}, source};
+  DataWriter::UnitDebugInfo none;
+  none.present = false;
+  SideFile side(DataWriter::WriteDebugFile({withLines, none, withLines}, {"inst_a"}));
+  ASSERT_EQ(LoadGame_DebugInstanceNames().count, 1u);
+
+  struct Case {
+    int unit;
+    const char* where;
+    const char* action;
+  };
+  const Case cases[] = {
+      {0, "\n at ozl_Object_o_Step_0_12 (line 3) - vm_test_report();\n", "action number 12\n"},
+      {1, "\nat gml_plain\n", "action number 1\n"},
+      {2, "\n at gml_lines (line 3) - vm_test_report();\n", "action number 1\n"},
+  };
+  for (const Case& c : cases) {
+    g_report.clear();
+    CCode unit(c.unit, 0);
+    EXPECT_EQ(unit.m_debugLines != nullptr, c.unit != 1);
+    Code_Execute(nullptr, nullptr, &unit, nullptr, 0);
+    EXPECT_NE(g_report.find(c.where), std::string::npos) << g_report;
+    EXPECT_NE(g_report.find(c.action), std::string::npos) << g_report;
+  }
+  // Outside any execution the report names no unit.
+  EXPECT_EQ(Error_ComposeReport("boom", false).find(" at "), std::string::npos);
+  Error_SetReporter(previous);
+}
+
+TEST_F(BytecodeGameTest, FaultySideFileEntriesLeaveTheUnitWithoutDebugInformation) {
+  ASSERT_TRUE(Load({{"gml_a", Assemble("push.i 1\npopz.i\nret.v")}}, {}, {}, {})) << LoadGame_LastError();
+  struct Case {
+    std::vector<std::pair<int32_t, int32_t>> lines;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{{0, 0}, {8, 3}}, nullptr},
+      {{{8, 0}, {0, 3}}, "its line table is out of order"},
+      {{{0, 0}, {400, 3}}, "its line table runs past the code"},
+      {{{0, 0}, {8, 40}}, "a source position lies past the text"},
+  };
+  for (const Case& c : cases) {
+    m_log.Clear();
+    SideFile side(DataWriter::WriteDebugFile({{c.lines, "x = 1;\ny = 2;"}}));
+    CCode unit(0, 0);
+    EXPECT_EQ(unit.m_debugLines != nullptr, c.why == nullptr) << (c.why ? c.why : "good");
+    if (c.why) {
+      EXPECT_TRUE(m_log.Contains(std::string("Debug information of code entry 0 ignored: ") + c.why + "\n"))
+          << m_log.Text();
+    } else {
+      EXPECT_STREQ(unit.m_source, "x = 1;\ny = 2;");
+    }
+  }
+  // A pair count that runs past the chunk.
+  std::vector<uint8_t> bytes = DataWriter::WriteDebugFile({{{{0, 0}}, "x"}});
+  const std::vector<uint8_t> pattern = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const auto where = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+  ASSERT_NE(where, bytes.end());
+  *where = 0xF0;
+  m_log.Clear();
+  SideFile side(bytes);
+  CCode unit(0, 0);
+  EXPECT_EQ(unit.m_debugLines, nullptr);
+  EXPECT_TRUE(m_log.Contains("its line table runs past its chunk")) << m_log.Text();
+}
+
+// ---- The value collector ----
+
+ScriptValue ObjectValue(QXObjectBase* object) {
+  ScriptValue v;
+  v.obj = object;
+  v.flags = 0;
+  v.kind = VALUE_OBJECT;
+  return v;
+}
+void Hold(QXObjectBase* holder, int slot, QXObjectBase* held) { *holder->GetSlotDirect(slot) = ObjectValue(held); }
+
+TEST_F(BytecodeTest, TheCollectorFreesWhatNothingReachableHolds) {
+  const uint32_t pass = g_CollectorPass;
+  EXPECT_FALSE(VM_CollectGarbage(nullptr));
+  EXPECT_EQ(g_CollectorPass, pass) << "outside object-model mode the pass does nothing";
+
+  g_ObjectModelMode = true;
+  QXObjectBase* const global = QXObjectBase::Acquire(2, VALUE_UNDEFINED, true);
+  QXObjectBase* const previousGlobal = Variable_GlobalObject();
+  const int previousSlots = Variable_GlobalSlotCount();
+  Variable_SetGlobalObject(global, 2);
+  QXObjectBase* const fromGlobal = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+  QXObjectBase* const chained = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+  Hold(global, 0, fromGlobal);
+  Hold(fromGlobal, 0, chained);
+  // Two objects holding only each other, and one held only by an unreachable object.
+  QXObjectBase* const cycleA = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+  QXObjectBase* const cycleB = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+  Hold(cycleA, 0, cycleB);
+  Hold(cycleB, 0, cycleA);
+  QXObjectBase* const lost = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+  QXObjectBase* const heldByLost = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+  Hold(lost, 0, heldByLost);
+  // One held only by a map's value.
+  QXObjectBase* const inMap = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+  const int32_t mapIndex = g_DsMapTable.Allocate();
+  g_DsMapTable.slots[mapIndex] = new CDS_Map();
+  ScriptValue key;
+  key.real = 1;
+  key.flags = 0;
+  key.kind = VALUE_REAL;
+  ASSERT_TRUE(g_DsMapTable.Get(mapIndex)->Add(key, ObjectValue(inMap)));
+
+  EXPECT_FALSE(VM_CollectGarbage(global));
+  EXPECT_TRUE(VM_CollectGarbage(cycleA)) << "the object form only asks";
+  EXPECT_EQ(cycleA->RegistryIndex() >= 0, true);
+  const int before = g_GCObjectTable.Count();
+  EXPECT_FALSE(VM_CollectGarbage(nullptr));
+  EXPECT_EQ(g_GCObjectTable.Count(), before - 4);
+  for (QXObjectBase* gone : {cycleA, cycleB, lost, heldByLost}) EXPECT_LT(gone->RegistryIndex(), 0);
+  for (QXObjectBase* kept : {global, fromGlobal, chained, inMap}) EXPECT_GE(kept->RegistryIndex(), 0);
+
+  ASSERT_TRUE(g_DsMapTable.Get(mapIndex)->Delete(key));
+  VM_CollectGarbage(nullptr);
+  EXPECT_LT(inMap->RegistryIndex(), 0) << "freed at the pass after its entry went";
+  EXPECT_GE(chained->RegistryIndex(), 0);
+
+  g_DsMapTable.Release(mapIndex);
+  Variable_SetGlobalObject(previousGlobal, previousSlots);
+  VM_CollectGarbage(nullptr);
+  g_ObjectModelMode = false;
+  QXObjectBase::DeleteFreeList();
+}
+
+TEST_F(BytecodeTest, InstancesOfTheCurrentRoomAndOfKeptRoomsAreRoots) {
+  g_ObjectModelMode = true;
+  CRoom current;
+  CRoom* const previousRoom = g_RunRoom;
+  Run_ResetRoomSlots(2);
+  g_RunRoom = &current;
+  auto* const kept = new CRoom();  // the slot table's from here on
+  Run_SetRoomSlot(1, kept);
+  CInstance* const here = current.CreateInstance(0, 0, -1);
+  CInstance* const away = kept->CreateInstance(0, 0, -1);
+  QXObjectBase* const heldHere = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+  QXObjectBase* const heldAway = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+  Hold(here, 0, heldHere);
+  Hold(away, 0, heldAway);
+  VM_CollectGarbage(nullptr);
+  EXPECT_GE(heldHere->RegistryIndex(), 0);
+  EXPECT_GE(heldAway->RegistryIndex(), 0) << "a persistent room's instance keeps its objects while away";
+  EXPECT_GE(away->RegistryIndex(), 0);
+  // A room neither current nor kept is no root; its instance is unreachable, yet the sweep
+  // leaves it to the room.
+  g_RunRoom = nullptr;
+  VM_CollectGarbage(nullptr);
+  EXPECT_GE(here->RegistryIndex(), 0) << "instances are their rooms' to delete";
+  EXPECT_LT(heldHere->RegistryIndex(), 0);
+  EXPECT_GE(heldAway->RegistryIndex(), 0);
+  current.DeleteAllInstances();
+  Run_ResetRoomSlots(0);
+  g_RunRoom = previousRoom;
+  VM_CollectGarbage(nullptr);
+  g_ObjectModelMode = false;
+  QXObjectBase::DeleteFreeList();
 }
 
 }  // namespace

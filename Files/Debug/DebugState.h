@@ -1,0 +1,76 @@
+#pragma once
+// What the remote debugger reads and changes: the breakpoint table over loaded bytecode, the
+// value records and container blocks it reads (every field little-endian, written at the
+// buffer's position), and the setters of single container elements. Main thread only.
+#include <cstdint>
+
+#include "Files/Code/ScriptValue.h"
+
+class IBuffer;
+
+// ---- Breakpoints ----
+
+constexpr int kBreakpointSlots = 255;
+constexpr uint32_t kBreakWord = 0xFFFF0000u;
+// Takes a slot for the instruction word at `word`: nothing when a slot already holds it, when
+// all slots are used, or when the address is not the first word of an instruction of a loaded
+// (prepared) bytecode unit, since the address comes from the network and is never trusted.
+// True when a slot holds it afterwards.
+bool Breakpoint_Add(uint32_t* word);
+void Breakpoint_Remove(uint32_t* word);
+void Breakpoint_ClearAll();
+// Writes the break word over every held instruction; RestoreAll writes the saved words back
+// (last slot first).
+void Breakpoint_ApplyAll();
+void Breakpoint_RestoreAll();
+int Breakpoint_Count();
+// The saved word of the slot holding the address (the instruction a break word replaced), 0
+// when none holds it.
+uint32_t Breakpoint_SavedWord(const uint32_t* word);
+
+// ---- Blocks ----
+
+// A string on the wire: u32 length including the terminator, the bytes and the zero; a null
+// text goes as "<null>". Every block's texts use it.
+void Debug_WriteText(IBuffer* buffer, const char* text);
+// The value record: u32 kind word, then by kind: real and bool f64, string its text, array,
+// pointer and object a u64 identity (the low 32 bits of the address, sign-extended; never
+// dereferenced), int32 s32, int64 u64; nothing for other kinds.
+void Debug_WriteValue(IBuffer* buffer, const ScriptValue* value);
+// The range header, u32 size and u32 count; start comes back as the first element to send
+// (-1 becomes 0; a negative count when start lies past the size: no elements go).
+int32_t Debug_ClampRange(IBuffer* buffer, int32_t size, int32_t* start);
+// A missing block (u32 0xFFFFFFFF) for an unknown handle, else the range header and the list's
+// elements from start as value records.
+void Debug_WriteDSList(IBuffer* buffer, int32_t handle, int32_t start);
+// The same for a stack (elements counted from the top), a queue (from the head), a priority
+// queue (per element its value record and its priority as f64, in storage order) and a map
+// (per entry its key's and its value's records, in iteration order).
+void Debug_WriteDSStack(IBuffer* buffer, int32_t handle, int32_t start);
+void Debug_WriteDSQueue(IBuffer* buffer, int32_t handle, int32_t start);
+void Debug_WriteDSPriority(IBuffer* buffer, int32_t handle, int32_t start);
+void Debug_WriteDSMap(IBuffer* buffer, int32_t handle, int32_t start);
+// Counted lists (u32 count, then the entries; only the u32 0 when the flag is off): every global
+// slot that is not unset as {s32 slot, value record}, in slot order; the current room's
+// instances as {u32 id, u32 object index}, in list order.
+void Debug_WriteGlobals(IBuffer* buffer, bool flag);
+void Debug_WriteInstanceList(IBuffer* buffer, bool flag);
+// The debugger's own blocks inside the state block are its connection's: until it is built the
+// hook says so once and writes nothing.
+void Debug_WriteOwnState(IBuffer* buffer, int part, bool flag);
+// u32 numbers of lists, stacks, maps, queues, priority queues and grids (their handle tables'
+// sizes), in this order.
+void Debug_WriteDSCounts(IBuffer* buffer);
+// u32 width, u32 height, u32 columns sent, then each sent column's cells from row 0 down; a
+// negative column sends every column when the grid has at most 400 cells, else none.
+void Debug_WriteDSGrid(IBuffer* buffer, int32_t handle, int32_t column);
+
+// ---- Setters ----
+// True when the element was stored (the old released, the new a counted copy); an unknown
+// handle, an empty slot or a position outside the container gives false and changes nothing.
+bool Debug_SetDSListValue(int32_t handle, int32_t position, const ScriptValue& value);
+bool Debug_SetDSStackValue(int32_t handle, int32_t position, const ScriptValue& value);
+bool Debug_SetDSPriorityValue(int32_t handle, int32_t position, const ScriptValue& value);
+bool Debug_SetDSMapValue(int32_t handle, int32_t n, const ScriptValue& value);
+bool Debug_SetDSQueueValue(int32_t handle, int32_t position, const ScriptValue& value);
+bool Debug_SetDSGridValue(int32_t handle, int32_t x, int32_t y, const ScriptValue& value);

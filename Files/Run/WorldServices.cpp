@@ -10,6 +10,5 @@ void VM_CollectGarbage() {
 }
 
 void Network_Poll() { NotBuilt_Say("NETWORK", "the socket poll", "no networking events are raised"); }
-void Steam_Tick() { NotBuilt_Say("STEAM", "the Steam poll", "Steam is never polled"); }
 
 void GR_ResetDrawState() { GR_Text_Reset(); }

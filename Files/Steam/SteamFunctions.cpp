@@ -1,20 +1,33 @@
-// The Steam built-ins, in their fixed order. The Steam service is not built yet: each row gives
-// its answer for a Steam that was never initialised.
+// The Steam built-ins, in their fixed order. Each answers its fixed value while Steam is not
+// initialised, without reading its arguments (only the overlay's first row reads its index
+// before the test, so a wrong kind is reported even then). The modules behind the rows are not
+// built yet, and Steam never stays initialised until they are.
 #include "Files/Steam/Steam.h"
 
 #include "Files/Function/Function_Rows.h"
 
 namespace {
 
-constexpr NotBuiltArea kArea{"STEAM", "the Steam library", "its built-ins answer as with Steam not initialised"};
-constexpr BuiltinFunctionBody kMinusOne = F_NotBuilt<kArea, Absent::MinusOne>;
-constexpr BuiltinFunctionBody kEmptyText = F_NotBuilt<kArea, Absent::EmptyText>;
-constexpr BuiltinFunctionBody kZero = F_NotBuilt<kArea, Absent::Zero>;
-constexpr BuiltinFunctionBody kMinusOne64 = F_NotBuilt<kArea, Absent::MinusOne64>;
-constexpr BuiltinFunctionBody kUndefined = F_NotBuilt<kArea, Absent::Undefined>;
+// A row while Steam is off: its not-initialised answer, no argument read.
+template <Absent kAbsent>
+void F_SteamOff(ScriptValue& result, CInstance* /*self*/, CInstance* /*other*/, int /*argc*/, ScriptValue* /*args*/) {
+  Function_SetAbsent(result, kAbsent);
+}
+
+void F_SteamActivateOverlay(ScriptValue& result, CInstance* /*self*/, CInstance* /*other*/, int argc,
+                            ScriptValue* args) {
+  if (argc >= 1) Arg_GetInt32(args, 0);
+  Function_SetAbsent(result, Absent::MinusOne);
+}
+
+constexpr BuiltinFunctionBody kMinusOne = F_SteamOff<Absent::MinusOne>;
+constexpr BuiltinFunctionBody kEmptyText = F_SteamOff<Absent::EmptyText>;
+constexpr BuiltinFunctionBody kZero = F_SteamOff<Absent::Zero>;
+constexpr BuiltinFunctionBody kMinusOne64 = F_SteamOff<Absent::MinusOne64>;
+constexpr BuiltinFunctionBody kUndefined = F_SteamOff<Absent::Undefined>;
 
 constexpr BuiltinRow kRows[] = {
-    {"steam_activate_overlay", kMinusOne, 1},
+    {"steam_activate_overlay", F_SteamActivateOverlay, 1},
     {"steam_is_overlay_enabled", kMinusOne, 0},
     {"steam_is_overlay_activated", kMinusOne, 0},
     {"steam_get_persona_name", kEmptyText, 0},
@@ -101,4 +114,7 @@ static_assert(std::size(kRows) == 82, "the registrar's table has 82 rows");
 
 }  // namespace
 
-void InitSteamFunctions() { Function_AddRows(kRows); }
+void InitSteamFunctions() {
+  Steam_Init();
+  Function_AddRows(kRows);
+}

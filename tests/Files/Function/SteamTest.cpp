@@ -144,14 +144,30 @@ TEST_F(SteamStartTest, RefusedInitSafeGivesItsReason) {
   EXPECT_FALSE(Steam_Initialised());
 }
 
-// The client's interfaces are fetched in order with the user and pipe handles, up to the first
-// null one, and the client's warnings reach the runner log.
-TEST_F(SteamStartTest, InterfaceFetchStopsAtTheFirstNull) {
+// A start: the interfaces fetched in order with the user and pipe handles up to the first null
+// one, the client's warnings in the runner log, the modules' lines in order; a second start only
+// says it is started; the tick runs the callbacks; a shutdown then a start starts Steam anew.
+TEST_F(SteamStartTest, StartTickShutdownAndStartAgain) {
   m_control->firstNullInterface = 2;
   ConsoleRecorder log;
-  testing::internal::CaptureStderr();
   Steam_InitForAppId(480);
-  testing::internal::GetCapturedStderr();
+  const std::string folder = m_folder.string();
+  EXPECT_EQ(Lines(log.RunnerLines()), "steamfile:" + folder +
+                                          "/steam_appid.txt\n"
+                                          "Steam_Init\n"
+                                          "Steam - SteamAPI_InitSafe\n"
+                                          "Steam - SteamClient()->SetWarningMessageHook()\n"
+                                          "fake client warning\n"
+                                          "Steam - Steam_UserStats_Init()\n"
+                                          "Steam - Steam_RemoteStorage_Init()\n"
+                                          "Steam - Steam_Screenshots_Init()\n"
+                                          "Steam - Steam_Friends_Init()\n"
+                                          "Steam - Steam_UGC_Init()\n"
+                                          "g_bSteamInitialised being set to true"
+                                          "Steam_Init\n"
+                                          "LoadSteamLib and _steamInit both ok\n");
+  EXPECT_EQ(AppIdFile(), "480");
+  EXPECT_TRUE(Steam_Initialised());
   EXPECT_EQ(m_control->calls, (std::vector<std::string>{
                                   "SteamAPI_InitSafe",
                                   "SteamClient",
@@ -161,11 +177,34 @@ TEST_F(SteamStartTest, InterfaceFetchStopsAtTheFirstNull) {
                                   "GetISteamGenericInterface 1 2 SteamFriends015",
                                   "GetISteamGenericInterface 1 2 SteamUtils007",
                                   "SetWarningMessageHook",
-                                  "SteamAPI_Shutdown",
                               }));
-  EXPECT_NE(Lines(log.RunnerLines()).find("Steam - SteamClient()->SetWarningMessageHook()\nfake client warning\n"),
-            std::string::npos)
-      << Lines(log.RunnerLines());
+
+  // Started, "steam_initialised" answers 1; the rows of the modules not built yet say so.
+  int id = -1;
+  if (!Code_Function_Find("steam_initialised", &id)) InitSteamFunctions();
+  EXPECT_EQ(builtin_test::R("steam_initialised", {}), 1.0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(builtin_test::R("steam_stats_ready", {}), -1.0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("STEAM: the Steam library is not built yet"),
+            std::string::npos);
+
+  log.Clear();
+  m_control->calls.clear();
+  Steam_InitForAppId(480);
+  EXPECT_EQ(Lines(log.RunnerLines()), "Steam already initialised\n");
+  Steam_Tick();
+  Steam_Shutdown();
+  EXPECT_EQ(Lines(log.RunnerLines()), "Steam already initialised\nSteam_Shutdown\n");
+  EXPECT_EQ(m_control->calls, (std::vector<std::string>{"SteamAPI_RunCallbacks", "SteamAPI_Shutdown"}));
+  EXPECT_FALSE(Steam_Initialised());
+  Steam_Tick();  // stopped: no call
+
+  // A restarted runner starts it anew; with no client nothing is fetched.
+  m_control->calls.clear();
+  m_control->nullClient = true;
+  Steam_InitForAppId(480);
+  EXPECT_TRUE(Steam_Initialised());
+  EXPECT_EQ(m_control->calls, (std::vector<std::string>{"SteamAPI_InitSafe", "SteamClient"}));
 }
 
 // Every steam_* row answers its not-initialised value while Steam is off, reading no argument;

@@ -223,6 +223,7 @@ HTTP_REQ_CONTEXT* Async_FindRequest(int32_t id) {
 }
 
 int32_t Async_NextRequestId() { return g_nextRequestId.load(); }
+int32_t Async_TakeRequestId() { return g_nextRequestId.fetch_add(1); }
 
 int32_t Async_PendingCount() {
   CMutexLock lock(ListLock());

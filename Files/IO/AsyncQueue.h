@@ -140,6 +140,9 @@ HTTP_REQ_CONTEXT* Async_FindRequest(int32_t id);
 int32_t Async_PendingCount();
 // The id the next request will get (taken by none yet).
 int32_t Async_NextRequestId();
+// Takes the next id for an operation that is not an HTTP request (the Steam services), so their
+// ids and the requests' never meet.
+int32_t Async_TakeRequestId();
 // End of a run: every request still in the list is unlinked, cleaned up and deleted without an
 // event. Request threads must have ended first.
 void Async_ForgetRequests();

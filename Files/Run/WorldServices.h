@@ -1,8 +1,7 @@
 #pragma once
 // The services of other subsystems that the game step and the room transitions call: the input
 // update and the joystick events (Files/IO), the particle systems (Files/Particle), the socket
-// poll (Files/Networking), and the one not built yet: the Steam poll. Each of the missing ones
-// says once on stderr that it is missing and does nothing; what the world needs of them is only
+// poll (Files/Networking) and the Steam poll (Files/Steam); what the world needs of them is only
 // that they are called at their place in the step.
 
 // The script object collector is the interpreter's: VM_CollectGarbage (Files/VM/VM.h).

@@ -1,5 +1,7 @@
-// The Steam built-ins, in their fixed order. The Steam service is not built yet: each row gives
-// its answer for a Steam that was never initialised.
+// The Steam built-ins, in their fixed order. Each answers its fixed value while Steam is not
+// initialised, without reading its arguments (only the overlay's first row reads its index
+// before the test, so a wrong kind is reported even then). The modules behind the rows are not
+// built yet: while Steam is started they say so once and answer the same.
 #include "Files/Steam/Steam.h"
 
 #include "Files/Function/Function_Rows.h"
@@ -7,18 +9,39 @@
 namespace {
 
 constexpr NotBuiltArea kArea{"STEAM", "the Steam library", "its built-ins answer as with Steam not initialised"};
-constexpr BuiltinFunctionBody kMinusOne = F_NotBuilt<kArea, Absent::MinusOne>;
-constexpr BuiltinFunctionBody kEmptyText = F_NotBuilt<kArea, Absent::EmptyText>;
-constexpr BuiltinFunctionBody kZero = F_NotBuilt<kArea, Absent::Zero>;
-constexpr BuiltinFunctionBody kMinusOne64 = F_NotBuilt<kArea, Absent::MinusOne64>;
-constexpr BuiltinFunctionBody kUndefined = F_NotBuilt<kArea, Absent::Undefined>;
+
+// A row: its not-initialised answer, no argument read. While Steam is started the modules behind
+// the rows are not built yet, which is said once.
+template <Absent kAbsent>
+void F_SteamRow(ScriptValue& result, CInstance* /*self*/, CInstance* /*other*/, int /*argc*/, ScriptValue* /*args*/) {
+  if (Steam_Initialised()) Function_SayNotBuilt(kArea);
+  Function_SetAbsent(result, kAbsent);
+}
+
+void F_SteamActivateOverlay(ScriptValue& result, CInstance* /*self*/, CInstance* /*other*/, int argc,
+                            ScriptValue* args) {
+  if (argc >= 1) Arg_GetInt32(args, 0);
+  if (Steam_Initialised()) Function_SayNotBuilt(kArea);
+  Function_SetAbsent(result, Absent::MinusOne);
+}
+
+void F_SteamInitialised(ScriptValue& result, CInstance* /*self*/, CInstance* /*other*/, int /*argc*/,
+                        ScriptValue* /*args*/) {
+  Function_SetAbsent(result, Steam_Initialised() ? Absent::One : Absent::Zero);
+}
+
+constexpr BuiltinFunctionBody kMinusOne = F_SteamRow<Absent::MinusOne>;
+constexpr BuiltinFunctionBody kEmptyText = F_SteamRow<Absent::EmptyText>;
+constexpr BuiltinFunctionBody kZero = F_SteamRow<Absent::Zero>;
+constexpr BuiltinFunctionBody kMinusOne64 = F_SteamRow<Absent::MinusOne64>;
+constexpr BuiltinFunctionBody kUndefined = F_SteamRow<Absent::Undefined>;
 
 constexpr BuiltinRow kRows[] = {
-    {"steam_activate_overlay", kMinusOne, 1},
+    {"steam_activate_overlay", F_SteamActivateOverlay, 1},
     {"steam_is_overlay_enabled", kMinusOne, 0},
     {"steam_is_overlay_activated", kMinusOne, 0},
     {"steam_get_persona_name", kEmptyText, 0},
-    {"steam_initialised", kZero, 0},
+    {"steam_initialised", F_SteamInitialised, 0},
     {"steam_is_cloud_enabled_for_app", kMinusOne, 0},
     {"steam_is_cloud_enabled_for_account", kMinusOne, 0},
     {"steam_file_persisted", kMinusOne, 1},
@@ -101,4 +124,7 @@ static_assert(std::size(kRows) == 82, "the registrar's table has 82 rows");
 
 }  // namespace
 
-void InitSteamFunctions() { Function_AddRows(kRows); }
+void InitSteamFunctions() {
+  Steam_Init();
+  Function_AddRows(kRows);
+}

@@ -161,6 +161,10 @@ TEST_F(AsyncQueueTest, TheRequestRecordStartsAsItsProducerExpects) {
   EXPECT_EQ(empty->m_data, nullptr);
   EXPECT_EQ(empty->m_url, nullptr);
   EXPECT_EQ(sized->m_id, empty->m_id + 1);
+  // Ids taken by other services come from the same counter, between the requests'.
+  const int32_t taken = Async_TakeRequestId();
+  EXPECT_EQ(taken, sized->m_id + 1);
+  EXPECT_EQ(Async_NextRequestId(), taken + 1);
   EXPECT_STREQ(sized->m_url, "http://example.invalid/a");
   ASSERT_NE(sized->m_data, nullptr);
   ASSERT_EQ(sized->m_dataSize, 16);

@@ -2,14 +2,20 @@
 // categories and the collision events raised from contacts, the physics built-ins and phy_
 // variables, refused input, and a pile of boxes played by the frame loop.
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "Files/Graphics/Colour.h"
+#include "Files/Graphics/Primitives.h"
+#include "Files/Graphics_API/D3D_Device.h"
+#include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Run/Run.h"
 #include "RunWorld.h"
 #include "Support/BuiltinCall.h"
+#include "Support/RecordingGraphics.h"
 #include "Support/RuntimeErrorCapture.h"
 
 namespace {
@@ -931,7 +937,9 @@ TEST_F(PhysicsJointTest, HostileJointInputIsRefusedAndReported) {
     }
     const builtin_test::CValue result = Builtin_CallId(id, pointers, m_i[1]);
     EXPECT_EQ(m_reports.texts.size(), 1u) << c.args.size();
-    if (std::string(c.name).find("_create") != std::string::npos) EXPECT_EQ(result.Real(), -1.0);
+    if (std::string(c.name).find("_create") != std::string::npos) {
+      EXPECT_EQ(result.Real(), -1.0);
+    }
   }
   EXPECT_EQ(World().Library().GetJointCount(), joints);
   EXPECT_NEAR(Value(friction, 23), 4.0, 1e-6);
@@ -942,6 +950,98 @@ TEST_F(PhysicsJointTest, HostileJointInputIsRefusedAndReported) {
     EXPECT_TRUE(std::isfinite(body.GetPosition().x) && std::isfinite(body.GetPosition().y) &&
                 std::isfinite(body.GetAngle()));
   }
+}
+
+// ---- Debug drawing ----
+
+struct Segment {
+  float x1, y1, x2, y2;
+};
+
+// The line segments drawn since the last call (in room pixels, the pixel offset taken off), and
+// how many draws of any kind there were.
+std::vector<Segment> Segments(CRecordingDevice& device, size_t* draws = nullptr) {
+  GraphicsFlush();
+  std::vector<Segment> out;
+  const float ox = PrimitivePixelOffset[0];
+  const float oy = PrimitivePixelOffset[1];
+  for (const RecordedDraw& draw : device.Draws()) {
+    if (draw.kind != PrimitiveKind::LineList) continue;
+    std::vector<VertexColour> v(draw.vertexBytes.size() / sizeof(VertexColour));
+    std::memcpy(static_cast<void*>(v.data()), draw.vertexBytes.data(), v.size() * sizeof(VertexColour));
+    for (size_t k = 0; k + 1 < v.size(); k += 2)
+      out.push_back({v[k].x - ox, v[k].y - oy, v[k + 1].x - ox, v[k + 1].y - oy});
+  }
+  if (draws != nullptr) *draws = device.Draws().size();
+  device.ClearRecord();
+  return out;
+}
+
+bool Has(const std::vector<Segment>& segments, Segment want) {
+  for (const Segment& s : segments) {
+    const bool same = std::fabs(s.x1 - want.x1) < 1e-3 && std::fabs(s.y1 - want.y1) < 1e-3 &&
+                      std::fabs(s.x2 - want.x2) < 1e-3 && std::fabs(s.y2 - want.y2) < 1e-3;
+    const bool turned = std::fabs(s.x1 - want.x2) < 1e-3 && std::fabs(s.y1 - want.y2) < 1e-3 &&
+                        std::fabs(s.x2 - want.x1) < 1e-3 && std::fabs(s.y2 - want.y1) < 1e-3;
+    if (same || turned) return true;
+  }
+  return false;
+}
+
+// The world's view by its flags, the library's colours as bytes times 256, and one body's view:
+// its polygon at the turned vertices, its joints by kind, drawn once by each of two instances.
+TEST_F(PhysicsJointTest, DebugViewsDrawShapesAndJointsInPixels) {
+  CRecordingGraphics graphics(64, 64);
+  ASSERT_NE(graphics.Device(), nullptr);
+  GR_Draw_Init();
+  CRecordingDevice& device = *graphics.Device();
+  const double revolute = Revolute(1, 2);
+  const double distance = Distance(0, 1);
+  ASSERT_GT(revolute, 0.0);
+  ASSERT_GT(distance, 0.0);
+
+  size_t draws = 0;
+  Segments(device);
+  Call(nullptr, "physics_world_draw_debug", {16});
+  Segments(device, &draws);
+  EXPECT_EQ(draws, 0u);
+  Call(nullptr, "physics_world_draw_debug", {3});
+  const std::vector<Segment> world = Segments(device, &draws);
+  EXPECT_GT(draws, 0u);
+  EXPECT_EQ(World().DebugRender().GetFlags(), 0u);
+  // The library draws a distance joint's anchors joined and the boxes filled.
+  EXPECT_TRUE(Has(world, {100, 100, 200, 100}));
+
+  EXPECT_EQ(PhysicsDebug_Colour(b2Color(0.9f, 0.7f, 0.7f)), Colour_MakeRGB(230, 179, 179));
+  EXPECT_EQ(PhysicsDebug_Colour(b2Color(1.0f, 0.5f, 0.0f)), Colour_MakeRGB(0, 128, 0));
+
+  // The instance's own view: its box turned by 90 degrees is the same square; the revolute
+  // joint's cross around anchor A and the distance joint's line.
+  m_i[1]->m_physicsBody->Body()->SetTransform(m_i[1]->m_physicsBody->Body()->GetPosition(), 0.5f);
+  Call(m_i[1], "physics_draw_debug", {});
+  const std::vector<Segment> own = Segments(device);
+  const float c = std::cos(0.5f);
+  const float s = std::sin(0.5f);
+  const auto corner = [&](float vx, float vy) {
+    return std::pair<float, float>{(vx * c - vy * s + 20.0f) * 10.0f, (vx * s + vy * c + 10.0f) * 10.0f};
+  };
+  const auto [ax, ay] = corner(-0.8f, -0.8f);
+  const auto [bx, by] = corner(0.8f, -0.8f);
+  EXPECT_TRUE(Has(own, {ax, ay, bx, by}));
+  // Anchor A rides on the turned body.
+  const b2Vec2 at = 10.0f * PhysicsJoint_Find(static_cast<int32_t>(revolute))->Joint()->GetAnchorA();
+  EXPECT_TRUE(Has(own, {at.x - 2, at.y - 2, at.x + 2, at.y + 2}));
+  EXPECT_TRUE(Has(own, {at.x - 2, at.y + 2, at.x + 2, at.y - 2}));
+  const b2Vec2 end = 10.0f * PhysicsJoint_Find(static_cast<int32_t>(distance))->Joint()->GetAnchorB();
+  EXPECT_TRUE(Has(own, {100, 100, end.x, end.y}));
+  EXPECT_EQ(own.size(), 4u + 2u + 1u);
+  Call(m_i[2], "physics_draw_debug", {});
+  const std::vector<Segment> other = Segments(device);
+  EXPECT_EQ(other.size(), 4u + 2u);
+  EXPECT_TRUE(Has(other, {at.x - 2, at.y - 2, at.x + 2, at.y + 2}));
+  Call(m_i[3], "physics_draw_debug", {});
+  Segments(device, &draws);
+  EXPECT_EQ(draws, 0u);
 }
 
 }  // namespace

@@ -9,14 +9,17 @@
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/Primitives.h"
 #include "Files/Graphics_API/D3D_Device.h"
+#include "Files/Graphics_API/Mode3D.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Run/Run.h"
 #include "RunWorld.h"
 #include "Support/BuiltinCall.h"
+#include "Support/GoldenImage.h"
 #include "Support/RecordingGraphics.h"
 #include "Support/RuntimeErrorCapture.h"
+#include "host/gpu/Device.h"
 
 namespace {
 
@@ -1042,6 +1045,53 @@ TEST_F(PhysicsJointTest, DebugViewsDrawShapesAndJointsInPixels) {
   Call(m_i[3], "physics_draw_debug", {});
   Segments(device, &draws);
   EXPECT_EQ(draws, 0u);
+}
+
+// A real run on OpenGL (Mesa's software renderer behind SDL's offscreen driver): a box swung
+// from a static body by a distance joint and a wheel on a revolute joint, 60 steps under gravity,
+// then the world's debug view of shapes and joints read back and held against a golden picture
+// (GOLDEN_UPDATE=1 makes it).
+TEST_F(PhysicsWorldTest, TheDebugViewOnOpenGLMatchesTheGoldenPicture) {
+  constexpr int kWidth = 200;
+  constexpr int kHeight = 120;
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
+  ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
+  GR_D3D_UseSystem(std::move(system));
+  ASSERT_TRUE(GR_D3D_Init(nullptr, kWidth, kHeight, 0)) << "no OpenGL device";
+  IDevice* const device = GR_D3D_Device();
+  ASSERT_STREQ(device->BackendName(), "gl");
+  GR_Draw_Init();
+
+  DataWriter::RoomRecord room = PhysicsRoom(
+      {Placed(0, 100001, 100, 16), Placed(0, 100002, 150, 60), Placed(0, 100003, 40, 30), Placed(0, 100004, 40, 70)});
+  room.gravityY = 10.0f;
+  Load({Obj("o_thing")}, {room});
+  Run_GameStart();
+  Call(Instance_FindById(100001), "physics_fixture_bind", {Box(10, 0), -1});
+  Call(Instance_FindById(100002), "physics_fixture_bind", {Box(8, 1), -1});
+  Call(Instance_FindById(100003), "physics_fixture_bind", {Box(4, 0), -1});
+  const auto wheel = static_cast<int32_t>(Call(nullptr, "physics_fixture_create", {}));
+  Call(nullptr, "physics_fixture_set_circle_shape", {wheel, 12});
+  Call(nullptr, "physics_fixture_set_density", {wheel, 1});
+  Call(Instance_FindById(100004), "physics_fixture_bind", {wheel, -1});
+  EXPECT_GT(Call(nullptr, "physics_joint_distance_create", {100001, 100002, 100, 16, 150, 60, 0}), 0.0);
+  EXPECT_GT(Call(nullptr, "physics_joint_revolute_create", {100003, 100004, 40, 50, 0, 0, 0, 0, 0, 0, 0}), 0.0);
+  for (int step = 0; step < 60; ++step) World().Update(60, false);
+
+  std::vector<uint32_t> frame(kWidth * kHeight, 0);
+  ASSERT_TRUE(Start_Frame());
+  GR_Draw_Clear(0xFF000000u);
+  GR_Draw_SetAlpha(1.0f);
+  Call(nullptr, "physics_world_draw_debug", {3});
+  GraphicsFlush();
+  ASSERT_EQ(device->ReadPixels(device->GetBackBuffer(), DeviceRect{0, 0, kWidth, kHeight}, frame.data()),
+            DeviceResult::Ok);
+  End_Frame(false);
+  GR_D3D_Shutdown();
+  GR_3D_Reset();
+  ExpectMatchesGolden(frame, kWidth, kHeight, std::string(GOLDEN_DIR) + "/physics-debug.png", "physics-debug");
 }
 
 }  // namespace

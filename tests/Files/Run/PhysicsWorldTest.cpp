@@ -994,7 +994,7 @@ bool Has(const std::vector<Segment>& segments, Segment want) {
 // The world's view by its flags, the library's colours as bytes times 256, and one body's view:
 // its polygon at the turned vertices, its joints by kind, drawn once by each of two instances.
 TEST_F(PhysicsJointTest, DebugViewsDrawShapesAndJointsInPixels) {
-  CRecordingGraphics graphics(64, 64);
+  CRecordingGraphics graphics;
   ASSERT_NE(graphics.Device(), nullptr);
   GR_Draw_Init();
   CRecordingDevice& device = *graphics.Device();
@@ -1059,7 +1059,8 @@ TEST_F(PhysicsWorldTest, TheDebugViewOnOpenGLMatchesTheGoldenPicture) {
   std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
   ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
   GR_D3D_UseSystem(std::move(system));
-  ASSERT_TRUE(GR_D3D_Init(nullptr, kWidth, kHeight, 0)) << "no OpenGL device";
+  // The default window size: later tests map the mouse through what the device start-up sets.
+  ASSERT_TRUE(GR_D3D_Init(nullptr, 640, 480, 0)) << "no OpenGL device";
   IDevice* const device = GR_D3D_Device();
   ASSERT_STREQ(device->BackendName(), "gl");
   GR_Draw_Init();
@@ -1091,6 +1092,10 @@ TEST_F(PhysicsWorldTest, TheDebugViewOnOpenGLMatchesTheGoldenPicture) {
   End_Frame(false);
   GR_D3D_Shutdown();
   GR_3D_Reset();
+  // The later tests of this program choose their own system, as they would have.
+  GR_D3D_UseSystem(nullptr);
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("LIBGL_ALWAYS_SOFTWARE");
   ExpectMatchesGolden(frame, kWidth, kHeight, std::string(GOLDEN_DIR) + "/physics-debug.png", "physics-debug");
 }
 

@@ -11,10 +11,13 @@
 #include "Files/Code/Instance.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/Primitives.h"
+#include "Files/Graphics_API/D3D_Device.h"
+#include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "bench/BenchWorld.h"
+#include "host/gpu/null/NullDevice.h"
 #include "tools/DataWriter/WorldChunks.h"
 
 namespace {
@@ -150,6 +153,13 @@ void BM_PhysicsJointChain(benchmark::State& state) {
 BENCHMARK(BM_PhysicsJointChain)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_PhysicsDebugView(benchmark::State& state) {
+  GR_D3D_UseSystem(Null_CreateGraphicsSystem());
+  if (!GR_D3D_Init(nullptr, 640, 480, 0)) {
+    state.SkipWithError("no null device");
+    return;
+  }
+  GR_Draw_Init();
+  Start_Frame();
   bench::IterationSpread view;
   bench::IterationSpread direct;
   for (auto _ : state) {
@@ -159,6 +169,8 @@ void BM_PhysicsDebugView(benchmark::State& state) {
     direct.Add(bench::SecondsOf(chain, &CChain::Direct, 20));
     state.SetIterationTime(seconds);
   }
+  End_Frame(false);
+  GR_D3D_Shutdown();
   view.Report(state, "view_ms", 1e3);
   direct.Report(state, "direct_ms", 1e3);
   state.counters["ratio"] = view.Sum() / direct.Sum();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "Files/Code/Instance.h"
 #include "Files/Code/StartupList.h"
@@ -20,7 +21,20 @@ constexpr float kToDegrees = 180.0f / kPi;
 
 struct Registry {
   std::map<int32_t, std::unique_ptr<CPhysicsJoint>> byId;
+  // The id of each library joint that has a record.
+  std::unordered_map<const b2Joint*, int32_t> byJoint;
   int32_t lastId = 0;
+
+  void Erase(int32_t id) {
+    const auto found = byId.find(id);
+    if (found == byId.end()) return;
+    byJoint.erase(found->second->Joint());
+    byId.erase(found);
+  }
+  void Clear() {
+    byJoint.clear();
+    byId.clear();
+  }
 };
 Registry& TheRegistry() {
   static Registry registry;
@@ -28,7 +42,7 @@ Registry& TheRegistry() {
 }
 
 [[maybe_unused]] const bool g_startupListed = Startup_Register(
-    StartupSlot::PhysicsTable2, [] { TheRegistry().byId.clear(); }, PhysicsJoint_Clear);
+    StartupSlot::PhysicsTable2, [] { TheRegistry().Clear(); }, PhysicsJoint_Clear);
 
 bool Finite(b2Vec2 v) { return Physics_Finite(v.x) && Physics_Finite(v.y); }
 
@@ -60,19 +74,16 @@ CPhysicsJoint* PhysicsJoint_Find(int32_t id) {
 }
 
 CPhysicsJoint* PhysicsJoint_FindByJoint(const b2Joint* joint) {
-  if (joint == nullptr) return nullptr;
-  // The record rides on the library joint; it is checked against the registry all the same.
-  auto* const record = reinterpret_cast<CPhysicsJoint*>(const_cast<b2Joint*>(joint)->GetUserData().pointer);
-  if (record == nullptr || PhysicsJoint_Find(record->Id()) != record) return nullptr;
-  return record;
+  const auto found = TheRegistry().byJoint.find(joint);
+  return found == TheRegistry().byJoint.end() ? nullptr : PhysicsJoint_Find(found->second);
 }
 
-void PhysicsJoint_Clear() { TheRegistry().byId.clear(); }
+void PhysicsJoint_Clear() { TheRegistry().Clear(); }
 
 // The library destroys a body's joints with the body: their records go in the same call, so no
 // id names freed memory.
 void PhysicsJoint_Forget(const b2Joint* joint) {
-  if (CPhysicsJoint* const record = PhysicsJoint_FindByJoint(joint)) TheRegistry().byId.erase(record->Id());
+  if (CPhysicsJoint* const record = PhysicsJoint_FindByJoint(joint)) TheRegistry().Erase(record->Id());
 }
 
 // ---- Creation ----
@@ -102,8 +113,8 @@ CPhysicsJoint* CPhysicsWorld::CreateJoint(const b2JointDef* def, JointKind kind)
   Registry& registry = TheRegistry();
   b2Joint* const joint = m_world->CreateJoint(def);
   auto record = std::make_unique<CPhysicsJoint>(this, joint, ++registry.lastId, kind);
-  joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(record.get());
   CPhysicsJoint* const raw = record.get();
+  registry.byJoint.emplace(joint, raw->Id());
   registry.byId.emplace(raw->Id(), std::move(record));
   return raw;
 }
@@ -323,13 +334,18 @@ bool CPhysicsWorld::DeleteJoint(int32_t id) {
     for (const int32_t gear : gears) DeleteJoint(gear);
   }
   CPhysicsWorld* const world = record->World();
-  TheRegistry().byId.erase(id);
-  joint->GetUserData().pointer = 0;
+  TheRegistry().Erase(id);
   world->m_world->DestroyJoint(joint);
   return true;
 }
 
 void CPhysicsWorld::DestroyAllJoints() {
+  // A locked world cannot destroy joints: their records go, the joints with the world.
+  if (m_world->IsLocked()) {
+    for (b2Joint* joint = m_world->GetJointList(); joint != nullptr; joint = joint->GetNext())
+      PhysicsJoint_Forget(joint);
+    return;
+  }
   while (b2Joint* const joint = m_world->GetJointList()) {
     if (CPhysicsJoint* const record = PhysicsJoint_FindByJoint(joint)) {
       if (DeleteJoint(record->Id())) continue;

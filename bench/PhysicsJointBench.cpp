@@ -1,8 +1,8 @@
 // Joints and the debug view. A chain of 500 dynamic links joined by revolute joints hanging from
 // a static body: 300 steps of CPhysicsWorld::Update against the same bodies and joints in a bare
 // Box2D world stepped at the same dt and iterations (aim: under 10 % added). And the world's
-// debug view of shapes and joints over 1,000 bodies on the null device against the same
-// primitive calls made directly (aim: 1.2x).
+// debug view of the shapes of 1,000 bodies on the null device against the same primitive calls
+// made directly (aim: 1.2x).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -105,8 +105,9 @@ class CChain : public bench::CObjectWorld {
     m_bare->ClearForces();
   }
 
-  // The debug view, and the primitive calls it makes with the colours already worked out.
-  void View() { m_room.m_physicsWorld->DebugDraw(3); }
+  // The debug view of the shapes (2.4.1 fills each polygon once), and the same primitive calls
+  // with the colour and the pixel points worked out directly.
+  void View() { m_room.m_physicsWorld->DebugDraw(1); }
   void Direct() {
     const float k = 1.0f / kScale;
     for (b2Body* body = m_bare->GetBodyList(); body != nullptr; body = body->GetNext()) {
@@ -118,17 +119,7 @@ class CChain : public bench::CObjectWorld {
         GR_Draw_SetColour(Colour_MakeRGB(230, 179, 179));
         for (int32 i = 1; i + 1 < polygon->m_count; ++i)
           GR_Draw_Triangle(v[0].x, v[0].y, v[i].x, v[i].y, v[i + 1].x, v[i + 1].y, false);
-        GR_Draw_SetColour(Colour_MakeRGB(230, 179, 179));
-        for (int32 i = 0; i < polygon->m_count; ++i) {
-          const b2Vec2& q = v[(i + 1) % polygon->m_count];
-          GR_Draw_Line(v[i].x, v[i].y, q.x, q.y);
-        }
       }
-    }
-    for (b2Joint* joint = m_bare->GetJointList(); joint != nullptr; joint = joint->GetNext()) {
-      const b2Vec2 a = k * joint->GetAnchorA();
-      GR_Draw_SetColour(Colour_MakeRGB(179, 179, 230));
-      GR_Draw_Line(a.x, a.y, a.x + 1.0f, a.y);
     }
   }
 

@@ -155,6 +155,9 @@ void BM_PhysicsDebugView(benchmark::State& state) {
   bench::IterationSpread direct;
   for (auto _ : state) {
     CChain chain(999);
+    // The batch's first growth is taken by neither side.
+    chain.View();
+    chain.Direct();
     const double seconds = bench::SecondsOf(chain, &CChain::View, 20);
     view.Add(seconds);
     direct.Add(bench::SecondsOf(chain, &CChain::Direct, 20));

@@ -1,5 +1,5 @@
 // The physics built-ins, in their fixed order: worlds, fixture definitions, bodies and their
-// fixtures work over the current room's physics world; joints, debug drawing and particles still
+// fixtures, joints and debug drawing work over the current room's physics world; particles still
 // answer as in a room without a world. A failure is a non-fatal run-time error and the call does
 // nothing else; a number that is not finite is refused the same way, naming the argument.
 #include <cmath>
@@ -20,13 +20,8 @@
 
 namespace {
 
-constexpr NotBuiltArea kJointArea{"PHYSICS JOINTS", "the physics joint and debug drawing library",
-                                  "its built-ins answer as in a room without a physics world"};
 constexpr NotBuiltArea kParticleArea{"PHYSICS PARTICLES", "the physics particle library",
                                      "its built-ins answer as in a room without a physics world"};
-constexpr BuiltinFunctionBody kJointMinusOne = F_NotBuilt<kJointArea, Absent::MinusOne>;
-constexpr BuiltinFunctionBody kJointUndefined = F_NotBuilt<kJointArea, Absent::Undefined>;
-constexpr BuiltinFunctionBody kJointZero = F_NotBuilt<kJointArea, Absent::Zero>;
 constexpr BuiltinFunctionBody kParticleMinusOne = F_NotBuilt<kParticleArea, Absent::MinusOne>;
 constexpr BuiltinFunctionBody kParticleUndefined = F_NotBuilt<kParticleArea, Absent::Undefined>;
 constexpr BuiltinFunctionBody kParticleZero = F_NotBuilt<kParticleArea, Absent::Zero>;
@@ -39,6 +34,7 @@ constexpr int32_t kFirstInstanceId = 100000;
 constexpr const char* kNoWorld = "The current room does not have a physics world representation";
 constexpr const char* kNoFixture = "The physics fixture does not exist";
 constexpr const char* kNoBody = "The instance does not have an associated physics representation";
+constexpr const char* kNoJoint = "A joint does not exist";
 constexpr const char* kNoRoom = "No room is available to create a physics world for";
 constexpr const char* kBindNoWorld = "Cannot bind a fixture if no physics world exists for the current room";
 
@@ -356,6 +352,181 @@ constexpr BuiltinFunctionBody F_SetFriction = F_SetFixtureValue<&CPhysicsObject:
 constexpr BuiltinFunctionBody F_SetDensity = F_SetFixtureValue<&CPhysicsObject::SetFixtureDensity, true>;
 constexpr BuiltinFunctionBody F_SetRestitution = F_SetFixtureValue<&CPhysicsObject::SetFixtureRestitution, false>;
 
+// ---- Debug drawing ----
+
+void F_WorldDrawDebug(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
+  CPhysicsWorld* const world = World();
+  if (world == nullptr) return Report(kNoWorld);
+  world->DebugDraw(static_cast<uint32_t>(Arg_GetInt32(args, 0)));
+}
+
+void F_DrawDebug(ScriptValue&, CInstance* self, CInstance*, int, ScriptValue*) {
+  CPhysicsWorld* const world = World();
+  if (world == nullptr) return Report(kNoWorld);
+  if (self != nullptr && self->m_physicsBody != nullptr) self->m_physicsBody->DebugDraw(1.0f / world->scale);
+}
+
+// ---- Joints ----
+
+// A joint creator's instance: -1 the caller, -2 the other, an object index its first instance
+// (with descendants), else the instance with that id; null after "Unable to find instance".
+CInstance* JointInstance(CInstance* self, CInstance* other, const ScriptValue* args, int index) {
+  const int32_t which = Arg_GetInt32(args, index);
+  CInstance* found = nullptr;
+  if (which == -1) {
+    found = self;
+  } else if (which == -2) {
+    found = other;
+  } else if (which < kFirstInstanceId) {
+    if (CObjectResource* const object = Object_Data(which)) {
+      if (auto* const node = object->m_instancesWithDescendants.Head()) found = node->item;
+    }
+  } else {
+    found = Instance_FindById(which);
+  }
+  if (found == nullptr) {
+    char text[256];
+    std::snprintf(text, sizeof text, "Unable to find instance: %d", which);
+    Report(text);
+  }
+  return found;
+}
+
+// The world and the two instances' physics objects of a creator, or false after its report.
+bool JointEnds(CInstance* self, CInstance* other, const ScriptValue* args, const char* prefix, CPhysicsWorld** world,
+               CPhysicsObject** a, CPhysicsObject** b) {
+  CInstance* const first = JointInstance(self, other, args, 0);
+  if (first == nullptr) return false;
+  CInstance* const second = JointInstance(self, other, args, 1);
+  if (second == nullptr) return false;
+  *world = World();
+  *a = first->m_physicsBody;
+  *b = second->m_physicsBody;
+  if (*a == nullptr || *b == nullptr) {
+    if (*world == nullptr) {
+      Report(kNoWorld);
+    } else {
+      char text[256];
+      std::snprintf(text, sizeof text, "%s: An instance does not have an associated physics representation", prefix);
+      Report(text);
+    }
+    return false;
+  }
+  if (*world == nullptr) {
+    Report(kNoWorld);
+    return false;
+  }
+  return true;
+}
+
+// A creator: result -1 first, the ends resolved, then kNumbers finite numbers from argument 2
+// handed to the make function with the world's scale.
+template <int kNumbers, const char* const* kPrefix,
+          int32_t (*kMake)(CPhysicsWorld&, CPhysicsObject*, CPhysicsObject*, const float*, const ScriptValue*)>
+void F_JointCreate(ScriptValue& result, CInstance* self, CInstance* other, int, ScriptValue* args) {
+  SetReal(result, -1.0);
+  CPhysicsWorld* world = nullptr;
+  CPhysicsObject* a = nullptr;
+  CPhysicsObject* b = nullptr;
+  if (!JointEnds(self, other, args, *kPrefix, &world, &a, &b)) return;
+  float v[kNumbers];
+  if (!Numbers(args, 2, kNumbers, v)) return;
+  SetReal(result, kMake(*world, a, b, v, args));
+}
+
+b2Vec2 Scaled(const CPhysicsWorld& world, const float* v) { return b2Vec2(v[0] * world.scale, v[1] * world.scale); }
+
+int32_t MakeDistance(CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b, const float* v, const ScriptValue* args) {
+  return w.CreateDistanceJoint(a, b, Scaled(w, v), Scaled(w, v + 2), Arg_GetBool(args, 6));
+}
+int32_t MakeRope(CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b, const float* v, const ScriptValue* args) {
+  return w.CreateRopeJoint(a, b, Scaled(w, v), Scaled(w, v + 2), v[4] * w.scale, Arg_GetBool(args, 7));
+}
+int32_t MakeRevolute(CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b, const float* v, const ScriptValue* args) {
+  return w.CreateRevoluteJoint(a, b, Scaled(w, v), v[2], v[3], Arg_GetBool(args, 6), v[5], v[6], Arg_GetBool(args, 9),
+                               Arg_GetBool(args, 10));
+}
+int32_t MakePrismatic(CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b, const float* v, const ScriptValue* args) {
+  return w.CreatePrismaticJoint(a, b, Scaled(w, v), b2Vec2(v[2], v[3]), v[4] * w.scale, v[5] * w.scale,
+                                Arg_GetBool(args, 8), v[7], v[8], Arg_GetBool(args, 11), Arg_GetBool(args, 12));
+}
+int32_t MakePulley(CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b, const float* v, const ScriptValue* args) {
+  // The two local offsets are taken as metres, unscaled.
+  return w.CreatePulleyJoint(a, b, Scaled(w, v), Scaled(w, v + 2), b2Vec2(v[4], v[5]), b2Vec2(v[6], v[7]), v[8],
+                             Arg_GetBool(args, 11));
+}
+int32_t MakeWheel(CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b, const float* v, const ScriptValue* args) {
+  return w.CreateWheelJoint(a, b, Scaled(w, v), b2Vec2(v[2], v[3]), Arg_GetBool(args, 6), v[5], v[6], v[7], v[8],
+                            Arg_GetBool(args, 11));
+}
+int32_t MakeWeld(CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b, const float* v, const ScriptValue* args) {
+  return w.CreateWeldJoint(a, b, Scaled(w, v), v[2], v[3], v[4], Arg_GetBool(args, 7));
+}
+int32_t MakeFriction(CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b, const float* v, const ScriptValue* args) {
+  return w.CreateFrictionJoint(a, b, Scaled(w, v), v[2], v[3], Arg_GetBool(args, 6));
+}
+
+// The message prefixes scripts have always seen, copy-paste slips included.
+constexpr const char* kDistancePrefix = "physics_joint_distance_create";
+constexpr const char* kRopePrefix = "physics_rope_distance_create";
+constexpr const char* kRevolutePrefix = "physics_joint_revolute_create";
+constexpr const char* kPrismaticPrefix = "physics_joint_prismatic_create";
+constexpr const char* kPulleyPrefix = "physics_joint_pulley_create";
+constexpr const char* kGearPrefix = "physics_joint_gear_create";
+
+// Flags are read as numbers too (arguments 2 onwards), so a NaN flag is refused as well.
+constexpr BuiltinFunctionBody F_DistanceCreate = F_JointCreate<5, &kDistancePrefix, MakeDistance>;
+constexpr BuiltinFunctionBody F_RopeCreate = F_JointCreate<6, &kRopePrefix, MakeRope>;
+constexpr BuiltinFunctionBody F_RevoluteCreate = F_JointCreate<9, &kRevolutePrefix, MakeRevolute>;
+constexpr BuiltinFunctionBody F_PrismaticCreate = F_JointCreate<11, &kPrismaticPrefix, MakePrismatic>;
+constexpr BuiltinFunctionBody F_PulleyCreate = F_JointCreate<10, &kPulleyPrefix, MakePulley>;
+constexpr BuiltinFunctionBody F_WheelCreate = F_JointCreate<10, &kPulleyPrefix, MakeWheel>;
+constexpr BuiltinFunctionBody F_WeldCreate = F_JointCreate<6, &kPulleyPrefix, MakeWeld>;
+constexpr BuiltinFunctionBody F_FrictionCreate = F_JointCreate<5, &kPulleyPrefix, MakeFriction>;
+
+void F_GearCreate(ScriptValue& result, CInstance* self, CInstance* other, int, ScriptValue* args) {
+  SetReal(result, -1.0);
+  CPhysicsWorld* world = nullptr;
+  CPhysicsObject* a = nullptr;
+  CPhysicsObject* b = nullptr;
+  if (!JointEnds(self, other, args, kGearPrefix, &world, &a, &b)) return;
+  CPhysicsJoint* const joint1 = PhysicsJoint_Find(Arg_GetInt32(args, 2));
+  CPhysicsJoint* const joint2 = PhysicsJoint_Find(Arg_GetInt32(args, 3));
+  if (joint1 == nullptr || joint2 == nullptr) return Report(kNoJoint);
+  float ratio = 0.0f;
+  if (!Numbers(args, 4, 1, &ratio)) return;
+  SetReal(result, world->CreateGearJoint(a, b, joint1, joint2, ratio));
+}
+
+CPhysicsJoint* JointOf(const ScriptValue* args) {
+  CPhysicsJoint* const joint = PhysicsJoint_Find(Arg_GetInt32(args, 0));
+  if (joint == nullptr) Report(kNoJoint);
+  return joint;
+}
+
+void F_JointEnableMotor(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
+  if (CPhysicsJoint* const joint = JointOf(args)) joint->EnableMotor(Arg_GetBool(args, 1));
+}
+
+void F_JointGetValue(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue* args) {
+  if (CPhysicsJoint* const joint = JointOf(args)) SetReal(result, joint->GetValue(Arg_GetInt32(args, 1)));
+}
+
+void F_JointSetValue(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
+  CPhysicsJoint* const joint = JointOf(args);
+  float value = 0.0f;
+  if (joint == nullptr || !Numbers(args, 2, 1, &value)) return;
+  if (joint->World()->Locked()) return Physics_Refuse("the world is not locked");
+  joint->SetValue(Arg_GetInt32(args, 1), value);
+}
+
+void F_JointDelete(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
+  CPhysicsWorld* const world = World();
+  if (world == nullptr) return Report(kNoWorld);
+  // Ids are global; the joint's own world destroys it.
+  if (CPhysicsJoint* const joint = PhysicsJoint_Find(Arg_GetInt32(args, 0))) joint->World()->DeleteJoint(joint->Id());
+}
+
 // Compiled code passes every row its count; a shorter call is refused before any argument is read.
 template <BuiltinFunctionBody kBody, int kArgs>
 void Guarded(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args) {
@@ -372,7 +543,7 @@ constexpr BuiltinRow kRows[] = {
     {"physics_world_gravity", Guarded<F_WorldGravity, 2>, 2},
     {"physics_world_update_speed", Guarded<F_WorldUpdateSpeed, 1>, 1},
     {"physics_world_update_iterations", Guarded<F_WorldUpdateIterations, 1>, 1},
-    {"physics_world_draw_debug", kJointUndefined, 1},
+    {"physics_world_draw_debug", Guarded<F_WorldDrawDebug, 1>, 1},
     {"physics_pause_enable", Guarded<F_PauseEnable, 1>, 1},
     {"physics_fixture_create", F_FixtureCreate, 0},
     {"physics_fixture_set_kinematic", Guarded<F_FixtureSetKinematic, 1>, 1},
@@ -400,7 +571,7 @@ constexpr BuiltinRow kRows[] = {
     {"physics_apply_local_impulse", Guarded<F_ApplyLocalImpulse, 4>, 4},
     {"physics_apply_torque", Guarded<F_ApplyTorque, 1>, 1},
     {"physics_mass_properties", Guarded<F_MassProperties, 4>, 4},
-    {"physics_draw_debug", kJointUndefined, 0},
+    {"physics_draw_debug", F_DrawDebug, 0},
     {"physics_test_overlap", Guarded<F_TestOverlap, 4>, 4},
     {"physics_remove_fixture", Guarded<F_RemoveFixture, 2>, 2},
     {"physics_get_friction", Guarded<F_GetFriction, 1>, 1},
@@ -409,19 +580,19 @@ constexpr BuiltinRow kRows[] = {
     {"physics_set_friction", Guarded<F_SetFriction, 2>, 2},
     {"physics_set_density", Guarded<F_SetDensity, 2>, 2},
     {"physics_set_restitution", Guarded<F_SetRestitution, 2>, 2},
-    {"physics_joint_distance_create", kJointMinusOne, 7},
-    {"physics_joint_rope_create", kJointMinusOne, 8},
-    {"physics_joint_revolute_create", kJointMinusOne, 11},
-    {"physics_joint_prismatic_create", kJointMinusOne, 13},
-    {"physics_joint_pulley_create", kJointMinusOne, 12},
-    {"physics_joint_wheel_create", kJointMinusOne, 12},
-    {"physics_joint_gear_create", kJointMinusOne, 5},
-    {"physics_joint_weld_create", kJointMinusOne, 8},
-    {"physics_joint_friction_create", kJointMinusOne, 7},
-    {"physics_joint_enable_motor", kJointUndefined, 2},
-    {"physics_joint_get_value", kJointZero, 2},
-    {"physics_joint_set_value", kJointUndefined, 3},
-    {"physics_joint_delete", kJointUndefined, 1},
+    {"physics_joint_distance_create", Guarded<F_DistanceCreate, 7>, 7},
+    {"physics_joint_rope_create", Guarded<F_RopeCreate, 8>, 8},
+    {"physics_joint_revolute_create", Guarded<F_RevoluteCreate, 11>, 11},
+    {"physics_joint_prismatic_create", Guarded<F_PrismaticCreate, 13>, 13},
+    {"physics_joint_pulley_create", Guarded<F_PulleyCreate, 12>, 12},
+    {"physics_joint_wheel_create", Guarded<F_WheelCreate, 12>, 12},
+    {"physics_joint_gear_create", Guarded<F_GearCreate, 5>, 5},
+    {"physics_joint_weld_create", Guarded<F_WeldCreate, 8>, 8},
+    {"physics_joint_friction_create", Guarded<F_FrictionCreate, 7>, 7},
+    {"physics_joint_enable_motor", Guarded<F_JointEnableMotor, 2>, 2},
+    {"physics_joint_get_value", Guarded<F_JointGetValue, 2>, 2},
+    {"physics_joint_set_value", Guarded<F_JointSetValue, 3>, 3},
+    {"physics_joint_delete", Guarded<F_JointDelete, 1>, 1},
     {"physics_particle_create", kParticleMinusOne, 8},
     {"physics_particle_delete", kParticleUndefined, 1},
     {"physics_particle_delete_region_circle", kParticleUndefined, 3},

@@ -121,6 +121,13 @@ class CPhysicsWorld::Filter : public b2ContactFilter {
   }
 };
 
+// A body destroyed by the library takes its joints with it: their records go in the same call.
+class CPhysicsWorld::Goodbye : public b2DestructionListener {
+ public:
+  void SayGoodbye(b2Joint* joint) override { PhysicsJoint_Forget(joint); }
+  void SayGoodbye(b2Fixture*) override {}
+};
+
 // ---- World ----
 
 CPhysicsWorld::CPhysicsWorld(float worldScale, int32_t speed) : scale(worldScale), updateSpeed(speed) {
@@ -139,6 +146,9 @@ void CPhysicsWorld::Init() {
   m_current = nullptr;
   m_listener = std::make_unique<Listener>(this);
   m_filter = std::make_unique<Filter>();
+  m_goodbye = std::make_unique<Goodbye>();
+  m_debug = std::make_unique<CPhysicsDebugRender>(this);
+  m_world->SetDestructionListener(m_goodbye.get());
   m_world->SetContactListener(m_listener.get());
   m_world->SetContactFilter(m_filter.get());
   m_contacts.reserve(10);
@@ -147,6 +157,8 @@ void CPhysicsWorld::Init() {
 
 CPhysicsWorld::~CPhysicsWorld() {
   m_world->SetContactListener(nullptr);
+  // No record outlives its library joint.
+  DestroyAllJoints();
   // The instances keep no pointer into a world that goes: their objects go first, their bodies
   // with the library world.
   for (b2Body* body = m_world->GetBodyList(); body != nullptr; body = body->GetNext()) {
@@ -310,6 +322,11 @@ void CPhysicsWorld::DestroyBody(CPhysicsObject* object) {
     return;
   }
   for (const auto& part : object->m_parts) ForgetFixture(part.get());
+  // The body's joints go through the registry first, so a gear over one of them goes before it.
+  while (b2JointEdge* const edge = object->m_body->GetJointList()) {
+    CPhysicsJoint* const record = PhysicsJoint_FindByJoint(edge->joint);
+    if (record == nullptr || !DeleteJoint(record->Id())) break;
+  }
   m_world->DestroyBody(object->m_body);
   object->m_body = nullptr;
 }

@@ -16,6 +16,7 @@
 
 class CInstance;
 class CPhysicsWorld;
+class CPhysicsObject;
 
 // Reports a refused library call (a precondition the library would assert on) through the
 // physics hook when it is installed, else as one runner-log line; the call is then skipped.
@@ -142,6 +143,8 @@ class CPhysicsObject {
   void SetFixtureRestitution(int32_t id, float value);
   bool RemoveFixture(int32_t id);
   void Wake();
+  // Draws the body's fixtures and joints in the current draw colour; k is 1 / scale.
+  void DebugDraw(float k) const;
 
  private:
   friend class CPhysicsWorld;
@@ -159,6 +162,80 @@ class CPhysicsObject {
 // The instance's body goes (its fixtures leave the contact stack first) and its pointer is
 // cleared; nothing without one.
 void PhysicsObject_Destroy(CInstance* instance);
+
+// ---- Joints ----
+
+// The engine's joint kinds; a rope is a library distance joint held between 0 and its length.
+enum class JointKind : int32_t {
+  Revolute = 1,
+  Prismatic = 2,
+  Distance = 3,
+  Pulley = 4,
+  Gear = 6,
+  Wheel = 7,
+  Weld = 8,
+  Friction = 9,
+  Rope = 10,
+};
+
+class CPhysicsJoint {
+ public:
+  CPhysicsJoint(CPhysicsWorld* world, b2Joint* joint, int32_t id, JointKind kind)
+      : m_world(world), m_joint(joint), m_id(id), m_kind(kind) {}
+
+  CPhysicsWorld* World() const { return m_world; }
+  b2Joint* Joint() const { return m_joint; }
+  int32_t Id() const { return m_id; }
+  JointKind Kind() const { return m_kind; }
+
+  // The motor flag of a revolute, prismatic or wheel joint; the bodies are not woken.
+  void EnableMotor(bool on);
+  // A numbered parameter; 0 for a number outside 0-24 or one that does not apply to the kind.
+  float GetValue(int32_t parameter) const;
+  void SetValue(int32_t parameter, float value);
+
+  // The script's spring values (the library keeps stiffness and damping instead).
+  float frequency = 0.0f;
+  float dampingRatio = 0.0f;
+
+ private:
+  friend class CPhysicsWorld;
+  // Turns frequency and damping ratio into the library's stiffness and damping; a distance
+  // joint of frequency 0 is rigid at its length.
+  void ApplySpring();
+
+  CPhysicsWorld* m_world;
+  b2Joint* m_joint;
+  int32_t m_id;
+  JointKind m_kind;
+};
+
+// The registry: ids from 1, never reused.
+CPhysicsJoint* PhysicsJoint_Find(int32_t id);
+CPhysicsJoint* PhysicsJoint_FindByJoint(const b2Joint* joint);
+// Forgets every record (program end); ids go on counting.
+void PhysicsJoint_Clear();
+// Forgets the record of a library joint that the library destroys itself.
+void PhysicsJoint_Forget(const b2Joint* joint);
+
+// The debug renderer: the library's debug view drawn with the engine's primitives in pixels.
+class CPhysicsDebugRender : public b2Draw {
+ public:
+  explicit CPhysicsDebugRender(const CPhysicsWorld* world) : m_world(world) {}
+  void DrawPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour) override;
+  void DrawSolidPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour) override;
+  void DrawCircle(const b2Vec2& centre, float radius, const b2Color& colour) override;
+  void DrawSolidCircle(const b2Vec2& centre, float radius, const b2Vec2& axis, const b2Color& colour) override;
+  void DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& colour) override;
+  void DrawTransform(const b2Transform& transform) override;
+  void DrawPoint(const b2Vec2& p, float size, const b2Color& colour) override;
+
+ private:
+  float K() const;
+  const CPhysicsWorld* m_world;
+};
+// The draw colour of a library colour: each component times 256, truncated, low 8 bits.
+uint32_t PhysicsDebug_Colour(const b2Color& colour);
 
 // ---- The world ----
 
@@ -193,6 +270,35 @@ class CPhysicsWorld {
   bool GetCollisionPoint(const CInstance* instance, int32_t index, float* x, float* y) const;
   bool GetCollisionNormal(const CInstance* instance, int32_t index, float* nx, float* ny) const;
   bool TestOverlap(CInstance* self, CInstance* other, float x, float y, float angle) const;
+
+  // Joints between the bodies of two physics objects; the new id, or -1 (refusals reported).
+  // Lengths and anchors are in metres already.
+  int32_t CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchorA, b2Vec2 anchorB, bool collide);
+  int32_t CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchorA, b2Vec2 anchorB, float maxLength,
+                          bool collide);
+  int32_t CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, float lowerDegrees,
+                              float upperDegrees, bool limit, float maxMotorTorque, float motorSpeed, bool motor,
+                              bool collide);
+  int32_t CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, b2Vec2 axis, float lower,
+                               float upper, bool limit, float maxMotorForce, float motorSpeed, bool motor,
+                               bool collide);
+  int32_t CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 groundA, b2Vec2 groundB, b2Vec2 localA,
+                            b2Vec2 localB, float ratio, bool collide);
+  int32_t CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, b2Vec2 axis, bool motor,
+                           float maxMotorTorque, float motorSpeed, float frequency, float dampingRatio, bool collide);
+  int32_t CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, float referenceDegrees, float frequency,
+                          float dampingRatio, bool collide);
+  int32_t CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, float maxForce, float maxTorque,
+                              bool collide);
+  int32_t CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysicsJoint* joint1, CPhysicsJoint* joint2,
+                          float ratio);
+  // False for a missing id. A gear over the joint goes first.
+  bool DeleteJoint(int32_t id);
+  void DestroyAllJoints();
+  // Draws the library's debug view for the script flags (shapes 1, joints 2, coms 4, aabb 8,
+  // collision pairs 64); the renderer's flags are 0 again afterwards.
+  void DebugDraw(uint32_t flags);
+  const CPhysicsDebugRender& DebugRender() const { return *m_debug; }
 
   struct CategorySlot {
     int32_t objectIndex = -1;
@@ -229,6 +335,12 @@ class CPhysicsWorld {
   };
   class Listener;
   class Filter;
+  class Goodbye;
+
+  // The library joint for a definition and its record; null (reported) when refused.
+  CPhysicsJoint* CreateJoint(const b2JointDef* def, JointKind kind);
+  // Both bodies present, in this world, different, and the world unlocked; wakes both.
+  bool JointBodies(CPhysicsObject* a, CPhysicsObject* b, bool wake);
 
   void Init();
   void UpdatePaths();
@@ -242,6 +354,8 @@ class CPhysicsWorld {
   std::unique_ptr<b2World> m_world;
   std::unique_ptr<Listener> m_listener;
   std::unique_ptr<Filter> m_filter;
+  std::unique_ptr<Goodbye> m_goodbye;
+  std::unique_ptr<CPhysicsDebugRender> m_debug;
   // The entry of a fixture pair (either order), or -1 after claiming its slot for `index`.
   int32_t FindOrClaim(const void* low, const void* high, int32_t index);
 

@@ -2,15 +2,24 @@
 // categories and the collision events raised from contacts, the physics built-ins and phy_
 // variables, refused input, and a pile of boxes played by the frame loop.
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "Files/Graphics/Colour.h"
+#include "Files/Graphics/Primitives.h"
+#include "Files/Graphics_API/D3D_Device.h"
+#include "Files/Graphics_API/Mode3D.h"
+#include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Run/Run.h"
 #include "RunWorld.h"
 #include "Support/BuiltinCall.h"
+#include "Support/GoldenImage.h"
+#include "Support/RecordingGraphics.h"
 #include "Support/RuntimeErrorCapture.h"
+#include "host/gpu/Device.h"
 
 namespace {
 
@@ -656,6 +665,438 @@ TEST_F(PhysicsWorldTest, FiftyBoxesSettleOnTheFloorAndSleep) {
     EXPECT_GE(above, -0.5) << id;
     EXPECT_NEAR(above / 16 - std::round(above / 16), 0.0, 0.1) << id << " at " << instance->m_y;
   }
+}
+
+// ---- Joints ----
+
+class PhysicsJointTest : public PhysicsWorldTest {
+ protected:
+  // Three boxes in a row (100001-100003, the first static) with bodies, and a fourth instance
+  // without one, in a world of scale 0.1.
+  void SetUp() override {
+    PhysicsWorldTest::SetUp();
+    Physics_SetAssertHandler();
+    Load({Obj("o_thing")}, {PhysicsRoom({Placed(0, 100001, 100, 100), Placed(0, 100002, 200, 100),
+                                         Placed(0, 100003, 300, 100), Placed(0, 100004, 400, 100)})});
+    Run_GameStart();
+    for (int32_t id = 100001; id <= 100003; ++id) {
+      m_i.push_back(Instance_FindById(id));
+      Call(m_i.back(), "physics_fixture_bind", {Box(8, id == 100001 ? 0 : 1), -1});
+    }
+    m_i.push_back(Instance_FindById(100004));
+  }
+  // A built-in called with a distinct self and other.
+  static double CallAs(CInstance* self, CInstance* other, const char* name,
+                       std::initializer_list<builtin_test::Arg> args) {
+    int id = -1;
+    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+    std::vector<ScriptValue*> pointers;
+    for (const builtin_test::Arg& a : args) pointers.push_back(a.value);
+    builtin_test::CValue result;
+    VM_CallBuiltin(self, other, &result.v, static_cast<int>(pointers.size()), id, pointers.data());
+    return result.Kind() == VALUE_REAL ? result.Real() : NAN;
+  }
+  double Distance(int a, int b) {
+    return Call(nullptr, "physics_joint_distance_create", {m_i[a]->m_id, m_i[b]->m_id, 100, 100, 200, 100, 0});
+  }
+  double Revolute(int a, int b, double lower = -45, double upper = 45) {
+    return Call(nullptr, "physics_joint_revolute_create",
+                {m_i[a]->m_id, m_i[b]->m_id, 150, 100, lower, upper, 1, 10, 0, 0, 0});
+  }
+  static double Value(double joint, int parameter) {
+    return Call(nullptr, "physics_joint_get_value", {joint, parameter});
+  }
+  std::vector<CInstance*> m_i;
+};
+
+// Ids count from 1 and are never reused; the instance rule and its messages; a gear needs two
+// revolute or prismatic joints; a missing joint id is reported.
+TEST_F(PhysicsJointTest, CreatorsResolveTheirInstancesAndNumberTheirJoints) {
+  m_i[1]->m_physicsBody->Body()->SetAwake(false);
+  // Ids are never reused in a run: the first of this test is 1 when it runs first.
+  const double n = Distance(0, 1);
+  EXPECT_GE(n, 1.0);
+  EXPECT_TRUE(m_i[1]->m_physicsBody->Body()->IsAwake());
+  EXPECT_EQ(Distance(1, 2), n + 1);
+  Call(nullptr, "physics_joint_delete", {n + 1});
+  EXPECT_EQ(Revolute(0, 1), n + 2);
+  // -1 and -2 are the calling and the other instance.
+  EXPECT_EQ(CallAs(m_i[1], m_i[2], "physics_joint_revolute_create", {-1, -2, 250, 100, 0, 0, 0, 0, 0, 0, 0}), n + 3);
+  EXPECT_EQ(World().Library().GetJointCount(), 3);
+  m_reports.texts.clear();
+  EXPECT_EQ(CallAs(m_i[1], m_i[3], "physics_joint_revolute_create", {-1, -2, 250, 100, 0, 0, 0, 0, 0, 0, 0}), -1.0);
+  EXPECT_EQ(m_reports.texts,
+            std::vector<std::string>{
+                "physics_joint_revolute_create: An instance does not have an associated physics representation"});
+  const struct {
+    const char* name;
+    int argc;
+    const char* prefix;
+  } creators[] = {{"physics_joint_distance_create", 7, "physics_joint_distance_create"},
+                  {"physics_joint_rope_create", 8, "physics_rope_distance_create"},
+                  {"physics_joint_prismatic_create", 13, "physics_joint_prismatic_create"},
+                  {"physics_joint_pulley_create", 12, "physics_joint_pulley_create"},
+                  {"physics_joint_wheel_create", 12, "physics_joint_pulley_create"},
+                  {"physics_joint_weld_create", 8, "physics_joint_pulley_create"},
+                  {"physics_joint_friction_create", 7, "physics_joint_pulley_create"}};
+  for (const auto& c : creators) {
+    m_reports.texts.clear();
+    std::vector<builtin_test::Arg> args;
+    int id = -1;
+    ASSERT_TRUE(Code_Function_Find(c.name, &id));
+    std::vector<builtin_test::CValue> values(static_cast<size_t>(c.argc));
+    std::vector<ScriptValue*> pointers;
+    for (int k = 0; k < c.argc; ++k) {
+      ScriptValue_SetReal(&values[static_cast<size_t>(k)].v, k == 0 ? 100001.0 : k == 1 ? 100004.0 : 1.0);
+      pointers.push_back(&values[static_cast<size_t>(k)].v);
+    }
+    EXPECT_EQ(Builtin_CallId(id, pointers, nullptr).Real(), -1.0) << c.name;
+    EXPECT_EQ(m_reports.texts,
+              std::vector<std::string>{std::string(c.prefix) +
+                                       ": An instance does not have an associated physics representation"})
+        << c.name;
+  }
+  m_reports.texts.clear();
+  EXPECT_EQ(Call(nullptr, "physics_joint_distance_create", {123456, 100001, 0, 0, 0, 0, 0}), -1.0);
+  EXPECT_TRUE(Reported("Unable to find instance: 123456"));
+  // A gear over two distance joints makes nothing; over two revolute joints it is joint 5.
+  EXPECT_EQ(Call(nullptr, "physics_joint_gear_create", {100002, 100003, n, n, 1}), -1.0);
+  EXPECT_EQ(Call(nullptr, "physics_joint_gear_create", {100002, 100003, n + 2, n + 3, 2}), n + 4);
+  EXPECT_EQ(World().Library().GetJointCount(), 4);
+  m_reports.texts.clear();
+  EXPECT_EQ(Call(nullptr, "physics_joint_gear_create", {100002, 100003, n + 2, 99999, 2}), -1.0);
+  Call(nullptr, "physics_joint_enable_motor", {99999, 1});
+  EXPECT_TRUE(std::isnan(Call(nullptr, "physics_joint_get_value", {99999, 0})));
+  Call(nullptr, "physics_joint_set_value", {n + 1, 7, 1});
+  EXPECT_EQ(m_reports.texts, std::vector<std::string>(4, "A joint does not exist"));
+  // Deleting a revolute joint takes the gear over it first.
+  Call(nullptr, "physics_joint_delete", {n + 2});
+  EXPECT_EQ(PhysicsJoint_Find(static_cast<int32_t>(n + 4)), nullptr);
+  EXPECT_EQ(World().Library().GetJointCount(), 2);
+  World().Update(60, false);
+}
+
+// The numbered parameters convert as the table says.
+TEST_F(PhysicsJointTest, ParametersReadAndWriteThroughTheScaleAndDegrees) {
+  const double distance = Distance(0, 1);
+  EXPECT_NEAR(Value(distance, 15), 100.0, 1e-3);
+  EXPECT_NEAR(Value(distance, 0), 100.0, 1e-3);
+  EXPECT_NEAR(Value(distance, 2), 200.0, 1e-3);
+  Call(nullptr, "physics_joint_set_value", {distance, 15, 3});
+  EXPECT_NEAR(Value(distance, 15), 30.0, 1e-4);
+  Call(nullptr, "physics_joint_set_value", {distance, 7, 5});
+  EXPECT_EQ(Value(distance, 7), 0.0);
+  for (const int p : {-1, 25, 8, 22}) EXPECT_EQ(Value(distance, p), 0.0) << p;
+  auto* const library = static_cast<b2DistanceJoint*>(PhysicsJoint_Find(static_cast<int32_t>(distance))->Joint());
+  EXPECT_EQ(library->GetMinLength(), library->GetMaxLength());  // rigid
+  Call(nullptr, "physics_joint_set_value", {distance, 18, 4});
+  Call(nullptr, "physics_joint_set_value", {distance, 17, 0.5});
+  EXPECT_FLOAT_EQ(Value(distance, 18), 4.0f);
+  EXPECT_FLOAT_EQ(Value(distance, 17), 0.5f);
+  EXPECT_LT(library->GetMinLength(), library->GetMaxLength());
+  EXPECT_GT(library->GetStiffness(), 0.0f);
+
+  const double revolute = Revolute(1, 2, -30, 60);
+  EXPECT_NEAR(Value(revolute, 19), -30.0, 1e-4);
+  EXPECT_NEAR(Value(revolute, 20), 60.0, 1e-4);
+  EXPECT_EQ(Value(revolute, 21), 1.0);
+  Call(nullptr, "physics_joint_set_value", {revolute, 20, 90});
+  EXPECT_NEAR(Value(revolute, 20), 90.0, 1e-4);
+  EXPECT_NEAR(
+      static_cast<b2RevoluteJoint*>(PhysicsJoint_Find(static_cast<int32_t>(revolute))->Joint())->GetUpperLimit(),
+      3.1415927 / 2, 1e-6);
+  m_i[2]->m_physicsBody->Body()->SetTransform(m_i[2]->m_physicsBody->Body()->GetPosition(), 0.25f);
+  EXPECT_NEAR(Value(revolute, 8), 0.25, 1e-6);
+  Call(nullptr, "physics_joint_set_value", {revolute, 21, 0.4});
+  EXPECT_EQ(Value(revolute, 21), 0.0);
+
+  const double weld = Call(nullptr, "physics_joint_weld_create", {100001, 100003, 300, 100, 90, 0, 0, 0});
+  EXPECT_NEAR(Value(weld, 8), -3.1415927 / 2, 1e-6);
+  const double rope = Call(nullptr, "physics_joint_rope_create", {100001, 100002, 100, 100, 200, 100, 50, 0});
+  EXPECT_NEAR(Value(rope, 22), 50.0, 1e-4);
+  EXPECT_EQ(Value(rope, 15), 0.0);
+  const double friction = Call(nullptr, "physics_joint_friction_create", {100001, 100002, 150, 100, 3, 4, 0});
+  EXPECT_FLOAT_EQ(Value(friction, 24), 3.0f);
+  EXPECT_FLOAT_EQ(Value(friction, 23), 4.0f);
+  Call(nullptr, "physics_joint_set_value", {friction, 23, 7});
+  EXPECT_FLOAT_EQ(Value(friction, 23), 7.0f);
+  const double prismatic =
+      Call(nullptr, "physics_joint_prismatic_create", {100001, 100003, 300, 100, 1, 0, -10, 10, 1, 5, 2, 1, 0});
+  EXPECT_FLOAT_EQ(Value(prismatic, 14), 5.0f);
+  EXPECT_FLOAT_EQ(Value(prismatic, 7), 2.0f);
+  const double pulley =
+      Call(nullptr, "physics_joint_pulley_create", {100002, 100003, 200, 0, 300, 0, 0, 0, 0, 0, 1, 0});
+  EXPECT_NEAR(Value(pulley, 15), 100.0, 1e-3);
+  EXPECT_NEAR(Value(pulley, 16), 100.0, 1e-3);
+  const double wheel =
+      Call(nullptr, "physics_joint_wheel_create", {100001, 100002, 200, 100, 0, 1, 1, 20, 3, 5, 0.7, 0});
+  EXPECT_FLOAT_EQ(Value(wheel, 10), 20.0f);
+  EXPECT_FLOAT_EQ(Value(wheel, 18), 5.0f);
+  EXPECT_FLOAT_EQ(Value(wheel, 17), 0.7f);
+  for (int step = 0; step < 10; ++step) World().Update(60, false);
+  for (const CInstance* i : m_i) {
+    if (i->m_physicsBody == nullptr) continue;
+    EXPECT_TRUE(std::isfinite(i->m_physicsBody->Body()->GetPosition().x));
+  }
+}
+
+// Motors switch without waking; a motor speed wakes; deletes, body destruction and the room's
+// end take the joints through the registry.
+TEST_F(PhysicsJointTest, MotorsSleepAndTheJointsGoWithTheirBodies) {
+  const double revolute = Revolute(1, 2);
+  const double distance = Distance(0, 2);
+  b2Body* const a = m_i[1]->m_physicsBody->Body();
+  b2Body* const b = m_i[2]->m_physicsBody->Body();
+  a->SetAwake(false);
+  b->SetAwake(false);
+  Call(nullptr, "physics_joint_enable_motor", {revolute, 1});
+  EXPECT_TRUE(
+      static_cast<b2RevoluteJoint*>(PhysicsJoint_Find(static_cast<int32_t>(revolute))->Joint())->IsMotorEnabled());
+  EXPECT_FALSE(a->IsAwake());
+  EXPECT_FALSE(b->IsAwake());
+  Call(nullptr, "physics_joint_set_value", {revolute, 7, 2});
+  EXPECT_TRUE(a->IsAwake());
+  EXPECT_TRUE(b->IsAwake());
+  EXPECT_FLOAT_EQ(Value(revolute, 7), 2.0f);
+
+  m_reports.texts.clear();
+  Call(nullptr, "physics_joint_delete", {revolute});
+  Call(nullptr, "physics_joint_delete", {revolute});
+  EXPECT_TRUE(m_reports.texts.empty());
+  EXPECT_EQ(World().Library().GetJointCount(), 1);
+
+  // A body rebuilt directly takes its joints' records with it.
+  const double again = Revolute(0, 1);
+  World().DestroyBody(m_i[1]->m_physicsBody);
+  EXPECT_EQ(PhysicsJoint_Find(static_cast<int32_t>(again)), nullptr);
+  PhysicsObject_Destroy(m_i[1]);
+  // An instance destroyed takes its joints.
+  PhysicsObject_Destroy(m_i[2]);
+  EXPECT_EQ(PhysicsJoint_Find(static_cast<int32_t>(distance)), nullptr);
+  EXPECT_EQ(World().Library().GetJointCount(), 0);
+
+  // The room's end deletes the rest through the registry.
+  Call(m_i[2], "physics_fixture_bind", {Box(8, 1), -1});
+  const double last = Distance(0, 2);
+  ASSERT_NE(PhysicsJoint_Find(static_cast<int32_t>(last)), nullptr);
+  delete g_RunRoom->m_physicsWorld;
+  g_RunRoom->m_physicsWorld = nullptr;
+  EXPECT_EQ(PhysicsJoint_Find(static_cast<int32_t>(last)), nullptr);
+  EXPECT_EQ(m_i[0]->m_physicsBody, nullptr);
+}
+
+// Rows 42-54 fed hostile numbers on the asserting library: each is refused and reported, and no
+// body ends up holding a NaN.
+TEST_F(PhysicsJointTest, HostileJointInputIsRefusedAndReported) {
+  const double nan = NAN;
+  const double revolute = Revolute(1, 2);
+  const double distance = Distance(0, 1);
+  const double friction = Call(nullptr, "physics_joint_friction_create", {100001, 100002, 150, 100, 3, 4, 0});
+  const double deleted = Revolute(0, 2);
+  Call(nullptr, "physics_joint_delete", {deleted});
+  struct Case {
+    const char* name;
+    std::vector<double> args;
+  };
+  const Case cases[] = {
+      {"physics_joint_distance_create", {100002, 100002, 0, 0, 10, 10, 0}},
+      {"physics_joint_distance_create", {100001, 100002, nan, 0, 10, 10, 0}},
+      {"physics_joint_rope_create", {100001, 100002, 0, 0, 10, 10, nan, 0}},
+      {"physics_joint_revolute_create", {100001, 100002, 0, 0, 45, -45, 1, 0, 0, 0, 0}},
+      {"physics_joint_revolute_create", {100001, 100002, 0, nan, 0, 0, 0, 0, 0, 0, 0}},
+      {"physics_joint_revolute_create", {100002, 100002, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"physics_joint_prismatic_create", {100001, 100002, 0, 0, 1, 0, 10, -10, 1, 0, 0, 0, 0}},
+      {"physics_joint_prismatic_create", {100001, 100002, 0, 0, 0, 0, -10, 10, 1, 0, 0, 0, 0}},
+      {"physics_joint_pulley_create", {100002, 100003, 200, 0, 300, 0, 0, 0, 0, 0, 0, 0}},
+      {"physics_joint_pulley_create", {100002, 100003, 200, 0, 300, 0, 0, 0, 0, 0, nan, 0}},
+      {"physics_joint_wheel_create", {100001, 100002, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0}},
+      {"physics_joint_wheel_create", {100001, 100002, 0, 0, 0, 1, 1, nan, 1, 1, 1, 0}},
+      {"physics_joint_weld_create", {100001, 100002, 0, 0, nan, 0, 0, 0}},
+      {"physics_joint_friction_create", {100001, 100002, 0, 0, -1, 1, 0}},
+      {"physics_joint_friction_create", {100001, 100002, 0, 0, 1, -1, 0}},
+      {"physics_joint_friction_create", {100001, 100002, 0, 0, nan, 1, 0}},
+      {"physics_joint_gear_create", {100002, 100003, revolute, deleted, 1}},
+      {"physics_joint_gear_create", {100002, 100003, revolute, revolute, 1}},
+      {"physics_joint_gear_create", {100002, 100003, revolute, revolute, nan}},
+      {"physics_joint_set_value", {revolute, 19, 90}},
+      {"physics_joint_set_value", {revolute, 7, nan}},
+      {"physics_joint_set_value", {friction, 23, -1}},
+      {"physics_joint_set_value", {friction, 24, -2}},
+      {"physics_joint_set_value", {distance, 15, nan}},
+      {"physics_joint_enable_motor", {deleted, 1}},
+      {"physics_joint_get_value", {deleted, 0}},
+  };
+  const int joints = World().Library().GetJointCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_reports.texts.clear();
+    int id = -1;
+    ASSERT_TRUE(Code_Function_Find(c.name, &id));
+    std::vector<builtin_test::CValue> values(c.args.size());
+    std::vector<ScriptValue*> pointers;
+    for (size_t k = 0; k < c.args.size(); ++k) {
+      ScriptValue_SetReal(&values[k].v, c.args[k]);
+      pointers.push_back(&values[k].v);
+    }
+    const builtin_test::CValue result = Builtin_CallId(id, pointers, m_i[1]);
+    EXPECT_EQ(m_reports.texts.size(), 1u) << c.args.size();
+    if (std::string(c.name).find("_create") != std::string::npos) {
+      EXPECT_EQ(result.Real(), -1.0);
+    }
+  }
+  EXPECT_EQ(World().Library().GetJointCount(), joints);
+  EXPECT_NEAR(Value(friction, 23), 4.0, 1e-6);
+  for (int step = 0; step < 30; ++step) World().Update(60, false);
+  for (const CInstance* i : m_i) {
+    if (i->m_physicsBody == nullptr) continue;
+    const b2Body& body = *i->m_physicsBody->Body();
+    EXPECT_TRUE(std::isfinite(body.GetPosition().x) && std::isfinite(body.GetPosition().y) &&
+                std::isfinite(body.GetAngle()));
+  }
+}
+
+// ---- Debug drawing ----
+
+struct Segment {
+  float x1, y1, x2, y2;
+};
+
+// The line segments drawn since the last call (in room pixels, the pixel offset taken off), and
+// how many draws of any kind there were.
+std::vector<Segment> Segments(CRecordingDevice& device, size_t* draws = nullptr) {
+  GraphicsFlush();
+  std::vector<Segment> out;
+  const float ox = PrimitivePixelOffset[0];
+  const float oy = PrimitivePixelOffset[1];
+  for (const RecordedDraw& draw : device.Draws()) {
+    if (draw.kind != PrimitiveKind::LineList) continue;
+    std::vector<VertexColour> v(draw.vertexBytes.size() / sizeof(VertexColour));
+    std::memcpy(static_cast<void*>(v.data()), draw.vertexBytes.data(), v.size() * sizeof(VertexColour));
+    for (size_t k = 0; k + 1 < v.size(); k += 2)
+      out.push_back({v[k].x - ox, v[k].y - oy, v[k + 1].x - ox, v[k + 1].y - oy});
+  }
+  if (draws != nullptr) *draws = device.Draws().size();
+  device.ClearRecord();
+  return out;
+}
+
+bool Has(const std::vector<Segment>& segments, Segment want) {
+  for (const Segment& s : segments) {
+    const bool same = std::fabs(s.x1 - want.x1) < 1e-3 && std::fabs(s.y1 - want.y1) < 1e-3 &&
+                      std::fabs(s.x2 - want.x2) < 1e-3 && std::fabs(s.y2 - want.y2) < 1e-3;
+    const bool turned = std::fabs(s.x1 - want.x2) < 1e-3 && std::fabs(s.y1 - want.y2) < 1e-3 &&
+                        std::fabs(s.x2 - want.x1) < 1e-3 && std::fabs(s.y2 - want.y1) < 1e-3;
+    if (same || turned) return true;
+  }
+  return false;
+}
+
+// The world's view by its flags, the library's colours as bytes times 256, and one body's view:
+// its polygon at the turned vertices, its joints by kind, drawn once by each of two instances.
+TEST_F(PhysicsJointTest, DebugViewsDrawShapesAndJointsInPixels) {
+  CRecordingGraphics graphics;
+  ASSERT_NE(graphics.Device(), nullptr);
+  GR_Draw_Init();
+  CRecordingDevice& device = *graphics.Device();
+  const double revolute = Revolute(1, 2);
+  const double distance = Distance(0, 1);
+  ASSERT_GT(revolute, 0.0);
+  ASSERT_GT(distance, 0.0);
+
+  size_t draws = 0;
+  Segments(device);
+  Call(nullptr, "physics_world_draw_debug", {16});
+  Segments(device, &draws);
+  EXPECT_EQ(draws, 0u);
+  Call(nullptr, "physics_world_draw_debug", {3});
+  const std::vector<Segment> world = Segments(device, &draws);
+  EXPECT_GT(draws, 0u);
+  EXPECT_EQ(World().DebugRender().GetFlags(), 0u);
+  // The library draws a distance joint's anchors joined and the boxes filled.
+  EXPECT_TRUE(Has(world, {100, 100, 200, 100}));
+
+  EXPECT_EQ(PhysicsDebug_Colour(b2Color(0.9f, 0.7f, 0.7f)), Colour_MakeRGB(230, 179, 179));
+  EXPECT_EQ(PhysicsDebug_Colour(b2Color(1.0f, 0.5f, 0.0f)), Colour_MakeRGB(0, 128, 0));
+
+  // The instance's own view: its box turned by 90 degrees is the same square; the revolute
+  // joint's cross around anchor A and the distance joint's line.
+  m_i[1]->m_physicsBody->Body()->SetTransform(m_i[1]->m_physicsBody->Body()->GetPosition(), 0.5f);
+  Call(m_i[1], "physics_draw_debug", {});
+  const std::vector<Segment> own = Segments(device);
+  const float c = std::cos(0.5f);
+  const float s = std::sin(0.5f);
+  const auto corner = [&](float vx, float vy) {
+    return std::pair<float, float>{(vx * c - vy * s + 20.0f) * 10.0f, (vx * s + vy * c + 10.0f) * 10.0f};
+  };
+  const auto [ax, ay] = corner(-0.8f, -0.8f);
+  const auto [bx, by] = corner(0.8f, -0.8f);
+  EXPECT_TRUE(Has(own, {ax, ay, bx, by}));
+  // Anchor A rides on the turned body.
+  const b2Vec2 at = 10.0f * PhysicsJoint_Find(static_cast<int32_t>(revolute))->Joint()->GetAnchorA();
+  EXPECT_TRUE(Has(own, {at.x - 2, at.y - 2, at.x + 2, at.y + 2}));
+  EXPECT_TRUE(Has(own, {at.x - 2, at.y + 2, at.x + 2, at.y - 2}));
+  const b2Vec2 end = 10.0f * PhysicsJoint_Find(static_cast<int32_t>(distance))->Joint()->GetAnchorB();
+  EXPECT_TRUE(Has(own, {100, 100, end.x, end.y}));
+  EXPECT_EQ(own.size(), 4u + 2u + 1u);
+  Call(m_i[2], "physics_draw_debug", {});
+  const std::vector<Segment> other = Segments(device);
+  EXPECT_EQ(other.size(), 4u + 2u);
+  EXPECT_TRUE(Has(other, {at.x - 2, at.y - 2, at.x + 2, at.y + 2}));
+  Call(m_i[3], "physics_draw_debug", {});
+  Segments(device, &draws);
+  EXPECT_EQ(draws, 0u);
+}
+
+// A real run on OpenGL (Mesa's software renderer behind SDL's offscreen driver): a box swung
+// from a static body by a distance joint and a wheel on a revolute joint, 60 steps under gravity,
+// then the world's debug view of shapes and joints read back and held against a golden picture
+// (GOLDEN_UPDATE=1 makes it).
+TEST_F(PhysicsWorldTest, TheDebugViewOnOpenGLMatchesTheGoldenPicture) {
+  constexpr int kWidth = 200;
+  constexpr int kHeight = 120;
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
+  ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
+  GR_D3D_UseSystem(std::move(system));
+  // The default window size: later tests map the mouse through what the device start-up sets.
+  ASSERT_TRUE(GR_D3D_Init(nullptr, 640, 480, 0)) << "no OpenGL device";
+  IDevice* const device = GR_D3D_Device();
+  ASSERT_STREQ(device->BackendName(), "gl");
+  GR_Draw_Init();
+
+  DataWriter::RoomRecord room = PhysicsRoom(
+      {Placed(0, 100001, 100, 16), Placed(0, 100002, 150, 60), Placed(0, 100003, 40, 30), Placed(0, 100004, 40, 70)});
+  room.gravityY = 10.0f;
+  Load({Obj("o_thing")}, {room});
+  Run_GameStart();
+  Call(Instance_FindById(100001), "physics_fixture_bind", {Box(10, 0), -1});
+  Call(Instance_FindById(100002), "physics_fixture_bind", {Box(8, 1), -1});
+  Call(Instance_FindById(100003), "physics_fixture_bind", {Box(4, 0), -1});
+  const auto wheel = static_cast<int32_t>(Call(nullptr, "physics_fixture_create", {}));
+  Call(nullptr, "physics_fixture_set_circle_shape", {wheel, 12});
+  Call(nullptr, "physics_fixture_set_density", {wheel, 1});
+  Call(Instance_FindById(100004), "physics_fixture_bind", {wheel, -1});
+  EXPECT_GT(Call(nullptr, "physics_joint_distance_create", {100001, 100002, 100, 16, 150, 60, 0}), 0.0);
+  EXPECT_GT(Call(nullptr, "physics_joint_revolute_create", {100003, 100004, 40, 50, 0, 0, 0, 0, 0, 0, 0}), 0.0);
+  for (int step = 0; step < 60; ++step) World().Update(60, false);
+
+  std::vector<uint32_t> frame(kWidth * kHeight, 0);
+  ASSERT_TRUE(Start_Frame());
+  GR_Draw_Clear(0xFF000000u);
+  GR_Draw_SetAlpha(1.0f);
+  Call(nullptr, "physics_world_draw_debug", {3});
+  GraphicsFlush();
+  ASSERT_EQ(device->ReadPixels(device->GetBackBuffer(), DeviceRect{0, 0, kWidth, kHeight}, frame.data()),
+            DeviceResult::Ok);
+  End_Frame(false);
+  GR_D3D_Shutdown();
+  GR_3D_Reset();
+  // The later tests of this program choose their own system, as they would have.
+  GR_D3D_UseSystem(nullptr);
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("LIBGL_ALWAYS_SOFTWARE");
+  ExpectMatchesGolden(frame, kWidth, kHeight, std::string(GOLDEN_DIR) + "/physics-debug.png", "physics-debug");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Files/Code/Instance.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Object/Object.h"
+#include "Files/Physics/Particles/PhysicsParticleFunctions.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room.h"
@@ -27,9 +28,7 @@ constexpr NotBuiltArea kParticleArea{"PHYSICS PARTICLES", "the physics particle 
 constexpr BuiltinFunctionBody kJointMinusOne = F_NotBuilt<kJointArea, Absent::MinusOne>;
 constexpr BuiltinFunctionBody kJointUndefined = F_NotBuilt<kJointArea, Absent::Undefined>;
 constexpr BuiltinFunctionBody kJointZero = F_NotBuilt<kJointArea, Absent::Zero>;
-constexpr BuiltinFunctionBody kParticleMinusOne = F_NotBuilt<kParticleArea, Absent::MinusOne>;
 constexpr BuiltinFunctionBody kParticleUndefined = F_NotBuilt<kParticleArea, Absent::Undefined>;
-constexpr BuiltinFunctionBody kParticleZero = F_NotBuilt<kParticleArea, Absent::Zero>;
 
 constexpr double kPi = static_cast<double>(3.1415927f);
 constexpr int32_t kTargetSelf = -1;
@@ -422,50 +421,50 @@ constexpr BuiltinRow kRows[] = {
     {"physics_joint_get_value", kJointZero, 2},
     {"physics_joint_set_value", kJointUndefined, 3},
     {"physics_joint_delete", kJointUndefined, 1},
-    {"physics_particle_create", kParticleMinusOne, 8},
-    {"physics_particle_delete", kParticleUndefined, 1},
-    {"physics_particle_delete_region_circle", kParticleUndefined, 3},
-    {"physics_particle_delete_region_box", kParticleUndefined, 4},
-    {"physics_particle_delete_region_poly", kParticleUndefined, 1},
-    {"physics_particle_set_flags", kParticleUndefined, 2},
-    {"physics_particle_set_category_flags", kParticleUndefined, 2},
+    {"physics_particle_create", Guarded<F_PhysicsParticleCreate, 8>, 8},
+    {"physics_particle_delete", Guarded<F_PhysicsParticleDelete, 1>, 1},
+    {"physics_particle_delete_region_circle", Guarded<F_PhysicsParticleDeleteCircle, 3>, 3},
+    {"physics_particle_delete_region_box", Guarded<F_PhysicsParticleDeleteBox, 4>, 4},
+    {"physics_particle_delete_region_poly", Guarded<F_PhysicsParticleDeletePoly, 1>, 1},
+    {"physics_particle_set_flags", Guarded<F_PhysicsParticleSetFlags, 2>, 2},
+    {"physics_particle_set_category_flags", Guarded<F_PhysicsParticleSetCategoryFlags, 2>, 2},
     {"physics_particle_draw", kParticleUndefined, 4},
     {"physics_particle_draw_ext", kParticleUndefined, 9},
-    {"physics_particle_count", kParticleZero, 0},
-    {"physics_particle_get_data", kParticleUndefined, 2},
-    {"physics_particle_get_data_particle", kParticleUndefined, 3},
-    {"physics_particle_group_begin", kParticleUndefined, 12},
-    {"physics_particle_group_circle", kParticleUndefined, 2},
-    {"physics_particle_group_box", kParticleUndefined, 3},
-    {"physics_particle_group_polygon", kParticleUndefined, 1},
-    {"physics_particle_group_add_point", kParticleUndefined, 3},
-    {"physics_particle_group_end", kParticleUndefined, 0},
-    {"physics_particle_group_join", kParticleUndefined, 2},
-    {"physics_particle_group_delete", kParticleUndefined, 1},
-    {"physics_particle_group_count", kParticleZero, 1},
-    {"physics_particle_group_get_data", kParticleUndefined, 3},
-    {"physics_particle_group_get_mass", kParticleZero, 1},
-    {"physics_particle_group_get_inertia", kParticleZero, 1},
-    {"physics_particle_group_get_centre_x", kParticleZero, 1},
-    {"physics_particle_group_get_centre_y", kParticleZero, 1},
-    {"physics_particle_group_get_vel_x", kParticleZero, 1},
-    {"physics_particle_group_get_vel_y", kParticleZero, 1},
-    {"physics_particle_group_get_ang_vel", kParticleZero, 1},
-    {"physics_particle_group_get_x", kParticleZero, 1},
-    {"physics_particle_group_get_y", kParticleZero, 1},
-    {"physics_particle_group_get_angle", kParticleZero, 1},
-    {"physics_particle_set_group_flags", kParticleUndefined, 2},
-    {"physics_particle_get_group_flags", kParticleZero, 1},
-    {"physics_particle_get_max_count", kParticleZero, 0},
-    {"physics_particle_get_radius", kParticleZero, 0},
-    {"physics_particle_get_density", kParticleZero, 0},
-    {"physics_particle_get_damping", kParticleZero, 0},
-    {"physics_particle_get_gravity_scale", kParticleZero, 0},
-    {"physics_particle_set_max_count", kParticleZero, 1},
-    {"physics_particle_set_radius", kParticleUndefined, 1},
-    {"physics_particle_set_density", kParticleUndefined, 1},
-    {"physics_particle_set_damping", kParticleUndefined, 1},
-    {"physics_particle_set_gravity_scale", kParticleUndefined, 1},
+    {"physics_particle_count", Guarded<F_PhysicsParticleCount, 0>, 0},
+    {"physics_particle_get_data", Guarded<F_PhysicsParticleGetData, 2>, 2},
+    {"physics_particle_get_data_particle", Guarded<F_PhysicsParticleGetDataParticle, 3>, 3},
+    {"physics_particle_group_begin", Guarded<F_PhysicsParticleGroupBegin, 12>, 12},
+    {"physics_particle_group_circle", Guarded<F_PhysicsParticleGroupCircle, 2>, 2},
+    {"physics_particle_group_box", Guarded<F_PhysicsParticleGroupBox, 3>, 3},
+    {"physics_particle_group_polygon", Guarded<F_PhysicsParticleGroupPolygon, 1>, 1},
+    {"physics_particle_group_add_point", Guarded<F_PhysicsParticleGroupAddPoint, 3>, 3},
+    {"physics_particle_group_end", Guarded<F_PhysicsParticleGroupEnd, 0>, 0},
+    {"physics_particle_group_join", Guarded<F_PhysicsParticleGroupJoin, 2>, 2},
+    {"physics_particle_group_delete", Guarded<F_PhysicsParticleGroupDelete, 1>, 1},
+    {"physics_particle_group_count", Guarded<F_PhysicsParticleGroupCount, 1>, 1},
+    {"physics_particle_group_get_data", Guarded<F_PhysicsParticleGroupGetData, 3>, 3},
+    {"physics_particle_group_get_mass", Guarded<F_PhysicsParticleGroupMass, 1>, 1},
+    {"physics_particle_group_get_inertia", Guarded<F_PhysicsParticleGroupInertia, 1>, 1},
+    {"physics_particle_group_get_centre_x", Guarded<F_PhysicsParticleGroupCentreX, 1>, 1},
+    {"physics_particle_group_get_centre_y", Guarded<F_PhysicsParticleGroupCentreY, 1>, 1},
+    {"physics_particle_group_get_vel_x", Guarded<F_PhysicsParticleGroupVelX, 1>, 1},
+    {"physics_particle_group_get_vel_y", Guarded<F_PhysicsParticleGroupVelY, 1>, 1},
+    {"physics_particle_group_get_ang_vel", Guarded<F_PhysicsParticleGroupAngVel, 1>, 1},
+    {"physics_particle_group_get_x", Guarded<F_PhysicsParticleGroupX, 1>, 1},
+    {"physics_particle_group_get_y", Guarded<F_PhysicsParticleGroupY, 1>, 1},
+    {"physics_particle_group_get_angle", Guarded<F_PhysicsParticleGroupAngle, 1>, 1},
+    {"physics_particle_set_group_flags", Guarded<F_PhysicsParticleSetGroupFlags, 2>, 2},
+    {"physics_particle_get_group_flags", Guarded<F_PhysicsParticleGetGroupFlags, 1>, 1},
+    {"physics_particle_get_max_count", Guarded<F_PhysicsParticleGetMaxCount, 0>, 0},
+    {"physics_particle_get_radius", Guarded<F_PhysicsParticleGetRadius, 0>, 0},
+    {"physics_particle_get_density", Guarded<F_PhysicsParticleGetDensity, 0>, 0},
+    {"physics_particle_get_damping", Guarded<F_PhysicsParticleGetDamping, 0>, 0},
+    {"physics_particle_get_gravity_scale", Guarded<F_PhysicsParticleGetGravityScale, 0>, 0},
+    {"physics_particle_set_max_count", Guarded<F_PhysicsParticleSetMaxCount, 1>, 1},
+    {"physics_particle_set_radius", Guarded<F_PhysicsParticleSetRadius, 1>, 1},
+    {"physics_particle_set_density", Guarded<F_PhysicsParticleSetDensity, 1>, 1},
+    {"physics_particle_set_damping", Guarded<F_PhysicsParticleSetDamping, 1>, 1},
+    {"physics_particle_set_gravity_scale", Guarded<F_PhysicsParticleSetGravityScale, 1>, 1},
 };
 static_assert(std::size(kRows) == 98, "the registrar's table has 98 rows");
 

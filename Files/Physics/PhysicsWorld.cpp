@@ -13,6 +13,7 @@
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
 #include "Files/Object/ObjectLists.h"
+#include "Files/Physics/Particles/PhysicsParticles.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run.h"
 #include "Files/Runner/Error.h"
@@ -142,6 +143,7 @@ CPhysicsWorld::CPhysicsWorld(const CPhysicsWorld& source)
 }
 
 void CPhysicsWorld::Init() {
+  m_particles = std::make_unique<CPhysicsParticles>(m_world.get());
   paused = false;
   m_current = nullptr;
   m_listener = std::make_unique<Listener>(this);
@@ -169,6 +171,7 @@ CPhysicsWorld::~CPhysicsWorld() {
     instance->m_physicsBody = nullptr;
     delete object;
   }
+  m_particles.reset();
   m_world.reset();
 }
 
@@ -195,6 +198,7 @@ void CPhysicsWorld::Update(int32_t roomSpeed, bool pushPaths) {
     const float length = steps > 1.0f ? dt : steps * dt;
     if (s_stepObserver) s_stepObserver(length);
     m_world->Step(length, iterations, iterations);
+    m_particles->Step(length, m_world->GetGravity());
     steps -= 1.0f;
   }
   m_world->ClearForces();

@@ -15,6 +15,7 @@
 #include <vector>
 
 class CInstance;
+class CPhysicsParticles;
 class CPhysicsWorld;
 class CPhysicsObject;
 
@@ -251,6 +252,8 @@ class CPhysicsWorld {
   CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
 
   b2World& Library() { return *m_world; }
+  // The world's particles; they step after each library sub-step.
+  CPhysicsParticles& Particles() { return *m_particles; }
   bool Locked() const { return m_world->IsLocked(); }
 
   void SetGravity(float gx, float gy);
@@ -352,6 +355,7 @@ class CPhysicsWorld {
   bool FindPoint(int32_t index, int* manifold, int* point) const;
 
   std::unique_ptr<b2World> m_world;
+  std::unique_ptr<CPhysicsParticles> m_particles;
   std::unique_ptr<Listener> m_listener;
   std::unique_ptr<Filter> m_filter;
   std::unique_ptr<Goodbye> m_goodbye;

@@ -1,6 +1,6 @@
 // The 3D, matrix, frustum, light and GPU-state built-ins, in their fixed order: the d3d rows for
 // version-1 data, the matrix rows for every game, the matrix-stack, GPU-state and light rows for
-// version-2 data. 3D drawing and the light table are not built yet: their rows answer as with no
+// version-2 data. 3D models, the matrix built-ins and the light table are not built yet: their rows answer as with no
 // device.
 #include "Files/Function/Function_3D.h"
 
@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "Files/Code/Array.h"
+#include "Files/Code/FunctionPadding.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Graphics_Surface.h"
@@ -16,6 +17,7 @@
 #include "Files/Function/Function_Rows.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics_API/GPUState.h"
+#include "Files/Graphics_API/Primitive3D.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Runner/Error.h"
 #include "Files/Runner/GameHeader.h"
@@ -450,6 +452,70 @@ void F_DrawFlush(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*)
   SetReal(result, 0);
 }
 
+// ---- 3D primitives and shapes ---------------------------------------------------------------
+
+namespace {
+
+float F(const ScriptValue* args, int position) { return Arg_GetFloat(args, position); }
+uint32_t C(const ScriptValue* args, int position) { return Arg_GetUInt32(args, position); }
+int32_t Tex(const ScriptValue* args, int position) { return Arg_GetNumberOrPointer(args, position); }
+// A shape's closed flag counts only when it is exactly 1.
+bool Closed(const ScriptValue* args, int position) { return Arg_GetReal(args, position) == 1.0; }
+
+void F_D3DPrimitiveBegin(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
+  GR_3D_PrimitiveBegin(Arg_GetInt32(args, 0), -1);
+}
+void F_D3DPrimitiveBeginTexture(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
+  GR_3D_PrimitiveBegin(Arg_GetInt32(args, 0), Tex(args, 1));
+}
+void F_D3DPrimitiveEnd(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) { GR_3D_PrimitiveEnd(); }
+void F_D3DVertex(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) { GR_3D_Vertex(F(a, 0), F(a, 1), F(a, 2)); }
+void F_D3DVertexColour(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_VertexColour(F(a, 0), F(a, 1), F(a, 2), C(a, 3), F(a, 4));
+}
+void F_D3DVertexTexture(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_VertexTexture(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+}
+void F_D3DVertexTextureColour(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_VertexTextureColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), C(a, 5), F(a, 6));
+}
+void F_D3DVertexNormal(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_VertexNormal(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5));
+}
+void F_D3DVertexNormalColour(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_VertexNormalColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), C(a, 6), F(a, 7));
+}
+void F_D3DVertexNormalTexture(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_VertexNormalTexture(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7));
+}
+void F_D3DVertexNormalTextureColour(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_VertexNormalTextureColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), C(a, 8),
+                                  F(a, 9));
+}
+void F_D3DDrawBlock(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_DrawBlock(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Tex(a, 6), F(a, 7), F(a, 8));
+}
+void F_D3DDrawCylinder(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_DrawCylinder(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Tex(a, 6), F(a, 7), F(a, 8), Closed(a, 9),
+                     Arg_GetInt32(a, 10));
+}
+void F_D3DDrawCone(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_DrawCone(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Tex(a, 6), F(a, 7), F(a, 8), Closed(a, 9),
+                 Arg_GetInt32(a, 10));
+}
+void F_D3DDrawEllipsoid(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_DrawEllipsoid(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Tex(a, 6), F(a, 7), F(a, 8),
+                      Arg_GetInt32(a, 9));
+}
+void F_D3DDrawWall(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_DrawWall(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Tex(a, 6), F(a, 7), F(a, 8));
+}
+void F_D3DDrawFloor(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_DrawFloor(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Tex(a, 6), F(a, 7), F(a, 8));
+}
+
+}  // namespace
+
 // ---- The registrar's rows -------------------------------------------------------------------
 
 namespace {
@@ -466,27 +532,27 @@ constexpr BuiltinRow kVersion1Rows[] = {
     {"d3d_set_fog", F_NotBuilt<k3D, Absent::Undefined>, 4},
     {"d3d_set_culling", F_NotBuilt<k3D, Absent::Undefined>, 1},
     {"d3d_set_zwriteenable", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_primitive_begin", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_primitive_begin_texture", F_NotBuilt<k3D, Absent::Undefined>, 2},
-    {"d3d_primitive_end", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"d3d_vertex", F_NotBuilt<k3D, Absent::Undefined>, 3},
-    {"d3d_vertex_colour", F_NotBuilt<k3D, Absent::Undefined>, 5},
-    {"d3d_vertex_color", F_NotBuilt<k3D, Absent::Undefined>, 5},
-    {"d3d_vertex_texture", F_NotBuilt<k3D, Absent::Undefined>, 5},
-    {"d3d_vertex_texture_colour", F_NotBuilt<k3D, Absent::Undefined>, 7},
-    {"d3d_vertex_texture_color", F_NotBuilt<k3D, Absent::Undefined>, 7},
-    {"d3d_vertex_normal", F_NotBuilt<k3D, Absent::Undefined>, 6},
-    {"d3d_vertex_normal_colour", F_NotBuilt<k3D, Absent::Undefined>, 8},
-    {"d3d_vertex_normal_color", F_NotBuilt<k3D, Absent::Undefined>, 8},
-    {"d3d_vertex_normal_texture", F_NotBuilt<k3D, Absent::Undefined>, 8},
-    {"d3d_vertex_normal_texture_colour", F_NotBuilt<k3D, Absent::Undefined>, 10},
-    {"d3d_vertex_normal_texture_color", F_NotBuilt<k3D, Absent::Undefined>, 10},
-    {"d3d_draw_block", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"d3d_draw_cylinder", F_NotBuilt<k3D, Absent::Undefined>, 11},
-    {"d3d_draw_cone", F_NotBuilt<k3D, Absent::Undefined>, 11},
-    {"d3d_draw_ellipsoid", F_NotBuilt<k3D, Absent::Undefined>, 10},
-    {"d3d_draw_wall", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"d3d_draw_floor", F_NotBuilt<k3D, Absent::Undefined>, 9},
+    {"d3d_primitive_begin", Function_Padded<F_D3DPrimitiveBegin, 1>, 1},
+    {"d3d_primitive_begin_texture", Function_Padded<F_D3DPrimitiveBeginTexture, 2>, 2},
+    {"d3d_primitive_end", Function_Padded<F_D3DPrimitiveEnd, 0>, 0},
+    {"d3d_vertex", Function_Padded<F_D3DVertex, 3>, 3},
+    {"d3d_vertex_colour", Function_Padded<F_D3DVertexColour, 5>, 5},
+    {"d3d_vertex_color", Function_Padded<F_D3DVertexColour, 5>, 5},
+    {"d3d_vertex_texture", Function_Padded<F_D3DVertexTexture, 5>, 5},
+    {"d3d_vertex_texture_colour", Function_Padded<F_D3DVertexTextureColour, 7>, 7},
+    {"d3d_vertex_texture_color", Function_Padded<F_D3DVertexTextureColour, 7>, 7},
+    {"d3d_vertex_normal", Function_Padded<F_D3DVertexNormal, 6>, 6},
+    {"d3d_vertex_normal_colour", Function_Padded<F_D3DVertexNormalColour, 8>, 8},
+    {"d3d_vertex_normal_color", Function_Padded<F_D3DVertexNormalColour, 8>, 8},
+    {"d3d_vertex_normal_texture", Function_Padded<F_D3DVertexNormalTexture, 8>, 8},
+    {"d3d_vertex_normal_texture_colour", Function_Padded<F_D3DVertexNormalTextureColour, 10>, 10},
+    {"d3d_vertex_normal_texture_color", Function_Padded<F_D3DVertexNormalTextureColour, 10>, 10},
+    {"d3d_draw_block", Function_Padded<F_D3DDrawBlock, 9>, 9},
+    {"d3d_draw_cylinder", Function_Padded<F_D3DDrawCylinder, 11>, 11},
+    {"d3d_draw_cone", Function_Padded<F_D3DDrawCone, 11>, 11},
+    {"d3d_draw_ellipsoid", Function_Padded<F_D3DDrawEllipsoid, 10>, 10},
+    {"d3d_draw_wall", Function_Padded<F_D3DDrawWall, 9>, 9},
+    {"d3d_draw_floor", Function_Padded<F_D3DDrawFloor, 9>, 9},
     {"d3d_set_projection", F_NotBuilt<k3D, Absent::Undefined>, 9},
     {"d3d_set_projection_ext", F_NotBuilt<k3D, Absent::Undefined>, 13},
     {"d3d_set_projection_ortho", F_NotBuilt<k3D, Absent::Undefined>, 5},

@@ -1,6 +1,6 @@
 // The 3D, matrix, frustum, light and GPU-state built-ins, in their fixed order: the d3d rows for
 // version-1 data, the matrix rows for every game, the matrix-stack, GPU-state and light rows for
-// version-2 data. 3D models, the matrix built-ins and the light table are not built yet: their rows answer as with no
+// version-2 data. 3D models and the matrix built-ins are not built yet: their rows answer as with no
 // device.
 #include "Files/Function/Function_3D.h"
 
@@ -17,6 +17,7 @@
 #include "Files/Function/Function_Rows.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics_API/GPUState.h"
+#include "Files/Graphics_API/Lights.h"
 #include "Files/Graphics_API/Primitive3D.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Runner/Error.h"
@@ -516,6 +517,53 @@ void F_D3DDrawFloor(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
 
 }  // namespace
 
+// ---- Lights ---------------------------------------------------------------------------------
+
+namespace {
+
+void F_LightDefineAmbient(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_Light_DefineAmbient(Arg_GetUInt32(a, 0));
+}
+void F_LightDefineDirection(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_Light_DefineDirection(Arg_GetInt32(a, 0), F(a, 1), F(a, 2), F(a, 3), Arg_GetUInt32(a, 4));
+}
+void F_LightDefinePoint(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_Light_DefinePoint(Arg_GetInt32(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), Arg_GetUInt32(a, 5));
+}
+void F_LightEnable(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_Light_Enable(Arg_GetInt32(a, 0), Arg_GetBool(a, 1));
+}
+void F_SetLighting(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_Light_SetLighting(Arg_GetBool(a, 0));
+}
+
+void F_DrawLightGetAmbient(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SetReal(result, GR_Light_Ambient());
+}
+void F_DrawGetLighting(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SetReal(result, GR_Light_Lighting() ? 1 : 0);
+}
+
+}  // namespace
+
+// [enabled, kind, x, y, z, range (or the direction), colour 0xAABBGGRR].
+void F_DrawLightGet(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  if (argc != 1) {
+    Error_Report("draw_light_get() - wrong number of arguments - should take light index", false);
+    return;
+  }
+  const LightEntry* light = GR_Light_Get(Arg_GetInt32(args, 0));
+  if (!light) {
+    Error_Report("draw_light_get() - light index out of range", false);
+    return;
+  }
+  const float* where = light->kind == 1 ? light->positionRange : light->direction;
+  uint32_t colour = 0;
+  for (int i = 0; i < 4; ++i) colour |= (static_cast<uint32_t>(light->colour[i] * 255.0f) & 0xFFu) << (8 * i);
+  SetRealArray(result, {light->enabled ? 1.0 : 0.0, double(light->kind), where[0], where[1], where[2], where[3],
+                        double(colour)});
+}
+
 // ---- The registrar's rows -------------------------------------------------------------------
 
 namespace {
@@ -603,11 +651,11 @@ constexpr BuiltinRow kVersion1Rows[] = {
     {"d3d_model_ellipsoid", F_NotBuilt<k3D, Absent::Undefined>, 10},
     {"d3d_model_wall", F_NotBuilt<k3D, Absent::Undefined>, 9},
     {"d3d_model_floor", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"d3d_light_define_ambient", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_light_define_direction", F_NotBuilt<k3D, Absent::Undefined>, 5},
-    {"d3d_light_define_point", F_NotBuilt<k3D, Absent::Undefined>, 6},
-    {"d3d_light_enable", F_NotBuilt<k3D, Absent::Undefined>, 2},
-    {"d3d_set_lighting", F_NotBuilt<k3D, Absent::Undefined>, 1},
+    {"d3d_light_define_ambient", Function_Padded<F_LightDefineAmbient, 1>, 1},
+    {"d3d_light_define_direction", Function_Padded<F_LightDefineDirection, 5>, 5},
+    {"d3d_light_define_point", Function_Padded<F_LightDefinePoint, 6>, 6},
+    {"d3d_light_enable", Function_Padded<F_LightEnable, 2>, 2},
+    {"d3d_set_lighting", Function_Padded<F_SetLighting, 1>, 1},
     {"Pellux_EnableAlphaBlend", F_DrawEnableAlphaBlend, 1},
     {"draw_enable_alphablend", F_DrawEnableAlphaBlend, 1},
 };
@@ -678,14 +726,14 @@ constexpr BuiltinRow kVersion2Rows[] = {
     {"gpu_pop_state", F_GpuPopState, 0},
     {"gpu_get_state", F_GpuGetState, 0},
     {"gpu_set_state", F_GpuSetState, 1},
-    {"draw_light_define_ambient", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"draw_light_define_direction", F_NotBuilt<k3D, Absent::Undefined>, 5},
-    {"draw_light_define_point", F_NotBuilt<k3D, Absent::Undefined>, 6},
-    {"draw_light_enable", F_NotBuilt<k3D, Absent::Undefined>, 2},
-    {"draw_set_lighting", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"draw_light_get_ambient", F_NotBuilt<k3D, Absent::Zero>, 0},
-    {"draw_light_get", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"draw_get_lighting", F_NotBuilt<k3D, Absent::Zero>, 0},
+    {"draw_light_define_ambient", Function_Padded<F_LightDefineAmbient, 1>, 1},
+    {"draw_light_define_direction", Function_Padded<F_LightDefineDirection, 5>, 5},
+    {"draw_light_define_point", Function_Padded<F_LightDefinePoint, 6>, 6},
+    {"draw_light_enable", Function_Padded<F_LightEnable, 2>, 2},
+    {"draw_set_lighting", Function_Padded<F_SetLighting, 1>, 1},
+    {"draw_light_get_ambient", Function_Padded<F_DrawLightGetAmbient, 0>, 0},
+    {"draw_light_get", F_DrawLightGet, 1},
+    {"draw_get_lighting", Function_Padded<F_DrawGetLighting, 0>, 0},
 };
 static_assert(std::size(kVersion1Rows) + std::size(kEveryVersionRows) == 101, "version-1 data has 101 3D built-ins");
 static_assert(std::size(kEveryVersionRows) + std::size(kVersion2Rows) == 70, "version-2 data has 70 3D built-ins");

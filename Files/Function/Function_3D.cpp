@@ -1,6 +1,6 @@
 // The 3D, matrix, frustum, light and GPU-state built-ins, in their fixed order: the d3d rows for
 // version-1 data, the matrix rows for every game, the matrix-stack, GPU-state and light rows for
-// version-2 data. 3D models and the matrix built-ins are not built yet: their rows answer as with no
+// version-2 data. model files and the matrix built-ins are not built yet: their rows answer as with no
 // device.
 #include "Files/Function/Function_3D.h"
 
@@ -16,6 +16,7 @@
 #include "Files/Function/Function_Registrars.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Graphics/Colour.h"
+#include "Files/Graphics/Model3D.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/Lights.h"
 #include "Files/Graphics_API/Primitive3D.h"
@@ -564,6 +565,29 @@ void F_DrawLightGet(ScriptValue& result, CInstance*, CInstance*, int argc, Scrip
                         double(colour)});
 }
 
+// ---- 3D models ------------------------------------------------------------------------------
+
+namespace {
+
+void F_ModelCreate(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SetReal(result, Model3D_Create());
+}
+void F_ModelDestroy(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) { Model3D_Destroy(Arg_GetInt32(a, 0)); }
+void F_ModelClear(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) { Model3D_Clear(Arg_GetInt32(a, 0)); }
+void F_ModelDraw(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  Model3D_Draw(Arg_GetInt32(a, 0), F(a, 1), F(a, 2), F(a, 3), Tex(a, 4));
+}
+
+// A command of kind kKind from the arguments after the model id.
+template <int32_t kKind, int kArgs>
+void F_ModelCommand(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  float values[kModelCommandValues] = {};
+  for (int i = 1; i < kArgs && i <= kModelCommandValues; ++i) values[i - 1] = F(a, i);
+  Model3D_AddCommand(Arg_GetInt32(a, 0), kKind, values, kArgs - 1);
+}
+
+}  // namespace
+
 // ---- The registrar's rows -------------------------------------------------------------------
 
 namespace {
@@ -625,32 +649,32 @@ constexpr BuiltinRow kVersion1Rows[] = {
     {"d3d_transform_stack_top", F_NotBuilt<k3D, Absent::Undefined>, 0},
     {"d3d_transform_stack_discard", F_NotBuilt<k3D, Absent::Undefined>, 0},
     {"d3d_transform_vertex", F_NotBuilt<k3D, Absent::Undefined>, 3},
-    {"d3d_model_create", F_NotBuilt<k3D, Absent::MinusOne>, 0},
-    {"d3d_model_destroy", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_model_clear", F_NotBuilt<k3D, Absent::Undefined>, 1},
+    {"d3d_model_create", Function_Padded<F_ModelCreate, 0>, 0},
+    {"d3d_model_destroy", Function_Padded<F_ModelDestroy, 1>, 1},
+    {"d3d_model_clear", Function_Padded<F_ModelClear, 1>, 1},
     {"d3d_model_load", F_NotBuilt<k3D, Absent::Undefined>, 2},
     {"d3d_model_save", F_NotBuilt<k3D, Absent::Undefined>, 2},
-    {"d3d_model_draw", F_NotBuilt<k3D, Absent::Undefined>, 5},
-    {"d3d_model_primitive_begin", F_NotBuilt<k3D, Absent::Undefined>, 2},
-    {"d3d_model_primitive_end", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_model_vertex", F_NotBuilt<k3D, Absent::Undefined>, 4},
-    {"d3d_model_vertex_colour", F_NotBuilt<k3D, Absent::Undefined>, 6},
-    {"d3d_model_vertex_color", F_NotBuilt<k3D, Absent::Undefined>, 6},
-    {"d3d_model_vertex_texture", F_NotBuilt<k3D, Absent::Undefined>, 6},
-    {"d3d_model_vertex_texture_colour", F_NotBuilt<k3D, Absent::Undefined>, 8},
-    {"d3d_model_vertex_texture_color", F_NotBuilt<k3D, Absent::Undefined>, 8},
-    {"d3d_model_vertex_normal", F_NotBuilt<k3D, Absent::Undefined>, 7},
-    {"d3d_model_vertex_normal_colour", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"d3d_model_vertex_normal_color", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"d3d_model_vertex_normal_texture", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"d3d_model_vertex_normal_texture_colour", F_NotBuilt<k3D, Absent::Undefined>, 11},
-    {"d3d_model_vertex_normal_texture_color", F_NotBuilt<k3D, Absent::Undefined>, 11},
-    {"d3d_model_block", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"d3d_model_cylinder", F_NotBuilt<k3D, Absent::Undefined>, 11},
-    {"d3d_model_cone", F_NotBuilt<k3D, Absent::Undefined>, 11},
-    {"d3d_model_ellipsoid", F_NotBuilt<k3D, Absent::Undefined>, 10},
-    {"d3d_model_wall", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"d3d_model_floor", F_NotBuilt<k3D, Absent::Undefined>, 9},
+    {"d3d_model_draw", Function_Padded<F_ModelDraw, 5>, 5},
+    {"d3d_model_primitive_begin", Function_Padded<F_ModelCommand<0, 2>, 2>, 2},
+    {"d3d_model_primitive_end", Function_Padded<F_ModelCommand<1, 1>, 1>, 1},
+    {"d3d_model_vertex", Function_Padded<F_ModelCommand<2, 4>, 4>, 4},
+    {"d3d_model_vertex_colour", Function_Padded<F_ModelCommand<3, 6>, 6>, 6},
+    {"d3d_model_vertex_color", Function_Padded<F_ModelCommand<3, 6>, 6>, 6},
+    {"d3d_model_vertex_texture", Function_Padded<F_ModelCommand<4, 6>, 6>, 6},
+    {"d3d_model_vertex_texture_colour", Function_Padded<F_ModelCommand<5, 8>, 8>, 8},
+    {"d3d_model_vertex_texture_color", Function_Padded<F_ModelCommand<5, 8>, 8>, 8},
+    {"d3d_model_vertex_normal", Function_Padded<F_ModelCommand<6, 7>, 7>, 7},
+    {"d3d_model_vertex_normal_colour", Function_Padded<F_ModelCommand<7, 9>, 9>, 9},
+    {"d3d_model_vertex_normal_color", Function_Padded<F_ModelCommand<7, 9>, 9>, 9},
+    {"d3d_model_vertex_normal_texture", Function_Padded<F_ModelCommand<8, 9>, 9>, 9},
+    {"d3d_model_vertex_normal_texture_colour", Function_Padded<F_ModelCommand<9, 11>, 11>, 11},
+    {"d3d_model_vertex_normal_texture_color", Function_Padded<F_ModelCommand<9, 11>, 11>, 11},
+    {"d3d_model_block", Function_Padded<F_ModelCommand<10, 9>, 9>, 9},
+    {"d3d_model_cylinder", Function_Padded<F_ModelCommand<11, 11>, 11>, 11},
+    {"d3d_model_cone", Function_Padded<F_ModelCommand<12, 11>, 11>, 11},
+    {"d3d_model_ellipsoid", Function_Padded<F_ModelCommand<13, 10>, 10>, 10},
+    {"d3d_model_wall", Function_Padded<F_ModelCommand<14, 9>, 9>, 9},
+    {"d3d_model_floor", Function_Padded<F_ModelCommand<15, 9>, 9>, 9},
     {"d3d_light_define_ambient", Function_Padded<F_LightDefineAmbient, 1>, 1},
     {"d3d_light_define_direction", Function_Padded<F_LightDefineDirection, 5>, 5},
     {"d3d_light_define_point", Function_Padded<F_LightDefinePoint, 6>, 6},

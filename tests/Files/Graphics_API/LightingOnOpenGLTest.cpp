@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "Files/Graphics/Colour.h"
+#include "Files/Graphics/Model3D.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/Lights.h"
@@ -49,26 +51,31 @@ class LightingOnOpenGL : public ::testing::Test {
     GR_3D_Reset();
   }
 
-  // The centre pixel of a block whose near face (normal (0, 0, -1)) fills the middle of the
-  // view, as 0xAARRGGBB.
-  uint32_t BlockFace() {
+  // The whole view after `draw` under an orthographic 3D projection, as 0xAARRGGBB rows.
+  template <typename Draw>
+  std::vector<uint32_t> Frame(Draw draw) {
     const int32_t surface = GR_Surface_Create(kWidth, kHeight, -1);
     EXPECT_GE(surface, 0);
     EXPECT_TRUE(GR_Surface_SetTarget(0, surface));
     GR_D3D_Clear(0, 1.0f, 0, 7);
     GR_3D_SetMode(true);
     GR_3D_SetProjectionOrtho(0, 0, kWidth, kHeight, 0);
-    GR_3D_DrawBlock(16, 12, 10, 48, 36, 20, -1, 1, 1);
+    draw();
     GR_3D_SetMode(false);
     EXPECT_TRUE(GR_Surface_ResetTarget());
-    uint32_t* read =
-        GR_D3D_ReadTexturePixels(GR_Texture_Get(GR_Surface_GetTexture(surface)), kWidth / 2, kHeight / 2, 1, 1);
+    uint32_t* read = GR_D3D_ReadTexturePixels(GR_Texture_Get(GR_Surface_GetTexture(surface)), 0, 0, kWidth, kHeight);
     EXPECT_NE(read, nullptr);
-    if (!read) return 0;
-    const uint32_t pixel = read[0];
+    if (!read) return {};
+    std::vector<uint32_t> pixels(read, read + kWidth * kHeight);
     MEM_FREE(read);
     GR_Surface_Free(surface, true);
-    return pixel;
+    return pixels;
+  }
+
+  // The centre pixel of a block whose near face (normal (0, 0, -1)) fills the middle of the view.
+  uint32_t BlockFace() {
+    const std::vector<uint32_t> pixels = Frame([] { GR_3D_DrawBlock(16, 12, 10, 48, 36, 20, -1, 1, 1); });
+    return pixels.empty() ? 0 : pixels[size_t(kHeight / 2 * kWidth + kWidth / 2)];
   }
 };
 
@@ -101,6 +108,26 @@ TEST_F(LightingOnOpenGL, AmbientAndLightsAddUpOnTheFace) {
   // attenuated by 1 / (1 + 28.28 / 100): 64 + 255 * 0.7071 / 1.2828 = 204.6 across the face.
   GR_Light_DefinePoint(1, 32, 24, -10, 100, 0xFFFFFF);
   EXPECT_PIXEL(BlockFace(), 205, 205, 205);
+}
+
+// A model of the block, drawn from its static buffers and moved by its draw position, covers the
+// same pixels in the same colours as the block drawn straight, lit or not.
+TEST_F(LightingOnOpenGL, AModelOfTheBlockMatchesTheBlock) {
+  const int32_t model = Model3D_Create();
+  const float block[8] = {0, 0, 0, 32, 24, 10, 1, 1};
+  Model3D_AddCommand(model, 10, block, 8);
+  GR_Light_DefineAmbient(0x404040);
+  GR_Light_DefineDirection(0, 0, 0, 1, 0x000080);
+  GR_Light_Enable(0, true);
+  for (const bool lit : {false, true}) {
+    GR_Light_SetLighting(lit);
+    const std::vector<uint32_t> straight = Frame([] { GR_3D_DrawBlock(16, 12, 10, 48, 36, 20, -1, 1, 1); });
+    const std::vector<uint32_t> drawn = Frame([&] { Model3D_Draw(model, 16, 12, 10, -1); });
+    ASSERT_EQ(straight.size(), size_t(kWidth * kHeight));
+    EXPECT_EQ(drawn, straight) << "lit " << lit;
+    EXPECT_NE(straight[size_t(kHeight / 2 * kWidth + kWidth / 2)], 0u);
+  }
+  Model3D_DestroyAll();
 }
 
 }  // namespace lighting_gl_test

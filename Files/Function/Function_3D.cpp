@@ -1,6 +1,6 @@
 // The 3D, matrix, frustum, light and GPU-state built-ins, in their fixed order: the d3d rows for
 // version-1 data, the matrix rows for every game, the matrix-stack, GPU-state and light rows for
-// version-2 data. model files and the matrix built-ins are not built yet: their rows answer as with no
+// version-2 data. the matrix and frustum built-ins are not built yet: their rows answer as with no
 // device.
 #include "Files/Function/Function_3D.h"
 
@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "Files/Code/Array.h"
+#include "Files/Code/Console.h"
 #include "Files/Code/FunctionPadding.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Function/Function_Data_Structures.h"
@@ -578,6 +579,28 @@ void F_ModelDraw(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
   Model3D_Draw(Arg_GetInt32(a, 0), F(a, 1), F(a, 2), F(a, 3), Tex(a, 4));
 }
 
+// 1 when the file was found and loaded; a missing file and one that does not load answer 0,
+// each with its own log line.
+void F_ModelLoad(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue* a) {
+  SetReal(result, 0);
+  const char* name = Arg_GetString(a, 1);
+  switch (Model3D_Load(Arg_GetInt32(a, 0), name)) {
+    case ModelLoad::Loaded:
+      SetReal(result, 1);
+      break;
+    case ModelLoad::NotFound:
+      g_RunnerLog->Output("d3d_model_load - unable to find file %s\n", name ? name : "");
+      break;
+    case ModelLoad::NotLoadable:
+      g_RunnerLog->Output("d3d_model_load - unable to load file %s\n", name ? name : "");
+      break;
+  }
+}
+
+void F_ModelSave(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue* a) {
+  SetReal(result, Model3D_Save(Arg_GetInt32(a, 0), Arg_GetString(a, 1)) ? 1 : 0);
+}
+
 // A command of kind kKind from the arguments after the model id.
 template <int32_t kKind, int kArgs>
 void F_ModelCommand(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
@@ -652,8 +675,8 @@ constexpr BuiltinRow kVersion1Rows[] = {
     {"d3d_model_create", Function_Padded<F_ModelCreate, 0>, 0},
     {"d3d_model_destroy", Function_Padded<F_ModelDestroy, 1>, 1},
     {"d3d_model_clear", Function_Padded<F_ModelClear, 1>, 1},
-    {"d3d_model_load", F_NotBuilt<k3D, Absent::Undefined>, 2},
-    {"d3d_model_save", F_NotBuilt<k3D, Absent::Undefined>, 2},
+    {"d3d_model_load", Function_Padded<F_ModelLoad, 2>, 2},
+    {"d3d_model_save", Function_Padded<F_ModelSave, 2>, 2},
     {"d3d_model_draw", Function_Padded<F_ModelDraw, 5>, 5},
     {"d3d_model_primitive_begin", Function_Padded<F_ModelCommand<0, 2>, 2>, 2},
     {"d3d_model_primitive_end", Function_Padded<F_ModelCommand<1, 1>, 1>, 1},

@@ -1,7 +1,11 @@
 #include "Files/Graphics/Model3D.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Files/Graphics/Colour.h"
@@ -14,6 +18,8 @@
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Graphics_API/View2D.h"
+#include "Files/IO/Win32/LoadSave.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -287,3 +293,85 @@ const void* Model3D_NodeTriangleVertices(int32_t id, int32_t node) {
 }
 
 void Model3D_DestroyAll() { g_models.clear(); }
+
+namespace {
+
+// " %10.4f" whatever the process locale.
+void AppendValue(std::string& out, float value) {
+  char digits[64];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 4);
+  const size_t length = error == std::errc{} ? static_cast<size_t>(end - digits) : 0;
+  out += ' ';
+  if (length < 10) out.append(10 - length, ' ');
+  out.append(digits, length);
+}
+
+// Lines end at CR, LF or NUL; empty lines are skipped; false at the end of the data.
+bool ReadLine(const char*& at, const char* end, std::string& line) {
+  while (at < end && (*at == '\r' || *at == '\n' || *at == '\0')) ++at;
+  if (at >= end) return false;
+  const char* start = at;
+  while (at < end && *at != '\r' && *at != '\n' && *at != '\0') ++at;
+  line.assign(start, at);
+  return true;
+}
+
+// The next number of a command line; 0 when the line has no more.
+template <typename T>
+T Next(const char*& at, const char* end) {
+  while (at < end && (*at == ' ' || *at == '\t')) ++at;
+  T value{};
+  const auto [next, error] = std::from_chars(at, end, value);
+  if (error != std::errc{}) return T{};
+  at = next;
+  return value;
+}
+
+}  // namespace
+
+bool Model3D_Save(int32_t id, const char* name) {
+  const Model* model = Find(id);
+  if (!model || !name) return false;
+  std::string text = "100\n" + std::to_string(model->commands.size()) + "\n";
+  for (const ModelCommand& c : model->commands) {
+    text += std::to_string(c.kind);
+    for (const float value : c.values) AppendValue(text, value);
+    text += '\n';
+  }
+  return LoadSave_WriteSaveFile(name, text.data(), static_cast<int64_t>(text.size()));
+}
+
+ModelLoad Model3D_Load(int32_t id, const char* name) {
+  Model* model = Find(id);
+  if (!model || !name) return ModelLoad::NotFound;
+  *model = Model{};
+  int64_t size = 0;
+  void* data = nullptr;
+  if (LoadSave_SaveFileExists(name)) {
+    data = LoadSave_ReadSaveFile(name, &size);
+  } else if (LoadSave_BundleFileExists(name)) {
+    data = LoadSave_ReadBundleFile(name, &size);
+  } else {
+    return ModelLoad::NotFound;
+  }
+  if (!data) return ModelLoad::NotLoadable;
+  const char* at = static_cast<const char*>(data);
+  const char* const end = at + size;
+  std::string line;
+  if (!ReadLine(at, end, line) || line != "100") {
+    MEM_FREE(data);
+    return ModelLoad::NotLoadable;
+  }
+  // The count only bounds the reading: the commands come from the lines there are.
+  const int64_t count = ReadLine(at, end, line) ? std::atoll(line.c_str()) : 0;
+  for (int64_t i = 0; i < count && ReadLine(at, end, line); ++i) {
+    const char* p = line.data();
+    const char* const lineEnd = p + line.size();
+    ModelCommand command;
+    command.kind = Next<int32_t>(p, lineEnd);
+    for (float& value : command.values) value = Next<float>(p, lineEnd);
+    if (command.kind >= 0 && command.kind < kModelCommandKinds) model->commands.push_back(command);
+  }
+  MEM_FREE(data);
+  return ModelLoad::Loaded;
+}

@@ -29,6 +29,16 @@ void Model3D_AddCommand(int32_t id, int32_t kind, const float* values, int32_t c
 // primitives take it.
 void Model3D_Draw(int32_t id, float x, float y, float z, int32_t texture);
 
+// The model as a text file: "100", the command count, then per command its kind ("%d") and ten
+// values (" %10.4f" each, in the C locale). Saving writes into the save area, whole; false when
+// the id is bad or the file cannot be written.
+bool Model3D_Save(int32_t id, const char* name);
+// Loading clears the model, then reads the file from the save area, else beside the program.
+// Found: the commands it holds (never more lines than it has; values missing from a line are 0);
+// a file without the "100" header loads nothing.
+enum class ModelLoad { Loaded, NotFound, NotLoadable };
+ModelLoad Model3D_Load(int32_t id, const char* name);
+
 // For tests: the commands, and the recorder nodes with their triangle-list vertex counts.
 int32_t Model3D_CommandCount(int32_t id);
 const ModelCommand* Model3D_Command(int32_t id, int32_t index);

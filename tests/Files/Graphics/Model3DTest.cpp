@@ -12,6 +12,7 @@
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Support/RecordingGraphics.h"
 #include "Support/RuntimeErrorCapture.h"
+#include "Support/SaveAreaFixture.h"
 
 namespace model3d_test {
 
@@ -94,6 +95,53 @@ TEST_F(Model3DTest, IdsAreCheckedAndSlotsReused) {
     EXPECT_EQ(Model3D_CommandCount(id), 0) << id;
   }
   EXPECT_EQ(Model3D_Create(), m_model) << "the lowest empty slot";
+}
+
+class ModelFileTest : public SaveAreaTest {
+ protected:
+  void TearDown() override {
+    Model3D_DestroyAll();
+    SaveAreaTest::TearDown();
+  }
+};
+
+TEST_F(ModelFileTest, SavedModelsLoadBackWithTheirWholeNumbers) {
+  const int32_t model = Model3D_Create();
+  const float vertex[5] = {1.5f, -2.25f, 3, 0xFF00FF, 0.5f};
+  const float cylinder[10] = {0, 0, 0, 10, 10, 10, 1, 2, 1, 24};
+  Model3D_AddCommand(model, 3, vertex, 5);
+  Model3D_AddCommand(model, 11, cylinder, 10);
+  ASSERT_TRUE(Model3D_Save(model, "m.txt"));
+  const std::string text = Read(Save("m.txt"));
+  EXPECT_EQ(text.substr(0, 54), "100\n2\n3     1.5000    -2.2500     3.0000 16711935.0000");
+
+  const int32_t other = Model3D_Create();
+  ASSERT_EQ(Model3D_Load(other, "m.txt"), ModelLoad::Loaded);
+  ASSERT_EQ(Model3D_CommandCount(other), 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(Model3D_Command(other, i)->kind, Model3D_Command(model, i)->kind);
+    for (int v = 0; v < kModelCommandValues; ++v) {
+      EXPECT_EQ(Model3D_Command(other, i)->values[v], Model3D_Command(model, i)->values[v]) << i << " " << v;
+    }
+  }
+}
+
+TEST_F(ModelFileTest, UntrustedFilesLoadOnlyWhatTheyHold) {
+  const int32_t model = Model3D_Create();
+  const float vertex[3] = {1, 2, 3};
+  Model3D_AddCommand(model, 2, vertex, 3);
+  Saved("v101.txt", "101\n1\n2 1 2 3 0 0 0 0 0 0 0\n");
+  EXPECT_EQ(Model3D_Load(model, "v101.txt"), ModelLoad::NotLoadable);
+  EXPECT_EQ(Model3D_CommandCount(model), 0) << "cleared, nothing loaded";
+  EXPECT_EQ(Model3D_Load(model, "none.txt"), ModelLoad::NotFound);
+
+  // A count far above the lines there are, a short line and a last line without its end.
+  Ship("short.txt", "100\r\n999999999\r\n\r\n2 4 5\n1 0 0 0 0 0 0 0 0 0 0");
+  ASSERT_EQ(Model3D_Load(model, "short.txt"), ModelLoad::Loaded);
+  ASSERT_EQ(Model3D_CommandCount(model), 2);
+  EXPECT_EQ(Model3D_Command(model, 0)->values[0], 4.0f);
+  EXPECT_EQ(Model3D_Command(model, 0)->values[2], 0.0f) << "a missing value is 0";
+  EXPECT_EQ(Model3D_Command(model, 1)->kind, 1);
 }
 
 }  // namespace model3d_test

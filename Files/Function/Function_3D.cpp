@@ -1,9 +1,10 @@
 // The 3D, matrix, frustum, light and GPU-state built-ins, in their fixed order: the d3d rows for
 // version-1 data, the matrix rows for every game, the matrix-stack, GPU-state and light rows for
-// version-2 data. the matrix and frustum built-ins are not built yet: their rows answer as with no
+// version-2 data. The matrix_* and frustum built-ins are not built yet: their rows answer as with no
 // device.
 #include "Files/Function/Function_3D.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -20,6 +21,8 @@
 #include "Files/Graphics/Model3D.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/Lights.h"
+#include "Files/Graphics_API/Matrix.h"
+#include "Files/Graphics_API/Mode3D.h"
 #include "Files/Graphics_API/Primitive3D.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Runner/Error.h"
@@ -611,6 +614,69 @@ void F_ModelCommand(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
 
 }  // namespace
 
+// ---- 3D mode, camera and world transform ------------------------------------------------------
+
+namespace {
+
+#define BODY(name)                                                                                   \
+  void name([[maybe_unused]] ScriptValue& result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
+            [[maybe_unused]] ScriptValue* a)
+
+BODY(F_D3DStart) { SetReal(result, GR_3D_SetMode(true) ? 1 : 0); }
+BODY(F_D3DEnd) { SetReal(result, GR_3D_SetMode(false) ? 1 : 0); }
+BODY(F_D3DSetPerspective) { GR_SetPerspective(Arg_GetBool(a, 0)); }
+BODY(F_D3DSetHidden) { GR_SetHidden(Arg_GetBool(a, 0)); }
+BODY(F_D3DSetDepth) { GR_3D_SetDepth(F(a, 0)); }
+BODY(F_D3DSetShading) { GR_SetShading(Arg_GetBool(a, 0)); }
+BODY(F_D3DSetFog) {
+  GR_SetFog(Arg_GetBool(a, 0), static_cast<int32_t>(std::lround(Arg_GetReal(a, 1))),
+            static_cast<int16_t>(Arg_GetInt32(a, 2)), static_cast<int16_t>(Arg_GetInt32(a, 3)));
+}
+BODY(F_D3DSetCulling) { GPUState::SetRenderState(GPURS_CullMode, Arg_GetBool(a, 0) ? 2 : 0); }
+BODY(F_D3DSetZWriteEnable) { GR_SetZWriteEnable(Arg_GetBool(a, 0)); }
+BODY(F_D3DSetProjection) {
+  GR_3D_SetView(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8));
+}
+BODY(F_D3DSetProjectionExt) {
+  GR_3D_SetProjectionExt(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9),
+                         F(a, 10), F(a, 11), F(a, 12));
+}
+BODY(F_D3DSetProjectionOrtho) { GR_3D_SetProjectionOrtho(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4)); }
+BODY(F_D3DSetProjectionPerspective) { GR_3D_SetProjectionPerspective(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4)); }
+BODY(F_TSetIdentity) { GR_3D_Transform_SetIdentity(); }
+BODY(F_TSetTranslation) { GR_3D_Transform_SetTranslation(F(a, 0), F(a, 1), F(a, 2)); }
+BODY(F_TSetScaling) { GR_3D_Transform_SetScaling(F(a, 0), F(a, 1), F(a, 2)); }
+BODY(F_TSetRotationX) { GR_3D_Transform_SetRotationX(F(a, 0)); }
+BODY(F_TSetRotationY) { GR_3D_Transform_SetRotationY(F(a, 0)); }
+BODY(F_TSetRotationZ) { GR_3D_Transform_SetRotationZ(F(a, 0)); }
+BODY(F_TSetRotationAxis) { GR_3D_Transform_SetRotationAxis(F(a, 0), F(a, 1), F(a, 2), F(a, 3)); }
+BODY(F_TAddTranslation) { GR_3D_Transform_AddTranslation(F(a, 0), F(a, 1), F(a, 2)); }
+BODY(F_TAddScaling) { GR_3D_Transform_AddScaling(F(a, 0), F(a, 1), F(a, 2)); }
+BODY(F_TAddRotationX) { GR_3D_Transform_AddRotationX(F(a, 0)); }
+BODY(F_TAddRotationY) { GR_3D_Transform_AddRotationY(F(a, 0)); }
+BODY(F_TAddRotationZ) { GR_3D_Transform_AddRotationZ(F(a, 0)); }
+BODY(F_TAddRotationAxis) { GR_3D_Transform_AddRotationAxis(F(a, 0), F(a, 1), F(a, 2), F(a, 3)); }
+BODY(F_TStackClear) { GR_3D_TransformStack_Clear(); }
+BODY(F_TStackEmpty) { SetReal(result, GR_3D_TransformStack_Empty() ? 1 : 0); }
+BODY(F_TStackPush) { SetReal(result, GR_3D_TransformStack_Push() ? 1 : 0); }
+BODY(F_TStackPop) { SetReal(result, GR_3D_TransformStack_Pop() ? 1 : 0); }
+BODY(F_TStackTop) { SetReal(result, GR_3D_TransformStack_Top() ? 1 : 0); }
+BODY(F_TStackDiscard) { SetReal(result, GR_3D_TransformStack_Discard() ? 1 : 0); }
+BODY(F_TransformVertex) {
+  const Float3 p = GR_3D_TransformVertex(F(a, 0), F(a, 1), F(a, 2));
+  SetRealArray(result, {p.x, p.y, p.z});
+}
+BODY(F_MatrixStackPush) { MatrixStack_Push(argc, a); }
+BODY(F_MatrixStackPop) { MatrixStack_Pop(); }
+BODY(F_MatrixStackSet) { MatrixStack_Set(argc, a); }
+BODY(F_MatrixStackClear) { MatrixStack_Clear(); }
+BODY(F_MatrixStackTop) { MatrixStack_Top(result); }
+BODY(F_MatrixStackIsEmpty) { SetReal(result, MatrixStack_IsEmpty() ? 1 : 0); }
+
+#undef BODY
+
+}  // namespace
+
 // ---- The registrar's rows -------------------------------------------------------------------
 
 namespace {
@@ -618,15 +684,15 @@ namespace {
 constexpr NotBuiltArea k3D{"3D", "the 3D, matrix and light library", "its built-ins answer as with no device"};
 
 constexpr BuiltinRow kVersion1Rows[] = {
-    {"d3d_start", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"d3d_end", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"d3d_set_perspective", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_set_hidden", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_set_depth", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_set_shading", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_set_fog", F_NotBuilt<k3D, Absent::Undefined>, 4},
-    {"d3d_set_culling", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_set_zwriteenable", F_NotBuilt<k3D, Absent::Undefined>, 1},
+    {"d3d_start", Function_Padded<F_D3DStart, 0>, 0},
+    {"d3d_end", Function_Padded<F_D3DEnd, 0>, 0},
+    {"d3d_set_perspective", Function_Padded<F_D3DSetPerspective, 1>, 1},
+    {"d3d_set_hidden", Function_Padded<F_D3DSetHidden, 1>, 1},
+    {"d3d_set_depth", Function_Padded<F_D3DSetDepth, 1>, 1},
+    {"d3d_set_shading", Function_Padded<F_D3DSetShading, 1>, 1},
+    {"d3d_set_fog", Function_Padded<F_D3DSetFog, 4>, 4},
+    {"d3d_set_culling", Function_Padded<F_D3DSetCulling, 1>, 1},
+    {"d3d_set_zwriteenable", Function_Padded<F_D3DSetZWriteEnable, 1>, 1},
     {"d3d_primitive_begin", Function_Padded<F_D3DPrimitiveBegin, 1>, 1},
     {"d3d_primitive_begin_texture", Function_Padded<F_D3DPrimitiveBeginTexture, 2>, 2},
     {"d3d_primitive_end", Function_Padded<F_D3DPrimitiveEnd, 0>, 0},
@@ -648,30 +714,30 @@ constexpr BuiltinRow kVersion1Rows[] = {
     {"d3d_draw_ellipsoid", Function_Padded<F_D3DDrawEllipsoid, 10>, 10},
     {"d3d_draw_wall", Function_Padded<F_D3DDrawWall, 9>, 9},
     {"d3d_draw_floor", Function_Padded<F_D3DDrawFloor, 9>, 9},
-    {"d3d_set_projection", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"d3d_set_projection_ext", F_NotBuilt<k3D, Absent::Undefined>, 13},
-    {"d3d_set_projection_ortho", F_NotBuilt<k3D, Absent::Undefined>, 5},
-    {"d3d_set_projection_perspective", F_NotBuilt<k3D, Absent::Undefined>, 5},
-    {"d3d_transform_set_identity", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"d3d_transform_set_translation", F_NotBuilt<k3D, Absent::Undefined>, 3},
-    {"d3d_transform_set_scaling", F_NotBuilt<k3D, Absent::Undefined>, 3},
-    {"d3d_transform_set_rotation_x", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_transform_set_rotation_y", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_transform_set_rotation_z", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_transform_set_rotation_axis", F_NotBuilt<k3D, Absent::Undefined>, 4},
-    {"d3d_transform_add_translation", F_NotBuilt<k3D, Absent::Undefined>, 3},
-    {"d3d_transform_add_scaling", F_NotBuilt<k3D, Absent::Undefined>, 3},
-    {"d3d_transform_add_rotation_x", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_transform_add_rotation_y", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_transform_add_rotation_z", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_transform_add_rotation_axis", F_NotBuilt<k3D, Absent::Undefined>, 4},
-    {"d3d_transform_stack_clear", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"d3d_transform_stack_empty", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"d3d_transform_stack_push", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"d3d_transform_stack_pop", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"d3d_transform_stack_top", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"d3d_transform_stack_discard", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"d3d_transform_vertex", F_NotBuilt<k3D, Absent::Undefined>, 3},
+    {"d3d_set_projection", Function_Padded<F_D3DSetProjection, 9>, 9},
+    {"d3d_set_projection_ext", Function_Padded<F_D3DSetProjectionExt, 13>, 13},
+    {"d3d_set_projection_ortho", Function_Padded<F_D3DSetProjectionOrtho, 5>, 5},
+    {"d3d_set_projection_perspective", Function_Padded<F_D3DSetProjectionPerspective, 5>, 5},
+    {"d3d_transform_set_identity", Function_Padded<F_TSetIdentity, 0>, 0},
+    {"d3d_transform_set_translation", Function_Padded<F_TSetTranslation, 3>, 3},
+    {"d3d_transform_set_scaling", Function_Padded<F_TSetScaling, 3>, 3},
+    {"d3d_transform_set_rotation_x", Function_Padded<F_TSetRotationX, 1>, 1},
+    {"d3d_transform_set_rotation_y", Function_Padded<F_TSetRotationY, 1>, 1},
+    {"d3d_transform_set_rotation_z", Function_Padded<F_TSetRotationZ, 1>, 1},
+    {"d3d_transform_set_rotation_axis", Function_Padded<F_TSetRotationAxis, 4>, 4},
+    {"d3d_transform_add_translation", Function_Padded<F_TAddTranslation, 3>, 3},
+    {"d3d_transform_add_scaling", Function_Padded<F_TAddScaling, 3>, 3},
+    {"d3d_transform_add_rotation_x", Function_Padded<F_TAddRotationX, 1>, 1},
+    {"d3d_transform_add_rotation_y", Function_Padded<F_TAddRotationY, 1>, 1},
+    {"d3d_transform_add_rotation_z", Function_Padded<F_TAddRotationZ, 1>, 1},
+    {"d3d_transform_add_rotation_axis", Function_Padded<F_TAddRotationAxis, 4>, 4},
+    {"d3d_transform_stack_clear", Function_Padded<F_TStackClear, 0>, 0},
+    {"d3d_transform_stack_empty", Function_Padded<F_TStackEmpty, 0>, 0},
+    {"d3d_transform_stack_push", Function_Padded<F_TStackPush, 0>, 0},
+    {"d3d_transform_stack_pop", Function_Padded<F_TStackPop, 0>, 0},
+    {"d3d_transform_stack_top", Function_Padded<F_TStackTop, 0>, 0},
+    {"d3d_transform_stack_discard", Function_Padded<F_TStackDiscard, 0>, 0},
+    {"d3d_transform_vertex", Function_Padded<F_TransformVertex, 3>, 3},
     {"d3d_model_create", Function_Padded<F_ModelCreate, 0>, 0},
     {"d3d_model_destroy", Function_Padded<F_ModelDestroy, 1>, 1},
     {"d3d_model_clear", Function_Padded<F_ModelClear, 1>, 1},
@@ -725,12 +791,12 @@ constexpr BuiltinRow kEveryVersionRows[] = {
 };
 
 constexpr BuiltinRow kVersion2Rows[] = {
-    {"matrix_stack_push", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"matrix_stack_pop", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"matrix_stack_set", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"matrix_stack_clear", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"matrix_stack_top", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"matrix_stack_is_empty", F_NotBuilt<k3D, Absent::Zero>, 0},
+    {"matrix_stack_push", F_MatrixStackPush, 0},
+    {"matrix_stack_pop", F_MatrixStackPop, 0},
+    {"matrix_stack_set", F_MatrixStackSet, 1},
+    {"matrix_stack_clear", F_MatrixStackClear, 0},
+    {"matrix_stack_top", F_MatrixStackTop, 0},
+    {"matrix_stack_is_empty", F_MatrixStackIsEmpty, 0},
     {"gpu_set_blendenable", F_GpuSetBlendEnable, 1},
     {"gpu_set_ztestenable", F_GpuSetZTestEnable, 1},
     {"gpu_set_zfunc", F_GpuSetZFunc, 1},

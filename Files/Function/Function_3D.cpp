@@ -1,7 +1,6 @@
 // The 3D, matrix, frustum, light and GPU-state built-ins, in their fixed order: the d3d rows for
 // version-1 data, the matrix rows for every game, the matrix-stack, GPU-state and light rows for
-// version-2 data. The matrix_* and frustum built-ins are not built yet: their rows answer as with no
-// device.
+// version-2 data.
 #include "Files/Function/Function_3D.h"
 
 #include <cmath>
@@ -12,13 +11,16 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/FunctionPadding.h"
+#include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Code/StartupList.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Graphics_Surface.h"
 #include "Files/Function/Function_Registrars.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/Model3D.h"
+#include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/Lights.h"
 #include "Files/Graphics_API/Matrix.h"
@@ -677,11 +679,175 @@ BODY(F_MatrixStackIsEmpty) { SetReal(result, MatrixStack_IsEmpty() ? 1 : 0); }
 
 }  // namespace
 
-// ---- The registrar's rows -------------------------------------------------------------------
+// ---- Matrices and the view volume ----------------------------------------------------------
 
 namespace {
 
-constexpr NotBuiltArea k3D{"3D", "the 3D, matrix and light library", "its built-ins answer as with no device"};
+constexpr int32_t kMatrixSlots = 3;  // 0 view, 1 projection, 2 world
+
+// The six view-volume planes (a, b, c, d), facing inwards: left, right, top, bottom, near, far.
+float g_frustum[6][4];
+
+[[maybe_unused]] const bool g_frustumListed = Startup_Register(
+    StartupSlot::ViewVolume,
+    [] {
+      for (auto& plane : g_frustum) {
+        plane[0] = plane[1] = plane[2] = -99999.0f;
+        plane[3] = 0;
+      }
+    },
+    nullptr);
+
+void MatrixResult(ScriptValue& result, const Matrix44& m) {
+  ScriptValue_FreeToUndefined(&result);
+  Matrix_ToScriptValue(m, result);
+}
+
+// A matrix argument: an array whose first row holds 16 values; else the fatal error `notArray`
+// or "Illegal matrix".
+bool MatrixArg(const ScriptValue& value, Matrix44& out, const char* notArray) {
+  if (value.Kind() != VALUE_ARRAY) {
+    VM_RuntimeError("%s", notArray);
+    return false;
+  }
+  if (!Matrix_FromScriptValue(value, out)) {
+    VM_RuntimeError("%s", "Illegal matrix");
+    return false;
+  }
+  return true;
+}
+
+#define BODY(name)                                                                                   \
+  void name([[maybe_unused]] ScriptValue& result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
+            [[maybe_unused]] ScriptValue* a)
+
+BODY(F_MatrixGet) {
+  const uint32_t type = static_cast<uint32_t>(Arg_GetInt32(a, 0));
+  if (type >= kMatrixSlots) {
+    VM_RuntimeError("%s", "Illegal matrix type");
+    return;
+  }
+  Matrix44 m{};
+  GR_D3D_GetMatrix(static_cast<int32_t>(type), m);
+  MatrixResult(result, m);
+}
+BODY(F_MatrixSet) {
+  const uint32_t type = static_cast<uint32_t>(Arg_GetInt32(a, 0));
+  if (type >= kMatrixSlots) {
+    VM_RuntimeError("%s", "Illegal matrix type");
+    return;
+  }
+  Matrix44 m{};
+  if (!MatrixArg(a[1], m, "Illegal matrix")) return;
+  GR_D3D_SetMatrix(static_cast<int32_t>(type), m);
+}
+BODY(F_MatrixBuildIdentity) {
+  Matrix44 m{};
+  Matrix_Identity(m);
+  MatrixResult(result, m);
+}
+BODY(F_MatrixBuild) {
+  if (argc != 9) {
+    VM_RuntimeError("%s", "Illegal argument count or type");
+    return;
+  }
+  for (int i = 0; i < 9; ++i) {
+    if (a[i].Kind() != VALUE_REAL) {
+      VM_RuntimeError("%s", "Illegal argument type");
+      return;
+    }
+  }
+  constexpr float kRadians = 0.017453292f;
+  Matrix44 m{};
+  Matrix_Build(m, F(a, 0), F(a, 1), F(a, 2), -F(a, 3) * kRadians, -F(a, 4) * kRadians, -F(a, 5) * kRadians, F(a, 6),
+               F(a, 7), F(a, 8));
+  MatrixResult(result, m);
+}
+BODY(F_MatrixBuildLookAt) {
+  Matrix44 m{};
+  Matrix_LookAt(m, Float3{F(a, 0), F(a, 1), F(a, 2)}, Float3{F(a, 3), F(a, 4), F(a, 5)},
+                Float3{F(a, 6), F(a, 7), F(a, 8)});
+  MatrixResult(result, m);
+}
+BODY(F_MatrixBuildOrtho) {
+  Matrix44 m{};
+  Matrix_Ortho(m, F(a, 0), F(a, 1), F(a, 2), F(a, 3));
+  MatrixResult(result, m);
+}
+BODY(F_MatrixBuildPerspective) {
+  if (F(a, 0) == 0 || F(a, 1) == 0) {
+    VM_RuntimeError("%s", "matrix_build_projection_perspective() - can't have width or height of zero");
+    return;
+  }
+  Matrix44 m{};
+  Matrix_Perspective(m, F(a, 0), F(a, 1), F(a, 2), F(a, 3));
+  MatrixResult(result, m);
+}
+BODY(F_MatrixBuildPerspectiveFov) {
+  if (F(a, 0) == 0 || F(a, 1) == 0) {
+    VM_RuntimeError("%s", "matrix_build_projection_perspective_fov() - can't have fov or aspect of zero");
+    return;
+  }
+  Matrix44 m{};
+  Matrix_PerspectiveFov(m, static_cast<float>(F(a, 0) * kMatrixDegreesToRadians), F(a, 1), F(a, 2), F(a, 3));
+  MatrixResult(result, m);
+}
+BODY(F_MatrixMultiply) {
+  if (argc != 2) {
+    VM_RuntimeError("%s", "Illegal argument count");
+    return;
+  }
+  Matrix44 first{}, second{}, product{};
+  if (!MatrixArg(a[0], first, "Illegal argument type") || !MatrixArg(a[1], second, "Illegal argument type")) return;
+  Matrix_Multiply(product, first, second);
+  MatrixResult(result, product);
+}
+BODY(F_MatrixTransformVertex) {
+  Matrix44 m{};
+  if (!MatrixArg(a[0], m, "Illegal argument type")) return;
+  const Float3 p = Matrix_TransformPoint(m, Float3{F(a, 1), F(a, 2), F(a, 3)});
+  SetRealArray(result, {p.x, p.y, p.z});
+}
+BODY(F_FrustumBuild) {
+  Matrix44 view{}, projection{}, m{};
+  GR_D3D_GetMatrix(0, view);
+  GR_D3D_GetMatrix(1, projection);
+  Matrix_Multiply(m, view, projection);
+  const auto column = [&](int j, int i) { return m.At(i, j); };
+  for (int i = 0; i < 4; ++i) {
+    g_frustum[0][i] = column(3, i) + column(0, i);
+    g_frustum[1][i] = column(3, i) - column(0, i);
+    g_frustum[2][i] = column(3, i) - column(1, i);
+    g_frustum[3][i] = column(3, i) + column(1, i);
+    g_frustum[4][i] = column(2, i);
+    g_frustum[5][i] = column(3, i) - column(2, i);
+  }
+  for (auto& plane : g_frustum) {
+    const float scale =
+        1.0f / static_cast<float>(std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]));
+    for (float& value : plane) value *= scale;
+  }
+  SetReal(result, 0);
+}
+BODY(F_FrustumTestSphere) {
+  const float x = F(a, 0), y = F(a, 1), z = F(a, 2), radius = F(a, 3);
+  for (const auto& plane : g_frustum) {
+    const float distance = static_cast<float>(plane[0] * x + plane[1] * y + plane[2] * z) + plane[3];
+    if (distance + radius < 0) {
+      SetReal(result, 0);
+      return;
+    }
+  }
+  SetReal(result, 1);
+}
+
+#undef BODY
+
+}  // namespace
+
+// ---- The registrar's rows -------------------------------------------------------------------
+
+namespace {
 
 constexpr BuiltinRow kVersion1Rows[] = {
     {"d3d_start", Function_Padded<F_D3DStart, 0>, 0},
@@ -774,18 +940,18 @@ constexpr BuiltinRow kVersion1Rows[] = {
 };
 
 constexpr BuiltinRow kEveryVersionRows[] = {
-    {"matrix_get", F_NotBuilt<k3D, Absent::Zero>, 1},
-    {"matrix_set", F_NotBuilt<k3D, Absent::Undefined>, 2},
-    {"matrix_build_identity", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"matrix_build", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"matrix_build_lookat", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"matrix_build_projection_ortho", F_NotBuilt<k3D, Absent::Undefined>, 4},
-    {"matrix_build_projection_perspective", F_NotBuilt<k3D, Absent::Undefined>, 4},
-    {"matrix_build_projection_perspective_fov", F_NotBuilt<k3D, Absent::Undefined>, 4},
-    {"matrix_multiply", F_NotBuilt<k3D, Absent::Undefined>, 2},
-    {"matrix_transform_vertex", F_NotBuilt<k3D, Absent::Undefined>, 4},
-    {"frustum_build", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"frustum_test_sphere", F_NotBuilt<k3D, Absent::Undefined>, 4},
+    {"matrix_get", Function_Padded<F_MatrixGet, 1>, 1},
+    {"matrix_set", Function_Padded<F_MatrixSet, 2>, 2},
+    {"matrix_build_identity", Function_Padded<F_MatrixBuildIdentity, 0>, 0},
+    {"matrix_build", F_MatrixBuild, 9},
+    {"matrix_build_lookat", Function_Padded<F_MatrixBuildLookAt, 9>, 9},
+    {"matrix_build_projection_ortho", Function_Padded<F_MatrixBuildOrtho, 4>, 4},
+    {"matrix_build_projection_perspective", Function_Padded<F_MatrixBuildPerspective, 4>, 4},
+    {"matrix_build_projection_perspective_fov", Function_Padded<F_MatrixBuildPerspectiveFov, 4>, 4},
+    {"matrix_multiply", F_MatrixMultiply, 2},
+    {"matrix_transform_vertex", Function_Padded<F_MatrixTransformVertex, 4>, 4},
+    {"frustum_build", Function_Padded<F_FrustumBuild, 0>, 0},
+    {"frustum_test_sphere", Function_Padded<F_FrustumTestSphere, 4>, 4},
     {"draw_texture_flush", F_DrawTextureFlush, 0},
     {"draw_flush", F_DrawFlush, 0},
 };

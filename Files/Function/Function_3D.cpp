@@ -1,21 +1,31 @@
 // The 3D, matrix, frustum, light and GPU-state built-ins, in their fixed order: the d3d rows for
 // version-1 data, the matrix rows for every game, the matrix-stack, GPU-state and light rows for
-// version-2 data. 3D drawing and the light table are not built yet: their rows answer as with no
-// device.
+// version-2 data.
 #include "Files/Function/Function_3D.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
 #include "Files/Code/Array.h"
+#include "Files/Code/Console.h"
+#include "Files/Code/FunctionPadding.h"
+#include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Code/StartupList.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Graphics_Surface.h"
 #include "Files/Function/Function_Registrars.h"
 #include "Files/Function/Function_Rows.h"
 #include "Files/Graphics/Colour.h"
+#include "Files/Graphics/Model3D.h"
+#include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/GPUState.h"
+#include "Files/Graphics_API/Lights.h"
+#include "Files/Graphics_API/Matrix.h"
+#include "Files/Graphics_API/Mode3D.h"
+#include "Files/Graphics_API/Primitive3D.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Runner/Error.h"
 #include "Files/Runner/GameHeader.h"
@@ -450,126 +460,509 @@ void F_DrawFlush(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*)
   SetReal(result, 0);
 }
 
+// ---- 3D primitives and shapes ---------------------------------------------------------------
+
+namespace {
+
+float F(const ScriptValue* args, int position) { return Arg_GetFloat(args, position); }
+uint32_t C(const ScriptValue* args, int position) { return Arg_GetUInt32(args, position); }
+int32_t Tex(const ScriptValue* args, int position) { return Arg_GetNumberOrPointer(args, position); }
+// A shape's closed flag counts only when it is exactly 1.
+bool Closed(const ScriptValue* args, int position) { return Arg_GetReal(args, position) == 1.0; }
+
+void F_D3DPrimitiveBegin(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
+  GR_3D_PrimitiveBegin(Arg_GetInt32(args, 0), -1);
+}
+void F_D3DPrimitiveBeginTexture(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
+  GR_3D_PrimitiveBegin(Arg_GetInt32(args, 0), Tex(args, 1));
+}
+void F_D3DPrimitiveEnd(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) { GR_3D_PrimitiveEnd(); }
+void F_D3DVertex(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) { GR_3D_Vertex(F(a, 0), F(a, 1), F(a, 2)); }
+void F_D3DVertexColour(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_VertexColour(F(a, 0), F(a, 1), F(a, 2), C(a, 3), F(a, 4));
+}
+void F_D3DVertexTexture(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_VertexTexture(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+}
+void F_D3DVertexTextureColour(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_VertexTextureColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), C(a, 5), F(a, 6));
+}
+void F_D3DVertexNormal(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_VertexNormal(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5));
+}
+void F_D3DVertexNormalColour(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_VertexNormalColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), C(a, 6), F(a, 7));
+}
+void F_D3DVertexNormalTexture(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_VertexNormalTexture(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7));
+}
+void F_D3DVertexNormalTextureColour(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_VertexNormalTextureColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), C(a, 8),
+                                  F(a, 9));
+}
+void F_D3DDrawBlock(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_DrawBlock(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Tex(a, 6), F(a, 7), F(a, 8));
+}
+void F_D3DDrawCylinder(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_DrawCylinder(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Tex(a, 6), F(a, 7), F(a, 8), Closed(a, 9),
+                     Arg_GetInt32(a, 10));
+}
+void F_D3DDrawCone(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_DrawCone(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Tex(a, 6), F(a, 7), F(a, 8), Closed(a, 9),
+                 Arg_GetInt32(a, 10));
+}
+void F_D3DDrawEllipsoid(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_DrawEllipsoid(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Tex(a, 6), F(a, 7), F(a, 8),
+                      Arg_GetInt32(a, 9));
+}
+void F_D3DDrawWall(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_DrawWall(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Tex(a, 6), F(a, 7), F(a, 8));
+}
+void F_D3DDrawFloor(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_3D_DrawFloor(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Tex(a, 6), F(a, 7), F(a, 8));
+}
+
+}  // namespace
+
+// ---- Lights ---------------------------------------------------------------------------------
+
+namespace {
+
+void F_LightDefineAmbient(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_Light_DefineAmbient(Arg_GetUInt32(a, 0));
+}
+void F_LightDefineDirection(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_Light_DefineDirection(Arg_GetInt32(a, 0), F(a, 1), F(a, 2), F(a, 3), Arg_GetUInt32(a, 4));
+}
+void F_LightDefinePoint(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_Light_DefinePoint(Arg_GetInt32(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), Arg_GetUInt32(a, 5));
+}
+void F_LightEnable(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_Light_Enable(Arg_GetInt32(a, 0), Arg_GetBool(a, 1));
+}
+void F_SetLighting(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  GR_Light_SetLighting(Arg_GetBool(a, 0));
+}
+
+void F_DrawLightGetAmbient(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SetReal(result, GR_Light_Ambient());
+}
+void F_DrawGetLighting(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SetReal(result, GR_Light_Lighting() ? 1 : 0);
+}
+
+}  // namespace
+
+// [enabled, kind, x, y, z, range (or the direction), colour 0xAABBGGRR].
+void F_DrawLightGet(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  if (argc != 1) {
+    Error_Report("draw_light_get() - wrong number of arguments - should take light index", false);
+    return;
+  }
+  const LightEntry* light = GR_Light_Get(Arg_GetInt32(args, 0));
+  if (!light) {
+    Error_Report("draw_light_get() - light index out of range", false);
+    return;
+  }
+  const float* where = light->kind == 1 ? light->positionRange : light->direction;
+  uint32_t colour = 0;
+  for (int i = 0; i < 4; ++i) colour |= (static_cast<uint32_t>(light->colour[i] * 255.0f) & 0xFFu) << (8 * i);
+  SetRealArray(result, {light->enabled ? 1.0 : 0.0, double(light->kind), where[0], where[1], where[2], where[3],
+                        double(colour)});
+}
+
+// ---- 3D models ------------------------------------------------------------------------------
+
+namespace {
+
+void F_ModelCreate(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SetReal(result, Model3D_Create());
+}
+void F_ModelDestroy(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) { Model3D_Destroy(Arg_GetInt32(a, 0)); }
+void F_ModelClear(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) { Model3D_Clear(Arg_GetInt32(a, 0)); }
+void F_ModelDraw(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  Model3D_Draw(Arg_GetInt32(a, 0), F(a, 1), F(a, 2), F(a, 3), Tex(a, 4));
+}
+
+// 1 when the file was found and loaded; a missing file and one that does not load answer 0,
+// each with its own log line.
+void F_ModelLoad(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue* a) {
+  SetReal(result, 0);
+  const char* name = Arg_GetString(a, 1);
+  switch (Model3D_Load(Arg_GetInt32(a, 0), name)) {
+    case ModelLoad::Loaded:
+      SetReal(result, 1);
+      break;
+    case ModelLoad::NotFound:
+      g_RunnerLog->Output("d3d_model_load - unable to find file %s\n", name ? name : "");
+      break;
+    case ModelLoad::NotLoadable:
+      g_RunnerLog->Output("d3d_model_load - unable to load file %s\n", name ? name : "");
+      break;
+  }
+}
+
+void F_ModelSave(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue* a) {
+  SetReal(result, Model3D_Save(Arg_GetInt32(a, 0), Arg_GetString(a, 1)) ? 1 : 0);
+}
+
+// A command of kind kKind from the arguments after the model id.
+template <int32_t kKind, int kArgs>
+void F_ModelCommand(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a) {
+  float values[kModelCommandValues] = {};
+  for (int i = 1; i < kArgs && i <= kModelCommandValues; ++i) values[i - 1] = F(a, i);
+  Model3D_AddCommand(Arg_GetInt32(a, 0), kKind, values, kArgs - 1);
+}
+
+}  // namespace
+
+// ---- 3D mode, camera and world transform ------------------------------------------------------
+
+namespace {
+
+#define BODY(name)                                                                                   \
+  void name([[maybe_unused]] ScriptValue& result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
+            [[maybe_unused]] ScriptValue* a)
+
+BODY(F_D3DStart) { SetReal(result, GR_3D_SetMode(true) ? 1 : 0); }
+BODY(F_D3DEnd) { SetReal(result, GR_3D_SetMode(false) ? 1 : 0); }
+BODY(F_D3DSetPerspective) { GR_SetPerspective(Arg_GetBool(a, 0)); }
+BODY(F_D3DSetHidden) { GR_SetHidden(Arg_GetBool(a, 0)); }
+BODY(F_D3DSetDepth) { GR_3D_SetDepth(F(a, 0)); }
+BODY(F_D3DSetShading) { GR_SetShading(Arg_GetBool(a, 0)); }
+BODY(F_D3DSetFog) {
+  GR_SetFog(Arg_GetBool(a, 0), static_cast<int32_t>(std::lround(Arg_GetReal(a, 1))),
+            static_cast<int16_t>(Arg_GetInt32(a, 2)), static_cast<int16_t>(Arg_GetInt32(a, 3)));
+}
+BODY(F_D3DSetCulling) { GPUState::SetRenderState(GPURS_CullMode, Arg_GetBool(a, 0) ? 2 : 0); }
+BODY(F_D3DSetZWriteEnable) { GR_SetZWriteEnable(Arg_GetBool(a, 0)); }
+BODY(F_D3DSetProjection) {
+  GR_3D_SetView(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8));
+}
+BODY(F_D3DSetProjectionExt) {
+  GR_3D_SetProjectionExt(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9),
+                         F(a, 10), F(a, 11), F(a, 12));
+}
+BODY(F_D3DSetProjectionOrtho) { GR_3D_SetProjectionOrtho(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4)); }
+BODY(F_D3DSetProjectionPerspective) { GR_3D_SetProjectionPerspective(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4)); }
+BODY(F_TSetIdentity) { GR_3D_Transform_SetIdentity(); }
+BODY(F_TSetTranslation) { GR_3D_Transform_SetTranslation(F(a, 0), F(a, 1), F(a, 2)); }
+BODY(F_TSetScaling) { GR_3D_Transform_SetScaling(F(a, 0), F(a, 1), F(a, 2)); }
+BODY(F_TSetRotationX) { GR_3D_Transform_SetRotationX(F(a, 0)); }
+BODY(F_TSetRotationY) { GR_3D_Transform_SetRotationY(F(a, 0)); }
+BODY(F_TSetRotationZ) { GR_3D_Transform_SetRotationZ(F(a, 0)); }
+BODY(F_TSetRotationAxis) { GR_3D_Transform_SetRotationAxis(F(a, 0), F(a, 1), F(a, 2), F(a, 3)); }
+BODY(F_TAddTranslation) { GR_3D_Transform_AddTranslation(F(a, 0), F(a, 1), F(a, 2)); }
+BODY(F_TAddScaling) { GR_3D_Transform_AddScaling(F(a, 0), F(a, 1), F(a, 2)); }
+BODY(F_TAddRotationX) { GR_3D_Transform_AddRotationX(F(a, 0)); }
+BODY(F_TAddRotationY) { GR_3D_Transform_AddRotationY(F(a, 0)); }
+BODY(F_TAddRotationZ) { GR_3D_Transform_AddRotationZ(F(a, 0)); }
+BODY(F_TAddRotationAxis) { GR_3D_Transform_AddRotationAxis(F(a, 0), F(a, 1), F(a, 2), F(a, 3)); }
+BODY(F_TStackClear) { GR_3D_TransformStack_Clear(); }
+BODY(F_TStackEmpty) { SetReal(result, GR_3D_TransformStack_Empty() ? 1 : 0); }
+BODY(F_TStackPush) { SetReal(result, GR_3D_TransformStack_Push() ? 1 : 0); }
+BODY(F_TStackPop) { SetReal(result, GR_3D_TransformStack_Pop() ? 1 : 0); }
+BODY(F_TStackTop) { SetReal(result, GR_3D_TransformStack_Top() ? 1 : 0); }
+BODY(F_TStackDiscard) { SetReal(result, GR_3D_TransformStack_Discard() ? 1 : 0); }
+BODY(F_TransformVertex) {
+  const Float3 p = GR_3D_TransformVertex(F(a, 0), F(a, 1), F(a, 2));
+  SetRealArray(result, {p.x, p.y, p.z});
+}
+BODY(F_MatrixStackPush) { MatrixStack_Push(argc, a); }
+BODY(F_MatrixStackPop) { MatrixStack_Pop(); }
+BODY(F_MatrixStackSet) { MatrixStack_Set(argc, a); }
+BODY(F_MatrixStackClear) { MatrixStack_Clear(); }
+BODY(F_MatrixStackTop) { MatrixStack_Top(result); }
+BODY(F_MatrixStackIsEmpty) { SetReal(result, MatrixStack_IsEmpty() ? 1 : 0); }
+
+#undef BODY
+
+}  // namespace
+
+// ---- Matrices and the view volume ----------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kMatrixSlots = 3;  // 0 view, 1 projection, 2 world
+
+// The six view-volume planes (a, b, c, d), facing inwards: left, right, top, bottom, near, far.
+float g_frustum[6][4];
+
+[[maybe_unused]] const bool g_frustumListed = Startup_Register(
+    StartupSlot::ViewVolume,
+    [] {
+      for (auto& plane : g_frustum) {
+        plane[0] = plane[1] = plane[2] = -99999.0f;
+        plane[3] = 0;
+      }
+    },
+    nullptr);
+
+void MatrixResult(ScriptValue& result, const Matrix44& m) {
+  ScriptValue_FreeToUndefined(&result);
+  Matrix_ToScriptValue(m, result);
+}
+
+// A matrix argument: an array whose first row holds 16 values; else the fatal error `notArray`
+// or "Illegal matrix".
+bool MatrixArg(const ScriptValue& value, Matrix44& out, const char* notArray) {
+  if (value.Kind() != VALUE_ARRAY) {
+    VM_RuntimeError("%s", notArray);
+    return false;
+  }
+  if (!Matrix_FromScriptValue(value, out)) {
+    VM_RuntimeError("%s", "Illegal matrix");
+    return false;
+  }
+  return true;
+}
+
+#define BODY(name)                                                                                   \
+  void name([[maybe_unused]] ScriptValue& result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
+            [[maybe_unused]] ScriptValue* a)
+
+BODY(F_MatrixGet) {
+  const uint32_t type = static_cast<uint32_t>(Arg_GetInt32(a, 0));
+  if (type >= kMatrixSlots) {
+    VM_RuntimeError("%s", "Illegal matrix type");
+    return;
+  }
+  Matrix44 m{};
+  GR_D3D_GetMatrix(static_cast<int32_t>(type), m);
+  MatrixResult(result, m);
+}
+BODY(F_MatrixSet) {
+  const uint32_t type = static_cast<uint32_t>(Arg_GetInt32(a, 0));
+  if (type >= kMatrixSlots) {
+    VM_RuntimeError("%s", "Illegal matrix type");
+    return;
+  }
+  Matrix44 m{};
+  if (!MatrixArg(a[1], m, "Illegal matrix")) return;
+  GR_D3D_SetMatrix(static_cast<int32_t>(type), m);
+}
+BODY(F_MatrixBuildIdentity) {
+  Matrix44 m{};
+  Matrix_Identity(m);
+  MatrixResult(result, m);
+}
+BODY(F_MatrixBuild) {
+  if (argc != 9) {
+    VM_RuntimeError("%s", "Illegal argument count or type");
+    return;
+  }
+  for (int i = 0; i < 9; ++i) {
+    if (a[i].Kind() != VALUE_REAL) {
+      VM_RuntimeError("%s", "Illegal argument type");
+      return;
+    }
+  }
+  constexpr float kRadians = 0.017453292f;
+  Matrix44 m{};
+  Matrix_Build(m, F(a, 0), F(a, 1), F(a, 2), -F(a, 3) * kRadians, -F(a, 4) * kRadians, -F(a, 5) * kRadians, F(a, 6),
+               F(a, 7), F(a, 8));
+  MatrixResult(result, m);
+}
+BODY(F_MatrixBuildLookAt) {
+  Matrix44 m{};
+  Matrix_LookAt(m, Float3{F(a, 0), F(a, 1), F(a, 2)}, Float3{F(a, 3), F(a, 4), F(a, 5)},
+                Float3{F(a, 6), F(a, 7), F(a, 8)});
+  MatrixResult(result, m);
+}
+BODY(F_MatrixBuildOrtho) {
+  Matrix44 m{};
+  Matrix_Ortho(m, F(a, 0), F(a, 1), F(a, 2), F(a, 3));
+  MatrixResult(result, m);
+}
+BODY(F_MatrixBuildPerspective) {
+  if (F(a, 0) == 0 || F(a, 1) == 0) {
+    VM_RuntimeError("%s", "matrix_build_projection_perspective() - can't have width or height of zero");
+    return;
+  }
+  Matrix44 m{};
+  Matrix_Perspective(m, F(a, 0), F(a, 1), F(a, 2), F(a, 3));
+  MatrixResult(result, m);
+}
+BODY(F_MatrixBuildPerspectiveFov) {
+  if (F(a, 0) == 0 || F(a, 1) == 0) {
+    VM_RuntimeError("%s", "matrix_build_projection_perspective_fov() - can't have fov or aspect of zero");
+    return;
+  }
+  Matrix44 m{};
+  Matrix_PerspectiveFov(m, static_cast<float>(F(a, 0) * kMatrixDegreesToRadians), F(a, 1), F(a, 2), F(a, 3));
+  MatrixResult(result, m);
+}
+BODY(F_MatrixMultiply) {
+  if (argc != 2) {
+    VM_RuntimeError("%s", "Illegal argument count");
+    return;
+  }
+  Matrix44 first{}, second{}, product{};
+  if (!MatrixArg(a[0], first, "Illegal argument type") || !MatrixArg(a[1], second, "Illegal argument type")) return;
+  Matrix_Multiply(product, first, second);
+  MatrixResult(result, product);
+}
+BODY(F_MatrixTransformVertex) {
+  Matrix44 m{};
+  if (!MatrixArg(a[0], m, "Illegal argument type")) return;
+  const Float3 p = Matrix_TransformPoint(m, Float3{F(a, 1), F(a, 2), F(a, 3)});
+  SetRealArray(result, {p.x, p.y, p.z});
+}
+BODY(F_FrustumBuild) {
+  Matrix44 view{}, projection{}, m{};
+  GR_D3D_GetMatrix(0, view);
+  GR_D3D_GetMatrix(1, projection);
+  Matrix_Multiply(m, view, projection);
+  const auto column = [&](int j, int i) { return m.At(i, j); };
+  for (int i = 0; i < 4; ++i) {
+    g_frustum[0][i] = column(3, i) + column(0, i);
+    g_frustum[1][i] = column(3, i) - column(0, i);
+    g_frustum[2][i] = column(3, i) - column(1, i);
+    g_frustum[3][i] = column(3, i) + column(1, i);
+    g_frustum[4][i] = column(2, i);
+    g_frustum[5][i] = column(3, i) - column(2, i);
+  }
+  for (auto& plane : g_frustum) {
+    const float scale =
+        1.0f / static_cast<float>(std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]));
+    for (float& value : plane) value *= scale;
+  }
+  SetReal(result, 0);
+}
+BODY(F_FrustumTestSphere) {
+  const float x = F(a, 0), y = F(a, 1), z = F(a, 2), radius = F(a, 3);
+  for (const auto& plane : g_frustum) {
+    const float distance = static_cast<float>(plane[0] * x + plane[1] * y + plane[2] * z) + plane[3];
+    if (distance + radius < 0) {
+      SetReal(result, 0);
+      return;
+    }
+  }
+  SetReal(result, 1);
+}
+
+#undef BODY
+
+}  // namespace
+
 // ---- The registrar's rows -------------------------------------------------------------------
 
 namespace {
 
-constexpr NotBuiltArea k3D{"3D", "the 3D, matrix and light library", "its built-ins answer as with no device"};
-
 constexpr BuiltinRow kVersion1Rows[] = {
-    {"d3d_start", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"d3d_end", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"d3d_set_perspective", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_set_hidden", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_set_depth", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_set_shading", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_set_fog", F_NotBuilt<k3D, Absent::Undefined>, 4},
-    {"d3d_set_culling", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_set_zwriteenable", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_primitive_begin", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_primitive_begin_texture", F_NotBuilt<k3D, Absent::Undefined>, 2},
-    {"d3d_primitive_end", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"d3d_vertex", F_NotBuilt<k3D, Absent::Undefined>, 3},
-    {"d3d_vertex_colour", F_NotBuilt<k3D, Absent::Undefined>, 5},
-    {"d3d_vertex_color", F_NotBuilt<k3D, Absent::Undefined>, 5},
-    {"d3d_vertex_texture", F_NotBuilt<k3D, Absent::Undefined>, 5},
-    {"d3d_vertex_texture_colour", F_NotBuilt<k3D, Absent::Undefined>, 7},
-    {"d3d_vertex_texture_color", F_NotBuilt<k3D, Absent::Undefined>, 7},
-    {"d3d_vertex_normal", F_NotBuilt<k3D, Absent::Undefined>, 6},
-    {"d3d_vertex_normal_colour", F_NotBuilt<k3D, Absent::Undefined>, 8},
-    {"d3d_vertex_normal_color", F_NotBuilt<k3D, Absent::Undefined>, 8},
-    {"d3d_vertex_normal_texture", F_NotBuilt<k3D, Absent::Undefined>, 8},
-    {"d3d_vertex_normal_texture_colour", F_NotBuilt<k3D, Absent::Undefined>, 10},
-    {"d3d_vertex_normal_texture_color", F_NotBuilt<k3D, Absent::Undefined>, 10},
-    {"d3d_draw_block", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"d3d_draw_cylinder", F_NotBuilt<k3D, Absent::Undefined>, 11},
-    {"d3d_draw_cone", F_NotBuilt<k3D, Absent::Undefined>, 11},
-    {"d3d_draw_ellipsoid", F_NotBuilt<k3D, Absent::Undefined>, 10},
-    {"d3d_draw_wall", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"d3d_draw_floor", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"d3d_set_projection", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"d3d_set_projection_ext", F_NotBuilt<k3D, Absent::Undefined>, 13},
-    {"d3d_set_projection_ortho", F_NotBuilt<k3D, Absent::Undefined>, 5},
-    {"d3d_set_projection_perspective", F_NotBuilt<k3D, Absent::Undefined>, 5},
-    {"d3d_transform_set_identity", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"d3d_transform_set_translation", F_NotBuilt<k3D, Absent::Undefined>, 3},
-    {"d3d_transform_set_scaling", F_NotBuilt<k3D, Absent::Undefined>, 3},
-    {"d3d_transform_set_rotation_x", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_transform_set_rotation_y", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_transform_set_rotation_z", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_transform_set_rotation_axis", F_NotBuilt<k3D, Absent::Undefined>, 4},
-    {"d3d_transform_add_translation", F_NotBuilt<k3D, Absent::Undefined>, 3},
-    {"d3d_transform_add_scaling", F_NotBuilt<k3D, Absent::Undefined>, 3},
-    {"d3d_transform_add_rotation_x", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_transform_add_rotation_y", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_transform_add_rotation_z", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_transform_add_rotation_axis", F_NotBuilt<k3D, Absent::Undefined>, 4},
-    {"d3d_transform_stack_clear", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"d3d_transform_stack_empty", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"d3d_transform_stack_push", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"d3d_transform_stack_pop", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"d3d_transform_stack_top", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"d3d_transform_stack_discard", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"d3d_transform_vertex", F_NotBuilt<k3D, Absent::Undefined>, 3},
-    {"d3d_model_create", F_NotBuilt<k3D, Absent::MinusOne>, 0},
-    {"d3d_model_destroy", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_model_clear", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_model_load", F_NotBuilt<k3D, Absent::Undefined>, 2},
-    {"d3d_model_save", F_NotBuilt<k3D, Absent::Undefined>, 2},
-    {"d3d_model_draw", F_NotBuilt<k3D, Absent::Undefined>, 5},
-    {"d3d_model_primitive_begin", F_NotBuilt<k3D, Absent::Undefined>, 2},
-    {"d3d_model_primitive_end", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_model_vertex", F_NotBuilt<k3D, Absent::Undefined>, 4},
-    {"d3d_model_vertex_colour", F_NotBuilt<k3D, Absent::Undefined>, 6},
-    {"d3d_model_vertex_color", F_NotBuilt<k3D, Absent::Undefined>, 6},
-    {"d3d_model_vertex_texture", F_NotBuilt<k3D, Absent::Undefined>, 6},
-    {"d3d_model_vertex_texture_colour", F_NotBuilt<k3D, Absent::Undefined>, 8},
-    {"d3d_model_vertex_texture_color", F_NotBuilt<k3D, Absent::Undefined>, 8},
-    {"d3d_model_vertex_normal", F_NotBuilt<k3D, Absent::Undefined>, 7},
-    {"d3d_model_vertex_normal_colour", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"d3d_model_vertex_normal_color", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"d3d_model_vertex_normal_texture", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"d3d_model_vertex_normal_texture_colour", F_NotBuilt<k3D, Absent::Undefined>, 11},
-    {"d3d_model_vertex_normal_texture_color", F_NotBuilt<k3D, Absent::Undefined>, 11},
-    {"d3d_model_block", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"d3d_model_cylinder", F_NotBuilt<k3D, Absent::Undefined>, 11},
-    {"d3d_model_cone", F_NotBuilt<k3D, Absent::Undefined>, 11},
-    {"d3d_model_ellipsoid", F_NotBuilt<k3D, Absent::Undefined>, 10},
-    {"d3d_model_wall", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"d3d_model_floor", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"d3d_light_define_ambient", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"d3d_light_define_direction", F_NotBuilt<k3D, Absent::Undefined>, 5},
-    {"d3d_light_define_point", F_NotBuilt<k3D, Absent::Undefined>, 6},
-    {"d3d_light_enable", F_NotBuilt<k3D, Absent::Undefined>, 2},
-    {"d3d_set_lighting", F_NotBuilt<k3D, Absent::Undefined>, 1},
+    {"d3d_start", Function_Padded<F_D3DStart, 0>, 0},
+    {"d3d_end", Function_Padded<F_D3DEnd, 0>, 0},
+    {"d3d_set_perspective", Function_Padded<F_D3DSetPerspective, 1>, 1},
+    {"d3d_set_hidden", Function_Padded<F_D3DSetHidden, 1>, 1},
+    {"d3d_set_depth", Function_Padded<F_D3DSetDepth, 1>, 1},
+    {"d3d_set_shading", Function_Padded<F_D3DSetShading, 1>, 1},
+    {"d3d_set_fog", Function_Padded<F_D3DSetFog, 4>, 4},
+    {"d3d_set_culling", Function_Padded<F_D3DSetCulling, 1>, 1},
+    {"d3d_set_zwriteenable", Function_Padded<F_D3DSetZWriteEnable, 1>, 1},
+    {"d3d_primitive_begin", Function_Padded<F_D3DPrimitiveBegin, 1>, 1},
+    {"d3d_primitive_begin_texture", Function_Padded<F_D3DPrimitiveBeginTexture, 2>, 2},
+    {"d3d_primitive_end", Function_Padded<F_D3DPrimitiveEnd, 0>, 0},
+    {"d3d_vertex", Function_Padded<F_D3DVertex, 3>, 3},
+    {"d3d_vertex_colour", Function_Padded<F_D3DVertexColour, 5>, 5},
+    {"d3d_vertex_color", Function_Padded<F_D3DVertexColour, 5>, 5},
+    {"d3d_vertex_texture", Function_Padded<F_D3DVertexTexture, 5>, 5},
+    {"d3d_vertex_texture_colour", Function_Padded<F_D3DVertexTextureColour, 7>, 7},
+    {"d3d_vertex_texture_color", Function_Padded<F_D3DVertexTextureColour, 7>, 7},
+    {"d3d_vertex_normal", Function_Padded<F_D3DVertexNormal, 6>, 6},
+    {"d3d_vertex_normal_colour", Function_Padded<F_D3DVertexNormalColour, 8>, 8},
+    {"d3d_vertex_normal_color", Function_Padded<F_D3DVertexNormalColour, 8>, 8},
+    {"d3d_vertex_normal_texture", Function_Padded<F_D3DVertexNormalTexture, 8>, 8},
+    {"d3d_vertex_normal_texture_colour", Function_Padded<F_D3DVertexNormalTextureColour, 10>, 10},
+    {"d3d_vertex_normal_texture_color", Function_Padded<F_D3DVertexNormalTextureColour, 10>, 10},
+    {"d3d_draw_block", Function_Padded<F_D3DDrawBlock, 9>, 9},
+    {"d3d_draw_cylinder", Function_Padded<F_D3DDrawCylinder, 11>, 11},
+    {"d3d_draw_cone", Function_Padded<F_D3DDrawCone, 11>, 11},
+    {"d3d_draw_ellipsoid", Function_Padded<F_D3DDrawEllipsoid, 10>, 10},
+    {"d3d_draw_wall", Function_Padded<F_D3DDrawWall, 9>, 9},
+    {"d3d_draw_floor", Function_Padded<F_D3DDrawFloor, 9>, 9},
+    {"d3d_set_projection", Function_Padded<F_D3DSetProjection, 9>, 9},
+    {"d3d_set_projection_ext", Function_Padded<F_D3DSetProjectionExt, 13>, 13},
+    {"d3d_set_projection_ortho", Function_Padded<F_D3DSetProjectionOrtho, 5>, 5},
+    {"d3d_set_projection_perspective", Function_Padded<F_D3DSetProjectionPerspective, 5>, 5},
+    {"d3d_transform_set_identity", Function_Padded<F_TSetIdentity, 0>, 0},
+    {"d3d_transform_set_translation", Function_Padded<F_TSetTranslation, 3>, 3},
+    {"d3d_transform_set_scaling", Function_Padded<F_TSetScaling, 3>, 3},
+    {"d3d_transform_set_rotation_x", Function_Padded<F_TSetRotationX, 1>, 1},
+    {"d3d_transform_set_rotation_y", Function_Padded<F_TSetRotationY, 1>, 1},
+    {"d3d_transform_set_rotation_z", Function_Padded<F_TSetRotationZ, 1>, 1},
+    {"d3d_transform_set_rotation_axis", Function_Padded<F_TSetRotationAxis, 4>, 4},
+    {"d3d_transform_add_translation", Function_Padded<F_TAddTranslation, 3>, 3},
+    {"d3d_transform_add_scaling", Function_Padded<F_TAddScaling, 3>, 3},
+    {"d3d_transform_add_rotation_x", Function_Padded<F_TAddRotationX, 1>, 1},
+    {"d3d_transform_add_rotation_y", Function_Padded<F_TAddRotationY, 1>, 1},
+    {"d3d_transform_add_rotation_z", Function_Padded<F_TAddRotationZ, 1>, 1},
+    {"d3d_transform_add_rotation_axis", Function_Padded<F_TAddRotationAxis, 4>, 4},
+    {"d3d_transform_stack_clear", Function_Padded<F_TStackClear, 0>, 0},
+    {"d3d_transform_stack_empty", Function_Padded<F_TStackEmpty, 0>, 0},
+    {"d3d_transform_stack_push", Function_Padded<F_TStackPush, 0>, 0},
+    {"d3d_transform_stack_pop", Function_Padded<F_TStackPop, 0>, 0},
+    {"d3d_transform_stack_top", Function_Padded<F_TStackTop, 0>, 0},
+    {"d3d_transform_stack_discard", Function_Padded<F_TStackDiscard, 0>, 0},
+    {"d3d_transform_vertex", Function_Padded<F_TransformVertex, 3>, 3},
+    {"d3d_model_create", Function_Padded<F_ModelCreate, 0>, 0},
+    {"d3d_model_destroy", Function_Padded<F_ModelDestroy, 1>, 1},
+    {"d3d_model_clear", Function_Padded<F_ModelClear, 1>, 1},
+    {"d3d_model_load", Function_Padded<F_ModelLoad, 2>, 2},
+    {"d3d_model_save", Function_Padded<F_ModelSave, 2>, 2},
+    {"d3d_model_draw", Function_Padded<F_ModelDraw, 5>, 5},
+    {"d3d_model_primitive_begin", Function_Padded<F_ModelCommand<0, 2>, 2>, 2},
+    {"d3d_model_primitive_end", Function_Padded<F_ModelCommand<1, 1>, 1>, 1},
+    {"d3d_model_vertex", Function_Padded<F_ModelCommand<2, 4>, 4>, 4},
+    {"d3d_model_vertex_colour", Function_Padded<F_ModelCommand<3, 6>, 6>, 6},
+    {"d3d_model_vertex_color", Function_Padded<F_ModelCommand<3, 6>, 6>, 6},
+    {"d3d_model_vertex_texture", Function_Padded<F_ModelCommand<4, 6>, 6>, 6},
+    {"d3d_model_vertex_texture_colour", Function_Padded<F_ModelCommand<5, 8>, 8>, 8},
+    {"d3d_model_vertex_texture_color", Function_Padded<F_ModelCommand<5, 8>, 8>, 8},
+    {"d3d_model_vertex_normal", Function_Padded<F_ModelCommand<6, 7>, 7>, 7},
+    {"d3d_model_vertex_normal_colour", Function_Padded<F_ModelCommand<7, 9>, 9>, 9},
+    {"d3d_model_vertex_normal_color", Function_Padded<F_ModelCommand<7, 9>, 9>, 9},
+    {"d3d_model_vertex_normal_texture", Function_Padded<F_ModelCommand<8, 9>, 9>, 9},
+    {"d3d_model_vertex_normal_texture_colour", Function_Padded<F_ModelCommand<9, 11>, 11>, 11},
+    {"d3d_model_vertex_normal_texture_color", Function_Padded<F_ModelCommand<9, 11>, 11>, 11},
+    {"d3d_model_block", Function_Padded<F_ModelCommand<10, 9>, 9>, 9},
+    {"d3d_model_cylinder", Function_Padded<F_ModelCommand<11, 11>, 11>, 11},
+    {"d3d_model_cone", Function_Padded<F_ModelCommand<12, 11>, 11>, 11},
+    {"d3d_model_ellipsoid", Function_Padded<F_ModelCommand<13, 10>, 10>, 10},
+    {"d3d_model_wall", Function_Padded<F_ModelCommand<14, 9>, 9>, 9},
+    {"d3d_model_floor", Function_Padded<F_ModelCommand<15, 9>, 9>, 9},
+    {"d3d_light_define_ambient", Function_Padded<F_LightDefineAmbient, 1>, 1},
+    {"d3d_light_define_direction", Function_Padded<F_LightDefineDirection, 5>, 5},
+    {"d3d_light_define_point", Function_Padded<F_LightDefinePoint, 6>, 6},
+    {"d3d_light_enable", Function_Padded<F_LightEnable, 2>, 2},
+    {"d3d_set_lighting", Function_Padded<F_SetLighting, 1>, 1},
     {"Pellux_EnableAlphaBlend", F_DrawEnableAlphaBlend, 1},
     {"draw_enable_alphablend", F_DrawEnableAlphaBlend, 1},
 };
 
 constexpr BuiltinRow kEveryVersionRows[] = {
-    {"matrix_get", F_NotBuilt<k3D, Absent::Zero>, 1},
-    {"matrix_set", F_NotBuilt<k3D, Absent::Undefined>, 2},
-    {"matrix_build_identity", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"matrix_build", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"matrix_build_lookat", F_NotBuilt<k3D, Absent::Undefined>, 9},
-    {"matrix_build_projection_ortho", F_NotBuilt<k3D, Absent::Undefined>, 4},
-    {"matrix_build_projection_perspective", F_NotBuilt<k3D, Absent::Undefined>, 4},
-    {"matrix_build_projection_perspective_fov", F_NotBuilt<k3D, Absent::Undefined>, 4},
-    {"matrix_multiply", F_NotBuilt<k3D, Absent::Undefined>, 2},
-    {"matrix_transform_vertex", F_NotBuilt<k3D, Absent::Undefined>, 4},
-    {"frustum_build", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"frustum_test_sphere", F_NotBuilt<k3D, Absent::Undefined>, 4},
+    {"matrix_get", Function_Padded<F_MatrixGet, 1>, 1},
+    {"matrix_set", Function_Padded<F_MatrixSet, 2>, 2},
+    {"matrix_build_identity", Function_Padded<F_MatrixBuildIdentity, 0>, 0},
+    {"matrix_build", F_MatrixBuild, 9},
+    {"matrix_build_lookat", Function_Padded<F_MatrixBuildLookAt, 9>, 9},
+    {"matrix_build_projection_ortho", Function_Padded<F_MatrixBuildOrtho, 4>, 4},
+    {"matrix_build_projection_perspective", Function_Padded<F_MatrixBuildPerspective, 4>, 4},
+    {"matrix_build_projection_perspective_fov", Function_Padded<F_MatrixBuildPerspectiveFov, 4>, 4},
+    {"matrix_multiply", F_MatrixMultiply, 2},
+    {"matrix_transform_vertex", Function_Padded<F_MatrixTransformVertex, 4>, 4},
+    {"frustum_build", Function_Padded<F_FrustumBuild, 0>, 0},
+    {"frustum_test_sphere", Function_Padded<F_FrustumTestSphere, 4>, 4},
     {"draw_texture_flush", F_DrawTextureFlush, 0},
     {"draw_flush", F_DrawFlush, 0},
 };
 
 constexpr BuiltinRow kVersion2Rows[] = {
-    {"matrix_stack_push", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"matrix_stack_pop", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"matrix_stack_set", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"matrix_stack_clear", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"matrix_stack_top", F_NotBuilt<k3D, Absent::Undefined>, 0},
-    {"matrix_stack_is_empty", F_NotBuilt<k3D, Absent::Zero>, 0},
+    {"matrix_stack_push", F_MatrixStackPush, 0},
+    {"matrix_stack_pop", F_MatrixStackPop, 0},
+    {"matrix_stack_set", F_MatrixStackSet, 1},
+    {"matrix_stack_clear", F_MatrixStackClear, 0},
+    {"matrix_stack_top", F_MatrixStackTop, 0},
+    {"matrix_stack_is_empty", F_MatrixStackIsEmpty, 0},
     {"gpu_set_blendenable", F_GpuSetBlendEnable, 1},
     {"gpu_set_ztestenable", F_GpuSetZTestEnable, 1},
     {"gpu_set_zfunc", F_GpuSetZFunc, 1},
@@ -612,14 +1005,14 @@ constexpr BuiltinRow kVersion2Rows[] = {
     {"gpu_pop_state", F_GpuPopState, 0},
     {"gpu_get_state", F_GpuGetState, 0},
     {"gpu_set_state", F_GpuSetState, 1},
-    {"draw_light_define_ambient", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"draw_light_define_direction", F_NotBuilt<k3D, Absent::Undefined>, 5},
-    {"draw_light_define_point", F_NotBuilt<k3D, Absent::Undefined>, 6},
-    {"draw_light_enable", F_NotBuilt<k3D, Absent::Undefined>, 2},
-    {"draw_set_lighting", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"draw_light_get_ambient", F_NotBuilt<k3D, Absent::Zero>, 0},
-    {"draw_light_get", F_NotBuilt<k3D, Absent::Undefined>, 1},
-    {"draw_get_lighting", F_NotBuilt<k3D, Absent::Zero>, 0},
+    {"draw_light_define_ambient", Function_Padded<F_LightDefineAmbient, 1>, 1},
+    {"draw_light_define_direction", Function_Padded<F_LightDefineDirection, 5>, 5},
+    {"draw_light_define_point", Function_Padded<F_LightDefinePoint, 6>, 6},
+    {"draw_light_enable", Function_Padded<F_LightEnable, 2>, 2},
+    {"draw_set_lighting", Function_Padded<F_SetLighting, 1>, 1},
+    {"draw_light_get_ambient", Function_Padded<F_DrawLightGetAmbient, 0>, 0},
+    {"draw_light_get", F_DrawLightGet, 1},
+    {"draw_get_lighting", Function_Padded<F_DrawGetLighting, 0>, 0},
 };
 static_assert(std::size(kVersion1Rows) + std::size(kEveryVersionRows) == 101, "version-1 data has 101 3D built-ins");
 static_assert(std::size(kEveryVersionRows) + std::size(kVersion2Rows) == 70, "version-2 data has 70 3D built-ins");

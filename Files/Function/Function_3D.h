@@ -8,6 +8,9 @@
 
 #define GPU_BUILTIN(name) void name(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args)
 
+// draw_light_get: [enabled, kind, x, y, z, range (or the direction), colour 0xAABBGGRR].
+GPU_BUILTIN(F_DrawLightGet);
+
 GPU_BUILTIN(F_GpuSetBlendEnable);
 GPU_BUILTIN(F_GpuSetZTestEnable);
 GPU_BUILTIN(F_GpuSetZFunc);

@@ -7,6 +7,7 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Graphics_API/D3D_Device.h"
+#include "Files/Graphics_API/Lights.h"
 #include "Files/Graphics_API/Matrix.h"
 #include "Files/Runner/Error.h"
 #include "Files/Shader/Shader.h"
@@ -179,4 +180,18 @@ bool Shader_SetUniformMatrix(int32_t handle, int32_t count, const Matrix44* matr
   return Send(handle, block, block.size(), false);
 }
 
-LightState GR_LightState() { return LightState{}; }
+LightState GR_LightState() {
+  LightState state;
+  state.ambientColour = GR_Light_Ambient();
+  state.lightingEnabled = GR_Light_Lighting();
+  for (int light = 0; light < kLightCount; ++light) {
+    const LightEntry* entry = GR_Light_Get(light);
+    for (int i = 0; i < 4; ++i) {
+      state.direction[light][i] = entry->direction[i];
+      state.colour[light][i] = entry->colour[i];
+      state.positionRange[light][i] = entry->positionRange[i];
+    }
+    state.onOff[light] = entry->enabled ? 1.0f : 0.0f;
+  }
+  return state;
+}

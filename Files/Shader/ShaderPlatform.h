@@ -43,5 +43,5 @@ struct LightState {
   float positionRange[kLightCount][4] = {};
   bool lightingEnabled = false;
 };
-// The drawing layer's lights (not built yet: all off, black).
+// The light table as the shaders take it.
 LightState GR_LightState();

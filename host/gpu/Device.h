@@ -44,6 +44,30 @@ int32_t PrimitiveKind_PrimitiveCount(int32_t kind, int32_t vertices);
 int32_t PrimitiveKind_VertexCount(int32_t kind, int32_t primitives);
 
 // ---------------------------------------------------------------------------------------
+// Fixed-function lighting records (Direct3D 9's material and light; colours r, g, b, a).
+struct DeviceMaterial {
+  float diffuse[4] = {};
+  float ambient[4] = {};
+  float specular[4] = {};
+  float emissive[4] = {};
+  float power = 0;
+};
+
+struct DeviceLightType {
+  enum : uint32_t { Point = 1, Spot = 2, Directional = 3 };
+};
+
+struct DeviceLight {
+  uint32_t type = DeviceLightType::Directional;
+  float diffuse[4] = {};
+  float position[3] = {};
+  float direction[3] = {};  // the way the light travels
+  float range = 0;
+  float attenuation0 = 0, attenuation1 = 0, attenuation2 = 0;
+};
+constexpr uint32_t kDeviceLightCount = 8;
+
+// ---------------------------------------------------------------------------------------
 // Render states. Values are the Direct3D 9 values (the Device* value groups below).
 enum class DeviceRenderState : uint32_t {
   ZEnable,
@@ -434,6 +458,14 @@ class IDevice {
   virtual DeviceResult ReadPixels(SurfaceHandle surface, const DeviceRect& rect, uint32_t* out) = 0;
   // Size of a surface; false for an unknown handle.
   virtual bool SurfaceSize(SurfaceHandle surface, int32_t& width, int32_t& height) const = 0;
+
+  // Fixed-function lighting, used while the Lighting render state is on: the material, eight
+  // lights (index AND 7), their switches and the ambient colour (0x00RRGGBB). A device without
+  // lighting keeps vertex colours and may ignore these.
+  virtual void SetMaterial(const DeviceMaterial& material) { (void)material; }
+  virtual void SetLight(uint32_t index, const DeviceLight& light) { (void)index, (void)light; }
+  virtual void LightEnable(uint32_t index, bool on) { (void)index, (void)on; }
+  virtual void SetAmbient(uint32_t colour) { (void)colour; }
 
   // Programs. A device without them compiles nothing (no handle and an empty log: the texts
   // are not for it) and draws with the fixed-function pipeline whatever is set.

@@ -48,6 +48,8 @@ CGLDevice::~CGLDevice() {
   m_modulateFlat.Release(m_gl);
   m_diffuseSmooth.Release(m_gl);
   m_diffuseFlat.Release(m_gl);
+  m_litSmooth.Release(m_gl);
+  m_litFlat.Release(m_gl);
   SDL_GL_MakeCurrent(m_window, nullptr);
   SDL_GL_DeleteContext(m_context);
   if (m_ownsWindow) SDL_DestroyWindow(m_window);
@@ -62,6 +64,7 @@ bool CGLDevice::Start() {
   // Direct3D's values for a missing vertex element: white diffuse, zero texture coordinates.
   m_gl.AttribConstant(GLAttrib_Colour0, 1.0f, 1.0f, 1.0f, 1.0f);
   m_gl.AttribConstant(GLAttrib_TexCoord0, 0.0f, 0.0f, 0.0f, 1.0f);
+  m_gl.AttribConstant(GLAttrib_Normal, 0.0f, 0.0f, 0.0f, 0.0f);
   char log[2048] = {};
   using Fragment = GLFixedFragment;
   if (!m_smooth.Build(m_gl, false, Fragment::Combined, log, sizeof log) ||

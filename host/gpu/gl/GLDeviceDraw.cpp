@@ -231,6 +231,13 @@ bool CGLDevice::PrepareDraw(GLuint buffer, uint32_t offset, uint32_t stride) {
     UseScriptProgram(*script);
   } else {
     const bool flat = State(DeviceRenderState::ShadeMode) == DeviceShade::Flat;
+    if (CGLProgram* lit = LitProgram(flat)) {
+      m_gl.UseProgram(lit->Id());
+      UpdateUniforms(*lit);
+      lit->SetLights(m_gl, ViewLights());
+      SetupAttributes(buffer, offset, static_cast<GLsizei>(stride));
+      return true;
+    }
     const GLFixedFragment fragment = FixedFragment();
     CGLProgram& program = fragment == GLFixedFragment::TextureTimesDiffuse ? (flat ? m_modulateFlat : m_modulateSmooth)
                           : fragment == GLFixedFragment::Diffuse           ? (flat ? m_diffuseFlat : m_diffuseSmooth)

@@ -1,6 +1,7 @@
 // The GL device's frame and state: reset, scene, present and clear, the render, sampler and
 // texture-stage states, transforms, and the fixed-function uniforms a draw sends.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -194,10 +195,6 @@ void CGLDevice::SetRenderState(DeviceRenderState state, uint32_t value) {
   if (slot == value) return;
   slot = value;
   m_statesApplied = false;
-  if (state == DeviceRenderState::Lighting && value != 0 && !m_saidLighting) {
-    m_saidLighting = true;
-    g_RunnerLog->Output("GPU: [gl] fixed-function lighting not built yet; lit vertices keep their colours\n");
-  }
 }
 
 void CGLDevice::SetSamplerState(uint32_t stage, DeviceSamplerState state, uint32_t value) {
@@ -356,4 +353,55 @@ void CGLDevice::UpdateUniforms(CGLProgram& program) {
     const uint32_t c = State(DeviceRenderState::FogColor);
     program.SetVec4(m_gl, GLUniform::FogColour, Channel(c, 16), Channel(c, 8), Channel(c, 0), 1.0f);
   }
+}
+
+CGLProgram* CGLDevice::LitProgram(bool flat) {
+  if (State(DeviceRenderState::Lighting) == 0) return nullptr;
+  if (m_litPrograms == LitPrograms::NotBuilt) {
+    char log[2048] = {};
+    const bool built = m_litSmooth.Build(m_gl, false, GLFixedFragment::Combined, log, sizeof log, true) &&
+                       m_litFlat.Build(m_gl, true, GLFixedFragment::Combined, log, sizeof log, true);
+    m_litPrograms = built ? LitPrograms::Built : LitPrograms::Failed;
+    if (!built)
+      g_RunnerLog->Output("GPU: [gl] the lighting shaders do not build; lit vertices keep their colours: %s\n", log);
+  }
+  if (m_litPrograms != LitPrograms::Built) return nullptr;
+  return flat ? &m_litFlat : &m_litSmooth;
+}
+
+// Lights are given in world space and lit in view space, as the view matrix stands at the draw.
+GLLights CGLDevice::ViewLights() const {
+  GLLights out;
+  const float* view = m_transforms[static_cast<size_t>(DeviceTransform::View)];
+  for (int i = 0; i < 3; ++i) {
+    out.ambient[i] = m_material.ambient[i] * static_cast<float>((m_ambient >> (16 - 8 * i)) & 0xFF) / 255.0f;
+  }
+  out.ambient[3] = 1;
+  for (int light = 0; light < kGLLights; ++light) {
+    const DeviceLight& l = m_lights[light];
+    if (!m_lightOn[light] || (l.type != DeviceLightType::Point && l.type != DeviceLightType::Directional)) continue;
+    out.kind[light] = static_cast<int32_t>(l.type);
+    for (int i = 0; i < 3; ++i) out.colour[light][i] = l.diffuse[i] * m_material.diffuse[i];
+    out.colour[light][3] = 1;
+    float* v = out.vector[light];
+    if (l.type == DeviceLightType::Point) {
+      for (int i = 0; i < 3; ++i) {
+        v[i] = l.position[0] * view[i] + l.position[1] * view[4 + i] + l.position[2] * view[8 + i] + view[12 + i];
+      }
+      v[3] = l.range;
+      out.attenuation[light][0] = l.attenuation0;
+      out.attenuation[light][1] = l.attenuation1;
+      out.attenuation[light][2] = l.attenuation2;
+    } else {
+      float length = 0;
+      for (int i = 0; i < 3; ++i) {
+        v[i] = -(l.direction[0] * view[i] + l.direction[1] * view[4 + i] + l.direction[2] * view[8 + i]);
+        length += v[i] * v[i];
+      }
+      length = std::sqrt(length);
+      // A zero direction lights nothing rather than spreading non-finite values.
+      for (int i = 0; i < 3; ++i) v[i] = length > 0 ? v[i] / length : 0.0f;
+    }
+  }
+  return out;
 }

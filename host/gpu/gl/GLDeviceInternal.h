@@ -107,6 +107,10 @@ class CGLDevice final : public IDevice, private IDeviceResourceOwner<GLNative> {
   }
 
   // --- IDevice: script programs (GLPrograms.cpp) -------------------------------------------
+  void SetMaterial(const DeviceMaterial& material) override { m_material = material; }
+  void SetLight(uint32_t index, const DeviceLight& light) override { m_lights[index & 7] = light; }
+  void LightEnable(uint32_t index, bool on) override { m_lightOn[index & 7] = on; }
+  void SetAmbient(uint32_t colour) override { m_ambient = colour; }
   DeviceProgramResult CreateProgram(const char* vertexText, const char* fragmentText) override;
   void ReleaseProgram(ProgramHandle program) override;
   void SetProgram(ProgramHandle program) override;
@@ -175,6 +179,17 @@ class CGLDevice final : public IDevice, private IDeviceResourceOwner<GLNative> {
   CGLProgram m_modulateFlat;
   CGLProgram m_diffuseSmooth;  // untextured under that combine: the diffuse colour alone
   CGLProgram m_diffuseFlat;
+  // Programs of lit drawing, built on its first use (unlit drawing never pays for them).
+  CGLProgram m_litSmooth;
+  CGLProgram m_litFlat;
+  enum class LitPrograms : uint8_t { NotBuilt, Built, Failed } m_litPrograms = LitPrograms::NotBuilt;
+  DeviceMaterial m_material;
+  DeviceLight m_lights[kDeviceLightCount];
+  bool m_lightOn[kDeviceLightCount] = {};
+  uint32_t m_ambient = 0;
+  // The lit program for this draw, or null: lighting off, or its programs do not build.
+  CGLProgram* LitProgram(bool flat);
+  GLLights ViewLights() const;
   GLuint m_vao = 0;
   std::array<GLuint, DeviceMaxStages> m_samplers{};
   GLuint m_stream = 0;
@@ -183,7 +198,6 @@ class CGLDevice final : public IDevice, private IDeviceResourceOwner<GLNative> {
   int32_t m_maxSamples = 1;
   bool m_hasS3TC = false;
   bool m_inScene = false;
-  bool m_saidLighting = false;
 
   std::array<uint32_t, static_cast<size_t>(DeviceRenderState::Count)> m_renderStates{};
   std::array<std::array<uint32_t, static_cast<size_t>(DeviceSamplerState::Count)>, DeviceMaxStages> m_samplerStates{};

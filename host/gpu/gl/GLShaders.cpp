@@ -1,5 +1,6 @@
 #include "host/gpu/gl/GLShaders.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -28,9 +29,44 @@ uniform int u_fogSource;
 SHADE out vec4 v_colour;
 out vec2 v_texcoord;
 out float v_fogCoord;
+#if defined(LIT)
+// Per-vertex lighting in view space: diffuse from the vertex colour, the ambient term given
+// whole, no specular. Kinds: 0 off, 1 point (vector: position and range), 3 directional
+// (vector: towards the light).
+layout(location = 1) in vec3 a_normal;
+uniform vec4 u_lightAmbient;
+uniform int u_lightKind[8];
+uniform vec4 u_lightColour[8];
+uniform vec4 u_lightVector[8];
+uniform vec4 u_lightAttenuation[8];
+vec4 Lit(vec4 colour) {
+  vec3 eye = (u_worldView * vec4(a_position, 1.0)).xyz;
+  vec3 n = mat3(u_worldView) * a_normal;
+  vec3 sum = u_lightAmbient.rgb;
+  for (int i = 0; i < 8; ++i) {
+    if (u_lightKind[i] == 0) continue;
+    vec3 toLight = u_lightVector[i].xyz;
+    float attenuation = 1.0;
+    if (u_lightKind[i] == 1) {
+      vec3 d = u_lightVector[i].xyz - eye;
+      float dist = length(d);
+      if (dist > u_lightVector[i].w) continue;
+      toLight = dist > 0.0 ? d / dist : vec3(0.0);
+      vec3 a = u_lightAttenuation[i].xyz;
+      attenuation = 1.0 / max(a.x + a.y * dist + a.z * dist * dist, 1e-6);
+    }
+    sum += colour.rgb * u_lightColour[i].rgb * max(dot(n, toLight), 0.0) * attenuation;
+  }
+  return vec4(clamp(sum, 0.0, 1.0), colour.a);
+}
+#endif
 void main() {
   vec4 clip = u_worldViewProjection * vec4(a_position, 1.0);
+#if defined(LIT)
+  v_colour = Lit(a_colour);
+#else
   v_colour = a_colour;
+#endif
   v_texcoord = a_texcoord;
   if (u_fogSource == 1) {
     v_fogCoord = clip.z / clip.w;
@@ -107,8 +143,9 @@ void main() {
 }
 )";
 
-std::string WithShade(const char* source, bool flat, GLFixedFragment fragment) {
+std::string WithShade(const char* source, bool flat, GLFixedFragment fragment, bool lit = false) {
   std::string text = source;
+  if (lit) text.insert(text.find('\n') + 1, "#define LIT\n");
   const size_t at = text.find("SHADE");
   text.replace(at, 5, flat ? "flat" : "");
   if (fragment == GLFixedFragment::TextureTimesDiffuse) text.insert(text.find('\n') + 1, "#define MODULATE_ONLY\n");
@@ -127,11 +164,15 @@ std::vector<std::pair<std::string, std::string>> GLProgram_FixedTexts() {
                          WithShade(kFragmentSource, flat, fragment));
     }
   }
+  for (const bool flat : {false, true}) {
+    texts.emplace_back(WithShade(kVertexSource, flat, GLFixedFragment::Combined, true),
+                       WithShade(kFragmentSource, flat, GLFixedFragment::Combined));
+  }
   return texts;
 }
 
-bool CGLProgram::Build(CGLState& gl, bool flat, GLFixedFragment fragments, char* log, int logSize) {
-  const std::string vertexText = WithShade(kVertexSource, flat, GLFixedFragment::Combined);
+bool CGLProgram::Build(CGLState& gl, bool flat, GLFixedFragment fragments, char* log, int logSize, bool lit) {
+  const std::string vertexText = WithShade(kVertexSource, flat, GLFixedFragment::Combined, lit);
   const std::string fragmentText = WithShade(kFragmentSource, flat, fragments);
   const GLuint vertex = gl.CompileShader(GL_VERTEX_SHADER, vertexText.c_str(), log, logSize);
   if (!vertex) return false;
@@ -146,6 +187,18 @@ bool CGLProgram::Build(CGLState& gl, bool flat, GLFixedFragment fragments, char*
   if (!m_program) return false;
   for (size_t i = 0; i < m_locations.size(); ++i) m_locations[i] = gl.UniformLocation(m_program, kUniformNames[i]);
   m_known.fill(false);
+  m_lit = lit;
+  if (lit) {
+    m_ambientLocation = gl.UniformLocation(m_program, "u_lightAmbient");
+    static const char* const kArrays[4] = {"u_lightKind", "u_lightColour", "u_lightVector", "u_lightAttenuation"};
+    char name[48];
+    for (int array = 0; array < 4; ++array) {
+      for (int light = 0; light < kGLLights; ++light) {
+        std::snprintf(name, sizeof name, "%s[%d]", kArrays[array], light);
+        m_lightLocations[static_cast<size_t>(array * kGLLights + light)] = gl.UniformLocation(m_program, name);
+      }
+    }
+  }
   gl.UseProgram(m_program);
   SetInt(gl, GLUniform::Texture0, 0);
   return true;
@@ -196,4 +249,20 @@ void CGLProgram::SetVec4(CGLState& gl, GLUniform which, float x, float y, float 
 void CGLProgram::SetMatrix(CGLState& gl, GLUniform which, const float* matrix) {
   if (Same(which, matrix, 16)) return;
   gl.UniformMatrix4(m_locations[static_cast<size_t>(which)], matrix);
+}
+
+void CGLProgram::SetLights(CGLState& gl, const GLLights& lights) {
+  if (!m_lit) return;
+  gl.Uniform4f(m_ambientLocation, lights.ambient[0], lights.ambient[1], lights.ambient[2], lights.ambient[3]);
+  for (int light = 0; light < kGLLights; ++light) {
+    const auto at = [&](int array) { return m_lightLocations[static_cast<size_t>(array * kGLLights + light)]; };
+    gl.Uniform1i(at(0), lights.kind[light]);
+    if (lights.kind[light] == 0) continue;
+    const float* c = lights.colour[light];
+    const float* v = lights.vector[light];
+    const float* a = lights.attenuation[light];
+    gl.Uniform4f(at(1), c[0], c[1], c[2], c[3]);
+    gl.Uniform4f(at(2), v[0], v[1], v[2], v[3]);
+    gl.Uniform4f(at(3), a[0], a[1], a[2], a[3]);
+  }
 }

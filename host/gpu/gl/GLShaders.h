@@ -52,10 +52,25 @@ enum GLAttribute : uint32_t {
 // ask for, or one of the two common cases whatever the uniforms say.
 enum class GLFixedFragment : uint8_t { Combined, TextureTimesDiffuse, Diffuse };
 
+// The lights of a lit program, in view space: kind 0 off, 1 point (vector: position, range),
+// 3 directional (vector: towards the light); the ambient term is material ambient times the
+// ambient colour.
+constexpr int kGLLights = 8;
+struct GLLights {
+  float ambient[4] = {};
+  int32_t kind[kGLLights] = {};
+  float colour[kGLLights][4] = {};
+  float vector[kGLLights][4] = {};
+  float attenuation[kGLLights][4] = {};
+};
+
 class CGLProgram {
  public:
-  // Compiles and links; false with the driver's log in `log`.
-  bool Build(CGLState& gl, bool flat, GLFixedFragment fragments, char* log, int logSize);
+  // Compiles and links; false with the driver's log in `log`. A lit program lights its vertices
+  // (combined fragments only).
+  bool Build(CGLState& gl, bool flat, GLFixedFragment fragments, char* log, int logSize, bool lit = false);
+  // A lit program's light uniforms (nothing for an unlit one).
+  void SetLights(CGLState& gl, const GLLights& lights);
   void Release(CGLState& gl);
   GLuint Id() const { return m_program; }
 
@@ -71,6 +86,9 @@ class CGLProgram {
   bool Same(GLUniform which, const float* values, int count);
 
   GLuint m_program = 0;
+  bool m_lit = false;
+  GLint m_ambientLocation = -1;
+  std::array<GLint, 4 * kGLLights> m_lightLocations{};
   std::array<GLint, static_cast<size_t>(GLUniform::Count)> m_locations{};
   std::array<std::array<float, 16>, static_cast<size_t>(GLUniform::Count)> m_values{};
   std::array<bool, static_cast<size_t>(GLUniform::Count)> m_known{};

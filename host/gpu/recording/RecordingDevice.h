@@ -114,6 +114,19 @@ class CRecordingDevice final : public CMemoryDevice {
   ProgramHandle CurrentProgram() const { return m_currentProgram; }
   // The answer to every following CreateProgram (at first: compiled, no uniforms).
   void AnswerPrograms(ProgramAnswer answer) { m_answer = std::move(answer); }
+  // The lighting last set (device state: ClearRecord keeps it), and how many lights were set.
+  const DeviceMaterial& Material() const { return m_material; }
+  const DeviceLight& Light(uint32_t index) const { return m_lights[index & 7]; }
+  bool LightOn(uint32_t index) const { return m_lightOn[index & 7]; }
+  uint32_t Ambient() const { return m_ambient; }
+  int32_t LightsSet() const { return m_lightsSet; }
+  void SetMaterial(const DeviceMaterial& material) override { m_material = material; }
+  void SetLight(uint32_t index, const DeviceLight& light) override {
+    m_lights[index & 7] = light;
+    ++m_lightsSet;
+  }
+  void LightEnable(uint32_t index, bool on) override { m_lightOn[index & 7] = on; }
+  void SetAmbient(uint32_t colour) override { m_ambient = colour; }
   // Forgets everything recorded (the device state stays).
   void ClearRecord();
   // Paused, calls still act on the device but nothing is recorded (the sequence stands still).
@@ -145,6 +158,11 @@ class CRecordingDevice final : public CMemoryDevice {
 
   bool m_paused = false;
   uint64_t m_sequence = 0;
+  DeviceMaterial m_material;
+  DeviceLight m_lights[kDeviceLightCount];
+  bool m_lightOn[kDeviceLightCount] = {};
+  uint32_t m_ambient = 0;
+  int32_t m_lightsSet = 0;
   std::vector<RecordedDraw> m_draws;
   std::vector<RecordedState> m_states;
   std::vector<RecordedLock> m_locks;

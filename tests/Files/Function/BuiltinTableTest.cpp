@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Code/Array.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Function/Function_Data_Structures.h"
@@ -32,7 +33,7 @@
 #include "Files/Steam/Steam.h"
 #include "Support/GameDataTestSupport.h"
 #include "Support/LogCapture.h"
-#include "Support/LoopbackNetwork.h"
+const char* const kStandInSubsystems[] = {"PHYSICS PARTICLES", "OBJECT MODEL"};
 #include "Support/RuntimeErrorCapture.h"
 #include "Support/SaveAreaFixture.h"
 #include "tools/DataWriter/DataWriter.h"
@@ -427,6 +428,96 @@ TEST_F(BuiltinTableTest, StandInsAndPlaceholdersAnswerTheirValues) {
   ScriptValue_FreeToUndefined(&text);
 }
 
+// The matrix and frustum rows: the slot check, a build that turns as the world rotation does, a
+// product that applies its first matrix first, a sphere reaching across the near plane, and a
+// missing model file.
+TEST_F(BuiltinTableTest, MatrixFrustumAndModelRowsAnswer) {
+  const CRecordingGraphics graphics;  // the matrix slots live on the device
+  ASSERT_NE(graphics.Device(), nullptr);
+  ReadHeader(kVersion1);
+  RegisterAsARun();
+  const auto real = [](double value) {
+    ScriptValue v;
+    Undefined(v);
+    v.kind = VALUE_REAL;
+    v.real = value;
+    return v;
+  };
+  const auto reals = [](ScriptValue& array) {
+    std::vector<double> out;
+    for (int32_t i = 0; array.Kind() == VALUE_ARRAY && i < array.arr->rows[0].length; ++i)
+      out.push_back(array.arr->rows[0].cells[i].real);
+    ScriptValue_FreeToUndefined(&array);
+    return out;
+  };
+  const auto call = [&](const char* name, std::vector<ScriptValue> args) {
+    std::vector<ScriptValue*> pointers;
+    for (ScriptValue& arg : args) pointers.push_back(&arg);
+    ScriptValue result = CallByName(name, pointers);
+    for (ScriptValue& arg : args) ScriptValue_FreeToUndefined(&arg);
+    return result;
+  };
+  {
+    RuntimeErrorCapture errors;
+    for (const double type : {3.0, -1.0}) {
+      ScriptValue r = call("matrix_get", {real(type)});
+      EXPECT_EQ(errors.Last(), "Illegal matrix type") << type;
+      ScriptValue_FreeToUndefined(&r);
+      errors.Clear();
+    }
+  }
+  ScriptValue turn =
+      call("matrix_build", {real(0), real(0), real(0), real(0), real(0), real(90), real(1), real(1), real(1)});
+  ScriptValue turned = call("matrix_transform_vertex", {turn, real(1), real(0), real(0)});
+  const std::vector<double> p = reals(turned);
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_NEAR(p[0], 0, 1e-6);
+  EXPECT_NEAR(p[1], -1, 1e-6);
+  ScriptValue r = call("d3d_transform_set_rotation_z", {real(90)});
+  ScriptValue_FreeToUndefined(&r);
+  ScriptValue world = call("d3d_transform_vertex", {real(1), real(0), real(0)});
+  const std::vector<double> w = reals(world);
+  ASSERT_EQ(w.size(), 3u);
+  EXPECT_NEAR(w[0], p[0], 1e-6);
+  EXPECT_NEAR(w[1], p[1], 1e-6);
+  r = call("d3d_transform_set_identity", {});
+  ScriptValue_FreeToUndefined(&r);
+
+  ScriptValue move =
+      call("matrix_build", {real(5), real(0), real(0), real(0), real(0), real(0), real(1), real(1), real(1)});
+  ScriptValue grow =
+      call("matrix_build", {real(0), real(0), real(0), real(0), real(0), real(0), real(2), real(2), real(2)});
+  ScriptValue both = call("matrix_multiply", {move, grow});
+  ScriptValue origin = call("matrix_transform_vertex", {both, real(0), real(0), real(0)});
+  EXPECT_EQ(reals(origin), (std::vector<double>{10, 0, 0}));
+
+  // A view from the origin along +z, near plane at 1: a sphere at z 0.5 of radius 1 reaches across it.
+  ScriptValue view =
+      call("matrix_build_lookat", {real(0), real(0), real(0), real(0), real(0), real(1), real(0), real(1), real(0)});
+  ScriptValue projection = call("matrix_build_projection_perspective_fov", {real(60), real(1), real(1), real(100)});
+  r = call("matrix_set", {real(0), view});
+  ScriptValue_FreeToUndefined(&r);
+  r = call("matrix_set", {real(1), projection});
+  ScriptValue_FreeToUndefined(&r);
+  r = call("frustum_build", {});
+  ScriptValue_FreeToUndefined(&r);
+  ScriptValue across = call("frustum_test_sphere", {real(0), real(0), real(0.5), real(1)});
+  EXPECT_EQ(across.real, 1);
+  ScriptValue behind = call("frustum_test_sphere", {real(0), real(0), real(0.5), real(0.1)});
+  EXPECT_EQ(behind.real, 0);
+
+  ScriptValue model = call("d3d_model_create", {});
+  ScriptValue name;
+  Undefined(name);
+  ScriptValue_SetString(&name, "missing.txt");
+  m_log.Clear();
+  ScriptValue loaded = call("d3d_model_load", {real(model.real), name});
+  EXPECT_EQ(loaded.real, 0);
+  EXPECT_NE(m_log.Text().find("d3d_model_load - unable to find file missing.txt\n"), std::string::npos) << m_log.Text();
+  r = call("d3d_model_destroy", {real(model.real)});
+  ScriptValue_FreeToUndefined(&r);
+}
+
 // Calls every built-in of the table with no argument and with a string in every position of its
 // count (three when it takes any number), twice over; returns what was said on stderr. Script
 // errors are collected, not fatal.
@@ -466,7 +557,11 @@ std::string CallEveryBuiltin(const std::vector<Entry>& table) {
 
 // The subsystems whose rows stand in, all of them: each says its notice once, however often its
 // rows run.
+<<<<<<< HEAD
 const char* const kStandInSubsystems[] = {"3D", "PHYSICS PARTICLES", "OBJECT MODEL"};
+=======
+const char* const kStandInSubsystems[] = {"SKELETONS", "PHYSICS", "NETWORK", "STEAM", "OBJECT MODEL"};
+>>>>>>> threed
 
 // In the child process: sweeps the tables of version-1 and version-2 data, then ends 0 when every stand-in subsystem
 // said its notice exactly once and no notice came twice, else names what was wrong on stderr and ends 1.

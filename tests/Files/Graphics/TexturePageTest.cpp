@@ -37,7 +37,7 @@ using DataWriter::CDataWriter;
 using DataWriter::TexturePageEntry;
 using DataWriter::TexturePageImage;
 
-std::vector<VertexColourUV> Vertices(const RecordedDraw& draw) {
+std::vector<VertexColourUV> DrawnVertices(const RecordedDraw& draw) {
   std::vector<VertexColourUV> out(draw.vertexBytes.size() / sizeof(VertexColourUV));
   std::memcpy(out.data(), draw.vertexBytes.data(), out.size() * sizeof(VertexColourUV));
   return out;
@@ -385,7 +385,7 @@ TEST_F(TexturePageTest, PageDrawPlacesTheStoredRectangleAtItsOffset) {
   const RecordedDraw& draw = m_graphics.Device()->Draws()[0];
   EXPECT_EQ(draw.kind, PrimitiveKind::TriangleList);
   EXPECT_EQ(draw.textures[0], GR_Texture_Get(entry->texture)->deviceTexture);
-  const std::vector<VertexColourUV> v = Vertices(draw);
+  const std::vector<VertexColourUV> v = DrawnVertices(draw);
   // White with the draw alpha; page coordinates over the 64 x 32 page.
   ExpectVertices(v,
                  {{13, 25, 0.25f, 0.25f},
@@ -405,14 +405,14 @@ TEST_F(TexturePageTest, EmptyTargetsAreDrawnAsOnePixel) {
   ASSERT_TRUE(GR_TexturePage_Draw(entry, 0, 0));
   EXPECT_EQ(entry->targetWidth, 1) << "written into the entry";
   EXPECT_EQ(entry->targetHeight, 1);
-  EXPECT_EQ(Vertices(Flushed()[0])[2].x, 1.0f);
+  EXPECT_EQ(DrawnVertices(Flushed()[0])[2].x, 1.0f);
 }
 
 TEST_F(TexturePageTest, CornerIdsMarkRedAndBlueLowBits) {
   CTexturePage* const entry = LoadOne(Entry(0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0));
   GR_SetCornerIdEnabled(true);
   ASSERT_TRUE(GR_TexturePage_DrawTransformed(entry, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
-  const std::vector<VertexColourUV> v = Vertices(Flushed()[0]);
+  const std::vector<VertexColourUV> v = DrawnVertices(Flushed()[0]);
   // Top-left 0/0, top-right 0/1, bottom-right 1/0, bottom-left 1/1 (red bit 16, blue bit 0).
   const uint32_t expected[6] = {0xFFFEFFFE, 0xFFFEFFFF, 0xFFFFFFFE, 0xFFFFFFFE, 0xFFFFFFFF, 0xFFFEFFFE};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(v[i].colour, expected[i]) << i;
@@ -422,7 +422,7 @@ TEST_F(TexturePageTest, TransformedTurnsOnlyAboveTheThreshold) {
   CTexturePage* const entry = LoadOne(Entry(0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0));
   ASSERT_TRUE(GR_TexturePage_DrawTransformed(entry, 0, 0, 100, 100, 1, 1, 0.0005f, 0xFFFFFF, 1));
   ASSERT_TRUE(GR_TexturePage_DrawTransformed(entry, 0, 0, 100, 100, 1, 1, static_cast<float>(M_PI / 2), 0xFFFFFF, 1));
-  const std::vector<VertexColourUV> v = Vertices(Flushed()[0]);
+  const std::vector<VertexColourUV> v = DrawnVertices(Flushed()[0]);
   ASSERT_EQ(v.size(), 12u);
   EXPECT_EQ(v[1].x, 108.0f) << "unturned below 0.001";
   EXPECT_EQ(v[1].y, 100.0f);
@@ -439,7 +439,7 @@ TEST_F(TexturePageTest, PartClippedToTheStoredRectangle) {
 
   // The part (2, 0)-(8, 6) loses 2 columns and 2 rows in front: drawn 4 x 4 at (52, 52).
   ASSERT_TRUE(GR_TexturePage_DrawPart(entry, 2, 0, 6, 6, 50, 50, 1, 1, 0, 0xFFFFFF, 1));
-  ExpectVertices(Vertices(Flushed()[0]),
+  ExpectVertices(DrawnVertices(Flushed()[0]),
                  {{52, 52, 0, 0},
                   {56, 52, 4.0f / 64, 0},
                   {56, 56, 4.0f / 64, 4.0f / 32},
@@ -471,7 +471,7 @@ TEST_F(TexturePageTest, TiledTextureStartsItsFirstColumnBeforeTheArea) {
     EXPECT_EQ(draws[i].kind, PrimitiveKind::TriangleFan);
     const uint32_t rounded = 0x80FFFFFF;  // alpha 0.5 rounds to 128
     ExpectVertices(
-        Vertices(draws[i]),
+        DrawnVertices(draws[i]),
         {{columns[i], 3, 0, 0}, {columns[i] + 32, 3, 1, 0}, {columns[i] + 32, 19, 1, 1}, {columns[i], 19, 0, 1}},
         rounded);
   }
@@ -479,7 +479,7 @@ TEST_F(TexturePageTest, TiledTextureStartsItsFirstColumnBeforeTheArea) {
   m_graphics.Device()->ClearRecord();
   ASSERT_TRUE(GR_Texture_DrawTiled(id, 0, 0, 40, 0, 1, 1, true, false, 1000000, 0, 1, 1, 0xFFFFFF, 1));
   ASSERT_EQ(Flushed().size(), 1u);
-  EXPECT_EQ(Vertices(Flushed()[0])[0].x, 999976.0f);
+  EXPECT_EQ(DrawnVertices(Flushed()[0])[0].x, 999976.0f);
   GR_Batch_ForgetTexture(GR_Texture_Get(id));
   GR_Texture_Free(id);
 }
@@ -494,7 +494,7 @@ TEST_F(TexturePageTest, TiledPageCoversTheViewInOneTriangleList) {
   ASSERT_EQ(draws.size(), 1u);
   const int columns = static_cast<int>((((right - left) + 16 - 1) / 16 + 2) * 16 / 16);
   const int rows = static_cast<int>((((bottom - top) + 10 - 1) / 10 + 2) * 10 / 10);
-  const std::vector<VertexColourUV> v = Vertices(draws[0]);
+  const std::vector<VertexColourUV> v = DrawnVertices(draws[0]);
   ASSERT_EQ(v.size(), static_cast<size_t>(columns * rows * 6));
   // The first tile: x = left + fmod(3 - left, 16) - 16, plus the target offset (the origin is
   // not applied); vertices bottom-left, top-left, top-right, top-right, bottom-right, bottom-left.

@@ -223,7 +223,7 @@ class CSprite {
   float playbackSpeed = kDefaultPlaybackSpeed;
   int32_t kind = SPRITE_BITMAP;
   uint8_t vectorFromData = 0;
-  std::unique_ptr<VectorSprite> vector;  // the vector root of a kind-1 sprite
+  std::unique_ptr<VectorSprite> vector;                             // the vector root of a kind-1 sprite
   std::unique_ptr<CSkeletonSprite, SkeletonSpriteDelete> skeleton;  // the skeleton of a kind-2 sprite
   // Unpacked from the packed masks on the first test that needs them, also on a const sprite.
   mutable std::vector<SpriteMask> masks;

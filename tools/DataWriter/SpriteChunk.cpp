@@ -59,9 +59,9 @@ void WriteSPRT(CDataWriter& w, const std::vector<SpriteRecord>& sprites, CPageEn
 std::vector<uint8_t> SkeletonKindData(const std::string& json, const std::string& atlas,
                                       const std::vector<uint8_t>& png, int32_t pageWidth, int32_t pageHeight) {
   std::vector<uint8_t> out;
-  for (const uint32_t word : {0u, static_cast<uint32_t>(json.size()), static_cast<uint32_t>(atlas.size()),
-                              static_cast<uint32_t>(png.size()), static_cast<uint32_t>(pageWidth),
-                              static_cast<uint32_t>(pageHeight)}) {
+  for (const uint32_t word :
+       {0u, static_cast<uint32_t>(json.size()), static_cast<uint32_t>(atlas.size()), static_cast<uint32_t>(png.size()),
+        static_cast<uint32_t>(pageWidth), static_cast<uint32_t>(pageHeight)}) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(word >> shift));
   }
   out.insert(out.end(), json.begin(), json.end());

@@ -33,7 +33,8 @@
 #include "Files/Steam/Steam.h"
 #include "Support/GameDataTestSupport.h"
 #include "Support/LogCapture.h"
-const char* const kStandInSubsystems[] = {"PHYSICS PARTICLES", "OBJECT MODEL"};
+#include "Support/LoopbackNetwork.h"
+#include "Support/RecordingGraphics.h"
 #include "Support/RuntimeErrorCapture.h"
 #include "Support/SaveAreaFixture.h"
 #include "tools/DataWriter/DataWriter.h"
@@ -557,11 +558,7 @@ std::string CallEveryBuiltin(const std::vector<Entry>& table) {
 
 // The subsystems whose rows stand in, all of them: each says its notice once, however often its
 // rows run.
-<<<<<<< HEAD
-const char* const kStandInSubsystems[] = {"3D", "PHYSICS PARTICLES", "OBJECT MODEL"};
-=======
-const char* const kStandInSubsystems[] = {"SKELETONS", "PHYSICS", "NETWORK", "STEAM", "OBJECT MODEL"};
->>>>>>> threed
+const char* const kStandInSubsystems[] = {"PHYSICS PARTICLES", "OBJECT MODEL"};
 
 // In the child process: sweeps the tables of version-1 and version-2 data, then ends 0 when every stand-in subsystem
 // said its notice exactly once and no notice came twice, else names what was wrong on stderr and ends 1.

@@ -12,6 +12,7 @@
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/Lights.h"
 #include "Files/Graphics_API/Mode3D.h"
+#include "Files/Graphics_API/PixelReadBack.h"
 #include "Files/Graphics_API/Primitive3D.h"
 #include "Files/Graphics_API/Surfaces.h"
 #include "Files/Graphics_API/TextureTable.h"

@@ -75,26 +75,28 @@ int32_t Rem(int32_t a, int32_t n) { return a % n; }
 
 std::string NameOrEmpty(const char* s) { return s != nullptr ? s : ""; }
 
-void SetMapReal(CDS_Map* map, const char* key, double value) {
-  ScriptValue k, v;
+// Puts value (already set, owned by the call) under key, replacing what was there.
+void PutInMap(CDS_Map* map, const char* key, ScriptValue& value) {
+  ScriptValue k;
   DsCell_Zero(&k);
-  DsCell_Zero(&v);
   ScriptValue_SetString(&k, key);
-  DsValue_SetReal(&v, value);
-  if (!map->Replace(k, v)) map->Add(k, v);
+  if (!map->Replace(k, value)) map->Add(k, value);
   ScriptValue_FreeToUndefined(&k);
-  ScriptValue_FreeToUndefined(&v);
+  ScriptValue_FreeToUndefined(&value);
+}
+
+void SetMapReal(CDS_Map* map, const char* key, double value) {
+  ScriptValue v;
+  DsCell_Zero(&v);
+  DsValue_SetReal(&v, value);
+  PutInMap(map, key, v);
 }
 
 void SetMapString(CDS_Map* map, const char* key, const char* text) {
-  ScriptValue k, v;
-  DsCell_Zero(&k);
+  ScriptValue v;
   DsCell_Zero(&v);
-  ScriptValue_SetString(&k, key);
   ScriptValue_SetString(&v, text);
-  if (!map->Replace(k, v)) map->Add(k, v);
-  ScriptValue_FreeToUndefined(&k);
-  ScriptValue_FreeToUndefined(&v);
+  PutInMap(map, key, v);
 }
 
 // The map's real under key; false when absent.

@@ -498,24 +498,27 @@ bool CSprite::LoadFromFile(const char* path, int32_t frames, bool separateMasks,
   return loaded;
 }
 
-bool CSprite::LoadFromJPEGData(const uint8_t* data, int64_t size, int32_t frames, bool separateMasks,
-                               bool transparentFlag, bool smoothFlag, bool, int32_t x, int32_t y, bool keepBackground) {
+// A decoder that hands back pixels of the memory manager's, which the sprite copies and frees.
+bool CSprite::LoadFromDecoded(uint32_t* (*decode)(const uint8_t*, int64_t, int32_t*, int32_t*), const uint8_t* data,
+                              int64_t size, int32_t frames, bool separateMasks, bool transparentFlag, bool smoothFlag,
+                              int32_t x, int32_t y, bool keepBackground) {
   int32_t w = 0, h = 0;
-  uint32_t* const pixels = data ? ReadJPEG(data, size, &w, &h) : nullptr;
+  uint32_t* const pixels = data ? decode(data, size, &w, &h) : nullptr;
   if (!pixels) return false;
   LoadFromPixels(pixels, w, h, frames, separateMasks, transparentFlag, smoothFlag, x, y, keepBackground);
   MEM_FREE(pixels);
   return true;
 }
 
+bool CSprite::LoadFromJPEGData(const uint8_t* data, int64_t size, int32_t frames, bool separateMasks,
+                               bool transparentFlag, bool smoothFlag, bool, int32_t x, int32_t y, bool keepBackground) {
+  return LoadFromDecoded(ReadJPEG, data, size, frames, separateMasks, transparentFlag, smoothFlag, x, y,
+                         keepBackground);
+}
+
 bool CSprite::LoadFromGIFData(const uint8_t* data, int64_t size, int32_t frames, bool separateMasks,
                               bool transparentFlag, bool smoothFlag, bool, int32_t x, int32_t y, bool keepBackground) {
-  int32_t w = 0, h = 0;
-  uint32_t* const pixels = data ? ReadGIF(data, size, &w, &h) : nullptr;
-  if (!pixels) return false;
-  LoadFromPixels(pixels, w, h, frames, separateMasks, transparentFlag, smoothFlag, x, y, keepBackground);
-  MEM_FREE(pixels);
-  return true;
+  return LoadFromDecoded(ReadGIF, data, size, frames, separateMasks, transparentFlag, smoothFlag, x, y, keepBackground);
 }
 
 bool CSprite::LoadFromPNGData(const uint8_t* data, int64_t size, int32_t frames, bool separateMasks,

@@ -186,6 +186,10 @@ class CSprite {
                        bool smooth, bool preload, int32_t xOrigin, int32_t yOrigin, bool keepBackground);
   bool LoadFromPNGData(const uint8_t* data, int64_t size, int32_t frames, bool separateMasks, bool transparent,
                        bool smooth, bool preload, int32_t xOrigin, int32_t yOrigin, bool keepBackground);
+  // One of the in-memory loaders above, through its decoder.
+  bool LoadFromDecoded(uint32_t* (*decode)(const uint8_t*, int64_t, int32_t*, int32_t*), const uint8_t* data,
+                       int64_t size, int32_t frames, bool separateMasks, bool transparent, bool smooth, int32_t xOrigin,
+                       int32_t yOrigin, bool keepBackground);
   // Decoded pixels (0xAARRGGBB, rows top first) made into the sprite's frames with the origin
   // and precise flag given, an automatic box and preloaded textures; always true.
   bool LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t frames, bool separateMasks,

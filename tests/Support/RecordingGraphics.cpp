@@ -36,6 +36,7 @@ CRecordingGraphics::~CRecordingGraphics() {
   GR_D3D_Shutdown();
   GR_Batch_SetMethod(VertexBufferMethod_SingleRing);
   GR_3D_Reset();
+  g_ClientSize = m_clientSizeBefore;
 }
 
 Texture* CRecordingGraphics::MakeTexture(uint32_t argb) {

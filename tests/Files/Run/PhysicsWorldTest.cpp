@@ -19,6 +19,7 @@
 #include "Support/GoldenImage.h"
 #include "Support/RecordingGraphics.h"
 #include "Support/RuntimeErrorCapture.h"
+#include "Win32/Window.h"
 #include "host/gpu/Device.h"
 
 namespace {
@@ -1059,8 +1060,12 @@ TEST_F(PhysicsWorldTest, TheDebugViewOnOpenGLMatchesTheGoldenPicture) {
   std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
   ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
   GR_D3D_UseSystem(std::move(system));
-  // The default window size: later tests map the mouse through what the device start-up sets.
+  // The default window size: later tests map the mouse through what the device start-up sets. The
+  // device is made no larger than the client area, which a suite before may have left smaller.
+  const WindowExtent clientSize = g_ClientSize;
+  g_ClientSize = WindowExtent{640, 480};
   ASSERT_TRUE(GR_D3D_Init(nullptr, 640, 480, 0)) << "no OpenGL device";
+  g_ClientSize = clientSize;
   IDevice* const device = GR_D3D_Device();
   ASSERT_STREQ(device->BackendName(), "gl");
   GR_Draw_Init();

@@ -32,7 +32,12 @@ SteamContext g_context;
 std::vector<std::unique_ptr<SteamOneShot>> g_oneShots;
 std::vector<std::unique_ptr<SteamOneShot>> g_oneShotsDone;
 
-const char* ProgramFolder() { return g_programFolderSet ? g_programFolder.c_str() : GetProgramDirectory(); }
+// The program's folder without a separator at its end (the program directory keeps one).
+std::string ProgramFolder() {
+  std::string folder = g_programFolderSet ? g_programFolder : GetProgramDirectory();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
 
 void Unload() {
   SteamLibrary_Close(g_library);
@@ -41,7 +46,7 @@ void Unload() {
 }
 
 bool LoadSteamLib() {
-  SteamLibraryLoad load = SteamLibrary_Open(ProgramFolder());
+  SteamLibraryLoad load = SteamLibrary_Open(ProgramFolder().c_str());
   if (!load.handle) {
     g_RunnerLog->Output("ERROR: Failed to load steam_api.dll error %d\n", load.error);
     if (!load.detail.empty()) g_RunnerLog->Output("%s\n", load.detail.c_str());
@@ -161,7 +166,7 @@ void Steam_InitForAppId(int32_t appId) {
   }
   if (appId == 0) return;
   if (appId > 0) {
-    const std::string path = std::string(ProgramFolder()) + "/steam_appid.txt";
+    const std::string path = ProgramFolder() + "/steam_appid.txt";
     g_RunnerLog->Output("steamfile:%s\n", path.c_str());
     if (FILE* file = File_OpenUTF8(path.c_str(), "wb")) {
       std::fprintf(file, "%d", appId);

@@ -3,6 +3,7 @@
 // workshop, which first shares the files and publishes once both shares have answered. Results
 // are answers and log lines; nothing raises a script event.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>

@@ -3,8 +3,11 @@
 // an update, and download user content into the save area. Answers and the library's
 // notifications come as Steam events; every installed item's folder joins the write whitelist,
 // so file names under it pass the save-path resolution.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>

@@ -4,11 +4,13 @@
 // library's handles, uploads and downloads queued while their board is being found, and their
 // results as Steam events.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"

@@ -2,6 +2,9 @@
 // off.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <json-c/json.h>
+#include <cstdint>
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -568,6 +571,15 @@ TEST_F(SteamServiceTest, DownloadedEntriesComeAsExactText) {
                                 "\"data\":\"AQAAAAIAAAADAAAA\" },\n"
                                 "{ \"name\":\"Zed\" , \"score\":400 , \"rank\":2 }\n"
                                 "]}"}}));
+  // JSON that reads back to the names as they were.
+  json_object* parsed = json_tokener_parse(byId[best].at("entries").c_str());
+  ASSERT_NE(parsed, nullptr);
+  json_object* entries = nullptr;
+  json_object* name = nullptr;
+  ASSERT_TRUE(json_object_object_get_ex(parsed, "entries", &entries));
+  ASSERT_TRUE(json_object_object_get_ex(json_object_array_get_idx(entries, 0), "name", &name));
+  EXPECT_EQ(std::string(json_object_get_string(name)), "A\"b\\c\x01");
+  json_object_put(parsed);
   EXPECT_EQ(byId[empty].at("entries"), "{\n\"entries\": [\n]}");
   EXPECT_EQ(byId[empty].at("num_entries"), "0");
   EXPECT_EQ(byId[many].at("num_entries"), "100");

@@ -4,7 +4,11 @@
 // SteamAPI_RegisterCallResult, to show a missing entry point.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <deque>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>

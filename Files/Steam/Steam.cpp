@@ -1,14 +1,19 @@
 #include "Files/Steam/Steam.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "Files/Code/Console.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Run/WorldServices.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Steam/SteamContext.h"
+#include "Files/Steam/SteamModules.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "host/steam/SteamApi.h"
 #include "host/steam/SteamLoader.h"
@@ -23,8 +28,16 @@ SteamEntryPoints g_entries{};
 std::string g_programFolder;
 bool g_programFolderSet = false;
 void* g_interfaces[20] = {};
+SteamContext g_context;
+std::vector<std::unique_ptr<SteamOneShot>> g_oneShots;
+std::vector<std::unique_ptr<SteamOneShot>> g_oneShotsDone;
 
-const char* ProgramFolder() { return g_programFolderSet ? g_programFolder.c_str() : GetProgramDirectory(); }
+// The program's folder without a separator at its end (the program directory keeps one).
+std::string ProgramFolder() {
+  std::string folder = g_programFolderSet ? g_programFolder : GetProgramDirectory();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
 
 void Unload() {
   SteamLibrary_Close(g_library);
@@ -33,7 +46,7 @@ void Unload() {
 }
 
 bool LoadSteamLib() {
-  SteamLibraryLoad load = SteamLibrary_Open(ProgramFolder());
+  SteamLibraryLoad load = SteamLibrary_Open(ProgramFolder().c_str());
   if (!load.handle) {
     g_RunnerLog->Output("ERROR: Failed to load steam_api.dll error %d\n", load.error);
     if (!load.detail.empty()) g_RunnerLog->Output("%s\n", load.detail.c_str());
@@ -89,13 +102,24 @@ bool SecondStage() {
   } else {
     g_RunnerLog->Output("Steam - SteamClient()->SetWarningMessageHook()\n");
   }
-  // The modules (statistics and leaderboards, cloud, screenshots, friends, workshop) are not
-  // built yet: they start as nothing, and their built-ins say so once and answer as with Steam
-  // not initialised.
-  for (const char* module : {"Steam_UserStats_Init", "Steam_RemoteStorage_Init", "Steam_Screenshots_Init",
-                             "Steam_Friends_Init", "Steam_UGC_Init"}) {
-    g_RunnerLog->Output("Steam - %s()\n", module);
-  }
+  g_context.user = static_cast<ISteamUser*>(g_interfaces[STEAM_SLOT_USER]);
+  g_context.friends = static_cast<ISteamFriends*>(g_interfaces[STEAM_SLOT_FRIENDS]);
+  g_context.utils = static_cast<ISteamUtils*>(g_interfaces[STEAM_SLOT_UTILS]);
+  g_context.userStats = static_cast<ISteamUserStats*>(g_interfaces[STEAM_SLOT_USERSTATS]);
+  g_context.apps = static_cast<ISteamApps*>(g_interfaces[STEAM_SLOT_APPS]);
+  g_context.remoteStorage = static_cast<ISteamRemoteStorage*>(g_interfaces[STEAM_SLOT_REMOTESTORAGE]);
+  g_context.screenshots = static_cast<ISteamScreenshots*>(g_interfaces[STEAM_SLOT_SCREENSHOTS]);
+  g_context.ugc = static_cast<ISteamUGC*>(g_interfaces[STEAM_SLOT_UGC]);
+  g_RunnerLog->Output("Steam - Steam_UserStats_Init()\n");
+  Steam_UserStats_Init();
+  g_RunnerLog->Output("Steam - Steam_RemoteStorage_Init()\n");
+  Steam_RemoteStorage_Init();
+  g_RunnerLog->Output("Steam - Steam_Screenshots_Init()\n");
+  Steam_Screenshots_Init();
+  g_RunnerLog->Output("Steam - Steam_Friends_Init()\n");
+  Steam_Friends_Init();
+  g_RunnerLog->Output("Steam - Steam_UGC_Init()\n");
+  Steam_UGC_Init();
   g_initialised = true;
   g_RunnerLog->Output("g_bSteamInitialised being set to true");
   return true;
@@ -104,6 +128,26 @@ bool SecondStage() {
 }  // namespace
 
 bool Steam_Initialised() { return g_initialised; }
+
+const SteamContext& Steam_Context() { return g_context; }
+const SteamEntryPoints& Steam_Entries() { return g_entries; }
+
+AppId_t Steam_AppId() { return g_context.utils ? g_context.utils->GetAppID() : 0; }
+bool Steam_LoggedOn() { return g_context.user && g_context.user->BLoggedOn(); }
+
+void SteamOneShot_Keep(SteamOneShot* handler) { g_oneShots.emplace_back(handler); }
+
+void SteamOneShot_Done(SteamOneShot* handler) {
+  auto it = std::find_if(g_oneShots.begin(), g_oneShots.end(), [&](const auto& kept) { return kept.get() == handler; });
+  if (it == g_oneShots.end()) return;
+  g_oneShotsDone.push_back(std::move(*it));
+  g_oneShots.erase(it);
+}
+
+void SteamOneShot_DeleteAll() {
+  g_oneShots.clear();
+  g_oneShotsDone.clear();
+}
 
 void Steam_SetProgramFolder(const char* folder) {
   g_programFolderSet = folder != nullptr;
@@ -122,7 +166,7 @@ void Steam_InitForAppId(int32_t appId) {
   }
   if (appId == 0) return;
   if (appId > 0) {
-    const std::string path = std::string(ProgramFolder()) + "/steam_appid.txt";
+    const std::string path = ProgramFolder() + "/steam_appid.txt";
     g_RunnerLog->Output("steamfile:%s\n", path.c_str());
     if (FILE* file = File_OpenUTF8(path.c_str(), "wb")) {
       std::fprintf(file, "%d", appId);
@@ -159,13 +203,22 @@ void Steam_Init() { Steam_InitForAppId(GameHeader_SteamAppId()); }
 
 void Steam_Tick() {
   if (!g_initialised) return;
+  g_oneShotsDone.clear();
   g_entries.SteamAPI_RunCallbacks();
+  Steam_UserStats_Tick();
 }
 
 void Steam_Shutdown() {
   if (!g_initialised) return;
   g_RunnerLog->Output("Steam_Shutdown\n");
+  Steam_UserStats_Shutdown();
+  Steam_RemoteStorage_Shutdown();
+  Steam_Screenshots_Shutdown();
+  Steam_Friends_Shutdown();
+  Steam_UGC_Shutdown();
+  SteamOneShot_DeleteAll();
   g_entries.SteamAPI_Shutdown();
   g_initialised = false;
+  g_context = SteamContext{};
   Unload();
 }

@@ -34,8 +34,8 @@ std::string CRunnerProcess::Program() {
   return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "runner").string();
 }
 
-bool CRunnerProcess::Start(const std::vector<std::string>& arguments, const std::vector<Variable>& environment) {
-  const std::string program = Program();
+bool CRunnerProcess::Start(const std::vector<std::string>& arguments, const std::vector<Variable>& environment,
+                           const std::string& program) {
   if (!std::filesystem::exists(program)) return false;
   const std::string out = m_folder.At("runner.out");
   const std::string err = m_folder.At("runner.err");

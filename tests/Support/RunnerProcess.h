@@ -27,9 +27,10 @@ class CRunnerProcess {
 
   // The runner program beside the test programs' folder.
   static std::string Program();
-  // Starts the runner with these arguments and the test's environment changed as given. False
-  // when the program is missing or cannot be started.
-  bool Start(const std::vector<std::string>& arguments, const std::vector<Variable>& environment);
+  // Starts the runner (or the given copy of it) with these arguments and the test's environment
+  // changed as given. False when the program is missing or cannot be started.
+  bool Start(const std::vector<std::string>& arguments, const std::vector<Variable>& environment,
+             const std::string& program = Program());
   // Waits until the file holds the text; false when the runner ended first or the watchdog ran out.
   bool WaitForText(const std::string& path, const std::string& text) const;
   // Calls `probe` every few milliseconds until it returns true; false when the runner ended

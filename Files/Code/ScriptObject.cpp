@@ -284,7 +284,8 @@ void QXObjectBase::MarkChildren(uint8_t* marks, int length) {
     int32_t cursor = 0;
     while (ScriptValue** const entry = m_slotMap->Next(&cursor, nullptr)) ScriptValue_Mark(*entry, marks, length);
   }
-  if (m_properties != nullptr) {
+  // Every object of the object model has a property map, most of them empty: no bucket walk then.
+  if (m_properties != nullptr && m_properties->Count() > 0) {
     for (int bucket = 0; bucket < CVariableList::kBucketCount; ++bucket) {
       for (CVariableNode* node = m_properties->BucketHead(bucket); node != nullptr; node = node->chain) {
         ScriptValue_Mark(&node->key, marks, length);

@@ -4,13 +4,23 @@
 // adds with the value model's arithmetic, as the compiled game writes it. Reported per
 // instruction executed (13 a turn of the loop); the ratio is interpreter / compiled. A third
 // figure, the plain C++ int and double loop, is given beside them for scale.
+// The same loop through the debugging loop (a debugger attached, no step, no breakpoint) against
+// the plain run loop. And the object-model collector over 100,000 registered objects against a
+// plain mark and sweep of the same graph.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "Files/Code/Code.h"
+#include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Code/Variable.h"
+#include "Files/Debug/Debugger.h"
+#include "Files/Support/DataStructuresHandles.h"
+#include "Files/Support/DataStructuresList.h"
 #include "Files/VM/VM.h"
+#include "Files/javascript/ObjectModel.h"
 #include "bench/BenchSupport.h"
 #include "tools/DataWriter/CodeChunks.h"
 
@@ -68,5 +78,125 @@ void BM_InterpreterLoop(benchmark::State& state) {
   benchmark::DoNotOptimize(plainSum);
 }
 BENCHMARK(BM_InterpreterLoop)->UseManualTime();
+
+void BM_InterpreterDebugLoop(benchmark::State& state) {
+  VM_InstallCodeHooks();
+  const DataWriter::AssembledCode code = DataWriter::Assemble(kLoop);
+  CCode unit(-1, 0);
+  unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 2, 0, 0);
+  unit.m_name = "gml_bench";
+  unit.m_localCount = 2;
+  ScriptValue result = bench::Real(0);
+  g_DebugStep = Debug_StepState();
+  const auto run = [&](bool attached) {
+    g_DebugAttached = attached;
+    VM_Exec(&unit, nullptr, nullptr, &result, nullptr, 0, nullptr, 0, nullptr);
+    g_DebugAttached = false;
+  };
+  bench::Compare(
+      state, {"debug", "run", "instruction"}, static_cast<double>(kTurns) * kInstructionsPerTurn, [&] { run(true); },
+      [&] { run(false); });
+}
+BENCHMARK(BM_InterpreterDebugLoop)->UseManualTime();
+
+// 100,000 objects in chains of 1,000 links: 25 chains from the global object, 25 from a ds_list,
+// and 50 chains that nothing holds, which every pass frees and the untimed step between makes
+// again. The plain side: the same graph as indices in a std::vector, marked through an explicit
+// stack and swept onto a free list.
+constexpr int kChainLength = 1000;
+constexpr int kChainsPerRoot = 25;
+constexpr int kLostChains = 50;
+
+ScriptValue ObjectValue(QXObjectBase* object) {
+  ScriptValue v;
+  v.obj = object;
+  v.flags = 0;
+  v.kind = VALUE_OBJECT;
+  return v;
+}
+QXObjectBase* Chain() {
+  QXObjectBase* const head = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+  QXObjectBase* link = head;
+  for (int i = 1; i < kChainLength; ++i) {
+    QXObjectBase* const next = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+    *link->GetSlotDirect(0) = ObjectValue(next);
+    link = next;
+  }
+  return head;
+}
+
+struct PlainGraph {
+  struct Node {
+    int32_t next = -1;
+    bool alive = true;
+  };
+  std::vector<Node> nodes;
+  std::vector<int32_t> roots, freeList, stack;
+
+  // Chains of the same shape: the first `reachable` chains are roots.
+  void Build(int chains, int reachable) {
+    for (int c = 0; c < chains; ++c) {
+      const auto head = static_cast<int32_t>(nodes.size());
+      for (int i = 0; i < kChainLength; ++i) nodes.push_back({i + 1 < kChainLength ? head + i + 1 : -1, true});
+      if (c < reachable) roots.push_back(head);
+    }
+  }
+  void Collect() {
+    std::vector<uint8_t> marks(nodes.size(), 0);
+    stack.assign(roots.begin(), roots.end());
+    while (!stack.empty()) {
+      const int32_t n = stack.back();
+      stack.pop_back();
+      if (marks[n]) continue;
+      marks[n] = 1;
+      if (nodes[n].next >= 0) stack.push_back(nodes[n].next);
+    }
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i].alive && !marks[i]) {
+        nodes[i].alive = false;
+        freeList.push_back(static_cast<int32_t>(i));
+      }
+    }
+  }
+  void Remake() {
+    for (const int32_t n : freeList) nodes[n].alive = true;
+    freeList.clear();
+  }
+};
+
+void BM_CollectorPass(benchmark::State& state) {
+  g_ObjectModelMode = true;
+  QXObjectBase* const previousGlobal = Variable_GlobalObject();
+  const int previousSlots = Variable_GlobalSlotCount();
+  QXObjectBase* const global = QXObjectBase::Acquire(kChainsPerRoot, VALUE_UNDEFINED, true);
+  Variable_SetGlobalObject(global, kChainsPerRoot);
+  const int32_t listHandle = g_DsListTable.Allocate();
+  auto* const list = new CDS_List();
+  g_DsListTable.slots[listHandle] = list;
+  for (int c = 0; c < kChainsPerRoot; ++c) {
+    *global->GetSlotDirect(c) = ObjectValue(Chain());
+    list->Set(c, ObjectValue(Chain()), nullptr);
+  }
+  const auto lose = [] {
+    for (int c = 0; c < kLostChains; ++c) Chain();
+  };
+  lose();
+  PlainGraph plain;
+  plain.Build(2 * kChainsPerRoot + kLostChains, 2 * kChainsPerRoot);
+  const double objects = static_cast<double>(2 * kChainsPerRoot + kLostChains) * kChainLength;
+  bench::Compare(
+      state, {"collector", "plain", "object"}, objects, [] { VM_CollectGarbage(nullptr); }, [&] { plain.Collect(); },
+      [&] {
+        lose();
+        plain.Remake();
+      });
+  state.counters["registered"] = g_GCObjectTable.Count();
+  g_DsListTable.Release(listHandle);
+  Variable_SetGlobalObject(previousGlobal, previousSlots);
+  VM_CollectGarbage(nullptr);  // the global object and every chain go
+  g_ObjectModelMode = false;
+  QXObjectBase::DeleteFreeList();
+}
+BENCHMARK(BM_CollectorPass)->UseManualTime();
 
 }  // namespace

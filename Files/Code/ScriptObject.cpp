@@ -254,15 +254,38 @@ void QXObjectBase::Unregister() {
   m_registryIndex = -1;
 }
 
+namespace {
+
+// Objects marked but not yet scanned. A chain of objects is walked through this stack instead of
+// the native one, so no depth of nesting can overflow it.
+std::vector<QXObjectBase*> g_markStack;
+bool g_marking = false;
+
+}  // namespace
+
 void QXObjectBase::Mark(uint8_t* marks, int length) {
   if (m_passStamp >= g_CollectorPass) return;
   m_passStamp = g_CollectorPass;
   if (m_registryIndex >= 0 && m_registryIndex < length) marks[m_registryIndex] = 1;
+  g_markStack.push_back(this);
+  // Reached from a scan below: the outermost call scans it.
+  if (g_marking) return;
+  g_marking = true;
+  while (!g_markStack.empty()) {
+    QXObjectBase* const object = g_markStack.back();
+    g_markStack.pop_back();
+    object->MarkChildren(marks, length);
+  }
+  g_marking = false;
+}
+
+void QXObjectBase::MarkChildren(uint8_t* marks, int length) {
   if (m_slotMap != nullptr) {
     int32_t cursor = 0;
     while (ScriptValue** const entry = m_slotMap->Next(&cursor, nullptr)) ScriptValue_Mark(*entry, marks, length);
   }
-  if (m_properties != nullptr) {
+  // Every object of the object model has a property map, most of them empty: no bucket walk then.
+  if (m_properties != nullptr && m_properties->Count() > 0) {
     for (int bucket = 0; bucket < CVariableList::kBucketCount; ++bucket) {
       for (CVariableNode* node = m_properties->BucketHead(bucket); node != nullptr; node = node->chain) {
         ScriptValue_Mark(&node->key, marks, length);

@@ -66,7 +66,8 @@ class QXObjectBase : public CInstanceBase {
 
   // The collector's visit: once per pass (g_CollectorPass), sets marks[registry index] when it
   // lies below length, then visits every object held by the slot map, the property map (keys,
-  // then values) and the slot array, in that order.
+  // then values) and the slot array, and what those hold, through a stack of its own (any depth
+  // of nesting; a visit reached during another one is scanned by the outermost).
   void Mark(uint8_t* marks, int length);
 
   // Storage for a named property: the numbered slot when the name is a global variable (for the
@@ -128,6 +129,8 @@ class QXObjectBase : public CInstanceBase {
   SlotMap* m_slotMap = nullptr;
 
  private:
+  // Visits the objects the slots and properties hold (Mark's scan of one object).
+  void MarkChildren(uint8_t* marks, int length);
   // Frees the slot-map values and the map; cells go back to the pool (only cells of the pool's
   // own chunks when `checkOwner`).
   void FreeSlotMap(bool checkOwner);

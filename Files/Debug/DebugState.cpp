@@ -8,8 +8,15 @@
 #include "Files/Code/Instance.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
+#include "Files/Code/VariableList.h"
+#include "Files/Debug/Debugger.h"
+#include "Files/Graphics/Colour.h"
+#include "Files/Graphics_API/GPUState.h"
+#include "Files/Physics/Physics.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/SpriteTable.h"
 #include "Files/Support/DataStructuresGrid.h"
 #include "Files/Support/DataStructuresHandles.h"
 #include "Files/Support/DataStructuresList.h"
@@ -47,6 +54,17 @@ bool IsInstructionStart(const uint32_t* word) {
 void PutU32(IBuffer* buffer, uint32_t v) { buffer->WriteBytes(&v, 4, 1); }
 void PutU64(IBuffer* buffer, uint64_t v) { buffer->WriteBytes(&v, 8, 1); }
 void PutF64(IBuffer* buffer, double v) { buffer->WriteBytes(&v, 8, 1); }
+void PutF32(IBuffer* buffer, float v) { buffer->WriteBytes(&v, 4, 1); }
+
+// An address as the wire carries it: an identity only (the low 32 bits, sign-extended), never
+// followed back.
+uint64_t Identity(const void* address) {
+  const auto low = static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)));
+  return static_cast<uint64_t>(static_cast<int64_t>(low));
+}
+
+constexpr int32_t kLocalBase = 200000;
+constexpr int32_t kInstanceVariableBase = 100000;
 
 constexpr int32_t kRangeLimit = 50;
 
@@ -143,12 +161,9 @@ void Debug_WriteValue(IBuffer* buffer, const ScriptValue* value) {
       break;
     case VALUE_ARRAY:
     case VALUE_PTR:
-    case VALUE_OBJECT: {
-      // An identity only: the low 32 bits of the address, sign-extended as the wire carries it.
-      const auto low = static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value->ptr)));
-      PutU64(buffer, static_cast<uint64_t>(static_cast<int64_t>(low)));
+    case VALUE_OBJECT:
+      PutU64(buffer, Identity(value->ptr));
       break;
-    }
     case VALUE_INT32:
       PutU32(buffer, static_cast<uint32_t>(value->i32));
       break;
@@ -327,9 +342,210 @@ void Debug_WriteInstanceList(IBuffer* buffer, bool flag) {
   });
 }
 
-void Debug_WriteOwnState(IBuffer*, int, bool) {
-  static bool said = false;
-  if (said) return;
-  said = true;
-  std::fprintf(stderr, "DEBUG: the remote debugger's own state blocks are not built yet; none is written\n");
+void Debug_WriteObjectSlots(IBuffer* buffer, QXObjectBase* object, bool flag, int32_t baseId) {
+  CountedList(buffer, flag && object, [buffer, object, baseId] {
+    uint32_t count = 0;
+    const auto entry = [&](int32_t slot, const ScriptValue* value) {
+      if (value->Kind() == VALUE_UNSET) return;
+      PutU32(buffer, static_cast<uint32_t>(baseId + slot));
+      Debug_WriteValue(buffer, value);
+      ++count;
+    };
+    if (SlotMap* const map = object->GetSlotMap()) {
+      int32_t cursor = 0, slot = 0;
+      while (ScriptValue** const value = map->Next(&cursor, &slot)) entry(slot, *value);
+    } else if (const ScriptValue* const slots = object->SlotArray()) {
+      for (int32_t i = 0; i < object->SlotCount(); ++i) entry(i, &slots[i]);
+    }
+    return count;
+  });
+}
+
+void Debug_WriteLocals(IBuffer* buffer, bool flag, int32_t baseId) {
+  VMDebugState state;
+  Debug_WriteObjectSlots(buffer, VM_DebugCurrentState(&state) ? state.locals : nullptr, flag, baseId);
+}
+
+void Debug_WriteInstanceVariables(IBuffer* buffer, CInstance* instance, bool flag, int32_t baseId) {
+  Debug_WriteObjectSlots(buffer, instance, flag, baseId);
+}
+
+void Debug_WriteObjectProperties(IBuffer* buffer, QXObjectBase* object, bool flag) {
+  const CVariableList* const properties = object ? object->PropertyMap() : nullptr;
+  CountedList(buffer, flag, [buffer, properties] {
+    uint32_t count = 0;
+    for (int bucket = 0; properties && bucket < CVariableList::kBucketCount; ++bucket) {
+      for (const CVariableNode* node = properties->BucketHead(bucket); node; node = node->chain) {
+        if (node->key.Kind() == VALUE_STRING) {
+          Debug_WriteText(buffer, ScriptValue_GetStringText(&node->key));
+        } else {
+          char number[24];
+          std::snprintf(number, sizeof number, "%d", node->key.i32);
+          Debug_WriteText(buffer, number);
+        }
+        Debug_WriteValue(buffer, &node->value);
+        ++count;
+      }
+    }
+    return count;
+  });
+}
+
+void Debug_WriteInstance(IBuffer* buffer, CInstance* instance) {
+  CInstance& i = *instance;
+  const InstanceBox box = i.GetBoundingBox();
+  const auto u32 = [buffer](auto v) { PutU32(buffer, static_cast<uint32_t>(v)); };
+  const auto f32 = [buffer](float v) { PutF32(buffer, v); };
+  u32(i.m_id);
+  u32(i.m_objectIndex);
+  for (float v : {i.m_x, i.m_y, i.m_direction, i.m_friction, i.m_gravity, i.m_gravityDirection, i.m_hspeed, i.m_vspeed,
+                  i.m_speed, i.m_xprevious, i.m_yprevious})
+    f32(v);
+  u32(i.m_spriteIndex);
+  f32(i.m_imageAlpha);
+  f32(i.m_imageAngle);
+  u32(i.m_imageBlend);
+  f32(i.m_imageIndex);
+  u32(i.GetImageNumber());
+  f32(i.m_imageSpeed);
+  f32(i.m_imageXScale);
+  f32(i.m_imageYScale);
+  for (int32_t alarm : i.m_alarm) u32(alarm);
+  u32(i.m_pathIndex);
+  f32(i.m_pathPosition);
+  f32(i.m_pathPositionPrevious);
+  u32(i.m_pathEndAction);
+  f32(i.m_pathScale);
+  f32(i.m_pathSpeed);
+  f32(i.m_pathOrientation);
+  f32(i.m_xstart);
+  f32(i.m_ystart);
+  u32(i.m_persistent);
+  f32(i.m_depth);
+  u32(i.m_visible);
+  u32(i.m_maskIndex);
+  u32(i.m_solid);
+  for (int32_t edge : {box.top, box.bottom, box.left, box.right}) u32(edge);
+  const CSprite* const sprite = Sprite_Data(i.m_spriteIndex);
+  f32(sprite ? static_cast<float>(sprite->width) * i.m_imageXScale : 0.0f);
+  f32(sprite ? static_cast<float>(sprite->height) * i.m_imageYScale : 0.0f);
+  f32(sprite ? static_cast<float>(sprite->xOrigin) * i.m_imageXScale : 0.0f);
+  f32(sprite ? static_cast<float>(sprite->yOrigin) * i.m_imageYScale : 0.0f);
+  // The body's fields through the physics variables, which read nothing without a body.
+  const auto physics = [&i](PhysicsVariable which) {
+    ScriptValue v;
+    v.i64 = 0;
+    v.flags = 0;
+    v.kind = VALUE_REAL;
+    if (!PhysicsVariable_Get(which, &i, 0, &v)) return 0.0;
+    const double number = v.Kind() == VALUE_REAL || v.Kind() == VALUE_BOOL ? v.real
+                          : v.Kind() == VALUE_INT32                        ? v.i32
+                          : v.Kind() == VALUE_INT64                        ? static_cast<double>(v.i64)
+                                                                           : 0.0;
+    ScriptValue_Free(&v);
+    return number;
+  };
+  const auto flagOf = [&](PhysicsVariable which) { u32(physics(which) != 0.0 ? 1 : 0); };
+  const auto realOf = [&](PhysicsVariable which) { f32(static_cast<float>(physics(which))); };
+  flagOf(PhysicsVariable::Active);
+  flagOf(PhysicsVariable::FixedRotation);
+  for (PhysicsVariable which :
+       {PhysicsVariable::Rotation, PhysicsVariable::LinearVelocityX, PhysicsVariable::LinearVelocityY,
+        PhysicsVariable::SpeedX, PhysicsVariable::SpeedY, PhysicsVariable::PositionX, PhysicsVariable::PositionY,
+        PhysicsVariable::AngularVelocity})
+    realOf(which);
+  flagOf(PhysicsVariable::Bullet);
+  realOf(PhysicsVariable::ComX);
+  realOf(PhysicsVariable::ComY);
+  flagOf(PhysicsVariable::Dynamic);
+  flagOf(PhysicsVariable::Kinematic);
+  realOf(PhysicsVariable::Inertia);
+  realOf(PhysicsVariable::Mass);
+  flagOf(PhysicsVariable::Sleeping);
+  u32(i.m_timelineIndex);
+  u32(i.m_timelineRunning);
+  f32(i.m_timelineSpeed);
+  f32(i.m_timelinePosition);
+  u32(i.m_timelineLoop);
+  Debug_WriteInstanceVariables(buffer, instance, true, kInstanceVariableBase);
+}
+
+namespace {
+
+void WriteArguments(IBuffer* buffer, int32_t count, const ScriptValue* args) {
+  if (!args || count < 0) count = 0;
+  PutU32(buffer, static_cast<uint32_t>(count));
+  for (int32_t n = 0; n < count; ++n) Debug_WriteValue(buffer, &args[n]);
+}
+
+}  // namespace
+
+void Debug_WriteCallStack(IBuffer* buffer, bool flag) {
+  VMDebugState state;
+  if (!flag || !VM_DebugCurrentState(&state)) return Missing(buffer);
+  WriteArguments(buffer, state.argCount, state.args);
+  CountedList(buffer, true, [buffer] {
+    struct Walk {
+      IBuffer* buffer;
+      uint32_t count;
+    } walk{buffer, 0};
+    VM_DebugCallFrames(
+        [](const VMDebugFrame& frame, void* context) {
+          auto* const w = static_cast<Walk*>(context);
+          PutU64(w->buffer, Identity(frame.callerWords));
+          PutU32(w->buffer, static_cast<uint32_t>(frame.returnPc));
+          PutU32(w->buffer, frame.self ? static_cast<uint32_t>(frame.self->m_id) : 0u);
+          PutU32(w->buffer, frame.other ? static_cast<uint32_t>(frame.other->m_id) : 0u);
+          WriteArguments(w->buffer, frame.argCount, frame.args);
+          // The caller's own locals: each frame shows what its code saw.
+          Debug_WriteObjectSlots(w->buffer, frame.locals, true, kLocalBase);
+          ++w->count;
+        },
+        &walk);
+    return walk.count;
+  });
+}
+
+void Debug_WriteDrawState(IBuffer* buffer, bool flag) {
+  if (!flag) return PutU32(buffer, 0);
+  PutU32(buffer, 38);
+  uint8_t states[35 * 4];
+  const int32_t bytes = GPUState_WriteForDebugger(states);
+  buffer->WriteBytes(states, 1, bytes);
+  PutU32(buffer, GR_Draw_DeviceColour());
+  PutU32(buffer, GR_Draw_AlphaByte());
+  PutU32(buffer, g_DrawingEnabled ? 1u : 0u);
+}
+
+void Debug_WriteVMState(IBuffer* buffer, uint32_t flags) {
+  VMDebugState state;
+  if (VM_DebugCurrentState(&state)) {
+    PutU64(buffer, Identity(state.words));
+    PutU32(buffer, static_cast<uint32_t>(state.pc));
+    PutU32(buffer, state.self ? static_cast<uint32_t>(state.self->m_id) : 0u);
+    PutU32(buffer, state.other ? static_cast<uint32_t>(state.other->m_id) : 0u);
+    Debug_WriteLocals(buffer, flags & kDebugLocals, kLocalBase);
+    if ((flags & kDebugSelf) && state.self) {
+      PutU32(buffer, 1);
+      Debug_WriteInstance(buffer, state.self);
+    } else {
+      PutU32(buffer, 0);
+    }
+    Debug_WriteCallStack(buffer, flags & kDebugCallStack);
+  } else {
+    PutU64(buffer, ~uint64_t{0});
+  }
+  Debug_WriteGlobals(buffer, flags & kDebugGlobals);
+  Debug_WriteOutput(buffer);
+  Debug_WriteDSCounts(buffer);
+  Debug_WriteInstanceList(buffer, flags & kDebugInstanceList);
+  Debug_WriteDrawState(buffer, flags & kDebugDrawState);
+  Debug_WriteSurfaceIds(buffer, flags & kDebugSurfaces);
+  Debug_WriteErrorText(buffer);
+}
+
+void Debug_WriteState(IBuffer* buffer, uint32_t flags) {
+  Debug_WriteGlobals(buffer, flags & kDebugGlobals);
+  Debug_WriteDSCounts(buffer);
+  Debug_WriteInstanceList(buffer, flags & kDebugInstanceList);
 }

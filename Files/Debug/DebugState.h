@@ -6,7 +6,9 @@
 
 #include "Files/Code/ScriptValue.h"
 
+class CInstance;
 class IBuffer;
+class QXObjectBase;
 
 // ---- Breakpoints ----
 
@@ -55,9 +57,48 @@ void Debug_WriteDSMap(IBuffer* buffer, int32_t handle, int32_t start);
 // instances as {u32 id, u32 object index}, in list order.
 void Debug_WriteGlobals(IBuffer* buffer, bool flag);
 void Debug_WriteInstanceList(IBuffer* buffer, bool flag);
-// The debugger's own blocks inside the state block are its connection's: until it is built the
-// hook says so once and writes nothing.
-void Debug_WriteOwnState(IBuffer* buffer, int part, bool flag);
+// Counted lists of {s32 base id + slot, value record} over every slot that is not unset: the
+// running execution's locals (base 200,000; only the u32 0 outside any execution or without
+// locals), an instance's variables (base 100,000; slot-map storage order, or slot order for a
+// slot array). The locals of another frame go through Debug_WriteObjectSlots.
+void Debug_WriteLocals(IBuffer* buffer, bool flag, int32_t baseId);
+void Debug_WriteInstanceVariables(IBuffer* buffer, CInstance* instance, bool flag, int32_t baseId);
+void Debug_WriteObjectSlots(IBuffer* buffer, QXObjectBase* object, bool flag, int32_t baseId);
+// Counted list of {name, value record} over the object's property map (bucket by bucket, each
+// chain from its head); a key that is not a name goes as its number in decimal.
+void Debug_WriteObjectProperties(IBuffer* buffer, QXObjectBase* object, bool flag);
+// The instance block: 79 fixed fields (id, object, position and motion, sprite and image, the
+// twelve alarms, path, start position, flags, depth, mask, bounding box (recomputed first when
+// dirty), the sprite's size and origin scaled, the physics body's fields (zeros without a body),
+// timeline), then its variables (base 100,000).
+void Debug_WriteInstance(IBuffer* buffer, CInstance* instance);
+// The call stack of the running execution: u32 the current argument count and their value
+// records, then a counted list of its script calls from the newest: u64 identity of the
+// caller's code words, u32 return offset, u32 ids of the saved self and other (0 for none), u32
+// the caller's argument count and their records, the caller's locals (base 200,000). A missing
+// block when the flag is off or outside any execution.
+void Debug_WriteCallStack(IBuffer* buffer, bool flag);
+// u32 0 when off; else u32 38, the 35 words of the wanted render states, u32 the draw colour
+// (0xAARRGGBB), u32 the draw alpha byte, u32 1 while drawing is enabled (0 otherwise).
+void Debug_WriteDrawState(IBuffer* buffer, bool flag);
+// Flag bits of the state blocks.
+enum : uint32_t {
+  kDebugInstanceList = 1u << 0,
+  kDebugDrawState = 1u << 1,
+  kDebugSurfaces = 1u << 2,
+  kDebugGlobals = 1u << 3,
+  kDebugLocals = 1u << 4,
+  kDebugSelf = 1u << 5,
+  kDebugCallStack = 1u << 6,
+};
+// The interpreter's state: inside an execution u64 identity of the running code words, u32 the
+// current instruction's offset, u32 ids of self and other (0 for none), the locals, u32 1 and
+// self's instance block (or u32 0), the call stack; outside any execution u64 -1 alone. Then
+// always the globals, the debugger's captured output, the container counts, the instance list,
+// the drawing state, the surface ids and the pending error text.
+void Debug_WriteVMState(IBuffer* buffer, uint32_t flags);
+// Globals, container counts, instance list.
+void Debug_WriteState(IBuffer* buffer, uint32_t flags);
 // u32 numbers of lists, stacks, maps, queues, priority queues and grids (their handle tables'
 // sizes), in this order.
 void Debug_WriteDSCounts(IBuffer* buffer);

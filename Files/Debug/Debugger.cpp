@@ -55,6 +55,9 @@ int64_t Debug_Now() {
       .count();
 }
 void Debug_SendText(const char* text) {}
+void Debug_WriteOutput(IBuffer* /*buffer*/) { SayNotBuilt(); }
+void Debug_WriteSurfaceIds(IBuffer* /*buffer*/, bool /*flag*/) { SayNotBuilt(); }
+void Debug_WriteErrorText(IBuffer* /*buffer*/) { SayNotBuilt(); }
 
 void ProcessDebugPacket(qxSocket* /*socket*/, IBuffer* /*reply*/, const uint8_t* /*bytes*/, int /*size*/) {
   SayNotBuilt();

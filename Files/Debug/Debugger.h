@@ -22,6 +22,13 @@ void Debug_SendText(const char* text);
 class qxSocket;
 class IBuffer;
 
+// The remote debugger's blocks inside the interpreter-state block (Debug_WriteVMState): its
+// captured console output (after the globals), the surface ids (switched by the flag) and the
+// pending error text. Its connection fills them; until then they write nothing.
+void Debug_WriteOutput(IBuffer* buffer);
+void Debug_WriteSurfaceIds(IBuffer* buffer, bool flag);
+void Debug_WriteErrorText(IBuffer* buffer);
+
 // The debugger's side of its server's sockets. Not built yet: each says so once and does nothing.
 // A debugger packet (magic 0xBE11C0DE) that arrived on a debugger client: the reply goes into
 // reply, which the caller has moved back to its start.

@@ -1986,6 +1986,44 @@ int VM_KeepCount(QXObjectBase* locals) {
 
 QXObjectBase* VM_CurrentLocals() { return g_current ? g_current->locals : nullptr; }
 
+bool VM_DebugCurrentState(VMDebugState* state) {
+  const ExecState* const s = g_current;
+  if (!s || !s->words) return false;
+  state->words = s->words;
+  state->pc = s->currentPc;
+  state->self = s->self;
+  state->other = s->other;
+  state->locals = s->locals;
+  state->callDepth = s->callDepth;
+  state->argCount = g_ScriptArguments ? g_ScriptArgumentCount : 0;
+  state->args = g_ScriptArguments;
+  return true;
+}
+
+void VM_DebugCallFrames(void (*visit)(const VMDebugFrame& frame, void* context), void* context) {
+  ExecState* const s = g_current;
+  if (!s) return;
+  uint8_t* at = s->frame;
+  for (int32_t depth = 0; at && depth < s->callDepth; ++depth) {
+    const auto* const frame = reinterpret_cast<const VMCallFrame*>(at);
+    if (frame->buffer) {
+      VMDebugFrame view;
+      view.callerWords = frame->buffer->words;
+      view.returnPc = static_cast<int32_t>(frame->returnPc);
+      view.self = frame->self;
+      view.other = frame->other;
+      view.locals = frame->locals;
+      if (frame->argLink >= 0) {
+        view.argCount = static_cast<int32_t>(frame->argCount);
+        view.args = reinterpret_cast<const ScriptValue*>(AtFromEnd(s, frame->argLink));
+      }
+      visit(view, context);
+    }
+    if (frame->frameLink < 0) break;
+    at = AtFromEnd(s, frame->frameLink);
+  }
+}
+
 CCode* VM_RunningUnit(int32_t* pc) {
   if (!g_current || !g_current->buffer) return nullptr;
   if (g_current->unit && g_current->unit->m_bytecode == g_current->buffer) {

@@ -234,6 +234,35 @@ bool VM_UnitDebugInfo(int codeIndex, const VMBuffer* code, VMBuffer** lines, con
 // offset of its current instruction; null outside any execution.
 CCode* VM_RunningUnit(int32_t* pc);
 
+// What the debugger reads of the innermost execution: the running code's words, the offset of
+// its current instruction, self, other, the locals, the call depth and the current arguments.
+// False outside any execution.
+struct VMDebugState {
+  const uint32_t* words = nullptr;
+  int32_t pc = 0;
+  CInstance* self = nullptr;
+  CInstance* other = nullptr;
+  QXObjectBase* locals = nullptr;
+  int32_t callDepth = 0;
+  int32_t argCount = 0;
+  const ScriptValue* args = nullptr;
+};
+bool VM_DebugCurrentState(VMDebugState* state);
+// One script call of the innermost execution, as its frame saved the caller: the caller's code
+// words, the offset it returns to, its self, other, locals and arguments (none when they lay
+// outside the execution's stack).
+struct VMDebugFrame {
+  const uint32_t* callerWords = nullptr;
+  int32_t returnPc = 0;
+  CInstance* self = nullptr;
+  CInstance* other = nullptr;
+  QXObjectBase* locals = nullptr;
+  int32_t argCount = 0;
+  const ScriptValue* args = nullptr;
+};
+// Visits the script calls from the newest towards the execution's base, at most the call depth.
+void VM_DebugCallFrames(void (*visit)(const VMDebugFrame& frame, void* context), void* context);
+
 // ---- The value collector ----
 
 // The object-model mode's mark-and-sweep pass, between script runs. Roots: the global object,

@@ -1,6 +1,7 @@
 // The plain runner on games that ship bytecode: a room's creation code that calls a script,
 // joins strings, counts a with-block over the room's instances and writes an INI through the
-// built-ins, then ends the game; an interpreter error that ends the run with status 255; and a
+// built-ins, then ends the game; an interpreter error that ends the run with status 255 and
+// names its source line from the debug side file beside the game; and a
 // called name the game cannot resolve, which ends the load with status 1.
 #include <gtest/gtest.h>
 
@@ -92,20 +93,25 @@ TEST(RunnerBytecodeTest, ARoomsCreationCodeRunsAsBytecode) {
   EXPECT_NE(ini.find("count=\"2"), std::string::npos) << ini;
 }
 
-TEST(RunnerBytecodeTest, AnInterpreterErrorEndsTheRunWithStatus255) {
+TEST(RunnerBytecodeTest, AnInterpreterErrorEndsTheRunWithStatus255AndNamesItsSourceLine) {
+  // The division is the third line's: the side file beside the game maps its offset there.
   TempFolder folder;
   const std::vector<uint8_t> game = BytecodeGame(
       {{"gml_RoomCC_room0_Create", DataWriter::Assemble("push.i 1\npush.i 0\ndiv.i.i\npopz.i")}}, {}, {}, {});
-  const std::string path = RunnerProcess_WriteGame(folder, game);
+  const std::string source = "a = 1;\nb = 0;\nc = a div b;\n";
+  const std::vector<uint8_t> side = DataWriter::WriteDebugFile({{{{0, 0}, {8, 7}, {16, 14}}, source}});
+  folder.Write("t.win", std::string(game.begin(), game.end()));
+  folder.Write("t.qxdebug", std::string(side.begin(), side.end()));
   const std::string output = folder.At("out.txt");
   CRunnerProcess runner(folder);
   ASSERT_TRUE(runner.Start(
-      {"-game", path, "-headless", "-output", output},
+      {"-game", folder.At("t.win"), "-headless", "-output", output},
       {{"XDG_DATA_HOME", folder.At("data").c_str()}, {"SDL_VIDEODRIVER", "offscreen"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}}))
       << "no runner program at " << CRunnerProcess::Program();
   EXPECT_EQ(runner.Wait(), 255) << runner.StandardError();
-  EXPECT_NE(TempFolder::Read(output).find("DoDiv :: Divide by zero"), std::string::npos)
-      << TempFolder::Read(output) << runner.StandardError();
+  const std::string out = TempFolder::Read(output);
+  EXPECT_NE(out.find("DoDiv :: Divide by zero"), std::string::npos) << out << runner.StandardError();
+  EXPECT_NE(out.find(" at gml_RoomCC_room0_Create (line 3) - c = a div b;"), std::string::npos) << out;
 }
 
 TEST(RunnerBytecodeTest, AFunctionTheGameCannotFindEndsTheLoadWithStatus1) {

@@ -895,6 +895,37 @@ TEST_F(BytecodeTest, TheCollectorFreesWhatNothingReachableHolds) {
   QXObjectBase::DeleteFreeList();
 }
 
+TEST_F(BytecodeTest, TheMarkFollowsAChainOfAMillionObjectsOffTheNativeStack) {
+  // Marked by recursion, a chain this long overflowed the native stack.
+  g_ObjectModelMode = true;
+  QXObjectBase* const global = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+  QXObjectBase* const previousGlobal = Variable_GlobalObject();
+  const int previousSlots = Variable_GlobalSlotCount();
+  Variable_SetGlobalObject(global, 1);
+  constexpr int kLinks = 1000000;
+  QXObjectBase* link = global;
+  for (int i = 0; i < kLinks; ++i) {
+    QXObjectBase* const next = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+    Hold(link, 0, next);
+    link = next;
+  }
+  const int before = g_GCObjectTable.Count();
+  VM_CollectGarbage(nullptr);
+  EXPECT_EQ(g_GCObjectTable.Count(), before) << "the whole chain is reachable";
+  EXPECT_GE(link->RegistryIndex(), 0);
+  ScriptValue undefined;
+  undefined.i64 = 0;
+  undefined.flags = 0;
+  undefined.kind = VALUE_UNDEFINED;
+  *global->GetSlotDirect(0) = undefined;
+  VM_CollectGarbage(nullptr);
+  EXPECT_EQ(g_GCObjectTable.Count(), before - kLinks) << "cut from the global object, all of it goes";
+  Variable_SetGlobalObject(previousGlobal, previousSlots);
+  VM_CollectGarbage(nullptr);
+  g_ObjectModelMode = false;
+  QXObjectBase::DeleteFreeList();
+}
+
 TEST_F(BytecodeTest, InstancesOfTheCurrentRoomAndOfKeptRoomsAreRoots) {
   g_ObjectModelMode = true;
   CRoom current;

@@ -14,8 +14,11 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
 #include "Files/Debug/Debugger.h"
+#include "Files/Graphics/Colour.h"
+#include "Files/Graphics_API/GPUState.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run.h"
+#include "Files/Script/Script.h"
 #include "Files/Support/DataStructuresGrid.h"
 #include "Files/Support/DataStructuresHandles.h"
 #include "Files/Support/DataStructuresList.h"
@@ -43,6 +46,12 @@ struct Bytes {
   Bytes& U32(uint32_t v) { return Raw(&v, 4); }
   Bytes& U64(uint64_t v) { return Raw(&v, 8); }
   Bytes& F64(double v) { return Raw(&v, 8); }
+  Bytes& F32(float v) { return Raw(&v, 4); }
+  Bytes& S32(int32_t v) { return Raw(&v, 4); }
+  Bytes& Append(const std::vector<uint8_t>& more) {
+    data.insert(data.end(), more.begin(), more.end());
+    return *this;
+  }
   Bytes& Raw(const void* p, size_t n) {
     const auto* b = static_cast<const uint8_t*>(p);
     data.insert(data.end(), b, b + n);
@@ -269,6 +278,112 @@ TEST(DebugStateTest, CountedListsOfGlobalsAndInstances) {
   g_RunRoom = previousRoom;
 }
 
+uint64_t Identity(const void* address) {
+  return static_cast<uint64_t>(
+      static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)))));
+}
+
+TEST(DebugStateTest, TheInstanceBlockFollowsTheEightyFieldTable) {
+  CInstance instance(123, 4, 8);
+  CInstance& i = instance;
+  i.m_x = 1.5f;
+  i.m_y = -2.5f;
+  i.m_direction = 90;
+  i.m_friction = 0.25f;
+  i.m_gravity = 0.5f;
+  i.m_gravityDirection = 180;
+  i.m_hspeed = 3;
+  i.m_vspeed = -4;
+  i.m_speed = 5;
+  i.m_xprevious = 6;
+  i.m_yprevious = 7;
+  i.m_spriteIndex = -1;
+  i.m_imageAlpha = 0.75f;
+  i.m_imageAngle = 45;
+  i.m_imageBlend = 0x00112233u;
+  i.m_imageIndex = 2.5f;
+  i.m_imageSpeed = 0.5f;
+  i.m_imageXScale = 2;
+  i.m_imageYScale = -1;
+  for (int a = 0; a < 12; ++a) i.m_alarm[a] = a == 3 ? 30 : -1;
+  i.m_pathIndex = 9;
+  i.m_pathPosition = 0.125f;
+  i.m_pathPositionPrevious = 0.0625f;
+  i.m_pathEndAction = PATH_END_REVERSE;
+  i.m_pathScale = 1.25f;
+  i.m_pathSpeed = 8;
+  i.m_pathOrientation = 270;
+  i.m_xstart = 10;
+  i.m_ystart = 11;
+  i.m_persistent = true;
+  i.m_depth = -100;
+  i.m_visible = false;
+  i.m_maskIndex = -1;
+  i.m_solid = true;
+  i.m_bbox = {20, 21, 22, 23};  // left, top, right, bottom
+  i.m_boxDirty = false;
+  i.m_timelineIndex = 2;
+  i.m_timelineRunning = true;
+  i.m_timelineSpeed = 1.5f;
+  i.m_timelinePosition = 12;
+  i.m_timelineLoop = true;
+  *i.GetSlotDirect(5) = Real(99);
+
+  IBuffer buffer;
+  Debug_WriteInstance(&buffer, &instance);
+  Bytes e;
+  e.U32(123).U32(4);                                                    // 1-2
+  e.F32(1.5f).F32(-2.5f).F32(90).F32(0.25f).F32(0.5f).F32(180);         // 3-8
+  e.F32(3).F32(-4).F32(5).F32(6).F32(7);                                // 9-13
+  e.U32(0xFFFFFFFFu).F32(0.75f).F32(45).U32(0x00112233u).F32(2.5f);     // 14-18
+  e.U32(0).F32(0.5f).F32(2).F32(-1);                                    // 19-22: no sprite, no frames
+  for (int a = 0; a < 12; ++a) e.U32(a == 3 ? 30u : 0xFFFFFFFFu);       // 23-34
+  e.U32(9).F32(0.125f).F32(0.0625f).U32(3).F32(1.25f).F32(8).F32(270);  // 35-41
+  e.F32(10).F32(11).U32(1).F32(-100).U32(0).S32(-1).U32(1);             // 42-48
+  e.S32(21).S32(23).S32(20).S32(22);                                    // 49-52: top, bottom, left, right
+  e.F32(0).F32(0).F32(0).F32(0);                                        // 53-56: no sprite
+  e.U32(0).U32(0);                                                      // 57-58: no body
+  for (int f = 59; f <= 66; ++f) e.F32(0);
+  e.U32(0).F32(0).F32(0).U32(0).U32(0).F32(0).F32(0).U32(0);  // 67-74
+  e.U32(2).U32(1).F32(1.5f).F32(12).U32(1);                   // 75-79
+  e.U32(1).S32(100005).U32(VALUE_REAL).F64(99);               // 80: the variables
+  EXPECT_EQ(Written(buffer), e.data);
+}
+
+TEST(DebugStateTest, StateBlocksOutsideAnExecutionAndTheDrawingState) {
+  IBuffer counts;
+  Debug_WriteDSCounts(&counts);
+  IBuffer idle;
+  Debug_WriteVMState(&idle, kDebugLocals | kDebugSelf | kDebugCallStack);
+  EXPECT_EQ(Written(idle), Bytes().U64(~uint64_t{0}).U32(0).Append(Written(counts)).U32(0).U32(0).data)
+      << "no execution: u64 -1, then globals, counts, instances and drawing state, each off";
+  IBuffer missing;
+  Debug_WriteCallStack(&missing, true);
+  Debug_WriteLocals(&missing, true, 200000);
+  EXPECT_EQ(Written(missing), Bytes().U32(0xFFFFFFFFu).U32(0).data);
+
+  GR_Draw_SetColour(0x00FF8040u);
+  GR_Draw_SetAlpha(0.5f);
+  IBuffer draw;
+  Debug_WriteDrawState(&draw, true);
+  std::vector<uint8_t> states(140);
+  ASSERT_EQ(GPUState_WriteForDebugger(states.data()), 140);
+  EXPECT_EQ(Written(draw),
+            Bytes().U32(38).Append(states).U32(GR_Draw_DeviceColour()).U32(127).U32(g_DrawingEnabled ? 1 : 0).data);
+  GR_Draw_ResetColour();
+}
+
+TEST(DebugStateTest, ObjectPropertiesGoByName) {
+  QXObjectBase* const object = QXObjectBase::Acquire(0, VALUE_UNSET, true);
+  object->SetPropertyReal("speedy", 2, 0);
+  IBuffer buffer;
+  Debug_WriteObjectProperties(&buffer, object, true);
+  Debug_WriteObjectProperties(&buffer, object, false);
+  EXPECT_EQ(Written(buffer), Bytes().U32(1).U32(7).Raw("speedy", 7).U32(VALUE_REAL).F64(2).U32(0).data);
+  QXObjectBase::Recycle(object);
+  QXObjectBase::DeleteFreeList();
+}
+
 // ---- The debugging loop ----
 
 std::vector<int32_t> g_pausedAt;
@@ -398,6 +513,68 @@ TEST_F(DebugLoopTest, TheDebuggerIsServicedEvery20001InstructionsWhenHalfASecond
   Run(unit.get());
   EXPECT_EQ(g_tickedAt, std::vector<int32_t>{4 * 19999}) << "before the 20,001st instruction";
   EXPECT_EQ(g_DebugStep.lastService, 500001);
+}
+
+// The state block written at a breakpoint inside a script call, byte for byte.
+IBuffer* g_stateAtBreak = nullptr;
+IBuffer* g_selfAtBreak = nullptr;
+void WriteStateAtBreak(const char*) {
+  VMDebugState state;
+  ASSERT_TRUE(VM_DebugCurrentState(&state));
+  Debug_WriteVMState(g_stateAtBreak, kDebugLocals | kDebugSelf | kDebugCallStack);
+  Debug_WriteInstance(g_selfAtBreak, state.self);
+}
+
+TEST_F(DebugLoopTest, TheStateBlockAtABreakInsideAScriptCall) {
+  // Script 0 ("callee"): its unit is made below and handed to the table, which deletes it.
+  std::vector<uint8_t> data(8, 0);
+  const auto put = [&data](uint32_t word) {
+    data.resize(data.size() + 4);
+    std::memcpy(&data[data.size() - 4], &word, 4);
+  };
+  data.insert(data.end(), {'c', 'a', 'l', 'l', 'e', 'e', 0, 0});
+  const uint32_t record = static_cast<uint32_t>(data.size());
+  put(8);
+  put(0);
+  const size_t payload = data.size();
+  put(1);
+  put(record);
+  ASSERT_TRUE(Script_ReadChunk(data.data() + payload, static_cast<int64_t>(data.size() - payload), data.data(),
+                               static_cast<int64_t>(data.size())));
+  std::unique_ptr<CCode> callee = Unit("pushi.e 1\npopz.i\npush.i 5\nconv.i.v\nret.v");
+  Script_At(0)->m_code = callee.release();
+  // The caller: local 0 := 4, then callee(7).
+  const auto caller = Unit("push.i 4\nconv.i.v\npop.v.v local.#100000\npush.i 7\nconv.i.v\ncall.i #100000 1\nret.v");
+  ASSERT_TRUE(Breakpoint_Add(Script_At(0)->m_code->m_bytecode->words));
+  Breakpoint_ApplyAll();
+  Debug_SetPauseHook(WriteStateAtBreak);
+  IBuffer state, self;
+  g_stateAtBreak = &state;
+  g_selfAtBreak = &self;
+  CInstance instance(55, 0, 4);
+  ScriptValue args[1] = {Real(3)};
+  ScriptValue result = Real(-1);
+  QXObjectBase* const locals = QXObjectBase::Acquire(2, VALUE_UNSET, true);
+  VM_Exec(caller.get(), &instance, nullptr, &result, locals, 1, args, 0, nullptr);
+  EXPECT_EQ(result.real, 5);
+  QXObjectBase::Recycle(locals);
+
+  IBuffer counts;
+  Debug_WriteDSCounts(&counts);
+  Bytes e;
+  e.U64(Identity(Script_At(0)->m_code->m_bytecode->words)).U32(0).U32(55).U32(0);  // code, pc, self, other
+  e.U32(0);                                                                        // the callee's locals: none set
+  e.U32(1).Append(Written(self));                                                  // self's block
+  e.U32(1).U32(VALUE_REAL).F64(7);                                                 // the current arguments
+  e.U32(1);                                                                        // one call
+  e.U64(Identity(caller->m_bytecode->words)).U32(40).U32(55).U32(0);  // caller's code, return offset, self, other
+  e.U32(1).U32(VALUE_REAL).F64(3);                                    // the caller's arguments
+  e.U32(1).S32(200000).U32(VALUE_REAL).F64(4);                        // the caller's locals
+  e.U32(0).Append(Written(counts)).U32(0).U32(0);                     // globals, counts, instances, drawing
+  EXPECT_EQ(Written(state), e.data);
+  Breakpoint_ClearAll();
+  Script_DeleteTable();
+  QXObjectBase::DeleteFreeList();
 }
 
 }  // namespace

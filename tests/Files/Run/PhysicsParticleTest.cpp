@@ -1,7 +1,7 @@
 // Physics particles: indices that change only at the next step, groups filling their shapes and
 // their slot table, export into buffers, region deletion, motion under gravity and against
 // fixtures, the rows without a world or with hostile input, and drawing: with a sprite frame on
-// the recording device, and in the world's debug view.
+// the recording device and on OpenGL, and in the world's debug view.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,6 +22,7 @@
 #include "Files/Physics/Physics.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Run/Run.h"
+#include "OpenGLRun.h"
 #include "RunWorld.h"
 #include "Support/BuiltinCall.h"
 #include "Support/RecordingGraphics.h"
@@ -57,6 +58,7 @@ class PhysicsParticleTest : public room_world::RoomWorld {
     Error_SetReporter(m_previous);
     Error_Reset();
     m_recording.reset();
+    m_gl.Stop();
   }
   static double Call(const char* name, std::initializer_list<builtin_test::Arg> args) {
     int id = -1;
@@ -125,6 +127,7 @@ class PhysicsParticleTest : public room_world::RoomWorld {
 
   ParticleReports m_reports;
   std::unique_ptr<CRecordingGraphics> m_recording;
+  OpenGLRun m_gl;
 
  private:
   IErrorReporter* m_previous = nullptr;
@@ -544,6 +547,45 @@ TEST_F(PhysicsParticleTest, TheDebugViewOutlinesEachParticleInItsColour) {
     EXPECT_NEAR(top, want[i].y - 5, 0.05) << i;
     EXPECT_NEAR(bottom, want[i].y + 5, 0.05) << i;
   }
+}
+
+// A real run on OpenGL: a box group of nine particles drawn with a 4 x 4 white frame in red
+// between Start_Frame and End_Frame reads back as exactly nine red 4 x 4 squares at the
+// particles' positions on the clear colour.
+TEST_F(PhysicsParticleTest, ParticlesDrawOnOpenGLAsNineExactSquares) {
+  constexpr int kSide = 160;
+  IDevice* const device = m_gl.Start();
+  ASSERT_NE(device, nullptr);
+  GR_Draw_Init();
+  StartWorld(false, 0, 0, 0, {Solid(4, 4, 0xFFFFFFFF)}, {SpriteOn("spr_dot", 0, 4, 4)});
+  Call("physics_particle_set_radius", {8.0});
+  Call("physics_particle_group_begin", {0.0, 0.0, 100.0, 100.0, 0.0, 0.0, 0.0, 0.0, 0x0000FF, 1.0, 1.0, 0.0});
+  Call("physics_particle_group_box", {16.0, 16.0, 0.0});
+  ASSERT_EQ(Call("physics_particle_group_end", {}), 0);
+  ASSERT_EQ(P().Count(), 9);
+
+  std::vector<uint32_t> frame(kSide * kSide, 0);
+  ASSERT_TRUE(Start_Frame());
+  GR_Draw_Clear(0xFF402010u);
+  GR_Draw_SetAlpha(1.0f);
+  Call("physics_particle_draw", {0.0, 0.0, Sprite_Find("spr_dot"), 0.0});
+  GraphicsFlush();
+  ASSERT_EQ(device->ReadPixels(device->GetBackBuffer(), DeviceRect{0, 0, kSide, kSide}, frame.data()),
+            DeviceResult::Ok);
+  End_Frame(false);
+
+  const uint32_t clear = frame[0] & 0xFFFFFFu;
+  EXPECT_NE(clear, 0xFF0000u);
+  int wrong = 0;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const auto inSquare = [](int p) { return (p >= 88 && p < 92) || (p >= 100 && p < 104) || (p >= 112 && p < 116); };
+      const uint32_t want = inSquare(x) && inSquare(y) ? 0xFF0000u : clear;
+      const uint32_t got = frame[static_cast<size_t>(y * kSide + x)] & 0xFFFFFFu;
+      if (got != want && ++wrong <= 10) ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

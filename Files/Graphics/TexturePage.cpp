@@ -205,6 +205,27 @@ bool GR_TexturePage_Draw(CTexturePage* page, float x, float y) {
   return EmitQuad(entry->texture, quad, PageUV(*page, *entry), DrawAlphaWhite(), g_cornerIds);
 }
 
+bool GR_TexturePage_DrawAtPoints(const CTexturePage* page, const float* xy, int32_t count, float left, float top,
+                                 float right, float bottom, float angle, const uint32_t* colours, int32_t colourStep) {
+  const TextureEntry* const entry = EntryOf(page);
+  if (!entry) return false;
+  const UVRect uv = PageUV(*page, *entry);
+  const int32_t mostQuads = GR_MaxBatchVertices() / kQuadVertices;
+  for (int32_t first = 0; first < count; first += mostQuads) {
+    const int32_t quads = std::min(mostQuads, count - first);
+    auto* out = static_cast<VertexColourUV*>(
+        GR_AllocVerts(kTriangleList, entry->texture, kLayoutColourUV, quads * kQuadVertices));
+    if (!out) return false;
+    for (int32_t i = first; i < first + quads; ++i, out += kQuadVertices) {
+      const Quad quad = PlaceQuad(xy[2 * i], xy[2 * i + 1], left, top, right, bottom, angle, kTurnThreshold);
+      const uint32_t colour = colours[static_cast<size_t>(i) * static_cast<size_t>(colourStep)];
+      const uint32_t corners[CornerCount] = {colour, colour, colour, colour};
+      FillQuad(out, quad, uv, corners, false);
+    }
+  }
+  return true;
+}
+
 bool GR_Texture_DrawTransformed(int32_t id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
                                 float angle, uint32_t colour, float alpha) {
   TextureEntry* const entry = GR_Texture_Entry(id);

@@ -127,6 +127,12 @@ bool GR_Texture_DrawGeneral(int32_t id, float left, float top, float width, floa
 bool GR_TexturePage_DrawGeneral(CTexturePage* page, float left, float top, float width, float height, float x, float y,
                                 float xScale, float yScale, float angle, uint32_t colour1, uint32_t colour2,
                                 uint32_t colour3, uint32_t colour4, float alpha);
+// One quad of the entry at each of count points (xy holds x, y pairs), all in one triangle list:
+// each spans the offsets (left, top)-(right, bottom) from its point, turned by angle about it, in
+// colours[i * colourStep] (0xAARRGGBB; a step of 0 gives every quad the first colour). No corner
+// ids. Vertices beyond one allocation's limit go in further allocations.
+bool GR_TexturePage_DrawAtPoints(const CTexturePage* page, const float* xy, int32_t count, float left, float top,
+                                 float right, float bottom, float angle, const uint32_t* colours, int32_t colourStep);
 // Copies of the texture over an area, one 4-vertex fan per tile.
 bool GR_Texture_DrawTiled(int32_t id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
                           bool tileAcross, bool tileDown, float areaLeft, float areaTop, float areaWidth,

@@ -21,10 +21,6 @@
 
 namespace {
 
-constexpr NotBuiltArea kParticleArea{"PHYSICS PARTICLES", "the physics particle library",
-                                     "its built-ins answer as in a room without a physics world"};
-constexpr BuiltinFunctionBody kParticleUndefined = F_NotBuilt<kParticleArea, Absent::Undefined>;
-
 constexpr double kPi = static_cast<double>(3.1415927f);
 constexpr int32_t kTargetSelf = -1;
 constexpr int32_t kTargetAll = -3;
@@ -599,8 +595,8 @@ constexpr BuiltinRow kRows[] = {
     {"physics_particle_delete_region_poly", Guarded<F_PhysicsParticleDeletePoly, 1>, 1},
     {"physics_particle_set_flags", Guarded<F_PhysicsParticleSetFlags, 2>, 2},
     {"physics_particle_set_category_flags", Guarded<F_PhysicsParticleSetCategoryFlags, 2>, 2},
-    {"physics_particle_draw", kParticleUndefined, 4},
-    {"physics_particle_draw_ext", kParticleUndefined, 9},
+    {"physics_particle_draw", Guarded<F_PhysicsParticleDraw, 4>, 4},
+    {"physics_particle_draw_ext", Guarded<F_PhysicsParticleDrawExt, 9>, 9},
     {"physics_particle_count", Guarded<F_PhysicsParticleCount, 0>, 0},
     {"physics_particle_get_data", Guarded<F_PhysicsParticleGetData, 2>, 2},
     {"physics_particle_get_data_particle", Guarded<F_PhysicsParticleGetDataParticle, 3>, 3},

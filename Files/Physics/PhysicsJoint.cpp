@@ -11,6 +11,7 @@
 #include "Files/Code/StartupList.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/Primitives.h"
+#include "Files/Physics/Particles/PhysicsParticles.h"
 #include "Files/Physics/PhysicsWorld.h"
 
 namespace {
@@ -616,6 +617,16 @@ void CPhysicsDebugRender::DrawPoint(const b2Vec2& p, float size, const b2Color& 
   GR_Draw_Rectangle(p.x * k - half, p.y * k - half, p.x * k + half - 1.0f, p.y * k + half - 1.0f, false);
 }
 
+void CPhysicsDebugRender::DrawParticles(const b2Vec2* centres, float radius, const PhysicsParticleColour* colours,
+                                        int32 count) {
+  const float k = K();
+  for (int32 i = 0; i < count; ++i) {
+    const b2Vec2& c = centres[i];
+    GR_Draw_SetColour(Colour_MakeRGB(colours[i].r, colours[i].g, colours[i].b));
+    GR_Draw_Ellipse((c.x - radius) * k, (c.y - radius) * k, (c.x + radius) * k, (c.y + radius) * k, true);
+  }
+}
+
 void CPhysicsWorld::DebugDraw(uint32_t flags) {
   uint32 library = 0;
   if ((flags & 1u) != 0) library |= b2Draw::e_shapeBit;
@@ -627,6 +638,9 @@ void CPhysicsWorld::DebugDraw(uint32_t flags) {
   m_debug->SetFlags(library);
   m_world->SetDebugDraw(m_debug.get());
   if (library != 0) m_world->DebugDraw();
+  if ((library & b2Draw::e_shapeBit) != 0) {
+    m_debug->DrawParticles(m_particles->Positions(), m_particles->radius, m_particles->Colours(), m_particles->Count());
+  }
   m_debug->SetFlags(0);
 }
 

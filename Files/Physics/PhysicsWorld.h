@@ -16,6 +16,8 @@
 
 class CInstance;
 class CPhysicsParticles;
+class CSprite;
+struct PhysicsParticleColour;
 class CPhysicsWorld;
 class CPhysicsObject;
 
@@ -230,6 +232,9 @@ class CPhysicsDebugRender : public b2Draw {
   void DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& colour) override;
   void DrawTransform(const b2Transform& transform) override;
   void DrawPoint(const b2Vec2& p, float size, const b2Color& colour) override;
+  // The library's draw interface has no particles: the world calls this after the bodies. One
+  // outlined circle of the radius a particle, in its red, green and blue.
+  void DrawParticles(const b2Vec2* centres, float radius, const PhysicsParticleColour* colours, int32 count);
 
  private:
   float K() const;
@@ -302,6 +307,14 @@ class CPhysicsWorld {
   // collision pairs 64); the renderer's flags are 0 again afterwards.
   void DebugDraw(uint32_t flags);
   const CPhysicsDebugRender& DebugRender() const { return *m_debug; }
+  // The selected particles (flags 0 or sharing a bit with the mask; category 0 or their own)
+  // drawn with the sprite's frame, one quad each in the particle's colour; nothing without a page
+  // entry or texture for the frame.
+  void DrawParticles(uint32_t typeMask, int32_t category, const CSprite* sprite, int32_t frame);
+  // As DrawParticles, the quads scaled and turned (radians) about their particles, all in the
+  // script colour and alpha given.
+  void DrawParticlesExt(uint32_t typeMask, int32_t category, const CSprite* sprite, int32_t frame, float xscale,
+                        float yscale, float angle, int32_t colour, float alpha);
 
   struct CategorySlot {
     int32_t objectIndex = -1;

@@ -92,6 +92,10 @@ class CSprite {
   // the frame's texture id.
   int64_t GetTexture(int32_t frame) const;
 
+  // The page entry a frame draws from, the frame taken modulo the frame count (a negative one
+  // counting from the end); null without frames or without an entry for it.
+  CTexturePage* FramePage(int32_t frame) const;
+
   // Stores the box only in the manual mode.
   void SetBoundingBox(int32_t left, int32_t top, int32_t right, int32_t bottom);
   // A mode above 2 or equal to the present one does nothing; else stores it and recomputes.

@@ -43,6 +43,8 @@ CTexturePage* CSprite::PageOf(int32_t frame) const {
   return static_cast<size_t>(frame) < pageEntries.size() ? pageEntries[frame] : nullptr;
 }
 
+CTexturePage* CSprite::FramePage(int32_t frame) const { return frameCount > 0 ? PageOf(ChooseFrame(frame)) : nullptr; }
+
 int32_t CSprite::TextureOf(int32_t frame) const {
   return static_cast<size_t>(frame) < textureIds.size() ? textureIds[frame] : -1;
 }

@@ -2,14 +2,19 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Graphics/Colour.h"
+#include "Files/Graphics/TexturePage.h"
 #include "Files/Physics/Particles/PhysicsParticles.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run.h"
 #include "Files/Runner/Error.h"
+#include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/SpriteTable.h"
 #include "Files/Support/DataStructuresHandles.h"
 #include "Files/Support/DataStructuresList.h"
 
@@ -345,4 +350,74 @@ void F_PhysicsParticleSetGravityScale(ScriptValue&, CInstance*, CInstance*, int,
   CPhysicsWorld* const world = WorldOr("physics_particle_set_gravity_scale", nullptr);
   float v = 0.0f;
   if (world != nullptr && Numbers(args, 0, 1, &v)) world->Particles().gravityScale = v;
+}
+
+void F_PhysicsParticleDraw(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
+  CPhysicsWorld* const world = WorldOr("physics_particles_draw", nullptr);
+  const CSprite* const sprite = Sprite_Data(Arg_GetInt32(args, 2));
+  if (world != nullptr && sprite != nullptr)
+    world->DrawParticles(Arg_GetUInt32(args, 0), Arg_GetInt32(args, 1), sprite, Arg_GetInt32(args, 3));
+}
+void F_PhysicsParticleDrawExt(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* args) {
+  CPhysicsWorld* const world = WorldOr("physics_particles_draw", nullptr);
+  float v[3];
+  float alpha = 0.0f;
+  if (world == nullptr || !Numbers(args, 4, 3, v) || !Numbers(args, 8, 1, &alpha)) return;
+  const CSprite* const sprite = Sprite_Data(Arg_GetInt32(args, 2));
+  if (sprite == nullptr) return;
+  world->DrawParticlesExt(Arg_GetUInt32(args, 0), Arg_GetInt32(args, 1), sprite, Arg_GetInt32(args, 3), v[0], v[1],
+                          static_cast<float>(v[2] * kPi / 180.0), Arg_GetInt32(args, 7), alpha);
+}
+
+// ---- Drawing with a sprite frame ----
+
+namespace {
+
+// Quads of the frame's entry at the selected particles, spanning the offsets scaled; in the
+// particles' own colours (0xAARRGGBB) unless one colour is given.
+void DrawSelected(CPhysicsParticles& particles, float inverseScale, uint32_t typeMask, int32_t category,
+                  const CSprite* sprite, int32_t frame, float xscale, float yscale, float angle,
+                  const uint32_t* oneColour) {
+  const CTexturePage* const page = sprite->FramePage(frame);
+  if (page == nullptr) return;
+  // The points and colours of one draw; kept between draws so a frame's draws do not allocate.
+  static std::vector<float> xy;
+  static std::vector<uint32_t> colours;
+  xy.clear();
+  colours.clear();
+  for (int32_t i = 0; i < particles.Count(); ++i) {
+    const uint32_t flags = particles.Flags(i);
+    if ((flags != 0 && (flags & typeMask) == 0) || (category != 0 && particles.Category(i) != category)) continue;
+    const b2Vec2 p = particles.Position(i);
+    xy.push_back(p.x * inverseScale);
+    xy.push_back(p.y * inverseScale);
+    if (oneColour == nullptr) {
+      const PhysicsParticleColour c = particles.Colour(i);
+      colours.push_back(static_cast<uint32_t>(c.a) << 24 | static_cast<uint32_t>(c.r) << 16 |
+                        static_cast<uint32_t>(c.g) << 8 | c.b);
+    }
+  }
+  if (xy.empty()) return;
+  // A stored rectangle of no size is drawn as one pixel; the entry is shared with every other
+  // draw of the frame and stays as it is.
+  const float width = page->targetWidth != 0 ? page->targetWidth : 1.0f;
+  const float height = page->targetHeight != 0 ? page->targetHeight : 1.0f;
+  const float left = (static_cast<float>(page->targetX) - static_cast<float>(sprite->xOrigin)) * xscale;
+  const float top = (static_cast<float>(page->targetY) - static_cast<float>(sprite->yOrigin)) * yscale;
+  GR_TexturePage_DrawAtPoints(page, xy.data(), static_cast<int32_t>(xy.size() / 2), left, top, left + width * xscale,
+                              top + height * yscale, angle, oneColour != nullptr ? oneColour : colours.data(),
+                              oneColour != nullptr ? 0 : 1);
+}
+
+}  // namespace
+
+void CPhysicsWorld::DrawParticles(uint32_t typeMask, int32_t category, const CSprite* sprite, int32_t frame) {
+  DrawSelected(*m_particles, 1.0f / scale, typeMask, category, sprite, frame, 1.0f, 1.0f, 0.0f, nullptr);
+}
+
+void CPhysicsWorld::DrawParticlesExt(uint32_t typeMask, int32_t category, const CSprite* sprite, int32_t frame,
+                                     float xscale, float yscale, float angle, int32_t colour, float alpha) {
+  // Red and blue exchanged, alpha truncated to a byte and held to 0..255.
+  const uint32_t argb = GR_ColourToARGB(static_cast<uint32_t>(colour), alpha);
+  DrawSelected(*m_particles, 1.0f / scale, typeMask, category, sprite, frame, xscale, yscale, angle, &argb);
 }

@@ -12,6 +12,8 @@ PARTICLE_ROW(F_PhysicsParticleDeleteBox);
 PARTICLE_ROW(F_PhysicsParticleDeletePoly);
 PARTICLE_ROW(F_PhysicsParticleSetFlags);
 PARTICLE_ROW(F_PhysicsParticleSetCategoryFlags);
+PARTICLE_ROW(F_PhysicsParticleDraw);
+PARTICLE_ROW(F_PhysicsParticleDrawExt);
 PARTICLE_ROW(F_PhysicsParticleCount);
 PARTICLE_ROW(F_PhysicsParticleGetData);
 PARTICLE_ROW(F_PhysicsParticleGetDataParticle);

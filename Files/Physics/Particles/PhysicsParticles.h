@@ -62,6 +62,8 @@ class CPhysicsParticles {
   b2Vec2 Velocity(int32_t i) const { return m_velocity[i]; }
   PhysicsParticleColour Colour(int32_t i) const { return m_colour[i]; }
   int32_t Category(int32_t i) const { return m_category[i]; }
+  const b2Vec2* Positions() const { return m_position.data(); }
+  const PhysicsParticleColour* Colours() const { return m_colour.data(); }
 
   // ---- Groups ----
   PhysicsParticleGroupDef def;

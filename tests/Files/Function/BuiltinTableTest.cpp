@@ -558,7 +558,7 @@ std::string CallEveryBuiltin(const std::vector<Entry>& table) {
 
 // The subsystems whose rows stand in, all of them: each says its notice once, however often its
 // rows run.
-const char* const kStandInSubsystems[] = {"PHYSICS PARTICLES", "OBJECT MODEL"};
+const char* const kStandInSubsystems[] = {"OBJECT MODEL"};
 
 // In the child process: sweeps the tables of version-1 and version-2 data, then ends 0 when every stand-in subsystem
 // said its notice exactly once and no notice came twice, else names what was wrong on stderr and ends 1.

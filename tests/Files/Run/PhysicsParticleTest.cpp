@@ -1,23 +1,36 @@
 // Physics particles: indices that change only at the next step, groups filling their shapes and
 // their slot table, export into buffers, region deletion, motion under gravity and against
-// fixtures, and the rows without a world or with hostile input.
+// fixtures, the rows without a world or with hostile input, and drawing: with a sprite frame on
+// the recording device and on OpenGL, and in the world's debug view.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Graphics/Colour.h"
+#include "Files/Graphics/Primitives.h"
+#include "Files/Graphics/RoomWorld.h"
+#include "Files/Graphics/TexturePage.h"
+#include "Files/Graphics_API/D3D_Device.h"
+#include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Physics/Particles/PhysicsParticles.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Run/Run.h"
+#include "OpenGLRun.h"
 #include "RunWorld.h"
 #include "Support/BuiltinCall.h"
+#include "Support/RecordingGraphics.h"
 
 namespace {
 
+using room_world::Block;
+using room_world::Solid;
 using run_world::Obj;
 using run_world::Placed;
 using run_world::Room;
@@ -30,19 +43,22 @@ class ParticleReports : public IErrorReporter {
   std::vector<std::string> texts;
 };
 
-class PhysicsParticleTest : public run_world::RunWorld {
+class PhysicsParticleTest : public room_world::RoomWorld {
  protected:
   void SetUp() override {
-    RunWorld::SetUp();
+    RoomWorld::SetUp();
     int id = -1;
     if (!Code_Function_Find("physics_world_create", &id)) InitPhysicsFunctions();
     m_previous = Error_SetReporter(&m_reports);
   }
   void TearDown() override {
-    RunWorld::TearDown();
+    // The page textures go while their device is still there.
+    RoomWorld::TearDown();
     Buffer_DeleteAll();
     Error_SetReporter(m_previous);
     Error_Reset();
+    m_recording.reset();
+    m_gl.Stop();
   }
   static double Call(const char* name, std::initializer_list<builtin_test::Arg> args) {
     int id = -1;
@@ -52,13 +68,18 @@ class PhysicsParticleTest : public run_world::RunWorld {
   }
   // A room with a world at scale 0.1, gravity (0, 10) and speed 60; optionally a static box
   // instance of the half size at (x, y).
-  void StartWorld(bool withFloor = false, double floorX = 0, double floorY = 0, double floorHalf = 0) {
+  // With blocks and sprites, the sprites are read onto a page of the blocks (a device must exist).
+  void StartWorld(bool withFloor = false, double floorX = 0, double floorY = 0, double floorHalf = 0,
+                  const std::vector<Block>& blocks = {}, const std::vector<DataWriter::SpriteRecord>& sprites = {}) {
     DataWriter::RoomRecord r = Room("rm_particles", withFloor ? std::vector{Placed(0, 100001, floorX, floorY)}
                                                               : std::vector<DataWriter::RoomInstanceRecord>{});
     r.physicsWorld = true;
     r.pixelsToMetres = 0.1f;
     r.speed = 60;
-    Load({Obj("o_floor")}, {r});
+    if (sprites.empty())
+      Load({Obj("o_floor")}, {r});
+    else
+      LoadWithImages({Obj("o_floor")}, {r}, blocks, sprites, {});
     Run_GameStart();
     ASSERT_NE(g_RunRoom->m_physicsWorld, nullptr);
     World().updateSpeed = 60;
@@ -105,6 +126,8 @@ class PhysicsParticleTest : public run_world::RunWorld {
   }
 
   ParticleReports m_reports;
+  std::unique_ptr<CRecordingGraphics> m_recording;
+  OpenGLRun m_gl;
 
  private:
   IErrorReporter* m_previous = nullptr;
@@ -369,6 +392,200 @@ TEST_F(PhysicsParticleTest, WithoutAWorldEachRowReportsItsOwnTextAndResultsAreMi
         << c.row;
     if (c.result) EXPECT_EQ(r, -1) << c.row;
   }
+}
+
+// ---- Drawing ----
+
+// The textured vertices drawn since the last call.
+std::vector<VertexColourUV> QuadVertices(CRecordingDevice& device) {
+  GraphicsFlush();
+  std::vector<VertexColourUV> out;
+  for (const RecordedDraw& draw : device.Draws()) {
+    if (draw.kind != PrimitiveKind::TriangleList || draw.stride != sizeof(VertexColourUV)) continue;
+    const size_t at = out.size();
+    out.resize(at + draw.vertexBytes.size() / sizeof(VertexColourUV));
+    std::memcpy(static_cast<void*>(out.data() + at), draw.vertexBytes.data(), draw.vertexBytes.size());
+  }
+  device.ClearRecord();
+  return out;
+}
+
+// One particle's six vertices: corners top-left, top-right, bottom-right (twice), bottom-left,
+// top-left again, with their texture coordinates.
+struct Corners {
+  float x[4], y[4];
+  float uL, vT, uR, vB;
+};
+void ExpectQuad(const VertexColourUV* v, const Corners& c, uint32_t colour, const char* what) {
+  const int corner[6] = {0, 1, 2, 2, 3, 0};
+  for (int i = 0; i < 6; ++i) {
+    const int k = corner[i];
+    EXPECT_NEAR(v[i].x, c.x[k], 1e-3) << what << " vertex " << i;
+    EXPECT_NEAR(v[i].y, c.y[k], 1e-3) << what << " vertex " << i;
+    EXPECT_FLOAT_EQ(v[i].u, k == 1 || k == 2 ? c.uR : c.uL) << what << " vertex " << i;
+    EXPECT_FLOAT_EQ(v[i].v, k >= 2 ? c.vB : c.vT) << what << " vertex " << i;
+    EXPECT_EQ(v[i].colour, colour) << what << " vertex " << i;
+  }
+}
+Corners QuadBox(float x0, float y0, float x1, float y1, float uL, float vT, float uR, float vB) {
+  return {{x0, x1, x1, x0}, {y0, y0, y1, y1}, uL, vT, uR, vB};
+}
+
+// A sprite of two frames on an 8 x 4 page, origin (1, 2): frame 0 the 4 x 4 block cropped at
+// (3, 5), frame 1 the 4 x 2 block with a stored width of 0. Three particles: flags 0, 8 and 16,
+// categories 0, 3 and 3.
+TEST_F(PhysicsParticleTest, DrawingPlacesOneQuadAParticleBySelectionFrameAndCrop) {
+  m_recording = std::make_unique<CRecordingGraphics>();
+  ASSERT_NE(m_recording->Device(), nullptr);
+  CRecordingDevice& device = *m_recording->Device();
+  DataWriter::SpriteRecord dot = SpriteOn("spr_dot", 0, 4, 4);
+  dot.frames = {0, 1};
+  dot.masks.push_back(dot.masks[0]);
+  dot.xOrigin = 1;
+  dot.yOrigin = 2;
+  StartWorld(false, 0, 0, 0, {Solid(4, 4, 0xFFFFFFFF), Solid(4, 2, 0xFFFFFFFF)}, {dot});
+  const double sprite = Sprite_Find("spr_dot");
+  CTexturePage* const crop = TexturePage_Entry(0);
+  crop->targetX = 3;
+  crop->targetY = 5;
+  CTexturePage* const empty = TexturePage_Entry(1);
+  empty->targetWidth = 0;
+  Call("physics_particle_create", {0.0, 100.0, 50.0, 0.0, 0.0, 0x0000FF, 0.5, 0.0});
+  Call("physics_particle_create", {8.0, 200.0, 60.0, 0.0, 0.0, 0x00FF00, 1.0, 3.0});
+  Call("physics_particle_create", {16.0, 300.0, 70.0, 0.0, 0.0, 0xFF0000, 1.0, 3.0});
+  QuadVertices(device);
+
+  // Mask 0 draws only the particle whose flags are 0, in its own colour 0xAARRGGBB.
+  const float uR = 0.5f;
+  Call("physics_particle_draw", {0.0, 0.0, sprite, 0.0});
+  std::vector<VertexColourUV> v = QuadVertices(device);
+  ASSERT_EQ(v.size(), 6u);
+  ExpectQuad(v.data(), QuadBox(102, 53, 106, 57, 0, 0, uR, 1), 0x7FFF0000u, "mask 0");
+  // A mask bit selects its particles beside those of flags 0; a category only its own.
+  Call("physics_particle_draw", {8.0, 0.0, sprite, 0.0});
+  v = QuadVertices(device);
+  ASSERT_EQ(v.size(), 12u);
+  ExpectQuad(v.data() + 6, QuadBox(202, 63, 206, 67, 0, 0, uR, 1), 0xFF00FF00u, "mask 8");
+  Call("physics_particle_draw", {24.0, 3.0, sprite, 0.0});
+  v = QuadVertices(device);
+  ASSERT_EQ(v.size(), 12u);
+  ExpectQuad(v.data() + 6, QuadBox(302, 73, 306, 77, 0, 0, uR, 1), 0xFF0000FFu, "category 3");
+  Call("physics_particle_draw", {0xFFFF, 7.0, sprite, 0.0});
+  EXPECT_TRUE(QuadVertices(device).empty());
+
+  // Frames are taken modulo the count, a negative one from the end; a stored width of 0 draws
+  // one pixel wide and the shared entry keeps its 0.
+  for (double frame : {1.0, 5.0, -1.0}) {
+    Call("physics_particle_draw", {0.0, 0.0, sprite, frame});
+    v = QuadVertices(device);
+    ASSERT_EQ(v.size(), 6u) << frame;
+    ExpectQuad(v.data(), QuadBox(99, 48, 100, 50, uR, 0, 1, 0.5f), 0x7FFF0000u, "frame 1");
+  }
+  EXPECT_EQ(empty->targetWidth, 0);
+  Call("physics_particle_draw", {0.0, 0.0, sprite, -2.0});
+  EXPECT_NEAR(QuadVertices(device).at(0).x, 102.0f, 1e-3);
+
+  // _ext: offsets scaled, every vertex in the given colour with red and blue exchanged, alpha
+  // held to 0..255; turned by 90 degrees an offset (dx, dy) becomes (dy, -dx).
+  Call("physics_particle_draw_ext", {0.0, 0.0, sprite, 0.0, 2.0, 3.0, 0.0, 0x112233, 1.5});
+  v = QuadVertices(device);
+  ASSERT_EQ(v.size(), 6u);
+  ExpectQuad(v.data(), QuadBox(104, 59, 112, 71, 0, 0, uR, 1), 0xFF332211u, "ext");
+  Call("physics_particle_draw_ext", {0.0, 0.0, sprite, 0.0, 2.0, 3.0, 90.0, 0x112233, -0.5});
+  v = QuadVertices(device);
+  ASSERT_EQ(v.size(), 6u);
+  ExpectQuad(v.data(), Corners{{109, 109, 121, 121}, {46, 38, 38, 46}, 0, 0, uR, 1}, 0x00332211u, "ext turned");
+
+  // A missing sprite draws nothing; a non-finite scale is refused and reported.
+  Call("physics_particle_draw", {0.0, 0.0, 99.0, 0.0});
+  Call("physics_particle_draw_ext", {0.0, 0.0, sprite, 0.0, double(NAN), 1.0, 0.0, 0xFFFFFF, 1.0});
+  EXPECT_TRUE(QuadVertices(device).empty());
+  EXPECT_TRUE(Reported("not a finite number"));
+}
+
+// With the shapes flag the world's debug view draws one outlined circle of the particle radius
+// around each particle, in its red, green and blue.
+TEST_F(PhysicsParticleTest, TheDebugViewOutlinesEachParticleInItsColour) {
+  m_recording = std::make_unique<CRecordingGraphics>();
+  ASSERT_NE(m_recording->Device(), nullptr);
+  CRecordingDevice& device = *m_recording->Device();
+  GR_Draw_Init();
+  StartWorld();
+  Call("physics_particle_set_radius", {5.0});
+  Call("physics_particle_create", {0.0, 100.0, 50.0, 0.0, 0.0, 0x0000FF, 0.25, 0.0});
+  Call("physics_particle_create", {0.0, 200.0, 80.0, 0.0, 0.0, 0x00FF00, 1.0, 0.0});
+  GR_Draw_SetAlpha(1.0f);
+  GraphicsFlush();
+  device.ClearRecord();
+  Call("physics_world_draw_debug", {2.0});  // joints only: no particles
+  GraphicsFlush();
+  EXPECT_TRUE(device.Draws().empty());
+  Call("physics_world_draw_debug", {1.0});
+  GraphicsFlush();
+  const float ox = PrimitivePixelOffset[0], oy = PrimitivePixelOffset[1];
+  const struct {
+    float x, y;
+    uint32_t rgb;
+  } want[] = {{100, 50, 0xFF0000}, {200, 80, 0x00FF00}};
+  ASSERT_EQ(device.Draws().size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const RecordedDraw& draw = device.Draws()[i];
+    EXPECT_EQ(draw.kind, PrimitiveKind::LineStrip);
+    std::vector<VertexColour> v(draw.vertexBytes.size() / sizeof(VertexColour));
+    std::memcpy(static_cast<void*>(v.data()), draw.vertexBytes.data(), v.size() * sizeof(VertexColour));
+    ASSERT_GT(v.size(), 4u);
+    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+    for (const VertexColour& p : v) {
+      EXPECT_EQ(p.colour & 0xFFFFFFu, want[i].rgb) << i;
+      left = std::min(left, p.x - ox);
+      right = std::max(right, p.x - ox);
+      top = std::min(top, p.y - oy);
+      bottom = std::max(bottom, p.y - oy);
+    }
+    EXPECT_NEAR(left, want[i].x - 5, 0.05) << i;
+    EXPECT_NEAR(right, want[i].x + 5, 0.05) << i;
+    EXPECT_NEAR(top, want[i].y - 5, 0.05) << i;
+    EXPECT_NEAR(bottom, want[i].y + 5, 0.05) << i;
+  }
+}
+
+// A real run on OpenGL: a box group of nine particles drawn with a 4 x 4 white frame in red
+// between Start_Frame and End_Frame reads back as exactly nine red 4 x 4 squares at the
+// particles' positions on the clear colour.
+TEST_F(PhysicsParticleTest, ParticlesDrawOnOpenGLAsNineExactSquares) {
+  constexpr int kSide = 160;
+  IDevice* const device = m_gl.Start();
+  ASSERT_NE(device, nullptr);
+  GR_Draw_Init();
+  StartWorld(false, 0, 0, 0, {Solid(4, 4, 0xFFFFFFFF)}, {SpriteOn("spr_dot", 0, 4, 4)});
+  Call("physics_particle_set_radius", {8.0});
+  Call("physics_particle_group_begin", {0.0, 0.0, 100.0, 100.0, 0.0, 0.0, 0.0, 0.0, 0x0000FF, 1.0, 1.0, 0.0});
+  Call("physics_particle_group_box", {16.0, 16.0, 0.0});
+  ASSERT_EQ(Call("physics_particle_group_end", {}), 0);
+  ASSERT_EQ(P().Count(), 9);
+
+  std::vector<uint32_t> frame(kSide * kSide, 0);
+  ASSERT_TRUE(Start_Frame());
+  GR_Draw_Clear(0xFF402010u);
+  GR_Draw_SetAlpha(1.0f);
+  Call("physics_particle_draw", {0.0, 0.0, Sprite_Find("spr_dot"), 0.0});
+  GraphicsFlush();
+  ASSERT_EQ(device->ReadPixels(device->GetBackBuffer(), DeviceRect{0, 0, kSide, kSide}, frame.data()),
+            DeviceResult::Ok);
+  End_Frame(false);
+
+  const uint32_t clear = frame[0] & 0xFFFFFFu;
+  EXPECT_NE(clear, 0xFF0000u);
+  int wrong = 0;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const auto inSquare = [](int p) { return (p >= 88 && p < 92) || (p >= 100 && p < 104) || (p >= 112 && p < 116); };
+      const uint32_t want = inSquare(x) && inSquare(y) ? 0xFF0000u : clear;
+      const uint32_t got = frame[static_cast<size_t>(y * kSide + x)] & 0xFFFFFFu;
+      if (got != want && ++wrong <= 10) ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

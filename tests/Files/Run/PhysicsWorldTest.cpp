@@ -9,17 +9,16 @@
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/Primitives.h"
 #include "Files/Graphics_API/D3D_Device.h"
-#include "Files/Graphics_API/Mode3D.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Run/Run.h"
+#include "OpenGLRun.h"
 #include "RunWorld.h"
 #include "Support/BuiltinCall.h"
 #include "Support/GoldenImage.h"
 #include "Support/RecordingGraphics.h"
 #include "Support/RuntimeErrorCapture.h"
-#include "Win32/Window.h"
 #include "host/gpu/Device.h"
 
 namespace {
@@ -1055,19 +1054,9 @@ TEST_F(PhysicsJointTest, DebugViewsDrawShapesAndJointsInPixels) {
 TEST_F(PhysicsWorldTest, TheDebugViewOnOpenGLMatchesTheGoldenPicture) {
   constexpr int kWidth = 200;
   constexpr int kHeight = 120;
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-  std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
-  ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
-  GR_D3D_UseSystem(std::move(system));
-  // The default window size: later tests map the mouse through what the device start-up sets. The
-  // device is made no larger than the client area, which a suite before may have left smaller.
-  const WindowExtent clientSize = g_ClientSize;
-  g_ClientSize = WindowExtent{640, 480};
-  ASSERT_TRUE(GR_D3D_Init(nullptr, 640, 480, 0)) << "no OpenGL device";
-  g_ClientSize = clientSize;
-  IDevice* const device = GR_D3D_Device();
-  ASSERT_STREQ(device->BackendName(), "gl");
+  OpenGLRun gl;
+  IDevice* const device = gl.Start();
+  ASSERT_NE(device, nullptr);
   GR_Draw_Init();
 
   DataWriter::RoomRecord room = PhysicsRoom(
@@ -1095,12 +1084,7 @@ TEST_F(PhysicsWorldTest, TheDebugViewOnOpenGLMatchesTheGoldenPicture) {
   ASSERT_EQ(device->ReadPixels(device->GetBackBuffer(), DeviceRect{0, 0, kWidth, kHeight}, frame.data()),
             DeviceResult::Ok);
   End_Frame(false);
-  GR_D3D_Shutdown();
-  GR_3D_Reset();
-  // The later tests of this program choose their own system, as they would have.
-  GR_D3D_UseSystem(nullptr);
-  unsetenv("SDL_VIDEODRIVER");
-  unsetenv("LIBGL_ALWAYS_SOFTWARE");
+  gl.Stop();
   ExpectMatchesGolden(frame, kWidth, kHeight, std::string(GOLDEN_DIR) + "/physics-debug.png", "physics-debug");
 }
 

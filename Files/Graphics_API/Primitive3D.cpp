@@ -54,11 +54,20 @@ void MapThroughPage(float& u, float& v) {
 
 void Split();
 
-void Add(const VertexNormalColourUV& vertex) {
-  if (g_staging.count >= g_staging.limit) Split();
+// A full primitive splits first (kept apart: the shapes' loops inline only the common case).
+[[gnu::noinline]] void AddAfterSplit(const VertexNormalColourUV& vertex) {
+  Split();
   // A kind outside 1..6 has no room: it collects nothing.
   if (g_staging.limit == 0) return;
   g_staging.vertices[g_staging.count++] = vertex;
+}
+
+inline void Add(const VertexNormalColourUV& vertex) {
+  if (g_staging.count < g_staging.limit) {
+    g_staging.vertices[g_staging.count++] = vertex;
+  } else {
+    AddAfterSplit(vertex);
+  }
 }
 
 void Put(float x, float y, float z, float nx, float ny, float nz, uint32_t colour, float u, float v, bool mapped) {

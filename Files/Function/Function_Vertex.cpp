@@ -245,18 +245,10 @@ Element Float4Of(const ScriptValue* a) { return Floats(0, VET_Float4, a, 4); }
 // The texture argument: -1 for none, a texture id, or a page handle a built-in handed out.
 // Anything else is refused: a number is never followed as an address.
 bool TextureOf(const ScriptValue* args, int position, Texture** texture) {
-  *texture = nullptr;
-  const int32_t value = Arg_GetNumberOrPointer(args, position);
-  if (GR_Texture_Exists(value)) {
-    *texture = GR_Texture_Get(value);
-    return true;
-  }
-  if (value == -1) return true;
-  const CTexturePage* page = TexturePage_FromHandle(value);
-  *texture = page ? GR_Texture_Get(page->texture) : nullptr;
-  if (*texture) return true;
-  VM_RuntimeError("%s", "Illegal texture supplied.");
-  return false;
+  TextureArgument argument;
+  const bool resolved = TexturePage_ResolvePrimitiveTexture(Arg_GetNumberOrPointer(args, position), &argument);
+  *texture = argument.record;
+  return resolved;
 }
 
 void F_VertexSubmit(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {

@@ -95,13 +95,6 @@ void Record(void* context, int32_t kind, int32_t count, const void* data) {
   }
 }
 
-Texture* TextureOf(int32_t texture) {
-  if (texture == -1) return nullptr;
-  if (GR_Texture_Exists(texture)) return GR_Texture_Get(texture);
-  const CTexturePage* page = TexturePage_FromHandle(texture);
-  return page ? GR_Texture_Get(page->texture) : nullptr;
-}
-
 void Replay(const Model& model, RecorderNode& node, int32_t texture) {
   GR_3D_SetPrimitiveSink(Record, &node);
   bool tookDrawColour = false;
@@ -247,16 +240,22 @@ void Model3D_Draw(int32_t id, float x, float y, float z, int32_t texture) {
     }
   }
   const uint32_t colour = MarkedDrawColour();
+  TextureArgument argument;
   if (node) {
+    // The texture is looked up again at every draw: the one the node was made with may be gone
+    // (a surface freed by a device reset, a freed texture), and its record is never followed
+    // then. A texture argument that no longer resolves is refused as the primitives refuse it.
+    if (!TexturePage_ResolvePrimitiveTexture(texture, &argument)) return;
     if (node->recordedColour != colour && node->recordedColour != 0) Recolour(*node, colour);
   } else {
     model->nodes.push_back(std::make_unique<RecorderNode>());
     node = model->nodes.back().get();
     node->key = texture;
     node->recordedColour = colour;
-    node->texture = TextureOf(texture);
-    Replay(*model, *node, texture);
+    Replay(*model, *node, texture);  // its primitives and shapes refuse a bad texture argument
+    argument.record = GR_Texture_Get(TexturePage_ResolveTextureArgument(texture));
   }
+  node->texture = argument.record;
   DrawNode(*node, x, y, z);
 }
 
@@ -290,6 +289,15 @@ int32_t Model3D_NodeTriangles(int32_t id, int32_t node) {
 const void* Model3D_NodeTriangleVertices(int32_t id, int32_t node) {
   const RecorderNode* n = Node(id, node);
   return n ? n->lists[0].vertices.data() : nullptr;
+}
+
+void Model3D_ReleaseDeviceBuffers() {
+  for (const auto& model : g_models) {
+    if (!model) continue;
+    for (const auto& node : model->nodes) {
+      for (RecorderList& list : node->lists) list.Drop();
+    }
+  }
 }
 
 void Model3D_DestroyAll() { g_models.clear(); }

@@ -46,5 +46,8 @@ int32_t Model3D_NodeCount(int32_t id);
 // Vertices of node `node`'s triangle list (-1 without that node), and the list itself.
 int32_t Model3D_NodeTriangles(int32_t id, int32_t node);
 const void* Model3D_NodeTriangleVertices(int32_t id, int32_t node);
+// The device goes: every node releases its static buffers and keeps its lists, from which the
+// next draw on a device makes them again.
+void Model3D_ReleaseDeviceBuffers();
 // Every model goes (end of the run, tests).
 void Model3D_DestroyAll();

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "Files/Code/Console.h"
-#include "Files/Code/RuntimeError.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/TexturePage.h"
 #include "Files/Graphics_API/D3D_Device.h"
@@ -347,20 +346,12 @@ void GR_Draw_PrimitiveBegin(int32_t kind, int32_t texture) {
   g_queue.kind = kind;
   g_queue.texture = -1;
   g_queue.hasPage = false;
-  if (GR_Texture_Exists(texture)) {
-    g_queue.texture = texture;
-    return;
-  }
-  if (texture == -1) return;
-  // Texture ids that name no texture, numbers no built-in handed out as a page handle, and
-  // handles whose page texture is gone are all refused: none is ever followed.
-  const CTexturePage* page = TexturePage_FromHandle(texture);
-  const Texture* record = page ? GR_Texture_Get(page->texture) : nullptr;
-  if (!record) {
-    VM_RuntimeError("%s", "Illegal texture supplied.");
-    return;
-  }
-  g_queue.texture = page->texture;
+  TextureArgument argument;
+  if (!TexturePage_ResolvePrimitiveTexture(texture, &argument)) return;
+  g_queue.texture = argument.texture;
+  const CTexturePage* const page = argument.page;
+  if (!page) return;
+  const Texture* const record = argument.record;
   g_queue.hasPage = true;
   g_queue.pageLeft = page->sourceX;
   g_queue.pageTop = page->sourceY;

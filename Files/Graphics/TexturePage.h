@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class CGameChunk;
+struct Texture;
 
 // One "TPAG" record, 22 bytes, used in place inside the game data (the loader patches texture).
 struct CTexturePage {
@@ -82,6 +83,16 @@ void TexturePage_ForgetHandle(const CTexturePage* page);
 // The texture id a script's texture argument stands for: a valid texture id is itself; a live
 // page handle gives its entry's texture id; anything else -1.
 int32_t TexturePage_ResolveTextureArgument(int64_t value);
+// The texture argument of a primitive (2D or 3D), a shape or a vertex submit: -1 is no texture
+// (texture -1, no page, no record); a valid texture id is itself (no page); a live page handle
+// whose texture exists gives the entry's texture id, the entry and the record. Anything else is
+// the run-time error "Illegal texture supplied." and false: a number is never followed.
+struct TextureArgument {
+  int32_t texture = -1;
+  const CTexturePage* page = nullptr;
+  Texture* record = nullptr;
+};
+bool TexturePage_ResolvePrimitiveTexture(int64_t value, TextureArgument* out);
 
 // ---- Corner ids ------------------------------------------------------------------------------
 

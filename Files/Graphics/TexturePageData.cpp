@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Files/Code/Console.h"
+#include "Files/Code/RuntimeError.h"
 #include "Files/Graphics/PageImage.h"
 #include "Files/Graphics/TexturePage.h"
 #include "Files/Graphics_API/TextureTable.h"
@@ -187,4 +188,26 @@ int32_t TexturePage_ResolveTextureArgument(int64_t value) {
   }
   const CTexturePage* const page = TexturePage_FromHandle(value);
   return page && GR_Texture_Exists(page->texture) ? page->texture : -1;
+}
+
+bool TexturePage_ResolvePrimitiveTexture(int64_t value, TextureArgument* out) {
+  *out = TextureArgument{};
+  if (value >= INT32_MIN && value <= INT32_MAX && GR_Texture_Exists(static_cast<int32_t>(value))) {
+    out->texture = static_cast<int32_t>(value);
+    out->record = GR_Texture_Get(out->texture);
+    return true;
+  }
+  if (value == -1) return true;
+  // Texture ids that name no texture, numbers no built-in handed out as a page handle, and
+  // handles whose page texture is gone are all refused.
+  const CTexturePage* const page = TexturePage_FromHandle(value);
+  Texture* const record = page ? GR_Texture_Get(page->texture) : nullptr;
+  if (!record) {
+    VM_RuntimeError("%s", "Illegal texture supplied.");
+    return false;
+  }
+  out->texture = page->texture;
+  out->page = page;
+  out->record = record;
+  return true;
 }

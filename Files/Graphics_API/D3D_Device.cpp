@@ -9,6 +9,7 @@
 #include "Files/Code/Console.h"
 #include "Files/Graphics/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/Model3D.h"
 #include "Files/Graphics_API/Display.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/Surfaces.h"
@@ -642,6 +643,7 @@ void GR_D3D_Shutdown() {
   GR_Surface_FreeAll();
   GR_Batch_Shutdown();
   VertexBuffer_ReleaseDeviceBuffers();
+  Model3D_ReleaseDeviceBuffers();
   GR_D3D_Release();
 }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "Files/Code/RuntimeError.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/TexturePage.h"
 #include "Files/Graphics_API/GPUState.h"
@@ -55,11 +54,20 @@ void MapThroughPage(float& u, float& v) {
 
 void Split();
 
-void Add(const VertexNormalColourUV& vertex) {
-  if (g_staging.count >= g_staging.limit) Split();
+// A full primitive splits first (kept apart: the shapes' loops inline only the common case).
+[[gnu::noinline]] void AddAfterSplit(const VertexNormalColourUV& vertex) {
+  Split();
   // A kind outside 1..6 has no room: it collects nothing.
   if (g_staging.limit == 0) return;
   g_staging.vertices[g_staging.count++] = vertex;
+}
+
+inline void Add(const VertexNormalColourUV& vertex) {
+  if (g_staging.count < g_staging.limit) {
+    g_staging.vertices[g_staging.count++] = vertex;
+  } else {
+    AddAfterSplit(vertex);
+  }
 }
 
 void Put(float x, float y, float z, float nx, float ny, float nz, uint32_t colour, float u, float v, bool mapped) {
@@ -163,22 +171,13 @@ void GR_3D_PrimitiveBegin(int32_t kind, int32_t texture) {
   g_staging.limit = kind >= 0 && kind <= 6 ? kLimits[kind] : 0;
   g_staging.texture = -1;
   g_staging.page = nullptr;
-  if (GR_Texture_Exists(texture)) {
-    g_staging.texture = texture;
-    return;
-  }
-  if (texture == -1) return;
-  // Only a live page handle is followed; any other number is refused, never taken as an address.
-  const CTexturePage* page = TexturePage_FromHandle(texture);
-  const Texture* record = page ? GR_Texture_Get(page->texture) : nullptr;
-  if (!record) {
-    VM_RuntimeError("%s", "Illegal texture supplied.");
-    return;
-  }
-  g_staging.texture = page->texture;
-  g_staging.page = page;
-  g_staging.pageWidth = static_cast<float>(record->Width());
-  g_staging.pageHeight = static_cast<float>(record->Height());
+  TextureArgument argument;
+  if (!TexturePage_ResolvePrimitiveTexture(texture, &argument)) return;
+  g_staging.texture = argument.texture;
+  if (!argument.page) return;
+  g_staging.page = argument.page;
+  g_staging.pageWidth = static_cast<float>(argument.record->Width());
+  g_staging.pageHeight = static_cast<float>(argument.record->Height());
 }
 
 void GR_3D_Vertex(float x, float y, float z) { Put(x, y, z, 0, 0, 0, DrawColour(), 0, 0, false); }

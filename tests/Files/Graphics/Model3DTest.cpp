@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "Files/Graphics/Colour.h"
+#include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Primitive3D.h"
+#include "Files/Graphics_API/Surfaces.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Support/RecordingGraphics.h"
 #include "Support/RuntimeErrorCapture.h"
@@ -85,6 +87,41 @@ TEST_F(Model3DTest, NodesAreKeptPerTextureAndRecolouredOnlyWhereTheyTookTheDrawC
   Model3D_Draw(m_model, 0, 0, 0, 12345678);  // no texture by that number: refused, never followed
   EXPECT_EQ(errors.Last(), "Illegal texture supplied.");
   EXPECT_EQ(Model3D_NodeCount(m_model), 2) << "another texture argument: a node of its own";
+}
+
+// What a model draws survives the device: its static buffer outlives a reset, a device made
+// anew gets a buffer of its own from the kept lists (never one of the old device's handles), and
+// a surface the reset freed is refused rather than followed.
+TEST_F(Model3DTest, AfterAResetOrOnANewDeviceTheModelDrawsTheSame) {
+  Add(10, {0, 0, 0, 4, 4, 4, 1, 1});
+  const auto bytesOfDraw = [this](int32_t texture) {
+    auto* device = dynamic_cast<CRecordingDevice*>(GR_D3D_Device());
+    const size_t before = device ? device->Draws().size() : 0;
+    Model3D_Draw(m_model, 1, 2, 3, texture);
+    return device && device->Draws().size() == before + 1 ? device->Draws().back().vertexBytes : std::vector<uint8_t>{};
+  };
+  const std::vector<uint8_t> first = bytesOfDraw(-1);
+  ASSERT_EQ(first.size(), 36u * sizeof(VertexNormalColourUV));
+  const int32_t surface = GR_Surface_Create(8, 8, -1);
+  const int32_t texture = GR_Surface_GetTexture(surface);
+  ASSERT_EQ(bytesOfDraw(texture), first);
+
+  ASSERT_TRUE(End_Frame(false));
+  Device().SimulateCooperativeLevel(DeviceResult::DeviceNotReset);
+  ASSERT_TRUE(Start_Frame());
+  ASSERT_EQ(Device().CallCount(DeviceCall::Reset), 1u);
+  EXPECT_EQ(bytesOfDraw(-1), first) << "the buffer outlived the reset";
+  {
+    const RuntimeErrorCapture errors;
+    EXPECT_TRUE(bytesOfDraw(texture).empty()) << "the surface went with the reset";
+    EXPECT_EQ(errors.Last(), "Illegal texture supplied.");
+  }
+
+  ASSERT_TRUE(End_Frame(false));
+  GR_D3D_Shutdown();
+  const CRecordingGraphics again;
+  GR_Draw_SetColour(0xFFFFFF);  // the start-up put the draw colour back to black
+  EXPECT_EQ(bytesOfDraw(-1), first) << "a new device: a new buffer made from the kept list";
 }
 
 TEST_F(Model3DTest, IdsAreCheckedAndSlotsReused) {

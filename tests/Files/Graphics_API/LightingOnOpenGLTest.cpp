@@ -1,13 +1,18 @@
 // Fixed-function lighting on OpenGL (Mesa's software renderer behind SDL's offscreen driver): a
 // block face lit by the ambient colour and a directional or point light reads the sum of the
-// terms, and with lighting off its plain colour. No OpenGL context is a failure, never a skip.
+// terms, and with lighting off its plain colour; on a real X server (the test's own Xvfb) the lit
+// frame is saved as a screenshot. No OpenGL context is a failure, never a skip.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/Model3D.h"
+#include "Files/Graphics/PageImage.h"
+#include "Files/Graphics/PngFile.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/GPUState.h"
 #include "Files/Graphics_API/Lights.h"
@@ -19,7 +24,13 @@
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Platform/MemoryManager.h"
+#include "Support/GoldenImage.h"
+#include "Support/ProgramRun.h"
+#include "Support/XvfbServer.h"
+#include "Win32/Window.h"
 #include "host/gpu/Device.h"
+#include "host/window/sdl/SdlVideo.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace lighting_gl_test {
 
@@ -129,6 +140,78 @@ TEST_F(LightingOnOpenGL, AModelOfTheBlockMatchesTheBlock) {
     EXPECT_NE(straight[size_t(kHeight / 2 * kWidth + kWidth / 2)], 0u);
   }
   Model3D_DestroyAll();
+}
+
+// The lit block of AmbientAndLightsAddUpOnTheFace drawn straight into the back buffer of a GL
+// device on the X server named by DISPLAY, read back and written as a PNG file to the path in
+// LIGHTING_SCREENSHOT. Run only by the test below, in a process of its own: SDL chooses its video
+// driver once a process, and the other tests here have chosen the offscreen one.
+TEST(LightingUnderXvfb, DISABLED_DrawTheLitFrameAndSaveIt) {
+  const char* const path = std::getenv("LIGHTING_SCREENSHOT");
+  ASSERT_NE(path, nullptr);
+  g_ClientSize = WindowExtent{kWidth, kHeight};
+  std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
+  ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start on " << std::getenv("DISPLAY");
+  GR_D3D_UseSystem(std::move(system));
+  ASSERT_TRUE(GR_D3D_Init(nullptr, kWidth, kHeight, 0)) << "no OpenGL device";
+  ASSERT_FALSE(SdlVideo_ShowsNobody()) << "the device is not on the X server";
+  ASSERT_TRUE(Start_Frame());
+  GR_Light_Reset();
+  GR_Draw_SetColour(0xFFFFFF);
+  GR_Draw_SetAlpha(1);
+  GR_Light_DefineAmbient(0x404040);
+  GR_Light_DefineDirection(0, 0, 0, 1, 0x000080);
+  GR_Light_Enable(0, true);
+  GR_Light_SetLighting(true);
+  GR_D3D_Clear(0, 1.0f, 0, 7);
+  GR_3D_SetMode(true);
+  GR_3D_SetProjectionOrtho(0, 0, kWidth, kHeight, 0);
+  GR_3D_DrawBlock(16, 12, 10, 48, 36, 20, -1, 1, 1);
+  GR_3D_SetMode(false);
+  GraphicsFlush();
+  int32_t width = kWidth, height = kHeight;
+  uint32_t* read = GR_D3D_ReadScreenPixels(kWidth, kHeight, 0, 0, &width, &height);
+  ASSERT_NE(read, nullptr);
+  const std::vector<uint32_t> frame(read, read + size_t(width) * size_t(height));
+  MEM_FREE(read);
+  EXPECT_TRUE(PngFile_Write(path, GoldenImage_Rgba(frame).data(), width, height));
+  EXPECT_TRUE(End_Frame(true));
+  GR_Light_SetLighting(false);
+  GR_Light_Reset();
+  GR_D3D_Shutdown();
+  GR_3D_Reset();
+}
+
+TEST(LightingUnderXvfb, TheLitFrameIsSavedAsAScreenshotThatReadsBack) {
+  CXvfbServer server;
+  ASSERT_TRUE(server.Start(320, 240)) << server.Error();
+  const TempFolder folder;
+  const std::string png = folder.At("lit-block.png");
+  // SDL's X11 driver leaves a D-Bus connection's buffer behind at exit; every other leak counts.
+  folder.Write("leaks.supp", "leak:libdbus-1.so\n");
+  const std::string leaks = "suppressions=" + folder.At("leaks.supp");
+  ProgramRunSetup setup;
+  setup.arguments = {"--gtest_also_run_disabled_tests",
+                     "--gtest_filter=LightingUnderXvfb.DISABLED_DrawTheLitFrameAndSaveIt"};
+  setup.environment = {{"DISPLAY", server.Display().c_str()},
+                       {"SDL_VIDEODRIVER", "x11"},
+                       {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                       {"LIGHTING_SCREENSHOT", png.c_str()},
+                       {"LSAN_OPTIONS", leaks.c_str()}};
+  const ProgramRunResult run = RunProgram(std::filesystem::read_symlink("/proc/self/exe").string(), setup);
+  ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+  ASSERT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+
+  const std::string bytes = TempFolder::Read(png);
+  ASSERT_NE(bytes, "<missing>") << "no screenshot";
+  PageImage image;
+  std::string error;
+  ASSERT_TRUE(PageImage_Decode(reinterpret_cast<const uint8_t*>(bytes.data()), int64_t(bytes.size()), &image, &error))
+      << error;
+  ASSERT_EQ(image.width, kWidth);
+  ASSERT_EQ(image.height, kHeight);
+  EXPECT_PIXEL(image.pixels[size_t(kHeight / 2 * kWidth + kWidth / 2)], 192, 64, 64);
+  EXPECT_PIXEL(image.pixels[0], 0, 0, 0);  // the cleared screen around the block
 }
 
 }  // namespace lighting_gl_test

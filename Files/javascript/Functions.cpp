@@ -4,6 +4,7 @@
 
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/javascript/Exceptions.h"
 #include "Files/javascript/Properties.h"
 
 QXObjectBase* g_JSFunctionPrototype = nullptr;
@@ -34,6 +35,10 @@ void StoreRoutine(QXObjectBase* object, const char* name, BuiltinFunctionBody ro
 
 }  // namespace
 
+void JS_SetConstructRoutine(QXObjectBase* function, BuiltinFunctionBody routine) {
+  StoreRoutine(function, "[[Construct]]", routine);
+}
+
 BuiltinFunctionBody JS_NativeRoutine(const ScriptValue* stored) {
   if (stored == nullptr || stored->Kind() != VALUE_PTR) return nullptr;
   const std::vector<BuiltinFunctionBody>& routines = Routines();
@@ -62,8 +67,7 @@ int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* functio
                   ScriptValue* arguments) {
   if (function == nullptr) return 0;
   if (BuiltinFunctionBody routine = JS_NativeRoutine(JS_InternalProperty(function, "[[Call_Cpp]]"))) {
-    routine(*result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(self), argumentCount,
-            arguments);
+    routine(*result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(self), argumentCount, arguments);
   }
-  return 0;
+  return JS_Unwinding ? 2 : 0;
 }

@@ -14,6 +14,8 @@ extern QXObjectBase* g_JSFunctionPrototype;
 // constructs, and "length" the declared argument count. The routine is held as a position in
 // the model's routine table, never as an address.
 QXObjectBase* JS_NewNativeFunction(BuiltinFunctionBody routine, int argumentCount, bool constructs);
+// Sets "[[Construct]]" to the routine (null: none).
+void JS_SetConstructRoutine(QXObjectBase* function, BuiltinFunctionBody routine);
 // The native routine a call property names, or null when it names none.
 BuiltinFunctionBody JS_NativeRoutine(const ScriptValue* stored);
 // Calls the function object with this: its native routine as (result, this, this, count,

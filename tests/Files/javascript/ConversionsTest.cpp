@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Files/Code/ScriptValue.h"
+#include "Files/javascript/Globals.h"
 #include "Files/javascript/NumberText.h"
 
 namespace {
@@ -152,6 +153,57 @@ TEST(Conversions, ToIntegers) {
     EXPECT_EQ(integer, c.integer) << c.in;
     EXPECT_EQ(std::signbit(integer), std::signbit(c.integer)) << c.in;
   }
+}
+
+// parseInt and parseFloat over a table; NaN expected as NaN.
+TEST(Conversions, ParseIntAndParseFloat) {
+  const double nan = std::nan("");
+  struct Case {
+    bool isInt;
+    const char* text;
+    double radix;  // NaN: no radix argument
+    double expected;
+  } const cases[] = {
+      {true, "  -0x1F", nan, -31},
+      {true, "  -0x1F", 16, -31},
+      {true, "  -0x1F", 10, 0},
+      {true, "12abc", nan, 12},
+      {true, "abc", nan, nan},
+      {true, "12", 1, nan},
+      {true, "12", 37, nan},
+      {true, "12", 0, 12},
+      {true, "z", 36, 35},
+      {true, "\v1", nan, nan},
+      {true, "4294967297", nan, 4294967297.0},  // past a 32-bit accumulator
+      {true, "9007199254740993", nan, 9007199254740992.0},
+      {false, "3.5e2xyz", nan, 350},
+      {false, ".5", nan, 0.5},
+      {false, "e5", nan, nan},
+      {false, "1e400", nan, nan},
+      {false, "1e-400", nan, 0},
+      {false, "Infinity", nan, nan},
+      {false, " \t-2.5", nan, -2.5},
+  };
+  for (const Case& c : cases) {
+    ScriptValue args[2]{};
+    args[0].kind = VALUE_UNDEFINED;
+    ScriptValue_SetString(&args[0], c.text);
+    args[1].kind = VALUE_REAL;
+    args[1].real = c.radix;
+    ScriptValue result{};
+    result.kind = VALUE_UNDEFINED;
+    (c.isInt ? JS_ParseInt : JS_ParseFloat)(result, nullptr, nullptr, std::isnan(c.radix) ? 1 : 2, args);
+    ASSERT_EQ(result.Kind(), VALUE_REAL) << c.text;
+    if (std::isnan(c.expected)) {
+      EXPECT_TRUE(std::isnan(result.real)) << c.text << " radix " << c.radix << " gave " << result.real;
+    } else {
+      EXPECT_EQ(result.real, c.expected) << c.text << " radix " << c.radix;
+    }
+    ScriptValue_Free(&args[0]);
+  }
+  ScriptValue result{};
+  JS_ParseInt(result, nullptr, nullptr, 0, nullptr);
+  EXPECT_TRUE(std::isnan(result.real)) << "no argument";
 }
 
 }  // namespace

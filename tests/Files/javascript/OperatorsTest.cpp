@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Array.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/VM/VM.h"
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/ObjectModel.h"
+#include "Files/javascript/ObjectModelBuiltins.h"
 #include "Files/javascript/Properties.h"
 
 namespace {
@@ -203,6 +206,68 @@ TEST_F(Operators, UncaughtThrowNamesTheErrorText) {
   ASSERT_EQ(g_errors.size(), 1u);
   EXPECT_EQ(g_errors[0],
             "Unable to find a handler for exception TypeError: Failed to convert left-hand-side of == to a primitive.");
+}
+
+ScriptValue CallRow(const char* name, std::vector<ScriptValue> args) {
+  int id = -1;
+  if (!Code_Function_Find(name, &id)) {
+    JS_RegisterBuiltins();
+    Code_Function_Find(name, &id);
+  }
+  ScriptValue result{};
+  result.kind = VALUE_UNDEFINED;
+  EXPECT_GE(id, 0) << name;
+  std::vector<ScriptValue*> pointers;
+  for (ScriptValue& arg : args) pointers.push_back(&arg);
+  if (id >= 0) VM_CallBuiltin(nullptr, nullptr, &result, static_cast<int>(args.size()), id, pointers.data());
+  return result;
+}
+
+TEST_F(Operators, CompilerFacingRows) {
+  made_.reserve(8);
+  ScriptValue one = Of(VALUE_REAL, 1);
+  ScriptValue two = Of(VALUE_REAL, 2);
+  ScriptValue object = CallRow("@@NewObject@@", {Text("a"), one, Text("b"), Text("x"), Text("a"), two});
+  ASSERT_EQ(object.Kind(), VALUE_OBJECT);
+  ScriptValue read;
+  JS_Get(object.obj, &read, "a");
+  EXPECT_EQ(read.real, 2.0) << "the later entry of a name is the one read";
+  EXPECT_EQ(read.flags, kAttrAll);
+  EXPECT_EQ(PropertyText(object.obj, "b"), "x");
+
+  ScriptValue type = CallRow("@@typeof@@", {Of(VALUE_NULL)});
+  EXPECT_STREQ(ScriptValue_GetStringText(&type), "object");
+  ScriptValue_Free(&type);
+
+  ScriptValue getter{}, setter{};
+  getter.kind = setter.kind = VALUE_OBJECT;
+  getter.obj = JS_NewPlainObjectRaw();
+  setter.obj = JS_NewPlainObjectRaw();
+  const ScriptValue pair = CallRow("@@NewProperty@@", {setter, getter});
+  ASSERT_TRUE(JS_IsAccessorPair(&pair));
+  EXPECT_EQ(pair.obj->GetSlotDirect(0)->obj, getter.obj);
+  EXPECT_EQ(pair.obj->GetSlotDirect(0)->Kind(), VALUE_ACCESSOR);
+  EXPECT_EQ(pair.obj->GetSlotDirect(1)->obj, setter.obj);
+
+  ScriptValue array = CallRow("@@NewOZLArray@@", {one, Text("t"), two});
+  ASSERT_EQ(array.Kind(), VALUE_ARRAY);
+  ASSERT_EQ(array.arr->rowCount, 1);
+  EXPECT_EQ(array.arr->rows[0].length, 3);
+  EXPECT_EQ(array.arr->rows[0].cells[2].real, 2.0);
+  ScriptValue_Free(&array);
+
+  // "@@delete@@" gets a copy that owns no reference: it releases nothing, and the text stays
+  // readable by its owner.
+  ScriptValue& kept = Text("kept");
+  const int before = kept.str->refCount;
+  ScriptValue deleted = CallRow("@@delete@@", {kept});
+  EXPECT_EQ(deleted.Kind(), VALUE_UNDEFINED);
+  EXPECT_EQ(kept.str->refCount, before);
+  EXPECT_STREQ(ScriptValue_GetStringText(&kept), "kept");
+
+  CallRow("$ERROR", {Text("100% sure %s")});
+  ASSERT_EQ(g_errors.size(), 1u);
+  EXPECT_EQ(g_errors[0], "100% sure %s") << "plain text, not a format";
 }
 
 }  // namespace

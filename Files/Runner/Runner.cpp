@@ -72,6 +72,7 @@
 #include "Files/VM/VM.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/Variable/BuiltinVariableLists.h"
+#include "Files/javascript/Properties.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/WinMain.h"
 #include "Win32/Window.h"
@@ -314,6 +315,7 @@ void Runner_InstallSeams() {
   HostWindow_InstallMessageBoxes();
   World_InstallCoreServices();
   VM_InstallCodeHooks();
+  JS_InstallObjectModel();
 }
 
 bool RunnerInitModules() {

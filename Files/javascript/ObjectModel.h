@@ -1,8 +1,10 @@
 #pragma once
 // The script object model's services that the runtime core calls: named-property access of
-// script objects along their prototype chains, calls of function values and the ECMAScript
-// number conversion. The model itself is not built yet: its mode stays off, each service says
-// once on stderr that it is not built and answers as for an object without properties.
+// script objects along their prototype chains, calls of function values, ToPrimitive and the
+// ECMAScript number conversion with its text grammar. The model (engine band) installs the
+// object paths; the text grammar and the primitive kinds are answered here in every mode.
+
+#include <cstdint>
 
 struct ScriptValue;
 class QXObjectBase;
@@ -10,17 +12,48 @@ class QXObjectBase;
 // Object-model mode: set from the game header's information flag 0x8000. Off in this game.
 extern bool g_ObjectModelMode;
 
+// The model's answers, installed by the model when it is built into the program
+// (JS_InstallObjectModel, from Runner_InstallSeams). Without them every object acts as one
+// without properties: reads give unset, nothing is callable, objects have no primitive value.
+class IObjectModel {
+ public:
+  virtual ~IObjectModel() = default;
+  virtual void GetProperty(QXObjectBase* object, ScriptValue* out, const char* name) = 0;
+  virtual bool IsCallable(const ScriptValue* value) = 0;
+  virtual int Call(QXObjectBase* self, ScriptValue* out, const ScriptValue* function, int argumentCount,
+                   ScriptValue* arguments) = 0;
+  // [[DefaultValue]] of an object: "valueOf" and "toString" in the hint's order (a hint is a
+  // value kind: 0, 7 and 10 Number, 1 String, other none); 0, 1 or 2 as below.
+  virtual int DefaultValue(QXObjectBase* object, ScriptValue* result, int hint) = 0;
+};
+void ObjectModel_Install(IObjectModel* model);
+
 // Reads property `name` of the object, else of the objects along its "[[Prototype]]" chain,
 // into out; out is left unset (kind 0xFFFFFF) when no object of the chain has it.
-// Not built yet: always unset.
 void JS_GetProperty(QXObjectBase* object, ScriptValue* out, const char* name);
-// True when the value is a function the model can call. Not built yet: false.
+// True when the value is a function the model can call.
 bool JS_IsCallable(const ScriptValue* value);
-// Calls a function value with `self` as this; 0 on success, another value when it raised an
-// exception. Not built yet: out is left as it is and 1 is returned.
+// Calls a function value with `self` as this; 0 on success, 1 when it could not be called, 2
+// when an exception is unwinding.
 int JS_Call(QXObjectBase* self, ScriptValue* out, const ScriptValue* function, int argumentCount,
             ScriptValue* arguments);
-// ToNumber of a value into out as a real; 0 on success, 1 when the value cannot be converted,
-// another value when an exception was raised. Numbers, strings, null and undefined convert
-// here; objects need the model (not built yet: out is left as it is, 1).
+// ToPrimitive: the primitive kinds are copied into result (what it held released first); an
+// object gives its [[DefaultValue]]; other kinds are the run-time error "unhandled type for
+// F_JS_ToPrimitive" and 1. Returns 0 done, 1 failed, 2 an exception is unwinding.
+int F_JS_ToPrimitive(ScriptValue* result, const ScriptValue* value, int hint);
+// ToNumber of a value into out as a real; 0 on success, 1 when an object has no primitive
+// value, 2 when an exception is unwinding. Numbers, strings (by JS_TextToNumber), null and
+// undefined convert at once, objects through their primitive value; other kinds (arrays,
+// pointers, vectors, unset) return 0 and leave out as the caller set it.
 int JS_ToNumber(ScriptValue* out, const ScriptValue* value);
+
+// The text grammar of ToNumber, in every mode: white space around the number is skipped; the
+// empty text is 0; "0x" and hexadecimal digits wrap into a 32-bit integer (0xFFFFFFFF is -1);
+// "Infinity" with an optional sign; else a decimal number. Anything left over gives NaN.
+double JS_TextToNumber(const char* text);
+// The model's white space: the ASCII spaces, U+00A0 and U+2028, and above U+00A0 the code points
+// of the categories Mc, Zs, Zl, Zp, Cc, Cf, Cs and Co.
+bool JS_IsWhiteSpace(uint32_t codePoint);
+// The value 0..radix-1 of one byte as a digit of the radix (either case), else -1.
+int JS_DigitValue(int character, int radix);
+bool JS_IsDigitInRadix(int character, int radix);

@@ -1,8 +1,18 @@
-// The compiler-facing built-ins of the script object model, in their fixed order. The object model
-// is not built yet: each row answers undefined.
+// The compiler-facing built-ins of the script object model, in their fixed order. Rows whose
+// machinery is not built yet (try hooks of the interpreter's frames, script function values,
+// construct and instanceof, for-in iterators, the Array constructor) answer undefined.
 #include "Files/javascript/ObjectModelBuiltins.h"
 
+#include "Files/Code/Array.h"
+#include "Files/Code/RuntimeError.h"
+#include "Files/Code/ScriptObject.h"
+#include "Files/Code/ScriptValue.h"
+#include "Files/Code/Variable.h"
+#include "Files/Code/VariableList.h"
 #include "Files/Function/Function_Rows.h"
+#include "Files/javascript/Comparisons.h"
+#include "Files/javascript/Exceptions.h"
+#include "Files/javascript/Properties.h"
 
 namespace {
 
@@ -10,27 +20,127 @@ constexpr NotBuiltArea kArea{"OBJECT MODEL", "the object model's compiler-facing
                              "its built-ins answer undefined"};
 constexpr BuiltinFunctionBody kUndefined = F_NotBuilt<kArea, Absent::Undefined>;
 
+void SetObjectResult(ScriptValue& result, void* object) {
+  ScriptValue_Free(&result);
+  result.obj = static_cast<QXObjectBase*>(object);
+  result.flags = 0;
+  result.kind = VALUE_OBJECT;
+}
+
+void SetUndefinedResult(ScriptValue& result) {
+  ScriptValue_Free(&result);
+  result.i64 = 0;
+  result.flags = 0;
+  result.kind = VALUE_UNDEFINED;
+}
+
+// "$ERROR", "ERROR", "testFailed": the argument's text as the message, not as a format.
+void F_JS_TestFailed(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  const char* const text = argc > 0 ? Arg_GetString(args, 0) : "";
+  VM_RuntimeError("%s", text ? text : "");
+}
+
+void F_JS_TypeOf(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  ScriptValue undefined{};
+  undefined.kind = VALUE_UNDEFINED;
+  const char* const text = JS_TypeOfText(argc > 0 ? &args[0] : &undefined);
+  ScriptValue_Free(&result);
+  result.kind = VALUE_UNDEFINED;
+  ScriptValue_SetString(&result, text);
+}
+
+// The argument is a shallow copy of the caller's variable: it owns no reference, so nothing is
+// released here. The old contents go when the variable is next written or freed.
+void F_JS_Delete(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) { SetUndefinedResult(result); }
+
+void F_JS_Throw(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  ScriptValue undefined{};
+  undefined.kind = VALUE_UNDEFINED;
+  JS_Throw(argc > 0 ? &args[0] : &undefined);
+}
+
+void F_JS_FinishCatch(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) { JS_ExceptionPending = false; }
+
+void F_JS_FinishFinally(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  if (!JS_ExceptionPending) return;
+  JS_UnwindToHandler();
+  // The 16 bytes of the thrown value: the state keeps its reference.
+  result = JS_ThrownValue;
+}
+
+void F_JS_This(ScriptValue& result, CInstance* self, CInstance*, int, ScriptValue*) { SetObjectResult(result, self); }
+void F_JS_Other(ScriptValue& result, CInstance*, CInstance* other, int, ScriptValue*) {
+  SetObjectResult(result, other);
+}
+void F_JS_GlobalScope(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  SetObjectResult(result, Variable_GlobalObject());
+}
+
+void F_JS_NewOZLArray(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  ScriptValue_Free(&result);
+  result.flags = 0;
+  result.kind = VALUE_ARRAY;
+  result.arr = Array_Create(&result);
+  for (int i = 0; i < argc; ++i) Array_SetElement(&result, &args[i], i);
+}
+
+// Pairs of name and value; a name met again gets a newer entry, which lookups find first.
+void F_JS_NewObject(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  QXObjectBase* const object = JS_NewPlainObjectRaw();
+  for (int k = 0; 2 * k < argc; ++k) {
+    const char* const name = Arg_GetString(args, 2 * k);
+    if (name == nullptr) continue;
+    ScriptValue undefined{};
+    undefined.kind = VALUE_UNDEFINED;
+    const ScriptValue& value = 2 * k + 1 < argc ? args[2 * k + 1] : undefined;
+    const int slot = Code_Variable_FindSlot(object, name);
+    ScriptValue* target;
+    if (slot >= 0 && slot < object->SlotCount()) {
+      target = object->GetSlotDirect(slot);
+    } else {
+      CVariableNode* const node = CVariableList::NewNamedNode(name);
+      object->PropertyMap()->InsertNode(node);
+      target = &node->value;
+    }
+    *target = value;
+    target->flags = kAttrAll;
+  }
+  SetObjectResult(result, object);
+}
+
+void F_JS_NewProperty(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  QXObjectBase* const pair = JS_NewAccessorPair();
+  for (int side = 0; side < 2; ++side) {
+    const int from = side == 0 ? 1 : 0;  // getter second, setter first
+    ScriptValue* const slot = pair->GetSlotDirect(side);
+    slot->obj = from < argc && args[from].Kind() == VALUE_OBJECT ? args[from].obj : nullptr;
+    slot->flags = 0;
+    slot->kind = VALUE_ACCESSOR;
+  }
+  SetObjectResult(result, pair);
+}
+
 constexpr BuiltinRow kRows[] = {
-    {"$ERROR", kUndefined, 1},
-    {"ERROR", kUndefined, 1},
-    {"testFailed", kUndefined, 1},
-    {"@@typeof@@", kUndefined, 1},
+    {"$ERROR", F_JS_TestFailed, 1},
+    {"ERROR", F_JS_TestFailed, 1},
+    {"testFailed", F_JS_TestFailed, 1},
+    {"@@typeof@@", F_JS_TypeOf, 1},
     {"@@new@@", kUndefined, 1},
-    {"@@delete@@", kUndefined, 1},
+    {"@@delete@@", F_JS_Delete, 1},
     {"@@try_hook@@", kUndefined, 2},
     {"@@try_unhook@@", kUndefined, 0},
-    {"@@throw@@", kUndefined, 1},
-    {"@@finish_catch@@", kUndefined, 0},
-    {"@@finish_finally@@", kUndefined, 0},
+    {"@@throw@@", F_JS_Throw, 1},
+    {"@@finish_catch@@", F_JS_FinishCatch, 0},
+    {"@@finish_finally@@", F_JS_FinishFinally, 0},
     {"@@script_ref@@", kUndefined, 0},
     {"@@instanceof@@", kUndefined, 2},
-    {"@@This@@", kUndefined, 0},
-    {"@@Other@@", kUndefined, 0},
-    {"@@GlobalScope@@", kUndefined, 0},
-    {"@@NewOZLArray@@", kUndefined, 0},
+    {"@@This@@", F_JS_This, 0},
+    {"@@Other@@", F_JS_Other, 0},
+    {"@@GlobalScope@@", F_JS_GlobalScope, 0},
+    {"@@NewOZLArray@@", F_JS_NewOZLArray, 0},
     {"@@NewArray@@", kUndefined, 0},
-    {"@@NewObject@@", kUndefined, 0},
-    {"@@NewProperty@@", kUndefined, 0},
+    {"@@NewObject@@", F_JS_NewObject, 0},
+    {"@@NewProperty@@", F_JS_NewProperty, 0},
     {"@@ForInIterator@@", kUndefined, 0},
     {"@@ForInIteratorGetNext@@", kUndefined, 0},
     {"@@ForInIteratorDelete@@", kUndefined, 0},

@@ -18,6 +18,7 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
@@ -31,6 +32,8 @@
 #include "Files/Runner/Runner.h"
 #include "Files/Sound/Sound.h"
 #include "Files/Steam/Steam.h"
+#include "Files/VM/VM.h"
+#include "Files/javascript/ObjectModel.h"
 #include "Support/GameDataTestSupport.h"
 #include "Support/LogCapture.h"
 #include "Support/LoopbackNetwork.h"
@@ -396,7 +399,7 @@ TEST_F(BuiltinTableTest, StandInsAndPlaceholdersAnswerTheirValues) {
       {"steam_get_user_steam_id", VALUE_INT64, -1, nullptr, ""},
       {"steam_is_overlay_enabled", VALUE_REAL, -1, nullptr, ""},
       {"skeleton_animation_set", VALUE_REAL, 0, nullptr, ""},  // no skeleton instance
-      {"@@typeof@@", VALUE_UNDEFINED, 0, nullptr, ""},
+      {"@@instanceof@@", VALUE_UNDEFINED, 0, nullptr, ""},
       {"xboxone_get_user_count", VALUE_REAL, -1, nullptr, ""},
       {"psn_tick", VALUE_REAL, -1, nullptr, ""},
       {"win8_search_enable", VALUE_REAL, 0, nullptr, "Windows8 functionality not supported\n"},
@@ -549,7 +552,12 @@ std::string CallEveryBuiltin(const std::vector<Entry>& table) {
     }
   }
   std::string said = testing::internal::GetCapturedStderr();
-  // What the sweep made (buffers read from strings, files it opened) goes with the run.
+  // What the sweep made (buffers read from strings, files it opened, the object model's objects)
+  // goes with the run; the collector sweeps objects only in object-model mode.
+  g_ObjectModelMode = true;
+  VM_CollectGarbage(nullptr);
+  g_ObjectModelMode = false;
+  QXObjectBase::DeleteFreeList();
   File_CloseAll();
   AsyncSaveLoad_Reset();
   Buffer_DeleteAll();

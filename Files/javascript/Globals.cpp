@@ -1,0 +1,135 @@
+#include "Files/javascript/Globals.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "Files/Code/ScriptValue.h"
+#include "Files/javascript/Conversions.h"
+#include "Files/javascript/Exceptions.h"
+#include "Files/javascript/ObjectModel.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+void SetRealResult(ScriptValue& result, double number) {
+  ScriptValue_Free(&result);
+  result.flags = 0;
+  result.kind = VALUE_REAL;
+  result.real = number;
+}
+
+void SetBoolResult(ScriptValue& result, bool value) {
+  ScriptValue_Free(&result);
+  result.flags = 0;
+  result.kind = VALUE_BOOL;
+  result.real = value ? 1.0 : 0.0;
+}
+
+bool IsBlank(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+// ToString of argument 0; false (TypeError thrown with the message) when it cannot convert, or
+// when a conversion threw.
+bool ArgumentText(ScriptValue* args, const char* failure, std::string* text) {
+  ScriptValue converted{};
+  converted.kind = VALUE_UNDEFINED;
+  const int code = JS_ToString(&converted, &args[0]);
+  if (code == 1) JS_ThrowTypeError(failure);
+  if (code == 0 && converted.Kind() == VALUE_STRING) {
+    const char* const chars = ScriptValue_GetStringText(&converted);
+    text->assign(chars ? chars : "");
+  }
+  ScriptValue_Free(&converted);
+  return code == 0;
+}
+
+// Length of the decimal number strtod is given: sign, digits with an optional point, optional
+// exponent. glibc's strtod would also take "inf", "nan" and hexadecimal, which are not numbers
+// here.
+size_t DecimalLength(const char* text) {
+  const char* p = text;
+  if (*p == '+' || *p == '-') ++p;
+  const char* const digits = p;
+  while (*p >= '0' && *p <= '9') ++p;
+  bool any = p != digits;
+  if (*p == '.') {
+    const char* const fraction = ++p;
+    while (*p >= '0' && *p <= '9') ++p;
+    any = any || p != fraction;
+  }
+  if (!any) return 0;
+  if (*p == 'e' || *p == 'E') {
+    const char* e = p + 1;
+    if (*e == '+' || *e == '-') ++e;
+    if (*e >= '0' && *e <= '9') {
+      while (*e >= '0' && *e <= '9') ++e;
+      p = e;
+    }
+  }
+  return static_cast<size_t>(p - text);
+}
+
+}  // namespace
+
+void JS_ParseInt(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  if (argc < 1) return SetRealResult(result, kNaN);
+  std::string text;
+  if (!ArgumentText(args, "parseInt expects a string as the first argument", &text)) return;
+  const char* p = text.c_str();
+  while (IsBlank(*p)) ++p;
+  double sign = 1.0;
+  if (*p == '-' || *p == '+') sign = *p++ == '-' ? -1.0 : 1.0;
+  int radix = 0;
+  if (argc > 1) {
+    ScriptValue converted{};
+    JS_ToInt32(&converted, &args[1]);
+    radix = converted.Kind() == VALUE_REAL ? static_cast<int>(converted.real) : 0;
+  }
+  const bool hexPrefix = p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+  if (radix == 0) {
+    radix = hexPrefix ? 16 : 10;
+    if (hexPrefix) p += 2;
+  } else if (radix < 2 || radix > 36) {
+    return SetRealResult(result, kNaN);
+  } else if (radix == 16 && hexPrefix) {
+    p += 2;
+  }
+  if (JS_DigitValue(*p, radix) < 0) return SetRealResult(result, kNaN);
+  double value = 0;
+  for (int digit; (digit = JS_DigitValue(*p, radix)) >= 0; ++p) value = value * radix + digit;
+  SetRealResult(result, value == 0 ? 0.0 : sign * value);  // a zero's sign is not kept
+}
+
+void JS_ParseFloat(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  if (argc < 1) return SetRealResult(result, kNaN);
+  std::string text;
+  if (!ArgumentText(args, "parseFloat expects a string as the first argument", &text)) return;
+  const char* p = text.c_str();
+  while (IsBlank(*p)) ++p;
+  const size_t length = DecimalLength(p);
+  if (length == 0) return SetRealResult(result, kNaN);
+  const std::string number(p, length);
+  errno = 0;
+  const double value = std::strtod(number.c_str(), nullptr);
+  if (errno == ERANGE && std::isinf(value)) return SetRealResult(result, kNaN);
+  SetRealResult(result, value);
+}
+
+void JS_IsNaN(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  ScriptValue number{};
+  number.kind = VALUE_REAL;
+  number.real = kNaN;
+  if (argc > 0 && JS_ToNumber(&number, &args[0]) != 0) number.real = kNaN;
+  SetBoolResult(result, std::isnan(number.real));
+}
+
+void JS_IsFinite(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  ScriptValue number{};
+  number.kind = VALUE_REAL;
+  number.real = kNaN;
+  if (argc > 0 && JS_ToNumber(&number, &args[0]) != 0) number.real = kNaN;
+  SetBoolResult(result, std::isfinite(number.real));
+}

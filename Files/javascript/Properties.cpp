@@ -1,0 +1,383 @@
+#include "Files/javascript/Properties.h"
+
+#include <cstring>
+#include <vector>
+
+#include "Files/Code/RuntimeError.h"
+#include "Files/Code/ScriptObject.h"
+#include "Files/Code/ScriptValue.h"
+#include "Files/Code/Variable.h"
+#include "Files/Code/VariableList.h"
+#include "Files/javascript/Conversions.h"
+#include "Files/javascript/Functions.h"
+#include "Files/javascript/ObjectModel.h"
+
+QXObjectBase* g_JSObjectPrototype = nullptr;
+
+namespace {
+
+// The hook table: a stored hook is a position here plus one (0 is the null hook).
+struct HookRow {
+  GetOwnPropertyHook get;
+  DefineOwnPropertyHook define;
+};
+std::vector<HookRow>& Hooks() {
+  static std::vector<HookRow> s_hooks;
+  return s_hooks;
+}
+
+int64_t HookPosition(GetOwnPropertyHook get, DefineOwnPropertyHook define) {
+  std::vector<HookRow>& hooks = Hooks();
+  for (size_t i = 0; i < hooks.size(); ++i) {
+    if (hooks[i].get == get && hooks[i].define == define) return static_cast<int64_t>(i) + 1;
+  }
+  hooks.push_back({get, define});
+  return static_cast<int64_t>(hooks.size());
+}
+
+const HookRow* HookAt(const ScriptValue& stored) {
+  if (stored.Kind() != VALUE_PTR) return nullptr;
+  const std::vector<HookRow>& hooks = Hooks();
+  if (stored.i64 < 1 || stored.i64 > static_cast<int64_t>(hooks.size())) return nullptr;
+  return &hooks[static_cast<size_t>(stored.i64 - 1)];
+}
+
+void StoreHook(QXObjectBase* object, const char* name, int64_t position) {
+  ScriptValue* const stored = object->FindOrAddProperty(name);
+  ScriptValue_Free(stored);
+  stored->i64 = position;
+  stored->flags = 0;
+  stored->kind = VALUE_PTR;
+}
+
+void SetUnset(ScriptValue* value) {
+  value->i64 = 0;
+  value->flags = 0;
+  value->kind = VALUE_UNSET;
+}
+
+bool IsAbsent(const ScriptValue& value) { return value.Kind() == VALUE_UNSET || value.Kind() == VALUE_UNDEFINED; }
+
+// The first object of the chain whose map names the hook; its stored value, or null.
+const ScriptValue* FindHook(QXObjectBase* object, const char* name) {
+  for (int depth = 0; object != nullptr && depth < 10000; ++depth) {
+    if (const ScriptValue* stored = JS_InternalProperty(object, name)) return stored;
+    object = JS_PrototypeOf(object);
+  }
+  return nullptr;
+}
+
+// The store of a define: the variable slot of the name, else the property map; the whole old
+// property is replaced by a counted copy of the descriptor with its attribute word.
+void StoreProperty(QXObjectBase* object, const char* name, const ScriptValue* descriptor) {
+  ScriptValue* const target = object->FindOrAddProperty(name);
+  if (target == descriptor) return;
+  const ScriptValue taken = ScriptValue_TakeReference(*descriptor);
+  ScriptValue_Free(target);
+  target->i64 = 0;
+  target->flags = 0;
+  target->kind = VALUE_UNDEFINED;
+  ScriptValue_Install(target, taken);
+  target->flags = descriptor->flags & kAttrAll;
+}
+
+int Reject(bool throwFlag) { return throwFlag ? 2 : 0; }
+
+// An accessor pair: object kind 2 with its two sides in a slot array, both unset. The collector
+// deletes pairs rather than recycling them.
+class AccessorPair final : public QXObjectBase {
+ public:
+  AccessorPair() : QXObjectBase(2, VALUE_UNSET) {
+    m_slots = NewSlotArray(2, VALUE_UNSET);
+    SetKind(OBJECT_ACCESSOR);
+    Register();
+  }
+};
+
+}  // namespace
+
+QXObjectBase* JS_NewAccessorPair() { return new AccessorPair(); }
+
+void JS_SetGetOwnPropertyHook(QXObjectBase* object, GetOwnPropertyHook hook) {
+  StoreHook(object, "[[GetOwnProperty]]", hook ? HookPosition(hook, nullptr) : 0);
+}
+
+void JS_SetDefineOwnPropertyHook(QXObjectBase* object, DefineOwnPropertyHook hook) {
+  StoreHook(object, "[[DefineOwnProperty]]", hook ? HookPosition(nullptr, hook) : 0);
+}
+
+ScriptValue* JS_InternalProperty(QXObjectBase* object, const char* name) {
+  CVariableList* const map = object->PropertyMap();
+  if (map == nullptr) return nullptr;
+  CVariableNode* const node = map->FindByName(name);
+  return node ? &node->value : nullptr;
+}
+
+QXObjectBase* JS_PrototypeOf(QXObjectBase* object) {
+  const ScriptValue* const prototype = JS_InternalProperty(object, "[[Prototype]]");
+  if (prototype == nullptr || prototype->Kind() != VALUE_OBJECT) return nullptr;
+  return prototype->obj;
+}
+
+bool JS_IsAccessorPair(const ScriptValue* value) {
+  return value->Kind() == VALUE_OBJECT && value->obj != nullptr && value->obj->Kind() == OBJECT_ACCESSOR;
+}
+
+bool JS_IsDataDescriptor(const ScriptValue* value) {
+  return value->Kind() != VALUE_UNDEFINED && value->Kind() != VALUE_UNSET && !JS_IsAccessorPair(value);
+}
+
+bool JS_IsGenericDescriptor(const ScriptValue* value) { return value->Kind() == VALUE_UNSET; }
+
+bool JS_SameValue(const ScriptValue* a, const ScriptValue* b) {
+  const uint32_t kind = a->Kind();
+  if (kind != b->Kind() || kind > VALUE_NULL) return false;
+  switch (kind) {
+    case VALUE_REAL:
+      return a->real == b->real;
+    case VALUE_INT32:
+      return a->i32 == b->i32;
+    case VALUE_INT64:
+      return a->i64 == b->i64;
+    case VALUE_STRING: {
+      const char* const x = ScriptValue_GetStringText(a);
+      const char* const y = ScriptValue_GetStringText(b);
+      return x != nullptr && y != nullptr ? std::strcmp(x, y) == 0 : x == y;
+    }
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
+      return true;
+    case VALUE_OBJECT:
+      return a->obj == b->obj;
+    default:
+      return false;  // bools too: such a property can never be redefined
+  }
+}
+
+bool JS_IsCallableObject(QXObjectBase* object) {
+  return object != nullptr && (JS_InternalProperty(object, "[[Call_Script]]") != nullptr ||
+                               JS_InternalProperty(object, "[[Call_Cpp]]") != nullptr);
+}
+
+void JS_GetOwnProperty(QXObjectBase* object, ScriptValue* result, const char* name) {
+  SetUnset(result);
+  const ScriptValue* const stored = FindHook(object, "[[GetOwnProperty]]");
+  if (stored == nullptr) return;
+  const HookRow* const row = HookAt(*stored);
+  if (row != nullptr && row->get != nullptr) row->get(object, result, name);
+}
+
+void JS_GetPropertyOnChain(QXObjectBase* object, ScriptValue* result, const char* name) {
+  SetUnset(result);
+  for (int depth = 0; object != nullptr && depth < 10000; ++depth) {
+    JS_GetOwnProperty(object, result, name);
+    if (result->Kind() != VALUE_UNSET) return;
+    object = JS_PrototypeOf(object);
+  }
+}
+
+bool JS_CanPut(QXObjectBase* object, const char* name) {
+  ScriptValue own;
+  JS_GetOwnProperty(object, &own, name);
+  if (IsAbsent(own)) {
+    if (JS_PrototypeOf(object) != nullptr) {
+      ScriptValue inherited;
+      JS_GetPropertyOnChain(object, &inherited, name);
+      if (!IsAbsent(inherited) && !JS_IsAccessorPair(&inherited)) return (inherited.flags & kAttrWritable) != 0;
+    }
+    return object->IsExtensible();
+  }
+  if (JS_IsAccessorPair(&own)) return !IsAbsent(*own.obj->GetSlotDirect(1));
+  return (own.flags & kAttrWritable) != 0;
+}
+
+int JS_ToPropertyDescriptor(ScriptValue* out, const ScriptValue* value) {
+  if (value->Kind() != VALUE_OBJECT || value->obj == nullptr) return 1;
+  QXObjectBase* const source = value->obj;
+  out->i64 = 0;
+  out->flags = 0;
+  out->kind = VALUE_UNDEFINED;
+  bool data = false;
+  uint32_t attributes = 0;
+  ScriptValue field;
+  JS_GetPropertyOnChain(source, &field, "value");
+  if (field.Kind() != VALUE_UNSET) {
+    *out = field;
+    out->flags = 0;
+    data = true;
+  }
+  const struct {
+    const char* name;
+    uint32_t bit;
+  } flags[] = {{"enumerable", kAttrEnumerable}, {"configurable", kAttrConfigurable}, {"writable", kAttrWritable}};
+  for (const auto& flag : flags) {
+    JS_GetPropertyOnChain(source, &field, flag.name);
+    if (field.Kind() == VALUE_UNSET) continue;
+    if (JS_ToBoolean(&field)) attributes |= flag.bit;
+    if (flag.bit == kAttrWritable) data = true;
+  }
+  QXObjectBase* pair = nullptr;
+  const char* const sides[] = {"get", "set"};
+  for (int side = 0; side < 2; ++side) {
+    JS_GetPropertyOnChain(source, &field, sides[side]);
+    if (field.Kind() == VALUE_UNSET) continue;
+    if (data || (field.Kind() != VALUE_UNDEFINED && !JS_IsCallable(&field))) {
+      ScriptValue_FreeToUndefined(out);
+      return 1;
+    }
+    if (pair == nullptr) {
+      pair = JS_NewAccessorPair();
+      ScriptValue_Free(out);
+      out->obj = pair;
+      out->kind = VALUE_OBJECT;
+    }
+    // A getter given as undefined is kept as a function reference without a function.
+    ScriptValue* const slot = pair->GetSlotDirect(side);
+    slot->obj = field.Kind() == VALUE_OBJECT ? field.obj : nullptr;
+    slot->flags = 0;
+    slot->kind = VALUE_ACCESSOR;
+  }
+  out->flags = attributes;
+  return 0;
+}
+
+int JS_DefineOwnProperty(QXObjectBase* object, const char* name, const ScriptValue* descriptor, bool throwFlag) {
+  const ScriptValue* const stored = FindHook(object, "[[DefineOwnProperty]]");
+  const HookRow* const row = stored ? HookAt(*stored) : nullptr;
+  if (row != nullptr && row->define != nullptr) return row->define(object, name, descriptor, throwFlag);
+  return JS_DefaultDefineOwnProperty(object, name, descriptor, throwFlag);
+}
+
+int JS_DefaultDefineOwnProperty(QXObjectBase* object, const char* name, const ScriptValue* descriptor, bool throwFlag) {
+  ScriptValue current;
+  JS_GetOwnProperty(object, &current, name);
+  ScriptValue extensible;
+  JS_GetPropertyOnChain(object, &extensible, "[[Extensible]]");
+  const bool canExtend = (extensible.Kind() == VALUE_REAL || extensible.Kind() == VALUE_BOOL) && extensible.real > 0.5;
+  if (IsAbsent(current)) {
+    if (!canExtend) return Reject(throwFlag);
+    StoreProperty(object, name, descriptor);
+    return 1;
+  }
+  if (descriptor->Kind() == VALUE_UNSET) return 1;
+  const uint32_t have = current.flags & kAttrAll;
+  const uint32_t want = descriptor->flags & kAttrAll;
+  if (JS_SameValue(&current, descriptor) && have == want) return 1;
+  const bool configurable = (have & kAttrConfigurable) != 0;
+  if (!configurable) {
+    if ((want & kAttrConfigurable) != 0) return Reject(throwFlag);
+    if ((want & kAttrEnumerable) != 0 && (have & kAttrEnumerable) == 0) return Reject(throwFlag);
+  }
+  const bool currentData = JS_IsDataDescriptor(&current);
+  if (currentData != JS_IsDataDescriptor(descriptor)) {
+    VM_RuntimeError("one of these is an accessor i guess??");
+    if (!configurable) return Reject(throwFlag);
+  } else if (!currentData) {
+    VM_RuntimeError("these are both accessors i guess??");
+  } else if (!configurable) {
+    if ((have & kAttrWritable) == 0) {
+      if ((want & kAttrWritable) != 0 || !JS_SameValue(&current, descriptor)) return Reject(throwFlag);
+    }
+  }
+  StoreProperty(object, name, descriptor);
+  return 1;
+}
+
+void JS_DefaultGetOwnProperty(QXObjectBase* object, ScriptValue* result, const char* name) {
+  SetUnset(result);
+  if (const ScriptValue* stored = JS_InternalProperty(object, name)) {
+    std::memcpy(static_cast<void*>(result), stored, sizeof *result);
+  } else {
+    const int slot = Code_Variable_FindSlot(object, name);
+    if (slot >= 0 && slot < object->SlotCount()) {
+      std::memcpy(static_cast<void*>(result), object->GetSlotDirect(slot), sizeof *result);
+    }
+  }
+  if (JS_IsAccessorPair(result)) {
+    const ScriptValue pair = *result;
+    JS_CallGetter(object, result, &pair);
+  }
+}
+
+QXObjectBase* JS_NewPlainObjectRaw() {
+  ScriptValue made{};
+  ScriptValue_NewObject(&made);
+  QXObjectBase* const object = made.obj;
+  if (g_JSObjectPrototype != nullptr) {
+    object->SetPropertyObject("[[Prototype]]", g_JSObjectPrototype, 0);
+  } else {
+    object->SetPropertyNull("[[Prototype]]", 0);
+  }
+  object->SetPropertyString("[[Class]]", "Object", 0);
+  object->SetPropertyReal("[[Extensible]]", 1.0, 0);
+  JS_SetGetOwnPropertyHook(object, JS_DefaultGetOwnProperty);
+  JS_SetDefineOwnPropertyHook(object, JS_DefaultDefineOwnProperty);
+  return object;
+}
+
+void JS_NewPlainObject(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args) {
+  QXObjectBase* const object = JS_NewPlainObjectRaw();
+  ScriptValue_Free(&result);
+  result.obj = object;
+  result.flags = 0;
+  result.kind = VALUE_OBJECT;
+}
+
+void JS_CallGetter(QXObjectBase* object, ScriptValue* result, const ScriptValue* pair) {
+  const ScriptValue getter = *pair->obj->GetSlotDirect(0);
+  result->i64 = 0;
+  result->flags = 0;
+  result->kind = VALUE_UNDEFINED;
+  if (getter.Kind() != VALUE_ACCESSOR || getter.obj == nullptr) return;
+  ScriptValue function{};
+  function.obj = getter.obj;
+  function.kind = VALUE_OBJECT;
+  if (JS_Call(object, result, &function, 0, nullptr) == 1) ScriptValue_FreeToUndefined(result);
+}
+
+void JS_CallSetter(QXObjectBase* object, const ScriptValue* value, const ScriptValue* pair) {
+  const ScriptValue setter = *pair->obj->GetSlotDirect(1);
+  if (setter.Kind() != VALUE_ACCESSOR || setter.obj == nullptr) return;
+  ScriptValue function{};
+  function.obj = setter.obj;
+  function.kind = VALUE_OBJECT;
+  ScriptValue argument = *value;
+  ScriptValue ignored{};
+  ignored.kind = VALUE_UNDEFINED;
+  JS_Call(object, &ignored, &function, 1, &argument);
+  ScriptValue_Free(&ignored);
+}
+
+void JS_Get(QXObjectBase* object, ScriptValue* result, const char* name) {
+  JS_GetPropertyOnChain(object, result, name);
+  if (!JS_IsAccessorPair(result)) return;
+  const ScriptValue pair = *result;
+  JS_CallGetter(object, result, &pair);
+}
+
+namespace {
+
+class ObjectModelServices final : public IObjectModel {
+ public:
+  void GetProperty(QXObjectBase* object, ScriptValue* out, const char* name) override {
+    JS_GetPropertyOnChain(object, out, name);
+  }
+  bool IsCallable(const ScriptValue* value) override {
+    return value->Kind() == VALUE_OBJECT && JS_IsCallableObject(value->obj);
+  }
+  int Call(QXObjectBase* self, ScriptValue* out, const ScriptValue* function, int argumentCount,
+           ScriptValue* arguments) override {
+    if (function->Kind() != VALUE_OBJECT) return 1;
+    return JS_CallObject(self, out, function->obj, argumentCount, arguments);
+  }
+  int DefaultValue(QXObjectBase* object, ScriptValue* result, int hint) override {
+    return JS_Object_DefaultValue(object, result, hint);
+  }
+};
+
+}  // namespace
+
+void JS_InstallObjectModel() {
+  static ObjectModelServices s_services;
+  ObjectModel_Install(&s_services);
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The object model's view of a script object: named properties with attributes in the value's
+// flags word (1 enumerable, 2 configurable, 4 writable), internal properties in double brackets,
+// accessor pairs, the "[[Prototype]]" chain, the replaceable own-property and define hooks, and
+// plain objects with [[Get]] and [[Put]]. Lookup results are views of the stored 16 bytes: no
+// reference is taken and the caller does not free them (a getter's result excepted).
+#include <cstdint>
+
+struct ScriptValue;
+class QXObjectBase;
+class CInstance;
+
+constexpr uint32_t kAttrEnumerable = 1;
+constexpr uint32_t kAttrConfigurable = 2;
+constexpr uint32_t kAttrWritable = 4;
+constexpr uint32_t kAttrAll = 7;
+
+using GetOwnPropertyHook = void (*)(QXObjectBase* object, ScriptValue* result, const char* name);
+// 1 done, 0 rejected, 2 rejected and the caller throws a TypeError.
+using DefineOwnPropertyHook = int (*)(QXObjectBase* object, const char* name, const ScriptValue* descriptor,
+                                      bool throwFlag);
+
+// Hooks are stored as pointer values whose payload is a position in the model's hook table,
+// never an address: a position the table does not hold acts as a null hook.
+void JS_SetGetOwnPropertyHook(QXObjectBase* object, GetOwnPropertyHook hook);
+void JS_SetDefineOwnPropertyHook(QXObjectBase* object, DefineOwnPropertyHook hook);
+
+// The stored internal property of the object's own map (no hook, no chain), or null.
+ScriptValue* JS_InternalProperty(QXObjectBase* object, const char* name);
+// The object of "[[Prototype]]", or null when it is missing, null or not an object.
+QXObjectBase* JS_PrototypeOf(QXObjectBase* object);
+
+// A new accessor pair (object kind 2): getter slot 0 and setter slot 1, both unset; registered.
+QXObjectBase* JS_NewAccessorPair();
+bool JS_IsAccessorPair(const ScriptValue* value);
+bool JS_IsDataDescriptor(const ScriptValue* value);
+bool JS_IsGenericDescriptor(const ScriptValue* value);
+bool JS_SameValue(const ScriptValue* a, const ScriptValue* b);
+// True when the object holds "[[Call_Script]]" or "[[Call_Cpp]]".
+bool JS_IsCallableObject(QXObjectBase* object);
+
+// [[GetOwnProperty]] through the hook found first on the object's chain, called with the object
+// itself; unset when there is no hook or no such property.
+void JS_GetOwnProperty(QXObjectBase* object, ScriptValue* result, const char* name);
+// [[GetProperty]]: the own lookup of the object, then of each prototype; unset at the end.
+void JS_GetPropertyOnChain(QXObjectBase* object, ScriptValue* result, const char* name);
+bool JS_CanPut(QXObjectBase* object, const char* name);
+// A descriptor object into the one-value descriptor form: 0, or 1 when the value is not an
+// object or names "get"/"set" beside "value"/"writable" or a getter or setter that is neither
+// callable nor undefined.
+int JS_ToPropertyDescriptor(ScriptValue* out, const ScriptValue* value);
+int JS_DefineOwnProperty(QXObjectBase* object, const char* name, const ScriptValue* descriptor, bool throwFlag);
+int JS_DefaultDefineOwnProperty(QXObjectBase* object, const char* name, const ScriptValue* descriptor, bool throwFlag);
+// The property map first, then the object's variable slot of the name; an accessor pair found
+// there is read through its getter.
+void JS_DefaultGetOwnProperty(QXObjectBase* object, ScriptValue* result, const char* name);
+
+// The getter of an accessor pair called with the object as this; undefined without a getter.
+// The result is the caller's to free.
+void JS_CallGetter(QXObjectBase* object, ScriptValue* result, const ScriptValue* pair);
+void JS_CallSetter(QXObjectBase* object, const ScriptValue* value, const ScriptValue* pair);
+// [[Get]]: the chain's property, an accessor read through its getter (undefined without one).
+void JS_Get(QXObjectBase* object, ScriptValue* result, const char* name);
+
+// The well-known Object.prototype that new plain objects get, null before start-up.
+extern QXObjectBase* g_JSObjectPrototype;
+// A new plain object: "[[Prototype]]" Object.prototype (null before start-up), "[[Class]]"
+// "Object", "[[Extensible]]" 1 and the default own-property and define hooks, attributes 0. Built-in signature: the
+// arguments are ignored, so it also serves as the default construct of native functions.
+void JS_NewPlainObject(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QXObjectBase* JS_NewPlainObjectRaw();
+
+// Installs the model's answers under the core's object-model services (Runner_InstallSeams).
+void JS_InstallObjectModel();

@@ -3,6 +3,8 @@
 // variables, the stack instructions, calls and with-blocks, and the error exit.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -895,14 +897,32 @@ TEST_F(BytecodeTest, TheCollectorFreesWhatNothingReachableHolds) {
   QXObjectBase::DeleteFreeList();
 }
 
-TEST_F(BytecodeTest, TheMarkFollowsAChainOfAMillionObjectsOffTheNativeStack) {
-  // Marked by recursion, a chain this long overflowed the native stack.
+// Runs work on a thread of a 256 KB stack, and waits for it.
+void OnASmallStack(void (*work)()) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 256 * 1024);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attributes,
+                [](void* argument) -> void* {
+                  reinterpret_cast<void (*)()>(argument)();
+                  return nullptr;
+                },
+                reinterpret_cast<void*>(work)),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+TEST_F(BytecodeTest, TheMarkFollowsALongChainOffTheNativeStack) {
+  // Marked by recursion, a chain this long overflowed a small native stack many times over.
   g_ObjectModelMode = true;
   QXObjectBase* const global = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
   QXObjectBase* const previousGlobal = Variable_GlobalObject();
   const int previousSlots = Variable_GlobalSlotCount();
   Variable_SetGlobalObject(global, 1);
-  constexpr int kLinks = 1000000;
+  constexpr int kLinks = 50000;
   QXObjectBase* link = global;
   for (int i = 0; i < kLinks; ++i) {
     QXObjectBase* const next = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
@@ -910,7 +930,7 @@ TEST_F(BytecodeTest, TheMarkFollowsAChainOfAMillionObjectsOffTheNativeStack) {
     link = next;
   }
   const int before = g_GCObjectTable.Count();
-  VM_CollectGarbage(nullptr);
+  OnASmallStack([] { VM_CollectGarbage(nullptr); });
   EXPECT_EQ(g_GCObjectTable.Count(), before) << "the whole chain is reachable";
   EXPECT_GE(link->RegistryIndex(), 0);
   ScriptValue undefined;
@@ -918,7 +938,7 @@ TEST_F(BytecodeTest, TheMarkFollowsAChainOfAMillionObjectsOffTheNativeStack) {
   undefined.flags = 0;
   undefined.kind = VALUE_UNDEFINED;
   *global->GetSlotDirect(0) = undefined;
-  VM_CollectGarbage(nullptr);
+  OnASmallStack([] { VM_CollectGarbage(nullptr); });
   EXPECT_EQ(g_GCObjectTable.Count(), before - kLinks) << "cut from the global object, all of it goes";
   Variable_SetGlobalObject(previousGlobal, previousSlots);
   VM_CollectGarbage(nullptr);

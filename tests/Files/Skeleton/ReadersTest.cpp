@@ -248,6 +248,18 @@ TEST_F(SkeletonAtlasReader, PagesAndRegionsReadWithTheirUVs) {
   EXPECT_EQ(host.disposed, (std::vector<int32_t>{1, 2}));
 }
 
+TEST_F(SkeletonAtlasReader, ARegionReachingPastTheIntRangeGivesFiniteUVs) {
+  // The far edge, place plus size, is past the int range (found by the skeleton fuzzer).
+  Atlas* const atlas = Read(
+      "p.png\nsize: 100,100\nformat: Alpha\nfilter: Linear,Linear\nrepeat: none\n"
+      "r\n  rotate: false\n  xy: 2147483647, -2147483648\n  size: 10, -10\n  orig: 1, 1\n  offset: 0, 0\n  index: "
+      "-1\n");
+  ASSERT_NE(atlas, nullptr);
+  EXPECT_FLOAT_EQ(atlas->regions->u2, 2147483657.0f / 100);
+  EXPECT_FLOAT_EQ(atlas->regions->v2, -2147483658.0f / 100);
+  Atlas_Free(atlas);
+}
+
 TEST_F(SkeletonAtlasReader, WrapsAndAPageWithoutSize) {
   struct Case {
     const char* repeat;

@@ -282,15 +282,19 @@ void CSkeletonSprite::DrawCollision(const char* animation, int32_t frame, float 
 void CSkeletonSprite::DrawSkeleton(const Skeleton* skeleton, uint32_t colour, float alpha) {
   if (skeleton == nullptr) return;
   const float z = GR_3D_GetDepth();
+  const float redPart = static_cast<float>(colour & 0xFF) / 255;
+  const float greenPart = static_cast<float>((colour >> 8) & 0xFF) / 255;
+  const float bluePart = static_cast<float>((colour >> 16) & 0xFF) / 255;
+  // Slots in a row mostly share their page: its texture is looked up when the page changes.
+  const AtlasPage* lastPage = nullptr;
+  Texture* pageTexture = nullptr;
   std::vector<float> world;
   for (const Slot* slot : skeleton->drawOrder) {
     const Attachment* const attachment = slot->attachment;
     if (attachment == nullptr || attachment->type == ATTACHMENT_BOUNDING_BOX) continue;
-    const auto red = static_cast<int32_t>(slot->r * skeleton->r * (static_cast<float>(colour & 0xFF) / 255) * 255);
-    const auto green =
-        static_cast<int32_t>(slot->g * skeleton->g * (static_cast<float>((colour >> 8) & 0xFF) / 255) * 255);
-    const auto blue =
-        static_cast<int32_t>(slot->b * skeleton->b * (static_cast<float>((colour >> 16) & 0xFF) / 255) * 255);
+    const auto red = static_cast<int32_t>(slot->r * skeleton->r * redPart * 255);
+    const auto green = static_cast<int32_t>(slot->g * skeleton->g * greenPart * 255);
+    const auto blue = static_cast<int32_t>(slot->b * skeleton->b * bluePart * 255);
     const auto a = static_cast<int32_t>(slot->a * skeleton->a * alpha * 255);
     const uint32_t vertexColour = ((static_cast<uint32_t>(green) << 8) & 0xFFFF) |
                                   (static_cast<uint32_t>(blue) & 0xFF) |
@@ -300,8 +304,12 @@ void CSkeletonSprite::DrawSkeleton(const Skeleton* skeleton, uint32_t colour, fl
       const auto* const region = static_cast<const RegionAttachment*>(attachment);
       float p[8];
       RegionAttachment_ComputeWorldVertices(region, skeleton->x, skeleton->y, slot->bone, p);
-      auto* const v =
-          static_cast<VertexColourUV*>(GR_AllocVerts(kTriangleList, PageTexture(textured), kLayoutColourUV, 6));
+      const AtlasPage* const page = textured->region != nullptr ? textured->region->page : nullptr;
+      if (page != lastPage || page == nullptr) {
+        lastPage = page;
+        pageTexture = PageTexture(textured);
+      }
+      auto* const v = static_cast<VertexColourUV*>(GR_AllocVerts(kTriangleList, pageTexture, kLayoutColourUV, 6));
       if (v == nullptr) continue;
       const float* const uv = region->uvs.data();
       const int corners[6] = {1, 2, 3, 3, 0, 1};

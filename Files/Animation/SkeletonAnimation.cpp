@@ -312,11 +312,16 @@ void CSkeletonSprite::DrawSkeleton(const Skeleton* skeleton, uint32_t colour, fl
       auto* const v = static_cast<VertexColourUV*>(GR_AllocVerts(kTriangleList, pageTexture, kLayoutColourUV, 6));
       if (v == nullptr) continue;
       const float* const uv = region->uvs.data();
-      const int corners[6] = {1, 2, 3, 3, 0, 1};
-      for (int i = 0; i < 6; ++i) {
-        const int c = corners[i];
-        PutVertex(&v[i], p[c * 2], p[c * 2 + 1], z, vertexColour, uv[c * 2], uv[c * 2 + 1]);
-      }
+      // Two triangles, corners 1 2 3 and 3 0 1, written out rather than through an index table.
+      VertexColourUV corner[4];
+      for (int c = 0; c < 4; ++c)
+        PutVertex(&corner[c], p[c * 2], p[c * 2 + 1], z, vertexColour, uv[c * 2], uv[c * 2 + 1]);
+      v[0] = corner[1];
+      v[1] = corner[2];
+      v[2] = corner[3];
+      v[3] = corner[3];
+      v[4] = corner[0];
+      v[5] = corner[1];
       continue;
     }
     const std::vector<int32_t>* triangles = nullptr;

@@ -282,15 +282,19 @@ void CSkeletonSprite::DrawCollision(const char* animation, int32_t frame, float 
 void CSkeletonSprite::DrawSkeleton(const Skeleton* skeleton, uint32_t colour, float alpha) {
   if (skeleton == nullptr) return;
   const float z = GR_3D_GetDepth();
+  const float redPart = static_cast<float>(colour & 0xFF) / 255;
+  const float greenPart = static_cast<float>((colour >> 8) & 0xFF) / 255;
+  const float bluePart = static_cast<float>((colour >> 16) & 0xFF) / 255;
+  // Slots in a row mostly share their page: its texture is looked up when the page changes.
+  const AtlasPage* lastPage = nullptr;
+  Texture* pageTexture = nullptr;
   std::vector<float> world;
   for (const Slot* slot : skeleton->drawOrder) {
     const Attachment* const attachment = slot->attachment;
     if (attachment == nullptr || attachment->type == ATTACHMENT_BOUNDING_BOX) continue;
-    const auto red = static_cast<int32_t>(slot->r * skeleton->r * (static_cast<float>(colour & 0xFF) / 255) * 255);
-    const auto green =
-        static_cast<int32_t>(slot->g * skeleton->g * (static_cast<float>((colour >> 8) & 0xFF) / 255) * 255);
-    const auto blue =
-        static_cast<int32_t>(slot->b * skeleton->b * (static_cast<float>((colour >> 16) & 0xFF) / 255) * 255);
+    const auto red = static_cast<int32_t>(slot->r * skeleton->r * redPart * 255);
+    const auto green = static_cast<int32_t>(slot->g * skeleton->g * greenPart * 255);
+    const auto blue = static_cast<int32_t>(slot->b * skeleton->b * bluePart * 255);
     const auto a = static_cast<int32_t>(slot->a * skeleton->a * alpha * 255);
     const uint32_t vertexColour = ((static_cast<uint32_t>(green) << 8) & 0xFFFF) |
                                   (static_cast<uint32_t>(blue) & 0xFF) |
@@ -300,15 +304,24 @@ void CSkeletonSprite::DrawSkeleton(const Skeleton* skeleton, uint32_t colour, fl
       const auto* const region = static_cast<const RegionAttachment*>(attachment);
       float p[8];
       RegionAttachment_ComputeWorldVertices(region, skeleton->x, skeleton->y, slot->bone, p);
-      auto* const v =
-          static_cast<VertexColourUV*>(GR_AllocVerts(kTriangleList, PageTexture(textured), kLayoutColourUV, 6));
+      const AtlasPage* const page = textured->region != nullptr ? textured->region->page : nullptr;
+      if (page != lastPage || page == nullptr) {
+        lastPage = page;
+        pageTexture = PageTexture(textured);
+      }
+      auto* const v = static_cast<VertexColourUV*>(GR_AllocVerts(kTriangleList, pageTexture, kLayoutColourUV, 6));
       if (v == nullptr) continue;
       const float* const uv = region->uvs.data();
-      const int corners[6] = {1, 2, 3, 3, 0, 1};
-      for (int i = 0; i < 6; ++i) {
-        const int c = corners[i];
-        PutVertex(&v[i], p[c * 2], p[c * 2 + 1], z, vertexColour, uv[c * 2], uv[c * 2 + 1]);
-      }
+      // Two triangles, corners 1 2 3 and 3 0 1, written out rather than through an index table.
+      VertexColourUV corner[4];
+      for (int c = 0; c < 4; ++c)
+        PutVertex(&corner[c], p[c * 2], p[c * 2 + 1], z, vertexColour, uv[c * 2], uv[c * 2 + 1]);
+      v[0] = corner[1];
+      v[1] = corner[2];
+      v[2] = corner[3];
+      v[3] = corner[3];
+      v[4] = corner[0];
+      v[5] = corner[1];
       continue;
     }
     const std::vector<int32_t>* triangles = nullptr;

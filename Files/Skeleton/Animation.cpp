@@ -35,24 +35,26 @@ int32_t FrameAt(const Timeline& t, float time) {
   return time >= t.Time(count - 1) ? count - 1 : Search(t, time) - 1;
 }
 
-// Sets out (stride - 1 values) for time; false before the first frame.
-bool Values(const Timeline& t, float time, float* out) {
-  const int32_t stride = t.stride, count = t.FrameCount();
-  if (count == 0 || time < t.Time(0)) return false;
-  if (time >= t.Time(count - 1)) {
-    for (int32_t i = 1; i < stride; ++i) out[i - 1] = t.frames[static_cast<size_t>(count - 1) * stride + i];
+// Sets out (Stride - 1 values) for time; false before the first frame. The stride is the
+// timeline's own (Timeline_Stride of its kind), fixed here so the per-key loops unroll. Inlined:
+// out is read back at once as a pair, and through memory that stalls on its two separate stores.
+template <int32_t Stride>
+[[gnu::always_inline]] inline bool Values(const Timeline& t, float time, float* out) {
+  const int32_t count = t.FrameCount();
+  const float* const frames = t.frames.data();
+  if (count == 0 || time < frames[0]) return false;
+  if (time >= frames[static_cast<size_t>(count - 1) * Stride]) {
+    for (int32_t i = 1; i < Stride; ++i) out[i - 1] = frames[static_cast<size_t>(count - 1) * Stride + i];
     return true;
   }
   const int32_t next = Search(t, time);
-  const float previousTime = t.Time(next - 1), nextTime = t.Time(next);
+  const float* const a = frames + static_cast<size_t>(next - 1) * Stride;
+  const float* const b = a + Stride;
+  const float previousTime = a[0], nextTime = b[0];
   float percent = 1 - (time - nextTime) / (previousTime - nextTime);
   percent = percent < 0 ? 0 : percent > 1 ? 1 : percent;
   percent = t.CurvePercent(next - 1, percent);
-  for (int32_t i = 1; i < stride; ++i) {
-    const float a = t.frames[static_cast<size_t>(next - 1) * stride + i];
-    const float b = t.frames[static_cast<size_t>(next) * stride + i];
-    out[i - 1] = a + (b - a) * percent;
-  }
+  for (int32_t i = 1; i < Stride; ++i) out[i - 1] = a[i] + (b[i] - a[i]) * percent;
   return true;
 }
 
@@ -153,21 +155,21 @@ void Timeline::Apply(Skeleton* s, float lastTime, float time, std::vector<Event*
       ApplyRotate(*this, s, time, alpha);
       return;
     case TIMELINE_TRANSLATE: {
-      if (!Values(*this, time, v)) return;
+      if (!Values<3>(*this, time, v)) return;
       Bone* const bone = s->bones[target].get();
       bone->x += (bone->data->x + v[0] - bone->x) * alpha;
       bone->y += (bone->data->y + v[1] - bone->y) * alpha;
       return;
     }
     case TIMELINE_SCALE: {
-      if (!Values(*this, time, v)) return;
+      if (!Values<3>(*this, time, v)) return;
       Bone* const bone = s->bones[target].get();
       bone->scaleX += (bone->data->scaleX * v[0] - bone->scaleX) * alpha;
       bone->scaleY += (bone->data->scaleY * v[1] - bone->scaleY) * alpha;
       return;
     }
     case TIMELINE_COLOR: {
-      if (!Values(*this, time, v)) return;
+      if (!Values<5>(*this, time, v)) return;
       Slot* const slot = s->slots[target].get();
       float* const colour[4] = {&slot->r, &slot->g, &slot->b, &slot->a};
       for (int i = 0; i < 4; ++i) *colour[i] = alpha < 1 ? *colour[i] + (v[i] - *colour[i]) * alpha : v[i];
@@ -177,7 +179,7 @@ void Timeline::Apply(Skeleton* s, float lastTime, float time, std::vector<Event*
       if (time < Time(0)) return;
       IkConstraint* const ik = s->ikConstraints[target].get();
       const int32_t last = time >= Time(count - 1) ? count - 1 : Search(*this, time) - 1;
-      Values(*this, time, v);
+      Values<3>(*this, time, v);
       ik->mix += (v[0] - ik->mix) * alpha;
       ik->bendDirection = static_cast<int32_t>(frames[static_cast<size_t>(last) * 3 + 2]);
       return;

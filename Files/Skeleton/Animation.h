@@ -7,12 +7,13 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "Files/Skeleton/Extension.h"
 
 struct Attachment;
 struct EventData;
 struct Skeleton;
 
-struct Event {
+struct Event : ExtensionAllocated {
   const EventData* data = nullptr;
   int32_t intValue = 0;
   float floatValue = 0;
@@ -44,7 +45,7 @@ int32_t Timeline_Stride(int32_t type);
 enum CurveType : int32_t { CURVE_LINEAR = 0, CURVE_STEPPED = 1, CURVE_BEZIER = 2 };
 constexpr int32_t kCurveBlock = 19;  // the type, then nine sampled (x, y) points
 
-struct Timeline {
+struct Timeline : ExtensionAllocated {
   int32_t type = TIMELINE_ROTATE;
   int32_t target = 0;                            // bone, slot or constraint index; the slot count for draw order
   std::vector<float> frames;                     // per frame: time, then the keyed values (Timeline_Stride floats)
@@ -70,7 +71,7 @@ struct Timeline {
   void Apply(Skeleton* skeleton, float lastTime, float time, std::vector<Event*>* events, float alpha) const;
 };
 
-struct Animation {
+struct Animation : ExtensionAllocated {
   std::string name;
   float duration = 0;
   std::vector<std::unique_ptr<Timeline>> timelines;

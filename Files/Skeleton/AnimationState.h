@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Skeleton/Animation.h"
+#include "Files/Skeleton/Extension.h"
 
 struct SkeletonData;
 struct AnimationState;
@@ -18,7 +19,7 @@ struct AnimationMix {
   float duration;
 };
 
-struct AnimationStateData {
+struct AnimationStateData : ExtensionAllocated {
   const SkeletonData* skeletonData = nullptr;
   float defaultMix = 0;
   std::vector<AnimationMix> mixes;  // newest first
@@ -28,7 +29,7 @@ enum AnimationEventType : int32_t { ANIMATION_START, ANIMATION_END, ANIMATION_CO
 
 using AnimationListener = std::function<void(AnimationState*, int32_t track, int32_t type, Event*, int32_t loops)>;
 
-struct TrackEntry {
+struct TrackEntry : ExtensionAllocated {
   AnimationState* state = nullptr;
   TrackEntry* next = nullptr;
   TrackEntry* previous = nullptr;
@@ -39,7 +40,7 @@ struct TrackEntry {
   float mixTime = 0, mixDuration = 0, mix = 1;
 };
 
-struct AnimationState {
+struct AnimationState : ExtensionAllocated {
   AnimationStateData* data = nullptr;
   float timeScale = 1;
   AnimationListener listener;

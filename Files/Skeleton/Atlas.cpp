@@ -79,7 +79,8 @@ bool IsPrefixOf(std::string_view value, std::string_view word) {
 }
 
 // A coordinate over a page size; a page of no size gives 0, not an infinity.
-float Over(int32_t a, int32_t size) { return size != 0 ? static_cast<float>(a) / static_cast<float>(size) : 0.0f; }
+// Wide: a region's far edge (its place plus its size) may lie beyond the int range.
+float Over(int64_t a, int32_t size) { return size != 0 ? static_cast<float>(a) / static_cast<float>(size) : 0.0f; }
 
 }  // namespace
 
@@ -154,8 +155,8 @@ Atlas* Atlas_ReadFromText(const char* text, int64_t length, const char* folder, 
     region->v = Over(region->y, page->height);
     const int32_t across = region->rotate ? region->height : region->width;
     const int32_t down = region->rotate ? region->width : region->height;
-    region->u2 = Over(region->x + across, page->width);
-    region->v2 = Over(region->y + down, page->height);
+    region->u2 = Over(int64_t{region->x} + across, page->width);
+    region->v2 = Over(int64_t{region->y} + down, page->height);
     int count = reader.Tuple(t);
     if (count == 0) return fail();
     if (count == 4) {

@@ -5,10 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include "Files/Skeleton/Extension.h"
 
 struct Atlas;
 
-struct AtlasPage {
+struct AtlasPage : ExtensionAllocated {
   Atlas* atlas = nullptr;
   std::string name;  // the page line: the image file's name
   int32_t format = -1;
@@ -19,7 +20,7 @@ struct AtlasPage {
   AtlasPage* next = nullptr;
 };
 
-struct AtlasRegion {
+struct AtlasRegion : ExtensionAllocated {
   std::string name;
   int32_t x = 0, y = 0, width = 0, height = 0;
   float u = 0, v = 0, u2 = 0, v2 = 0;
@@ -33,7 +34,7 @@ struct AtlasRegion {
   AtlasRegion* next = nullptr;
 };
 
-struct Atlas {
+struct Atlas : ExtensionAllocated {
   AtlasPage* pages = nullptr;
   AtlasRegion* regions = nullptr;
   void* rendererObject = nullptr;

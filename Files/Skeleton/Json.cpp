@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -41,7 +42,7 @@ int32_t Hex4(const char* p) {
   return value;
 }
 
-void PutUtf8(std::string* out, uint32_t code) {
+void PutUtf8(ExtensionString* out, uint32_t code) {
   if (code < 0x80) {
     out->push_back(static_cast<char>(code));
   } else if (code < 0x800) {
@@ -60,7 +61,7 @@ void PutUtf8(std::string* out, uint32_t code) {
 }
 
 // Reads a quoted string starting at p (the quote); gives the position after it.
-const char* ParseString(std::string* out, const char* p) {
+const char* ParseString(ExtensionString* out, const char* p) {
   ++p;
   while (*p != '\0' && *p != '"') {
     if (*p != '\\') {
@@ -157,7 +158,8 @@ const char* ParseList(Json* node, const char* p, int32_t depth, bool object) {
   if (*p == close) return p + 1;
   Json** link = &node->child;
   for (;;) {
-    Json* const child = new Json;
+    Json* const child = new (std::nothrow) Json;
+    if (child == nullptr) return nullptr;
     *link = child;
     link = &child->next;
     ++node->size;
@@ -212,8 +214,15 @@ const char* ParseValue(Json* node, const char* p, int32_t depth) {
 Json* Json_Parse(const char* text) {
   g_errorPosition = nullptr;
   if (text == nullptr) return nullptr;
-  Json* const root = new Json;
-  if (ParseValue(root, Skip(text), 0) == nullptr) {
+  Json* const root = new (std::nothrow) Json;
+  if (root == nullptr) return nullptr;
+  const char* end = nullptr;
+  try {
+    end = ParseValue(root, Skip(text), 0);
+  } catch (const std::bad_alloc&) {  // a string's block, from the hooks
+    end = nullptr;
+  }
+  if (end == nullptr) {
     Json_Free(root);
     return nullptr;
   }

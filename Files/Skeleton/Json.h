@@ -3,19 +3,20 @@
 // look-ups by key that ignore letter case. Separate from the engine's JSON built-ins. Main
 // thread only (the failure position is one runtime-wide value).
 #include <cstdint>
-#include <string>
+
+#include "Files/Skeleton/Extension.h"
 
 enum JsonType : int32_t { JSON_FALSE, JSON_TRUE, JSON_NULL, JSON_NUMBER, JSON_STRING, JSON_ARRAY, JSON_OBJECT };
 
-struct Json {
+struct Json : ExtensionAllocated {
   Json* next = nullptr;   // next sibling in the parent's array or object
   Json* child = nullptr;  // first child of an array or object
   int32_t type = JSON_NULL;
-  int32_t size = 0;         // children of an array or object
-  std::string valueString;  // text of a string value
-  int32_t valueInt = 0;     // a number truncated toward zero (clamped to the int range), 1 for true
+  int32_t size = 0;             // children of an array or object
+  ExtensionString valueString;  // text of a string value
+  int32_t valueInt = 0;         // a number truncated toward zero (clamped to the int range), 1 for true
   float valueFloat = 0.0f;
-  std::string name;  // the member's key inside an object
+  ExtensionString name;  // the member's key inside an object
   bool hasName = false;
 };
 
@@ -23,7 +24,8 @@ struct Json {
 constexpr int32_t kJsonMaxDepth = 128;
 
 // Parses the NUL-ended text; null on failure (then Json_ErrorPosition points at the failing
-// character). Text after the first whole value is ignored. The caller frees the tree.
+// character, or is null when an allocation failed). Text after the first whole value is ignored.
+// The caller frees the tree.
 Json* Json_Parse(const char* text);
 const char* Json_ErrorPosition();
 // Frees the node, its following siblings and all their children (null allowed).

@@ -7,11 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "Files/Skeleton/Extension.h"
 #include "Files/Skeleton/SkeletonData.h"
 
 struct Skeleton;
 
-struct Bone {
+struct Bone : ExtensionAllocated {
   const BoneData* data = nullptr;
   Skeleton* skeleton = nullptr;
   Bone* parent = nullptr;
@@ -22,7 +23,7 @@ struct Bone {
   int32_t worldFlipX = 0, worldFlipY = 0;
 };
 
-struct Slot {
+struct Slot : ExtensionAllocated {
   const SlotData* data = nullptr;
   Bone* bone = nullptr;
   float r = 1, g = 1, b = 1, a = 1;
@@ -31,7 +32,7 @@ struct Slot {
   float attachmentTime = 0;
 };
 
-struct IkConstraint {
+struct IkConstraint : ExtensionAllocated {
   const IkConstraintData* data = nullptr;
   std::vector<Bone*> bones;
   Bone* target = nullptr;
@@ -39,7 +40,7 @@ struct IkConstraint {
   float mix = 1;
 };
 
-struct Skeleton {
+struct Skeleton : ExtensionAllocated {
   const SkeletonData* data = nullptr;
   std::vector<std::unique_ptr<Bone>> bones;
   Bone* root = nullptr;

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "Files/Skeleton/Extension.h"
 #include "Files/Skeleton/Skeleton.h"
 
-struct SkeletonBounds {
+struct SkeletonBounds : ExtensionAllocated {
   std::vector<const BoundingBoxAttachment*> boundingBoxes;  // one per polygon in use
   std::vector<std::vector<float>> polygons;                 // world x, y pairs, reused between updates
   int32_t count = 0;

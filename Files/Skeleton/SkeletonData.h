@@ -7,11 +7,12 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "Files/Skeleton/Extension.h"
 
 struct AtlasRegion;
 struct Animation;
 
-struct BoneData {
+struct BoneData : ExtensionAllocated {
   std::string name;
   BoneData* parent = nullptr;
   float length = 0, x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1;
@@ -19,7 +20,7 @@ struct BoneData {
   int32_t inheritScale = 1, inheritRotation = 1;
 };
 
-struct SlotData {
+struct SlotData : ExtensionAllocated {
   std::string name;
   BoneData* boneData = nullptr;
   std::string attachmentName;  // shown in the set-up pose when hasAttachment
@@ -28,7 +29,7 @@ struct SlotData {
   int32_t additiveBlending = 0;
 };
 
-struct IkConstraintData {
+struct IkConstraintData : ExtensionAllocated {
   std::string name;
   std::vector<BoneData*> bones;  // parent first
   BoneData* target = nullptr;
@@ -36,7 +37,7 @@ struct IkConstraintData {
   float mix = 1;
 };
 
-struct EventData {
+struct EventData : ExtensionAllocated {
   std::string name;
   int32_t intValue = 0;
   float floatValue = 0;
@@ -54,7 +55,7 @@ enum AttachmentType : int32_t {
 inline constexpr const char* kAttachmentTypeNames[] = {"region", "boundingbox", "mesh", "skinnedmesh"};
 static_assert(sizeof(kAttachmentTypeNames) / sizeof(kAttachmentTypeNames[0]) == ATTACHMENT_TYPE_COUNT);
 
-struct Attachment {
+struct Attachment : ExtensionAllocated {
   std::string name;
   int32_t type = ATTACHMENT_REGION;
   virtual ~Attachment() = default;
@@ -105,14 +106,14 @@ struct SkinEntry {
   std::unique_ptr<Attachment> attachment;
 };
 
-struct Skin {
+struct Skin : ExtensionAllocated {
   std::string name;
   std::vector<SkinEntry> entries;  // oldest first; look-ups take the newest match
   void AddAttachment(int32_t slotIndex, const std::string& name, std::unique_ptr<Attachment> attachment);
   Attachment* GetAttachment(int32_t slotIndex, const char* name) const;
 };
 
-struct SkeletonData {
+struct SkeletonData : ExtensionAllocated {
   std::string version, hash;
   float width = 0, height = 0;
   std::vector<std::unique_ptr<BoneData>> bones;

@@ -1,6 +1,8 @@
 #include "Files/Skeleton/SkeletonJson.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "Files/Skeleton/Animation.h"
 #include "Files/Skeleton/Atlas.h"
@@ -13,7 +15,7 @@ struct ReadError {
   std::string text;
 };
 
-[[noreturn]] void Fail(const char* message, const std::string& item) { throw ReadError{message + item}; }
+[[noreturn]] void Fail(const char* message, std::string_view item) { throw ReadError{message + std::string(item)}; }
 
 std::string Str(const char* s) { return s != nullptr ? s : ""; }
 
@@ -98,7 +100,7 @@ void Add(Animation* animation, std::unique_ptr<Timeline> timeline) {
 
 std::unique_ptr<Animation> ReadAnimation(const SkeletonJson* reader, const Json* root, const SkeletonData* data) {
   auto animation = std::make_unique<Animation>();
-  animation->name = root->name;
+  animation->name = root->name.c_str();
   animation->timelines.reserve(static_cast<size_t>(Capacity(root)));
   const float scale = reader->scale;
   const int32_t slotCount = static_cast<int32_t>(data->slots.size());
@@ -123,7 +125,7 @@ std::unique_ptr<Animation> ReadAnimation(const SkeletonJson* reader, const Json*
           t->frames[i] = Json_GetFloat(f, "time", 0);
           const Json* const name = Json_GetItem(f, "name");
           t->hasName.push_back(name != nullptr && name->type == JSON_STRING);
-          t->names.push_back(t->hasName.back() ? name->valueString : "");
+          t->names.push_back(t->hasName.back() ? name->valueString.c_str() : "");
         }
       }
       Add(animation.get(), std::move(t));
@@ -135,7 +137,7 @@ std::unique_ptr<Animation> ReadAnimation(const SkeletonJson* reader, const Json*
     const int32_t boneIndex = SkeletonData_FindBoneIndex(data, boneMap->name.c_str());
     if (boneIndex < 0) Fail("Bone not found: ", boneMap->name);
     for (const Json* timelineMap = boneMap->child; timelineMap; timelineMap = timelineMap->next) {
-      const std::string& key = timelineMap->name;
+      const std::string_view key = timelineMap->name;
       int32_t type;
       if (key == "rotate") {
         type = TIMELINE_ROTATE;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Files/Skeleton/Extension.h"
 #include "Files/Skeleton/SkeletonData.h"
 
 struct Atlas;
@@ -29,7 +30,7 @@ class AtlasAttachmentLoader : public AttachmentLoader {
   const Atlas* atlas_;
 };
 
-struct SkeletonJson {
+struct SkeletonJson : ExtensionAllocated {
   float scale = 1;  // multiplies every length, position and size read
   std::unique_ptr<AttachmentLoader> loader;
   std::string error;  // the last read's fault, at most kSkeletonErrorLength bytes

@@ -1,10 +1,14 @@
 // The skeletal runtime's JSON reader and texture atlas reader.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Files/Skeleton/Atlas.h"
+#include "Files/Skeleton/Extension.h"
 #include "Files/Skeleton/Json.h"
 
 namespace {
@@ -43,7 +47,7 @@ TEST(SkeletonJsonReader, StringEscapesBecomeUtf8) {
   for (const Case& c : cases) {
     Json* const root = Json_Parse(c.text);
     ASSERT_NE(root, nullptr) << c.text;
-    EXPECT_EQ(root->valueString, c.bytes) << c.text;
+    EXPECT_EQ(std::string_view(root->valueString), c.bytes) << c.text;
     Json_Free(root);
   }
 }
@@ -83,6 +87,73 @@ TEST(SkeletonJsonReader, LookUpsIgnoreCaseAndTakeTheFirst) {
   EXPECT_EQ(empty->type, JSON_OBJECT);
   EXPECT_EQ(empty->size, 0);
   Json_Free(empty);
+}
+
+// Allocation hooks that count the runtime's blocks and can refuse the nth.
+struct CountingHooks {
+  static inline int allocations = 0, releases = 0, refuseAt = -1, debugCalls = 0;
+  static inline bool sawFile = true;
+  static void* Allocate(size_t size) {
+    if (allocations++ == refuseAt) return nullptr;
+    return std::malloc(size);
+  }
+  static void Release(void* block) {
+    ++releases;
+    std::free(block);
+  }
+  static void* Debug(size_t size, const char* file, int line) {
+    ++debugCalls;
+    sawFile = sawFile && file != nullptr && std::strstr(file, "Skeleton") != nullptr && line > 0;
+    return Allocate(size);
+  }
+  CountingHooks() {
+    allocations = releases = debugCalls = 0;
+    refuseAt = -1;
+    sawFile = true;
+    Extension_SetMalloc(Allocate);
+    Extension_SetFree(Release);
+  }
+  ~CountingHooks() {
+    Extension_SetDebugMalloc(nullptr);
+    Extension_SetMalloc(nullptr);
+    Extension_SetFree(nullptr);
+  }
+};
+
+TEST(SkeletonAllocationHooks, EveryNodeAndStringComesFromTheHooksAndARefusalFailsTheParse) {
+  constexpr const char* kText =
+      R"({"a long key that leaves the short-string buffer": ["x", 1, {"b": "\u00e9"}], "c": null})";
+  int needed = 0;
+  {
+    CountingHooks hooks;
+    Json* const root = Json_Parse(kText);
+    ASSERT_NE(root, nullptr);
+    needed = CountingHooks::allocations;
+    EXPECT_GE(needed, 7);  // six nodes and the long key at least
+    Json_Free(root);
+    EXPECT_EQ(CountingHooks::releases, needed);
+    // The debug hook, when installed, takes the requests with their source place.
+    Extension_SetDebugMalloc(CountingHooks::Debug);
+    Json_Free(Json_Parse(kText));
+    EXPECT_EQ(CountingHooks::debugCalls, needed);
+    EXPECT_TRUE(CountingHooks::sawFile);
+  }
+  // Refusing any one block fails the whole parse and releases what was built.
+  for (int n = 0; n < needed; ++n) {
+    CountingHooks hooks;
+    CountingHooks::refuseAt = n;
+    EXPECT_EQ(Json_Parse(kText), nullptr) << n;
+    EXPECT_EQ(CountingHooks::releases, CountingHooks::allocations - 1) << n;
+  }
+}
+
+TEST(SkeletonAllocationHooks, ClearedBlocksAreZeroAndAnOverflowingCountFails) {
+  auto* const block = static_cast<unsigned char*>(Extension_Calloc(3, 5, __FILE__, __LINE__));
+  ASSERT_NE(block, nullptr);
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(block[i], 0);
+  Extension_Free(block);
+  Extension_Free(nullptr);
+  EXPECT_EQ(Extension_Calloc(SIZE_MAX / 2, 3, __FILE__, __LINE__), nullptr);
 }
 
 TEST(SkeletonJsonReader, NestingIsBounded) {
@@ -175,6 +246,18 @@ TEST_F(SkeletonAtlasReader, PagesAndRegionsReadWithTheirUVs) {
   EXPECT_EQ(Atlas_FindRegion(atlas, "Arm"), nullptr);
   Atlas_Free(atlas);
   EXPECT_EQ(host.disposed, (std::vector<int32_t>{1, 2}));
+}
+
+TEST_F(SkeletonAtlasReader, ARegionReachingPastTheIntRangeGivesFiniteUVs) {
+  // The far edge, place plus size, is past the int range (found by the skeleton fuzzer).
+  Atlas* const atlas = Read(
+      "p.png\nsize: 100,100\nformat: Alpha\nfilter: Linear,Linear\nrepeat: none\n"
+      "r\n  rotate: false\n  xy: 2147483647, -2147483648\n  size: 10, -10\n  orig: 1, 1\n  offset: 0, 0\n  index: "
+      "-1\n");
+  ASSERT_NE(atlas, nullptr);
+  EXPECT_FLOAT_EQ(atlas->regions->u2, 2147483657.0f / 100);
+  EXPECT_FLOAT_EQ(atlas->regions->v2, -2147483658.0f / 100);
+  Atlas_Free(atlas);
 }
 
 TEST_F(SkeletonAtlasReader, WrapsAndAPageWithoutSize) {

@@ -4,6 +4,7 @@
 // library's handles, uploads and downloads queued while their board is being found, and their
 // results as Steam events.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -405,26 +406,46 @@ bool FindCachedBoard(const char* name, SteamLeaderboard_t* handle) {
 }
 
 // The json text of a downloaded range. Names keep the quote and backslash escapes and write
-// control characters as \u00XX, so json_decode reads every name back.
+// control characters as \u00XX, so json_decode reads every name back. Runs of characters that
+// need no escape go in whole.
 void AppendEscapedName(std::string& text, const char* name) {
-  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c) {
-    if (*c == '"' || *c == '\\') {
+  const char* plain = name;
+  for (const char* c = name;; ++c) {
+    const unsigned char at = static_cast<unsigned char>(*c);
+    if (at >= 0x20 && at != '"' && at != '\\') continue;
+    text.append(plain, size_t(c - plain));
+    if (at == 0) return;
+    if (at == '"' || at == '\\') {
       text += '\\';
-      text += char(*c);
-    } else if (*c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", *c);
-      text += escaped;
+      text += char(at);
     } else {
-      text += char(*c);
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", at);
+      text += escaped;
     }
+    plain = c + 1;
   }
 }
 
+// A number as %d writes it.
+void AppendNumber(std::string& text, int32_t value) {
+  char digits[16];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  text.append(digits, end.ptr);
+}
+
+// The text of an entry beside its name and data: the fixed words, the two numbers and room for a
+// name of usual length.
+constexpr size_t kEntryTextBytes = 96;
+
 std::string DownloadText(const LeaderboardDownloadBuffer& buffer) {
-  std::string text = "{\n\"entries\": [\n";
-  char number[96];
-  std::string data;
+  // Made once at its full length: a hundred entries of 64 words are 40 KB.
+  size_t length = 32;
+  for (int32_t i = 0; i < buffer.count; ++i)
+    length += kEntryTextBytes + size_t(Base64_EncodedSize(4 * buffer.details[i].count));
+  std::string text;
+  text.reserve(length);
+  text += "{\n\"entries\": [\n";
   for (int32_t i = 0; i < buffer.count; ++i) {
     const LeaderboardEntry_t& entry = buffer.entries[i];
     const LeaderboardDetails& details = buffer.details[i];
@@ -432,18 +453,22 @@ std::string DownloadText(const LeaderboardDownloadBuffer& buffer) {
         Steam_Context().friends ? Steam_Context().friends->GetFriendPersonaName(entry.m_steamIDUser) : "";
     text += "{ \"name\":\"";
     AppendEscapedName(text, user ? user : "");
-    std::snprintf(number, sizeof number, "\" , \"score\":%d , \"rank\":%d", entry.m_nScore, entry.m_nGlobalRank);
-    text += number;
+    text += "\" , \"score\":";
+    AppendNumber(text, entry.m_nScore);
+    text += " , \"rank\":";
+    AppendNumber(text, entry.m_nGlobalRank);
     if (details.count > 0) {
       uint8_t bytes[kUploadMaxBytes];
       for (int32_t w = 0; w < details.count; ++w) {
         const uint32_t word = uint32_t(details.words[w]);
         for (int b = 0; b < 4; ++b) bytes[4 * w + b] = uint8_t(word >> (8 * b));
       }
-      data.resize(size_t(Base64_EncodedSize(4 * details.count)));
-      Base64_Encode(bytes, 4 * details.count, data.data());
+      // Encoded straight into the text; the encoder's terminator is taken off again.
       text += ", \"data\":\"";
-      text += data.c_str();
+      const size_t at = text.size();
+      text.resize(at + size_t(Base64_EncodedSize(4 * details.count)));
+      Base64_Encode(bytes, 4 * details.count, text.data() + at);
+      text.pop_back();
       text += "\" }";
     } else {
       text += " }";

@@ -11,6 +11,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -25,12 +27,29 @@ std::map<SteamAPICall_t, SteamCallbackBase*> g_callResults;
 
 void Say(const char* call) { g_control.calls.emplace_back(call); }
 
+// One argument as a stream writes it with its default flags; texts and integers without a stream,
+// which the benchmarks would otherwise time as much as the work (a stream set up per call).
+template <class T>
+void AppendArgument(std::string& text, const T& arg) {
+  text += ' ';
+  if constexpr (std::is_same_v<T, bool>) {
+    text += arg ? '1' : '0';
+  } else if constexpr (std::is_integral_v<T> && sizeof(T) > 1) {
+    text += std::to_string(arg);
+  } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+    text += std::string_view(arg);
+  } else {
+    std::ostringstream out;
+    out << arg;
+    text += out.str();
+  }
+}
+
 template <class... Args>
 void Log(const char* name, const Args&... args) {
-  std::ostringstream text;
-  text << name;
-  ((text << ' ' << args), ...);
-  g_control.calls.push_back(text.str());
+  std::string text = name;
+  (AppendArgument(text, args), ...);
+  g_control.calls.push_back(std::move(text));
 }
 
 const char* Text(const char* text) { return text ? text : "(null)"; }

@@ -31,6 +31,7 @@
 #include "Files/Support/MessageBox.h"
 #include "Files/VM/VM.h"
 #include "Files/Variable/BuiltinVariable.h"
+#include "Files/javascript/Exceptions.h"
 #include "Files/javascript/ObjectModel.h"
 #include "Platform/MemoryManager.h"
 
@@ -75,7 +76,7 @@ struct ExecState {
   int32_t currentPc = 0;
   VMHandler* handlers = nullptr;
   int32_t* indexMap = nullptr;
-  bool unwinding = false;  // set by the object model's exceptions (not built yet)
+  bool unwinding = false;  // an exception handled in an outer execution ends this one's run
   // Set by ret at depth 0, which leaves a whole value on top: only then is there a result to
   // copy (the stack may hold smaller entries after running off the end or after an error).
   bool returned = false;
@@ -115,6 +116,29 @@ void RecycleLocals(QXObjectBase* locals) {
     return;
   }
   QXObjectBase::Recycle(locals);
+}
+
+// ---- Try hooks of the object model's exceptions ----
+// A call frame keeps its hooks in a list, newest first; the unwinding walk reads the newest
+// hook of the first frame that has one. Targets are byte offsets of the frame's unit, -1 none.
+
+struct TryHook {
+  TryHook* next;
+  int32_t catchTarget;
+  int32_t finallyTarget;
+};
+
+// The execution whose hook took the thrown value, and its stack position (as a distance from the
+// block's end) where the value is pushed.
+ExecState* g_handlerContext = nullptr;
+intptr_t g_handlerTop = 0;
+
+void FreeHooks(void* head) {
+  for (TryHook* hook = static_cast<TryHook*>(head); hook;) {
+    TryHook* const next = hook->next;
+    delete hook;
+    hook = next;
+  }
 }
 
 // ---- Entries ----
@@ -1404,6 +1428,8 @@ void SwitchTo(ExecState* s, VMBuffer* buffer, const char* name, int32_t pc) {
 
 uint8_t* VM_ReturnFromCall(ExecState* s) {
   auto* frame = reinterpret_cast<VMCallFrame*>(s->frame);
+  FreeHooks(frame->handlers);
+  frame->handlers = nullptr;
   --s->callDepth;
   uint8_t* const argsAt = s->frame + sizeof(VMCallFrame);
   if (!frame->buffer) return argsAt;
@@ -1821,6 +1847,26 @@ uint32_t BeforeInstruction(ExecState* s, int32_t at, uint32_t word) {
   return word;
 }
 
+// After an instruction that left an exception unwinding: the execution whose hook took it resets
+// its stack to the recorded position, pushes a counted copy of the thrown value and goes on at
+// the target the walk set; any other execution ends its run (its caller, a native routine, sees
+// the flag and passes it outward).
+bool ResumeAtHandler(ExecState* s, uint8_t*& sp) {
+  if (s != g_handlerContext) {
+    s->unwinding = true;
+    return false;
+  }
+  sp = AtFromEnd(s, g_handlerTop);
+  ScriptValue thrown;
+  thrown.i64 = 0;
+  thrown.flags = 0;
+  thrown.kind = VALUE_UNDEFINED;
+  ScriptValue_Install(&thrown, ScriptValue_TakeReference(JS_ThrownValue));
+  sp = PushValue(sp, thrown);
+  JS_Unwinding = false;
+  return true;
+}
+
 // The debugging loop: every word dispatched through its opcode's handler as it is met (a
 // breakpoint's word among them), with the debugger's checks before each.
 void RunDebugLoop(ExecState* s, uint8_t*& sp) {
@@ -1836,7 +1882,7 @@ void RunDebugLoop(ExecState* s, uint8_t*& sp) {
       s->pc = at + VM_InstructionLength(word);
       sp = handler(word, sp, operand ? operand : reinterpret_cast<const uint8_t*>(&s->words[at / 4 + 1]), s);
       g_current = s;
-      if (s->unwinding) break;
+      if (JS_Unwinding && !ResumeAtHandler(s, sp)) return;
     }
     if (s->callDepth <= 0) return;
     sp = PushRealZero(VM_ReturnFromCall(s));
@@ -1854,7 +1900,7 @@ void RunLoop(ExecState* s, uint8_t*& sp) {
       s->pc = at + VM_InstructionLength(word);
       sp = handler(word, sp, reinterpret_cast<const uint8_t*>(&s->words[at / 4 + 1]), s);
       g_current = s;
-      if (s->unwinding) break;
+      if (JS_Unwinding && !ResumeAtHandler(s, sp)) return;
     }
     if (s->callDepth <= 0) return;
     sp = PushRealZero(VM_ReturnFromCall(s));
@@ -1921,6 +1967,10 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
     RunLoop(s, sp);
   }
   --g_nesting;
+  // Frames an exception left behind (a hook without targets passes the walk on) are returned.
+  while (s->callDepth > 0) sp = VM_ReturnFromCall(s);
+  FreeHooks(reinterpret_cast<VMCallFrame*>(s->frame)->handlers);
+  if (g_handlerContext == s) g_handlerContext = nullptr;
   uint8_t* const baseAt = s->frame;
   if (result && state.returned && sp + 16 <= baseAt) {
     ScriptValue_Free(result);
@@ -1985,6 +2035,51 @@ int VM_KeepCount(QXObjectBase* locals) {
 }
 
 QXObjectBase* VM_CurrentLocals() { return g_current ? g_current->locals : nullptr; }
+
+namespace {
+
+// A target the unit does not hold at an instruction start is no target: the hook's operands
+// are script values, never trusted as code positions.
+int32_t CheckedTarget(const ExecState* s, int32_t target) {
+  if (target < 0 || target > s->size || (target & 3) != 0) return -1;
+  return target == 0 || target == s->size || s->indexMap[target / 4] > 0 ? target : -1;
+}
+
+}  // namespace
+
+void VM_PushTryHook(int32_t catchTarget, int32_t finallyTarget) {
+  ExecState* const s = g_current;
+  if (!s || !s->frame) return;
+  auto* frame = reinterpret_cast<VMCallFrame*>(s->frame);
+  frame->handlers = new TryHook{static_cast<TryHook*>(frame->handlers), CheckedTarget(s, catchTarget),
+                                CheckedTarget(s, finallyTarget)};
+}
+
+void VM_PopTryHook() {
+  ExecState* const s = g_current;
+  if (!s || !s->frame) return;
+  auto* frame = reinterpret_cast<VMCallFrame*>(s->frame);
+  TryHook* const hook = static_cast<TryHook*>(frame->handlers);
+  if (!hook) return;
+  frame->handlers = hook->next;
+  delete hook;
+}
+
+bool VM_UnwindToHandler() {
+  for (ExecState* s = g_current; s; s = s->older) {
+    uint8_t* top = s->frame;
+    while (s->callDepth >= 1 && !reinterpret_cast<VMCallFrame*>(s->frame)->handlers) top = VM_ReturnFromCall(s);
+    const TryHook* const hook = static_cast<const TryHook*>(reinterpret_cast<VMCallFrame*>(s->frame)->handlers);
+    if (!hook || (hook->catchTarget < 0 && hook->finallyTarget < 0)) continue;
+    JumpTo(s, hook->catchTarget >= 0 ? hook->catchTarget : hook->finallyTarget);
+    g_handlerContext = s;
+    g_handlerTop = FromEnd(s, top);
+    return true;
+  }
+  return false;
+}
+
+void VM_ClearHandlerContext() { g_handlerContext = nullptr; }
 
 bool VM_DebugCurrentState(VMDebugState* state) {
   const ExecState* const s = g_current;

@@ -1,0 +1,195 @@
+// Calls of function objects and exceptions across the interpreter, in hand-assembled bytecode:
+// a script function throwing inside Function.prototype "call", try hooks with their targets, and
+// the Arguments object of a short call.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/RuntimeError.h"
+#include "Files/Code/ScriptObject.h"
+#include "Files/Code/ScriptValue.h"
+#include "Files/VM/VM.h"
+#include "Files/javascript/Exceptions.h"
+#include "Files/javascript/Functions.h"
+#include "Files/javascript/ObjectModel.h"
+#include "Files/javascript/ObjectModelBuiltins.h"
+#include "Files/javascript/Properties.h"
+#include "tools/DataWriter/CodeChunks.h"
+
+namespace {
+
+std::vector<std::string> g_errors;
+void CollectError(const char* text) { g_errors.emplace_back(text); }
+
+// The function object the test built-in calls through Function.prototype "call", and what that
+// call answered.
+QXObjectBase* g_callee = nullptr;
+int g_callAnswer = -1;
+
+// Calls g_callee through "call" with the global object as this and the built-in's arguments.
+void CallThrough(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  std::vector<ScriptValue> callArgs(1 + argc);
+  callArgs[0].kind = VALUE_UNDEFINED;
+  for (int i = 0; i < argc; ++i) callArgs[1 + i] = args[i];
+  JS_FunctionCall(result, reinterpret_cast<CInstance*>(g_callee), nullptr, 1 + argc, callArgs.data());
+  g_callAnswer = JS_Unwinding ? 2 : 0;
+  for (ScriptValue& value : callArgs) ScriptValue_Free(&value);
+}
+
+int BuiltinId(const char* name) {
+  int id = -1;
+  if (!Code_Function_Find(name, &id)) {
+    if (std::string(name) == "js_test_call_through") {
+      id = Code_Function_Add(name, CallThrough, -1) - 1;
+    } else {
+      JS_RegisterBuiltins();
+      Code_Function_Find(name, &id);
+    }
+  }
+  return id;
+}
+
+// "call.i <name> n" with the built-in's id.
+std::string Call(const char* name, int argc) {
+  return "call.i #" + std::to_string(BuiltinId(name)) + " " + std::to_string(argc) + "\n";
+}
+
+std::string PushInt(int value) { return "push.i " + std::to_string(value) + "\nconv.i.v\n"; }
+
+class Calls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VM_InstallCodeHooks();
+    g_ObjectModelMode = true;
+    g_errors.clear();
+    previous_ = VM_SetRuntimeErrorHandler(CollectError);
+    JS_InitErrors();
+    g_callAnswer = -1;
+  }
+  void TearDown() override {
+    VM_SetRuntimeErrorHandler(previous_);
+    ScriptValue_FreeToUndefined(&JS_ThrownValue);
+    JS_ExceptionPending = false;
+    JS_Unwinding = false;
+    for (QXObjectBase*& prototype : g_JSErrorPrototypes) prototype = nullptr;
+    for (QXObjectBase*& constructor : g_JSErrorConstructors) constructor = nullptr;
+    g_callee = nullptr;
+    units_.clear();
+    codes_.clear();
+    VM_CollectGarbage(nullptr);
+    QXObjectBase::DeleteFreeList();
+    g_ObjectModelMode = false;
+  }
+
+  CCode* Unit(const std::string& source, int argCount = 0) {
+    // The buffer reads the words in place until its first run copies them.
+    codes_.push_back(std::make_unique<DataWriter::AssembledCode>(DataWriter::Assemble(source)));
+    const DataWriter::AssembledCode& code = *codes_.back();
+    units_.push_back(std::make_unique<CCode>(-1, 0));
+    CCode* const unit = units_.back().get();
+    unit->m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 4, argCount, 0);
+    unit->m_name = "gml_Test";
+    unit->m_localCount = 4;
+    unit->m_argCount = static_cast<uint16_t>(argCount);
+    return unit;
+  }
+
+  ScriptValue Run(CCode* unit) {
+    ScriptValue result{};
+    result.kind = VALUE_UNDEFINED;
+    VM_Exec(unit, nullptr, nullptr, &result, nullptr, 0, nullptr, 0, nullptr);
+    return result;
+  }
+
+  RuntimeErrorHandler previous_ = nullptr;
+  std::vector<std::unique_ptr<DataWriter::AssembledCode>> codes_;
+  std::vector<std::unique_ptr<CCode>> units_;
+};
+
+// The outer unit: a hook {catch, finally} around the call through "call", then 1 returned; at
+// the catch target the thrown value is on the stack and is returned after "@@finish_catch@@"; at
+// the finally target 2 is returned.
+std::string Outer(bool withCatch, bool withFinally) {
+  const std::string before = PushInt(0) + PushInt(0) + Call("@@try_hook@@", 2) + "popz.v\n" +
+                             Call("js_test_call_through", 0) + "popz.v\n" + Call("@@try_unhook@@", 0) + "popz.v\n" +
+                             PushInt(1) + "ret.v\n";
+  const int catchAt = static_cast<int>(DataWriter::Assemble(before).bytes.size());
+  const std::string catchBlock = Call("@@finish_catch@@", 0) + "popz.v\nret.v\n";
+  const int finallyAt = catchAt + static_cast<int>(DataWriter::Assemble(catchBlock).bytes.size());
+  const std::string finallyBlock = PushInt(2) + "ret.v\n";
+  // The hook's operands, finally pushed first: argument 0 is the top of the stack.
+  return PushInt(withFinally ? finallyAt : -1) + PushInt(withCatch ? catchAt : -1) + Call("@@try_hook@@", 2) +
+         "popz.v\n" + Call("js_test_call_through", 0) + "popz.v\n" + Call("@@try_unhook@@", 0) + "popz.v\n" +
+         PushInt(1) + "ret.v\n" + catchBlock + finallyBlock;
+}
+
+TEST_F(Calls, AThrowInsideAScriptFunctionReachesTheOuterHandler) {
+  g_callee =
+      JS_NewScriptFunction(Unit(PushInt(5) + Call("@@throw@@", 1) + "popz.v\n" + PushInt(9) + "ret.v\n"), nullptr);
+  const struct {
+    bool withCatch, withFinally;
+    double returned;
+  } cases[] = {{true, true, 5}, {true, false, 5}, {false, true, 2}};
+  for (const auto& c : cases) {
+    g_callAnswer = -1;
+    const ScriptValue result = Run(Unit(Outer(c.withCatch, c.withFinally)));
+    EXPECT_EQ(g_callAnswer, 2) << "JS_CallObject answers an exception unwinding";
+    EXPECT_EQ(ScriptValue_GetReal(&result), c.returned) << c.withCatch << c.withFinally;
+    EXPECT_FALSE(JS_Unwinding);
+    EXPECT_TRUE(g_errors.empty()) << g_errors[0];
+    JS_ExceptionPending = false;
+  }
+}
+
+TEST_F(Calls, AHookWithoutTargetsPassesTheWalkOn) {
+  g_callee = JS_NewScriptFunction(Unit(PushInt(-1) + PushInt(-1) + Call("@@try_hook@@", 2) + "popz.v\n" + PushInt(7) +
+                                       Call("@@throw@@", 1) + "popz.v\n" + PushInt(0) + "ret.v\n"),
+                                  nullptr);
+  const ScriptValue result = Run(Unit(Outer(true, false)));
+  EXPECT_EQ(g_callAnswer, 2);
+  EXPECT_EQ(ScriptValue_GetReal(&result), 7);
+  EXPECT_TRUE(g_errors.empty());
+}
+
+TEST_F(Calls, AnUncaughtThrowInsideACallIsReported) {
+  g_callee =
+      JS_NewScriptFunction(Unit(PushInt(3) + Call("@@throw@@", 1) + "popz.v\n" + PushInt(9) + "ret.v\n"), nullptr);
+  const ScriptValue result = Run(Unit(Call("js_test_call_through", 0) + "ret.v\n"));
+  ASSERT_EQ(g_errors.size(), 1u);
+  EXPECT_EQ(g_errors[0], "Unable to find a handler for exception 3");
+  EXPECT_EQ(g_callAnswer, 0) << "no handler: nothing unwinds";
+  (void)result;
+}
+
+TEST_F(Calls, AShortCallGetsLengthSlotsAndTheCountAsLength) {
+  // The function (declared with three arguments) returns its Arguments object, local 0.
+  g_callee = JS_NewScriptFunction(Unit("pushloc.v local.#100000\nret.v\n", 3), nullptr);
+  const ScriptValue result = Run(Unit(PushInt(4) + Call("js_test_call_through", 1) + "ret.v\n"));
+  ASSERT_EQ(result.Kind(), VALUE_OBJECT);
+  QXObjectBase* const arguments = result.obj;
+  ScriptValue length;
+  JS_Get(arguments, &length, "length");
+  EXPECT_EQ(ScriptValue_GetReal(&length), 1);
+  const ScriptValue* const store = arguments->GetSlot(1);
+  ASSERT_EQ(store->Kind(), VALUE_OBJECT);
+  EXPECT_EQ(store->obj->SlotCount(), 3);
+  EXPECT_EQ(ScriptValue_GetReal(store->obj->GetSlotDirect(0)), 4);
+  EXPECT_EQ(store->obj->GetSlotDirect(0)->flags, kAttrAll);
+  EXPECT_EQ(store->obj->GetSlotDirect(2)->Kind(), VALUE_UNDEFINED);
+  ScriptValue callee;
+  JS_Get(arguments, &callee, "callee");
+  EXPECT_EQ(callee.obj, g_callee);
+}
+
+TEST_F(Calls, HooksOutsideAnExecutionDoNothing) {
+  VM_PushTryHook(0, -1);
+  VM_PopTryHook();
+  VM_PopTryHook();
+  EXPECT_FALSE(VM_UnwindToHandler());
+}
+
+}  // namespace

@@ -31,6 +31,7 @@
 #include "Files/Support/MessageBox.h"
 #include "Files/VM/VM.h"
 #include "Files/Variable/BuiltinVariable.h"
+#include "Files/javascript/Conversions.h"
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/ObjectModel.h"
 #include "Platform/MemoryManager.h"
@@ -555,8 +556,11 @@ bool ObjectModelForm(uint32_t op, uint32_t word) {
   return op != VMOP_REM && form != 0;
 }
 
+uint8_t* DoAddObjectModel(uint32_t word, uint8_t* sp, ExecState* s);
+
 uint8_t* DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   const uint32_t op = (word >> 24) & 0x1F;
+  if (op == VMOP_ADD && ObjectModelForm(op, word)) return DoAddObjectModel(word, sp, s);
   if (ObjectModelForm(op, word)) {
     ObjectModelNotice();
     const uint32_t t1 = (word >> 16) & 0xF, t2 = (word >> 20) & 0xF;
@@ -1166,6 +1170,87 @@ bool PopValue(const uint8_t* at, uint32_t type, bool valueLast, ExecState* s, Sc
       ExecError(s, "Pop :: Execution Engine");
       return false;
   }
+}
+
+// The object model's add. Form 1: ToPrimitive of both operands, the texts joined when either is
+// a string, else the sum of ToNumber of both; form 2: always the sum of ToNumber. An unset
+// operand raises ReferenceError, a failed conversion TypeError; the operands are consumed and
+// undefined stands in for the result (an exception a handler takes resets the stack anyway).
+uint8_t* DoAddObjectModel(uint32_t word, uint8_t* sp, ExecState* s) {
+  const uint32_t t1 = (word >> 16) & 0xF, t2 = (word >> 20) & 0xF;
+  const int n1 = VM_StackEntrySize(t1), n2 = VM_StackEntrySize(t2);
+  const bool full = ((word >> 8) & 0xF) == 1;
+  ScriptValue right{}, left{};
+  right.kind = left.kind = VALUE_UNDEFINED;
+  if (!PopValue(sp, t1, true, s, &right) || !PopValue(sp + n1, t2, true, s, &left)) return sp;
+  // The left entry's flags, but never an ownership mark: the sum owns its own text.
+  const uint32_t flags = t2 == VM_VAR ? left.flags & ~(kValueFlagUncountedCopy | kValueFlagOwnsPointer) : 0;
+  ScriptValue a{}, b{}, sum{};
+  a.kind = b.kind = sum.kind = VALUE_UNDEFINED;
+  bool done = false;
+  if (left.Kind() == VALUE_UNSET) {
+    JS_ThrowReferenceError(full ? "could not find variable before '+' operator" : "could not find variable before '+'");
+  } else if (right.Kind() == VALUE_UNSET) {
+    JS_ThrowReferenceError(full ? "could not find variable after '+' operator" : "could not find variable after '+'");
+  } else {
+    int code = 0;
+    if (full) {
+      code = F_JS_ToPrimitive(&a, &left, -1);
+      if (code == 1) JS_ThrowTypeError("Could not convert left-hand-side of add operator to a primitive");
+      if (code == 0) {
+        code = F_JS_ToPrimitive(&b, &right, -1);
+        if (code == 1) JS_ThrowTypeError("Could not convert right-hand-side of add operator to a primitive");
+      }
+    } else {
+      ScriptValue_Install(&a, ScriptValue_TakeReference(left));
+      ScriptValue_Install(&b, ScriptValue_TakeReference(right));
+    }
+    if (code == 0 && full && (a.Kind() == VALUE_STRING || b.Kind() == VALUE_STRING)) {
+      ScriptValue ta{}, tb{};
+      ta.kind = tb.kind = VALUE_UNDEFINED;
+      if (JS_ToString(&ta, &a) == 0 && JS_ToString(&tb, &b) == 0 && ta.Kind() == VALUE_STRING &&
+          tb.Kind() == VALUE_STRING) {
+        const char* const x = ScriptValue_GetStringText(&ta);
+        const char* const y = ScriptValue_GetStringText(&tb);
+        ScriptValue_SetString(&sum, (std::string(x ? x : "") + (y ? y : "")).c_str());
+        done = true;
+      }
+      ScriptValue_Free(&ta);
+      ScriptValue_Free(&tb);
+    } else if (code == 0) {
+      ScriptValue x{}, y{};
+      x.kind = y.kind = VALUE_REAL;
+      x.real = y.real = std::nan("");
+      code = JS_ToNumber(&x, &a);
+      if (code == 1) {
+        JS_ThrowTypeError(full ? "Could not convert left-hand-side of add operator to a number"
+                               : "Could not convert left-hand-side of add operator to a number # 2");
+      }
+      if (code == 0) {
+        code = JS_ToNumber(&y, &b);
+        if (code == 1) {
+          JS_ThrowTypeError(full ? "Could not convert right-hand-side of add operator to a number"
+                                 : "Could not convert right-hand-side of add operator to a number # 2");
+        }
+      }
+      if (code == 0) {
+        sum.kind = VALUE_REAL;
+        sum.real = x.real + y.real;
+        done = true;
+      }
+    }
+  }
+  ScriptValue_Free(&a);
+  ScriptValue_Free(&b);
+  ScriptValue_Free(&left);
+  ScriptValue_Free(&right);
+  if (!done) {
+    ScriptValue_Free(&sum);
+    sum.i64 = 0;
+    sum.kind = VALUE_UNDEFINED;
+  }
+  sum.flags = flags;
+  return PushValue(sp + n1 + n2, sum);
 }
 
 uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s) {

@@ -3,6 +3,8 @@
 // the Arguments object of a short call.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,12 +14,14 @@
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Code/Variable.h"
 #include "Files/VM/VM.h"
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/Functions.h"
 #include "Files/javascript/ObjectModel.h"
 #include "Files/javascript/ObjectModelBuiltins.h"
 #include "Files/javascript/Properties.h"
+#include "Files/javascript/Startup.h"
 #include "tools/DataWriter/CodeChunks.h"
 
 namespace {
@@ -40,10 +44,19 @@ void CallThrough(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptVa
   for (ScriptValue& value : callArgs) ScriptValue_Free(&value);
 }
 
+// A value the bytecode cannot push itself: 0 null, 1 unset.
+void OddValue(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  result.i64 = 0;
+  result.flags = 0;
+  result.kind = argc > 0 && Arg_GetInt32(args, 0) == 1 ? VALUE_UNSET : VALUE_NULL;
+}
+
 int BuiltinId(const char* name) {
   int id = -1;
   if (!Code_Function_Find(name, &id)) {
-    if (std::string(name) == "js_test_call_through") {
+    if (std::string(name) == "js_test_odd_value") {
+      id = Code_Function_Add(name, OddValue, 1) - 1;
+    } else if (std::string(name) == "js_test_call_through") {
       id = Code_Function_Add(name, CallThrough, -1) - 1;
     } else {
       JS_RegisterBuiltins();
@@ -183,6 +196,114 @@ TEST_F(Calls, AShortCallGetsLengthSlotsAndTheCountAsLength) {
   ScriptValue callee;
   JS_Get(arguments, &callee, "callee");
   EXPECT_EQ(callee.obj, g_callee);
+}
+
+// add with 1 in bits 8-11: strings join, other primitives add as numbers; an unset operand
+// raises ReferenceError and undefined stands in for the sum.
+TEST_F(Calls, ObjectModelAdd) {
+  const std::string textOne = "push.i 1\nconv.i.s\n";
+  ScriptValue joined = Run(Unit(textOne + PushInt(2) + "add.v.s imm=0x100\nret.v\n"));
+  ASSERT_EQ(joined.Kind(), VALUE_STRING);
+  EXPECT_STREQ(ScriptValue_GetStringText(&joined), "12");
+  ScriptValue_Free(&joined);
+  ScriptValue withNull =
+      Run(Unit(PushInt(1) + PushInt(0) + Call("js_test_odd_value", 1) + "add.v.v imm=0x100\nret.v\n"));
+  EXPECT_EQ(withNull.Kind(), VALUE_REAL);
+  EXPECT_EQ(withNull.real, 1);
+  ScriptValue numbers = Run(Unit(textOne + PushInt(2) + "add.v.s imm=0x200\nret.v\n"));
+  EXPECT_EQ(numbers.real, 3) << "form 2 adds as numbers";
+  EXPECT_TRUE(g_errors.empty());
+
+  const ScriptValue unset =
+      Run(Unit(PushInt(1) + Call("js_test_odd_value", 1) + PushInt(2) + "add.v.v imm=0x100\nret.v\n"));
+  EXPECT_EQ(unset.Kind(), VALUE_UNDEFINED);
+  ASSERT_EQ(g_errors.size(), 1u);
+  EXPECT_EQ(g_errors[0],
+            "Unable to find a handler for exception ReferenceError: could not find variable before '+' operator");
+}
+
+// The start-up on a global object: global functions W C, "oz" and "global" E, every built-in a
+// Function of its registered "length" through "oz", the error kinds and the two prototypes.
+TEST_F(Calls, StartupFillsTheGlobalObject) {
+  BuiltinId("@@typeof@@");
+  ScriptValue made{};
+  ScriptValue_NewObject(&made);
+  QXObjectBase* const global = made.obj;
+  QXObjectBase* const previousGlobal = Variable_GlobalObject();
+  Variable_SetGlobalObject(global, 0);
+  JS_Startup();
+  const auto own = [](QXObjectBase* object, const char* name) {
+    ScriptValue value;
+    JS_GetOwnProperty(object, &value, name);
+    return value;
+  };
+  const auto lengthOf = [&own](QXObjectBase* object) {
+    const ScriptValue length = own(object, "length");
+    return ScriptValue_GetReal(&length);
+  };
+  for (const char* name : {"isNaN", "isFinite", "parseInt", "parseFloat", "decodeURI"}) {
+    const ScriptValue function = own(global, name);
+    ASSERT_EQ(function.Kind(), VALUE_OBJECT) << name;
+    EXPECT_EQ(function.flags, kAttrWritable | kAttrConfigurable) << name;
+    EXPECT_EQ(lengthOf(function.obj), 0) << name;
+  }
+  const ScriptValue oz = own(global, "oz");
+  ASSERT_EQ(oz.Kind(), VALUE_OBJECT);
+  EXPECT_EQ(oz.flags, kAttrEnumerable);
+  EXPECT_EQ(own(global, "global").obj, global);
+  EXPECT_EQ(own(global, "global").flags, kAttrEnumerable);
+  EXPECT_EQ(own(global, "NaN").flags, 0u);
+
+  std::map<std::string, std::pair<BuiltinFunctionBody, int>> registered;  // a later name wins
+  for (int i = 0; i < Code_Function_Count(); ++i) {
+    const char* name = nullptr;
+    BuiltinFunctionBody routine = nullptr;
+    int argc = 0;
+    Code_Function_GetInfo(i, &name, &routine, &argc);
+    if (name) registered[name] = {routine, argc};
+  }
+  ASSERT_FALSE(registered.empty());
+  for (const auto& [name, row] : registered) {
+    const ScriptValue function = own(oz.obj, name.c_str());
+    ASSERT_EQ(function.Kind(), VALUE_OBJECT) << name;
+    EXPECT_EQ(function.flags, kAttrEnumerable) << name;
+    EXPECT_EQ(JS_NativeRoutine(JS_InternalProperty(function.obj, "[[Call_Cpp]]")), row.first) << name;
+    EXPECT_EQ(lengthOf(function.obj), row.second) << name;
+  }
+
+  EXPECT_EQ(own(global, "TypeError").obj, g_JSErrorConstructors[JS_TYPE_ERROR]);
+  QXObjectBase* const object = own(global, "Object").obj;
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(lengthOf(object), 1);
+  EXPECT_EQ(object->GetSlot(0)->obj, g_JSObjectPrototype);
+  EXPECT_EQ(JS_PrototypeOf(g_JSObjectPrototype), nullptr);
+  EXPECT_EQ(JS_PrototypeOf(g_JSFunctionPrototype), g_JSObjectPrototype);
+  EXPECT_EQ(JS_PrototypeOf(global), g_JSObjectPrototype);
+  QXObjectBase* const function = own(global, "Function").obj;
+  ASSERT_NE(function, nullptr);
+  EXPECT_EQ(lengthOf(function), 0);
+  EXPECT_EQ(lengthOf(g_JSFunctionPrototype), 0);
+
+  // parseInt through the global object; an unimplemented function throws.
+  ScriptValue args[2]{};
+  args[0].kind = VALUE_UNDEFINED;
+  ScriptValue_SetString(&args[0], "  -0x1F");
+  args[1].kind = VALUE_REAL;
+  args[1].real = 10;
+  ScriptValue parsed{};
+  parsed.kind = VALUE_UNDEFINED;
+  EXPECT_EQ(JS_CallObject(global, &parsed, own(global, "parseInt").obj, 1, args), 0);
+  EXPECT_EQ(parsed.real, -31);
+  JS_CallObject(global, &parsed, own(global, "parseInt").obj, 2, args);
+  EXPECT_EQ(parsed.real, 0);
+  EXPECT_FALSE(std::signbit(parsed.real));
+  ScriptValue_Free(&args[0]);
+  JS_CallObject(global, &parsed, own(global, "encodeURI").obj, 0, nullptr);
+  ASSERT_EQ(g_errors.size(), 1u);
+  EXPECT_EQ(g_errors[0], "Unable to find a handler for exception ReferenceError: unimplemented function");
+
+  Variable_SetGlobalObject(previousGlobal, 0);
+  g_JSObjectPrototype = g_JSFunctionPrototype = g_JSBuiltinScope = nullptr;
 }
 
 TEST_F(Calls, HooksOutsideAnExecutionDoNothing) {

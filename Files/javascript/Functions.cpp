@@ -1,5 +1,6 @@
 #include "Files/javascript/Functions.h"
 
+#include <string>
 #include <vector>
 
 #include "Files/Code/Code.h"
@@ -214,4 +215,41 @@ void JS_FunctionCall(ScriptValue& result, CInstance* self, CInstance*, int argc,
   QXObjectBase* thisObject = argc > 0 && args[0].Kind() == VALUE_OBJECT ? args[0].obj : nullptr;
   if (thisObject == nullptr) thisObject = Variable_GlobalObject();
   JS_CallObject(thisObject, &result, function, argc > 0 ? argc - 1 : 0, argc > 1 ? args + 1 : nullptr);
+}
+
+void JS_FunctionApply(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
+  QXObjectBase* const function = reinterpret_cast<QXObjectBase*>(self);
+  if (function == nullptr || !JS_IsCallableObject(function)) {
+    JS_ThrowTypeError("Using Function.prototype.apply on a non-callable object");
+    return;
+  }
+  QXObjectBase* thisObject = argc > 0 && args[0].Kind() == VALUE_OBJECT ? args[0].obj : nullptr;
+  if (thisObject == nullptr) thisObject = Variable_GlobalObject();
+  const uint32_t kind = argc > 1 ? args[1].Kind() : VALUE_UNDEFINED;
+  if (kind == VALUE_UNDEFINED || kind == VALUE_NULL) {
+    JS_CallObject(thisObject, &result, function, 0, nullptr);
+    return;
+  }
+  if (kind != VALUE_OBJECT || args[1].obj == nullptr) {
+    JS_ThrowTypeError("Second argument to Function.prototype.apply is not an object");
+    return;
+  }
+  ScriptValue length;
+  JS_Get(args[1].obj, &length, "length");
+  double count = length.Kind() == VALUE_REAL ? length.real : 0;
+  if (length.Kind() != VALUE_UNSET) ScriptValue_Free(&length);
+  // A whole count, at least 0; an absurd one is refused rather than allocated.
+  if (!(count >= 1)) count = 0;
+  if (count > 65536) {
+    JS_ThrowRangeError("Function.prototype.apply: too many arguments");
+    return;
+  }
+  std::vector<ScriptValue> values(static_cast<size_t>(count));
+  for (size_t i = 0; i < values.size(); ++i) {
+    JS_Get(args[1].obj, &values[i], std::to_string(i).c_str());
+    if (values[i].Kind() == VALUE_UNSET) values[i].kind = VALUE_UNDEFINED;
+  }
+  JS_CallObject(thisObject, &result, function, static_cast<int>(values.size()),
+                values.empty() ? nullptr : values.data());
+  for (ScriptValue& value : values) ScriptValue_Free(&value);
 }

@@ -43,3 +43,7 @@ int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* functio
 // it is, anything else the global object), the rest are the arguments. A receiver that is not
 // callable throws TypeError "Using Function.prototype.call on a non-callable object".
 void JS_FunctionCall(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+// Function.prototype "apply": argument 1 undefined or null calls with no arguments; an object
+// gives its "length" elements ("0", "1", ... through [[Get]]); anything else throws TypeError
+// "Second argument to Function.prototype.apply is not an object".
+void JS_FunctionApply(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args);

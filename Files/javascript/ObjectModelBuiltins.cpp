@@ -1,5 +1,5 @@
 // The compiler-facing built-ins of the script object model, in their fixed order. Rows whose
-// machinery is not built yet (construct and instanceof, for-in iterators, the Array constructor) answer undefined.
+// machinery is not built yet (construct and instanceof, the Array constructor) answer undefined.
 #include "Files/javascript/ObjectModelBuiltins.h"
 
 #include "Files/Code/Array.h"
@@ -13,6 +13,7 @@
 #include "Files/VM/VM.h"
 #include "Files/javascript/Comparisons.h"
 #include "Files/javascript/Exceptions.h"
+#include "Files/javascript/ForIn.h"
 #include "Files/javascript/Functions.h"
 #include "Files/javascript/Properties.h"
 
@@ -163,9 +164,9 @@ constexpr BuiltinRow kRows[] = {
     {"@@NewArray@@", kUndefined, 0},
     {"@@NewObject@@", F_JS_NewObject, 0},
     {"@@NewProperty@@", F_JS_NewProperty, 0},
-    {"@@ForInIterator@@", kUndefined, 0},
-    {"@@ForInIteratorGetNext@@", kUndefined, 0},
-    {"@@ForInIteratorDelete@@", kUndefined, 0},
+    {"@@ForInIterator@@", F_JS_ForInIterator, 0},
+    {"@@ForInIteratorGetNext@@", F_JS_ForInIteratorGetNext, 0},
+    {"@@ForInIteratorDelete@@", F_JS_ForInIteratorDelete, 0},
 };
 static_assert(std::size(kRows) == 23, "the object model registers 23 built-ins");
 

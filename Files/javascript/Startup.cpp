@@ -60,10 +60,10 @@ void JS_InitFunction() {
   prototype->SetPropertyString("[[Class]]", "[[Function]]", 0);
   prototype->SetPropertyReal("[[Extensible]]", 1.0, 0);
   g_JSFunctionPrototype = prototype;
-  // Function.prototype's "toString" and "apply" belong to the standard library's Function
-  // routines, not built yet.
+  // Function.prototype's "toString" belongs to the standard library's Function routines, not
+  // built yet.
   SetFunction(prototype, "toString", JS_Unimplemented, 0, kWC);
-  SetFunction(prototype, "apply", JS_Unimplemented, 1, kWC);
+  SetFunction(prototype, "apply", JS_FunctionApply, 1, kWC);
   SetFunction(prototype, "call", JS_FunctionCall, 1, kWC);
   SetFunction(prototype, "bind", JS_Unimplemented, 0, kWC);
   QXObjectBase* const callable = JS_NewNativeFunction(Undefined, 0, false);

@@ -17,6 +17,7 @@
 #include "Files/Code/Variable.h"
 #include "Files/VM/VM.h"
 #include "Files/javascript/Exceptions.h"
+#include "Files/javascript/ForIn.h"
 #include "Files/javascript/Functions.h"
 #include "Files/javascript/ObjectModel.h"
 #include "Files/javascript/ObjectModelBuiltins.h"
@@ -304,6 +305,92 @@ TEST_F(Calls, StartupFillsTheGlobalObject) {
 
   Variable_SetGlobalObject(previousGlobal, 0);
   g_JSObjectPrototype = g_JSFunctionPrototype = g_JSBuiltinScope = nullptr;
+}
+
+// Names a for-in iterator value yields, through the three compiler-facing rows.
+std::vector<std::string> ForInNames(QXObjectBase* object) {
+  std::vector<std::string> names;
+  ScriptValue target{};
+  target.kind = VALUE_OBJECT;
+  target.obj = object;
+  ScriptValue iterator{};
+  iterator.kind = VALUE_UNDEFINED;
+  F_JS_ForInIterator(iterator, nullptr, nullptr, 1, &target);
+  EXPECT_EQ(iterator.Kind(), VALUE_ITERATOR);
+  ScriptValue name{};
+  name.kind = VALUE_UNDEFINED;
+  for (int guard = 0; guard < 100; ++guard) {
+    F_JS_ForInIteratorGetNext(name, nullptr, nullptr, 1, &iterator);
+    if (name.Kind() != VALUE_STRING) break;
+    names.emplace_back(ScriptValue_GetStringText(&name));
+  }
+  ScriptValue_Free(&name);
+  ScriptValue unused{};
+  F_JS_ForInIteratorDelete(unused, nullptr, nullptr, 1, &iterator);
+  return names;
+}
+
+TEST_F(Calls, ForInVisitsEachNameOnceAndSkipsHiddenOnes) {
+  // "x" on the object and on its prototype comes once; "y" of the prototype comes after the
+  // object's own; a non-enumerable and an internal name never come.
+  QXObjectBase* const prototype = JS_NewPlainObjectRaw();
+  prototype->SetPropertyReal("x", 1, kAttrAll);
+  prototype->SetPropertyReal("y", 2, kAttrAll);
+  QXObjectBase* const object = JS_NewPlainObjectRaw();
+  object->SetPropertyObject("[[Prototype]]", prototype, 0);
+  object->SetPropertyReal("x", 3, kAttrAll);
+  object->SetPropertyReal("hidden", 4, kAttrWritable);
+  EXPECT_EQ(ForInNames(object), (std::vector<std::string>{"x", "y"}));
+
+  // A slot-map object whose slot 1 holds a three-element store: its elements come as "0", "1",
+  // "2" before its named properties.
+  QXObjectBase* const array = QXObjectBase::Acquire(2, VALUE_UNSET, false);
+  QXObjectBase* const store = QXObjectBase::Acquire(3, VALUE_UNDEFINED, true);
+  for (int i = 0; i < 3; ++i) store->GetSlotDirect(i)->flags = kAttrAll;
+  ScriptValue* const slot = array->GetSlot(1);
+  slot->obj = store;
+  slot->flags = 0;
+  slot->kind = VALUE_OBJECT;
+  array->SetPropertyReal("named", 1, kAttrAll);
+  EXPECT_EQ(ForInNames(array), (std::vector<std::string>{"0", "1", "2", "named"}));
+
+  ScriptValue number{};
+  number.kind = VALUE_REAL;
+  ScriptValue unused{};
+  F_JS_ForInIteratorDelete(unused, nullptr, nullptr, 1, &number);
+  ASSERT_EQ(g_errors.size(), 1u);
+  EXPECT_EQ(g_errors[0],
+            "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
+}
+
+// apply spreads an object's "length" elements; a second argument that is no object throws.
+TEST_F(Calls, ApplyTakesItsArgumentsFromAnObject) {
+  // The function returns its Arguments object, whose element store shows what it was given.
+  QXObjectBase* const function = JS_NewScriptFunction(Unit("pushloc.v local.#100000\nret.v\n"), nullptr);
+  QXObjectBase* const list = JS_NewPlainObjectRaw();
+  list->SetPropertyReal("length", 2, kAttrAll);
+  list->SetPropertyReal("0", 7, kAttrAll);
+  list->SetPropertyReal("1", 8, kAttrAll);
+  ScriptValue args[2]{};
+  args[0].kind = VALUE_UNDEFINED;
+  args[1].kind = VALUE_OBJECT;
+  args[1].obj = list;
+  ScriptValue result{};
+  result.kind = VALUE_UNDEFINED;
+  JS_FunctionApply(result, reinterpret_cast<CInstance*>(function), nullptr, 2, args);
+  ASSERT_EQ(result.Kind(), VALUE_OBJECT);
+  const ScriptValue* const store = result.obj->GetSlot(1);
+  ASSERT_EQ(store->Kind(), VALUE_OBJECT);
+  ASSERT_EQ(store->obj->SlotCount(), 2);
+  EXPECT_EQ(store->obj->GetSlotDirect(1)->real, 8);
+
+  args[1].kind = VALUE_REAL;
+  args[1].real = 3;
+  JS_FunctionApply(result, reinterpret_cast<CInstance*>(function), nullptr, 2, args);
+  ASSERT_EQ(g_errors.size(), 1u);
+  EXPECT_EQ(g_errors[0],
+            "Unable to find a handler for exception TypeError: Second argument to Function.prototype.apply is not an "
+            "object");
 }
 
 TEST_F(Calls, HooksOutsideAnExecutionDoNothing) {

@@ -36,6 +36,7 @@
 #include "Files/Timeline/Timeline.h"
 #include "Files/VM/VM.h"
 #include "Files/javascript/ObjectModel.h"
+#include "Files/javascript/Startup.h"
 #include "Platform/AllocationLog.h"
 #include "Platform/MemoryManager.h"
 
@@ -313,6 +314,7 @@ bool GetHeaderInformation(uint8_t* data, uint32_t size) {
       g_ObjectModelMode = GameHeader_ObjectModelMode();
       g_loader.headerGeneration = kHeaderGenerationGEN8;
       if (g_loader.runOptions.initBuiltins) g_loader.runOptions.initBuiltins();
+      if (g_ObjectModelMode) JS_Startup();
     } else if (!std::strcmp(tag, "CODE")) {
       Log("Code_Load()\n");
       if (!KeepList(chunk, &g_loader.code)) return ok = false;

@@ -31,6 +31,8 @@
 #include "Files/Support/MessageBox.h"
 #include "Files/VM/VM.h"
 #include "Files/Variable/BuiltinVariable.h"
+#include "Files/javascript/Conversions.h"
+#include "Files/javascript/Exceptions.h"
 #include "Files/javascript/ObjectModel.h"
 #include "Platform/MemoryManager.h"
 
@@ -75,7 +77,7 @@ struct ExecState {
   int32_t currentPc = 0;
   VMHandler* handlers = nullptr;
   int32_t* indexMap = nullptr;
-  bool unwinding = false;  // set by the object model's exceptions (not built yet)
+  bool unwinding = false;  // an exception handled in an outer execution ends this one's run
   // Set by ret at depth 0, which leaves a whole value on top: only then is there a result to
   // copy (the stack may hold smaller entries after running off the end or after an error).
   bool returned = false;
@@ -115,6 +117,29 @@ void RecycleLocals(QXObjectBase* locals) {
     return;
   }
   QXObjectBase::Recycle(locals);
+}
+
+// ---- Try hooks of the object model's exceptions ----
+// A call frame keeps its hooks in a list, newest first; the unwinding walk reads the newest
+// hook of the first frame that has one. Targets are byte offsets of the frame's unit, -1 none.
+
+struct TryHook {
+  TryHook* next;
+  int32_t catchTarget;
+  int32_t finallyTarget;
+};
+
+// The execution whose hook took the thrown value, and its stack position (as a distance from the
+// block's end) where the value is pushed.
+ExecState* g_handlerContext = nullptr;
+intptr_t g_handlerTop = 0;
+
+void FreeHooks(void* head) {
+  for (TryHook* hook = static_cast<TryHook*>(head); hook;) {
+    TryHook* const next = hook->next;
+    delete hook;
+    hook = next;
+  }
 }
 
 // ---- Entries ----
@@ -531,8 +556,11 @@ bool ObjectModelForm(uint32_t op, uint32_t word) {
   return op != VMOP_REM && form != 0;
 }
 
+uint8_t* DoAddObjectModel(uint32_t word, uint8_t* sp, ExecState* s);
+
 uint8_t* DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   const uint32_t op = (word >> 24) & 0x1F;
+  if (op == VMOP_ADD && ObjectModelForm(op, word)) return DoAddObjectModel(word, sp, s);
   if (ObjectModelForm(op, word)) {
     ObjectModelNotice();
     const uint32_t t1 = (word >> 16) & 0xF, t2 = (word >> 20) & 0xF;
@@ -1144,6 +1172,87 @@ bool PopValue(const uint8_t* at, uint32_t type, bool valueLast, ExecState* s, Sc
   }
 }
 
+// The object model's add. Form 1: ToPrimitive of both operands, the texts joined when either is
+// a string, else the sum of ToNumber of both; form 2: always the sum of ToNumber. An unset
+// operand raises ReferenceError, a failed conversion TypeError; the operands are consumed and
+// undefined stands in for the result (an exception a handler takes resets the stack anyway).
+uint8_t* DoAddObjectModel(uint32_t word, uint8_t* sp, ExecState* s) {
+  const uint32_t t1 = (word >> 16) & 0xF, t2 = (word >> 20) & 0xF;
+  const int n1 = VM_StackEntrySize(t1), n2 = VM_StackEntrySize(t2);
+  const bool full = ((word >> 8) & 0xF) == 1;
+  ScriptValue right{}, left{};
+  right.kind = left.kind = VALUE_UNDEFINED;
+  if (!PopValue(sp, t1, true, s, &right) || !PopValue(sp + n1, t2, true, s, &left)) return sp;
+  // The left entry's flags, but never an ownership mark: the sum owns its own text.
+  const uint32_t flags = t2 == VM_VAR ? left.flags & ~(kValueFlagUncountedCopy | kValueFlagOwnsPointer) : 0;
+  ScriptValue a{}, b{}, sum{};
+  a.kind = b.kind = sum.kind = VALUE_UNDEFINED;
+  bool done = false;
+  if (left.Kind() == VALUE_UNSET) {
+    JS_ThrowReferenceError(full ? "could not find variable before '+' operator" : "could not find variable before '+'");
+  } else if (right.Kind() == VALUE_UNSET) {
+    JS_ThrowReferenceError(full ? "could not find variable after '+' operator" : "could not find variable after '+'");
+  } else {
+    int code = 0;
+    if (full) {
+      code = F_JS_ToPrimitive(&a, &left, -1);
+      if (code == 1) JS_ThrowTypeError("Could not convert left-hand-side of add operator to a primitive");
+      if (code == 0) {
+        code = F_JS_ToPrimitive(&b, &right, -1);
+        if (code == 1) JS_ThrowTypeError("Could not convert right-hand-side of add operator to a primitive");
+      }
+    } else {
+      ScriptValue_Install(&a, ScriptValue_TakeReference(left));
+      ScriptValue_Install(&b, ScriptValue_TakeReference(right));
+    }
+    if (code == 0 && full && (a.Kind() == VALUE_STRING || b.Kind() == VALUE_STRING)) {
+      ScriptValue ta{}, tb{};
+      ta.kind = tb.kind = VALUE_UNDEFINED;
+      if (JS_ToString(&ta, &a) == 0 && JS_ToString(&tb, &b) == 0 && ta.Kind() == VALUE_STRING &&
+          tb.Kind() == VALUE_STRING) {
+        const char* const x = ScriptValue_GetStringText(&ta);
+        const char* const y = ScriptValue_GetStringText(&tb);
+        ScriptValue_SetString(&sum, (std::string(x ? x : "") + (y ? y : "")).c_str());
+        done = true;
+      }
+      ScriptValue_Free(&ta);
+      ScriptValue_Free(&tb);
+    } else if (code == 0) {
+      ScriptValue x{}, y{};
+      x.kind = y.kind = VALUE_REAL;
+      x.real = y.real = std::nan("");
+      code = JS_ToNumber(&x, &a);
+      if (code == 1) {
+        JS_ThrowTypeError(full ? "Could not convert left-hand-side of add operator to a number"
+                               : "Could not convert left-hand-side of add operator to a number # 2");
+      }
+      if (code == 0) {
+        code = JS_ToNumber(&y, &b);
+        if (code == 1) {
+          JS_ThrowTypeError(full ? "Could not convert right-hand-side of add operator to a number"
+                                 : "Could not convert right-hand-side of add operator to a number # 2");
+        }
+      }
+      if (code == 0) {
+        sum.kind = VALUE_REAL;
+        sum.real = x.real + y.real;
+        done = true;
+      }
+    }
+  }
+  ScriptValue_Free(&a);
+  ScriptValue_Free(&b);
+  ScriptValue_Free(&left);
+  ScriptValue_Free(&right);
+  if (!done) {
+    ScriptValue_Free(&sum);
+    sum.i64 = 0;
+    sum.kind = VALUE_UNDEFINED;
+  }
+  sum.flags = flags;
+  return PushValue(sp + n1 + n2, sum);
+}
+
 uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s) {
   const uint32_t t1 = (word >> 16) & 0xF, t2 = (word >> 20) & 0xF;
   if (t1 == VM_IMMEDIATE) {
@@ -1404,6 +1513,8 @@ void SwitchTo(ExecState* s, VMBuffer* buffer, const char* name, int32_t pc) {
 
 uint8_t* VM_ReturnFromCall(ExecState* s) {
   auto* frame = reinterpret_cast<VMCallFrame*>(s->frame);
+  FreeHooks(frame->handlers);
+  frame->handlers = nullptr;
   --s->callDepth;
   uint8_t* const argsAt = s->frame + sizeof(VMCallFrame);
   if (!frame->buffer) return argsAt;
@@ -1821,6 +1932,26 @@ uint32_t BeforeInstruction(ExecState* s, int32_t at, uint32_t word) {
   return word;
 }
 
+// After an instruction that left an exception unwinding: the execution whose hook took it resets
+// its stack to the recorded position, pushes a counted copy of the thrown value and goes on at
+// the target the walk set; any other execution ends its run (its caller, a native routine, sees
+// the flag and passes it outward).
+bool ResumeAtHandler(ExecState* s, uint8_t*& sp) {
+  if (s != g_handlerContext) {
+    s->unwinding = true;
+    return false;
+  }
+  sp = AtFromEnd(s, g_handlerTop);
+  ScriptValue thrown;
+  thrown.i64 = 0;
+  thrown.flags = 0;
+  thrown.kind = VALUE_UNDEFINED;
+  ScriptValue_Install(&thrown, ScriptValue_TakeReference(JS_ThrownValue));
+  sp = PushValue(sp, thrown);
+  JS_Unwinding = false;
+  return true;
+}
+
 // The debugging loop: every word dispatched through its opcode's handler as it is met (a
 // breakpoint's word among them), with the debugger's checks before each.
 void RunDebugLoop(ExecState* s, uint8_t*& sp) {
@@ -1836,7 +1967,7 @@ void RunDebugLoop(ExecState* s, uint8_t*& sp) {
       s->pc = at + VM_InstructionLength(word);
       sp = handler(word, sp, operand ? operand : reinterpret_cast<const uint8_t*>(&s->words[at / 4 + 1]), s);
       g_current = s;
-      if (s->unwinding) break;
+      if (JS_Unwinding && !ResumeAtHandler(s, sp)) return;
     }
     if (s->callDepth <= 0) return;
     sp = PushRealZero(VM_ReturnFromCall(s));
@@ -1854,7 +1985,7 @@ void RunLoop(ExecState* s, uint8_t*& sp) {
       s->pc = at + VM_InstructionLength(word);
       sp = handler(word, sp, reinterpret_cast<const uint8_t*>(&s->words[at / 4 + 1]), s);
       g_current = s;
-      if (s->unwinding) break;
+      if (JS_Unwinding && !ResumeAtHandler(s, sp)) return;
     }
     if (s->callDepth <= 0) return;
     sp = PushRealZero(VM_ReturnFromCall(s));
@@ -1921,6 +2052,10 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
     RunLoop(s, sp);
   }
   --g_nesting;
+  // Frames an exception left behind (a hook without targets passes the walk on) are returned.
+  while (s->callDepth > 0) sp = VM_ReturnFromCall(s);
+  FreeHooks(reinterpret_cast<VMCallFrame*>(s->frame)->handlers);
+  if (g_handlerContext == s) g_handlerContext = nullptr;
   uint8_t* const baseAt = s->frame;
   if (result && state.returned && sp + 16 <= baseAt) {
     ScriptValue_Free(result);
@@ -1985,6 +2120,51 @@ int VM_KeepCount(QXObjectBase* locals) {
 }
 
 QXObjectBase* VM_CurrentLocals() { return g_current ? g_current->locals : nullptr; }
+
+namespace {
+
+// A target the unit does not hold at an instruction start is no target: the hook's operands
+// are script values, never trusted as code positions.
+int32_t CheckedTarget(const ExecState* s, int32_t target) {
+  if (target < 0 || target > s->size || (target & 3) != 0) return -1;
+  return target == 0 || target == s->size || s->indexMap[target / 4] > 0 ? target : -1;
+}
+
+}  // namespace
+
+void VM_PushTryHook(int32_t catchTarget, int32_t finallyTarget) {
+  ExecState* const s = g_current;
+  if (!s || !s->frame) return;
+  auto* frame = reinterpret_cast<VMCallFrame*>(s->frame);
+  frame->handlers = new TryHook{static_cast<TryHook*>(frame->handlers), CheckedTarget(s, catchTarget),
+                                CheckedTarget(s, finallyTarget)};
+}
+
+void VM_PopTryHook() {
+  ExecState* const s = g_current;
+  if (!s || !s->frame) return;
+  auto* frame = reinterpret_cast<VMCallFrame*>(s->frame);
+  TryHook* const hook = static_cast<TryHook*>(frame->handlers);
+  if (!hook) return;
+  frame->handlers = hook->next;
+  delete hook;
+}
+
+bool VM_UnwindToHandler() {
+  for (ExecState* s = g_current; s; s = s->older) {
+    uint8_t* top = s->frame;
+    while (s->callDepth >= 1 && !reinterpret_cast<VMCallFrame*>(s->frame)->handlers) top = VM_ReturnFromCall(s);
+    const TryHook* const hook = static_cast<const TryHook*>(reinterpret_cast<VMCallFrame*>(s->frame)->handlers);
+    if (!hook || (hook->catchTarget < 0 && hook->finallyTarget < 0)) continue;
+    JumpTo(s, hook->catchTarget >= 0 ? hook->catchTarget : hook->finallyTarget);
+    g_handlerContext = s;
+    g_handlerTop = FromEnd(s, top);
+    return true;
+  }
+  return false;
+}
+
+void VM_ClearHandlerContext() { g_handlerContext = nullptr; }
 
 bool VM_DebugCurrentState(VMDebugState* state) {
   const ExecState* const s = g_current;

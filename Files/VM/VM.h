@@ -177,6 +177,21 @@ void VM_SetBranchCount(uint64_t count);
 // overflow.
 constexpr int kVMExecNestingLimit = 256;
 
+// ---- The object model's try hooks and exception walk ----
+
+// Pushes a try hook {catch target, finally target} (byte offsets of the running unit, -1 none; a
+// target off an instruction start counts as none) on the running call frame; pops the newest.
+// Both do nothing outside an execution, the pop also with no hook.
+void VM_PushTryHook(int32_t catchTarget, int32_t finallyTarget);
+void VM_PopTryHook();
+// The unwinding walk, innermost execution outward: each returns its script calls until a frame
+// with a hook; the first hook found sends its execution to the catch target, else the finally
+// target, where the run loop pushes the thrown value once the current instruction ends. False
+// when no execution has a hook (the executions have had their calls returned).
+bool VM_UnwindToHandler();
+// The end of a catch block: no execution is the handler any more.
+void VM_ClearHandlerContext();
+
 // ---- Disassembly and debug information ----
 
 // Mnemonic of a whole opcode byte ("unknown" for bytes without one) and suffix of a data type.

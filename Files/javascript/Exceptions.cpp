@@ -5,6 +5,7 @@
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/VM/VM.h"
 #include "Files/javascript/Conversions.h"
 #include "Files/javascript/Functions.h"
 #include "Files/javascript/Properties.h"
@@ -77,8 +78,10 @@ void JS_Throw(const ScriptValue* value) {
 }
 
 void JS_UnwindToHandler() {
-  // The interpreter's execution contexts and their try hooks are not walked yet: every throw
-  // ends as uncaught.
+  if (VM_UnwindToHandler()) {
+    JS_Unwinding = true;
+    return;
+  }
   JS_Unwinding = false;
   ScriptValue text{};
   text.kind = VALUE_UNDEFINED;

@@ -1,9 +1,13 @@
 #include "Files/javascript/Functions.h"
 
+#include <string>
 #include <vector>
 
+#include "Files/Code/Code.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Code/Variable.h"
+#include "Files/VM/VM.h"
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/Properties.h"
 
@@ -33,7 +37,116 @@ void StoreRoutine(QXObjectBase* object, const char* name, BuiltinFunctionBody ro
   stored->kind = VALUE_PTR;
 }
 
+std::vector<CCode*>& CodeTable() {
+  static std::vector<CCode*> s_codes;
+  return s_codes;
+}
+
+int64_t CodePosition(CCode* code) {
+  std::vector<CCode*>& codes = CodeTable();
+  for (size_t i = 0; i < codes.size(); ++i) {
+    if (codes[i] == code) return static_cast<int64_t>(i) + 1;
+  }
+  codes.push_back(code);
+  return static_cast<int64_t>(codes.size());
+}
+
+void StorePosition(QXObjectBase* object, const char* name, int64_t position) {
+  ScriptValue* const stored = object->FindOrAddProperty(name);
+  ScriptValue_Free(stored);
+  stored->i64 = position;
+  stored->flags = 0;
+  stored->kind = VALUE_PTR;
+}
+
+void SetObjectValue(ScriptValue* value, QXObjectBase* object, uint32_t attributes) {
+  ScriptValue_Free(value);
+  value->obj = object;
+  value->flags = attributes;
+  value->kind = VALUE_OBJECT;
+}
+
+// The construct routine of script functions: a new plain object whose prototype is the
+// function's slot 0, run as this; the object is the result whatever the body returned.
+void ConstructScript(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
+  QXObjectBase* const function = reinterpret_cast<QXObjectBase*>(self);
+  QXObjectBase* const object = JS_NewPlainObjectRaw();
+  const ScriptValue* const prototype = function ? function->GetSlot(0) : nullptr;
+  if (prototype && prototype->Kind() == VALUE_OBJECT && prototype->obj) {
+    object->SetPropertyObject("[[Prototype]]", prototype->obj, 0);
+  } else {
+    object->SetPropertyNull("[[Prototype]]", 0);
+  }
+  if (function && JS_ScriptCode(JS_InternalProperty(function, "[[Call_Script]]"))) {
+    ScriptValue scratch{};
+    scratch.kind = VALUE_UNDEFINED;
+    JS_CallObject(object, &scratch, function, argc, args);
+    ScriptValue_Free(&scratch);
+  }
+  ScriptValue_Free(&result);
+  result.obj = object;
+  result.flags = 0;
+  result.kind = VALUE_OBJECT;
+}
+
 }  // namespace
+
+CCode* JS_ScriptCode(const ScriptValue* stored) {
+  if (stored == nullptr || stored->Kind() != VALUE_PTR) return nullptr;
+  const std::vector<CCode*>& codes = CodeTable();
+  if (stored->i64 < 1 || stored->i64 > static_cast<int64_t>(codes.size())) return nullptr;
+  return codes[static_cast<size_t>(stored->i64 - 1)];
+}
+
+QXObjectBase* JS_NewScriptFunction(CCode* code, QXObjectBase* scope) {
+  QXObjectBase* const function = JS_NewPlainObjectRaw();
+  if (g_JSFunctionPrototype != nullptr) {
+    function->SetPropertyObject("[[Prototype]]", g_JSFunctionPrototype, 0);
+  } else {
+    function->SetPropertyNull("[[Prototype]]", 0);
+  }
+  function->SetPropertyString("[[Class]]", "Function", 0);
+  function->SetPropertyReal("[[Extensible]]", 1.0, 0);
+  StoreRoutine(function, "[[Call_Cpp]]", nullptr);
+  function->SetPropertyObject("[[Scope]]", scope, 0);
+  StorePosition(function, "[[Code]]", code ? CodePosition(code) : 0);
+  StorePosition(function, "[[Call_Script]]", code ? CodePosition(code) : 0);
+  function->SetPropertyReal("length", code ? code->m_argCount : 0, 0);
+  StoreRoutine(function, "[[Construct]]", ConstructScript);
+  ScriptValue made{};
+  ScriptValue_NewObject(&made);
+  made.obj->SetPropertyObject("constructor", function, kAttrConfigurable | kAttrWritable);
+  if (g_JSObjectPrototype != nullptr) made.obj->SetPropertyObject("[[Prototype]]", g_JSObjectPrototype, 0);
+  SetObjectValue(function->GetSlot(0), made.obj, kAttrConfigurable | kAttrWritable);
+  return function;
+}
+
+void JS_CreateArgumentsObject(ScriptValue& result, QXObjectBase* function, int argumentCount, ScriptValue* arguments) {
+  if (argumentCount < 0 || arguments == nullptr) argumentCount = 0;
+  QXObjectBase* const object = JS_NewPlainObjectRaw();
+  object->SetPropertyString("[[Class]]", "Arguments", 0);
+  object->SetPropertyReal("length", argumentCount, kAttrConfigurable | kAttrWritable);
+  int slots = argumentCount;
+  if (function != nullptr) {
+    ScriptValue length;
+    JS_Get(function, &length, "length");
+    if (length.Kind() == VALUE_REAL && length.real > slots && length.real < 65536)
+      slots = static_cast<int>(length.real);
+    if (length.Kind() != VALUE_UNSET) ScriptValue_Free(&length);
+  }
+  QXObjectBase* const store = QXObjectBase::Acquire(slots, VALUE_UNDEFINED, true);
+  for (int i = argumentCount - 1; i >= 0; --i) {
+    ScriptValue* const element = store->GetSlotDirect(i);
+    ScriptValue_Install(element, ScriptValue_TakeReference(arguments[i]));
+    element->flags = kAttrAll;
+  }
+  SetObjectValue(object->GetSlot(1), store, 0);
+  if (function != nullptr) object->SetPropertyObject("callee", function, kAttrConfigurable | kAttrWritable);
+  ScriptValue_Free(&result);
+  result.obj = object;
+  result.flags = 0;
+  result.kind = VALUE_OBJECT;
+}
 
 void JS_SetConstructRoutine(QXObjectBase* function, BuiltinFunctionBody routine) {
   StoreRoutine(function, "[[Construct]]", routine);
@@ -66,8 +179,77 @@ QXObjectBase* JS_NewNativeFunction(BuiltinFunctionBody routine, int argumentCoun
 int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* function, int argumentCount,
                   ScriptValue* arguments) {
   if (function == nullptr) return 0;
+  if (CCode* const code = JS_ScriptCode(JS_InternalProperty(function, "[[Call_Script]]"))) {
+    if (code->m_bytecode == nullptr) {
+      ScriptValue_Free(result);
+      result->flags = 0;
+      result->kind = VALUE_REAL;
+      result->real = 0;
+      return 0;
+    }
+    const int slots = VM_MaxLocalCount() > code->m_localCount ? VM_MaxLocalCount() : code->m_localCount;
+    QXObjectBase* const locals = QXObjectBase::Acquire(slots, VALUE_UNSET, true);
+    const ScriptValue* const scope = JS_InternalProperty(function, "[[Scope]]");
+    if (scope && scope->Kind() == VALUE_OBJECT) locals->SetOuterScope(scope->obj);
+    ScriptValue argumentsObject{};
+    argumentsObject.kind = VALUE_UNDEFINED;
+    JS_CreateArgumentsObject(argumentsObject, function, argumentCount, arguments);
+    CInstance* const instance = reinterpret_cast<CInstance*>(self);
+    VM_Exec(code, instance, instance, result, locals, argumentCount, arguments, 0, argumentsObject.obj);
+    return JS_Unwinding ? 2 : 0;
+  }
   if (BuiltinFunctionBody routine = JS_NativeRoutine(JS_InternalProperty(function, "[[Call_Cpp]]"))) {
     routine(*result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(self), argumentCount, arguments);
   }
   return JS_Unwinding ? 2 : 0;
+}
+
+void JS_FunctionCall(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
+  QXObjectBase* const function = reinterpret_cast<QXObjectBase*>(self);
+  if (function == nullptr || !JS_IsCallableObject(function)) {
+    JS_ThrowTypeError("Using Function.prototype.call on a non-callable object");
+    return;
+  }
+  // Primitives would be wrapped by ToObject, which is not built yet: they, undefined and null
+  // take the global object.
+  QXObjectBase* thisObject = argc > 0 && args[0].Kind() == VALUE_OBJECT ? args[0].obj : nullptr;
+  if (thisObject == nullptr) thisObject = Variable_GlobalObject();
+  JS_CallObject(thisObject, &result, function, argc > 0 ? argc - 1 : 0, argc > 1 ? args + 1 : nullptr);
+}
+
+void JS_FunctionApply(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
+  QXObjectBase* const function = reinterpret_cast<QXObjectBase*>(self);
+  if (function == nullptr || !JS_IsCallableObject(function)) {
+    JS_ThrowTypeError("Using Function.prototype.apply on a non-callable object");
+    return;
+  }
+  QXObjectBase* thisObject = argc > 0 && args[0].Kind() == VALUE_OBJECT ? args[0].obj : nullptr;
+  if (thisObject == nullptr) thisObject = Variable_GlobalObject();
+  const uint32_t kind = argc > 1 ? args[1].Kind() : VALUE_UNDEFINED;
+  if (kind == VALUE_UNDEFINED || kind == VALUE_NULL) {
+    JS_CallObject(thisObject, &result, function, 0, nullptr);
+    return;
+  }
+  if (kind != VALUE_OBJECT || args[1].obj == nullptr) {
+    JS_ThrowTypeError("Second argument to Function.prototype.apply is not an object");
+    return;
+  }
+  ScriptValue length;
+  JS_Get(args[1].obj, &length, "length");
+  double count = length.Kind() == VALUE_REAL ? length.real : 0;
+  if (length.Kind() != VALUE_UNSET) ScriptValue_Free(&length);
+  // A whole count, at least 0; an absurd one is refused rather than allocated.
+  if (!(count >= 1)) count = 0;
+  if (count > 65536) {
+    JS_ThrowRangeError("Function.prototype.apply: too many arguments");
+    return;
+  }
+  std::vector<ScriptValue> values(static_cast<size_t>(count));
+  for (size_t i = 0; i < values.size(); ++i) {
+    JS_Get(args[1].obj, &values[i], std::to_string(i).c_str());
+    if (values[i].Kind() == VALUE_UNSET) values[i].kind = VALUE_UNDEFINED;
+  }
+  JS_CallObject(thisObject, &result, function, static_cast<int>(values.size()),
+                values.empty() ? nullptr : values.data());
+  for (ScriptValue& value : values) ScriptValue_Free(&value);
 }

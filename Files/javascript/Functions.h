@@ -5,6 +5,7 @@
 
 struct ScriptValue;
 class QXObjectBase;
+class CCode;
 
 // The well-known Function.prototype, null before start-up.
 extern QXObjectBase* g_JSFunctionPrototype;
@@ -18,8 +19,31 @@ QXObjectBase* JS_NewNativeFunction(BuiltinFunctionBody routine, int argumentCoun
 void JS_SetConstructRoutine(QXObjectBase* function, BuiltinFunctionBody routine);
 // The native routine a call property names, or null when it names none.
 BuiltinFunctionBody JS_NativeRoutine(const ScriptValue* stored);
-// Calls the function object with this: its native routine as (result, this, this, count,
-// arguments). Returns 0, or 2 when an exception is unwinding after the call. A function object
-// with no call property calls nothing and leaves the result as it was.
+// A new script function object around a code unit: a plain object with "[[Prototype]]"
+// Function.prototype, "[[Class]]" "Function", "[[Call_Cpp]]" none, "[[Scope]]" the scope (an
+// object value holding none for null), "[[Code]]" and "[[Call_Script]]" the unit (held as a
+// position in the model's code table, never as an address), "length" the unit's declared
+// argument count, "[[Construct]]", and slot 0 its prototype object (attributes 6) whose
+// "constructor" is the function.
+QXObjectBase* JS_NewScriptFunction(CCode* code, QXObjectBase* scope);
+// The code unit a "[[Call_Script]]" property names, or null.
+CCode* JS_ScriptCode(const ScriptValue* stored);
+// The Arguments object of a call: "[[Class]]" "Arguments", "length" the count (attributes 6),
+// slot 1 an element store of max(the function's "length", count) slots (undefined past the
+// arguments, copies of them with attributes 7 below), "callee" the function (attributes 6).
+void JS_CreateArgumentsObject(ScriptValue& result, QXObjectBase* function, int argumentCount, ScriptValue* arguments);
+// Calls the function object with this. A script function runs its unit with new locals chained
+// to its "[[Scope]]" and an Arguments object as local 0 (a unit without bytecode gives the real
+// 0); a native one is called as (result, this, this, count, arguments). Returns 0, or 2 when an
+// exception is unwinding after the call. A function object with no call property calls nothing
+// and leaves the result as it was.
 int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* function, int argumentCount,
                   ScriptValue* arguments);
+// Function.prototype "call": self the function; argument 0 gives the this object (an object as
+// it is, anything else the global object), the rest are the arguments. A receiver that is not
+// callable throws TypeError "Using Function.prototype.call on a non-callable object".
+void JS_FunctionCall(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+// Function.prototype "apply": argument 1 undefined or null calls with no arguments; an object
+// gives its "length" elements ("0", "1", ... through [[Get]]); anything else throws TypeError
+// "Second argument to Function.prototype.apply is not an object".
+void JS_FunctionApply(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args);

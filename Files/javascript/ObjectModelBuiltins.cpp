@@ -1,6 +1,5 @@
 // The compiler-facing built-ins of the script object model, in their fixed order. Rows whose
-// machinery is not built yet (try hooks of the interpreter's frames, script function values,
-// construct and instanceof, for-in iterators, the Array constructor) answer undefined.
+// machinery is not built yet (construct and instanceof, the Array constructor) answer undefined.
 #include "Files/javascript/ObjectModelBuiltins.h"
 
 #include "Files/Code/Array.h"
@@ -10,8 +9,12 @@
 #include "Files/Code/Variable.h"
 #include "Files/Code/VariableList.h"
 #include "Files/Function/Function_Rows.h"
+#include "Files/Script/Script.h"
+#include "Files/VM/VM.h"
 #include "Files/javascript/Comparisons.h"
 #include "Files/javascript/Exceptions.h"
+#include "Files/javascript/ForIn.h"
+#include "Files/javascript/Functions.h"
 #include "Files/javascript/Properties.h"
 
 namespace {
@@ -59,13 +62,33 @@ void F_JS_Throw(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptVal
   JS_Throw(argc > 0 ? &args[0] : &undefined);
 }
 
-void F_JS_FinishCatch(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) { JS_ExceptionPending = false; }
+void F_JS_FinishCatch(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
+  JS_ExceptionPending = false;
+  VM_ClearHandlerContext();
+}
+
+void F_JS_TryHook(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  VM_PushTryHook(argc > 0 ? Arg_GetInt32(args, 0) : -1, argc > 1 ? Arg_GetInt32(args, 1) : -1);
+}
+
+void F_JS_TryUnhook(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) { VM_PopTryHook(); }
 
 void F_JS_FinishFinally(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
   if (!JS_ExceptionPending) return;
   JS_UnwindToHandler();
   // The 16 bytes of the thrown value: the state keeps its reference.
   result = JS_ThrownValue;
+}
+
+// A function value for script (call id - 100000): its scope is the running execution's locals,
+// kept alive past that execution. An id naming no script leaves the result as it was.
+void F_JS_ScriptRef(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  if (argc < 1) return;
+  CScript* const script = Script_At(Arg_GetInt32(args, 0) - 100000);
+  if (script == nullptr) return;
+  QXObjectBase* const scope = VM_CurrentLocals();
+  VM_KeepLocals(scope);
+  SetObjectResult(result, JS_NewScriptFunction(script->m_code, scope));
 }
 
 void F_JS_This(ScriptValue& result, CInstance* self, CInstance*, int, ScriptValue*) { SetObjectResult(result, self); }
@@ -127,12 +150,12 @@ constexpr BuiltinRow kRows[] = {
     {"@@typeof@@", F_JS_TypeOf, 1},
     {"@@new@@", kUndefined, 1},
     {"@@delete@@", F_JS_Delete, 1},
-    {"@@try_hook@@", kUndefined, 2},
-    {"@@try_unhook@@", kUndefined, 0},
+    {"@@try_hook@@", F_JS_TryHook, 2},
+    {"@@try_unhook@@", F_JS_TryUnhook, 0},
     {"@@throw@@", F_JS_Throw, 1},
     {"@@finish_catch@@", F_JS_FinishCatch, 0},
     {"@@finish_finally@@", F_JS_FinishFinally, 0},
-    {"@@script_ref@@", kUndefined, 0},
+    {"@@script_ref@@", F_JS_ScriptRef, 0},
     {"@@instanceof@@", kUndefined, 2},
     {"@@This@@", F_JS_This, 0},
     {"@@Other@@", F_JS_Other, 0},
@@ -141,9 +164,9 @@ constexpr BuiltinRow kRows[] = {
     {"@@NewArray@@", kUndefined, 0},
     {"@@NewObject@@", F_JS_NewObject, 0},
     {"@@NewProperty@@", F_JS_NewProperty, 0},
-    {"@@ForInIterator@@", kUndefined, 0},
-    {"@@ForInIteratorGetNext@@", kUndefined, 0},
-    {"@@ForInIteratorDelete@@", kUndefined, 0},
+    {"@@ForInIterator@@", F_JS_ForInIterator, 0},
+    {"@@ForInIteratorGetNext@@", F_JS_ForInIteratorGetNext, 0},
+    {"@@ForInIteratorDelete@@", F_JS_ForInIteratorDelete, 0},
 };
 static_assert(std::size(kRows) == 23, "the object model registers 23 built-ins");
 

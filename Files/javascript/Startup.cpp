@@ -1,0 +1,189 @@
+#include "Files/javascript/Startup.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "Files/Code/ScriptObject.h"
+#include "Files/Code/ScriptValue.h"
+#include "Files/Code/Variable.h"
+#include "Files/javascript/Exceptions.h"
+#include "Files/javascript/Functions.h"
+#include "Files/javascript/Globals.h"
+#include "Files/javascript/Properties.h"
+
+QXObjectBase* g_JSBuiltinScope = nullptr;
+
+namespace {
+
+constexpr uint32_t kWC = kAttrWritable | kAttrConfigurable;
+
+// Calling or constructing Function makes nothing: the result stays as the caller prepared it.
+void Nothing(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {}
+
+void Undefined(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  ScriptValue_Free(&result);
+  result.i64 = 0;
+  result.flags = 0;
+  result.kind = VALUE_UNDEFINED;
+}
+
+void SetFunction(QXObjectBase* object, const char* name, BuiltinFunctionBody routine, int length, uint32_t attributes) {
+  object->SetPropertyObject(name, JS_NewNativeFunction(routine, length, false), attributes);
+}
+
+void SetPrototypeSlot(QXObjectBase* constructor, QXObjectBase* prototype) {
+  ScriptValue* const slot = constructor->GetSlot(0);
+  ScriptValue_Free(slot);
+  slot->obj = prototype;
+  slot->flags = kWC;
+  slot->kind = VALUE_OBJECT;
+}
+
+void SayNotBuilt() {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  std::fprintf(stderr,
+               "OBJECT MODEL: Array, String, Math, Boolean, Number, Date, RegExp and JSON are not built yet; the "
+               "global object lacks them\n");
+}
+
+}  // namespace
+
+void JS_Unimplemented(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
+  JS_ThrowReferenceError("unimplemented function");
+}
+
+void JS_InitFunction() {
+  QXObjectBase* const prototype = JS_NewPlainObjectRaw();
+  prototype->SetPropertyString("[[Class]]", "[[Function]]", 0);
+  prototype->SetPropertyReal("[[Extensible]]", 1.0, 0);
+  g_JSFunctionPrototype = prototype;
+  // Function.prototype's "toString" belongs to the standard library's Function routines, not
+  // built yet.
+  SetFunction(prototype, "toString", JS_Unimplemented, 0, kWC);
+  SetFunction(prototype, "apply", JS_FunctionApply, 1, kWC);
+  SetFunction(prototype, "call", JS_FunctionCall, 1, kWC);
+  SetFunction(prototype, "bind", JS_Unimplemented, 0, kWC);
+  QXObjectBase* const callable = JS_NewNativeFunction(Undefined, 0, false);
+  prototype->SetProperty("[[Call_Cpp]]", JS_InternalProperty(callable, "[[Call_Cpp]]"), 0);
+  prototype->SetPropertyReal("length", 0, 0);
+
+  ScriptValue made{};
+  ScriptValue_NewObject(&made);
+  QXObjectBase* const function = made.obj;
+  function->SetPropertyObject("[[Prototype]]", prototype, 0);
+  function->SetPropertyString("[[Class]]", "Function", 0);
+  function->SetPropertyReal("[[Extensible]]", 1.0, 0);
+  QXObjectBase* const empty = JS_NewNativeFunction(Nothing, 0, false);
+  function->SetProperty("[[Call_Cpp]]", JS_InternalProperty(empty, "[[Call_Cpp]]"), 0);
+  JS_SetConstructRoutine(function, Nothing);
+  function->SetPropertyReal("length", 0, 0);
+  SetPrototypeSlot(function, prototype);
+  prototype->SetPropertyObject("constructor", function, 0);
+  QXObjectBase* const global = Variable_GlobalObject();
+  if (global != nullptr) global->SetPropertyObject("Function", function, 0);
+}
+
+void JS_InitGlobalObject() {
+  QXObjectBase* const global = Variable_GlobalObject();
+  if (global == nullptr) return;
+  ScriptValue constant{};
+  constant.kind = VALUE_UNDEFINED;
+  global->SetProperty("undefined", &constant, 0);
+  constant.kind = VALUE_REAL;
+  constant.real = std::numeric_limits<double>::quiet_NaN();
+  global->SetProperty("NaN", &constant, 0);
+  constant.real = std::numeric_limits<double>::infinity();
+  global->SetProperty("Infinity", &constant, 0);
+  SetFunction(global, "isNaN", JS_IsNaN, 0, kWC);
+  SetFunction(global, "isFinite", JS_IsFinite, 0, kWC);
+  SetFunction(global, "parseInt", JS_ParseInt, 0, kWC);
+  SetFunction(global, "parseFloat", JS_ParseFloat, 0, kWC);
+  for (const char* name : {"decodeURI", "decodeURIComponent", "encodeURI", "encodeURIComponent"}) {
+    SetFunction(global, name, JS_Unimplemented, 0, kWC);
+  }
+  global->SetPropertyNull("[[Prototype]]", 0);
+  global->SetPropertyString("[[Class]]", "Object", 0);
+  global->SetPropertyReal("[[Extensible]]", 1.0, 0);
+  JS_SetGetOwnPropertyHook(global, JS_DefaultGetOwnProperty);
+  JS_SetDefineOwnPropertyHook(global, JS_DefaultDefineOwnProperty);
+
+  QXObjectBase* const scope = JS_NewPlainObjectRaw();
+  for (int i = 0; i < Code_Function_Count(); ++i) {
+    const char* name = nullptr;
+    BuiltinFunctionBody routine = nullptr;
+    int argc = 0;
+    Code_Function_GetInfo(i, &name, &routine, &argc);
+    if (name == nullptr) continue;
+    SetFunction(scope, name, routine, argc, kAttrEnumerable);
+  }
+  // The engine's named constants and the global built-in variables as accessor pairs are not
+  // entered yet: names of either resolve only through the engine's own tables.
+  global->SetPropertyObject("oz", scope, kAttrEnumerable);
+  global->SetPropertyObject("global", global, kAttrEnumerable);
+  scope->SetOuterScope(nullptr);
+  global->SetOuterScope(scope);
+  g_JSBuiltinScope = scope;
+}
+
+void JS_InitObject() {
+  ScriptValue made{};
+  ScriptValue_NewObject(&made);
+  QXObjectBase* const prototype = made.obj;
+  g_JSObjectPrototype = prototype;
+  prototype->SetPropertyNull("[[Prototype]]", kWC);
+  prototype->SetPropertyString("[[Class]]", "Object", 0);
+  prototype->SetPropertyReal("[[Extensible]]", 1.0, 0);
+  QXObjectBase* const object = JS_NewNativeFunction(JS_Unimplemented, 0, false);
+  prototype->SetPropertyObject("constructor", object, kWC);
+  // Object.prototype's and Object's functions belong to the standard library's Object
+  // routines, not built yet: each throws "unimplemented function".
+  for (const char* name :
+       {"toString", "toLocaleString", "hasOwnProperty", "propertyIsEnumerable", "valueOf", "isPrototypeOf"}) {
+    SetFunction(prototype, name, JS_Unimplemented, 0, kWC);
+  }
+  JS_SetGetOwnPropertyHook(prototype, JS_DefaultGetOwnProperty);
+  JS_SetDefineOwnPropertyHook(prototype, JS_DefaultDefineOwnProperty);
+  object->SetPropertyReal("length", 1, 0);
+  const struct {
+    const char* name;
+    int length;
+  } functions[] = {{"getPrototypeOf", 1},
+                   {"getOwnPropertyDescriptor", 2},
+                   {"getOwnPropertyNames", 1},
+                   {"create", 2},
+                   {"defineProperty", 3},
+                   {"defineProperties", 2},
+                   {"seal", 1},
+                   {"freeze", 1},
+                   {"preventExtensions", 1},
+                   {"isSealed", 1},
+                   {"isFrozen", 1},
+                   {"isExtensible", 1},
+                   {"keys", 1}};
+  for (const auto& f : functions) SetFunction(object, f.name, JS_Unimplemented, f.length, kWC);
+  JS_SetConstructRoutine(object, JS_NewPlainObject);
+  SetPrototypeSlot(object, prototype);
+  // The objects made before Object.prototype existed.
+  if (g_JSFunctionPrototype != nullptr) g_JSFunctionPrototype->SetPropertyObject("[[Prototype]]", prototype, 0);
+  if (QXObjectBase* const global = Variable_GlobalObject()) {
+    global->SetPropertyObject("[[Prototype]]", prototype, 0);
+    global->SetPropertyObject("Object", object, 0);
+  }
+  if (g_JSBuiltinScope != nullptr) g_JSBuiltinScope->SetPropertyObject("[[Prototype]]", prototype, 0);
+}
+
+void JS_Startup() {
+  JS_InitFunction();
+  JS_InitGlobalObject();
+  JS_InitObject();
+  SayNotBuilt();
+  JS_InitErrors();
+  if (QXObjectBase* const global = Variable_GlobalObject()) {
+    for (int kind = 0; kind < JS_ERROR_KIND_COUNT; ++kind) {
+      global->SetPropertyObject(kJSErrorKindNames[kind], g_JSErrorConstructors[kind], 0);
+    }
+  }
+}

@@ -577,6 +577,7 @@ void FreeGameData() {
   g_loader.hasCode = false;
   VM_SetGameCode(nullptr, 0, nullptr, 0, nullptr, 0, 0);
   FreeGlobalObject();
+  if (g_ObjectModelMode) JS_Shutdown();
   Language_Free();
   Option_Free();
 }

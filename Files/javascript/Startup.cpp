@@ -7,6 +7,7 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/Variable.h"
+#include "Files/VM/VM.h"
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/Functions.h"
 #include "Files/javascript/Globals.h"
@@ -186,4 +187,17 @@ void JS_Startup() {
       global->SetPropertyObject(kJSErrorKindNames[kind], g_JSErrorConstructors[kind], 0);
     }
   }
+}
+
+void JS_Shutdown() {
+  ScriptValue_FreeToUndefined(&JS_ThrownValue);
+  JS_ExceptionPending = false;
+  JS_Unwinding = false;
+  for (QXObjectBase*& prototype : g_JSErrorPrototypes) prototype = nullptr;
+  for (QXObjectBase*& constructor : g_JSErrorConstructors) constructor = nullptr;
+  g_JSObjectPrototype = nullptr;
+  g_JSFunctionPrototype = nullptr;
+  g_JSBuiltinScope = nullptr;
+  VM_CollectGarbage(nullptr);
+  QXObjectBase::DeleteFreeList();
 }

@@ -13,6 +13,10 @@ extern QXObjectBase* g_JSBuiltinScope;
 // Runs the steps in their order on the global object (Variable_GlobalObject). Called once by the
 // loader while it reads the header of a game with the object model on.
 void JS_Startup();
+// Undoes the start-up when the game's data goes: the well-known objects and the thrown value are
+// let go and a collection frees whatever nothing else holds, so a game loaded again starts anew
+// and nothing the model made outlives the game. Called with the object model still on.
+void JS_Shutdown();
 void JS_InitFunction();
 void JS_InitGlobalObject();
 void JS_InitObject();

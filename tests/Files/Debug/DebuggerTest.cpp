@@ -1,0 +1,229 @@
+// The remote debugger over loopback: a test client connects to the debugger's server (127.0.0.1)
+// and sends packets; the game side is served by TickDebugger between the client's reads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code.h"
+#include "Files/Debug/DebugState.h"
+#include "Files/Debug/Debugger.h"
+#include "Files/Run/Run.h"
+#include "Files/VM/VM.h"
+#include "Support/DebuggerClient.h"
+#include "Support/LogCapture.h"
+#include "tools/DataWriter/CodeChunks.h"
+
+namespace {
+
+using debugger_client::Client;
+using debugger_client::Packet;
+using debugger_client::Reader;
+
+constexpr uint32_t kMagic = 0xBE11C0DE;
+
+class DebuggerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Debug_Reset();
+    ASSERT_EQ(Debug_CreateServer(0, 1), 0);
+    ASSERT_NE(Debug_ServerPort(), 0);
+    ASSERT_TRUE(m_client.Connect(Debug_ServerPort(), TickDebugger));
+  }
+  void TearDown() override {
+    m_client.Close();
+    Debug_Reset();
+    Breakpoint_ClearAll();
+  }
+  std::vector<uint8_t> Ask(const Packet& packet) {
+    m_client.Send(packet);
+    return m_client.ReadReply(TickDebugger);
+  }
+  // Sends a control packet and serves it: a status behind it is answered only after it.
+  void Control(const Packet& packet) {
+    m_client.Send(packet);
+    const std::vector<uint8_t> status = Ask(Packet(1).U32(77).S32(0));
+    ASSERT_GE(status.size(), 20u);
+    uint32_t echo;
+    std::memcpy(&echo, status.data() + 16, 4);
+    ASSERT_EQ(echo, 77u) << "the next reply is the status's";
+  }
+
+  ConsoleRecorder m_console;
+  Client m_client;
+};
+
+TEST_F(DebuggerTest, ConnectingSaysSoOnTheDebugConsole) {
+  EXPECT_TRUE(Debug_IsConnected());
+  ASSERT_FALSE(m_console.MessageLines().empty());
+  EXPECT_EQ(m_console.MessageLines().back(), "Debugger connected\n");
+}
+
+TEST_F(DebuggerTest, BatchEnvelopes) {
+  // A count of zero or less echoes the count alone.
+  const std::vector<uint8_t> negative = Ask(Packet(19).S32(-3));
+  const std::vector<uint8_t> expected = {0xDE, 0xC0, 0x11, 0xBE, 16, 0, 0, 0, 19, 0, 0, 0, 0xFD, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(negative, expected);
+
+  // {7, 1}: one reply, each sub-command's number then its payload.
+  const std::vector<uint8_t> both = Ask(Packet(19).S32(2).U32(7).U32(1).U32(424242).U32(1).U32(5).S32(0));
+  Reader r{both};
+  EXPECT_EQ(r.U32(), kMagic);
+  EXPECT_EQ(r.U32(), both.size()) << "the total-length word";
+  EXPECT_EQ(r.U32(), 19u);
+  EXPECT_EQ(r.U32(), 2u);
+  EXPECT_EQ(r.U32(), 7u);
+  EXPECT_EQ(r.U32(), 1u) << "instances asked";
+  EXPECT_EQ(r.U32(), 424242u);
+  EXPECT_EQ(r.U32(), 0u) << "no such instance";
+  EXPECT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.U32(), 0u) << "not paused";
+  EXPECT_EQ(r.U32(), 5u) << "the echo";
+  r.S32();  // the frame rate
+  r.U32();  // the memory figure
+  EXPECT_EQ(r.U64(), 0u);
+
+  // A control command inside a batch is unknown there: only its number is left.
+  m_console.Clear();
+  const std::vector<uint8_t> pause = Ask(Packet(19).S32(1).U32(3));
+  Reader p{pause};
+  p.at = 8;
+  EXPECT_EQ(p.U32(), 19u);
+  EXPECT_EQ(p.U32(), 1u);
+  EXPECT_EQ(p.U32(), 3u);
+  EXPECT_EQ(p.Left(), 0u);
+  EXPECT_FALSE(Debug_IsPaused());
+  ASSERT_EQ(m_console.RunnerLines().size(), 1u);
+  EXPECT_EQ(m_console.RunnerLines()[0], "Debug_ReadCommand: unknown command 3\n");
+}
+
+TEST_F(DebuggerTest, UnknownCommandSendsNothing) {
+  m_console.Clear();
+  Control(Packet(5));
+  ASSERT_FALSE(m_console.MessageLines().empty());
+  EXPECT_EQ(m_console.MessageLines()[0], "ProcessDebugPacket called with unknown command 5\n");
+}
+
+TEST_F(DebuggerTest, RequestsCutToTheirBytes) {
+  // Counts past what the packet holds: the batch and the instance list stop at the end.
+  const std::vector<uint8_t> batch = Ask(Packet(19).S32(1000000).U32(7).U32(2000000000));
+  Reader r{batch};
+  r.at = 4;
+  EXPECT_EQ(r.U32(), batch.size());
+  r.at = 12;
+  EXPECT_EQ(r.U32(), 1u) << "the count of sub-commands answered";
+  EXPECT_EQ(r.U32(), 7u);
+  EXPECT_EQ(r.U32(), 0u) << "no ids behind the instance count";
+  EXPECT_EQ(r.Left(), 0u);
+}
+
+TEST(DebuggerStringTest, MissingTextGoesAsNull) {
+  IBuffer buffer(16, BUFFER_GROW, 1);
+  Debug_WriteString(&buffer, nullptr);
+  const std::vector<uint8_t> bytes(buffer.GetData(), buffer.GetData() + buffer.GetPosition());
+  const std::vector<uint8_t> expected = {7, 0, 0, 0, '<', 'n', 'u', 'l', 'l', '>', 0};
+  EXPECT_EQ(bytes, expected);
+}
+
+TEST_F(DebuggerTest, ControlCommands) {
+  EXPECT_EQ(Ask(Packet(15)),
+            (std::vector<uint8_t>{0xDE, 0xC0, 0x11, 0xBE, 16, 0, 0, 0, 15, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}))
+      << "nothing picked yet";
+
+  Control(Packet(3));
+  EXPECT_TRUE(Debug_IsPaused());
+  EXPECT_TRUE(g_Paused) << "the frame loop runs no step";
+  // Paused ticks count no frames.
+  const std::vector<uint8_t> status = Ask(Packet(1).U32(9).S32(0));
+  Reader r{status};
+  r.at = 12;
+  EXPECT_EQ(r.U32(), 1u) << "paused";
+  EXPECT_EQ(r.U32(), 9u);
+  EXPECT_EQ(r.S32(), INT32_MIN) << "no frames counted";
+  Control(Packet(4));
+  EXPECT_FALSE(Debug_IsPaused());
+  EXPECT_FALSE(g_Paused);
+
+  const int32_t room = NewRoom;
+  Control(Packet(14));
+  EXPECT_EQ(NewRoom, kNewRoomRestartGame);
+  NewRoom = room;
+
+  // Status flags: bit 1 switches pacing off; flags 0 switch it back.
+  Ask(Packet(1).U32(1).S32(3));
+  EXPECT_FALSE(Debug_FramePacing());
+  Ask(Packet(1).U32(1).S32(0));
+  EXPECT_TRUE(Debug_FramePacing());
+}
+
+TEST_F(DebuggerTest, LeavingAPausedGameRestoresIt) {
+  Control(Packet(3));
+  Ask(Packet(1).U32(1).S32(3));
+  ASSERT_FALSE(Debug_FramePacing());
+  m_console.Clear();
+  m_client.Close();
+  for (int i = 0; i < 100000 && Debug_IsConnected(); ++i) TickDebugger();
+  EXPECT_FALSE(Debug_IsConnected());
+  EXPECT_FALSE(Debug_IsPaused());
+  EXPECT_TRUE(Debug_FramePacing());
+  ASSERT_FALSE(m_console.MessageLines().empty());
+  EXPECT_EQ(m_console.MessageLines()[0], "Debugger disconnected\n");
+}
+
+TEST_F(DebuggerTest, BreakpointsLandAfterThePoll) {
+  const DataWriter::AssembledCode code = DataWriter::Assemble("push.i 7\npopz.i\npopz.i\n");
+  CCode unit(0, 0);
+  unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 0, 0, 0);
+  unit.m_bytecode->Prepare();
+  uint32_t* const words = unit.m_bytecode->words;
+  const uint32_t second = words[2];
+  const auto handle = static_cast<uint64_t>(
+      static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&words[2])))));
+  uint32_t elsewhere = 0;
+  const auto outside = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&elsewhere));
+
+  m_client.Send(Packet(9).U32(2).U64(handle).U32(1).U64(outside).U32(1));
+  Ask(Packet(1).U32(1).S32(0));  // the poll that took command 9 has returned
+  EXPECT_EQ(Breakpoint_Count(), 1);
+  EXPECT_EQ(words[2], kBreakWord) << "written once the poll returned";
+  EXPECT_EQ(elsewhere, 0u) << "a handle outside every unit writes nothing";
+
+  Breakpoint_RestoreAll();
+  m_client.Send(Packet(9).U32(1).U64(handle).U32(0));
+  Ask(Packet(1).U32(1).S32(0));
+  EXPECT_EQ(Breakpoint_Count(), 0);
+  EXPECT_EQ(words[2], second);
+}
+
+TEST(DebuggerCaptureTest, OutputIsTakenOnce) {
+  Debug_Reset();
+  IBuffer empty(16, BUFFER_GROW, 1);
+  Debug_WriteOutput(&empty);
+  EXPECT_EQ(std::vector<uint8_t>(empty.GetData(), empty.GetData() + empty.GetPosition()),
+            (std::vector<uint8_t>{1, 0, 0, 0, 0}));
+
+  Debug_AppendOutput("ab");
+  IBuffer first(16, BUFFER_GROW, 1), second(16, BUFFER_GROW, 1);
+  Debug_WriteOutput(&first);
+  Debug_WriteOutput(&second);
+  EXPECT_EQ(std::vector<uint8_t>(first.GetData(), first.GetData() + first.GetPosition()),
+            (std::vector<uint8_t>{3, 0, 0, 0, 'a', 'b', 0}));
+  EXPECT_EQ(std::vector<uint8_t>(second.GetData(), second.GetData() + second.GetPosition()),
+            (std::vector<uint8_t>{1, 0, 0, 0, 0}));
+
+  // A message that would bring the capture to 32767 bytes is dropped whole.
+  Debug_AppendOutput(std::string(32000, 'x').c_str());
+  Debug_AppendOutput(std::string(767, 'y').c_str());
+  Debug_AppendOutput("z");
+  IBuffer kept(16, BUFFER_GROW, 1);
+  Debug_WriteOutput(&kept);
+  const std::vector<uint8_t> keptBytes(kept.GetData(), kept.GetData() + kept.GetPosition());
+  Reader r{keptBytes};
+  EXPECT_EQ(r.Text(), std::string(32000, 'x') + "z");
+  Debug_Reset();
+}
+
+}  // namespace

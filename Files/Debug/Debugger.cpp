@@ -8,23 +8,39 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Array.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/Instance.h"
+#include "Files/Code/ScriptObject.h"
+#include "Files/Code/Variable.h"
+#include "Files/Code/VariableList.h"
 #include "Files/Debug/DebugState.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/DebugOverlay.h"
+#include "Files/Graphics_API/D3D_Device.h"
+#include "Files/Graphics_API/PixelReadBack.h"
+#include "Files/Graphics_API/Surfaces.h"
+#include "Files/Graphics_API/TextureTable.h"
+#include "Files/Graphics_API/Textures.h"
+#include "Files/Graphics_API/VertexBatch.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/Networking/Socket.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/MainLoop.h"
 #include "Files/Run/Run.h"
+#include "Files/Run/RunState.h"
+#include "Files/Support/DataStructuresHandles.h"
+#include "Files/Support/DataStructuresList.h"
+#include "Files/Support/DataStructuresMap.h"
 #include "Files/Support/Thread.h"
 #include "Files/VM/VM.h"
 #include "Files/Variable/RoomMouse.h"
+#include "Platform/MemoryManager.h"
 #include "host/window/Window.h"
 
 bool g_DebugAttached = false;
@@ -307,6 +323,189 @@ void WriteDSValue(IBuffer* reply, Request& req) {
   ScriptValue_Free(&value);
 }
 
+// ---- Finding what a handle names ----
+
+uint32_t LowWord(const void* address) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)); }
+
+// A handle from the network is an identity, never an address: it names the one array or object
+// reachable now (globals, the room's instances, the running execution's locals and arguments,
+// list and map cells, and what these hold) whose address has those low 32 bits. None, or two
+// with the same identity, is missing. Nothing is held or counted while looking.
+class Reachable {
+ public:
+  explicit Reachable(uint32_t identity) : m_identity(identity) {}
+
+  void Walk() {
+    if (QXObjectBase* const global = Variable_GlobalObject()) Object(global);
+    for (CInstance* i = g_RunRoom ? g_RunRoom->m_active.first : nullptr; i; i = i->m_roomNext) Object(i);
+    VMDebugState state;
+    if (VM_DebugCurrentState(&state)) {
+      if (state.locals) Object(state.locals);
+      for (int32_t a = 0; state.args && a < state.argCount; ++a) Value(&state.args[a]);
+    }
+    for (int32_t h = 0; h < g_DsListTable.count; ++h) {
+      const CDS_List* const list = g_DsListTable.slots[h];
+      for (int32_t c = 0; list && c < list->Size(); ++c) Value(list->GetItem(c));
+    }
+    for (int32_t h = 0; h < g_DsMapTable.count; ++h) {
+      if (const CDS_Map* const map = g_DsMapTable.slots[h])
+        map->ForEach([this](DsMapPair& pair) {
+          Value(&pair.key);
+          Value(&pair.value);
+        });
+    }
+  }
+  ValueArray* Array() const { return m_arrays == 1 && m_objects == 0 ? m_array : nullptr; }
+  QXObjectBase* Object() const { return m_objects == 1 && m_arrays == 0 ? m_object : nullptr; }
+
+ private:
+  void Value(const ScriptValue* value) {
+    if (value == nullptr) return;
+    if (value->Kind() == VALUE_ARRAY && value->arr) ArrayOf(value->arr);
+    if (value->Kind() == VALUE_OBJECT && value->obj) Object(value->obj);
+  }
+  void ArrayOf(ValueArray* array) {
+    if (!m_seen.insert(array).second) return;
+    if (LowWord(array) == m_identity) {
+      m_array = array;
+      ++m_arrays;
+    }
+    for (int32_t r = 0; array->rows && r < array->rowCount; ++r) {
+      const ArrayRow& row = array->rows[r];
+      for (int32_t c = 0; row.cells && c < row.length; ++c) Value(&row.cells[c]);
+    }
+  }
+  void Object(QXObjectBase* object) {
+    if (!m_seen.insert(object).second) return;
+    if (LowWord(object) == m_identity) {
+      m_object = object;
+      ++m_objects;
+    }
+    if (SlotMap* const map = object->GetSlotMap()) {
+      int32_t cursor = 0, slot = 0;
+      while (ScriptValue** const value = map->Next(&cursor, &slot)) Value(*value);
+    } else if (const ScriptValue* const slots = object->SlotArray()) {
+      for (int32_t i = 0; i < object->SlotCount(); ++i) Value(&slots[i]);
+    }
+    if (const CVariableList* const properties = object->PropertyMap()) {
+      for (int bucket = 0; bucket < CVariableList::kBucketCount; ++bucket) {
+        for (const CVariableNode* node = properties->BucketHead(bucket); node; node = node->chain) Value(&node->value);
+      }
+    }
+  }
+
+  uint32_t m_identity;
+  std::unordered_set<const void*> m_seen;
+  ValueArray* m_array = nullptr;
+  QXObjectBase* m_object = nullptr;
+  int m_arrays = 0;
+  int m_objects = 0;
+};
+
+void ReadObjects(IBuffer* reply, Request& req) {
+  const int32_t count = req.Count(req.S32(), 8);
+  const int32_t n = count < 0 ? 0 : count;
+  PutU32(reply, static_cast<uint32_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    const uint64_t handle = req.U64();
+    PutU64(reply, handle);
+    QXObjectBase* object = nullptr;
+    if (handle != 0) {
+      Reachable walk(static_cast<uint32_t>(handle));
+      walk.Walk();
+      object = walk.Object();
+    }
+    if (object == nullptr) {
+      PutU32(reply, 0);
+      continue;
+    }
+    PutU32(reply, 1);
+    Debug_WriteObjectProperties(reply, object, true);
+  }
+}
+
+void ReadArrays(IBuffer* reply, Request& req) {
+  const int32_t count = req.Count(req.S32(), 12);
+  const int32_t n = count < 0 ? 0 : count;
+  PutU32(reply, static_cast<uint32_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    const uint64_t handle = req.U64();
+    int32_t start = req.S32();
+    PutU64(reply, handle);
+    const ValueArray* array = nullptr;
+    if (handle != 0) {
+      Reachable walk(static_cast<uint32_t>(handle));
+      walk.Walk();
+      array = walk.Array();
+    }
+    const int32_t rows = array && array->rows ? array->rowCount : 0;
+    PutU32(reply, static_cast<uint32_t>(rows));
+    int32_t shown = 0;
+    if (start >= 0) {
+      shown = rows - start;
+      if (shown < 0) shown = 0;
+      if (shown > 10) shown = 10;
+    } else {
+      start = 0;
+      shown = rows <= 10 ? rows : 0;
+    }
+    PutU32(reply, static_cast<uint32_t>(start));
+    PutU32(reply, static_cast<uint32_t>(shown));
+    for (int32_t r = start; r < start + shown; ++r) {
+      const ArrayRow& row = array->rows[r];
+      const int32_t length = row.cells ? row.length : 0;
+      PutU32(reply, static_cast<uint32_t>(length));
+      for (int32_t c = 0; c < length; ++c) Debug_WriteValue(reply, &row.cells[c]);
+    }
+  }
+}
+
+void ReadImages(IBuffer* reply, Request& req) {
+  const int32_t count = req.Count(req.S32(), 8);
+  const int32_t n = count < 0 ? 0 : count;
+  PutU32(reply, static_cast<uint32_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t id = req.S32();
+    const uint32_t textureFlag = req.U32();
+    // The GL context is the main thread's: the poll thread reads no pixels.
+    if (OnPollThread() || GR_D3D_Device() == nullptr) {
+      PutU32(reply, 0xFFFFFFFFu);
+      continue;
+    }
+    int32_t textureId = id, surfaceId = -1;
+    if (textureFlag == 0) {
+      const Surface* const surface = GR_Surface_Get(id);
+      if (surface == nullptr) {
+        PutU32(reply, 0xFFFFFFFFu);
+        continue;
+      }
+      textureId = surface->textureId;
+      surfaceId = id;
+    }
+    GraphicsFlush();
+    Texture* const texture = GR_Texture_Get(textureId);
+    if (texture == nullptr) {
+      PutU32(reply, 0xFFFFFFFFu);
+      continue;
+    }
+    const int32_t width = texture->Width(), height = texture->Height();
+    uint32_t* const pixels = textureFlag == 0 ? GR_D3D_ReadTexturePixels(texture, 0, 0, width, height)
+                                              : GR_ReadTexturePixels(texture, 0, 0, width, height);
+    if (pixels == nullptr) {
+      PutU32(reply, 0xFFFFFFFFu);
+      continue;
+    }
+    const int64_t bytes = static_cast<int64_t>(width) * height * 4;
+    PutU32(reply, static_cast<uint32_t>(textureId));
+    PutU32(reply, static_cast<uint32_t>(surfaceId));
+    PutU32(reply, static_cast<uint32_t>(width));
+    PutU32(reply, static_cast<uint32_t>(height));
+    PutU32(reply, static_cast<uint32_t>(bytes));
+    reply->WriteBytes(pixels, 1, bytes);
+    MemoryManager::Release(pixels);
+  }
+}
+
 // Not built yet: the watches and the game structure.
 void SayStandIn(const char* what) {
   static bool said = false;
@@ -545,12 +744,21 @@ int Debug_ReadCommand(int32_t command, IBuffer* reply, const uint8_t* request, i
     case 7:
       ReadInstances(reply, req);
       break;
+    case 8:
+      ReadObjects(reply, req);
+      break;
     case 10:
       SayStandIn("the debugger's watches");
       PutU32(reply, 0);
       break;
     case 11:
       ReadInterpreterState(reply, req);
+      break;
+    case 12:
+      ReadArrays(reply, req);
+      break;
+    case 18:
+      ReadImages(reply, req);
       break;
     case 13:
       ReadDSContents(reply, req);
@@ -744,9 +952,20 @@ void Debug_WriteOutput(IBuffer* buffer) {
   g_debugger.capture[0] = 0;
 }
 
-void Debug_WriteSurfaceIds(IBuffer* buffer, bool /*flag*/) {
-  // The surface list comes with the image commands; until then the block says "none".
-  PutU32(buffer, 0);
+void Debug_WriteSurfaceIds(IBuffer* buffer, bool flag) {
+  if (!flag) {
+    PutU32(buffer, 0);
+    return;
+  }
+  const int32_t textures = GR_Texture_Count();
+  PutU32(buffer, static_cast<uint32_t>(textures));
+  if (textures <= 0) return;
+  PutU32(buffer, g_RunGlobals.applicationSurface);
+  const int32_t count = GR_Surface_Ids(nullptr, 0);
+  std::unique_ptr<int32_t[]> ids(new int32_t[count > 0 ? count : 1]);
+  const int32_t n = GR_Surface_Ids(ids.get(), count);
+  PutU32(buffer, static_cast<uint32_t>(n));
+  for (int32_t i = 0; i < n; ++i) PutU32(buffer, static_cast<uint32_t>(ids[i]));
 }
 
 void Debug_WriteErrorText(IBuffer* buffer) {

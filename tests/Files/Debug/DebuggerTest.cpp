@@ -7,14 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Array.h"
 #include "Files/Code/Code.h"
+#include "Files/Code/ScriptObject.h"
+#include "Files/Code/Variable.h"
 #include "Files/Debug/DebugState.h"
 #include "Files/Debug/Debugger.h"
 #include "Files/Run/Run.h"
 #include "Files/VM/VM.h"
 #include "Support/DebuggerClient.h"
 #include "Support/LogCapture.h"
+#include "Support/ValueBuilders.h"
 #include "tools/DataWriter/CodeChunks.h"
 
 namespace {
@@ -23,7 +28,7 @@ using debugger_client::Client;
 using debugger_client::Packet;
 using debugger_client::Reader;
 
-constexpr uint32_t kMagic = 0xBE11C0DE;
+constexpr uint32_t kReplyMagic = 0xBE11C0DE;
 
 class DebuggerTest : public ::testing::Test {
  protected:
@@ -71,7 +76,7 @@ TEST_F(DebuggerTest, BatchEnvelopes) {
   // {7, 1}: one reply, each sub-command's number then its payload.
   const std::vector<uint8_t> both = Ask(Packet(19).S32(2).U32(7).U32(1).U32(424242).U32(1).U32(5).S32(0));
   Reader r{both};
-  EXPECT_EQ(r.U32(), kMagic);
+  EXPECT_EQ(r.U32(), kReplyMagic);
   EXPECT_EQ(r.U32(), both.size()) << "the total-length word";
   EXPECT_EQ(r.U32(), 19u);
   EXPECT_EQ(r.U32(), 2u);
@@ -196,6 +201,135 @@ TEST_F(DebuggerTest, BreakpointsLandAfterThePoll) {
   Ask(Packet(1).U32(1).S32(0));
   EXPECT_EQ(Breakpoint_Count(), 0);
   EXPECT_EQ(words[2], second);
+}
+
+uint64_t WireIdentity(const void* address) {
+  const auto low = static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)));
+  return static_cast<uint64_t>(static_cast<int64_t>(low));
+}
+
+// A global holding an array of the given rows (one cell each), and the array's identity.
+class ReachableArrays {
+ public:
+  ReachableArrays() : m_previous(Variable_GlobalObject()), m_previousSlots(Variable_GlobalSlotCount()) {
+    m_global = QXObjectBase::Acquire(2, VALUE_UNSET, true);
+    Variable_SetGlobalObject(m_global, 2);
+  }
+  ~ReachableArrays() {
+    Variable_SetGlobalObject(m_previous, m_previousSlots);
+    QXObjectBase::Recycle(m_global);
+  }
+  uint64_t Rows(int slot, int rows) {
+    ScriptValue* const variable = m_global->GetSlotDirect(slot);
+    for (int r = 0; r < rows; ++r) {
+      const ScriptValue cell = value_test::Real(r);
+      Variable_WriteIndexed(variable, &cell, r * kArrayRowStride);
+    }
+    return WireIdentity(variable->arr);
+  }
+
+ private:
+  QXObjectBase* m_previous;
+  int m_previousSlots;
+  QXObjectBase* m_global;
+};
+
+TEST_F(DebuggerTest, ArrayRowsAreSentTenAtMost) {
+  ReachableArrays globals;
+  const uint64_t big = globals.Rows(0, 25);
+  const uint64_t small = globals.Rows(1, 7);
+  struct Case {
+    uint64_t handle;
+    int32_t first;
+    uint32_t rows, start, sent;
+  };
+  const Case cases[] = {
+      {big, 20, 25, 20, 5}, {big, 3, 25, 3, 10}, {big, -1, 25, 0, 0},
+      {small, -1, 7, 0, 7}, {0, 0, 0, 0, 0},     {big ^ 0x10, 0, 0, 0, 0},  // the identity of nothing reachable
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> reply = Ask(Packet(12).U32(1).U64(c.handle).S32(c.first));
+    Reader r{reply};
+    r.at = 4;
+    EXPECT_EQ(r.U32(), reply.size());
+    r.at = 12;
+    EXPECT_EQ(r.U32(), 1u);
+    EXPECT_EQ(r.U64(), c.handle);
+    EXPECT_EQ(r.U32(), c.rows) << c.first;
+    EXPECT_EQ(r.U32(), c.start);
+    ASSERT_EQ(r.U32(), c.sent);
+    for (uint32_t row = c.start; row < c.start + c.sent; ++row) {
+      EXPECT_EQ(r.U32(), 1u) << "one cell";
+      EXPECT_EQ(r.U32(), static_cast<uint32_t>(VALUE_REAL));
+      double v = 0;
+      std::memcpy(&v, reply.data() + r.at, 8);
+      r.at += 8;
+      EXPECT_EQ(v, row);
+    }
+    EXPECT_EQ(r.Left(), 0u);
+  }
+}
+
+TEST_F(DebuggerTest, ObjectsOnlyByWalk) {
+  QXObjectBase* const previous = Variable_GlobalObject();
+  const int previousSlots = Variable_GlobalSlotCount();
+  QXObjectBase* const global = QXObjectBase::Acquire(1, VALUE_UNSET, true);
+  Variable_SetGlobalObject(global, 1);
+  uint32_t notAnObject = 0;
+  const std::vector<uint8_t> reply =
+      Ask(Packet(8).U32(3).U64(0).U64(WireIdentity(&notAnObject)).U64(WireIdentity(global)));
+  Reader r{reply};
+  r.at = 12;
+  EXPECT_EQ(r.U32(), 3u);
+  EXPECT_EQ(r.U64(), 0u);
+  EXPECT_EQ(r.U32(), 0u) << "handle 0";
+  EXPECT_EQ(r.U64(), WireIdentity(&notAnObject));
+  EXPECT_EQ(r.U32(), 0u) << "nothing reachable has it";
+  EXPECT_EQ(r.U64(), WireIdentity(global));
+  EXPECT_EQ(r.U32(), 1u) << "the global object is reachable";
+  EXPECT_EQ(r.U32(), 0u) << "and has no properties";
+  EXPECT_EQ(r.Left(), 0u);
+  Variable_SetGlobalObject(previous, previousSlots);
+  QXObjectBase::Recycle(global);
+}
+
+TEST_F(DebuggerTest, BufferPagesAndContainerWrites) {
+  const int32_t index = Buffer_Create(3000, BUFFER_FIXED, 1);
+  ASSERT_GE(index, 0);
+  Buffer_Get(index)->GetData()[2048] = 0x5A;
+  struct Case {
+    int32_t page;
+    uint32_t offset, bytes;
+  };
+  for (const Case& c : {Case{5, 2048, 952}, Case{1, 1024, 1024}, Case{2, 2048, 952}}) {
+    const std::vector<uint8_t> reply = Ask(Packet(16).S32(1).S32(index).U32(c.page));
+    Reader r{reply};
+    r.at = 12;
+    EXPECT_EQ(r.U32(), 1u);
+    EXPECT_EQ(r.U32(), static_cast<uint32_t>(index));
+    EXPECT_EQ(r.U32(), 3000u);
+    EXPECT_EQ(r.U32(), static_cast<uint32_t>(BUFFER_FIXED));
+    EXPECT_EQ(r.U32(), 1u);
+    EXPECT_EQ(r.U32(), 0u) << "position";
+    EXPECT_EQ(r.U32(), c.offset) << c.page;
+    EXPECT_EQ(r.U32(), c.bytes);
+    EXPECT_EQ(r.Left(), c.bytes);
+    if (c.offset == 2048) EXPECT_EQ(reply[r.at], 0x5A);
+  }
+  Buffer_Delete(index);
+  const std::vector<uint8_t> gone = Ask(Packet(16).S32(1).S32(index).U32(0));
+  Reader g{gone};
+  g.at = 12;
+  EXPECT_EQ(g.U32(), 1u);
+  EXPECT_EQ(g.U32(), static_cast<uint32_t>(index));
+  EXPECT_EQ(g.U32(), 0xFFFFFFFFu);
+  EXPECT_EQ(g.Left(), 0u);
+
+  const std::vector<uint8_t> write = Ask(Packet(17).U32(9).U32(0).U32(0).U32(0).U32(0).F64(1));
+  Reader w{write};
+  w.at = 12;
+  EXPECT_EQ(w.U32(), 0u) << "kind 9 is no container";
+  EXPECT_EQ(w.Left(), 0u);
 }
 
 TEST(DebuggerCaptureTest, OutputIsTakenOnce) {

@@ -617,6 +617,7 @@ int Debug_CreateServer(int port, int maxClients) {
   const int result = server->Start(SOCKET_TCP, port, maxClients, true, &loopback);
   if (result != 0) return result < 0 ? result : -1;
   g_debugger.server = std::move(server);
+  Console_SetCaptureHook(Debug_SendText);
   return 0;
 }
 

@@ -2,6 +2,7 @@
 // and sends packets; the game side is served by TickDebugger between the client's reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "Files/Debug/DebugState.h"
 #include "Files/Debug/Debugger.h"
 #include "Files/Run/Run.h"
+#include "Files/Runner/ErrorReporter.h"
 #include "Files/VM/VM.h"
 #include "Support/DebuggerClient.h"
 #include "Support/LogCapture.h"
@@ -330,6 +332,53 @@ TEST_F(DebuggerTest, BufferPagesAndContainerWrites) {
   w.at = 12;
   EXPECT_EQ(w.U32(), 0u) << "kind 9 is no container";
   EXPECT_EQ(w.Left(), 0u);
+}
+
+TEST_F(DebuggerTest, RunTimeErrorWaitsForTheDebugger) {
+  // The requests wait in the socket; the pause loop serves them in order and ends on the resume.
+  m_client.Send(Packet(11).S32(0));
+  m_client.Send(Packet(4));
+  EXPECT_FALSE(Error_ShowDialog("boom", false)) << "the game goes on; no dialog";
+  EXPECT_FALSE(Debug_IsPaused());
+  const std::vector<uint8_t> state = m_client.ReadReply(nullptr);
+  Reader r{state};
+  r.at = 12;
+  EXPECT_EQ(r.U32(), 1u) << "paused";
+  const std::string text = Error_Form().text;
+  ASSERT_NE(text.find("boom"), std::string::npos);
+  std::vector<uint8_t> tail;
+  const auto n = static_cast<uint32_t>(text.size() + 1);
+  tail.insert(tail.end(), reinterpret_cast<const uint8_t*>(&n), reinterpret_cast<const uint8_t*>(&n) + 4);
+  tail.insert(tail.end(), text.begin(), text.end());
+  tail.push_back(0);
+  ASSERT_GE(state.size(), tail.size());
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), state.end() - static_cast<long>(tail.size())))
+      << "the error text closes the state";
+
+  // Sent once: the next state has none.
+  m_client.Send(Packet(3));
+  const std::vector<uint8_t> again = Ask(Packet(11).S32(0));
+  const std::vector<uint8_t> empty = {1, 0, 0, 0, 0};
+  EXPECT_TRUE(std::equal(empty.begin(), empty.end(), again.end() - 5));
+  Control(Packet(4));
+
+  // A step ends the wait with 1.
+  m_client.Send(Packet(6).U32(1));
+  EXPECT_EQ(Debug_PauseAndWait(), 1);
+  EXPECT_EQ(g_DebugStep.mode, 1);
+  g_DebugStep.mode = -1;
+}
+
+TEST(DebuggerCaptureTest, ConsoleTextOnlyWhileSwitchedOn) {
+  Debug_Reset();
+  Debug_SendText("off ");
+  Debug_Switches().capture = true;
+  Debug_SendText("on");
+  IBuffer out(16, BUFFER_GROW, 1);
+  Debug_WriteOutput(&out);
+  EXPECT_EQ(std::vector<uint8_t>(out.GetData(), out.GetData() + out.GetPosition()),
+            (std::vector<uint8_t>{3, 0, 0, 0, 'o', 'n', 0}));
+  Debug_Reset();
 }
 
 TEST(DebuggerCaptureTest, OutputIsTakenOnce) {

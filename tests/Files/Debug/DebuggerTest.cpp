@@ -16,11 +16,13 @@
 #include "Files/Code/Variable.h"
 #include "Files/Debug/DebugState.h"
 #include "Files/Debug/Debugger.h"
+#include "Files/Graphics_API/Surfaces.h"
 #include "Files/Run/Run.h"
 #include "Files/Runner/ErrorReporter.h"
 #include "Files/VM/VM.h"
 #include "Support/DebuggerClient.h"
 #include "Support/LogCapture.h"
+#include "Support/RecordingGraphics.h"
 #include "Support/ValueBuilders.h"
 #include "tools/DataWriter/CodeChunks.h"
 
@@ -379,6 +381,28 @@ TEST(DebuggerCaptureTest, ConsoleTextOnlyWhileSwitchedOn) {
   EXPECT_EQ(std::vector<uint8_t>(out.GetData(), out.GetData() + out.GetPosition()),
             (std::vector<uint8_t>{3, 0, 0, 0, 'o', 'n', 0}));
   Debug_Reset();
+}
+
+TEST_F(DebuggerTest, SurfacePixelsBehindFiveFields) {
+  CRecordingGraphics graphics(64, 64);
+  ASSERT_NE(graphics.Device(), nullptr);
+  const int32_t surface = GR_Surface_Create(256, 128, -1);
+  ASSERT_GE(surface, 0);
+  const std::vector<uint8_t> reply = Ask(Packet(18).S32(2).S32(surface).U32(0).S32(surface + 1000).U32(0));
+  Reader r{reply};
+  r.at = 4;
+  EXPECT_EQ(r.U32(), reply.size());
+  r.at = 12;
+  EXPECT_EQ(r.U32(), 2u);
+  EXPECT_EQ(r.S32(), GR_Surface_Get(surface)->textureId);
+  EXPECT_EQ(r.S32(), surface);
+  EXPECT_EQ(r.U32(), 256u);
+  EXPECT_EQ(r.U32(), 128u);
+  EXPECT_EQ(r.U32(), 131072u);
+  r.at += 131072;
+  EXPECT_EQ(r.S32(), -1) << "no such surface";
+  EXPECT_EQ(r.Left(), 0u);
+  GR_Surface_Free(surface, true);
 }
 
 TEST(DebuggerCaptureTest, OutputIsTakenOnce) {

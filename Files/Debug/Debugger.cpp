@@ -850,7 +850,7 @@ void TickDebugger() {
   Breakpoint_ApplyAll();
   if (g_debugger.switches.startHold && !g_debugger.paused) {
     g_debugger.switches.startHold = false;
-    Run_RoomStart(Room_First(), true);
+    if (Room_First() >= 0) Run_RoomStart(Room_First(), true);
     g_debugger.paused = false;
     g_Paused = false;
   }

@@ -405,6 +405,16 @@ TEST_F(DebuggerTest, SurfacePixelsBehindFiveFields) {
   GR_Surface_Free(surface, true);
 }
 
+TEST_F(DebuggerTest, StartHoldEndsOnlyWithAResume) {
+  Debug_Switches().startHold = true;
+  Control(Packet(3));
+  for (int i = 0; i < 3; ++i) TickDebugger();
+  EXPECT_TRUE(Debug_Switches().startHold) << "still waiting while paused";
+  Control(Packet(4));
+  EXPECT_FALSE(Debug_Switches().startHold) << "the first room started with the resume";
+  EXPECT_FALSE(Debug_IsPaused());
+}
+
 TEST(DebuggerCaptureTest, OutputIsTakenOnce) {
   Debug_Reset();
   IBuffer empty(16, BUFFER_GROW, 1);

@@ -1,5 +1,4 @@
 #include "Files/Run/Run.h"
-#include "Files/Debug/Debugger.h"
 #include "Files/Graphics/RoomDraw.h"
 
 #include <cmath>

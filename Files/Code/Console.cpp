@@ -13,6 +13,7 @@ namespace {
 constexpr int kMessageBytes = 4096;
 
 std::atomic<bool> g_headless{false};
+std::atomic<ConsoleCaptureHook> g_captureHook{nullptr};
 
 // The log file names are set once at start but read by every message of every thread.
 std::mutex g_pathsMutex;
@@ -54,7 +55,7 @@ void TConsole::Output(const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
 
-  // The remote debugger is not built yet; when it is, the text goes to it here.
+  if (const ConsoleCaptureHook capture = g_captureHook.load(std::memory_order_acquire)) capture(text);
 
   const std::string path = LogFileFor(m_isRunnerLog);
   if (!path.empty()) {
@@ -66,6 +67,8 @@ void TConsole::Output(const char* format, ...) {
   }
   std::fflush(stdout);
 }
+
+void Console_SetCaptureHook(ConsoleCaptureHook hook) { g_captureHook.store(hook, std::memory_order_release); }
 
 void Console_SetHeadless(bool headless) { g_headless.store(headless, std::memory_order_relaxed); }
 

@@ -28,5 +28,9 @@ extern tagIConsole* g_MessageConsole;  // "debug console" in older wording
 
 // Filled from the command line ("-headless", "-debugoutput", "-output"); null names no file.
 void Console_SetHeadless(bool headless);
+// Every message of either console also goes to the hook (the remote debugger's capture); any
+// thread may log, so the hook takes its own lock. Null: none.
+using ConsoleCaptureHook = void (*)(const char* text);
+void Console_SetCaptureHook(ConsoleCaptureHook hook);
 bool Console_IsHeadless();
 void Console_SetLogFiles(const char* debugOutputPath, const char* outputPath);

@@ -1,10 +1,9 @@
 #pragma once
 #include <cstdint>
-// The remote debugger's hooks into the runtime: the connection state, the per-frame tick, the
-// pause that replaces the error dialog while connected, and the copy of log text sent to it.
-// This game never starts the debugger, so the hooks stay idle. Not built yet: the first call of
-// a hook says so once on stderr; none connects.
-#include <cstdint>
+// The remote debugger's side of the runtime: its server (made only by Debug_CreateServer, which
+// nothing in the runner calls, so the debugger stays dormant), the connection state, the
+// per-frame tick, the pause that replaces the error dialog while connected, the packets a
+// debugger sends and their replies, and the copy of console text sent to it.
 
 // Set while a debugger is connected; selects the interpreter's debugging loop.
 extern bool g_DebugAttached;
@@ -14,8 +13,9 @@ bool Debug_IsConnected();
 void Debug_InitRemoteInterface();
 // The per-frame tick: polls the connection and handles requests.
 void TickDebugger();
-// Shows the text in the debugger in place of the error dialog and waits to be resumed.
-void Debug_PauseAndWait(const char* text);
+// Pauses for the debugger and serves it until it resumes (0) or asks for a step (1). An error's
+// text becomes the pending error text the interpreter-state reply sends once.
+int Debug_PauseAndWait(const char* text = nullptr);
 // Sends log text to a connected debugger.
 void Debug_SendText(const char* text);
 
@@ -29,7 +29,7 @@ void Debug_WriteOutput(IBuffer* buffer);
 void Debug_WriteSurfaceIds(IBuffer* buffer, bool flag);
 void Debug_WriteErrorText(IBuffer* buffer);
 
-// The debugger's side of its server's sockets. Not built yet: each says so once and does nothing.
+// The debugger's side of its server's sockets.
 // A debugger packet (magic 0xBE11C0DE) that arrived on a debugger client: the reply goes into
 // reply, which the caller has moved back to its start.
 void ProcessDebugPacket(qxSocket* socket, IBuffer* reply, const uint8_t* bytes, int size);
@@ -56,7 +56,7 @@ extern Debug_StepState g_DebugStep;
 
 // What the pause and the tick do, for the remote debugger to install (and tests): null puts
 // back the idle hooks. Each returns the one it replaced.
-using DebugPauseHook = void (*)(const char* text);
+using DebugPauseHook = void (*)(const char* text);  // replaces the serving pause when set
 using DebugTickHook = void (*)();
 DebugPauseHook Debug_SetPauseHook(DebugPauseHook hook);
 DebugTickHook Debug_SetTickHook(DebugTickHook hook);
@@ -64,3 +64,37 @@ DebugTickHook Debug_SetTickHook(DebugTickHook hook);
 using DebugClock = int64_t (*)();
 DebugClock Debug_SetClock(DebugClock clock);
 int64_t Debug_Now();
+
+// A debugger server on the port (0: any), listening on 127.0.0.1 only: 0, or the failing step's
+// negative result. Debug_DestroyServer drops it and every client.
+int Debug_CreateServer(int port, int maxClients);
+void Debug_DestroyServer();
+// The port the server listens on, 0 without one.
+int Debug_ServerPort();
+
+// Writes a debugger string: u32 length with the zero, the bytes and the zero; null goes as
+// "<null>".
+void Debug_WriteString(IBuffer* buffer, const char* text);
+// The read commands' payload (1, 7, 8, 10, 11, 12, 13, 16, 17, 18) from the request bytes after
+// the command word; the number of request bytes consumed. Others print a line and write nothing.
+int Debug_ReadCommand(int32_t command, IBuffer* reply, const uint8_t* request, int size);
+
+// The module's switches and figures that the runner never sets (tests do).
+struct DebuggerSwitches {
+  bool startHold = false;  // the first room waits for a resume
+  bool capture = false;    // console messages are kept for the debugger
+  bool ping = false;       // announce the game to a debugger
+};
+DebuggerSwitches& Debug_Switches();
+bool Debug_IsPaused();
+bool Debug_FramePacing();
+int32_t Debug_PickedInstance();
+// The capture: appended while the capture switch is on (any thread).
+void Debug_AppendOutput(const char* text);
+// Serves the debugger from a thread while a modal dialog holds the main thread.
+void Debug_StartPollThread();
+void Debug_StopPollThread();
+void Debug_Step(int32_t mode);
+void Debug_PickInstanceUnderMouse();
+// Back to the state of a fresh run (tests).
+void Debug_Reset();

@@ -10,6 +10,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/StartupList.h"
+#include "Files/Debug/Debugger.h"
 #include "Files/Debug/InputQuery.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Text.h"
@@ -320,14 +321,32 @@ void F_JoystickDirection(ScriptValue& result, CInstance*, CInstance*, int argc, 
 
 // ---- Dialogs ----------------------------------------------------------------------------------------
 
+namespace {
+// While a debugger is connected a modal dialog holds the main thread: a thread serves the
+// debugger until the dialog ends.
+struct DebuggerServedDuringDialog {
+  bool served = Debug_IsConnected();
+  DebuggerServedDuringDialog() {
+    if (served) Debug_StartPollThread();
+  }
+  ~DebuggerServedDuringDialog() {
+    if (served) Debug_StopPollThread();
+  }
+  DebuggerServedDuringDialog(const DebuggerServedDuringDialog&) = delete;
+  DebuggerServedDuringDialog& operator=(const DebuggerServedDuringDialog&) = delete;
+};
+}  // namespace
+
 void F_ShowMessage(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
   const std::string text = DialogText(argc, args, 0);
+  const DebuggerServedDuringDialog served;
   MessageBox_Show(DialogCaption(), text.c_str(), MessageBoxStyle::Topmost);
   IO_Clear();
 }
 
 void F_ShowQuestion(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
   const std::string text = DialogText(argc, args, 0);
+  const DebuggerServedDuringDialog served;
   SetFlag(result, InputQuery_ShowQuestion(DialogCaption(), text.c_str()));
   IO_Clear();
 }
@@ -347,6 +366,7 @@ void F_ShowQuestionAsync(ScriptValue& result, CInstance*, CInstance*, int argc, 
 void F_GetString(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
   const std::string defaultText = DialogText(argc, args, 1);
   std::string entered;
+  const DebuggerServedDuringDialog served;
   InputQuery_GetString(DialogCaption(), StringArg(argc, args, 0), defaultText.c_str(), &entered);
   ScriptValue_SetString(&result, entered.c_str());
   IO_Clear();
@@ -355,6 +375,7 @@ void F_GetString(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptVa
 void F_GetInteger(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
   const std::string defaultText = DialogText(argc, args, 1);
   std::string entered;
+  const DebuggerServedDuringDialog served;
   if (InputQuery_GetString(DialogCaption(), StringArg(argc, args, 0), defaultText.c_str(), &entered)) {
     SetReal(result, std::strtod(entered.c_str(), nullptr));
   }

@@ -155,6 +155,15 @@ int32_t GR_Surface_GetHeight(int32_t id) {
   return surface ? surface->height : -1;
 }
 
+int32_t GR_Surface_Ids(int32_t* out, int32_t capacity) {
+  int32_t n = 0;
+  for (const auto& [id, surface] : g_surfaces.table) {
+    if (n < capacity && out != nullptr) out[n] = id;
+    ++n;
+  }
+  return n;
+}
+
 int32_t GR_Surface_GetTexture(int32_t id) {
   const Surface* surface = GR_Surface_Get(id);
   return surface ? surface->textureId : -1;

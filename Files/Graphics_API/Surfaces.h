@@ -27,6 +27,8 @@ int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id);
 int32_t GR_Surface_CreateSpecial(int32_t width, int32_t height, int32_t id, int32_t kind);
 bool GR_Surface_Exists(int32_t id);
 Surface* GR_Surface_Get(int32_t id);
+// The ids of every surface in table order, up to capacity into out (null with 0); the count.
+int32_t GR_Surface_Ids(int32_t* out, int32_t capacity);
 // The application surface: its recorded size; otherwise the record's; -1 when missing.
 int32_t GR_Surface_GetWidth(int32_t id);
 int32_t GR_Surface_GetHeight(int32_t id);

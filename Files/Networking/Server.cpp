@@ -45,7 +45,7 @@ qxServer::qxServer(bool raw) : m_raw(raw) {
 
 qxServer::~qxServer() { Shutdown(); }
 
-int qxServer::Start(int32_t kind, int port, int maxClients, bool debugger) {
+int qxServer::Start(int32_t kind, int port, int maxClients, bool debugger, const NetAddress* bindAddress) {
   m_maxClients = maxClients;
   m_kind = kind;
   if (kind != SOCKET_TCP && kind != SOCKET_UDP) return -1;
@@ -57,7 +57,7 @@ int qxServer::Start(int32_t kind, int port, int maxClients, bool debugger) {
     m_listener.reset();
     return -1;
   }
-  NetAddress address = g_Network.seams.bindAddress;
+  NetAddress address = bindAddress != nullptr ? *bindAddress : g_Network.seams.bindAddress;
   address.port = static_cast<uint16_t>(port);
   if (const int result = m_listener->Bind(address); result != 0) {
     g_RunnerLog->Output("cannot bind port ");

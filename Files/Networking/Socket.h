@@ -157,7 +157,8 @@ class qxServer {
   qxServer(const qxServer&) = delete;
   qxServer& operator=(const qxServer&) = delete;
 
-  int Start(int32_t kind, int port, int maxClients, bool debugger);
+  // Listens on the module's bind address, or on bindAddress when given (its port is ignored).
+  int Start(int32_t kind, int port, int maxClients, bool debugger, const NetAddress* bindAddress = nullptr);
   void SetId(int32_t id);
   void Poll();
   void OnPacket(qxSocket* client, const uint8_t* bytes, int size);

@@ -11,6 +11,7 @@
 #include "Files/Code/Instance.h"
 #include "Files/Code/StartupList.h"
 #include "Files/Code/Variable.h"
+#include "Files/Debug/Debugger.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension.h"
 #include "Files/Function/Pellux_Functions.h"
@@ -581,6 +582,11 @@ void Run_GameStart() {
   NewRoom = Room_First();
   if (NewRoom < 0) {
     NewRoom = kNewRoomNone;
+  } else if (Debug_Switches().startHold) {
+    // Waiting for a debugger: the run begins paused and TickDebugger starts the first room once
+    // the debugger resumes it.
+    NewRoom = kNewRoomNone;
+    Debug_SetPaused(true);
   } else {
     Run_RoomStart(NewRoom, true);
     if (NewRoom >= 0) {

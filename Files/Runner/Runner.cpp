@@ -316,6 +316,7 @@ void Runner_InstallSeams() {
   World_InstallCoreServices();
   VM_InstallCodeHooks();
   JS_InstallObjectModel();
+  Console_SetCaptureHook(Debug_SendText);
 }
 
 bool RunnerInitModules() {

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-inline constexpr const char* kUnbuiltSubsystems[] = {"DEBUG", "VM"};
+inline constexpr const char* kUnbuiltSubsystems[] = {"VM"};
 
 // The lines of text (a run's standard error) that say a part is not built yet, other than those
 // of the subsystems above; a notice's subsystem is what comes before its first colon.

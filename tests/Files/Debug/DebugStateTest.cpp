@@ -355,8 +355,20 @@ TEST(DebugStateTest, StateBlocksOutsideAnExecutionAndTheDrawingState) {
   Debug_WriteDSCounts(&counts);
   IBuffer idle;
   Debug_WriteVMState(&idle, kDebugLocals | kDebugSelf | kDebugCallStack);
-  EXPECT_EQ(Written(idle), Bytes().U64(~uint64_t{0}).U32(0).Append(Written(counts)).U32(0).U32(0).data)
-      << "no execution: u64 -1, then globals, counts, instances and drawing state, each off";
+  // The debugger's blocks: no captured output (the empty text), no surfaces, no error text.
+  EXPECT_EQ(Written(idle), Bytes()
+                               .U64(~uint64_t{0})
+                               .U32(0)
+                               .U32(1)
+                               .Raw("", 1)
+                               .Append(Written(counts))
+                               .U32(0)
+                               .U32(0)
+                               .U32(0)
+                               .U32(1)
+                               .Raw("", 1)
+                               .data)
+      << "no execution: u64 -1, then globals, output, counts, instances, drawing state, surfaces, error text";
   IBuffer missing;
   Debug_WriteCallStack(&missing, true);
   Debug_WriteLocals(&missing, true, 200000);
@@ -570,7 +582,8 @@ TEST_F(DebugLoopTest, TheStateBlockAtABreakInsideAScriptCall) {
   e.U64(Identity(caller->m_bytecode->words)).U32(40).U32(55).U32(0);  // caller's code, return offset, self, other
   e.U32(1).U32(VALUE_REAL).F64(3);                                    // the caller's arguments
   e.U32(1).S32(200000).U32(VALUE_REAL).F64(4);                        // the caller's locals
-  e.U32(0).Append(Written(counts)).U32(0).U32(0);                     // globals, counts, instances, drawing
+  e.U32(0).U32(1).Raw("", 1).Append(Written(counts)).U32(0).U32(0);   // globals, output, counts, instances, drawing
+  e.U32(0).U32(1).Raw("", 1);                                         // surfaces, error text
   EXPECT_EQ(Written(state), e.data);
   Breakpoint_ClearAll();
   Script_DeleteTable();

@@ -20,36 +20,18 @@ std::vector<BuiltinFunctionBody>& Routines() {
   return s_routines;
 }
 
-int64_t RoutinePosition(BuiltinFunctionBody routine) {
-  std::vector<BuiltinFunctionBody>& routines = Routines();
-  for (size_t i = 0; i < routines.size(); ++i) {
-    if (routines[i] == routine) return static_cast<int64_t>(i) + 1;
+// The entry's position in its table counting from 1, the entry added at the end when new: what
+// an object stores in place of an address.
+template <typename T>
+int64_t PositionIn(std::vector<T>& table, T entry) {
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (table[i] == entry) return static_cast<int64_t>(i) + 1;
   }
-  routines.push_back(routine);
-  return static_cast<int64_t>(routines.size());
+  table.push_back(entry);
+  return static_cast<int64_t>(table.size());
 }
 
-void StoreRoutine(QXObjectBase* object, const char* name, BuiltinFunctionBody routine) {
-  ScriptValue* const stored = object->FindOrAddProperty(name);
-  ScriptValue_Free(stored);
-  stored->i64 = routine ? RoutinePosition(routine) : 0;
-  stored->flags = 0;
-  stored->kind = VALUE_PTR;
-}
-
-std::vector<CCode*>& CodeTable() {
-  static std::vector<CCode*> s_codes;
-  return s_codes;
-}
-
-int64_t CodePosition(CCode* code) {
-  std::vector<CCode*>& codes = CodeTable();
-  for (size_t i = 0; i < codes.size(); ++i) {
-    if (codes[i] == code) return static_cast<int64_t>(i) + 1;
-  }
-  codes.push_back(code);
-  return static_cast<int64_t>(codes.size());
-}
+int64_t RoutinePosition(BuiltinFunctionBody routine) { return PositionIn(Routines(), routine); }
 
 void StorePosition(QXObjectBase* object, const char* name, int64_t position) {
   ScriptValue* const stored = object->FindOrAddProperty(name);
@@ -58,6 +40,17 @@ void StorePosition(QXObjectBase* object, const char* name, int64_t position) {
   stored->flags = 0;
   stored->kind = VALUE_PTR;
 }
+
+void StoreRoutine(QXObjectBase* object, const char* name, BuiltinFunctionBody routine) {
+  StorePosition(object, name, routine ? RoutinePosition(routine) : 0);
+}
+
+std::vector<CCode*>& CodeTable() {
+  static std::vector<CCode*> s_codes;
+  return s_codes;
+}
+
+int64_t CodePosition(CCode* code) { return PositionIn(CodeTable(), code); }
 
 void SetObjectValue(ScriptValue* value, QXObjectBase* object, uint32_t attributes) {
   ScriptValue_Free(value);

@@ -46,32 +46,6 @@ bool ArgumentText(ScriptValue* args, const char* failure, std::string* text) {
   return code == 0;
 }
 
-// Length of the decimal number strtod is given: sign, digits with an optional point, optional
-// exponent. glibc's strtod would also take "inf", "nan" and hexadecimal, which are not numbers
-// here.
-size_t DecimalLength(const char* text) {
-  const char* p = text;
-  if (*p == '+' || *p == '-') ++p;
-  const char* const digits = p;
-  while (*p >= '0' && *p <= '9') ++p;
-  bool any = p != digits;
-  if (*p == '.') {
-    const char* const fraction = ++p;
-    while (*p >= '0' && *p <= '9') ++p;
-    any = any || p != fraction;
-  }
-  if (!any) return 0;
-  if (*p == 'e' || *p == 'E') {
-    const char* e = p + 1;
-    if (*e == '+' || *e == '-') ++e;
-    if (*e >= '0' && *e <= '9') {
-      while (*e >= '0' && *e <= '9') ++e;
-      p = e;
-    }
-  }
-  return static_cast<size_t>(p - text);
-}
-
 }  // namespace
 
 void JS_ParseInt(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
@@ -109,7 +83,7 @@ void JS_ParseFloat(ScriptValue& result, CInstance*, CInstance*, int argc, Script
   if (!ArgumentText(args, "parseFloat expects a string as the first argument", &text)) return;
   const char* p = text.c_str();
   while (IsBlank(*p)) ++p;
-  const size_t length = DecimalLength(p);
+  const size_t length = JS_DecimalPrefix(p);
   if (length == 0) return SetRealResult(result, kNaN);
   const std::string number(p, length);
   errno = 0;

@@ -129,10 +129,9 @@ const char* SkipWhiteSpace(const char* text) {
   }
 }
 
-// The decimal form that strtod is given: sign, digits, an optional fraction and an optional
-// exponent with at least one digit. glibc's strtod would also read "inf", "nan" and hexadecimal
-// floats, so only this prefix is handed to it. Returns the length accepted, 0 for none.
-size_t DecimalPrefix(const char* text) {
+}  // namespace
+
+size_t JS_DecimalPrefix(const char* text) {
   const char* p = text;
   if (*p == '+' || *p == '-') ++p;
   const char* digits = p;
@@ -142,7 +141,6 @@ size_t DecimalPrefix(const char* text) {
     const char* fraction = ++p;
     while (*p >= '0' && *p <= '9') ++p;
     any = any || p != fraction;
-    if (!any) return 0;
   }
   if (!any) return 0;
   if (*p == 'e' || *p == 'E') {
@@ -155,8 +153,6 @@ size_t DecimalPrefix(const char* text) {
   }
   return static_cast<size_t>(p - text);
 }
-
-}  // namespace
 
 double JS_TextToNumber(const char* text) {
   if (text == nullptr) return 0.0;
@@ -180,7 +176,7 @@ double JS_TextToNumber(const char* text) {
       number = sign * HUGE_VAL;
       rest = word + 8;
     } else if (*text != 'I') {
-      const size_t length = DecimalPrefix(text);
+      const size_t length = JS_DecimalPrefix(text);
       if (length > 0) {
         char small[64];
         std::string large;

@@ -4,6 +4,7 @@
 // ECMAScript number conversion with its text grammar. The model (engine band) installs the
 // object paths; the text grammar and the primitive kinds are answered here in every mode.
 
+#include <cstddef>
 #include <cstdint>
 
 struct ScriptValue;
@@ -51,6 +52,10 @@ int JS_ToNumber(ScriptValue* out, const ScriptValue* value);
 // empty text is 0; "0x" and hexadecimal digits wrap into a 32-bit integer (0xFFFFFFFF is -1);
 // "Infinity" with an optional sign; else a decimal number. Anything left over gives NaN.
 double JS_TextToNumber(const char* text);
+// The decimal form that strtod is given: sign, digits, an optional fraction and an optional
+// exponent with at least one digit. glibc's strtod would also read "inf", "nan" and hexadecimal
+// floats, so only this prefix is handed to it. Returns the length accepted, 0 for none.
+size_t JS_DecimalPrefix(const char* text);
 // The model's white space: the ASCII spaces, U+00A0 and U+2028, and above U+00A0 the code points
 // of the categories Mc, Zs, Zl, Zp, Cc, Cf, Cs and Co.
 bool JS_IsWhiteSpace(uint32_t codePoint);

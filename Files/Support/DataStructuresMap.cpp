@@ -90,8 +90,9 @@ CDS_Map::CDS_Map(int32_t buckets) {
       g_RunnerLog->Output("DS: [map] bucket count %d refused, using %d\n", buckets, kDsMapDefaultBuckets);
     buckets = kDsMapDefaultBuckets;
   }
-  m_buckets = static_cast<DsMapBucket*>(MEM_ALLOC_CLEAR(static_cast<int64_t>(buckets) * sizeof(DsMapBucket)));
-  if (!m_buckets) {
+  m_buckets = static_cast<DsMapBucket*>(MEM_ALLOC(static_cast<int64_t>(buckets) * sizeof(DsMapBucket)));
+  m_occupied = static_cast<uint64_t*>(MEM_ALLOC_CLEAR(static_cast<int64_t>((buckets + 63) / 64) * sizeof(uint64_t)));
+  if (!m_buckets || !m_occupied) {
     if (g_RunnerLog) g_RunnerLog->Output("DS: [map] out of memory for %d buckets\n", buckets);
     std::abort();
   }
@@ -101,6 +102,31 @@ CDS_Map::CDS_Map(int32_t buckets) {
 CDS_Map::~CDS_Map() {
   Clear();
   MEM_FREE(m_buckets);
+  MEM_FREE(m_occupied);
+}
+
+int32_t CDS_Map::NextOccupied(int32_t from) const {
+  if (from > m_mask) return -1;
+  int32_t word = from >> 6;
+  uint64_t bits = m_occupied[word] & (~uint64_t{0} << (from & 63));
+  const int32_t lastWord = m_mask >> 6;
+  while (!bits) {
+    if (++word > lastWord) return -1;
+    bits = m_occupied[word];
+  }
+  return (word << 6) + __builtin_ctzll(bits);
+}
+
+int32_t CDS_Map::PreviousOccupied(int32_t from) const {
+  if (from < 0) return -1;
+  if (from > m_mask) from = m_mask;
+  int32_t word = from >> 6;
+  uint64_t bits = m_occupied[word] & (~uint64_t{0} >> (63 - (from & 63)));
+  while (!bits) {
+    if (--word < 0) return -1;
+    bits = m_occupied[word];
+  }
+  return (word << 6) + 63 - __builtin_clzll(bits);
 }
 
 namespace {
@@ -122,7 +148,9 @@ bool SameKey(const ScriptValue& stored, const ScriptValue& key) {
 }  // namespace
 
 DsMapNode* CDS_Map::FindNode(const ScriptValue& key, uint32_t hash) const {
-  for (DsMapNode* node = m_buckets[hash & m_mask].first; node; node = node->newer) {
+  const auto bucket = static_cast<int32_t>(hash & m_mask);
+  if (!Occupied(bucket)) return nullptr;
+  for (DsMapNode* node = m_buckets[bucket].first; node; node = node->newer) {
     if (node->hash == hash && SameKey(node->pair.key, key)) return node;
   }
   return nullptr;
@@ -144,7 +172,13 @@ void CDS_Map::Append(uint32_t hash, const ScriptValue& key, const ScriptValue& v
   DsCell_Zero(&node->pair.value);
   DsCell_Store(&node->pair.key, key);
   DsCell_Store(&node->pair.value, value);
-  DsMapBucket& bucket = m_buckets[hash & m_mask];
+  const auto index = static_cast<int32_t>(hash & m_mask);
+  DsMapBucket& bucket = m_buckets[index];
+  if (!Occupied(index)) {
+    bucket.first = nullptr;
+    bucket.last = nullptr;
+    m_occupied[index >> 6] |= uint64_t{1} << (index & 63);
+  }
   node->older = bucket.last;
   node->newer = nullptr;
   if (bucket.last) {
@@ -157,7 +191,8 @@ void CDS_Map::Append(uint32_t hash, const ScriptValue& key, const ScriptValue& v
 }
 
 void CDS_Map::Unlink(DsMapNode* node) {
-  DsMapBucket& bucket = m_buckets[node->hash & m_mask];
+  const auto index = static_cast<int32_t>(node->hash & m_mask);
+  DsMapBucket& bucket = m_buckets[index];
   if (node->older) {
     node->older->newer = node->newer;
   } else {
@@ -168,6 +203,7 @@ void CDS_Map::Unlink(DsMapNode* node) {
   } else {
     bucket.last = node->older;
   }
+  if (!bucket.first) m_occupied[index >> 6] &= ~(uint64_t{1} << (index & 63));
   --m_count;
 }
 
@@ -215,10 +251,9 @@ bool CDS_Map::Delete(const ScriptValue& key) {
 void CDS_Map::FreePairs() {
   // An empty map has no node in any bucket: emptying it again need not walk its thousands of them.
   if (m_count == 0) return;
-  for (int32_t bucket = m_mask; bucket >= 0; --bucket) {
+  for (int32_t bucket = PreviousOccupied(m_mask); bucket >= 0; bucket = PreviousOccupied(bucket - 1)) {
     DsMapNode* node = m_buckets[bucket].first;
-    m_buckets[bucket].first = nullptr;
-    m_buckets[bucket].last = nullptr;
+    m_occupied[bucket >> 6] &= ~(uint64_t{1} << (bucket & 63));
     while (node) {
       DsMapNode* const newer = node->newer;
       ScriptValue_FreeToUndefined(&node->pair.key);
@@ -238,17 +273,13 @@ void CDS_Map::Clear() {
 }
 
 DsMapPair* CDS_Map::FindFirst() const {
-  for (int32_t bucket = 0; bucket <= m_mask; ++bucket) {
-    if (m_buckets[bucket].first) return &m_buckets[bucket].first->pair;
-  }
-  return nullptr;
+  const int32_t bucket = NextOccupied(0);
+  return bucket >= 0 ? &m_buckets[bucket].first->pair : nullptr;
 }
 
 DsMapPair* CDS_Map::FindLast() const {
-  for (int32_t bucket = m_mask; bucket >= 0; --bucket) {
-    if (m_buckets[bucket].last) return &m_buckets[bucket].last->pair;
-  }
-  return nullptr;
+  const int32_t bucket = PreviousOccupied(m_mask);
+  return bucket >= 0 ? &m_buckets[bucket].last->pair : nullptr;
 }
 
 DsMapPair* CDS_Map::FindNext(const ScriptValue& key) const {
@@ -258,13 +289,11 @@ DsMapPair* CDS_Map::FindNext(const ScriptValue& key) const {
     const DsMapNode* const node = FindNode(key, DsMap_HashKey(key));
     if (!node) return nullptr;
     if (node->newer) return &node->newer->pair;
-    for (int32_t bucket = static_cast<int32_t>(node->hash & m_mask) + 1; bucket <= m_mask; ++bucket) {
-      if (m_buckets[bucket].first) return &m_buckets[bucket].first->pair;
-    }
-    return nullptr;
+    const int32_t bucket = NextOccupied(static_cast<int32_t>(node->hash & m_mask) + 1);
+    return bucket >= 0 ? &m_buckets[bucket].first->pair : nullptr;
   }
   bool found = false;
-  for (int32_t bucket = 0; bucket <= m_mask; ++bucket) {
+  for (int32_t bucket = NextOccupied(0); bucket >= 0; bucket = NextOccupied(bucket + 1)) {
     for (DsMapNode* node = m_buckets[bucket].first; node; node = node->newer) {
       if (found) return &node->pair;
       ScriptValue pairKey = node->pair.key;  // plain copy: the kind reduced for the comparison only
@@ -280,13 +309,11 @@ DsMapPair* CDS_Map::FindPrevious(const ScriptValue& key) const {
     const DsMapNode* const node = FindNode(key, DsMap_HashKey(key));
     if (!node) return nullptr;
     if (node->older) return &node->older->pair;
-    for (int32_t bucket = static_cast<int32_t>(node->hash & m_mask) - 1; bucket >= 0; --bucket) {
-      if (m_buckets[bucket].last) return &m_buckets[bucket].last->pair;
-    }
-    return nullptr;
+    const int32_t bucket = PreviousOccupied(static_cast<int32_t>(node->hash & m_mask) - 1);
+    return bucket >= 0 ? &m_buckets[bucket].last->pair : nullptr;
   }
   DsMapPair* previous = nullptr;
-  for (int32_t bucket = 0; bucket <= m_mask; ++bucket) {
+  for (int32_t bucket = NextOccupied(0); bucket >= 0; bucket = NextOccupied(bucket + 1)) {
     for (DsMapNode* node = m_buckets[bucket].first; node; node = node->newer) {
       ScriptValue pairKey = node->pair.key;
       pairKey.kind &= kValueKindMask;
@@ -301,7 +328,7 @@ void CDS_Map::Copy(const CDS_Map* source) {
   if (source == this) return;
   FreePairs();
   if (!source) return;
-  for (int32_t bucket = 0; bucket <= source->m_mask; ++bucket) {
+  for (int32_t bucket = source->NextOccupied(0); bucket >= 0; bucket = source->NextOccupied(bucket + 1)) {
     for (const DsMapNode* node = source->m_buckets[bucket].first; node; node = node->newer) {
       Append(node->hash, node->pair.key, node->pair.value);
     }

@@ -95,12 +95,16 @@ class CDS_Map {
   // Calls visit(pair) for each pair in iteration order.
   template <typename Visit>
   void ForEach(Visit&& visit) const {
-    for (int32_t bucket = 0; bucket <= m_mask; ++bucket) {
+    for (int32_t bucket = NextOccupied(0); bucket >= 0; bucket = NextOccupied(bucket + 1)) {
       for (DsMapNode* node = m_buckets[bucket].first; node; node = node->newer) visit(node->pair);
     }
   }
 
  private:
+  // The first occupied bucket at or after `from` / at or before it; -1 when none.
+  int32_t NextOccupied(int32_t from) const;
+  int32_t PreviousOccupied(int32_t from) const;
+  bool Occupied(int32_t bucket) const { return (m_occupied[bucket >> 6] >> (bucket & 63)) & 1u; }
   DsMapNode* FindNode(const ScriptValue& key, uint32_t hash) const;
   // Appends a node holding copies of key and value at the newest end of the hash's bucket.
   void Append(uint32_t hash, const ScriptValue& key, const ScriptValue& value);
@@ -109,7 +113,10 @@ class CDS_Map {
   void FreePairs();
   void ReadOlderFormat(const char* text);
 
+  // A bucket holds nodes only while its bit is set; the others are never read, so a new map
+  // clears its bits (one per bucket) and not its buckets, and walks skip empty runs 64 at a time.
   DsMapBucket* m_buckets = nullptr;
+  uint64_t* m_occupied = nullptr;
   int32_t m_mask = 0;
   int32_t m_count = 0;
   bool m_emptying = false;

@@ -2,6 +2,7 @@
 // key, copies, bucket counts and the older pair format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,60 @@ TEST_F(DataStructuresMapTest, WalksByKey) {
   for (const DsMapPair* pair = numbers.FindFirst(); pair; pair = numbers.FindNext(pair->key)) ++walked;
   EXPECT_EQ(walked, 5);
   EXPECT_EQ(numbers.FindPrevious(numbers.FindFirst()->key), nullptr);
+}
+
+// The walks skip empty buckets by their occupancy bits: over bucket counts that end inside a
+// word of bits or span many, after pairs are deleted (emptying buckets) and after a clear, every
+// walk still gives the order of (bucket, insertion).
+TEST_F(DataStructuresMapTest, WalksSkipEmptyBucketsInEveryShape) {
+  for (const int32_t buckets : {4096, 100, 64, 1}) {
+    CDS_Map map(buckets);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 300; ++i) keys.push_back("key" + std::to_string(i * 7919));
+    const auto expected = [&](const std::vector<std::string>& present) {
+      std::vector<std::string> order = present;
+      std::stable_sort(order.begin(), order.end(), [&](const std::string& x, const std::string& y) {
+        return (DsMap_HashKey(*Held(x.c_str())) & (buckets - 1)) < (DsMap_HashKey(*Held(y.c_str())) & (buckets - 1));
+      });
+      return order;
+    };
+    const auto check = [&](const std::vector<std::string>& present, const char* stage) {
+      const std::vector<std::string> order = expected(present);
+      std::vector<std::string> forward;
+      for (const DsMapPair* pair = map.FindFirst(); pair; pair = map.FindNext(pair->key))
+        forward.push_back(pair->key.str->text);
+      std::vector<std::string> backward;
+      for (const DsMapPair* pair = map.FindLast(); pair; pair = map.FindPrevious(pair->key))
+        backward.insert(backward.begin(), pair->key.str->text);
+      std::vector<std::string> visited;
+      map.ForEach([&visited](const DsMapPair& pair) { visited.push_back(pair.key.str->text); });
+      EXPECT_EQ(forward, order) << buckets << " buckets, " << stage;
+      EXPECT_EQ(backward, order) << buckets << " buckets, " << stage;
+      EXPECT_EQ(visited, order) << buckets << " buckets, " << stage;
+      for (const std::string& key : present) EXPECT_TRUE(map.Exists(*Held(key.c_str()))) << key;
+      CDS_Map copy(buckets);
+      copy.Copy(&map);
+      EXPECT_EQ(Order(copy), Order(map)) << buckets << " buckets, " << stage;
+    };
+    for (const std::string& key : keys) map.Add(*Held(key.c_str()), Real(1));
+    check(keys, "filled");
+    std::vector<std::string> kept;
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (k % 3 == 0) {
+        kept.push_back(keys[k]);
+      } else {
+        EXPECT_TRUE(map.Delete(*Held(keys[k].c_str())));
+        EXPECT_FALSE(map.Exists(*Held(keys[k].c_str())));
+      }
+    }
+    check(kept, "two in three deleted");
+    map.Clear();
+    EXPECT_EQ(map.FindFirst(), nullptr);
+    EXPECT_EQ(map.FindLast(), nullptr);
+    EXPECT_FALSE(map.Exists(*Held(keys[0].c_str())));
+    for (const std::string& key : kept) map.Add(*Held(key.c_str()), Real(2));
+    check(kept, "cleared and filled again");
+  }
 }
 
 TEST_F(DataStructuresMapTest, CopiesKeepTheirOwnBucketCount) {

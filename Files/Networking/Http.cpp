@@ -106,10 +106,10 @@ bool HTTP_REQ_CONTEXT_WIN32::Append(const uint8_t* data, size_t size) {
   return true;
 }
 
-void HTTP_REQ_CONTEXT_WIN32::Run(HttpVerb verb) {
+void HTTP_REQ_CONTEXT_WIN32::Run(HttpVerb verb, HttpSession* session) {
   const HttpTransferSpec spec = Spec(verb);
   std::string error;
-  if (!m_transfer.Prepare(spec, &error)) {
+  if (!m_transfer.Prepare(spec, &error, session)) {
     // An address that cannot be read leaves an empty host, to which the connect then fails.
     g_RunnerLog->Output("InternetCanonicalizeUrl: %s\n", error.c_str());
     SetError(*this, "InternetConnect: " + error);

@@ -1,5 +1,5 @@
 #pragma once
-// HTTP and HTTPS requests, each on a thread of its own from a pool of eight (HttpThreads.h),
+// HTTP and HTTPS requests, each on one of a pool of eight threads (HttpThreads.h),
 // over the platform's HTTP layer (host/http/). A request is a record in the asynchronous list:
 // while its body arrives (status 3) the asynchronous pass raises progress events; once its
 // thread has ended the reaper marks it complete (status 7) and the pass hands it to its
@@ -30,8 +30,9 @@ class HTTP_REQ_CONTEXT_WIN32 : public HTTP_REQ_CONTEXT {
                          const void* body, int32_t bodyLength);
   ~HTTP_REQ_CONTEXT_WIN32() override;
 
-  // The request thread's work: the whole exchange, then the ended flag.
-  void Run(HttpVerb verb);
+  // The request thread's work: the whole exchange (on the thread's session's handles, when given),
+  // then the ended flag.
+  void Run(HttpVerb verb, HttpSession* session = nullptr);
   // Appends a piece of the body, growing the block by half its size (or once to the announced
   // length + 1); false, with an "InternetReadFile" error, when the body would pass 2^31 - 1.
   bool Append(const uint8_t* data, size_t size);

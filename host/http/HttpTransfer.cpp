@@ -85,12 +85,17 @@ void HostHttp_SetCaFile(const char* path) {
   g_caFile = path ? path : "";
 }
 
-HttpTransfer::~HttpTransfer() {
+HttpSession::~HttpSession() {
+  if (m_multi) curl_multi_cleanup(static_cast<CURLM*>(m_multi));
   if (m_easy) curl_easy_cleanup(static_cast<CURL*>(m_easy));
+}
+
+HttpTransfer::~HttpTransfer() {
+  if (m_easy && !m_session) curl_easy_cleanup(static_cast<CURL*>(m_easy));
   curl_slist_free_all(static_cast<curl_slist*>(m_headers));
 }
 
-bool HttpTransfer::Prepare(const HttpTransferSpec& spec, std::string* error) {
+bool HttpTransfer::Prepare(const HttpTransferSpec& spec, std::string* error, HttpSession* session) {
   CURLU* const url = curl_url();
   bool parsed = url && spec.url && curl_url_set(url, CURLUPART_URL, spec.url, 0) == CURLUE_OK;
   char* scheme = nullptr;
@@ -115,12 +120,22 @@ bool HttpTransfer::Prepare(const HttpTransferSpec& spec, std::string* error) {
     return false;
   }
 
-  CURL* const easy = curl_easy_init();
+  CURL* easy = nullptr;
+  if (!session) {
+    easy = curl_easy_init();
+  } else if (session->m_easy) {
+    easy = static_cast<CURL*>(session->m_easy);
+    curl_easy_reset(easy);  // every option back to its default; the caches stay
+  } else {
+    easy = curl_easy_init();
+    session->m_easy = easy;
+  }
   if (!easy) {
     if (error) *error = curl_easy_strerror(CURLE_FAILED_INIT);
     return false;
   }
   m_easy = easy;
+  m_session = session;
   curl_slist* headers = nullptr;
   // A GET asks for no types; POST and general requests take anything.
   headers = curl_slist_append(headers, spec.verb == HttpVerb::Get ? "Accept:" : "Accept: */*");
@@ -224,7 +239,15 @@ bool HttpTransfer::Perform(IHttpTransferSink& sink, std::string* error) {
   CURLM* multi = nullptr;
   {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_aborted.load()) m_multi = multi = curl_multi_init();
+    if (!m_aborted.load()) {
+      if (!m_session) {
+        multi = curl_multi_init();
+      } else {
+        if (!m_session->m_multi) m_session->m_multi = curl_multi_init();
+        multi = static_cast<CURLM*>(m_session->m_multi);
+      }
+      m_multi = multi;
+    }
   }
   CURLcode result = CURLE_ABORTED_BY_CALLBACK;
   if (multi) {
@@ -244,12 +267,12 @@ bool HttpTransfer::Perform(IHttpTransferSink& sink, std::string* error) {
       std::lock_guard<std::mutex> lock(m_lock);
       m_multi = nullptr;
     }
-    curl_multi_cleanup(multi);
+    if (!m_session) curl_multi_cleanup(multi);
   }
   // A headerless answer that ended well still ends its (empty) header block.
   if (result == CURLE_OK && !m_headersDone) EndHeaderBlock();
-  // The easy handle goes with the thread that used it.
-  curl_easy_cleanup(easy);
+  // The easy handle goes with the thread that used it, or stays in its session for the next.
+  if (!m_session) curl_easy_cleanup(easy);
   m_easy = nullptr;
   if (result == CURLE_OK) return true;
   if (error) *error = Fail(m_headersDone ? "InternetReadFile" : "HttpSendRequest", result);

@@ -17,6 +17,22 @@ void HostHttp_SetCaFile(const char* path);
 
 enum class HttpVerb { Get, Post, Request };
 
+// The libcurl handles a thread keeps for the transfers it runs one after another: one easy
+// handle, reset for each transfer, and one multi handle with its connection cache. Made on first
+// use; the thread that uses them frees them by destroying the session.
+class HttpSession {
+ public:
+  HttpSession() = default;
+  ~HttpSession();
+  HttpSession(const HttpSession&) = delete;
+  HttpSession& operator=(const HttpSession&) = delete;
+
+ private:
+  friend class HttpTransfer;
+  void* m_easy = nullptr;
+  void* m_multi = nullptr;
+};
+
 struct HttpTransferSpec {
   const char* url = nullptr;
   HttpVerb verb = HttpVerb::Get;
@@ -43,9 +59,10 @@ class HttpTransfer {
   HttpTransfer(const HttpTransfer&) = delete;
   HttpTransfer& operator=(const HttpTransfer&) = delete;
 
-  // Parses the URL and makes the easy handle with every option set. False when the URL cannot
-  // be parsed: the reason goes into error (libcurl's text).
-  bool Prepare(const HttpTransferSpec& spec, std::string* error);
+  // Parses the URL and makes the easy handle with every option set (or resets the session's, when
+  // one is given: the transfer then runs on the session's handles and frees neither). False when
+  // the URL cannot be parsed: the reason goes into error (libcurl's text).
+  bool Prepare(const HttpTransferSpec& spec, std::string* error, HttpSession* session = nullptr);
   // The URL the prepared transfer will fetch (an http URL with port 443 goes as https).
   const std::string& EffectiveUrl() const { return m_url; }
   // The header lines the prepared transfer sends of its own accord, as given to libcurl.
@@ -66,6 +83,7 @@ class HttpTransfer {
   void* m_easy = nullptr;
   void* m_multi = nullptr;
   void* m_headers = nullptr;  // curl_slist
+  HttpSession* m_session = nullptr;
   std::string m_url;
   std::string m_headerDump;
   std::string m_body;

@@ -140,17 +140,18 @@ TEST_F(DebuggerRunTest, APickHappensOnlyOnThePressEdge) {
   m_client.Send(Packet(3));
   Served(1);
   IO_MouseState.down[0][1] = 1;
+  Served(2);  // a tick polls, then picks: the pick is seen by the next packet
   EXPECT_EQ(Picked(), 100001);
   CInstance* const box = Instance_FindById(100001);
   box->m_x = box->m_y = 200;
   box->MarkBoxDirty();
-  Served(2);
+  Served(3);
   EXPECT_EQ(Picked(), 100001) << "held, not pressed again";
   IO_MouseState.down[0][1] = 0;
-  Served(3);
+  Served(4);
   EXPECT_EQ(Picked(), 100001);
   IO_MouseState.down[0][1] = 1;
-  Served(4);
+  Served(5);
   EXPECT_EQ(Picked(), -1) << "a new press over nothing";
 }
 

@@ -29,6 +29,7 @@
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/IO/IO_Input.h"
+#include "Files/Networking/Network.h"
 #include "Files/Networking/Socket.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/MainLoop.h"
@@ -67,6 +68,7 @@ struct DebuggerModule {
   std::string pendingError;
   bool hasPendingError = false;
   int32_t pickedId = -1;
+  int64_t lastPing = 0;
   bool previousButton = false;
   bool raiseWanted = false;  // a window raise asked for on the poll thread
   DebugPauseHook pauseHook = nullptr;
@@ -651,6 +653,7 @@ void Debug_Reset() {
   g_debugger.pendingError.clear();
   g_debugger.hasPendingError = false;
   g_debugger.pickedId = -1;
+  g_debugger.lastPing = 0;
   g_debugger.previousButton = false;
   g_debugger.raiseWanted = false;
   g_debugger.pauseHook = pause;
@@ -685,7 +688,29 @@ void Debug_SetPaused(bool paused) {
 
 void Debug_ClearBreakpoints() { Breakpoint_ClearAll(); }
 
-void Debug_DestroyPingSocket() { g_debugger.switches.ping = false; }
+void Debug_DestroyPingSocket() {
+  DebuggerSwitches& switches = g_debugger.switches;
+  if (switches.pingSocket >= 0) {
+    g_MessageConsole->Output("DebuggerDestroyIPSocket %d\n", switches.pingSocket);
+    Network_DestroyEntry(switches.pingSocket);
+    switches.pingSocket = -1;
+  }
+  switches.ping = false;
+}
+
+void Debug_Ping() {
+  const int64_t now = Debug_Now();
+  if (now - g_debugger.lastPing <= 500000) return;
+  g_debugger.lastPing = now;
+  const DebuggerSwitches& switches = g_debugger.switches;
+  g_MessageConsole->Output("PingIP %s Port:%d\n", switches.pingHost.c_str(), switches.pingPort);
+  // Network_Entry checks the slot's range and use: the index is never taken on trust.
+  NetworkEntry* const entry = Network_Entry(switches.pingSocket);
+  if (entry == nullptr || !entry->socket) return;
+  static constexpr char kPingText[] = "OZS:Ping";
+  const int sent = entry->socket->SendTo(switches.pingHost.c_str(), switches.pingPort, kPingText, 8, true);
+  g_RunnerLog->Output("---sent= %d\n", sent);
+}
 
 void Debug_Step(int32_t mode) {
   VMDebugState state;
@@ -854,6 +879,7 @@ void TickDebugger() {
     g_debugger.paused = false;
     g_Paused = false;
   }
+  if (g_debugger.switches.ping) Debug_Ping();
   if (g_debugger.paused) {
     Debug_PickInstanceUnderMouse();
     if (g_debugger.paused) return;

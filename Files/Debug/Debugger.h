@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 // The remote debugger's side of the runtime: its server (made only by Debug_CreateServer, which
 // nothing in the runner calls, so the debugger stays dormant), the connection state, the
 // per-frame tick, the pause that replaces the error dialog while connected, the packets a
@@ -84,6 +85,9 @@ struct DebuggerSwitches {
   bool startHold = false;  // the first room waits for a resume
   bool capture = false;    // console messages are kept for the debugger
   bool ping = false;       // announce the game to a debugger
+  std::string pingHost;    // where the announcement goes
+  int32_t pingPort = 0;
+  int32_t pingSocket = -1;  // the socket-table slot whose socket sends it
 };
 DebuggerSwitches& Debug_Switches();
 bool Debug_IsPaused();
@@ -96,5 +100,7 @@ void Debug_StartPollThread();
 void Debug_StopPollThread();
 void Debug_Step(int32_t mode);
 void Debug_PickInstanceUnderMouse();
+// Announces the game to a debugger, at most every half second, from the ping socket's slot.
+void Debug_Ping();
 // Back to the state of a fresh run (tests).
 void Debug_Reset();

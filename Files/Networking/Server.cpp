@@ -179,7 +179,6 @@ void qxServer::Disconnect(qxSocket* client) {
     Debug_SetConnected(false);
     Debug_SetPaused(false);
     Debug_ClearBreakpoints();
-    Debug_DestroyPingSocket();
   }
   RemoveClient(client);
   client->Close();
@@ -218,10 +217,12 @@ void qxServer::OnPacket(qxSocket* client, const uint8_t* bytes, int size) {
       for (int i = 0; i < 3; ++i) WriteWord(confirmation + 4 * i, kConfirmation[i]);
       client->Send(confirmation, 12);
       client->m_state = CLIENT_CONNECTED;
-      if (client->m_debugger)
+      if (client->m_debugger) {
+        Debug_DestroyPingSocket();
         Debug_SetConnected(true);
-      else
+      } else {
         Network_RaiseConnectEvent(m_id, client->m_id, client->m_port, client->m_ip, true);
+      }
     } else {
       // Dropped from inside its own read: the object is freed once the poll is over.
       g_RunnerLog->Output("ERROR: login failed\n");

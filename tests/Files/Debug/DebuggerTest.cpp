@@ -17,6 +17,8 @@
 #include "Files/Debug/DebugState.h"
 #include "Files/Debug/Debugger.h"
 #include "Files/Graphics_API/Surfaces.h"
+#include "Files/Networking/Network.h"
+#include "Files/Networking/Socket.h"
 #include "Files/Run/Run.h"
 #include "Files/Runner/ErrorReporter.h"
 #include "Files/VM/VM.h"
@@ -24,6 +26,7 @@
 #include "Support/LogCapture.h"
 #include "Support/RecordingGraphics.h"
 #include "Support/ValueBuilders.h"
+#include "host/window/null/NullWindow.h"
 #include "tools/DataWriter/CodeChunks.h"
 
 namespace {
@@ -63,6 +66,22 @@ class DebuggerTest : public ::testing::Test {
 
   ConsoleRecorder m_console;
   Client m_client;
+};
+
+// The main window is the null back end's, open, so its raises are counted.
+class OpenWindow {
+ public:
+  OpenWindow() {
+    auto window = std::make_unique<CNullWindow>();
+    m_window = window.get();
+    HostWindow_UseBackend(std::move(window));
+    m_window->Open(WindowOpenParams{});
+  }
+  ~OpenWindow() { HostWindow_Stop(); }
+  int Raises() const { return m_window->BringToFrontCount(); }
+
+ private:
+  CNullWindow* m_window;
 };
 
 TEST_F(DebuggerTest, ConnectingSaysSoOnTheDebugConsole) {
@@ -138,6 +157,7 @@ TEST(DebuggerStringTest, MissingTextGoesAsNull) {
 }
 
 TEST_F(DebuggerTest, ControlCommands) {
+  const OpenWindow window;
   EXPECT_EQ(Ask(Packet(15)),
             (std::vector<uint8_t>{0xDE, 0xC0, 0x11, 0xBE, 16, 0, 0, 0, 15, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}))
       << "nothing picked yet";
@@ -152,9 +172,11 @@ TEST_F(DebuggerTest, ControlCommands) {
   EXPECT_EQ(r.U32(), 1u) << "paused";
   EXPECT_EQ(r.U32(), 9u);
   EXPECT_EQ(r.S32(), INT32_MIN) << "no frames counted";
+  EXPECT_EQ(window.Raises(), 0);
   Control(Packet(4));
   EXPECT_FALSE(Debug_IsPaused());
   EXPECT_FALSE(g_Paused);
+  EXPECT_EQ(window.Raises(), 1) << "a resume raises the window";
 
   const int32_t room = NewRoom;
   Control(Packet(14));
@@ -169,6 +191,7 @@ TEST_F(DebuggerTest, ControlCommands) {
 }
 
 TEST_F(DebuggerTest, LeavingAPausedGameRestoresIt) {
+  const OpenWindow window;
   Control(Packet(3));
   Ask(Packet(1).U32(1).S32(3));
   ASSERT_FALSE(Debug_FramePacing());
@@ -178,6 +201,7 @@ TEST_F(DebuggerTest, LeavingAPausedGameRestoresIt) {
   EXPECT_FALSE(Debug_IsConnected());
   EXPECT_FALSE(Debug_IsPaused());
   EXPECT_TRUE(Debug_FramePacing());
+  EXPECT_EQ(window.Raises(), 1);
   ASSERT_FALSE(m_console.MessageLines().empty());
   EXPECT_EQ(m_console.MessageLines()[0], "Debugger disconnected\n");
 }
@@ -441,6 +465,71 @@ TEST(DebuggerCaptureTest, OutputIsTakenOnce) {
   Reader r{keptBytes};
   EXPECT_EQ(r.Text(), std::string(32000, 'x') + "z");
   Debug_Reset();
+}
+
+// The ping: a framed "OZS:Ping" datagram at most every half second from the ping socket's slot,
+// to a UDP socket of the test's on 127.0.0.1; a debugger connecting destroys the ping socket.
+int64_t g_pingNow = 0;
+int64_t PingClock() { return g_pingNow; }
+
+TEST_F(DebuggerTest, PingAnnouncesTheGameUntilADebuggerConnects) {
+  const int listener = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const int port = ntohs(address.sin_port);
+
+  const int32_t slot = Network_AllocEntry();
+  ASSERT_GE(slot, 0);
+  g_Network.entries[slot].socket = std::make_unique<qxSocket>(SOCKET_UDP);
+  g_Network.entries[slot].socket->m_id = slot;
+  g_Network.entries[slot].socket->CreateSystemSocket();
+  DebuggerSwitches& switches = Debug_Switches();
+  switches.ping = true;
+  switches.pingHost = "127.0.0.1";
+  switches.pingPort = port;
+  switches.pingSocket = slot;
+  const DebugClock previous = Debug_SetClock(PingClock);
+  m_console.Clear();
+  g_pingNow = 1000000;
+  TickDebugger();
+  TickDebugger();  // the same moment: no second ping
+  g_pingNow += 500000;
+  TickDebugger();  // half a second exactly: not yet
+  g_pingNow += 1;
+  TickDebugger();
+  Debug_SetClock(previous);
+
+  const std::string line = "PingIP 127.0.0.1 Port:" + std::to_string(port) + "\n";
+  EXPECT_EQ(m_console.MessageLines(), (std::vector<std::string>{line, line}));
+  EXPECT_EQ(m_console.RunnerLines(), (std::vector<std::string>{"---sent= 20\n", "---sent= 20\n"}));
+  for (int i = 0; i < 2; ++i) {
+    pollfd p{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 20000), 1);
+    uint8_t datagram[64];
+    ASSERT_EQ(::recv(listener, datagram, sizeof datagram, 0), 20);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(datagram + 12), 8), "OZS:Ping");
+  }
+  pollfd p{listener, POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 0), 0) << "two pings only";
+  ::close(listener);
+
+  // A debugger connecting ends the ping and frees its socket.
+  m_client.Close();
+  for (int i = 0; i < 100000 && Debug_IsConnected(); ++i) TickDebugger();
+  ASSERT_FALSE(Debug_IsConnected());
+  m_console.Clear();
+  ASSERT_TRUE(m_client.Connect(Debug_ServerPort(), TickDebugger));
+  EXPECT_FALSE(Debug_Switches().ping);
+  EXPECT_EQ(Debug_Switches().pingSocket, -1);
+  EXPECT_EQ(Network_Entry(slot), nullptr);
+  ASSERT_GE(m_console.MessageLines().size(), 2u);
+  EXPECT_EQ(m_console.MessageLines()[0], "DebuggerDestroyIPSocket " + std::to_string(slot) + "\n");
+  EXPECT_EQ(m_console.MessageLines()[1], "Debugger connected\n");
 }
 
 }  // namespace

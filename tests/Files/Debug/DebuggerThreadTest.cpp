@@ -1,12 +1,22 @@
 // The debugger's poll thread: while a modal dialog holds the main thread, the thread serves the
 // debugger's packets; the main thread here only waits for the replies.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "Files/Code/ScriptValue.h"
 #include "Files/Debug/Debugger.h"
+#include "Files/Function/Function_Interaction.h"
 #include "Support/DebuggerClient.h"
+#include "Support/DialogPusher.h"
 #include "Support/LogCapture.h"
+#include "Support/ValueBuilders.h"
+#include "host/dialog/Dialog.h"
+#include "host/dialog/sdl/SdlDialog.h"
+#include "host/window/null/NullWindow.h"
+#include "tools/RunSupport/ScopedEnv.h"
 
 namespace {
 
@@ -14,9 +24,25 @@ using debugger_client::Client;
 using debugger_client::Packet;
 using debugger_client::Reader;
 
-TEST(DebuggerThreadTest, PollThreadAnswersWhileTheMainThreadWaits) {
+// The main window is the null back end's, open, so its raises are counted.
+class DebuggerThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto window = std::make_unique<CNullWindow>();
+    m_window = window.get();
+    HostWindow_UseBackend(std::move(window));
+    ASSERT_TRUE(m_window->Open(WindowOpenParams{}));
+    Debug_Reset();
+  }
+  void TearDown() override {
+    Debug_Reset();
+    HostWindow_Stop();
+  }
+  CNullWindow* m_window = nullptr;
+};
+
+TEST_F(DebuggerThreadTest, PollThreadAnswersWhileTheMainThreadWaits) {
   ConsoleRecorder console;
-  Debug_Reset();
   ASSERT_EQ(Debug_CreateServer(0, 1), 0);
   Client client;
   ASSERT_TRUE(client.Connect(Debug_ServerPort(), TickDebugger));
@@ -30,7 +56,9 @@ TEST(DebuggerThreadTest, PollThreadAnswersWhileTheMainThreadWaits) {
   client.Send(Packet(4));
   client.Send(Packet(1).U32(32).S32(0));
   const std::vector<uint8_t> after = client.ReadReply(nullptr);
+  EXPECT_EQ(m_window->BringToFrontCount(), 0) << "not raised from the poll thread";
   Debug_StopPollThread();
+  EXPECT_EQ(m_window->BringToFrontCount(), 1) << "raised once the thread has ended";
 
   Reader s{status};
   s.at = 4;
@@ -54,7 +82,48 @@ TEST(DebuggerThreadTest, PollThreadAnswersWhileTheMainThreadWaits) {
   EXPECT_FALSE(Debug_IsPaused());
 
   client.Close();
-  Debug_Reset();
+}
+
+// get_string's own dialog window (SDL offscreen) holds the main thread; the debugger is answered
+// from the poll thread meanwhile, and the dialog then ends as usual.
+TEST_F(DebuggerThreadTest, AGetStringDialogIsServedFromThePollThread) {
+  const ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  std::unique_ptr<IDialogBackend> dialogs = SdlDialog_MakeBackend(SdlDialogDrivers::Any);
+  ASSERT_TRUE(dialogs->Start()) << SDL_GetError();
+  HostDialog_UseBackend(std::move(dialogs));
+  ASSERT_EQ(Debug_CreateServer(0, 1), 0);
+  Client client;
+  ASSERT_TRUE(client.Connect(Debug_ServerPort(), TickDebugger));
+  ASSERT_TRUE(Debug_IsConnected());
+
+  std::vector<uint8_t> status, batch;
+  ScriptValue args[2] = {value_test::String("name?"), value_test::String("")};
+  ScriptValue result{};
+  {
+    const dialog_test::DialogPusher pusher([&](uint32_t window) {
+      client.Send(Packet(1).U32(41).S32(0));
+      status = client.ReadReply(nullptr);
+      client.Send(Packet(19).S32(1).U32(7).U32(1).U32(900001));
+      batch = client.ReadReply(nullptr);
+      dialog_test::PushTo(window, dialog_test::Text("ok"));
+      dialog_test::PushTo(window, dialog_test::Key(SDLK_RETURN));
+    });
+    F_GetString(result, nullptr, nullptr, 2, args);
+  }
+  EXPECT_STREQ(ScriptValue_GetStringText(&result), "ok") << "the dialog ended as usual";
+  ScriptValue_FreeToUndefined(&result);
+  for (ScriptValue& arg : args) ScriptValue_FreeToUndefined(&arg);
+
+  ASSERT_GE(status.size(), 20u) << "answered while the dialog was open";
+  Reader s{status};
+  s.at = 8;
+  EXPECT_EQ(s.U32(), 1u);
+  s.U32();
+  EXPECT_EQ(s.U32(), 41u);
+  EXPECT_EQ(batch, (std::vector<uint8_t>{0xDE, 0xC0, 0x11, 0xBE, 32, 0, 0, 0, 19,   0,    0,    0, 1, 0, 0, 0,  //
+                                         7,    0,    0,    0,    1,  0, 0, 0, 0xA1, 0xBB, 0x0D, 0, 0, 0, 0, 0}));
+  client.Close();
+  HostDialog_Stop();
 }
 
 }  // namespace

@@ -220,6 +220,20 @@ QXObjectBase* QXObjectBase::Acquire(int slotCount, uint32_t defaultSlotKind, boo
   return object;
 }
 
+bool QXObjectBase::ReserveSlots(int32_t capacity) {
+  if (m_slots == nullptr) return false;
+  if (capacity <= m_slotCapacity) return true;
+  if (static_cast<int64_t>(capacity) * static_cast<int64_t>(sizeof(ScriptValue)) > INT32_MAX) return false;
+  MemoryManager::Resize(&m_slots, static_cast<int64_t>(sizeof(ScriptValue)) * capacity, __FILE__, __LINE__);
+  for (int32_t i = m_slotCapacity; i < capacity; ++i) {
+    m_slots[i].i64 = 0;
+    m_slots[i].flags = 0;
+    m_slots[i].kind = VALUE_UNSET;
+  }
+  m_slotCapacity = capacity;
+  return true;
+}
+
 void QXObjectBase::Recycle(QXObjectBase* object) {
   object->Unregister();
   if (object->m_kind != OBJECT_PLAIN) {

@@ -90,6 +90,11 @@ class QXObjectBase : public CInstanceBase {
   // is overwritten.
   void SetProperty(const char* name, const ScriptValue* value, uint32_t attributes);
 
+  // Element stores of the object model: grows the slot array to `capacity` values (the new
+  // ones unset); false when the object has no slot array or the size does not fit 32 bits.
+  bool ReserveSlots(int32_t capacity);
+  void SetSlotCount(int32_t count) { m_slotCount = count; }
+
   // Registers the object in GCObjectTable (instances do this from their constructor).
   void Register();
   // Removes the object from GCObjectTable when it is registered.

@@ -390,24 +390,116 @@ void Variable_Finish() {
 // ---- Scope chain ---------------------------------------------------------------------------
 
 namespace {
-void SayScopeNotBuilt() {
-  static bool said = false;
-  if (said) return;
-  said = true;
-  std::fprintf(stderr, "VARIABLE: the object model's scope chain is not built yet; scope accesses find nothing\n");
+
+constexpr int kKindScope = -11;
+constexpr uint32_t kAttrEnumerableBit = 1;
+
+// Where a scope variable lives: the slot of the id in a scope with a slot array (when it is
+// set), else the scope's property-map node of the name; the global object first, then each
+// scope outward from it.
+struct ScopeFind {
+  QXObjectBase* scope = nullptr;
+  ScriptValue* value = nullptr;
+  CVariableNode* node = nullptr;
+};
+
+ScopeFind FindInScopes(int id) {
+  ScopeFind found;
+  const char* const name = Code_Variable_Name(nullptr, kKindScope, id);
+  int depth = 0;
+  for (QXObjectBase* scope = g_global; scope != nullptr && depth < 10000; scope = scope->OuterScope(), ++depth) {
+    const int slot = id - kVariableSlotBase;
+    if (scope->SlotArray() && slot >= 0 && slot < scope->SlotCount()) {
+      ScriptValue* const value = scope->GetSlotDirect(slot);
+      if (value->Kind() != VALUE_UNSET) return {scope, value, nullptr};
+    }
+    if (CVariableList* const map = scope->PropertyMap()) {
+      if (CVariableNode* const node = map->FindByName(name)) return {scope, &node->value, node};
+    }
+  }
+  return found;
 }
+
+bool IsAccessorPairValue(const ScriptValue* value) {
+  return value->Kind() == VALUE_OBJECT && value->obj && value->obj->Kind() == OBJECT_ACCESSOR;
+}
+
+// Calls side 0 (getter) or 1 (setter) of an accessor pair with the global object as this.
+void CallAccessorSide(const ScriptValue* pair, int side, ScriptValue* out, ScriptValue* argument) {
+  const ScriptValue* const stored = pair->obj->GetSlotDirect(side);
+  if (stored->Kind() != VALUE_ACCESSOR || stored->obj == nullptr) return;
+  ScriptValue function{};
+  function.obj = stored->obj;
+  function.kind = VALUE_OBJECT;
+  JS_Call(g_global, out, &function, argument ? 1 : 0, argument);
+}
+
 }  // namespace
 
 bool Variable_Scope_Get(int id, int32_t arrayIndex, ScriptValue* out) {
-  SayScopeNotBuilt();
-  return false;
+  const ScopeFind found = FindInScopes(id);
+  if (found.value == nullptr) {
+    return ReadBuiltinFunctionObject(Code_Variable_Name(nullptr, kKindScope, id), out);
+  }
+  if (IsAccessorPairValue(found.value)) {
+    out->i64 = 0;
+    out->flags = 0;
+    out->kind = VALUE_UNDEFINED;
+    CallAccessorSide(found.value, 0, out, nullptr);
+    return true;
+  }
+  if (found.node != nullptr) {
+    std::memcpy(static_cast<void*>(out), found.value, sizeof(ScriptValue));
+    return true;
+  }
+  return Variable_ReadIndexed(out, found.value, arrayIndex);
 }
 
-void Variable_Scope_Set(int id, int32_t arrayIndex, const ScriptValue* value) { SayScopeNotBuilt(); }
+void Variable_Scope_Set(int id, int32_t arrayIndex, const ScriptValue* value) {
+  ScopeFind found = FindInScopes(id);
+  if (found.value != nullptr && IsAccessorPairValue(found.value)) {
+    ScriptValue ignored{};
+    ignored.kind = VALUE_UNDEFINED;
+    ScriptValue argument = *value;
+    CallAccessorSide(found.value, 1, &ignored, &argument);
+    ScriptValue_Free(&ignored);
+    return;
+  }
+  if (found.value == nullptr) {
+    // Written into the innermost scope: its slot, else a new property of its map.
+    QXObjectBase* const scope = g_global;
+    if (scope == nullptr) return;
+    const int slot = id - kVariableSlotBase;
+    if (scope->SlotArray() && slot >= 0 && slot < scope->SlotCount()) {
+      found.value = scope->GetSlotDirect(slot);
+    } else if (CVariableList* const map = scope->PropertyMap()) {
+      CVariableNode* const node = CVariableList::NewNamedNode(Code_Variable_Name(nullptr, kKindScope, id));
+      node->value.kind = VALUE_UNSET;
+      map->InsertNode(node);
+      found.value = &node->value;
+    } else {
+      return;
+    }
+  }
+  const uint32_t flags = found.value->Kind() == VALUE_UNSET ? kNewGlobalFlags : found.value->flags;
+  Variable_WriteIndexed(found.value, value, arrayIndex);
+  found.value->flags = flags;
+}
 
+// Removes the first variable found; one whose flags lack the removable bit stays (false).
 bool Variable_Scope_Delete(int id, int32_t arrayIndex) {
-  SayScopeNotBuilt();
-  return false;
+  const ScopeFind found = FindInScopes(id);
+  if (found.value == nullptr) return false;
+  if ((found.value->flags & kAttrEnumerableBit) == 0) return false;
+  if (found.node != nullptr) {
+    found.scope->PropertyMap()->RemoveNode(found.node);
+  } else {
+    ScriptValue_Free(found.value);
+    found.value->i64 = 0;
+    found.value->flags = 0;
+    found.value->kind = VALUE_UNSET;
+  }
+  return true;
 }
 
 // ---- Dotted access ---------------------------------------------------------------------------

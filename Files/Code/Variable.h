@@ -77,9 +77,12 @@ void Variable_Finish();
 
 // ---- Scope chain of the script object model ---------------------------------------------------
 
-// Read, write and delete a variable along the interpreter's scope chain (object-model mode
-// only). Not built yet: the chain comes with the script object model and the interpreter; each
-// says so once on stderr, finds nothing (false) and writes nothing.
+// Read, write and delete a variable along the global scope chain (object-model mode): the global
+// object, then each outer scope ("oz"). In each scope the id's slot when it is set, else the
+// property of the variable's name; an accessor pair is read and written through its getter
+// and setter. A variable found nowhere reads as a built-in function of its name, or not at all
+// (false), and is written into the global object. Delete removes the first variable found and
+// answers false when there is none or its flags lack bit 1.
 bool Variable_Scope_Get(int id, int32_t arrayIndex, ScriptValue* out);
 void Variable_Scope_Set(int id, int32_t arrayIndex, const ScriptValue* value);
 bool Variable_Scope_Delete(int id, int32_t arrayIndex);

@@ -14,6 +14,7 @@
 #include "Files/Support/DataStructuresStack.h"
 #include "Files/VM/VM.h"
 #include "Files/javascript/ObjectModel.h"
+#include "Files/javascript/Startup.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -49,6 +50,7 @@ bool VM_CollectGarbage(QXObjectBase* object) {
   }
   if (CInstance* layerScript = CLayerManager::LayerScriptInstance()) layerScript->Mark(marks, length);
   VM_MarkKeptLocals(marks, length);
+  JS_MarkRoots(marks, length);
   MarkContainers(g_DsMapTable, marks, length);
   MarkContainers(g_DsListTable, marks, length);
   MarkContainers(g_DsStackTable, marks, length);

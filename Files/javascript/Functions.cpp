@@ -9,6 +9,7 @@
 #include "Files/Code/Variable.h"
 #include "Files/VM/VM.h"
 #include "Files/javascript/Exceptions.h"
+#include "Files/javascript/Objects.h"
 #include "Files/javascript/Properties.h"
 
 QXObjectBase* g_JSFunctionPrototype = nullptr;
@@ -82,7 +83,21 @@ void ConstructScript(ScriptValue& result, CInstance* self, CInstance*, int argc,
   result.kind = VALUE_OBJECT;
 }
 
+// The this object of "call" and "apply": an object as it is, a primitive wrapped by ToObject,
+// and the global object for undefined, null and every other kind.
+QXObjectBase* ThisObject(int argc, ScriptValue* args) {
+  if (argc > 0 && args[0].Kind() == VALUE_OBJECT && args[0].obj != nullptr) return args[0].obj;
+  if (argc > 0 && JS_IsPrimitive(&args[0])) {
+    ScriptValue wrapped{};
+    wrapped.kind = VALUE_UNDEFINED;
+    if (F_JS_ToObject(&wrapped, &args[0]) == 0 && wrapped.Kind() == VALUE_OBJECT) return wrapped.obj;
+  }
+  return Variable_GlobalObject();
+}
+
 }  // namespace
+
+void JS_ForgetScriptCodes() { CodeTable().clear(); }
 
 CCode* JS_ScriptCode(const ScriptValue* stored) {
   if (stored == nullptr || stored->Kind() != VALUE_PTR) return nullptr;
@@ -118,6 +133,7 @@ void JS_CreateArgumentsObject(ScriptValue& result, QXObjectBase* function, int a
   if (argumentCount < 0 || arguments == nullptr) argumentCount = 0;
   QXObjectBase* const object = JS_NewPlainObjectRaw();
   object->SetPropertyString("[[Class]]", "Arguments", 0);
+  JS_SetGetOwnPropertyHook(object, JS_ArgumentsGetOwnProperty);
   object->SetPropertyReal("length", argumentCount, kAttrConfigurable | kAttrWritable);
   int slots = argumentCount;
   if (function != nullptr) {
@@ -203,10 +219,7 @@ void JS_FunctionCall(ScriptValue& result, CInstance* self, CInstance*, int argc,
     JS_ThrowTypeError("Using Function.prototype.call on a non-callable object");
     return;
   }
-  // Primitives would be wrapped by ToObject, which is not built yet: they, undefined and null
-  // take the global object.
-  QXObjectBase* thisObject = argc > 0 && args[0].Kind() == VALUE_OBJECT ? args[0].obj : nullptr;
-  if (thisObject == nullptr) thisObject = Variable_GlobalObject();
+  QXObjectBase* const thisObject = ThisObject(argc, args);
   JS_CallObject(thisObject, &result, function, argc > 0 ? argc - 1 : 0, argc > 1 ? args + 1 : nullptr);
 }
 
@@ -216,8 +229,7 @@ void JS_FunctionApply(ScriptValue& result, CInstance* self, CInstance*, int argc
     JS_ThrowTypeError("Using Function.prototype.apply on a non-callable object");
     return;
   }
-  QXObjectBase* thisObject = argc > 0 && args[0].Kind() == VALUE_OBJECT ? args[0].obj : nullptr;
-  if (thisObject == nullptr) thisObject = Variable_GlobalObject();
+  QXObjectBase* const thisObject = ThisObject(argc, args);
   const uint32_t kind = argc > 1 ? args[1].Kind() : VALUE_UNDEFINED;
   if (kind == VALUE_UNDEFINED || kind == VALUE_NULL) {
     JS_CallObject(thisObject, &result, function, 0, nullptr);

@@ -28,6 +28,9 @@ BuiltinFunctionBody JS_NativeRoutine(const ScriptValue* stored);
 QXObjectBase* JS_NewScriptFunction(CCode* code, QXObjectBase* scope);
 // The code unit a "[[Call_Script]]" property names, or null.
 CCode* JS_ScriptCode(const ScriptValue* stored);
+// Empties the code table: the units it names go with the game's data, and a position kept past
+// them must name nothing rather than a freed unit.
+void JS_ForgetScriptCodes();
 // The Arguments object of a call: "[[Class]]" "Arguments", "length" the count (attributes 6),
 // slot 1 an element store of max(the function's "length", count) slots (undefined past the
 // arguments, copies of them with attributes 7 below), "callee" the function (attributes 6).
@@ -40,7 +43,8 @@ void JS_CreateArgumentsObject(ScriptValue& result, QXObjectBase* function, int a
 int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* function, int argumentCount,
                   ScriptValue* arguments);
 // Function.prototype "call": self the function; argument 0 gives the this object (an object as
-// it is, anything else the global object), the rest are the arguments. A receiver that is not
+// it is, a primitive wrapped by ToObject, undefined and null the global object), the rest are
+// the arguments. A receiver that is not
 // callable throws TypeError "Using Function.prototype.call on a non-callable object".
 void JS_FunctionCall(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
 // Function.prototype "apply": argument 1 undefined or null calls with no arguments; an object

@@ -11,6 +11,7 @@
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/Functions.h"
 #include "Files/javascript/Globals.h"
+#include "Files/javascript/Objects.h"
 #include "Files/javascript/Properties.h"
 
 QXObjectBase* g_JSBuiltinScope = nullptr;
@@ -61,9 +62,7 @@ void JS_InitFunction() {
   prototype->SetPropertyString("[[Class]]", "[[Function]]", 0);
   prototype->SetPropertyReal("[[Extensible]]", 1.0, 0);
   g_JSFunctionPrototype = prototype;
-  // Function.prototype's "toString" belongs to the standard library's Function routines, not
-  // built yet.
-  SetFunction(prototype, "toString", JS_Unimplemented, 0, kWC);
+  SetFunction(prototype, "toString", JS_FunctionToString, 0, kWC);
   SetFunction(prototype, "apply", JS_FunctionApply, 1, kWC);
   SetFunction(prototype, "call", JS_FunctionCall, 1, kWC);
   SetFunction(prototype, "bind", JS_Unimplemented, 0, kWC);
@@ -137,35 +136,40 @@ void JS_InitObject() {
   prototype->SetPropertyNull("[[Prototype]]", kWC);
   prototype->SetPropertyString("[[Class]]", "Object", 0);
   prototype->SetPropertyReal("[[Extensible]]", 1.0, 0);
-  QXObjectBase* const object = JS_NewNativeFunction(JS_Unimplemented, 0, false);
+  QXObjectBase* const object = JS_NewNativeFunction(JS_ObjectCall, 0, false);
   prototype->SetPropertyObject("constructor", object, kWC);
-  // Object.prototype's and Object's functions belong to the standard library's Object
-  // routines, not built yet: each throws "unimplemented function".
-  for (const char* name :
-       {"toString", "toLocaleString", "hasOwnProperty", "propertyIsEnumerable", "valueOf", "isPrototypeOf"}) {
-    SetFunction(prototype, name, JS_Unimplemented, 0, kWC);
-  }
+  const struct {
+    const char* name;
+    BuiltinFunctionBody routine;
+  } methods[] = {{"toString", JS_ObjectToString},
+                 {"toLocaleString", JS_ObjectToLocaleString},
+                 {"hasOwnProperty", JS_ObjectHasOwnProperty},
+                 {"propertyIsEnumerable", JS_ObjectPropertyIsEnumerable},
+                 {"valueOf", JS_ObjectValueOf},
+                 {"isPrototypeOf", JS_ObjectIsPrototypeOf}};
+  for (const auto& m : methods) SetFunction(prototype, m.name, m.routine, 0, kWC);
   JS_SetGetOwnPropertyHook(prototype, JS_DefaultGetOwnProperty);
   JS_SetDefineOwnPropertyHook(prototype, JS_DefaultDefineOwnProperty);
   object->SetPropertyReal("length", 1, 0);
   const struct {
     const char* name;
+    BuiltinFunctionBody routine;
     int length;
-  } functions[] = {{"getPrototypeOf", 1},
-                   {"getOwnPropertyDescriptor", 2},
-                   {"getOwnPropertyNames", 1},
-                   {"create", 2},
-                   {"defineProperty", 3},
-                   {"defineProperties", 2},
-                   {"seal", 1},
-                   {"freeze", 1},
-                   {"preventExtensions", 1},
-                   {"isSealed", 1},
-                   {"isFrozen", 1},
-                   {"isExtensible", 1},
-                   {"keys", 1}};
-  for (const auto& f : functions) SetFunction(object, f.name, JS_Unimplemented, f.length, kWC);
-  JS_SetConstructRoutine(object, JS_NewPlainObject);
+  } functions[] = {{"getPrototypeOf", JS_ObjectGetPrototypeOf, 1},
+                   {"getOwnPropertyDescriptor", JS_ObjectGetOwnPropertyDescriptor, 2},
+                   {"getOwnPropertyNames", JS_ObjectGetOwnPropertyNames, 1},
+                   {"create", JS_ObjectCreate, 2},
+                   {"defineProperty", JS_ObjectDefineProperty, 3},
+                   {"defineProperties", JS_ObjectDefineProperties, 2},
+                   {"seal", JS_ObjectSeal, 1},
+                   {"freeze", JS_ObjectFreeze, 1},
+                   {"preventExtensions", JS_ObjectPreventExtensions, 1},
+                   {"isSealed", JS_ObjectIsSealed, 1},
+                   {"isFrozen", JS_ObjectIsFrozen, 1},
+                   {"isExtensible", JS_ObjectIsExtensible, 1},
+                   {"keys", JS_ObjectKeys, 1}};
+  for (const auto& f : functions) SetFunction(object, f.name, f.routine, f.length, kWC);
+  JS_SetConstructRoutine(object, JS_ObjectConstruct);
   SetPrototypeSlot(object, prototype);
   // The objects made before Object.prototype existed.
   if (g_JSFunctionPrototype != nullptr) g_JSFunctionPrototype->SetPropertyObject("[[Prototype]]", prototype, 0);
@@ -189,6 +193,19 @@ void JS_Startup() {
   }
 }
 
+void JS_MarkRoots(uint8_t* marks, int length) {
+  const auto mark = [marks, length](QXObjectBase* object) {
+    if (object != nullptr) object->Mark(marks, length);
+  };
+  for (QXObjectBase* object : {g_JSObjectPrototype, g_JSFunctionPrototype, g_JSBuiltinScope, g_JSNumberPrototype,
+                               g_JSStringPrototype, g_JSBooleanPrototype, g_JSArrayPrototype}) {
+    mark(object);
+  }
+  for (QXObjectBase* object : g_JSErrorPrototypes) mark(object);
+  for (QXObjectBase* object : g_JSErrorConstructors) mark(object);
+  if (JS_ThrownValue.Kind() == VALUE_OBJECT) mark(JS_ThrownValue.obj);
+}
+
 void JS_Shutdown() {
   ScriptValue_FreeToUndefined(&JS_ThrownValue);
   JS_ExceptionPending = false;
@@ -198,6 +215,8 @@ void JS_Shutdown() {
   g_JSObjectPrototype = nullptr;
   g_JSFunctionPrototype = nullptr;
   g_JSBuiltinScope = nullptr;
+  g_JSNumberPrototype = g_JSStringPrototype = g_JSBooleanPrototype = g_JSArrayPrototype = nullptr;
   VM_CollectGarbage(nullptr);
   QXObjectBase::DeleteFreeList();
+  JS_ForgetScriptCodes();
 }

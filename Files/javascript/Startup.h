@@ -3,6 +3,8 @@
 // functions and the built-in scope object "oz", Object and its prototype, and the seven error
 // kinds. The standard library's objects (Array, String, Math, Boolean, Number, Date, RegExp,
 // JSON) are not built yet; the start-up says so once.
+#include <cstdint>
+
 #include "Files/Code/Function.h"
 
 class QXObjectBase;
@@ -17,6 +19,9 @@ void JS_Startup();
 // let go and a collection frees whatever nothing else holds, so a game loaded again starts anew
 // and nothing the model made outlives the game. Called with the object model still on.
 void JS_Shutdown();
+// The collector's roots of the model: its well-known objects and the thrown value, which no
+// variable need hold while they are in use.
+void JS_MarkRoots(uint8_t* marks, int length);
 void JS_InitFunction();
 void JS_InitGlobalObject();
 void JS_InitObject();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,11 +46,16 @@ void CallThrough(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptVa
   for (ScriptValue& value : callArgs) ScriptValue_Free(&value);
 }
 
-// A value the bytecode cannot push itself: 0 null, 1 unset.
+// A value the bytecode cannot push itself: 0 null, 1 unset, 2 the string "0x10".
 void OddValue(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  const int which = argc > 0 ? Arg_GetInt32(args, 0) : 0;
   result.i64 = 0;
   result.flags = 0;
-  result.kind = argc > 0 && Arg_GetInt32(args, 0) == 1 ? VALUE_UNSET : VALUE_NULL;
+  result.kind = which == 1 ? VALUE_UNSET : VALUE_NULL;
+  if (which == 2) {
+    result.kind = VALUE_UNDEFINED;
+    ScriptValue_SetString(&result, "0x10");
+  }
 }
 
 int BuiltinId(const char* name) {
@@ -221,6 +227,84 @@ TEST_F(Calls, ObjectModelAdd) {
   ASSERT_EQ(g_errors.size(), 1u);
   EXPECT_EQ(g_errors[0],
             "Unable to find a handler for exception ReferenceError: could not find variable before '+' operator");
+}
+
+// The other operators' object-model forms: numbers by ToNumber, bit operators by ToInt32 (shr
+// with bit 15 by ToUint32), the unary forms, conv and the comparisons 7 to 15.
+TEST_F(Calls, ObjectModelOperators) {
+  const std::string hex = PushInt(2) + Call("js_test_odd_value", 1);
+  const std::string unset = PushInt(1) + Call("js_test_odd_value", 1);
+  const std::string null = PushInt(0) + Call("js_test_odd_value", 1);
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    std::string source;
+    double expected;
+  } cases[] = {
+      {hex + PushInt(2) + "sub.v.v imm=0x100\n", 14},
+      {hex + PushInt(3) + "mul.v.v imm=0x100\n", 48},
+      {PushInt(1) + PushInt(0) + "div.v.v imm=0x100\n", inf},
+      {PushInt(-7) + PushInt(2) + "mod.v.v imm=0x100\n", -1},
+      {PushInt(5) + PushInt(0) + "mod.v.v imm=0x100\n", std::nan("")},
+      {PushInt(6) + PushInt(3) + "and.v.v imm=0x100\n", 2},
+      {PushInt(6) + null + "or.v.v imm=0x100\n", 6},
+      {PushInt(6) + PushInt(3) + "xor.v.v imm=0x100\n", 5},
+      {PushInt(1) + PushInt(33) + "shl.v.v imm=0x100\n", 2},
+      {PushInt(1) + PushInt(31) + "shl.v.v imm=0x100\n", -2147483648.0},
+      {PushInt(-8) + PushInt(1) + "shr.v.v imm=0x100\n", -4},
+      {PushInt(-1) + PushInt(28) + "shr.v.v imm=0x8100\n", 15},
+      {hex + "neg.v imm=0x100\n", -16},
+      {hex + "neg.v imm=0x200\n", 16},
+      {PushInt(5) + "not.v imm=0x200\n", -6},
+      {PushInt(0) + "not.v imm=0x100\nconv.b.v\n", 1},
+      {hex + "conv.v.d imm=0x200\n", 16},
+      {null + "conv.v.b imm=0x100\nconv.b.v\n", 0},
+      {PushInt(1) + PushInt(2) + "set.v.v lt imm=0x700\nconv.b.v\n", 1},
+      {PushInt(1) + PushInt(2) + "set.v.v lt imm=0x800\nconv.b.v\n", 0},
+      {PushInt(1) + PushInt(2) + "set.v.v lt imm=0xA00\nconv.b.v\n", 0},
+      {PushInt(2) + PushInt(2) + "set.v.v lt imm=0x900\nconv.b.v\n", 1},
+      {hex + PushInt(16) + "set.v.v lt imm=0xC00\nconv.b.v\n", 1},
+      {hex + PushInt(16) + "set.v.v lt imm=0xD00\nconv.b.v\n", 0},
+      {hex + PushInt(16) + "set.v.v lt imm=0xE00\nconv.b.v\n", 0},
+      {hex + PushInt(16) + "set.v.v lt imm=0xF00\nconv.b.v\n", 1},
+  };
+  for (const auto& c : cases) {
+    ScriptValue result = Run(Unit(c.source + "ret.v\n"));
+    ASSERT_TRUE(result.Kind() == VALUE_REAL || result.Kind() == VALUE_BOOL) << c.source;
+    if (std::isnan(c.expected)) {
+      EXPECT_TRUE(std::isnan(result.real)) << c.source;
+    } else {
+      EXPECT_EQ(result.real, c.expected) << c.source;
+    }
+  }
+  EXPECT_TRUE(g_errors.empty()) << g_errors[0];
+
+  // NaN compares false both ways: 1 < NaN is undefined, and so is >= (kind 10).
+  const std::string nan = PushInt(0) + PushInt(0) + "div.v.v imm=0x100\n";
+  EXPECT_EQ(Run(Unit(PushInt(1) + nan + "set.v.v lt imm=0x700\nconv.b.v\nret.v\n")).real, 0);
+  EXPECT_EQ(Run(Unit(PushInt(1) + nan + "set.v.v lt imm=0xA00\nconv.b.v\nret.v\n")).real, 0);
+
+  const struct {
+    std::string source;
+    const char* error;
+  } errors[] = {
+      {unset + PushInt(1) + "sub.v.v imm=0x100\n", "ReferenceError: could not find variable before '-'"},
+      {PushInt(1) + unset + "shr.v.v imm=0x100\n", "ReferenceError: could not find variable after '>>'"},
+      {unset + "neg.v imm=0x200\n", "ReferenceError: could not find lhs variable in unary - #2"},
+      {unset + PushInt(1) + "set.v.v lt imm=0xE00\nconv.b.v\n",
+       "ReferenceError: could not find variable before '==='/'!=='"},
+      {PushInt(1) + PushInt(1) + "set.v.v lt imm=0xB00\nconv.b.v\n",
+       "TypeError: right-hand side of in operator must be an object"},
+  };
+  for (const auto& e : errors) {
+    g_errors.clear();
+    Run(Unit(e.source + "ret.v\n"));
+    ASSERT_EQ(g_errors.size(), 1u) << e.source;
+    EXPECT_EQ(g_errors[0], std::string("Unable to find a handler for exception ") + e.error);
+    ScriptValue_FreeToUndefined(&JS_ThrownValue);
+    JS_ExceptionPending = false;
+    JS_Unwinding = false;
+  }
+  g_errors.clear();
 }
 
 // The start-up on a global object: global functions W C, "oz" and "global" E, every built-in a

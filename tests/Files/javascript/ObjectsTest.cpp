@@ -1,0 +1,505 @@
+// Object and its functions, ToObject and the wrappers, the Array object maker with its element
+// store, through the global object that start-up builds; and what a restart leaves behind.
+#include "Files/javascript/Objects.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Array.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/RuntimeError.h"
+#include "Files/Code/ScriptObject.h"
+#include "Files/Code/ScriptValue.h"
+#include "Files/Code/Variable.h"
+#include "Files/VM/VM.h"
+#include "Files/javascript/Exceptions.h"
+#include "Files/javascript/Functions.h"
+#include "Files/javascript/ObjectModel.h"
+#include "Files/javascript/ObjectModelBuiltins.h"
+#include "Files/javascript/Properties.h"
+#include "Files/javascript/Startup.h"
+
+namespace {
+
+std::vector<std::string> g_errors;
+void CollectError(const char* text) { g_errors.emplace_back(text); }
+
+ScriptValue Real(double number, uint32_t attributes = 0) {
+  ScriptValue value{};
+  value.real = number;
+  value.flags = attributes;
+  value.kind = VALUE_REAL;
+  return value;
+}
+ScriptValue Object(QXObjectBase* object) {
+  ScriptValue value{};
+  value.obj = object;
+  value.kind = VALUE_OBJECT;
+  return value;
+}
+ScriptValue Kind(uint32_t kind) {
+  ScriptValue value{};
+  value.kind = kind;
+  return value;
+}
+
+class Objects : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VM_InstallCodeHooks();
+    g_ObjectModelMode = true;
+    g_errors.clear();
+    previous_ = VM_SetRuntimeErrorHandler(CollectError);
+    previousGlobal_ = Variable_GlobalObject();
+    ScriptValue made{};
+    ScriptValue_NewObject(&made);
+    global_ = made.obj;
+    Variable_SetGlobalObject(global_, 0);
+    int id = -1;
+    if (!Code_Function_Find("@@typeof@@", &id)) JS_RegisterBuiltins();
+    JS_Startup();
+    object_ = Own(global_, "Object").obj;
+  }
+  void TearDown() override {
+    for (ScriptValue& value : kept_) ScriptValue_Free(&value);
+    kept_.clear();
+    Variable_SetGlobalObject(previousGlobal_, 0);
+    JS_Shutdown();
+    VM_SetRuntimeErrorHandler(previous_);
+    g_ObjectModelMode = false;
+  }
+
+  static ScriptValue Own(QXObjectBase* object, const char* name) {
+    ScriptValue value;
+    JS_GetOwnProperty(object, &value, name);
+    return value;
+  }
+  static double Number(QXObjectBase* object, const char* name) {
+    ScriptValue value;
+    JS_Get(object, &value, name);
+    return value.Kind() == VALUE_REAL || value.Kind() == VALUE_BOOL ? value.real : -999;
+  }
+  static std::string Text(QXObjectBase* object, const char* name) {
+    ScriptValue value;
+    JS_Get(object, &value, name);
+    const char* const text = value.Kind() == VALUE_STRING ? ScriptValue_GetStringText(&value) : nullptr;
+    return text ? text : "<none>";
+  }
+  // Calls a function property of `holder` with this; the result is kept until the test ends.
+  ScriptValue Call(QXObjectBase* holder, const char* name, QXObjectBase* self, std::vector<ScriptValue> args) {
+    ScriptValue result = Kind(VALUE_UNDEFINED);
+    const ScriptValue function = Own(holder, name);
+    EXPECT_EQ(function.Kind(), VALUE_OBJECT) << name;
+    if (function.Kind() == VALUE_OBJECT) {
+      JS_CallObject(self, &result, function.obj, static_cast<int>(args.size()), args.empty() ? nullptr : args.data());
+    }
+    kept_.push_back(result);
+    return result;
+  }
+  ScriptValue CallObject(const char* name, std::vector<ScriptValue> args) {
+    return Call(object_, name, global_, std::move(args));
+  }
+  // The error a throw outside any execution reports, and the exception state cleared.
+  std::string TakeThrow() {
+    const std::string error = g_errors.empty() ? "<none>" : g_errors.back();
+    g_errors.clear();
+    ScriptValue_FreeToUndefined(&JS_ThrownValue);
+    JS_ExceptionPending = false;
+    JS_Unwinding = false;
+    return error;
+  }
+  static std::vector<std::string> Elements(QXObjectBase* array) {
+    std::vector<std::string> names;
+    const int count = static_cast<int>(Number(array, "length"));
+    for (int i = 0; i < count; ++i) names.push_back(Text(array, std::to_string(i).c_str()));
+    return names;
+  }
+  QXObjectBase* Plain() {
+    ScriptValue made = Kind(VALUE_UNDEFINED);
+    JS_NewPlainObject(made, nullptr, nullptr, 0, nullptr);
+    return made.obj;
+  }
+
+  RuntimeErrorHandler previous_ = nullptr;
+  QXObjectBase* previousGlobal_ = nullptr;
+  QXObjectBase* global_ = nullptr;
+  QXObjectBase* object_ = nullptr;
+  std::vector<ScriptValue> kept_;
+};
+
+constexpr const char* kNoMessage = "Unable to find a handler for exception TypeError: NoMessage";
+
+TEST_F(Objects, KeysAndOwnPropertyNames) {
+  QXObjectBase* const o = Plain();
+  o->SetPropertyReal("shown", 1, kAttrAll);
+  o->SetPropertyReal("hidden", 2, kAttrWritable);
+  QXObjectBase* const derived = Plain();
+  derived->SetPropertyObject("[[Prototype]]", o, 0);
+  derived->SetPropertyReal("own", 3, kAttrAll);
+
+  const ScriptValue keys = CallObject("keys", {Object(o)});
+  ASSERT_EQ(keys.Kind(), VALUE_OBJECT);
+  EXPECT_EQ(Text(keys.obj, "[[Class]]"), "Array");
+  EXPECT_EQ(Elements(keys.obj), std::vector<std::string>{"shown"});
+  EXPECT_EQ(Own(keys.obj, "0").flags, kAttrAll) << "names are written with attributes 7";
+  const ScriptValue names = CallObject("getOwnPropertyNames", {Object(o)});
+  std::vector<std::string> all = Elements(names.obj);
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, (std::vector<std::string>{"hidden", "shown"})) << "no internal names";
+  EXPECT_EQ(Elements(CallObject("keys", {Object(derived)}).obj), std::vector<std::string>{"own"})
+      << "no inherited names";
+
+  CallObject("keys", {Real(5)});
+  EXPECT_EQ(TakeThrow(), kNoMessage);
+}
+
+TEST_F(Objects, CreateDefineAndDescriptors) {
+  QXObjectBase* const p = Plain();
+  const ScriptValue made = CallObject("create", {Object(p)});
+  ASSERT_EQ(made.Kind(), VALUE_OBJECT);
+  EXPECT_EQ(JS_PrototypeOf(made.obj), p);
+  EXPECT_EQ(CallObject("getPrototypeOf", {made}).obj, p);
+  const ScriptValue bare = CallObject("create", {Kind(VALUE_NULL)});
+  EXPECT_EQ(JS_PrototypeOf(bare.obj), nullptr);
+  CallObject("create", {Object(p), Kind(VALUE_UNDEFINED)});
+  EXPECT_EQ(TakeThrow(), kNoMessage) << "a properties argument that is not an object";
+
+  // {a: {value: 1, enumerable: true}, b: {get: 5}}: the second does not convert, nothing is
+  // defined.
+  QXObjectBase* const good = Plain();
+  good->SetPropertyReal("value", 1, kAttrAll);
+  good->SetPropertyBool("enumerable", true, kAttrAll);
+  QXObjectBase* const bad = Plain();
+  bad->SetPropertyReal("get", 5, kAttrAll);
+  QXObjectBase* const props = Plain();
+  props->SetPropertyObject("a", good, kAttrAll);
+  props->SetPropertyObject("b", bad, kAttrAll);
+  QXObjectBase* const target = Plain();
+  CallObject("defineProperties", {Object(target), Object(props)});
+  EXPECT_EQ(TakeThrow(), kNoMessage);
+  EXPECT_EQ(Own(target, "a").Kind(), VALUE_UNSET) << "nothing defined";
+  props->SetPropertyObject("b", good, 0);  // not enumerable: not visited
+  EXPECT_EQ(CallObject("defineProperties", {Object(target), Object(props)}).obj, target);
+  EXPECT_EQ(Own(target, "a").flags, kAttrEnumerable);
+  EXPECT_EQ(Own(target, "b").Kind(), VALUE_UNSET);
+
+  EXPECT_EQ(CallObject("defineProperty", {Object(target), Real(7), Object(good)}).obj, target);
+  EXPECT_EQ(Number(target, "7"), 1) << "the name converts through ToString";
+  const ScriptValue descriptor = CallObject("getOwnPropertyDescriptor", {Object(target), Real(7)});
+  ASSERT_EQ(descriptor.Kind(), VALUE_OBJECT);
+  EXPECT_EQ(Number(descriptor.obj, "value"), 1);
+  EXPECT_EQ(Number(descriptor.obj, "writable"), 0);
+  EXPECT_EQ(Number(descriptor.obj, "enumerable"), 1);
+  EXPECT_EQ(Number(descriptor.obj, "configurable"), 0);
+  EXPECT_EQ(CallObject("getOwnPropertyDescriptor", {Object(target), Real(8)}).Kind(), VALUE_UNDEFINED);
+}
+
+TEST_F(Objects, SealFreezeAndExtensibility) {
+  QXObjectBase* const o = Plain();
+  EXPECT_EQ(CallObject("isSealed", {Object(o)}).real, 0) << "an extensible empty object is not sealed";
+  o->SetPropertyReal("x", 1, kAttrAll);
+  EXPECT_EQ(CallObject("freeze", {Object(o)}).obj, o);
+  EXPECT_EQ(CallObject("isFrozen", {Object(o)}).real, 1);
+  EXPECT_EQ(CallObject("isSealed", {Object(o)}).real, 1);
+  EXPECT_EQ(CallObject("isExtensible", {Object(o)}).real, 0);
+  EXPECT_EQ(Own(o, "x").flags, kAttrEnumerable);
+
+  QXObjectBase* const hidden = Plain();
+  hidden->SetPropertyReal("w", 1, kAttrWritable | kAttrConfigurable);
+  CallObject("preventExtensions", {Object(hidden)});
+  EXPECT_EQ(CallObject("isFrozen", {Object(hidden)}).real, 1) << "only enumerable properties are looked at";
+
+  QXObjectBase* const sealed = Plain();
+  sealed->SetPropertyReal("y", 2, kAttrAll);
+  CallObject("seal", {Object(sealed)});
+  EXPECT_EQ(Own(sealed, "y").flags, kAttrEnumerable | kAttrWritable);
+  EXPECT_EQ(CallObject("isFrozen", {Object(sealed)}).real, 0);
+
+  ScriptValue made{};
+  ScriptValue_NewObject(&made);  // no [[Extensible]]
+  CallObject("isExtensible", {Object(made.obj)});
+  ASSERT_EQ(g_errors.size(), 1u);
+  EXPECT_EQ(g_errors[0], "Object is missing [[Extensible]] this should not happen");
+  g_errors.clear();
+}
+
+TEST_F(Objects, PrototypeMethods) {
+  QXObjectBase* const prototype = g_JSObjectPrototype;
+  ASSERT_NE(prototype, nullptr);
+  QXObjectBase* const o = Plain();
+  o->SetPropertyReal("e", 1, kAttrAll);
+  const ScriptValue undefined = Kind(VALUE_UNDEFINED);
+  o->SetProperty("u", &undefined, kAttrAll);
+  o->SetPropertyReal("n", 1, kAttrWritable);
+  const auto isEnumerable = [&](const char* name) {
+    ScriptValue text = Kind(VALUE_UNDEFINED);
+    ScriptValue_SetString(&text, name);
+    const double answer = Call(prototype, "propertyIsEnumerable", o, {text}).real;
+    ScriptValue_Free(&text);
+    return answer;
+  };
+  EXPECT_EQ(isEnumerable("e"), 1);
+  EXPECT_EQ(isEnumerable("u"), 0) << "an own property holding undefined";
+  EXPECT_EQ(isEnumerable("n"), 0);
+  ScriptValue name = Kind(VALUE_UNDEFINED);
+  ScriptValue_SetString(&name, "n");
+  EXPECT_EQ(Call(prototype, "hasOwnProperty", o, {name}).real, 1);
+  ScriptValue_Free(&name);
+  EXPECT_EQ(Call(prototype, "hasOwnProperty", o, {Real(3)}).real, 0);
+
+  const ScriptValue text = Call(prototype, "toString", o, {});
+  EXPECT_STREQ(ScriptValue_GetStringText(&text), "[object Object]");
+  const ScriptValue locale = Call(prototype, "toLocaleString", o, {});
+  EXPECT_STREQ(ScriptValue_GetStringText(&locale), "[object Object]");
+  EXPECT_EQ(Call(prototype, "valueOf", o, {}).obj, o);
+  EXPECT_EQ(Call(prototype, "isPrototypeOf", prototype, {Object(o)}).real, 1);
+  EXPECT_EQ(Call(prototype, "isPrototypeOf", o, {Object(o)}).real, 0);
+  EXPECT_EQ(Call(prototype, "isPrototypeOf", prototype, {Real(1)}).real, 0);
+
+  const ScriptValue source = Call(g_JSFunctionPrototype, "toString", object_, {});
+  EXPECT_STREQ(ScriptValue_GetStringText(&source), "function () {}");
+  Call(g_JSFunctionPrototype, "toString", o, {});
+  EXPECT_EQ(TakeThrow(), kNoMessage);
+}
+
+TEST_F(Objects, ToObjectAndWrappers) {
+  // Object(5), new Object(null), new Object(o).
+  ScriptValue wrapped = Kind(VALUE_UNDEFINED);
+  ScriptValue five = Real(5);
+  JS_ObjectCall(wrapped, nullptr, nullptr, 1, &five);
+  ASSERT_EQ(wrapped.Kind(), VALUE_OBJECT);
+  EXPECT_EQ(Text(wrapped.obj, "[[Class]]"), "Number");
+  EXPECT_EQ(Own(wrapped.obj, "[[PrimitiveValue]]").real, 5);
+  ScriptValue null = Kind(VALUE_NULL);
+  JS_ObjectConstruct(wrapped, nullptr, nullptr, 1, &null);
+  EXPECT_EQ(Text(wrapped.obj, "[[Class]]"), "Object");
+  QXObjectBase* const o = Plain();
+  ScriptValue ov = Object(o);
+  JS_ObjectConstruct(wrapped, nullptr, nullptr, 1, &ov);
+  EXPECT_EQ(wrapped.obj, o);
+
+  ScriptValue int32{};
+  int32.i32 = -7;
+  int32.kind = VALUE_INT32;
+  ASSERT_EQ(F_JS_ToObject(&wrapped, &int32), 0);
+  EXPECT_EQ(Own(wrapped.obj, "[[PrimitiveValue]]").real, -7);
+  ScriptValue yes{};
+  yes.real = 1;
+  yes.kind = VALUE_BOOL;
+  ASSERT_EQ(F_JS_ToObject(&wrapped, &yes), 0);
+  EXPECT_EQ(Text(wrapped.obj, "[[Class]]"), "Boolean");
+  EXPECT_EQ(Own(wrapped.obj, "[[PrimitiveValue]]").real, 1);
+  EXPECT_EQ(F_JS_ToObject(&wrapped, &null), 1);
+  ScriptValue int64{};
+  int64.i64 = 3;
+  int64.kind = VALUE_INT64;
+  ScriptValue untouched = Real(9);
+  EXPECT_EQ(JS_ToObjectArg(&untouched, &int64), 0);
+  EXPECT_EQ(untouched.real, 9);
+  ASSERT_EQ(g_errors.size(), 1u);
+  EXPECT_EQ(g_errors[0], "Calling ToObject on an unhandled type 10");
+  g_errors.clear();
+  EXPECT_EQ(JS_ToObjectNoWrap(&untouched, &five), 1);
+
+  // A String object: index properties enumerable, characters from the hook, read-only.
+  ScriptValue text = Kind(VALUE_UNDEFINED);
+  ScriptValue_SetString(&text, "a\xC3\xA9\xF0\x9F\x98\x80");  // a, e-acute, one astral character
+  ASSERT_EQ(F_JS_ToObject(&wrapped, &text), 0);
+  ScriptValue_Free(&text);
+  QXObjectBase* const string = wrapped.obj;
+  EXPECT_EQ(Text(string, "[[Class]]"), "String");
+  EXPECT_EQ(Number(string, "length"), 4) << "UTF-16 units";
+  EXPECT_EQ(Text(string, "1"), "\xC3\xA9");
+  EXPECT_EQ(Own(string, "1").flags, kAttrEnumerable);
+  EXPECT_EQ(Text(string, "2"), "\xED\xA0\xBD") << "the high surrogate stands for itself";
+  EXPECT_EQ(Own(string, "4").Kind(), VALUE_UNDEFINED);
+  EXPECT_EQ(Own(string, "01").Kind(), VALUE_UNSET) << "not an index";
+  ScriptValue sv = Object(string);
+  const ScriptValue keys = CallObject("keys", {sv});
+  std::vector<std::string> indices = Elements(keys.obj);
+  std::sort(indices.begin(), indices.end());
+  EXPECT_EQ(indices, (std::vector<std::string>{"0", "1", "2", "3"}));
+}
+
+TEST_F(Objects, CallAndApplyWrapAPrimitiveThis) {
+  ScriptValue seen = Kind(VALUE_UNDEFINED);
+  // Object.prototype.valueOf answers its this object.
+  QXObjectBase* const valueOf = Own(g_JSObjectPrototype, "valueOf").obj;
+  ScriptValue five = Real(5);
+  JS_FunctionApply(seen, reinterpret_cast<CInstance*>(valueOf), nullptr, 1, &five);
+  ASSERT_EQ(seen.Kind(), VALUE_OBJECT);
+  EXPECT_EQ(Text(seen.obj, "[[Class]]"), "Number");
+  ScriptValue null = Kind(VALUE_NULL);
+  JS_FunctionCall(seen, reinterpret_cast<CInstance*>(valueOf), nullptr, 1, &null);
+  EXPECT_EQ(seen.obj, global_);
+}
+
+TEST_F(Objects, ArrayElementStore) {
+  ScriptValue made = Kind(VALUE_UNDEFINED);
+  JS_NewArrayObject(made, nullptr, nullptr, 0, nullptr);
+  QXObjectBase* const array = made.obj;
+  EXPECT_EQ(Number(array, "length"), 0);
+  ScriptValue one = Real(1);
+  // Writing index 5 of an empty array: length 6, elements 0 to 4 undefined.
+  JS_ArrayPutByName(array, &one, "5");
+  EXPECT_EQ(Number(array, "length"), 6);
+  EXPECT_EQ(Own(array, "3").Kind(), VALUE_UNDEFINED);
+  EXPECT_EQ(Own(array, "5").real, 1);
+  EXPECT_EQ(Own(array, "5").flags, kAttrWritable | kAttrConfigurable);
+  // Defining "007" writes element 7.
+  ScriptValue two = Real(2, kAttrAll);
+  EXPECT_EQ(JS_DefineOwnProperty(array, "007", &two, false), 1);
+  EXPECT_EQ(Own(array, "7").real, 2);
+  EXPECT_EQ(Number(array, "length"), 8);
+  // A run of digits above 2^31 - 1 indexes no element: the define goes to the property map.
+  EXPECT_EQ(JS_DefineOwnProperty(array, "4294967297", &two, false), 1);
+  EXPECT_EQ(Number(array, "length"), 8);
+  EXPECT_EQ(Own(array, "4294967297").real, 2);
+  EXPECT_EQ(Own(array, "1").Kind(), VALUE_UNDEFINED) << "4294967297 did not wrap to 1";
+
+  // The "length" setter shrinks and grows.
+  const ScriptValue length = *JS_InternalProperty(array, "length");
+  ASSERT_TRUE(JS_IsAccessorPair(&length));
+  EXPECT_EQ(length.flags, kAttrWritable | kAttrConfigurable);
+  ScriptValue three = Real(3);
+  JS_CallSetter(array, &three, &length);
+  EXPECT_EQ(Number(array, "length"), 3);
+  EXPECT_EQ(Own(array, "5").Kind(), VALUE_UNDEFINED) << "past the length";
+  ScriptValue four = Real(4);
+  JS_CallSetter(array, &four, &length);
+  EXPECT_EQ(Number(array, "length"), 4);
+  EXPECT_EQ(Own(array, "3").Kind(), VALUE_UNDEFINED);
+
+  // Growth by half from capacity 2.
+  QXObjectBase* const store = QXObjectBase::Acquire(2, VALUE_UNSET, true);
+  std::vector<int> capacities;
+  for (int i = 2; i < 14; ++i) {
+    ASSERT_TRUE(JS_ArraySetElement(store, i, &one));
+    if (capacities.empty() || capacities.back() != store->SlotCapacity()) capacities.push_back(store->SlotCapacity());
+  }
+  EXPECT_EQ(capacities, (std::vector<int>{3, 4, 6, 9, 13, 19}));
+  EXPECT_FALSE(JS_ArraySetElement(store, INT32_MAX - 1, &one));
+  EXPECT_EQ(TakeThrow(), "Unable to find a handler for exception RangeError: Unable to resize array");
+}
+
+TEST_F(Objects, ArgumentsPutAndDelete) {
+  ScriptValue args[2] = {Real(10, kAttrAll), Real(20, kAttrAll)};
+  ScriptValue made = Kind(VALUE_UNDEFINED);
+  JS_CreateArgumentsObject(made, nullptr, 2, args);
+  QXObjectBase* const arguments = made.obj;
+  EXPECT_EQ(Own(arguments, "0").real, 10) << "numeric names read the argument elements";
+  EXPECT_EQ(Own(arguments, "length").real, 2);
+  EXPECT_EQ(Own(arguments, "2").Kind(), VALUE_UNSET);
+  const ScriptValue thirty = Real(30);
+  JS_Put(arguments, &thirty, "1", false);
+  EXPECT_EQ(Own(arguments, "1").real, 30);
+  EXPECT_EQ(Own(arguments, "1").flags, kAttrAll) << "the element keeps its attributes";
+  JS_Put(arguments, &thirty, "7", false);
+  EXPECT_EQ(JS_InternalProperty(arguments, "7")->real, 30) << "past the count: an ordinary property";
+
+  ScriptValue arrayValue = Kind(VALUE_UNDEFINED);
+  JS_NewArrayObject(arrayValue, nullptr, nullptr, 0, nullptr);
+  QXObjectBase* const array = arrayValue.obj;
+  for (const char* name : {"0", "1", "2"}) JS_Put(array, &thirty, name, false);
+  EXPECT_EQ(Number(array, "length"), 3);
+  EXPECT_TRUE(JS_Delete(array, "01", false)) << "digits are read as a decimal number";
+  EXPECT_EQ(Own(array, "1").Kind(), VALUE_UNDEFINED);
+  EXPECT_EQ(Number(array, "length"), 3);
+  EXPECT_FALSE(JS_Delete(array, "5", false));
+
+  QXObjectBase* const o = Plain();
+  const ScriptValue undefined = Kind(VALUE_UNDEFINED);
+  o->SetProperty("u", &undefined, kAttrEnumerable);
+  JS_Put(o, &thirty, "u", false);
+  EXPECT_EQ(Own(o, "u").flags, kAttrAll) << "an own undefined is replaced as a new data property";
+  o->SetPropertyReal("fixed", 1, kAttrWritable);
+  EXPECT_FALSE(JS_Delete(o, "fixed", false));
+  EXPECT_TRUE(g_errors.empty());
+  EXPECT_FALSE(JS_Delete(o, "fixed", true));
+  EXPECT_EQ(TakeThrow(),
+            "Unable to find a handler for exception TypeError: Trying to delete a non-configurable variable in a "
+            "strict mode script.");
+  EXPECT_TRUE(JS_Delete(o, "u", false));
+  EXPECT_EQ(Own(o, "u").Kind(), VALUE_UNSET);
+  EXPECT_TRUE(JS_Delete(o, "absent", false));
+}
+
+// A restart (shutdown, then start-up) leaves no code unit named by the old positions.
+TEST_F(Objects, ARestartForgetsTheCodeTable) {
+  CCode unit(-1, 0);
+  QXObjectBase* const function = JS_NewScriptFunction(&unit, nullptr);
+  const ScriptValue position = *JS_InternalProperty(function, "[[Call_Script]]");
+  ASSERT_EQ(JS_ScriptCode(&position), &unit);
+  JS_Shutdown();
+  EXPECT_EQ(JS_ScriptCode(&position), nullptr) << "a freed unit would be called";
+  JS_Startup();
+}
+
+// The global scope chain: the global object, then "oz"; accessors through their getter and
+// setter; deletes only of removable variables.
+int g_getterCalls = 0;
+void CountingGetter(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  ++g_getterCalls;
+  ScriptValue_Free(&result);
+  result.real = 42;
+  result.flags = 0;
+  result.kind = VALUE_REAL;
+}
+
+TEST_F(Objects, ScopeChain) {
+  const int id = Code_Variable_FindOrAdd("scopeTestVariable");
+  ScriptValue out = Kind(VALUE_UNSET);
+  EXPECT_FALSE(Variable_Scope_Get(id, kArrayNoIndex, &out));
+  const ScriptValue five = Real(5);
+  Variable_Scope_Set(id, kArrayNoIndex, &five);
+  EXPECT_EQ(Own(global_, "scopeTestVariable").real, 5) << "a new variable goes into the global object";
+  EXPECT_EQ(Own(global_, "scopeTestVariable").flags, kAttrAll);
+  ASSERT_TRUE(Variable_Scope_Get(id, kArrayNoIndex, &out));
+  EXPECT_EQ(out.real, 5);
+  EXPECT_TRUE(Variable_Scope_Delete(id, kArrayNoIndex));
+  EXPECT_FALSE(Variable_Scope_Get(id, kArrayNoIndex, &out));
+
+  // A name only "oz" holds is found through the global object's outer scope.
+  const int parse = Code_Variable_FindOrAdd("@@typeof@@");
+  ASSERT_TRUE(Variable_Scope_Get(parse, kArrayNoIndex, &out));
+  EXPECT_EQ(out.Kind(), VALUE_OBJECT);
+  EXPECT_EQ(out.obj, Own(g_JSBuiltinScope, "@@typeof@@").obj);
+  EXPECT_FALSE(Variable_Scope_Delete(Code_Variable_FindOrAdd("NaN"), kArrayNoIndex)) << "NaN is not removable";
+  EXPECT_TRUE(std::isnan(Own(global_, "NaN").real));
+
+  QXObjectBase* const pair = JS_NewAccessorPair();
+  ScriptValue* const getter = pair->GetSlotDirect(0);
+  getter->obj = JS_NewNativeFunction(CountingGetter, 0, false);
+  getter->kind = VALUE_ACCESSOR;
+  global_->SetPropertyObject("scopeTestAccessor", pair, kAttrAll);
+  g_getterCalls = 0;
+  ASSERT_TRUE(Variable_Scope_Get(Code_Variable_FindOrAdd("scopeTestAccessor"), kArrayNoIndex, &out));
+  EXPECT_EQ(out.real, 42);
+  EXPECT_EQ(g_getterCalls, 1);
+  Variable_Scope_Set(Code_Variable_FindOrAdd("scopeTestAccessor"), kArrayNoIndex, &five);
+  EXPECT_TRUE(JS_IsAccessorPair(JS_InternalProperty(global_, "scopeTestAccessor")))
+      << "a setter-less accessor is not replaced by the write";
+}
+
+// The collector keeps what only the model's well-known objects and the thrown value hold.
+TEST_F(Objects, CollectorKeepsTheModelsRoots) {
+  QXObjectBase* const thrown = Plain();
+  ScriptValue value = Object(thrown);
+  ScriptValue_Install(&JS_ThrownValue, ScriptValue_TakeReference(value));
+  QXObjectBase* const prototype = Plain();
+  g_JSNumberPrototype = prototype;
+  QXObjectBase* const loose = Plain();
+  EXPECT_FALSE(VM_CollectGarbage(thrown));
+  EXPECT_FALSE(VM_CollectGarbage(prototype));
+  EXPECT_FALSE(VM_CollectGarbage(g_JSObjectPrototype));
+  EXPECT_TRUE(VM_CollectGarbage(loose));
+  ScriptValue_FreeToUndefined(&JS_ThrownValue);
+  g_JSNumberPrototype = nullptr;
+}
+
+}  // namespace

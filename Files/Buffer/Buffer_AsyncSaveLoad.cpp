@@ -1,7 +1,12 @@
 #include "Files/Buffer/Buffer_AsyncSaveLoad.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -13,6 +18,7 @@
 #include "Files/IO/AsyncQueue.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Runner/Error.h"
+#include "Files/Support/Win32/Support_FileM.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -38,6 +44,18 @@ void Log(const char* format, const char* text) {
   if (g_RunnerLog) g_RunnerLog->Output(format, text);
 }
 
+AsyncSaveWriterHook g_writerHook;
+
+// One file of a save: where it goes, resolved when the save is asked for, and how its write
+// went. The writer thread fills the last three; the main thread reads them once it has joined.
+struct SaveWrite {
+  std::string name;  // "<group folder>/<file>", as the failure's log line names it
+  std::string path;  // empty when the name resolves to no place a game may write
+  std::string temporary;
+  bool written = false;
+  int error = 0;
+};
+
 class ASYNC_SAVE_LOAD_REQ_CONTEXT;
 // The requests that exist (main thread), so the end of a run can find the saves still pending.
 std::vector<ASYNC_SAVE_LOAD_REQ_CONTEXT*> g_requests;
@@ -53,7 +71,14 @@ class ASYNC_SAVE_LOAD_REQ_CONTEXT : public HTTP_REQ_CONTEXT {
     m_perStep = AsyncSaveLoad_Process;
     g_requests.push_back(this);
   }
-  ~ASYNC_SAVE_LOAD_REQ_CONTEXT() override { std::erase(g_requests, this); }
+  ~ASYNC_SAVE_LOAD_REQ_CONTEXT() override {
+    // A save forgotten before its pass: the old files stay, and the new ones go.
+    if (m_writer.joinable()) m_writer.join();
+    for (const SaveWrite& write : m_writes) {
+      if (!write.temporary.empty()) unlink(write.temporary.c_str());
+    }
+    std::erase(g_requests, this);
+  }
 
   // Event 72 with {"id", "status", "error"}.
   static int32_t MakeEventMap(HTTP_REQ_CONTEXT* base, void*, int32_t* outMap) {
@@ -70,19 +95,87 @@ class ASYNC_SAVE_LOAD_REQ_CONTEXT : public HTTP_REQ_CONTEXT {
   int32_t m_result = 1;  // 0 as soon as one file fails
   int32_t m_error = 0;
   bool m_fromGroup;
+
+  // Saves: the group's folder, each file's write, and the thread that writes them.
+  bool m_haveFolder = false;
+  std::vector<SaveWrite> m_writes;  // as m_files
+  AsyncSaveWriterHook m_writerHook;
+  std::thread m_writer;
+  bool m_writesDone = false;  // set by whoever ran WriteBesides, read after the join
+  bool m_finished = false;
 };
 
-void SaveFiles(ASYNC_SAVE_LOAD_REQ_CONTEXT* request) {
+// The writer's half: every file's bytes written and flushed beside its place (the slow part: the
+// write and the fsync). Nothing is renamed yet, so no reader sees a new file before the pass.
+void WriteBesides(ASYNC_SAVE_LOAD_REQ_CONTEXT* request) {
+  for (size_t i = 0; i < request->m_writes.size(); ++i) {
+    SaveWrite& write = request->m_writes[i];
+    if (write.path.empty()) continue;
+    if (request->m_writerHook) request->m_writerHook(write.path.c_str());
+    const std::vector<uint8_t>& saved = request->m_files[i].saved;
+    bool given = false;
+    errno = 0;
+    Directory_CreateForFile(write.path.c_str());
+    write.written = File_WriteBeside(
+        write.path.c_str(),
+        [&](const void** bytes) -> int64_t {
+          if (given) return 0;
+          given = true;
+          *bytes = saved.data();
+          return static_cast<int64_t>(saved.size());
+        },
+        &write.temporary);
+    write.error = errno;
+  }
+  request->m_writesDone = true;
+}
+
+// Resolves every file's place on the main thread (the save area's rules are its own) and starts
+// the writer; without a thread the pass writes them itself.
+void StartSave(ASYNC_SAVE_LOAD_REQ_CONTEXT* request) {
   char folder[kResolvedPathBytes];
-  const bool haveFolder = LoadSave_ResolveSavePath(folder, sizeof folder, request->m_groupName.c_str());
-  for (const AsyncSaveLoadFile& file : request->m_files) {
-    if (!haveFolder) {
-      Log("BUFFER: [%s] cannot be written: its group has no folder in the save area\n", file.fileName.c_str());
+  request->m_haveFolder = LoadSave_ResolveSavePath(folder, sizeof folder, request->m_groupName.c_str());
+  request->m_writes.resize(request->m_files.size());
+  if (!request->m_haveFolder) return;
+  for (size_t i = 0; i < request->m_files.size(); ++i) {
+    SaveWrite& write = request->m_writes[i];
+    write.name = std::string(folder) + "/" + request->m_files[i].fileName;
+    char path[kResolvedPathBytes];
+    if (LoadSave_ResolveSavePath(path, sizeof path, write.name.c_str())) write.path = path;
+  }
+  request->m_writerHook = g_writerHook;
+  try {
+    request->m_writer = std::thread(WriteBesides, request);
+  } catch (const std::system_error&) {
+    // No thread to be had: the pass writes on the main thread, as the write did before.
+  }
+}
+
+// The pass's half, on the main thread: waits for the writer only when it has not finished, puts
+// each new file in place and logs each failure, in the files' order.
+void FinishSave(ASYNC_SAVE_LOAD_REQ_CONTEXT* request) {
+  if (request->m_finished) return;
+  request->m_finished = true;
+  if (request->m_writer.joinable()) request->m_writer.join();
+  if (!request->m_writesDone) WriteBesides(request);
+  for (size_t i = 0; i < request->m_files.size(); ++i) {
+    SaveWrite& write = request->m_writes[i];
+    if (!request->m_haveFolder) {
+      Log("BUFFER: [%s] cannot be written: its group has no folder in the save area\n",
+          request->m_files[i].fileName.c_str());
       request->m_result = 0;
       continue;
     }
-    const std::string path = std::string(folder) + "/" + file.fileName;
-    if (!Buffer_WriteSaveFile(path.c_str(), file.saved.data(), static_cast<int64_t>(file.saved.size()))) {
+    int error = write.error;
+    bool placed = false;
+    if (write.written) {
+      errno = 0;
+      placed = File_PutInPlace(write.temporary, write.path.c_str());
+      error = errno;
+      write.temporary.clear();
+    }
+    if (!placed) {
+      Buffer_ReportUnwrittenSaveFile(write.name.c_str(), error);
       request->m_result = 0;
     }
   }
@@ -156,7 +249,8 @@ int32_t AsyncSaveLoad_Start(bool saving, std::vector<AsyncSaveLoadFile> files, c
       return -1;
     }
   }
-  const auto* request = new ASYNC_SAVE_LOAD_REQ_CONTEXT(std::move(files), groupName, saving, fromGroup);
+  auto* const request = new ASYNC_SAVE_LOAD_REQ_CONTEXT(std::move(files), groupName, saving, fromGroup);
+  if (saving) StartSave(request);
   return request->m_id;
 }
 
@@ -164,7 +258,7 @@ void AsyncSaveLoad_Process(HTTP_REQ_CONTEXT* base) {
   auto* const request = dynamic_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(base);
   if (!request || request->m_status.load() == ASYNC_STATUS_COMPLETE) return;
   if (request->m_saving) {
-    SaveFiles(request);
+    FinishSave(request);
   } else {
     LoadFiles(request);
   }
@@ -176,9 +270,14 @@ void AsyncSaveLoad_Reset() { g_group = GroupState(); }
 void AsyncSaveLoad_WritePendingSaves() {
   for (ASYNC_SAVE_LOAD_REQ_CONTEXT* const request : g_requests) {
     if (!request->m_saving || request->m_status.load() == ASYNC_STATUS_COMPLETE) continue;
-    SaveFiles(request);
+    FinishSave(request);
     request->m_status.store(ASYNC_STATUS_COMPLETE);
   }
+}
+
+AsyncSaveWriterHook AsyncSaveLoad_SetWriterHook(AsyncSaveWriterHook hook) {
+  std::swap(hook, g_writerHook);
+  return hook;
 }
 
 // ---- Built-ins ----

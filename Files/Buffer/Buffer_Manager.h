@@ -1,10 +1,12 @@
 #pragma once
 // The buffer table: scripts name binary buffers by small indices, and this table maps an index to
 // its IBuffer. Beside it sit the buffer built-ins and the asynchronous saving and loading of
-// buffers: single files or named groups of files, written or read in the asynchronous pass and
-// answered by event 72 with a map {"id", "status", "error"}. Other modules reach script buffers
-// through this table too. Main thread only: nothing here locks.
+// buffers: single files or named groups of files, read in the asynchronous pass, written by a
+// thread of their own and put in place by the pass, and answered by event 72 with a map {"id",
+// "status", "error"}. Other modules reach script buffers through this table too. Main thread
+// only: nothing here locks (a save's writer touches only its own request until it is joined).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,8 +60,12 @@ struct AsyncSaveLoadFile {
 // and refuses a group that mixes files of the program's folder with others (fatal, -1). The
 // request is linked at the head of the asynchronous list; its id is the result.
 int32_t AsyncSaveLoad_Start(bool saving, std::vector<AsyncSaveLoadFile> files, const char* groupName, bool fromGroup);
-// The request's per-step function: writes or reads all its files at its first call and
-// completes it (status 7); the pass then raises event 72.
+// A save's files are resolved when it starts, and a writer thread writes and flushes each one
+// beside its place at once, so that the write and the fsync leave the main thread.
+// The request's per-step function: a load reads all its files at its first call; a save waits
+// for its writer (only when it has not finished) and renames each new file into place, logging
+// each failure; either completes it (status 7) and the pass raises event 72 in that same pass,
+// as it did when the pass wrote the files itself. Until then readers see the old files.
 void AsyncSaveLoad_Process(HTTP_REQ_CONTEXT* request);
 // Forgets the open group, its pending files and the group options (end of a run, tests).
 void AsyncSaveLoad_Reset();
@@ -67,6 +73,11 @@ void AsyncSaveLoad_Reset();
 // and completes the requests without an event (their events would come after the run). A save
 // asked in the step that ends the game is kept this way. Loads are left to be forgotten.
 void AsyncSaveLoad_WritePendingSaves();
+// Tests' and benchmarks' seam for a slow or watched writer: runs on the writer thread before each
+// file of a save started afterwards is written, with the file's path. Returns the hook it
+// replaces; an empty one for none.
+using AsyncSaveWriterHook = std::function<void(const char* path)>;
+AsyncSaveWriterHook AsyncSaveLoad_SetWriterHook(AsyncSaveWriterHook hook);
 
 // ---- Built-ins ---------------------------------------------------------------------------------
 

@@ -284,3 +284,5 @@ IBufferServices* IBuffer_SetServices(IBufferServices* services);
 // new one is complete). A failure is logged on the runner log with the name and the reason:
 // "BUFFER: [name] cannot be written: reason". True when written. (The engine's file layer.)
 bool Buffer_WriteSaveFile(const char* fileName, const void* bytes, int64_t length);
+// That log line for a save-area file whose write failed with errno error (0: not known).
+void Buffer_ReportUnwrittenSaveFile(const char* fileName, int error);

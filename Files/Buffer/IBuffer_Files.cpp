@@ -19,7 +19,11 @@ bool Buffer_WriteSaveFile(const char* fileName, const void* bytes, int64_t lengt
   if (!fileName) return false;
   errno = 0;
   if (LoadSave_WriteSaveFile(fileName, bytes, length)) return true;
-  const int error = errno;
+  Buffer_ReportUnwrittenSaveFile(fileName, errno);
+  return false;
+}
+
+void Buffer_ReportUnwrittenSaveFile(const char* fileName, int error) {
   char path[kResolvedPathBytes];
   struct stat info;
   const char* reason = "the file could not be replaced";
@@ -31,7 +35,6 @@ bool Buffer_WriteSaveFile(const char* fileName, const void* bytes, int64_t lengt
     reason = strerror(error);
   }
   if (g_RunnerLog) g_RunnerLog->Output("BUFFER: [%s] cannot be written: %s\n", fileName, reason);
-  return false;
 }
 
 namespace {

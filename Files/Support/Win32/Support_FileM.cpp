@@ -388,6 +388,12 @@ bool File_WriteWhole(const char* path, const void* data, int64_t length) {
 }
 
 bool File_WriteWholeFrom(const char* path, const FilePieceSource& source) {
+  std::string temporary;
+  return File_WriteBeside(path, source, &temporary) && File_PutInPlace(temporary, path);
+}
+
+bool File_WriteBeside(const char* path, const FilePieceSource& source, std::string* temporary) {
+  temporary->clear();
   if (!path || !*path || !source) return false;
   const char* slash = strrchr(path, '/');
   const std::string folder = slash ? std::string(path, size_t(slash - path) + 1) : std::string();
@@ -400,13 +406,13 @@ bool File_WriteWholeFrom(const char* path, const FilePieceSource& source) {
   const bool hadOld = lstat(path, &old) == 0;
   if (hadOld && !S_ISREG(old.st_mode)) return false;
 
-  std::string temporary;
+  std::string made;
   int fd = -1;
   constexpr int kNameAttempts = 100;
   for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
-    temporary = folder + "." + name + "." + std::to_string(getpid()) + "-" +
-                std::to_string(g_replaceCounter.fetch_add(1)) + ".tmp";
-    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    made = folder + "." + name + "." + std::to_string(getpid()) + "-" + std::to_string(g_replaceCounter.fetch_add(1)) +
+           ".tmp";
+    fd = open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
@@ -435,8 +441,22 @@ bool File_WriteWholeFrom(const char* path, const FilePieceSource& source) {
   if (written && hadOld) fchmod(fd, old.st_mode & 07777);
   if (written && fsync(fd) != 0) written = false;
   if (close(fd) != 0) written = false;
-  if (!written || rename(temporary.c_str(), path) != 0) {
+  if (!written) {
+    const int error = errno;
+    unlink(made.c_str());
+    errno = error;
+    return false;
+  }
+  *temporary = std::move(made);
+  return true;
+}
+
+bool File_PutInPlace(const std::string& temporary, const char* path) {
+  if (temporary.empty() || !path) return false;
+  if (rename(temporary.c_str(), path) != 0) {
+    const int error = errno;
     unlink(temporary.c_str());
+    errno = error;
     return false;
   }
   return true;

@@ -83,6 +83,13 @@ using FilePieceSource = std::function<int64_t(const void** bytes)>;
 // File_WriteWhole with the bytes taken from source piece by piece until it ends, so that a file
 // is never held in memory whole. False, with the old file untouched, also when source fails.
 bool File_WriteWholeFrom(const char* path, const FilePieceSource& source);
+// File_WriteWholeFrom in its two halves, so that the slow half can run on another thread: the
+// bytes written and flushed to a new file beside path, whose name goes to *temporary (false,
+// with nothing left behind and errno telling why, on any failure); then that file renamed over
+// path (false, and the new file removed, when the rename fails). Until the second half the old
+// file is what every reader sees.
+bool File_WriteBeside(const char* path, const FilePieceSource& source, std::string* temporary);
+bool File_PutInPlace(const std::string& temporary, const char* path);
 // Removes the new files that File_WriteWhole left behind because their process was killed
 // mid-write (".<name>.<pid>-<n>.tmp") from folder and the folders below it, when no process
 // <pid> is running any more. A live writer's files, this process's included, stay; links are

@@ -1,15 +1,20 @@
 // The buffer table and the buffer built-ins as compiled code calls them: index allocation, the
 // argument checks and their reports, typed access, files, base64, and the asynchronous saves and
-// loads with their groups, answered by event 72 in the next asynchronous pass.
+// loads with their groups, answered by event 72 in the next asynchronous pass (a save's writer
+// held back to show that the pass waits for it and only it puts the file in place).
 #include "Files/Buffer/Buffer_Manager.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Files/Buffer/BufferFileFixture.h"
@@ -376,6 +381,95 @@ TEST_F(BufferManagerTest, ASaveOutsideAGroupIsWrittenIntoDefaultByTheNextPass) {
   EXPECT_EQ(TempFolder::Read(SaveArea("default/slot.sav")), "bcde");
   EXPECT_EQ(Async_PendingCount(), 0);
   EXPECT_TRUE(Pass().empty());
+}
+
+// The names in a folder.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  return names;
+}
+
+// A writer that stops before each file until the test lets it go.
+class CHeldWriter {
+ public:
+  CHeldWriter() {
+    m_replaced = AsyncSaveLoad_SetWriterHook([this](const char* path) {
+      std::unique_lock lock(m_mutex);
+      m_paths.push_back(path);
+      m_onMain = m_onMain || std::this_thread::get_id() == m_main;
+      m_changed.notify_all();
+      m_changed.wait(lock, [this] { return m_released; });
+    });
+  }
+  ~CHeldWriter() {
+    Release();
+    AsyncSaveLoad_SetWriterHook(m_replaced);
+  }
+  CHeldWriter(const CHeldWriter&) = delete;
+  CHeldWriter& operator=(const CHeldWriter&) = delete;
+  // Waits (with no bound on a healthy writer) until the writer has reached count files.
+  void AwaitFiles(size_t count) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_paths.size() >= count; });
+  }
+  void Release() {
+    const std::lock_guard lock(m_mutex);
+    m_released = true;
+    m_changed.notify_all();
+  }
+  std::vector<std::string> Paths() {
+    const std::lock_guard lock(m_mutex);
+    return m_paths;
+  }
+  bool RanOnMain() {
+    const std::lock_guard lock(m_mutex);
+    return m_onMain;
+  }
+
+ private:
+  AsyncSaveWriterHook m_replaced;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<std::string> m_paths;
+  bool m_released = false;
+  bool m_onMain = false;
+  const std::thread::id m_main = std::this_thread::get_id();
+};
+
+TEST_F(BufferManagerTest, ASaveIsWrittenOffTheMainThreadAndPutInPlaceByThePassThatWaitsForIt) {
+  CHeldWriter writer;
+  PutInSaveArea("default/slot.sav", "old");
+  const int32_t buffer = BufferOf("new bytes");
+  const int32_t id = Index("buffer_save_async", {Real(buffer), Text("slot.sav"), Real(0), Real(9)});
+  ASSERT_GE(id, 0);
+  writer.AwaitFiles(1);
+  EXPECT_FALSE(writer.RanOnMain());
+  ASSERT_EQ(writer.Paths().size(), 1u);
+  EXPECT_NE(writer.Paths()[0].find("default/slot.sav"), std::string::npos) << writer.Paths()[0];
+  EXPECT_EQ(TempFolder::Read(SaveArea("default/slot.sav")), "old") << "the call returns while the writer is held";
+
+  // The pass is where the event is due: it waits for the held writer, then delivers.
+  std::thread releaser([&] { writer.Release(); });
+  const std::vector<SaveLoadEvent> events = Pass();
+  releaser.join();
+  ASSERT_EQ(events.size(), 1u) << "a slow write moves its event to no later pass";
+  EXPECT_EQ(events[0].id, id);
+  EXPECT_EQ(events[0].status, 1);
+  EXPECT_EQ(TempFolder::Read(SaveArea("default/slot.sav")), "new bytes");
+  EXPECT_EQ(Names(SaveArea("default")), std::vector<std::string>{"slot.sav"}) << "no new file left";
+}
+
+TEST_F(BufferManagerTest, ASaveForgottenBeforeItsPassLeavesTheOldFileAndNoNewOne) {
+  CHeldWriter writer;
+  PutInSaveArea("default/slot.sav", "old");
+  const int32_t buffer = BufferOf("new");
+  ASSERT_GE(Index("buffer_save_async", {Real(buffer), Text("slot.sav"), Real(0), Real(3)}), 0);
+  writer.AwaitFiles(1);
+  writer.Release();
+  Async_ForgetRequests();
+  EXPECT_EQ(TempFolder::Read(SaveArea("default/slot.sav")), "old");
+  EXPECT_EQ(Names(SaveArea("default")), std::vector<std::string>{"slot.sav"});
 }
 
 TEST_F(BufferManagerTest, AGroupSaveWritesEveryFileIntoItsFolderWhenTheGroupEnds) {

@@ -242,7 +242,10 @@ void QXObjectBase::Recycle(QXObjectBase* object) {
   }
   object->FreeSlotArrayValues();
   object->FreeSlotMap(true);
-  if (object->m_properties != nullptr && object->m_properties->Count() > 0) object->m_properties->Clear();
+  if (object->m_propertiesReached && object->m_properties != nullptr && object->m_properties->Count() > 0) {
+    object->m_properties->Clear();
+  }
+  object->m_propertiesReached = false;
   object->m_outer = nullptr;
   object->m_nextFree = s_freeList;
   s_freeList = object;
@@ -278,37 +281,71 @@ bool g_marking = false;
 }  // namespace
 
 void QXObjectBase::Mark(uint8_t* marks, int length) {
-  if (m_passStamp >= g_CollectorPass) return;
-  m_passStamp = g_CollectorPass;
-  if (m_registryIndex >= 0 && m_registryIndex < length) marks[m_registryIndex] = 1;
   g_markStack.push_back(this);
   // Reached from a scan below: the outermost call scans it.
   if (g_marking) return;
   g_marking = true;
-  while (!g_markStack.empty()) {
-    QXObjectBase* const object = g_markStack.back();
-    g_markStack.pop_back();
+  // Objects lie apart on the heap and a chain of them is a chain of cache misses. Between the
+  // stack and the scan sit two small rings: an object taken from the stack is fetched and waits
+  // in the first; then, stamped and marked, its slot array is fetched and it waits in the second.
+  // Several chains are so walked at once, their misses overlapping.
+  constexpr int kRing = 8;
+  QXObjectBase* fetched[kRing];
+  QXObjectBase* stamped[kRing];
+  int fetchedHead = 0, fetchedCount = 0, stampedHead = 0, stampedCount = 0;
+  for (;;) {
+    while (fetchedCount < kRing && !g_markStack.empty()) {
+      QXObjectBase* const object = g_markStack.back();
+      g_markStack.pop_back();
+      // Both lines of the record: the stamp lies in the first, the slot map's pointer in the second.
+      __builtin_prefetch(object);
+      __builtin_prefetch(reinterpret_cast<const char*>(object) + 64);
+      fetched[(fetchedHead + fetchedCount++) % kRing] = object;
+    }
+    if (fetchedCount > 0 && stampedCount < kRing) {
+      QXObjectBase* const object = fetched[fetchedHead];
+      fetchedHead = (fetchedHead + 1) % kRing;
+      --fetchedCount;
+      if (object->m_passStamp >= g_CollectorPass) continue;  // met before in this pass
+      object->m_passStamp = g_CollectorPass;
+      if (object->m_registryIndex >= 0 && object->m_registryIndex < length) marks[object->m_registryIndex] = 1;
+      if (object->m_slots != nullptr) __builtin_prefetch(object->m_slots);
+      stamped[(stampedHead + stampedCount++) % kRing] = object;
+      continue;
+    }
+    // Nothing left to fetch or no room to stamp: the oldest stamped object is scanned, which
+    // queues what it holds on the stack. With none stamped, the stack and both rings are empty.
+    if (stampedCount == 0) break;
+    QXObjectBase* const object = stamped[stampedHead];
+    stampedHead = (stampedHead + 1) % kRing;
+    --stampedCount;
     object->MarkChildren(marks, length);
   }
   g_marking = false;
 }
 
 void QXObjectBase::MarkChildren(uint8_t* marks, int length) {
+  // A held object is only queued here: Mark's loop fetches, stamps and scans it.
+  const auto reach = [](const ScriptValue* value) {
+    const uint32_t kind = value->Kind();
+    if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && value->obj != nullptr) g_markStack.push_back(value->obj);
+  };
   if (m_slotMap != nullptr) {
     int32_t cursor = 0;
-    while (ScriptValue** const entry = m_slotMap->Next(&cursor, nullptr)) ScriptValue_Mark(*entry, marks, length);
+    while (ScriptValue** const entry = m_slotMap->Next(&cursor, nullptr)) reach(*entry);
   }
-  // Every object of the object model has a property map, most of them empty: no bucket walk then.
-  if (m_properties != nullptr && m_properties->Count() > 0) {
+  // Every object of the object model has a property map, most of them empty: no bucket walk
+  // then, and no look at the map at all while nothing has asked for it.
+  if (m_propertiesReached && m_properties != nullptr && m_properties->Count() > 0) {
     for (int bucket = 0; bucket < CVariableList::kBucketCount; ++bucket) {
       for (CVariableNode* node = m_properties->BucketHead(bucket); node != nullptr; node = node->chain) {
-        ScriptValue_Mark(&node->key, marks, length);
-        ScriptValue_Mark(&node->value, marks, length);
+        reach(&node->key);
+        reach(&node->value);
       }
     }
   }
   if (m_slots != nullptr) {
-    for (int32_t i = 0; i < m_slotCount; ++i) ScriptValue_Mark(&m_slots[i], marks, length);
+    for (int32_t i = 0; i < m_slotCount; ++i) reach(&m_slots[i]);
   }
 }
 
@@ -325,6 +362,7 @@ ScriptValue* QXObjectBase::FindOrAddProperty(const char* name) {
   if (index >= 0 && index < m_slotCount) return GetSlotDirect(index);
   // Objects made outside object-model mode have no property map yet.
   if (m_properties == nullptr) m_properties = new CVariableList();
+  m_propertiesReached = true;
   CVariableNode* node = m_properties->FindByName(name);
   if (node == nullptr) {
     node = CVariableList::NewNamedNode(name);

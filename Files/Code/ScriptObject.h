@@ -103,7 +103,11 @@ class QXObjectBase : public CInstanceBase {
   ScriptValue* SlotArray() const { return m_slots; }
   int32_t SlotCount() const { return m_slotCount; }
   int32_t SlotCapacity() const { return m_slotCapacity; }
-  CVariableList* PropertyMap() const { return m_properties; }
+  // Whoever asks for the map may fill it: the collector then reads it (see m_propertiesReached).
+  CVariableList* PropertyMap() const {
+    m_propertiesReached = true;
+    return m_properties;
+  }
   uint32_t PassStamp() const { return m_passStamp; }
   int32_t RegistryIndex() const { return m_registryIndex; }
   ScriptObjectKind Kind() const { return static_cast<ScriptObjectKind>(m_kind); }
@@ -131,6 +135,9 @@ class QXObjectBase : public CInstanceBase {
   int32_t m_kind = OBJECT_PLAIN;
   uint32_t m_defaultSlotKind = VALUE_UNSET;  // kind word of slots made later
   uint32_t m_reserved2 = 0;                  // cleared when the slot map is made
+  // False while the property map is surely empty: nothing has asked for it since it was made or
+  // emptied. The map is a block of its own, so this spares the collector a cache miss an object.
+  mutable bool m_propertiesReached = false;
   SlotMap* m_slotMap = nullptr;
 
  private:

@@ -62,7 +62,17 @@ bool VM_CollectGarbage(QXObjectBase* object) {
     const int32_t at = object->RegistryIndex();
     unreachable = at >= 0 && at < length && marks[at] == 0;
   } else {
+    // The objects lie apart on the heap: each is fetched some entries before the sweep reaches
+    // it, and its slot array (which Recycle empties) half as far ahead.
+    constexpr int32_t kAhead = 16;
     for (int32_t i = 0; i < length; ++i) {
+      if (i + kAhead < length && marks[i + kAhead] == 0) {
+        if (const QXObjectBase* const later = g_GCObjectTable.At(i + kAhead)) __builtin_prefetch(later);
+      }
+      if (i + kAhead / 2 < length && marks[i + kAhead / 2] == 0) {
+        const QXObjectBase* const later = g_GCObjectTable.At(i + kAhead / 2);
+        if (later != nullptr && later->SlotArray() != nullptr) __builtin_prefetch(later->SlotArray());
+      }
       QXObjectBase* const candidate = g_GCObjectTable.At(i);
       // Instances belong to their rooms, which delete them; the sweep leaves them alone.
       if (marks[i] || !candidate || candidate->Kind() == OBJECT_INSTANCE) continue;

@@ -141,6 +141,46 @@ void MakeRing(Ring& ring, int32_t steps) {
   }
 }
 
+// The table of the last step count drawn: shapes drawn in numbers mostly share one count, and the
+// table depends on nothing else.
+const Ring& RingOf(int32_t steps) {
+  static Ring ring{0, {}, {}};
+  if (ring.steps != std::clamp(steps, kMinSteps, kMaxSteps)) MakeRing(ring, steps);
+  return ring;
+}
+
+// One primitive of a shape whose vertex count is known before it is written (always within the
+// kind's limit): the vertices go straight into the batch's memory, written once, and the last
+// primitive of a shape is copied into the staging record, which holds it afterwards as if its
+// vertices had been added one by one (a later end submits it again). While a sink takes the
+// primitives, or when the batch gives no room, they are written into the staging record and
+// ended as usual.
+class ShapePrimitive {
+ public:
+  ShapePrimitive(int32_t kind, int32_t texture, int32_t count) : m_count(count) {
+    GR_3D_PrimitiveBegin(kind, texture);
+    if (!g_staging.sink) {
+      Texture* const bound = g_staging.texture >= 0 ? GR_Texture_Get(g_staging.texture) : nullptr;
+      m_batch = static_cast<VertexNormalColourUV*>(GR_AllocVerts(kind, bound, kLayoutNormalColourUV, count));
+    }
+  }
+  VertexNormalColourUV* Vertices() { return m_batch ? m_batch : g_staging.vertices; }
+  // last: the shape's last primitive, which the staging record keeps.
+  void End(bool last) {
+    g_staging.count = m_count;
+    if (!m_batch) {
+      // Without a sink the batch had no room: nothing is drawn, as an end would draw nothing.
+      if (g_staging.sink) GR_3D_PrimitiveEnd();
+      return;
+    }
+    if (last) std::memcpy(g_staging.vertices, m_batch, sizeof(VertexNormalColourUV) * static_cast<size_t>(m_count));
+  }
+
+ private:
+  int32_t m_count;
+  VertexNormalColourUV* m_batch = nullptr;
+};
+
 struct Oval {
   float cx, cy, rx, ry;
   float X(const Ring& ring, int32_t i) const { return ring.c[i] * rx + cx; }
@@ -153,14 +193,30 @@ Oval MakeOval(float x1, float y1, float x2, float y2) {
 
 // The closing fan at z facing down: the centre, then the ring backwards.
 void BottomFan(const Ring& ring, const Oval& oval, float z, int32_t texture, uint32_t colour) {
-  GR_3D_PrimitiveBegin(kTriangleFan, texture);
+  ShapePrimitive fan(kTriangleFan, texture, ring.steps + 2);
   float u = 0, v = 0;
   MapThroughPage(u, v);
-  Add(VertexNormalColourUV{oval.cx, oval.cy, z, 0, 0, -1, colour, u, v});
+  VertexNormalColourUV* out = fan.Vertices();
+  *out++ = VertexNormalColourUV{oval.cx, oval.cy, z, 0, 0, -1, colour, u, v};
   for (int32_t i = ring.steps; i >= 0; --i) {
-    Add(VertexNormalColourUV{oval.X(ring, i), oval.Y(ring, i), z, 0, 0, -1, colour, u, v});
+    *out++ = VertexNormalColourUV{oval.X(ring, i), oval.Y(ring, i), z, 0, 0, -1, colour, u, v};
   }
-  GR_3D_PrimitiveEnd();
+  fan.End(true);
+}
+
+// The side's texture coordinates across, i * hrepeat / steps for i = 0..steps, and a v, mapped
+// through the page entry of the primitive begun.
+void SideU(const Ring& ring, float hrepeat, float* u) {
+  for (int32_t i = 0; i <= ring.steps; ++i) {
+    float v = 0;
+    u[i] = float(i) * hrepeat / float(ring.steps);
+    MapThroughPage(u[i], v);
+  }
+}
+float MappedV(float v) {
+  float u = 0;
+  MapThroughPage(u, v);
+  return v;
 }
 
 }  // namespace
@@ -263,51 +319,63 @@ void GR_3D_DrawBlock(float x1, float y1, float z1, float x2, float y2, float z2,
 void GR_3D_DrawCylinder(float x1, float y1, float z1, float x2, float y2, float z2, int32_t texture, float hrepeat,
                         float vrepeat, bool closed, int32_t steps) {
   const ShapeFrame frame;
-  Ring ring;
-  MakeRing(ring, steps);
+  const Ring& ring = RingOf(steps);
   const Oval oval = MakeOval(x1, y1, x2, y2);
   const uint32_t colour = DrawColour();
+  const int32_t n = ring.steps;
   if (closed) {
-    GR_3D_PrimitiveBegin(kTriangleFan, texture);
-    Put(oval.cx, oval.cy, z2, 0, 0, 1, colour, 0, vrepeat, true);
-    for (int32_t i = 0; i <= ring.steps; ++i) {
-      Put(oval.X(ring, i), oval.Y(ring, i), z2, 0, 0, 1, colour, 0, vrepeat, true);
+    ShapePrimitive fan(kTriangleFan, texture, n + 2);
+    float u = 0, v = vrepeat;
+    MapThroughPage(u, v);
+    VertexNormalColourUV* out = fan.Vertices();
+    *out++ = VertexNormalColourUV{oval.cx, oval.cy, z2, 0, 0, 1, colour, u, v};
+    for (int32_t i = 0; i <= n; ++i)
+      *out++ = VertexNormalColourUV{oval.X(ring, i), oval.Y(ring, i), z2, 0, 0, 1, colour, u, v};
+    fan.End(false);
+  }
+  {
+    ShapePrimitive strip(kTriangleStrip, texture, 2 * (n + 1));
+    float u[kMaxSteps + 1];
+    SideU(ring, hrepeat, u);
+    const float top = MappedV(vrepeat), bottom = MappedV(0);
+    VertexNormalColourUV* out = strip.Vertices();
+    for (int32_t i = 0; i <= n; ++i) {
+      const float x = oval.X(ring, i), y = oval.Y(ring, i);
+      *out++ = VertexNormalColourUV{x, y, z2, ring.c[i], ring.s[i], 0, colour, u[i], top};
+      *out++ = VertexNormalColourUV{x, y, z1, ring.c[i], ring.s[i], 0, colour, u[i], bottom};
     }
-    GR_3D_PrimitiveEnd();
+    strip.End(!closed);
   }
-  GR_3D_PrimitiveBegin(kTriangleStrip, texture);
-  for (int32_t i = 0; i <= ring.steps; ++i) {
-    const float u = float(i) * hrepeat / float(ring.steps);
-    const float x = oval.X(ring, i), y = oval.Y(ring, i);
-    Put(x, y, z2, ring.c[i], ring.s[i], 0, colour, u, vrepeat, true);
-    Put(x, y, z1, ring.c[i], ring.s[i], 0, colour, u, 0, true);
-  }
-  GR_3D_PrimitiveEnd();
   if (closed) BottomFan(ring, oval, z1, texture, colour);
 }
 
 void GR_3D_DrawCone(float x1, float y1, float z1, float x2, float y2, float z2, int32_t texture, float hrepeat,
                     float vrepeat, bool closed, int32_t steps) {
   const ShapeFrame frame;
-  Ring ring;
-  MakeRing(ring, steps);
+  const Ring& ring = RingOf(steps);
   const Oval oval = MakeOval(x1, y1, x2, y2);
   const uint32_t colour = DrawColour();
-  GR_3D_PrimitiveBegin(kTriangleStrip, texture);
-  for (int32_t i = 0; i <= ring.steps; ++i) {
-    const float u = float(i) * hrepeat / float(ring.steps);
-    Put(oval.cx, oval.cy, z2, 0, 0, 1, colour, u, vrepeat, true);
-    Put(oval.X(ring, i), oval.Y(ring, i), z1, ring.c[i], ring.s[i], 0, colour, u, 0, true);
+  const int32_t n = ring.steps;
+  {
+    ShapePrimitive strip(kTriangleStrip, texture, 2 * (n + 1));
+    float u[kMaxSteps + 1];
+    SideU(ring, hrepeat, u);
+    const float top = MappedV(vrepeat), bottom = MappedV(0);
+    VertexNormalColourUV* out = strip.Vertices();
+    for (int32_t i = 0; i <= n; ++i) {
+      *out++ = VertexNormalColourUV{oval.cx, oval.cy, z2, 0, 0, 1, colour, u[i], top};
+      *out++ =
+          VertexNormalColourUV{oval.X(ring, i), oval.Y(ring, i), z1, ring.c[i], ring.s[i], 0, colour, u[i], bottom};
+    }
+    strip.End(!closed);
   }
-  GR_3D_PrimitiveEnd();
   if (closed) BottomFan(ring, oval, z1, texture, colour);
 }
 
 void GR_3D_DrawEllipsoid(float x1, float y1, float z1, float x2, float y2, float z2, int32_t texture, float hrepeat,
                          float vrepeat, int32_t steps) {
   const ShapeFrame frame;
-  Ring ring;
-  MakeRing(ring, steps);
+  const Ring& ring = RingOf(steps);
   const Oval oval = MakeOval(x1, y1, x2, y2);
   const float cz = (z1 + z2) / 2, rz = (z2 - z1) / 2;
   const int32_t bands = (ring.steps + 1) / 2;

@@ -62,15 +62,7 @@ void CBitmap32::Make(int32_t width, int32_t height) {
 }
 
 CBitmap32::CBitmap32(const CBitmap32& other, int32_t x, int32_t y, int32_t width, int32_t height) {
-  if (!other.m_valid || x < 0 || y < 0 || width < 1 || height < 1 || static_cast<int64_t>(x) + width > other.m_width ||
-      static_cast<int64_t>(y) + height > other.m_height) {
-    return;
-  }
-  Make(width, height);
-  for (int32_t row = 0; row < height; ++row) {
-    const uint32_t* source = &other.m_pixels[static_cast<size_t>(y + row) * other.m_width + x];
-    std::copy(source, source + width, &m_pixels[static_cast<size_t>(row) * width]);
-  }
+  if (other.m_valid) *this = FromPixels(other.m_pixels.data(), other.m_width, other.m_height, x, y, width, height);
 }
 
 CBitmap32::CBitmap32(int32_t width, int32_t height, uint32_t colour) {
@@ -79,10 +71,26 @@ CBitmap32::CBitmap32(int32_t width, int32_t height, uint32_t colour) {
 }
 
 CBitmap32 CBitmap32::FromPixels(const uint32_t* pixels, int32_t width, int32_t height) {
+  return FromPixels(pixels, width, height, 0, 0, width, height);
+}
+
+CBitmap32 CBitmap32::FromPixels(const uint32_t* pixels, int32_t imageWidth, int32_t imageHeight, int32_t x, int32_t y,
+                                int32_t width, int32_t height) {
   CBitmap32 bitmap;
-  if (!pixels || width < 1 || height < 1) return bitmap;
-  bitmap.Make(width, height);
-  std::memcpy(bitmap.m_pixels.data(), pixels, bitmap.m_pixels.size() * 4);
+  if (!pixels || x < 0 || y < 0 || width < 1 || height < 1 || static_cast<int64_t>(x) + width > imageWidth ||
+      static_cast<int64_t>(y) + height > imageHeight) {
+    return bitmap;
+  }
+  bitmap.m_valid = true;
+  bitmap.m_width = width;
+  bitmap.m_height = height;
+  // Each pixel written once, row by row (no zero fill first): these are the large copies of a
+  // strip being cut into frames.
+  bitmap.m_pixels.reserve(static_cast<size_t>(width) * height);
+  for (int32_t row = 0; row < height; ++row) {
+    const uint32_t* const source = pixels + static_cast<size_t>(y + row) * imageWidth + x;
+    bitmap.m_pixels.insert(bitmap.m_pixels.end(), source, source + width);
+  }
   return bitmap;
 }
 

@@ -34,6 +34,10 @@ class CBitmap32 {
   CBitmap32(const TBitmap& bitmap, bool removeBack, bool smooth, bool keepAlpha);
   // width x height pixels 0xAARRGGBB, rows top first; invalid for no pixels or a size below 1.
   static CBitmap32 FromPixels(const uint32_t* pixels, int32_t width, int32_t height);
+  // The rectangle at (x, y), width x height, of such an image of imageWidth x imageHeight pixels;
+  // invalid unless it lies inside.
+  static CBitmap32 FromPixels(const uint32_t* pixels, int32_t imageWidth, int32_t imageHeight, int32_t x, int32_t y,
+                              int32_t width, int32_t height);
   // An opaque gradient from colour1 to colour2 of kind 0..5 (other kinds stay black).
   static CBitmap32 Gradient(int32_t width, int32_t height, uint32_t colour1, uint32_t colour2, int32_t kind);
 

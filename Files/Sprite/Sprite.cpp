@@ -534,16 +534,21 @@ bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t w, int32_t h, int32
                              bool transparentFlag, bool smoothFlag, int32_t x, int32_t y, bool keepAlpha) {
   // The strip straight from the pixels, as LoadStrip would make it from their image: kept as they
   // are, or made opaque with the background removed (and the edges smoothed) when transparent.
-  CBitmap32 strip = CBitmap32::FromPixels(pixels, w, h);
-  if (!keepAlpha && strip.IsValid()) {
-    uint32_t* const bits = strip.GetBits();
-    for (size_t i = 0, n = static_cast<size_t>(w) * static_cast<size_t>(h); i < n; ++i) bits[i] |= 0xFF000000u;
-    if (transparentFlag) {
-      strip.RemoveBack();
-      if (smoothFlag) strip.SmoothEdges();
+  // Pixels kept as they are are cut into frames straight from the decoder's: no copy of the whole.
+  if (keepAlpha) {
+    CutStrip(pixels, w, h, transparentFlag, smoothFlag, frames);
+  } else {
+    CBitmap32 strip = CBitmap32::FromPixels(pixels, w, h);
+    if (strip.IsValid()) {
+      uint32_t* const bits = strip.GetBits();
+      for (size_t i = 0, n = static_cast<size_t>(w) * static_cast<size_t>(h); i < n; ++i) bits[i] |= 0xFF000000u;
+      if (transparentFlag) {
+        strip.RemoveBack();
+        if (smoothFlag) strip.SmoothEdges();
+      }
     }
+    CutStrip(strip.IsValid() ? strip.GetBits() : nullptr, w, h, transparentFlag, smoothFlag, frames);
   }
-  CutStrip(strip, transparentFlag, smoothFlag, frames);
   xOrigin = x;
   yOrigin = y;
   precise = separateMasks;
@@ -560,10 +565,12 @@ void CSprite::LoadStrip(const TBitmap* image, bool transparentFlag, bool smoothF
   const CBitmap32 strip = !image      ? CBitmap32()
                           : keepAlpha ? CBitmap32(*image, false, false, true)
                                       : CBitmap32(*image, transparentFlag, smoothFlag, false);
-  CutStrip(strip, transparentFlag, smoothFlag, frames);
+  CutStrip(strip.IsValid() ? strip.GetBits() : nullptr, strip.GetWidth(), strip.GetHeight(), transparentFlag,
+           smoothFlag, frames);
 }
 
-void CSprite::CutStrip(const CBitmap32& strip, bool transparentFlag, bool smoothFlag, int32_t frames) {
+void CSprite::CutStrip(const uint32_t* strip, int32_t stripWidth, int32_t stripHeight, bool transparentFlag,
+                       bool smoothFlag, int32_t frames) {
   const char* const keptName = name;
   const int32_t keptIndex = index;
   Clear();
@@ -571,16 +578,18 @@ void CSprite::CutStrip(const CBitmap32& strip, bool transparentFlag, bool smooth
   index = keptIndex;
   transparent = transparentFlag;
   smooth = smoothFlag;
-  if (!strip.IsValid()) {
+  if (!strip || stripWidth < 1 || stripHeight < 1) {
     g_RunnerLog->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
     return;
   }
   // More frames than columns would make frames no pixel wide: one frame per column at most.
-  const int32_t count = std::clamp(frames, 1, strip.GetWidth());
-  width = strip.GetWidth() / count;
-  height = strip.GetHeight();
-  for (int32_t f = 0; f < count; ++f)
-    frameBitmaps.push_back(std::make_unique<CBitmap32>(strip, f * width, 0, width, height));
+  const int32_t count = std::clamp(frames, 1, stripWidth);
+  width = stripWidth / count;
+  height = stripHeight;
+  for (int32_t f = 0; f < count; ++f) {
+    frameBitmaps.push_back(std::make_unique<CBitmap32>(
+        CBitmap32::FromPixels(strip, stripWidth, stripHeight, f * width, 0, width, height)));
+  }
   frameCount = count;
 }
 

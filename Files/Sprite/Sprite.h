@@ -256,7 +256,8 @@ class CSprite {
   // SetFrameBitmaps.
   bool RebuildFrom(std::vector<std::unique_ptr<CBitmap32>> frames);
   bool ReadBitmapFrames(CRecordReader& reader, int64_t at);
-  // LoadStrip's work once the strip is a bitmap (an invalid one loads no frames).
-  void CutStrip(const CBitmap32& strip, bool transparent, bool smooth, int32_t frames);
+  // LoadStrip's work once the strip is pixels 0xAARRGGBB, rows top first (none loads no frames).
+  void CutStrip(const uint32_t* strip, int32_t stripWidth, int32_t stripHeight, bool transparent, bool smooth,
+                int32_t frames);
   void FreeOwnedPageEntries();
 };

@@ -2,6 +2,7 @@
 // in one batch, the texture corners of mirrored, flipped and turned tiles, untrusted tile data,
 // the layer order and the forced depth, layers that are not visible, scripts and Draw events that
 // destroy layers during the walk, and the background fill of the whole target.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "Files/Background/BackgroundTable.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/RoomDraw.h"
+#include "Files/Graphics/TexturePage.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Matrix.h"
 #include "Files/Graphics_API/Mode3D.h"
@@ -265,6 +267,77 @@ TEST_F(LayerDrawTest, TileDataOutsideItsTableOrWithoutColumnsOrFramesDrawsNothin
   CLayerTilemapElement* const map = Tilemap(nullptr, flat, 2, 2, 1);
   Tilemap_Draw(map, 0, 0, nullptr);
   EXPECT_TRUE(Drawn().empty());
+}
+
+// A tile set on a trimmed page entry (its first 20 columns, all transparent, not stored) draws each
+// tile through the general draw: a tile partly in the trimmed columns keeps only its stored part,
+// shifted by the trim, and a whole tile maps to its own place on the page.
+// Disabled while it fails: the general road scales the tile by the stored width over the full
+// image's (44 / 64 here) although the stored pixels are not scaled, so tile 1 lands at x 13 with
+// one column of texture; the fault is open.
+TEST_F(LayerDrawTest, DISABLED_ATileSetOnATrimmedPageEntryDrawsOnlyTheStoredPart) {
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  VisibleRect = VisibleRectangle{0, 0, 320, 240};
+  const std::vector<uint32_t> pixels(44 * 16, 0xFFFFFFFFu);
+  const int32_t texture = GR_Texture_CreateFromPixels(44, 16, pixels.data(), 44 * 16 * 4);
+  ASSERT_GE(texture, 0);
+  const float iw = GR_Texture_Entry(texture)->inverseWidth;
+  CTexturePage page{0, 0, 44, 16, 20, 0, 44, 16, 64, 16, static_cast<int16_t>(texture)};
+  const int32_t index = Background_AddEmpty();
+  CBackground* const set = Background_Data(index);
+  set->width = 64;
+  set->height = 16;
+  set->pageEntry = &page;
+  const int32_t words[kBackgroundTileWords] = {16, 16, 0, 0, 4, 1, 4};
+  std::copy(std::begin(words), std::end(words), set->tileWords);
+  m_tables.push_back(std::make_unique<std::vector<uint32_t>>(std::vector<uint32_t>{0, 1, 2, 3}));
+  set->tileData = reinterpret_cast<const uint8_t*>(m_tables.back()->data());
+  set->tileDataEntries = 4;
+
+  struct Case {
+    uint32_t tile;
+    float left, right, u0, u1;  // x and u across the drawn quad
+  };
+  const Case cases[] = {{1, 4, 16, 0, 12 * iw}, {2, 0, 16, 12 * iw, 28 * iw}, {3, 0, 16, 28 * iw, 44 * iw}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tile " << c.tile);
+    m_graphics->Device()->ClearRecord();
+    Tile_Draw(index, c.tile, 0, 0, 0, nullptr);
+    const std::vector<RecordedDraw> draws = Drawn();
+    ASSERT_EQ(draws.size(), 1u);
+    const std::vector<VertexColourUV> v = TexturedVertices(draws[0]);
+    ASSERT_FALSE(v.empty());
+    float left = v[0].x, right = v[0].x, top = v[0].y, bottom = v[0].y, u0 = v[0].u, u1 = v[0].u;
+    for (const VertexColourUV& vertex : v) {
+      left = std::min(left, vertex.x);
+      right = std::max(right, vertex.x);
+      top = std::min(top, vertex.y);
+      bottom = std::max(bottom, vertex.y);
+      u0 = std::min(u0, vertex.u);
+      u1 = std::max(u1, vertex.u);
+    }
+    EXPECT_FLOAT_EQ(left, c.left);
+    EXPECT_FLOAT_EQ(right, c.right);
+    EXPECT_FLOAT_EQ(top, 0.0f);
+    EXPECT_FLOAT_EQ(bottom, 16.0f);
+    EXPECT_FLOAT_EQ(u0, c.u0);
+    EXPECT_FLOAT_EQ(u1, c.u1);
+  }
+  // A tilemap of the set takes the same road: tile 1 then tile 2 side by side, in one batch.
+  m_graphics->Device()->ClearRecord();
+  CLayerTilemapElement* const map = Tilemap(nullptr, index, 2, 1, 1);
+  map->cells[1] = 2;
+  Tilemap_Draw(map, 0, 0, nullptr);
+  const std::vector<RecordedDraw> draws = Drawn();
+  ASSERT_EQ(draws.size(), 1u);
+  float left = 1e9f, right = -1e9f;
+  for (const VertexColourUV& vertex : TexturedVertices(draws[0])) {
+    left = std::min(left, vertex.x);
+    right = std::max(right, vertex.x);
+  }
+  EXPECT_FLOAT_EQ(left, 4.0f);
+  EXPECT_FLOAT_EQ(right, 32.0f);
+  set->pageEntry = nullptr;
 }
 
 // The list keeps the smallest depth first; the greatest depth is drawn first, each layer at its

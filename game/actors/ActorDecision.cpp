@@ -30,7 +30,7 @@ void TryLift(CInstance* self, double tile) {
   for (int i = 0; i < 4; ++i) {
     const double n = Neighbor(self, tile, i);
     if (!CarrySquare(self, tile, n)) continue;
-    const double o = Live(self, gm::SlotOf(n, kSlot_OwnedBy));
+    const double o = LiveIdOrNoone(self, gm::SlotOf(n, kSlot_OwnedBy));
     if (IsNoone(o) || !gm::Truth(gm::SlotOf(o, kSlot_CanBeCarried)) || !IsNoone(RefOf(self, o, kSlot_CarriedBy)))
       continue;
     gm::SetSlot(self, kSlot_ObjectCarried, o);
@@ -57,7 +57,7 @@ void TrySetDown(CInstance* self, double tile, double load) {
   if (!gm::Lt(counter, 0)) return;
   gm::SetSlot(self, kSlot_PutDownCounter, 0);
   const double n = Neighbor(self, tile, DirectionIndex(gm::Slot(self, kSlot_Facing)));
-  if (!CarrySquare(self, tile, n) || !IsNoone(Live(self, gm::SlotOf(n, kSlot_OwnedBy)))) return;
+  if (!CarrySquare(self, tile, n) || !IsNoone(LiveIdOrNoone(self, gm::SlotOf(n, kSlot_OwnedBy)))) return;
   gm::SetSlotOf(n, kSlot_OwnedBy, load);
   gm::SetSlotOf(load, kSlot_PickupDirection, -1);
   gm::SetSlotOf(load, kSlot_currentTile, n);
@@ -105,7 +105,7 @@ void ChooseDirection(CInstance* self, double tile, double state) {
     const double elevation = gm::SlotOf(n, kSlot_elevation);
     double dh = std::abs(elevation - ownElevation);
     if (sliding && gm::Lt(elevation, ownElevation) && gm::Ge(elevation, ownElevation - kSlideDrop)) dh = 0;
-    const double owner = Live(self, gm::SlotOf(n, kSlot_OwnedBy));
+    const double owner = LiveIdOrNoone(self, gm::SlotOf(n, kSlot_OwnedBy));
     if (gm::Le(dh, maxJump) && (IsNoone(owner) || gm::Eq(owner, heroine))) {
       valid[i] = true;
       ++nValid;
@@ -150,7 +150,7 @@ void ChooseDirection(CInstance* self, double tile, double state) {
   if (nValid <= 0) return;
 
   double pick = std::floor(gm::CallReal(g_builtin_random, self, self, {nValid}));
-  const double heroineTile = Live(self, Global(kGlobal_PlayerTile));
+  const double heroineTile = LiveIdOrNoone(self, Global(kGlobal_PlayerTile));
   if (nValid > 1 && !IsNoone(heroineTile)) {
     const double hx = BuiltinOf(heroineTile, g_variable_x), hy = BuiltinOf(heroineTile, g_variable_y);
     double best = kFarAway;

@@ -40,7 +40,7 @@ void StartExplosion(CInstance* self, CInstance* other) {
   const double ex = IsNoone(figure) ? gm::Slot(self, kSlot_isoX) : BuiltinOf(figure, g_variable_x);
   const double ey = IsNoone(figure) ? gm::Slot(self, kSlot_isoY) : BuiltinOf(figure, g_variable_y);
   const double explosion = gm::CallReal(g_builtin_instance_create, self, other, {ex, ey, res::obj_isoExplosion});
-  if (!Exists(self, explosion)) return;
+  if (!IsLiveId(self, explosion)) return;
   SetBuiltinOf(self, explosion, g_variable_depth, BuiltinOf(figure, g_variable_depth) - 5);
   gm::SetSlotOf(explosion, kSlot_currentTile, gm::Slot(self, kSlot_currentTile));
   const double facing = gm::Slot(self, kSlot_Facing);
@@ -124,7 +124,7 @@ bool PlayDying(CInstance* self, CInstance* other) {
     const double bx = IsNoone(figure) ? gm::Slot(self, kSlot_isoX) : BuiltinOf(figure, g_variable_x);
     const double by = IsNoone(figure) ? gm::Slot(self, kSlot_isoY) : BuiltinOf(figure, g_variable_y);
     const double bonus = gm::CallReal(g_builtin_instance_create, self, other, {bx, by, res::obj_isoBonus});
-    if (Exists(self, bonus)) gm::SetSlotOf(bonus, kSlot_BonusValue, gm::Slot(self, kSlot_bonusValue));
+    if (IsLiveId(self, bonus)) gm::SetSlotOf(bonus, kSlot_BonusValue, gm::Slot(self, kSlot_bonusValue));
     gm::SetSlot(self, kSlot_currentState, kStateDead);
     gm::Call(g_builtin_instance_destroy, self, other);
   }
@@ -200,7 +200,7 @@ void UpdateVolume(CInstance* self) {
     volume *= kWaitingDecay;
   } else {
     // A room without a heroine leaves every actor at the floor.
-    const double heroine = Live(self, Global(kGlobal_PlayerID));
+    const double heroine = LiveIdOrNoone(self, Global(kGlobal_PlayerID));
     if (IsNoone(heroine)) {
       volume = kQuietest;
     } else {

@@ -9,6 +9,7 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/GameHelpers.h"
 #include "game/actors/ActorState.h"
 
 namespace actors {
@@ -39,21 +40,14 @@ inline bool Truncated(double value) { return static_cast<long long>(value) > 0; 
 
 // ---- Instances ---------------------------------------------------------------------------------
 
-// True when id names an instance that is live now: noone, ids of destroyed instances and
-// anything else that names no live instance give false.
-inline bool Exists(CInstance* self, double id) {
-  if (id < kFirstInstanceId) return false;
-  return gm::CallReal(g_builtin_instance_exists, self, self, {id}) > 0.5;
-}
-// The id itself when it names a live instance, else noone.
-inline double Live(CInstance* self, double id) { return Exists(self, id) ? id : kNoone; }
-inline bool IsNoone(double id) { return gm::Eq(id, kNoone); }
+// Instance tests take only instance ids: a destroyed id, noone or an object index is none.
+using gm::IsLiveId;
+using gm::IsNoone;
+using gm::LiveIdOrNoone;
+using gm::MenuOpen;
+using gm::RoomSpeed;
 inline double Id(CInstance* self) { return gm::GetReal(self, g_variable_id); }
 inline bool IsHeroine(CInstance* self) { return gm::Eq(Id(self), gm::GlobalReal(kGlobal_PlayerID)); }
-inline double RoomSpeed(CInstance* self) { return gm::GetReal(self, g_variable_room_speed); }
-inline bool MenuOpen(CInstance* self) {
-  return gm::CallReal(g_builtin_instance_exists, self, self, {res::obj_baseMenu}) > 0.5;
-}
 
 // ---- Variables ---------------------------------------------------------------------------------
 
@@ -61,8 +55,8 @@ inline double Global(int slot) { return gm::GlobalReal(slot); }
 inline void SetGlobal(int slot, double value) { gm::Put(gm::Global(slot), value); }
 
 // An instance variable that refers to an instance, read so that a destroyed one counts as noone.
-inline double RefVar(CInstance* self, int slot) { return Live(self, gm::Slot(self, slot)); }
-inline double RefOf(CInstance* self, double id, int slot) { return Live(self, gm::SlotOf(id, slot)); }
+inline double RefVar(CInstance* self, int slot) { return LiveIdOrNoone(self, gm::Slot(self, slot)); }
+inline double RefOf(CInstance* self, double id, int slot) { return LiveIdOrNoone(self, gm::SlotOf(id, slot)); }
 
 // Built-in variables of self and of another instance. Writes to another instance are made only
 // on live ones: the engine's write to a missing instance is fatal.
@@ -72,13 +66,13 @@ inline void SetBuiltin(CInstance* self, const CompiledGameReference& variable, d
 }
 inline double BuiltinOf(double id, const CompiledGameReference& variable) { return gm::GetOn(id, variable).Real(); }
 inline void SetBuiltinOf(CInstance* self, double id, const CompiledGameReference& variable, double value) {
-  if (Exists(self, id)) gm::SetOn(id, variable, gm::Value(value));
+  if (IsLiveId(self, id)) gm::SetOn(id, variable, gm::Value(value));
 }
 
 // A square's neighbour in a direction (noone for a direction outside 0-3).
 inline double Neighbor(CInstance* self, double tile, int direction) {
   if (direction < 0 || direction > 3) return kNoone;
-  return Live(self, gm::SlotOf(tile, kSlot_Neighbor, direction));
+  return LiveIdOrNoone(self, gm::SlotOf(tile, kSlot_Neighbor, direction));
 }
 
 // ---- Scripts of the neighbours -----------------------------------------------------------------

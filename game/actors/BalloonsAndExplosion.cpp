@@ -21,7 +21,7 @@ constexpr double kSecondRingSquaredReach = 1296.0;
 // The owner of a square that the blast may hit: a live actor, and never the heroine. An owner
 // that has been destroyed counts as nobody.
 double Victim(CInstance* self, double square) {
-  const double owner = actors::Live(self, gm::SlotOf(square, kSlot_OwnedBy));
+  const double owner = actors::LiveIdOrNoone(self, gm::SlotOf(square, kSlot_OwnedBy));
   return gm::Eq(owner, gm::GlobalReal(kGlobal_PlayerID)) ? gm::kNoone : owner;
 }
 
@@ -104,7 +104,7 @@ void ozl_Object_obj_isoExplosion_Step_0(CInstance* self, CInstance* other) {
   if (actors::MenuOpen(self)) return;
   const double frame = gm::GetReal(self, g_variable_image_index);
   const double frames = gm::GetReal(self, g_variable_image_number);
-  const double centre = actors::Live(self, gm::Slot(self, kSlot_currentTile));
+  const double centre = actors::LiveIdOrNoone(self, gm::Slot(self, kSlot_currentTile));
   if (gm::Ne(centre, gm::kNoone) && frames > 0.0 && gm::Gt(frame / frames, kHarmlessShare)) Blast(self, other, centre);
   if (gm::Ge(frame, frames - 1.0)) {
     gm::Set(self, g_variable_image_speed, 0.0);

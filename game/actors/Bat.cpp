@@ -19,7 +19,7 @@ constexpr double kRestLift = 16.0;
 
 // The heroine on the square, if an existing instance of the heroine's object owns it.
 double HeroineOn(CInstance* self, double square) {
-  const double owner = Live(self, gm::SlotOf(square, kSlot_OwnedBy));
+  const double owner = LiveIdOrNoone(self, gm::SlotOf(square, kSlot_OwnedBy));
   if (gm::Eq(owner, gm::kNoone)) return gm::kNoone;
   return gm::Eq(gm::GetOn(owner, g_variable_object_index).Real(), res::obj_mapPlayer) ? owner : gm::kNoone;
 }
@@ -29,7 +29,7 @@ double FindVictim(CInstance* self, double tile) {
   if (gm::Ne(victim, gm::kNoone)) return victim;
   for (int i = 0; i < 4; ++i) {
     const double near = gm::SlotOf(tile, kSlot_Neighbor, i);
-    if (!Exists(self, near)) continue;
+    if (!IsLiveId(self, near)) continue;
     const double found = HeroineOn(self, near);
     if (gm::Ne(found, gm::kNoone)) victim = found;
   }
@@ -66,7 +66,7 @@ void StartAttack(CInstance* self, CInstance* other, double victim) {
 // The figure in front of the figure given, when both exist.
 void DrawInFrontOf(CInstance* self, double figure) {
   const double own = gm::Slot(self, kSlot_isoObject);
-  if (!Exists(self, own) || !Exists(self, figure)) return;
+  if (!IsLiveId(self, own) || !IsLiveId(self, figure)) return;
   gm::SetOn(own, g_variable_depth, gm::GetOn(figure, g_variable_depth).Real() - 1.0);
 }
 
@@ -78,7 +78,8 @@ void Attack(CInstance* self, CInstance* other) {
     gm::Put(timer, 0.0);
     gm::SetSlot(self, kSlot_attackCooldown, RoomSpeed(self) * 3.0);
     gm::SetSlot(self, kSlot_currentState, gm::GlobalReal(kGlobal_stateIdle));
-    if (Exists(self, victim) && gm::Eq(gm::SlotOf(victim, kSlot_currentState), gm::GlobalReal(kGlobal_stateAttacked))) {
+    if (IsLiveId(self, victim) &&
+        gm::Eq(gm::SlotOf(victim, kSlot_currentState), gm::GlobalReal(kGlobal_stateAttacked))) {
       gm::SetSlotOf(victim, kSlot_currentState, gm::GlobalReal(kGlobal_stateIdle));
       gm::SetSlotOf(victim, kSlot_UpdateAnimation, 1.0);
       gm::SetSlot(self, kSlot_UpdateAnimation, 1.0);
@@ -94,7 +95,7 @@ void Attack(CInstance* self, CInstance* other) {
     gm::SetSlot(self, kSlot_Facing, facing);
     gm::SetSlot(self, kSlot_UpdateAnimation, 1.0);
   }
-  if (Exists(self, victim)) DrawInFrontOf(self, gm::SlotOf(victim, kSlot_isoObject));
+  if (IsLiveId(self, victim)) DrawInFrontOf(self, gm::SlotOf(victim, kSlot_isoObject));
 }
 
 // The square ahead in the bat's facing: the neighbour, or across a gap the first tile within 15
@@ -104,7 +105,7 @@ bool LookAhead(CInstance* self, CInstance* other) {
   const int facing = gm::Value(gm::Self(self, kSlot_Facing)).Int();
   const double steps = gm::Slot(self, kSlot_MoveSteps);
   const double near = gm::SlotOf(tile, kSlot_Neighbor, facing);
-  if (Exists(self, near)) {
+  if (IsLiveId(self, near)) {
     gm::SetSlot(self, kSlot_destinationTile, near);
     gm::SetSlot(self, kSlot_previousTile, tile);
     gm::SetSlot(self, kSlot_MoveCount, steps);
@@ -117,7 +118,7 @@ bool LookAhead(CInstance* self, CInstance* other) {
     px += stepX;
     py += stepY;
     const double found = gm::CallReal(g_builtin_instance_nearest, self, other, {px, py, res::obj_baseTile});
-    if (!Exists(self, found)) continue;
+    if (!IsLiveId(self, found)) continue;
     if (std::fabs(gm::GetOn(found, g_variable_x).Real() - px) < kGapProbeReach &&
         std::fabs(gm::GetOn(found, g_variable_y).Real() - py) < kGapProbeReach) {
       gm::SetSlot(self, kSlot_destinationTile, found);
@@ -133,7 +134,7 @@ void Fly(CInstance* self, CInstance* other) {
   ScriptValue& cooldown = gm::Self(self, kSlot_attackCooldown);
   gm::Put(cooldown, std::max(gm::Real(cooldown) - 1.0, 0.0));
   const double tile = gm::Slot(self, kSlot_currentTile);
-  if (!Exists(self, tile)) return;
+  if (!IsLiveId(self, tile)) return;
   ScriptValue& facing = gm::Self(self, kSlot_Facing);
   if (gm::Eq(gm::GetOn(tile, g_variable_object_index).Real(), res::obj_angryStump)) {
     const double turned = gm::Real(facing) + 1.0;
@@ -215,12 +216,12 @@ void ozl_Object_obj_mapBat_Step_0(CInstance* self, CInstance* other) {
     }
   }
   const double figure = gm::Slot(self, kSlot_isoObject);
-  if (Exists(self, figure))
+  if (IsLiveId(self, figure))
     gm::SetOn(figure, g_variable_y, gm::Slot(self, kSlot_isoY) - gm::Slot(self, kSlot_vertOffset));
 
   if (!InState(self, kGlobal_stateAttacking) && gm::Le(gm::Slot(self, kSlot_attackCooldown), 0.0)) {
     const double tile = gm::Slot(self, kSlot_currentTile);
-    if (Exists(self, tile)) {
+    if (IsLiveId(self, tile)) {
       const double victim = FindVictim(self, tile);
       if (gm::Ne(victim, gm::kNoone) && CanPounce(self, victim)) StartAttack(self, other, victim);
     }
@@ -245,12 +246,12 @@ void ozl_Object_obj_mapBat_Step_2(CInstance* self, CInstance* other) {
   if (!InState(self, kGlobal_stateAttacking)) return;
   const double figure = gm::Slot(self, kSlot_isoObject);
   const double victim = gm::Slot(self, kSlot_attackVictim);
-  if (!Exists(self, figure) || !Exists(self, victim)) return;
+  if (!IsLiveId(self, figure) || !IsLiveId(self, victim)) return;
   DrawInFrontOf(self, gm::SlotOf(victim, kSlot_isoObject));
   const double carried = gm::SlotOf(victim, kSlot_ObjectCarried);
-  if (!Exists(self, carried)) return;
+  if (!IsLiveId(self, carried)) return;
   const double carriedFigure = gm::SlotOf(carried, kSlot_isoObject);
-  if (!Exists(self, carriedFigure)) return;
+  if (!IsLiveId(self, carriedFigure)) return;
   const double depth =
       std::min(gm::GetOn(figure, g_variable_depth).Real(), gm::GetOn(carriedFigure, g_variable_depth).Real() - 1.0);
   gm::SetOn(figure, g_variable_depth, depth);

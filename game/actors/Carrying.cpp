@@ -7,7 +7,7 @@ using namespace actors;
 ScriptValue* ozl_Script_KillObject(CInstance* self, CInstance* other, ScriptValue* result, int argc,
                                    ScriptValue** args) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_KillObject].name);
-  const double target = Live(self, gm::ArgReal(argc, args, 0));
+  const double target = LiveIdOrNoone(self, gm::ArgReal(argc, args, 0));
   if (IsNoone(target)) return result;
   const double state = gm::SlotOf(target, kSlot_currentState);
   if (gm::Truth(gm::SlotOf(target, kSlot_CanDie))) {
@@ -23,7 +23,7 @@ ScriptValue* ozl_Script_KillObject(CInstance* self, CInstance* other, ScriptValu
 ScriptValue* ozl_Script_DropAnythingCarried(CInstance* self, CInstance* other, ScriptValue* result, int argc,
                                             ScriptValue** args) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_DropAnythingCarried].name);
-  const double carrier = Live(self, gm::ArgReal(argc, args, 0));
+  const double carrier = LiveIdOrNoone(self, gm::ArgReal(argc, args, 0));
   if (IsNoone(carrier)) return result;
   const double load = RefOf(self, carrier, kSlot_ObjectCarried);
   if (IsNoone(load)) return result;
@@ -34,7 +34,7 @@ ScriptValue* ozl_Script_DropAnythingCarried(CInstance* self, CInstance* other, S
     gm::With(load, withSelf, withOther,
              [](CInstance* instance, CInstance* caller) { gm::Call(g_builtin_instance_destroy, instance, caller); });
   } else {
-    const double tile = Live(self, gm::SlotOf(carrier, kSlot_currentTile));
+    const double tile = LiveIdOrNoone(self, gm::SlotOf(carrier, kSlot_currentTile));
     gm::SetSlotOf(load, kSlot_PickupDirection, -1);
     gm::SetSlotOf(load, kSlot_currentTile, tile);
     gm::SetSlotOf(load, kSlot_UpdateAnimation, 1);

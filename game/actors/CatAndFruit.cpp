@@ -61,7 +61,7 @@ void ozl_Object_obj_mapCat_Step_0(CInstance* self, CInstance* other) {
     const double pickup = gm::Slot(self, kSlot_PickupDirection);
     if (gm::Eq(gm::Slot(self, kSlot_currentState), StateStunned())) {
       PlayAnimation(self, figure, res::spr_catSleepy, 1, 0.05);
-    } else if (IsNone(Live(self, gm::Slot(self, kSlot_CarriedBy)))) {
+    } else if (IsNoone(ExistingOrNoone(self, gm::Slot(self, kSlot_CarriedBy)))) {
       PlayAnimation(self, figure, res::spr_catSleeping, 1, 0.01);
     } else if (gm::Gt(pickup, 0.0)) {
       PlayAnimation(self, figure, res::spr_catPickUp, 1, 0.25);
@@ -73,7 +73,7 @@ void ozl_Object_obj_mapCat_Step_0(CInstance* self, CInstance* other) {
     gm::SetSlot(self, kSlot_UpdateAnimation, 0);
   }
   // The sleepy animation plays through once, then the cat sleeps again.
-  if (gm::Eq(gm::Slot(self, kSlot_currentState), StateStunned()) && Exists(self, figure) &&
+  if (gm::Eq(gm::Slot(self, kSlot_currentState), StateStunned()) && InstanceExists(self, figure) &&
       gm::Ge(gm::GetOn(figure, g_variable_image_index).Real(),
              gm::GetOn(figure, g_variable_image_number).Real() - 0.1)) {
     gm::SetSlot(self, kSlot_currentState, StateIdle());
@@ -122,12 +122,12 @@ namespace {
 
 // The fruit comes out once it may: at once on open ground, after its countdown in a filler.
 void ComeOut(CInstance* self) {
-  const double tile = Live(self, gm::Slot(self, kSlot_currentTile));
-  const bool onOpenGround = !IsNone(tile) && gm::Truth(gm::SlotOf(tile, kSlot_Walkable));
+  const double tile = ExistingOrNoone(self, gm::Slot(self, kSlot_currentTile));
+  const bool onOpenGround = !IsNoone(tile) && gm::Truth(gm::SlotOf(tile, kSlot_Walkable));
   if (onOpenGround) gm::SetSlot(self, kSlot_Countdown, 0);
   if (gm::Gt(gm::Slot(self, kSlot_Countdown), 0.0)) {
     gm::SetSlot(self, kSlot_Countdown, gm::Slot(self, kSlot_Countdown) - 1.0);
-  } else if (!IsNone(tile)) {
+  } else if (!IsNoone(tile)) {
     gm::SetSlot(self, kSlot_Launched, 1);
     gm::SetSlot(self, kSlot_Launch, 0);
     gm::SetSlot(self, kSlot_LockedInPlace, 0);
@@ -142,8 +142,8 @@ void Collect(CInstance* self, CInstance* other, double figure) {
   const double bonus =
       gm::CallReal(g_builtin_instance_create, self, other,
                    {BuiltinOf(self, figure, g_variable_x), BuiltinOf(self, figure, g_variable_y), res::obj_isoBonus});
-  if (Exists(self, bonus)) gm::SetSlotOf(bonus, kSlot_BonusValue, gm::Slot(self, kSlot_bonusValue));
-  if (!IsNone(figure)) DestroyInstance(self, other, figure);
+  if (InstanceExists(self, bonus)) gm::SetSlotOf(bonus, kSlot_BonusValue, gm::Slot(self, kSlot_bonusValue));
+  if (!IsNoone(figure)) DestroyInstance(self, other, figure);
   gm::Call(g_builtin_instance_destroy, self, other);
   gm::Script(kEntry_ozl_Script_PlaySFXAudio, self, self, {res::snd_fruitPickup, 10, 0});
 }
@@ -165,7 +165,7 @@ void Age(CInstance* self, CInstance* other, double figure) {
       }
     }
   } else {
-    if (!IsNone(figure)) DestroyInstance(self, other, figure);
+    if (!IsNoone(figure)) DestroyInstance(self, other, figure);
     gm::Call(g_builtin_instance_destroy, self, other);
   }
 }
@@ -195,8 +195,8 @@ void ozl_Object_obj_mapBerry_Step_0(CInstance* self, CInstance* other) {
   } else {
     SetVisible(self, figure, false);
     SetVisible(self, shadow, false);
-    const double tile = Live(self, gm::Slot(self, kSlot_currentTile));
-    if (!IsNone(tile) && !gm::Truth(gm::SlotOf(tile, kSlot_Walkable)))
+    const double tile = ExistingOrNoone(self, gm::Slot(self, kSlot_currentTile));
+    if (!IsNoone(tile) && !gm::Truth(gm::SlotOf(tile, kSlot_Walkable)))
       gm::SetSlot(self, kSlot_Facing, gm::SlotOf(tile, kSlot_OutDir));
   }
 }
@@ -206,14 +206,14 @@ void ozl_Object_obj_mapBerry_Step_0(CInstance* self, CInstance* other) {
 void ozl_Object_obj_mapBerry_Other_10(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapBerry_Other_10].name);
   (void)other;
-  const double tile = Live(self, gm::Slot(self, kSlot_currentTile));
+  const double tile = ExistingOrNoone(self, gm::Slot(self, kSlot_currentTile));
   if (!gm::Truth(gm::Slot(self, kSlot_AutoMove)) || gm::Ne(gm::Slot(self, kSlot_MoveCount), 0.0) ||
       !gm::Gt(gm::Slot(self, kSlot_MoveSteps), 0.0)) {
     return;
   }
-  if (IsNone(tile) || gm::Truth(gm::SlotOf(tile, kSlot_Walkable))) return;
+  if (IsNoone(tile) || gm::Truth(gm::SlotOf(tile, kSlot_Walkable))) return;
   const int facing = DirectionOf(gm::Slot(self, kSlot_Facing));
-  if (IsNone(NeighborOf(self, tile, facing))) return;
+  if (IsNoone(NeighborOf(self, tile, facing))) return;
   gm::SetSlot(self, kSlot_DesiredMoveDirection, facing);
   if (gm::Truth(gm::Slot(self, kSlot_FirstMove))) gm::SetSlot(self, kSlot_JumpVelocity, -4);
   gm::SetSlot(self, kSlot_FirstMove, 0);

@@ -21,7 +21,7 @@ void ozl_Object_obj_mapAlien_Other_4(CInstance* self, CInstance* other) {
   gm::Call(g_builtin_event_inherited, self, other);
   gm::SetSlot(self, kSlot_MoveSteps, StepsAtRoomSpeed(self, 24.0));
   gm::SetSlot(self, kSlot_stateTimer, 0.0);
-  const double tile = Live(self, gm::Slot(self, kSlot_currentTile));
+  const double tile = LiveIdOrNoone(self, gm::Slot(self, kSlot_currentTile));
   if (gm::Ne(tile, gm::kNoone) && gm::Truth(gm::SlotOf(tile, kSlot_RegenField))) {
     const double regenerating = gm::GlobalReal(kGlobal_stateRegenerating);
     gm::SetSlot(self, kSlot_currentState, regenerating);

@@ -81,7 +81,7 @@ void ozl_Object_obj_isoPlayer_Step_2(CInstance* self, CInstance* other) {
 
   const double player = gm::GlobalReal(kGlobal_PlayerID);
   const double input = gm::GlobalReal(kGlobal_InputDirection);
-  if (!MenuOpen(self) && gm::Ge(input, 0.0) && Exists(self, player)) {
+  if (!MenuOpen(self) && gm::Ge(input, 0.0) && InstanceExists(self, player)) {
     const double facing = gm::SlotOf(player, kSlot_Facing);
     if (gm::Ne(facing, gm::SlotOf(player, kSlot_DesiredFacing))) gm::SetSlot(self, kSlot_headCounter, 0);
     double d = input - 2.0 * facing;
@@ -129,12 +129,12 @@ void ozl_Object_obj_isoPlayer_Draw_0(CInstance* self, CInstance* other) {
   const double bob = gm::Slot(self, kSlot_headBob);
   const bool mirrored = gm::Eq(gm::Slot(self, kSlot_headFlipped), 1.0);
   const double head = gm::Slot(self, kSlot_headSprite);
-  if (!IsNone(head)) {
+  if (!IsNoone(head)) {
     DrawLayer(self, other, head, gm::Slot(self, kSlot_headFrame), x, y + gm::Slot(self, kSlot_headOffset) + bob,
               mirrored);
   }
   const double arm = gm::Slot(self, kSlot_armSprite);
-  if (!IsNone(arm)) {
+  if (!IsNoone(arm)) {
     DrawLayer(self, other, arm, 0, x + gm::Slot(self, kSlot_armOffsetX), y + gm::Slot(self, kSlot_armOffsetY) + bob,
               mirrored);
   }

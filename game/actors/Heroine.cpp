@@ -56,7 +56,7 @@ void ozl_Object_obj_mapPlayer_Other_4(CInstance* self, CInstance* other) {
   const double isoX = gm::Slot(self, kSlot_isoX);
   const double isoY = gm::Slot(self, kSlot_isoY);
   double camera = gm::CallReal(g_builtin_instance_furthest, self, other, {isoX, isoY, res::obj_cameraTarget});
-  if (!Exists(self, camera)) {
+  if (!InstanceExists(self, camera)) {
     camera =
         gm::CallReal(g_builtin_instance_create, self, other, {isoX, isoY + kCameraDropPixels, res::obj_cameraTarget});
   }
@@ -69,7 +69,7 @@ void ozl_Object_obj_mapPlayer_Other_4(CInstance* self, CInstance* other) {
   gm::Set(self, g_variable_view_vspeed, kViewSpeedAt60 * (60.0 / roomSpeed), 0);
   gm::Set(self, g_variable_view_hborder, wview / 2.0 - wview / 24.0, 0);
   gm::Set(self, g_variable_view_vborder, hview / 2.0 - hview / 24.0, 0);
-  if (Exists(self, camera)) {
+  if (InstanceExists(self, camera)) {
     gm::Set(self, g_variable_view_xview, gm::GetOn(camera, g_variable_x).Real() - wview / 2.0, 0);
     gm::Set(self, g_variable_view_yview, gm::GetOn(camera, g_variable_y).Real() - hview / 2.0, 0);
   }
@@ -83,10 +83,11 @@ void ozl_Object_obj_mapPlayer_Other_4(CInstance* self, CInstance* other) {
   }
 
   const double shadow = gm::Slot(self, kSlot_isoShadow);
-  if (Exists(self, shadow)) {
+  if (InstanceExists(self, shadow)) {
     gm::SetOn(shadow, g_variable_sprite_index, res::spr_isoPlayerShadow);
     const double figure = gm::Slot(self, kSlot_isoObject);
-    if (Exists(self, figure)) gm::SetOn(shadow, g_variable_depth, gm::GetOn(figure, g_variable_depth).Real() + 1.0);
+    if (InstanceExists(self, figure))
+      gm::SetOn(shadow, g_variable_depth, gm::GetOn(figure, g_variable_depth).Real() + 1.0);
     gm::SetOn(shadow, g_variable_image_alpha, 0.5);
     gm::SetOn(shadow, g_variable_image_xscale, gm::Slot(self, kSlot_shadowScale));
     gm::SetOn(shadow, g_variable_image_yscale, gm::Slot(self, kSlot_shadowScale));
@@ -106,7 +107,7 @@ void ozl_Object_obj_mapPlayer_Draw_72(CInstance* self, CInstance* other) {
   (void)other;
   const double shadow = gm::Slot(self, kSlot_isoShadow);
   const double figure = gm::Slot(self, kSlot_isoObject);
-  if (Exists(self, shadow) && Exists(self, figure)) {
+  if (InstanceExists(self, shadow) && InstanceExists(self, figure)) {
     gm::SetOn(shadow, g_variable_depth, gm::GetOn(figure, g_variable_depth).Real() + 1.0);
   }
 }

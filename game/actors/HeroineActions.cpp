@@ -21,14 +21,14 @@ double HeightBetween(double a, double b) {
 bool Walkable(double square) { return gm::Truth(gm::SlotOf(square, kSlot_Walkable)); }
 bool Still(double square) { return !gm::Truth(gm::SlotOf(square, kSlot_InMotion)); }
 // The actor that owns a square, noone when free or when the owner is gone.
-double OwnerOf(CInstance* self, double square) { return Live(self, gm::SlotOf(square, kSlot_OwnedBy)); }
+double OwnerOf(CInstance* self, double square) { return ExistingOrNoone(self, gm::SlotOf(square, kSlot_OwnedBy)); }
 
 // What she holds, noone when nothing (or when it is gone).
-double Held(CInstance* self) { return Live(self, gm::Slot(self, kSlot_ObjectCarried)); }
+double Held(CInstance* self) { return ExistingOrNoone(self, gm::Slot(self, kSlot_ObjectCarried)); }
 
 void ChooseFacing(CInstance* self, double tile) {
   const int facing = DirectionOf(gm::Slot(self, kSlot_Facing));
-  const bool holding = !IsNone(Held(self));
+  const bool holding = !IsNoone(Held(self));
   for (int k = 0; k < kDirections; ++k) {
     const int t = Turn(facing, k);
     if (!gm::Gt(gm::SlotAt(self, kSlot_KeyTimer, t), 0.0)) continue;
@@ -37,7 +37,7 @@ void ChooseFacing(CInstance* self, double tile) {
       return;
     }
     const double n = NeighborOf(self, tile, t);
-    if (Exists(self, n) && Walkable(n)) {
+    if (InstanceExists(self, n) && Walkable(n)) {
       gm::SetSlot(self, kSlot_DesiredFacing, t);
       return;
     }
@@ -65,16 +65,17 @@ void ChooseStep(CInstance* self, double tile) {
     // Corner assist: a side that is blocked takes her one square ahead, toward the square
     // diagonally ahead on that side.
     const bool side = t != facing && t != back;
-    if (side && (!Exists(self, target) || !Walkable(target)) && Exists(self, ahead) && Walkable(ahead) &&
-        IsNone(OwnerOf(self, ahead))) {
+    if (side && (!InstanceExists(self, target) || !Walkable(target)) && InstanceExists(self, ahead) &&
+        Walkable(ahead) && IsNoone(OwnerOf(self, ahead))) {
       target = NeighborOf(self, ahead, t);
       step = facing;
       need = need / 2.0;
       if (gm::Eq(gm::Slot(self, kSlot_DesiredFacing), t)) need = 0.0;
     }
 
-    if (!Exists(self, target) || !Walkable(target) || !Still(target) || !IsNone(OwnerOf(self, target))) continue;
-    if (!IsNone(held) && gm::Ne(gm::SlotOf(held, kSlot_PickupDirection), 0.0)) continue;
+    if (!InstanceExists(self, target) || !Walkable(target) || !Still(target) || !IsNoone(OwnerOf(self, target)))
+      continue;
+    if (!IsNoone(held) && gm::Ne(gm::SlotOf(held, kSlot_PickupDirection), 0.0)) continue;
 
     const double h = HeightBetween(tile, target);
     const bool walk = gm::Le(h, maxStep) && gm::Gt(timer, need);
@@ -91,12 +92,12 @@ void ChooseStep(CInstance* self, double tile) {
 
 void Lift(CInstance* self, double tile) {
   const double square = NeighborOf(self, tile, DirectionOf(gm::Slot(self, kSlot_DesiredFacing)));
-  if (!Exists(self, square) || !Still(square)) return;
+  if (!InstanceExists(self, square) || !Still(square)) return;
   if (!gm::Le(HeightBetween(tile, square), kCarryReach)) return;
   const double o = OwnerOf(self, square);
-  if (IsNone(o)) return;
+  if (IsNoone(o)) return;
   if (!gm::Truth(gm::SlotOf(o, kSlot_CanBeCarried))) return;
-  if (!IsNone(Live(self, gm::SlotOf(o, kSlot_CarriedBy)))) return;
+  if (!IsNoone(ExistingOrNoone(self, gm::SlotOf(o, kSlot_CarriedBy)))) return;
   if (gm::Ne(gm::SlotOf(o, kSlot_PickupCooldown), 0.0)) return;
   if (gm::Eq(gm::SlotOf(o, kSlot_currentState), StateSliding()) && gm::Ne(gm::SlotOf(o, kSlot_MoveCount), 0.0)) return;
   if (gm::Ne(gm::SlotOf(o, kSlot_PickupFromBehindOnly), 0.0) &&
@@ -115,7 +116,7 @@ void Lift(CInstance* self, double tile) {
   gm::SetSlot(self, kSlot_DesiredMoveDirection, kNoone);
   gm::SetSlot(self, kSlot_UpdateAnimation, 1);
   const double dropping = gm::SlotOf(o, kSlot_activeDropSound);
-  if (!IsNone(dropping)) {
+  if (!IsNoone(dropping)) {
     gm::Call(g_builtin_audio_stop_sound, self, self, {dropping});
     gm::SetSlotOf(o, kSlot_activeDropSound, kNoone);
   }
@@ -127,7 +128,8 @@ void Lift(CInstance* self, double tile) {
 // from her, when that square is free, walkable, still and within her step height.
 void Shove(CInstance* self, double square, int dir) {
   const double a = OwnerOf(self, square);
-  if (IsNone(a) || !gm::Gt(gm::SlotOf(a, kSlot_MoveCount), 0.0) || !IsNone(Live(self, gm::SlotOf(a, kSlot_CarriedBy))))
+  if (IsNoone(a) || !gm::Gt(gm::SlotOf(a, kSlot_MoveCount), 0.0) ||
+      !IsNoone(ExistingOrNoone(self, gm::SlotOf(a, kSlot_CarriedBy))))
     return;
   const int back = Turn(dir, 2);
   const double dx = gm::GetOn(a, g_variable_x).Real() - XOf(square);
@@ -144,8 +146,8 @@ void Shove(CInstance* self, double square, int dir) {
   }
   if (p == back) p = dir;
   const double w = NeighborOf(self, square, p);
-  if (!Exists(self, w) || !Walkable(w) || !Still(w)) return;
-  if (!gm::Le(HeightBetween(square, w), gm::Slot(self, kSlot_maxStepHeight)) || !IsNone(OwnerOf(self, w))) return;
+  if (!InstanceExists(self, w) || !Walkable(w) || !Still(w)) return;
+  if (!gm::Le(HeightBetween(square, w), gm::Slot(self, kSlot_maxStepHeight)) || !IsNoone(OwnerOf(self, w))) return;
 
   const double from = gm::SlotOf(a, kSlot_currentTile);
   gm::SetOn(a, g_variable_x, XOf(from) + gm::AtReal(gm::Global(kGlobal_xDir), p) * kShoveShare);
@@ -164,13 +166,13 @@ void Drop(CInstance* self, double m, double square, int dir) {
   gm::SetSlotOf(m, kSlot_currentState, StateIdle());
   gm::SetSlot(self, kSlot_DesiredMoveDirection, kNoone);
   const double playing = gm::SlotOf(m, kSlot_activeDropSound);
-  if (!IsNone(playing)) {
+  if (!IsNoone(playing)) {
     gm::Call(g_builtin_audio_stop_sound, self, self, {playing});
     gm::SetSlotOf(m, kSlot_activeDropSound, kNoone);
   }
   // Without a drop sound nothing plays: the 0 the sound script gives for none is no voice.
   const double dropSound = gm::SlotOf(m, kSlot_dropSound);
-  if (!IsNone(dropSound)) {
+  if (!IsNoone(dropSound)) {
     gm::SetSlotOf(m, kSlot_activeDropSound,
                   gm::Script(kEntry_ozl_Script_PlaySFXAudio, self, self, {dropSound, 10, 0}).Real());
   }
@@ -219,11 +221,11 @@ void PutDown(CInstance* self, CInstance* other, double tile) {
   const double m = Held(self);
   const int dir = DirectionOf(gm::Slot(self, kSlot_DesiredFacing));
   const double square = NeighborOf(self, tile, dir);
-  if (!Exists(self, square) || !Walkable(square) || !Still(square)) return;
+  if (!InstanceExists(self, square) || !Walkable(square) || !Still(square)) return;
   if (!gm::Le(HeightBetween(tile, square), kCarryReach)) return;
   Shove(self, square, dir);
   const double b = OwnerOf(self, square);
-  if (IsNone(b)) {
+  if (IsNoone(b)) {
     Drop(self, m, square, dir);
   } else if (gm::Truth(gm::SlotOf(m, kSlot_CanSlide)) && gm::Truth(gm::SlotOf(m, kSlot_SlideToDeath)) &&
              gm::Truth(gm::SlotOf(b, kSlot_CanDie))) {
@@ -233,11 +235,11 @@ void PutDown(CInstance* self, CInstance* other, double tile) {
 
 void Act(CInstance* self, CInstance* other, double tile) {
   if (gm::Ne(gm::Slot(self, kSlot_CanCarryObjects), 1.0)) return;
-  if (!Exists(self, tile) || !Still(tile)) return;
+  if (!InstanceExists(self, tile) || !Still(tile)) return;
   if (gm::Ne(gm::Slot(self, kSlot_ActionInputLatched), 1.0)) return;
   gm::SetSlot(self, kSlot_ActionInputLatched, 0);
   const double held = Held(self);
-  if (IsNone(held)) {
+  if (IsNoone(held)) {
     Lift(self, tile);
   } else if (gm::Eq(gm::SlotOf(held, kSlot_PickupDirection), 0.0)) {
     PutDown(self, other, tile);
@@ -248,9 +250,9 @@ void Act(CInstance* self, CInstance* other, double tile) {
 
 void ozl_Object_obj_mapPlayer_Other_10(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapPlayer_Other_10].name);
-  const double tile = Live(self, gm::Slot(self, kSlot_currentTile));
+  const double tile = ExistingOrNoone(self, gm::Slot(self, kSlot_currentTile));
   const double held = Held(self);
-  const bool settingDown = !IsNone(held) && gm::Lt(gm::SlotOf(held, kSlot_PickupDirection), 0.0);
+  const bool settingDown = !IsNoone(held) && gm::Lt(gm::SlotOf(held, kSlot_PickupDirection), 0.0);
   if (!settingDown) {
     ChooseFacing(self, tile);
     ChooseStep(self, tile);

@@ -31,7 +31,7 @@ BodyPose WalkPose(int facing, bool carrying) {
 bool CountHolds(CInstance* self) {
   const double roomSpeed = RoomSpeed(self);
   const int facing = DirectionOf(gm::Slot(self, kSlot_Facing));
-  const bool holding = !IsNone(Live(self, gm::Slot(self, kSlot_ObjectCarried)));
+  const bool holding = !IsNoone(ExistingOrNoone(self, gm::Slot(self, kSlot_ObjectCarried)));
   bool any = false;
   for (int i = 0; i < kDirections; ++i) {
     if (gm::Truth(gm::SlotAt(self, kSlot_keyPressed, i))) {
@@ -68,14 +68,14 @@ void TurnBackInMidWalk(CInstance* self) {
   const double tile = gm::Slot(self, kSlot_currentTile);
   if (!gm::Gt(gm::Slot(self, kSlot_MoveCount), 0.0)) return;
   if (gm::Gt(gm::GlobalReal(kGlobal_WaitingTimer), 0.0)) return;
-  if (!Exists(self, tile) || gm::Truth(gm::SlotOf(tile, kSlot_InMotion))) return;
+  if (!InstanceExists(self, tile) || gm::Truth(gm::SlotOf(tile, kSlot_InMotion))) return;
   if (InOneOf(gm::Slot(self, kSlot_currentState), {StateAttacked(), StateStunned(), StateDying(), StateDead()})) return;
   if (gm::Truth(gm::GlobalReal(kGlobal_ExitTriggered))) return;
   const int facing = DirectionOf(gm::Slot(self, kSlot_Facing));
   const int back = Turn(facing, 2);
   if (!gm::Truth(gm::SlotAt(self, kSlot_keyPressed, back)) || gm::Truth(gm::SlotAt(self, kSlot_keyPressed, facing)))
     return;
-  if (IsNone(gm::Slot(self, kSlot_previousTile))) return;
+  if (IsNoone(gm::Slot(self, kSlot_previousTile))) return;
 
   gm::SetSlotAt(self, kSlot_KeyTimeRequired, facing, gm::SlotAt(self, kSlot_KeyTimeRequired, back));
   gm::SetSlotAt(self, kSlot_KeyTimeRequired, back, 1);
@@ -86,8 +86,8 @@ void TurnBackInMidWalk(CInstance* self) {
   const gm::Value destination(gm::Self(self, kSlot_destinationTile));
   gm::SetSlot(self, kSlot_destinationTile, gm::Value(gm::Self(self, kSlot_previousTile)));
   gm::SetSlot(self, kSlot_previousTile, destination);
-  if (IsNone(gm::Slot(self, kSlot_destinationTile))) gm::SetSlot(self, kSlot_destinationTile, tile);
-  if (IsNone(gm::Slot(self, kSlot_previousTile))) gm::SetSlot(self, kSlot_previousTile, tile);
+  if (IsNoone(gm::Slot(self, kSlot_destinationTile))) gm::SetSlot(self, kSlot_destinationTile, tile);
+  if (IsNoone(gm::Slot(self, kSlot_previousTile))) gm::SetSlot(self, kSlot_previousTile, tile);
   gm::Script(kEntry_ozl_Script_SetupMoveToDestination, self, self);
   gm::SetSlot(self, kSlot_UpdateAnimation, 1);
 }
@@ -101,11 +101,12 @@ void ChooseAnimation(CInstance* self) {
   } else if (gm::Eq(state, StateDying())) {
     PlayAnimation(self, figure, res::spr_playerDeath, 1, 0.5);
   } else {
-    const bool carrying = !IsNone(Live(self, gm::Slot(self, kSlot_ObjectCarried))) || gm::Eq(state, StateAttacked());
+    const bool carrying =
+        !IsNoone(ExistingOrNoone(self, gm::Slot(self, kSlot_ObjectCarried))) || gm::Eq(state, StateAttacked());
     const BodyPose pose = WalkPose(DirectionOf(gm::Slot(self, kSlot_Facing)), carrying);
     PlayAnimation(self, figure, pose.sprite, pose.xscale, 0.15);
     // Standing still shows the first frame of the pose.
-    if (gm::Eq(gm::Slot(self, kSlot_MoveCount), 0.0) && Exists(self, figure)) {
+    if (gm::Eq(gm::Slot(self, kSlot_MoveCount), 0.0) && InstanceExists(self, figure)) {
       gm::SetOn(figure, g_variable_image_index, 0);
       gm::SetOn(figure, g_variable_image_speed, 0);
     }
@@ -121,8 +122,8 @@ void CountJumpDelay(CInstance* self) {
   const double limit = gm::Slot(self, kSlot_CenterInputLimit);
   if (gm::Ne(gm::Slot(self, kSlot_JumpOffset), 0.0)) {
     gm::SetSlot(self, kSlot_JumpDelayTimer, 14.0 * (roomSpeed / 60.0));
-  } else if (Exists(self, tile) && (gm::Gt(std::fabs(gm::GetReal(self, g_variable_x) - XOf(tile)), limit) ||
-                                    gm::Gt(std::fabs(gm::GetReal(self, g_variable_y) - YOf(tile)), limit))) {
+  } else if (InstanceExists(self, tile) && (gm::Gt(std::fabs(gm::GetReal(self, g_variable_x) - XOf(tile)), limit) ||
+                                            gm::Gt(std::fabs(gm::GetReal(self, g_variable_y) - YOf(tile)), limit))) {
     gm::SetSlot(self, kSlot_JumpDelayTimer, std::fmax(gm::Slot(self, kSlot_JumpDelayTimer), 12.0 * (roomSpeed / 60.0)));
   } else if (gm::Gt(gm::Slot(self, kSlot_JumpDelayTimer), 0.0)) {
     gm::SetSlot(self, kSlot_JumpDelayTimer, gm::Slot(self, kSlot_JumpDelayTimer) - 1.0);
@@ -162,7 +163,7 @@ void ozl_Object_obj_mapPlayer_Step_0(CInstance* self, CInstance* other) {
   if (gm::Eq(gm::Slot(self, kSlot_UpdateAnimation), 1.0)) ChooseAnimation(self);
 
   const double tile = gm::Slot(self, kSlot_currentTile);
-  if (Exists(self, tile)) gm::SetSlotOf(tile, kSlot_TouchedByPlayer, 1);
+  if (InstanceExists(self, tile)) gm::SetSlotOf(tile, kSlot_TouchedByPlayer, 1);
 
   CountJumpDelay(self);
 
@@ -171,12 +172,12 @@ void ozl_Object_obj_mapPlayer_Step_0(CInstance* self, CInstance* other) {
   }
 
   const double shadow = gm::Slot(self, kSlot_isoShadow);
-  if (Exists(self, shadow)) {
+  if (InstanceExists(self, shadow)) {
     gm::SetOn(shadow, g_variable_sprite_index, res::spr_isoPlayerShadow);
     gm::SetOn(shadow, g_variable_image_index, gm::GlobalReal(kGlobal_OutputAngle));
   }
 
-  if (gm::Truth(gm::GlobalReal(kGlobal_ExitTriggered)) && Exists(self, tile)) {
+  if (gm::Truth(gm::GlobalReal(kGlobal_ExitTriggered)) && InstanceExists(self, tile)) {
     gm::SetSlot(self, kSlot_destinationTile, tile);
     gm::SetSlot(self, kSlot_currentState, StateIdle());
     gm::SetSlot(self, kSlot_MoveCount, 0);

@@ -7,6 +7,7 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/GameHelpers.h"
 
 namespace heroine {
 
@@ -16,22 +17,13 @@ using gm::kNoone;
 inline int Turn(int direction, int by) { return ((direction + by) % 4 + 4) % 4; }
 inline int DirectionOf(double value) { return Turn(static_cast<int>(value), 0); }
 
-// Whether id names a live instance (noone and destroyed ids do not).
-inline bool Exists(CInstance* self, double id) {
-  if (gm::Eq(id, kNoone)) return false;
-  return gm::Call(g_builtin_instance_exists, self, self, {id}).True();
-}
-// The id when it names a live instance, else noone: a reference to a destroyed actor or square
-// counts as none.
-inline double Live(CInstance* self, double id) { return Exists(self, id) ? id : kNoone; }
-inline bool IsNone(double id) { return gm::Eq(id, kNoone); }
-
-// Whether any menu page is open (a menu freezes play).
-inline bool MenuOpen(CInstance* self) {
-  return gm::Call(g_builtin_instance_exists, self, self, {res::obj_baseMenu}).True();
-}
-
-inline double RoomSpeed(CInstance* self) { return gm::GetReal(self, g_variable_room_speed); }
+// Instance tests ask the built-in whatever the value names: a reference to a destroyed actor or
+// square counts as none.
+using gm::ExistingOrNoone;
+using gm::InstanceExists;
+using gm::IsNoone;
+using gm::MenuOpen;
+using gm::RoomSpeed;
 
 // The actor states the controller keeps as globals.
 inline double StateIdle() { return gm::GlobalReal(kGlobal_stateIdle); }
@@ -46,10 +38,10 @@ inline double StateVictory() { return gm::GlobalReal(kGlobal_stateVictory); }
 
 // A built-in variable of another instance, read or written only when that instance exists.
 inline double BuiltinOf(CInstance* self, double id, const CompiledGameReference& variable) {
-  return Exists(self, id) ? gm::GetOn(id, variable).Real() : 0.0;
+  return InstanceExists(self, id) ? gm::GetOn(id, variable).Real() : 0.0;
 }
 inline void SetBuiltinOf(CInstance* self, double id, const CompiledGameReference& variable, const gm::Value& value) {
-  if (Exists(self, id)) gm::SetOn(id, variable, value);
+  if (InstanceExists(self, id)) gm::SetOn(id, variable, value);
 }
 
 // The built-in position of another instance (0 when it is gone).
@@ -57,7 +49,7 @@ inline double XOf(double id) { return gm::GetOn(id, g_variable_x).Real(); }
 inline double YOf(double id) { return gm::GetOn(id, g_variable_y).Real(); }
 // The neighbour of a square in direction d, noone when there is none or the square is gone.
 inline double NeighborOf(CInstance* self, double square, int d) {
-  if (!Exists(self, square)) return kNoone;
+  if (!InstanceExists(self, square)) return kNoone;
   const gm::Value n = gm::Of(square, kSlot_Neighbor, d);
   return n.IsUndefined() ? kNoone : n.Real();
 }

@@ -8,6 +8,7 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/GameHelpers.h"
 #include "game/actors/ActorSupport.h"
 
 namespace {
@@ -42,9 +43,9 @@ void PlaceWriter(CInstance* self, CInstance* other) {
 // True once the heroine stands more than three squares from her start square on either axis.
 bool HeroineLeftStart(CInstance* self) {
   const double heroine = gm::GlobalReal(kGlobal_PlayerID);
-  if (!actors::Exists(self, heroine)) return false;
+  if (!actors::IsLiveId(self, heroine)) return false;
   const double start = gm::SlotOf(heroine, kSlot_StartTile);
-  if (!actors::Exists(self, start)) return false;
+  if (!actors::IsLiveId(self, start)) return false;
   const double dx = std::fabs(gm::GetOn(heroine, g_variable_x).Real() - gm::GetOn(start, g_variable_x).Real());
   const double dy = std::fabs(gm::GetOn(heroine, g_variable_y).Real() - gm::GetOn(start, g_variable_y).Real());
   return gm::Gt(std::max(dx, dy), kLeftStartDistance);
@@ -58,7 +59,7 @@ void ozl_Object_obj_textWriter_Create_0(CInstance* self, CInstance* other) {
   gm::SetSlot(self, kSlot_text, "");
   gm::SetSlot(self, kSlot_elevation, 0.0);
   gm::SetSlot(self, kSlot_textDelay, 0.0);
-  gm::SetSlot(self, kSlot_duration, kWriterSeconds * gm::GetReal(self, g_variable_room_speed));
+  gm::SetSlot(self, kSlot_duration, kWriterSeconds * gm::RoomSpeed(self));
   PlaceWriter(self, other);
   gm::SetSlot(self, kSlot_TextGroup, 0.0);
   gm::SetSlot(self, kSlot_alpha, 0.0);
@@ -71,13 +72,13 @@ void ozl_Object_obj_textWriter_Other_4(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_textWriter_Other_4].name);
   PlaceWriter(self, other);
   gm::Set(self, g_variable_depth, kWriterDepth);
-  gm::SetSlot(self, kSlot_duration, kWriterSeconds * gm::GetReal(self, g_variable_room_speed));
+  gm::SetSlot(self, kSlot_duration, kWriterSeconds * gm::RoomSpeed(self));
 }
 
 void ozl_Object_obj_textWriter_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_textWriter_Step_0].name);
   if (actors::MenuOpen(self)) return;
-  const double fade = 2.0 / gm::GetReal(self, g_variable_room_speed);
+  const double fade = 2.0 / gm::RoomSpeed(self);
   ScriptValue& alpha = gm::Self(self, kSlot_alpha);
   const bool won = gm::Truth(gm::GlobalReal(kGlobal_ExitTriggered));
   if (gm::Ne(gm::Slot(self, kSlot_TextGroup), gm::GlobalReal(kGlobal_ActiveTextGroup)) && !won) {
@@ -110,7 +111,7 @@ void ozl_Object_obj_textWriter_Draw_0(CInstance* self, CInstance* other) {
 
 void ozl_Object_obj_isoPointer_Create_0(CInstance* self, CInstance*) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_isoPointer_Create_0].name);
-  const double speed = gm::GetReal(self, g_variable_room_speed);
+  const double speed = gm::RoomSpeed(self);
   const double ticks = speed * 2.5;
   gm::SetSlot(self, kSlot_Delay, speed * 1.0);
   gm::SetSlot(self, kSlot_HintTicks, ticks);

@@ -9,8 +9,8 @@
 
 namespace monsters {
 
-using actors::Exists;
-using actors::Live;
+using actors::IsLiveId;
+using actors::LiveIdOrNoone;
 using actors::MenuOpen;
 using actors::RoomSpeed;
 
@@ -27,7 +27,7 @@ inline void ShakeOffStun(CInstance* self) {
 
 // The figure's animation; a figure that has gone is passed on as noone, which play_animation skips.
 inline void Play(CInstance* self, CInstance* other, int sprite, double xscale, double speed) {
-  const double figure = Live(self, gm::Slot(self, kSlot_isoObject));
+  const double figure = LiveIdOrNoone(self, gm::Slot(self, kSlot_isoObject));
   gm::Script(kEntry_ozl_Script_play_animation, self, other, {figure, sprite, xscale, speed});
 }
 

@@ -4,6 +4,7 @@
 
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/GameHelpers.h"
 
 class CInstance;
 
@@ -28,7 +29,7 @@ ScriptValue* ozl_Script_play_animation(CInstance* self, CInstance* other, Script
   if (!gm::Eq(gm::GetOn(target, g_variable_image_xscale).Real(), xscale.Real())) {
     gm::SetOn(target, g_variable_image_xscale, xscale);
   }
-  const double roomSpeed = gm::GetReal(self, g_variable_room_speed);
+  const double roomSpeed = gm::RoomSpeed(self);
   const double imageSpeed = std::clamp(speed * 60.0 / roomSpeed, -1.0, 1.0);
   gm::SetOn(target, g_variable_image_speed, imageSpeed);
   gm::SetOn(target, g_variable_image_yscale, 1);

@@ -25,9 +25,9 @@ double Row(double square) { return std::floor(gm::GetOn(square, g_variable_y).Re
 // A square the troll may slide onto: walkable, still, owned by nobody or the heroine, and within
 // a step's height of its own.
 bool FreeSquare(CInstance* self, double square) {
-  if (!Exists(self, square)) return false;
+  if (!IsLiveId(self, square)) return false;
   if (!gm::Truth(gm::SlotOf(square, kSlot_Walkable)) || gm::Truth(gm::SlotOf(square, kSlot_InMotion))) return false;
-  const double owner = Live(self, gm::SlotOf(square, kSlot_OwnedBy));
+  const double owner = LiveIdOrNoone(self, gm::SlotOf(square, kSlot_OwnedBy));
   if (gm::Ne(owner, gm::kNoone) && gm::Ne(owner, gm::GlobalReal(kGlobal_PlayerID))) return false;
   const double rise =
       gm::SlotOf(square, kSlot_elevation) - gm::SlotOf(gm::Slot(self, kSlot_currentTile), kSlot_elevation);
@@ -58,7 +58,7 @@ void Watching(CInstance* self, CInstance* other) {
   ScriptValue& timer = gm::Self(self, kSlot_localTimer);
   gm::Put(timer, gm::Real(timer) - 1.0);
   if (gm::Le(gm::Real(timer), 0.0)) gm::Put(timer, 0.0);
-  const double heroineTile = Live(self, gm::GlobalReal(kGlobal_PlayerTile));
+  const double heroineTile = LiveIdOrNoone(self, gm::GlobalReal(kGlobal_PlayerTile));
   const double tile = gm::Slot(self, kSlot_currentTile);
   if (!gm::Eq(gm::Real(timer), 0.0) || gm::Eq(heroineTile, gm::kNoone) || gm::Eq(tile, gm::kNoone)) return;
   const double c = Column(tile), r = Row(tile), p = Column(heroineTile), q = Row(heroineTile);
@@ -122,7 +122,7 @@ bool HeroineAhead(int facing, double c, double r, double p, double q) {
 
 bool SideOpen(CInstance* self, double tile, int side) {
   const double square = gm::SlotOf(tile, kSlot_Neighbor, side);
-  if (!Exists(self, square) || !gm::Truth(gm::SlotOf(square, kSlot_Walkable))) return false;
+  if (!IsLiveId(self, square) || !gm::Truth(gm::SlotOf(square, kSlot_Walkable))) return false;
   const double rise = std::fabs(gm::SlotOf(square, kSlot_elevation) - gm::SlotOf(tile, kSlot_elevation));
   return gm::Le(rise, gm::Slot(self, kSlot_maxStepHeight) * 2.0);
 }
@@ -141,7 +141,7 @@ void Sliding(CInstance* self, CInstance* other) {
   const bool centred = std::fabs(x - gm::GetOn(tile, g_variable_x).Real()) <= kCentredReach &&
                        std::fabs(y - gm::GetOn(tile, g_variable_y).Real()) <= kCentredReach;
   const double ahead = gm::SlotOf(tile, kSlot_Neighbor, facing);
-  if (Exists(self, ahead)) {
+  if (IsLiveId(self, ahead)) {
     const bool near =
         std::fabs(x - gm::GetOn(ahead, g_variable_x).Real()) <=
             gm::GetOn(ahead, g_variable_sprite_width).Real() + 1.0 &&
@@ -150,7 +150,7 @@ void Sliding(CInstance* self, CInstance* other) {
   } else {
     stop = centred;
   }
-  const double heroineTile = Live(self, gm::GlobalReal(kGlobal_PlayerTile));
+  const double heroineTile = LiveIdOrNoone(self, gm::GlobalReal(kGlobal_PlayerTile));
   if (!stop && gm::Ne(gm::Slot(self, kSlot_ignoreTile), tile) && centred) {
     const bool sideOpen = SideOpen(self, tile, (facing + 1) % 4) || SideOpen(self, tile, (facing + 3) % 4);
     if (sideOpen && gm::Ne(heroineTile, gm::kNoone))
@@ -229,7 +229,7 @@ void ozl_Object_obj_mapBlockHead_Step_0(CInstance* self, CInstance* other) {
   gm::Call(g_builtin_event_inherited, self, other);
   const double figure = gm::Slot(self, kSlot_isoObject);
   // The figure shows the cycle; without one the troll cannot see its frames and waits.
-  if (!Exists(self, figure)) return;
+  if (!IsLiveId(self, figure)) return;
   if (Stage(self) == kClosing) Closing(self, other, figure);
   if (Stage(self) == kWatching) Watching(self, other);
   if (Stage(self) == kOpening) Opening(self, other, figure);

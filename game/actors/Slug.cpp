@@ -60,7 +60,7 @@ void ozl_Object_obj_mapMuncher_Other_4(CInstance* self, CInstance* other) {
 void ozl_Object_obj_mapMuncher_Other_10(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapMuncher_Other_10].name);
   const double state = gm::Slot(self, kSlot_currentState);
-  const double tile = Live(self, gm::Slot(self, kSlot_currentTile));
+  const double tile = LiveIdOrNoone(self, gm::Slot(self, kSlot_currentTile));
   if (gm::Eq(gm::Slot(self, kSlot_MoveCount), 0.0) && gm::Lt(state, gm::GlobalReal(kGlobal_stateEating)) &&
       gm::Ne(tile, gm::kNoone) && gm::Truth(gm::SlotOf(tile, kSlot_Bloomed)) &&
       gm::Ne(state, gm::GlobalReal(kGlobal_stateSliding))) {

@@ -61,7 +61,7 @@ void Enter(CInstance* self, CInstance* other, double tile, double oldX, double o
       canEnter = 1;
     }
   }
-  const double owner = Live(self, gm::SlotOf(tile, kSlot_OwnedBy));
+  const double owner = LiveIdOrNoone(self, gm::SlotOf(tile, kSlot_OwnedBy));
   if (IsNoone(owner) && Truncated(canEnter)) {
     if (!IsNoone(current) && gm::Eq(gm::SlotOf(current, kSlot_OwnedBy), id)) {
       gm::SetSlotOf(current, kSlot_OwnedBy, kNoone);
@@ -241,7 +241,7 @@ ScriptValue* ozl_Script_GoToNearestRegen(CInstance* self, CInstance* other, Scri
     return gm::Return(result, 0);
   }
   const double regen =
-      Live(self, gm::CallReal(g_builtin_instance_nearest, self, self, {X(self), Y(self), res::obj_regenTile}));
+      LiveIdOrNoone(self, gm::CallReal(g_builtin_instance_nearest, self, self, {X(self), Y(self), res::obj_regenTile}));
   if (IsNoone(regen)) return gm::Return(result, 0);
   // One straight move of MoveSteps steps however far: the squares in between are not claimed.
   gm::SetSlot(self, kSlot_currentState, kStateReturning);

@@ -10,6 +10,7 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/GameHelpers.h"
 #include "game/RoomOrder.h"
 #include "game/input/ControlBits.h"
 
@@ -40,13 +41,9 @@ double GlobalReal(int global) { return gm::GlobalReal(global); }
 void SetGlobal(int global, const gm::Value& value) { gm::Put(gm::Global(global), value); }
 bool IsRoom(double room, double which) { return gm::Eq(room, which); }
 
-bool Exists(CInstance* self, CInstance* other, double id) {
-  return gm::Call(g_builtin_instance_exists, self, other, {id}).True();
-}
-
-bool MenuOpen(CInstance* self, CInstance* other) { return Exists(self, other, res::obj_baseMenu); }
-
-double RoomSpeed(CInstance* self) { return gm::GetReal(self, g_variable_room_speed); }
+using gm::InstanceExists;
+using gm::MenuOpen;
+using gm::RoomSpeed;
 
 void OpenMenu(CInstance* self, CInstance* other, int menu) {
   gm::Call(g_builtin_instance_create, self, other,
@@ -60,7 +57,7 @@ void HandlePauseRequest(CInstance* self, CInstance* other, double room) {
                      gm::Call(g_builtin_os_is_paused, self, other).True() ||
                      gm::Script(kEntry_ozl_Script_XboxPaused, self, other).True();
   if (!asked) return;
-  if (!MenuOpen(self, other)) OpenMenu(self, other, res::obj_pauseMenu);
+  if (!MenuOpen(self)) OpenMenu(self, other, res::obj_pauseMenu);
   if (gm::Eq(gm::GetReal(self, g_variable_os_type), kConsolePlatform)) {
     const gm::Value presence = gm::Call(g_builtin_xboxone_set_rich_presence, self, other,
                                         {gm::Value(gm::Global(kGlobal_xboxUser)), 1, "InLevel"});
@@ -125,7 +122,7 @@ void RunJingle(CInstance* self, CInstance* other, double room) {
   gm::Put(countdown, gm::Real(countdown) - 1);
   const double player = GlobalReal(kGlobal_PlayerID);
   if (gm::Le(gm::Real(countdown), RoomSpeed(self) * kPoseLeadSeconds) && gm::Truth(GlobalReal(kGlobal_ExitTriggered)) &&
-      !gm::Eq(player, gm::kNoone) && Exists(self, other, player) &&
+      !gm::Eq(player, gm::kNoone) && InstanceExists(self, other, player) &&
       !gm::Eq(gm::SlotOf(player, kSlot_currentState), GlobalReal(kGlobal_stateVictory))) {
     StrikePose(player);
   }
@@ -137,7 +134,7 @@ void RunJingle(CInstance* self, CInstance* other, double room) {
     gm::Call(g_builtin_room_goto, self, other, {rooms::kMainMenu});
   } else if (!gm::Eq(GlobalReal(kGlobal_roomsCompleted), GlobalReal(kGlobal_roomsTotal)) ||
              gm::Truth(GlobalReal(kGlobal_endingViewed))) {
-    if (!MenuOpen(self, other)) OpenMenu(self, other, res::obj_LevelEndMenu);
+    if (!MenuOpen(self)) OpenMenu(self, other, res::obj_LevelEndMenu);
   } else {
     gm::Call(g_builtin_room_goto, self, other, {rooms::kEnding});
   }
@@ -146,7 +143,8 @@ void RunJingle(CInstance* self, CInstance* other, double room) {
 // A cat carried into the exit earns its bonus before the points are taken.
 void RescueCat(CInstance* self, CInstance* other, double player) {
   const double carried = gm::SlotOf(player, kSlot_ObjectCarried);
-  if (!Exists(self, other, carried) || !gm::Eq(gm::GetOn(carried, g_variable_object_index).Real(), res::obj_mapCat)) {
+  if (!InstanceExists(self, other, carried) ||
+      !gm::Eq(gm::GetOn(carried, g_variable_object_index).Real(), res::obj_mapCat)) {
     return;
   }
   gm::Script(kEntry_ozl_Script_XboxHandleCatRescue, self, other);
@@ -156,7 +154,7 @@ void RescueCat(CInstance* self, CInstance* other, double player) {
   const double bonus =
       gm::CallReal(g_builtin_instance_create, self, other,
                    {gm::GetOn(visual, g_variable_x), gm::GetOn(visual, g_variable_y), res::obj_isoBonus});
-  if (!Exists(self, other, bonus)) return;
+  if (!InstanceExists(self, other, bonus)) return;
   gm::SetSlotOf(bonus, kSlot_BonusValue, kCatRescueBonus);
   gm::SetSlotOf(bonus, kSlot_color, kCatRescueColour);
   gm::With(bonus, self, other, [](CInstance* popup, CInstance* controller) {
@@ -176,7 +174,7 @@ void SettleHeroine(CInstance* self, CInstance* other, double player) {
   const double exit =
       gm::CallReal(g_builtin_instance_nearest, self, other,
                    {gm::GetOn(player, g_variable_x), gm::GetOn(player, g_variable_y), res::obj_exitSquare});
-  if (Exists(self, other, exit)) {
+  if (InstanceExists(self, other, exit)) {
     gm::SetSlotOf(player, kSlot_currentTile, exit);
     gm::SetSlotOf(player, kSlot_previousTile, exit);
     gm::SetSlotOf(player, kSlot_destinationTile, exit);
@@ -251,7 +249,7 @@ void RunVictory(CInstance* self, CInstance* other, double room) {
   gm::Script(kEntry_ozl_Script_MusicRoomEnding, self, other);
   SetGlobal(kGlobal_WaitingTimer, steps * 2);
   const double player = GlobalReal(kGlobal_PlayerID);
-  if (!gm::Eq(player, gm::kNoone) && Exists(self, other, player)) SettleHeroine(self, other, player);
+  if (!gm::Eq(player, gm::kNoone) && InstanceExists(self, other, player)) SettleHeroine(self, other, player);
   UnlockNextRoom(self, other, room);
   Tally(self, other, room);
   gm::Script(kEntry_ozl_Script_UserData_OutputFile, self, other);
@@ -275,7 +273,7 @@ void CountDownToZero(int global) {
 void ozl_Object_obj_gameGlobals_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_gameGlobals_Step_0].name);
   gm::Script(kEntry_ozl_Script_XboxUpdate, self, other);
-  if (MenuOpen(self, other)) {
+  if (MenuOpen(self)) {
     SetGlobal(kGlobal_NotificationTimer, RoomSpeed(self));
     return;
   }
@@ -295,7 +293,7 @@ void ozl_Object_obj_gameGlobals_Step_0(CInstance* self, CInstance* other) {
 
   const double player = GlobalReal(kGlobal_PlayerID);
   if ((IsRoom(room, rooms::kStory) || IsRoom(room, rooms::kEnding)) && gm::Le(GlobalReal(kGlobal_WaitingTimer), 0) &&
-      Exists(self, other, player)) {
+      InstanceExists(self, other, player)) {
     const double target = gm::SlotOf(player, kSlot_cameraTarget);
     const double dx = std::abs(gm::SlotOf(player, kSlot_isoX) - gm::GetOn(target, g_variable_x).Real());
     const double dy = std::abs(gm::SlotOf(player, kSlot_isoY) - gm::GetOn(target, g_variable_y).Real());

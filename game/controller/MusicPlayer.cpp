@@ -8,6 +8,7 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/GameHelpers.h"
 #include "game/controller/ControllerSupport.h"
 
 namespace {
@@ -26,16 +27,14 @@ constexpr double kRequestFadeMsPerGain = 200.0;
 constexpr double kFadeMsPerGain = 500.0;
 
 double Slot(CInstance* self, int slot) { return gm::Slot(self, slot); }
-bool IsNoone(double value) { return gm::Eq(value, gm::kNoone); }
+using gm::IsNoone;
 // playingRequest and roomEnding hold 0 or 1; their tests look at the whole number.
 int32_t WholeOf(CInstance* self, int slot) { return Real_TruncateToInt32(Slot(self, slot)); }
 
-bool Exists(CInstance* self, CInstance* other, double sound) {
+bool SoundExists(CInstance* self, CInstance* other, double sound) {
   return gm::Call(g_builtin_audio_exists, self, other, {sound}).True();
 }
-bool PauseMenuOpen(CInstance* self, CInstance* other) {
-  return gm::Call(g_builtin_instance_exists, self, other, {res::obj_pauseMenu}).True();
-}
+bool PauseMenuOpen(CInstance* self, CInstance* other) { return gm::InstanceExists(self, other, res::obj_pauseMenu); }
 void Gain(CInstance* self, CInstance* other, double voice, double gain, double ms) {
   gm::Call(g_builtin_audio_sound_gain, self, other, {voice, gain, ms});
 }
@@ -57,8 +56,7 @@ void FadeTowards(CInstance* self, CInstance* other, double voice, double gain, d
 void TendActiveVoice(CInstance* self, CInstance* other) {
   const double voice = Slot(self, kSlot_activeTrack);
   if (!gm::Call(g_builtin_audio_is_playing, self, other, {voice}).True()) {
-    gm::SetSlot(self, kSlot_quietTimeCounter,
-                Slot(self, kSlot_songDelaySeconds) * gm::GetReal(self, g_variable_room_speed));
+    gm::SetSlot(self, kSlot_quietTimeCounter, Slot(self, kSlot_songDelaySeconds) * gm::RoomSpeed(self));
     gm::SetSlot(self, kSlot_activeTrack, gm::kNoone);
     return;
   }
@@ -72,7 +70,7 @@ void TendActiveVoice(CInstance* self, CInstance* other) {
     return;
   }
   const double requested = Slot(self, kSlot_requestedTrack);
-  if (!IsNoone(requested) && Exists(self, other, requested)) {
+  if (!IsNoone(requested) && SoundExists(self, other, requested)) {
     // A request waits for this voice to fade out quickly; it starts in the step that stops it.
     if (gm::Ne(Slot(self, kSlot_targetGain), 0.0)) {
       gm::SetSlot(self, kSlot_targetGain, 0.0);
@@ -92,7 +90,7 @@ void TendActiveVoice(CInstance* self, CInstance* other) {
 double NextTrack(CInstance* self, CInstance* other) {
   gm::SetSlot(self, kSlot_playingRequest, 0.0);
   const double requested = Slot(self, kSlot_requestedTrack);
-  if (!IsNoone(requested) && Exists(self, other, requested)) {
+  if (!IsNoone(requested) && SoundExists(self, other, requested)) {
     gm::SetSlot(self, kSlot_playingRequest, 1.0);
     gm::SetSlot(self, kSlot_requestedTrack, gm::kNoone);
     return requested;
@@ -125,7 +123,7 @@ void ozl_Object_obj_gameMusic_Create_0(CInstance* self, CInstance*) {
   gm::SetSlot(self, kSlot_mainMenuTrack, res::mus_vellico_journey);
   gm::SetSlot(self, kSlot_songDelaySeconds, kSongDelaySeconds);
   gm::SetSlot(self, kSlot_roomDelaySeconds, kRoomDelaySeconds);
-  gm::SetSlot(self, kSlot_quietTimeCounter, kRoomDelaySeconds * gm::GetReal(self, g_variable_room_speed));
+  gm::SetSlot(self, kSlot_quietTimeCounter, kRoomDelaySeconds * gm::RoomSpeed(self));
   gm::SetSlot(self, kSlot_activeTrack, gm::kNoone);
   gm::SetSlot(self, kSlot_requestedTrack, gm::kNoone);
   gm::SetSlot(self, kSlot_musicVolumeLevel, kMusicVolume);
@@ -138,8 +136,7 @@ void ozl_Object_obj_gameMusic_Create_0(CInstance* self, CInstance*) {
 
 void ozl_Object_obj_gameMusic_Other_4(CInstance* self, CInstance*) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_gameMusic_Other_4].name);
-  gm::SetSlot(self, kSlot_quietTimeCounter,
-              Slot(self, kSlot_roomDelaySeconds) * gm::GetReal(self, g_variable_room_speed));
+  gm::SetSlot(self, kSlot_quietTimeCounter, Slot(self, kSlot_roomDelaySeconds) * gm::RoomSpeed(self));
   gm::SetSlot(self, kSlot_targetGain, Slot(self, kSlot_musicVolumeLevel));
 }
 
@@ -149,8 +146,7 @@ void ozl_Object_obj_gameMusic_Other_5(CInstance* self, CInstance* other) {
   gm::SetSlot(self, kSlot_activeTrack, gm::kNoone);
   gm::SetSlot(self, kSlot_requestedTrack, gm::kNoone);
   gm::SetSlot(self, kSlot_songDelaySeconds, kSongDelayAfterRoomChange);
-  gm::SetSlot(self, kSlot_quietTimeCounter,
-              Slot(self, kSlot_roomDelaySeconds) * gm::GetReal(self, g_variable_room_speed));
+  gm::SetSlot(self, kSlot_quietTimeCounter, Slot(self, kSlot_roomDelaySeconds) * gm::RoomSpeed(self));
   gm::SetSlot(self, kSlot_targetGain, Slot(self, kSlot_musicVolumeLevel));
   gm::SetSlot(self, kSlot_roomEnding, 0.0);
   gm::SetSlot(self, kSlot_playingRequest, 0.0);
@@ -163,11 +159,10 @@ void ozl_Object_obj_gameMusic_Step_0(CInstance* self, CInstance* other) {
   if (gm::Gt(quiet, 0.0)) gm::SetSlot(self, kSlot_quietTimeCounter, std::max(quiet - 1.0, 0.0));
 
   trace.SetLine(2);
-  if (WholeOf(self, kSlot_playingRequest) == 1 &&
-      gm::Call(g_builtin_instance_exists, self, other, {res::obj_baseMenu}).True()) {
+  if (WholeOf(self, kSlot_playingRequest) == 1 && gm::MenuOpen(self)) {
     // A jingle waits under a menu.
     const double voice = Slot(self, kSlot_activeTrack);
-    if (!IsNoone(voice) && Exists(self, other, voice)) gm::Call(g_builtin_audio_pause_sound, self, other, {voice});
+    if (!IsNoone(voice) && SoundExists(self, other, voice)) gm::Call(g_builtin_audio_pause_sound, self, other, {voice});
     return;
   }
 
@@ -180,11 +175,11 @@ void ozl_Object_obj_gameMusic_Step_0(CInstance* self, CInstance* other) {
   trace.SetLine(5);
   if (!IsNoone(Slot(self, kSlot_activeTrack)) || !gm::Gt(Slot(self, kSlot_musicVolumeLevel), kSilentGain)) return;
   const double next = NextTrack(self, other);
-  if (IsNoone(next) || !Exists(self, other, next)) return;
+  if (IsNoone(next) || !SoundExists(self, other, next)) return;
   const gm::Value voice =
       gm::Call(g_builtin_audio_play_sound, self, other, {next, Slot(self, kSlot_musicPriority), 0.0});
   gm::SetSlot(self, kSlot_activeTrack, voice);
-  if (IsNoone(voice.Real()) || !Exists(self, other, voice.Real())) return;
+  if (IsNoone(voice.Real()) || !SoundExists(self, other, voice.Real())) return;
   const double target =
       PauseMenuOpen(self, other) ? Slot(self, kSlot_pausedVolumeLevel) : Slot(self, kSlot_musicVolumeLevel);
   gm::SetSlot(self, kSlot_targetGain, target);

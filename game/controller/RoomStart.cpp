@@ -8,6 +8,7 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/GameHelpers.h"
 #include "game/RoomOrder.h"
 
 class CInstance;
@@ -144,7 +145,7 @@ void PrepareLevel(CInstance* self, CInstance* other, double room, double roomSpe
 
 void PrepareRoom(CInstance* self, CInstance* other) {
   const double room = gm::GetReal(self, g_variable_room);
-  const double roomSpeed = gm::GetReal(self, g_variable_room_speed);
+  const double roomSpeed = gm::RoomSpeed(self);
   SetGlobal(kGlobal_FullDisplayWidth, 0.0);
   SetGlobal(kGlobal_FullDisplayHeight, 0.0);
   gm::Script(kEntry_ozl_Script_AdjustScreenView, self, other);

@@ -5,6 +5,7 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/GameHelpers.h"
 #include "game/input/InputSupport.h"
 
 using namespace input;
@@ -29,8 +30,7 @@ void ozl_Object_obj_gameGlobals_Step_1(CInstance* self, CInstance* other) {
   gm::Put(gm::Global(kGlobal_oldInput), gm::Value(code));
   gm::Put(code, 0.0);
   const double player = gm::GlobalReal(kGlobal_PlayerID);
-  const bool heroineTakesInput = gm::CallReal(g_builtin_instance_exists, self, other, {player}) > 0.5 &&
-                                 !(gm::CallReal(g_builtin_instance_exists, self, other, {res::obj_baseMenu}) > 0.5);
+  const bool heroineTakesInput = gm::InstanceExists(self, other, player) && !(gm::MenuOpen(self));
   if (!heroineTakesInput) {
     gm::Put(gm::Global(kGlobal_ControlCode), gm::Script(kEntry_ozl_Script_ReadGamepad, self, other, {0, 0, 0}));
     gm::SetSlot(self, kSlot_playerInput, 0.0);

@@ -4,6 +4,7 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/GameHelpers.h"
 #include "game/input/InputSupport.h"
 
 using namespace input;
@@ -34,7 +35,7 @@ struct Reader {
   bool Truth(const CompiledGameReference& builtin, std::initializer_list<gm::Value> args) const {
     return gm::CallReal(builtin, self, other, args) > 0.5;
   }
-  bool Exists(double id) const { return Truth(g_builtin_instance_exists, {id}); }
+  bool InstanceExists(double id) const { return gm::InstanceExists(self, other, id); }
   bool KeyHeld(int key) const { return Truth(g_builtin_keyboard_check, {key}); }
   bool KeyPressed(int key) const { return Truth(g_builtin_keyboard_check_pressed, {key}); }
   bool PadPressed(int pad, int button) const { return Truth(g_builtin_gamepad_button_check_pressed, {pad, button}); }
@@ -175,12 +176,12 @@ void MarkOpenDirections(const Reader& in, bool menu, bool playerExists, double p
   for (int i = 0; i < 8; ++i) gm::PutAt(open, i, 1.0);
   if (menu || !playerExists) return;
   const double tile = gm::SlotOf(player, kSlot_currentTile);
-  if (!in.Exists(tile)) return;
+  if (!in.InstanceExists(tile)) return;
   const double elevation = gm::SlotOf(tile, kSlot_elevation);
   const double maxStep = gm::SlotOf(player, kSlot_maxStepHeight);
   for (int d = 0; d < 4; ++d) {
     const double neighbour = gm::SlotOf(tile, kSlot_Neighbor, d);
-    if (!in.Exists(neighbour)) {
+    if (!in.InstanceExists(neighbour)) {
       gm::PutAt(open, 2 * d, 0.0);
     } else if (gm::SlotOf(neighbour, kSlot_Walkable) <= 0.5 ||
                gm::Gt(std::fabs(gm::SlotOf(neighbour, kSlot_elevation) - elevation), maxStep)) {
@@ -245,9 +246,9 @@ ScriptValue* ozl_Script_ReadGamepad(CInstance* self, CInstance* other, ScriptVal
   const Reader in{self, other};
   const bool inPlay = gm::ArgReal(argc, args, 2) > 0.5;
   const double os = gm::GetReal(self, g_variable_os_type);
-  const bool menu = in.Exists(res::obj_baseMenu);
+  const bool menu = in.InstanceExists(res::obj_baseMenu);
   const double player = gm::GlobalReal(kGlobal_PlayerID);
-  const bool playerExists = in.Exists(player);
+  const bool playerExists = in.InstanceExists(player);
 
   int64_t bits = ReadKeyboard(in, os);
   double x = 0, y = 0;

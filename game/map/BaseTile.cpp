@@ -6,6 +6,7 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/GameHelpers.h"
 #include "game/map/MapSupport.h"
 
 namespace {
@@ -23,7 +24,7 @@ constexpr double kTintHalf = 5.0;
 
 bool Is(CInstance* self, int slot) { return gm::Value(gm::Self(self, slot)).True(); }
 double Random(CInstance* self, CInstance* other, double n) { return gm::CallReal(g_builtin_random, self, other, {n}); }
-double RateScale(CInstance* self) { return kRatesWrittenFor / gm::GetReal(self, g_variable_room_speed); }
+double RateScale(CInstance* self) { return kRatesWrittenFor / gm::RoomSpeed(self); }
 
 // One decoration layer (grass, flowers or shrub): its sprite, frame and rate slots.
 struct Layer {
@@ -246,7 +247,7 @@ void ozl_Object_obj_baseTile_Other_4(CInstance* self, CInstance* other) {
 void ozl_Object_obj_baseTile_Step_2(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_baseTile_Step_2].name);
   // Under a menu touches stay pending and decorations hold their frames.
-  if (map::MenuOpen(self, other)) return;
+  if (gm::MenuOpen(self)) return;
 
   if (gm::Eq(gm::Slot(self, kSlot_TouchedByPlayer), 1)) {
     gm::SetSlot(self, kSlot_TouchedByPlayer, 0);

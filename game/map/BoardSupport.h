@@ -7,18 +7,15 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/GameHelpers.h"
 #include "game/map/MapSupport.h"
 
 namespace board {
 
-using map::MenuOpen;
+using gm::MenuOpen;
 
-// True when the id names an existing instance (noone and tile ids never do).
-inline bool Exists(CInstance* self, CInstance* other, double id) {
-  return gm::Call(g_builtin_instance_exists, self, other, {id}).True();
-}
-
-inline bool IsNoone(double value) { return gm::Eq(value, gm::kNoone); }
+using gm::InstanceExists;
+using gm::IsNoone;
 
 // Gives a square the colour and spreads it to its top tile and its visual, as far as the square
 // asks for that (TintTile, TintIso).
@@ -55,7 +52,7 @@ inline double VolumeAtDistance(double dx, double dy) {
 // Without a heroine there is nobody to hear it and nothing plays.
 inline void PlayNearHeroine(CInstance* self, CInstance* other, double sound) {
   const double player = gm::GlobalReal(kGlobal_PlayerID);
-  if (!Exists(self, other, player)) return;
+  if (!InstanceExists(self, other, player)) return;
   const double volume = VolumeAtDistance(gm::GetOn(player, g_variable_x).Real() - gm::GetReal(self, g_variable_x),
                                          gm::GetOn(player, g_variable_y).Real() - gm::GetReal(self, g_variable_y));
   ScriptValue& voice = gm::Self(self, kSlot_activeSound);

@@ -32,9 +32,9 @@ bool AtLastFrame(CInstance* self) {
 // The heroine stands next to this bollard with at most one other way out: a rise would trap her.
 bool WouldTrapHeroine(CInstance* self, CInstance* other) {
   const double player = gm::GlobalReal(kGlobal_PlayerID);
-  if (!board::Exists(self, other, player)) return false;
+  if (!board::InstanceExists(self, other, player)) return false;
   const double square = gm::SlotOf(player, kSlot_currentTile);
-  if (!board::Exists(self, other, square)) return false;
+  if (!board::InstanceExists(self, other, square)) return false;
   const double id = gm::IdOf(self);
   const double height = gm::SlotOf(square, kSlot_elevation);
   int free = 0;
@@ -94,7 +94,7 @@ void ozl_Object_obj_bollardTile_Other_4(CInstance* self, CInstance* other) {
 
 void ozl_Object_obj_bollardTile_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_bollardTile_Step_0].name);
-  if (board::MenuOpen(self, other)) return;
+  if (board::MenuOpen(self)) return;
   gm::Call(g_builtin_event_inherited, self, other);
 
   // A movement that reached its last frame comes to rest.
@@ -145,7 +145,7 @@ void ozl_Object_obj_bollardTile_Step_0(CInstance* self, CInstance* other) {
         Animate(self, other, res::spr_isoBollardRise, kMoveSpeed);
       }
       const double visual = gm::Slot(self, kSlot_isoObject);
-      if (board::Exists(self, other, visual)) gm::SetOn(visual, g_variable_image_index, start);
+      if (board::InstanceExists(self, other, visual)) gm::SetOn(visual, g_variable_image_index, start);
     }
   }
 

@@ -21,7 +21,7 @@ constexpr double kNeighbourDistance = 14;
 // The rock troll's stage in which it is about to leave in the direction it faces.
 constexpr double kTrollLeavingStage = 2;
 
-double RoomSpeed(CInstance* self) { return gm::GetReal(self, g_variable_room_speed); }
+using gm::RoomSpeed;
 
 // The larger of the two map-axis distances from the actor to the square.
 double AxisDistance(CInstance* self, double actor) {
@@ -43,7 +43,7 @@ bool TrollLeaving(CInstance* self, CInstance* other, double troll) {
   const int facing = gm::Of(troll, kSlot_Facing).Int();
   if (facing < 0 || facing > 3) return false;
   const double ahead = gm::SlotAt(self, kSlot_Neighbor, facing);
-  if (board::IsNoone(ahead) || !board::Exists(self, other, ahead)) return false;
+  if (board::IsNoone(ahead) || !board::InstanceExists(self, other, ahead)) return false;
   if (!gm::Of(ahead, kSlot_Walkable).True()) return false;
   const double rise = std::abs(gm::SlotOf(ahead, kSlot_elevation) - gm::SlotOf(troll, kSlot_isoElevation));
   return gm::Lt(rise, gm::SlotOf(troll, kSlot_maxStepHeight));
@@ -106,7 +106,7 @@ void ozl_Object_obj_triggerSquare_Other_4(CInstance* self, CInstance* other) {
 // another switch or elevator of the group is still pressed or the group is always powered.
 void ozl_Object_obj_triggerSquare_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_triggerSquare_Step_0].name);
-  if (board::MenuOpen(self, other)) return;
+  if (board::MenuOpen(self)) return;
   if (gm::Le(gm::Slot(self, kSlot_PowerGroupMembers), 1)) return;
   const bool wasTriggered = gm::Truth(gm::Slot(self, kSlot_Triggered));
   gm::SetSlot(self, kSlot_Triggered, 0.0);
@@ -183,7 +183,7 @@ void ozl_Object_obj_elevatorSquare_Other_4(CInstance* self, CInstance* other) {
 
 void ozl_Object_obj_elevatorSquare_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_elevatorSquare_Step_0].name);
-  if (board::MenuOpen(self, other)) return;
+  if (board::MenuOpen(self)) return;
   gm::Call(g_builtin_event_inherited, self, other);
   const double roomSpeed = RoomSpeed(self);
   ScriptValue& elevation = gm::Self(self, kSlot_elevation);
@@ -204,7 +204,7 @@ void ozl_Object_obj_elevatorSquare_Step_0(CInstance* self, CInstance* other) {
     gm::SetSlot(self, kSlot_isoX, isoX);
     gm::SetSlot(self, kSlot_isoY, isoY);
     const double visual = gm::Slot(self, kSlot_isoObject);
-    if (board::Exists(self, other, visual)) {
+    if (board::InstanceExists(self, other, visual)) {
       gm::SetOn(visual, g_variable_x, isoX);
       gm::SetOn(visual, g_variable_y, isoY);
     }

@@ -5,6 +5,7 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/GameHelpers.h"
 #include "game/map/BoardSupport.h"
 
 class CInstance;
@@ -24,7 +25,7 @@ constexpr const char* kClosingMessages[] = {"Done!",      "You did it!", "Time t
                                             "Moving on!", "All done!",   "Exit time!"};
 constexpr int kClosingMessageCount = static_cast<int>(sizeof kClosingMessages / sizeof kClosingMessages[0]);
 
-double RoomSpeed(CInstance* self) { return gm::GetReal(self, g_variable_room_speed); }
+using gm::RoomSpeed;
 
 double Merge(CInstance* self, CInstance* other, double from, double to, double amount) {
   return gm::CallReal(g_builtin_merge_color, self, other, {from, to, amount});
@@ -68,7 +69,7 @@ void ReleaseBalloon(CInstance* self, CInstance* other, double player) {
 // existing heroine counts as standing on it.
 void WelcomeHeroine(CInstance* self, CInstance* other) {
   const double player = gm::GlobalReal(kGlobal_PlayerID);
-  if (!gm::Eq(gm::Slot(self, kSlot_OwnedBy), player) || !board::Exists(self, other, player)) return;
+  if (!gm::Eq(gm::Slot(self, kSlot_OwnedBy), player) || !board::InstanceExists(self, other, player)) return;
   if (!gm::Truth(gm::GlobalReal(kGlobal_ExitTriggered))) {
     gm::SetSlot(self, kSlot_particleTimer, 0.0);
   }
@@ -121,7 +122,7 @@ void ozl_Object_obj_exitSquare_Other_4(CInstance* self, CInstance* other) {
 
 void ozl_Object_obj_exitSquare_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_exitSquare_Step_0].name);
-  if (board::MenuOpen(self, other)) return;
+  if (board::MenuOpen(self)) return;
   const double roomSpeed = RoomSpeed(self);
   const auto complete = [] {
     return gm::Ge(gm::GlobalReal(kGlobal_mapSquaresTouched), gm::GlobalReal(kGlobal_mapSquaresTotal));
@@ -164,7 +165,7 @@ void ozl_Object_obj_exitSquare_Step_0(CInstance* self, CInstance* other) {
 void ozl_Object_obj_exitSquare_Draw_64(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_exitSquare_Draw_64].name);
   if (!gm::Truth(gm::Slot(self, kSlot_Energized)) || gm::Truth(gm::GlobalReal(kGlobal_ExitTriggered)) ||
-      !gm::Ge(gm::Slot(self, kSlot_HintTimer), gm::GetReal(self, g_variable_room_speed) * kBannerSeconds)) {
+      !gm::Ge(gm::Slot(self, kSlot_HintTimer), gm::RoomSpeed(self) * kBannerSeconds)) {
     return;
   }
   const double w = gm::CallReal(g_builtin_display_get_gui_width, self, other);

@@ -117,7 +117,7 @@ void ozl_Object_obj_mapFiller_Other_4(CInstance* self, CInstance* other) {
 
 void ozl_Object_obj_mapFiller_Step_2(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mapFiller_Step_2].name);
-  if (board::MenuOpen(self, other)) return;
+  if (board::MenuOpen(self)) return;
   gm::Call(g_builtin_event_inherited, self, other);
   gm::SetSlot(self, kSlot_IVoteBloom, 1.0);
   CountDown(self);
@@ -181,7 +181,7 @@ void ozl_Object_obj_bonusFiller_Other_4(CInstance* self, CInstance* other) {
 // The fruit leaves at the filler's first bloom only.
 void ozl_Object_obj_bonusFiller_Step_2(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_bonusFiller_Step_2].name);
-  if (board::MenuOpen(self, other)) return;
+  if (board::MenuOpen(self)) return;
   gm::Call(g_builtin_event_inherited, self, other);
   if (gm::Truth(gm::Slot(self, kSlot_Bloomed)) && gm::Truth(gm::Slot(self, kSlot_SpawnFruit))) {
     gm::SetSlot(self, kSlot_SpawnFruit, 0.0);
@@ -227,7 +227,7 @@ void ozl_Object_obj_regenTile_Other_4(CInstance* self, CInstance* other) {
 // to it. It grows no decorations.
 void ozl_Object_obj_regenTile_Step_2(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_regenTile_Step_2].name);
-  if (board::MenuOpen(self, other)) return;
+  if (board::MenuOpen(self)) return;
   gm::Call(g_builtin_event_inherited, self, other);
   const bool complete = gm::Eq(gm::GlobalReal(kGlobal_mapSquaresTouched), gm::GlobalReal(kGlobal_mapSquaresTotal));
   gm::SetSlot(self, kSlot_IVoteBloom, complete ? 1.0 : 0.0);

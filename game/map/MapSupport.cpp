@@ -9,10 +9,6 @@ namespace map {
 double XOf(double instance) { return gm::GetOn(instance, g_variable_x).Real(); }
 double YOf(double instance) { return gm::GetOn(instance, g_variable_y).Real(); }
 
-bool MenuOpen(CInstance* self, CInstance* other) {
-  return gm::Call(g_builtin_instance_exists, self, other, {res::obj_baseMenu}).True();
-}
-
 bool Names(const gm::Value& value) { return value.IsNumber() && gm::Ne(value.Real(), gm::kNoone); }
 
 }  // namespace map

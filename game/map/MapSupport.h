@@ -17,7 +17,6 @@ double XOf(double instance);
 double YOf(double instance);
 
 // True while an instance of the menu parent (or of one of its children) exists: play is frozen.
-bool MenuOpen(CInstance* self, CInstance* other);
 
 // True when the value names something: a number other than noone.
 bool Names(const gm::Value& value);

@@ -9,6 +9,7 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/GameHelpers.h"
 #include "game/map/MapSupport.h"
 
 namespace {
@@ -35,9 +36,7 @@ constexpr int kDirections = 4;
 
 double NeighborOf(CInstance* self, int direction) { return gm::SlotAt(self, kSlot_Neighbor, direction); }
 
-bool Exists(CInstance* self, CInstance* other, double instance) {
-  return gm::Call(g_builtin_instance_exists, self, other, {instance}).True();
-}
+using gm::InstanceExists;
 
 double TileAt(CInstance* self, CInstance* other, double mx, double my) {
   return gm::Script(kEntry_ozl_Script_FindTileInTable, self, other, {mx, my}).Real();
@@ -154,14 +153,14 @@ ScriptValue* ozl_Script_GenerateStrataTiles(CInstance* self, CInstance* other, S
   for (const int direction : {2, 3}) {
     if (gm::Ne(NeighborOf(self, direction), gm::kNoone)) continue;
     const double px = x + 2 * gm::AtReal(xDir, direction), py = y + 2 * gm::AtReal(yDir, direction);
-    if (Exists(self, other, TileAt(self, other, px, py))) {
+    if (InstanceExists(self, other, TileAt(self, other, px, py))) {
       rails[direction] = true;
     } else if (gm::Ne(px, x)) {
-      rails[direction] = Exists(self, other, TileAt(self, other, px, py + 16)) &&
-                         !Exists(self, other, TileAt(self, other, px - 16, py + 16));
+      rails[direction] = InstanceExists(self, other, TileAt(self, other, px, py + 16)) &&
+                         !InstanceExists(self, other, TileAt(self, other, px - 16, py + 16));
     } else {
-      rails[direction] = Exists(self, other, TileAt(self, other, px + 16, py)) &&
-                         !Exists(self, other, TileAt(self, other, px + 16, py - 16));
+      rails[direction] = InstanceExists(self, other, TileAt(self, other, px + 16, py)) &&
+                         !InstanceExists(self, other, TileAt(self, other, px + 16, py - 16));
     }
   }
   if (gm::Slot(self, kSlot_needRail) > 0.5) {
@@ -197,7 +196,7 @@ ScriptValue* ozl_Script_scaleShrubOnOcclusion(CInstance* self, CInstance* other,
   const double bx = gm::GetReal(self, g_variable_x) - 16, by = gm::GetReal(self, g_variable_y) - 16;
   const double behind = gm::CallReal(g_builtin_instance_nearest, self, other, {bx, by, res::obj_baseTile});
   bool hides = false;
-  if (Exists(self, other, behind) && gm::Lt(std::fabs(map::XOf(behind) - bx), 4) &&
+  if (InstanceExists(self, other, behind) && gm::Lt(std::fabs(map::XOf(behind) - bx), 4) &&
       gm::Lt(std::fabs(map::YOf(behind) - by), 4) && gm::Of(behind, kSlot_Walkable).True() &&
       gm::Lt(gm::SlotOf(behind, kSlot_elevation), gm::Slot(self, kSlot_elevation) + 2)) {
     hides = true;

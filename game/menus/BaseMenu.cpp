@@ -126,7 +126,7 @@ void ozl_Object_obj_baseMenu_Step_0(CInstance* self, CInstance* other) {
 void ozl_Object_obj_baseMenu_Draw_64(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_baseMenu_Draw_64].name);
   // The help page covers the screen.
-  if (Exists(self, other, res::obj_helpAndOptions)) return;
+  if (InstanceExists(self, other, res::obj_helpAndOptions)) return;
   const double gw = gm::CallReal(g_builtin_display_get_gui_width, self, other);
   const double gh = gm::CallReal(g_builtin_display_get_gui_height, self, other);
   if (!gm::Eq(gm::SlotOrZero(self, kSlot_MenuVisible), 1.0)) return;

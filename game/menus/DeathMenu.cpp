@@ -28,7 +28,7 @@ void ozl_Object_obj_deathMenu_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_deathMenu_Step_0].name);
   Inherited(self, other);
   if (gm::Gt(Alarm0(self), 0.0)) return;
-  if (Exists(self, other, res::obj_helpAndOptions)) return;
+  if (InstanceExists(self, other, res::obj_helpAndOptions)) return;
   const double pressed = G(kGlobal_PressedButton);
   if (!IsNoone(pressed)) {
     const double sprite = SpriteOf(ButtonAt(pressed));

@@ -168,7 +168,7 @@ void ozl_Object_obj_helpAndOptions_Create_0(CInstance* self, CInstance* other) {
 
 void ozl_Object_obj_helpAndOptions_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_helpAndOptions_Step_0].name);
-  if (!Exists(self, other, res::obj_baseMenu)) {
+  if (!InstanceExists(self, other, res::obj_baseMenu)) {
     gm::Call(g_builtin_instance_destroy, self, other);
     return;
   }
@@ -194,7 +194,7 @@ void ozl_Object_obj_helpAndOptions_Draw_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_helpAndOptions_Draw_0].name);
   if (!gm::Eq(gm::SlotOrZero(self, kSlot_optionsState), kOptions)) return;
   const double sfxMinus = gm::SlotOrZero(self, kSlot_sfxMinus);
-  if (!Exists(self, other, sfxMinus) || !(gm::SlotOf(sfxMinus, kSlot_ready) > 0.5)) return;
+  if (!InstanceExists(self, other, sfxMinus) || !(gm::SlotOf(sfxMinus, kSlot_ready) > 0.5)) return;
   const double vx = gm::GetReal(self, g_variable_view_xview, 0);
   const double vy = gm::GetReal(self, g_variable_view_yview, 0);
   const double vw = gm::GetReal(self, g_variable_view_wview, 0);

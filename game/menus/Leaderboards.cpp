@@ -128,7 +128,7 @@ void ozl_Object_obj_leaderboards_Create_0(CInstance* self, CInstance* other) {
 
 void ozl_Object_obj_leaderboards_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_leaderboards_Step_0].name);
-  if (!Exists(self, other, res::obj_baseMenu)) {
+  if (!InstanceExists(self, other, res::obj_baseMenu)) {
     gm::Call(g_builtin_instance_destroy, self, other);
     return;
   }

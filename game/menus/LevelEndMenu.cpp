@@ -228,7 +228,7 @@ void ozl_Object_obj_LevelEndMenu_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_LevelEndMenu_Step_0].name);
   Inherited(self, other);
   if (gm::Gt(Alarm0(self), 0.0)) return;
-  if (Exists(self, other, res::obj_helpAndOptions)) return;
+  if (InstanceExists(self, other, res::obj_helpAndOptions)) return;
   if (HandlePress(self, other)) return;
   Tally(self, other);
 }

@@ -218,7 +218,7 @@ void ozl_Object_obj_mainMenu_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_mainMenu_Step_0].name);
   Inherited(self, other);
   if (gm::Gt(Alarm0(self), 0.0)) return;
-  if (Exists(self, other, res::obj_helpAndOptions) || Exists(self, other, res::obj_leaderboards)) {
+  if (InstanceExists(self, other, res::obj_helpAndOptions) || InstanceExists(self, other, res::obj_leaderboards)) {
     gm::SetSlot(self, kSlot_specialyMenuOpened, 1);
     return;
   }

@@ -28,7 +28,7 @@ void SetupVirtualKeys(CInstance* self, CInstance* other, double mode) {
 void ClearSlots(CInstance* self, CInstance* other, int first) {
   for (int slot = first; slot < Real_TruncateToInt32(G(kGlobal_maxMenuButtons)); ++slot) {
     const double button = ButtonAt(slot);
-    if (Exists(self, other, button)) DestroyAll(button, self, other);
+    if (InstanceExists(self, other, button)) DestroyAll(button, self, other);
     gm::PutAt(Model(kGlobal_menuButtons), slot, kNoone);
   }
 }
@@ -106,7 +106,7 @@ ScriptValue* ozl_Script_AddMenuItem(CInstance* self, CInstance* other, ScriptVal
   const double button = Create(self, other, px + dx, py + dy, object);
   gm::PutAt(Model(kGlobal_menuButtons), Real_TruncateToInt32(index), button);
 
-  if (Exists(self, other, button)) {
+  if (InstanceExists(self, other, button)) {
     if (!mapItem) gm::SetOn(button, g_variable_sprite_index, sprite);
     gm::SetSlotOf(button, kSlot_buttonIndex, index);
     gm::SetOn(button, g_variable_depth, -10.0);
@@ -176,8 +176,8 @@ ScriptValue* ozl_Script_EndSubmenu(CInstance* self, CInstance* other, ScriptValu
   ClearSlots(self, other, Real_TruncateToInt32(start));
 
   const double closingParent = LevelValue(kGlobal_submenuParent, level);
-  SetG(kGlobal_ActiveButton, Exists(self, other, closingParent) ? gm::SlotOf(closingParent, kSlot_buttonIndex)
-                                                                : LevelValue(kGlobal_submenuFirst, level) - 1);
+  SetG(kGlobal_ActiveButton, InstanceExists(self, other, closingParent) ? gm::SlotOf(closingParent, kSlot_buttonIndex)
+                                                                        : LevelValue(kGlobal_submenuFirst, level) - 1);
   SetLevelValue(kGlobal_submenuFirst, level, kNoone);
   SetLevelValue(kGlobal_submenuLast, level, kNoone);
   SetLevelValue(kGlobal_submenuParent, level, kNoone);
@@ -191,7 +191,7 @@ ScriptValue* ozl_Script_EndSubmenu(CInstance* self, CInstance* other, ScriptValu
   SetG(kGlobal_SubmenuStart, first);
   SetG(kGlobal_MinButton, first);
   SetG(kGlobal_MaxButton, last);
-  SetG(kGlobal_ParentButton, !IsNoone(parent) && Exists(self, other, parent) ? parent : kNoone);
+  SetG(kGlobal_ParentButton, !IsNoone(parent) && InstanceExists(self, other, parent) ? parent : kNoone);
   SetG(kGlobal_UseAbsolutePositions, 0);
   PlayMenuSound(self, other, res::snd_buttonOut);
   return result;
@@ -294,7 +294,7 @@ ScriptValue* ozl_Script_ShowMainLogoAndCat(CInstance* self, CInstance* other, Sc
   const gm::Value said = gm::Call(g_builtin_string, self, other, {flag});
   gm::Call(g_builtin_show_debug_message, self, other, {(std::string("ShowMainLogoAndCat=") + said.Text()).c_str()});
   for (const int object : {res::obj_DeruzUdev, res::obj_catLogo}) {
-    if (!Exists(self, other, object)) continue;
+    if (!InstanceExists(self, other, object)) continue;
     const double first = gm::CallReal(g_builtin_instance_find, self, other, {object, 0});
     gm::SetOn(first, g_variable_visible, flag);
   }

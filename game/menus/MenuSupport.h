@@ -5,6 +5,7 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/GameHelpers.h"
 #include "game/RoomOrder.h"
 #include "game/input/ControlBits.h"
 
@@ -21,7 +22,7 @@ inline double RealOrZero(const ScriptValue& value) {
 }
 inline double G(int slot) { return RealOrZero(gm::Global(slot)); }
 inline void SetG(int slot, double value) { gm::Put(gm::Global(slot), value); }
-inline bool IsNoone(double value) { return gm::Eq(value, kNoone); }
+using gm::IsNoone;
 
 // The input bits of a controller mask (ControlCode, ControlChange) taken as an integer.
 inline int Bits(double mask) { return Real_TruncateToInt32(mask); }
@@ -32,9 +33,7 @@ inline double PlayMenuSound(CInstance* self, CInstance* other, int sound, double
   return gm::Script(kEntry_ozl_Script_PlaySFXAudio, self, other, {sound, kMenuSoundPriority, loop}).Real();
 }
 
-inline bool Exists(CInstance* self, CInstance* other, double target) {
-  return gm::CallReal(g_builtin_instance_exists, self, other, {target}) > 0.5;
-}
+using gm::InstanceExists;
 
 // Destroys every instance the target names (an id, or an object with its descendants); its
 // Destroy event runs now.
@@ -48,7 +47,7 @@ inline double Create(CInstance* self, CInstance* other, double x, double y, int 
   return gm::CallReal(g_builtin_instance_create, self, other, {x, y, object});
 }
 
-inline double RoomSpeed(CInstance* self) { return gm::GetReal(self, g_variable_room_speed); }
+using gm::RoomSpeed;
 inline double Alarm0(CInstance* self) { return gm::GetReal(self, g_variable_alarm, 0); }
 inline void SetAlarm0(CInstance* self, double steps) { gm::Set(self, g_variable_alarm, steps, 0); }
 

@@ -63,7 +63,7 @@ void Settled(CInstance* self, CInstance* other) {
     HoldMenuBack(self, other);
   } else if (gm::Gt(gm::SlotOrZero(self, kSlot_LoadingMinTimer), 0)) {
     HoldMenuBack(self, other);
-  } else if (gm::Eq(gm::SlotOrZero(self, kSlot_MenuDisplayed), 0) && !Exists(self, other, res::obj_mainMenu)) {
+  } else if (gm::Eq(gm::SlotOrZero(self, kSlot_MenuDisplayed), 0) && !InstanceExists(self, other, res::obj_mainMenu)) {
     gm::Call(g_builtin_event_user, self, other, {0});
     AddDebugMessage(self, other, "creating Main Menu");
     Create(self, other, gm::GetReal(self, g_variable_view_xview, 0), gm::GetReal(self, g_variable_view_yview, 0),

@@ -26,9 +26,7 @@ double LeaderboardIndex(CInstance* self, CInstance* other) {
   return gm::Script(kEntry_ozl_Script_GetRoomLeaderboardIndex, self, other, {gm::Get(self, g_variable_room)}).Real();
 }
 
-double SecondsInRoom(CInstance* self) {
-  return gm::GlobalReal(kGlobal_ticksInRoom) / gm::GetReal(self, g_variable_room_speed);
-}
+double SecondsInRoom(CInstance* self) { return gm::GlobalReal(kGlobal_ticksInRoom) / gm::RoomSpeed(self); }
 
 std::string Text(CInstance* self, CInstance* other, const gm::Value& value) {
   return services::TextOf(self, other, value);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/GameCode.h"
+#include "game/GameHelpers.h"
 #include "game/RoomOrder.h"
 
 // The platform that the game's console checks see. The game leaves it null and the checks read
@@ -26,7 +27,7 @@ inline bool OnConsole(CInstance* self) { return gm::Eq(ConsolePlatform(self), kO
 
 // Script equality: reals within the epsilon, texts by bytes, different kinds never equal.
 bool Same(const gm::Value& a, const gm::Value& b);
-inline bool IsNoone(const gm::Value& value) { return value.IsReal() && gm::Eq(value.Real(), gm::kNoone); }
+using gm::IsNoone;
 // The built-in pointer_null, and whether a value equals it (a real never does).
 gm::Value NullPointer(CInstance* self);
 bool IsNullPointer(const gm::Value& value);

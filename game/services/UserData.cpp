@@ -167,7 +167,7 @@ ScriptValue* ozl_Script_UserData_ProcessLoad(CInstance* self, CInstance* other, 
   // follow at once. A pending load is waited for; past ten seconds one that ends is not retried.
   const double loadState = gm::GlobalReal(kGlobal_fileLoadState);
   const bool loadFailed = gm::Eq(loadState, -1.0) || gm::Eq(loadState, -2.0);
-  const double waitSteps = gm::GetReal(self, g_variable_room_speed) * kLoadWaitSeconds;
+  const double waitSteps = gm::RoomSpeed(self) * kLoadWaitSeconds;
   if (gm::Eq(gm::GlobalReal(kGlobal_scoreTableRequested), 1.0) && services::IsNoone(GlobalValue(kGlobal_fileLoadID)) &&
       (loadFailed || gm::Gt(gm::GlobalReal(kGlobal_scoreTableRequestTimer), waitSteps))) {
     if (!gm::Eq(loadState, 1.0)) gm::Script(kEntry_ozl_Script_UserData_ReadLegacyFile, self, other);

@@ -5,6 +5,7 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/GameHelpers.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void ozl_Object_obj_cameraTarget_Create_0(CInstance* self, CInstance* other) {
 
 void ozl_Object_obj_cameraTarget_Step_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_cameraTarget_Step_0].name);
-  const double roomSpeed = gm::GetReal(self, g_variable_room_speed);
+  const double roomSpeed = gm::RoomSpeed(self);
   if (gm::Eq(gm::Slot(self, kSlot_Waypoint), gm::kNoone)) {
     const double count = gm::CallReal(g_builtin_instance_number, self, other, {res::obj_mapCameraWaypoint});
     double best = -1;
@@ -59,7 +60,7 @@ void ozl_Object_obj_cameraTarget_Step_0(CInstance* self, CInstance* other) {
   const double waypoint = gm::Slot(self, kSlot_Waypoint);
   if (gm::Eq(waypoint, gm::kNoone)) {
     const double player = gm::GlobalReal(kGlobal_PlayerID);
-    if (gm::Ne(player, gm::kNoone) && gm::CallReal(g_builtin_instance_exists, self, other, {player}) > 0.5) {
+    if (gm::Ne(player, gm::kNoone) && gm::InstanceExists(self, other, player)) {
       gm::SetSlot(self, kSlot_TargetX, gm::Of(player, kSlot_isoX));
       gm::SetSlot(self, kSlot_TargetY, gm::Of(player, kSlot_isoY));
     }
@@ -86,7 +87,7 @@ void ozl_Object_obj_cameraTarget_Step_2(CInstance* self, CInstance* other) {
   double dx = targetX - currentX;
   double dy = targetY - currentY;
   const double dist = std::sqrt(dx * dx + dy * dy);
-  double speed = dist * kGlideShare * (kStepsPerSecondOfRates / gm::GetReal(self, g_variable_room_speed));
+  double speed = dist * kGlideShare * (kStepsPerSecondOfRates / gm::RoomSpeed(self));
   speed = std::fmin(speed, gm::Slot(self, kSlot_MaxMove)) * kGlideFactor;
   if (gm::Gt(dist, 0)) {
     dx = dx / dist * speed;

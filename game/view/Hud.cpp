@@ -6,6 +6,7 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/GameHelpers.h"
 #include "game/RoomOrder.h"
 #include "game/input/ControlBits.h"
 
@@ -35,10 +36,10 @@ struct Gui {
   CInstance* self;
   CInstance* other;
 
-  bool Exists(double what) const { return gm::CallReal(g_builtin_instance_exists, self, other, {what}) > 0.5; }
+  bool InstanceExists(double what) const { return gm::InstanceExists(self, other, what); }
   std::string Text(const gm::Value& value) const { return gm::Call(g_builtin_string, self, other, {value}).Text(); }
   std::string Seconds(double steps) const {
-    const double speed = gm::GetReal(self, g_variable_room_speed);
+    const double speed = gm::RoomSpeed(self);
     return gm::Call(g_builtin_string_format, self, other, {steps / speed, 1, 2}).Text();
   }
   // Text drawn twice: a black shadow one pixel down and right, then in its colour.
@@ -112,7 +113,7 @@ void DrawLevelDisplay(const Gui& gui, double x, double y, double w, double h, bo
   const double room = gm::GetReal(gui.self, g_variable_room);
   const double waiting = gm::GlobalReal(kGlobal_WaitingTimer);
   if (gm::Gt(waiting, 0) && !menu) {
-    double speed = gm::GetReal(gui.self, g_variable_room_speed);
+    double speed = gm::RoomSpeed(gui.self);
     const double alpha = gm::CallReal(g_builtin_clamp, gui.self, gui.other, {waiting / speed, 0, 1});
     const double level = room - 4 > 1 ? room - 4 : 1;
     gui.Shadowed(x + 9, y, "Level " + gui.Text(level), kDarkGrey, alpha);
@@ -136,7 +137,7 @@ void DrawLevelDisplay(const Gui& gui, double x, double y, double w, double h, bo
   line = h - kBottomLine;
   const double bestTime = gm::GlobalReal(kGlobal_roomPrevBestTime);
   if (gm::Gt(bestTime, 0)) {
-    const double speed = gm::GetReal(gui.self, g_variable_room_speed);
+    const double speed = gm::RoomSpeed(gui.self);
     gui.Shadowed(right, line, g_bestTimeLine.Of(bestTime, speed, [&] { return "best: " + gui.Seconds(bestTime); }),
                  kDarkGrey);
     line -= kLineStep;
@@ -176,7 +177,7 @@ void DrawTouchControls(const Gui& gui, bool menu) {
   const double h = gm::CallReal(g_builtin_display_get_gui_height, self, gui.other);
   const double u = w / 10, k = w / 9;
   const double yA = h - u, yB = h - 2.25 * u, yC = h - 3.5 * u;
-  if (gui.Exists(res::obj_isoPointer)) {
+  if (gui.InstanceExists(res::obj_isoPointer)) {
     const double pointer = gm::CallReal(g_builtin_instance_find, self, gui.other, {res::obj_isoPointer, 0});
     if (gm::Ne(pointer, gm::kNoone)) {
       if (gm::Eq(gm::SlotOf(pointer, kSlot_hintIdx), 1)) {
@@ -213,7 +214,7 @@ void ozl_Object_obj_gameGlobals_Draw_64(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_gameGlobals_Draw_64].name);
   const Gui gui{self, other};
   gm::Script(kEntry_ozl_Script_SetSubpixelInterpolation, self, other, {1});
-  const bool menu = gui.Exists(res::obj_baseMenu);
+  const bool menu = gui.InstanceExists(res::obj_baseMenu);
   const double room = gm::GetReal(self, g_variable_room);
   const bool special = gm::Script(kEntry_ozl_Script_IsSpecialRoom, self, other, {room}).True();
   if (!special || menu) {
@@ -223,7 +224,7 @@ void ozl_Object_obj_gameGlobals_Draw_64(CInstance* self, CInstance* other) {
     double x = touch ? 40 : 0;
     double y = 8;
     const double os = gm::GetReal(self, g_variable_os_type);
-    if (gm::Eq(os, kOsXboxOne) && menu && !gui.Exists(res::obj_LevelEndMenu)) DrawConsoleUser(gui, x, y);
+    if (gm::Eq(os, kOsXboxOne) && menu && !gui.InstanceExists(res::obj_LevelEndMenu)) DrawConsoleUser(gui, x, y);
     if (gm::Eq(room, rooms::kMainMenu)) {
       gui.Shadowed(x + 9, y, "Total Score: " + gui.Text(gm::Global(kGlobal_totalScore)), kSilver);
     } else if (!special) {

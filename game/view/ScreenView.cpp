@@ -3,6 +3,7 @@
 #include "GameAssets.h"
 #include "GameReferences.h"
 #include "game/GameCode.h"
+#include "game/GameHelpers.h"
 #include "game/RoomOrder.h"
 
 namespace {
@@ -82,8 +83,7 @@ void ozl_Object_obj_gameGlobals_Draw_76(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_gameGlobals_Draw_76].name);
   gm::Script(kEntry_ozl_Script_AdjustScreenView, self, other);
   const double room = gm::GetReal(self, g_variable_room);
-  const bool smooth = gm::Eq(room, rooms::kMainMenu) || gm::Eq(room, rooms::kOpeningLogo) ||
-                      gm::CallReal(g_builtin_instance_exists, self, other, {res::obj_baseMenu}) > 0.5;
+  const bool smooth = gm::Eq(room, rooms::kMainMenu) || gm::Eq(room, rooms::kOpeningLogo) || gm::MenuOpen(self);
   gm::Script(kEntry_ozl_Script_SetSubpixelInterpolation, self, other, {smooth ? 1.0 : 0.0});
 }
 

@@ -102,6 +102,7 @@ struct Board {
   bool shortWay = false;       // timed boards: she waits for the short way rather than go far round
   bool batLines = false;       // bats endanger only the squares of their flight
   bool escapes = false;        // timed boards: routes end only where she can go on to a refuge
+  bool farDrops = false;       // only her climbs are limited, not her drops (Plan::farDrops)
 
   // Her pace as the running game sets it, from the heroine's own slots (none before she exists).
   void ReadHeroinePace() {
@@ -601,8 +602,10 @@ struct Board {
     // She drops no further than she climbs; an elevator that is out of reach now may come level by
     // the time she gets there, but the first step onto one needs it level. Standing on one, she
     // may wait for it to carry her level with the square she wants (see Walk).
-    if (std::abs(to.elevation - from.elevation) > highestRise &&
-        ((first && !from.elevator) || (!to.elevator && !from.elevator))) {
+    if (farDrops) {
+      if (to.elevation - from.elevation > highestRise) return false;
+    } else if (std::abs(to.elevation - from.elevation) > highestRise &&
+               ((first && !from.elevator) || (!to.elevator && !from.elevator))) {
       return false;
     }
     if (monsterSquares.count(to.id) || (clearance > 0 && nearMonsters.count(to.id))) return false;

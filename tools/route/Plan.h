@@ -134,6 +134,12 @@ struct Plan {
   // goes back to one: for chasers that circle loops of track round gardens they cannot enter,
   // where a square between two of them is a trap.
   bool escapes = false;
+  // Whether her routes may drop from any height, limiting only her climbs (and so take no
+  // elevator that is not level yet): the rule the first level's record was made with.
+  bool farDrops = false;
+  // Whether she settles and taps the arrow before every act even when she already faces the way
+  // (the first level's record was made before she acted at once).
+  bool settleFirst = false;
 };
 
 // A level: its room's name and place in the room order.

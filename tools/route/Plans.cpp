@@ -51,6 +51,8 @@ const std::vector<Plan> kPlans = {
         {.kind = GoalKind::kFruit, .budget = 1800, .what = "collect the fruit"},
         {.kind = GoalKind::kExit, .budget = 1800, .what = "take the exit"},
     },
+    .farDrops = true,  // the record was made before her drops were limited
+    .settleFirst = true,  // and before she acted at once when already facing the way
   },
   {
     .level = "ogre_intro",

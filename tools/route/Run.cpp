@@ -361,7 +361,9 @@ std::string TwoDigits(int n) {
 
 int MakeRun(int run, const std::string& outDir) {
   const Level& level = LevelOfRun(run);
-  const Plan* plan = PlanOf(level.name);
+  // The runs were made after the first level's record, with the later rules throughout.
+  Plan plan = *PlanOf(level.name);
+  plan.farDrops = plan.settleFirst = false;
   const std::string startPath = std::string(REPLAY_DIR) + "/" + TwoDigits(run) + ".sav";
   std::string startSave;
   if (run > 1) {
@@ -381,13 +383,13 @@ int MakeRun(int run, const std::string& outDir) {
   CResumer resumer;
   for (int attempt = 1;; ++attempt) {
     resume.variant = attempt - 1;
-    const TryResult result = RunRunTry(run, *plan, resume, startSave, record, endSave);
+    const TryResult result = RunRunTry(run, plan, resume, startSave, record, endSave);
     std::printf("game_route: run %d (%s) try %d from goal %zu at step %zu: %s\n", run, level.name.c_str(), attempt,
                 resume.starts.empty() ? 0 : resume.starts.size() - 1, resume.keys.size(), result.note.c_str());
     std::fflush(stdout);
     if (result.finished) break;
     // Resumed as a level's try is; a failure before the level (in the menus) is not resumed.
-    if (attempt >= kMostTries || !resumer.Next(*plan, result, &resume.keys, &resume.starts, &resume.delay)) {
+    if (attempt >= kMostTries || !resumer.Next(plan, result, &resume.keys, &resume.starts, &resume.delay)) {
       std::fprintf(stderr, "game_route: run %d: given up after %d tries\n", run, attempt);
       std::filesystem::remove(record);
       return kStatusFailed;

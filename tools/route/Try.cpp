@@ -122,6 +122,7 @@ class CTry final : public LevelTry {
     board.race = m_plan.race && !goal.timed;
     board.shortWay = goal.timed;
     board.escapes = m_plan.escapes;
+    board.farDrops = m_plan.farDrops;
     // A quick visit beside a resting troll is no race: it must open before it slides.
     if (goal.passTrolls) {
       PassTrolls(board);
@@ -800,8 +801,8 @@ class CTry final : public LevelTry {
       if (const int best = StepAside(board, tile, me); best >= 0) direction = best;
     }
     // On an elevator whose way on is not level yet she stands still and rides: walking off the
-    // other way and back would hold it where it is.
-    if (const Tile* here = board.At(tile); direction >= 0 && here && here->elevator) {
+    // other way and back would hold it where it is (not on far-drop plans, made before this).
+    if (const Tile* here = board.At(tile); !board.farDrops && direction >= 0 && here && here->elevator) {
       const Tile* next = board.At(here->neighbor[direction]);
       if (next && std::abs(next->elevation - here->elevation) > board.highestRise) return 0;
     }
@@ -884,7 +885,7 @@ class CTry final : public LevelTry {
   // follows two steps later; the cycle repeats until the goal sees it done.
   int ActFacing(CInstance* heroine, int facing) {
     // Already facing the way, she acts at once (a slug walking away is lifted before it turns).
-    const bool already = Real(heroine, kSlot_Facing) == facing;
+    const bool already = !m_plan.settleFirst && Real(heroine, kSlot_Facing) == facing;
     const int settle = already ? 1 : kSettleSteps;
     if (m_idleSteps < settle) return 0;
     const int phase = (m_idleSteps - settle + (already ? 3 : 0)) % 12;

@@ -551,12 +551,15 @@ TileSetUVs TileSet_GetUVs(const CBackground& set) {
     return uv;
   }
   const CTexturePage* const page = set.pageEntry;
-  if (page == nullptr || !GR_Texture_Exists(page->texture) || page->boundingWidth <= 0 || page->boundingHeight <= 0)
+  if (page == nullptr || !GR_Texture_Exists(page->texture) || page->targetWidth <= 0 || page->targetHeight <= 0)
     return uv;
   const TextureEntry* const entry = GR_Texture_Entry(page->texture);
   uv.texture = GR_Texture_Get(page->texture);
-  uv.scaleX = static_cast<float>(page->sourceWidth) / static_cast<float>(page->boundingWidth);
-  uv.scaleY = static_cast<float>(page->sourceHeight) / static_cast<float>(page->boundingHeight);
+  // The page's scale is what it stored over what that part of the image measures. Against the
+  // bounding size (the same for an entry that is not trimmed) a trimmed entry's cut would count
+  // as a shrink, and each tile would be drawn narrower, from the wrong texels.
+  uv.scaleX = static_cast<float>(page->sourceWidth) / static_cast<float>(page->targetWidth);
+  uv.scaleY = static_cast<float>(page->sourceHeight) / static_cast<float>(page->targetHeight);
   const bool trimmed = page->targetX != 0 || page->targetY != 0 || page->targetWidth != page->boundingWidth ||
                        page->targetHeight != page->boundingHeight;
   if (trimmed) return uv;

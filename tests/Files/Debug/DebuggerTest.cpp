@@ -342,7 +342,9 @@ TEST_F(DebuggerTest, BufferPagesAndContainerWrites) {
     EXPECT_EQ(r.U32(), c.offset) << c.page;
     EXPECT_EQ(r.U32(), c.bytes);
     EXPECT_EQ(r.Left(), c.bytes);
-    if (c.offset == 2048) EXPECT_EQ(reply[r.at], 0x5A);
+    if (c.offset == 2048) {
+      EXPECT_EQ(reply[r.at], 0x5A);
+    }
   }
   Buffer_Delete(index);
   const std::vector<uint8_t> gone = Ask(Packet(16).S32(1).S32(index).U32(0));

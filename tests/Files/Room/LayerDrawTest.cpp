@@ -271,11 +271,9 @@ TEST_F(LayerDrawTest, TileDataOutsideItsTableOrWithoutColumnsOrFramesDrawsNothin
 
 // A tile set on a trimmed page entry (its first 20 columns, all transparent, not stored) draws each
 // tile through the general draw: a tile partly in the trimmed columns keeps only its stored part,
-// shifted by the trim, and a whole tile maps to its own place on the page.
-// Disabled while it fails: the general road scales the tile by the stored width over the full
-// image's (44 / 64 here) although the stored pixels are not scaled, so tile 1 lands at x 13 with
-// one column of texture; the fault is open.
-TEST_F(LayerDrawTest, DISABLED_ATileSetOnATrimmedPageEntryDrawsOnlyTheStoredPart) {
+// shifted by the trim, and a whole tile maps to its own place on the page. Scaled by the stored
+// width over the whole image's (44 / 64), tile 1 landed at x 13 with one column of texture.
+TEST_F(LayerDrawTest, ATileSetOnATrimmedPageEntryDrawsOnlyTheStoredPart) {
   ASSERT_NO_FATAL_FAILURE(Start({}));
   VisibleRect = VisibleRectangle{0, 0, 320, 240};
   const std::vector<uint32_t> pixels(44 * 16, 0xFFFFFFFFu);

@@ -390,7 +390,9 @@ TEST_F(PhysicsParticleTest, WithoutAWorldEachRowReportsItsOwnTextAndResultsAreMi
     EXPECT_EQ(m_reports.texts[0],
               std::string(c.prefix) + " The current room does not have a physics world representation")
         << c.row;
-    if (c.result) EXPECT_EQ(r, -1) << c.row;
+    if (c.result) {
+      EXPECT_EQ(r, -1) << c.row;
+    }
   }
 }
 

@@ -146,7 +146,9 @@ TEST(Conversions, ToIntegers) {
     ASSERT_EQ(JS_ToInt32(&out, &in), 0);
     EXPECT_EQ(out.Kind(), VALUE_REAL);
     EXPECT_EQ(out.real, c.int32) << c.in;
-    if (c.int32 == 0) EXPECT_FALSE(std::signbit(out.real)) << "ToInt32 gives +0";
+    if (c.int32 == 0) {
+      EXPECT_FALSE(std::signbit(out.real)) << "ToInt32 gives +0";
+    }
     ASSERT_EQ(JS_ToUint32(&out, &in), 0);
     EXPECT_EQ(out.real, c.uint32) << c.in;
     const double integer = JS_ToInteger(&in);

@@ -60,7 +60,7 @@ void BM_DebuggerBatchReply(benchmark::State& state) {
   IBuffer reply(net_wire::kDebuggerBufferSize, BUFFER_GROW, 1);
   ProcessDebugPacket(nullptr, &reply, packet.data(), static_cast<int>(packet.size()));
   const std::vector<uint8_t> bytes(reply.GetData(), reply.GetData() + reply.GetPosition());
-  std::vector<uint8_t> block(net_wire::kDebuggerBufferSize);
+  std::vector<uint8_t> block(bytes.size());
   double sent = 0;
   bench::Compare(
       state, {"buffer", "direct", "reply"}, 1,

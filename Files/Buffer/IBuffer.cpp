@@ -327,6 +327,12 @@ bool IBuffer::ResizeTo(int64_t newSize) {
 
 void IBuffer::Resize(int newSize) { ResizeTo(newSize); }
 
+bool IBuffer::GrowToFit(int64_t end) {
+  int64_t newSize = m_size > 0 ? m_size : 1;
+  while (end > newSize) newSize *= 2;
+  return newSize <= kBufferMaxSize && ResizeTo(newSize);
+}
+
 int IBuffer::Seek(int base, int offset) {
   switch (base) {
     case 0:
@@ -376,9 +382,7 @@ int IBuffer::WriteTyped(int dataType, const ScriptValue* value) {
   const int64_t position = std::max(m_position, 0);
   if (position + count > m_size) {
     if (m_type == BUFFER_GROW) {
-      int64_t newSize = m_size > 0 ? m_size : 1;
-      while (position + count > newSize) newSize *= 2;
-      if (newSize > kBufferMaxSize || !ResizeTo(newSize)) return -2;
+      if (!GrowToFit(position + count)) return -2;
     } else if (m_type != BUFFER_WRAP) {
       return -2;
     }
@@ -485,7 +489,7 @@ int64_t IBuffer::WriteBytes(const void* bytes, int64_t itemSize, int64_t count) 
   const auto* source = static_cast<const uint8_t*>(bytes);
   if (m_type == BUFFER_GROW) {
     const int64_t position = std::max(m_position, 0);
-    if (position + total > m_size && !ResizeTo(position + total)) return 0;
+    if (position + total > m_size && !GrowToFit(position + total)) return 0;
     memcpy(m_data + position, source, static_cast<size_t>(total));
     m_position = static_cast<int32_t>(position + total);
     ApplyUsedSize(m_position);

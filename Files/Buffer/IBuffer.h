@@ -116,6 +116,19 @@ class IBuffer {
   // Untyped, unaligned write of itemSize * count bytes at the position, like a file write;
   // returns the bytes written (0 for missing bytes or a product below 1).
   int64_t WriteBytes(const void* bytes, int64_t itemSize, int64_t count);
+  // WriteBytes of one fixed-width number: where it fits at the position (wrap buffers aside),
+  // the bytes go straight in, with no call; producers writing field after field live on this.
+  template <typename T>
+  void PutNumber(T number) {
+    const int64_t at = m_position;
+    if (m_type != BUFFER_WRAP && at >= 0 && at + static_cast<int64_t>(sizeof number) <= m_size) {
+      StoreBytes(m_data + at, number);
+      m_position = static_cast<int32_t>(at + static_cast<int64_t>(sizeof number));
+      if (m_position > m_usedSize) m_usedSize = m_position;
+      return;
+    }
+    WriteBytes(&number, static_cast<int64_t>(sizeof number), 1);
+  }
   // The reading twin: wrap buffers read round the end; the others stop at the end.
   int64_t ReadBytes(void* destination, int64_t itemSize, int64_t count);
   // A new memory-manager block with a copy of a range (never wraps); *length receives its
@@ -254,6 +267,9 @@ class IBuffer {
 
  private:
   void AlignPosition();
+  // A grow buffer's room for `end` bytes: the size doubles (repeatedly) until they fit, so a
+  // long run of small writes costs a few copies, not one per write.
+  bool GrowToFit(int64_t end);
   // Advances a wrap buffer's position by one byte after a byte at the last offset.
   void StepWrap();
   void ApplyUsedSize(int64_t end);

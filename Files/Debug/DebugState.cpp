@@ -51,10 +51,10 @@ bool IsInstructionStart(const uint32_t* word) {
   return false;
 }
 
-void PutU32(IBuffer* buffer, uint32_t v) { buffer->WriteBytes(&v, 4, 1); }
-void PutU64(IBuffer* buffer, uint64_t v) { buffer->WriteBytes(&v, 8, 1); }
-void PutF64(IBuffer* buffer, double v) { buffer->WriteBytes(&v, 8, 1); }
-void PutF32(IBuffer* buffer, float v) { buffer->WriteBytes(&v, 4, 1); }
+void PutU32(IBuffer* buffer, uint32_t v) { buffer->PutNumber(v); }
+void PutU64(IBuffer* buffer, uint64_t v) { buffer->PutNumber(v); }
+void PutF64(IBuffer* buffer, double v) { buffer->PutNumber(v); }
+void PutF32(IBuffer* buffer, float v) { buffer->PutNumber(v); }
 
 // An address as the wire carries it: an identity only (the low 32 bits, sign-extended), never
 // followed back.
@@ -391,6 +391,46 @@ void Debug_WriteObjectProperties(IBuffer* buffer, QXObjectBase* object, bool fla
   });
 }
 
+namespace {
+
+// An instance block's physics fields, read through the physics variables.
+void WritePhysicsFields(IBuffer* buffer, CInstance& i) {
+  const auto u32 = [buffer](auto v) { PutU32(buffer, static_cast<uint32_t>(v)); };
+  const auto f32 = [buffer](float v) { PutF32(buffer, v); };
+  const auto physics = [&i](PhysicsVariable which) {
+    ScriptValue v;
+    v.i64 = 0;
+    v.flags = 0;
+    v.kind = VALUE_REAL;
+    if (!PhysicsVariable_Get(which, &i, 0, &v)) return 0.0;
+    const double number = v.Kind() == VALUE_REAL || v.Kind() == VALUE_BOOL ? v.real
+                          : v.Kind() == VALUE_INT32                        ? v.i32
+                          : v.Kind() == VALUE_INT64                        ? static_cast<double>(v.i64)
+                                                                           : 0.0;
+    ScriptValue_Free(&v);
+    return number;
+  };
+  const auto flagOf = [&](PhysicsVariable which) { u32(physics(which) != 0.0 ? 1 : 0); };
+  const auto realOf = [&](PhysicsVariable which) { f32(static_cast<float>(physics(which))); };
+  flagOf(PhysicsVariable::Active);
+  flagOf(PhysicsVariable::FixedRotation);
+  for (PhysicsVariable which :
+       {PhysicsVariable::Rotation, PhysicsVariable::LinearVelocityX, PhysicsVariable::LinearVelocityY,
+        PhysicsVariable::SpeedX, PhysicsVariable::SpeedY, PhysicsVariable::PositionX, PhysicsVariable::PositionY,
+        PhysicsVariable::AngularVelocity})
+    realOf(which);
+  flagOf(PhysicsVariable::Bullet);
+  realOf(PhysicsVariable::ComX);
+  realOf(PhysicsVariable::ComY);
+  flagOf(PhysicsVariable::Dynamic);
+  flagOf(PhysicsVariable::Kinematic);
+  realOf(PhysicsVariable::Inertia);
+  realOf(PhysicsVariable::Mass);
+  flagOf(PhysicsVariable::Sleeping);
+}
+
+}  // namespace
+
 void Debug_WriteInstance(IBuffer* buffer, CInstance* instance) {
   CInstance& i = *instance;
   const InstanceBox box = i.GetBoundingBox();
@@ -431,37 +471,14 @@ void Debug_WriteInstance(IBuffer* buffer, CInstance* instance) {
   f32(sprite ? static_cast<float>(sprite->height) * i.m_imageYScale : 0.0f);
   f32(sprite ? static_cast<float>(sprite->xOrigin) * i.m_imageXScale : 0.0f);
   f32(sprite ? static_cast<float>(sprite->yOrigin) * i.m_imageYScale : 0.0f);
-  // The body's fields through the physics variables, which read nothing without a body.
-  const auto physics = [&i](PhysicsVariable which) {
-    ScriptValue v;
-    v.i64 = 0;
-    v.flags = 0;
-    v.kind = VALUE_REAL;
-    if (!PhysicsVariable_Get(which, &i, 0, &v)) return 0.0;
-    const double number = v.Kind() == VALUE_REAL || v.Kind() == VALUE_BOOL ? v.real
-                          : v.Kind() == VALUE_INT32                        ? v.i32
-                          : v.Kind() == VALUE_INT64                        ? static_cast<double>(v.i64)
-                                                                           : 0.0;
-    ScriptValue_Free(&v);
-    return number;
-  };
-  const auto flagOf = [&](PhysicsVariable which) { u32(physics(which) != 0.0 ? 1 : 0); };
-  const auto realOf = [&](PhysicsVariable which) { f32(static_cast<float>(physics(which))); };
-  flagOf(PhysicsVariable::Active);
-  flagOf(PhysicsVariable::FixedRotation);
-  for (PhysicsVariable which :
-       {PhysicsVariable::Rotation, PhysicsVariable::LinearVelocityX, PhysicsVariable::LinearVelocityY,
-        PhysicsVariable::SpeedX, PhysicsVariable::SpeedY, PhysicsVariable::PositionX, PhysicsVariable::PositionY,
-        PhysicsVariable::AngularVelocity})
-    realOf(which);
-  flagOf(PhysicsVariable::Bullet);
-  realOf(PhysicsVariable::ComX);
-  realOf(PhysicsVariable::ComY);
-  flagOf(PhysicsVariable::Dynamic);
-  flagOf(PhysicsVariable::Kinematic);
-  realOf(PhysicsVariable::Inertia);
-  realOf(PhysicsVariable::Mass);
-  flagOf(PhysicsVariable::Sleeping);
+  // The body's fields through the physics variables, which read nothing without a body: most
+  // instances have none, and their 18 fields are then zero words, flags and reals alike.
+  constexpr int kPhysicsFields = 18;
+  if (i.m_physicsBody == nullptr) {
+    for (int n = 0; n < kPhysicsFields; ++n) u32(0);
+  } else {
+    WritePhysicsFields(buffer, i);
+  }
   u32(i.m_timelineIndex);
   u32(i.m_timelineRunning);
   f32(i.m_timelineSpeed);

@@ -89,8 +89,8 @@ void RaiseWindow() {
   if (IWindowBackend* const window = HostWindow_Backend()) window->BringToFront();
 }
 
-void PutU32(IBuffer* buffer, uint32_t v) { buffer->WriteBytes(&v, 4, 1); }
-void PutU64(IBuffer* buffer, uint64_t v) { buffer->WriteBytes(&v, 8, 1); }
+void PutU32(IBuffer* buffer, uint32_t v) { buffer->PutNumber(v); }
+void PutU64(IBuffer* buffer, uint64_t v) { buffer->PutNumber(v); }
 
 // The request's fields after the command word. Reads past the end give 0 and mark the request
 // ended, which ends the command; counts are cut to what the remaining bytes can hold.

@@ -514,9 +514,16 @@ void ReadImages(IBuffer* reply, Request& req) {
 // ---- Watches ----
 
 // The self and other of a watch evaluated outside any execution: made on first need and kept for
-// the program. It is made before its holder, so what its construction starts outlives it.
+// the program. It is made before its holder, so what its construction starts outlives it. It
+// keeps object 0's index but not its record: objects are freed and read again (a restart, the
+// end of the program) while it lives.
+CInstance* MakeDummyInstance() {
+  auto* const dummy = new CInstance(0.0f, 0.0f, 0, 0, false);
+  dummy->m_object = nullptr;
+  return dummy;
+}
 CInstance* DummyInstance() {
-  static const std::unique_ptr<CInstance> s_dummy(new CInstance(0.0f, 0.0f, 0, 0, false));
+  static const std::unique_ptr<CInstance> s_dummy(MakeDummyInstance());
   return s_dummy.get();
 }
 

@@ -139,7 +139,8 @@ void Twice(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* a
 class DebuggerWatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Variable_BuiltIn_Count() == 0) Variable_BuiltIn_Init();
+    m_builtIns = Variable_BuiltIn_Count() == 0;
+    if (m_builtIns) Variable_BuiltIn_Init();
     int id;
     if (!Code_Function_Find("dbg_watch_twice", &id)) Code_Function_Add("dbg_watch_twice", Twice, 1);
     VM_InstallCodeHooks();
@@ -150,7 +151,9 @@ class DebuggerWatchTest : public ::testing::Test {
   void TearDown() override {
     VM_SetRuntimeErrorHandler(m_previous);
     Debug_Reset();
+    if (m_builtIns) Variable_BuiltIn_Clear();
   }
+  bool m_builtIns = false;
   RuntimeErrorHandler m_previous = nullptr;
   ConsoleRecorder m_console;
 };

@@ -20,6 +20,8 @@
 #include "Files/Object/Object.h"
 #include "Files/Run/MainLoop.h"
 #include "Files/VM/VM.h"
+#include "Files/Variable/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariableLists.h"
 #include "OpenGLRun.h"
 #include "RunWorld.h"
 #include "Support/DebuggerClient.h"
@@ -169,6 +171,8 @@ uint64_t EventHandle(const std::vector<uint8_t>& message, int type) {
 // The step event as bytecode: the structure message names it, a breakpoint at an offset of it
 // stops the game inside the event, and a watch sent then sees the event's instance.
 TEST_F(DebuggerRunTest, AStructureHandleTakesABreakpointAndAWatchSeesTheEvent) {
+  const bool builtIns = Variable_BuiltIn_Count() == 0;
+  if (builtIns) Variable_BuiltIn_Init();  // the watch reads self.id
   CCode* const step = Object_Data(0)->m_events[kStep].events[0]->m_code;
   ASSERT_NE(step, nullptr);
   const CompiledFunctionEntry* const compiled = step->m_compiled;
@@ -219,6 +223,7 @@ TEST_F(DebuggerRunTest, AStructureHandleTakesABreakpointAndAWatchSeesTheEvent) {
   delete step->m_bytecode;
   step->m_bytecode = nullptr;
   step->m_compiled = compiled;
+  if (builtIns) Variable_BuiltIn_Clear();
 
   ASSERT_GE(message.size(), 24u);
   uint32_t total;
@@ -233,7 +238,7 @@ TEST_F(DebuggerRunTest, AStructureHandleTakesABreakpointAndAWatchSeesTheEvent) {
   EXPECT_EQ(r.U32(), 10u);
   EXPECT_EQ(r.U32(), 1u);
   EXPECT_EQ(r.U32(), 5u);
-  EXPECT_EQ(r.U32(), 0u) << "a real";
+  ASSERT_EQ(r.U32(), 0u) << "a real, not " << r.Text();
   const uint64_t bits = r.U64();
   double id;
   std::memcpy(&id, &bits, 8);

@@ -265,6 +265,18 @@ bool Code_Variable_LoadLocalNames(const uint8_t* block, int64_t blockSize, const
   return true;
 }
 
+VariableNames Code_Variable_GlobalNames() { return {g_globalNames.count, g_globalNames.names}; }
+VariableNames Code_Variable_InstanceNames() { return {g_instanceNames.count, g_instanceNames.names}; }
+int Code_Variable_LocalNameGroupCount() { return g_localTableCount; }
+
+const char* Code_Variable_LocalNameGroup(int group, VariableNames* names) {
+  *names = VariableNames();
+  if (group < 0 || group >= g_localTableCount) return nullptr;
+  const LocalNameTable& table = g_localTables[group];
+  *names = {table.count, table.names};
+  return table.scriptName;
+}
+
 const char* Code_Variable_GetName(const char* scriptName, int accessKind, int id) {
   const int position = id - kVariableSlotBase;
   if (!g_haveGameDataTables) {

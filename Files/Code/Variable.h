@@ -43,6 +43,17 @@ int Code_Variable_FindSlot(QXObjectBase* object, const char* name);
 // count, u32 name offset, that many u32 local-name offsets} whose offsets count from the start
 // of the game data (0: no text). False (no tables) when the block or a text lies outside it.
 bool Code_Variable_LoadLocalNames(const uint8_t* block, int64_t blockSize, const uint8_t* data, int64_t dataSize);
+// The game data's name tables as the debugger lists them: a table's names by position (null
+// where a position has none), and the local-name lists, each named after its code.
+struct VariableNames {
+  int count = 0;
+  const char* const* names = nullptr;
+};
+VariableNames Code_Variable_GlobalNames();
+VariableNames Code_Variable_InstanceNames();
+int Code_Variable_LocalNameGroupCount();
+// The group's code name (null when it has none) and its names; null and none outside the groups.
+const char* Code_Variable_LocalNameGroup(int group, VariableNames* names);
 // The name of a variable for messages: "<unknown variable>" when there is none.
 const char* Code_Variable_GetName(const char* scriptName, int accessKind, int id);
 // Below 100,000 the built-in variable's name, else Code_Variable_GetName.

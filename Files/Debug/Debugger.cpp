@@ -9,13 +9,16 @@
 #include <mutex>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Array.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Console.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/Instance.h"
+#include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
 #include "Files/Code/VariableList.h"
@@ -508,12 +511,119 @@ void ReadImages(IBuffer* reply, Request& req) {
   }
 }
 
-// Not built yet: the watches and the game structure.
-void SayStandIn(const char* what) {
-  static bool said = false;
-  if (said) return;
-  said = true;
-  std::fprintf(stderr, "DEBUG: %s is not built yet\n", what);
+// ---- Watches ----
+
+// The self and other of a watch evaluated outside any execution: made on first need and kept for
+// the program. It is made before its holder, so what its construction starts outlives it. It
+// keeps object 0's index but not its record: objects are freed and read again (a restart, the
+// end of the program) while it lives.
+CInstance* MakeDummyInstance() {
+  auto* const dummy = new CInstance(0.0f, 0.0f, 0, 0, false);
+  dummy->m_object = nullptr;
+  return dummy;
+}
+CInstance* DummyInstance() {
+  static const std::unique_ptr<CInstance> s_dummy(MakeDummyInstance());
+  return s_dummy.get();
+}
+
+void SetString(ScriptValue* value, const char* text) {
+  ScriptValue_Free(value);
+  value->i64 = 0;
+  value->flags = 0;
+  value->kind = VALUE_UNSET;
+  ScriptValue_InitString(value, text);
+}
+
+// A patch position names the word at offset + delta; it must lie wholly inside the code.
+bool PatchWord(std::vector<uint32_t>& words, int32_t size, uint32_t offset, int delta, uint32_t** word) {
+  const int64_t at = static_cast<int64_t>(offset) + delta;
+  if (at < 0 || at + 4 > size || (at & 3) != 0) {
+    g_MessageConsole->Output("Debug_ReadWatches: patch position %u lies outside the watch's %d bytes\n", offset, size);
+    return false;
+  }
+  *word = &words[static_cast<size_t>(at / 4)];
+  return true;
+}
+
+// One name group: the name, then its positions, each word patched by patch.
+template <typename Patch>
+void ReadPatchGroups(Request& req, std::vector<uint32_t>& words, int32_t size, int delta, Patch patch) {
+  const int32_t groups = req.Count(req.S32(), 8);
+  for (int32_t g = 0; g < groups && !req.ended; ++g) {
+    const std::string name = req.Text();
+    const int32_t positions = req.Count(req.S32(), 4);
+    for (int32_t i = 0; i < positions && !req.ended; ++i) {
+      const uint32_t offset = req.U32();
+      uint32_t* word = nullptr;
+      if (!req.ended && PatchWord(words, size, offset, delta, &word)) patch(name, word);
+    }
+  }
+}
+
+void Debug_ReadWatches(IBuffer* reply, Request& req) {
+  // Smallest watch: id, text length, code size and the four counts.
+  const int32_t asked = req.Count(req.S32(), 28);
+  const int32_t count = asked < 0 ? 0 : asked;
+  const int countAt = reply->GetPosition();
+  PutU32(reply, static_cast<uint32_t>(count));
+  int32_t answered = 0;
+  for (; answered < count; ++answered) {
+    const uint32_t id = req.U32();
+    const std::string text = req.Text();
+    const int32_t size = req.S32();
+    if (req.ended || size < 0 || size > req.Remaining()) {
+      req.ended = true;
+      break;
+    }
+    std::vector<uint32_t> words((static_cast<size_t>(size) + 3) / 4 + 1, 0);
+    std::memcpy(words.data(), req.bytes + req.at, static_cast<size_t>(size));
+    req.at += size;
+    // The variable's own id, as the data loader patches it and the interpreter reads it.
+    ReadPatchGroups(req, words, size, 4, [](const std::string& name, uint32_t* word) {
+      const auto variable = static_cast<uint32_t>(Code_Variable_Find(name.c_str()));
+      *word = (*word & 0xF0000000u) | (variable & 0x0FFFFFFFu);
+    });
+    ReadPatchGroups(req, words, size, 4, [](const std::string& name, uint32_t* word) {
+      int call = -1;
+      Code_Function_Find(name.c_str(), &call);
+      *word = static_cast<uint32_t>(call);
+    });
+    const int32_t stringCount = req.Count(req.S32(), 4);
+    std::vector<std::string> strings;
+    for (int32_t i = 0; i < stringCount && !req.ended; ++i) strings.push_back(req.Text());
+    const int32_t references = req.Count(req.S32(), 4);
+    for (int32_t i = 0; i < references && !req.ended; ++i) {
+      const uint32_t offset = req.U32();
+      uint32_t* word = nullptr;
+      if (!req.ended && PatchWord(words, size, offset, -4, &word)) *word = 0xC0070000u;
+    }
+    if (req.ended) break;
+    ScriptValue result;
+    result.i64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNSET;
+    if (OnPollThread()) {
+      // A modal dialog holds the main thread: the interpreter and the GL context are its own.
+      SetString(&result, "Unable to evaluate");
+    } else {
+      std::vector<const char*> table;
+      for (const std::string& s : strings) table.push_back(s.c_str());
+      VM_SetDebugStrings(table.data(), static_cast<int>(table.size()));
+      Debug_EvaluateWatchCode(text.c_str(), reinterpret_cast<const uint8_t*>(words.data()), size, &result);
+      VM_SetDebugStrings(nullptr, 0);
+    }
+    PutU32(reply, id);
+    Debug_WriteValue(reply, &result);
+    ScriptValue_Free(&result);
+  }
+  // A request cut short answers the watches it held, and says how many.
+  if (answered != count) {
+    const int end = reply->GetPosition();
+    reply->Seek(0, countAt);
+    PutU32(reply, static_cast<uint32_t>(answered));
+    reply->Seek(0, end);
+  }
 }
 
 void SendReply(qxSocket* link, IBuffer* reply) {
@@ -759,6 +869,49 @@ void Debug_PickInstanceUnderMouse() {
 
 // ---- Packets ----
 
+// ---- Watches ----
+
+void Debug_EvaluateWatchCode(const char*, const uint8_t* code, int32_t size, ScriptValue* result) {
+  CInstance* const dummy = DummyInstance();
+  ScriptValue_Free(result);
+  result->i64 = 0;
+  result->flags = 0;
+  result->kind = VALUE_UNSET;
+  const bool collecting = g_VMErrorCollecting;
+  const bool noErrors = g_RunOptions.noErrors;
+  g_VMErrorCollecting = true;
+  g_RunOptions.noErrors = true;
+  CInstance* self = dummy;
+  CInstance* other = dummy;
+  QXObjectBase* locals = nullptr;  // none running: the execution makes its own and frees them
+  VMDebugState state;
+  if (VM_DebugCurrentState(&state)) {
+    if (state.self) self = state.self;
+    if (state.other) other = state.other;
+    locals = state.locals;
+  }
+  g_VMErrorSeen = false;
+  // The code comes off the wire: it runs only when every instruction holds up.
+  char problem[256];
+  if (size <= 0 || !VM_CheckCode(code, static_cast<uint32_t>(size), UINT32_MAX, -1, -1, problem, sizeof problem)) {
+    if (size > 0) g_MessageConsole->Output("Debug_EvaluateWatchCode: %s\n", problem);
+    g_VMErrorSeen = true;
+  } else {
+    CCode unit(-1, 0);
+    unit.m_name = "watch";
+    std::unique_ptr<VMBuffer> buffer(new VMBuffer(code, size, 0, 0, 0));
+    buffer->Prepare();
+    unit.m_bytecode = buffer.get();
+    // The execution's value stack, and the locals it made, are freed when it ends.
+    VM_Exec(&unit, self, other, result, locals, 0, nullptr, 0, nullptr);
+    unit.m_bytecode = nullptr;
+  }
+  if (g_VMErrorSeen) SetString(result, "Unable to evaluate");
+  g_VMErrorSeen = false;
+  g_VMErrorCollecting = collecting;
+  g_RunOptions.noErrors = noErrors;
+}
+
 void Debug_WriteString(IBuffer* buffer, const char* text) { Debug_WriteText(buffer, text); }
 
 int Debug_ReadCommand(int32_t command, IBuffer* reply, const uint8_t* request, int size) {
@@ -774,8 +927,7 @@ int Debug_ReadCommand(int32_t command, IBuffer* reply, const uint8_t* request, i
       ReadObjects(reply, req);
       break;
     case 10:
-      SayStandIn("the debugger's watches");
-      PutU32(reply, 0);
+      Debug_ReadWatches(reply, req);
       break;
     case 11:
       ReadInterpreterState(reply, req);
@@ -808,7 +960,8 @@ void ProcessDebugPacket(qxSocket* socket, IBuffer* reply, const uint8_t* bytes, 
   std::memcpy(&command, bytes + 12, 4);
   switch (command) {
     case 2:
-      SayStandIn("the debugger's game structure");
+      // It only reads tables: answered on whichever thread serves the packet.
+      if (reply != nullptr) Debug_SendGameStructure(socket, reply);
       break;
     case 3:
       Profiler::SetPaused(true);

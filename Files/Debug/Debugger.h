@@ -22,6 +22,7 @@ void Debug_SendText(const char* text);
 
 class qxSocket;
 class IBuffer;
+struct ScriptValue;
 
 // The remote debugger's blocks inside the interpreter-state block (Debug_WriteVMState): its
 // captured console output (after the globals), the surface ids (switched by the flag) and the
@@ -102,5 +103,13 @@ void Debug_Step(int32_t mode);
 void Debug_PickInstanceUnderMouse();
 // Announces the game to a debugger, at most every half second, from the ping socket's slot.
 void Debug_Ping();
+// Runs one patched watch (size bytes of code; its .ds strings are the table VM_SetDebugStrings
+// published) with errors collected, as the paused execution's self, other and locals, or as the
+// dummy instance (id 0) outside any execution: the value, or the string "Unable to evaluate"
+// when it fails. No dialog, no report; the collection switch and the dialog option come back.
+void Debug_EvaluateWatchCode(const char* text, const uint8_t* code, int32_t size, ScriptValue* result);
+// Command 2: the game's structure, written into reply from its start and sent on the link
+// (Files/Debug/DebugGameData.cpp).
+void Debug_SendGameStructure(qxSocket* link, IBuffer* reply);
 // Back to the state of a fresh run (tests).
 void Debug_Reset();

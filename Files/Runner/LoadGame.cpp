@@ -392,7 +392,7 @@ void LoadDebugFile(uint8_t* data, uint32_t size) {
     g_RunnerLog->Output("%s (debug file ignored)\n", error);
     return;
   }
-  VMDebugTable info, source;
+  VMDebugTable info, source, instances;
   WalkChunks(data, size, [&](const char* tag, uint32_t payloadAt, uint32_t length) {
     g_RunnerLog->Output("Process Chunk: %s   %d\n", tag, static_cast<int>(length));
     if (length == 0) return true;
@@ -405,12 +405,13 @@ void LoadDebugFile(uint8_t* data, uint32_t size) {
     } else if (!std::strcmp(tag, "SCPT")) {
       if (KeepList(chunk, &g_loader.debugSource)) hand(g_loader.debugSource, &source);
     } else if (!std::strcmp(tag, "INST")) {
-      KeepList(chunk, &g_loader.debugInstances);
+      if (KeepList(chunk, &g_loader.debugInstances)) hand(g_loader.debugInstances, &instances);
     }
     return true;
   });
   // The interpreter takes each unit's line table and source text from these as the units are made.
   VM_SetDebugTables(data, size, info, source);
+  VM_SetDebugInstanceNames(instances);
 }
 
 namespace {

@@ -220,6 +220,9 @@ void VM_SetGameCode(const uint8_t* data, uint32_t dataSize, const uint8_t* codeL
 
 int VM_MaxLocalCount() { return g_game.maxLocals; }
 
+uint32_t VM_StringCount() { return g_game.stringList ? g_game.stringCount : 0; }
+const uint8_t* VM_StringList() { return g_game.stringList; }
+
 const char* VM_StringAt(uint32_t index) {
   if (index >= g_game.stringCount) return nullptr;
   const uint32_t at = ReadU32(g_game.stringList + 4 * index);

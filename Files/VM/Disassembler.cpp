@@ -23,7 +23,7 @@ int g_debugStringCount = 0;
 struct DebugTables {
   const uint8_t* data = nullptr;
   uint32_t size = 0;
-  VMDebugTable info, source;
+  VMDebugTable info, source, instances;
 } g_tables;
 
 char g_lineText[256];
@@ -343,6 +343,10 @@ void VM_SetDebugTables(const uint8_t* data, uint32_t size, const VMDebugTable& i
   g_tables.source = source;
 }
 
+void VM_SetDebugInstanceNames(const VMDebugTable& names) {
+  if (g_tables.data) g_tables.instances = names;
+}
+
 namespace {
 
 // The entry's word, or 0 when the list does not reach the index.
@@ -357,6 +361,15 @@ bool Fail(int codeIndex, const char* why) {
 }
 
 }  // namespace
+
+const char* VM_DebugInstanceName(int index) {
+  const VMDebugTable& names = g_tables.instances;
+  const uint32_t at = EntryAt(names, index);
+  if (!g_tables.data || at == 0 || at < names.chunkAt + 4 || at >= names.chunkEnd) return nullptr;
+  const uint32_t bytes = ReadU32(g_tables.data + at - 4);
+  if (bytes >= names.chunkEnd - at || g_tables.data[at + bytes] != 0) return nullptr;
+  return reinterpret_cast<const char*>(g_tables.data + at);
+}
 
 bool VM_UnitDebugInfo(int codeIndex, const VMBuffer* code, VMBuffer** lines, const char** sourceText) {
   const int32_t codeSize = code ? code->size : 0;

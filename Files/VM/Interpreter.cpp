@@ -771,6 +771,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
       kind = N_BOOL;
       break;
     case VM_STRING:
+    case VM_DEBUGSTRING:  // a watch's own string, held like any other
       str = Load<SharedString*>(sp);
       kind = N_STRING;
       break;
@@ -1006,9 +1007,13 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s
       std::memcpy(sp, operand, 4);
       return sp;
     case VM_STRING:
-    case VM_DEBUGSTRING:
       sp -= 8;
       Store<SharedString*>(sp, NewString(VM_StringAt(Load<uint32_t>(operand))));
+      return sp;
+    case VM_DEBUGSTRING:
+      // A debugger watch's own strings, published while it runs.
+      sp -= 8;
+      Store<SharedString*>(sp, NewString(VM_DebugStringAt(Load<uint32_t>(operand))));
       return sp;
     case VM_IMMEDIATE:
       sp -= 4;

@@ -146,6 +146,10 @@ bool FUNC_Load(const CGameChunk& chunk);
 int VM_MaxLocalCount();
 // Text of string-table entry n, null for an entry of 0 or outside the table.
 const char* VM_StringAt(uint32_t index);
+// The string table's entries and where its list lies (the debugger names it by that address);
+// 0 and null without one.
+uint32_t VM_StringCount();
+const uint8_t* VM_StringList();
 // Makes unit codeIndex's buffer from the game data's entry (null outside the entries); the
 // name goes to *name. Installed as the code units' hook.
 VMBuffer* VM_MakeUnitBuffer(int codeIndex, const char** name);
@@ -241,6 +245,11 @@ struct VMDebugTable {
   uint32_t chunkAt = 0, chunkEnd = 0;
 };
 void VM_SetDebugTables(const uint8_t* data, uint32_t size, const VMDebugTable& info, const VMDebugTable& source);
+// The side file's "INST" list (after VM_SetDebugTables, which clears it): a string reference per
+// instance name, in the form of "SCPT"'s texts. VM_DebugInstanceName gives entry n's text, null
+// past the list, for an entry of 0 or for one that does not hold up inside its chunk.
+void VM_SetDebugInstanceNames(const VMDebugTable& names);
+const char* VM_DebugInstanceName(int index);
 // A unit's line table (a new buffer, the caller's) and source text (the side file's), when the
 // side file has both for the code entry and they hold up: pairs in order, offsets within the
 // code, positions within the text. Otherwise false with one runner-log line for a faulty entry.

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace debugger_client {
@@ -43,6 +44,38 @@ struct Packet {
     return out;
   }
 };
+
+// One watch of command 10: its code and the places the game fills in (variable and function
+// ids at position + 4, the string push at position - 4).
+struct Watch {
+  uint32_t id = 0;
+  std::string text;
+  std::vector<uint8_t> code;
+  std::vector<std::pair<std::string, std::vector<uint32_t>>> variables, functions;
+  std::vector<std::string> strings;
+  std::vector<uint32_t> stringReferences;
+};
+inline Packet WatchRequest(const std::vector<Watch>& watches) {
+  Packet p(10);
+  p.U32(static_cast<uint32_t>(watches.size()));
+  const auto groups = [&p](const std::vector<std::pair<std::string, std::vector<uint32_t>>>& list) {
+    p.U32(static_cast<uint32_t>(list.size()));
+    for (const auto& [name, positions] : list) {
+      p.Text(name).U32(static_cast<uint32_t>(positions.size()));
+      for (const uint32_t at : positions) p.U32(at);
+    }
+  };
+  for (const Watch& w : watches) {
+    p.U32(w.id).Text(w.text).U32(static_cast<uint32_t>(w.code.size())).Raw(w.code.data(), w.code.size());
+    groups(w.variables);
+    groups(w.functions);
+    p.U32(static_cast<uint32_t>(w.strings.size()));
+    for (const std::string& text : w.strings) p.Text(text);
+    p.U32(static_cast<uint32_t>(w.stringReferences.size()));
+    for (const uint32_t at : w.stringReferences) p.U32(at);
+  }
+  return p;
+}
 
 // Reads little-endian fields of a reply in order.
 struct Reader {

@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Code/Variable.h"
 #include "Files/Debug/Debugger.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Support/DebuggerClient.h"
@@ -16,6 +18,7 @@
 #include "host/dialog/Dialog.h"
 #include "host/dialog/sdl/SdlDialog.h"
 #include "host/window/null/NullWindow.h"
+#include "tools/DataWriter/CodeChunks.h"
 #include "tools/RunSupport/ScopedEnv.h"
 
 namespace {
@@ -96,7 +99,20 @@ TEST_F(DebuggerThreadTest, AGetStringDialogIsServedFromThePollThread) {
   ASSERT_TRUE(client.Connect(Debug_ServerPort(), TickDebugger));
   ASSERT_TRUE(Debug_IsConnected());
 
-  std::vector<uint8_t> status, batch;
+  // A watch that would write a global: on the poll thread it is answered without running.
+  const int slot = Code_Variable_Find("wran") - kVariableSlotBase;
+  QXObjectBase* const previousGlobal = Variable_GlobalObject();
+  const int previousSlots = Variable_GlobalSlotCount();
+  QXObjectBase* const global = QXObjectBase::Acquire(slot + 1, VALUE_UNSET, true);
+  Variable_SetGlobalObject(global, slot + 1);
+  const DataWriter::AssembledCode code =
+      DataWriter::Assemble("push.i 9\nconv.i.v\npop.v.v global.wran\npush.i 1\nconv.i.v\nret.v");
+  debugger_client::Watch watch;
+  watch.id = 3;
+  watch.code = code.bytes;
+  watch.variables = {{"wran", {code.variables.at(0).at}}};
+
+  std::vector<uint8_t> status, batch, watched;
   ScriptValue args[2] = {value_test::String("name?"), value_test::String("")};
   ScriptValue result{};
   {
@@ -105,6 +121,8 @@ TEST_F(DebuggerThreadTest, AGetStringDialogIsServedFromThePollThread) {
       status = client.ReadReply(nullptr);
       client.Send(Packet(19).S32(1).U32(7).U32(1).U32(900001));
       batch = client.ReadReply(nullptr);
+      client.Send(debugger_client::WatchRequest({watch}));
+      watched = client.ReadReply(nullptr);
       dialog_test::PushTo(window, dialog_test::Text("ok"));
       dialog_test::PushTo(window, dialog_test::Key(SDLK_RETURN));
     });
@@ -122,6 +140,15 @@ TEST_F(DebuggerThreadTest, AGetStringDialogIsServedFromThePollThread) {
   EXPECT_EQ(s.U32(), 41u);
   EXPECT_EQ(batch, (std::vector<uint8_t>{0xDE, 0xC0, 0x11, 0xBE, 32, 0, 0, 0, 19,   0,    0,    0, 1, 0, 0, 0,  //
                                          7,    0,    0,    0,    1,  0, 0, 0, 0xA1, 0xBB, 0x0D, 0, 0, 0, 0, 0}));
+  Reader w{watched};
+  w.at = 12;
+  EXPECT_EQ(w.U32(), 1u);
+  EXPECT_EQ(w.U32(), 3u);
+  EXPECT_EQ(w.U32(), static_cast<uint32_t>(VALUE_STRING));
+  EXPECT_EQ(w.Text(), "Unable to evaluate");
+  EXPECT_EQ(global->GetSlotDirect(slot)->Kind(), VALUE_UNSET) << "the watch ran nothing";
+  Variable_SetGlobalObject(previousGlobal, previousSlots);
+  QXObjectBase::Recycle(global);
   client.Close();
   HostDialog_Stop();
 }

@@ -3,22 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code.h"
 #include "Files/Debug/DebugState.h"
 #include "Files/Debug/Debugger.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Surfaces.h"
 #include "Files/IO/IO_Input.h"
+#include "Files/Object/Object.h"
 #include "Files/Run/MainLoop.h"
+#include "Files/VM/VM.h"
+#include "Files/Variable/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariableLists.h"
 #include "OpenGLRun.h"
 #include "RunWorld.h"
 #include "Support/DebuggerClient.h"
 #include "Support/RecordingGraphics.h"
+#include "tools/DataWriter/CodeChunks.h"
 #include "tools/RunSupport/FakeClock.h"
 
 namespace {
@@ -131,6 +139,111 @@ TEST_F(DebuggerRunTest, StatusPauseInstancesAndResumeOverLoopback) {
   m_client.Close();
   for (int i = 0; i < 1000 && Debug_IsConnected(); ++i) MainLoop_Frame();
   EXPECT_FALSE(Debug_IsConnected());
+}
+
+// The handle of the first event of this type of object 0, read from the structure message.
+uint64_t EventHandle(const std::vector<uint8_t>& message, int type) {
+  Reader r{message};
+  r.at = 28;  // header, VER_ and its two words, the CODE tag
+  const uint32_t units = r.U32();
+  for (uint32_t i = 0; i < units; ++i) {
+    r.U32();
+    r.Text();
+    r.at += (r.U32() + 3) & ~3u;
+  }
+  r.U32();  // OBJ_
+  if (r.U32() == 0) return 0;
+  r.at += 24;
+  r.Text();
+  for (int t = 0; t < 11; ++t) {
+    const uint32_t events = r.U32();
+    for (uint32_t e = 0; e < events; ++e) {
+      r.U32();
+      r.U32();
+      const uint64_t handle = r.U64();
+      r.Text();
+      if (t == type) return handle;
+    }
+  }
+  return 0;
+}
+
+// The step event as bytecode: the structure message names it, a breakpoint at an offset of it
+// stops the game inside the event, and a watch sent then sees the event's instance.
+TEST_F(DebuggerRunTest, AStructureHandleTakesABreakpointAndAWatchSeesTheEvent) {
+  const bool builtIns = Variable_BuiltIn_Count() == 0;
+  if (builtIns) Variable_BuiltIn_Init();  // the watch reads self.id
+  CCode* const step = Object_Data(0)->m_events[kStep].events[0]->m_code;
+  ASSERT_NE(step, nullptr);
+  const CompiledFunctionEntry* const compiled = step->m_compiled;
+  const DataWriter::AssembledCode code = DataWriter::Assemble("push.i 5\npopz.i\npush.i 6\npopz.i\n");
+  step->m_compiled = nullptr;
+  step->m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 0, 0, 0);
+
+  std::vector<uint8_t> message, paused, batch;
+  std::atomic<bool> done{false};
+  // The debugger's side runs on its own thread: while the game waits inside the event, the main
+  // thread serves it from the pause.
+  std::thread debugger([&] {
+    m_client.Send(Packet(2));
+    message = m_client.ReadReply(nullptr);
+    const uint64_t handle = EventHandle(message, kStep);
+    if (handle != 0) {
+      m_client.Send(Packet(9).U32(1).U64(handle + 8).U32(1));
+      for (int i = 0; i < 2000 && paused.empty(); ++i) {
+        m_client.Send(Packet(1).U32(70).S32(0));
+        const std::vector<uint8_t> status = m_client.ReadReply(nullptr);
+        if (status.size() >= 16 && status[12] == 1) paused = status;
+      }
+      if (!paused.empty()) {
+        m_client.Send(debugger_client::WatchRequest({}));  // count 0: answered alone
+        m_client.ReadReply(nullptr);
+        Packet watch(19);
+        watch.S32(1).U32(10);
+        const Packet one = debugger_client::WatchRequest({[] {
+          const DataWriter::AssembledCode id = DataWriter::Assemble("push.v self.id\nret.v");
+          debugger_client::Watch w;
+          w.id = 5;
+          w.code = id.bytes;
+          w.variables = {{"id", {id.variables.at(0).at}}};
+          return w;
+        }()});
+        watch.Raw(one.data.data() + 16, one.data.size() - 16);
+        m_client.Send(watch);
+        batch = m_client.ReadReply(nullptr);
+      }
+    }
+    m_client.Send(Packet(9).U32(1).U64(handle + 8).U32(0));
+    m_client.Send(Packet(4));
+    done = true;
+  });
+  for (int i = 0; i < 200000 && !done; ++i) MainLoop_Frame();
+  debugger.join();
+  Served(1);
+  delete step->m_bytecode;
+  step->m_bytecode = nullptr;
+  step->m_compiled = compiled;
+  if (builtIns) Variable_BuiltIn_Clear();
+
+  ASSERT_GE(message.size(), 24u);
+  uint32_t total;
+  std::memcpy(&total, message.data() + 4, 4);
+  EXPECT_EQ(total, message.size());
+  EXPECT_NE(EventHandle(message, kStep), 0u) << "the event's unit has bytecode";
+  ASSERT_FALSE(paused.empty()) << "the breakpoint stopped the game";
+  // The batch: one sub-command, 10, one watch, id 5, a real: the instance's id.
+  Reader r{batch};
+  r.at = 12;
+  EXPECT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.U32(), 10u);
+  EXPECT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.U32(), 5u);
+  ASSERT_EQ(r.U32(), 0u) << "a real, not " << r.Text();
+  const uint64_t bits = r.U64();
+  double id;
+  std::memcpy(&id, &bits, 8);
+  EXPECT_EQ(id, 100001);
+  EXPECT_FALSE(Debug_IsPaused());
 }
 
 // While paused, the instance under the mouse is picked only when the first button goes down:

@@ -1,0 +1,256 @@
+// Command 2 of the remote debugger: one message that describes the loaded game, so the debugger
+// can show names and set breakpoints. Code units are named by their handle (the low 32 bits of
+// their first word's address, sign-extended, as command 9 resolves them). A unit without
+// bytecode (every unit of a compiled game) goes with size 0 and handle 0.
+#include <cstring>
+#include <vector>
+
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/Console.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/Variable.h"
+#include "Files/Debug/Debugger.h"
+#include "Files/Networking/Socket.h"
+#include "Files/Object/Object.h"
+#include "Files/Room/Room.h"
+#include "Files/Script/Script.h"
+#include "Files/Timeline/Timeline.h"
+#include "Files/VM/VM.h"
+#include "Files/Variable/BuiltinVariable.h"
+
+namespace {
+
+constexpr int kSentEventTypes = 11;  // types 0 to 10; the table's twelfth is not sent
+
+// The message is built in one growing block: fields are stores, not calls through a buffer.
+class Message {
+ public:
+  void U32(uint32_t v) { Raw(&v, 4); }
+  void Handle(const void* address) {
+    const auto low = static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)));
+    const auto wide = address ? static_cast<uint64_t>(static_cast<int64_t>(low)) : 0;
+    Raw(&wide, 8);
+  }
+  void Text(const char* text) {
+    if (text == nullptr) text = "<null>";
+    const size_t n = std::strlen(text) + 1;
+    U32(static_cast<uint32_t>(n));
+    Raw(text, n);
+  }
+  void Blob(const void* bytes, uint32_t n) {
+    U32(n);
+    Raw(bytes, n);
+    static const uint8_t kZeros[4] = {};
+    Raw(kZeros, (4 - (n & 3)) & 3);
+  }
+  // A count known only after its entries: its place now, its value later.
+  size_t Later() {
+    const size_t at = m_bytes.size();
+    U32(0);
+    return at;
+  }
+  void Fill(size_t at, uint32_t v) { std::memcpy(m_bytes.data() + at, &v, 4); }
+  void Raw(const void* p, size_t n) {
+    if (n == 0) return;
+    const size_t at = m_bytes.size();
+    if (at + n > m_bytes.capacity()) m_bytes.reserve(2 * (at + n));
+    m_bytes.resize(at + n);
+    std::memcpy(m_bytes.data() + at, p, n);
+  }
+  std::vector<uint8_t>& Bytes() { return m_bytes; }
+
+ private:
+  std::vector<uint8_t> m_bytes;
+};
+
+const uint32_t* FirstWord(const CCode* code) {
+  return code && code->m_bytecode && code->m_bytecode->size > 0 ? code->m_bytecode->words : nullptr;
+}
+
+// Code index and handle of a unit; a missing unit is 0xFFFFFFFF and handle 0.
+void CodeReference(Message& m, const CCode* code) {
+  m.U32(code ? static_cast<uint32_t>(code->m_codeIndex) : 0xFFFFFFFFu);
+  m.Handle(FirstWord(code));
+}
+
+void WriteCodeUnits(Message& m) {
+  m.U32(static_cast<uint32_t>(Code_ListCount()));
+  for (CCode* code = Code_ListHead(); code; code = code->m_next) {
+    m.U32(static_cast<uint32_t>(code->m_codeIndex));
+    m.Text(code->m_name);
+    VMBuffer* const bytecode = code->m_bytecode;
+    // A unit not yet run still reads its words from the game data: its own copy is made now, so
+    // the handle sent is where a breakpoint will find the words.
+    if (bytecode && !bytecode->words && bytecode->source) bytecode->Prepare();
+    const uint32_t* const words = FirstWord(code);
+    m.Blob(words, words ? static_cast<uint32_t>(code->m_bytecode->size) : 0u);
+  }
+}
+
+void WriteObjects(Message& m) {
+  const size_t countAt = m.Later();
+  uint32_t written = 0;
+  for (int32_t i = 0; i < Object_Count(); ++i) {
+    const CObjectResource* const object = Object_Data(i);
+    if (object == nullptr) continue;
+    ++written;
+    m.U32(static_cast<uint32_t>(i));
+    m.U32(object->m_flags);
+    m.U32(static_cast<uint32_t>(object->m_spriteIndex));
+    m.U32(static_cast<uint32_t>(object->m_maskIndex));
+    m.U32(static_cast<uint32_t>(object->m_depth));
+    m.U32(static_cast<uint32_t>(object->m_parentIndex >= 0 ? object->m_parentIndex : -100));
+    m.Text(object->m_name);
+    for (int type = 0; type < kSentEventTypes; ++type) {
+      const EventRow& row = object->m_events[type];
+      const size_t eventsAt = m.Later();
+      uint32_t events = 0;
+      for (int32_t subtype = 0; subtype < row.count; ++subtype) {
+        const CEvent* const event = row.events[subtype];
+        if (event == nullptr) continue;
+        ++events;
+        m.U32(static_cast<uint32_t>(subtype));
+        CodeReference(m, event->m_code);
+        m.Text(event->m_code ? event->m_code->m_name : nullptr);
+      }
+      m.Fill(eventsAt, events);
+    }
+  }
+  m.Fill(countAt, written);
+}
+
+void WriteScripts(Message& m) {
+  const size_t countAt = m.Later();
+  const int count = Script_Count();
+  for (int i = 0; i < count; ++i) {
+    const CScript* const script = Script_At(i);
+    const int32_t codeIndex = script ? script->m_codeIndex : -1;
+    m.U32(static_cast<uint32_t>(codeIndex));
+    if (codeIndex >= 0) m.Handle(FirstWord(script->m_code));
+    m.Text(Script_NameOf(i));
+  }
+  m.Fill(countAt, static_cast<uint32_t>(count > 0 ? count : 0));
+}
+
+void WriteNameList(Message& m, const VariableNames& names, int32_t base) {
+  m.U32(static_cast<uint32_t>(names.count));
+  for (int i = 0; i < names.count; ++i) {
+    m.U32(static_cast<uint32_t>(base + i));
+    m.Text(names.names[i]);
+  }
+}
+
+void WriteNames(Message& m) {
+  const int functions = Code_Function_Count();
+  m.U32(static_cast<uint32_t>(functions));
+  for (int i = 0; i < functions; ++i) {
+    const char* name = nullptr;
+    Code_Function_GetInfo(i, &name, nullptr, nullptr);
+    m.Text(name);
+  }
+  int variables = 0;
+  while (variables < kBuiltinVariableCapacity && Variable_BuiltIn_At(variables) && Variable_BuiltIn_At(variables)->name)
+    ++variables;
+  m.U32(static_cast<uint32_t>(variables));
+  for (int i = 0; i < variables; ++i) m.Text(Variable_BuiltIn_At(i)->name);
+  WriteNameList(m, Code_Variable_GlobalNames(), 0);
+  WriteNameList(m, Code_Variable_InstanceNames(), kVariableSlotBase);
+  const int groups = Code_Variable_LocalNameGroupCount();
+  m.U32(static_cast<uint32_t>(groups));
+  for (int g = 0; g < groups; ++g) {
+    VariableNames names;
+    m.Text(Code_Variable_LocalNameGroup(g, &names));
+    WriteNameList(m, names, 200000);
+  }
+  m.Handle(VM_StringList());
+  const uint32_t strings = VM_StringCount();
+  m.U32(strings);
+  for (uint32_t i = 0; i < strings; ++i) m.Text(VM_StringAt(i));
+}
+
+void WriteRoomCode(Message& m) {
+  const int32_t rooms = Room_Count();
+  m.U32(static_cast<uint32_t>(rooms));
+  int instanceName = 0;  // counts the instance entries of the whole message
+  for (int32_t i = 0; i < rooms; ++i) {
+    const CRoom* const room = Room_Data(i);
+    m.Text(room ? Room_Name(i) : nullptr);
+    if (room && room->m_creationCode) {
+      CodeReference(m, room->m_creationCode);
+    } else {
+      m.U32(0xFFFFFFFFu);
+    }
+    const size_t countAt = m.Later();
+    uint32_t written = 0;
+    const RoomDefinition* const definition = room ? room->Definition() : nullptr;
+    if (definition) {
+      for (const RoomInstanceDefinition& instance : definition->instances) {
+        if (instance.objectIndex < 0) continue;
+        const CCode* const code = Code_GetUnit(instance.creationCode);
+        if (code == nullptr || code->m_codeIndex == -1) continue;
+        ++written;
+        CodeReference(m, code);
+        m.Text(VM_DebugInstanceName(instanceName++));
+        m.U32(static_cast<uint32_t>(instance.objectIndex));
+      }
+    }
+    m.Fill(countAt, written);
+  }
+}
+
+void WriteTimelines(Message& m) {
+  const int32_t count = TimeLine_Count();
+  m.U32(static_cast<uint32_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    const CTimeLine* const timeline = TimeLine_Data(i);
+    m.Text(timeline ? TimeLine_Name(i) : "<undefined>");
+    const int32_t moments = timeline ? timeline->GetCount() : 0;
+    m.U32(static_cast<uint32_t>(moments));
+    for (int32_t j = 0; j < moments; ++j) {
+      m.U32(static_cast<uint32_t>(timeline->GetTime(j)));
+      // A moment that runs a script has no event unit.
+      const uintptr_t entry = timeline->GetEvent(j);
+      const auto* event = entry && !CTimeLine::IsScriptEntry(entry) ? reinterpret_cast<const CEvent*>(entry) : nullptr;
+      CodeReference(m, event ? event->m_code : nullptr);
+    }
+  }
+}
+
+// A section tag: four characters read from the most significant byte down.
+constexpr uint32_t Tag(const char (&name)[5]) {
+  return static_cast<uint32_t>(name[0]) << 24 | static_cast<uint32_t>(name[1]) << 16 |
+         static_cast<uint32_t>(name[2]) << 8 | static_cast<uint32_t>(name[3]);
+}
+
+}  // namespace
+
+void Debug_SendGameStructure(qxSocket* link, IBuffer* reply) {
+  Message m;
+  m.Bytes().reserve(1 << 16);
+  m.U32(0xBE11C0DE);
+  m.U32(0);
+  m.U32(2);
+  m.U32(Tag("VER_"));
+  m.U32(4);
+  m.U32(0);  // the operating-system type, as os_type reads it here
+  m.U32(Tag("CODE"));
+  WriteCodeUnits(m);
+  m.U32(Tag("OBJ_"));
+  WriteObjects(m);
+  m.U32(Tag("SCRT"));
+  WriteScripts(m);
+  m.U32(Tag("FUNC"));
+  WriteNames(m);
+  m.U32(Tag("CCOD"));
+  WriteRoomCode(m);
+  m.U32(Tag("TMLN"));
+  WriteTimelines(m);
+  const auto total = static_cast<uint32_t>(m.Bytes().size());
+  m.Fill(4, total);
+  g_RunnerLog->Output("Debug_SendGameStructure: packet size %d\n", static_cast<int>(total));
+  if (reply == nullptr) return;
+  reply->Seek(0, 0);
+  reply->WriteBytes(m.Bytes().data(), 1, total);
+  if (link != nullptr) link->Send(reply->GetData(), static_cast<int>(total));
+}

@@ -1,0 +1,290 @@
+// The remote debugger's watches (command 10): code assembled here, patched by the game with its
+// variable and function ids and the watch's strings, and run with errors collected, as the
+// paused execution's instance or as the dummy instance between frames.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/Instance.h"
+#include "Files/Code/RuntimeError.h"
+#include "Files/Code/ScriptObject.h"
+#include "Files/Code/Variable.h"
+#include "Files/Debug/DebugState.h"
+#include "Files/Debug/Debugger.h"
+#include "Files/Run/RunState.h"
+#include "Files/VM/VM.h"
+#include "Files/Variable/BuiltinVariable.h"
+#include "Files/Variable/BuiltinVariableLists.h"
+#include "Support/DebuggerClient.h"
+#include "Support/LogCapture.h"
+#include "tools/DataWriter/CodeChunks.h"
+
+namespace {
+
+using debugger_client::Client;
+using debugger_client::Packet;
+using debugger_client::Reader;
+using debugger_client::Watch;
+
+// A watch of assembled code; every named variable and function reference becomes a group.
+Watch Compile(uint32_t id, const std::string& source) {
+  const DataWriter::AssembledCode code = DataWriter::Assemble(source);
+  Watch w;
+  w.id = id;
+  w.text = "watch " + std::to_string(id);
+  w.code = code.bytes;
+  std::map<std::string, std::vector<uint32_t>> variables, functions;
+  for (const DataWriter::CodeReference& r : code.variables) variables[r.name].push_back(r.at);
+  for (const DataWriter::CodeReference& r : code.functions) functions[r.name].push_back(r.at);
+  w.variables.assign(variables.begin(), variables.end());
+  w.functions.assign(functions.begin(), functions.end());
+  return w;
+}
+
+// A watch that returns its string 0: the push's word (filled in by the game) and its index, then
+// the conversion of the .ds entry to a value.
+Watch StringWatch(uint32_t id, const std::string& text) {
+  Watch w = Compile(id, ".word 0\n.word 0\n.word 0x07570000\nret.v");
+  w.strings = {text};
+  w.stringReferences = {4};
+  return w;
+}
+
+// One watch's answer: its id and its value, as text ("real:5", "string:abc").
+struct Answer {
+  uint32_t id;
+  std::string value;
+};
+std::vector<Answer> Answers(const std::vector<uint8_t>& reply, size_t at) {
+  Reader r{reply};
+  r.at = at;
+  const uint32_t count = r.U32();
+  std::vector<Answer> answers;
+  for (uint32_t i = 0; i < count && r.Left() >= 8; ++i) {
+    Answer a{r.U32(), ""};
+    const uint32_t kind = r.U32();
+    if (kind == VALUE_REAL) {
+      const uint64_t bits = r.U64();
+      double d;
+      std::memcpy(&d, &bits, 8);
+      a.value = "real:" + std::to_string(static_cast<long long>(d));
+    } else if (kind == VALUE_STRING) {
+      a.value = "string:" + r.Text();
+    } else {
+      a.value = "kind:" + std::to_string(kind);
+    }
+    answers.push_back(a);
+  }
+  EXPECT_EQ(r.Left(), 0u);
+  return answers;
+}
+
+// Command 10 served on this thread without a connection: the payload of its reply.
+std::vector<uint8_t> ReadDirect(const Packet& packet) {
+  const std::vector<uint8_t> bytes = packet.Bytes();
+  IBuffer reply(1024, BUFFER_GROW, 1);
+  Debug_ReadCommand(10, &reply, bytes.data() + 16, static_cast<int>(bytes.size() - 16));
+  return {reply.GetData(), reply.GetData() + reply.GetPosition()};
+}
+
+std::string g_reported;
+void Report(const char* text) { g_reported += text; }
+
+// A global object with slots for the names the watches use.
+class Globals {
+ public:
+  Globals() : m_previous(Variable_GlobalObject()), m_previousSlots(Variable_GlobalSlotCount()) {
+    m_score = Code_Variable_Find("wscore") - kVariableSlotBase;
+    m_next = Code_Variable_Find("wnext") - kVariableSlotBase;
+    const int slots = (m_score > m_next ? m_score : m_next) + 1;
+    m_global = QXObjectBase::Acquire(slots, VALUE_UNSET, true);
+    Variable_SetGlobalObject(m_global, slots);
+  }
+  ~Globals() {
+    Variable_SetGlobalObject(m_previous, m_previousSlots);
+    QXObjectBase::Recycle(m_global);
+  }
+  ScriptValue* Slot(const char* name) {
+    return m_global->GetSlotDirect(std::strcmp(name, "wscore") == 0 ? m_score : m_next);
+  }
+
+ private:
+  QXObjectBase* m_previous;
+  int m_previousSlots;
+  QXObjectBase* m_global;
+  int m_score = 0, m_next = 0;
+};
+
+void SetReal(ScriptValue* slot, double d) {
+  ScriptValue_Free(slot);
+  slot->real = d;
+  slot->flags = 0;
+  slot->kind = VALUE_REAL;
+}
+
+// A built-in for the watches to call: twice its argument.
+void Twice(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  result.real = argc > 0 ? 2 * args[0].real : 0;
+  result.flags = 0;
+  result.kind = VALUE_REAL;
+}
+
+class DebuggerWatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_builtIns = Variable_BuiltIn_Count() == 0;
+    if (m_builtIns) Variable_BuiltIn_Init();
+    int id;
+    if (!Code_Function_Find("dbg_watch_twice", &id)) Code_Function_Add("dbg_watch_twice", Twice, 1);
+    VM_InstallCodeHooks();
+    Debug_Reset();
+    g_reported.clear();
+    m_previous = VM_SetRuntimeErrorHandler(Report);
+  }
+  void TearDown() override {
+    VM_SetRuntimeErrorHandler(m_previous);
+    Debug_Reset();
+    if (m_builtIns) Variable_BuiltIn_Clear();
+  }
+  bool m_builtIns = false;
+  RuntimeErrorHandler m_previous = nullptr;
+  ConsoleRecorder m_console;
+};
+
+TEST_F(DebuggerWatchTest, PatchedWordsStringsAndEmptyRequestsOverLoopback) {
+  Globals globals;
+  // The plain id is the one read: the id plus 1 would name the next variable.
+  SetReal(globals.Slot("wscore"), 42);
+  SetReal(globals.Slot("wnext"), -1);
+  ASSERT_EQ(Debug_CreateServer(0, 1), 0);
+  Client client;
+  ASSERT_TRUE(client.Connect(Debug_ServerPort(), TickDebugger));
+
+  client.Send(Packet(10).U32(0));
+  const std::vector<uint8_t> empty = client.ReadReply(TickDebugger);
+  EXPECT_EQ(empty, (std::vector<uint8_t>{0xDE, 0xC0, 0x11, 0xBE, 16, 0, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0}));
+
+  client.Send(debugger_client::WatchRequest({
+      Compile(7, "push.v global.wscore\nret.v"),
+      StringWatch(8, "first"),
+      StringWatch(9, "second"),
+      Compile(10, "push.d -3\nconv.d.v\ncall.i dbg_watch_twice 1\nret.v"),
+      Compile(11, "push.v global.wscore\npush.v global.wscore\nadd.v.v\nret.v"),
+  }));
+  const std::vector<uint8_t> reply = client.ReadReply(TickDebugger);
+  ASSERT_GE(reply.size(), 16u);
+  const std::vector<Answer> answers = Answers(reply, 12);
+  ASSERT_EQ(answers.size(), 5u);
+  const std::vector<std::pair<uint32_t, std::string>> expected = {
+      {7, "real:42"}, {8, "string:first"}, {9, "string:second"}, {10, "real:-6"}, {11, "real:84"}};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(answers[i].id, expected[i].first);
+    EXPECT_EQ(answers[i].value, expected[i].second) << "watch " << expected[i].first;
+  }
+  EXPECT_EQ(VM_DebugStringAt(0), nullptr) << "the table is withdrawn after each watch";
+  EXPECT_EQ(g_reported, "");
+  client.Close();
+}
+
+TEST_F(DebuggerWatchTest, FailingWatchesAreUnableToEvaluateAndChangeNothing) {
+  Debug_SetPaused(true);
+  g_RunOptions.noErrors = false;
+  Watch outside = Compile(4, "push.v global.wscore\nret.v");
+  outside.variables[0].second.push_back(static_cast<uint32_t>(outside.code.size()));
+  Watch bad = Compile(5, "push.i 1\nconv.i.v\nret.v");
+  bad.code.resize(6);  // the last instruction cut short: the code is refused, not run
+  const std::vector<Watch> watches = {
+      Compile(1, "push.i 0\npush.i 0\ndiv.i.i\nconv.i.v\nret.v"),
+      Compile(2, "call.i #" + std::to_string(Code_Function_Count() + 5) + " 0\nret.v"),
+      Compile(3, "call.i no_such_function 0\nret.v"),
+      bad,
+  };
+  for (const Watch& w : watches) {
+    const std::vector<Answer> answers = Answers(ReadDirect(debugger_client::WatchRequest({w})), 0);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].id, w.id);
+    EXPECT_EQ(answers[0].value, "string:Unable to evaluate") << "watch " << w.id;
+  }
+  EXPECT_EQ(g_reported, "") << "collected, not reported";
+  EXPECT_FALSE(g_VMErrorCollecting);
+  EXPECT_FALSE(g_RunOptions.noErrors) << "the dialog option as it was";
+  EXPECT_TRUE(Debug_IsPaused());
+
+  // A position whose word lies outside the code is skipped with a line; the rest still runs.
+  {
+    Globals globals;
+    SetReal(globals.Slot("wscore"), 5);
+    m_console.Clear();
+    const std::vector<Answer> answers = Answers(ReadDirect(debugger_client::WatchRequest({outside})), 0);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].value, "real:5");
+    ASSERT_EQ(m_console.MessageLines().size(), 1u);
+    EXPECT_NE(m_console.MessageLines()[0].find("lies outside"), std::string::npos);
+  }
+
+  // A code size past the request's bytes ends the command: the count says what was answered.
+  Packet cut = debugger_client::WatchRequest({StringWatch(6, "kept")});
+  cut.data[16] = 3;  // three watches announced
+  cut.U32(99).Text("cut").U32(1000000);
+  const std::vector<Answer> answers = Answers(ReadDirect(cut), 0);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].value, "string:kept");
+}
+
+// The paused execution's instance is self and other; between frames the dummy instance (id 0).
+std::vector<std::string> g_pausedAnswers;
+void AnswerWhilePaused(const char*) {
+  const std::vector<Answer> answers = Answers(
+      ReadDirect(
+          debugger_client::WatchRequest({Compile(1, "push.v self.id\nret.v"), Compile(2, "push.v other.id\nret.v")})),
+      0);
+  for (const Answer& a : answers) g_pausedAnswers.push_back(a.value);
+}
+
+TEST_F(DebuggerWatchTest, SelfIsThePausedInstanceOrTheDummy) {
+  const std::vector<Answer> between = Answers(
+      ReadDirect(
+          debugger_client::WatchRequest({Compile(1, "push.v self.id\nret.v"), Compile(2, "push.v other.id\nret.v")})),
+      0);
+  ASSERT_EQ(between.size(), 2u);
+  EXPECT_EQ(between[0].value, "real:0");
+  EXPECT_EQ(between[1].value, "real:0");
+
+  CInstance instance(0.0f, 0.0f, 100321, 0, false);
+  const DataWriter::AssembledCode code = DataWriter::Assemble("push.i 5\nconv.i.v\nret.v");
+  CCode unit(-1, 0);
+  unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 0, 0, 0);
+  unit.m_bytecode->Prepare();
+  unit.m_name = "gml_Object_event";
+  g_pausedAnswers.clear();
+  const DebugPauseHook previous = Debug_SetPauseHook(AnswerWhilePaused);
+  const bool attached = g_DebugAttached;
+  g_DebugAttached = true;
+  g_DebugStep.pauseRequested = true;
+  ScriptValue result{};
+  VM_Exec(&unit, &instance, &instance, &result, nullptr, 0, nullptr, 0, nullptr);
+  g_DebugAttached = attached;
+  Debug_SetPauseHook(previous);
+  EXPECT_EQ(result.real, 5) << "the event ran on after the watches";
+  EXPECT_EQ(g_pausedAnswers, (std::vector<std::string>{"real:100321", "real:100321"}));
+}
+
+TEST_F(DebuggerWatchTest, ThousandWatchesFreeTheirStacks) {
+  // The ASan build's leak check at the end of the program is the verdict.
+  std::vector<Watch> watches;
+  for (uint32_t i = 0; i < 1000; ++i)
+    watches.push_back(i % 2 ? StringWatch(i, "s" + std::to_string(i)) : Compile(i, "push.i 3\nconv.i.v\nret.v"));
+  const std::vector<Answer> answers = Answers(ReadDirect(debugger_client::WatchRequest(watches)), 0);
+  ASSERT_EQ(answers.size(), 1000u);
+  EXPECT_EQ(answers[0].value, "real:3");
+  EXPECT_EQ(answers[999].value, "string:s999");
+}
+
+}  // namespace

@@ -19,6 +19,7 @@
 #include "Files/Code/RuntimeErrorExit.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
+#include "Files/Code/VariableList.h"
 #include "Files/Debug/DebugState.h"
 #include "Files/Debug/Debugger.h"
 #include "Files/Debug/Profiler.h"
@@ -35,6 +36,8 @@
 #include "Files/javascript/Conversions.h"
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/ObjectModel.h"
+#include "Files/javascript/Objects.h"
+#include "Files/javascript/Properties.h"
 #include "Platform/MemoryManager.h"
 
 struct VMCallFrame {
@@ -991,6 +994,186 @@ bool ReadVariable(ExecState* s, int32_t selector, int id, int32_t index, ScriptV
   }
 }
 
+// ---- The object model's variable forms ----
+
+bool WriteLocal(ExecState* s, int id, int32_t index, const ScriptValue* value);
+
+// Where a -12 variable lives: each scope from the locals outward, by slot when the id's slot is
+// below the scope's slot count and set, else by name in its property map.
+struct ScopeHit {
+  QXObjectBase* scope = nullptr;
+  ScriptValue* value = nullptr;
+  CVariableNode* node = nullptr;
+};
+
+ScopeHit FindInLocalScopes(ExecState* s, int id) {
+  const char* const name = Code_Variable_Name(s->name, -12, id);
+  const int slot = id - kVariableSlotBase;
+  int depth = 0;
+  for (QXObjectBase* scope = s->locals; scope != nullptr && depth < 10000; scope = scope->OuterScope(), ++depth) {
+    if (scope->SlotArray() && slot >= 0 && slot < scope->SlotCount()) {
+      ScriptValue* const value = scope->GetSlotDirect(slot);
+      if (value->Kind() != VALUE_UNSET) return {scope, value, nullptr};
+    }
+    if (CVariableList* const map = scope->PropertyMap()) {
+      if (CVariableNode* const node = map->FindByName(name)) return {scope, &node->value, node};
+    }
+  }
+  return {};
+}
+
+// The object a member access names: the entry's object, else ToObject of it. False (with the
+// exception raised) for undefined, unset and what does not convert.
+bool MemberObject(ExecState* s, const ScriptValue* entry, int32_t selector, int id, int32_t index,
+                  QXObjectBase** object) {
+  if (entry->Kind() == VALUE_OBJECT && entry->obj != nullptr) {
+    *object = entry->obj;
+    return true;
+  }
+  char text[512];
+  std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", Variable_TargetName(selector),
+                Code_Variable_Name(s->name, selector, id), id, index);
+  if (entry->Kind() == VALUE_UNDEFINED) {
+    JS_ThrowTypeError(text);
+    return false;
+  }
+  if (entry->Kind() == VALUE_UNSET) {
+    JS_ThrowReferenceError(text);
+    return false;
+  }
+  ScriptValue converted;
+  converted.i64 = 0;
+  converted.flags = 0;
+  converted.kind = VALUE_UNDEFINED;
+  if (F_JS_ToObject(&converted, entry) != 0 || converted.Kind() != VALUE_OBJECT || converted.obj == nullptr) {
+    if (!JS_Unwinding) JS_ThrowTypeError("unable to convert to object");
+    return false;
+  }
+  *object = converted.obj;
+  return true;
+}
+
+// Reads a -9, -11, -12 or -14 variable; the object value of -9 is the entry at objectEntry.
+// False when nothing holds it.
+bool ReadObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t index, const uint8_t* objectEntry,
+                             ScriptValue* out) {
+  switch (selector) {
+    case -9: {
+      QXObjectBase* object = nullptr;
+      if (!MemberObject(s, reinterpret_cast<const ScriptValue*>(objectEntry), selector, id, index, &object)) {
+        out->kind = VALUE_UNDEFINED;
+        return true;
+      }
+      JS_Get(object, out, Code_Variable_Name(s->name, selector, id));
+      if (out->Kind() == VALUE_UNSET) out->kind = VALUE_UNDEFINED;
+      return true;
+    }
+    case -11:
+      return Variable_Scope_Get(id, index, out);
+    case -12: {
+      const ScopeHit hit = FindInLocalScopes(s, id);
+      if (hit.value == nullptr) return false;
+      if (JS_IsAccessorPair(hit.value)) {
+        JS_CallGetter(hit.scope, out, hit.value);
+        return true;
+      }
+      if (hit.node != nullptr) {
+        *out = CountedCopy(*hit.value);
+        return true;
+      }
+      return Variable_ReadIndexed(out, hit.value, index);
+    }
+    case -14:
+      out->kind = VALUE_UNSET;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Writes a -9, -11 or -12 variable. False when the form is not built.
+bool WriteObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t index, const uint8_t* objectEntry,
+                              const ScriptValue* value) {
+  switch (selector) {
+    case -9: {
+      QXObjectBase* object = nullptr;
+      if (!MemberObject(s, reinterpret_cast<const ScriptValue*>(objectEntry), selector, id, index, &object))
+        return true;
+      JS_Put(object, value, Code_Variable_Name(s->name, selector, id), false);
+      return true;
+    }
+    case -11:
+      Variable_Scope_Set(id, index, value);
+      return true;
+    case -12: {
+      const ScopeHit hit = FindInLocalScopes(s, id);
+      if (hit.value != nullptr && JS_IsAccessorPair(hit.value)) {
+        JS_CallSetter(hit.scope, value, hit.value);
+        return true;
+      }
+      if (hit.value != nullptr) {
+        const uint32_t flags = hit.value->flags;
+        Variable_WriteIndexed(hit.value, value, index);
+        hit.value->flags = flags;
+        return true;
+      }
+      // A name no scope holds goes into the locals, as a slot or a property.
+      return WriteLocal(s, id, index, value);
+    }
+    default:
+      return false;
+  }
+}
+
+// Delete of a -9, -11 or -12 variable: whether it existed and went.
+bool DeleteObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t index, const uint8_t* objectEntry) {
+  switch (selector) {
+    case -9: {
+      const ScriptValue* const entry = reinterpret_cast<const ScriptValue*>(objectEntry);
+      if (entry->Kind() == VALUE_UNSET) {
+        JS_ThrowReferenceError("Cannot find variable to delete");
+        return false;
+      }
+      QXObjectBase* object = nullptr;
+      if (!MemberObject(s, entry, selector, id, index, &object)) return false;
+      return JS_Delete(object, Code_Variable_Name(s->name, selector, id), false);
+    }
+    case -11:
+      return Variable_Scope_Delete(id, index);
+    case -12: {
+      const ScopeHit hit = FindInLocalScopes(s, id);
+      if (hit.value == nullptr) return false;
+      if (hit.node != nullptr) {
+        hit.scope->PropertyMap()->RemoveNode(hit.node);
+      } else {
+        ScriptValue_Free(hit.value);
+        hit.value->i64 = 0;
+        hit.value->flags = 0;
+        hit.value->kind = VALUE_UNSET;
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Declare: the locals' slot of the id becomes undefined (id 100000, the Arguments object's slot,
+// stays as it is).
+void DeclareLocal(ExecState* s, int id) {
+  if (id == kVariableSlotBase) return;
+  ScriptValue* const slot = LocalSlot(s, id);
+  if (slot == nullptr) return;
+  ScriptValue_Free(slot);
+  slot->i64 = 0;
+  slot->flags = 0;
+  slot->kind = VALUE_UNDEFINED;
+}
+
+bool IsBuiltObjectModelSelector(int32_t selector) {
+  return selector == -9 || selector == -11 || selector == -12 || selector == -14;
+}
+
 uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s) {
   const uint32_t type = (word >> 16) & 0xF;
   switch (type) {
@@ -1027,6 +1210,13 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s
   value.i64 = 0;
   value.flags = 0;
   value.kind = VALUE_UNSET;
+  if (IsBuiltObjectModelSelector(selector) && operand) {
+    const uint8_t* const objectEntry = sp;
+    if (selector == -9) sp += 16;
+    if (!ReadObjectModelVariable(s, selector, id, index, objectEntry, &value)) value.kind = VALUE_UNDEFINED;
+    if (selector == -9) ScriptValue_Free(const_cast<ScriptValue*>(reinterpret_cast<const ScriptValue*>(objectEntry)));
+    return PushValue(sp, value);
+  }
   if (IsObjectModelSelector(selector) || !operand) {
     ObjectModelNotice();
     if (selector == -9) sp += 16;
@@ -1516,25 +1706,37 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s)
     ObjectModelNotice();
     int32_t selector, index;
     uint8_t* after = PopAddress(word, op, sp, &selector, &index);
+    const uint8_t* const objectEntry = after;
     if (IsObjectModelSelector(selector)) after += selector == -9 ? 16 : selector == -10 ? 32 : 0;
-    if (t2 == 9) return after;
-    ScriptValue undefined;
-    undefined.i64 = 0;
-    undefined.flags = 0;
-    undefined.kind = VALUE_UNDEFINED;
-    return PushValue(after, undefined);
+    if (t2 == 9) {
+      if (selector == -12) DeclareLocal(s, id);
+      return after;
+    }
+    ScriptValue answer;
+    answer.i64 = 0;
+    answer.flags = 0;
+    answer.kind = VALUE_UNDEFINED;
+    if (selector == -9 || selector == -11 || selector == -12) {
+      answer.real = DeleteObjectModelVariable(s, selector, id, index, objectEntry) ? 1.0 : 0.0;
+      answer.kind = VALUE_BOOL;
+    }
+    if (selector == -9) ScriptValue_Free(reinterpret_cast<ScriptValue*>(const_cast<uint8_t*>(objectEntry)));
+    return PushValue(after, answer);
   }
   ScriptValue value;
   int32_t selector, index;
   uint8_t* after;
+  const uint8_t* objectEntry = nullptr;
   if (valueLast) {
     after = PopAddress(word, op, sp, &selector, &index);
+    objectEntry = after;
     if (IsObjectModelSelector(selector)) after += selector == -9 ? 16 : selector == -10 ? 32 : 0;
     if (!PopValue(after, t2, true, s, &value)) return sp;
     after += VM_StackEntrySize(t2);
   } else {
     if (!PopValue(sp, t2, false, s, &value)) return sp;
     after = PopAddress(word, op, sp + VM_StackEntrySize(t2), &selector, &index);
+    objectEntry = after;
     if (IsObjectModelSelector(selector)) after += selector == -9 ? 16 : selector == -10 ? 32 : 0;
   }
   if (op & 0x10000000u) value.flags &= ~2u;
@@ -1561,7 +1763,17 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s)
       ok = WriteLocal(s, id, index, &value);
       break;
     default:
-      if (IsObjectModelSelector(selector)) {
+      if (IsBuiltObjectModelSelector(selector) && selector != -14) {
+        if (g_ObjectModelMode && value.Kind() == VALUE_UNSET) {
+          char text[512];
+          std::snprintf(text, sizeof text, "Attempting to set variable %s to an invalid value",
+                        Code_Variable_Name(s->name, selector, id));
+          JS_ThrowReferenceError(text);
+        } else {
+          WriteObjectModelVariable(s, selector, id, index, objectEntry, &value);
+        }
+        if (selector == -9) ScriptValue_Free(reinterpret_cast<ScriptValue*>(const_cast<uint8_t*>(objectEntry)));
+      } else if (IsObjectModelSelector(selector)) {
         ObjectModelNotice();
       } else if (selector >= 0) {
         ok = Variable_SetOn(selector, id, index, &value);

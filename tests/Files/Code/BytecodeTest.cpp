@@ -18,6 +18,7 @@
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
+#include "Files/Code/VariableList.h"
 #include "Files/Extension/Extension.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run.h"
@@ -33,6 +34,7 @@
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/Variable/BuiltinVariableLists.h"
 #include "Files/javascript/ObjectModel.h"
+#include "Files/javascript/Properties.h"
 #include "Platform/MemoryManager.h"
 #include "Support/GameDataTestSupport.h"
 #include "Support/LogCapture.h"
@@ -354,6 +356,74 @@ TEST_F(BytecodeTest, ObjectModelFormsSayOnceAndTheRunGoesOn) {
     ++notices;
   EXPECT_LE(notices, 1u) << said;
   EXPECT_EQ(g_errors, "");
+}
+
+QXObjectBase* g_memberHolder = nullptr;
+void TheMemberHolder(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  result.obj = g_memberHolder;
+  result.flags = 0;
+  result.kind = VALUE_OBJECT;
+}
+
+// The object model's variable forms: -11 the global scope chain, -12 the locals' scope chain
+// with declare and delete, -9 a member of an object value, -14 an unset value.
+TEST_F(BytecodeTest, ObjectModelVariableForms) {
+  g_ObjectModelMode = true;
+  QXObjectBase* const previousGlobal = Variable_GlobalObject();
+  ScriptValue made{};
+  ScriptValue_NewObject(&made);
+  QXObjectBase* const global = made.obj;
+  global->SetPropertyReal("[[Extensible]]", 1.0, 0);
+  Variable_SetGlobalObject(global, 0);
+  const std::string scoped = std::to_string(Code_Variable_FindOrAdd("bytecodeScoped"));
+  const std::string member = std::to_string(Code_Variable_FindOrAdd("bytecodeMember"));
+  const auto word = [](uint32_t value) { return ".word " + std::to_string(value) + "\n"; };
+  // pop.v with the second type 8 (delete) or 9 (declare), selector immediate -12, slot 100001.
+  const std::string deleteLocal = word(0x4585FFF4u) + word(0xA0000000u | 100001u);
+  const std::string declareLocal = word(0x4595FFF4u) + word(0xA0000000u | 100001u);
+
+  EXPECT_EQ(RunReal("push.d 5\npop.v.d -11.#" + scoped + "\npush.v -11.#" + scoped + "\nret.v"), 5);
+  ASSERT_NE(global->PropertyMap(), nullptr);
+  const CVariableNode* const node = global->PropertyMap()->FindByName("bytecodeScoped");
+  ASSERT_NE(node, nullptr) << "a new scope variable goes into the global object";
+  EXPECT_EQ(node->value.real, 5);
+
+  QXObjectBase* const locals = QXObjectBase::Acquire(4, VALUE_UNSET, true);
+  EXPECT_EQ(RunReal("push.d 7\npop.v.d -12.#100001\npush.v -12.#100001\nret.v", locals), 7);
+  ScriptValue answer = Run(deleteLocal + "ret.v", locals);
+  EXPECT_EQ(answer.Kind(), VALUE_BOOL);
+  EXPECT_EQ(answer.real, 1.0) << "the local existed";
+  EXPECT_EQ(locals->GetSlotDirect(1)->Kind(), VALUE_UNSET);
+  answer = Run(deleteLocal + "ret.v", locals);
+  EXPECT_EQ(answer.real, 0.0) << "nothing left to delete";
+  Run(declareLocal + "push.i 0\nconv.i.v\nret.v", locals);
+  EXPECT_EQ(locals->GetSlotDirect(1)->Kind(), VALUE_UNDEFINED) << "declare makes it undefined";
+  // An outer scope's variable is found by name behind the locals.
+  QXObjectBase* const outer = QXObjectBase::Acquire(0, VALUE_UNSET, false);
+  outer->SetPropertyReal("bytecodeOuter", 11, kAttrAll);
+  QXObjectBase* const inner = QXObjectBase::Acquire(4, VALUE_UNSET, true);
+  inner->SetOuterScope(outer);
+  const std::string outerId = std::to_string(Code_Variable_FindOrAdd("bytecodeOuter"));
+  EXPECT_EQ(RunReal("push.v -12.#" + outerId + "\nret.v", inner), 11);
+
+  g_memberHolder = QXObjectBase::Acquire(0, VALUE_UNSET, false);
+  g_memberHolder->SetPropertyReal("[[Extensible]]", 1.0, 0);
+  JS_SetGetOwnPropertyHook(g_memberHolder, JS_DefaultGetOwnProperty);
+  JS_SetDefineOwnPropertyHook(g_memberHolder, JS_DefaultDefineOwnProperty);
+  int holder = -1;
+  Code_Function_Add("vm_test_member_holder", TheMemberHolder, 0);
+  ASSERT_TRUE(Code_Function_Find("vm_test_member_holder", &holder));
+  const std::string call = "call.i #" + std::to_string(holder) + " 0\n";
+  EXPECT_EQ(RunReal("push.d 3\n" + call + "pop.v.d -9.#" + member + "\n" + call + "push.v -9.#" + member + "\nret.v"),
+            3);
+  EXPECT_EQ(g_errors, "");
+
+  EXPECT_EQ(Run("push.v -14.#" + member + "\nret.v").Kind(), VALUE_UNSET) << "-14 is an unset value";
+  Variable_SetGlobalObject(previousGlobal, 0);
+  g_memberHolder = nullptr;
+  VM_CollectGarbage(nullptr);
+  g_ObjectModelMode = false;
+  QXObjectBase::DeleteFreeList();
 }
 
 QXObjectBase* g_keptLocals = nullptr;

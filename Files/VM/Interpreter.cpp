@@ -1053,18 +1053,58 @@ bool MemberObject(ExecState* s, const ScriptValue* entry, int32_t selector, int 
   return true;
 }
 
-// Reads a -9, -11, -12 or -14 variable; the object value of -9 is the entry at objectEntry.
+// The property name of a -10 element: ToString of the key entry below the object. False (with
+// the exception raised) when it does not convert.
+bool ElementName(const uint8_t* objectEntry, std::string* name) {
+  const ScriptValue* const key = reinterpret_cast<const ScriptValue*>(objectEntry + 16);
+  ScriptValue text;
+  text.i64 = 0;
+  text.flags = 0;
+  text.kind = VALUE_UNDEFINED;
+  const int code = JS_ToString(&text, key);
+  const bool ok = code == 0 && text.Kind() == VALUE_STRING;
+  if (ok) {
+    const char* const chars = ScriptValue_GetStringText(&text);
+    *name = chars ? chars : "";
+  }
+  ScriptValue_Free(&text);
+  if (!ok && !JS_Unwinding) JS_ThrowTypeError("could not convert array-style access key to a string");
+  return ok;
+}
+
+// The property a -9 member or -10 element names: the object and the name. False (with the
+// exception raised) when either cannot be had.
+bool PropertyOf(ExecState* s, int32_t selector, int id, int32_t index, const uint8_t* objectEntry,
+                QXObjectBase** object, std::string* name) {
+  if (!MemberObject(s, reinterpret_cast<const ScriptValue*>(objectEntry), selector, id, index, object)) return false;
+  if (selector == -10) return ElementName(objectEntry, name);
+  *name = Code_Variable_Name(s->name, selector, id);
+  return true;
+}
+
+// Frees the object entry (and the key entry of an element) that a -9 or -10 access consumed.
+void FreeAccessEntries(int32_t selector, const uint8_t* objectEntry) {
+  if (selector != -9 && selector != -10) return;
+  uint8_t* const at = const_cast<uint8_t*>(objectEntry);
+  ScriptValue_Free(reinterpret_cast<ScriptValue*>(at));
+  if (selector == -10) ScriptValue_Free(reinterpret_cast<ScriptValue*>(at + 16));
+}
+
+// Reads a -9, -10, -11, -12 or -14 variable; the object value of -9 and -10 is the entry at
+// objectEntry, the key of -10 the entry below it.
 // False when nothing holds it.
 bool ReadObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t index, const uint8_t* objectEntry,
                              ScriptValue* out) {
   switch (selector) {
-    case -9: {
+    case -9:
+    case -10: {
       QXObjectBase* object = nullptr;
-      if (!MemberObject(s, reinterpret_cast<const ScriptValue*>(objectEntry), selector, id, index, &object)) {
+      std::string name;
+      if (!PropertyOf(s, selector, id, index, objectEntry, &object, &name)) {
         out->kind = VALUE_UNDEFINED;
         return true;
       }
-      JS_Get(object, out, Code_Variable_Name(s->name, selector, id));
+      JS_Get(object, out, name.c_str());
       if (out->Kind() == VALUE_UNSET) out->kind = VALUE_UNDEFINED;
       return true;
     }
@@ -1091,15 +1131,15 @@ bool ReadObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t ind
   }
 }
 
-// Writes a -9, -11 or -12 variable. False when the form is not built.
+// Writes a -9, -10, -11 or -12 variable. False when the form is not built.
 bool WriteObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t index, const uint8_t* objectEntry,
                               const ScriptValue* value) {
   switch (selector) {
-    case -9: {
+    case -9:
+    case -10: {
       QXObjectBase* object = nullptr;
-      if (!MemberObject(s, reinterpret_cast<const ScriptValue*>(objectEntry), selector, id, index, &object))
-        return true;
-      JS_Put(object, value, Code_Variable_Name(s->name, selector, id), false);
+      std::string name;
+      if (PropertyOf(s, selector, id, index, objectEntry, &object, &name)) JS_Put(object, value, name.c_str(), false);
       return true;
     }
     case -11:
@@ -1125,18 +1165,19 @@ bool WriteObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t in
   }
 }
 
-// Delete of a -9, -11 or -12 variable: whether it existed and went.
+// Delete of a -9, -10, -11 or -12 variable: whether it existed and went.
 bool DeleteObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t index, const uint8_t* objectEntry) {
   switch (selector) {
-    case -9: {
-      const ScriptValue* const entry = reinterpret_cast<const ScriptValue*>(objectEntry);
-      if (entry->Kind() == VALUE_UNSET) {
+    case -9:
+    case -10: {
+      if (reinterpret_cast<const ScriptValue*>(objectEntry)->Kind() == VALUE_UNSET) {
         JS_ThrowReferenceError("Cannot find variable to delete");
         return false;
       }
       QXObjectBase* object = nullptr;
-      if (!MemberObject(s, entry, selector, id, index, &object)) return false;
-      return JS_Delete(object, Code_Variable_Name(s->name, selector, id), false);
+      std::string name;
+      if (!PropertyOf(s, selector, id, index, objectEntry, &object, &name)) return false;
+      return JS_Delete(object, name.c_str(), false);
     }
     case -11:
       return Variable_Scope_Delete(id, index);
@@ -1171,7 +1212,7 @@ void DeclareLocal(ExecState* s, int id) {
 }
 
 bool IsBuiltObjectModelSelector(int32_t selector) {
-  return selector == -9 || selector == -11 || selector == -12 || selector == -14;
+  return selector == -9 || selector == -10 || selector == -11 || selector == -12 || selector == -14;
 }
 
 uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s) {
@@ -1212,9 +1253,9 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s
   value.kind = VALUE_UNSET;
   if (IsBuiltObjectModelSelector(selector) && operand) {
     const uint8_t* const objectEntry = sp;
-    if (selector == -9) sp += 16;
+    sp += selector == -9 ? 16 : selector == -10 ? 32 : 0;
     if (!ReadObjectModelVariable(s, selector, id, index, objectEntry, &value)) value.kind = VALUE_UNDEFINED;
-    if (selector == -9) ScriptValue_Free(const_cast<ScriptValue*>(reinterpret_cast<const ScriptValue*>(objectEntry)));
+    FreeAccessEntries(selector, objectEntry);
     return PushValue(sp, value);
   }
   if (IsObjectModelSelector(selector) || !operand) {
@@ -1716,11 +1757,11 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s)
     answer.i64 = 0;
     answer.flags = 0;
     answer.kind = VALUE_UNDEFINED;
-    if (selector == -9 || selector == -11 || selector == -12) {
+    if (selector == -9 || selector == -10 || selector == -11 || selector == -12) {
       answer.real = DeleteObjectModelVariable(s, selector, id, index, objectEntry) ? 1.0 : 0.0;
       answer.kind = VALUE_BOOL;
     }
-    if (selector == -9) ScriptValue_Free(reinterpret_cast<ScriptValue*>(const_cast<uint8_t*>(objectEntry)));
+    FreeAccessEntries(selector, objectEntry);
     return PushValue(after, answer);
   }
   ScriptValue value;
@@ -1772,7 +1813,7 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s)
         } else {
           WriteObjectModelVariable(s, selector, id, index, objectEntry, &value);
         }
-        if (selector == -9) ScriptValue_Free(reinterpret_cast<ScriptValue*>(const_cast<uint8_t*>(objectEntry)));
+        FreeAccessEntries(selector, objectEntry);
       } else if (IsObjectModelSelector(selector)) {
         ObjectModelNotice();
       } else if (selector >= 0) {

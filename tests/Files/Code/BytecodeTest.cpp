@@ -366,7 +366,7 @@ void TheMemberHolder(ScriptValue& result, CInstance*, CInstance*, int, ScriptVal
 }
 
 // The object model's variable forms: -11 the global scope chain, -12 the locals' scope chain
-// with declare and delete, -9 a member of an object value, -14 an unset value.
+// with declare and delete, -9 a member and -10 an element of an object value, -14 an unset value.
 TEST_F(BytecodeTest, ObjectModelVariableForms) {
   g_ObjectModelMode = true;
   QXObjectBase* const previousGlobal = Variable_GlobalObject();
@@ -416,6 +416,17 @@ TEST_F(BytecodeTest, ObjectModelVariableForms) {
   const std::string call = "call.i #" + std::to_string(holder) + " 0\n";
   EXPECT_EQ(RunReal("push.d 3\n" + call + "pop.v.d -9.#" + member + "\n" + call + "push.v -9.#" + member + "\nret.v"),
             3);
+  // -10: the element named by ToString of the key below the object.
+  const std::string key = "push.d 2\nconv.d.v\n";
+  EXPECT_EQ(RunReal("push.d 4\n" + key + call + "pop.v.d -10.#" + member + "\n" + key + call + "push.v -10.#" + member +
+                    "\nret.v"),
+            4);
+  ASSERT_NE(g_memberHolder->PropertyMap()->FindByName("2"), nullptr);
+  const std::string deleteElement = word(0x4585FFF6u) + word(0xA0000000u | static_cast<uint32_t>(std::stoul(member)));
+  answer = Run(key + call + deleteElement + "ret.v");
+  EXPECT_EQ(answer.Kind(), VALUE_BOOL);
+  EXPECT_EQ(answer.real, 1.0);
+  EXPECT_EQ(g_memberHolder->PropertyMap()->FindByName("2"), nullptr);
   EXPECT_EQ(g_errors, "");
 
   EXPECT_EQ(Run("push.v -14.#" + member + "\nret.v").Kind(), VALUE_UNSET) << "-14 is an unset value";

@@ -1090,7 +1090,27 @@ void FreeAccessEntries(int32_t selector, const uint8_t* objectEntry) {
   if (selector == -10) ScriptValue_Free(reinterpret_cast<ScriptValue*>(at + 16));
 }
 
-// Reads a -9, -10, -11, -12 or -14 variable; the object value of -9 and -10 is the entry at
+// A -13 captured variable: out bits 8-15 of the id scopes from the locals, that scope's slot 0
+// object (its Arguments object), that object's slot 1 object (the element store) and slot bits
+// 0-7 of it. Null when any of them is missing.
+ScriptValue* CapturedSlot(ExecState* s, int id) {
+  QXObjectBase* scope = s->locals;
+  for (int out = (id >> 8) & 0xFF; scope != nullptr && out > 0; --out) scope = scope->OuterScope();
+  if (scope == nullptr || scope->SlotCount() < 1) return nullptr;
+  const ScriptValue* const arguments = scope->GetSlotDirect(0);
+  if (arguments->Kind() != VALUE_OBJECT || arguments->obj == nullptr) return nullptr;
+  const ScriptValue* const store = arguments->obj->GetSlot(1);
+  if (store->Kind() != VALUE_OBJECT || store->obj == nullptr) return nullptr;
+  const int slot = id & 0xFF;
+  if (!store->obj->SlotArray() || slot >= store->obj->SlotCount()) return nullptr;
+  return store->obj->GetSlotDirect(slot);
+}
+
+void NoCapturedScope(ExecState* s, int id) {
+  ExecError(s, "Unable to find any instance for argument scope '%d / %d'", id & 0xFF, (id >> 8) & 0xFF);
+}
+
+// Reads a variable of the object-model forms (-9 to -14); the object value of -9 and -10 is the entry at
 // objectEntry, the key of -10 the entry below it.
 // False when nothing holds it.
 bool ReadObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t index, const uint8_t* objectEntry,
@@ -1123,6 +1143,16 @@ bool ReadObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t ind
       }
       return Variable_ReadIndexed(out, hit.value, index);
     }
+    case -13: {
+      const ScriptValue* const slot = CapturedSlot(s, id);
+      if (slot == nullptr) {
+        NoCapturedScope(s, id);
+        out->kind = VALUE_UNDEFINED;
+        return true;
+      }
+      *out = CountedCopy(*slot);
+      return true;
+    }
     case -14:
       out->kind = VALUE_UNSET;
       return true;
@@ -1131,7 +1161,7 @@ bool ReadObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t ind
   }
 }
 
-// Writes a -9, -10, -11 or -12 variable. False when the form is not built.
+// Writes a variable of the object-model forms -9 to -13. False when the form is not built.
 bool WriteObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t index, const uint8_t* objectEntry,
                               const ScriptValue* value) {
   switch (selector) {
@@ -1145,6 +1175,17 @@ bool WriteObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t in
     case -11:
       Variable_Scope_Set(id, index, value);
       return true;
+    case -13: {
+      ScriptValue* const slot = CapturedSlot(s, id);
+      if (slot == nullptr) {
+        NoCapturedScope(s, id);
+        return true;
+      }
+      const uint32_t flags = slot->flags;
+      Variable_WriteIndexed(slot, value, kNoIndex);
+      slot->flags = flags;
+      return true;
+    }
     case -12: {
       const ScopeHit hit = FindInLocalScopes(s, id);
       if (hit.value != nullptr && JS_IsAccessorPair(hit.value)) {
@@ -1211,9 +1252,7 @@ void DeclareLocal(ExecState* s, int id) {
   slot->kind = VALUE_UNDEFINED;
 }
 
-bool IsBuiltObjectModelSelector(int32_t selector) {
-  return selector == -9 || selector == -10 || selector == -11 || selector == -12 || selector == -14;
-}
+bool IsBuiltObjectModelSelector(int32_t selector) { return selector >= -14 && selector <= -9; }
 
 uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s) {
   const uint32_t type = (word >> 16) & 0xF;
@@ -1814,8 +1853,6 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s)
           WriteObjectModelVariable(s, selector, id, index, objectEntry, &value);
         }
         FreeAccessEntries(selector, objectEntry);
-      } else if (IsObjectModelSelector(selector)) {
-        ObjectModelNotice();
       } else if (selector >= 0) {
         ok = Variable_SetOn(selector, id, index, &value);
       } else {

@@ -366,7 +366,8 @@ void TheMemberHolder(ScriptValue& result, CInstance*, CInstance*, int, ScriptVal
 }
 
 // The object model's variable forms: -11 the global scope chain, -12 the locals' scope chain
-// with declare and delete, -9 a member and -10 an element of an object value, -14 an unset value.
+// with declare and delete, -9 a member and -10 an element of an object value, -13 a captured argument, -14 an
+// unset value.
 TEST_F(BytecodeTest, ObjectModelVariableForms) {
   g_ObjectModelMode = true;
   QXObjectBase* const previousGlobal = Variable_GlobalObject();
@@ -428,6 +429,27 @@ TEST_F(BytecodeTest, ObjectModelVariableForms) {
   EXPECT_EQ(answer.real, 1.0);
   EXPECT_EQ(g_memberHolder->PropertyMap()->FindByName("2"), nullptr);
   EXPECT_EQ(g_errors, "");
+
+  // -13: one scope out, its Arguments object's element store, slot 2 (id 0x102).
+  QXObjectBase* const store = QXObjectBase::Acquire(3, VALUE_UNDEFINED, true);
+  store->GetSlotDirect(2)->real = 8;
+  store->GetSlotDirect(2)->kind = VALUE_REAL;
+  QXObjectBase* const arguments = QXObjectBase::Acquire(0, VALUE_UNSET, false);
+  ScriptValue* const storeSlot = arguments->GetSlot(1);
+  storeSlot->obj = store;
+  storeSlot->kind = VALUE_OBJECT;
+  QXObjectBase* const caller = QXObjectBase::Acquire(4, VALUE_UNSET, true);
+  caller->GetSlotDirect(0)->obj = arguments;
+  caller->GetSlotDirect(0)->kind = VALUE_OBJECT;
+  QXObjectBase* const callee = QXObjectBase::Acquire(4, VALUE_UNSET, true);
+  callee->SetOuterScope(caller);
+  EXPECT_EQ(RunReal("push.v -13.#258\nret.v", callee), 8);
+  EXPECT_EQ(RunReal("push.d 9\npop.v.d -13.#258\npush.v -13.#258\nret.v", callee), 9);
+  EXPECT_EQ(store->GetSlotDirect(2)->real, 9);
+  EXPECT_EQ(g_errors, "");
+  Run("push.v -13.#1282\nret.v", callee);
+  EXPECT_NE(g_errors.find("Unable to find any instance for argument scope '2 / 5'"), std::string::npos) << g_errors;
+  g_errors.clear();
 
   EXPECT_EQ(Run("push.v -14.#" + member + "\nret.v").Kind(), VALUE_UNSET) << "-14 is an unset value";
   Variable_SetGlobalObject(previousGlobal, 0);

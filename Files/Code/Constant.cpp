@@ -563,6 +563,8 @@ void Code_Constant_Finish() {
 }
 
 int Constant_Count() { return g_count; }
+const char* Constant_NameAt(int index) { return index >= 0 && index < g_count ? g_names[index] : nullptr; }
+const ScriptValue* Constant_ValueAt(int index) { return index >= 0 && index < g_count ? &g_values[index] : nullptr; }
 
 ConstantMessageSink Constant_SetMessageSink(ConstantMessageSink sink) {
   const ConstantMessageSink previous = g_sink;

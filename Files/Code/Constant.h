@@ -28,6 +28,9 @@ bool Code_Constant_Prepare(const char* const* pairs, int pairCount);
 // Frees everything (shutdown).
 void Code_Constant_Finish();
 int Constant_Count();
+// The name and value of the entry at a table position (registration order); null outside it.
+const char* Constant_NameAt(int index);
+const ScriptValue* Constant_ValueAt(int index);
 
 // Test seam: while set, the invalid-name message goes here instead of a message box.
 using ConstantMessageSink = void (*)(const char* text);

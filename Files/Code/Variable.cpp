@@ -121,15 +121,30 @@ bool HasPropertiesOnly(const QXObjectBase* object) {
   return object->PropertyMap() && !object->SlotArray() && !object->GetSlotMap() && object->SlotCount() == 0;
 }
 
-// A built-in function named like the variable becomes a function object (object model).
-bool ReadBuiltinFunctionObject(const char* name, ScriptValue* out) {
-  int id = -1;
-  if (!Code_Function_Find(name, &id) || id < 0 || id >= kCallIdScriptBase) return false;
-  BuiltinFunctionBody function = nullptr;
-  Code_Function_GetInfo(id, nullptr, &function, nullptr);
-  ScriptValue_NewObject(out);
-  if (out->obj) out->obj->SetPropertyPointer("[[Call_Cpp]]", reinterpret_cast<void*>(function), 0);
-  return true;
+bool IsAccessorPairValue(const ScriptValue* value) {
+  return value->Kind() == VALUE_OBJECT && value->obj && value->obj->Kind() == OBJECT_ACCESSOR;
+}
+
+// A name that no variable holds may be a built-in function, constant or global built-in
+// variable: the model's start-up entered each into the scope object behind the global object,
+// so the name reads what that object holds there (a function object whose routine is a checked
+// handle). Before start-up there is no such object and the name reads as nothing.
+bool ReadBuiltinScopeName(const char* name, ScriptValue* out) {
+  if (!g_global || !name) return false;
+  int depth = 0;
+  for (QXObjectBase* scope = g_global->OuterScope(); scope != nullptr && depth < 10000;
+       scope = scope->OuterScope(), ++depth) {
+    CVariableList* const map = scope->PropertyMap();
+    const CVariableNode* const node = map ? map->FindByName(name) : nullptr;
+    if (node == nullptr) continue;
+    if (IsAccessorPairValue(&node->value)) {
+      JS_CallAccessor(g_global, out, &node->value, 0);
+    } else {
+      std::memcpy(static_cast<void*>(out), &node->value, sizeof(ScriptValue));
+    }
+    return true;
+  }
+  return false;
 }
 
 // Instances an object index or -3 stand for.
@@ -336,7 +351,7 @@ bool Variable_Global_Get(int id, int32_t arrayIndex, ScriptValue* out) {
       std::memcpy(static_cast<void*>(out), &node->value, sizeof(ScriptValue));
       return true;
     }
-    if (ReadBuiltinFunctionObject(name, out)) return true;
+    if (ReadBuiltinScopeName(name, out)) return true;
   }
   return Variable_ReadIndexed(out, slot, arrayIndex);
 }
@@ -432,32 +447,16 @@ ScopeFind FindInScopes(int id) {
   return found;
 }
 
-bool IsAccessorPairValue(const ScriptValue* value) {
-  return value->Kind() == VALUE_OBJECT && value->obj && value->obj->Kind() == OBJECT_ACCESSOR;
-}
-
-// Calls side 0 (getter) or 1 (setter) of an accessor pair with the global object as this.
-void CallAccessorSide(const ScriptValue* pair, int side, ScriptValue* out, ScriptValue* argument) {
-  const ScriptValue* const stored = pair->obj->GetSlotDirect(side);
-  if (stored->Kind() != VALUE_ACCESSOR || stored->obj == nullptr) return;
-  ScriptValue function{};
-  function.obj = stored->obj;
-  function.kind = VALUE_OBJECT;
-  JS_Call(g_global, out, &function, argument ? 1 : 0, argument);
-}
-
 }  // namespace
 
 bool Variable_Scope_Get(int id, int32_t arrayIndex, ScriptValue* out) {
   const ScopeFind found = FindInScopes(id);
-  if (found.value == nullptr) {
-    return ReadBuiltinFunctionObject(Code_Variable_Name(nullptr, kKindScope, id), out);
-  }
+  if (found.value == nullptr) return false;
   if (IsAccessorPairValue(found.value)) {
     out->i64 = 0;
     out->flags = 0;
     out->kind = VALUE_UNDEFINED;
-    CallAccessorSide(found.value, 0, out, nullptr);
+    JS_CallAccessor(g_global, out, found.value, 0);
     return true;
   }
   if (found.node != nullptr) {
@@ -470,11 +469,8 @@ bool Variable_Scope_Get(int id, int32_t arrayIndex, ScriptValue* out) {
 void Variable_Scope_Set(int id, int32_t arrayIndex, const ScriptValue* value) {
   ScopeFind found = FindInScopes(id);
   if (found.value != nullptr && IsAccessorPairValue(found.value)) {
-    ScriptValue ignored{};
-    ignored.kind = VALUE_UNDEFINED;
     ScriptValue argument = *value;
-    CallAccessorSide(found.value, 1, &ignored, &argument);
-    ScriptValue_Free(&ignored);
+    JS_CallAccessor(g_global, &argument, found.value, 1);
     return;
   }
   if (found.value == nullptr) {

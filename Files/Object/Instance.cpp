@@ -24,7 +24,8 @@
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteMask.h"
 #include "Files/Sprite/SpriteTable.h"
-#include "Files/Support/NotBuilt.h"
+#include "Files/javascript/ObjectModel.h"
+#include "Files/javascript/Startup.h"
 #include "Platform/Saturate.h"
 
 namespace {
@@ -121,9 +122,7 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool reg
   m_y = m_ystart = m_yprevious = y;
   m_id = id;
   Register();
-  if (GameHeader_ObjectModelMode()) {
-    NotBuilt_Say("OBJECT MODEL", "built-in variables as instance properties", "instances have none");
-  }
+  if (g_ObjectModelMode) JS_AddInstanceBuiltins(this);
   SetKind(OBJECT_INSTANCE);
 }
 

@@ -381,6 +381,8 @@ bool LoadGameChunks(uint8_t* data, uint32_t size) {
     if (!read) ok = false;
     return read;
   });
+  // The resource names exist only once every chunk is in.
+  if (ok && g_ObjectModelMode) JS_InitResourceObject();
   if (!BindCompiledGame()) ok = false;
   return ok;
 }

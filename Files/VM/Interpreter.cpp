@@ -19,6 +19,7 @@
 #include "Files/Code/RuntimeErrorExit.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
+#include "Files/Code/VariableList.h"
 #include "Files/Debug/DebugState.h"
 #include "Files/Debug/Debugger.h"
 #include "Files/Debug/Profiler.h"
@@ -35,6 +36,8 @@
 #include "Files/javascript/Conversions.h"
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/ObjectModel.h"
+#include "Files/javascript/Objects.h"
+#include "Files/javascript/Properties.h"
 #include "Platform/MemoryManager.h"
 
 struct VMCallFrame {
@@ -992,6 +995,266 @@ bool ReadVariable(ExecState* s, int32_t selector, int id, int32_t index, ScriptV
   }
 }
 
+// ---- The object model's variable forms ----
+
+bool WriteLocal(ExecState* s, int id, int32_t index, const ScriptValue* value);
+
+// Where a -12 variable lives: each scope from the locals outward, by slot when the id's slot is
+// below the scope's slot count and set, else by name in its property map.
+struct ScopeHit {
+  QXObjectBase* scope = nullptr;
+  ScriptValue* value = nullptr;
+  CVariableNode* node = nullptr;
+};
+
+ScopeHit FindInLocalScopes(ExecState* s, int id) {
+  const char* const name = Code_Variable_Name(s->name, -12, id);
+  const int slot = id - kVariableSlotBase;
+  int depth = 0;
+  for (QXObjectBase* scope = s->locals; scope != nullptr && depth < 10000; scope = scope->OuterScope(), ++depth) {
+    if (scope->SlotArray() && slot >= 0 && slot < scope->SlotCount()) {
+      ScriptValue* const value = scope->GetSlotDirect(slot);
+      if (value->Kind() != VALUE_UNSET) return {scope, value, nullptr};
+    }
+    if (CVariableList* const map = scope->PropertyMap()) {
+      if (CVariableNode* const node = map->FindByName(name)) return {scope, &node->value, node};
+    }
+  }
+  return {};
+}
+
+// The object a member access names: the entry's object, else ToObject of it. False (with the
+// exception raised) for undefined, unset and what does not convert.
+bool MemberObject(ExecState* s, const ScriptValue* entry, int32_t selector, int id, int32_t index,
+                  QXObjectBase** object) {
+  if (entry->Kind() == VALUE_OBJECT && entry->obj != nullptr) {
+    *object = entry->obj;
+    return true;
+  }
+  char text[512];
+  std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", Variable_TargetName(selector),
+                Code_Variable_Name(s->name, selector, id), id, index);
+  if (entry->Kind() == VALUE_UNDEFINED) {
+    JS_ThrowTypeError(text);
+    return false;
+  }
+  if (entry->Kind() == VALUE_UNSET) {
+    JS_ThrowReferenceError(text);
+    return false;
+  }
+  ScriptValue converted;
+  converted.i64 = 0;
+  converted.flags = 0;
+  converted.kind = VALUE_UNDEFINED;
+  if (F_JS_ToObject(&converted, entry) != 0 || converted.Kind() != VALUE_OBJECT || converted.obj == nullptr) {
+    if (!JS_Unwinding) JS_ThrowTypeError("unable to convert to object");
+    return false;
+  }
+  *object = converted.obj;
+  return true;
+}
+
+// The property name of a -10 element: ToString of the key entry below the object. False (with
+// the exception raised) when it does not convert.
+bool ElementName(const uint8_t* objectEntry, std::string* name) {
+  const ScriptValue* const key = reinterpret_cast<const ScriptValue*>(objectEntry + 16);
+  ScriptValue text;
+  text.i64 = 0;
+  text.flags = 0;
+  text.kind = VALUE_UNDEFINED;
+  const int code = JS_ToString(&text, key);
+  const bool ok = code == 0 && text.Kind() == VALUE_STRING;
+  if (ok) {
+    const char* const chars = ScriptValue_GetStringText(&text);
+    *name = chars ? chars : "";
+  }
+  ScriptValue_Free(&text);
+  if (!ok && !JS_Unwinding) JS_ThrowTypeError("could not convert array-style access key to a string");
+  return ok;
+}
+
+// The property a -9 member or -10 element names: the object and the name. False (with the
+// exception raised) when either cannot be had.
+bool PropertyOf(ExecState* s, int32_t selector, int id, int32_t index, const uint8_t* objectEntry,
+                QXObjectBase** object, std::string* name) {
+  if (!MemberObject(s, reinterpret_cast<const ScriptValue*>(objectEntry), selector, id, index, object)) return false;
+  if (selector == -10) return ElementName(objectEntry, name);
+  *name = Code_Variable_Name(s->name, selector, id);
+  return true;
+}
+
+// Frees the object entry (and the key entry of an element) that a -9 or -10 access consumed.
+void FreeAccessEntries(int32_t selector, const uint8_t* objectEntry) {
+  if (selector != -9 && selector != -10) return;
+  uint8_t* const at = const_cast<uint8_t*>(objectEntry);
+  ScriptValue_Free(reinterpret_cast<ScriptValue*>(at));
+  if (selector == -10) ScriptValue_Free(reinterpret_cast<ScriptValue*>(at + 16));
+}
+
+// A -13 captured variable: out bits 8-15 of the id scopes from the locals, that scope's slot 0
+// object (its Arguments object), that object's slot 1 object (the element store) and slot bits
+// 0-7 of it. Null when any of them is missing.
+ScriptValue* CapturedSlot(ExecState* s, int id) {
+  QXObjectBase* scope = s->locals;
+  for (int out = (id >> 8) & 0xFF; scope != nullptr && out > 0; --out) scope = scope->OuterScope();
+  if (scope == nullptr || scope->SlotCount() < 1) return nullptr;
+  const ScriptValue* const arguments = scope->GetSlotDirect(0);
+  if (arguments->Kind() != VALUE_OBJECT || arguments->obj == nullptr) return nullptr;
+  const ScriptValue* const store = arguments->obj->GetSlot(1);
+  if (store->Kind() != VALUE_OBJECT || store->obj == nullptr) return nullptr;
+  const int slot = id & 0xFF;
+  if (!store->obj->SlotArray() || slot >= store->obj->SlotCount()) return nullptr;
+  return store->obj->GetSlotDirect(slot);
+}
+
+void NoCapturedScope(ExecState* s, int id) {
+  ExecError(s, "Unable to find any instance for argument scope '%d / %d'", id & 0xFF, (id >> 8) & 0xFF);
+}
+
+// Reads a variable of the object-model forms (-9 to -14); the object value of -9 and -10 is the entry at
+// objectEntry, the key of -10 the entry below it.
+// False when nothing holds it.
+bool ReadObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t index, const uint8_t* objectEntry,
+                             ScriptValue* out) {
+  switch (selector) {
+    case -9:
+    case -10: {
+      QXObjectBase* object = nullptr;
+      std::string name;
+      if (!PropertyOf(s, selector, id, index, objectEntry, &object, &name)) {
+        out->kind = VALUE_UNDEFINED;
+        return true;
+      }
+      JS_Get(object, out, name.c_str());
+      if (out->Kind() == VALUE_UNSET) out->kind = VALUE_UNDEFINED;
+      return true;
+    }
+    case -11:
+      return Variable_Scope_Get(id, index, out);
+    case -12: {
+      const ScopeHit hit = FindInLocalScopes(s, id);
+      if (hit.value == nullptr) return false;
+      if (JS_IsAccessorPair(hit.value)) {
+        JS_CallGetter(hit.scope, out, hit.value);
+        return true;
+      }
+      if (hit.node != nullptr) {
+        *out = CountedCopy(*hit.value);
+        return true;
+      }
+      return Variable_ReadIndexed(out, hit.value, index);
+    }
+    case -13: {
+      const ScriptValue* const slot = CapturedSlot(s, id);
+      if (slot == nullptr) {
+        NoCapturedScope(s, id);
+        out->kind = VALUE_UNDEFINED;
+        return true;
+      }
+      *out = CountedCopy(*slot);
+      return true;
+    }
+    case -14:
+      out->kind = VALUE_UNSET;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Writes a variable of the object-model forms -9 to -13. False when the form is not built.
+bool WriteObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t index, const uint8_t* objectEntry,
+                              const ScriptValue* value) {
+  switch (selector) {
+    case -9:
+    case -10: {
+      QXObjectBase* object = nullptr;
+      std::string name;
+      if (PropertyOf(s, selector, id, index, objectEntry, &object, &name)) JS_Put(object, value, name.c_str(), false);
+      return true;
+    }
+    case -11:
+      Variable_Scope_Set(id, index, value);
+      return true;
+    case -13: {
+      ScriptValue* const slot = CapturedSlot(s, id);
+      if (slot == nullptr) {
+        NoCapturedScope(s, id);
+        return true;
+      }
+      const uint32_t flags = slot->flags;
+      Variable_WriteIndexed(slot, value, kNoIndex);
+      slot->flags = flags;
+      return true;
+    }
+    case -12: {
+      const ScopeHit hit = FindInLocalScopes(s, id);
+      if (hit.value != nullptr && JS_IsAccessorPair(hit.value)) {
+        JS_CallSetter(hit.scope, value, hit.value);
+        return true;
+      }
+      if (hit.value != nullptr) {
+        const uint32_t flags = hit.value->flags;
+        Variable_WriteIndexed(hit.value, value, index);
+        hit.value->flags = flags;
+        return true;
+      }
+      // A name no scope holds goes into the locals, as a slot or a property.
+      return WriteLocal(s, id, index, value);
+    }
+    default:
+      return false;
+  }
+}
+
+// Delete of a -9, -10, -11 or -12 variable: whether it existed and went.
+bool DeleteObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t index, const uint8_t* objectEntry) {
+  switch (selector) {
+    case -9:
+    case -10: {
+      if (reinterpret_cast<const ScriptValue*>(objectEntry)->Kind() == VALUE_UNSET) {
+        JS_ThrowReferenceError("Cannot find variable to delete");
+        return false;
+      }
+      QXObjectBase* object = nullptr;
+      std::string name;
+      if (!PropertyOf(s, selector, id, index, objectEntry, &object, &name)) return false;
+      return JS_Delete(object, name.c_str(), false);
+    }
+    case -11:
+      return Variable_Scope_Delete(id, index);
+    case -12: {
+      const ScopeHit hit = FindInLocalScopes(s, id);
+      if (hit.value == nullptr) return false;
+      if (hit.node != nullptr) {
+        hit.scope->PropertyMap()->RemoveNode(hit.node);
+      } else {
+        ScriptValue_Free(hit.value);
+        hit.value->i64 = 0;
+        hit.value->flags = 0;
+        hit.value->kind = VALUE_UNSET;
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Declare: the locals' slot of the id becomes undefined (id 100000, the Arguments object's slot,
+// stays as it is).
+void DeclareLocal(ExecState* s, int id) {
+  if (id == kVariableSlotBase) return;
+  ScriptValue* const slot = LocalSlot(s, id);
+  if (slot == nullptr) return;
+  ScriptValue_Free(slot);
+  slot->i64 = 0;
+  slot->flags = 0;
+  slot->kind = VALUE_UNDEFINED;
+}
+
+bool IsBuiltObjectModelSelector(int32_t selector) { return selector >= -14 && selector <= -9; }
+
 uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s) {
   const uint32_t type = (word >> 16) & 0xF;
   switch (type) {
@@ -1032,6 +1295,13 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s
   value.i64 = 0;
   value.flags = 0;
   value.kind = VALUE_UNSET;
+  if (IsBuiltObjectModelSelector(selector) && operand) {
+    const uint8_t* const objectEntry = sp;
+    sp += selector == -9 ? 16 : selector == -10 ? 32 : 0;
+    if (!ReadObjectModelVariable(s, selector, id, index, objectEntry, &value)) value.kind = VALUE_UNDEFINED;
+    FreeAccessEntries(selector, objectEntry);
+    return PushValue(sp, value);
+  }
   if (IsObjectModelSelector(selector) || !operand) {
     ObjectModelNotice();
     if (selector == -9) sp += 16;
@@ -1521,25 +1791,37 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s)
     ObjectModelNotice();
     int32_t selector, index;
     uint8_t* after = PopAddress(word, op, sp, &selector, &index);
+    const uint8_t* const objectEntry = after;
     if (IsObjectModelSelector(selector)) after += selector == -9 ? 16 : selector == -10 ? 32 : 0;
-    if (t2 == 9) return after;
-    ScriptValue undefined;
-    undefined.i64 = 0;
-    undefined.flags = 0;
-    undefined.kind = VALUE_UNDEFINED;
-    return PushValue(after, undefined);
+    if (t2 == 9) {
+      if (selector == -12) DeclareLocal(s, id);
+      return after;
+    }
+    ScriptValue answer;
+    answer.i64 = 0;
+    answer.flags = 0;
+    answer.kind = VALUE_UNDEFINED;
+    if (selector == -9 || selector == -10 || selector == -11 || selector == -12) {
+      answer.real = DeleteObjectModelVariable(s, selector, id, index, objectEntry) ? 1.0 : 0.0;
+      answer.kind = VALUE_BOOL;
+    }
+    FreeAccessEntries(selector, objectEntry);
+    return PushValue(after, answer);
   }
   ScriptValue value;
   int32_t selector, index;
   uint8_t* after;
+  const uint8_t* objectEntry = nullptr;
   if (valueLast) {
     after = PopAddress(word, op, sp, &selector, &index);
+    objectEntry = after;
     if (IsObjectModelSelector(selector)) after += selector == -9 ? 16 : selector == -10 ? 32 : 0;
     if (!PopValue(after, t2, true, s, &value)) return sp;
     after += VM_StackEntrySize(t2);
   } else {
     if (!PopValue(sp, t2, false, s, &value)) return sp;
     after = PopAddress(word, op, sp + VM_StackEntrySize(t2), &selector, &index);
+    objectEntry = after;
     if (IsObjectModelSelector(selector)) after += selector == -9 ? 16 : selector == -10 ? 32 : 0;
   }
   if (op & 0x10000000u) value.flags &= ~2u;
@@ -1566,8 +1848,16 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s)
       ok = WriteLocal(s, id, index, &value);
       break;
     default:
-      if (IsObjectModelSelector(selector)) {
-        ObjectModelNotice();
+      if (IsBuiltObjectModelSelector(selector) && selector != -14) {
+        if (g_ObjectModelMode && value.Kind() == VALUE_UNSET) {
+          char text[512];
+          std::snprintf(text, sizeof text, "Attempting to set variable %s to an invalid value",
+                        Code_Variable_Name(s->name, selector, id));
+          JS_ThrowReferenceError(text);
+        } else {
+          WriteObjectModelVariable(s, selector, id, index, objectEntry, &value);
+        }
+        FreeAccessEntries(selector, objectEntry);
       } else if (selector >= 0) {
         ok = Variable_SetOn(selector, id, index, &value);
       } else {

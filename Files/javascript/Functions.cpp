@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "Files/Code/Code.h"
+#include "Files/Code/Instance.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/Variable.h"
 #include "Files/VM/VM.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/Objects.h"
 #include "Files/javascript/Properties.h"
@@ -93,6 +95,23 @@ QXObjectBase* ThisObject(int argc, ScriptValue* args) {
     if (F_JS_ToObject(&wrapped, &args[0]) == 0 && wrapped.Kind() == VALUE_OBJECT) return wrapped.obj;
   }
   return Variable_GlobalObject();
+}
+
+// A call property that names no entry of its table. Position 0 is the deliberate "none" of a
+// script function's "[[Call_Cpp]]"; anything else that does not resolve is a handle gone bad
+// (a table emptied by a restart, a value a script stored), never an address to jump to.
+bool IsBadHandle(const ScriptValue* stored) {
+  return stored != nullptr && (stored->Kind() != VALUE_PTR || stored->i64 != 0);
+}
+
+void ThrowBadHandle() { JS_ThrowTypeError("function object holds an invalid routine handle"); }
+
+// The accessor function objects of the built-in variables, two for each (getter, setter), made
+// once and shared by the scope object and every instance: an instance needs dozens, and the
+// functions hold nothing of the instance.
+std::vector<QXObjectBase*>& AccessorFunctions() {
+  static std::vector<QXObjectBase*> s_functions;
+  return s_functions;
 }
 
 }  // namespace
@@ -188,7 +207,8 @@ QXObjectBase* JS_NewNativeFunction(BuiltinFunctionBody routine, int argumentCoun
 int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* function, int argumentCount,
                   ScriptValue* arguments) {
   if (function == nullptr) return 0;
-  if (CCode* const code = JS_ScriptCode(JS_InternalProperty(function, "[[Call_Script]]"))) {
+  const ScriptValue* const script = JS_InternalProperty(function, "[[Call_Script]]");
+  if (CCode* const code = JS_ScriptCode(script)) {
     if (code->m_bytecode == nullptr) {
       ScriptValue_Free(result);
       result->flags = 0;
@@ -207,11 +227,88 @@ int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* functio
     VM_Exec(code, instance, instance, result, locals, argumentCount, arguments, 0, argumentsObject.obj);
     return JS_Unwinding ? 2 : 0;
   }
-  if (BuiltinFunctionBody routine = JS_NativeRoutine(JS_InternalProperty(function, "[[Call_Cpp]]"))) {
+  const ScriptValue* const native = JS_InternalProperty(function, "[[Call_Cpp]]");
+  if (BuiltinFunctionBody routine = JS_NativeRoutine(native)) {
     routine(*result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(self), argumentCount, arguments);
+  } else if (IsBadHandle(script) || IsBadHandle(native)) {
+    ThrowBadHandle();
   }
   return JS_Unwinding ? 2 : 0;
 }
+
+QXObjectBase* JS_NewAccessorFunction(int variableIndex, int side) {
+  if (variableIndex < 0 || variableIndex >= Variable_BuiltIn_Count() || side < 0 || side > 1) return nullptr;
+  const BuiltinVariable* const variable = Variable_BuiltIn_At(variableIndex);
+  if (variable == nullptr || (side == 1 && variable->setter == nullptr)) return nullptr;
+  std::vector<QXObjectBase*>& functions = AccessorFunctions();
+  const size_t position = static_cast<size_t>(variableIndex) * 2 + static_cast<size_t>(side);
+  if (functions.size() <= position) functions.resize(static_cast<size_t>(Variable_BuiltIn_Count()) * 2, nullptr);
+  if (functions[position] != nullptr) return functions[position];
+  ScriptValue made{};
+  ScriptValue_NewObject(&made);
+  QXObjectBase* const function = made.obj;
+  if (g_JSFunctionPrototype != nullptr) {
+    function->SetPropertyObject("[[Prototype]]", g_JSFunctionPrototype, 0);
+  } else {
+    function->SetPropertyNull("[[Prototype]]", 0);
+  }
+  function->SetPropertyString("[[Class]]", "Function", 0);
+  function->SetPropertyReal("[[Extensible]]", 1.0, 0);
+  StorePosition(function, "[[Call_Cpp_Builtin]]", static_cast<int64_t>(position) + 1);
+  StoreRoutine(function, "[[Construct]]", JS_NewPlainObject);
+  function->SetPropertyReal("length", side, 0);
+  functions[position] = function;
+  return function;
+}
+
+QXObjectBase* JS_NewBuiltinVariablePair(int variableIndex) {
+  QXObjectBase* const getter = JS_NewAccessorFunction(variableIndex, 0);
+  if (getter == nullptr) return nullptr;
+  QXObjectBase* const pair = JS_NewAccessorPair();
+  QXObjectBase* const setter = JS_NewAccessorFunction(variableIndex, 1);
+  for (int side = 0; side < 2; ++side) {
+    QXObjectBase* const function = side == 0 ? getter : setter;
+    if (function == nullptr) continue;
+    ScriptValue* const slot = pair->GetSlotDirect(side);
+    slot->obj = function;
+    slot->flags = 0;
+    slot->kind = VALUE_ACCESSOR;
+  }
+  return pair;
+}
+
+bool JS_CallBuiltinAccessor(QXObjectBase* function, QXObjectBase* self, ScriptValue* value, int side) {
+  const ScriptValue* const stored = function ? JS_InternalProperty(function, "[[Call_Cpp_Builtin]]") : nullptr;
+  if (stored == nullptr) return false;
+  const int64_t handle = stored->Kind() == VALUE_PTR ? stored->i64 : 0;
+  const int64_t count = Variable_BuiltIn_Count();
+  if (handle < 1 || handle > count * 2) {
+    ThrowBadHandle();
+    return true;
+  }
+  const BuiltinVariable* const variable = Variable_BuiltIn_At(static_cast<int>((handle - 1) / 2));
+  // Instance variables act on the instance that is this; any other object is no instance.
+  CInstance* const instance =
+      self != nullptr && self->Kind() == OBJECT_INSTANCE ? static_cast<CInstance*>(self) : nullptr;
+  if ((handle - 1) % 2 != side || variable == nullptr) return true;
+  if (side == 0) {
+    value->i64 = 0;
+    value->flags = 0;
+    value->kind = VALUE_UNDEFINED;
+    if (variable->getter != nullptr) variable->getter(instance, 0, value);
+  } else if (variable->setter != nullptr) {
+    variable->setter(instance, 0, value);
+  }
+  return true;
+}
+
+void JS_MarkAccessorFunctions(uint8_t* marks, int length) {
+  for (QXObjectBase* function : AccessorFunctions()) {
+    if (function != nullptr) function->Mark(marks, length);
+  }
+}
+
+void JS_ForgetAccessorFunctions() { AccessorFunctions().clear(); }
 
 void JS_FunctionCall(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
   QXObjectBase* const function = reinterpret_cast<QXObjectBase*>(self);

@@ -1,6 +1,8 @@
 #pragma once
 // Function objects of the object model and calls into them: native function objects around a
 // built-in routine, and the call of a function object with this and arguments.
+#include <cstdint>
+
 #include "Files/Code/Function.h"
 
 struct ScriptValue;
@@ -51,3 +53,19 @@ void JS_FunctionCall(ScriptValue& result, CInstance* self, CInstance* other, int
 // gives its "length" elements ("0", "1", ... through [[Get]]); anything else throws TypeError
 // "Second argument to Function.prototype.apply is not an object".
 void JS_FunctionApply(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+// The accessor function object of side 0 (getter) or 1 (setter) of built-in variable
+// variableIndex: "[[Prototype]]" Function.prototype, "[[Class]]" "Function", "[[Extensible]]" 1,
+// "[[Call_Cpp_Builtin]]" a checked handle into the built-in variable table, "[[Construct]]" a new
+// plain object, "length" the side. One object for each, shared; null outside the table and for
+// the setter of a read-only variable. Such a function is reached only through accessor pairs.
+QXObjectBase* JS_NewAccessorFunction(int variableIndex, int side);
+// A new accessor pair whose sides hold the variable's getter and setter functions (no setter
+// for a read-only one); null outside the table.
+QXObjectBase* JS_NewBuiltinVariablePair(int variableIndex);
+// Calls the built-in variable behind an accessor function: side 0 reads into value (undefined
+// first), side 1 writes value; this is the instance when self is one, else no instance. False
+// when the function is no built-in accessor; a handle naming no variable throws TypeError.
+bool JS_CallBuiltinAccessor(QXObjectBase* function, QXObjectBase* self, ScriptValue* value, int side);
+// The shared accessor functions as collector roots, and their forgetting when the game goes.
+void JS_MarkAccessorFunctions(uint8_t* marks, int length);
+void JS_ForgetAccessorFunctions();

@@ -51,6 +51,16 @@ int JS_Call(QXObjectBase* self, ScriptValue* out, const ScriptValue* function, i
   return 1;
 }
 
+void JS_CallAccessor(QXObjectBase* self, ScriptValue* value, const ScriptValue* pair, int side) {
+  if (g_model != nullptr) return g_model->CallAccessor(self, value, pair, side);
+  SayNotBuilt();
+  if (side == 0) {
+    value->i64 = 0;
+    value->flags = 0;
+    value->kind = VALUE_UNDEFINED;
+  }
+}
+
 int F_JS_ToPrimitive(ScriptValue* result, const ScriptValue* value, int hint) {
   switch (value->Kind()) {
     case VALUE_REAL:

@@ -26,6 +26,9 @@ class IObjectModel {
   // [[DefaultValue]] of an object: "valueOf" and "toString" in the hint's order (a hint is a
   // value kind: 0, 7 and 10 Number, 1 String, other none); 0, 1 or 2 as below.
   virtual int DefaultValue(QXObjectBase* object, ScriptValue* result, int hint) = 0;
+  // Side 0 (the getter, value receives its result) or 1 (the setter, value is the new value) of
+  // an accessor pair, with self as this.
+  virtual void CallAccessor(QXObjectBase* self, ScriptValue* value, const ScriptValue* pair, int side) = 0;
 };
 void ObjectModel_Install(IObjectModel* model);
 
@@ -38,6 +41,10 @@ bool JS_IsCallable(const ScriptValue* value);
 // when an exception is unwinding.
 int JS_Call(QXObjectBase* self, ScriptValue* out, const ScriptValue* function, int argumentCount,
             ScriptValue* arguments);
+// Calls the getter (side 0: value receives the result, undefined when the pair has none) or the
+// setter (side 1: value is the new value) of an accessor pair, with self as this. Without the
+// model a getter gives undefined and a setter does nothing.
+void JS_CallAccessor(QXObjectBase* self, ScriptValue* value, const ScriptValue* pair, int side);
 // ToPrimitive: the primitive kinds are copied into result (what it held released first); an
 // object gives its [[DefaultValue]]; other kinds are the run-time error "unhandled type for
 // F_JS_ToPrimitive" and 1. Returns 0 done, 1 failed, 2 an exception is unwinding.

@@ -329,6 +329,7 @@ void JS_CallGetter(QXObjectBase* object, ScriptValue* result, const ScriptValue*
   result->flags = 0;
   result->kind = VALUE_UNDEFINED;
   if (getter.Kind() != VALUE_ACCESSOR || getter.obj == nullptr) return;
+  if (JS_CallBuiltinAccessor(getter.obj, object, result, 0)) return;
   ScriptValue function{};
   function.obj = getter.obj;
   function.kind = VALUE_OBJECT;
@@ -338,10 +339,11 @@ void JS_CallGetter(QXObjectBase* object, ScriptValue* result, const ScriptValue*
 void JS_CallSetter(QXObjectBase* object, const ScriptValue* value, const ScriptValue* pair) {
   const ScriptValue setter = *pair->obj->GetSlotDirect(1);
   if (setter.Kind() != VALUE_ACCESSOR || setter.obj == nullptr) return;
+  ScriptValue argument = *value;
+  if (JS_CallBuiltinAccessor(setter.obj, object, &argument, 1)) return;
   ScriptValue function{};
   function.obj = setter.obj;
   function.kind = VALUE_OBJECT;
-  ScriptValue argument = *value;
   ScriptValue ignored{};
   ignored.kind = VALUE_UNDEFINED;
   JS_Call(object, &ignored, &function, 1, &argument);
@@ -372,6 +374,13 @@ class ObjectModelServices final : public IObjectModel {
   }
   int DefaultValue(QXObjectBase* object, ScriptValue* result, int hint) override {
     return JS_Object_DefaultValue(object, result, hint);
+  }
+  void CallAccessor(QXObjectBase* self, ScriptValue* value, const ScriptValue* pair, int side) override {
+    if (side == 0) {
+      JS_CallGetter(self, value, pair);
+    } else {
+      JS_CallSetter(self, value, pair);
+    }
   }
 };
 

@@ -2,12 +2,27 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <vector>
 
+#include "Files/Background/BackgroundTable.h"
+#include "Files/Code/Constant.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/Variable.h"
+#include "Files/Font/FontTable.h"
+#include "Files/Object/Object.h"
+#include "Files/Path/Path.h"
+#include "Files/Room/Room.h"
+#include "Files/Script/Script.h"
+#include "Files/Shader/Shader.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Sound_Main.h"
+#include "Files/Sprite/SpriteTable.h"
+#include "Files/Timeline/Timeline.h"
 #include "Files/VM/VM.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/Functions.h"
 #include "Files/javascript/Globals.h"
@@ -42,6 +57,53 @@ void SetPrototypeSlot(QXObjectBase* constructor, QXObjectBase* prototype) {
   slot->kind = VALUE_OBJECT;
 }
 
+// The built-in variables that belong to the global scope; every other built-in variable belongs
+// to each instance.
+// clang-format off
+constexpr const char* kGlobalBuiltinNames[] = {
+    "application_surface", "argument", "argument0", "argument1", "argument10", "argument11",
+    "argument12", "argument13", "argument14", "argument15", "argument2", "argument3", "argument4",
+    "argument5", "argument6", "argument7", "argument8", "argument9", "argument_count",
+    "argument_relative", "async_load", "background_alpha", "background_blend", "background_color",
+    "background_colour", "background_foreground", "background_height", "background_hspeed",
+    "background_htiled", "background_index", "background_showcolor", "background_showcolour",
+    "background_visible", "background_vspeed", "background_vtiled", "background_width",
+    "background_x", "background_xscale", "background_y", "background_yscale", "browser_height",
+    "browser_width", "caption_health", "caption_lives", "caption_score", "current_day",
+    "current_hour", "current_minute", "current_month", "current_second", "current_time",
+    "current_weekday", "current_year", "cursor_sprite", "debug_mode", "delta_time", "display_aa",
+    "error_last", "error_occurred", "event_action", "event_number", "event_object", "event_type",
+    "fps", "fps_real", "game_display_name", "game_id", "game_project_name", "game_save_id",
+    "health", "instance_count", "instance_id", "keyboard_key", "keyboard_lastchar",
+    "keyboard_lastkey", "keyboard_string", "lives", "mouse_button", "mouse_lastbutton", "mouse_x",
+    "mouse_y", "os_browser", "os_device", "os_type", "os_version", "pointer_invalid",
+    "pointer_null", "program_directory", "room", "room_caption", "room_first", "room_height",
+    "room_last", "room_persistent", "room_speed", "room_width", "score", "secure_mode",
+    "show_health", "show_lives", "show_score", "temp_directory", "transition_color",
+    "transition_kind", "transition_steps", "undefined", "view_angle", "view_current",
+    "view_enabled", "view_hborder", "view_hport", "view_hspeed", "view_hview", "view_object",
+    "view_surface_id", "view_camera", "view_vborder", "view_visible", "view_vspeed", "view_wport",
+    "view_wview", "view_xport", "view_xview", "view_yport", "view_yview", "webgl_enabled",
+    "working_directory"};
+// clang-format on
+static_assert(sizeof(kGlobalBuiltinNames) / sizeof(kGlobalBuiltinNames[0]) == 127);
+
+// The table positions of the instance built-in variables, worked out once for a table of that
+// size: every instance made in object-model mode walks them.
+const std::vector<int>& InstanceBuiltinIndices() {
+  static std::vector<int> s_indices;
+  static int s_tableCount = -1;
+  const int count = Variable_BuiltIn_Count();
+  if (count != s_tableCount) {
+    s_indices.clear();
+    for (int i = 0; i < count; ++i) {
+      if (!JS_IsGlobalBuiltinName(Variable_BuiltIn_GetName(i))) s_indices.push_back(i);
+    }
+    s_tableCount = count;
+  }
+  return s_indices;
+}
+
 void SayNotBuilt() {
   static bool said = false;
   if (said) return;
@@ -52,6 +114,53 @@ void SayNotBuilt() {
 }
 
 }  // namespace
+
+bool JS_IsGlobalBuiltinName(const char* name) {
+  if (name == nullptr) return false;
+  for (const char* global : kGlobalBuiltinNames) {
+    if (std::strcmp(global, name) == 0) return true;
+  }
+  return false;
+}
+
+void JS_AddInstanceBuiltins(QXObjectBase* instance) {
+  if (instance == nullptr) return;
+  for (const int index : InstanceBuiltinIndices()) {
+    if (QXObjectBase* const pair = JS_NewBuiltinVariablePair(index)) {
+      instance->SetPropertyObject(Variable_BuiltIn_GetName(index), pair, kAttrEnumerable);
+    }
+  }
+}
+
+void JS_InitResourceObject() {
+  QXObjectBase* const global = Variable_GlobalObject();
+  if (global == nullptr) return;
+  QXObjectBase* const resources = JS_NewPlainObjectRaw();
+  const auto add = [resources](int count, bool (*exists)(int32_t), const char* (*name)(int32_t)) {
+    for (int i = 0; i < count; ++i) {
+      const char* const text = exists(i) ? name(i) : nullptr;
+      if (text != nullptr) resources->SetPropertyReal(text, i, kAttrEnumerable);
+    }
+  };
+  // A name two kinds share keeps the later kind's index.
+  add(Object_Count(), Object_Exists, Object_Name);
+  add(Sprite_Count(), Sprite_Exists, Sprite_Name);
+  add(Sound_GetCount(), Sound_Exists, Sound_GetName);
+  add(
+      Audio_GetAssetCount(), [](int32_t i) { return Audio_GetSound(i) != nullptr; }, Audio_GetName);
+  add(Background_Count(), Background_Exists, Background_Name);
+  add(Path_Count(), Path_Exists, Path_Name);
+  add(Font_Count(), Font_Exists, Font_Name);
+  add(TimeLine_Count(), TimeLine_Exists, TimeLine_Name);
+  add(
+      Script_Count(), [](int32_t i) { return Script_IsValid(i); }, [](int32_t i) { return Script_NameOf(i); });
+  add(Room_Count(), Room_Exists, Room_Name);
+  add(Shader_Count(), Shader_Exists, [](int32_t i) -> const char* {
+    const CShader* const shader = Shader_Data(i);
+    return shader ? shader->name : nullptr;
+  });
+  global->SetPropertyObject("resource", resources, kAttrEnumerable);
+}
 
 void JS_Unimplemented(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
   JS_ThrowReferenceError("unimplemented function");
@@ -119,8 +228,16 @@ void JS_InitGlobalObject() {
     if (name == nullptr) continue;
     SetFunction(scope, name, routine, argc, kAttrEnumerable);
   }
-  // The engine's named constants and the global built-in variables as accessor pairs are not
-  // entered yet: names of either resolve only through the engine's own tables.
+  for (int i = 0; i < Constant_Count(); ++i) {
+    const char* const name = Constant_NameAt(i);
+    if (name == nullptr || std::strcmp(name, "global") == 0) continue;
+    scope->SetProperty(name, Constant_ValueAt(i), kAttrEnumerable);
+  }
+  for (int i = 0; i < Variable_BuiltIn_Count(); ++i) {
+    const char* const name = Variable_BuiltIn_GetName(i);
+    if (!JS_IsGlobalBuiltinName(name)) continue;
+    if (QXObjectBase* const pair = JS_NewBuiltinVariablePair(i)) scope->SetPropertyObject(name, pair, kAttrEnumerable);
+  }
   global->SetPropertyObject("oz", scope, kAttrEnumerable);
   global->SetPropertyObject("global", global, kAttrEnumerable);
   scope->SetOuterScope(nullptr);
@@ -204,6 +321,7 @@ void JS_MarkRoots(uint8_t* marks, int length) {
   for (QXObjectBase* object : g_JSErrorPrototypes) mark(object);
   for (QXObjectBase* object : g_JSErrorConstructors) mark(object);
   if (JS_ThrownValue.Kind() == VALUE_OBJECT) mark(JS_ThrownValue.obj);
+  JS_MarkAccessorFunctions(marks, length);
 }
 
 void JS_Shutdown() {
@@ -216,6 +334,7 @@ void JS_Shutdown() {
   g_JSFunctionPrototype = nullptr;
   g_JSBuiltinScope = nullptr;
   g_JSNumberPrototype = g_JSStringPrototype = g_JSBooleanPrototype = g_JSArrayPrototype = nullptr;
+  JS_ForgetAccessorFunctions();
   VM_CollectGarbage(nullptr);
   QXObjectBase::DeleteFreeList();
   JS_ForgetScriptCodes();

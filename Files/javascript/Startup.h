@@ -22,6 +22,18 @@ void JS_Shutdown();
 // The collector's roots of the model: its well-known objects and the thrown value, which no
 // variable need hold while they are in use.
 void JS_MarkRoots(uint8_t* marks, int length);
+// True when the built-in variable of that name belongs to the global scope (the scope object
+// holds an accessor pair for it); every other built-in variable belongs to each instance.
+bool JS_IsGlobalBuiltinName(const char* name);
+// Gives an instance an accessor property (attributes E) for every instance built-in variable:
+// its getter and setter act on the instance. Called by the instance constructor with the
+// object model on.
+void JS_AddInstanceBuiltins(QXObjectBase* instance);
+// The "resource" property of the global object (attributes E): a plain object mapping each
+// existing resource's name to its index (attributes E), kind by kind: objects, sprites, legacy
+// sounds, audio assets, backgrounds, paths, fonts, timelines, scripts, rooms, shaders; a name
+// two kinds share keeps the later kind's index. Called once by the loader after the last chunk.
+void JS_InitResourceObject();
 void JS_InitFunction();
 void JS_InitGlobalObject();
 void JS_InitObject();

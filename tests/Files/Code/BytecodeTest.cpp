@@ -18,6 +18,7 @@
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
+#include "Files/Code/VariableList.h"
 #include "Files/Extension/Extension.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run.h"
@@ -33,6 +34,7 @@
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/Variable/BuiltinVariableLists.h"
 #include "Files/javascript/ObjectModel.h"
+#include "Files/javascript/Properties.h"
 #include "Platform/MemoryManager.h"
 #include "Support/GameDataTestSupport.h"
 #include "Support/LogCapture.h"
@@ -354,6 +356,107 @@ TEST_F(BytecodeTest, ObjectModelFormsSayOnceAndTheRunGoesOn) {
     ++notices;
   EXPECT_LE(notices, 1u) << said;
   EXPECT_EQ(g_errors, "");
+}
+
+QXObjectBase* g_memberHolder = nullptr;
+void TheMemberHolder(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
+  result.obj = g_memberHolder;
+  result.flags = 0;
+  result.kind = VALUE_OBJECT;
+}
+
+// The object model's variable forms: -11 the global scope chain, -12 the locals' scope chain
+// with declare and delete, -9 a member and -10 an element of an object value, -13 a captured argument, -14 an
+// unset value.
+TEST_F(BytecodeTest, ObjectModelVariableForms) {
+  g_ObjectModelMode = true;
+  QXObjectBase* const previousGlobal = Variable_GlobalObject();
+  ScriptValue made{};
+  ScriptValue_NewObject(&made);
+  QXObjectBase* const global = made.obj;
+  global->SetPropertyReal("[[Extensible]]", 1.0, 0);
+  Variable_SetGlobalObject(global, 0);
+  const std::string scoped = std::to_string(Code_Variable_FindOrAdd("bytecodeScoped"));
+  const std::string member = std::to_string(Code_Variable_FindOrAdd("bytecodeMember"));
+  const auto word = [](uint32_t value) { return ".word " + std::to_string(value) + "\n"; };
+  // pop.v with the second type 8 (delete) or 9 (declare), selector immediate -12, slot 100001.
+  const std::string deleteLocal = word(0x4585FFF4u) + word(0xA0000000u | 100001u);
+  const std::string declareLocal = word(0x4595FFF4u) + word(0xA0000000u | 100001u);
+
+  EXPECT_EQ(RunReal("push.d 5\npop.v.d -11.#" + scoped + "\npush.v -11.#" + scoped + "\nret.v"), 5);
+  ASSERT_NE(global->PropertyMap(), nullptr);
+  const CVariableNode* const node = global->PropertyMap()->FindByName("bytecodeScoped");
+  ASSERT_NE(node, nullptr) << "a new scope variable goes into the global object";
+  EXPECT_EQ(node->value.real, 5);
+
+  QXObjectBase* const locals = QXObjectBase::Acquire(4, VALUE_UNSET, true);
+  EXPECT_EQ(RunReal("push.d 7\npop.v.d -12.#100001\npush.v -12.#100001\nret.v", locals), 7);
+  ScriptValue answer = Run(deleteLocal + "ret.v", locals);
+  EXPECT_EQ(answer.Kind(), VALUE_BOOL);
+  EXPECT_EQ(answer.real, 1.0) << "the local existed";
+  EXPECT_EQ(locals->GetSlotDirect(1)->Kind(), VALUE_UNSET);
+  answer = Run(deleteLocal + "ret.v", locals);
+  EXPECT_EQ(answer.real, 0.0) << "nothing left to delete";
+  Run(declareLocal + "push.i 0\nconv.i.v\nret.v", locals);
+  EXPECT_EQ(locals->GetSlotDirect(1)->Kind(), VALUE_UNDEFINED) << "declare makes it undefined";
+  // An outer scope's variable is found by name behind the locals.
+  QXObjectBase* const outer = QXObjectBase::Acquire(0, VALUE_UNSET, false);
+  outer->SetPropertyReal("bytecodeOuter", 11, kAttrAll);
+  QXObjectBase* const inner = QXObjectBase::Acquire(4, VALUE_UNSET, true);
+  inner->SetOuterScope(outer);
+  const std::string outerId = std::to_string(Code_Variable_FindOrAdd("bytecodeOuter"));
+  EXPECT_EQ(RunReal("push.v -12.#" + outerId + "\nret.v", inner), 11);
+
+  g_memberHolder = QXObjectBase::Acquire(0, VALUE_UNSET, false);
+  g_memberHolder->SetPropertyReal("[[Extensible]]", 1.0, 0);
+  JS_SetGetOwnPropertyHook(g_memberHolder, JS_DefaultGetOwnProperty);
+  JS_SetDefineOwnPropertyHook(g_memberHolder, JS_DefaultDefineOwnProperty);
+  int holder = -1;
+  Code_Function_Add("vm_test_member_holder", TheMemberHolder, 0);
+  ASSERT_TRUE(Code_Function_Find("vm_test_member_holder", &holder));
+  const std::string call = "call.i #" + std::to_string(holder) + " 0\n";
+  EXPECT_EQ(RunReal("push.d 3\n" + call + "pop.v.d -9.#" + member + "\n" + call + "push.v -9.#" + member + "\nret.v"),
+            3);
+  // -10: the element named by ToString of the key below the object.
+  const std::string key = "push.d 2\nconv.d.v\n";
+  EXPECT_EQ(RunReal("push.d 4\n" + key + call + "pop.v.d -10.#" + member + "\n" + key + call + "push.v -10.#" + member +
+                    "\nret.v"),
+            4);
+  ASSERT_NE(g_memberHolder->PropertyMap()->FindByName("2"), nullptr);
+  const std::string deleteElement = word(0x4585FFF6u) + word(0xA0000000u | static_cast<uint32_t>(std::stoul(member)));
+  answer = Run(key + call + deleteElement + "ret.v");
+  EXPECT_EQ(answer.Kind(), VALUE_BOOL);
+  EXPECT_EQ(answer.real, 1.0);
+  EXPECT_EQ(g_memberHolder->PropertyMap()->FindByName("2"), nullptr);
+  EXPECT_EQ(g_errors, "");
+
+  // -13: one scope out, its Arguments object's element store, slot 2 (id 0x102).
+  QXObjectBase* const store = QXObjectBase::Acquire(3, VALUE_UNDEFINED, true);
+  store->GetSlotDirect(2)->real = 8;
+  store->GetSlotDirect(2)->kind = VALUE_REAL;
+  QXObjectBase* const arguments = QXObjectBase::Acquire(0, VALUE_UNSET, false);
+  ScriptValue* const storeSlot = arguments->GetSlot(1);
+  storeSlot->obj = store;
+  storeSlot->kind = VALUE_OBJECT;
+  QXObjectBase* const caller = QXObjectBase::Acquire(4, VALUE_UNSET, true);
+  caller->GetSlotDirect(0)->obj = arguments;
+  caller->GetSlotDirect(0)->kind = VALUE_OBJECT;
+  QXObjectBase* const callee = QXObjectBase::Acquire(4, VALUE_UNSET, true);
+  callee->SetOuterScope(caller);
+  EXPECT_EQ(RunReal("push.v -13.#258\nret.v", callee), 8);
+  EXPECT_EQ(RunReal("push.d 9\npop.v.d -13.#258\npush.v -13.#258\nret.v", callee), 9);
+  EXPECT_EQ(store->GetSlotDirect(2)->real, 9);
+  EXPECT_EQ(g_errors, "");
+  Run("push.v -13.#1282\nret.v", callee);
+  EXPECT_NE(g_errors.find("Unable to find any instance for argument scope '2 / 5'"), std::string::npos) << g_errors;
+  g_errors.clear();
+
+  EXPECT_EQ(Run("push.v -14.#" + member + "\nret.v").Kind(), VALUE_UNSET) << "-14 is an unset value";
+  Variable_SetGlobalObject(previousGlobal, 0);
+  g_memberHolder = nullptr;
+  VM_CollectGarbage(nullptr);
+  g_ObjectModelMode = false;
+  QXObjectBase::DeleteFreeList();
 }
 
 QXObjectBase* g_keptLocals = nullptr;

@@ -11,12 +11,17 @@
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Code.h"
+#include "Files/Code/Constant.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/Instance.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/Variable.h"
+#include "Files/Path/Path.h"
+#include "Files/Room/Room.h"
 #include "Files/VM/VM.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/Functions.h"
 #include "Files/javascript/ObjectModel.h"
@@ -500,6 +505,212 @@ TEST_F(Objects, CollectorKeepsTheModelsRoots) {
   EXPECT_TRUE(VM_CollectGarbage(loose));
   ScriptValue_FreeToUndefined(&JS_ThrownValue);
   g_JSNumberPrototype = nullptr;
+}
+
+// A built-in function's name that no variable holds reads the scope object's function object:
+// callable through its checked routine handle, never an object holding a routine's address. A
+// call property whose handle names nothing is an error, and nothing is called.
+TEST_F(Objects, BuiltinNamesReadTheScopeObjectsFunctions) {
+  const int id = Code_Variable_FindOrAdd("@@typeof@@");
+  const int slots = id - kVariableSlotBase + 1;
+  QXObjectBase* const slotted = QXObjectBase::Acquire(slots, VALUE_UNSET, true);
+  slotted->SetPropertyReal("[[Extensible]]", 1.0, 0);
+  slotted->SetOuterScope(g_JSBuiltinScope);
+  Variable_SetGlobalObject(slotted, slots);
+  ScriptValue out = Kind(VALUE_UNSET);
+  const bool found = Variable_Global_Get(id, kArrayNoIndex, &out);
+  Variable_SetGlobalObject(global_, 0);
+  ASSERT_TRUE(found);
+  ASSERT_EQ(out.Kind(), VALUE_OBJECT);
+  EXPECT_EQ(out.obj, Own(g_JSBuiltinScope, "@@typeof@@").obj);
+  EXPECT_TRUE(JS_IsCallable(&out));
+  int call = -1;
+  ASSERT_TRUE(Code_Function_Find("@@typeof@@", &call));
+  BuiltinFunctionBody registered = nullptr;
+  Code_Function_GetInfo(call, nullptr, &registered, nullptr);
+  const ScriptValue* const handle = JS_InternalProperty(out.obj, "[[Call_Cpp]]");
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(JS_NativeRoutine(handle), registered);
+  EXPECT_NE(handle->i64, reinterpret_cast<int64_t>(registered)) << "a script number holds an address";
+  ScriptValue result = Kind(VALUE_UNDEFINED);
+  ScriptValue one = Real(1);
+  EXPECT_EQ(JS_Call(global_, &result, &out, 1, &one), 0);
+  ASSERT_EQ(result.Kind(), VALUE_STRING);
+  EXPECT_STREQ(ScriptValue_GetStringText(&result), "number");
+  ScriptValue_Free(&result);
+
+  // A name taken out of the scope object is no function at all.
+  EXPECT_TRUE(Variable_Scope_Delete(id, kArrayNoIndex));
+  out = Kind(VALUE_UNSET);
+  EXPECT_FALSE(Variable_Scope_Get(id, kArrayNoIndex, &out));
+
+  // Handles that name no routine: an address, a number a script stored, a position past the table.
+  g_getterCalls = 0;
+  const int64_t address = reinterpret_cast<int64_t>(&CountingGetter);
+  const struct {
+    uint32_t kind;
+    int64_t payload;
+  } bad[] = {{VALUE_PTR, address}, {VALUE_PTR, 1 << 30}, {VALUE_PTR, -1}, {VALUE_REAL, 0}};
+  for (const auto& row : bad) {
+    QXObjectBase* const function = JS_NewNativeFunction(CountingGetter, 0, false);
+    ScriptValue* const stored = JS_InternalProperty(function, "[[Call_Cpp]]");
+    stored->kind = row.kind;
+    stored->i64 = row.payload;
+    result = Kind(VALUE_UNDEFINED);
+    JS_CallObject(global_, &result, function, 0, nullptr);
+    EXPECT_EQ(TakeThrow(),
+              "Unable to find a handler for exception TypeError: function object holds an invalid "
+              "routine handle")
+        << row.payload;
+  }
+  EXPECT_EQ(g_getterCalls, 0);
+  // A script function has "[[Call_Cpp]]" none and calls nothing native; that is no error.
+  QXObjectBase* const script = JS_NewScriptFunction(nullptr, nullptr);
+  JS_CallObject(global_, &result, script, 0, nullptr);
+  EXPECT_TRUE(g_errors.empty());
+}
+
+// Built-in variables as accessor properties: the global ones on the scope object, the others on
+// every instance, each side a shared function whose handle is a built-in variable's position.
+double g_probeValue = 0;
+bool ProbeGet(CInstance* instance, int32_t, ScriptValue* result) {
+  result->real = instance ? instance->m_id : g_probeValue;
+  result->flags = 0;
+  result->kind = VALUE_REAL;
+  return true;
+}
+bool ProbeSet(CInstance* instance, int32_t, const ScriptValue* value) {
+  if (instance) {
+    instance->m_x = static_cast<float>(value->real);
+  } else {
+    g_probeValue = value->real;
+  }
+  return true;
+}
+bool InstanceOnlyGet(CInstance* instance, int32_t, ScriptValue* result) {
+  if (instance == nullptr) return false;
+  result->real = instance->m_x;
+  result->flags = 0;
+  result->kind = VALUE_REAL;
+  return true;
+}
+
+TEST_F(Objects, BuiltinVariablesAndConstantsAsProperties) {
+  // "score" and "fps" belong to the global scope, the probe names to instances.
+  Variable_BuiltIn_Add("score", ProbeGet, ProbeSet, true);
+  Variable_BuiltIn_Add("fps", ProbeGet, nullptr, false);
+  Variable_BuiltIn_Add("objectsTestProbe", ProbeGet, ProbeSet, true);
+  Variable_BuiltIn_Add("objectsTestReadOnly", InstanceOnlyGet, nullptr, false);
+  Constant_AddReal("objectsTestConstant", 12);
+  Constant_AddReal("objectsTestConstant", 13);
+  Constant_AddReal("global", 99);
+  JS_Shutdown();
+  JS_Startup();
+  QXObjectBase* const scope = g_JSBuiltinScope;
+  EXPECT_TRUE(JS_IsGlobalBuiltinName("score"));
+  EXPECT_FALSE(JS_IsGlobalBuiltinName("objectsTestProbe"));
+
+  EXPECT_EQ(Number(scope, "objectsTestConstant"), 13) << "a later entry of a name wins";
+  EXPECT_EQ(Own(scope, "objectsTestConstant").flags, kAttrEnumerable);
+  EXPECT_EQ(Own(scope, "global").Kind(), VALUE_UNSET) << "a constant called global stays out";
+  EXPECT_EQ(Own(global_, "global").obj, global_);
+
+  ASSERT_NE(JS_InternalProperty(scope, "score"), nullptr);
+  const ScriptValue score = *JS_InternalProperty(scope, "score");
+  ASSERT_TRUE(JS_IsAccessorPair(&score));
+  EXPECT_EQ(score.flags, kAttrEnumerable);
+  g_probeValue = 7;
+  EXPECT_EQ(Number(scope, "score"), 7);
+  ScriptValue out = Kind(VALUE_UNSET);
+  ASSERT_TRUE(Variable_Scope_Get(Code_Variable_FindOrAdd("score"), kArrayNoIndex, &out));
+  EXPECT_EQ(out.real, 7) << "the global scope reaches it behind the global object";
+  const ScriptValue nine = Real(9);
+  Variable_Scope_Set(Code_Variable_FindOrAdd("score"), kArrayNoIndex, &nine);
+  EXPECT_EQ(g_probeValue, 9);
+  EXPECT_EQ(Own(global_, "score").Kind(), VALUE_UNSET) << "the write went to the setter";
+
+  QXObjectBase* const getter = score.obj->GetSlotDirect(0)->obj;
+  QXObjectBase* const setter = score.obj->GetSlotDirect(1)->obj;
+  EXPECT_EQ(Number(getter, "length"), 0);
+  EXPECT_EQ(Number(setter, "length"), 1);
+  EXPECT_FALSE(JS_IsCallableObject(getter)) << "reached only through the accessor";
+  const ScriptValue* const handle = JS_InternalProperty(getter, "[[Call_Cpp_Builtin]]");
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(handle->Kind(), VALUE_PTR);
+  EXPECT_GE(handle->i64, 1);
+  EXPECT_LE(handle->i64, 2 * Variable_BuiltIn_Count());
+  ASSERT_NE(JS_InternalProperty(scope, "fps"), nullptr);
+  const ScriptValue fps = *JS_InternalProperty(scope, "fps");
+  ASSERT_TRUE(JS_IsAccessorPair(&fps));
+  EXPECT_EQ(fps.obj->GetSlotDirect(1)->Kind(), VALUE_UNSET) << "a read-only variable has no setter";
+  EXPECT_EQ(JS_InternalProperty(scope, "objectsTestProbe"), nullptr);
+
+  // An instance has no hooks: the interpreter reads its property map itself and calls the pair.
+  CInstance* const instance = new CInstance(0, 0, 123456, -1, false);
+  const auto instanceProperty = [instance](const char* name) {
+    const ScriptValue* const stored = JS_InternalProperty(instance, name);
+    return stored ? *stored : Kind(VALUE_UNSET);
+  };
+  const ScriptValue probe = instanceProperty("objectsTestProbe");
+  ASSERT_TRUE(JS_IsAccessorPair(&probe));
+  EXPECT_EQ(probe.flags, kAttrEnumerable);
+  EXPECT_EQ(probe.obj->GetSlotDirect(0)->obj, JS_NewAccessorFunction(Variable_BuiltIn_Find("objectsTestProbe"), 0))
+      << "the functions are shared";
+  EXPECT_EQ(instanceProperty("score").Kind(), VALUE_UNSET) << "global built-ins are not the instance's";
+  JS_CallGetter(instance, &out, &probe);
+  EXPECT_EQ(out.real, 123456) << "the getter acts on the instance";
+  const ScriptValue thirty = Real(30);
+  JS_CallSetter(instance, &thirty, &probe);
+  EXPECT_EQ(instance->m_x, 30);
+  const ScriptValue readOnly = instanceProperty("objectsTestReadOnly");
+  ASSERT_TRUE(JS_IsAccessorPair(&readOnly));
+  JS_CallGetter(instance, &out, &readOnly);
+  EXPECT_EQ(out.real, 30);
+  JS_CallSetter(instance, &nine, &readOnly);
+  EXPECT_EQ(instance->m_x, 30) << "no setter, no write";
+
+  // The instance's accessor moved onto a plain object acts on no instance.
+  QXObjectBase* const plain = Plain();
+  plain->SetPropertyObject("borrowed", readOnly.obj, kAttrEnumerable);
+  ScriptValue borrowed;
+  JS_Get(plain, &borrowed, "borrowed");
+  EXPECT_EQ(borrowed.Kind(), VALUE_UNDEFINED);
+  delete instance;
+
+  // A built-in handle past the table is an error, not a call.
+  QXObjectBase* const forged = JS_NewAccessorPair();
+  ScriptValue* const side = forged->GetSlotDirect(0);
+  side->obj = JS_NewAccessorFunction(Variable_BuiltIn_Find("score"), 0);
+  side->kind = VALUE_ACCESSOR;
+  JS_InternalProperty(side->obj, "[[Call_Cpp_Builtin]]")->i64 = 2 * Variable_BuiltIn_Count() + 1;
+  const ScriptValue forgedValue = Object(forged);
+  g_probeValue = 5;
+  JS_CallGetter(global_, &out, &forgedValue);
+  EXPECT_EQ(TakeThrow(),
+            "Unable to find a handler for exception TypeError: function object holds an invalid "
+            "routine handle");
+}
+
+// The resource object: every existing resource's name to its index, enumerable, read-only.
+TEST_F(Objects, ResourceObject) {
+  const int32_t path = Path_Add();
+  const int32_t gone = Path_Add();
+  const std::string goneName = Path_Name(gone);
+  ASSERT_TRUE(Path_Delete(gone));
+  const int32_t room = Room_Add();
+  JS_InitResourceObject();
+  const ScriptValue resource = Own(global_, "resource");
+  ASSERT_EQ(resource.Kind(), VALUE_OBJECT);
+  EXPECT_EQ(resource.flags, kAttrEnumerable);
+  EXPECT_EQ(Number(resource.obj, Path_Name(path)), path);
+  EXPECT_EQ(Number(resource.obj, Room_Name(room)), room);
+  EXPECT_EQ(Own(resource.obj, Room_Name(room)).flags, kAttrEnumerable);
+  EXPECT_EQ(Own(resource.obj, goneName.c_str()).Kind(), VALUE_UNSET);
+  const ScriptValue other = Real(1);
+  JS_Put(resource.obj, &other, Path_Name(path), false);
+  EXPECT_EQ(Number(resource.obj, Path_Name(path)), path) << "not writable";
+  Path_Delete(path);
+  Room_FreeAll();
 }
 
 }  // namespace

@@ -489,7 +489,7 @@ int64_t IBuffer::WriteBytes(const void* bytes, int64_t itemSize, int64_t count) 
   const auto* source = static_cast<const uint8_t*>(bytes);
   if (m_type == BUFFER_GROW) {
     const int64_t position = std::max(m_position, 0);
-    if (position + total > m_size && !GrowToFit(position + total)) return 0;
+    if (position + total > m_size && !ResizeTo(position + total)) return 0;
     memcpy(m_data + position, source, static_cast<size_t>(total));
     m_position = static_cast<int32_t>(position + total);
     ApplyUsedSize(m_position);

@@ -116,12 +116,16 @@ class IBuffer {
   // Untyped, unaligned write of itemSize * count bytes at the position, like a file write;
   // returns the bytes written (0 for missing bytes or a product below 1).
   int64_t WriteBytes(const void* bytes, int64_t itemSize, int64_t count);
-  // WriteBytes of one fixed-width number: where it fits at the position (wrap buffers aside),
-  // the bytes go straight in, with no call; producers writing field after field live on this.
+  // WriteBytes of one fixed-width number for producers that append field after field: a grow
+  // buffer without room doubles as a typed write does (WriteBytes grows to the exact size, which
+  // a run of small appends would pay a copy each), and where the number fits at the position
+  // (wrap buffers aside) its bytes go straight in, with no call.
   template <typename T>
   void PutNumber(T number) {
     const int64_t at = m_position;
-    if (m_type != BUFFER_WRAP && at >= 0 && at + static_cast<int64_t>(sizeof number) <= m_size) {
+    const int64_t end = at + static_cast<int64_t>(sizeof number);
+    if (m_type == BUFFER_GROW && at >= 0 && end > m_size) GrowToFit(end);
+    if (m_type != BUFFER_WRAP && at >= 0 && end <= m_size) {
       StoreBytes(m_data + at, number);
       m_position = static_cast<int32_t>(at + static_cast<int64_t>(sizeof number));
       if (m_position > m_usedSize) m_usedSize = m_position;

@@ -140,7 +140,7 @@ bool ReadBuiltinScopeName(const char* name, ScriptValue* out) {
     if (IsAccessorPairValue(&node->value)) {
       JS_CallAccessor(g_global, out, &node->value, 0);
     } else {
-      std::memcpy(static_cast<void*>(out), &node->value, sizeof(ScriptValue));
+      *out = node->value;
     }
     return true;
   }
@@ -348,7 +348,7 @@ bool Variable_Global_Get(int id, int32_t arrayIndex, ScriptValue* out) {
   if (g_ObjectModelMode && g_global->PropertyMap() && slot->Kind() == VALUE_UNSET) {
     const char* const name = Code_Variable_Name(nullptr, kKindGlobal, id);
     if (const CVariableNode* node = g_global->PropertyMap()->FindByName(name)) {
-      std::memcpy(static_cast<void*>(out), &node->value, sizeof(ScriptValue));
+      *out = node->value;
       return true;
     }
     if (ReadBuiltinScopeName(name, out)) return true;
@@ -459,8 +459,9 @@ bool Variable_Scope_Get(int id, int32_t arrayIndex, ScriptValue* out) {
     JS_CallAccessor(g_global, out, found.value, 0);
     return true;
   }
+  // A read is a counted copy, as every slot read is: the reader frees what it was given.
   if (found.node != nullptr) {
-    std::memcpy(static_cast<void*>(out), found.value, sizeof(ScriptValue));
+    *out = *found.value;
     return true;
   }
   return Variable_ReadIndexed(out, found.value, arrayIndex);

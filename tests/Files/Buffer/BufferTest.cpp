@@ -273,6 +273,15 @@ TEST(BufferTest, UntypedBytes) {
   grow.Seek(0, 1);
   EXPECT_EQ(grow.WriteBytes(six, 3, 2), 6);
   EXPECT_EQ(grow.GetSize(), 7) << "grown to exactly what is needed";
+
+  // A producer's appended numbers double a grow buffer, as typed writes do.
+  Buffer_Standard appended(2, BUFFER_GROW, 1);
+  for (const uint32_t word : {0x04030201u, 0x08070605u, 0x0C0B0A09u}) appended.PutNumber(word);
+  EXPECT_EQ(appended.GetSize(), 16);
+  EXPECT_EQ(appended.GetPosition(), 12);
+  EXPECT_EQ(appended.GetUsedSize(), 12);
+  EXPECT_EQ(std::vector<int>(Bytes(appended).begin(), Bytes(appended).begin() + 12),
+            (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
 }
 
 TEST(BufferTest, Copies) {

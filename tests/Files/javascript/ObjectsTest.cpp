@@ -491,6 +491,29 @@ TEST_F(Objects, ScopeChain) {
       << "a setter-less accessor is not replaced by the write";
 }
 
+// A property's text read through the scope chain or as a global is the reader's own counted copy:
+// freeing it leaves the property's text alive. Copied without a reference, each read's free took
+// one the property held, and the text was released under it.
+TEST_F(Objects, ReadsOfAPropertysTextAreCountedCopies) {
+  ScriptValue text = Kind(VALUE_UNSET);
+  ScriptValue_SetString(&text, "kept text");
+  const int id = Code_Variable_FindOrAdd("scopeTestText");
+  Variable_Scope_Set(id, kArrayNoIndex, &text);
+  ScriptValue_Free(&text);
+  for (int read = 0; read < 3; ++read) {
+    ScriptValue out = Kind(VALUE_UNSET);
+    ASSERT_TRUE(Variable_Scope_Get(id, kArrayNoIndex, &out));
+    ASSERT_EQ(out.Kind(), VALUE_STRING);
+    EXPECT_EQ(out.str->refCount, 2) << "the property's reference and the reader's";
+    ScriptValue_Free(&out);
+  }
+  const ScriptValue stored = Own(global_, "scopeTestText");
+  ASSERT_EQ(stored.Kind(), VALUE_STRING);
+  EXPECT_EQ(stored.str->refCount, 1);
+  EXPECT_STREQ(ScriptValue_GetStringText(&stored), "kept text");
+  EXPECT_TRUE(Variable_Scope_Delete(id, kArrayNoIndex));
+}
+
 // The collector keeps what only the model's well-known objects and the thrown value hold.
 TEST_F(Objects, CollectorKeepsTheModelsRoots) {
   QXObjectBase* const thrown = Plain();

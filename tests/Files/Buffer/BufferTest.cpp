@@ -280,7 +280,8 @@ TEST(BufferTest, UntypedBytes) {
   EXPECT_EQ(appended.GetSize(), 16);
   EXPECT_EQ(appended.GetPosition(), 12);
   EXPECT_EQ(appended.GetUsedSize(), 12);
-  EXPECT_EQ(std::vector<int>(Bytes(appended).begin(), Bytes(appended).begin() + 12),
+  const std::vector<int> bytes = Bytes(appended);
+  EXPECT_EQ(std::vector<int>(bytes.begin(), bytes.begin() + 12),
             (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
 }
 

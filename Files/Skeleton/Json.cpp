@@ -8,6 +8,8 @@
 #include <new>
 #include <string>
 
+#include "Files/Support/Utf8Append.h"
+
 namespace {
 
 const char* g_errorPosition = nullptr;
@@ -40,24 +42,6 @@ int32_t Hex4(const char* p) {
     }
   }
   return value;
-}
-
-void PutUtf8(ExtensionString* out, uint32_t code) {
-  if (code < 0x80) {
-    out->push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
 }
 
 // Reads a quoted string starting at p (the quote); gives the position after it.
@@ -102,7 +86,7 @@ const char* ParseString(ExtensionString* out, const char* p) {
         } else if (code >= 0xDC00 && code <= 0xDFFF) {
           code = 0;
         }
-        if (code != 0) PutUtf8(out, static_cast<uint32_t>(code));
+        if (code != 0) UTF8_AppendCodePoint(out, static_cast<uint32_t>(code));
         break;
       }
       default:

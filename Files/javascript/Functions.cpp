@@ -187,7 +187,10 @@ BuiltinFunctionBody JS_NativeRoutine(const ScriptValue* stored) {
   return routines[static_cast<size_t>(stored->i64 - 1)];
 }
 
-QXObjectBase* JS_NewNativeFunction(BuiltinFunctionBody routine, int argumentCount, bool constructs) {
+namespace {
+
+// A function object with its prototype, class and extensibility, and nothing to call yet.
+QXObjectBase* NewFunctionShell() {
   ScriptValue made{};
   ScriptValue_NewObject(&made);
   QXObjectBase* const function = made.obj;
@@ -198,6 +201,13 @@ QXObjectBase* JS_NewNativeFunction(BuiltinFunctionBody routine, int argumentCoun
   }
   function->SetPropertyString("[[Class]]", "Function", 0);
   function->SetPropertyReal("[[Extensible]]", 1.0, 0);
+  return function;
+}
+
+}  // namespace
+
+QXObjectBase* JS_NewNativeFunction(BuiltinFunctionBody routine, int argumentCount, bool constructs) {
+  QXObjectBase* const function = NewFunctionShell();
   StoreRoutine(function, "[[Call_Cpp]]", routine);
   if (constructs) StoreRoutine(function, "[[Construct]]", JS_NewPlainObject);
   function->SetPropertyReal("length", argumentCount, 0);
@@ -244,16 +254,7 @@ QXObjectBase* JS_NewAccessorFunction(int variableIndex, int side) {
   const size_t position = static_cast<size_t>(variableIndex) * 2 + static_cast<size_t>(side);
   if (functions.size() <= position) functions.resize(static_cast<size_t>(Variable_BuiltIn_Count()) * 2, nullptr);
   if (functions[position] != nullptr) return functions[position];
-  ScriptValue made{};
-  ScriptValue_NewObject(&made);
-  QXObjectBase* const function = made.obj;
-  if (g_JSFunctionPrototype != nullptr) {
-    function->SetPropertyObject("[[Prototype]]", g_JSFunctionPrototype, 0);
-  } else {
-    function->SetPropertyNull("[[Prototype]]", 0);
-  }
-  function->SetPropertyString("[[Class]]", "Function", 0);
-  function->SetPropertyReal("[[Extensible]]", 1.0, 0);
+  QXObjectBase* const function = NewFunctionShell();
   StorePosition(function, "[[Call_Cpp_Builtin]]", static_cast<int64_t>(position) + 1);
   StoreRoutine(function, "[[Construct]]", JS_NewPlainObject);
   function->SetPropertyReal("length", side, 0);

@@ -13,6 +13,7 @@
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/Variable.h"
 #include "Files/Code/VariableList.h"
+#include "Files/Support/Utf8Append.h"
 #include "Files/javascript/Conversions.h"
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/ForIn.h"
@@ -99,24 +100,6 @@ int32_t Utf16Length(const char* text) {
   return units;
 }
 
-void AppendUtf8(std::string* out, uint32_t code) {
-  if (code < 0x80) {
-    out->push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
 // UTF-16 unit `index` of UTF-8 text as its own UTF-8 text: a unit of a surrogate pair stands for
 // itself, as a lone surrogate does.
 std::string Utf16UnitText(const char* text, int32_t index) {
@@ -131,13 +114,14 @@ std::string Utf16UnitText(const char* text, int32_t index) {
     std::string out;
     if (code >= 0x10000) {
       if (unit == index || unit + 1 == index) {
-        AppendUtf8(&out, unit == index ? 0xD800 + ((code - 0x10000) >> 10) : 0xDC00 + ((code - 0x10000) & 0x3FF));
+        UTF8_AppendCodePoint(&out,
+                             unit == index ? 0xD800 + ((code - 0x10000) >> 10) : 0xDC00 + ((code - 0x10000) & 0x3FF));
         return out;
       }
       unit += 2;
     } else {
       if (unit == index) {
-        AppendUtf8(&out, code);
+        UTF8_AppendCodePoint(&out, code);
         return out;
       }
       unit += 1;

@@ -1,6 +1,8 @@
 // Program entry of the plain runner and of the game: the game hands the engine its compiled code
 // and linked data through its link record; the plain runner has none and reads "data.win" or the
 // "-game" file.
+#include <csignal>
+
 #include "Win32/WinMain.h"
 #include "host/window/Window.h"
 
@@ -17,6 +19,10 @@ int main(int argc, char** argv) {
   // Ctrl+C, a kill and a closed terminal end the run through its shutdown, as closing the
   // window does.
   HostWindow_CatchStopSignals();
+  // A write to a connection whose other end is gone (the X server, a pipe to a child) comes back
+  // as an error its caller reports; by default the process would die of SIGPIPE, silently, before
+  // the lost display's handler could name it.
+  std::signal(SIGPIPE, SIG_IGN);
 #ifdef ENGINE_COMPILED_GAME
   if (CompiledGame_FillLink) Runner_SetCompiledGame(CompiledGame_FillLink);
 #endif

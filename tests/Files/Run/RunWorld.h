@@ -67,7 +67,8 @@ std::array<void*, sizeof...(N)> MakeScripts(std::integer_sequence<int, N...>) {
 }
 inline const std::array<CompiledFunctionEntry, kCodeSlots> kCodeFunctions =
     MakeTable(std::make_integer_sequence<int, kCodeSlots>());
-inline const std::array<void*, kCodeSlots> kScriptFunctions = MakeScripts(std::make_integer_sequence<int, kCodeSlots>());
+inline const std::array<void*, kCodeSlots> kScriptFunctions =
+    MakeScripts(std::make_integer_sequence<int, kCodeSlots>());
 // The table the engine reads: every slot a unit's function, but those ScriptCode made scripts.
 inline std::array<CompiledFunctionEntry, kCodeSlots> g_functions = kCodeFunctions;
 

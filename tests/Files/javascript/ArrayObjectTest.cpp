@@ -264,6 +264,20 @@ TEST_F(ArrayObject, StartupEntersArrayAndItsPrototype) {
   EXPECT_EQ(Describe(Method(array_, "isArray")), "false");
 }
 
+// An object the collector recycled keeps its slot array, here of one slot: an Array made from it
+// still has its prototype slot and its element store, and a collection keeps both.
+TEST_F(ArrayObject, AnArrayOnARecycledObjectKeepsItsStore) {
+  ScriptObject_SetNewObjectSlotCount(0);
+  QXObjectBase* const spare = QXObjectBase::Acquire(1, VALUE_UNSET, true);
+  QXObjectBase::Recycle(spare);
+  QXObjectBase* const array = Literal({Num(1), Text("two")});
+  ASSERT_EQ(array, spare) << "the recycled object is taken first";
+  global_->SetPropertyObject("kept", array, 0);
+  VM_CollectGarbage(nullptr);
+  EXPECT_EQ(Elements(array), "1 'two'");
+  EXPECT_EQ(Describe(Method(array, "join")), "'1,two'");
+}
+
 TEST_F(ArrayObject, ConstructorAndLiteral) {
   const struct {
     std::vector<ScriptValue> args;

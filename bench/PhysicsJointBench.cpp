@@ -74,8 +74,7 @@ double Median(std::vector<double> values) {
 }
 
 // Sets "<name>" (the median), "<name>_min" and "<name>_max", each times scale.
-void ReportMedian(benchmark::State& state, const std::string& name, const std::vector<double>& values,
-                  double scale) {
+void ReportMedian(benchmark::State& state, const std::string& name, const std::vector<double>& values, double scale) {
   if (values.empty()) return;
   const auto [low, high] = std::minmax_element(values.begin(), values.end());
   state.counters[name] = Median(values) * scale;
@@ -223,7 +222,7 @@ class CChain : public bench::CObjectWorld {
     b2World& world = World().Library();
     for (b2Body* body = world.GetBodyList(); body != nullptr; body = body->GetNext()) {
       const b2Transform& xf = body->GetTransform();
-      const uint32_t colour = !body->IsEnabled()                     ? m_disabled
+      const uint32_t colour = !body->IsEnabled()                    ? m_disabled
                               : body->GetType() == b2_staticBody    ? m_static
                               : body->GetType() == b2_kinematicBody ? m_kinematic
                               : !body->IsAwake()                    ? m_asleep

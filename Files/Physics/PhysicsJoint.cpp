@@ -555,20 +555,11 @@ uint32_t PhysicsDebug_Colour(const b2Color& colour) {
   return Colour_MakeRGB(byte(colour.r), byte(colour.g), byte(colour.b));
 }
 
-void CPhysicsDebugRender::Begin() { m_k = static_cast<float>(1.0 / static_cast<double>(m_world->scale)); }
-
-uint32_t CPhysicsDebugRender::Colour(const b2Color& colour) {
-  if (!m_haveColour || colour.r != m_lastColour.r || colour.g != m_lastColour.g || colour.b != m_lastColour.b) {
-    m_lastColour = colour;
-    m_lastDrawColour = PhysicsDebug_Colour(colour);
-    m_haveColour = true;
-  }
-  return m_lastDrawColour;
-}
+float CPhysicsDebugRender::K() const { return static_cast<float>(1.0 / static_cast<double>(m_world->scale)); }
 
 void CPhysicsDebugRender::DrawPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour) {
-  GR_Draw_SetColour(Colour(colour));
-  const float k = m_k;
+  GR_Draw_SetColour(PhysicsDebug_Colour(colour));
+  const float k = K();
   for (int32 i = 0; i < count; ++i) {
     const b2Vec2& p = vertices[i];
     const b2Vec2& q = vertices[(i + 1) % count];
@@ -578,8 +569,8 @@ void CPhysicsDebugRender::DrawPolygon(const b2Vec2* vertices, int32 count, const
 
 void CPhysicsDebugRender::DrawSolidPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour) {
   if (count < 3) return;
-  GR_Draw_SetColour(Colour(colour));
-  const float k = m_k;
+  GR_Draw_SetColour(PhysicsDebug_Colour(colour));
+  const float k = K();
   for (int32 i = 1; i + 1 < count; ++i) {
     GR_Draw_Triangle(vertices[0].x * k, vertices[0].y * k, vertices[i].x * k, vertices[i].y * k, vertices[i + 1].x * k,
                      vertices[i + 1].y * k, false);
@@ -587,28 +578,28 @@ void CPhysicsDebugRender::DrawSolidPolygon(const b2Vec2* vertices, int32 count, 
 }
 
 void CPhysicsDebugRender::DrawCircle(const b2Vec2& centre, float radius, const b2Color& colour) {
-  GR_Draw_SetColour(Colour(colour));
-  const float k = m_k;
+  GR_Draw_SetColour(PhysicsDebug_Colour(colour));
+  const float k = K();
   GR_Draw_Ellipse((centre.x - radius) * k, (centre.y - radius) * k, (centre.x + radius) * k, (centre.y + radius) * k,
                   true);
 }
 
 void CPhysicsDebugRender::DrawSolidCircle(const b2Vec2& centre, float radius, const b2Vec2&, const b2Color& colour) {
-  GR_Draw_SetColour(Colour(colour));
-  const float k = m_k;
+  GR_Draw_SetColour(PhysicsDebug_Colour(colour));
+  const float k = K();
   GR_Draw_Ellipse((centre.x - radius) * k, (centre.y - radius) * k, (centre.x + radius) * k, (centre.y + radius) * k,
                   false);
 }
 
 void CPhysicsDebugRender::DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& colour) {
-  GR_Draw_SetColour(Colour(colour));
-  const float k = m_k;
+  GR_Draw_SetColour(PhysicsDebug_Colour(colour));
+  const float k = K();
   GR_Draw_Line(p1.x * k, p1.y * k, p2.x * k, p2.y * k);
 }
 
 void CPhysicsDebugRender::DrawTransform(const b2Transform& transform) {
   constexpr float kAxis = 0.4f;
-  const float k = m_k;
+  const float k = K();
   const b2Vec2 p = transform.p;
   const b2Vec2 x = p + kAxis * transform.q.GetXAxis();
   const b2Vec2 y = p + kAxis * transform.q.GetYAxis();
@@ -619,8 +610,8 @@ void CPhysicsDebugRender::DrawTransform(const b2Transform& transform) {
 }
 
 void CPhysicsDebugRender::DrawPoint(const b2Vec2& p, float size, const b2Color& colour) {
-  GR_Draw_SetColour(Colour(colour));
-  const float k = m_k;
+  GR_Draw_SetColour(PhysicsDebug_Colour(colour));
+  const float k = K();
   const float half = 0.5f * size;
   // A filled rectangle covers its far edge pixels: the square ends one pixel short of them.
   GR_Draw_Rectangle(p.x * k - half, p.y * k - half, p.x * k + half - 1.0f, p.y * k + half - 1.0f, false);
@@ -628,7 +619,7 @@ void CPhysicsDebugRender::DrawPoint(const b2Vec2& p, float size, const b2Color& 
 
 void CPhysicsDebugRender::DrawParticles(const b2Vec2* centres, float radius, const PhysicsParticleColour* colours,
                                         int32 count) {
-  const float k = m_k;
+  const float k = K();
   for (int32 i = 0; i < count; ++i) {
     const b2Vec2& c = centres[i];
     GR_Draw_SetColour(Colour_MakeRGB(colours[i].r, colours[i].g, colours[i].b));
@@ -645,7 +636,6 @@ void CPhysicsWorld::DebugDraw(uint32_t flags) {
   if ((flags & 64u) != 0) library |= b2Draw::e_pairBit;
   if (m_world->IsLocked()) return Physics_Refuse("the world is not locked");
   m_debug->SetFlags(library);
-  m_debug->Begin();
   m_world->SetDebugDraw(m_debug.get());
   if (library != 0) m_world->DebugDraw();
   if ((library & b2Draw::e_shapeBit) != 0) {

@@ -225,8 +225,6 @@ void PhysicsJoint_Forget(const b2Joint* joint);
 class CPhysicsDebugRender : public b2Draw {
  public:
   explicit CPhysicsDebugRender(const CPhysicsWorld* world) : m_world(world) {}
-  // Takes the world's scale for the callbacks of one view.
-  void Begin();
   void DrawPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour) override;
   void DrawSolidPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour) override;
   void DrawCircle(const b2Vec2& centre, float radius, const b2Color& colour) override;
@@ -239,14 +237,8 @@ class CPhysicsDebugRender : public b2Draw {
   void DrawParticles(const b2Vec2* centres, float radius, const PhysicsParticleColour* colours, int32 count);
 
  private:
-  // The draw colour of a library colour. The library sends runs of one colour (every shape of a
-  // body, a joint's lines): the last conversion is kept.
-  uint32_t Colour(const b2Color& colour);
+  float K() const;
   const CPhysicsWorld* m_world;
-  float m_k = 1.0f;  // 1 / scale
-  bool m_haveColour = false;
-  b2Color m_lastColour;
-  uint32_t m_lastDrawColour = 0;
 };
 // The draw colour of a library colour: each component times 256, truncated, low 8 bits.
 uint32_t PhysicsDebug_Colour(const b2Color& colour);

@@ -1,5 +1,5 @@
 // The compiler-facing built-ins of the script object model, in their fixed order. Rows whose
-// machinery is not built yet (construct and instanceof, the Array constructor) answer undefined.
+// machinery is not built yet (the Array constructor) answer undefined.
 #include "Files/javascript/ObjectModelBuiltins.h"
 
 #include "Files/Code/Array.h"
@@ -15,6 +15,7 @@
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/ForIn.h"
 #include "Files/javascript/Functions.h"
+#include "Files/javascript/Globals.h"
 #include "Files/javascript/Properties.h"
 
 namespace {
@@ -148,7 +149,7 @@ constexpr BuiltinRow kRows[] = {
     {"ERROR", F_JS_TestFailed, 1},
     {"testFailed", F_JS_TestFailed, 1},
     {"@@typeof@@", F_JS_TypeOf, 1},
-    {"@@new@@", kUndefined, 1},
+    {"@@new@@", JS_New, 1},
     {"@@delete@@", F_JS_Delete, 1},
     {"@@try_hook@@", F_JS_TryHook, 2},
     {"@@try_unhook@@", F_JS_TryUnhook, 0},
@@ -156,7 +157,7 @@ constexpr BuiltinRow kRows[] = {
     {"@@finish_catch@@", F_JS_FinishCatch, 0},
     {"@@finish_finally@@", F_JS_FinishFinally, 0},
     {"@@script_ref@@", F_JS_ScriptRef, 0},
-    {"@@instanceof@@", kUndefined, 2},
+    {"@@instanceof@@", JS_InstanceOf, 2},
     {"@@This@@", F_JS_This, 0},
     {"@@Other@@", F_JS_Other, 0},
     {"@@GlobalScope@@", F_JS_GlobalScope, 0},

@@ -20,18 +20,21 @@ namespace {
 struct HookRow {
   GetOwnPropertyHook get;
   DefineOwnPropertyHook define;
+  HasInstanceHook hasInstance;
 };
 std::vector<HookRow>& Hooks() {
   static std::vector<HookRow> s_hooks;
   return s_hooks;
 }
 
-int64_t HookPosition(GetOwnPropertyHook get, DefineOwnPropertyHook define) {
+int64_t HookPosition(const HookRow& row) {
   std::vector<HookRow>& hooks = Hooks();
   for (size_t i = 0; i < hooks.size(); ++i) {
-    if (hooks[i].get == get && hooks[i].define == define) return static_cast<int64_t>(i) + 1;
+    if (hooks[i].get == row.get && hooks[i].define == row.define && hooks[i].hasInstance == row.hasInstance) {
+      return static_cast<int64_t>(i) + 1;
+    }
   }
-  hooks.push_back({get, define});
+  hooks.push_back(row);
   return static_cast<int64_t>(hooks.size());
 }
 
@@ -99,11 +102,34 @@ class AccessorPair final : public QXObjectBase {
 QXObjectBase* JS_NewAccessorPair() { return new AccessorPair(); }
 
 void JS_SetGetOwnPropertyHook(QXObjectBase* object, GetOwnPropertyHook hook) {
-  StoreHook(object, "[[GetOwnProperty]]", hook ? HookPosition(hook, nullptr) : 0);
+  StoreHook(object, "[[GetOwnProperty]]", hook ? HookPosition({hook, nullptr, nullptr}) : 0);
 }
 
 void JS_SetDefineOwnPropertyHook(QXObjectBase* object, DefineOwnPropertyHook hook) {
-  StoreHook(object, "[[DefineOwnProperty]]", hook ? HookPosition(nullptr, hook) : 0);
+  StoreHook(object, "[[DefineOwnProperty]]", hook ? HookPosition({nullptr, hook, nullptr}) : 0);
+}
+
+void JS_SetHasInstanceHook(QXObjectBase* object, HasInstanceHook hook) {
+  StoreHook(object, "[[HasInstance]]", hook ? HookPosition({nullptr, nullptr, hook}) : 0);
+}
+
+HasInstanceHook JS_HasInstanceHookOf(const ScriptValue* stored) {
+  const HookRow* const row = stored ? HookAt(*stored) : nullptr;
+  return row ? row->hasInstance : nullptr;
+}
+
+int JS_HasInstance(QXObjectBase* function, const ScriptValue* value) {
+  if (value->Kind() != VALUE_OBJECT || value->obj == nullptr) return 0;
+  // An element store of no slots has no slot 0 to read.
+  const bool hasSlotZero = function->SlotArray() == nullptr || function->SlotCapacity() > 0;
+  const ScriptValue* const prototype = hasSlotZero ? function->GetSlotDirect(0) : nullptr;
+  if (prototype == nullptr || prototype->Kind() != VALUE_OBJECT || prototype->obj == nullptr) return 2;
+  QXObjectBase* link = JS_PrototypeOf(value->obj);
+  for (int depth = 0; link != nullptr && depth < 10000; ++depth) {
+    if (link == prototype->obj) return 1;
+    link = JS_PrototypeOf(link);
+  }
+  return 0;
 }
 
 ScriptValue* JS_InternalProperty(QXObjectBase* object, const char* name) {

@@ -247,6 +247,7 @@ struct PropertyChain {
 
 void ObjectModelPropertyBench(benchmark::State& state, bool write) {
   g_ObjectModelMode = true;
+  JS_InstallObjectModel();
   const int count = static_cast<int>(state.range(0));
   const int depth = static_cast<int>(state.range(1));
   {

@@ -642,6 +642,7 @@ void JS_ArgumentsPut(QXObjectBase* object, const ScriptValue* value, const char*
 }
 
 void JS_Put(QXObjectBase* object, const ScriptValue* value, const char* name, bool throwFlag) {
+  if (JS_PutOwnData(object, value, name)) return;
   if (!JS_CanPut(object, name)) {
     if (throwFlag) JS_ThrowTypeError("NoMessage");
     return;

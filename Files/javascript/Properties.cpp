@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Files/Buffer/Crc32.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
@@ -15,6 +16,25 @@
 QXObjectBase* g_JSObjectPrototype = nullptr;
 
 namespace {
+
+// A name with its CRC-32 worked out once: the internal names every lookup asks for, and a
+// property name carried down a prototype chain.
+struct HashedName {
+  const char* text;
+  uint32_t hash;
+};
+HashedName Hashed(const char* text) { return {text, CRC32_String(text)}; }
+const HashedName kPrototypeName = Hashed("[[Prototype]]");
+const HashedName kGetOwnPropertyName = Hashed("[[GetOwnProperty]]");
+const HashedName kDefineOwnPropertyName = Hashed("[[DefineOwnProperty]]");
+const HashedName kExtensibleName = Hashed("[[Extensible]]");
+const HashedName kClassName = Hashed("[[Class]]");
+
+ScriptValue* Internal(QXObjectBase* object, const HashedName& name) {
+  CVariableList* const map = object->PropertyMap();
+  CVariableNode* const node = map ? map->FindByName(name.text, name.hash) : nullptr;
+  return node ? &node->value : nullptr;
+}
 
 // The hook table: a stored hook is a position here plus one (0 is the null hook).
 struct HookRow {
@@ -62,12 +82,50 @@ void SetUnset(ScriptValue* value) {
 bool IsAbsent(const ScriptValue& value) { return value.Kind() == VALUE_UNSET || value.Kind() == VALUE_UNDEFINED; }
 
 // The first object of the chain whose map names the hook; its stored value, or null.
-const ScriptValue* FindHook(QXObjectBase* object, const char* name) {
+const ScriptValue* FindHook(QXObjectBase* object, const HashedName& name) {
   for (int depth = 0; object != nullptr && depth < 10000; ++depth) {
-    if (const ScriptValue* stored = JS_InternalProperty(object, name)) return stored;
+    if (const ScriptValue* stored = Internal(object, name)) return stored;
     object = JS_PrototypeOf(object);
   }
   return nullptr;
+}
+
+// The default own lookup with the name's hash known.
+void DefaultGetOwn(QXObjectBase* object, ScriptValue* result, const HashedName& name) {
+  SetUnset(result);
+  if (const ScriptValue* stored = Internal(object, name)) {
+    std::memcpy(static_cast<void*>(result), stored, sizeof *result);
+  } else if (object->SlotCount() > 0) {  // most objects have no slots to look the name up in
+    const int slot = Code_Variable_FindSlot(object, name.text);
+    if (slot >= 0 && slot < object->SlotCount()) {
+      std::memcpy(static_cast<void*>(result), object->GetSlotDirect(slot), sizeof *result);
+    }
+  }
+  if (JS_IsAccessorPair(result)) {
+    const ScriptValue pair = *result;
+    JS_CallGetter(object, result, &pair);
+  }
+}
+
+// [[GetOwnProperty]] through the hook; the default hook, which nearly every object reaches,
+// is called with the hash the caller has.
+void GetOwn(QXObjectBase* object, ScriptValue* result, const HashedName& name) {
+  SetUnset(result);
+  const ScriptValue* const stored = FindHook(object, kGetOwnPropertyName);
+  if (stored == nullptr) return;
+  const HookRow* const row = HookAt(*stored);
+  if (row == nullptr || row->get == nullptr) return;
+  if (row->get == JS_DefaultGetOwnProperty) return DefaultGetOwn(object, result, name);
+  row->get(object, result, name.text);
+}
+
+void GetOnChain(QXObjectBase* object, ScriptValue* result, const HashedName& name) {
+  SetUnset(result);
+  for (int depth = 0; object != nullptr && depth < 10000; ++depth) {
+    GetOwn(object, result, name);
+    if (result->Kind() != VALUE_UNSET) return;
+    object = JS_PrototypeOf(object);
+  }
 }
 
 // The store of a define: the variable slot of the name, else the property map; the whole old
@@ -140,7 +198,7 @@ ScriptValue* JS_InternalProperty(QXObjectBase* object, const char* name) {
 }
 
 QXObjectBase* JS_PrototypeOf(QXObjectBase* object) {
-  const ScriptValue* const prototype = JS_InternalProperty(object, "[[Prototype]]");
+  const ScriptValue* const prototype = Internal(object, kPrototypeName);
   if (prototype == nullptr || prototype->Kind() != VALUE_OBJECT) return nullptr;
   return prototype->obj;
 }
@@ -186,29 +244,21 @@ bool JS_IsCallableObject(QXObjectBase* object) {
 }
 
 void JS_GetOwnProperty(QXObjectBase* object, ScriptValue* result, const char* name) {
-  SetUnset(result);
-  const ScriptValue* const stored = FindHook(object, "[[GetOwnProperty]]");
-  if (stored == nullptr) return;
-  const HookRow* const row = HookAt(*stored);
-  if (row != nullptr && row->get != nullptr) row->get(object, result, name);
+  GetOwn(object, result, Hashed(name));
 }
 
 void JS_GetPropertyOnChain(QXObjectBase* object, ScriptValue* result, const char* name) {
-  SetUnset(result);
-  for (int depth = 0; object != nullptr && depth < 10000; ++depth) {
-    JS_GetOwnProperty(object, result, name);
-    if (result->Kind() != VALUE_UNSET) return;
-    object = JS_PrototypeOf(object);
-  }
+  GetOnChain(object, result, Hashed(name));
 }
 
 bool JS_CanPut(QXObjectBase* object, const char* name) {
+  const HashedName hashed = Hashed(name);
   ScriptValue own;
-  JS_GetOwnProperty(object, &own, name);
+  GetOwn(object, &own, hashed);
   if (IsAbsent(own)) {
     if (JS_PrototypeOf(object) != nullptr) {
       ScriptValue inherited;
-      JS_GetPropertyOnChain(object, &inherited, name);
+      GetOnChain(object, &inherited, hashed);
       if (!IsAbsent(inherited) && !JS_IsAccessorPair(&inherited)) return (inherited.flags & kAttrWritable) != 0;
     }
     return object->IsExtensible();
@@ -268,7 +318,7 @@ int JS_ToPropertyDescriptor(ScriptValue* out, const ScriptValue* value) {
 }
 
 int JS_DefineOwnProperty(QXObjectBase* object, const char* name, const ScriptValue* descriptor, bool throwFlag) {
-  const ScriptValue* const stored = FindHook(object, "[[DefineOwnProperty]]");
+  const ScriptValue* const stored = FindHook(object, kDefineOwnPropertyName);
   const HookRow* const row = stored ? HookAt(*stored) : nullptr;
   if (row != nullptr && row->define != nullptr) return row->define(object, name, descriptor, throwFlag);
   return JS_DefaultDefineOwnProperty(object, name, descriptor, throwFlag);
@@ -278,7 +328,7 @@ int JS_DefaultDefineOwnProperty(QXObjectBase* object, const char* name, const Sc
   ScriptValue current;
   JS_GetOwnProperty(object, &current, name);
   ScriptValue extensible;
-  JS_GetPropertyOnChain(object, &extensible, "[[Extensible]]");
+  GetOnChain(object, &extensible, kExtensibleName);
   const bool canExtend = (extensible.Kind() == VALUE_REAL || extensible.Kind() == VALUE_BOOL) && extensible.real > 0.5;
   if (IsAbsent(current)) {
     if (!canExtend) return Reject(throwFlag);
@@ -310,19 +360,7 @@ int JS_DefaultDefineOwnProperty(QXObjectBase* object, const char* name, const Sc
 }
 
 void JS_DefaultGetOwnProperty(QXObjectBase* object, ScriptValue* result, const char* name) {
-  SetUnset(result);
-  if (const ScriptValue* stored = JS_InternalProperty(object, name)) {
-    std::memcpy(static_cast<void*>(result), stored, sizeof *result);
-  } else {
-    const int slot = Code_Variable_FindSlot(object, name);
-    if (slot >= 0 && slot < object->SlotCount()) {
-      std::memcpy(static_cast<void*>(result), object->GetSlotDirect(slot), sizeof *result);
-    }
-  }
-  if (JS_IsAccessorPair(result)) {
-    const ScriptValue pair = *result;
-    JS_CallGetter(object, result, &pair);
-  }
+  DefaultGetOwn(object, result, Hashed(name));
 }
 
 QXObjectBase* JS_NewPlainObjectRaw() {
@@ -374,6 +412,40 @@ void JS_CallSetter(QXObjectBase* object, const ScriptValue* value, const ScriptV
   ignored.kind = VALUE_UNDEFINED;
   JS_Call(object, &ignored, &function, 1, &argument);
   ScriptValue_Free(&ignored);
+}
+
+bool JS_PutOwnData(QXObjectBase* object, const ScriptValue* value, const char* name) {
+  const ScriptValue* const getHook = FindHook(object, kGetOwnPropertyName);
+  const HookRow* const getRow = getHook ? HookAt(*getHook) : nullptr;
+  if (getRow == nullptr || getRow->get != JS_DefaultGetOwnProperty) return false;
+  const ScriptValue* const defineHook = FindHook(object, kDefineOwnPropertyName);
+  const HookRow* const defineRow = defineHook ? HookAt(*defineHook) : nullptr;
+  if (defineRow != nullptr && defineRow->define != nullptr && defineRow->define != JS_DefaultDefineOwnProperty) {
+    return false;
+  }
+  // Array and Arguments objects write their elements their own way.
+  if (const ScriptValue* const objectClass = Internal(object, kClassName)) {
+    const char* const text = ScriptValue_GetStringText(objectClass);
+    if (text != nullptr && (std::strcmp(text, "Array") == 0 || std::strcmp(text, "Arguments") == 0)) return false;
+  }
+  // Where the default own lookup finds the property: the map, else the name's slot.
+  ScriptValue* target = Internal(object, Hashed(name));
+  if (target == nullptr) {
+    const int slot = object->SlotCount() > 0 ? Code_Variable_FindSlot(object, name) : -1;
+    if (slot < 0 || slot >= object->SlotCount()) return false;
+    target = object->GetSlotDirect(slot);
+  }
+  if (IsAbsent(*target) || JS_IsAccessorPair(target) || (target->flags & kAttrWritable) == 0) return false;
+  if (target == value) return true;
+  const uint32_t attributes = target->flags & kAttrAll;
+  const ScriptValue taken = ScriptValue_TakeReference(*value);
+  ScriptValue_Free(target);
+  target->i64 = 0;
+  target->flags = 0;
+  target->kind = VALUE_UNDEFINED;
+  ScriptValue_Install(target, taken);
+  target->flags = attributes;
+  return true;
 }
 
 void JS_Get(QXObjectBase* object, ScriptValue* result, const char* name) {

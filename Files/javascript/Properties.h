@@ -71,6 +71,11 @@ void JS_CallGetter(QXObjectBase* object, ScriptValue* result, const ScriptValue*
 void JS_CallSetter(QXObjectBase* object, const ScriptValue* value, const ScriptValue* pair);
 // [[Get]]: the chain's property, an accessor read through its getter (undefined without one).
 void JS_Get(QXObjectBase* object, ScriptValue* result, const char* name);
+// [[Put]]'s common case in one pass: an existing own writable data property (neither undefined
+// nor an accessor) of an object with the default own-property and define hooks, not an Array or
+// Arguments object, takes the value where the own lookup finds it, keeping its attributes, as
+// the general path would. False, with nothing written, for anything else.
+bool JS_PutOwnData(QXObjectBase* object, const ScriptValue* value, const char* name);
 
 // The well-known Object.prototype that new plain objects get, null before start-up.
 extern QXObjectBase* g_JSObjectPrototype;

@@ -80,6 +80,11 @@ TEST_F(Operators, StrictAndLooseEquality) {
   const ScriptValue int1 = Int32(1);
   EXPECT_FALSE(JS_StrictEquals(&real1, &int1)) << "kinds differ";
   EXPECT_TRUE(JS_StrictEquals(&int1, &int1)) << "same-kind integers compare by value";
+  ScriptValue big{}, bigPlusOne{};
+  big.kind = bigPlusOne.kind = VALUE_INT64;
+  big.i64 = 9007199254740992LL;
+  bigPlusOne.i64 = big.i64 + 1;
+  EXPECT_FALSE(JS_StrictEquals(&big, &bigPlusOne)) << "int64 pairs by value, past 2^53 too";
   const ScriptValue nan = Of(VALUE_REAL, std::nan(""));
   EXPECT_FALSE(JS_StrictEquals(&nan, &nan));
   made_.reserve(8);
@@ -104,6 +109,7 @@ TEST_F(Operators, StrictAndLooseEquality) {
       {"\"\" == 0", &Text(""), &zero, true},
       {"int32 1 == real 1", &int1, &real1, true},
       {"int32 1 == \"1\"", &int1, &Text("1"), true},
+      {"int64 2^53 + 1 == int64 2^53, as numbers", &bigPlusOne, &big, true},
       {"NaN == NaN", &nan, &nan, false},
   };
   for (const Case& c : cases) {

@@ -9,7 +9,12 @@
 // plain mark and sweep of the same graph.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Files/Code/Code.h"
@@ -20,7 +25,10 @@
 #include "Files/Support/DataStructuresHandles.h"
 #include "Files/Support/DataStructuresList.h"
 #include "Files/VM/VM.h"
+#include "Files/javascript/NumberText.h"
 #include "Files/javascript/ObjectModel.h"
+#include "Files/javascript/Objects.h"
+#include "Files/javascript/Properties.h"
 #include "bench/BenchSupport.h"
 #include "tools/DataWriter/CodeChunks.h"
 
@@ -198,5 +206,114 @@ void BM_CollectorPass(benchmark::State& state) {
   QXObjectBase::DeleteFreeList();
 }
 BENCHMARK(BM_CollectorPass)->UseManualTime();
+
+}  // namespace
+
+namespace {
+
+// Objects whose own properties are "p0" to "p<count - 1>" (reals), each behind the next: the
+// first is read and written, the last holds what a read two prototypes up finds.
+struct PropertyChain {
+  std::vector<std::string> names;
+  std::vector<QXObjectBase*> objects;
+  std::vector<std::unordered_map<std::string, ScriptValue>> maps;
+
+  PropertyChain(int count, int depth) {
+    for (int i = 0; i < count; ++i) names.push_back("p" + std::to_string(i));
+    for (int level = 0; level < depth; ++level) {
+      QXObjectBase* const object = JS_NewPlainObjectRaw();
+      std::unordered_map<std::string, ScriptValue> map;
+      for (int i = 0; i < count; ++i) {
+        // The levels below the last hold other names, so a read passes them by.
+        const std::string name = level + 1 == depth ? names[i] : "q" + std::to_string(level) + "_" + names[i];
+        ScriptValue value = bench::Real(i);
+        JS_Put(object, &value, name.c_str(), false);
+        map.emplace(name, value);
+      }
+      if (!objects.empty()) objects.back()->SetPropertyObject("[[Prototype]]", object, 0);
+      objects.push_back(object);
+      maps.push_back(std::move(map));
+    }
+  }
+  // The plain side of [[Get]]: the first map of the chain that has the name.
+  double PlainRead(const std::string& name) const {
+    for (const auto& map : maps) {
+      const auto found = map.find(name);
+      if (found != map.end()) return found->second.real;
+    }
+    return 0;
+  }
+};
+
+void ObjectModelPropertyBench(benchmark::State& state, bool write) {
+  g_ObjectModelMode = true;
+  JS_InstallObjectModel();
+  const int count = static_cast<int>(state.range(0));
+  const int depth = static_cast<int>(state.range(1));
+  {
+    PropertyChain chain(count, depth);
+    QXObjectBase* const object = chain.objects.front();
+    double engineSum = 0, plainSum = 0;
+    const ScriptValue value = bench::Real(2);
+    const auto engine = [&] {
+      for (const std::string& name : chain.names) {
+        if (write) {
+          JS_Put(object, &value, name.c_str(), false);
+        } else {
+          ScriptValue read;
+          JS_Get(object, &read, name.c_str());
+          engineSum += read.real;
+        }
+      }
+    };
+    const auto plain = [&] {
+      for (const std::string& name : chain.names) {
+        if (write) {
+          chain.maps.front().find(name)->second = value;
+        } else {
+          plainSum += chain.PlainRead(name);
+        }
+      }
+    };
+    bench::Compare(state, {"model", "unordered_map", write ? "write" : "read"}, count, engine, plain);
+    benchmark::DoNotOptimize(engineSum);
+    benchmark::DoNotOptimize(plainSum);
+  }
+  VM_CollectGarbage(nullptr);
+  g_ObjectModelMode = false;
+  QXObjectBase::DeleteFreeList();
+}
+
+void BM_ObjectModelGet(benchmark::State& state) { ObjectModelPropertyBench(state, false); }
+void BM_ObjectModelPut(benchmark::State& state) { ObjectModelPropertyBench(state, true); }
+// {own properties, objects on the chain}: own reads, and a read two prototypes up.
+BENCHMARK(BM_ObjectModelGet)->Args({8, 1})->Args({64, 1})->Args({8, 3})->UseManualTime();
+BENCHMARK(BM_ObjectModelPut)->Args({8, 1})->Args({64, 1})->UseManualTime();
+
+// 1,000,000 doubles of random bits (NaNs and infinities left out), as texts of shortest digits.
+void BM_NumberToText(benchmark::State& state) {
+  constexpr int kCount = 1000000;
+  std::vector<double> numbers;
+  numbers.reserve(kCount);
+  std::mt19937_64 bits(51);
+  while (static_cast<int>(numbers.size()) < kCount) {
+    const uint64_t word = bits();
+    double number;
+    std::memcpy(&number, &word, sizeof number);
+    if (std::isfinite(number)) numbers.push_back(number);
+  }
+  char text[64];
+  size_t engineBytes = 0, plainBytes = 0;
+  const auto engine = [&] {
+    for (const double number : numbers) engineBytes += NumberToText(text, number, 0, sizeof text) - text;
+  };
+  const auto plain = [&] {
+    for (const double number : numbers) plainBytes += std::to_chars(text, text + sizeof text, number).ptr - text;
+  };
+  bench::Compare(state, {"model", "to_chars", "number"}, kCount, engine, plain);
+  benchmark::DoNotOptimize(engineBytes);
+  benchmark::DoNotOptimize(plainBytes);
+}
+BENCHMARK(BM_NumberToText)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

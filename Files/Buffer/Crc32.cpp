@@ -20,5 +20,17 @@ uint32_t CRC32_Bytes(const void* bytes, int64_t length) {
 
 uint32_t CRC32_String(const char* text) {
   if (!text) return 0xFFFFFFFFu;
-  return CRC32_Bytes(text, static_cast<int64_t>(strlen(text)));
+  // Most texts hashed here are names of a few bytes: one pass over them through the table costs
+  // less than measuring the text and entering zlib. A long text goes on through zlib, which
+  // continues from the register (in its own, inverted, convention).
+  static const z_crc_t* const table = get_crc_table();
+  constexpr int kShortText = 32;
+  uint32_t crc = 0xFFFFFFFFu;
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  for (int i = 0; i < kShortText; ++i, ++p) {
+    if (*p == 0) return crc;
+    crc = table[(crc ^ *p) & 0xFFu] ^ (crc >> 8);
+  }
+  const size_t rest = strlen(reinterpret_cast<const char*>(p));
+  return ~static_cast<uint32_t>(crc32_z(~crc, p, static_cast<z_size_t>(rest)));
 }

@@ -84,11 +84,23 @@ bool CVariableList::ContainsId(int32_t id) const { return FindById(id) != nullpt
 
 CVariableNode* CVariableList::FindByName(const char* name) const {
   if (name == nullptr) return nullptr;
-  const uint32_t hash = CRC32_String(name);
+  return FindByName(name, CRC32_String(name));
+}
+
+CVariableNode* CVariableList::FindByName(const char* name, uint32_t hash) const {
+  if (name == nullptr) return nullptr;
   for (CVariableNode* node = m_buckets[hash & kBucketMask]; node != nullptr; node = node->chain) {
-    if (node->hash != hash || node->key.Kind() != VALUE_STRING) continue;
-    const char* const text = ScriptValue_GetStringText(&node->key);
-    if (text != nullptr && std::strcmp(text, name) == 0) return node;
+    if (node->hash != hash || node->key.Kind() != VALUE_STRING || node->key.str == nullptr) continue;
+    // Names are short and a matching hash nearly always means the same name: a byte loop here
+    // costs less than a call into the library's comparison.
+    const char* text = node->key.str->text;
+    if (text == nullptr) continue;
+    const char* other = name;
+    while (*text == *other && *text != 0) {
+      ++text;
+      ++other;
+    }
+    if (*text == *other) return node;
   }
   return nullptr;
 }

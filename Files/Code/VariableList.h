@@ -40,6 +40,8 @@ class CVariableList {
   bool ContainsId(int32_t id) const;
   // A string key with byte-equal text and the name's CRC-32. Null when absent or name is null.
   CVariableNode* FindByName(const char* name) const;
+  // The same with the name's CRC-32 already known (CRC32_String of it).
+  CVariableNode* FindByName(const char* name, uint32_t hash) const;
   // A key equal to the given one within the mathematics epsilon. Null when absent.
   CVariableNode* FindByValue(const ScriptValue* key) const;
 

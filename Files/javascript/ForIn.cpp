@@ -10,6 +10,7 @@
 #include "Files/Code/Variable.h"
 #include "Files/Code/VariableList.h"
 #include "Files/javascript/Exceptions.h"
+#include "Files/javascript/Objects.h"
 #include "Files/javascript/Properties.h"
 
 namespace {
@@ -136,12 +137,15 @@ bool ForInIterator::Next(ScriptValue* name) {
 void F_JS_ForInIterator(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
   const uint32_t kind = argc > 0 ? args[0].Kind() : VALUE_UNDEFINED;
   if (kind == VALUE_UNDEFINED || kind == VALUE_NULL) return SetUndefined(&result);
-  // Primitives would be wrapped by ToObject, which is not built yet.
-  if (kind != VALUE_OBJECT || args[0].obj == nullptr) {
+  // A primitive is iterated as its wrapper, which only the iterator holds: the collector runs
+  // between script runs, never inside the loop.
+  ScriptValue object{};
+  object.kind = VALUE_UNDEFINED;
+  if (F_JS_ToObject(&object, &args[0]) != 0 || object.Kind() != VALUE_OBJECT || object.obj == nullptr) {
     JS_ThrowTypeError("Cannot convert argument of for-in loop to an object");
     return;
   }
-  auto iterator = std::make_unique<ForInIterator>(args[0].obj, kAttrEnumerable);
+  auto iterator = std::make_unique<ForInIterator>(object.obj, kAttrEnumerable);
   iterator->includePrototype = true;
   std::vector<std::unique_ptr<ForInIterator>>& iterators = Iterators();
   size_t position = 0;

@@ -8,6 +8,7 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/Variable.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/VM/VM.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/javascript/Exceptions.h"
@@ -135,6 +136,7 @@ QXObjectBase* JS_NewScriptFunction(CCode* code, QXObjectBase* scope) {
   function->SetPropertyString("[[Class]]", "Function", 0);
   function->SetPropertyReal("[[Extensible]]", 1.0, 0);
   StoreRoutine(function, "[[Call_Cpp]]", nullptr);
+  JS_SetHasInstanceHook(function, JS_HasInstance);
   function->SetPropertyObject("[[Scope]]", scope, 0);
   StorePosition(function, "[[Code]]", code ? CodePosition(code) : 0);
   StorePosition(function, "[[Call_Script]]", code ? CodePosition(code) : 0);
@@ -209,6 +211,7 @@ QXObjectBase* NewFunctionShell() {
 QXObjectBase* JS_NewNativeFunction(BuiltinFunctionBody routine, int argumentCount, bool constructs) {
   QXObjectBase* const function = NewFunctionShell();
   StoreRoutine(function, "[[Call_Cpp]]", routine);
+  JS_SetHasInstanceHook(function, JS_HasInstance);
   if (constructs) StoreRoutine(function, "[[Construct]]", JS_NewPlainObject);
   function->SetPropertyReal("length", argumentCount, 0);
   return function;
@@ -234,7 +237,11 @@ int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* functio
     argumentsObject.kind = VALUE_UNDEFINED;
     JS_CreateArgumentsObject(argumentsObject, function, argumentCount, arguments);
     CInstance* const instance = reinterpret_cast<CInstance*>(self);
+    // Accessor calls come this way too, so a getter's time shows under its own code unit.
+    const bool profiling = Profiler::IsRunning();
+    if (profiling) Profiler::Push(Profiler::kCodeUnit, code->m_codeIndex);
     VM_Exec(code, instance, instance, result, locals, argumentCount, arguments, 0, argumentsObject.obj);
+    if (profiling) Profiler::Pop();
     return JS_Unwinding ? 2 : 0;
   }
   const ScriptValue* const native = JS_InternalProperty(function, "[[Call_Cpp]]");
@@ -256,6 +263,7 @@ QXObjectBase* JS_NewAccessorFunction(int variableIndex, int side) {
   if (functions[position] != nullptr) return functions[position];
   QXObjectBase* const function = NewFunctionShell();
   StorePosition(function, "[[Call_Cpp_Builtin]]", static_cast<int64_t>(position) + 1);
+  JS_SetHasInstanceHook(function, JS_HasInstance);
   StoreRoutine(function, "[[Construct]]", JS_NewPlainObject);
   function->SetPropertyReal("length", side, 0);
   functions[position] = function;

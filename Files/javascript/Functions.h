@@ -13,20 +13,20 @@ class CCode;
 extern QXObjectBase* g_JSFunctionPrototype;
 
 // A new function object around a native routine: "[[Prototype]]" Function.prototype, "[[Class]]"
-// "Function", "[[Extensible]]" 1, "[[Call_Cpp]]", "[[Construct]]" (a new plain object) only with
-// constructs, and "length" the declared argument count. The routine is held as a position in
-// the model's routine table, never as an address.
+// "Function", "[[Extensible]]" 1, "[[Call_Cpp]]", "[[HasInstance]]" the default instanceof test,
+// "[[Construct]]" (a new plain object) only with constructs, and "length" the declared argument
+// count. The routine is held as a position in the model's routine table, never as an address.
 QXObjectBase* JS_NewNativeFunction(BuiltinFunctionBody routine, int argumentCount, bool constructs);
 // Sets "[[Construct]]" to the routine (null: none).
 void JS_SetConstructRoutine(QXObjectBase* function, BuiltinFunctionBody routine);
 // The native routine a call property names, or null when it names none.
 BuiltinFunctionBody JS_NativeRoutine(const ScriptValue* stored);
 // A new script function object around a code unit: a plain object with "[[Prototype]]"
-// Function.prototype, "[[Class]]" "Function", "[[Call_Cpp]]" none, "[[Scope]]" the scope (an
-// object value holding none for null), "[[Code]]" and "[[Call_Script]]" the unit (held as a
-// position in the model's code table, never as an address), "length" the unit's declared
-// argument count, "[[Construct]]", and slot 0 its prototype object (attributes 6) whose
-// "constructor" is the function.
+// Function.prototype, "[[Class]]" "Function", "[[Call_Cpp]]" none, "[[HasInstance]]" the default
+// instanceof test, "[[Scope]]" the scope (an object value holding none for null), "[[Code]]" and
+// "[[Call_Script]]" the unit (held as a position in the model's code table, never as an address),
+// "length" the unit's declared argument count, "[[Construct]]", and slot 0 its prototype object
+// (attributes 6) whose "constructor" is the function.
 QXObjectBase* JS_NewScriptFunction(CCode* code, QXObjectBase* scope);
 // The code unit a "[[Call_Script]]" property names, or null.
 CCode* JS_ScriptCode(const ScriptValue* stored);
@@ -39,9 +39,10 @@ void JS_ForgetScriptCodes();
 void JS_CreateArgumentsObject(ScriptValue& result, QXObjectBase* function, int argumentCount, ScriptValue* arguments);
 // Calls the function object with this. A script function runs its unit with new locals chained
 // to its "[[Scope]]" and an Arguments object as local 0 (a unit without bytecode gives the real
-// 0); a native one is called as (result, this, this, count, arguments). Returns 0, or 2 when an
-// exception is unwinding after the call. A function object with no call property calls nothing
-// and leaves the result as it was.
+// 0), under a profiler mark of the unit while the profiler runs; a native one is called as
+// (result, this, this, count, arguments). Returns 0, or 2 when an exception is unwinding after
+// the call. A function object with no call property calls nothing and leaves the result as it
+// was.
 int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* function, int argumentCount,
                   ScriptValue* arguments);
 // Function.prototype "call": self the function; argument 0 gives the this object (an object as
@@ -55,9 +56,10 @@ void JS_FunctionCall(ScriptValue& result, CInstance* self, CInstance* other, int
 void JS_FunctionApply(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
 // The accessor function object of side 0 (getter) or 1 (setter) of built-in variable
 // variableIndex: "[[Prototype]]" Function.prototype, "[[Class]]" "Function", "[[Extensible]]" 1,
-// "[[Call_Cpp_Builtin]]" a checked handle into the built-in variable table, "[[Construct]]" a new
-// plain object, "length" the side. One object for each, shared; null outside the table and for
-// the setter of a read-only variable. Such a function is reached only through accessor pairs.
+// "[[Call_Cpp_Builtin]]" a checked handle into the built-in variable table, "[[HasInstance]]" the
+// default instanceof test, "[[Construct]]" a new plain object, "length" the side. One object for
+// each, shared; null outside the table and for the setter of a read-only variable. Such a
+// function is reached only through accessor pairs.
 QXObjectBase* JS_NewAccessorFunction(int variableIndex, int side);
 // A new accessor pair whose sides hold the variable's getter and setter functions (no setter
 // for a read-only one); null outside the table.

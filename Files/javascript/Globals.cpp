@@ -6,10 +6,13 @@
 #include <limits>
 #include <string>
 
+#include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/javascript/Conversions.h"
 #include "Files/javascript/Exceptions.h"
+#include "Files/javascript/Functions.h"
 #include "Files/javascript/ObjectModel.h"
+#include "Files/javascript/Properties.h"
 
 namespace {
 
@@ -106,4 +109,38 @@ void JS_IsFinite(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptVa
   number.real = kNaN;
   if (argc > 0 && JS_ToNumber(&number, &args[0]) != 0) number.real = kNaN;
   SetBoolResult(result, std::isfinite(number.real));
+}
+
+void JS_New(ScriptValue& result, CInstance*, CInstance* other, int argc, ScriptValue* args) {
+  // The compiler always passes the constructor; a call without one is refused like a number.
+  const uint32_t kind = argc > 0 ? args[0].Kind() : VALUE_UNDEFINED;
+  if (kind == VALUE_UNSET) return JS_ThrowReferenceError("Trying to find a constructor which does not exist");
+  if (kind != VALUE_OBJECT || args[0].obj == nullptr) {
+    return JS_ThrowTypeError("Trying to construct something which isn't an object");
+  }
+  QXObjectBase* const constructor = args[0].obj;
+  const BuiltinFunctionBody construct = JS_NativeRoutine(JS_InternalProperty(constructor, "[[Construct]]"));
+  if (construct == nullptr) return JS_ThrowTypeError("Trying to construct something that isn't a function");
+  construct(result, reinterpret_cast<CInstance*>(constructor), other, argc - 1, argc > 1 ? args + 1 : nullptr);
+}
+
+void JS_InstanceOf(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  if (argc < 2 || args[1].Kind() == VALUE_UNSET) return JS_ThrowReferenceError("lhs of instanceof does not exist");
+  if (args[0].Kind() == VALUE_UNSET) return JS_ThrowReferenceError("rhs of instanceof does not exist");
+  SetBoolResult(result, false);
+  if (args[0].Kind() != VALUE_OBJECT) {
+    return JS_ThrowTypeError("Trying to look for instances of something which isn't an object");
+  }
+  QXObjectBase* const constructor = args[0].obj;
+  if (constructor == nullptr) return;
+  ScriptValue stored;
+  JS_GetPropertyOnChain(constructor, &stored, "[[HasInstance]]");
+  if (stored.Kind() != VALUE_PTR) {
+    return JS_ThrowTypeError("Trying to find instances of something which isn't a function (2)");
+  }
+  const HasInstanceHook hook = JS_HasInstanceHookOf(&stored);
+  if (hook == nullptr) return JS_ThrowTypeError("Trying to find instances of something which isn't a function (1)");
+  const int answer = hook(constructor, &args[1]);
+  if (answer == 2) return JS_ThrowTypeError("Left-hand side of instanceof is not an object");
+  SetBoolResult(result, answer == 1);
 }

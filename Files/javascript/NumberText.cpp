@@ -11,26 +11,37 @@ namespace {
 constexpr int kMaxDigits = 1100;
 constexpr char kRadixDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
-// The significant digits of a finite, non-zero magnitude and the point position n of
-// 0.d1..dk x 10^n. std::to_chars gives the shortest round-trip digits (nearest of them, ties to
-// even) without precision, and correctly rounded digits with one.
-int DecimalDigits(double magnitude, int digitCount, char* digits, int* point) {
+// The shortest round-trip digits (nearest of them, ties to even) of a finite, non-zero
+// magnitude, or with a precision its correctly rounded digits, as std::to_chars writes them:
+// "d[.ddd]e+XX" (the exponent of at least two digits). Of that text: where the mantissa ends,
+// without trailing zeros of its fraction or a point left bare, its significant digit count k
+// and the point position n of 0.d1..dk x 10^n.
+struct Scientific {
   char text[1200];
+  const char* mantissaEnd;
+  int k;
+  int n;
+};
+
+void ToScientific(double magnitude, int digitCount, Scientific* out) {
+  char* const text = out->text;
   const std::to_chars_result done =
       digitCount == 0
-          ? std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific)
-          : std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, digitCount - 1);
-  *done.ptr = 0;
-  int count = 0;
-  const char* p = text;
-  for (; *p != 'e'; ++p) {
-    if (*p != '.') digits[count++] = *p;
+          ? std::to_chars(text, text + sizeof out->text, magnitude, std::chars_format::scientific)
+          : std::to_chars(text, text + sizeof out->text, magnitude, std::chars_format::scientific, digitCount - 1);
+  // A double's exponent has two or three digits after its sign.
+  const char* const mark = done.ptr[-4] == 'e' ? done.ptr - 4 : done.ptr - 5;
+  const char* end = mark;
+  const bool fraction = end - text > 1;  // "d." and digits after it
+  if (fraction) {
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
   }
-  while (count > 1 && digits[count - 1] == '0') --count;
+  out->mantissaEnd = end;
+  out->k = static_cast<int>(end - text) - (end - text > 1 ? 1 : 0);
   int exponent = 0;
-  std::from_chars(p + (p[1] == '+' ? 2 : 1), done.ptr, exponent);
-  *point = exponent + 1;
-  return count;
+  for (const char* p = mark + 2; p < done.ptr; ++p) exponent = exponent * 10 + (*p - '0');
+  out->n = (mark[1] == '-' ? -exponent : exponent) + 1;
 }
 
 }  // namespace
@@ -52,10 +63,39 @@ char* NumberToText(char* buffer, double value, int digitCount, int bufferSize) {
     std::memcpy(buffer, special, length + 1);
     return buffer + length;
   }
-  char digits[1200];
-  int n = 0;
-  const int k = DecimalDigits(std::fabs(value), digitCount, digits, &n);
+  Scientific number;
+  ToScientific(std::fabs(value), digitCount, &number);
+  const int k = number.k;
+  const int n = number.n;
   if (bufferSize < k + 6) return nullptr;
+  const bool negative = std::signbit(value);
+  if (n <= -6 || n > k + 20) {
+    // The library's mantissa as it stands, then the exponent (below 1000) without its leading
+    // zero.
+    char exponent[3];
+    const int e = n - 1 < 0 ? 1 - n : n - 1;
+    size_t digits = 0;
+    if (e >= 100) exponent[digits++] = static_cast<char>('0' + e / 100);
+    if (e >= 10) exponent[digits++] = static_cast<char>('0' + e / 10 % 10);
+    exponent[digits++] = static_cast<char>('0' + e % 10);
+    const size_t mantissa = static_cast<size_t>(number.mantissaEnd - number.text);
+    const size_t length = (negative ? 1 : 0) + mantissa + 2 + digits;
+    if (length > static_cast<size_t>(bufferSize) - 1) return nullptr;
+    char* out = buffer;
+    if (negative) *out++ = '-';
+    std::memcpy(out, number.text, mantissa);
+    out += mantissa;
+    *out++ = 'e';
+    *out++ = n - 1 < 0 ? '-' : '+';
+    std::memcpy(out, exponent, digits);
+    out += digits;
+    *out = 0;
+    return out;
+  }
+  char digits[1200];
+  for (const char* p = number.text; p < number.mantissaEnd; ++p) {
+    if (*p != '.') digits[p - number.text - (p > number.text + 1 ? 1 : 0)] = *p;
+  }
   char* out = buffer;
   char* const end = buffer + bufferSize - 1;  // room for the terminator
   auto put = [&](char c) {
@@ -63,18 +103,8 @@ char* NumberToText(char* buffer, double value, int digitCount, int bufferSize) {
     *out++ = c;
     return true;
   };
-  bool fits = !std::signbit(value) || put('-');
-  if (n <= -6 || n > k + 20) {
-    fits = fits && put(digits[0]);
-    if (k > 1) {
-      fits = fits && put('.');
-      for (int i = 1; i < k && fits; ++i) fits = put(digits[i]);
-    }
-    fits = fits && put('e') && put(n - 1 < 0 ? '-' : '+');
-    char exponent[8];
-    const std::to_chars_result done = std::to_chars(exponent, exponent + sizeof exponent, n - 1 < 0 ? 1 - n : n - 1);
-    for (const char* p = exponent; p < done.ptr && fits; ++p) fits = put(*p);
-  } else if (n <= 0) {
+  bool fits = !negative || put('-');
+  if (n <= 0) {
     fits = fits && put('0') && put('.');
     for (int i = 0; i < -n && fits; ++i) fits = put('0');
     for (int i = 0; i < k && fits; ++i) fits = put(digits[i]);

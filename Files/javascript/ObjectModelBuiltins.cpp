@@ -1,5 +1,4 @@
-// The compiler-facing built-ins of the script object model, in their fixed order. Rows whose
-// machinery is not built yet (construct and instanceof) answer undefined.
+// The compiler-facing built-ins of the script object model, in their fixed order.
 #include "Files/javascript/ObjectModelBuiltins.h"
 
 #include "Files/Code/Array.h"
@@ -16,13 +15,10 @@
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/ForIn.h"
 #include "Files/javascript/Functions.h"
+#include "Files/javascript/Globals.h"
 #include "Files/javascript/Properties.h"
 
 namespace {
-
-constexpr NotBuiltArea kArea{"OBJECT MODEL", "the object model's compiler-facing library",
-                             "its built-ins answer undefined"};
-constexpr BuiltinFunctionBody kUndefined = F_NotBuilt<kArea, Absent::Undefined>;
 
 void SetObjectResult(ScriptValue& result, void* object) {
   ScriptValue_Free(&result);
@@ -149,7 +145,7 @@ constexpr BuiltinRow kRows[] = {
     {"ERROR", F_JS_TestFailed, 1},
     {"testFailed", F_JS_TestFailed, 1},
     {"@@typeof@@", F_JS_TypeOf, 1},
-    {"@@new@@", kUndefined, 1},
+    {"@@new@@", JS_New, 1},
     {"@@delete@@", F_JS_Delete, 1},
     {"@@try_hook@@", F_JS_TryHook, 2},
     {"@@try_unhook@@", F_JS_TryUnhook, 0},
@@ -157,7 +153,7 @@ constexpr BuiltinRow kRows[] = {
     {"@@finish_catch@@", F_JS_FinishCatch, 0},
     {"@@finish_finally@@", F_JS_FinishFinally, 0},
     {"@@script_ref@@", F_JS_ScriptRef, 0},
-    {"@@instanceof@@", kUndefined, 2},
+    {"@@instanceof@@", JS_InstanceOf, 2},
     {"@@This@@", F_JS_This, 0},
     {"@@Other@@", F_JS_Other, 0},
     {"@@GlobalScope@@", F_JS_GlobalScope, 0},

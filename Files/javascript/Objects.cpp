@@ -649,6 +649,7 @@ void JS_ArgumentsPut(QXObjectBase* object, const ScriptValue* value, const char*
 }
 
 void JS_Put(QXObjectBase* object, const ScriptValue* value, const char* name, bool throwFlag) {
+  if (JS_PutOwnData(object, value, name)) return;
   if (!JS_CanPut(object, name)) {
     if (throwFlag) JS_ThrowTypeError("NoMessage");
     return;
@@ -681,7 +682,8 @@ void JS_Put(QXObjectBase* object, const ScriptValue* value, const char* name, bo
 
 bool JS_Delete(QXObjectBase* object, const char* name, bool throwFlag) {
   int32_t index = 0;
-  if ((HasClass(object, "Array") || HasClass(object, "Arguments")) && JS_NameIndex(name, &index)) {
+  const bool elements = HasClass(object, "Array") || HasClass(object, "Arguments");
+  if (elements && JS_NameIndex(name, &index)) {
     QXObjectBase* const store = ElementStore(object);
     if (store == nullptr || index >= store->SlotCount()) return false;
     ScriptValue* const element = store->GetSlotDirect(index);
@@ -696,7 +698,11 @@ bool JS_Delete(QXObjectBase* object, const char* name, bool throwFlag) {
     const int slot = Code_Variable_FindSlot(object, name);
     if (slot >= 0 && slot < object->SlotCount()) value = object->GetSlotDirect(slot);
   }
-  if (value == nullptr || value->Kind() == VALUE_UNSET) return true;
+  if (value == nullptr || value->Kind() == VALUE_UNSET) {
+    // A run of digits too large for an index names no element, as an index past the count does.
+    const bool digits = name != nullptr && *name != '\0' && std::strspn(name, "0123456789") == std::strlen(name);
+    return !(elements && digits);
+  }
   if ((value->flags & kAttrConfigurable) == 0) {
     if (throwFlag) JS_ThrowTypeError("Trying to delete a non-configurable variable in a strict mode script.");
     return false;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Files/Buffer/Crc32.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
@@ -16,22 +17,44 @@ QXObjectBase* g_JSObjectPrototype = nullptr;
 
 namespace {
 
+// A name with its CRC-32 worked out once: the internal names every lookup asks for, and a
+// property name carried down a prototype chain.
+struct HashedName {
+  const char* text;
+  uint32_t hash;
+};
+HashedName Hashed(const char* text) { return {text, CRC32_String(text)}; }
+const HashedName kPrototypeName = Hashed("[[Prototype]]");
+const HashedName kGetOwnPropertyName = Hashed("[[GetOwnProperty]]");
+const HashedName kDefineOwnPropertyName = Hashed("[[DefineOwnProperty]]");
+const HashedName kExtensibleName = Hashed("[[Extensible]]");
+const HashedName kClassName = Hashed("[[Class]]");
+
+ScriptValue* Internal(QXObjectBase* object, const HashedName& name) {
+  CVariableList* const map = object->PropertyMap();
+  CVariableNode* const node = map ? map->FindByName(name.text, name.hash) : nullptr;
+  return node ? &node->value : nullptr;
+}
+
 // The hook table: a stored hook is a position here plus one (0 is the null hook).
 struct HookRow {
   GetOwnPropertyHook get;
   DefineOwnPropertyHook define;
+  HasInstanceHook hasInstance;
 };
 std::vector<HookRow>& Hooks() {
   static std::vector<HookRow> s_hooks;
   return s_hooks;
 }
 
-int64_t HookPosition(GetOwnPropertyHook get, DefineOwnPropertyHook define) {
+int64_t HookPosition(const HookRow& row) {
   std::vector<HookRow>& hooks = Hooks();
   for (size_t i = 0; i < hooks.size(); ++i) {
-    if (hooks[i].get == get && hooks[i].define == define) return static_cast<int64_t>(i) + 1;
+    if (hooks[i].get == row.get && hooks[i].define == row.define && hooks[i].hasInstance == row.hasInstance) {
+      return static_cast<int64_t>(i) + 1;
+    }
   }
-  hooks.push_back({get, define});
+  hooks.push_back(row);
   return static_cast<int64_t>(hooks.size());
 }
 
@@ -59,12 +82,50 @@ void SetUnset(ScriptValue* value) {
 bool IsAbsent(const ScriptValue& value) { return value.Kind() == VALUE_UNSET || value.Kind() == VALUE_UNDEFINED; }
 
 // The first object of the chain whose map names the hook; its stored value, or null.
-const ScriptValue* FindHook(QXObjectBase* object, const char* name) {
+const ScriptValue* FindHook(QXObjectBase* object, const HashedName& name) {
   for (int depth = 0; object != nullptr && depth < 10000; ++depth) {
-    if (const ScriptValue* stored = JS_InternalProperty(object, name)) return stored;
+    if (const ScriptValue* stored = Internal(object, name)) return stored;
     object = JS_PrototypeOf(object);
   }
   return nullptr;
+}
+
+// The default own lookup with the name's hash known.
+void DefaultGetOwn(QXObjectBase* object, ScriptValue* result, const HashedName& name) {
+  SetUnset(result);
+  if (const ScriptValue* stored = Internal(object, name)) {
+    std::memcpy(static_cast<void*>(result), stored, sizeof *result);
+  } else if (object->SlotCount() > 0) {  // most objects have no slots to look the name up in
+    const int slot = Code_Variable_FindSlot(object, name.text);
+    if (slot >= 0 && slot < object->SlotCount()) {
+      std::memcpy(static_cast<void*>(result), object->GetSlotDirect(slot), sizeof *result);
+    }
+  }
+  if (JS_IsAccessorPair(result)) {
+    const ScriptValue pair = *result;
+    JS_CallGetter(object, result, &pair);
+  }
+}
+
+// [[GetOwnProperty]] through the hook; the default hook, which nearly every object reaches,
+// is called with the hash the caller has.
+void GetOwn(QXObjectBase* object, ScriptValue* result, const HashedName& name) {
+  SetUnset(result);
+  const ScriptValue* const stored = FindHook(object, kGetOwnPropertyName);
+  if (stored == nullptr) return;
+  const HookRow* const row = HookAt(*stored);
+  if (row == nullptr || row->get == nullptr) return;
+  if (row->get == JS_DefaultGetOwnProperty) return DefaultGetOwn(object, result, name);
+  row->get(object, result, name.text);
+}
+
+void GetOnChain(QXObjectBase* object, ScriptValue* result, const HashedName& name) {
+  SetUnset(result);
+  for (int depth = 0; object != nullptr && depth < 10000; ++depth) {
+    GetOwn(object, result, name);
+    if (result->Kind() != VALUE_UNSET) return;
+    object = JS_PrototypeOf(object);
+  }
 }
 
 // The store of a define: the variable slot of the name, else the property map; the whole old
@@ -99,11 +160,34 @@ class AccessorPair final : public QXObjectBase {
 QXObjectBase* JS_NewAccessorPair() { return new AccessorPair(); }
 
 void JS_SetGetOwnPropertyHook(QXObjectBase* object, GetOwnPropertyHook hook) {
-  StoreHook(object, "[[GetOwnProperty]]", hook ? HookPosition(hook, nullptr) : 0);
+  StoreHook(object, "[[GetOwnProperty]]", hook ? HookPosition({hook, nullptr, nullptr}) : 0);
 }
 
 void JS_SetDefineOwnPropertyHook(QXObjectBase* object, DefineOwnPropertyHook hook) {
-  StoreHook(object, "[[DefineOwnProperty]]", hook ? HookPosition(nullptr, hook) : 0);
+  StoreHook(object, "[[DefineOwnProperty]]", hook ? HookPosition({nullptr, hook, nullptr}) : 0);
+}
+
+void JS_SetHasInstanceHook(QXObjectBase* object, HasInstanceHook hook) {
+  StoreHook(object, "[[HasInstance]]", hook ? HookPosition({nullptr, nullptr, hook}) : 0);
+}
+
+HasInstanceHook JS_HasInstanceHookOf(const ScriptValue* stored) {
+  const HookRow* const row = stored ? HookAt(*stored) : nullptr;
+  return row ? row->hasInstance : nullptr;
+}
+
+int JS_HasInstance(QXObjectBase* function, const ScriptValue* value) {
+  if (value->Kind() != VALUE_OBJECT || value->obj == nullptr) return 0;
+  // An element store of no slots has no slot 0 to read.
+  const bool hasSlotZero = function->SlotArray() == nullptr || function->SlotCapacity() > 0;
+  const ScriptValue* const prototype = hasSlotZero ? function->GetSlotDirect(0) : nullptr;
+  if (prototype == nullptr || prototype->Kind() != VALUE_OBJECT || prototype->obj == nullptr) return 2;
+  QXObjectBase* link = JS_PrototypeOf(value->obj);
+  for (int depth = 0; link != nullptr && depth < 10000; ++depth) {
+    if (link == prototype->obj) return 1;
+    link = JS_PrototypeOf(link);
+  }
+  return 0;
 }
 
 ScriptValue* JS_InternalProperty(QXObjectBase* object, const char* name) {
@@ -114,7 +198,7 @@ ScriptValue* JS_InternalProperty(QXObjectBase* object, const char* name) {
 }
 
 QXObjectBase* JS_PrototypeOf(QXObjectBase* object) {
-  const ScriptValue* const prototype = JS_InternalProperty(object, "[[Prototype]]");
+  const ScriptValue* const prototype = Internal(object, kPrototypeName);
   if (prototype == nullptr || prototype->Kind() != VALUE_OBJECT) return nullptr;
   return prototype->obj;
 }
@@ -160,29 +244,21 @@ bool JS_IsCallableObject(QXObjectBase* object) {
 }
 
 void JS_GetOwnProperty(QXObjectBase* object, ScriptValue* result, const char* name) {
-  SetUnset(result);
-  const ScriptValue* const stored = FindHook(object, "[[GetOwnProperty]]");
-  if (stored == nullptr) return;
-  const HookRow* const row = HookAt(*stored);
-  if (row != nullptr && row->get != nullptr) row->get(object, result, name);
+  GetOwn(object, result, Hashed(name));
 }
 
 void JS_GetPropertyOnChain(QXObjectBase* object, ScriptValue* result, const char* name) {
-  SetUnset(result);
-  for (int depth = 0; object != nullptr && depth < 10000; ++depth) {
-    JS_GetOwnProperty(object, result, name);
-    if (result->Kind() != VALUE_UNSET) return;
-    object = JS_PrototypeOf(object);
-  }
+  GetOnChain(object, result, Hashed(name));
 }
 
 bool JS_CanPut(QXObjectBase* object, const char* name) {
+  const HashedName hashed = Hashed(name);
   ScriptValue own;
-  JS_GetOwnProperty(object, &own, name);
+  GetOwn(object, &own, hashed);
   if (IsAbsent(own)) {
     if (JS_PrototypeOf(object) != nullptr) {
       ScriptValue inherited;
-      JS_GetPropertyOnChain(object, &inherited, name);
+      GetOnChain(object, &inherited, hashed);
       if (!IsAbsent(inherited) && !JS_IsAccessorPair(&inherited)) return (inherited.flags & kAttrWritable) != 0;
     }
     return object->IsExtensible();
@@ -242,7 +318,7 @@ int JS_ToPropertyDescriptor(ScriptValue* out, const ScriptValue* value) {
 }
 
 int JS_DefineOwnProperty(QXObjectBase* object, const char* name, const ScriptValue* descriptor, bool throwFlag) {
-  const ScriptValue* const stored = FindHook(object, "[[DefineOwnProperty]]");
+  const ScriptValue* const stored = FindHook(object, kDefineOwnPropertyName);
   const HookRow* const row = stored ? HookAt(*stored) : nullptr;
   if (row != nullptr && row->define != nullptr) return row->define(object, name, descriptor, throwFlag);
   return JS_DefaultDefineOwnProperty(object, name, descriptor, throwFlag);
@@ -252,7 +328,7 @@ int JS_DefaultDefineOwnProperty(QXObjectBase* object, const char* name, const Sc
   ScriptValue current;
   JS_GetOwnProperty(object, &current, name);
   ScriptValue extensible;
-  JS_GetPropertyOnChain(object, &extensible, "[[Extensible]]");
+  GetOnChain(object, &extensible, kExtensibleName);
   const bool canExtend = (extensible.Kind() == VALUE_REAL || extensible.Kind() == VALUE_BOOL) && extensible.real > 0.5;
   if (IsAbsent(current)) {
     if (!canExtend) return Reject(throwFlag);
@@ -284,19 +360,7 @@ int JS_DefaultDefineOwnProperty(QXObjectBase* object, const char* name, const Sc
 }
 
 void JS_DefaultGetOwnProperty(QXObjectBase* object, ScriptValue* result, const char* name) {
-  SetUnset(result);
-  if (const ScriptValue* stored = JS_InternalProperty(object, name)) {
-    std::memcpy(static_cast<void*>(result), stored, sizeof *result);
-  } else {
-    const int slot = Code_Variable_FindSlot(object, name);
-    if (slot >= 0 && slot < object->SlotCount()) {
-      std::memcpy(static_cast<void*>(result), object->GetSlotDirect(slot), sizeof *result);
-    }
-  }
-  if (JS_IsAccessorPair(result)) {
-    const ScriptValue pair = *result;
-    JS_CallGetter(object, result, &pair);
-  }
+  DefaultGetOwn(object, result, Hashed(name));
 }
 
 QXObjectBase* JS_NewPlainObjectRaw() {
@@ -348,6 +412,40 @@ void JS_CallSetter(QXObjectBase* object, const ScriptValue* value, const ScriptV
   ignored.kind = VALUE_UNDEFINED;
   JS_Call(object, &ignored, &function, 1, &argument);
   ScriptValue_Free(&ignored);
+}
+
+bool JS_PutOwnData(QXObjectBase* object, const ScriptValue* value, const char* name) {
+  const ScriptValue* const getHook = FindHook(object, kGetOwnPropertyName);
+  const HookRow* const getRow = getHook ? HookAt(*getHook) : nullptr;
+  if (getRow == nullptr || getRow->get != JS_DefaultGetOwnProperty) return false;
+  const ScriptValue* const defineHook = FindHook(object, kDefineOwnPropertyName);
+  const HookRow* const defineRow = defineHook ? HookAt(*defineHook) : nullptr;
+  if (defineRow != nullptr && defineRow->define != nullptr && defineRow->define != JS_DefaultDefineOwnProperty) {
+    return false;
+  }
+  // Array and Arguments objects write their elements their own way.
+  if (const ScriptValue* const objectClass = Internal(object, kClassName)) {
+    const char* const text = ScriptValue_GetStringText(objectClass);
+    if (text != nullptr && (std::strcmp(text, "Array") == 0 || std::strcmp(text, "Arguments") == 0)) return false;
+  }
+  // Where the default own lookup finds the property: the map, else the name's slot.
+  ScriptValue* target = Internal(object, Hashed(name));
+  if (target == nullptr) {
+    const int slot = object->SlotCount() > 0 ? Code_Variable_FindSlot(object, name) : -1;
+    if (slot < 0 || slot >= object->SlotCount()) return false;
+    target = object->GetSlotDirect(slot);
+  }
+  if (IsAbsent(*target) || JS_IsAccessorPair(target) || (target->flags & kAttrWritable) == 0) return false;
+  if (target == value) return true;
+  const uint32_t attributes = target->flags & kAttrAll;
+  const ScriptValue taken = ScriptValue_TakeReference(*value);
+  ScriptValue_Free(target);
+  target->i64 = 0;
+  target->flags = 0;
+  target->kind = VALUE_UNDEFINED;
+  ScriptValue_Install(target, taken);
+  target->flags = attributes;
+  return true;
 }
 
 void JS_Get(QXObjectBase* object, ScriptValue* result, const char* name) {

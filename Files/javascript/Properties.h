@@ -19,11 +19,21 @@ using GetOwnPropertyHook = void (*)(QXObjectBase* object, ScriptValue* result, c
 // 1 done, 0 rejected, 2 rejected and the caller throws a TypeError.
 using DefineOwnPropertyHook = int (*)(QXObjectBase* object, const char* name, const ScriptValue* descriptor,
                                       bool throwFlag);
+// 0 false, 1 true, 2 the function's prototype is no object (the caller throws).
+using HasInstanceHook = int (*)(QXObjectBase* function, const ScriptValue* value);
 
 // Hooks are stored as pointer values whose payload is a position in the model's hook table,
 // never an address: a position the table does not hold acts as a null hook.
 void JS_SetGetOwnPropertyHook(QXObjectBase* object, GetOwnPropertyHook hook);
 void JS_SetDefineOwnPropertyHook(QXObjectBase* object, DefineOwnPropertyHook hook);
+void JS_SetHasInstanceHook(QXObjectBase* object, HasInstanceHook hook);
+// The instanceof hook a stored "[[HasInstance]]" names; null for the null hook and for a
+// position the table does not hold.
+HasInstanceHook JS_HasInstanceHookOf(const ScriptValue* stored);
+// The default instanceof test of function objects: a value that is no object gives 0; the
+// function's slot 0 (its prototype) not an object gives 2; else 1 when that prototype is on the
+// value's "[[Prototype]]" chain (from its own "[[Prototype]]" on), 0 when the chain ends first.
+int JS_HasInstance(QXObjectBase* function, const ScriptValue* value);
 
 // The stored internal property of the object's own map (no hook, no chain), or null.
 ScriptValue* JS_InternalProperty(QXObjectBase* object, const char* name);
@@ -61,6 +71,11 @@ void JS_CallGetter(QXObjectBase* object, ScriptValue* result, const ScriptValue*
 void JS_CallSetter(QXObjectBase* object, const ScriptValue* value, const ScriptValue* pair);
 // [[Get]]: the chain's property, an accessor read through its getter (undefined without one).
 void JS_Get(QXObjectBase* object, ScriptValue* result, const char* name);
+// [[Put]]'s common case in one pass: an existing own writable data property (neither undefined
+// nor an accessor) of an object with the default own-property and define hooks, not an Array or
+// Arguments object, takes the value where the own lookup finds it, keeping its attributes, as
+// the general path would. False, with nothing written, for anything else.
+bool JS_PutOwnData(QXObjectBase* object, const ScriptValue* value, const char* name);
 
 // The well-known Object.prototype that new plain objects get, null before start-up.
 extern QXObjectBase* g_JSObjectPrototype;

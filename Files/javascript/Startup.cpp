@@ -189,6 +189,7 @@ void JS_InitFunction() {
   QXObjectBase* const empty = JS_NewNativeFunction(Nothing, 0, false);
   function->SetProperty("[[Call_Cpp]]", JS_InternalProperty(empty, "[[Call_Cpp]]"), 0);
   JS_SetConstructRoutine(function, Nothing);
+  JS_SetHasInstanceHook(function, JS_HasInstance);
   function->SetPropertyReal("length", 0, 0);
   SetPrototypeSlot(function, prototype);
   prototype->SetPropertyObject("constructor", function, 0);

@@ -1,8 +1,9 @@
 // The plain runner on games that ship bytecode: a room's creation code that calls a script,
 // joins strings, counts a with-block over the room's instances and writes an INI through the
-// built-ins, then ends the game; an interpreter error that ends the run with status 255 and
-// names its source line from the debug side file beside the game; and a
-// called name the game cannot resolve, which ends the load with status 1.
+// built-ins, then ends the game; the same on the script object model (an object with a script
+// getter, a caught TypeError, unary plus of a hexadecimal text); an interpreter error that ends
+// the run with status 255 and names its source line from the debug side file beside the game;
+// and a called name the game cannot resolve, which ends the load with status 1.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,18 +19,21 @@ namespace {
 
 using DataWriter::CDataWriter;
 
-const std::vector<std::string> kStrings = {"ab", "cd", "t.ini", "s", "sum", "join", "count"};
+const std::vector<std::string> kStrings = {"ab", "cd",     "t.ini",   "s",    "sum", "join",  "count",
+                                           "g",  "getter", "message", "0x10", "hex", "isType"};
 
 // A game of one room with two instances of one object; the room's creation code is unit 0.
 std::vector<uint8_t> BytecodeGame(const std::vector<DataWriter::CodeUnit>& units,
                                   const std::vector<DataWriter::VariableRecord>& variables,
                                   const std::vector<std::string>& functions,
-                                  const std::vector<DataWriter::ScriptRecord>& scripts) {
+                                  const std::vector<DataWriter::ScriptRecord>& scripts,
+                                  DataWriter::VariableCounts counts = {0, 0, 4}, bool objectModel = false) {
   auto layout = std::make_shared<DataWriter::CodeLayout>();
   DataWriter::CContainer c;
-  c.Set("GEN8", [](CDataWriter& w) {
+  c.Set("GEN8", [objectModel](CDataWriter& w) {
     DataWriter::GameHeader h;
     h.roomOrder = {0};
+    if (objectModel) h.infoFlags |= 0x8000;
     DataWriter::WriteGEN8(w, h);
   });
   c.Set("OPTN", [](CDataWriter& w) { DataWriter::WriteOPTN(w, DataWriter::GameOptions{}); });
@@ -49,9 +53,7 @@ std::vector<uint8_t> BytecodeGame(const std::vector<DataWriter::CodeUnit>& units
   std::vector<std::string> names = functions;
   for (const auto& variable : variables) names.push_back(variable.name);
   c.Set("CODE", [units, layout, names](CDataWriter& w) { DataWriter::WriteCODE(w, units, true, layout.get(), names); });
-  c.Set("VARI", [variables, layout](CDataWriter& w) {
-    DataWriter::WriteVARI(w, *layout, variables, DataWriter::VariableCounts{0, 0, 4});
-  });
+  c.Set("VARI", [variables, layout, counts](CDataWriter& w) { DataWriter::WriteVARI(w, *layout, variables, counts); });
   c.Set("FUNC", [functions, layout](CDataWriter& w) { DataWriter::WriteFUNC(w, *layout, functions); });
   c.Set("STRG", [](CDataWriter& w) { DataWriter::WriteSTRG(w, kStrings); });
   return c.Build();
@@ -91,6 +93,57 @@ TEST(RunnerBytecodeTest, ARoomsCreationCodeRunsAsBytecode) {
   EXPECT_NE(ini.find("sum=\"5050"), std::string::npos) << ini << runner.StandardError();
   EXPECT_NE(ini.find("join=\"abcd\""), std::string::npos) << ini;
   EXPECT_NE(ini.find("count=\"2"), std::string::npos) << ini;
+}
+
+// The creation code on the object model: an object made by "@@NewObject@@" whose "g" is an
+// accessor with the script getter (script 0: 42); new of a number throws a TypeError, which the
+// try hook catches with the error on the stack (the catch block unhooks first, as compiled code
+// does); its "message" is written and instanceof checks it against the global TypeError, which
+// the start-up set on the loader's global object; unary plus of "0x10" gives 16.
+std::string ObjectModelCreation(int catchAt) {
+  const std::string write = "push.s 3\nconv.s.v\ncall.i ini_write_real 3\npopz.v\n";
+  return "push.s 2\nconv.s.v\ncall.i ini_open 1\npopz.v\n"
+         "push.i 100000\nconv.i.v\ncall.i @@script_ref@@ 1\n"
+         "push.i 0\nconv.i.v\ncall.i @@NewProperty@@ 2\n"
+         "push.s 7\nconv.s.v\ncall.i @@NewObject@@ 2\n"
+         "push.v -9.g\npush.s 8\nconv.s.v\n" +
+         write + "push.s 10\nconv.s.v\nneg.v imm=0x200\npush.s 11\nconv.s.v\n" + write +
+         "push.i -1\nconv.i.v\npush.i " + std::to_string(catchAt) +
+         "\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v\n"
+         "push.i 1\nconv.i.v\ncall.i @@new@@ 1\npopz.v\n"
+         "call.i @@try_unhook@@ 0\npopz.v\nb done\n";
+}
+
+const char* const kObjectModelCatch =
+    "call.i @@try_unhook@@ 0\npopz.v\ncall.i @@finish_catch@@ 0\npopz.v\n"
+    "dup.v 0\npush.v -9.message\npush.s 9\nconv.s.v\npush.s 3\nconv.s.v\ncall.i ini_write_string 3\npopz.v\n"
+    "push.v -11.TypeError\ncall.i @@instanceof@@ 2\npush.s 12\nconv.s.v\npush.s 3\nconv.s.v\n"
+    "call.i ini_write_real 3\npopz.v\n"
+    "done: call.i ini_close 0\npopz.v\ncall.i game_end 0\npopz.v\n";
+
+TEST(RunnerBytecodeTest, AGameOnTheObjectModelRunsItsCreationCode) {
+  const int catchAt = static_cast<int>(DataWriter::Assemble(ObjectModelCreation(0) + "done:\n").bytes.size());
+  const std::vector<std::string> functions = {"ini_open",      "ini_write_real", "ini_write_string", "ini_close",
+                                              "game_end",      "@@script_ref@@", "@@NewProperty@@",  "@@NewObject@@",
+                                              "@@try_hook@@",  "@@try_unhook@@", "@@finish_catch@@", "@@new@@",
+                                              "@@instanceof@@"};
+  TempFolder folder;
+  const std::vector<uint8_t> game =
+      BytecodeGame({{"gml_RoomCC_room0_Create", DataWriter::Assemble(ObjectModelCreation(catchAt) + kObjectModelCatch)},
+                    {"gml_Script_get", DataWriter::Assemble("push.i 42\nconv.i.v\nret.v\n")}},
+                   {{"g", -1, 0}, {"message", -1, 1}, {"TypeError", -1, 2}}, functions, {{"get", 1}}, {0, 3, 4}, true);
+  const std::string path = RunnerProcess_WriteGame(folder, game);
+  CRunnerProcess runner(folder);
+  ASSERT_TRUE(runner.Start(
+      {"-game", path, "-headless"},
+      {{"XDG_DATA_HOME", folder.At("data").c_str()}, {"SDL_VIDEODRIVER", "offscreen"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}}))
+      << "no runner program at " << CRunnerProcess::Program();
+  EXPECT_EQ(runner.Wait(), 0) << runner.StandardError();
+  const std::string ini = TempFolder::Read(folder.At("data/Game/t.ini"));
+  EXPECT_NE(ini.find("getter=\"42"), std::string::npos) << ini << runner.StandardError();
+  EXPECT_NE(ini.find("message=\"Trying to construct something which isn't an object\""), std::string::npos) << ini;
+  EXPECT_NE(ini.find("isType=\"1"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("hex=\"16"), std::string::npos) << ini;
 }
 
 TEST(RunnerBytecodeTest, AnInterpreterErrorEndsTheRunWithStatus255AndNamesItsSourceLine) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "Files/Buffer/Crc32.h"
 
@@ -28,6 +29,13 @@ TEST(Crc32Test, Vectors) {
   EXPECT_EQ(CRC32_Bytes(nullptr, 0), 0xFFFFFFFFu);
   const unsigned char withZero[] = {'a', 0, 'b'};
   EXPECT_NE(CRC32_Bytes(withZero, 3), CRC32_String("a")) << "bytes go past a 0 byte; texts stop there";
+  // A text goes through the table a byte at a time and past 32 bytes on through zlib: the same
+  // value either way.
+  for (const size_t length : {31u, 32u, 33u, 100u}) {
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text += static_cast<char>('!' + (i * 7) % 90);
+    EXPECT_EQ(CRC32_String(text.c_str()), CRC32_Bytes(text.data(), static_cast<int64_t>(length))) << length;
+  }
 }
 
 }  // namespace

@@ -400,7 +400,7 @@ TEST_F(BuiltinTableTest, StandInsAndPlaceholdersAnswerTheirValues) {
       {"steam_get_user_steam_id", VALUE_INT64, -1, nullptr, ""},
       {"steam_is_overlay_enabled", VALUE_REAL, -1, nullptr, ""},
       {"skeleton_animation_set", VALUE_REAL, 0, nullptr, ""},  // no skeleton instance
-      {"@@instanceof@@", VALUE_UNDEFINED, 0, nullptr, ""},
+      {"achievement_login", VALUE_UNDEFINED, 0, nullptr, ""},
       {"xboxone_get_user_count", VALUE_REAL, -1, nullptr, ""},
       {"psn_tick", VALUE_REAL, -1, nullptr, ""},
       {"win8_search_enable", VALUE_REAL, 0, nullptr, "Windows8 functionality not supported\n"},

@@ -16,10 +16,12 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/Variable.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/VM/VM.h"
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/ForIn.h"
 #include "Files/javascript/Functions.h"
+#include "Files/javascript/Globals.h"
 #include "Files/javascript/ObjectModel.h"
 #include "Files/javascript/ObjectModelBuiltins.h"
 #include "Files/javascript/Properties.h"
@@ -438,9 +440,21 @@ TEST_F(Calls, ForInVisitsEachNameOnceAndSkipsHiddenOnes) {
   array->SetPropertyReal("named", 1, kAttrAll);
   EXPECT_EQ(ForInNames(array), (std::vector<std::string>{"0", "1", "2", "named"}));
 
+  // A primitive is iterated as its wrapper, which has no enumerable names: no iteration, no error.
   ScriptValue number{};
   number.kind = VALUE_REAL;
+  number.real = 5;
+  ScriptValue iterator{};
+  iterator.kind = VALUE_UNDEFINED;
+  F_JS_ForInIterator(iterator, nullptr, nullptr, 1, &number);
+  ASSERT_EQ(iterator.Kind(), VALUE_ITERATOR);
+  ScriptValue name{};
+  F_JS_ForInIteratorGetNext(name, nullptr, nullptr, 1, &iterator);
+  EXPECT_EQ(name.Kind(), VALUE_UNDEFINED);
   ScriptValue unused{};
+  F_JS_ForInIteratorDelete(unused, nullptr, nullptr, 1, &iterator);
+  EXPECT_TRUE(g_errors.empty()) << g_errors[0];
+
   F_JS_ForInIteratorDelete(unused, nullptr, nullptr, 1, &number);
   ASSERT_EQ(g_errors.size(), 1u);
   EXPECT_EQ(g_errors[0],
@@ -475,6 +489,74 @@ TEST_F(Calls, ApplyTakesItsArgumentsFromAnObject) {
   EXPECT_EQ(g_errors[0],
             "Unable to find a handler for exception TypeError: Second argument to Function.prototype.apply is not an "
             "object");
+}
+
+// new of a script function runs its body on a new object behind the function's prototype, with
+// the arguments after the constructor; instanceof then finds that prototype.
+TEST_F(Calls, NewOfAScriptFunctionAndItsInstances) {
+  const std::string member = std::to_string(Code_Variable_FindOrAdd("constructedMember"));
+  // this.constructedMember = arguments.length; the body's return is dropped.
+  QXObjectBase* const function = JS_NewScriptFunction(
+      Unit("pushloc.v local.#100000\npush.v -9.#" + std::to_string(Code_Variable_FindOrAdd("length")) + "\n" +
+               Call("@@This@@", 0) + "pop.v.v -9.#" + member + "\n" + PushInt(3) + "ret.v\n",
+           1),
+      nullptr);
+  QXObjectBase* const other = JS_NewScriptFunction(Unit(PushInt(0) + "ret.v\n"), nullptr);
+  ScriptValue args[3]{};
+  args[0].kind = VALUE_OBJECT;
+  args[0].obj = function;
+  args[1].kind = args[2].kind = VALUE_REAL;
+  args[1].real = 8;
+  args[2].real = 9;
+  ScriptValue made{};
+  made.kind = VALUE_UNDEFINED;
+  JS_New(made, nullptr, nullptr, 3, args);
+  ASSERT_EQ(made.Kind(), VALUE_OBJECT);
+  EXPECT_EQ(JS_PrototypeOf(made.obj), function->GetSlot(0)->obj);
+  ScriptValue read;
+  JS_Get(made.obj, &read, "constructedMember");
+  EXPECT_EQ(ScriptValue_GetReal(&read), 2) << "the constructor saw the two arguments after itself";
+
+  ScriptValue test[2] = {args[0], made};
+  ScriptValue answer{};
+  JS_InstanceOf(answer, nullptr, nullptr, 2, test);
+  EXPECT_EQ(answer.Kind(), VALUE_BOOL);
+  EXPECT_EQ(answer.real, 1.0);
+  test[0].obj = other;
+  JS_InstanceOf(answer, nullptr, nullptr, 2, test);
+  EXPECT_EQ(answer.real, 0.0);
+  EXPECT_TRUE(g_errors.empty()) << g_errors[0];
+}
+
+// A script getter runs under a profiler mark of its code unit, as every script call does.
+TEST_F(Calls, AScriptGetterRunsUnderItsUnitsProfilerMark) {
+  CCode* const unit = Unit(PushInt(9) + "ret.v\n");
+  unit->m_codeIndex = 4321;
+  QXObjectBase* const pair = JS_NewAccessorPair();
+  ScriptValue* const getter = pair->GetSlotDirect(0);
+  getter->obj = JS_NewScriptFunction(unit, nullptr);
+  getter->kind = VALUE_ACCESSOR;
+  QXObjectBase* const object = JS_NewPlainObjectRaw();
+  object->SetPropertyObject("p", pair, kAttrAll);
+
+  Profiler::Init(nullptr, 0);
+  Profiler::SetEnabled(true);
+  Profiler::BeginFrame();
+  ScriptValue read;
+  JS_Get(object, &read, "p");
+  bool marked = false;
+  uint32_t key = 0;
+  uint64_t calls = 0, time = 0;
+  for (int i = 0; Profiler::GetNode(i, &key, &calls, &time); ++i) {
+    if (key == (static_cast<uint32_t>(Profiler::kCodeUnit) << 28 | 4321u)) marked = calls == 1;
+  }
+  const int depth = Profiler::GetStats().markDepth;
+  Profiler::EndFrame();
+  Profiler::Shutdown();
+  unit->m_codeIndex = -1;
+  EXPECT_EQ(ScriptValue_GetReal(&read), 9);
+  EXPECT_TRUE(marked) << "one call under the unit's mark";
+  EXPECT_EQ(depth, 0) << "the mark is closed";
 }
 
 TEST_F(Calls, HooksOutsideAnExecutionDoNothing) {

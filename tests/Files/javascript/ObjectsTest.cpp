@@ -366,6 +366,10 @@ TEST_F(Objects, ArrayElementStore) {
   EXPECT_EQ(Number(array, "length"), 8);
   EXPECT_EQ(Own(array, "4294967297").real, 2);
   EXPECT_EQ(Own(array, "1").Kind(), VALUE_UNDEFINED) << "4294967297 did not wrap to 1";
+  EXPECT_FALSE(JS_Delete(array, "4294967298", false)) << "no element, as past the count";
+  EXPECT_TRUE(JS_Delete(array, "4294967297", false)) << "the property-map entry goes";
+  EXPECT_EQ(Own(array, "4294967297").Kind(), VALUE_UNSET);
+  EXPECT_TRUE(JS_Delete(array, "absent", false)) << "an ordinary name that is not there";
 
   // The "length" setter shrinks and grows.
   const ScriptValue length = *JS_InternalProperty(array, "length");

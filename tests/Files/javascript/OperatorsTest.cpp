@@ -15,9 +15,11 @@
 #include "Files/Code/ScriptValue.h"
 #include "Files/VM/VM.h"
 #include "Files/javascript/Exceptions.h"
+#include "Files/javascript/Functions.h"
 #include "Files/javascript/ObjectModel.h"
 #include "Files/javascript/ObjectModelBuiltins.h"
 #include "Files/javascript/Properties.h"
+#include "Files/javascript/Startup.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ class Operators : public ::testing::Test {
     JS_Unwinding = false;
     for (QXObjectBase*& prototype : g_JSErrorPrototypes) prototype = nullptr;
     for (QXObjectBase*& constructor : g_JSErrorConstructors) constructor = nullptr;
+    g_JSFunctionPrototype = nullptr;
     for (ScriptValue& value : made_) ScriptValue_Free(&value);
     VM_CollectGarbage(nullptr);
     QXObjectBase::DeleteFreeList();
@@ -77,6 +80,11 @@ TEST_F(Operators, StrictAndLooseEquality) {
   const ScriptValue int1 = Int32(1);
   EXPECT_FALSE(JS_StrictEquals(&real1, &int1)) << "kinds differ";
   EXPECT_TRUE(JS_StrictEquals(&int1, &int1)) << "same-kind integers compare by value";
+  ScriptValue big{}, bigPlusOne{};
+  big.kind = bigPlusOne.kind = VALUE_INT64;
+  big.i64 = 9007199254740992LL;
+  bigPlusOne.i64 = big.i64 + 1;
+  EXPECT_FALSE(JS_StrictEquals(&big, &bigPlusOne)) << "int64 pairs by value, past 2^53 too";
   const ScriptValue nan = Of(VALUE_REAL, std::nan(""));
   EXPECT_FALSE(JS_StrictEquals(&nan, &nan));
   made_.reserve(8);
@@ -101,6 +109,7 @@ TEST_F(Operators, StrictAndLooseEquality) {
       {"\"\" == 0", &Text(""), &zero, true},
       {"int32 1 == real 1", &int1, &real1, true},
       {"int32 1 == \"1\"", &int1, &Text("1"), true},
+      {"int64 2^53 + 1 == int64 2^53, as numbers", &bigPlusOne, &big, true},
       {"NaN == NaN", &nan, &nan, false},
   };
   for (const Case& c : cases) {
@@ -268,6 +277,79 @@ TEST_F(Operators, CompilerFacingRows) {
   CallRow("$ERROR", {Text("100% sure %s")});
   ASSERT_EQ(g_errors.size(), 1u);
   EXPECT_EQ(g_errors[0], "100% sure %s") << "plain text, not a format";
+}
+
+// new calls the constructor's own "[[Construct]]"; instanceof asks the "[[HasInstance]]" found on
+// the constructor's chain. Each refusal throws its own error.
+TEST_F(Operators, NewAndInstanceOf) {
+  // Function objects read their own properties through Function.prototype's hooks.
+  JS_InitFunction();
+  JS_InitErrors();
+  made_.reserve(8);
+  ScriptValue typeError{}, rangeError{}, error{};
+  typeError.kind = rangeError.kind = error.kind = VALUE_OBJECT;
+  typeError.obj = g_JSErrorConstructors[JS_TYPE_ERROR];
+  rangeError.obj = g_JSErrorConstructors[JS_RANGE_ERROR];
+  error.obj = g_JSErrorConstructors[JS_ERROR];
+  const ScriptValue made = CallRow("@@new@@", {typeError, Text("m")});
+  ASSERT_EQ(made.Kind(), VALUE_OBJECT);
+  EXPECT_EQ(PropertyText(made.obj, "message"), "m");
+  EXPECT_EQ(JS_PrototypeOf(made.obj), g_JSErrorPrototypes[JS_TYPE_ERROR]);
+  const auto instanceOf = [](const ScriptValue& constructor, const ScriptValue& value) {
+    const ScriptValue answer = CallRow("@@instanceof@@", {constructor, value});
+    EXPECT_EQ(answer.Kind(), VALUE_BOOL);
+    return answer.real == 1.0;
+  };
+  EXPECT_TRUE(instanceOf(typeError, made));
+  EXPECT_TRUE(instanceOf(error, made)) << "through TypeError.prototype to Error.prototype";
+  EXPECT_FALSE(instanceOf(rangeError, made));
+  EXPECT_FALSE(instanceOf(typeError, Of(VALUE_REAL, 1))) << "a primitive is no instance";
+  EXPECT_TRUE(g_errors.empty()) << g_errors[0];
+
+  // An object that inherits from a constructor has no "[[Construct]]" of its own; with no
+  // prototype in its slot 0 the inherited instanceof test cannot answer.
+  ScriptValue derived{};
+  derived.kind = VALUE_OBJECT;
+  derived.obj = JS_NewPlainObjectRaw();
+  derived.obj->SetPropertyObject("[[Prototype]]", typeError.obj, 0);
+  ScriptValue plain{};
+  plain.kind = VALUE_OBJECT;
+  plain.obj = JS_NewPlainObjectRaw();
+  ScriptValue nullHook{};
+  nullHook.kind = VALUE_OBJECT;
+  nullHook.obj = JS_NewPlainObjectRaw();
+  JS_SetHasInstanceHook(nullHook.obj, nullptr);
+  const struct {
+    const char* row;
+    std::vector<ScriptValue> args;
+    const char* error;
+  } refusals[] = {
+      {"@@new@@", {Of(VALUE_UNSET)}, "ReferenceError: Trying to find a constructor which does not exist"},
+      {"@@new@@", {Of(VALUE_REAL, 3)}, "TypeError: Trying to construct something which isn't an object"},
+      {"@@new@@", {derived}, "TypeError: Trying to construct something that isn't a function"},
+      {"@@instanceof@@", {Of(VALUE_UNSET), Of(VALUE_UNSET)}, "ReferenceError: lhs of instanceof does not exist"},
+      {"@@instanceof@@", {Of(VALUE_UNSET), made}, "ReferenceError: rhs of instanceof does not exist"},
+      {"@@instanceof@@",
+       {Of(VALUE_REAL, 1), made},
+       "TypeError: Trying to look for instances of something which isn't an object"},
+      {"@@instanceof@@", {plain, made}, "TypeError: Trying to find instances of something which isn't a function (2)"},
+      {"@@instanceof@@",
+       {nullHook, made},
+       "TypeError: Trying to find instances of something which isn't a function (1)"},
+      {"@@instanceof@@", {derived, made}, "TypeError: Left-hand side of instanceof is not an object"},
+  };
+  for (const auto& r : refusals) {
+    g_errors.clear();
+    ScriptValue result = CallRow(r.row, r.args);
+    ASSERT_EQ(g_errors.size(), 1u) << r.error;
+    EXPECT_EQ(g_errors[0], std::string("Unable to find a handler for exception ") + r.error);
+    if (std::string(r.row) == "@@new@@") {
+      EXPECT_EQ(result.Kind(), VALUE_UNDEFINED) << "no result is written: " << r.error;
+    } else if (r.args[0].Kind() != VALUE_UNSET && r.args[1].Kind() != VALUE_UNSET) {
+      EXPECT_EQ(result.Kind(), VALUE_BOOL) << "false is written before the test: " << r.error;
+    }
+  }
+  g_errors.clear();
 }
 
 }  // namespace

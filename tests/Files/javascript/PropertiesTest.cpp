@@ -10,6 +10,7 @@
 #include "Files/javascript/Conversions.h"
 #include "Files/javascript/Functions.h"
 #include "Files/javascript/ObjectModel.h"
+#include "Files/javascript/Objects.h"
 
 namespace {
 
@@ -216,6 +217,36 @@ TEST_F(Properties, AccessorPropertiesReadThroughTheirGetter) {
   EXPECT_EQ(read.real, 42.0) << "the getter ran with the object as this";
   JS_GetOwnProperty(object, &read, "y");
   EXPECT_EQ(read.real, 42.0) << "the default own hook reads through the getter too";
+}
+
+// [[Put]] of an own data property writes in one step what the general path would: a counted
+// copy, the attributes kept; a read-only, undefined or accessor property and an object with
+// its own hook take the general path.
+TEST_F(Properties, PutOfAnOwnDataPropertyKeepsTheGeneralRules) {
+  QXObjectBase* const object = JS_NewPlainObjectRaw();
+  object->SetPropertyReal("w", 1, kAttrWritable);
+  object->SetPropertyReal("fixed", 1, kAttrEnumerable);
+  ScriptValue text{};
+  text.kind = VALUE_UNDEFINED;
+  ScriptValue_SetString(&text, "kept");
+  JS_Put(object, &text, "w", false);
+  ScriptValue_Free(&text);
+  EXPECT_STREQ(ScriptValue_GetStringText(JS_InternalProperty(object, "w")), "kept") << "a counted copy";
+  EXPECT_EQ(Own(object, "w").flags, kAttrWritable);
+  const ScriptValue two = Real(2, 0);
+  JS_Put(object, &two, "fixed", false);
+  EXPECT_EQ(Own(object, "fixed").real, 1) << "not writable";
+
+  // An object whose hook shows only its internal properties: the general path asks the hook,
+  // which sees no own "w", so the write defines it anew with every attribute.
+  const GetOwnPropertyHook internalOnly = [](QXObjectBase* o, ScriptValue* result, const char* name) {
+    result->kind = VALUE_UNSET;
+    if (name[0] == '[') JS_DefaultGetOwnProperty(o, result, name);
+  };
+  JS_SetGetOwnPropertyHook(object, internalOnly);
+  JS_Put(object, &two, "w", false);
+  EXPECT_EQ(JS_InternalProperty(object, "w")->real, 2);
+  EXPECT_EQ(JS_InternalProperty(object, "w")->flags, kAttrAll);
 }
 
 }  // namespace

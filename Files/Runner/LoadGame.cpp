@@ -124,11 +124,18 @@ const ResetEntry kResets[] = {
     {"EXTN", Extension_FreeAll, Extension_FreeAll},
 };
 
-bool ReadHeader(const CGameChunk& chunk) { return GEN8_Load(chunk); }
+// The object model's standard objects go on the global object of this load, made before the
+// first chunk; the header pass runs before it and sees an earlier one, which the load replaces.
+bool StartObjectModel(bool headerRead) {
+  if (headerRead && g_ObjectModelMode) JS_Startup();
+  return headerRead;
+}
+
+bool ReadHeader(const CGameChunk& chunk) { return StartObjectModel(GEN8_Load(chunk)); }
 
 bool ReadOlderHeader(const CGameChunk& chunk) {
   g_loader.headerGeneration = kHeaderGenerationOlder;
-  return GEN8_Load(chunk);
+  return StartObjectModel(GEN8_Load(chunk));
 }
 
 bool ReadOptions(const CGameChunk& chunk) {
@@ -314,7 +321,6 @@ bool GetHeaderInformation(uint8_t* data, uint32_t size) {
       g_ObjectModelMode = GameHeader_ObjectModelMode();
       g_loader.headerGeneration = kHeaderGenerationGEN8;
       if (g_loader.runOptions.initBuiltins) g_loader.runOptions.initBuiltins();
-      if (g_ObjectModelMode) JS_Startup();
     } else if (!std::strcmp(tag, "CODE")) {
       Log("Code_Load()\n");
       if (!KeepList(chunk, &g_loader.code)) return ok = false;

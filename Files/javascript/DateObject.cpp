@@ -140,13 +140,47 @@ void JS_DateToISOString(ScriptValue& result, CInstance* self, CInstance*, int, S
 void BuildDate() {
   QXObjectBase* const prototype = JSLib::NewPrototype("Date");
   g_JSDatePrototype = prototype;
-  for (const char* name :
-       {"toString", "toDateString", "toTimeString", "toLocaleString", "toLocaleDateString", "toLocaleTimeString",
-        "valueOf", "getTime", "getFullYear", "getUTCFullYear", "getMonth", "getUTCMonth", "getDate", "getUTCDate",
-        "getDay", "getUTCDay", "getHours", "getUTCHours", "getMinutes", "getUTCMinutes", "getSeconds",
-        "getUTCSeconds", "getMilliseconds", "getUTCMilliseconds", "getTimezoneOffset", "setTime", "setMilliseconds",
-        "setUTCMilliseconds", "setSeconds", "setUTCSeconds", "setMinutes", "setUTCMinutes", "setHours", "setUTCHours",
-        "setDate", "setUTCDate", "setMonth", "setUTCMonth", "setFullYear", "setUTCFullYear", "toUTCString"}) {
+  for (const char* name : {"toString",
+                           "toDateString",
+                           "toTimeString",
+                           "toLocaleString",
+                           "toLocaleDateString",
+                           "toLocaleTimeString",
+                           "valueOf",
+                           "getTime",
+                           "getFullYear",
+                           "getUTCFullYear",
+                           "getMonth",
+                           "getUTCMonth",
+                           "getDate",
+                           "getUTCDate",
+                           "getDay",
+                           "getUTCDay",
+                           "getHours",
+                           "getUTCHours",
+                           "getMinutes",
+                           "getUTCMinutes",
+                           "getSeconds",
+                           "getUTCSeconds",
+                           "getMilliseconds",
+                           "getUTCMilliseconds",
+                           "getTimezoneOffset",
+                           "setTime",
+                           "setMilliseconds",
+                           "setUTCMilliseconds",
+                           "setSeconds",
+                           "setUTCSeconds",
+                           "setMinutes",
+                           "setUTCMinutes",
+                           "setHours",
+                           "setUTCHours",
+                           "setDate",
+                           "setUTCDate",
+                           "setMonth",
+                           "setUTCMonth",
+                           "setFullYear",
+                           "setUTCFullYear",
+                           "toUTCString"}) {
     JSLib::SetFunction(prototype, name, JS_Unimplemented, 0, JSLib::kWC);
   }
   JSLib::SetFunction(prototype, "toISOString", JS_DateToISOString, 0, JSLib::kWC);
@@ -162,7 +196,8 @@ void BuildDate() {
 void BuildRegExp() {
   QXObjectBase* const prototype = JSLib::NewPrototype("RegExp");
   g_JSRegExpPrototype = prototype;
-  for (const char* name : {"toString", "exec", "test"}) JSLib::SetFunction(prototype, name, JS_Unimplemented, 0, JSLib::kWC);
+  for (const char* name : {"toString", "exec", "test"})
+    JSLib::SetFunction(prototype, name, JS_Unimplemented, 0, JSLib::kWC);
   QXObjectBase* const constructor = JS_NewNativeFunction(JS_Unimplemented, 0, false);
   JS_SetConstructRoutine(constructor, JS_Unimplemented);
   JSLib::Publish("RegExp", constructor, prototype, JSLib::kWC);
@@ -239,13 +274,16 @@ double Date_DateFromTime(double t) {
 }
 
 double Date_MakeTime(double hour, double minute, double second, double millisecond) {
-  if (!date_object::Finite(hour) || !date_object::Finite(minute) || !date_object::Finite(second) || !date_object::Finite(millisecond)) return date_object::kDateNaN;
-  return std::floor(hour) * date_object::kMsPerHour + std::floor(minute) * date_object::kMsPerMinute + std::floor(second) * date_object::kMsPerSecond +
-         std::floor(millisecond);
+  if (!date_object::Finite(hour) || !date_object::Finite(minute) || !date_object::Finite(second) ||
+      !date_object::Finite(millisecond))
+    return date_object::kDateNaN;
+  return std::floor(hour) * date_object::kMsPerHour + std::floor(minute) * date_object::kMsPerMinute +
+         std::floor(second) * date_object::kMsPerSecond + std::floor(millisecond);
 }
 
 double Date_MakeDay(double year, double month, double date) {
-  if (!date_object::Finite(year) || !date_object::Finite(month) || !date_object::Finite(date)) return date_object::kDateNaN;
+  if (!date_object::Finite(year) || !date_object::Finite(month) || !date_object::Finite(date))
+    return date_object::kDateNaN;
   const double m = std::floor(month);
   const double ym = std::floor(year) + std::floor(m / 12);
   const int mn = static_cast<int>(date_object::FlooredRemainder(m, 12));
@@ -278,7 +316,8 @@ void Date_ParseText(ScriptValue& result, CInstance*, CInstance*, int argc, Scrip
          reader.Separator(':') && reader.Digits(2, &offsetMinutes));
   const double date = Date_MakeDay(year, month - 1, day);
   const double time = Date_MakeTime(hour, minute, second, millisecond);
-  const double value = date_object::Finite(date) && date_object::Finite(time) ? date * date_object::kMsPerDay + time : date_object::kDateNaN;
+  const double value = date_object::Finite(date) && date_object::Finite(time) ? date * date_object::kMsPerDay + time
+                                                                              : date_object::kDateNaN;
   JSLib::SetReal(result, value + sign * Date_MakeTime(offsetHours, offsetMinutes, 0, 0));
 }
 

@@ -48,8 +48,7 @@ void JS_JsonParse(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptV
   if (tokener == nullptr) return JS_ThrowSyntaxError("JSON.parse - error parsing input data");
   // The terminator is handed over too: it tells the tokener that a number or a word at the very
   // end is complete.
-  json_object* const parsed =
-      json_tokener_parse_ex(tokener, text.c_str(), static_cast<int>(text.size()) + 1);
+  json_object* const parsed = json_tokener_parse_ex(tokener, text.c_str(), static_cast<int>(text.size()) + 1);
   const size_t reached = json_tokener_get_parse_end(tokener);
   const json_tokener_error error = json_tokener_get_error(tokener);
   json_tokener_free(tokener);

@@ -121,18 +121,18 @@ void Build() {
   const struct {
     const char* name;
     double value;
-  } constants[] = {{"E", 2.718281828459045},      {"LN10", 2.302585092994046},  {"LN2", 0.6931471805599453},
-                   {"LOG2E", 1.4426950408889634}, {"LOG10E", 0.4342944819032518}, {"PI", 3.141592653589793},
+  } constants[] = {{"E", 2.718281828459045},        {"LN10", 2.302585092994046},    {"LN2", 0.6931471805599453},
+                   {"LOG2E", 1.4426950408889634},   {"LOG10E", 0.4342944819032518}, {"PI", 3.141592653589793},
                    {"SQRT1_2", 0.7071067811865476}, {"SQRT2", 1.4142135623730951}};
   for (const auto& c : constants) math->SetPropertyReal(c.name, c.value, 0);
   const struct {
     const char* name;
     BuiltinFunctionBody routine;
-  } functions[] = {{"abs", Unary<Abs>},   {"acos", Unary<Acos>},   {"asin", Unary<Asin>},    {"atan", Unary<Atan>},
-                   {"atan2", Atan2},      {"ceil", Unary<Ceil>},   {"cos", Unary<Cos>},      {"exp", Unary<Exp>},
-                   {"floor", Unary<Floor>}, {"log", Unary<Log>},   {"max", Extreme<true>},   {"min", Extreme<false>},
-                   {"pow", PowRoutine},   {"random", Random},      {"round", Unary<Round>},  {"sin", Unary<Sin>},
-                   {"sqrt", Unary<Sqrt>}, {"tan", Unary<Tan>}};
+  } functions[] = {{"abs", Unary<Abs>},     {"acos", Unary<Acos>}, {"asin", Unary<Asin>},   {"atan", Unary<Atan>},
+                   {"atan2", Atan2},        {"ceil", Unary<Ceil>}, {"cos", Unary<Cos>},     {"exp", Unary<Exp>},
+                   {"floor", Unary<Floor>}, {"log", Unary<Log>},   {"max", Extreme<true>},  {"min", Extreme<false>},
+                   {"pow", PowRoutine},     {"random", Random},    {"round", Unary<Round>}, {"sin", Unary<Sin>},
+                   {"sqrt", Unary<Sqrt>},   {"tan", Unary<Tan>}};
   for (const auto& f : functions) JSLib::SetFunction(math, f.name, f.routine, 0, 0);
   if (QXObjectBase* const global = Variable_GlobalObject()) global->SetPropertyObject("Math", math, 0);
 }

@@ -202,9 +202,12 @@ void BuildNumber() {
     const char* name;
     BuiltinFunctionBody routine;
     int length;
-  } methods[] = {{"toString", JS_NumberToString, 0},         {"toLocaleString", JS_NumberToLocaleString, 0},
-                 {"valueOf", JS_NumberValueOf, 0},           {"toFixed", JS_NumberToFixed, 1},
-                 {"toExponential", JS_NumberToExponential, 1}, {"toPrecision", JS_NumberToPrecision, 1}};
+  } methods[] = {{"toString", JS_NumberToString, 0},
+                 {"toLocaleString", JS_NumberToLocaleString, 0},
+                 {"valueOf", JS_NumberValueOf, 0},
+                 {"toFixed", JS_NumberToFixed, 1},
+                 {"toExponential", JS_NumberToExponential, 1},
+                 {"toPrecision", JS_NumberToPrecision, 1}};
   for (const auto& m : methods) JSLib::SetFunction(prototype, m.name, m.routine, m.length, JSLib::kWC);
   prototype->SetPropertyReal("[[PrimitiveValue]]", 0, 0);
   QXObjectBase* const constructor = JS_NewNativeFunction(JS_NumberCall, 0, false);

@@ -161,8 +161,8 @@ bool ToUint16(const ScriptValue* value, uint16_t* unit) {
   const int code = JSLib::Number(value, &number);
   if (code == 1) JS_ThrowTypeError("NoMessage");
   if (code != 0) return false;
-  *unit = std::isfinite(number) ? static_cast<uint16_t>(static_cast<int64_t>(std::fmod(std::trunc(number), 65536.0)))
-                                : 0;
+  *unit =
+      std::isfinite(number) ? static_cast<uint16_t>(static_cast<int64_t>(std::fmod(std::trunc(number), 65536.0))) : 0;
   return true;
 }
 
@@ -213,8 +213,7 @@ void JS_StringIndexOf(ScriptValue& result, CInstance* self, CInstance*, int argc
   std::string text;
   std::string search;
   double start = 0;
-  if (!ReceiverText(self, &text) || !ArgumentText(argc, args, 0, &search) ||
-      !ArgumentInteger(argc, args, 1, &start)) {
+  if (!ReceiverText(self, &text) || !ArgumentText(argc, args, 0, &search) || !ArgumentInteger(argc, args, 1, &start)) {
     return;
   }
   const std::vector<uint16_t> units = Utf16Units(text);

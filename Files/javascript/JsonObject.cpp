@@ -10,6 +10,7 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/Variable.h"
+#include "Files/Code/VariableList.h"
 #include "Files/Support/Json.h"
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/ForIn.h"
@@ -113,10 +114,24 @@ void Build() {
 void JS_ObjectFromJSON(json_object* parsed, ScriptValue* result) {
   QXObjectBase* const object = JS_NewPlainObjectRaw();
   JSLib::SetObject(*result, object);
+  CVariableList* const map = object->PropertyMap();
   json_object_object_foreach(parsed, key, member) {
     ScriptValue value{};
     value.kind = VALUE_UNDEFINED;
-    if (json_object_routines::MemberValue(member, &value)) object->SetProperty(key, &value, kAttrAll);
+    if (!json_object_routines::MemberValue(member, &value)) continue;
+    // json-c keeps one member of a name, and a new object holds no name but its internal ones
+    // and its variable slots: any other member joins the map without a search, which would walk
+    // the map's buckets once per member.
+    const int slot = Code_Variable_FindSlot(object, key);
+    const bool internal = key[0] == '[' && key[1] == '[';
+    if (map != nullptr && !internal && (slot < 0 || slot >= object->SlotCount())) {
+      CVariableNode* const node = CVariableList::NewNamedNode(key);
+      node->value = value;  // a counted copy, which the node keeps
+      node->value.flags = kAttrAll;
+      map->InsertNode(node);
+    } else {
+      object->SetProperty(key, &value, kAttrAll);
+    }
     ScriptValue_Free(&value);
   }
 }

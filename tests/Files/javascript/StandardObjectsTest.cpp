@@ -495,10 +495,8 @@ TEST_F(StandardObjects, DatesAndTheRegExpShell) {
   const struct {
     const char* text;
     double time;
-  } parsed[] = {{"2012-05", 1335830400000},
-                {"2012-05-06T07:08:09.010Z", 1336288089000},
-                {"2012-0", 1325376000000},
-                {"", 0}};
+  } parsed[] = {
+      {"2012-05", 1335830400000}, {"2012-05-06T07:08:09.010Z", 1336288089000}, {"2012-0", 1325376000000}, {"", 0}};
   for (const auto& c : parsed) EXPECT_EQ(Call(Object(date), "parse", {Str(c.text)}).real, c.time) << c.text;
 
   EXPECT_EQ(Date_YearFromTime(-1), 1969);
@@ -580,9 +578,9 @@ TEST_F(StandardObjects, JsonParseAndStringify) {
 }
 
 TEST_F(StandardObjects, StartupFillsTheGlobalObject) {
-  for (const char* name : {"Function", "Object", "String", "Math", "Boolean", "Error", "EvalError", "RangeError",
-                           "ReferenceError", "SyntaxError", "TypeError", "URIError", "Number", "Date", "RegExp",
-                           "JSON"}) {
+  for (const char* name :
+       {"Function", "Object", "String", "Math", "Boolean", "Error", "EvalError", "RangeError", "ReferenceError",
+        "SyntaxError", "TypeError", "URIError", "Number", "Date", "RegExp", "JSON"}) {
     const ScriptValue value = Own(global_, name);
     ASSERT_EQ(value.Kind(), VALUE_OBJECT) << name;
     EXPECT_EQ(value.flags, 0u) << name;

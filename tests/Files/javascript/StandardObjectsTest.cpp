@@ -306,10 +306,15 @@ TEST_F(StandardObjects, SplitAndReplaceOnBytes) {
   EXPECT_EQ(Shown(Call(Str("\xC3\xA9xy"), "replace", {Str("x"), Object(recorder)})), "\xC3\xA9<>y");
   EXPECT_EQ(g_seen, (std::vector<std::string>{"x", "2", "\xC3\xA9xy"}));
 
-  // The result grows past any fixed buffer and comes out whole.
-  const std::string before(40000, 'a');
-  const ScriptValue long_ = Call(Str(before + "b"), "replace", {Str("b"), Str("$`$`")});
-  EXPECT_EQ(Shown(long_), before + before + before);
+  // The result grows past any fixed buffer and comes out whole: 20,000 copies of the text after
+  // the match.
+  std::string pattern;
+  std::string expected = "a";
+  for (int i = 0; i < 20000; ++i) {
+    pattern += "$'";
+    expected += "cd";
+  }
+  EXPECT_EQ(Shown(Call(Str("abcd"), "replace", {Str("b"), Str(pattern)})), expected + "cd");
 }
 
 struct NumberCase {

@@ -1,8 +1,8 @@
 // JSON of a 10,000-entry map (half reals, half short texts) against json-c alone in the same run:
 // encoding the map (through json-c values and the engine's printer) against json-c building the
-// same object from plain pairs and printing it, and decoding the text into a new map against
-// json-c parsing the same text. Each reports engine and plain nanoseconds per entry and their
-// ratio (engine / plain).
+// same object from plain pairs and printing it, and decoding the text into a new map, and the
+// object model's JSON.parse of it into a script object, against json-c parsing the same text.
+// Each reports engine and plain nanoseconds per entry and their ratio (engine / plain).
 #include <benchmark/benchmark.h>
 #include <json-c/json.h>
 
@@ -11,9 +11,19 @@
 #include <vector>
 
 #include "Files/Buffer/Crc32.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/ScriptObject.h"
+#include "Files/Code/ScriptValue.h"
+#include "Files/Code/Variable.h"
 #include "Files/Support/DataStructuresHandles.h"
 #include "Files/Support/DataStructuresMap.h"
 #include "Files/Support/Json.h"
+#include "Files/VM/VM.h"
+#include "Files/javascript/Functions.h"
+#include "Files/javascript/ObjectModel.h"
+#include "Files/javascript/ObjectModelBuiltins.h"
+#include "Files/javascript/Properties.h"
+#include "Files/javascript/Startup.h"
 #include "Platform/MemoryManager.h"
 #include "bench/BenchSupport.h"
 
@@ -92,5 +102,52 @@ void BM_JsonDecode(benchmark::State& state) {
   MEM_FREE(text);
 }
 BENCHMARK(BM_JsonDecode)->UseManualTime();
+
+void BM_JsonParseScriptObject(benchmark::State& state) {
+  const int32_t source = EngineMap(Entries());
+  char* text = nullptr;
+  Json_EncodeMap(source, &text);
+  g_DsMapTable.Release(source);
+  g_ObjectModelMode = true;
+  QXObjectBase* const previousGlobal = Variable_GlobalObject();
+  const int previousSlots = Variable_GlobalSlotCount();
+  ScriptValue made{};
+  ScriptValue_NewObject(&made);
+  Variable_SetGlobalObject(made.obj, 0);
+  int id = -1;
+  if (!Code_Function_Find("@@typeof@@", &id)) JS_RegisterBuiltins();
+  JS_Startup();
+  ScriptValue json;
+  JS_Get(made.obj, &json, "JSON");
+  ScriptValue parse = json;
+  if (json.Kind() == VALUE_OBJECT) JS_Get(json.obj, &parse, "parse");
+  if (parse.Kind() != VALUE_OBJECT) state.SkipWithError("no JSON.parse");
+  ScriptValue argument{};
+  argument.kind = VALUE_UNDEFINED;
+  ScriptValue_SetString(&argument, text);
+  ScriptValue result{};
+  result.kind = VALUE_UNDEFINED;
+  if (parse.Kind() == VALUE_OBJECT) {
+    bench::Compare(
+        state, kNames, kEntries, [&] { JS_CallObject(made.obj, &result, parse.obj, 1, &argument); },
+        [&] {
+          json_object* const object = json_tokener_parse(text);
+          benchmark::DoNotOptimize(object);
+          json_object_put(object);
+        },
+        [&] {
+          ScriptValue_FreeToUndefined(&result);
+          VM_CollectGarbage(nullptr);
+        });
+  }
+  ScriptValue_FreeToUndefined(&argument);
+  Variable_SetGlobalObject(previousGlobal, previousSlots);
+  JS_Shutdown();
+  VM_CollectGarbage(nullptr);
+  g_ObjectModelMode = false;
+  QXObjectBase::DeleteFreeList();
+  MEM_FREE(text);
+}
+BENCHMARK(BM_JsonParseScriptObject)->UseManualTime();
 
 }  // namespace

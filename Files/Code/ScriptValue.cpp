@@ -540,6 +540,26 @@ void TextBuilder::AppendValue(const ScriptValue* value) {
   MEM_FREE(renderStart);
 }
 
+bool TextBuilder::Append(const char* bytes, int count) {
+  if (count < 0) return false;
+  const int64_t needed = static_cast<int64_t>(length) + count + 1;
+  if (needed > kTextBuilderMaxBytes) return false;
+  if (needed > capacity) {
+    int64_t grown = capacity == 0 ? (static_cast<int64_t>(count) + 1) * 3 / 2 : static_cast<int64_t>(capacity) * 3 / 2;
+    if (grown < needed) grown = needed * 3 / 2;
+    if (grown > kTextBuilderMaxBytes) grown = kTextBuilderMaxBytes;
+    char* const block = static_cast<char*>(MEM_ALLOC(grown));
+    if (text) memcpy(block, text, static_cast<size_t>(length) + 1);
+    MEM_FREE(text);
+    text = block;
+    capacity = static_cast<int>(grown);
+  }
+  if (count > 0) memcpy(text + length, bytes, static_cast<size_t>(count));
+  length += count;
+  text[length] = 0;
+  return true;
+}
+
 void TextBuilder::Free() {
   MEM_FREE(text);
   text = nullptr;

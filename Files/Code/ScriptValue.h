@@ -149,8 +149,14 @@ struct TextBuilder {
   int capacity = 0;
   int length = 0;
   void AppendValue(const ScriptValue* value);
+  // Appends `count` bytes of text and keeps the whole zero-terminated. A block too small grows
+  // to 1.5 x its capacity (1.5 x what is asked when empty), or to 1.5 x the whole when that is
+  // still short. False, with nothing appended, when the whole would pass kTextBuilderMaxBytes.
+  bool Append(const char* bytes, int count);
   void Free();
 };
+// The longest text a builder holds, its terminator included.
+constexpr int kTextBuilderMaxBytes = 0x7FFFFFFF;
 
 // "/=" and "*=" of compiled code: result = left op right, keeping left's kind (real, bool,
 // int32, int64); other left kinds report ScriptValue_TypeError. Integer division by 0 gives 0;

@@ -1,8 +1,7 @@
 #include "Files/Run/MainLoop.h"
 
-#include <cstdlib>
-
 #include "Files/Code/Console.h"
+#include "Files/Code/RuntimeRandom.h"
 #include "Files/Debug/Debugger.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/DebugOverlay.h"
@@ -24,8 +23,6 @@ constexpr float kLongestFrameWaitUs = 1000000.0f;
 constexpr int kDefaultRate = 60;  // no room, or a version-2 game in real time
 constexpr uint32_t kTimingWaitColour = 0xFF804040;
 constexpr int kProfilerScopeTimingWait = 20;
-// The runtime library's own generator is seeded so at every game start.
-constexpr unsigned kRuntimeSeed = 2101988;
 
 // The frame loop's timing: the wait, the frame rate and its count, the step's delta time.
 struct MainLoopState {
@@ -86,7 +83,7 @@ bool ActOnNewRoom() {
       Run_GameEnd();
       Gamepad_ReannounceAll();
       Run_GameStart();
-      std::srand(kRuntimeSeed);
+      RuntimeRandom_Seed(kRuntimeSeed);
       return true;
     default:
       break;

@@ -13,6 +13,7 @@
 #include "Files/Code/Constant.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/Instance.h"
+#include "Files/Code/RuntimeRandom.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
 #include "Files/Debug/Debugger.h"
@@ -79,9 +80,6 @@
 #include "host/window/MessageBoxPresenter.h"
 
 namespace {
-
-// The runtime library's own generator is seeded so before the game data is read.
-constexpr unsigned kRuntimeSeed = 2101988;
 
 CompiledGameFill g_compiledGame = nullptr;
 time_t g_startTime = 0;
@@ -405,7 +403,7 @@ bool InitGraphics() {
 }
 
 bool PrepareGame() {
-  std::srand(kRuntimeSeed);
+  RuntimeRandom_Seed(kRuntimeSeed);
   if (!LoadGameData()) {
     Log("Failed to load the game\n");
     return false;

@@ -35,6 +35,7 @@
 #include "Files/javascript/Comparisons.h"
 #include "Files/javascript/Conversions.h"
 #include "Files/javascript/Exceptions.h"
+#include "Files/javascript/Functions.h"
 #include "Files/javascript/ObjectModel.h"
 #include "Files/javascript/Objects.h"
 #include "Files/javascript/Properties.h"
@@ -2136,19 +2137,51 @@ uint8_t* CallBuiltin(int id, int argc, uint8_t* sp, ExecState* s) {
   return PushValue(sp + 16 * argc, result);
 }
 
+// callv: the object model's function value on top, its this value below it, then the arguments.
+// The this value is an object as it is, else ToObject of it. The result replaces all of them.
+uint8_t* CallFunctionValue(int argc, uint8_t* sp, ExecState* s) {
+  ScriptValue* const function = ValueAt(sp);
+  ScriptValue* const self = ValueAt(sp + 16);
+  ScriptValue result;
+  result.i64 = 0;
+  result.flags = 0;
+  result.kind = VALUE_UNDEFINED;
+  const auto finish = [&] {
+    for (int i = 0; i < argc + 2; ++i) ScriptValue_Free(ValueAt(sp + 16 * i));
+    return PushValue(sp + 16 * (argc + 2), result);
+  };
+  if (function->Kind() != VALUE_OBJECT || function->obj == nullptr) {
+    if (function->Kind() == VALUE_UNSET) {
+      JS_ThrowReferenceError("Invalid callv target");
+    } else {
+      JS_ThrowTypeError("Invalid callv target #2");
+    }
+    return finish();
+  }
+  if (!JS_IsCallableObject(function->obj)) {
+    JS_ThrowTypeError("Invalid callv target #1");
+    return finish();
+  }
+  ScriptValue thisObject;
+  thisObject.i64 = 0;
+  thisObject.flags = 0;
+  thisObject.kind = VALUE_UNDEFINED;
+  if (self->Kind() == VALUE_OBJECT && self->obj != nullptr) {
+    thisObject = *self;
+  } else if (F_JS_ToObject(&thisObject, self) != 0 || thisObject.Kind() != VALUE_OBJECT) {
+    if (!JS_Unwinding) ExecError(s, "could not convert rvalue of kind=%d to object", static_cast<int>(self->Kind()));
+    return finish();
+  }
+  ExecState* const current = s;
+  JS_CallObject(thisObject.obj, &result, function->obj, argc, ValueAt(sp + 32));
+  g_current = current;
+  return finish();
+}
+
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s) {
   const uint32_t type = (word >> 16) & 0xF;
   int argc = static_cast<int>(word & 0xFFFF);
-  if (type == VM_VAR) {
-    // callv: the object model's function values.
-    ObjectModelNotice();
-    for (int i = 0; i < argc + 2; ++i) ScriptValue_Free(ValueAt(sp + 16 * i));
-    ScriptValue undefined;
-    undefined.i64 = 0;
-    undefined.flags = 0;
-    undefined.kind = VALUE_UNDEFINED;
-    return PushValue(sp + 16 * (argc + 2), undefined);
-  }
+  if (type == VM_VAR) return CallFunctionValue(argc, sp, s);
   if (type != VM_INT32 || !operand) {
     ExecError(s, "DoCall :: Execution Engine type error");
     return sp;

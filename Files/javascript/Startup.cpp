@@ -1,7 +1,6 @@
 #include "Files/javascript/Startup.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -29,6 +28,7 @@
 #include "Files/javascript/Globals.h"
 #include "Files/javascript/Objects.h"
 #include "Files/javascript/Properties.h"
+#include "Files/javascript/StandardObjects.h"
 
 QXObjectBase* g_JSBuiltinScope = nullptr;
 
@@ -103,15 +103,6 @@ const std::vector<int>& InstanceBuiltinIndices() {
     s_tableCount = count;
   }
   return s_indices;
-}
-
-void SayNotBuilt() {
-  static bool said = false;
-  if (said) return;
-  said = true;
-  std::fprintf(stderr,
-               "OBJECT MODEL: String, Math, Boolean, Number, Date, RegExp and JSON are not built yet; the "
-               "global object lacks them\n");
 }
 
 }  // namespace
@@ -304,21 +295,28 @@ void JS_Startup() {
   JS_InitGlobalObject();
   JS_InitObject();
   JS_InitArray();
-  SayNotBuilt();
+  JS_InitString();
+  JS_InitMath();
+  JS_InitBoolean();
   JS_InitErrors();
   if (QXObjectBase* const global = Variable_GlobalObject()) {
     for (int kind = 0; kind < JS_ERROR_KIND_COUNT; ++kind) {
       global->SetPropertyObject(kJSErrorKindNames[kind], g_JSErrorConstructors[kind], 0);
     }
   }
+  JS_InitNumber();
+  JS_InitDate();
+  JS_InitRegExp();
+  JS_InitJSON();
 }
 
 void JS_MarkRoots(uint8_t* marks, int length) {
   const auto mark = [marks, length](QXObjectBase* object) {
     if (object != nullptr) object->Mark(marks, length);
   };
-  for (QXObjectBase* object : {g_JSObjectPrototype, g_JSFunctionPrototype, g_JSBuiltinScope, g_JSNumberPrototype,
-                               g_JSStringPrototype, g_JSBooleanPrototype, g_JSArrayPrototype}) {
+  for (QXObjectBase* object :
+       {g_JSObjectPrototype, g_JSFunctionPrototype, g_JSBuiltinScope, g_JSNumberPrototype, g_JSStringPrototype,
+        g_JSBooleanPrototype, g_JSArrayPrototype, g_JSDatePrototype, g_JSRegExpPrototype}) {
     mark(object);
   }
   for (QXObjectBase* object : g_JSErrorPrototypes) mark(object);
@@ -337,6 +335,7 @@ void JS_Shutdown() {
   g_JSFunctionPrototype = nullptr;
   g_JSBuiltinScope = nullptr;
   g_JSNumberPrototype = g_JSStringPrototype = g_JSBooleanPrototype = g_JSArrayPrototype = nullptr;
+  g_JSDatePrototype = g_JSRegExpPrototype = nullptr;
   JS_ForgetAccessorFunctions();
   VM_CollectGarbage(nullptr);
   QXObjectBase::DeleteFreeList();

@@ -1,9 +1,10 @@
 // The plain runner on games that ship bytecode: a room's creation code that calls a script,
 // joins strings, counts a with-block over the room's instances and writes an INI through the
 // built-ins, then ends the game; the same on the script object model (an object with a script
-// getter, a caught TypeError, unary plus of a hexadecimal text); an interpreter error that ends
-// the run with status 255 and names its source line from the debug side file beside the game;
-// and a called name the game cannot resolve, which ends the load with status 1.
+// getter, a caught TypeError, unary plus of a hexadecimal text), and calling methods of its
+// standard objects; an interpreter error that ends the run with status 255 and names its source
+// line from the debug side file beside the game; and a called name the game cannot resolve, which
+// ends the load with status 1.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,18 +23,25 @@ using DataWriter::CDataWriter;
 const std::vector<std::string> kStrings = {"ab", "cd",     "t.ini",   "s",    "sum", "join",  "count",
                                            "g",  "getter", "message", "0x10", "hex", "isType"};
 
+// What a game may set beyond the usual: the header's info flags, the string table and the
+// number of instance variable slots.
+struct GameExtras {
+  uint32_t infoFlags = DataWriter::GameHeader{}.infoFlags;
+  std::vector<std::string> strings = kStrings;
+  uint32_t instanceVariables = 0;
+};
+
 // A game of one room with two instances of one object; the room's creation code is unit 0.
 std::vector<uint8_t> BytecodeGame(const std::vector<DataWriter::CodeUnit>& units,
                                   const std::vector<DataWriter::VariableRecord>& variables,
                                   const std::vector<std::string>& functions,
-                                  const std::vector<DataWriter::ScriptRecord>& scripts,
-                                  DataWriter::VariableCounts counts = {0, 0, 4}, bool objectModel = false) {
+                                  const std::vector<DataWriter::ScriptRecord>& scripts, const GameExtras& extras = {}) {
   auto layout = std::make_shared<DataWriter::CodeLayout>();
   DataWriter::CContainer c;
-  c.Set("GEN8", [objectModel](CDataWriter& w) {
+  c.Set("GEN8", [extras](CDataWriter& w) {
     DataWriter::GameHeader h;
     h.roomOrder = {0};
-    if (objectModel) h.infoFlags |= 0x8000;
+    h.infoFlags = extras.infoFlags;
     DataWriter::WriteGEN8(w, h);
   });
   c.Set("OPTN", [](CDataWriter& w) { DataWriter::WriteOPTN(w, DataWriter::GameOptions{}); });
@@ -53,9 +61,11 @@ std::vector<uint8_t> BytecodeGame(const std::vector<DataWriter::CodeUnit>& units
   std::vector<std::string> names = functions;
   for (const auto& variable : variables) names.push_back(variable.name);
   c.Set("CODE", [units, layout, names](CDataWriter& w) { DataWriter::WriteCODE(w, units, true, layout.get(), names); });
-  c.Set("VARI", [variables, layout, counts](CDataWriter& w) { DataWriter::WriteVARI(w, *layout, variables, counts); });
+  c.Set("VARI", [variables, layout, extras](CDataWriter& w) {
+    DataWriter::WriteVARI(w, *layout, variables, DataWriter::VariableCounts{0, extras.instanceVariables, 4});
+  });
   c.Set("FUNC", [functions, layout](CDataWriter& w) { DataWriter::WriteFUNC(w, *layout, functions); });
-  c.Set("STRG", [](CDataWriter& w) { DataWriter::WriteSTRG(w, kStrings); });
+  c.Set("STRG", [extras](CDataWriter& w) { DataWriter::WriteSTRG(w, extras.strings); });
   return c.Build();
 }
 
@@ -127,11 +137,14 @@ TEST(RunnerBytecodeTest, AGameOnTheObjectModelRunsItsCreationCode) {
                                               "game_end",      "@@script_ref@@", "@@NewProperty@@",  "@@NewObject@@",
                                               "@@try_hook@@",  "@@try_unhook@@", "@@finish_catch@@", "@@new@@",
                                               "@@instanceof@@"};
+  GameExtras extras;
+  extras.infoFlags |= 0x8000;  // the object model on
+  extras.instanceVariables = 3;
   TempFolder folder;
   const std::vector<uint8_t> game =
       BytecodeGame({{"gml_RoomCC_room0_Create", DataWriter::Assemble(ObjectModelCreation(catchAt) + kObjectModelCatch)},
                     {"gml_Script_get", DataWriter::Assemble("push.i 42\nconv.i.v\nret.v\n")}},
-                   {{"g", -1, 0}, {"message", -1, 1}, {"TypeError", -1, 2}}, functions, {{"get", 1}}, {0, 3, 4}, true);
+                   {{"g", -1, 0}, {"message", -1, 1}, {"TypeError", -1, 2}}, functions, {{"get", 1}}, extras);
   const std::string path = RunnerProcess_WriteGame(folder, game);
   CRunnerProcess runner(folder);
   ASSERT_TRUE(runner.Start(
@@ -144,6 +157,69 @@ TEST(RunnerBytecodeTest, AGameOnTheObjectModelRunsItsCreationCode) {
   EXPECT_NE(ini.find("message=\"Trying to construct something which isn't an object\""), std::string::npos) << ini;
   EXPECT_NE(ini.find("isType=\"1"), std::string::npos) << ini;
   EXPECT_NE(ini.find("hex=\"16"), std::string::npos) << ini;
+}
+
+// receiver.name(args) in object-model bytecode: the arguments (argument 0 pushed last), the
+// receiver and a copy of it, the method read off the copy, then callv.
+std::string Method(const std::string& receiver, const std::string& name, const std::vector<std::string>& args) {
+  std::string code;
+  for (auto arg = args.rbegin(); arg != args.rend(); ++arg) code += *arg;
+  const uint32_t callv = 0x99050000u | static_cast<uint32_t>(args.size());
+  return code + receiver + "dup.v 0\npush.v -9." + name + "\n.word " + std::to_string(callv) + "\n";
+}
+
+// Writes the value on the stack under a key of section "s" (string 0).
+std::string Write(const char* builtin, int key) {
+  return "push.s " + std::to_string(key) + "\nconv.s.v\npush.s 0\nconv.s.v\ncall.i " + builtin + " 3\npopz.v\n";
+}
+
+TEST(RunnerBytecodeTest, TheObjectModelsStandardObjectsRunFromBytecode) {
+  const std::vector<std::string> strings = {"s",     "t.ini", "a,b,,c", ",",         R"({"k":"v"})", "sort",
+                                            "split", "json",  "round",  "precision", "random"};
+  const std::string number = "conv.i.v\n";
+  const std::string array =
+      "push.i 1\n" + number + "push.i 9\n" + number + "push.i 10\n" + number + "call.i @@NewArray@@ 3\n";
+  const std::string sorted = Method(Method(array, "sort", {}), "join", {});
+  const std::string parts = Method("push.s 2\nconv.s.v\n", "split", {"push.s 3\nconv.s.v\n"}) + "push.v -9.length\n";
+  const std::string json =
+      Method("push.v -11.JSON\n", "stringify", {Method("push.v -11.JSON\n", "parse", {"push.s 4\nconv.s.v\n"})});
+  const std::string rounded = Method("push.v -11.Math\n", "round", {"push.d 2.5\nconv.d.v\n"});
+  const std::string precision = Method("push.i 5\n" + number, "toPrecision", {"push.i 3\n" + number});
+  // The first value of the runtime library's generator after the start-up seed: 15734 / 32767.
+  const std::string random = Method("push.v -11.Math\n", "random", {});
+  const std::string creation = "push.s 1\nconv.s.v\ncall.i ini_open 1\npopz.v\n" + sorted +
+                               Write("ini_write_string", 5) + parts + Write("ini_write_real", 6) + json +
+                               Write("ini_write_string", 7) + rounded + Write("ini_write_real", 8) + precision +
+                               Write("ini_write_string", 9) + random + Write("ini_write_real", 10) +
+                               "call.i ini_close 0\npopz.v\ncall.i game_end 0\npopz.v\n";
+  std::vector<DataWriter::VariableRecord> variables;
+  int slot = 0;
+  for (const char* name :
+       {"JSON", "Math", "sort", "join", "split", "length", "parse", "stringify", "round", "toPrecision", "random"}) {
+    variables.push_back({name, -1, slot++});
+  }
+  GameExtras extras;
+  extras.infoFlags |= 0x8000;  // the object model on
+  extras.strings = strings;
+  extras.instanceVariables = static_cast<uint32_t>(slot);
+  TempFolder folder;
+  const std::vector<uint8_t> game = BytecodeGame(
+      {{"gml_RoomCC_room0_Create", DataWriter::Assemble(creation), 4, 0}}, variables,
+      {"@@NewArray@@", "ini_open", "ini_write_real", "ini_write_string", "ini_close", "game_end"}, {}, extras);
+  const std::string path = RunnerProcess_WriteGame(folder, game);
+  CRunnerProcess runner(folder);
+  ASSERT_TRUE(runner.Start(
+      {"-game", path, "-headless", "-output", folder.At("out.txt")},
+      {{"XDG_DATA_HOME", folder.At("data").c_str()}, {"SDL_VIDEODRIVER", "offscreen"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}}))
+      << "no runner program at " << CRunnerProcess::Program();
+  EXPECT_EQ(runner.Wait(), 0) << runner.StandardError() << TempFolder::Read(folder.At("out.txt"));
+  const std::string ini = TempFolder::Read(folder.At("data/Game/t.ini"));
+  EXPECT_NE(ini.find("sort=\"1,10,9\""), std::string::npos) << ini << runner.StandardError();
+  EXPECT_NE(ini.find("split=\"4"), std::string::npos) << ini;
+  EXPECT_NE(ini.find(R"(json="{ "k": "v" }")"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("round=\"2"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("precision=\"5.00\""), std::string::npos) << ini;
+  EXPECT_NE(ini.find("random=\"0.480178"), std::string::npos) << ini;
 }
 
 TEST(RunnerBytecodeTest, AnInterpreterErrorEndsTheRunWithStatus255AndNamesItsSourceLine) {

@@ -565,12 +565,9 @@ std::string CallEveryBuiltin(const std::vector<Entry>& table) {
   return said;
 }
 
-// The subsystems whose rows stand in, all of them: each says its notice once, however often its
-// rows run.
-const char* const kStandInSubsystems[] = {"OBJECT MODEL"};
-
-// In the child process: sweeps the tables of version-1 and version-2 data, then ends 0 when every stand-in subsystem
-// said its notice exactly once and no notice came twice, else names what was wrong on stderr and ends 1.
+// In the child process: sweeps the tables of version-1 and version-2 data, then ends 0 when no
+// notice came twice and no subsystem's rows stand in (every engine is built), else names what was
+// wrong on stderr and ends 1.
 [[noreturn]] void SweepAndEnd() {
   // The network rows run too: they stay on this machine.
   loopback_network::Install();
@@ -597,20 +594,9 @@ const char* const kStandInSubsystems[] = {"OBJECT MODEL"};
       sound = false;
     }
   }
-  for (const char* subsystem : kStandInSubsystems) {
-    if (perSubsystem[subsystem] != 1) {
-      std::fprintf(stderr, "%s said %d notices\n", subsystem, perSubsystem[subsystem]);
-      sound = false;
-    }
-  }
-  // And no other subsystem's rows stand in.
   for (const auto& entry : perSubsystem) {
-    const std::string& subsystem = entry.first;
-    if (std::find_if(std::begin(kStandInSubsystems), std::end(kStandInSubsystems),
-                     [&](const char* name) { return subsystem == name; }) == std::end(kStandInSubsystems)) {
-      std::fprintf(stderr, "%s stands in but is not listed\n", subsystem.c_str());
-      sound = false;
-    }
+    std::fprintf(stderr, "%s stands in: %d notices\n", entry.first.c_str(), entry.second);
+    sound = false;
   }
   if (sound) std::fprintf(stderr, "every notice once\n");
   std::exit(sound ? 0 : 1);

@@ -1,0 +1,139 @@
+// The JSON object: parse through json-c's tokener into script objects, and stringify of an
+// object's own enumerable properties as json-c writes them.
+#include <json-c/json.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Files/Code/ScriptObject.h"
+#include "Files/Code/ScriptValue.h"
+#include "Files/Code/Variable.h"
+#include "Files/Code/VariableList.h"
+#include "Files/Support/Json.h"
+#include "Files/javascript/Exceptions.h"
+#include "Files/javascript/ForIn.h"
+#include "Files/javascript/LibrarySupport.h"
+#include "Files/javascript/ObjectModel.h"
+#include "Files/javascript/Properties.h"
+#include "Files/javascript/StandardObjects.h"
+
+namespace {
+namespace json_object_routines {
+
+// A member's value: false for a null member, which is left out.
+bool MemberValue(json_object* member, ScriptValue* value) {
+  switch (json_object_get_type(member)) {
+    case json_type_null:
+      return false;
+    case json_type_object:
+      JS_ObjectFromJSON(member, value);
+      return true;
+    case json_type_array:
+      ScriptValue_SetReal(value, 0);
+      return true;
+    default:
+      return Json_ScalarToValue(member, value);
+  }
+}
+
+void JS_JsonParse(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  std::string text;
+  const int code = JSLib::Text(JSLib::Argument(argc, args, 0), &text);
+  if (code == 2) return;
+  if (code == 1) return JS_ThrowTypeError("Could not convert JSON.parse argument to string before parsing");
+  // The tokener counts in int.
+  if (text.size() >= static_cast<size_t>(INT_MAX)) return JS_ThrowSyntaxError("JSON.parse - error parsing input data");
+  json_tokener* const tokener = json_tokener_new();
+  if (tokener == nullptr) return JS_ThrowSyntaxError("JSON.parse - error parsing input data");
+  // The terminator is handed over too: it tells the tokener that a number or a word at the very
+  // end is complete.
+  json_object* const parsed = json_tokener_parse_ex(tokener, text.c_str(), static_cast<int>(text.size()) + 1);
+  const size_t reached = json_tokener_get_parse_end(tokener);
+  const json_tokener_error error = json_tokener_get_error(tokener);
+  json_tokener_free(tokener);
+  if (reached < text.size()) {
+    json_object_put(parsed);
+    char message[128];
+    std::snprintf(message, sizeof message, "JSON.parse - unexpected non-whitespace character at pos %d of input",
+                  static_cast<int>(reached));
+    return JS_ThrowSyntaxError(message);
+  }
+  if (error != json_tokener_success) {
+    json_object_put(parsed);
+    return JS_ThrowSyntaxError("JSON.parse - error parsing input data");
+  }
+  // A top value that is no object is that value, as members are; null is null.
+  ScriptValue value{};
+  value.kind = VALUE_UNDEFINED;
+  if (!MemberValue(parsed, &value)) value.kind = VALUE_NULL;
+  json_object_put(parsed);
+  JSLib::SetUndefined(result);
+  result = value;
+  ScriptValue_Free(&value);
+}
+
+void JS_JsonStringify(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  if (argc < 1 || args[0].Kind() == VALUE_UNDEFINED || args[0].Kind() == VALUE_UNSET) {
+    return JSLib::SetUndefined(result);
+  }
+  json_object* json = nullptr;
+  if (args[0].Kind() == VALUE_OBJECT && args[0].obj != nullptr) {
+    QXObjectBase* const object = args[0].obj;
+    json = json_object_new_object();
+    ForInIterator names(object, kAttrEnumerable);
+    ScriptValue name{};
+    name.kind = VALUE_UNDEFINED;
+    while (names.Next(&name)) {
+      const char* const text = ScriptValue_GetStringText(&name);
+      ScriptValue property;
+      JS_GetProperty(object, &property, text ? text : "");
+      json_object_object_add(json, text ? text : "", Json_ValueToJson(property));
+    }
+    ScriptValue_Free(&name);
+  } else {
+    // Any other value is written as its own JSON value.
+    json = Json_ValueToJson(args[0]);
+  }
+  const char* const text = json ? json_object_to_json_string(json) : "null";
+  JSLib::SetText(result, text);
+  json_object_put(json);
+}
+
+void Build() {
+  QXObjectBase* const json = JS_NewPlainObjectRaw();
+  JSLib::SetFunction(json, "parse", JS_JsonParse, 0, JSLib::kWC);
+  JSLib::SetFunction(json, "stringify", JS_JsonStringify, 0, JSLib::kWC);
+  if (QXObjectBase* const global = Variable_GlobalObject()) global->SetPropertyObject("JSON", json, 0);
+}
+
+}  // namespace json_object_routines
+}  // namespace
+
+void JS_ObjectFromJSON(json_object* parsed, ScriptValue* result) {
+  QXObjectBase* const object = JS_NewPlainObjectRaw();
+  JSLib::SetObject(*result, object);
+  CVariableList* const map = object->PropertyMap();
+  json_object_object_foreach(parsed, key, member) {
+    ScriptValue value{};
+    value.kind = VALUE_UNDEFINED;
+    if (!json_object_routines::MemberValue(member, &value)) continue;
+    // json-c keeps one member of a name, and a new object holds no name but its internal ones
+    // and its variable slots: any other member joins the map without a search, which would walk
+    // the map's buckets once per member.
+    const int slot = Code_Variable_FindSlot(object, key);
+    const bool internal = key[0] == '[' && key[1] == '[';
+    if (map != nullptr && !internal && (slot < 0 || slot >= object->SlotCount())) {
+      CVariableNode* const node = CVariableList::NewNamedNode(key);
+      node->value = value;  // a counted copy, which the node keeps
+      node->value.flags = kAttrAll;
+      map->InsertNode(node);
+    } else {
+      object->SetProperty(key, &value, kAttrAll);
+    }
+    ScriptValue_Free(&value);
+  }
+}
+
+void JS_InitJSON() { json_object_routines::Build(); }

@@ -134,8 +134,9 @@ struct Board {
 
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
   // heroSteps > 0 times the walking monsters instead of keeping off their neighbourhoods.
+  // turnBacks: a walker may step back the way it came (Plan::turnBacks).
   static Board Read(int keepAway, int exempt = -1, int heroSteps = 0, bool trollLines = false, bool batLines = false,
-                    bool trollWaits = false) {
+                    bool trollWaits = false, bool turnBacks = false) {
     Board board;
     board.heroSteps = heroSteps;
     board.ReadHeroinePace();
@@ -176,7 +177,7 @@ struct Board {
       }
     }
     for (auto& [id, walker] : walkers) {
-      walker.barred = board.StepBack(GameRun_Find(id), walker.onTrack);
+      if (!turnBacks) walker.barred = board.StepBack(GameRun_Find(id), walker.onTrack);
       board.AddDanger(GameRun_Find(id), walker.onTrack, walker.barred);
     }
     // The squares near each monster, counted in steps (not the one behind a walker that will

@@ -140,6 +140,10 @@ struct Plan {
   // Whether she settles and taps the arrow before every act even when she already faces the way
   // (the first level's record was made before she acted at once).
   bool settleFirst = false;
+  // Whether routes keep off the square behind a walking monster as off its other neighbours, as
+  // if it might step back the way it came (the early records were made before walkers were known
+  // to go on while they have another way).
+  bool turnBacks = false;
 };
 
 // A level: its room's name and place in the room order.

@@ -65,6 +65,8 @@ const std::vector<Plan> kPlans = {
         {.kind = GoalKind::kFruit, .budget = 1800, .what = "collect the fruit"},
         {.kind = GoalKind::kExit, .budget = 1800, .what = "take the exit"},
     },
+    .settleFirst = true,  // the record was made before she acted at once when already facing the way
+    .turnBacks = true,    // and before the walkers were known not to turn back
   },
   {
     .level = "slugs_and_apples",
@@ -112,6 +114,7 @@ const std::vector<Plan> kPlans = {
         {.kind = GoalKind::kFruit, .budget = 1800, .what = "collect the fruit"},
         {.kind = GoalKind::kExit, .budget = 1800, .what = "take the exit"},
     },
+    .turnBacks = true,  // the record was made before the walkers were known not to turn back
   },
   {
     .level = "ogreMound",

@@ -361,9 +361,9 @@ std::string TwoDigits(int n) {
 
 int MakeRun(int run, const std::string& outDir) {
   const Level& level = LevelOfRun(run);
-  // The runs were made after the first level's record, with the later rules throughout.
+  // The runs were made after the early level records, with the later rules throughout.
   Plan plan = *PlanOf(level.name);
-  plan.farDrops = plan.settleFirst = false;
+  plan.farDrops = plan.settleFirst = plan.turnBacks = false;
   const std::string startPath = std::string(REPLAY_DIR) + "/" + TwoDigits(run) + ".sav";
   std::string startSave;
   if (run > 1) {

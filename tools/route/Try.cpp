@@ -115,8 +115,9 @@ class CTry final : public LevelTry {
   // The board as a goal reads it. The one she means to lift is no danger while it walks away from
   // her; coming her way it is kept away from like any other.
   Board ReadBoard(const Goal& goal, CInstance* heroine, CInstance* target, int heroSteps) const {
-    Board board = Board::Read(m_plan.keepAway, target && !Faces(target, heroine) ? IdOf(target) : -1, heroSteps,
-                              m_plan.trollLines || goal.trollLines, m_plan.batLines, m_plan.trollWaits);
+    Board board =
+        Board::Read(m_plan.keepAway, target && !Faces(target, heroine) ? IdOf(target) : -1, heroSteps,
+                    m_plan.trollLines || goal.trollLines, m_plan.batLines, m_plan.trollWaits, m_plan.turnBacks);
     board.variant = m_variant;
     // A timed goal weighs the walkers' times instead of racing them, as timed plans do.
     board.race = m_plan.race && !goal.timed;

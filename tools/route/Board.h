@@ -102,7 +102,7 @@ struct Board {
   bool shortWay = false;       // timed boards: she waits for the short way rather than go far round
   bool batLines = false;       // bats endanger only the squares of their flight
   bool escapes = false;        // timed boards: routes end only where she can go on to a refuge
-  bool farDrops = false;       // only her climbs are limited, not her drops (Plan::farDrops)
+  Earlier earlier;             // the earlier rules the record being made keeps
 
   // Her pace as the running game sets it, from the heroine's own slots (none before she exists).
   void ReadHeroinePace() {
@@ -134,10 +134,11 @@ struct Board {
 
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
   // heroSteps > 0 times the walking monsters instead of keeping off their neighbourhoods.
-  // turnBacks: a walker may step back the way it came (Plan::turnBacks).
+  // earlier: the earlier rules the record being made keeps.
   static Board Read(int keepAway, int exempt = -1, int heroSteps = 0, bool trollLines = false, bool batLines = false,
-                    bool trollWaits = false, bool turnBacks = false) {
+                    bool trollWaits = false, const Earlier& earlier = {}) {
     Board board;
+    board.earlier = earlier;
     board.heroSteps = heroSteps;
     board.ReadHeroinePace();
     board.batLines = batLines;
@@ -162,7 +163,7 @@ struct Board {
           const double square = Real(monster, slot);
           if (square >= 0) walker.squares.insert(static_cast<int>(square));
         }
-        walker.onTrack = KeepsToTrack(monster);
+        walker.onTrack = !earlier.looseWalkers && KeepsToTrack(monster);
         if (heroSteps > 0 && object != res::obj_mapBat && object != res::obj_mapBlockHead) {
           timed.insert(IdOf(monster));
           board.Threat(monster);
@@ -173,11 +174,12 @@ struct Board {
       if (t.owner >= 0 && walkers.count(t.owner)) walkers[t.owner].squares.insert(id);
       if (t.owner >= 0 && !walkers.count(t.owner) && t.owner != exempt) {
         CInstance* holder = GameRun_Find(t.owner);
-        t.blocked = holder && GameRun_BuiltinReal(holder, "object_index") != res::obj_mapPlayer;
+        t.blocked =
+            !earlier.looseWalkers && holder && GameRun_BuiltinReal(holder, "object_index") != res::obj_mapPlayer;
       }
     }
     for (auto& [id, walker] : walkers) {
-      if (!turnBacks) walker.barred = board.StepBack(GameRun_Find(id), walker.onTrack);
+      if (!earlier.looseWalkers) walker.barred = board.StepBack(GameRun_Find(id), walker.onTrack);
       board.AddDanger(GameRun_Find(id), walker.onTrack, walker.barred);
     }
     // The squares near each monster, counted in steps (not the one behind a walker that will
@@ -603,7 +605,7 @@ struct Board {
     // She drops no further than she climbs; an elevator that is out of reach now may come level by
     // the time she gets there, but the first step onto one needs it level. Standing on one, she
     // may wait for it to carry her level with the square she wants (see Walk).
-    if (farDrops) {
+    if (earlier.farDrops) {
       if (to.elevation - from.elevation > highestRise) return false;
     } else if (std::abs(to.elevation - from.elevation) > highestRise &&
                ((first && !from.elevator) || (!to.elevator && !from.elevator))) {

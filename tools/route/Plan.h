@@ -103,6 +103,28 @@ struct Goal {
   bool passTrolls = false;
 };
 
+// Rules of earlier route-finders that later ones changed, each kept for the committed records
+// made before the change (game/replays/): a record remade under today's rules would differ. All
+// false: today's rules.
+struct Earlier {
+  // Her routes may drop from any height, only her climbs are limited (and so she takes no
+  // elevator that is not level yet, nor stands on one waiting for it to come level).
+  bool farDrops = false;
+  // She settles and taps the arrow before every act, even when she already faces the way (made
+  // before she acted at once).
+  bool settleFirst = false;
+  // Routes take every walking monster as free to go any way: back the way it came, off its
+  // track, past a cat set down (made before the walkers' ways were known).
+  bool looseWalkers = false;
+  // She lifts a monster only while it stands, from a free square beside or behind it, and takes
+  // the one she means to lift for no danger even when it comes her way (made before she followed
+  // one walking away and lifted it from behind as it went).
+  bool liftStanding = false;
+  // A resumed try that fails at the very step, the very way, the try before did backs off only
+  // as any other failure does (made before it backed off further at once).
+  bool backOffSlowly = false;
+};
+
 struct Plan {
   const char* level;
   int room = -1;         // from the room files, by the level's name
@@ -134,16 +156,8 @@ struct Plan {
   // goes back to one: for chasers that circle loops of track round gardens they cannot enter,
   // where a square between two of them is a trap.
   bool escapes = false;
-  // Whether her routes may drop from any height, limiting only her climbs (and so take no
-  // elevator that is not level yet): the rule the first level's record was made with.
-  bool farDrops = false;
-  // Whether she settles and taps the arrow before every act even when she already faces the way
-  // (the first level's record was made before she acted at once).
-  bool settleFirst = false;
-  // Whether routes keep off the square behind a walking monster as off its other neighbours, as
-  // if it might step back the way it came (the early records were made before walkers were known
-  // to go on while they have another way).
-  bool turnBacks = false;
+  // The earlier rules the level's own record was made with (a whole-game run sets its own).
+  Earlier earlier{};
 };
 
 // A level: its room's name and place in the room order.

@@ -51,8 +51,7 @@ const std::vector<Plan> kPlans = {
         {.kind = GoalKind::kFruit, .budget = 1800, .what = "collect the fruit"},
         {.kind = GoalKind::kExit, .budget = 1800, .what = "take the exit"},
     },
-    .farDrops = true,  // the record was made before her drops were limited
-    .settleFirst = true,  // and before she acted at once when already facing the way
+    .earlier = {.farDrops = true, .settleFirst = true},  // as its record was made
   },
   {
     .level = "ogre_intro",
@@ -65,8 +64,7 @@ const std::vector<Plan> kPlans = {
         {.kind = GoalKind::kFruit, .budget = 1800, .what = "collect the fruit"},
         {.kind = GoalKind::kExit, .budget = 1800, .what = "take the exit"},
     },
-    .settleFirst = true,  // the record was made before she acted at once when already facing the way
-    .turnBacks = true,    // and before the walkers were known not to turn back
+    .earlier = {.settleFirst = true, .looseWalkers = true},  // as its record was made
   },
   {
     .level = "slugs_and_apples",
@@ -86,6 +84,9 @@ const std::vector<Plan> kPlans = {
         {.kind = GoalKind::kFruit, .budget = 1800, .what = "collect the fruit"},
         {.kind = GoalKind::kExit, .budget = 1800, .what = "take the exit"},
     },
+    // The record was made before the walkers' ways were known, before she acted at once, before
+    // she followed a slug walking away, and before a repeated failure backed off at once.
+    .earlier = {.settleFirst = true, .looseWalkers = true, .liftStanding = true, .backOffSlowly = true},
   },
   {
     .level = "ogres_and_bats",
@@ -114,7 +115,7 @@ const std::vector<Plan> kPlans = {
         {.kind = GoalKind::kFruit, .budget = 1800, .what = "collect the fruit"},
         {.kind = GoalKind::kExit, .budget = 1800, .what = "take the exit"},
     },
-    .turnBacks = true,  // the record was made before the walkers were known not to turn back
+    .earlier = {.looseWalkers = true},  // as its record was made
   },
   {
     .level = "ogreMound",
@@ -125,6 +126,7 @@ const std::vector<Plan> kPlans = {
         {.kind = GoalKind::kFruit, .budget = 1800, .what = "collect the fruit"},
         {.kind = GoalKind::kExit, .budget = 1800, .what = "take the exit"},
     },
+    .earlier = {.looseWalkers = true, .backOffSlowly = true},  // as its record was made
   },
   {
     .level = "ogre_rings",

@@ -361,9 +361,8 @@ std::string TwoDigits(int n) {
 
 int MakeRun(int run, const std::string& outDir) {
   const Level& level = LevelOfRun(run);
-  // The runs were made after the early level records, with the later rules throughout.
   Plan plan = *PlanOf(level.name);
-  plan.farDrops = plan.settleFirst = plan.turnBacks = false;
+  plan.earlier = {};  // the level records' earlier rules are theirs: the runs were made later
   const std::string startPath = std::string(REPLAY_DIR) + "/" + TwoDigits(run) + ".sav";
   std::string startSave;
   if (run > 1) {

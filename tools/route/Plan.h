@@ -173,5 +173,8 @@ const std::vector<Level>& Levels();
 const std::vector<Plan>& Plans();
 // The plan of a level: its own, or the bare one (bloom, fruit, exit); null for no level.
 const Plan* PlanOf(const std::string& level);
+// The plan a level's own record (game/replays/LEVEL.rec.gz) is made with: the level's plan, or,
+// where that has changed since the record was made, the plan as it was then.
+const Plan* RecordPlanOf(const std::string& level);
 
 }  // namespace route

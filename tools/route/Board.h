@@ -325,7 +325,7 @@ struct Board {
       for (const auto& [id, t] : tiles) note(id, pace * (std::abs(t.x - start->x) + std::abs(t.y - start->y)) / 16);
       return;
     }
-    if (object == res::obj_mapBlockHead) {
+    if (object == res::obj_mapBlockHead && !earlier.plainRace) {
       // A troll moves only in a slide along its row or column, over squares within a step's
       // height of the one it left: only those lines are in its reach.
       const double step = Real(monster, kSlot_maxStepHeight);
@@ -661,7 +661,8 @@ struct Board {
         firstDirection[to->id] = at == start ? d : firstDirection[at];
         // A whole route raced must also end where she can race on; with escapes, where she can go
         // on to a refuge ahead of the walkers.
-        if (done(*to) && (!race || raceDepth < kWholeRoute || Escapes(to->id, depth[to->id], heroine)) &&
+        if (done(*to) &&
+            (!race || raceDepth < kWholeRoute || earlier.plainRace || Escapes(to->id, depth[to->id], heroine)) &&
             (!escapes || heroSteps <= 0 || EscapesToRefuge(to->id, arrival[to->id], heroine))) {
           if (length) *length = depth[to->id];
           return {firstDirection[to->id], to->id};

@@ -120,6 +120,10 @@ struct Earlier {
   // the one she means to lift for no danger even when it comes her way (made before she followed
   // one walking away and lifted it from behind as it went).
   bool liftStanding = false;
+  // Races take a rock troll for a walker over any square it can climb to, and a raced route may
+  // end anywhere (made before trolls were raced along their lines only, and a raced square had
+  // to let her race on).
+  bool plainRace = false;
   // A resumed try that fails at the very step, the very way, the try before did backs off only
   // as any other failure does (made before it backed off further at once).
   bool backOffSlowly = false;

@@ -1001,8 +1001,11 @@ const std::vector<Plan> kPlans = {
     },
     .race = true,
     .batLines = true,  // each bat keeps to its lines: only its flight is kept ahead of
-    .refuges = true,
-  },  // with one close she runs for a square none can reach (the rim above the ramps)
+    .refuges = true,  // with one close she runs for a square none can reach (the rim above the ramps)
+    // Its record, panicRoom_1800 (the level's first 1,800 steps), was made before her drops were
+    // limited, the walkers' ways known and trolls raced along their lines only.
+    .earlier = {.farDrops = true, .looseWalkers = true, .plainRace = true},
+  },
   {
     .level = "chomper_man2",
     .originX = 8,

@@ -120,6 +120,10 @@ struct Earlier {
   // the one she means to lift for no danger even when it comes her way (made before she followed
   // one walking away and lifted it from behind as it went).
   bool liftStanding = false;
+  // She lifts a standing monster from beside it even when it faces her, and with no way to a
+  // square to lift it from waits where she stands (made before she went round behind one that
+  // faced her, or waited on a refuge).
+  bool liftFromBeside = false;
   // Races take a rock troll for a walker over any square it can climb to, and a raced route may
   // end anywhere (made before trolls were raced along their lines only, and a raced square had
   // to let her race on).

@@ -366,7 +366,7 @@ class CTry final : public LevelTry {
       if (!*keys) *keys = Walk(board, tile, me, accepts(beside));
       // With no way to it she waits where no monster can come (a ledge above their crawls)
       // rather than where she stands, which may be a pocket one crawls into.
-      if (!*keys && !board.Refuge(tile)) {
+      if (!*keys && !m_plan.earlier.liftFromBeside && !board.Refuge(tile)) {
         *keys = Walk(board, tile, me, [&board](const Tile& t) { return t.walkable && board.Refuge(t.id); });
       }
       return true;
@@ -375,7 +375,7 @@ class CTry final : public LevelTry {
     // not while she stands a hair ahead of it on the way it faces (the lift is refused then):
     // she goes round behind it if she can.
     if (!still && (m_plan.earlier.liftStanding || !behind.count(tile))) return true;
-    if (!behind.count(tile) && Faces(target, heroine)) {
+    if (!behind.count(tile) && !m_plan.earlier.liftFromBeside && Faces(target, heroine)) {
       *keys = Walk(board, tile, me, [&behind = behind](const Tile& t) { return behind.count(t.id) > 0; });
       return true;
     }

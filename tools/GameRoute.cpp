@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     std::printf("game_route: %s: %d steps written to %s\n", level.c_str(), ReplayRecord_Steps(bytes), out.c_str());
     return 0;
   }
-  const Plan* plan = PlanOf(level);
+  const Plan* plan = RecordPlanOf(level);
   if (!plan) {
     std::fprintf(stderr, "game_route: no plan for %s\n", level.c_str());
     return kStatusRefused;

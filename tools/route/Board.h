@@ -102,7 +102,7 @@ struct Board {
   bool shortWay = false;       // timed boards: she waits for the short way rather than go far round
   bool batLines = false;       // bats endanger only the squares of their flight
   bool escapes = false;        // timed boards: routes end only where she can go on to a refuge
-  bool farDrops = false;       // only her climbs are limited, not her drops (Plan::farDrops)
+  Earlier earlier;             // the earlier rules the record being made keeps
 
   // Her pace as the running game sets it, from the heroine's own slots (none before she exists).
   void ReadHeroinePace() {
@@ -134,9 +134,11 @@ struct Board {
 
   // exempt: a monster whose squares routes need not keep off (the one she means to lift).
   // heroSteps > 0 times the walking monsters instead of keeping off their neighbourhoods.
+  // earlier: the earlier rules the record being made keeps.
   static Board Read(int keepAway, int exempt = -1, int heroSteps = 0, bool trollLines = false, bool batLines = false,
-                    bool trollWaits = false) {
+                    bool trollWaits = false, const Earlier& earlier = {}) {
     Board board;
+    board.earlier = earlier;
     board.heroSteps = heroSteps;
     board.ReadHeroinePace();
     board.batLines = batLines;
@@ -161,7 +163,7 @@ struct Board {
           const double square = Real(monster, slot);
           if (square >= 0) walker.squares.insert(static_cast<int>(square));
         }
-        walker.onTrack = KeepsToTrack(monster);
+        walker.onTrack = !earlier.looseWalkers && KeepsToTrack(monster);
         if (heroSteps > 0 && object != res::obj_mapBat && object != res::obj_mapBlockHead) {
           timed.insert(IdOf(monster));
           board.Threat(monster);
@@ -172,11 +174,12 @@ struct Board {
       if (t.owner >= 0 && walkers.count(t.owner)) walkers[t.owner].squares.insert(id);
       if (t.owner >= 0 && !walkers.count(t.owner) && t.owner != exempt) {
         CInstance* holder = GameRun_Find(t.owner);
-        t.blocked = holder && GameRun_BuiltinReal(holder, "object_index") != res::obj_mapPlayer;
+        t.blocked =
+            !earlier.looseWalkers && holder && GameRun_BuiltinReal(holder, "object_index") != res::obj_mapPlayer;
       }
     }
     for (auto& [id, walker] : walkers) {
-      walker.barred = board.StepBack(GameRun_Find(id), walker.onTrack);
+      if (!earlier.looseWalkers) walker.barred = board.StepBack(GameRun_Find(id), walker.onTrack);
       board.AddDanger(GameRun_Find(id), walker.onTrack, walker.barred);
     }
     // The squares near each monster, counted in steps (not the one behind a walker that will
@@ -322,7 +325,7 @@ struct Board {
       for (const auto& [id, t] : tiles) note(id, pace * (std::abs(t.x - start->x) + std::abs(t.y - start->y)) / 16);
       return;
     }
-    if (object == res::obj_mapBlockHead) {
+    if (object == res::obj_mapBlockHead && !earlier.plainRace) {
       // A troll moves only in a slide along its row or column, over squares within a step's
       // height of the one it left: only those lines are in its reach.
       const double step = Real(monster, kSlot_maxStepHeight);
@@ -602,7 +605,7 @@ struct Board {
     // She drops no further than she climbs; an elevator that is out of reach now may come level by
     // the time she gets there, but the first step onto one needs it level. Standing on one, she
     // may wait for it to carry her level with the square she wants (see Walk).
-    if (farDrops) {
+    if (earlier.farDrops) {
       if (to.elevation - from.elevation > highestRise) return false;
     } else if (std::abs(to.elevation - from.elevation) > highestRise &&
                ((first && !from.elevator) || (!to.elevator && !from.elevator))) {
@@ -658,7 +661,8 @@ struct Board {
         firstDirection[to->id] = at == start ? d : firstDirection[at];
         // A whole route raced must also end where she can race on; with escapes, where she can go
         // on to a refuge ahead of the walkers.
-        if (done(*to) && (!race || raceDepth < kWholeRoute || Escapes(to->id, depth[to->id], heroine)) &&
+        if (done(*to) &&
+            (!race || raceDepth < kWholeRoute || earlier.plainRace || Escapes(to->id, depth[to->id], heroine)) &&
             (!escapes || heroSteps <= 0 || EscapesToRefuge(to->id, arrival[to->id], heroine))) {
           if (length) *length = depth[to->id];
           return {firstDirection[to->id], to->id};

@@ -103,6 +103,36 @@ struct Goal {
   bool passTrolls = false;
 };
 
+// Rules of earlier route-finders that later ones changed, each kept for the committed records
+// made before the change (game/replays/): a record remade under today's rules would differ. All
+// false: today's rules.
+struct Earlier {
+  // Her routes may drop from any height, only her climbs are limited (and so she takes no
+  // elevator that is not level yet, nor stands on one waiting for it to come level).
+  bool farDrops = false;
+  // She settles and taps the arrow before every act, even when she already faces the way (made
+  // before she acted at once).
+  bool settleFirst = false;
+  // Routes take every walking monster as free to go any way: back the way it came, off its
+  // track, past a cat set down (made before the walkers' ways were known).
+  bool looseWalkers = false;
+  // She lifts a monster only while it stands, from a free square beside or behind it, and takes
+  // the one she means to lift for no danger even when it comes her way (made before she followed
+  // one walking away and lifted it from behind as it went).
+  bool liftStanding = false;
+  // She lifts a standing monster from beside it even when it faces her, and with no way to a
+  // square to lift it from waits where she stands (made before she went round behind one that
+  // faced her, or waited on a refuge).
+  bool liftFromBeside = false;
+  // Races take a rock troll for a walker over any square it can climb to, and a raced route may
+  // end anywhere (made before trolls were raced along their lines only, and a raced square had
+  // to let her race on).
+  bool plainRace = false;
+  // A resumed try that fails at the very step, the very way, the try before did backs off only
+  // as any other failure does (made before it backed off further at once).
+  bool backOffSlowly = false;
+};
+
 struct Plan {
   const char* level;
   int room = -1;         // from the room files, by the level's name
@@ -134,12 +164,8 @@ struct Plan {
   // goes back to one: for chasers that circle loops of track round gardens they cannot enter,
   // where a square between two of them is a trap.
   bool escapes = false;
-  // Whether her routes may drop from any height, limiting only her climbs (and so take no
-  // elevator that is not level yet): the rule the first level's record was made with.
-  bool farDrops = false;
-  // Whether she settles and taps the arrow before every act even when she already faces the way
-  // (the first level's record was made before she acted at once).
-  bool settleFirst = false;
+  // The earlier rules the level's own record was made with (a whole-game run sets its own).
+  Earlier earlier{};
 };
 
 // A level: its room's name and place in the room order.
@@ -155,5 +181,8 @@ const std::vector<Level>& Levels();
 const std::vector<Plan>& Plans();
 // The plan of a level: its own, or the bare one (bloom, fruit, exit); null for no level.
 const Plan* PlanOf(const std::string& level);
+// The plan a level's own record (game/replays/LEVEL.rec.gz) is made with: the level's plan, or,
+// where that has changed since the record was made, the plan as it was then.
+const Plan* RecordPlanOf(const std::string& level);
 
 }  // namespace route

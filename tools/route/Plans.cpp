@@ -51,8 +51,7 @@ const std::vector<Plan> kPlans = {
         {.kind = GoalKind::kFruit, .budget = 1800, .what = "collect the fruit"},
         {.kind = GoalKind::kExit, .budget = 1800, .what = "take the exit"},
     },
-    .farDrops = true,  // the record was made before her drops were limited
-    .settleFirst = true,  // and before she acted at once when already facing the way
+    .earlier = {.farDrops = true, .settleFirst = true},  // as its record was made
   },
   {
     .level = "ogre_intro",
@@ -65,6 +64,7 @@ const std::vector<Plan> kPlans = {
         {.kind = GoalKind::kFruit, .budget = 1800, .what = "collect the fruit"},
         {.kind = GoalKind::kExit, .budget = 1800, .what = "take the exit"},
     },
+    .earlier = {.settleFirst = true, .looseWalkers = true},  // as its record was made
   },
   {
     .level = "slugs_and_apples",
@@ -84,6 +84,9 @@ const std::vector<Plan> kPlans = {
         {.kind = GoalKind::kFruit, .budget = 1800, .what = "collect the fruit"},
         {.kind = GoalKind::kExit, .budget = 1800, .what = "take the exit"},
     },
+    // The record was made before the walkers' ways were known, before she acted at once, before
+    // she followed a slug walking away, and before a repeated failure backed off at once.
+    .earlier = {.settleFirst = true, .looseWalkers = true, .liftStanding = true, .backOffSlowly = true},
   },
   {
     .level = "ogres_and_bats",
@@ -112,6 +115,7 @@ const std::vector<Plan> kPlans = {
         {.kind = GoalKind::kFruit, .budget = 1800, .what = "collect the fruit"},
         {.kind = GoalKind::kExit, .budget = 1800, .what = "take the exit"},
     },
+    .earlier = {.looseWalkers = true},  // as its record was made
   },
   {
     .level = "ogreMound",
@@ -122,6 +126,7 @@ const std::vector<Plan> kPlans = {
         {.kind = GoalKind::kFruit, .budget = 1800, .what = "collect the fruit"},
         {.kind = GoalKind::kExit, .budget = 1800, .what = "take the exit"},
     },
+    .earlier = {.looseWalkers = true, .backOffSlowly = true},  // as its record was made
   },
   {
     .level = "ogre_rings",
@@ -996,8 +1001,11 @@ const std::vector<Plan> kPlans = {
     },
     .race = true,
     .batLines = true,  // each bat keeps to its lines: only its flight is kept ahead of
-    .refuges = true,
-  },  // with one close she runs for a square none can reach (the rim above the ramps)
+    .refuges = true,  // with one close she runs for a square none can reach (the rim above the ramps)
+    // Its record, panicRoom_1800 (the level's first 1,800 steps), was made before her drops were
+    // limited, the walkers' ways known and trolls raced along their lines only.
+    .earlier = {.farDrops = true, .looseWalkers = true, .plainRace = true},
+  },
   {
     .level = "chomper_man2",
     .originX = 8,
@@ -1059,6 +1067,54 @@ const std::vector<Plan> kPlans = {
 };
 // clang-format on
 
+// The plans of the level records made before their level's plan changed, as they were then, in
+// level order (the whole-game runs, made later, play the level's plan).
+// clang-format off
+const std::vector<Plan> kRecordPlans = {
+  {
+    // As the record was made: before she kept from waiting in the rock troll's lines (trollWaits,
+    // which its run needed).
+    .level = "into_to_bats",
+    .originX = 88,
+    .originY = 192,
+    .goals = {
+        {.kind = GoalKind::kLift, .from = {6, 0}, .facing = 3, .budget = 2400, .what = "lift the cat of (6,1)"},
+        {.kind = GoalKind::kDrop, .from = {6, 2}, .facing = 1, .budget = 1800,
+         .what = "set it back on (6,1) once bloomed"},
+        {.kind = GoalKind::kLift, .from = {12, 2}, .facing = 1, .budget = 2400, .what = "lift the cat of (12,1)"},
+        {.kind = GoalKind::kDrop, .from = {10, 0}, .budget = 1800, .what = "set it on the bloomed (9,0)"},
+        {.kind = GoalKind::kBloomAll, .budget = 4800, .what = "bloom every square"},
+        {.kind = GoalKind::kFruit, .budget = 1800, .what = "collect the fruit"},
+        {.kind = GoalKind::kExit, .budget = 1800, .what = "take the exit"},
+    },
+    .earlier = {.settleFirst = true, .looseWalkers = true, .backOffSlowly = true},
+  },
+  {
+    // As the record was made: the bloom between the two slugs, two squares from the chompers (its
+    // run lifts both slugs first, races the chompers and times the exit).
+    .level = "chomper_man",
+    .originX = 8,
+    .originY = 0,
+    .goals = {
+        {.kind = GoalKind::kLift, .from = {12, 20}, .budget = 1500,
+         .what = "lift the left slug from its switch as it walks away"},
+        {.kind = GoalKind::kDrop, .from = {12, 20}, .budget = 300, .what = "set it sliding along its ditch"},
+        {.kind = GoalKind::kBloomAll, .budget = 7200, .what = "bloom every square but the right ditch",
+         .cells = {{22, 20}, {23, 20}}},
+        {.kind = GoalKind::kLift, .from = {21, 20}, .facing = 2, .budget = 1500,
+         .what = "lift the right slug from its switch as it walks away"},
+        {.kind = GoalKind::kDrop, .from = {21, 20}, .facing = 2, .budget = 300,
+         .what = "set it sliding along its ditch"},
+        {.kind = GoalKind::kBloomAll, .budget = 2400, .what = "bloom every square"},
+        {.kind = GoalKind::kFruit, .budget = 1800, .what = "collect the fruit"},
+        {.kind = GoalKind::kExit, .budget = 1800, .what = "take the exit"},
+    },
+    .keepAway = 2,  // three chompers chase her: routes keep two squares from them where they can
+    .earlier = {.looseWalkers = true, .backOffSlowly = true},
+  },
+};
+// clang-format on
+
 // The bare plan: bloom every square, collect the fruit, take the exit.
 Plan BarePlan(const Level& level) {
   return {.level = level.name.c_str(),
@@ -1112,6 +1168,16 @@ const std::vector<Plan>& Plans() {
     return withRooms;
   }();
   return plans;
+}
+
+const Plan* RecordPlanOf(const std::string& level) {
+  static const std::vector<Plan> plans = [] {
+    std::vector<Plan> withRooms = kRecordPlans;
+    for (Plan& plan : withRooms) plan.room = RoomOf(plan.level);
+    return withRooms;
+  }();
+  const auto own = std::find_if(plans.begin(), plans.end(), [&](const Plan& p) { return level == p.level; });
+  return own != plans.end() ? &*own : PlanOf(level);
 }
 
 const Plan* PlanOf(const std::string& level) {

@@ -351,6 +351,17 @@ TryResult RunRunTry(int run, const Plan& plan, const RunResume& resume, const st
   return ParseTry(text);
 }
 
+// The earlier rules a run keeps, as it was made (the level's own record may be older or newer):
+// runs 1 and 2 were made before her drops were limited and the walkers' ways known, runs 1 to 6
+// before she went round behind a slug that faced her and before a repeated failure backed off at
+// once; the later runs with today's rules.
+Earlier EarlierOfRun(int run) {
+  Earlier earlier;
+  earlier.farDrops = earlier.looseWalkers = run <= 2;
+  earlier.liftFromBeside = earlier.backOffSlowly = run <= 6;
+  return earlier;
+}
+
 std::string TwoDigits(int n) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d", n);
@@ -361,9 +372,8 @@ std::string TwoDigits(int n) {
 
 int MakeRun(int run, const std::string& outDir) {
   const Level& level = LevelOfRun(run);
-  // The runs were made after the first level's record, with the later rules throughout.
   Plan plan = *PlanOf(level.name);
-  plan.farDrops = plan.settleFirst = false;
+  plan.earlier = EarlierOfRun(run);
   const std::string startPath = std::string(REPLAY_DIR) + "/" + TwoDigits(run) + ".sav";
   std::string startSave;
   if (run > 1) {

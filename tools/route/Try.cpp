@@ -113,16 +113,17 @@ class CTry final : public LevelTry {
   }
 
   // The board as a goal reads it. The one she means to lift is no danger while it walks away from
-  // her; coming her way it is kept away from like any other.
+  // her; coming her way it is kept away from like any other (under the earlier liftStanding, not
+  // even then).
   Board ReadBoard(const Goal& goal, CInstance* heroine, CInstance* target, int heroSteps) const {
-    Board board = Board::Read(m_plan.keepAway, target && !Faces(target, heroine) ? IdOf(target) : -1, heroSteps,
-                              m_plan.trollLines || goal.trollLines, m_plan.batLines, m_plan.trollWaits);
+    const bool exempt = target && (m_plan.earlier.liftStanding || !Faces(target, heroine));
+    Board board = Board::Read(m_plan.keepAway, exempt ? IdOf(target) : -1, heroSteps,
+                              m_plan.trollLines || goal.trollLines, m_plan.batLines, m_plan.trollWaits, m_plan.earlier);
     board.variant = m_variant;
     // A timed goal weighs the walkers' times instead of racing them, as timed plans do.
     board.race = m_plan.race && !goal.timed;
     board.shortWay = goal.timed;
     board.escapes = m_plan.escapes;
-    board.farDrops = m_plan.farDrops;
     // A quick visit beside a resting troll is no race: it must open before it slides.
     if (goal.passTrolls) {
       PassTrolls(board);
@@ -145,7 +146,7 @@ class CTry final : public LevelTry {
         break;
       }
       const Board seen = ReadBoard(goal, heroine, candidate, heroSteps);
-      auto [behind, beside] = LiftSquares(seen, candidate, me);
+      auto [behind, beside] = LiftSquares(seen, candidate, me, m_plan.earlier.liftStanding);
       const auto among = [&behind = behind, &beside = beside](const Tile& t) {
         return behind.count(t.id) > 0 || beside.count(t.id) > 0;
       };
@@ -346,7 +347,7 @@ class CTry final : public LevelTry {
     const bool still = Real(target, kSlot_MoveCount) == 0;
     const int square = static_cast<int>(Real(target, still ? kSlot_currentTile : kSlot_destinationTile));
     if (!board.At(square)) return true;
-    auto [behind, beside] = LiftSquares(board, target, me);
+    auto [behind, beside] = LiftSquares(board, target, me, m_plan.earlier.liftStanding);
     for (const int id : behind) {
       if (board.tiles[id].owner == IdOf(target)) board.tiles[id].owner = -1;
     }
@@ -365,7 +366,7 @@ class CTry final : public LevelTry {
       if (!*keys) *keys = Walk(board, tile, me, accepts(beside));
       // With no way to it she waits where no monster can come (a ledge above their crawls)
       // rather than where she stands, which may be a pocket one crawls into.
-      if (!*keys && !board.Refuge(tile)) {
+      if (!*keys && !m_plan.earlier.liftFromBeside && !board.Refuge(tile)) {
         *keys = Walk(board, tile, me, [&board](const Tile& t) { return t.walkable && board.Refuge(t.id); });
       }
       return true;
@@ -373,8 +374,8 @@ class CTry final : public LevelTry {
     // From behind she lifts it as it walks away; from beside only once it stands still, and
     // not while she stands a hair ahead of it on the way it faces (the lift is refused then):
     // she goes round behind it if she can.
-    if (!still && !behind.count(tile)) return true;
-    if (!behind.count(tile) && Faces(target, heroine)) {
+    if (!still && (m_plan.earlier.liftStanding || !behind.count(tile))) return true;
+    if (!behind.count(tile) && !m_plan.earlier.liftFromBeside && Faces(target, heroine)) {
       *keys = Walk(board, tile, me, [&behind = behind](const Tile& t) { return behind.count(t.id) > 0; });
       return true;
     }
@@ -801,8 +802,8 @@ class CTry final : public LevelTry {
       if (const int best = StepAside(board, tile, me); best >= 0) direction = best;
     }
     // On an elevator whose way on is not level yet she stands still and rides: walking off the
-    // other way and back would hold it where it is (not on far-drop plans, made before this).
-    if (const Tile* here = board.At(tile); !board.farDrops && direction >= 0 && here && here->elevator) {
+    // other way and back would hold it where it is (not under the earlier farDrops).
+    if (const Tile* here = board.At(tile); !board.earlier.farDrops && direction >= 0 && here && here->elevator) {
       const Tile* next = board.At(here->neighbor[direction]);
       if (next && std::abs(next->elevation - here->elevation) > board.highestRise) return 0;
     }
@@ -885,7 +886,7 @@ class CTry final : public LevelTry {
   // follows two steps later; the cycle repeats until the goal sees it done.
   int ActFacing(CInstance* heroine, int facing) {
     // Already facing the way, she acts at once (a slug walking away is lifted before it turns).
-    const bool already = !m_plan.settleFirst && Real(heroine, kSlot_Facing) == facing;
+    const bool already = !m_plan.earlier.settleFirst && Real(heroine, kSlot_Facing) == facing;
     const int settle = already ? 1 : kSettleSteps;
     if (m_idleSteps < settle) return 0;
     const int phase = (m_idleSteps - settle + (already ? 3 : 0)) % 12;
@@ -904,8 +905,10 @@ class CTry final : public LevelTry {
   }
 
   // The squares next to a monster she may lift it from: directly behind it, and beside it (any
-  // but the one it faces). Its square is the one it is heading to while it crawls.
-  static std::pair<std::set<int>, std::set<int>> LiftSquares(const Board& board, CInstance* target, int me) {
+  // but the one it faces). Its square is the one it is heading to while it crawls. standing: only
+  // free squares (not the one it is walking away from).
+  static std::pair<std::set<int>, std::set<int>> LiftSquares(const Board& board, CInstance* target, int me,
+                                                             bool standing) {
     std::set<int> behind, beside;
     const bool still = Real(target, kSlot_MoveCount) == 0;
     const int square = static_cast<int>(Real(target, still ? kSlot_currentTile : kSlot_destinationTile));
@@ -917,7 +920,9 @@ class CTry final : public LevelTry {
       if (d == facing || !n || !n->walkable || std::abs(n->elevation - at->elevation) > 6) continue;
       // The square it is walking away from may still be its own: behind it she is at most
       // refused, so she follows it there.
-      if (n->owner >= 0 && n->owner != me && !(n->owner == IdOf(target) && d == (facing + 2) % 4)) continue;
+      if (n->owner >= 0 && n->owner != me && (standing || !(n->owner == IdOf(target) && d == (facing + 2) % 4))) {
+        continue;
+      }
       (d == (facing + 2) % 4 ? behind : beside).insert(n->id);
     }
     return {behind, beside};
@@ -930,7 +935,7 @@ class CTry final : public LevelTry {
   bool WayClear(CInstance* heroine, int from, int me, int to) const {
     constexpr int kActSteps = 30;  // turning and lifting or setting down, with her settle
     const int steps = std::max(1, static_cast<int>(Real(heroine, kSlot_MoveSteps)));
-    const Board timed = Board::Read(m_plan.keepAway, -1, steps, m_plan.trollLines);
+    const Board timed = Board::Read(m_plan.keepAway, -1, steps, m_plan.trollLines, false, false, m_plan.earlier);
     // What stands on the way now (the cat she is about to lift) is no wall for it.
     Board walls = timed.Walls();
     for (auto& [id, t] : walls.tiles) t.owner = -1;

@@ -58,7 +58,7 @@ class CResumer {
     }
     // A resumed try that failed at the very step, the very way, the one before did changed
     // nothing (she was past saving where it resumed): it backs off further at once.
-    const bool repeated = result.failedAt == m_lastFailedAt && result.note == m_lastNote;
+    const bool repeated = !plan.earlier.backOffSlowly && result.failedAt == m_lastFailedAt && result.note == m_lastNote;
     if (repeated) ++m_backOff;
     m_lastFailedAt = result.failedAt;
     m_lastNote = result.note;

@@ -48,4 +48,21 @@ TEST(GoalKindsTest, EachKindCarriesOutItsGoalOnTheFixtureLevel) {
   }
 }
 
+// A record made under an earlier rule is remade under it: with settleFirst she settles and taps
+// the arrow before she acts even when she already faces the way (she walks onto her square facing
+// the cat), so the same lift ends later than at once.
+TEST(GoalKindsTest, SettleFirstActsOnlyOnceSettledWhenAlreadyFacing) {
+  const TempFolder folder;
+  int liftedAt[2] = {};
+  for (const bool settleFirst : {false, true}) {
+    route::Plan plan{.level = "goals", .room = kGoalsRoom, .originX = 0, .originY = 0};
+    plan.goals = {{.kind = GoalKind::kLift, .from = {1, 0}, .facing = 2, .budget = 900, .what = "lift the cat"}};
+    plan.earlier.settleFirst = settleFirst;
+    const route::TryResult result = route::RunTry(plan, {}, {0}, 0, 0, folder.At("try.rec"), 0);
+    ASSERT_EQ(result.starts.size(), 2u) << result.note;
+    liftedAt[settleFirst] = result.starts[1];
+  }
+  EXPECT_GE(liftedAt[1] - liftedAt[0], route::kSettleSteps) << liftedAt[0] << " then " << liftedAt[1];
+}
+
 }  // namespace

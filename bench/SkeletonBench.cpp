@@ -50,13 +50,33 @@ constexpr const char* kAtlas =
     "p.png\nsize: 64,64\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n"
     "r\n  rotate: false\n  xy: 0, 0\n  size: 8, 8\n  orig: 8, 8\n  offset: 0, 0\n  index: -1\n";
 
-// The plain side: the same keys, matrices and quads, written into one buffer.
+// The plain side: the same keys, matrices and quads, written into one buffer. The keys, the
+// set-up pose and the corners' UVs are read from memory as the engine reads them (not folded into
+// constants); the three timelines of a bone share their key times, so one fraction serves them.
 struct PlainSkeleton {
   struct Matrix {
     float a, b, x, c, d, y;
   };
+  struct Key {
+    float time, angle, x, y, scaleX, scaleY;
+  };
+  struct Setup {
+    float rotation, x, y, scaleX, scaleY;
+  };
+  std::vector<Key> keys;     // two a bone
+  std::vector<Setup> setup;  // one a bone
+  std::vector<float> uvs;    // eight a region
   std::vector<Matrix> world = std::vector<Matrix>(kBones);
   std::vector<VertexColourUV> out = std::vector<VertexColourUV>(static_cast<size_t>(kInstances) * kRegions * 6);
+
+  PlainSkeleton() {
+    for (int i = 0; i < kBones; ++i) {
+      keys.push_back({0, 0, 0, 0, 1, 1});
+      keys.push_back({1, 30, 4, 2, 1.2f, 0.8f});
+      setup.push_back({i ? 3.0f : 0.0f, i ? 5.0f : 0.0f, 0, 1, 1});
+    }
+    for (int i = 0; i < kRegions; ++i) uvs.insert(uvs.end(), {0, 0.125f, 0, 0, 0.125f, 0, 0.125f, 0.125f});
+  }
 
   void Step(float start) {
     VertexColourUV* o = out.data();
@@ -64,8 +84,14 @@ struct PlainSkeleton {
       // Each instance at its own time, as each engine instance keeps its own track.
       const float time = std::fmod(start + 0.001f * static_cast<float>(n), 1.0f);
       for (int i = 0; i < kBones; ++i) {
-        const float rotation = (i ? 3.0f : 0.0f) + 30 * time, tx = (i ? 5.0f : 0.0f) + 4 * time, ty = 2 * time;
-        const float sx = 1 + 0.2f * time, sy = 1 - 0.2f * time;
+        const Key& k0 = keys[i * 2];
+        const Key& k1 = keys[i * 2 + 1];
+        const Setup& s = setup[i];
+        const float t = (time - k0.time) / (k1.time - k0.time);
+        const float rotation = s.rotation + k0.angle + (k1.angle - k0.angle) * t;
+        const float tx = s.x + k0.x + (k1.x - k0.x) * t, ty = s.y + k0.y + (k1.y - k0.y) * t;
+        const float sx = s.scaleX * (k0.scaleX + (k1.scaleX - k0.scaleX) * t);
+        const float sy = s.scaleY * (k0.scaleY + (k1.scaleY - k0.scaleY) * t);
         const float r = rotation * 0.017453292f, cs = std::cos(r), sn = std::sin(r);
         const Matrix local{cs * sx, -sn * sy, tx, sn * sx, cs * sy, ty};
         if (i == 0) {
@@ -79,11 +105,12 @@ struct PlainSkeleton {
       }
       for (int i = 0; i < kRegions; ++i) {
         const Matrix& m = world[i];
+        const float* const uv = &uvs[static_cast<size_t>(i) * 8];
         const float corners[4][2] = {{-4, -4}, {-4, 4}, {4, 4}, {4, -4}};
         const int order[6] = {1, 2, 3, 3, 0, 1};
         for (const int k : order) {
           const float cx = corners[k][0], cy = corners[k][1];
-          *o++ = {cx * m.a + cy * m.b + m.x, cx * m.c + cy * m.d + m.y, 0, 0xFFFFFFFFu, 0.1f * k, 0.2f * k};
+          *o++ = {cx * m.a + cy * m.b + m.x, cx * m.c + cy * m.d + m.y, 0, 0xFFFFFFFFu, uv[k * 2], uv[k * 2 + 1]};
         }
       }
     }

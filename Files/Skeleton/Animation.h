@@ -60,6 +60,9 @@ struct Timeline : ExtensionAllocated {
 
   int32_t stride = 1;      // Timeline_Stride(type)
   int32_t frameCount = 0;  // frames.size() / stride
+  // A rotate, translate or scale timeline whose frame times are those of the timeline before it
+  // in its animation, of one of those kinds too (Animation_MarkSharedTimes sets it).
+  bool sharesTimes = false;
 
   Timeline(int32_t type, int32_t frameCount);
   int32_t FrameCount() const { return frameCount; }
@@ -67,7 +70,13 @@ struct Timeline : ExtensionAllocated {
   void SetLinear(int32_t frame);
   void SetStepped(int32_t frame);
   void SetCurve(int32_t frame, float cx1, float cy1, float cx2, float cy2);
-  float CurvePercent(int32_t frame, float percent) const;
+  // Linear frames (the usual ones) answer here; the others take the out-of-line path.
+  float CurvePercent(int32_t frame, float percent) const {
+    if (curves.empty() || curves[static_cast<size_t>(frame) * kCurveBlock] == static_cast<float>(CURVE_LINEAR))
+      return percent;
+    return ShapedPercent(frame, percent);
+  }
+  float ShapedPercent(int32_t frame, float percent) const;
   void Apply(Skeleton* skeleton, float lastTime, float time, std::vector<Event*>* events, float alpha) const;
 };
 
@@ -82,3 +91,6 @@ void Animation_Apply(const Animation* animation, Skeleton* skeleton, float lastT
                      std::vector<Event*>* events);
 void Animation_Mix(const Animation* animation, Skeleton* skeleton, float lastTime, float time, bool loop,
                    std::vector<Event*>* events, float alpha);
+// Marks each timeline that can reuse where the time falls among the frames of the one before it;
+// called once the animation's timelines are all read.
+void Animation_MarkSharedTimes(Animation* animation);

@@ -139,6 +139,7 @@ void Timeline::SetLinear(int32_t frame) {
 }
 void Timeline::SetStepped(int32_t frame) {
   curves[static_cast<size_t>(frame) * kCurveBlock] = static_cast<float>(CURVE_STEPPED);
+  shaped = true;
 }
 
 void Timeline::SetCurve(int32_t frame, float cx1, float cy1, float cx2, float cy2) {
@@ -151,6 +152,7 @@ void Timeline::SetCurve(int32_t frame, float cx1, float cy1, float cx2, float cy
   const float dddfx = tmp2x * pre5, dddfy = tmp2y * pre5;
   float* const block = &curves[static_cast<size_t>(frame) * kCurveBlock];
   block[0] = static_cast<float>(CURVE_BEZIER);
+  shaped = true;
   float x = dfx, y = dfy;
   for (int32_t i = 1; i < kCurveBlock; i += 2) {
     block[i] = x;

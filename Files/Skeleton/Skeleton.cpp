@@ -224,10 +224,11 @@ void IkConstraint_Apply(IkConstraint* ik) {
 void Skeleton_UpdateWorldTransform(Skeleton* s) {
   const size_t last = s->boneCache.size() - 1;
   if (last == 0) {
-    // Without constraints the one list is every bone, parents first: one pass does it.
-    for (Bone* bone : s->boneCache[0]) {
+    // Without constraints the one list is every bone in order, parents first: one pass over
+    // the bones themselves does it.
+    for (const auto& bone : s->bones) {
       bone->rotationIK = bone->rotation;
-      WorldTransform(bone);
+      WorldTransform(bone.get());
     }
     return;
   }

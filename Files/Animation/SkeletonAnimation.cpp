@@ -338,9 +338,9 @@ void CSkeletonSprite::DrawSkeleton(const Skeleton* skeleton, uint32_t colour, fl
         float p[8];
         RegionAttachment_ComputeWorldVertices(region, skeleton->x, skeleton->y, order[i]->bone, p);
         const float* const uv = region->uvs.data();
-        // Two triangles, corners 1 2 3 and 3 0 1, stored field by field from named corners:
-        // vertices built on the stack, or corners picked through an index table, went through
-        // memory and stalled on reading back their separate stores.
+        // Two triangles, corners 1 2 3 and 3 0 1, stored field by field: vertices built whole on
+        // the stack and copied, or corners picked through an index table, stalled on reading
+        // back their separate stores.
         const auto put = [&](VertexColourUV& out, float x, float y, float u, float tv) {
           out.x = x;
           out.y = y;

@@ -4,9 +4,11 @@
 // time, the timelines, the world transforms and the bounds) and drawn into the vertex batch
 // (CSkeletonSprite::DrawSkeleton), against a plain loop that for each of the 100 interpolates the
 // same keys, builds the 40 world matrices parent first (sin, cos, a 2 x 3 multiply) and writes the
-// same 30 quads. The figure is microseconds per skeleton; the ratio is the engine's over the loop's.
+// same 30 quads. The figures are microseconds per skeleton in processor time; the ratio is the
+// engine's over the loop's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -140,23 +142,50 @@ void BM_SkeletonStepAndDraw(benchmark::State& state) {
   int32_t frame = 0;
   float time = 0;
   Start_Frame();
-  bench::Compare(
-      state, {"skeleton", "loop", "skeleton"}, kInstances,
-      [&] {
-        ++frame;
-        for (auto& instance : instances) {
-          instance->Update(frame, 100, 100, 1, 1, 0, nullptr);
-          CSkeletonSprite::DrawSkeleton(instance->GetSkeleton(), 0xFFFFFF, 1);
-        }
-        GraphicsFlush();
-        GR_BatchEndFrame();
-      },
-      [&] {
-        time = std::fmod(time + 1.0f / 30, 1.0f);
-        plain.Step(time);
-      });
-  state.counters["skeleton_us"] = state.counters["skeleton_ns_per_skeleton"] / 1000.0;
-  state.counters["loop_us"] = state.counters["loop_ns_per_skeleton"] / 1000.0;
+  const auto step = [&] {
+    ++frame;
+    for (auto& instance : instances) {
+      instance->Update(frame, 100, 100, 1, 1, 0, nullptr);
+      CSkeletonSprite::DrawSkeleton(instance->GetSkeleton(), 0xFFFFFF, 1);
+    }
+    GraphicsFlush();
+    GR_BatchEndFrame();
+  };
+  const auto loop = [&] {
+    time = std::fmod(time + 1.0f / 30, 1.0f);
+    plain.Step(time);
+  };
+  // Processor nanoseconds of one call: the machine is shared, and other programs' turns on the
+  // core are not the work's (the caches they share still count).
+  const auto cpuNs = [](const auto& work) {
+    const int64_t start = bench::ThreadCpuNs();
+    work();
+    benchmark::ClobberMemory();
+    return static_cast<double>(bench::ThreadCpuNs() - start);
+  };
+  // One untimed call of each first (page faults, the batch's first growth); then the two sides
+  // take turns to go first, so that both meet the same spells of the machine. The figures are
+  // the medians over the iterations.
+  step();
+  loop();
+  std::vector<double> engineNs, loopNs, ratios;
+  for (auto _ : state) {
+    const bool engineFirst = engineNs.size() % 2 == 0;
+    const double before = engineFirst ? 0 : cpuNs(loop);
+    const double e = cpuNs(step);
+    const double p = engineFirst ? cpuNs(loop) : before;
+    engineNs.push_back(e);
+    loopNs.push_back(p);
+    ratios.push_back(e / p);
+    state.SetIterationTime(e * 1e-9);
+  }
+  const auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+  };
+  state.counters["skeleton_us"] = median(engineNs) / kInstances / 1000.0;
+  state.counters["loop_us"] = median(loopNs) / kInstances / 1000.0;
+  state.counters["ratio"] = median(ratios);
   End_Frame(false);
   instances.clear();
   GR_D3D_Shutdown();

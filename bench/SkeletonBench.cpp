@@ -4,9 +4,11 @@
 // time, the timelines, the world transforms and the bounds) and drawn into the vertex batch
 // (CSkeletonSprite::DrawSkeleton), against a plain loop that for each of the 100 interpolates the
 // same keys, builds the 40 world matrices parent first (sin, cos, a 2 x 3 multiply) and writes the
-// same 30 quads. The figure is microseconds per skeleton; the ratio is the engine's over the loop's.
+// same 30 quads. The figures are microseconds per skeleton in processor time; the ratio is the
+// engine's over the loop's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -50,13 +52,33 @@ constexpr const char* kAtlas =
     "p.png\nsize: 64,64\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n"
     "r\n  rotate: false\n  xy: 0, 0\n  size: 8, 8\n  orig: 8, 8\n  offset: 0, 0\n  index: -1\n";
 
-// The plain side: the same keys, matrices and quads, written into one buffer.
+// The plain side: the same keys, matrices and quads, written into one buffer. The keys, the
+// set-up pose and the corners' UVs are read from memory as the engine reads them (not folded into
+// constants); the three timelines of a bone share their key times, so one fraction serves them.
 struct PlainSkeleton {
   struct Matrix {
     float a, b, x, c, d, y;
   };
+  struct Key {
+    float time, angle, x, y, scaleX, scaleY;
+  };
+  struct Setup {
+    float rotation, x, y, scaleX, scaleY;
+  };
+  std::vector<Key> keys;     // two a bone
+  std::vector<Setup> setup;  // one a bone
+  std::vector<float> uvs;    // eight a region
   std::vector<Matrix> world = std::vector<Matrix>(kBones);
   std::vector<VertexColourUV> out = std::vector<VertexColourUV>(static_cast<size_t>(kInstances) * kRegions * 6);
+
+  PlainSkeleton() {
+    for (int i = 0; i < kBones; ++i) {
+      keys.push_back({0, 0, 0, 0, 1, 1});
+      keys.push_back({1, 30, 4, 2, 1.2f, 0.8f});
+      setup.push_back({i ? 3.0f : 0.0f, i ? 5.0f : 0.0f, 0, 1, 1});
+    }
+    for (int i = 0; i < kRegions; ++i) uvs.insert(uvs.end(), {0, 0.125f, 0, 0, 0.125f, 0, 0.125f, 0.125f});
+  }
 
   void Step(float start) {
     VertexColourUV* o = out.data();
@@ -64,8 +86,14 @@ struct PlainSkeleton {
       // Each instance at its own time, as each engine instance keeps its own track.
       const float time = std::fmod(start + 0.001f * static_cast<float>(n), 1.0f);
       for (int i = 0; i < kBones; ++i) {
-        const float rotation = (i ? 3.0f : 0.0f) + 30 * time, tx = (i ? 5.0f : 0.0f) + 4 * time, ty = 2 * time;
-        const float sx = 1 + 0.2f * time, sy = 1 - 0.2f * time;
+        const Key& k0 = keys[i * 2];
+        const Key& k1 = keys[i * 2 + 1];
+        const Setup& s = setup[i];
+        const float t = (time - k0.time) / (k1.time - k0.time);
+        const float rotation = s.rotation + k0.angle + (k1.angle - k0.angle) * t;
+        const float tx = s.x + k0.x + (k1.x - k0.x) * t, ty = s.y + k0.y + (k1.y - k0.y) * t;
+        const float sx = s.scaleX * (k0.scaleX + (k1.scaleX - k0.scaleX) * t);
+        const float sy = s.scaleY * (k0.scaleY + (k1.scaleY - k0.scaleY) * t);
         const float r = rotation * 0.017453292f, cs = std::cos(r), sn = std::sin(r);
         const Matrix local{cs * sx, -sn * sy, tx, sn * sx, cs * sy, ty};
         if (i == 0) {
@@ -79,11 +107,12 @@ struct PlainSkeleton {
       }
       for (int i = 0; i < kRegions; ++i) {
         const Matrix& m = world[i];
+        const float* const uv = &uvs[static_cast<size_t>(i) * 8];
         const float corners[4][2] = {{-4, -4}, {-4, 4}, {4, 4}, {4, -4}};
         const int order[6] = {1, 2, 3, 3, 0, 1};
         for (const int k : order) {
           const float cx = corners[k][0], cy = corners[k][1];
-          *o++ = {cx * m.a + cy * m.b + m.x, cx * m.c + cy * m.d + m.y, 0, 0xFFFFFFFFu, 0.1f * k, 0.2f * k};
+          *o++ = {cx * m.a + cy * m.b + m.x, cx * m.c + cy * m.d + m.y, 0, 0xFFFFFFFFu, uv[k * 2], uv[k * 2 + 1]};
         }
       }
     }
@@ -113,23 +142,50 @@ void BM_SkeletonStepAndDraw(benchmark::State& state) {
   int32_t frame = 0;
   float time = 0;
   Start_Frame();
-  bench::Compare(
-      state, {"skeleton", "loop", "skeleton"}, kInstances,
-      [&] {
-        ++frame;
-        for (auto& instance : instances) {
-          instance->Update(frame, 100, 100, 1, 1, 0, nullptr);
-          CSkeletonSprite::DrawSkeleton(instance->GetSkeleton(), 0xFFFFFF, 1);
-        }
-        GraphicsFlush();
-        GR_BatchEndFrame();
-      },
-      [&] {
-        time = std::fmod(time + 1.0f / 30, 1.0f);
-        plain.Step(time);
-      });
-  state.counters["skeleton_us"] = state.counters["skeleton_ns_per_skeleton"] / 1000.0;
-  state.counters["loop_us"] = state.counters["loop_ns_per_skeleton"] / 1000.0;
+  const auto step = [&] {
+    ++frame;
+    for (auto& instance : instances) {
+      instance->Update(frame, 100, 100, 1, 1, 0, nullptr);
+      CSkeletonSprite::DrawSkeleton(instance->GetSkeleton(), 0xFFFFFF, 1);
+    }
+    GraphicsFlush();
+    GR_BatchEndFrame();
+  };
+  const auto loop = [&] {
+    time = std::fmod(time + 1.0f / 30, 1.0f);
+    plain.Step(time);
+  };
+  // Processor nanoseconds of one call: the machine is shared, and other programs' turns on the
+  // core are not the work's (the caches they share still count).
+  const auto cpuNs = [](const auto& work) {
+    const int64_t start = bench::ThreadCpuNs();
+    work();
+    benchmark::ClobberMemory();
+    return static_cast<double>(bench::ThreadCpuNs() - start);
+  };
+  // One untimed call of each first (page faults, the batch's first growth); then the two sides
+  // take turns to go first, so that both meet the same spells of the machine. The figures are
+  // the medians over the iterations.
+  step();
+  loop();
+  std::vector<double> engineNs, loopNs, ratios;
+  for (auto _ : state) {
+    const bool engineFirst = engineNs.size() % 2 == 0;
+    const double before = engineFirst ? 0 : cpuNs(loop);
+    const double e = cpuNs(step);
+    const double p = engineFirst ? cpuNs(loop) : before;
+    engineNs.push_back(e);
+    loopNs.push_back(p);
+    ratios.push_back(e / p);
+    state.SetIterationTime(e * 1e-9);
+  }
+  const auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+  };
+  state.counters["skeleton_us"] = median(engineNs) / kInstances / 1000.0;
+  state.counters["loop_us"] = median(loopNs) / kInstances / 1000.0;
+  state.counters["ratio"] = median(ratios);
   End_Frame(false);
   instances.clear();
   GR_D3D_Shutdown();

@@ -35,6 +35,7 @@ namespace {
 
 constexpr int32_t kAnimationUpdateEvent = 58;  // "other" event number of Animation Update
 constexpr int32_t kTriangleList = 4;
+constexpr int32_t kRegionRun = 256;  // regions drawn from one allocation of the batch
 
 // Where page images come from: the image of a SPRT record, or files.
 struct PageSource {
@@ -285,45 +286,84 @@ void CSkeletonSprite::DrawSkeleton(const Skeleton* skeleton, uint32_t colour, fl
   const float redPart = static_cast<float>(colour & 0xFF) / 255;
   const float greenPart = static_cast<float>((colour >> 8) & 0xFF) / 255;
   const float bluePart = static_cast<float>((colour >> 16) & 0xFF) / 255;
-  // Slots in a row mostly share their page: its texture is looked up when the page changes.
-  const AtlasPage* lastPage = nullptr;
-  Texture* pageTexture = nullptr;
-  std::vector<float> world;
-  for (const Slot* slot : skeleton->drawOrder) {
-    const Attachment* const attachment = slot->attachment;
-    if (attachment == nullptr || attachment->type == ATTACHMENT_BOUNDING_BOX) continue;
+  const auto tint = [&](const Slot* slot) {
     const auto red = static_cast<int32_t>(slot->r * skeleton->r * redPart * 255);
     const auto green = static_cast<int32_t>(slot->g * skeleton->g * greenPart * 255);
     const auto blue = static_cast<int32_t>(slot->b * skeleton->b * bluePart * 255);
     const auto a = static_cast<int32_t>(slot->a * skeleton->a * alpha * 255);
-    const uint32_t vertexColour = ((static_cast<uint32_t>(green) << 8) & 0xFFFF) |
-                                  (static_cast<uint32_t>(blue) & 0xFF) |
-                                  ((static_cast<uint32_t>(red) << 16) & 0xFFFFFF) | (static_cast<uint32_t>(a) << 24);
-    const auto* const textured = static_cast<const TexturedAttachment*>(attachment);
-    if (attachment->type == ATTACHMENT_REGION) {
-      const auto* const region = static_cast<const RegionAttachment*>(attachment);
-      float p[8];
-      RegionAttachment_ComputeWorldVertices(region, skeleton->x, skeleton->y, slot->bone, p);
-      const AtlasPage* const page = textured->region != nullptr ? textured->region->page : nullptr;
-      if (page != lastPage || page == nullptr) {
-        lastPage = page;
-        pageTexture = PageTexture(textured);
-      }
-      auto* const v = static_cast<VertexColourUV*>(GR_AllocVerts(kTriangleList, pageTexture, kLayoutColourUV, 6));
-      if (v == nullptr) continue;
-      const float* const uv = region->uvs.data();
-      // Two triangles, corners 1 2 3 and 3 0 1, written out rather than through an index table.
-      VertexColourUV corner[4];
-      for (int c = 0; c < 4; ++c)
-        PutVertex(&corner[c], p[c * 2], p[c * 2 + 1], z, vertexColour, uv[c * 2], uv[c * 2 + 1]);
-      v[0] = corner[1];
-      v[1] = corner[2];
-      v[2] = corner[3];
-      v[3] = corner[3];
-      v[4] = corner[0];
-      v[5] = corner[1];
+    return ((static_cast<uint32_t>(green) << 8) & 0xFFFF) | (static_cast<uint32_t>(blue) & 0xFF) |
+           ((static_cast<uint32_t>(red) << 16) & 0xFFFFFF) | (static_cast<uint32_t>(a) << 24);
+  };
+  const auto pageOf = [](const Attachment* attachment) -> const AtlasPage* {
+    const AtlasRegion* const region = static_cast<const TexturedAttachment*>(attachment)->region;
+    return region != nullptr ? region->page : nullptr;
+  };
+  const auto drawn = [](const Attachment* attachment) {
+    return attachment != nullptr && attachment->type != ATTACHMENT_BOUNDING_BOX;
+  };
+  // Slots in a row mostly share their page: its texture is looked up when the page changes.
+  const AtlasPage* lastPage = nullptr;
+  Texture* pageTexture = nullptr;
+  std::vector<float> world;
+  const std::vector<Slot*>& order = skeleton->drawOrder;
+  const size_t slots = order.size();
+  for (size_t i = 0; i < slots;) {
+    const Slot* const slot = order[i];
+    const Attachment* const attachment = slot->attachment;
+    if (!drawn(attachment)) {
+      ++i;
       continue;
     }
+    if (attachment->type == ATTACHMENT_REGION) {
+      // A run of regions on one page takes its vertices from the batch at once (slots between
+      // them that draw nothing stay in the run); the run is bounded to keep the block small.
+      const AtlasPage* const page = pageOf(attachment);
+      size_t end = i + 1;
+      int32_t regions = 1;
+      for (; end < slots && regions < kRegionRun; ++end) {
+        const Attachment* const next = order[end]->attachment;
+        if (!drawn(next)) continue;
+        if (next->type != ATTACHMENT_REGION || pageOf(next) != page) break;
+        ++regions;
+      }
+      if (page != lastPage || page == nullptr) {
+        lastPage = page;
+        pageTexture = PageTexture(static_cast<const TexturedAttachment*>(attachment));
+      }
+      auto* v = static_cast<VertexColourUV*>(GR_AllocVerts(kTriangleList, pageTexture, kLayoutColourUV, regions * 6));
+      for (; i < end; ++i) {
+        if (v == nullptr || !drawn(order[i]->attachment)) continue;
+        const auto* const region = static_cast<const RegionAttachment*>(order[i]->attachment);
+        const uint32_t vertexColour = tint(order[i]);
+        float p[8];
+        RegionAttachment_ComputeWorldVertices(region, skeleton->x, skeleton->y, order[i]->bone, p);
+        const float* const uv = region->uvs.data();
+        // Two triangles, corners 1 2 3 and 3 0 1, stored field by field: vertices built whole on
+        // the stack and copied, or corners picked through an index table, stalled on reading
+        // back their separate stores.
+        const auto put = [&](VertexColourUV& out, float x, float y, float u, float tv) {
+          out.x = x;
+          out.y = y;
+          out.z = z;
+          out.colour = vertexColour;
+          out.u = u;
+          out.v = tv;
+        };
+        const float x0 = p[0], y0 = p[1], x1 = p[2], y1 = p[3], x2 = p[4], y2 = p[5], x3 = p[6], y3 = p[7];
+        const float u0 = uv[0], v0 = uv[1], u1 = uv[2], v1 = uv[3], u2 = uv[4], v2 = uv[5], u3 = uv[6], v3 = uv[7];
+        put(v[0], x1, y1, u1, v1);
+        put(v[1], x2, y2, u2, v2);
+        put(v[2], x3, y3, u3, v3);
+        put(v[3], x3, y3, u3, v3);
+        put(v[4], x0, y0, u0, v0);
+        put(v[5], x1, y1, u1, v1);
+        v += 6;
+      }
+      continue;
+    }
+    ++i;
+    const uint32_t vertexColour = tint(slot);
+    const auto* const textured = static_cast<const TexturedAttachment*>(attachment);
     const std::vector<int32_t>* triangles = nullptr;
     const std::vector<float>* uvs = nullptr;
     if (attachment->type == ATTACHMENT_MESH) {
@@ -343,10 +383,10 @@ void CSkeletonSprite::DrawSkeleton(const Skeleton* skeleton, uint32_t colour, fl
     auto* const v =
         static_cast<VertexColourUV*>(GR_AllocVerts(kTriangleList, PageTexture(textured), kLayoutColourUV, count));
     if (v == nullptr) continue;
-    for (int32_t i = 0; i < count; ++i) {
-      const auto t = static_cast<size_t>((*triangles)[i]);
+    for (int32_t k = 0; k < count; ++k) {
+      const auto t = static_cast<size_t>((*triangles)[k]);
       const bool inside = t * 2 + 1 < world.size() && t * 2 + 1 < uvs->size();
-      PutVertex(&v[i], inside ? world[t * 2] : 0, inside ? world[t * 2 + 1] : 0, z, vertexColour,
+      PutVertex(&v[k], inside ? world[t * 2] : 0, inside ? world[t * 2 + 1] : 0, z, vertexColour,
                 inside ? (*uvs)[t * 2] : 0, inside ? (*uvs)[t * 2 + 1] : 0);
     }
   }

@@ -35,47 +35,80 @@ int32_t FrameAt(const Timeline& t, float time) {
   return time >= t.Time(count - 1) ? count - 1 : Search(t, time) - 1;
 }
 
-// Sets out (Stride - 1 values) for time; false before the first frame. The stride is the
+// Where a time falls among a timeline's frames: before the first (next 0: nothing applies), at
+// or after the last (next == the frame count), or between frames next - 1 and next at percent
+// (clamped, before the timeline's curve).
+struct KeyPlace {
+  int32_t next;
+  float percent;
+};
+
+[[gnu::always_inline]] inline KeyPlace Locate(const Timeline& t, float time) {
+  const int32_t count = t.FrameCount();
+  if (count == 0 || time < t.Time(0)) return {0, 0};
+  if (time >= t.Time(count - 1)) return {count, 0};
+  const int32_t next = Search(t, time);
+  const float previousTime = t.Time(next - 1), nextTime = t.Time(next);
+  const float percent = 1 - (time - nextTime) / (previousTime - nextTime);
+  return {next, percent < 0 ? 0 : percent > 1 ? 1 : percent};
+}
+
+// Sets out (Stride - 1 values) at place; false before the first frame. The stride is the
 // timeline's own (Timeline_Stride of its kind), fixed here so the per-key loops unroll. Inlined:
 // out is read back at once as a pair, and through memory that stalls on its two separate stores.
 template <int32_t Stride>
-[[gnu::always_inline]] inline bool Values(const Timeline& t, float time, float* out) {
-  const int32_t count = t.FrameCount();
+[[gnu::always_inline]] inline bool Values(const Timeline& t, KeyPlace place, float* out) {
+  if (place.next == 0) return false;
   const float* const frames = t.frames.data();
-  if (count == 0 || time < frames[0]) return false;
-  if (time >= frames[static_cast<size_t>(count - 1) * Stride]) {
-    for (int32_t i = 1; i < Stride; ++i) out[i - 1] = frames[static_cast<size_t>(count - 1) * Stride + i];
+  if (place.next == t.FrameCount()) {
+    for (int32_t i = 1; i < Stride; ++i) out[i - 1] = frames[static_cast<size_t>(place.next - 1) * Stride + i];
     return true;
   }
-  const int32_t next = Search(t, time);
-  const float* const a = frames + static_cast<size_t>(next - 1) * Stride;
+  const float* const a = frames + static_cast<size_t>(place.next - 1) * Stride;
   const float* const b = a + Stride;
-  const float previousTime = a[0], nextTime = b[0];
-  float percent = 1 - (time - nextTime) / (previousTime - nextTime);
-  percent = percent < 0 ? 0 : percent > 1 ? 1 : percent;
-  percent = t.CurvePercent(next - 1, percent);
+  const float percent = t.CurvePercent(place.next - 1, place.percent);
   for (int32_t i = 1; i < Stride; ++i) out[i - 1] = a[i] + (b[i] - a[i]) * percent;
   return true;
 }
 
-void ApplyRotate(const Timeline& t, Skeleton* s, float time, float alpha) {
-  const int32_t count = t.FrameCount();
-  if (count == 0 || time < t.Time(0)) return;
+template <int32_t Stride>
+[[gnu::always_inline]] inline bool Values(const Timeline& t, float time, float* out) {
+  return Values<Stride>(t, Locate(t, time), out);
+}
+
+[[gnu::always_inline]] inline void ApplyRotate(const Timeline& t, Skeleton* s, KeyPlace place, float alpha) {
+  if (place.next == 0) return;
   Bone* const bone = s->bones[t.target].get();
-  if (time >= t.Time(count - 1)) {
-    const float amount = WrapDegrees(bone->data->rotation + t.frames[(count - 1) * 2 + 1] - bone->rotation);
+  if (place.next == t.FrameCount()) {
+    const float amount =
+        WrapDegrees(bone->data->rotation + t.frames[static_cast<size_t>(place.next - 1) * 2 + 1] - bone->rotation);
     bone->rotation += amount * alpha;
     return;
   }
-  const int32_t next = Search(t, time);
-  const float previousTime = t.Time(next - 1), nextTime = t.Time(next);
-  float percent = 1 - (time - nextTime) / (previousTime - nextTime);
-  percent = t.CurvePercent(next - 1, percent < 0 ? 0 : percent > 1 ? 1 : percent);
-  const float previous = t.frames[(next - 1) * 2 + 1];
-  float amount = WrapDegrees(t.frames[next * 2 + 1] - previous);
+  const float percent = t.CurvePercent(place.next - 1, place.percent);
+  const float previous = t.frames[static_cast<size_t>(place.next - 1) * 2 + 1];
+  float amount = WrapDegrees(t.frames[static_cast<size_t>(place.next) * 2 + 1] - previous);
   amount = WrapDegrees(bone->data->rotation + (previous + amount * percent) - bone->rotation);
   bone->rotation += amount * alpha;
 }
+
+[[gnu::always_inline]] inline void ApplyTranslate(const Timeline& t, Skeleton* s, KeyPlace place, float alpha) {
+  float v[2];
+  if (!Values<3>(t, place, v)) return;
+  Bone* const bone = s->bones[t.target].get();
+  bone->x += (bone->data->x + v[0] - bone->x) * alpha;
+  bone->y += (bone->data->y + v[1] - bone->y) * alpha;
+}
+
+[[gnu::always_inline]] inline void ApplyScale(const Timeline& t, Skeleton* s, KeyPlace place, float alpha) {
+  float v[2];
+  if (!Values<3>(t, place, v)) return;
+  Bone* const bone = s->bones[t.target].get();
+  bone->scaleX += (bone->data->scaleX * v[0] - bone->scaleX) * alpha;
+  bone->scaleY += (bone->data->scaleY * v[1] - bone->scaleY) * alpha;
+}
+
+bool BoneKind(int32_t type) { return type == TIMELINE_ROTATE || type == TIMELINE_TRANSLATE || type == TIMELINE_SCALE; }
 
 }  // namespace
 
@@ -106,6 +139,7 @@ void Timeline::SetLinear(int32_t frame) {
 }
 void Timeline::SetStepped(int32_t frame) {
   curves[static_cast<size_t>(frame) * kCurveBlock] = static_cast<float>(CURVE_STEPPED);
+  shaped = true;
 }
 
 void Timeline::SetCurve(int32_t frame, float cx1, float cy1, float cx2, float cy2) {
@@ -118,6 +152,7 @@ void Timeline::SetCurve(int32_t frame, float cx1, float cy1, float cx2, float cy
   const float dddfx = tmp2x * pre5, dddfy = tmp2y * pre5;
   float* const block = &curves[static_cast<size_t>(frame) * kCurveBlock];
   block[0] = static_cast<float>(CURVE_BEZIER);
+  shaped = true;
   float x = dfx, y = dfy;
   for (int32_t i = 1; i < kCurveBlock; i += 2) {
     block[i] = x;
@@ -131,10 +166,8 @@ void Timeline::SetCurve(int32_t frame, float cx1, float cy1, float cx2, float cy
   }
 }
 
-float Timeline::CurvePercent(int32_t frame, float percent) const {
-  if (curves.empty()) return percent;
+float Timeline::ShapedPercent(int32_t frame, float percent) const {
   const float* const block = &curves[static_cast<size_t>(frame) * kCurveBlock];
-  if (block[0] == static_cast<float>(CURVE_LINEAR)) return percent;
   if (block[0] == static_cast<float>(CURVE_STEPPED)) return 0;
   float x0 = 0, y0 = 0;
   for (int32_t i = 1; i < kCurveBlock; i += 2) {
@@ -152,22 +185,14 @@ void Timeline::Apply(Skeleton* s, float lastTime, float time, std::vector<Event*
   float v[4];
   switch (type) {
     case TIMELINE_ROTATE:
-      ApplyRotate(*this, s, time, alpha);
+      ApplyRotate(*this, s, Locate(*this, time), alpha);
       return;
-    case TIMELINE_TRANSLATE: {
-      if (!Values<3>(*this, time, v)) return;
-      Bone* const bone = s->bones[target].get();
-      bone->x += (bone->data->x + v[0] - bone->x) * alpha;
-      bone->y += (bone->data->y + v[1] - bone->y) * alpha;
+    case TIMELINE_TRANSLATE:
+      ApplyTranslate(*this, s, Locate(*this, time), alpha);
       return;
-    }
-    case TIMELINE_SCALE: {
-      if (!Values<3>(*this, time, v)) return;
-      Bone* const bone = s->bones[target].get();
-      bone->scaleX += (bone->data->scaleX * v[0] - bone->scaleX) * alpha;
-      bone->scaleY += (bone->data->scaleY * v[1] - bone->scaleY) * alpha;
+    case TIMELINE_SCALE:
+      ApplyScale(*this, s, Locate(*this, time), alpha);
       return;
-    }
     case TIMELINE_COLOR: {
       if (!Values<5>(*this, time, v)) return;
       Slot* const slot = s->slots[target].get();
@@ -176,10 +201,10 @@ void Timeline::Apply(Skeleton* s, float lastTime, float time, std::vector<Event*
       return;
     }
     case TIMELINE_IK: {
-      if (time < Time(0)) return;
+      const KeyPlace place = Locate(*this, time);
+      if (!Values<3>(*this, place, v)) return;
       IkConstraint* const ik = s->ikConstraints[target].get();
-      const int32_t last = time >= Time(count - 1) ? count - 1 : Search(*this, time) - 1;
-      Values<3>(*this, time, v);
+      const int32_t last = place.next == count ? count - 1 : place.next - 1;
       ik->mix += (v[0] - ik->mix) * alpha;
       ik->bendDirection = static_cast<int32_t>(frames[static_cast<size_t>(last) * 3 + 2]);
       return;
@@ -272,5 +297,42 @@ void Animation_Mix(const Animation* animation, Skeleton* skeleton, float lastTim
     // land past a key) and the events at time 0 would not fire on the first apply.
     if (lastTime >= 0) lastTime = std::fmod(lastTime, animation->duration);
   }
-  for (const auto& timeline : animation->timelines) timeline->Apply(skeleton, lastTime, time, events, alpha);
+  // The bone kinds, nearly every timeline of most animations, are applied here without the call;
+  // a run of them keyed at the same times (a bone's rotate, translate and scale, as a rule)
+  // finds where the time falls once.
+  KeyPlace place{0, 0};
+  for (const auto& timeline : animation->timelines) {
+    const Timeline& t = *timeline;
+    if (t.FrameCount() == 0) continue;
+    if (!BoneKind(t.type)) {
+      t.Apply(skeleton, lastTime, time, events, alpha);
+      continue;
+    }
+    if (!t.sharesTimes) place = Locate(t, time);
+    switch (t.type) {
+      case TIMELINE_ROTATE:
+        ApplyRotate(t, skeleton, place, alpha);
+        break;
+      case TIMELINE_TRANSLATE:
+        ApplyTranslate(t, skeleton, place, alpha);
+        break;
+      default:
+        ApplyScale(t, skeleton, place, alpha);
+        break;
+    }
+  }
+}
+
+void Animation_MarkSharedTimes(Animation* animation) {
+  const Timeline* previous = nullptr;
+  for (const auto& timeline : animation->timelines) {
+    Timeline& t = *timeline;
+    t.sharesTimes = false;
+    if (previous != nullptr && BoneKind(t.type) && BoneKind(previous->type) && t.FrameCount() > 0 &&
+        t.FrameCount() == previous->FrameCount()) {
+      t.sharesTimes = true;
+      for (int32_t i = 0; i < t.FrameCount() && t.sharesTimes; ++i) t.sharesTimes = t.Time(i) == previous->Time(i);
+    }
+    previous = &t;
+  }
 }

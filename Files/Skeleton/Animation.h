@@ -46,8 +46,15 @@ enum CurveType : int32_t { CURVE_LINEAR = 0, CURVE_STEPPED = 1, CURVE_BEZIER = 2
 constexpr int32_t kCurveBlock = 19;  // the type, then nine sampled (x, y) points
 
 struct Timeline : ExtensionAllocated {
+  // What every apply reads comes first, together.
   int32_t type = TIMELINE_ROTATE;
-  int32_t target = 0;                            // bone, slot or constraint index; the slot count for draw order
+  int32_t target = 0;      // bone, slot or constraint index; the slot count for draw order
+  int32_t stride = 1;      // Timeline_Stride(type)
+  int32_t frameCount = 0;  // frames.size() / stride
+  // A rotate, translate or scale timeline whose frame times are those of the timeline before it
+  // in its animation, of one of those kinds too (Animation_MarkSharedTimes sets it).
+  bool sharesTimes = false;
+  bool shaped = false;                           // some frame has been made stepped or a curve
   std::vector<float> frames;                     // per frame: time, then the keyed values (Timeline_Stride floats)
   std::vector<float> curves;                     // (frames - 1) x kCurveBlock for curve timelines
   std::vector<std::string> names;                // attachment: per frame
@@ -58,16 +65,21 @@ struct Timeline : ExtensionAllocated {
   const Attachment* attachment = nullptr;        // ffd
   int32_t vertexCount = 0;                       // ffd
 
-  int32_t stride = 1;      // Timeline_Stride(type)
-  int32_t frameCount = 0;  // frames.size() / stride
-
   Timeline(int32_t type, int32_t frameCount);
   int32_t FrameCount() const { return frameCount; }
   float Time(int32_t frame) const { return frames[static_cast<size_t>(frame) * stride]; }
   void SetLinear(int32_t frame);
   void SetStepped(int32_t frame);
   void SetCurve(int32_t frame, float cx1, float cy1, float cx2, float cy2);
-  float CurvePercent(int32_t frame, float percent) const;
+  // Linear frames (the usual ones) answer here, without reading the curves of a timeline that
+  // has only those; the others take the out-of-line path.
+  float CurvePercent(int32_t frame, float percent) const {
+    if (!shaped || curves.empty() ||
+        curves[static_cast<size_t>(frame) * kCurveBlock] == static_cast<float>(CURVE_LINEAR))
+      return percent;
+    return ShapedPercent(frame, percent);
+  }
+  float ShapedPercent(int32_t frame, float percent) const;
   void Apply(Skeleton* skeleton, float lastTime, float time, std::vector<Event*>* events, float alpha) const;
 };
 
@@ -82,3 +94,6 @@ void Animation_Apply(const Animation* animation, Skeleton* skeleton, float lastT
                      std::vector<Event*>* events);
 void Animation_Mix(const Animation* animation, Skeleton* skeleton, float lastTime, float time, bool loop,
                    std::vector<Event*>* events, float alpha);
+// Marks each timeline that can reuse where the time falls among the frames of the one before it;
+// called once the animation's timelines are all read.
+void Animation_MarkSharedTimes(Animation* animation);

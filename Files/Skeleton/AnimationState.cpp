@@ -193,8 +193,11 @@ void AnimationState_Apply(AnimationState* state, Skeleton* skeleton) {
     }
     if (replaced) continue;
     const float end = current->endTime;
-    const bool complete = current->loop != 0 ? end != 0 && std::fmod(current->lastTime, end) > std::fmod(time, end)
-                                             : current->lastTime < end && time >= end;
+    // Completion is worked out only for someone to tell.
+    const bool listened = current->listener || state->listener;
+    const bool complete =
+        listened && (current->loop != 0 ? end != 0 && std::fmod(current->lastTime, end) > std::fmod(time, end)
+                                        : current->lastTime < end && time >= end);
     if (complete) {
       const int32_t loops = end != 0 ? static_cast<int32_t>(std::trunc(time / end)) : 0;
       Notify(state, current, track, ANIMATION_COMPLETE, nullptr, loops);

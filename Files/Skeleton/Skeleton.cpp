@@ -145,7 +145,10 @@ Skeleton* Skeleton_Create(const SkeletonData* data) {
 
 void Skeleton_Free(Skeleton* skeleton) { delete skeleton; }
 
-void Bone_UpdateWorldTransform(Bone* bone) {
+namespace {
+
+// One bone's world transform from its parent's (inlined into the skeleton's pass over its bones).
+[[gnu::always_inline]] inline void WorldTransform(Bone* bone) {
   const Skeleton* const s = bone->skeleton;
   if (const Bone* const parent = bone->parent) {
     bone->worldX = parent->m00 * bone->x + parent->m01 * bone->y + parent->worldX;
@@ -187,6 +190,10 @@ void Bone_UpdateWorldTransform(Bone* bone) {
   }
 }
 
+}  // namespace
+
+void Bone_UpdateWorldTransform(Bone* bone) { WorldTransform(bone); }
+
 void Bone_WorldToLocal(const Bone* bone, float wx, float wy, float* lx, float* ly) {
   const float dx = wx - bone->worldX, dy = wy - bone->worldY;
   float a = bone->m00, d = bone->m11;
@@ -215,10 +222,19 @@ void IkConstraint_Apply(IkConstraint* ik) {
 }
 
 void Skeleton_UpdateWorldTransform(Skeleton* s) {
-  for (auto& bone : s->bones) bone->rotationIK = bone->rotation;
   const size_t last = s->boneCache.size() - 1;
+  if (last == 0) {
+    // Without constraints the one list is every bone in order, parents first: one pass over
+    // the bones themselves does it.
+    for (const auto& bone : s->bones) {
+      bone->rotationIK = bone->rotation;
+      WorldTransform(bone.get());
+    }
+    return;
+  }
+  for (auto& bone : s->bones) bone->rotationIK = bone->rotation;
   for (size_t i = 0; i <= last; ++i) {
-    for (Bone* bone : s->boneCache[i]) Bone_UpdateWorldTransform(bone);
+    for (Bone* bone : s->boneCache[i]) WorldTransform(bone);
     if (i < last) IkConstraint_Apply(s->ikConstraints[i].get());
   }
 }

@@ -17,14 +17,6 @@ void Transform(const std::vector<float>& local, const Bone* bone, float x, float
 
 }  // namespace
 
-void RegionAttachment_ComputeWorldVertices(const RegionAttachment* r, float x, float y, const Bone* bone, float* out) {
-  for (int i = 0; i < 8; i += 2) {
-    const float ox = r->offset[i], oy = r->offset[i + 1];
-    out[i] = ox * bone->m00 + oy * bone->m01 + x + bone->worldX;
-    out[i + 1] = ox * bone->m10 + oy * bone->m11 + y + bone->worldY;
-  }
-}
-
 void Attachment_ComputeWorldVertices(const Attachment* attachment, float x, float y, const Slot* slot,
                                      std::vector<float>* out) {
   switch (attachment->type) {

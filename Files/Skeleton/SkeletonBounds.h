@@ -15,9 +15,16 @@ struct SkeletonBounds : ExtensionAllocated {
   float minX = 2147483648.0f, minY = 2147483648.0f, maxX = -2147483648.0f, maxY = -2147483648.0f;
 };
 
-// World corners 1 to 4 of a region on its slot's bone (8 floats), offset by (x, y).
-void RegionAttachment_ComputeWorldVertices(const RegionAttachment* region, float x, float y, const Bone* bone,
-                                           float* out);
+// World corners 1 to 4 of a region on its slot's bone (8 floats), offset by (x, y). Inline, so a
+// caller that writes the corners straight out keeps them in registers.
+inline void RegionAttachment_ComputeWorldVertices(const RegionAttachment* r, float x, float y, const Bone* bone,
+                                                  float* out) {
+  for (int i = 0; i < 8; i += 2) {
+    const float ox = r->offset[i], oy = r->offset[i + 1];
+    out[i] = ox * bone->m00 + oy * bone->m01 + x + bone->worldX;
+    out[i + 1] = ox * bone->m10 + oy * bone->m11 + y + bone->worldY;
+  }
+}
 // World x, y pairs of a mesh (its deform values when the slot has a full set), a skinned mesh or
 // a bounding box; out is resized to one pair per vertex.
 void Attachment_ComputeWorldVertices(const Attachment* attachment, float x, float y, const Slot* slot,

@@ -301,6 +301,7 @@ std::unique_ptr<Animation> ReadAnimation(const SkeletonJson* reader, const Json*
       if (t->Time(k) < t->Time(k - 1)) Fail("Frame times out of order in: ", animation->name);
     }
   }
+  Animation_MarkSharedTimes(animation.get());
   return animation;
 }
 

@@ -38,6 +38,8 @@ void JS_NewBooleanObject(ScriptValue& result, CInstance* self, CInstance* other,
 // A String object's own lookup: its map and slots, then an index below the UTF-16 length reads
 // the one-character string (enumerable only), an index past it undefined.
 void JS_StringGetOwnProperty(QXObjectBase* object, ScriptValue* result, const char* name);
+// Lets go of the text the String hook last indexed (the game's data going).
+void JS_ForgetStringIndex();
 
 // A new Array object of `length` missing elements; the arguments are not read.
 void JS_NewArrayObject(ScriptValue& result, CInstance* self, CInstance* other, int length, ScriptValue* args);

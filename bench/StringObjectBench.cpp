@@ -1,5 +1,5 @@
 // A String object of the script object model read unit by unit: every UTF-16 unit of a text of
-// 1,000, 10,000 and 100,000 units (a third each of one-, two- and three-byte characters) read by
+// 1,000, 10,000 and 50,000 units (a third each of one-, two- and three-byte characters) read by
 // its index name through the String object's own-property hook, against the same text turned
 // once into UTF-16 and each unit written back as UTF-8. Per unit; a cost that grows with the
 // length shows as a per-unit time that grows from one size to the next.
@@ -89,6 +89,6 @@ void BM_StringObjectIndexedReads(benchmark::State& state) {
   JS_Shutdown();
   g_ObjectModelMode = false;
 }
-BENCHMARK(BM_StringObjectIndexedReads)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime();
+BENCHMARK(BM_StringObjectIndexedReads)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime();
 
 }  // namespace

@@ -445,19 +445,65 @@ void JS_NewStringObject(ScriptValue& result, CInstance*, CInstance*, int argc, S
   }
   QXObjectBase* const object = NewWrapper(g_JSStringPrototype, "String");
   JS_SetGetOwnPropertyHook(object, JS_StringGetOwnProperty);
-  object->SetPropertyString("[[PrimitiveValue]]", text.c_str(), 0);
+  JS_SetDefineOwnPropertyHook(object, JS_StringDefineOwnProperty);
   const int32_t units = Utf16Length(text.c_str());
-  ScriptValue undefined = Undefined();
+  // The index names are new to the map (no other name is a run of digits): they go in without a
+  // search. The map's buckets find their newest node first, so the internal names that every
+  // lookup asks for go in again after them, in front of them.
+  CVariableList* const map = object->PropertyMap();
   char name[16];
-  for (int32_t i = 0; i < units; ++i) {
+  for (int32_t i = 0; map != nullptr && i < units; ++i) {
     std::snprintf(name, sizeof name, "%d", i);
-    object->SetProperty(name, &undefined, kAttrAll);
+    CVariableNode* const node = CVariableList::NewNamedNode(name);
+    SetUndefined(&node->value);
+    node->value.flags = kAttrAll;
+    map->InsertNode(node);
   }
+  for (const char* internal :
+       {"[[Prototype]]", "[[Class]]", "[[Extensible]]", "[[GetOwnProperty]]", "[[DefineOwnProperty]]"}) {
+    CVariableNode* const old = map != nullptr && units > 0 ? map->FindByName(internal) : nullptr;
+    if (old == nullptr) continue;
+    CVariableNode* const moved = CVariableList::NewNamedNode(internal);
+    std::memcpy(static_cast<void*>(&moved->value), &old->value, sizeof old->value);  // the value moves over
+    SetUndefined(&old->value);
+    map->RemoveNode(old);
+    map->InsertNode(moved);
+  }
+  object->SetPropertyString("[[PrimitiveValue]]", text.c_str(), 0);
   object->SetPropertyReal("length", units, 0);
   SetObjectResult(&result, object);
 }
 
+int JS_StringDefineOwnProperty(QXObjectBase* object, const char* name, const ScriptValue* descriptor, bool throwFlag) {
+  // A define may store an index property the text no longer answers for: from now on the
+  // object's lookups read its map first for every name.
+  if (name != nullptr && name[0] >= '0' && name[0] <= '9') {
+    JS_SetGetOwnPropertyHook(object, JS_StringGetOwnPropertyFromMap);
+  }
+  return JS_DefaultDefineOwnProperty(object, name, descriptor, throwFlag);
+}
+
 void JS_StringGetOwnProperty(QXObjectBase* object, ScriptValue* result, const char* name) {
+  // Until a define touches an index name, the map holds only undefined placeholders for the
+  // indices below the length, which answer with the text's unit: the map's look-up is skipped.
+  int32_t index = 0;
+  if (name[0] >= '0' && name[0] <= '9' && (name[0] != '0' || name[1] == '\0') && JS_NameIndex(name, &index)) {
+    const ScriptValue* const primitive = JS_InternalProperty(object, "[[PrimitiveValue]]");
+    if (primitive != nullptr && primitive->Kind() == VALUE_STRING && ScriptValue_GetStringText(primitive) != nullptr) {
+      const Utf16Index& units = Utf16IndexOf(primitive);
+      if (index < units.units) {
+        ScriptValue_FreeToUndefined(&g_stringUnit);
+        ScriptValue_SetString(&g_stringUnit, Utf16UnitText(units, index).c_str());
+        std::memcpy(static_cast<void*>(result), &g_stringUnit, sizeof *result);
+        result->flags = kAttrEnumerable;
+        return;
+      }
+    }
+  }
+  JS_StringGetOwnPropertyFromMap(object, result, name);
+}
+
+void JS_StringGetOwnPropertyFromMap(QXObjectBase* object, ScriptValue* result, const char* name) {
   result->i64 = 0;
   result->flags = 0;
   result->kind = VALUE_UNSET;

@@ -347,6 +347,15 @@ TEST_F(Objects, ToObjectAndWrappers) {
   std::vector<std::string> indices = Elements(keys.obj);
   std::sort(indices.begin(), indices.end());
   EXPECT_EQ(indices, (std::vector<std::string>{"0", "1", "2", "3"}));
+  // A define that drops an index's enumerable attribute is what the index reads from then on.
+  ScriptValue same = Kind(VALUE_UNDEFINED);
+  ScriptValue_SetString(&same, "\xC3\xA9");
+  same.flags = 0;
+  EXPECT_EQ(JS_DefineOwnProperty(string, "1", &same, false), 1);
+  ScriptValue_Free(&same);
+  EXPECT_EQ(Text(string, "1"), "\xC3\xA9");
+  EXPECT_EQ(Own(string, "1").flags, 0u);
+  EXPECT_EQ(Own(string, "0").flags, kAttrEnumerable);
 }
 
 TEST_F(Objects, CallAndApplyWrapAPrimitiveThis) {

@@ -38,6 +38,8 @@ CVariableNode* TakeNode() {
   if (node != nullptr) {
     s_freeNodes = node->second;
     --s_freeNodeCount;
+    // Freed nodes lie where their lists had them: the next one's miss overlaps this node's use.
+    if (s_freeNodes != nullptr) __builtin_prefetch(s_freeNodes, 1);
   } else {
     node = static_cast<CVariableNode*>(MEM_ALLOC_CLEAR(sizeof(CVariableNode)));
   }

@@ -145,23 +145,7 @@ bool Exists(QXObjectBase* object, const char* name) {
   return found.Kind() != VALUE_UNSET;
 }
 
-// [[Put]], except that an accessor property stored on the chain is written through its setter:
-// the default own-property hook reads an accessor through its getter, so [[Put]] alone would try
-// to redefine an Array's "length" instead of resizing the Array.
-void Put(QXObjectBase* object, const char* name, const ScriptValue& value) {
-  QXObjectBase* link = object;
-  for (int depth = 0; link != nullptr && depth < 10000; ++depth, link = JS_PrototypeOf(link)) {
-    const ScriptValue* const stored = JS_InternalProperty(link, name);
-    if (stored == nullptr) continue;
-    if (JS_IsAccessorPair(stored)) {
-      const ScriptValue pair = *stored;
-      JS_CallSetter(object, &value, &pair);
-      return;
-    }
-    break;
-  }
-  JS_Put(object, &value, name, false);
-}
+void Put(QXObjectBase* object, const char* name, const ScriptValue& value) { JS_Put(object, &value, name, false); }
 
 void PutLength(QXObjectBase* object, int64_t length) {
   ScriptValue value;

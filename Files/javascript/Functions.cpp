@@ -159,10 +159,10 @@ void JS_CreateArgumentsObject(ScriptValue& result, QXObjectBase* function, int a
   int slots = argumentCount;
   if (function != nullptr) {
     ScriptValue length;
-    JS_Get(function, &length, "length");
+    JS_GetCounted(function, &length, "length");
     if (length.Kind() == VALUE_REAL && length.real > slots && length.real < 65536)
       slots = static_cast<int>(length.real);
-    if (length.Kind() != VALUE_UNSET) ScriptValue_Free(&length);
+    ScriptValue_Free(&length);
   }
   QXObjectBase* const store = QXObjectBase::Acquire(slots, VALUE_UNDEFINED, true);
   for (int i = argumentCount - 1; i >= 0; --i) {
@@ -345,10 +345,11 @@ void JS_FunctionApply(ScriptValue& result, CInstance* self, CInstance*, int argc
     JS_ThrowTypeError("Second argument to Function.prototype.apply is not an object");
     return;
   }
+  // Reads are counted copies (a data property's view would be released by the frees below).
   ScriptValue length;
-  JS_Get(args[1].obj, &length, "length");
+  JS_GetCounted(args[1].obj, &length, "length");
   double count = length.Kind() == VALUE_REAL ? length.real : 0;
-  if (length.Kind() != VALUE_UNSET) ScriptValue_Free(&length);
+  ScriptValue_Free(&length);
   // A whole count, at least 0; an absurd one is refused rather than allocated.
   if (!(count >= 1)) count = 0;
   if (count > 65536) {
@@ -357,7 +358,7 @@ void JS_FunctionApply(ScriptValue& result, CInstance* self, CInstance*, int argc
   }
   std::vector<ScriptValue> values(static_cast<size_t>(count));
   for (size_t i = 0; i < values.size(); ++i) {
-    JS_Get(args[1].obj, &values[i], std::to_string(i).c_str());
+    JS_GetCounted(args[1].obj, &values[i], std::to_string(i).c_str());
     if (values[i].Kind() == VALUE_UNSET) values[i].kind = VALUE_UNDEFINED;
   }
   JS_CallObject(thisObject, &result, function, static_cast<int>(values.size()),

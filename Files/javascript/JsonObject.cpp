@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
@@ -39,17 +40,24 @@ bool MemberValue(json_object* member, ScriptValue* value) {
 }
 
 void JS_JsonParse(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
-  std::string text;
-  const int code = JSLib::Text(JSLib::Argument(argc, args, 0), &text);
-  if (code == 2) return;
-  if (code == 1) return JS_ThrowTypeError("Could not convert JSON.parse argument to string before parsing");
+  // A string argument is parsed where it lies; anything else is converted first.
+  const ScriptValue* const argument = JSLib::Argument(argc, args, 0);
+  const char* source = argument->Kind() == VALUE_STRING ? ScriptValue_GetStringText(argument) : nullptr;
+  std::string converted;
+  if (source == nullptr) {
+    const int code = JSLib::Text(argument, &converted);
+    if (code == 2) return;
+    if (code == 1) return JS_ThrowTypeError("Could not convert JSON.parse argument to string before parsing");
+    source = converted.c_str();
+  }
+  const std::string_view text(source);
   // The tokener counts in int.
   if (text.size() >= static_cast<size_t>(INT_MAX)) return JS_ThrowSyntaxError("JSON.parse - error parsing input data");
   json_tokener* const tokener = json_tokener_new();
   if (tokener == nullptr) return JS_ThrowSyntaxError("JSON.parse - error parsing input data");
   // The terminator is handed over too: it tells the tokener that a number or a word at the very
   // end is complete.
-  json_object* const parsed = json_tokener_parse_ex(tokener, text.c_str(), static_cast<int>(text.size()) + 1);
+  json_object* const parsed = json_tokener_parse_ex(tokener, text.data(), static_cast<int>(text.size()) + 1);
   const size_t reached = json_tokener_get_parse_end(tokener);
   const json_tokener_error error = json_tokener_get_error(tokener);
   json_tokener_free(tokener);
@@ -115,6 +123,7 @@ void JS_ObjectFromJSON(json_object* parsed, ScriptValue* result) {
   QXObjectBase* const object = JS_NewPlainObjectRaw();
   JSLib::SetObject(*result, object);
   CVariableList* const map = object->PropertyMap();
+  const bool hasSlots = object->SlotCount() > 0;
   json_object_object_foreach(parsed, key, member) {
     ScriptValue value{};
     value.kind = VALUE_UNDEFINED;
@@ -122,17 +131,18 @@ void JS_ObjectFromJSON(json_object* parsed, ScriptValue* result) {
     // json-c keeps one member of a name, and a new object holds no name but its internal ones
     // and its variable slots: any other member joins the map without a search, which would walk
     // the map's buckets once per member.
-    const int slot = Code_Variable_FindSlot(object, key);
+    const int slot = hasSlots ? Code_Variable_FindSlot(object, key) : -1;
     const bool internal = key[0] == '[' && key[1] == '[';
     if (map != nullptr && !internal && (slot < 0 || slot >= object->SlotCount())) {
       CVariableNode* const node = CVariableList::NewNamedNode(key);
-      node->value = value;  // a counted copy, which the node keeps
+      // The node takes the value's reference over (its own value is a real): nothing to count.
+      std::memcpy(static_cast<void*>(&node->value), &value, sizeof value);
       node->value.flags = kAttrAll;
       map->InsertNode(node);
     } else {
       object->SetProperty(key, &value, kAttrAll);
+      ScriptValue_Free(&value);
     }
-    ScriptValue_Free(&value);
   }
 }
 

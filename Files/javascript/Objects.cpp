@@ -100,35 +100,68 @@ int32_t Utf16Length(const char* text) {
   return units;
 }
 
-// UTF-16 unit `index` of UTF-8 text as its own UTF-8 text: a unit of a surrogate pair stands for
-// itself, as a lone surrogate does.
-std::string Utf16UnitText(const char* text, int32_t index) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  int32_t unit = 0;
-  while (*p) {
-    const unsigned char lead = *p;
-    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    int taken = 1;
-    for (; taken < length && (p[taken] & 0xC0) == 0x80; ++taken) code = (code << 6) | (p[taken] & 0x3F);
-    std::string out;
-    if (code >= 0x10000) {
-      if (unit == index || unit + 1 == index) {
-        UTF8_AppendCodePoint(&out,
-                             unit == index ? 0xD800 + ((code - 0x10000) >> 10) : 0xDC00 + ((code - 0x10000) & 0x3FF));
-        return out;
-      }
-      unit += 2;
-    } else {
-      if (unit == index) {
-        UTF8_AppendCodePoint(&out, code);
-        return out;
-      }
-      unit += 1;
-    }
-    p += taken;
+// The character that starts at p, read as the units are counted: the lead byte gives the length,
+// a sequence cut short ends at the first byte that does not continue it. Its byte count in *taken.
+uint32_t CharacterAt(const unsigned char* p, int* taken) {
+  const unsigned char lead = *p;
+  const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+  int count = 1;
+  for (; count < length && (p[count] & 0xC0) == 0x80; ++count) code = (code << 6) | (p[count] & 0x3F);
+  *taken = count;
+  return code;
+}
+
+// The UTF-16 units of the text a String object was last indexed in: where each unit's character
+// starts, found in one pass, so reading a long text unit by unit costs a step a unit instead of a
+// walk from the start. The index holds a counted reference of its text: while it names a text
+// record, no other text can take that record's address.
+struct Utf16Index {
+  ScriptValue text;
+  int32_t units = 0;             // Utf16Length of the text
+  std::vector<uint32_t> starts;  // byte offset of each unit's character (both units of a pair)
+};
+Utf16Index g_utf16Index = {Undefined(), 0, {}};
+
+const Utf16Index& Utf16IndexOf(const ScriptValue* stored) {
+  Utf16Index& index = g_utf16Index;
+  if (index.text.Kind() == VALUE_STRING && index.text.str == stored->str) return index;
+  ScriptValue_FreeToUndefined(&index.text);
+  ScriptValue taken = ScriptValue_TakeReference(*stored);
+  taken.flags = 0;
+  std::memcpy(static_cast<void*>(&index.text), &taken, sizeof taken);
+  // A long text's index is not kept for the short ones after it.
+  if (index.starts.capacity() > 4096) std::vector<uint32_t>().swap(index.starts);
+  index.starts.clear();
+  const char* const text = ScriptValue_GetStringText(stored);
+  index.units = text ? Utf16Length(text) : 0;
+  const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text ? text : "");
+  for (const unsigned char* p = begin; *p;) {
+    int length = 1;
+    const uint32_t code = CharacterAt(p, &length);
+    const auto start = static_cast<uint32_t>(p - begin);
+    index.starts.push_back(start);
+    if (code >= 0x10000) index.starts.push_back(start);
+    p += length;
   }
-  return {};
+  return index;
+}
+
+// UTF-16 unit `unit` of the indexed text as its own UTF-8 text: a unit of a surrogate pair stands
+// for itself, as a lone surrogate does; "" past the units the walk finds.
+std::string Utf16UnitText(const Utf16Index& index, int32_t unit) {
+  if (unit < 0 || static_cast<size_t>(unit) >= index.starts.size()) return {};
+  const uint32_t start = index.starts[static_cast<size_t>(unit)];
+  int length = 1;
+  uint32_t code =
+      CharacterAt(reinterpret_cast<const unsigned char*>(ScriptValue_GetStringText(&index.text)) + start, &length);
+  if (code >= 0x10000) {
+    const bool low = unit > 0 && index.starts[static_cast<size_t>(unit) - 1] == start;
+    code = low ? 0xDC00 + ((code - 0x10000) & 0x3FF) : 0xD800 + ((code - 0x10000) >> 10);
+  }
+  std::string out;
+  UTF8_AppendCodePoint(&out, code);
+  return out;
 }
 
 // The one-character strings the String hook answers: lookups are views, so the hook keeps the
@@ -412,19 +445,65 @@ void JS_NewStringObject(ScriptValue& result, CInstance*, CInstance*, int argc, S
   }
   QXObjectBase* const object = NewWrapper(g_JSStringPrototype, "String");
   JS_SetGetOwnPropertyHook(object, JS_StringGetOwnProperty);
-  object->SetPropertyString("[[PrimitiveValue]]", text.c_str(), 0);
+  JS_SetDefineOwnPropertyHook(object, JS_StringDefineOwnProperty);
   const int32_t units = Utf16Length(text.c_str());
-  ScriptValue undefined = Undefined();
+  // The index names are new to the map (no other name is a run of digits): they go in without a
+  // search. The map's buckets find their newest node first, so the internal names that every
+  // lookup asks for go in again after them, in front of them.
+  CVariableList* const map = object->PropertyMap();
   char name[16];
-  for (int32_t i = 0; i < units; ++i) {
+  for (int32_t i = 0; map != nullptr && i < units; ++i) {
     std::snprintf(name, sizeof name, "%d", i);
-    object->SetProperty(name, &undefined, kAttrAll);
+    CVariableNode* const node = CVariableList::NewNamedNode(name);
+    SetUndefined(&node->value);
+    node->value.flags = kAttrAll;
+    map->InsertNode(node);
   }
+  for (const char* internal :
+       {"[[Prototype]]", "[[Class]]", "[[Extensible]]", "[[GetOwnProperty]]", "[[DefineOwnProperty]]"}) {
+    CVariableNode* const old = map != nullptr && units > 0 ? map->FindByName(internal) : nullptr;
+    if (old == nullptr) continue;
+    CVariableNode* const moved = CVariableList::NewNamedNode(internal);
+    std::memcpy(static_cast<void*>(&moved->value), &old->value, sizeof old->value);  // the value moves over
+    SetUndefined(&old->value);
+    map->RemoveNode(old);
+    map->InsertNode(moved);
+  }
+  object->SetPropertyString("[[PrimitiveValue]]", text.c_str(), 0);
   object->SetPropertyReal("length", units, 0);
   SetObjectResult(&result, object);
 }
 
+int JS_StringDefineOwnProperty(QXObjectBase* object, const char* name, const ScriptValue* descriptor, bool throwFlag) {
+  // A define may store an index property the text no longer answers for: from now on the
+  // object's lookups read its map first for every name.
+  if (name != nullptr && name[0] >= '0' && name[0] <= '9') {
+    JS_SetGetOwnPropertyHook(object, JS_StringGetOwnPropertyFromMap);
+  }
+  return JS_DefaultDefineOwnProperty(object, name, descriptor, throwFlag);
+}
+
 void JS_StringGetOwnProperty(QXObjectBase* object, ScriptValue* result, const char* name) {
+  // Until a define touches an index name, the map holds only undefined placeholders for the
+  // indices below the length, which answer with the text's unit: the map's look-up is skipped.
+  int32_t index = 0;
+  if (name[0] >= '0' && name[0] <= '9' && (name[0] != '0' || name[1] == '\0') && JS_NameIndex(name, &index)) {
+    const ScriptValue* const primitive = JS_InternalProperty(object, "[[PrimitiveValue]]");
+    if (primitive != nullptr && primitive->Kind() == VALUE_STRING && ScriptValue_GetStringText(primitive) != nullptr) {
+      const Utf16Index& units = Utf16IndexOf(primitive);
+      if (index < units.units) {
+        ScriptValue_FreeToUndefined(&g_stringUnit);
+        ScriptValue_SetString(&g_stringUnit, Utf16UnitText(units, index).c_str());
+        std::memcpy(static_cast<void*>(result), &g_stringUnit, sizeof *result);
+        result->flags = kAttrEnumerable;
+        return;
+      }
+    }
+  }
+  JS_StringGetOwnPropertyFromMap(object, result, name);
+}
+
+void JS_StringGetOwnPropertyFromMap(QXObjectBase* object, ScriptValue* result, const char* name) {
   result->i64 = 0;
   result->flags = 0;
   result->kind = VALUE_UNSET;
@@ -443,27 +522,32 @@ void JS_StringGetOwnProperty(QXObjectBase* object, ScriptValue* result, const ch
   bool digits = name[0] != '\0' && (name[0] != '0' || name[1] == '\0');
   for (const char* p = name; digits && *p; ++p) digits = *p >= '0' && *p <= '9';
   if (!digits) return;
-  const char* const text = InternalText(object, "[[PrimitiveValue]]");
+  const ScriptValue* const primitive = JS_InternalProperty(object, "[[PrimitiveValue]]");
   int32_t index = 0;
-  if (text == nullptr || !JS_NameIndex(name, &index) || index >= Utf16Length(text)) {
+  if (primitive == nullptr || primitive->Kind() != VALUE_STRING || ScriptValue_GetStringText(primitive) == nullptr ||
+      !JS_NameIndex(name, &index)) {
+    SetUndefined(result);
+    return;
+  }
+  const Utf16Index& units = Utf16IndexOf(primitive);
+  if (index >= units.units) {
     SetUndefined(result);
     return;
   }
   ScriptValue_FreeToUndefined(&g_stringUnit);
-  ScriptValue_SetString(&g_stringUnit, Utf16UnitText(text, index).c_str());
+  ScriptValue_SetString(&g_stringUnit, Utf16UnitText(units, index).c_str());
   std::memcpy(static_cast<void*>(result), &g_stringUnit, sizeof *result);
   result->flags = kAttrEnumerable;
 }
 
+void JS_ForgetStringIndex() {
+  ScriptValue_FreeToUndefined(&g_utf16Index.text);
+  std::vector<uint32_t>().swap(g_utf16Index.starts);
+  g_utf16Index.units = 0;
+}
+
 void JS_NewArrayObject(ScriptValue& result, CInstance*, CInstance*, int length, ScriptValue*) {
   QXObjectBase* const array = JS_NewPlainObjectRaw();
-  // A recycled object comes with the slot array it had, sized for the game's instance variables
-  // alone: the prototype slot and the element store need two slots, and the collector reads an
-  // array's first SlotCount values only.
-  if (array->SlotArray() != nullptr && array->SlotCount() < 2) {
-    array->ReserveSlots(2);
-    array->SetSlotCount(2);
-  }
   if (g_JSArrayPrototype != nullptr) array->SetPropertyObject("[[Prototype]]", g_JSArrayPrototype, 0);
   array->SetPropertyString("[[Class]]", "Array", 0);
   array->SetPropertyReal("[[Extensible]]", 1.0, 0);
@@ -650,6 +734,7 @@ void JS_ArgumentsPut(QXObjectBase* object, const ScriptValue* value, const char*
 
 void JS_Put(QXObjectBase* object, const ScriptValue* value, const char* name, bool throwFlag) {
   if (JS_PutOwnData(object, value, name)) return;
+  if (JS_PutThroughStoredAccessor(object, value, name, throwFlag)) return;
   if (!JS_CanPut(object, name)) {
     if (throwFlag) JS_ThrowTypeError("NoMessage");
     return;

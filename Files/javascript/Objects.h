@@ -38,6 +38,15 @@ void JS_NewBooleanObject(ScriptValue& result, CInstance* self, CInstance* other,
 // A String object's own lookup: its map and slots, then an index below the UTF-16 length reads
 // the one-character string (enumerable only), an index past it undefined.
 void JS_StringGetOwnProperty(QXObjectBase* object, ScriptValue* result, const char* name);
+// The same lookup that always reads the map first: a String object's hook once a define has
+// touched one of its index names (JS_StringGetOwnProperty answers an index below the length
+// from the text alone).
+void JS_StringGetOwnPropertyFromMap(QXObjectBase* object, ScriptValue* result, const char* name);
+// A String object's define: the default one, after switching the object to the lookup above when
+// the name starts with a digit.
+int JS_StringDefineOwnProperty(QXObjectBase* object, const char* name, const ScriptValue* descriptor, bool throwFlag);
+// Lets go of the text the String hook last indexed (the game's data going).
+void JS_ForgetStringIndex();
 
 // A new Array object of `length` missing elements; the arguments are not read.
 void JS_NewArrayObject(ScriptValue& result, CInstance* self, CInstance* other, int length, ScriptValue* args);

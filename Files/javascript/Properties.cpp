@@ -10,6 +10,7 @@
 #include "Files/Code/Variable.h"
 #include "Files/Code/VariableList.h"
 #include "Files/javascript/Conversions.h"
+#include "Files/javascript/Exceptions.h"
 #include "Files/javascript/Functions.h"
 #include "Files/javascript/ObjectModel.h"
 
@@ -367,6 +368,15 @@ QXObjectBase* JS_NewPlainObjectRaw() {
   ScriptValue made{};
   ScriptValue_NewObject(&made);
   QXObjectBase* const object = made.obj;
+  // A recycled object comes with the slot array it had, counted for the game's instance
+  // variables alone. The makers of functions, errors, wrappers, Arrays and Arguments objects keep
+  // objects in slots 0 and 1, which must lie inside the array and inside the count the collector
+  // reads; a fresh object's slots are mapped and have neither limit.
+  if (object->SlotArray() != nullptr && object->SlotCount() < 2) {
+    object->ReserveSlots(2);
+    for (int32_t i = object->SlotCount(); i < 2; ++i) SetUnset(object->GetSlotDirect(i));
+    object->SetSlotCount(2);
+  }
   if (g_JSObjectPrototype != nullptr) {
     object->SetPropertyObject("[[Prototype]]", g_JSObjectPrototype, 0);
   } else {
@@ -446,6 +456,40 @@ bool JS_PutOwnData(QXObjectBase* object, const ScriptValue* value, const char* n
   ScriptValue_Install(target, taken);
   target->flags = attributes;
   return true;
+}
+
+bool JS_PutThroughStoredAccessor(QXObjectBase* object, const ScriptValue* value, const char* name, bool throwFlag) {
+  const HashedName hashed = Hashed(name);
+  QXObjectBase* link = object;
+  for (int depth = 0; link != nullptr && depth < 10000; ++depth, link = JS_PrototypeOf(link)) {
+    const ScriptValue* stored = Internal(link, hashed);
+    if (stored == nullptr && link->SlotCount() > 0) {
+      const int slot = Code_Variable_FindSlot(link, name);
+      if (slot >= 0 && slot < link->SlotCount()) stored = link->GetSlotDirect(slot);
+    }
+    if (stored == nullptr || stored->Kind() == VALUE_UNSET) continue;
+    if (!JS_IsAccessorPair(stored)) return false;
+    const ScriptValue pair = *stored;
+    if (IsAbsent(*pair.obj->GetSlotDirect(1))) {
+      if (throwFlag) JS_ThrowTypeError("NoMessage");
+      return true;
+    }
+    JS_CallSetter(object, value, &pair);
+    return true;
+  }
+  return false;
+}
+
+void JS_GetCounted(QXObjectBase* object, ScriptValue* result, const char* name) {
+  JS_GetPropertyOnChain(object, result, name);
+  if (JS_IsAccessorPair(result)) {
+    const ScriptValue pair = *result;
+    JS_CallGetter(object, result, &pair);
+    return;
+  }
+  ScriptValue taken = ScriptValue_TakeReference(*result);
+  taken.flags &= ~(kValueFlagUncountedCopy | kValueFlagOwnsPointer);
+  std::memcpy(static_cast<void*>(result), &taken, sizeof *result);
 }
 
 void JS_Get(QXObjectBase* object, ScriptValue* result, const char* name) {

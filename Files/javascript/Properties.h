@@ -71,6 +71,14 @@ void JS_CallGetter(QXObjectBase* object, ScriptValue* result, const ScriptValue*
 void JS_CallSetter(QXObjectBase* object, const ScriptValue* value, const ScriptValue* pair);
 // [[Get]]: the chain's property, an accessor read through its getter (undefined without one).
 void JS_Get(QXObjectBase* object, ScriptValue* result, const char* name);
+// The same, as a value the caller owns and frees: a data property comes as a counted copy.
+void JS_GetCounted(QXObjectBase* object, ScriptValue* result, const char* name);
+// [[Put]] of a property that is stored as an accessor pair on the object or its chain (the
+// first link that stores the name decides): its setter is called with the object as this, and
+// one without a setter refuses the write (TypeError "NoMessage" under the throw flag). The
+// lookup hooks would read such a property through its getter, so [[Put]] asks here first.
+// False, with nothing done, when the first stored property of the name is data or none is.
+bool JS_PutThroughStoredAccessor(QXObjectBase* object, const ScriptValue* value, const char* name, bool throwFlag);
 // [[Put]]'s common case in one pass: an existing own writable data property (neither undefined
 // nor an accessor) of an object with the default own-property and define hooks, not an Array or
 // Arguments object, takes the value where the own lookup finds it, keeping its attributes, as

@@ -337,6 +337,7 @@ void JS_Shutdown() {
   g_JSNumberPrototype = g_JSStringPrototype = g_JSBooleanPrototype = g_JSArrayPrototype = nullptr;
   g_JSDatePrototype = g_JSRegExpPrototype = nullptr;
   JS_ForgetAccessorFunctions();
+  JS_ForgetStringIndex();
   VM_CollectGarbage(nullptr);
   QXObjectBase::DeleteFreeList();
   JS_ForgetScriptCodes();

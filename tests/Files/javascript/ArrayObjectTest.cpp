@@ -264,18 +264,67 @@ TEST_F(ArrayObject, StartupEntersArrayAndItsPrototype) {
   EXPECT_EQ(Describe(Method(array_, "isArray")), "false");
 }
 
-// An object the collector recycled keeps its slot array, here of one slot: an Array made from it
-// still has its prototype slot and its element store, and a collection keeps both.
+// An object the collector recycled keeps its slot array, of one slot or of two counted as none
+// (the game has no instance variables): an Array made from it still has its prototype slot and
+// its element store, and a collection keeps both.
 TEST_F(ArrayObject, AnArrayOnARecycledObjectKeepsItsStore) {
   ScriptObject_SetNewObjectSlotCount(0);
-  QXObjectBase* const spare = QXObjectBase::Acquire(1, VALUE_UNSET, true);
-  QXObjectBase::Recycle(spare);
-  QXObjectBase* const array = Literal({Num(1), Text("two")});
-  ASSERT_EQ(array, spare) << "the recycled object is taken first";
-  global_->SetPropertyObject("kept", array, 0);
-  VM_CollectGarbage(nullptr);
-  EXPECT_EQ(Elements(array), "1 'two'");
-  EXPECT_EQ(Describe(Method(array, "join")), "'1,two'");
+  for (const int capacity : {1, 2}) {
+    QXObjectBase* const spare = QXObjectBase::Acquire(capacity, VALUE_UNSET, true);
+    QXObjectBase::Recycle(spare);
+    QXObjectBase* const array = Literal({Num(1), Text("two")});
+    ASSERT_EQ(array, spare) << "the recycled object is taken first";
+    global_->SetPropertyObject("kept", array, 0);
+    VM_CollectGarbage(nullptr);
+    EXPECT_EQ(Elements(array), "1 'two'") << capacity;
+    EXPECT_EQ(Describe(Method(array, "join")), "'1,two'") << capacity;
+  }
+}
+
+// The other makers that keep objects in slots: their slot lies inside a recycled object's array
+// and its count, so the collector keeps what the slot holds.
+TEST_F(ArrayObject, MakersOnARecycledObjectKeepTheirSlots) {
+  ScriptObject_SetNewObjectSlotCount(0);
+  const struct {
+    const char* what;
+    int slot;
+    std::function<QXObjectBase*()> make;
+  } makers[] = {
+      {"arguments", 1,
+       [] {
+         ScriptValue made = kUndef;
+         ScriptValue argument = Num(5);
+         JS_CreateArgumentsObject(made, nullptr, 1, &argument);
+         return made.obj;
+       }},
+      {"function", 0, [] { return JS_NewScriptFunction(nullptr, nullptr); }},
+      {"error", 0,
+       [] {
+         ScriptValue made = kUndef;
+         JS_MakeError(JS_TYPE_ERROR, made, 0, nullptr);
+         return made.obj;
+       }},
+      {"wrapper", 0,
+       [] {
+         ScriptValue made = kUndef;
+         JS_NewBooleanObject(made, nullptr, nullptr, 0, nullptr);
+         return made.obj;
+       }},
+  };
+  for (const auto& maker : makers) {
+    for (const int capacity : {1, 2}) {
+      QXObjectBase* const spare = QXObjectBase::Acquire(capacity, VALUE_UNSET, true);
+      QXObjectBase::Recycle(spare);
+      QXObjectBase* const made = maker.make();
+      ASSERT_EQ(made, spare) << maker.what << ": the recycled object is taken first";
+      ASSERT_GT(made->SlotCount(), maker.slot) << maker.what << " " << capacity;
+      const ScriptValue* const slot = made->GetSlotDirect(maker.slot);
+      ASSERT_EQ(slot->Kind(), VALUE_OBJECT) << maker.what;
+      global_->SetPropertyObject("kept", made, 0);
+      VM_CollectGarbage(nullptr);
+      EXPECT_GE(slot->obj->RegistryIndex(), 0) << maker.what << " " << capacity << ": the slot's object is kept";
+    }
+  }
 }
 
 TEST_F(ArrayObject, ConstructorAndLiteral) {

@@ -468,7 +468,9 @@ TEST_F(Calls, ApplyTakesItsArgumentsFromAnObject) {
   QXObjectBase* const list = JS_NewPlainObjectRaw();
   list->SetPropertyReal("length", 2, kAttrAll);
   list->SetPropertyReal("0", 7, kAttrAll);
-  list->SetPropertyReal("1", 8, kAttrAll);
+  list->SetPropertyString("1", "eight", kAttrAll);
+  SharedString* const eight = JS_InternalProperty(list, "1")->str;
+  const int32_t references = eight->refCount;
   ScriptValue args[2]{};
   args[0].kind = VALUE_UNDEFINED;
   args[1].kind = VALUE_OBJECT;
@@ -480,7 +482,10 @@ TEST_F(Calls, ApplyTakesItsArgumentsFromAnObject) {
   const ScriptValue* const store = result.obj->GetSlot(1);
   ASSERT_EQ(store->Kind(), VALUE_OBJECT);
   ASSERT_EQ(store->obj->SlotCount(), 2);
-  EXPECT_EQ(store->obj->GetSlotDirect(1)->real, 8);
+  ASSERT_EQ(store->obj->GetSlotDirect(1)->Kind(), VALUE_STRING);
+  EXPECT_EQ(store->obj->GetSlotDirect(1)->str, eight);
+  // The reads of the list are views: the argument store's copy is counted, nothing else changed.
+  EXPECT_EQ(eight->refCount, references + 1);
 
   args[1].kind = VALUE_REAL;
   args[1].real = 3;

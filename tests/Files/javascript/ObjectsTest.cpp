@@ -322,13 +322,40 @@ TEST_F(Objects, ToObjectAndWrappers) {
   EXPECT_EQ(Text(string, "1"), "\xC3\xA9");
   EXPECT_EQ(Own(string, "1").flags, kAttrEnumerable);
   EXPECT_EQ(Text(string, "2"), "\xED\xA0\xBD") << "the high surrogate stands for itself";
+  EXPECT_EQ(Text(string, "3"), "\xED\xB8\x80") << "and so does the low one";
   EXPECT_EQ(Own(string, "4").Kind(), VALUE_UNDEFINED);
-  EXPECT_EQ(Own(string, "01").Kind(), VALUE_UNSET) << "not an index";
+  for (const char* name : {"01", "-1"}) EXPECT_EQ(Own(string, name).Kind(), VALUE_UNSET) << name << " is no index";
+  // Reads that go back and forth between two texts, one long, unit by unit, give each text's units.
+  std::string longText;
+  std::vector<std::string> units;
+  for (int i = 0; i < 3000; ++i) {
+    const char* const unit = i % 3 == 0 ? "x" : i % 3 == 1 ? "\xC3\xA9" : "\xE2\x82\xAC";
+    longText += unit;
+    units.emplace_back(unit);
+  }
+  ScriptValue_SetString(&text, longText.c_str());
+  ScriptValue longWrapped = Kind(VALUE_UNDEFINED);
+  ASSERT_EQ(F_JS_ToObject(&longWrapped, &text), 0);
+  ScriptValue_Free(&text);
+  for (int i = 0; i < 3000; ++i) {
+    ASSERT_EQ(Text(longWrapped.obj, std::to_string(i).c_str()), units[static_cast<size_t>(i)]) << i;
+    ASSERT_EQ(Text(string, "1"), "\xC3\xA9");
+  }
+  EXPECT_EQ(Own(longWrapped.obj, "3000").Kind(), VALUE_UNDEFINED);
   ScriptValue sv = Object(string);
   const ScriptValue keys = CallObject("keys", {sv});
   std::vector<std::string> indices = Elements(keys.obj);
   std::sort(indices.begin(), indices.end());
   EXPECT_EQ(indices, (std::vector<std::string>{"0", "1", "2", "3"}));
+  // A define that drops an index's enumerable attribute is what the index reads from then on.
+  ScriptValue same = Kind(VALUE_UNDEFINED);
+  ScriptValue_SetString(&same, "\xC3\xA9");
+  same.flags = 0;
+  EXPECT_EQ(JS_DefineOwnProperty(string, "1", &same, false), 1);
+  ScriptValue_Free(&same);
+  EXPECT_EQ(Text(string, "1"), "\xC3\xA9");
+  EXPECT_EQ(Own(string, "1").flags, 0u);
+  EXPECT_EQ(Own(string, "0").flags, kAttrEnumerable);
 }
 
 TEST_F(Objects, CallAndApplyWrapAPrimitiveThis) {

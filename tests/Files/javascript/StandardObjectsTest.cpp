@@ -688,4 +688,17 @@ TEST_F(BytecodeCalls, MethodsOfTheStandardObjects) {
   EXPECT_EQ(TakeThrow(), Thrown("TypeError", "Invalid callv target #1"));
 }
 
+// A script's write of an Array's "length" resizes it through the "length" setter.
+TEST_F(BytecodeCalls, ALengthWriteFromBytecodeResizesTheArray) {
+  const std::string array = Global("letters");
+  Run(Method(PushText("a,b,,c"), "split", {PushText(",")}) + "pop.v.v -11.#" + Id("letters") + "\n");
+  const std::string length = "push.v -9.#" + Id("length") + "\n";
+  for (const auto& [wanted, joined] : {std::pair{2, "a,b"}, std::pair{3, "a,b,"}, std::pair{0, ""}}) {
+    Run(PushReal(wanted) + array + "pop.v.v -9.#" + Id("length") + "\n");
+    EXPECT_EQ(Run(array + length).real, wanted);
+    EXPECT_EQ(Shown(Run(Method(array, "join", {}))), joined) << wanted;
+  }
+  EXPECT_TRUE(g_errors.empty()) << g_errors[0];
+}
+
 }  // namespace

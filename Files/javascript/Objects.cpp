@@ -179,6 +179,10 @@ struct PlainArrayShape {
   uint64_t stamp = 0;
   QXObjectBase* array = nullptr;
   QXObjectBase* pair = nullptr;  // the accessor pair of "length"
+  // Slot 1 (the element store) of an array whose slots live in a slot map: its cell stays put
+  // while the array lives, and the array cannot be recycled without its map changing shape. Null
+  // for an array with a slot array, which may move when it grows.
+  const ScriptValue* storeCell = nullptr;
   int placeCount = 0;
   const ScriptValue* places[kMaxPlaces] = {};
   ScriptValue seen[kMaxPlaces] = {};
@@ -237,6 +241,7 @@ bool LearnPlainArray(PlainArrayShape* shape, QXObjectBase* array) {
   const ScriptValue* const setterCall = NativeSideCall(setter, Array_SetLength);
   if (getterCall == nullptr || setterCall == nullptr) return false;
   shape->pair = pair;
+  shape->storeCell = array->SlotArray() == nullptr ? array->GetSlotDirect(1) : nullptr;
   for (const ScriptValue* place : {arrayClass, getHook, defineHook, extensible, length, getterCall, setterCall}) {
     remember(place);
   }
@@ -598,6 +603,12 @@ void JS_NewArrayObject(ScriptValue& result, CInstance*, CInstance*, int length, 
   SetObjectResult(&result, array);
 }
 
+// ElementStore of the remembered array.
+QXObjectBase* RememberedStore(const PlainArrayShape& shape) {
+  if (shape.storeCell == nullptr) return ElementStore(shape.array);
+  return shape.storeCell->Kind() == VALUE_OBJECT ? shape.storeCell->obj : nullptr;
+}
+
 QXObjectBase* JS_PlainArrayStore(QXObjectBase* array) {
   if (array == nullptr) return nullptr;
   PlainArrayShape& shape = g_plainArray;
@@ -606,16 +617,17 @@ QXObjectBase* JS_PlainArrayStore(QXObjectBase* array) {
   } else if (!StillPlain(shape)) {
     return nullptr;
   }
-  return ElementStore(array);
+  return RememberedStore(shape);
 }
 
 QXObjectBase* JS_ArrayStore(QXObjectBase* array) {
   if (array == nullptr) return nullptr;
   const PlainArrayShape& shape = g_plainArray;
-  const bool isArray = (shape.array == array && shape.stamp == CVariableList::ShapeStamp() && shape.known &&
-                        SameBytes(shape.places[kClassPlace], &shape.seen[kClassPlace])) ||
-                       HasClass(array, "Array");
-  return isArray ? ElementStore(array) : nullptr;
+  if (shape.array == array && shape.stamp == CVariableList::ShapeStamp() && shape.known &&
+      SameBytes(shape.places[kClassPlace], &shape.seen[kClassPlace])) {
+    return RememberedStore(shape);
+  }
+  return HasClass(array, "Array") ? ElementStore(array) : nullptr;
 }
 
 bool JS_GetArrayElement(const ScriptValue* object, const ScriptValue* key, ScriptValue* result) {

@@ -403,12 +403,34 @@ TEST_F(ArrayObject, ConcatPopPushReverseShift) {
 // [[Put]] do otherwise sends it back there: a setter of an index name on the chain, an array made
 // non-extensible in place, a "length" accessor that is no longer the maker's.
 TEST_F(ArrayObject, PushKeepsTheGeneralRulesWhenTheArrayOrItsChainChanges) {
-  QXObjectBase* const array = Literal({Num(1)});
-  EXPECT_EQ(Describe(Method(array, "push", {Num(2)})), "2");
-  EXPECT_EQ(Elements(array), "1 2");
-  EXPECT_EQ(Own(array, "1").flags, kAttrWritable | kAttrConfigurable) << "a pushed element is W C";
+  QXObjectBase* const getter = Function(Record);  // made first: making it adds properties
+
+  // Made non-extensible in place (no property added or removed): the value is not written, the
+  // length grows all the same.
+  QXObjectBase* const closed = Literal({Num(1)});
+  EXPECT_EQ(Describe(Method(closed, "push", {Num(2)})), "2");
+  EXPECT_EQ(Own(closed, "1").flags, kAttrWritable | kAttrConfigurable) << "a pushed element is W C";
+  ScriptValue ignored = kUndef;
+  std::vector<ScriptValue> closeArgs = {Obj(closed)};
+  JS_ObjectPreventExtensions(ignored, nullptr, nullptr, 1, closeArgs.data());
+  EXPECT_EQ(Describe(Method(closed, "push", {Num(3)})), "3");
+  EXPECT_EQ(Elements(closed), "1 2 undefined");
+
+  // A "length" whose getter is swapped in place for another function: push reads it. It answers
+  // undefined, a length of 0: element 0 is written and "length" set to 1.
+  QXObjectBase* const swapped = Literal({Num(1)});
+  EXPECT_EQ(Describe(Method(swapped, "push", {Num(2)})), "2");
+  const ScriptValue* const pair = JS_InternalProperty(swapped, "length");
+  ASSERT_TRUE(pair != nullptr && JS_IsAccessorPair(pair));
+  pair->obj->GetSlotDirect(0)->obj = getter;
+  EXPECT_EQ(Describe(Method(swapped, "push", {Num(5)})), "1");
+  EXPECT_EQ(g_calls, std::vector<std::string>({"this "})) << "the getter was called";
+  EXPECT_EQ(Describe(Own(swapped, "0")), "5");
 
   // A setter of "3" on Object.prototype takes the fourth value; "length" still counts it.
+  g_calls.clear();
+  QXObjectBase* const array = Literal({Num(1)});
+  EXPECT_EQ(Describe(Method(array, "push", {Num(2)})), "2");
   QXObjectBase* const descriptor = Plain();
   const ScriptValue setter = Obj(Function(Record));
   JS_Put(descriptor, &setter, "set", false);
@@ -419,28 +441,6 @@ TEST_F(ArrayObject, PushKeepsTheGeneralRulesWhenTheArrayOrItsChainChanges) {
   EXPECT_EQ(Describe(Method(array, "push", {Num(3), Num(4)})), "4");
   EXPECT_EQ(g_calls, std::vector<std::string>({"this 4"}));
   EXPECT_EQ(Elements(array), "1 2 3 undefined");
-
-  // Made non-extensible in place (no property added or removed): the value is not written, the
-  // length grows all the same.
-  QXObjectBase* const closed = Literal({Num(1)});
-  EXPECT_EQ(Describe(Method(closed, "push", {Num(2)})), "2");
-  ScriptValue ignored = kUndef;
-  std::vector<ScriptValue> closeArgs = {Obj(closed)};
-  JS_ObjectPreventExtensions(ignored, nullptr, nullptr, 1, closeArgs.data());
-  EXPECT_EQ(Describe(Method(closed, "push", {Num(3)})), "3");
-  EXPECT_EQ(Elements(closed), "1 2 undefined");
-
-  // A "length" whose getter is swapped in place for another function: push reads it.
-  QXObjectBase* const swapped = Literal({Num(1)});
-  EXPECT_EQ(Describe(Method(swapped, "push", {Num(2)})), "2");
-  const ScriptValue* const pair = JS_InternalProperty(swapped, "length");
-  ASSERT_TRUE(pair != nullptr && JS_IsAccessorPair(pair));
-  g_calls.clear();
-  pair->obj->GetSlotDirect(0)->obj = Function(Record);
-  // The new getter answers undefined, a length of 0: element 0 is written and "length" set to 1.
-  EXPECT_EQ(Describe(Method(swapped, "push", {Num(5)})), "1");
-  EXPECT_EQ(g_calls, std::vector<std::string>({"this "})) << "the getter was called";
-  EXPECT_EQ(Describe(Own(swapped, "0")), "5");
   EXPECT_TRUE(g_arrayErrors.empty()) << g_arrayErrors[0];
 }
 

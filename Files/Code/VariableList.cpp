@@ -67,6 +67,7 @@ CVariableList::CVariableList() : m_buckets{}, m_newest(nullptr), m_count(0) {}
 CVariableList::~CVariableList() { Clear(); }
 
 void CVariableList::InsertNode(CVariableNode* node) {
+  ++s_shapeStamp;
   CVariableNode*& head = m_buckets[node->hash & kBucketMask];
   node->chain = head;
   node->second = m_newest;
@@ -188,6 +189,7 @@ void CVariableList::RemoveNode(CVariableNode* node) {
   CVariableNode** link = &m_buckets[node->hash & kBucketMask];
   while (*link != nullptr && *link != node) link = &(*link)->chain;
   if (*link == nullptr) return;
+  ++s_shapeStamp;
   *link = node->chain;
   if (m_newest == node) m_newest = node->second;
   --m_count;
@@ -195,6 +197,7 @@ void CVariableList::RemoveNode(CVariableNode* node) {
 }
 
 void CVariableList::Clear() {
+  ++s_shapeStamp;
   for (CVariableNode*& head : m_buckets) {
     CVariableNode* node = head;
     head = nullptr;

@@ -92,7 +92,14 @@ class CVariableList {
   // Nodes waiting on the shared free list (for tests and statistics).
   static int32_t FreeNodeCount();
 
+  // Counts the changes to which nodes any list holds (an insert, a removal, a clear). While it
+  // stays the same, a node found earlier is still in its list under the same key, and a name
+  // found in no list is still absent: look-ups may keep node pointers between calls.
+  static uint64_t ShapeStamp() { return s_shapeStamp; }
+
  private:
+  static inline uint64_t s_shapeStamp = 0;
+
   CVariableNode* m_buckets[kBucketCount];
   CVariableNode* m_newest;
   int32_t m_count;

@@ -588,10 +588,36 @@ void JS_ArrayPop(ScriptValue& result, CInstance* self, CInstance*, int, ScriptVa
 void JS_ArrayPush(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
   QXObjectBase* const object = SelfObject(self);
   if (object == nullptr) return;
-  int64_t length = LengthOf(object);
-  for (int i = 0; i < argc; ++i, ++length) Put(object, IndexName(length).text, args[i]);
+  int64_t length = 0;
+  int i = 0;
+  // A plain Array takes its values straight into the element store, where [[Put]] would put
+  // them (W C, whatever the value's own bits); its "length" is then the store's count already,
+  // and writing it would change nothing. A write that fails hands the rest to the general path.
+  bool lengthWritten = false;
+  QXObjectBase* const store = JS_Unwinding ? nullptr : JS_PlainArrayStore(object);
+  if (store != nullptr) {
+    length = store->SlotCount();
+    lengthWritten = true;
+    for (; i < argc; ++i, ++length) {
+      if (length > INT32_MAX || store->SlotArray() == nullptr) {
+        lengthWritten = false;
+        break;
+      }
+      ScriptValue descriptor = args[i];
+      descriptor.flags = kAttrAll;
+      if (!JS_ArraySetElement(store, static_cast<int32_t>(length), &descriptor)) {
+        lengthWritten = false;
+        ++i;
+        ++length;
+        break;
+      }
+    }
+  } else {
+    length = LengthOf(object);
+  }
+  for (; i < argc; ++i, ++length) Put(object, IndexName(length).text, args[i]);
   SetRealResult(result, static_cast<double>(length));
-  PutLength(object, length);
+  if (!lengthWritten) PutLength(object, length);
 }
 
 void JS_ArrayReverse(ScriptValue& result, CInstance* self, CInstance*, int, ScriptValue*) {

@@ -220,7 +220,7 @@ QXObjectBase* JS_NewNativeFunction(BuiltinFunctionBody routine, int argumentCoun
 int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* function, int argumentCount,
                   ScriptValue* arguments) {
   if (function == nullptr) return 0;
-  const ScriptValue* const script = JS_InternalProperty(function, "[[Call_Script]]");
+  const ScriptValue* const script = JS_InternalPlace(function, JS_Internal::CallScript);
   if (CCode* const code = JS_ScriptCode(script)) {
     if (code->m_bytecode == nullptr) {
       ScriptValue_Free(result);
@@ -244,7 +244,7 @@ int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* functio
     if (profiling) Profiler::Pop();
     return JS_Unwinding ? 2 : 0;
   }
-  const ScriptValue* const native = JS_InternalProperty(function, "[[Call_Cpp]]");
+  const ScriptValue* const native = JS_InternalPlace(function, JS_Internal::CallCpp);
   if (BuiltinFunctionBody routine = JS_NativeRoutine(native)) {
     routine(*result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(self), argumentCount, arguments);
   } else if (IsBadHandle(script) || IsBadHandle(native)) {
@@ -287,7 +287,7 @@ QXObjectBase* JS_NewBuiltinVariablePair(int variableIndex) {
 }
 
 bool JS_CallBuiltinAccessor(QXObjectBase* function, QXObjectBase* self, ScriptValue* value, int side) {
-  const ScriptValue* const stored = function ? JS_InternalProperty(function, "[[Call_Cpp_Builtin]]") : nullptr;
+  const ScriptValue* const stored = function ? JS_InternalProperty(function, kJSCallBuiltinName) : nullptr;
   if (stored == nullptr) return false;
   const int64_t handle = stored->Kind() == VALUE_PTR ? stored->i64 : 0;
   const int64_t count = Variable_BuiltIn_Count();

@@ -64,10 +64,7 @@ const char* InternalText(QXObjectBase* object, const char* name) {
   return stored && stored->Kind() == VALUE_STRING ? ScriptValue_GetStringText(stored) : nullptr;
 }
 
-bool HasClass(QXObjectBase* object, const char* name) {
-  const char* const text = InternalText(object, "[[Class]]");
-  return text != nullptr && std::strcmp(text, name) == 0;
-}
+bool HasClass(QXObjectBase* object, const char* name) { return JS_HasClass(object, name); }
 
 // A plain object behind the given well-known prototype (Object.prototype while that is absent)
 // with its class.
@@ -170,8 +167,131 @@ ScriptValue g_stringUnit = Undefined();
 
 QXObjectBase* ElementStore(QXObjectBase* array) {
   if (array == nullptr || (array->SlotArray() != nullptr && array->SlotCapacity() < 2)) return nullptr;
-  const ScriptValue* const slot = array->GetSlotDirect(1);
+  const ScriptValue* const slot = array->SlotArray() != nullptr ? &array->SlotArray()[1] : array->GetSlotDirect(1);
   return slot->Kind() == VALUE_OBJECT ? slot->obj : nullptr;
+}
+
+bool IsArrayClass(const ScriptValue* stored) {
+  const char* const text = stored ? ScriptValue_GetStringText(stored) : nullptr;
+  return text != nullptr && std::strcmp(text, "Array") == 0;
+}
+
+// A key of a property map that an index name could match: a string of decimal digits only.
+bool HasDigitName(CVariableList* map) {
+  if (map == nullptr) return false;
+  for (int bucket = 0; bucket < CVariableList::kBucketCount; ++bucket) {
+    for (const CVariableNode* node = map->BucketHead(bucket); node != nullptr; node = node->chain) {
+      const char* const text = ScriptValue_GetStringText(&node->key);
+      if (text == nullptr || *text == '\0') continue;
+      const char* p = text;
+      while (*p >= '0' && *p <= '9') ++p;
+      if (*p == '\0') return true;
+    }
+  }
+  return false;
+}
+
+// The function object of one side of an accessor pair when calling it runs the given native
+// routine and nothing else: no built-in variable handle, no script code.
+const ScriptValue* NativeSideCall(const ScriptValue* side, BuiltinFunctionBody routine) {
+  if (side->Kind() != VALUE_ACCESSOR || side->obj == nullptr) return nullptr;
+  QXObjectBase* const function = side->obj;
+  if (JS_InternalProperty(function, kJSCallBuiltinName) != nullptr) return nullptr;
+  if (JS_InternalProperty(function, kJSCallScriptName) != nullptr) return nullptr;
+  const ScriptValue* const native = JS_InternalProperty(function, kJSCallCppName);
+  return native != nullptr && JS_NativeRoutine(native) == routine ? native : nullptr;
+}
+
+// What makes an Array "plain" (see JS_PlainArrayStore), remembered by where each deciding value
+// is stored and the 16 bytes it held when it passed. The places stay good while no property map
+// changes shape; the values are compared on every use. Equal bytes decide alike: strings never
+// change in place, and the hook and routine tables only grow.
+struct PlainArrayShape {
+  static constexpr int kMaxChain = 8;
+  static constexpr int kMaxPlaces = 9 + kMaxChain;
+  uint64_t stamp = 0;
+  QXObjectBase* array = nullptr;
+  QXObjectBase* pair = nullptr;  // the accessor pair of "length"
+  // Slot 1 (the element store) of an array whose slots live in a slot map: its cell stays put
+  // while the array lives, and the array cannot be recycled without its map changing shape. Null
+  // for an array with a slot array, which may move when it grows.
+  const ScriptValue* storeCell = nullptr;
+  int placeCount = 0;
+  const ScriptValue* places[kMaxPlaces] = {};
+  ScriptValue seen[kMaxPlaces] = {};
+  bool known = false;  // the array passed every check when it was learnt
+};
+PlainArrayShape g_plainArray;
+constexpr int kClassPlace = 0;  // the array's "[[Class]]" comes first
+
+bool SameBytes(const ScriptValue* a, const ScriptValue* b) { return std::memcmp(a, b, sizeof *a) == 0; }
+
+QXObjectBase* PrototypeObject(const ScriptValue* stored) {
+  return stored != nullptr && stored->Kind() == VALUE_OBJECT ? stored->obj : nullptr;
+}
+
+// The pair's two sides are the last two places: they are read from the pair as it stands, once
+// the places before them (the "length" value among them) show it is still the same pair.
+bool StillPlain(const PlainArrayShape& shape) {
+  const int sides = shape.placeCount - 2;
+  for (int i = 0; i < sides; ++i) {
+    if (!SameBytes(shape.places[i], &shape.seen[i])) return false;
+  }
+  const ScriptValue* const slots = shape.pair->SlotArray();
+  return slots != nullptr && shape.pair->SlotCapacity() >= 2 && SameBytes(&slots[0], &shape.seen[sides]) &&
+         SameBytes(&slots[1], &shape.seen[sides + 1]);
+}
+
+// Learns the places for an array met anew (or after a map changed shape) and checks them the
+// long way; false when the array is not plain, or its chain is too long to remember.
+bool LearnPlainArray(PlainArrayShape* shape, QXObjectBase* array) {
+  shape->known = false;
+  shape->stamp = CVariableList::ShapeStamp();
+  shape->array = array;
+  shape->placeCount = 0;
+  const auto remember = [shape](const ScriptValue* place) {
+    shape->places[shape->placeCount] = place;
+    std::memcpy(static_cast<void*>(&shape->seen[shape->placeCount]), place, sizeof(ScriptValue));
+    ++shape->placeCount;
+  };
+  const ScriptValue* const arrayClass = JS_InternalProperty(array, kJSClassName);
+  const ScriptValue* const getHook = JS_InternalProperty(array, kJSGetOwnPropertyName);
+  const ScriptValue* const defineHook = JS_InternalProperty(array, kJSDefineOwnPropertyName);
+  const ScriptValue* const extensible = JS_InternalProperty(array, kJSExtensibleName);
+  const ScriptValue* const length = JS_InternalProperty(array, kJSLengthName);
+  if (!IsArrayClass(arrayClass) || JS_GetOwnPropertyHookOf(getHook) != JS_ArrayGetOwnProperty ||
+      JS_DefineOwnPropertyHookOf(defineHook) != JS_ArrayDefineOwnProperty || extensible == nullptr ||
+      extensible->Kind() == VALUE_UNSET || JS_IsAccessorPair(extensible) || !JS_IsAccessorPair(length)) {
+    return false;
+  }
+  // IsExtensible: only a number or bool equal to 0 says no.
+  if ((extensible->Kind() == VALUE_REAL || extensible->Kind() == VALUE_BOOL) && extensible->real == 0.0) return false;
+  QXObjectBase* const pair = length->obj;
+  if (pair->SlotArray() == nullptr || pair->SlotCapacity() < 2) return false;
+  const ScriptValue* const getter = &pair->SlotArray()[0];
+  const ScriptValue* const setter = &pair->SlotArray()[1];
+  const ScriptValue* const getterCall = NativeSideCall(getter, Array_GetLength);
+  const ScriptValue* const setterCall = NativeSideCall(setter, Array_SetLength);
+  if (getterCall == nullptr || setterCall == nullptr) return false;
+  shape->pair = pair;
+  shape->storeCell = array->SlotArray() == nullptr ? array->GetSlotDirect(1) : nullptr;
+  for (const ScriptValue* place : {arrayClass, getHook, defineHook, extensible, length, getterCall, setterCall}) {
+    remember(place);
+  }
+  // The chain from the array on: each object's stored "[[Prototype]]", and no digit names.
+  QXObjectBase* link = array;
+  for (int depth = 0; link != nullptr; ++depth) {
+    if (depth == PlainArrayShape::kMaxChain || HasDigitName(link->PropertyMap())) return false;
+    const ScriptValue* const prototype = JS_InternalProperty(link, kJSPrototypeName);
+    // A missing "[[Prototype]]" ends the chain for as long as the map keeps its shape.
+    if (prototype == nullptr) break;
+    remember(prototype);
+    link = PrototypeObject(prototype);
+  }
+  remember(getter);
+  remember(setter);
+  shape->known = true;
+  return true;
 }
 
 // A new element store of `length` unset slots; capacity at least one so it can grow.
@@ -567,6 +687,33 @@ void JS_NewArrayObject(ScriptValue& result, CInstance*, CInstance*, int length, 
   SetObjectResult(&result, array);
 }
 
+// ElementStore of the remembered array.
+QXObjectBase* RememberedStore(const PlainArrayShape& shape) {
+  if (shape.storeCell == nullptr) return ElementStore(shape.array);
+  return shape.storeCell->Kind() == VALUE_OBJECT ? shape.storeCell->obj : nullptr;
+}
+
+QXObjectBase* JS_PlainArrayStore(QXObjectBase* array) {
+  if (array == nullptr) return nullptr;
+  PlainArrayShape& shape = g_plainArray;
+  if (shape.array != array || shape.stamp != CVariableList::ShapeStamp() || !shape.known) {
+    if (!LearnPlainArray(&shape, array)) return nullptr;
+  } else if (!StillPlain(shape)) {
+    return nullptr;
+  }
+  return RememberedStore(shape);
+}
+
+QXObjectBase* JS_ArrayStore(QXObjectBase* array) {
+  if (array == nullptr) return nullptr;
+  const PlainArrayShape& shape = g_plainArray;
+  if (shape.array == array && shape.stamp == CVariableList::ShapeStamp() && shape.known &&
+      SameBytes(shape.places[kClassPlace], &shape.seen[kClassPlace])) {
+    return RememberedStore(shape);
+  }
+  return HasClass(array, "Array") ? ElementStore(array) : nullptr;
+}
+
 bool JS_GetArrayElement(const ScriptValue* object, const ScriptValue* key, ScriptValue* result) {
   if (object->Kind() != VALUE_OBJECT || object->obj == nullptr) return false;
   if (HasClass(object->obj, "Array")) {
@@ -590,6 +737,18 @@ bool JS_GetArrayElement(const ScriptValue* object, const ScriptValue* key, Scrip
 void JS_ArrayGetOwnProperty(QXObjectBase* object, ScriptValue* result, const char* name) {
   int32_t index = 0;
   if (!JS_NameIndex(name, &index)) return JS_DefaultGetOwnProperty(object, result, name);
+  // An Array reads its element store straight away; any other object with this hook goes by
+  // its property map keyed by the index value.
+  if (QXObjectBase* const store = JS_ArrayStore(object)) {
+    if (index < store->SlotCount()) {
+      const ScriptValue* const slot =
+          store->SlotArray() != nullptr ? &store->SlotArray()[index] : store->GetSlotDirect(index);
+      std::memcpy(static_cast<void*>(result), slot, sizeof *result);
+    } else {
+      SetUndefined(result);
+    }
+    return;
+  }
   ScriptValue arrayValue{};
   arrayValue.obj = object;
   arrayValue.kind = VALUE_OBJECT;
@@ -663,7 +822,7 @@ bool JS_ArraySetElement(QXObjectBase* store, int32_t index, const ScriptValue* v
     }
     store->SetSlotCount(index + 1);
   }
-  ScriptValue* const slot = store->GetSlotDirect(index);
+  ScriptValue* const slot = store->SlotArray() != nullptr ? &store->SlotArray()[index] : store->GetSlotDirect(index);
   ScriptValue_Install(slot, ScriptValue_TakeReference(*value));
   slot->flags = kWC;
   return true;

@@ -51,6 +51,13 @@ void JS_ForgetStringIndex();
 // A new Array object of `length` missing elements; the arguments are not read.
 void JS_NewArrayObject(ScriptValue& result, CInstance* self, CInstance* other, int length, ScriptValue* args);
 void JS_ArrayGetOwnProperty(QXObjectBase* object, ScriptValue* result, const char* name);
+// The element store of an Array (own "[[Class]]" "Array", variable slot 1 an object), or null.
+QXObjectBase* JS_ArrayStore(QXObjectBase* array);
+// The element store of an Array whose writes past its end go straight into the store, as the
+// general [[Put]] would put them: its own class, the Array hooks, extensible, "length" still the
+// maker's native accessor of the store, and no map on its chain holding a name of digits (so no
+// setter or read-only property can stand in an index's way). Null when any of that fails.
+QXObjectBase* JS_PlainArrayStore(QXObjectBase* array);
 int JS_ArrayDefineOwnProperty(QXObjectBase* object, const char* name, const ScriptValue* descriptor, bool throwFlag);
 void JS_ArrayPutByName(QXObjectBase* array, const ScriptValue* value, const char* name);
 // The index store: true when the element store took the value; any other key goes into the

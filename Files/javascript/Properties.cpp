@@ -18,23 +18,52 @@ QXObjectBase* g_JSObjectPrototype = nullptr;
 
 namespace {
 
-// A name with its CRC-32 worked out once: the internal names every lookup asks for, and a
-// property name carried down a prototype chain.
-struct HashedName {
-  const char* text;
-  uint32_t hash;
-};
-HashedName Hashed(const char* text) { return {text, CRC32_String(text)}; }
-const HashedName kPrototypeName = Hashed("[[Prototype]]");
-const HashedName kGetOwnPropertyName = Hashed("[[GetOwnProperty]]");
-const HashedName kDefineOwnPropertyName = Hashed("[[DefineOwnProperty]]");
-const HashedName kExtensibleName = Hashed("[[Extensible]]");
-const HashedName kClassName = Hashed("[[Class]]");
-
-ScriptValue* Internal(QXObjectBase* object, const HashedName& name) {
+// The map's node of the name, compared in place: the bucket's hash, then the key's recorded
+// length, then its bytes. Map keys are made from NUL-terminated texts, so their recorded
+// length is their text's.
+ScriptValue* Internal(QXObjectBase* object, const JS_Name& name) {
   CVariableList* const map = object->PropertyMap();
-  CVariableNode* const node = map ? map->FindByName(name.text, name.hash) : nullptr;
-  return node ? &node->value : nullptr;
+  if (map == nullptr) return nullptr;
+  for (CVariableNode* node = map->BucketHead(static_cast<int>(name.hash & CVariableList::kBucketMask)); node != nullptr;
+       node = node->chain) {
+    if (node->hash != name.hash || node->key.Kind() != VALUE_STRING) continue;
+    const SharedString* const key = node->key.str;
+    if (key == nullptr || key->text == nullptr || static_cast<uint32_t>(key->length) != name.length) continue;
+    // Names are a few bytes long: a loop here costs less than a call into the library.
+    uint32_t same = 0;
+    while (same < name.length && key->text[same] == name.text[same]) ++same;
+    if (same == name.length) return &node->value;
+  }
+  return nullptr;
+}
+
+// The remembered places of JS_InternalPlace: a row per object, rows chosen by address. A place
+// not looked up yet since the row was taken holds the address of g_unknownPlace.
+constexpr int kPlaceRows = 256;
+constexpr int kPlaceCount = static_cast<int>(JS_Internal::Count);
+constexpr const JS_Name* kPlaceNames[kPlaceCount] = {&kJSPrototypeName,         &kJSGetOwnPropertyName,
+                                                     &kJSDefineOwnPropertyName, &kJSClassName,
+                                                     &kJSCallScriptName,        &kJSCallCppName};
+struct PlaceRow {
+  uint64_t stamp = 0;
+  QXObjectBase* object = nullptr;
+  ScriptValue* places[kPlaceCount] = {};
+};
+PlaceRow g_placeRows[kPlaceRows];
+ScriptValue g_unknownPlace{};
+
+ScriptValue* Place(QXObjectBase* object, JS_Internal which) {
+  const auto address = reinterpret_cast<uintptr_t>(object);
+  PlaceRow& row = g_placeRows[((address >> 4) ^ (address >> 12)) & (kPlaceRows - 1)];
+  const uint64_t stamp = CVariableList::ShapeStamp();
+  if (row.object != object || row.stamp != stamp) {
+    row.object = object;
+    row.stamp = stamp;
+    for (ScriptValue*& place : row.places) place = &g_unknownPlace;
+  }
+  ScriptValue*& place = row.places[static_cast<int>(which)];
+  if (place == &g_unknownPlace) place = Internal(object, *kPlaceNames[static_cast<int>(which)]);
+  return place;
 }
 
 // The hook table: a stored hook is a position here plus one (0 is the null hook).
@@ -43,10 +72,8 @@ struct HookRow {
   DefineOwnPropertyHook define;
   HasInstanceHook hasInstance;
 };
-std::vector<HookRow>& Hooks() {
-  static std::vector<HookRow> s_hooks;
-  return s_hooks;
-}
+std::vector<HookRow> g_hooks;
+std::vector<HookRow>& Hooks() { return g_hooks; }
 
 int64_t HookPosition(const HookRow& row) {
   std::vector<HookRow>& hooks = Hooks();
@@ -83,16 +110,16 @@ void SetUnset(ScriptValue* value) {
 bool IsAbsent(const ScriptValue& value) { return value.Kind() == VALUE_UNSET || value.Kind() == VALUE_UNDEFINED; }
 
 // The first object of the chain whose map names the hook; its stored value, or null.
-const ScriptValue* FindHook(QXObjectBase* object, const HashedName& name) {
+const ScriptValue* FindHook(QXObjectBase* object, JS_Internal name) {
   for (int depth = 0; object != nullptr && depth < 10000; ++depth) {
-    if (const ScriptValue* stored = Internal(object, name)) return stored;
+    if (const ScriptValue* stored = Place(object, name)) return stored;
     object = JS_PrototypeOf(object);
   }
   return nullptr;
 }
 
 // The default own lookup with the name's hash known.
-void DefaultGetOwn(QXObjectBase* object, ScriptValue* result, const HashedName& name) {
+void DefaultGetOwn(QXObjectBase* object, ScriptValue* result, const JS_Name& name) {
   SetUnset(result);
   if (const ScriptValue* stored = Internal(object, name)) {
     std::memcpy(static_cast<void*>(result), stored, sizeof *result);
@@ -110,9 +137,9 @@ void DefaultGetOwn(QXObjectBase* object, ScriptValue* result, const HashedName& 
 
 // [[GetOwnProperty]] through the hook; the default hook, which nearly every object reaches,
 // is called with the hash the caller has.
-void GetOwn(QXObjectBase* object, ScriptValue* result, const HashedName& name) {
+void GetOwn(QXObjectBase* object, ScriptValue* result, const JS_Name& name) {
   SetUnset(result);
-  const ScriptValue* const stored = FindHook(object, kGetOwnPropertyName);
+  const ScriptValue* const stored = FindHook(object, JS_Internal::GetOwnProperty);
   if (stored == nullptr) return;
   const HookRow* const row = HookAt(*stored);
   if (row == nullptr || row->get == nullptr) return;
@@ -120,7 +147,7 @@ void GetOwn(QXObjectBase* object, ScriptValue* result, const HashedName& name) {
   row->get(object, result, name.text);
 }
 
-void GetOnChain(QXObjectBase* object, ScriptValue* result, const HashedName& name) {
+void GetOnChain(QXObjectBase* object, ScriptValue* result, const JS_Name& name) {
   SetUnset(result);
   for (int depth = 0; object != nullptr && depth < 10000; ++depth) {
     GetOwn(object, result, name);
@@ -172,6 +199,16 @@ void JS_SetHasInstanceHook(QXObjectBase* object, HasInstanceHook hook) {
   StoreHook(object, "[[HasInstance]]", hook ? HookPosition({nullptr, nullptr, hook}) : 0);
 }
 
+GetOwnPropertyHook JS_GetOwnPropertyHookOf(const ScriptValue* stored) {
+  const HookRow* const row = stored ? HookAt(*stored) : nullptr;
+  return row ? row->get : nullptr;
+}
+
+DefineOwnPropertyHook JS_DefineOwnPropertyHookOf(const ScriptValue* stored) {
+  const HookRow* const row = stored ? HookAt(*stored) : nullptr;
+  return row ? row->define : nullptr;
+}
+
 HasInstanceHook JS_HasInstanceHookOf(const ScriptValue* stored) {
   const HookRow* const row = stored ? HookAt(*stored) : nullptr;
   return row ? row->hasInstance : nullptr;
@@ -191,15 +228,48 @@ int JS_HasInstance(QXObjectBase* function, const ScriptValue* value) {
   return 0;
 }
 
+namespace {
+
+// The table of CRC32_String's polynomial, so that a name is hashed and measured in one pass.
+struct CrcTable {
+  uint32_t entries[256];
+  constexpr CrcTable() : entries{} {
+    for (uint32_t byte = 0; byte < 256; ++byte) {
+      uint32_t crc = byte;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+      entries[byte] = crc;
+    }
+  }
+};
+constexpr CrcTable kCrcTable;
+
+}  // namespace
+
+JS_Name JS_HashName(const char* text) {
+  uint32_t crc = 0xFFFFFFFFu;
+  uint32_t length = 0;
+  for (; text[length] != '\0'; ++length) {
+    crc = kCrcTable.entries[(crc ^ static_cast<unsigned char>(text[length])) & 0xFFu] ^ (crc >> 8);
+  }
+  return {text, crc, length};
+}
+
 ScriptValue* JS_InternalProperty(QXObjectBase* object, const char* name) {
-  CVariableList* const map = object->PropertyMap();
-  if (map == nullptr) return nullptr;
-  CVariableNode* const node = map->FindByName(name);
-  return node ? &node->value : nullptr;
+  return name != nullptr ? Internal(object, JS_HashName(name)) : nullptr;
+}
+
+ScriptValue* JS_InternalProperty(QXObjectBase* object, const JS_Name& name) { return Internal(object, name); }
+
+ScriptValue* JS_InternalPlace(QXObjectBase* object, JS_Internal which) { return Place(object, which); }
+
+bool JS_HasClass(QXObjectBase* object, const char* className) {
+  const ScriptValue* const stored = object ? Place(object, JS_Internal::Class) : nullptr;
+  const char* const text = stored ? ScriptValue_GetStringText(stored) : nullptr;
+  return text != nullptr && std::strcmp(text, className) == 0;
 }
 
 QXObjectBase* JS_PrototypeOf(QXObjectBase* object) {
-  const ScriptValue* const prototype = Internal(object, kPrototypeName);
+  const ScriptValue* const prototype = Place(object, JS_Internal::Prototype);
   if (prototype == nullptr || prototype->Kind() != VALUE_OBJECT) return nullptr;
   return prototype->obj;
 }
@@ -240,20 +310,20 @@ bool JS_SameValue(const ScriptValue* a, const ScriptValue* b) {
 }
 
 bool JS_IsCallableObject(QXObjectBase* object) {
-  return object != nullptr && (JS_InternalProperty(object, "[[Call_Script]]") != nullptr ||
-                               JS_InternalProperty(object, "[[Call_Cpp]]") != nullptr);
+  return object != nullptr &&
+         (Place(object, JS_Internal::CallScript) != nullptr || Place(object, JS_Internal::CallCpp) != nullptr);
 }
 
 void JS_GetOwnProperty(QXObjectBase* object, ScriptValue* result, const char* name) {
-  GetOwn(object, result, Hashed(name));
+  GetOwn(object, result, JS_HashName(name));
 }
 
 void JS_GetPropertyOnChain(QXObjectBase* object, ScriptValue* result, const char* name) {
-  GetOnChain(object, result, Hashed(name));
+  GetOnChain(object, result, JS_HashName(name));
 }
 
 bool JS_CanPut(QXObjectBase* object, const char* name) {
-  const HashedName hashed = Hashed(name);
+  const JS_Name hashed = JS_HashName(name);
   ScriptValue own;
   GetOwn(object, &own, hashed);
   if (IsAbsent(own)) {
@@ -319,7 +389,7 @@ int JS_ToPropertyDescriptor(ScriptValue* out, const ScriptValue* value) {
 }
 
 int JS_DefineOwnProperty(QXObjectBase* object, const char* name, const ScriptValue* descriptor, bool throwFlag) {
-  const ScriptValue* const stored = FindHook(object, kDefineOwnPropertyName);
+  const ScriptValue* const stored = FindHook(object, JS_Internal::DefineOwnProperty);
   const HookRow* const row = stored ? HookAt(*stored) : nullptr;
   if (row != nullptr && row->define != nullptr) return row->define(object, name, descriptor, throwFlag);
   return JS_DefaultDefineOwnProperty(object, name, descriptor, throwFlag);
@@ -329,7 +399,7 @@ int JS_DefaultDefineOwnProperty(QXObjectBase* object, const char* name, const Sc
   ScriptValue current;
   JS_GetOwnProperty(object, &current, name);
   ScriptValue extensible;
-  GetOnChain(object, &extensible, kExtensibleName);
+  GetOnChain(object, &extensible, kJSExtensibleName);
   const bool canExtend = (extensible.Kind() == VALUE_REAL || extensible.Kind() == VALUE_BOOL) && extensible.real > 0.5;
   if (IsAbsent(current)) {
     if (!canExtend) return Reject(throwFlag);
@@ -361,7 +431,7 @@ int JS_DefaultDefineOwnProperty(QXObjectBase* object, const char* name, const Sc
 }
 
 void JS_DefaultGetOwnProperty(QXObjectBase* object, ScriptValue* result, const char* name) {
-  DefaultGetOwn(object, result, Hashed(name));
+  DefaultGetOwn(object, result, JS_HashName(name));
 }
 
 QXObjectBase* JS_NewPlainObjectRaw() {
@@ -425,21 +495,21 @@ void JS_CallSetter(QXObjectBase* object, const ScriptValue* value, const ScriptV
 }
 
 bool JS_PutOwnData(QXObjectBase* object, const ScriptValue* value, const char* name) {
-  const ScriptValue* const getHook = FindHook(object, kGetOwnPropertyName);
+  const ScriptValue* const getHook = FindHook(object, JS_Internal::GetOwnProperty);
   const HookRow* const getRow = getHook ? HookAt(*getHook) : nullptr;
   if (getRow == nullptr || getRow->get != JS_DefaultGetOwnProperty) return false;
-  const ScriptValue* const defineHook = FindHook(object, kDefineOwnPropertyName);
+  const ScriptValue* const defineHook = FindHook(object, JS_Internal::DefineOwnProperty);
   const HookRow* const defineRow = defineHook ? HookAt(*defineHook) : nullptr;
   if (defineRow != nullptr && defineRow->define != nullptr && defineRow->define != JS_DefaultDefineOwnProperty) {
     return false;
   }
   // Array and Arguments objects write their elements their own way.
-  if (const ScriptValue* const objectClass = Internal(object, kClassName)) {
+  if (const ScriptValue* const objectClass = Place(object, JS_Internal::Class)) {
     const char* const text = ScriptValue_GetStringText(objectClass);
     if (text != nullptr && (std::strcmp(text, "Array") == 0 || std::strcmp(text, "Arguments") == 0)) return false;
   }
   // Where the default own lookup finds the property: the map, else the name's slot.
-  ScriptValue* target = Internal(object, Hashed(name));
+  ScriptValue* target = Internal(object, JS_HashName(name));
   if (target == nullptr) {
     const int slot = object->SlotCount() > 0 ? Code_Variable_FindSlot(object, name) : -1;
     if (slot < 0 || slot >= object->SlotCount()) return false;

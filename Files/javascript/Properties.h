@@ -30,13 +30,53 @@ void JS_SetHasInstanceHook(QXObjectBase* object, HasInstanceHook hook);
 // The instanceof hook a stored "[[HasInstance]]" names; null for the null hook and for a
 // position the table does not hold.
 HasInstanceHook JS_HasInstanceHookOf(const ScriptValue* stored);
+// The own-property and define hooks a stored hook value names; null for the null hook and for a
+// position the table does not hold.
+GetOwnPropertyHook JS_GetOwnPropertyHookOf(const ScriptValue* stored);
+DefineOwnPropertyHook JS_DefineOwnPropertyHookOf(const ScriptValue* stored);
 // The default instanceof test of function objects: a value that is no object gives 0; the
 // function's slot 0 (its prototype) not an object gives 2; else 1 when that prototype is on the
 // value's "[[Prototype]]" chain (from its own "[[Prototype]]" on), 0 when the chain ends first.
 int JS_HasInstance(QXObjectBase* function, const ScriptValue* value);
 
+// A property name with the map's hash of it (CRC-32 as CRC32_String gives it) and its byte
+// length worked out once: the model's own names are worked out when compiled, and a name read
+// along a prototype chain is hashed once for the whole chain.
+struct JS_Name {
+  const char* text;
+  uint32_t hash;
+  uint32_t length;
+};
+constexpr JS_Name JS_ConstName(const char* text) {
+  uint32_t crc = 0xFFFFFFFFu;
+  uint32_t length = 0;
+  for (; text[length] != '\0'; ++length) {
+    crc ^= static_cast<unsigned char>(text[length]);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return {text, crc, length};
+}
+JS_Name JS_HashName(const char* text);
+inline constexpr JS_Name kJSPrototypeName = JS_ConstName("[[Prototype]]");
+inline constexpr JS_Name kJSClassName = JS_ConstName("[[Class]]");
+inline constexpr JS_Name kJSExtensibleName = JS_ConstName("[[Extensible]]");
+inline constexpr JS_Name kJSGetOwnPropertyName = JS_ConstName("[[GetOwnProperty]]");
+inline constexpr JS_Name kJSDefineOwnPropertyName = JS_ConstName("[[DefineOwnProperty]]");
+inline constexpr JS_Name kJSCallScriptName = JS_ConstName("[[Call_Script]]");
+inline constexpr JS_Name kJSCallCppName = JS_ConstName("[[Call_Cpp]]");
+inline constexpr JS_Name kJSCallBuiltinName = JS_ConstName("[[Call_Cpp_Builtin]]");
+inline constexpr JS_Name kJSLengthName = JS_ConstName("length");
+
 // The stored internal property of the object's own map (no hook, no chain), or null.
 ScriptValue* JS_InternalProperty(QXObjectBase* object, const char* name);
+ScriptValue* JS_InternalProperty(QXObjectBase* object, const JS_Name& name);
+// The internal properties nearly every look-up asks for, where the object's own map stores them:
+// null when it has none. The places are remembered by object while no property map changes
+// shape (CVariableList::ShapeStamp), so a loop of look-ups finds each once.
+enum class JS_Internal { Prototype, GetOwnProperty, DefineOwnProperty, Class, CallScript, CallCpp, Count };
+ScriptValue* JS_InternalPlace(QXObjectBase* object, JS_Internal which);
+// True when the object's "[[Class]]" is the string of the given text.
+bool JS_HasClass(QXObjectBase* object, const char* className);
 // The object of "[[Prototype]]", or null when it is missing, null or not an object.
 QXObjectBase* JS_PrototypeOf(QXObjectBase* object);
 

@@ -154,6 +154,27 @@ TEST(VariableListTest, NodesLeavingAListAreReused) {
   ScriptValue_FreeToUndefined(&text);
 }
 
+// Look-ups keep node pointers while the shape stamp stands still: every insert, removal and
+// clear moves it on; writing a node's value does not.
+TEST(VariableListTest, ShapeStampMovesWhenNodesComeOrGo) {
+  CVariableList list;
+  uint64_t stamp = CVariableList::ShapeStamp();
+  CVariableNode* const node = CVariableList::NewNamedNode("a");
+  list.InsertNode(node);
+  EXPECT_NE(CVariableList::ShapeStamp(), stamp) << "insert";
+  stamp = CVariableList::ShapeStamp();
+  node->value.real = 5;
+  EXPECT_EQ(list.FindByName("a"), node);
+  EXPECT_EQ(CVariableList::ShapeStamp(), stamp) << "a value write and a look-up";
+  list.RemoveNode(node);
+  EXPECT_NE(CVariableList::ShapeStamp(), stamp) << "removal";
+  stamp = CVariableList::ShapeStamp();
+  list.InsertNode(CVariableList::NewNamedNode("b"));
+  stamp = CVariableList::ShapeStamp();
+  list.Clear();
+  EXPECT_NE(CVariableList::ShapeStamp(), stamp) << "clear";
+}
+
 TEST(VariableListTest, CopyFromClonesEveryNodeAndCopyOntoItselfKeepsIt) {
   CVariableList source;
   ScriptValue text = String("shared");

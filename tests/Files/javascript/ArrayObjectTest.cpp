@@ -448,6 +448,51 @@ TEST_F(ArrayObject, ConcatPopPushReverseShift) {
   EXPECT_TRUE(g_arrayErrors.empty()) << g_arrayErrors[0];
 }
 
+// push writes a plain Array's elements straight into its store; whatever could make the general
+// [[Put]] do otherwise sends it back there: a setter of an index name on the chain, an array made
+// non-extensible in place, a "length" accessor that is no longer the maker's.
+TEST_F(ArrayObject, PushKeepsTheGeneralRulesWhenTheArrayOrItsChainChanges) {
+  QXObjectBase* const getter = Function(Record);  // made first: making it adds properties
+
+  // Made non-extensible in place (no property added or removed): the value is not written, the
+  // length grows all the same.
+  QXObjectBase* const closed = Literal({Num(1)});
+  EXPECT_EQ(Describe(Method(closed, "push", {Num(2)})), "2");
+  EXPECT_EQ(Own(closed, "1").flags, kAttrWritable | kAttrConfigurable) << "a pushed element is W C";
+  ScriptValue ignored = kUndef;
+  std::vector<ScriptValue> closeArgs = {Obj(closed)};
+  JS_ObjectPreventExtensions(ignored, nullptr, nullptr, 1, closeArgs.data());
+  EXPECT_EQ(Describe(Method(closed, "push", {Num(3)})), "3");
+  EXPECT_EQ(Elements(closed), "1 2 undefined");
+
+  // A "length" whose getter is swapped in place for another function: push reads it. It answers
+  // undefined, a length of 0: element 0 is written and "length" set to 1.
+  QXObjectBase* const swapped = Literal({Num(1)});
+  EXPECT_EQ(Describe(Method(swapped, "push", {Num(2)})), "2");
+  const ScriptValue* const pair = JS_InternalProperty(swapped, "length");
+  ASSERT_TRUE(pair != nullptr && JS_IsAccessorPair(pair));
+  pair->obj->GetSlotDirect(0)->obj = getter;
+  EXPECT_EQ(Describe(Method(swapped, "push", {Num(5)})), "1");
+  EXPECT_EQ(g_calls, std::vector<std::string>({"this "})) << "the getter was called";
+  EXPECT_EQ(Describe(Own(swapped, "0")), "5");
+
+  // A setter of "3" on Object.prototype takes the fourth value; "length" still counts it.
+  g_calls.clear();
+  QXObjectBase* const array = Literal({Num(1)});
+  EXPECT_EQ(Describe(Method(array, "push", {Num(2)})), "2");
+  QXObjectBase* const descriptor = Plain();
+  const ScriptValue setter = Obj(Function(Record));
+  JS_Put(descriptor, &setter, "set", false);
+  ScriptValue defined = kUndef;
+  std::vector<ScriptValue> defineArgs = {Obj(g_JSObjectPrototype), Text("3"), Obj(descriptor)};
+  JS_ObjectDefineProperty(defined, nullptr, nullptr, 3, defineArgs.data());
+  ASSERT_TRUE(g_arrayErrors.empty()) << g_arrayErrors[0];
+  EXPECT_EQ(Describe(Method(array, "push", {Num(3), Num(4)})), "4");
+  EXPECT_EQ(g_calls, std::vector<std::string>({"this 4"}));
+  EXPECT_EQ(Elements(array), "1 2 3 undefined");
+  EXPECT_TRUE(g_arrayErrors.empty()) << g_arrayErrors[0];
+}
+
 TEST_F(ArrayObject, SliceAndSplice) {
   QXObjectBase* const five = Literal({Num(0), Num(1), Num(2), Num(3), Num(4)});
   const struct {

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "Files/Buffer/Crc32.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Code/VariableList.h"
 #include "Files/VM/VM.h"
 #include "Files/javascript/Conversions.h"
 #include "Files/javascript/Functions.h"
@@ -247,6 +251,56 @@ TEST_F(Properties, PutOfAnOwnDataPropertyKeepsTheGeneralRules) {
   JS_Put(object, &two, "w", false);
   EXPECT_EQ(JS_InternalProperty(object, "w")->real, 2);
   EXPECT_EQ(JS_InternalProperty(object, "w")->flags, kAttrAll);
+}
+
+// The names the look-ups hash themselves (at compile time and in one pass) hash as the map does.
+TEST(PropertyNames, HashAsTheMapDoes) {
+  static_assert(kJSPrototypeName.length == 13);
+  for (const JS_Name& name :
+       {kJSPrototypeName, kJSClassName, kJSExtensibleName, kJSGetOwnPropertyName, kJSDefineOwnPropertyName,
+        kJSCallScriptName, kJSCallCppName, kJSCallBuiltinName, kJSLengthName}) {
+    EXPECT_EQ(name.hash, CRC32_String(name.text)) << name.text;
+    EXPECT_EQ(JS_HashName(name.text).hash, name.hash) << name.text;
+  }
+  // Empty, bytes above 127, and a name longer than the map's short-text loop.
+  for (const char* text : {"", "\xC3\xA9t\xC3\xA9", "a_name_of_more_than_thirty_two_bytes_in_all_0123"}) {
+    const JS_Name name = JS_HashName(text);
+    EXPECT_EQ(name.hash, CRC32_String(text)) << text;
+    EXPECT_EQ(name.length, std::strlen(text)) << text;
+  }
+}
+
+// Look-ups remember where an object keeps its internal properties while no map changes shape:
+// a value written in place, a property removed and one added are all seen at the next read.
+TEST_F(Properties, RememberedPlacesFollowEveryChange) {
+  QXObjectBase* const first = JS_NewPlainObjectRaw();
+  QXObjectBase* const second = JS_NewPlainObjectRaw();
+  first->SetPropertyReal("x", 1, kAttrAll);
+  second->SetPropertyReal("x", 2, kAttrAll);
+  QXObjectBase* const object = JS_NewPlainObjectRaw();
+  object->SetPropertyObject("[[Prototype]]", first, 0);
+  ScriptValue read;
+  JS_Get(object, &read, "x");
+  EXPECT_EQ(read.real, 1);
+  object->SetPropertyObject("[[Prototype]]", second, 0);  // in place: no map changes shape
+  JS_Get(object, &read, "x");
+  EXPECT_EQ(read.real, 2);
+  CVariableList* const map = object->PropertyMap();
+  map->RemoveNode(map->FindByName("[[Prototype]]"));
+  JS_Get(object, &read, "x");
+  EXPECT_EQ(read.Kind(), VALUE_UNSET);
+  EXPECT_EQ(JS_PrototypeOf(object), nullptr);
+  object->SetPropertyObject("[[Prototype]]", first, 0);
+  JS_Get(object, &read, "x");
+  EXPECT_EQ(read.real, 1);
+  // A hook replaced in place is the one asked next.
+  JS_SetGetOwnPropertyHook(first, [](QXObjectBase*, ScriptValue* result, const char*) {
+    result->real = 7;
+    result->flags = 0;
+    result->kind = VALUE_REAL;
+  });
+  JS_Get(object, &read, "x");
+  EXPECT_EQ(read.real, 7);
 }
 
 }  // namespace

@@ -32,6 +32,23 @@ constexpr bool kUseSanitizerHeap = true;
 constexpr bool kUseSanitizerHeap = false;
 #endif
 
+// ScriptValue_FreeToUndefined of count values, with the call made only for the kinds that hold
+// something; true when one of them released what it held.
+bool EmptyValues(ScriptValue* values, int32_t count) {
+  bool released = false;
+  for (int32_t i = 0; i < count; ++i) {
+    ScriptValue& value = values[i];
+    if (ScriptValue_IsReleasingKind(value.Kind())) {
+      ScriptValue_Free(&value);
+      released = true;
+    }
+    value.i64 = 0;
+    value.flags = 0;
+    value.kind = VALUE_UNDEFINED;
+  }
+  return released;
+}
+
 bool IsGlobalObject(const QXObjectBase* object) { return object != nullptr && object == Variable_GlobalObject(); }
 
 }  // namespace
@@ -182,14 +199,7 @@ void QXObjectBase::FreeSlotMap(bool checkOwner) {
 
 void QXObjectBase::FreeSlotArrayValues() {
   if (m_slots == nullptr) return;
-  // ScriptValue_FreeToUndefined, with the call made only for the kinds that hold something.
-  for (int32_t i = 0; i < m_slotCapacity; ++i) {
-    ScriptValue& value = m_slots[i];
-    if (ScriptValue_IsReleasingKind(value.Kind())) ScriptValue_Free(&value);
-    value.i64 = 0;
-    value.flags = 0;
-    value.kind = VALUE_UNDEFINED;
-  }
+  EmptyValues(m_slots, m_slotCapacity);
 }
 
 ScriptValue* QXObjectBase::GetSlot(int index) { return GetSlotDirect(index); }
@@ -277,12 +287,22 @@ void QXObjectBase::RecycleUnmarked(const uint8_t* marks, int length) {
   std::vector<QXObjectBase*>& freeObjects = FreeObjects();
   // Records are fetched this many entries before the sweep reaches them, their slot arrays
   // (whose addresses the records hold) half as far ahead.
-  constexpr int32_t kAhead = 32;
-  for (int32_t i = 0;; ++i) {
-    // Read afresh each turn: a value freed below may run code that registers or drops objects.
-    const int32_t end = std::min(length, g_GCObjectTable.EntryCount());
-    if (i >= end) break;
-    QXObjectBase* const* const entries = g_GCObjectTable.Entries();
+  constexpr int32_t kAhead = 64;
+  // Only a call that may run other code (Recycle's deletes, a value's release) can move or
+  // grow the table: the bounds are read again after one.
+  int32_t end = std::min(length, g_GCObjectTable.EntryCount());
+  QXObjectBase* const* entries = g_GCObjectTable.Entries();
+  constexpr uint64_t kAllMarked = 0x0101010101010101u;
+  for (int32_t i = 0; i < end; ++i) {
+    // Reachable objects come in runs: eight marked entries at once are passed over with one read.
+    if ((i & 7) == 0 && i + 8 <= end) {
+      uint64_t eight;
+      std::memcpy(&eight, marks + i, sizeof eight);
+      if (eight == kAllMarked) {
+        i += 7;
+        continue;
+      }
+    }
     if (i + kAhead < end && marks[i + kAhead] == 0) {
       if (const QXObjectBase* const later = entries[i + kAhead]) __builtin_prefetch(later);
     }
@@ -296,12 +316,17 @@ void QXObjectBase::RecycleUnmarked(const uint8_t* marks, int length) {
     if (object == nullptr || object->m_kind == OBJECT_INSTANCE) continue;
     if (object->m_kind != OBJECT_PLAIN || object->m_slotMap != nullptr || object->m_propertiesReached) {
       Recycle(object);
+      end = std::min(length, g_GCObjectTable.EntryCount());
+      entries = g_GCObjectTable.Entries();
       continue;
     }
     // A plain object whose slots are an array alone, the usual case: Recycle's steps, here.
     g_GCObjectTable.Remove(i);
     object->m_registryIndex = -1;
-    object->FreeSlotArrayValues();
+    if (object->m_slots != nullptr && EmptyValues(object->m_slots, object->m_slotCapacity)) {
+      end = std::min(length, g_GCObjectTable.EntryCount());
+      entries = g_GCObjectTable.Entries();
+    }
     object->m_outer = nullptr;
     freeObjects.push_back(object);
   }

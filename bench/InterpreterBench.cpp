@@ -133,21 +133,39 @@ QXObjectBase* Chain() {
   return head;
 }
 
+// The plain side holds each node's properties as the engine's objects hold theirs: in an array
+// of its own, of 16-byte values with a kind word, reached through the node. Its sweep empties
+// a lost node's values and puts the node on a free list, as the engine's recycling does; the
+// untimed step links the freed nodes into chains again.
 struct PlainGraph {
+  static constexpr uint32_t kObject = 6;
+  static constexpr uint32_t kUndefined = 5;
+  struct Value {
+    int64_t payload = 0;
+    uint32_t flags = 0;
+    uint32_t kind = kUndefined;
+  };
   struct Node {
-    int32_t next = -1;
+    std::vector<Value> properties;
     bool alive = true;
   };
   std::vector<Node> nodes;
   std::vector<int32_t> roots, freeList, stack;
 
+  // The link of node n: the next node of its chain, or nothing at a chain's end.
+  static Value Link(int32_t n) {
+    Value value;
+    if ((n + 1) % kChainLength != 0) {
+      value.payload = n + 1;
+      value.kind = kObject;
+    }
+    return value;
+  }
   // Chains of the same shape: the first `reachable` chains are roots.
   void Build(int chains, int reachable) {
-    for (int c = 0; c < chains; ++c) {
-      const auto head = static_cast<int32_t>(nodes.size());
-      for (int i = 0; i < kChainLength; ++i) nodes.push_back({i + 1 < kChainLength ? head + i + 1 : -1, true});
-      if (c < reachable) roots.push_back(head);
-    }
+    nodes.resize(static_cast<size_t>(chains) * kChainLength);
+    for (size_t n = 0; n < nodes.size(); ++n) nodes[n].properties.assign(1, Link(static_cast<int32_t>(n)));
+    for (int c = 0; c < reachable; ++c) roots.push_back(c * kChainLength);
   }
   void Collect() {
     std::vector<uint8_t> marks(nodes.size(), 0);
@@ -157,17 +175,24 @@ struct PlainGraph {
       stack.pop_back();
       if (marks[n]) continue;
       marks[n] = 1;
-      if (nodes[n].next >= 0) stack.push_back(nodes[n].next);
+      for (const Value& value : nodes[n].properties) {
+        if (value.kind == kObject) stack.push_back(static_cast<int32_t>(value.payload));
+      }
     }
     for (size_t i = 0; i < nodes.size(); ++i) {
-      if (nodes[i].alive && !marks[i]) {
-        nodes[i].alive = false;
+      Node& node = nodes[i];
+      if (node.alive && !marks[i]) {
+        for (Value& value : node.properties) value = Value();
+        node.alive = false;
         freeList.push_back(static_cast<int32_t>(i));
       }
     }
   }
   void Remake() {
-    for (const int32_t n : freeList) nodes[n].alive = true;
+    for (const int32_t n : freeList) {
+      nodes[n].properties[0] = Link(n);
+      nodes[n].alive = true;
+    }
     freeList.clear();
   }
 };

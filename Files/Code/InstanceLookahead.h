@@ -27,7 +27,7 @@ class CInstanceLookahead {
   // kFirstLineByte of the record, which instance slots place on a line boundary
   // (Files/Code/Instance.cpp checks that the fields are where these say). The list links, skip
   // flags, depth, sprite and image; position, motion and path position; the alarms.
-  static constexpr size_t kFirstLineByte = 88;
+  static constexpr size_t kFirstLineByte = 64;
   static constexpr uint8_t kLinksLine = 1u << 0;
   static constexpr uint8_t kMotionLine = 1u << 1;
   static constexpr uint8_t kAlarmLine = 1u << 2;

@@ -1,5 +1,7 @@
 #include "Files/Code/ScriptObject.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -14,12 +16,38 @@ constinit GCObjectTable g_GCObjectTable;
 
 namespace {
 
-// Recycled plain objects, linked through their free-list field.
-QXObjectBase* s_freeList = nullptr;
-int32_t s_freeListLength = 0;
+// Recycled plain objects, the newest last. Made on first use and never destroyed: objects may
+// be recycled during exit.
+std::vector<QXObjectBase*>& FreeObjects() {
+  static auto* const objects = new std::vector<QXObjectBase*>();
+  return *objects;
+}
 int s_newObjectSlotCount = 0;
 
 constexpr uintptr_t kCellAlignment = 16;
+constexpr size_t kLineBytes = 64;
+#if defined(ENGINE_ASAN) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kUseSanitizerHeap = true;
+#else
+constexpr bool kUseSanitizerHeap = false;
+#endif
+
+// ScriptValue_FreeToUndefined of count values, with the call made only for the kinds that hold
+// something; true when one of them released what it held.
+bool EmptyValues(ScriptValue* values, int32_t count) {
+  bool released = false;
+  for (int32_t i = 0; i < count; ++i) {
+    ScriptValue& value = values[i];
+    if (ScriptValue_IsReleasingKind(value.Kind())) {
+      ScriptValue_Free(&value);
+      released = true;
+    }
+    value.i64 = 0;
+    value.flags = 0;
+    value.kind = VALUE_UNDEFINED;
+  }
+  return released;
+}
 
 bool IsGlobalObject(const QXObjectBase* object) { return object != nullptr && object == Variable_GlobalObject(); }
 
@@ -116,13 +144,6 @@ int32_t GCObjectTable::Add(QXObjectBase* object) {
 
 void GCObjectTable_Startup() { g_GCObjectTable.Reserve(); }
 
-void GCObjectTable::Remove(int32_t index) {
-  assert(index >= 0 && index < static_cast<int32_t>(m_slots.size()) && m_slots[index] != nullptr);
-  m_slots[index] = nullptr;
-  --m_count;
-  m_lastIndex = index;
-}
-
 // ---------------------------------------------------------------------------------------------
 // QXObjectBase
 
@@ -139,6 +160,21 @@ QXObjectBase::~QXObjectBase() {
   delete m_properties;
   m_properties = nullptr;
   m_slotCount = 0;
+}
+
+void* QXObjectBase::operator new(size_t size) {
+  static_assert(sizeof(QXObjectBase) == kLineBytes, "the record is one pool cell and one line");
+  // Under AddressSanitizer every record is a heap block of its own, so a stale pointer is caught.
+  if (kUseSanitizerHeap) return ::operator new(size);
+  return MemoryManager::Allocate(static_cast<int64_t>(size), __FILE__, __LINE__, false);
+}
+
+void QXObjectBase::operator delete(void* p) {
+  if (kUseSanitizerHeap) {
+    ::operator delete(p);
+    return;
+  }
+  MEM_FREE(p);
 }
 
 ScriptValue* QXObjectBase::NewSlotArray(int32_t capacity, uint32_t kind) {
@@ -163,7 +199,7 @@ void QXObjectBase::FreeSlotMap(bool checkOwner) {
 
 void QXObjectBase::FreeSlotArrayValues() {
   if (m_slots == nullptr) return;
-  for (int32_t i = 0; i < m_slotCapacity; ++i) ScriptValue_FreeToUndefined(&m_slots[i]);
+  EmptyValues(m_slots, m_slotCapacity);
 }
 
 ScriptValue* QXObjectBase::GetSlot(int index) { return GetSlotDirect(index); }
@@ -173,10 +209,7 @@ ScriptValue* QXObjectBase::GetSlotDirect(int index) {
     assert(index >= 0 && index < m_slotCapacity);
     return &m_slots[index];
   }
-  if (m_slotMap == nullptr) {
-    m_slotMap = new SlotMap(kSlotMapInitialSize);
-    m_reserved2 = 0;
-  }
+  if (m_slotMap == nullptr) m_slotMap = new SlotMap(kSlotMapInitialSize);
   const int32_t entry = m_slotMap->Find(index);
   if (entry >= 0) return m_slotMap->EntryAt(entry).value;
   ScriptValue* const cell = g_ValuePool.Take();
@@ -188,11 +221,11 @@ ScriptValue* QXObjectBase::GetSlotDirect(int index) {
 }
 
 QXObjectBase* QXObjectBase::Acquire(int slotCount, uint32_t defaultSlotKind, bool withArray) {
-  QXObjectBase* object = s_freeList;
-  if (object != nullptr) {
-    s_freeList = object->m_nextFree;
-    object->m_nextFree = nullptr;
-    --s_freeListLength;
+  std::vector<QXObjectBase*>& freeObjects = FreeObjects();
+  QXObjectBase* object = nullptr;
+  if (!freeObjects.empty()) {
+    object = freeObjects.back();
+    freeObjects.pop_back();
     if (object->m_slotCapacity < slotCount) {
       // A kept slot array always grows with the capacity, also when this caller asks for no
       // array: GetSlot indexes whatever array the object has.
@@ -241,27 +274,74 @@ void QXObjectBase::Recycle(QXObjectBase* object) {
     return;
   }
   object->FreeSlotArrayValues();
-  object->FreeSlotMap(true);
+  if (object->m_slotMap != nullptr) object->FreeSlotMap(true);
   if (object->m_propertiesReached && object->m_properties != nullptr && object->m_properties->Count() > 0) {
     object->m_properties->Clear();
   }
   object->m_propertiesReached = false;
   object->m_outer = nullptr;
-  object->m_nextFree = s_freeList;
-  s_freeList = object;
-  ++s_freeListLength;
+  FreeObjects().push_back(object);
+}
+
+void QXObjectBase::RecycleUnmarked(const uint8_t* marks, int length) {
+  std::vector<QXObjectBase*>& freeObjects = FreeObjects();
+  // Records are fetched this many entries before the sweep reaches them, their slot arrays
+  // (whose addresses the records hold) half as far ahead.
+  constexpr int32_t kAhead = 64;
+  // Only a call that may run other code (Recycle's deletes, a value's release) can move or
+  // grow the table: the bounds are read again after one.
+  int32_t end = std::min(length, g_GCObjectTable.EntryCount());
+  QXObjectBase* const* entries = g_GCObjectTable.Entries();
+  constexpr uint64_t kAllMarked = 0x0101010101010101u;
+  for (int32_t i = 0; i < end; ++i) {
+    // Reachable objects come in runs: eight marked entries at once are passed over with one read.
+    if ((i & 7) == 0 && i + 8 <= end) {
+      uint64_t eight;
+      std::memcpy(&eight, marks + i, sizeof eight);
+      if (eight == kAllMarked) {
+        i += 7;
+        continue;
+      }
+    }
+    if (i + kAhead < end && marks[i + kAhead] == 0) {
+      if (const QXObjectBase* const later = entries[i + kAhead]) __builtin_prefetch(later);
+    }
+    if (i + kAhead / 2 < end && marks[i + kAhead / 2] == 0) {
+      const QXObjectBase* const later = entries[i + kAhead / 2];
+      if (later != nullptr && later->m_slots != nullptr) __builtin_prefetch(later->m_slots);
+    }
+    if (marks[i]) continue;
+    QXObjectBase* const object = entries[i];
+    // Instances belong to their rooms, which delete them; the sweep leaves them alone.
+    if (object == nullptr || object->m_kind == OBJECT_INSTANCE) continue;
+    if (object->m_kind != OBJECT_PLAIN || object->m_slotMap != nullptr || object->m_propertiesReached) {
+      Recycle(object);
+      end = std::min(length, g_GCObjectTable.EntryCount());
+      entries = g_GCObjectTable.Entries();
+      continue;
+    }
+    // A plain object whose slots are an array alone, the usual case: Recycle's steps, here.
+    g_GCObjectTable.Remove(i);
+    object->m_registryIndex = -1;
+    if (object->m_slots != nullptr && EmptyValues(object->m_slots, object->m_slotCapacity)) {
+      end = std::min(length, g_GCObjectTable.EntryCount());
+      entries = g_GCObjectTable.Entries();
+    }
+    object->m_outer = nullptr;
+    freeObjects.push_back(object);
+  }
 }
 
 void QXObjectBase::DeleteFreeList() {
-  while (s_freeList != nullptr) {
-    QXObjectBase* const object = s_freeList;
-    s_freeList = object->m_nextFree;
+  std::vector<QXObjectBase*>& freeObjects = FreeObjects();
+  while (!freeObjects.empty()) {
+    QXObjectBase* const object = freeObjects.back();
+    freeObjects.pop_back();
     delete object;
   }
-  s_freeListLength = 0;
 }
 
-int32_t QXObjectBase::FreeListLength() { return s_freeListLength; }
+int32_t QXObjectBase::FreeListLength() { return static_cast<int32_t>(FreeObjects().size()); }
 
 void QXObjectBase::Register() { m_registryIndex = g_GCObjectTable.Add(this); }
 
@@ -273,62 +353,115 @@ void QXObjectBase::Unregister() {
 
 namespace {
 
-// Objects marked but not yet scanned. A chain of objects is walked through this stack instead of
-// the native one, so no depth of nesting can overflow it.
+// Objects marked but not yet scanned: the first g_markCount entries of g_markStack, which only
+// grows. A chain of objects is walked through this stack instead of the native one, so no depth
+// of nesting can overflow it.
 std::vector<QXObjectBase*> g_markStack;
+size_t g_markCount = 0;
 bool g_marking = false;
+
+void PushMark(QXObjectBase* object) {
+  if (g_markCount == g_markStack.size()) g_markStack.resize(std::max<size_t>(256, g_markStack.size() * 2));
+  g_markStack[g_markCount++] = object;
+}
+
+bool HoldsObject(const ScriptValue& value) {
+  const uint32_t kind = value.Kind();
+  return (kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && value.obj != nullptr;
+}
 
 }  // namespace
 
 void QXObjectBase::Mark(uint8_t* marks, int length) {
-  g_markStack.push_back(this);
-  // Reached from a scan below: the outermost call scans it.
+  PushMark(this);
+  // Reached from a scan below, or handed over as a root of a batch: the outermost call scans it.
   if (g_marking) return;
   g_marking = true;
-  // Objects lie apart on the heap and a chain of them is a chain of cache misses. Between the
+  DrainMarkStack(marks, length);
+  g_marking = false;
+}
+
+void QXObjectBase::BeginMarkBatch() { g_marking = true; }
+
+void QXObjectBase::EndMarkBatch(uint8_t* marks, int length) {
+  DrainMarkStack(marks, length);
+  g_marking = false;
+}
+
+void QXObjectBase::DrainMarkStack(uint8_t* marks, int length) {
+  // Objects lie apart in memory and a chain of them is a chain of cache misses. Between the
   // stack and the scan sit two small rings: an object taken from the stack is fetched and waits
   // in the first; then, stamped and marked, its slot array is fetched and it waits in the second.
   // Several chains are so walked at once, their misses overlapping.
-  constexpr int kRing = 8;
+  // Four chains at a time: more interleaved walks measured slower, their streams of lines
+  // defeating the hardware's own fetching ahead.
+  constexpr int kRing = 4;
+  constexpr int kMask = kRing - 1;
   QXObjectBase* fetched[kRing];
   QXObjectBase* stamped[kRing];
   int fetchedHead = 0, fetchedCount = 0, stampedHead = 0, stampedCount = 0;
+  const uint32_t pass = g_CollectorPass;
+  // The stack's top is kept here, and handed back to the globals when a slower scan or a growth
+  // of the stack needs them: the mark byte stores could alias them and force them reloaded.
+  QXObjectBase** items = g_markStack.data();
+  size_t top = g_markCount;
+  size_t room = g_markStack.size();
   for (;;) {
-    while (fetchedCount < kRing && !g_markStack.empty()) {
-      QXObjectBase* const object = g_markStack.back();
-      g_markStack.pop_back();
-      // Both lines of the record: the stamp lies in the first, the slot map's pointer in the second.
+    while (fetchedCount < kRing && top > 0) {
+      QXObjectBase* const object = items[--top];
+      // The record's first line holds all the walk reads of it.
       __builtin_prefetch(object);
-      __builtin_prefetch(reinterpret_cast<const char*>(object) + 64);
-      fetched[(fetchedHead + fetchedCount++) % kRing] = object;
+      fetched[(fetchedHead + fetchedCount++) & kMask] = object;
     }
     if (fetchedCount > 0 && stampedCount < kRing) {
       QXObjectBase* const object = fetched[fetchedHead];
-      fetchedHead = (fetchedHead + 1) % kRing;
+      fetchedHead = (fetchedHead + 1) & kMask;
       --fetchedCount;
-      if (object->m_passStamp >= g_CollectorPass) continue;  // met before in this pass
-      object->m_passStamp = g_CollectorPass;
-      if (object->m_registryIndex >= 0 && object->m_registryIndex < length) marks[object->m_registryIndex] = 1;
+      if (object->m_passStamp >= pass) continue;  // met before in this pass
+      object->m_passStamp = pass;
+      const int32_t at = object->m_registryIndex;
+      if (at >= 0 && at < length) marks[at] = 1;
       if (object->m_slots != nullptr) __builtin_prefetch(object->m_slots);
-      stamped[(stampedHead + stampedCount++) % kRing] = object;
+      stamped[(stampedHead + stampedCount++) & kMask] = object;
       continue;
     }
     // Nothing left to fetch or no room to stamp: the oldest stamped object is scanned, which
     // queues what it holds on the stack. With none stamped, the stack and both rings are empty.
     if (stampedCount == 0) break;
     QXObjectBase* const object = stamped[stampedHead];
-    stampedHead = (stampedHead + 1) % kRing;
+    stampedHead = (stampedHead + 1) & kMask;
     --stampedCount;
-    object->MarkChildren(marks, length);
+    if (object->m_slotMap != nullptr || object->m_propertiesReached) {
+      g_markCount = top;
+      object->MarkChildren(marks, length);
+      items = g_markStack.data();
+      top = g_markCount;
+      room = g_markStack.size();
+      continue;
+    }
+    // Slots in an array alone, the usual case: scanned here.
+    const ScriptValue* const slots = object->m_slots;
+    const int32_t count = slots != nullptr ? object->m_slotCount : 0;
+    for (int32_t i = 0; i < count; ++i) {
+      if (!HoldsObject(slots[i])) continue;
+      if (top == room) {
+        g_markCount = top;
+        PushMark(slots[i].obj);
+        items = g_markStack.data();
+        top = g_markCount;
+        room = g_markStack.size();
+      } else {
+        items[top++] = slots[i].obj;
+      }
+    }
   }
-  g_marking = false;
+  g_markCount = top;
 }
 
 void QXObjectBase::MarkChildren(uint8_t* marks, int length) {
   // A held object is only queued here: Mark's loop fetches, stamps and scans it.
   const auto reach = [](const ScriptValue* value) {
-    const uint32_t kind = value->Kind();
-    if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && value->obj != nullptr) g_markStack.push_back(value->obj);
+    if (HoldsObject(*value)) PushMark(value->obj);
   };
   if (m_slotMap != nullptr) {
     int32_t cursor = 0;

@@ -5,6 +5,8 @@
 // with the object or in a slot map of cells from the global ValuePool. Live objects are
 // registered in GCObjectTable; plain objects are recycled through a free list. Main thread
 // only; nothing here is locked.
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -45,6 +47,11 @@ class QXObjectBase : public CInstanceBase {
   // the array, and the property map. Deregistration is the caller's or subclass's duty.
   ~QXObjectBase() override;
   QXObjectBase(const QXObjectBase&) = delete;
+  // Records come from the engine allocator's 64-byte pool: packed together and line-aligned,
+  // not scattered among their property maps on the system heap, which the collector's walks
+  // over many objects feel as a cache and TLB miss each.
+  static void* operator new(size_t size);
+  static void operator delete(void* p);
   QXObjectBase& operator=(const QXObjectBase&) = delete;
 
   // The value of slot `index`: with a slot array, element index (0 <= index < capacity is the
@@ -60,6 +67,9 @@ class QXObjectBase : public CInstanceBase {
   // The collector's disposal of an unreachable object: deregisters it; an instance or accessor
   // pair is deleted, a plain object is emptied and goes on the free list with its slot array.
   static void Recycle(QXObjectBase* object);
+  // The collector's sweep: Recycle of every registered object, instances excepted, whose byte
+  // of marks (length bytes, by registry index) is 0.
+  static void RecycleUnmarked(const uint8_t* marks, int length);
   // Deletes every object on the free list (end of a run).
   static void DeleteFreeList();
   static int32_t FreeListLength();
@@ -69,6 +79,10 @@ class QXObjectBase : public CInstanceBase {
   // then values) and the slot array, and what those hold, through a stack of its own (any depth
   // of nesting; a visit reached during another one is scanned by the outermost).
   void Mark(uint8_t* marks, int length);
+  // Between these two, Mark only queues the object: the collector hands over all its roots
+  // first, and EndMarkBatch's walk then follows their chains side by side, not one at a time.
+  static void BeginMarkBatch();
+  static void EndMarkBatch(uint8_t* marks, int length);
 
   // Storage for a named property: the numbered slot when the name is a global variable (for the
   // global object) or an instance variable (for others) below the slot count, else the property
@@ -116,31 +130,32 @@ class QXObjectBase : public CInstanceBase {
   QXObjectBase* OuterScope() const { return m_outer; }
   void SetOuterScope(QXObjectBase* outer) { m_outer = outer; }
 
-  // Cycle guard of the text form of values: the text call that last printed the object.
-  int32_t m_visitStamp = 0;
-
  protected:
-  void SetKind(ScriptObjectKind kind) { m_kind = kind; }
+  void SetKind(ScriptObjectKind kind) { m_kind = static_cast<uint8_t>(kind); }
   // Allocates a slot array of `capacity` values, each of kind `kind` with payload 0.
   static ScriptValue* NewSlotArray(int32_t capacity, uint32_t kind);
 
-  ScriptValue* m_slots = nullptr;      // capacity values, or null when slots are mapped
-  QXObjectBase* m_nextFree = nullptr;  // next object on the free list while recycled
-  QXObjectBase* m_outer = nullptr;     // next object of the scope chain
-  int32_t m_slotCount = 0;
-  int32_t m_slotCapacity = 0;             // values the slot array holds; only grows
+  // The record is one cache line, and holds everything the collector reads of an object whose
+  // property map is surely empty, marking it or recycling it. Records lie side by side in the
+  // allocator's 64-byte pool, so a walk over many of them reads whole lines of records; the
+  // free list is a table of its own rather than a link in each record.
+  ScriptValue* m_slots = nullptr;         // capacity values, or null when slots are mapped
+  SlotMap* m_slotMap = nullptr;           // made on first use when there is no slot array
+  QXObjectBase* m_outer = nullptr;        // next object of the scope chain
   CVariableList* m_properties = nullptr;  // name-keyed properties (object-model mode)
-  uint32_t m_passStamp = 0;               // last collector pass that marked the object
-  int32_t m_registryIndex = -1;           // index in GCObjectTable, -1 while not registered
-  int32_t m_kind = OBJECT_PLAIN;
+  int32_t m_slotCount = 0;
+  int32_t m_slotCapacity = 0;                // values the slot array holds; only grows
+  uint32_t m_passStamp = 0;                  // last collector pass that marked the object
+  int32_t m_registryIndex = -1;              // index in GCObjectTable, -1 while not registered
   uint32_t m_defaultSlotKind = VALUE_UNSET;  // kind word of slots made later
-  uint32_t m_reserved2 = 0;                  // cleared when the slot map is made
+  uint8_t m_kind = OBJECT_PLAIN;
   // False while the property map is surely empty: nothing has asked for it since it was made or
   // emptied. The map is a block of its own, so this spares the collector a cache miss an object.
   mutable bool m_propertiesReached = false;
-  SlotMap* m_slotMap = nullptr;
 
  private:
+  // Marks and scans every queued object and what it holds, until none is left.
+  static void DrainMarkStack(uint8_t* marks, int length);
   // Visits the objects the slots and properties hold (Mark's scan of one object).
   void MarkChildren(uint8_t* marks, int length);
   // Frees the slot-map values and the map; cells go back to the pool (only cells of the pool's
@@ -216,13 +231,22 @@ class GCObjectTable {
   // the table by half when full; returns the entry index.
   int32_t Add(QXObjectBase* object);
   // Empties the entry; it becomes the last index so that it is reused first.
-  void Remove(int32_t index);
+  void Remove(int32_t index) {
+    assert(index >= 0 && index < static_cast<int32_t>(m_slots.size()) && m_slots[index] != nullptr);
+    m_slots[index] = nullptr;
+    --m_count;
+    m_lastIndex = index;
+  }
   // Makes the entries of the current capacity (all empty when nothing is registered yet).
   void Reserve();
 
   QXObjectBase* At(int32_t index) const {
     return index >= 0 && index < static_cast<int32_t>(m_slots.size()) ? m_slots[index] : nullptr;
   }
+  // The entries themselves, EntryCount() of them (the capacity once the first Add or Reserve
+  // has run, none before); Add may move them, Remove does not.
+  QXObjectBase* const* Entries() const { return m_slots.data(); }
+  int32_t EntryCount() const { return static_cast<int32_t>(m_slots.size()); }
   int32_t Capacity() const { return m_capacity; }
   int32_t Count() const { return m_count; }
   int32_t LastIndex() const { return m_lastIndex; }

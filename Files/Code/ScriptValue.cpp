@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "Files/Buffer/Crc32.h"
 #include "Files/Buffer/IBuffer.h"
@@ -399,10 +400,16 @@ uint32_t ScriptValue_GetHash(const ScriptValue* value) {
 
 namespace {
 // Cycle guard: every AppendText call counts; the count at a top-level call is its stamp, and an
-// array or object whose stamp is not below it was printed already in this call.
+// array whose stamp is not below it was printed already in this call. Objects keep no stamp:
+// those printed in this call are in a set of their own, emptied when a top-level call starts.
 int32_t g_textCallCount = 0;
 int32_t g_textDepth = 0;
 int32_t g_textTopStamp = 0;
+
+std::unordered_set<const QXObjectBase*>& TextObjectsSeen() {
+  static auto* const seen = new std::unordered_set<const QXObjectBase*>();
+  return *seen;
+}
 
 void AppendRealText(char** cursor, char** start, int* capacity, double real) {
   char text[400];  // "%.2f" of the largest double has 309 digits before the point
@@ -442,8 +449,7 @@ void AppendObjectText(char** cursor, char** start, int* capacity, QXObjectBase* 
     TextBuffer_Append(cursor, start, capacity, "null");
     return;
   }
-  if (object->m_visitStamp >= g_textTopStamp) return;
-  object->m_visitStamp = g_textCallCount;
+  if (!TextObjectsSeen().insert(object).second) return;
   ScriptValue text;
   text.kind = VALUE_UNDEFINED;
   text.flags = 0;
@@ -475,7 +481,10 @@ void TextBuffer_Append(char** cursor, char** start, int* capacity, const char* t
 void ScriptValue_AppendText(char** cursor, char** start, int* capacity, const ScriptValue* value) {
   // Unsigned step: the count may wrap after 2^32 calls without undefined behaviour.
   g_textCallCount = static_cast<int32_t>(static_cast<uint32_t>(g_textCallCount) + 1u);
-  if (g_textDepth == 0) g_textTopStamp = g_textCallCount;
+  if (g_textDepth == 0) {
+    g_textTopStamp = g_textCallCount;
+    if (!TextObjectsSeen().empty()) TextObjectsSeen().clear();
+  }
   ++g_textDepth;
   char text[64];
   switch (value->Kind()) {

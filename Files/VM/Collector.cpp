@@ -41,6 +41,7 @@ bool VM_CollectGarbage(QXObjectBase* object) {
   ++g_CollectorPass;
   const int length = g_GCObjectTable.Capacity();
   auto* const marks = static_cast<uint8_t*>(MemoryManager::Allocate(length, __FILE__, __LINE__, true));
+  QXObjectBase::BeginMarkBatch();
   if (QXObjectBase* global = Variable_GlobalObject()) global->Mark(marks, length);
   MarkRoom(g_RunRoom, marks, length);
   // A persistent room away from the screen keeps its instances, and what their variables hold.
@@ -57,27 +58,13 @@ bool VM_CollectGarbage(QXObjectBase* object) {
   MarkContainers(g_DsQueueTable, marks, length);
   MarkContainers(g_DsGridTable, marks, length);
   MarkContainers(g_DsPriorityTable, marks, length);
+  QXObjectBase::EndMarkBatch(marks, length);
   bool unreachable = false;
   if (object) {
     const int32_t at = object->RegistryIndex();
     unreachable = at >= 0 && at < length && marks[at] == 0;
   } else {
-    // The objects lie apart on the heap: each is fetched some entries before the sweep reaches
-    // it, and its slot array (which Recycle empties) half as far ahead.
-    constexpr int32_t kAhead = 16;
-    for (int32_t i = 0; i < length; ++i) {
-      if (i + kAhead < length && marks[i + kAhead] == 0) {
-        if (const QXObjectBase* const later = g_GCObjectTable.At(i + kAhead)) __builtin_prefetch(later);
-      }
-      if (i + kAhead / 2 < length && marks[i + kAhead / 2] == 0) {
-        const QXObjectBase* const later = g_GCObjectTable.At(i + kAhead / 2);
-        if (later != nullptr && later->SlotArray() != nullptr) __builtin_prefetch(later->SlotArray());
-      }
-      QXObjectBase* const candidate = g_GCObjectTable.At(i);
-      // Instances belong to their rooms, which delete them; the sweep leaves them alone.
-      if (marks[i] || !candidate || candidate->Kind() == OBJECT_INSTANCE) continue;
-      QXObjectBase::Recycle(candidate);
-    }
+    QXObjectBase::RecycleUnmarked(marks, length);
   }
   MEM_FREE(marks);
   return unreachable;

@@ -1000,6 +1000,59 @@ TEST_F(BytecodeTest, TheCollectorFreesWhatNothingReachableHolds) {
   QXObjectBase::DeleteFreeList();
 }
 
+TEST_F(BytecodeTest, TheSweepEmptiesLostObjectsOfEveryLayoutAndKeepsRunsOfReachableOnes) {
+  g_ObjectModelMode = true;
+  QXObjectBase* const global = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+  QXObjectBase* const previousGlobal = Variable_GlobalObject();
+  const int previousSlots = Variable_GlobalSlotCount();
+  Variable_SetGlobalObject(global, 1);
+  // A reachable chain long enough to fill whole runs of the mark bytes, with lost objects
+  // registered between its links.
+  ScriptValue text;
+  text.kind = VALUE_UNDEFINED;
+  ScriptValue_InitString(&text, "shared");
+  std::vector<QXObjectBase*> chain, lost;
+  QXObjectBase* link = global;
+  for (int i = 0; i < 40; ++i) {
+    QXObjectBase* const next = QXObjectBase::Acquire(2, VALUE_UNDEFINED, true);
+    Hold(link, 0, next);
+    chain.push_back(next);
+    link = next;
+    if (i % 10 != 9) continue;
+    // Slots in an array, one holding a counted copy of the shared text.
+    QXObjectBase* const arrayed = QXObjectBase::Acquire(2, VALUE_UNDEFINED, true);
+    *arrayed->GetSlotDirect(1) = text;
+    // Slots in a map, and a named property.
+    QXObjectBase* const mapped = QXObjectBase::Acquire(0, VALUE_UNSET, false);
+    *mapped->GetSlotDirect(3) = text;
+    QXObjectBase* const named = QXObjectBase::Acquire(1, VALUE_UNDEFINED, true);
+    named->SetPropertyString("name", "text", 0);
+    Hold(named, 0, arrayed);
+    lost.insert(lost.end(), {arrayed, mapped, named});
+  }
+  EXPECT_EQ(text.str->refCount, 9);
+  const int before = g_GCObjectTable.Count();
+  const int32_t freeBefore = QXObjectBase::FreeListLength();
+  VM_CollectGarbage(nullptr);
+  EXPECT_EQ(g_GCObjectTable.Count(), before - static_cast<int>(lost.size()));
+  EXPECT_EQ(QXObjectBase::FreeListLength(), freeBefore + static_cast<int32_t>(lost.size()));
+  EXPECT_EQ(text.str->refCount, 1) << "every lost copy of the text is released";
+  for (QXObjectBase* kept : chain) EXPECT_GE(kept->RegistryIndex(), 0);
+  for (QXObjectBase* gone : lost) {
+    EXPECT_LT(gone->RegistryIndex(), 0);
+    EXPECT_EQ(gone->GetSlotMap(), nullptr);
+    if (gone->SlotArray() != nullptr) {
+      for (int32_t i = 0; i < gone->SlotCapacity(); ++i) EXPECT_EQ(gone->SlotArray()[i].Kind(), VALUE_UNDEFINED);
+    }
+    EXPECT_EQ(gone->PropertyMap()->Count(), 0);
+  }
+  ScriptValue_Free(&text);
+  Variable_SetGlobalObject(previousGlobal, previousSlots);
+  VM_CollectGarbage(nullptr);
+  g_ObjectModelMode = false;
+  QXObjectBase::DeleteFreeList();
+}
+
 // Runs work on a thread of a 256 KB stack, and waits for it.
 void OnASmallStack(void (*work)()) {
   pthread_attr_t attributes;

@@ -84,6 +84,10 @@ void BM_DebuggerBatchReply(benchmark::State& state) {
         std::memcpy(out + 4, &length, 4);
         benchmark::DoNotOptimize(out);
       });
+  // The floor is fair only if it stored the reply's bytes, and the last reply its length.
+  if (block != bytes || static_cast<size_t>(reply.GetPosition()) != bytes.size()) {
+    state.SkipWithError("the floor's bytes are not the reply's");
+  }
   state.counters["reply_bytes"] = static_cast<double>(bytes.size());
   benchmark::DoNotOptimize(sent);
 }

@@ -283,6 +283,17 @@ TEST(BufferTest, UntypedBytes) {
   const std::vector<int> bytes = Bytes(appended);
   EXPECT_EQ(std::vector<int>(bytes.begin(), bytes.begin() + 12),
             (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  appended.PutBytes(six, 0);
+  EXPECT_EQ(appended.GetPosition(), 12) << "no bytes, no write";
+  // Appended runs go round a wrap buffer as WriteBytes does; a fixed one keeps what fits.
+  wrap.Seek(0, 2);
+  wrap.PutBytes(six, 3);
+  EXPECT_EQ(Bytes(wrap), (std::vector<int>{3, 3, 1, 2}));
+  EXPECT_EQ(wrap.GetPosition(), 1);
+  fixed.Seek(0, 2);
+  fixed.PutNumber(0x0B0A0908u);
+  EXPECT_EQ(Bytes(fixed), (std::vector<int>{1, 2, 8, 9}));
+  EXPECT_EQ(fixed.GetPosition(), 4);
 }
 
 TEST(BufferTest, Copies) {

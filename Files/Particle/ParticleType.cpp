@@ -264,15 +264,31 @@ int32_t RandomChannel(int32_t min, int32_t max) {
   return Particle_TruncToInt(Particle_Random(static_cast<float>(min), static_cast<float>(max), kParticleDistrLinear));
 }
 
+// The three channels of a colour mode's ranges, drawn in a fixed order, the third first. The order
+// in which a call's arguments are evaluated is the compiler's choice, and a different one would
+// draw different colours from the same seed (and move every later draw); the committed pictures
+// and records of play were made drawing the third channel first.
+struct RandomChannels {
+  int32_t first = 0, second = 0, third = 0;
+};
+RandomChannels DrawChannels(const CParticleType& t) {
+  RandomChannels c;
+  c.third = RandomChannel(t.colours[4], t.colours[5]);
+  c.second = RandomChannel(t.colours[2], t.colours[3]);
+  c.first = RandomChannel(t.colours[0], t.colours[1]);
+  return c;
+}
+
 uint32_t ColourAtCreation(const CParticleType& t) {
   switch (t.colourMode) {
-    case ParticleColour_RGB:
-      return Colour_MakeRGB(RandomChannel(t.colours[0], t.colours[1]), RandomChannel(t.colours[2], t.colours[3]),
-                            RandomChannel(t.colours[4], t.colours[5]));
+    case ParticleColour_RGB: {
+      const RandomChannels c = DrawChannels(t);
+      return Colour_MakeRGB(c.first, c.second, c.third);
+    }
     case ParticleColour_HSV: {
+      const RandomChannels c = DrawChannels(t);
       HSVTriple hsv{};
-      HSVTriple_Set(hsv, RandomChannel(t.colours[0], t.colours[1]), RandomChannel(t.colours[2], t.colours[3]),
-                    RandomChannel(t.colours[4], t.colours[5]));
+      HSVTriple_Set(hsv, c.first, c.second, c.third);
       return Colour_FromHSV(hsv);
     }
     case ParticleColour_Mix:

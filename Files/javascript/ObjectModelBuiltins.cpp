@@ -1,5 +1,5 @@
 // The compiler-facing built-ins of the script object model, in their fixed order. Rows whose
-// machinery is not built yet (construct and instanceof, the Array constructor) answer undefined.
+// machinery is not built yet (construct and instanceof) answer undefined.
 #include "Files/javascript/ObjectModelBuiltins.h"
 
 #include "Files/Code/Array.h"
@@ -11,6 +11,7 @@
 #include "Files/Function/Function_Rows.h"
 #include "Files/Script/Script.h"
 #include "Files/VM/VM.h"
+#include "Files/javascript/ArrayObject.h"
 #include "Files/javascript/Comparisons.h"
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/ForIn.h"
@@ -161,7 +162,7 @@ constexpr BuiltinRow kRows[] = {
     {"@@Other@@", F_JS_Other, 0},
     {"@@GlobalScope@@", F_JS_GlobalScope, 0},
     {"@@NewOZLArray@@", F_JS_NewOZLArray, 0},
-    {"@@NewArray@@", kUndefined, 0},
+    {"@@NewArray@@", F_JS_NewArray, 0},
     {"@@NewObject@@", F_JS_NewObject, 0},
     {"@@NewProperty@@", F_JS_NewProperty, 0},
     {"@@ForInIterator@@", F_JS_ForInIterator, 0},

@@ -457,6 +457,13 @@ void JS_StringGetOwnProperty(QXObjectBase* object, ScriptValue* result, const ch
 
 void JS_NewArrayObject(ScriptValue& result, CInstance*, CInstance*, int length, ScriptValue*) {
   QXObjectBase* const array = JS_NewPlainObjectRaw();
+  // A recycled object comes with the slot array it had, sized for the game's instance variables
+  // alone: the prototype slot and the element store need two slots, and the collector reads an
+  // array's first SlotCount values only.
+  if (array->SlotArray() != nullptr && array->SlotCount() < 2) {
+    array->ReserveSlots(2);
+    array->SetSlotCount(2);
+  }
   if (g_JSArrayPrototype != nullptr) array->SetPropertyObject("[[Prototype]]", g_JSArrayPrototype, 0);
   array->SetPropertyString("[[Class]]", "Array", 0);
   array->SetPropertyReal("[[Extensible]]", 1.0, 0);

@@ -23,6 +23,7 @@
 #include "Files/Timeline/Timeline.h"
 #include "Files/VM/VM.h"
 #include "Files/Variable/BuiltinVariable.h"
+#include "Files/javascript/ArrayObject.h"
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/Functions.h"
 #include "Files/javascript/Globals.h"
@@ -109,7 +110,7 @@ void SayNotBuilt() {
   if (said) return;
   said = true;
   std::fprintf(stderr,
-               "OBJECT MODEL: Array, String, Math, Boolean, Number, Date, RegExp and JSON are not built yet; the "
+               "OBJECT MODEL: String, Math, Boolean, Number, Date, RegExp and JSON are not built yet; the "
                "global object lacks them\n");
 }
 
@@ -301,6 +302,7 @@ void JS_Startup() {
   JS_InitFunction();
   JS_InitGlobalObject();
   JS_InitObject();
+  JS_InitArray();
   SayNotBuilt();
   JS_InitErrors();
   if (QXObjectBase* const global = Variable_GlobalObject()) {

@@ -1,7 +1,7 @@
 #pragma once
 // The object model's start-up: Function and its prototype, the global object with its global
-// functions and the built-in scope object "oz", Object and its prototype, and the seven error
-// kinds. The standard library's objects (Array, String, Math, Boolean, Number, Date, RegExp,
+// functions and the built-in scope object "oz", Object and its prototype, Array, and the seven
+// error kinds. The standard library's other objects (String, Math, Boolean, Number, Date, RegExp,
 // JSON) are not built yet; the start-up says so once.
 #include <cstdint>
 

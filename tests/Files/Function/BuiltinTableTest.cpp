@@ -321,10 +321,11 @@ class BuiltinTableTest : public SaveAreaTest {
 TEST_F(BuiltinTableTest, FixtureIsReadAndHoldsTheTotalsOfEachData) {
   ASSERT_FALSE(m_fixture.empty()) << "no fixture at " << BUILTIN_TABLE_FIXTURE;
   const std::pair<const Data*, size_t> totals[] = {{&kVersion1, 2422}, {&kVersion2, 2376}, {&kVersion1Sandboxed, 2401}};
-  for (const auto& [data, total] : totals) {
-    EXPECT_EQ(std::count_if(m_fixture.begin(), m_fixture.end(), [&](const Row& row) { return RowIn(row, *data); }),
+  for (const auto& [of, total] : totals) {
+    const Data& data = *of;  // named: clang 14 cannot capture a structured binding in a lambda
+    EXPECT_EQ(std::count_if(m_fixture.begin(), m_fixture.end(), [&](const Row& row) { return RowIn(row, data); }),
               static_cast<long>(total))
-        << data->label;
+        << data.label;
   }
   std::set<std::string> registrars;
   for (const Registrar& r : kRegistrars) registrars.insert(r.name);
@@ -603,7 +604,8 @@ const char* const kStandInSubsystems[] = {"OBJECT MODEL"};
     }
   }
   // And no other subsystem's rows stand in.
-  for (const auto& [subsystem, n] : perSubsystem) {
+  for (const auto& entry : perSubsystem) {
+    const std::string& subsystem = entry.first;
     if (std::find_if(std::begin(kStandInSubsystems), std::end(kStandInSubsystems),
                      [&](const char* name) { return subsystem == name; }) == std::end(kStandInSubsystems)) {
       std::fprintf(stderr, "%s stands in but is not listed\n", subsystem.c_str());

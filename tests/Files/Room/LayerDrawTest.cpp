@@ -371,7 +371,7 @@ TEST_F(LayerDrawTest, AnInvisibleLayerRunsNoScriptsAndNoDrawEvents) {
     };
   };
   object.events[8] = {Runs(DRAW_NORMAL, trace("draw")), Runs(DRAW_BEGIN, trace("begin"))};
-  const int32_t script = LogCode("layer script");
+  const int32_t script = ScriptCode([this](CInstance*, CInstance*) { m_log.push_back("layer script"); });
   ASSERT_NO_FATAL_FAILURE(Start({object}, {{"scr_layer", static_cast<uint32_t>(script)}}));
   for (const int32_t depth : {100, 300, 200}) {
     CLayer* const layer = CLayerManager::AddLayer(m_room, depth, nullptr);
@@ -401,7 +401,7 @@ TEST_F(LayerDrawTest, LayersDestroyedDuringTheWalkAreSkipped) {
     if (self->m_depth == 100) CLayerManager::RemoveLayer(m_room, self->m_layer);
   })};
   int32_t doomed = -1;
-  const int32_t script = Code([&](CInstance*, CInstance*) {
+  const int32_t script = ScriptCode([&](CInstance*, CInstance*) {
     m_log.push_back("script");
     CLayerManager::RemoveLayer(m_room, doomed);
   });

@@ -1,6 +1,7 @@
 // Physics rooms: the step that replaces the motion pass, bodies bound to instances, collision
 // categories and the collision events raised from contacts, the physics built-ins and phy_
 // variables, refused input, and a pile of boxes played by the frame loop.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -10,8 +11,10 @@
 #include "Files/Debug/DebugState.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/Primitives.h"
+#include "Files/Graphics/RoomDraw.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/VertexBatch.h"
+#include "Files/Graphics_API/View2D.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Run/Run.h"
@@ -814,6 +817,49 @@ TEST_F(PhysicsJointTest, CreatorsResolveTheirInstancesAndNumberTheirJoints) {
   World().Update(60, false);
 }
 
+// Every creator wakes both bodies; a gear refused for its joints' kinds wakes neither.
+TEST_F(PhysicsJointTest, EveryCreatorButARefusedGearWakesBothBodies) {
+  b2Body* const a = m_i[1]->m_physicsBody->Body();
+  b2Body* const b = m_i[2]->m_physicsBody->Body();
+  const double revolute1 = Revolute(0, 1);
+  const double revolute2 = Revolute(0, 2);
+  const double distance1 = Distance(0, 1);
+  const double distance2 = Distance(0, 2);
+  const struct {
+    const char* name;
+    std::vector<double> args;
+    bool wakes;
+  } cases[] = {
+      {"physics_joint_distance_create", {100002, 100003, 200, 100, 300, 100, 0}, true},
+      {"physics_joint_rope_create", {100002, 100003, 200, 100, 300, 100, 150, 0}, true},
+      {"physics_joint_revolute_create", {100002, 100003, 250, 100, 0, 0, 0, 0, 0, 0, 0}, true},
+      {"physics_joint_prismatic_create", {100002, 100003, 250, 100, 1, 0, -10, 10, 1, 5, 2, 0, 0}, true},
+      {"physics_joint_pulley_create", {100002, 100003, 200, 0, 300, 0, 0, 0, 0, 0, 1, 0}, true},
+      {"physics_joint_wheel_create", {100002, 100003, 250, 100, 0, 1, 1, 20, 3, 5, 0.7, 0}, true},
+      {"physics_joint_weld_create", {100002, 100003, 250, 100, 0, 0, 0, 0}, true},
+      {"physics_joint_friction_create", {100002, 100003, 250, 100, 3, 4, 0}, true},
+      {"physics_joint_gear_create", {100002, 100003, revolute1, revolute2, 1}, true},
+      {"physics_joint_gear_create", {100002, 100003, distance1, distance2, 1}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    a->SetAwake(false);
+    b->SetAwake(false);
+    int id = -1;
+    ASSERT_TRUE(Code_Function_Find(c.name, &id));
+    std::vector<builtin_test::CValue> values(c.args.size());
+    std::vector<ScriptValue*> pointers;
+    for (size_t k = 0; k < c.args.size(); ++k) {
+      ScriptValue_SetReal(&values[k].v, c.args[k]);
+      pointers.push_back(&values[k].v);
+    }
+    const double joint = Builtin_CallId(id, pointers, nullptr).Real();
+    EXPECT_EQ(joint > 0, c.wakes);
+    EXPECT_EQ(a->IsAwake(), c.wakes);
+    EXPECT_EQ(b->IsAwake(), c.wakes);
+  }
+}
+
 // The numbered parameters convert as the table says.
 TEST_F(PhysicsJointTest, ParametersReadAndWriteThroughTheScaleAndDegrees) {
   const double distance = Distance(0, 1);
@@ -913,8 +959,24 @@ TEST_F(PhysicsJointTest, MotorsSleepAndTheJointsGoWithTheirBodies) {
   EXPECT_EQ(PhysicsJoint_Find(static_cast<int32_t>(distance)), nullptr);
   EXPECT_EQ(World().Library().GetJointCount(), 0);
 
-  // The room's end deletes the rest through the registry.
+  // A gear over a joint of a body that goes is deleted before that joint: the library would
+  // leave it pointing at freed memory.
+  Call(m_i[1], "physics_fixture_bind", {Box(8, 1), -1});
   Call(m_i[2], "physics_fixture_bind", {Box(8, 1), -1});
+  // The library gears the second bodies of its joints: 100003 and 100002.
+  const double spare = Revolute(0, 2);
+  const double other = Revolute(2, 1);
+  const double gear = Call(nullptr, "physics_joint_gear_create", {100002, 100003, spare, other, 1});
+  ASSERT_GT(gear, 0.0);
+  PhysicsObject_Destroy(m_i[0]);
+  EXPECT_EQ(PhysicsJoint_Find(static_cast<int32_t>(spare)), nullptr);
+  EXPECT_EQ(PhysicsJoint_Find(static_cast<int32_t>(gear)), nullptr);
+  EXPECT_NE(PhysicsJoint_Find(static_cast<int32_t>(other)), nullptr);
+  EXPECT_EQ(World().Library().GetJointCount(), 1);
+  for (int step = 0; step < 5; ++step) World().Update(60, false);
+
+  // The room's end deletes the rest through the registry.
+  Call(m_i[0], "physics_fixture_bind", {Box(8, 0), -1});
   const double last = Distance(0, 2);
   ASSERT_NE(PhysicsJoint_Find(static_cast<int32_t>(last)), nullptr);
   delete g_RunRoom->m_physicsWorld;
@@ -1047,6 +1109,10 @@ TEST_F(PhysicsJointTest, DebugViewsDrawShapesAndJointsInPixels) {
   Segments(device, &draws);
   EXPECT_EQ(draws, 0u);
   Call(nullptr, "physics_world_draw_debug", {3});
+  GraphicsFlush();
+  size_t fills = 0;
+  for (const RecordedDraw& draw : device.Draws()) fills += draw.kind == PrimitiveKind::TriangleList ? 1 : 0;
+  EXPECT_GT(fills, 0u);
   const std::vector<Segment> world = Segments(device, &draws);
   EXPECT_GT(draws, 0u);
   EXPECT_EQ(World().DebugRender().GetFlags(), 0u);
@@ -1083,12 +1149,37 @@ TEST_F(PhysicsJointTest, DebugViewsDrawShapesAndJointsInPixels) {
   Call(m_i[3], "physics_draw_debug", {});
   Segments(device, &draws);
   EXPECT_EQ(draws, 0u);
+
+  // A circle is outlined around its body's position, whatever its own centre in the body.
+  const auto circle = static_cast<int32_t>(Call(nullptr, "physics_fixture_create", {}));
+  Call(nullptr, "physics_fixture_set_circle_shape", {circle, 12});
+  Call(m_i[3], "physics_fixture_bind", {circle, -1});
+  ASSERT_NE(m_i[3]->m_physicsBody, nullptr);
+  static_cast<b2CircleShape*>(m_i[3]->m_physicsBody->Body()->GetFixtureList()->GetShape())->m_p.Set(1.0f, 0.5f);
+  Call(m_i[3], "physics_draw_debug", {});
+  GraphicsFlush();
+  ASSERT_EQ(device.Draws().size(), 1u);
+  const RecordedDraw& outline = device.Draws()[0];
+  EXPECT_EQ(outline.kind, PrimitiveKind::LineStrip);
+  std::vector<VertexColour> v(outline.vertexBytes.size() / sizeof(VertexColour));
+  std::memcpy(static_cast<void*>(v.data()), outline.vertexBytes.data(), v.size() * sizeof(VertexColour));
+  ASSERT_FALSE(v.empty());
+  float left = v[0].x, right = v[0].x, top = v[0].y, bottom = v[0].y;
+  for (const VertexColour& p : v) {
+    left = std::min(left, p.x);
+    right = std::max(right, p.x);
+    top = std::min(top, p.y);
+    bottom = std::max(bottom, p.y);
+  }
+  EXPECT_NEAR((left + right) / 2 - PrimitivePixelOffset[0], 400.0f, 1e-3);
+  EXPECT_NEAR((top + bottom) / 2 - PrimitivePixelOffset[1], 100.0f, 1e-3);
+  EXPECT_NEAR(right - left, 24.0f, 1e-3);
 }
 
 // A real run on OpenGL (Mesa's software renderer behind SDL's offscreen driver): a box swung
 // from a static body by a distance joint and a wheel on a revolute joint, 60 steps under gravity,
-// then the world's debug view of shapes and joints read back and held against a golden picture
-// (GOLDEN_UPDATE=1 makes it).
+// then the world's debug view of shapes and joints, drawn by an instance's Draw event, read back
+// and held against a golden picture (GOLDEN_UPDATE=1 makes it).
 TEST_F(PhysicsWorldTest, TheDebugViewOnOpenGLMatchesTheGoldenPicture) {
   constexpr int kWidth = 200;
   constexpr int kHeight = 120;
@@ -1097,10 +1188,18 @@ TEST_F(PhysicsWorldTest, TheDebugViewOnOpenGLMatchesTheGoldenPicture) {
   ASSERT_NE(device, nullptr);
   GR_Draw_Init();
 
-  DataWriter::RoomRecord room = PhysicsRoom(
-      {Placed(0, 100001, 100, 16), Placed(0, 100002, 150, 60), Placed(0, 100003, 40, 30), Placed(0, 100004, 40, 70)});
+  DataWriter::RoomRecord room =
+      PhysicsRoom({Placed(0, 100001, 100, 16), Placed(0, 100002, 150, 60), Placed(0, 100003, 40, 30),
+                   Placed(0, 100004, 40, 70), Placed(1, 100005, 0, 0)});
   room.gravityY = 10.0f;
-  Load({Obj("o_thing")}, {room});
+  // The view is drawn by an instance's Draw event, as a game draws it.
+  DataWriter::ObjectRecord view = Obj("o_view");
+  int draws = 0;
+  view.events[EVENT_DRAW] = {Runs(DRAW_NORMAL, [&](CInstance*, CInstance*) {
+    ++draws;
+    Call(nullptr, "physics_world_draw_debug", {3});
+  })};
+  Load({Obj("o_thing"), view}, {room});
   Run_GameStart();
   Call(Instance_FindById(100001), "physics_fixture_bind", {Box(10, 0), -1});
   Call(Instance_FindById(100002), "physics_fixture_bind", {Box(8, 1), -1});
@@ -1117,7 +1216,8 @@ TEST_F(PhysicsWorldTest, TheDebugViewOnOpenGLMatchesTheGoldenPicture) {
   ASSERT_TRUE(Start_Frame());
   GR_Draw_Clear(0xFF000000u);
   GR_Draw_SetAlpha(1.0f);
-  Call(nullptr, "physics_world_draw_debug", {3});
+  PerformDrawEvent(VisibleRectangle{0, 0, kWidth, kHeight}, EVENT_DRAW, DRAW_NORMAL);
+  EXPECT_EQ(draws, 1);
   GraphicsFlush();
   ASSERT_EQ(device->ReadPixels(device->GetBackBuffer(), DeviceRect{0, 0, kWidth, kHeight}, frame.data()),
             DeviceResult::Ok);

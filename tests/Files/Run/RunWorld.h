@@ -49,13 +49,28 @@ template <int N>
 void CompiledCode(CInstance* self, CInstance* other) {
   if (g_behaviours[N]) g_behaviours[N](self, other);
 }
+// The same behaviour where the engine calls the slot as a script: a function is called through
+// its own type only.
+template <int N>
+ScriptValue* CompiledScript(CInstance* self, CInstance* other, ScriptValue* result, int, ScriptValue**) {
+  if (g_behaviours[N]) g_behaviours[N](self, other);
+  return result;
+}
 
 template <int... N>
 std::array<CompiledFunctionEntry, sizeof...(N)> MakeTable(std::integer_sequence<int, N...>) {
   return {CompiledFunctionEntry{"run_world_code", reinterpret_cast<void*>(&CompiledCode<N>)}...};
 }
-inline std::array<CompiledFunctionEntry, kCodeSlots> g_functions =
+template <int... N>
+std::array<void*, sizeof...(N)> MakeScripts(std::integer_sequence<int, N...>) {
+  return {reinterpret_cast<void*>(&CompiledScript<N>)...};
+}
+inline const std::array<CompiledFunctionEntry, kCodeSlots> kCodeFunctions =
     MakeTable(std::make_integer_sequence<int, kCodeSlots>());
+inline const std::array<void*, kCodeSlots> kScriptFunctions =
+    MakeScripts(std::make_integer_sequence<int, kCodeSlots>());
+// The table the engine reads: every slot a unit's function, but those ScriptCode made scripts.
+inline std::array<CompiledFunctionEntry, kCodeSlots> g_functions = kCodeFunctions;
 
 inline DataWriter::ObjectRecord Obj(const char* name, bool persistent = false) {
   DataWriter::ObjectRecord o;
@@ -130,6 +145,7 @@ class RunWorld : public ::testing::Test {
     Error_Reset();
     g_RunOptions.noErrors = false;
     g_behaviours = {};
+    g_functions = kCodeFunctions;
   }
 
   // A new code index whose compiled function runs the behaviour.
@@ -137,6 +153,12 @@ class RunWorld : public ::testing::Test {
     EXPECT_LT(m_nextCode, kCodeSlots);
     g_behaviours[m_nextCode] = std::move(behaviour);
     return m_nextCode++;
+  }
+  // A code index whose compiled function, a script's, runs the behaviour.
+  int32_t ScriptCode(Behaviour behaviour) {
+    const int32_t index = Code(std::move(behaviour));
+    if (index < kCodeSlots) g_functions[index].function = kScriptFunctions[index];
+    return index;
   }
   // A code index that logs the text.
   int32_t LogCode(const std::string& text) {

@@ -103,7 +103,10 @@ TEST_F(WorldTraceTest, SeededWorldKeepsItsTraceAndSaveBytes) {
   Run_GameStart();
   Random_SetSeed(kSeed);
   for (int i = 0; i < kInstances; ++i) {
-    Command_Create(0, static_cast<float>(Random_Int(1000)), static_cast<float>(Random_Int(1000)));
+    // y first, as the committed trace was made: a call's arguments have no order of their own.
+    const auto y = static_cast<float>(Random_Int(1000));
+    const auto x = static_cast<float>(Random_Int(1000));
+    Command_Create(0, x, y);
   }
   for (int step = 0; step < kSteps; ++step) DoAStep();
 

@@ -1,0 +1,658 @@
+// Arrays of the object model: the constructor and the literal, Array.prototype's text, editing,
+// sort and iteration methods through the objects that start-up builds, and the quicksort.
+#include "Files/javascript/ArrayObject.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Files/Code/Function.h"
+#include "Files/Code/RuntimeError.h"
+#include "Files/Code/ScriptObject.h"
+#include "Files/Code/ScriptValue.h"
+#include "Files/Code/Variable.h"
+#include "Files/VM/VM.h"
+#include "Files/javascript/Exceptions.h"
+#include "Files/javascript/Functions.h"
+#include "Files/javascript/ObjectModel.h"
+#include "Files/javascript/ObjectModelBuiltins.h"
+#include "Files/javascript/Objects.h"
+#include "Files/javascript/Properties.h"
+#include "Files/javascript/Startup.h"
+
+namespace {
+
+std::vector<std::string> g_arrayErrors;
+void CollectArrayError(const char* text) { g_arrayErrors.emplace_back(text); }
+
+ScriptValue ValueOfKind(uint32_t kind) {
+  ScriptValue value{};
+  value.kind = kind;
+  return value;
+}
+ScriptValue Num(double number) {
+  ScriptValue value = ValueOfKind(VALUE_REAL);
+  value.real = number;
+  return value;
+}
+ScriptValue Obj(QXObjectBase* object) {
+  ScriptValue value = ValueOfKind(VALUE_OBJECT);
+  value.obj = object;
+  return value;
+}
+const ScriptValue kUndef = ValueOfKind(VALUE_UNDEFINED);
+const ScriptValue kNull = ValueOfKind(VALUE_NULL);
+const ScriptValue kMissing = ValueOfKind(VALUE_UNSET);
+
+// A value as the tests name it: numbers as %g, strings quoted, "_" for a missing element.
+std::string Describe(const ScriptValue& value) {
+  char text[64];
+  switch (value.Kind()) {
+    case VALUE_REAL:
+      std::snprintf(text, sizeof text, "%g", value.real);
+      return text;
+    case VALUE_BOOL:
+      return value.real != 0 ? "true" : "false";
+    case VALUE_STRING: {
+      const char* const chars = ScriptValue_GetStringText(&value);
+      return std::string("'") + (chars ? chars : "") + "'";
+    }
+    case VALUE_UNDEFINED:
+      return "undefined";
+    case VALUE_NULL:
+      return "null";
+    case VALUE_UNSET:
+      return "_";
+    case VALUE_OBJECT:
+      return "object";
+    default:
+      return "kind " + std::to_string(value.Kind());
+  }
+}
+
+// What the callbacks saw: this, then each argument described.
+std::vector<std::string> g_calls;
+int g_throwAtCall = -1;
+
+void RecordCall(CInstance* self, int argc, ScriptValue* args) {
+  std::string line = self ? "this " : "";
+  for (int i = 0; i < argc; ++i) line += (i ? " " : "") + Describe(args[i]);
+  g_calls.push_back(line);
+  if (static_cast<int>(g_calls.size()) != g_throwAtCall) return;
+  JS_ThrowTypeError("stop");
+  // Outside an execution no handler is found; inside a try it would be, and the exception unwinds.
+  JS_Unwinding = true;
+}
+void Record(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
+  RecordCall(self, argc, args);
+}
+void IsEven(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
+  RecordCall(self, argc, args);
+  result = ValueOfKind(VALUE_BOOL);
+  result.real = std::fmod(args[0].real, 2) == 0 ? 1 : 0;
+}
+void Twice(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
+  RecordCall(self, argc, args);
+  result = Num(args[0].real * 2);
+}
+void Add(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
+  RecordCall(self, argc, args);
+  result = Num(args[0].real + args[1].real);
+}
+// The difference of the two numbers times g_scale.
+double g_scale = 1;
+void Difference(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
+  RecordCall(self, argc, args);
+  result = Num((args[0].real - args[1].real) * g_scale);
+}
+// Compares as Difference and pushes a value onto g_growing at every call.
+QXObjectBase* g_growing = nullptr;
+void DifferenceAndPush(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue* args) {
+  ScriptValue pushed = Num(100);
+  ScriptValue scratch = kUndef;
+  for (int i = 0; i < 8; ++i) JS_ArrayPush(scratch, reinterpret_cast<CInstance*>(g_growing), nullptr, 1, &pushed);
+  result = Num(args[0].real - args[1].real);
+}
+
+class ArrayObject : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VM_InstallCodeHooks();
+    g_ObjectModelMode = true;
+    g_arrayErrors.clear();
+    g_calls.clear();
+    g_throwAtCall = -1;
+    g_scale = 1;
+    previous_ = VM_SetRuntimeErrorHandler(CollectArrayError);
+    previousGlobal_ = Variable_GlobalObject();
+    ScriptValue made{};
+    ScriptValue_NewObject(&made);
+    global_ = made.obj;
+    Variable_SetGlobalObject(global_, 0);
+    int id = -1;
+    if (!Code_Function_Find("@@typeof@@", &id)) JS_RegisterBuiltins();
+    JS_Startup();
+    ScriptValue array;
+    JS_GetOwnProperty(global_, &array, "Array");
+    array_ = array.Kind() == VALUE_OBJECT ? array.obj : nullptr;
+  }
+  void TearDown() override {
+    for (ScriptValue& value : kept_) ScriptValue_Free(&value);
+    kept_.clear();
+    g_growing = nullptr;
+    Variable_SetGlobalObject(previousGlobal_, 0);
+    JS_Shutdown();
+    VM_SetRuntimeErrorHandler(previous_);
+    g_ObjectModelMode = false;
+  }
+
+  // A text value kept until the test ends.
+  ScriptValue Text(const char* text) {
+    ScriptValue value = kUndef;
+    ScriptValue_SetString(&value, text);
+    kept_.push_back(value);
+    return value;
+  }
+  // The array literal of the values (a missing value leaves a hole).
+  QXObjectBase* Literal(std::vector<ScriptValue> values) {
+    ScriptValue made = kUndef;
+    F_JS_NewArray(made, nullptr, nullptr, static_cast<int>(values.size()), values.data());
+    EXPECT_EQ(made.Kind(), VALUE_OBJECT);
+    return made.obj;
+  }
+  static QXObjectBase* Function(BuiltinFunctionBody routine) { return JS_NewNativeFunction(routine, 1, false); }
+
+  // Calls the method `name` that `self` reaches through its chain, else Array.prototype's with
+  // self as this; the result is kept.
+  ScriptValue Method(QXObjectBase* self, const char* name, std::vector<ScriptValue> args = {}) {
+    ScriptValue function;
+    JS_GetPropertyOnChain(self, &function, name);
+    if (function.Kind() == VALUE_UNSET) JS_GetOwnProperty(g_JSArrayPrototype, &function, name);
+    ScriptValue result = kUndef;
+    EXPECT_EQ(function.Kind(), VALUE_OBJECT) << name;
+    if (function.Kind() == VALUE_OBJECT) {
+      JS_CallObject(self, &result, function.obj, static_cast<int>(args.size()), args.empty() ? nullptr : args.data());
+    }
+    kept_.push_back(result);
+    return result;
+  }
+  // The routine stored under an internal name of Array ("[[Call_Cpp]]" or "[[Construct]]").
+  ScriptValue Construct(std::vector<ScriptValue> args, const char* which = "[[Construct]]") {
+    ScriptValue result = kUndef;
+    const BuiltinFunctionBody routine = JS_NativeRoutine(JS_InternalProperty(array_, which));
+    EXPECT_NE(routine, nullptr);
+    if (routine) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+    return result;
+  }
+  static double Length(QXObjectBase* object) {
+    ScriptValue length;
+    JS_Get(object, &length, "length");
+    return length.Kind() == VALUE_REAL ? length.real : -1;
+  }
+  static ScriptValue Own(QXObjectBase* object, const char* name) {
+    ScriptValue value = kMissing;
+    JS_GetOwnProperty(object, &value, name);
+    return value;
+  }
+  // The elements up to "length", described and separated by spaces.
+  static std::string Elements(QXObjectBase* object) {
+    std::string text;
+    const int count = static_cast<int>(Length(object));
+    for (int i = 0; i < count; ++i) text += (i ? " " : "") + Describe(Own(object, std::to_string(i).c_str()));
+    return text;
+  }
+  // The error a throw outside any execution reports, and the exception state cleared.
+  std::string TakeThrow() {
+    const std::string error = g_arrayErrors.empty() ? "<none>" : g_arrayErrors.back();
+    g_arrayErrors.clear();
+    ScriptValue_FreeToUndefined(&JS_ThrownValue);
+    JS_ExceptionPending = false;
+    JS_Unwinding = false;
+    return error;
+  }
+  QXObjectBase* Plain() {
+    ScriptValue made = kUndef;
+    JS_NewPlainObject(made, nullptr, nullptr, 0, nullptr);
+    return made.obj;
+  }
+
+  RuntimeErrorHandler previous_ = nullptr;
+  QXObjectBase* previousGlobal_ = nullptr;
+  QXObjectBase* global_ = nullptr;
+  QXObjectBase* array_ = nullptr;
+  std::vector<ScriptValue> kept_;
+};
+
+std::string Thrown(const char* kind, const std::string& message) {
+  return std::string("Unable to find a handler for exception ") + kind + ": " + message;
+}
+
+TEST_F(ArrayObject, StartupEntersArrayAndItsPrototype) {
+  ASSERT_NE(array_, nullptr);
+  EXPECT_EQ(Own(global_, "Array").flags, 0u);
+  EXPECT_EQ(Length(array_), 0) << "Array.length";
+  QXObjectBase* const prototype = g_JSArrayPrototype;
+  ASSERT_NE(prototype, nullptr);
+  EXPECT_EQ(array_->GetSlot(0)->obj, prototype);
+  EXPECT_EQ(Own(prototype, "constructor").obj, array_);
+  EXPECT_EQ(JS_PrototypeOf(prototype), g_JSObjectPrototype);
+  EXPECT_EQ(Describe(*JS_InternalProperty(prototype, "[[Class]]")), "'[[Array]]'");
+  EXPECT_EQ(Own(array_, "isArray").flags, 0u) << "isArray is neither writable, enumerable nor configurable";
+  const struct {
+    const char* name;
+    double length;
+  } methods[] = {{"toString", 0}, {"concat", 1}, {"join", 0},    {"push", 1},        {"slice", 2},
+                 {"sort", 1},     {"splice", 2}, {"indexOf", 1}, {"reduceRight", 1}, {"forEach", 1}};
+  for (const auto& m : methods) {
+    const ScriptValue method = Own(prototype, m.name);
+    ASSERT_EQ(method.Kind(), VALUE_OBJECT) << m.name;
+    EXPECT_EQ(method.flags, kAttrWritable | kAttrConfigurable) << m.name;
+    EXPECT_EQ(Length(method.obj), m.length) << m.name;
+  }
+  QXObjectBase* const made = Literal({Num(1)});
+  EXPECT_EQ(JS_PrototypeOf(made), prototype);
+  EXPECT_EQ(Describe(Method(array_, "isArray", {Obj(made)})), "true");
+  EXPECT_EQ(Describe(Method(array_, "isArray", {Obj(prototype)})), "false") << "Array.prototype is no Array";
+  EXPECT_EQ(Describe(Method(array_, "isArray")), "false");
+}
+
+// An object the collector recycled keeps its slot array, here of one slot: an Array made from it
+// still has its prototype slot and its element store, and a collection keeps both.
+TEST_F(ArrayObject, AnArrayOnARecycledObjectKeepsItsStore) {
+  ScriptObject_SetNewObjectSlotCount(0);
+  QXObjectBase* const spare = QXObjectBase::Acquire(1, VALUE_UNSET, true);
+  QXObjectBase::Recycle(spare);
+  QXObjectBase* const array = Literal({Num(1), Text("two")});
+  ASSERT_EQ(array, spare) << "the recycled object is taken first";
+  global_->SetPropertyObject("kept", array, 0);
+  VM_CollectGarbage(nullptr);
+  EXPECT_EQ(Elements(array), "1 'two'");
+  EXPECT_EQ(Describe(Method(array, "join")), "'1,two'");
+}
+
+TEST_F(ArrayObject, ConstructorAndLiteral) {
+  const struct {
+    std::vector<ScriptValue> args;
+    const char* elements;
+  } made[] = {
+      {{Num(3)}, "_ _ _"}, {{Text("3")}, "'3'"}, {{Num(1), Num(2)}, "1 2"}, {{}, ""}, {{Num(0)}, ""},
+  };
+  for (const char* which : {"[[Construct]]", "[[Call_Cpp]]"}) {
+    for (const auto& c : made) {
+      const ScriptValue result = Construct(c.args, which);
+      ASSERT_EQ(result.Kind(), VALUE_OBJECT) << c.elements;
+      EXPECT_EQ(Elements(result.obj), c.elements) << which;
+    }
+  }
+  // The single non-number argument is an element that later writes can change.
+  const ScriptValue one = Construct({Text("3")});
+  ScriptValue changed = Num(4);
+  JS_Put(one.obj, &changed, "0", false);
+  EXPECT_EQ(Elements(one.obj), "4");
+
+  ScriptValue int32Length = ValueOfKind(VALUE_INT32);
+  int32Length.i32 = -1;
+  ScriptValue int64Length = ValueOfKind(VALUE_INT64);
+  int64Length.i64 = 4294967296;
+  const struct {
+    ScriptValue length;
+    const char* error;
+  } refused[] = {
+      {Num(2.5), "NoMessage"},
+      {Num(-1), "NoMessage"},
+      {Num(4294967296.0), "NoMessage"},
+      {Num(std::nan("")), "NoMessage"},
+      {int32Length, "NoMessage"},
+      {int64Length, "NoMessage"},
+      // The store is allocated whole: one past what 32 bits of bytes hold, and one that fits them
+      // but not the allocator, are refused before anything is allocated.
+      {Num(4294967295.0), "Unable to resize array"},
+      {Num(268435455.0), "Unable to resize array"},
+  };
+  for (const auto& c : refused) {
+    const ScriptValue result = Construct({c.length});
+    EXPECT_EQ(result.Kind(), VALUE_UNDEFINED) << "nothing made for " << Describe(c.length);
+    EXPECT_EQ(TakeThrow(), Thrown("RangeError", c.error)) << Describe(c.length);
+  }
+
+  // The literal's elements are enumerable; an element written later by index is not.
+  QXObjectBase* const literal = Literal({Num(1), Text("b"), kNull});
+  EXPECT_EQ(Elements(literal), "1 'b' null");
+  for (const char* name : {"0", "1", "2"}) EXPECT_EQ(Own(literal, name).flags, kAttrAll) << name;
+  ScriptValue later = Num(9);
+  JS_Put(literal, &later, "3", false);
+  EXPECT_EQ(Own(literal, "3").flags, kAttrWritable | kAttrConfigurable);
+  EXPECT_TRUE(g_arrayErrors.empty()) << g_arrayErrors[0];
+}
+
+TEST_F(ArrayObject, JoinAndText) {
+  QXObjectBase* const numbers = Literal({Num(1), Num(2), Num(3)});
+  const struct {
+    QXObjectBase* array;
+    std::vector<ScriptValue> args;
+    const char* text;
+  } cases[] = {
+      {numbers, {}, "'1,2,3'"},
+      {numbers, {Text("-")}, "'1-2-3'"},
+      {numbers, {kUndef}, "'1undefined2undefined3'"},
+      {Literal({Num(1), kNull, Num(3)}), {}, "'1,,3'"},
+      {Literal({Num(1), kUndef, Num(3)}), {}, "'1,,3'"},
+      {Literal({Num(1), kMissing, Num(3)}), {}, "'1,3'"},
+      {Literal({}), {}, "''"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Describe(Method(c.array, "join", c.args)), c.text) << Elements(c.array);
+  EXPECT_EQ(Describe(Method(numbers, "toString")), "'1,2,3'");
+
+  // Any object with a length and index names joins.
+  QXObjectBase* const like = Plain();
+  ScriptValue two = Num(2);
+  JS_Put(like, &two, "length", false);
+  JS_Put(like, &two, "1", false);
+  EXPECT_EQ(Describe(Method(like, "join")), "'2'") << "no separator after the missing element 0";
+
+  // An array that holds itself gives the empty text where it meets itself again.
+  QXObjectBase* const nested = Literal({Num(1)});
+  ScriptValue self = Obj(nested);
+  JS_Put(nested, &self, "1", false);
+  EXPECT_EQ(Describe(Method(nested, "join")), "'1,'");
+
+  EXPECT_EQ(Describe(Method(Literal({Obj(Plain()), Obj(Literal({Obj(Plain())}))}), "toLocaleString")),
+            "'[object Object],[object Object]'")
+      << "each element's own toLocaleString, an Array's by its elements";
+  Method(Literal({Num(1), kUndef}), "toLocaleString");
+  EXPECT_EQ(TakeThrow(), Thrown("TypeError", "Array.toLocaleString : toString on element caused exception"));
+}
+
+TEST_F(ArrayObject, ConcatPopPushReverseShift) {
+  const ScriptValue joined = Method(Literal({Num(1)}), "concat", {Num(2), Obj(Literal({Num(3), kMissing, Num(4)}))});
+  EXPECT_EQ(Elements(joined.obj), "1 '2' 3 4") << "non-Arrays by their text, holes closed up";
+
+  // pop and shift of an empty object: pop writes no "length", shift writes 0.
+  QXObjectBase* const empty = Plain();
+  EXPECT_EQ(Describe(Method(empty, "pop")), "undefined");
+  EXPECT_EQ(Own(empty, "length").Kind(), VALUE_UNSET);
+  EXPECT_EQ(Describe(Method(empty, "shift")), "undefined");
+  EXPECT_EQ(Describe(Own(empty, "length")), "0");
+  QXObjectBase* const lengthless = Plain();
+  EXPECT_EQ(Describe(Method(lengthless, "push")), "0") << "push with no argument";
+  EXPECT_EQ(Describe(Own(lengthless, "length")), "0");
+
+  QXObjectBase* const array = Literal({Num(1), Num(2)});
+  EXPECT_EQ(Describe(Method(array, "push", {Num(3), Text("x")})), "4");
+  EXPECT_EQ(Elements(array), "1 2 3 'x'");
+  EXPECT_EQ(Describe(Method(array, "pop")), "'x'");
+  EXPECT_EQ(Elements(array), "1 2 3");
+  EXPECT_EQ(Describe(Method(array, "shift")), "1");
+  EXPECT_EQ(Elements(array), "2 3");
+
+  QXObjectBase* const holes = Literal({Num(1), kMissing, Num(3), Num(4), kMissing});
+  EXPECT_EQ(Method(holes, "reverse").obj, holes);
+  EXPECT_EQ(Elements(holes), "undefined 4 3 undefined 1") << "a deleted element of an Array reads undefined";
+  EXPECT_TRUE(g_arrayErrors.empty()) << g_arrayErrors[0];
+}
+
+TEST_F(ArrayObject, SliceAndSplice) {
+  QXObjectBase* const five = Literal({Num(0), Num(1), Num(2), Num(3), Num(4)});
+  const struct {
+    std::vector<ScriptValue> args;
+    const char* elements;
+  } slices[] = {
+      {{Num(-2)}, "3 4"}, {{Num(1), Num(-1)}, "1 2 3"}, {{Num(3), Num(1)}, ""},
+      {{}, "0 1 2 3 4"},  {{Num(-9), Num(2)}, "0 1"},   {{kUndef, Num(9)}, "0 1 2 3 4"},
+  };
+  for (const auto& c : slices) EXPECT_EQ(Elements(Method(five, "slice", c.args).obj), c.elements) << c.elements;
+  EXPECT_EQ(Elements(Method(Literal({Num(0), kMissing, Num(2), kMissing}), "slice", {Num(1)}).obj), "undefined 2")
+      << "the element write fills the gap before index 1; the trailing hole is not written";
+
+  const struct {
+    std::vector<ScriptValue> args;
+    const char* removed;
+    const char* left;
+  } splices[] = {
+      {{Num(1), Num(2), Text("a"), Text("b"), Text("c")}, "1 2", "0 'a' 'b' 'c' 3"},
+      {{Num(1)}, "", "0 1 2 3"},
+      {{Num(1), Num(3), Text("x")}, "1 2 3", "0 'x'"},
+      {{Num(-1), Num(9)}, "3", "0 1 2"},
+      {{Num(4), Num(0), Text("e")}, "", "0 1 2 3 'e'"},
+  };
+  for (const auto& c : splices) {
+    QXObjectBase* const array = Literal({Num(0), Num(1), Num(2), Num(3)});
+    EXPECT_EQ(Elements(Method(array, "splice", c.args).obj), c.removed) << c.left;
+    EXPECT_EQ(Elements(array), c.left);
+  }
+  EXPECT_TRUE(g_arrayErrors.empty()) << g_arrayErrors[0];
+}
+
+TEST_F(ArrayObject, IndexOfLastIndexOfAndUnshift) {
+  QXObjectBase* const array = Literal({Num(1), Num(2), Num(1)});
+  const struct {
+    const char* method;
+    std::vector<ScriptValue> args;
+    double index;
+  } cases[] = {
+      {"indexOf", {Num(1)}, 0},
+      {"indexOf", {Num(1), Num(1)}, 2},
+      {"indexOf", {Num(1), Num(-1)}, -1},
+      {"indexOf", {Num(std::nan(""))}, -1},
+      {"indexOf", {Text("1")}, -1},
+      {"lastIndexOf", {Num(1)}, 2},
+      {"lastIndexOf", {Num(1), Num(10)}, 2},
+      {"lastIndexOf", {Num(1), Num(1)}, 0},
+      {"lastIndexOf", {Num(2), Num(-1)}, -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Method(array, c.method, c.args).real, c.index) << c.method << " " << Describe(c.args[0]);
+  }
+  QXObjectBase* const three = Literal({Num(3)});
+  EXPECT_EQ(Describe(Method(three, "unshift", {Num(1), Text("2")})), "3");
+  EXPECT_EQ(Elements(three), "1 '2' 3");
+  EXPECT_EQ(Own(three, "0").flags, kAttrWritable | kAttrConfigurable) << "unshifted elements can be written again";
+  EXPECT_EQ(Describe(Method(three, "unshift")), "3");
+  Method(Plain(), "unshift", {Num(1)});
+  EXPECT_EQ(TakeThrow(), Thrown("TypeError", "Array.prototype.unshift called on an object that is not an Array"));
+}
+
+TEST_F(ArrayObject, Sort) {
+  const struct {
+    std::vector<ScriptValue> values;
+    const char* sorted;
+  } cases[] = {
+      {{Num(3), Num(1), Num(2)}, "1 2 3"},
+      {{Text("b"), Text("a"), kUndef}, "'a' 'b' undefined"},
+      {{Num(10), Num(9), Num(1)}, "1 10 9"},
+      {{kMissing, Text("b"), kUndef, Text("a"), kMissing}, "'a' 'b' undefined _ _"},
+  };
+  for (const auto& c : cases) {
+    QXObjectBase* const array = Literal(c.values);
+    EXPECT_EQ(Method(array, "sort").obj, array);
+    EXPECT_EQ(Elements(array), c.sorted);
+  }
+  for (const auto& c : {std::make_pair(1.0, "1 2 9 10"), std::make_pair(-1.0, "10 9 2 1")}) {
+    QXObjectBase* const array = Literal({Num(10), Num(9), Num(1), kMissing, Num(2)});
+    g_scale = c.first;
+    g_calls.clear();
+    Method(array, "sort", {Obj(Function(Difference))});
+    EXPECT_EQ(Elements(array), std::string(c.second) + " _") << "holes last, never handed to the function";
+    for (const std::string& call : g_calls) EXPECT_EQ(call.find('_'), std::string::npos) << call;
+  }
+  // A result strictly between -1 and 1 counts as equal: the order is what the partitions leave.
+  g_scale = 0.5;
+  QXObjectBase* const close = Literal({Num(1), Num(0)});
+  Method(close, "sort", {Obj(Function(Difference))});
+  EXPECT_EQ(Elements(close), "1 0");
+
+  Method(Literal({Num(2), Num(1)}), "sort", {kUndef});
+  EXPECT_EQ(TakeThrow(), Thrown("TypeError", "Could not call comparison function from Array.prototype.sort"));
+  g_calls.clear();
+  g_throwAtCall = 2;
+  QXObjectBase* const stopped = Literal({Num(3), Num(2), Num(1), Num(0)});
+  const ScriptValue result = Method(stopped, "sort", {Obj(Function(Difference))});
+  EXPECT_EQ(g_calls.size(), 2u) << "the throw stops the sort";
+  EXPECT_EQ(result.Kind(), VALUE_UNDEFINED);
+  EXPECT_EQ(TakeThrow(), Thrown("TypeError", "stop"));
+  EXPECT_EQ(Length(stopped), 4) << "every element kept";
+
+  // A comparison function that grows the array while it sorts: the sorted values land in the
+  // first slots and the pushed ones follow.
+  g_growing = Literal({Num(5), Num(4), Num(3), Num(2), Num(1)});
+  Method(g_growing, "sort", {Obj(Function(DifferenceAndPush))});
+  const std::string grown = Elements(g_growing);
+  EXPECT_EQ(grown.substr(0, 9), "1 2 3 4 5");
+  EXPECT_GT(Length(g_growing), 5);
+  EXPECT_TRUE(g_arrayErrors.empty()) << g_arrayErrors[0];
+}
+
+TEST_F(ArrayObject, IterationMethods) {
+  QXObjectBase* const array = Literal({Num(1), kMissing, Num(2), Num(4)});
+  QXObjectBase* const thisObject = Plain();
+  g_calls.clear();
+  Method(array, "forEach", {Obj(Function(Record)), Obj(thisObject)});
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"this 1 0 object", "this 2 2 object", "this 4 3 object"}))
+      << "the hole skipped, the index a real, the array third";
+  g_calls.clear();
+  Method(array, "forEach", {Obj(Function(Record)), Num(5)});
+  EXPECT_EQ(g_calls.front(), "1 0 object") << "a this that is no object gives none";
+
+  EXPECT_EQ(Elements(Method(array, "map", {Obj(Function(Twice))}).obj), "2 _ 4 8") << "the hole stays a hole";
+  EXPECT_EQ(Elements(Method(array, "filter", {Obj(Function(IsEven))}).obj), "2 4");
+  const struct {
+    const char* method;
+    QXObjectBase* array;
+    const char* result;
+  } tests[] = {
+      {"every", array, "false"}, {"every", Literal({Num(2), Num(4)}), "true"}, {"every", Literal({}), "true"},
+      {"some", array, "true"},   {"some", Literal({Num(1)}), "false"},         {"some", Literal({}), "false"},
+  };
+  for (const auto& t : tests) {
+    EXPECT_EQ(Describe(Method(t.array, t.method, {Obj(Function(IsEven))})), t.result) << t.method << Elements(t.array);
+  }
+
+  QXObjectBase* const numbers = Literal({Num(1), Num(2), Num(3)});
+  g_calls.clear();
+  EXPECT_EQ(Describe(Method(numbers, "reduce", {Obj(Function(Add))})), "6");
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"1 2 1 object", "3 3 2 object"}));
+  g_calls.clear();
+  EXPECT_EQ(Describe(Method(numbers, "reduce", {Obj(Function(Add)), Num(10)})), "16");
+  EXPECT_EQ(g_calls.size(), 3u);
+  g_calls.clear();
+  EXPECT_EQ(Describe(Method(numbers, "reduceRight", {Obj(Function(Add))})), "6");
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"3 2 1 object", "5 1 0 object"}));
+  EXPECT_EQ(Describe(Method(Literal({}), "reduceRight", {Obj(Function(Add)), Num(7)})), "7");
+  for (const char* method : {"reduce", "reduceRight"}) {
+    Method(Literal({}), method, {Obj(Function(Add))});
+    EXPECT_EQ(TakeThrow(), Thrown("TypeError", "Reduce of empty array with no initial value")) << method;
+  }
+
+  // A callback that throws stops the walk at once.
+  g_calls.clear();
+  g_throwAtCall = 2;
+  Method(Literal({Num(1), Num(2), Num(3)}), "forEach", {Obj(Function(Record))});
+  EXPECT_EQ(g_calls.size(), 2u);
+  EXPECT_EQ(TakeThrow(), Thrown("TypeError", "stop"));
+  g_throwAtCall = -1;
+
+  for (const char* method : {"every", "some", "forEach", "map", "filter", "reduce", "reduceRight"}) {
+    Method(array, method, {Num(1)});
+    EXPECT_EQ(TakeThrow(),
+              Thrown("TypeError", std::string("Could not call comparison function from Array.prototype.") + method));
+    Method(array, method);
+    EXPECT_EQ(TakeThrow(),
+              Thrown("TypeError", std::string("Could not call comparison function from Array.prototype.") + method));
+  }
+  Method(Plain(), "map", {Obj(Function(Twice))});
+  EXPECT_EQ(TakeThrow(), Thrown("TypeError", "Array.prototype.map called on an object that is not an Array"));
+}
+
+// The quicksort's comparisons, logged as the pairs of values compared.
+struct SortLog {
+  std::vector<std::pair<double, double>> pairs;
+  int abortAt = -1;
+};
+int LoggedCompare(void* context, const ScriptValue* a, const ScriptValue* b) {
+  auto* const log = static_cast<SortLog*>(context);
+  log->pairs.emplace_back(a->real, b->real);
+  if (static_cast<int>(log->pairs.size()) == log->abortAt) return kJSSortUnwinding;
+  return a->real < b->real ? -1 : a->real > b->real ? 1 : 0;
+}
+
+// The quicksort in its recursive form, for the order of its comparisons.
+int RecursiveSort(ScriptValue* v, int32_t first, int32_t last, void* context, JSSortCompare compare) {
+  if (first >= last) return 0;
+  std::swap(v[first], v[(first + last) / 2]);
+  int32_t j = first;
+  for (int32_t i = first + 1; i <= last; ++i) {
+    const int r = compare(context, &v[i], &v[first]);
+    if (r == kJSSortUnwinding || r == kJSSortNotConverted) return r;
+    if (r < 0) std::swap(v[++j], v[i]);
+  }
+  std::swap(v[first], v[j]);
+  if (const int r = RecursiveSort(v, first, j - 1, context, compare)) return r;
+  return RecursiveSort(v, j + 1, last, context, compare);
+}
+
+int AlwaysBefore(void* context, const ScriptValue*, const ScriptValue*) {
+  ++*static_cast<int64_t*>(context);
+  return -1;
+}
+
+TEST(ArrayQuickSort, ComparesAsTheRecursiveFormWithoutItsDepth) {
+  std::mt19937 random(52);
+  for (const int size : {0, 1, 2, 7, 64, 500}) {
+    for (const int distinct : {3, 1000}) {
+      std::vector<ScriptValue> values;
+      for (int i = 0; i < size; ++i) values.push_back(Num(static_cast<double>(random() % distinct)));
+      std::vector<ScriptValue> expected = values;
+      SortLog iterative;
+      SortLog recursive;
+      EXPECT_EQ(JS_QuickSortValues(values.data(), 0, size - 1, &iterative, LoggedCompare), 0);
+      RecursiveSort(expected.data(), 0, size - 1, &recursive, LoggedCompare);
+      EXPECT_EQ(iterative.pairs, recursive.pairs) << size << " values of " << distinct;
+      for (int i = 1; i < size; ++i) ASSERT_LE(values[i - 1].real, values[i].real);
+    }
+  }
+  // An abort inside a partition of a partition ends the whole sort with its code.
+  std::vector<ScriptValue> values = {Num(5), Num(3), Num(8), Num(1), Num(9), Num(2)};
+  SortLog log;
+  log.abortAt = 7;
+  EXPECT_EQ(JS_QuickSortValues(values.data(), 0, 5, &log, LoggedCompare), kJSSortUnwinding);
+  EXPECT_EQ(log.pairs.size(), 7u);
+  EXPECT_EQ(JS_SortAbortCode(1), kJSSortNotConverted);
+  EXPECT_EQ(JS_SortAbortCode(2), kJSSortUnwinding);
+  EXPECT_EQ(JS_SortAbortCode(0), 0);
+
+  // A comparison that puts every value first makes each partition one shorter than the last: the
+  // recursive form nests once a value. On a 128 KiB stack, 6000 values would overflow it.
+  struct Deep {
+    std::vector<ScriptValue> values = std::vector<ScriptValue>(6000, Num(1));
+    int64_t comparisons = 0;
+    int code = -1;
+  } deep;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 128 * 1024);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attributes,
+                [](void* context) -> void* {
+                  auto* const d = static_cast<Deep*>(context);
+                  d->code = JS_QuickSortValues(d->values.data(), 0, static_cast<int32_t>(d->values.size()) - 1,
+                                               &d->comparisons, AlwaysBefore);
+                  return nullptr;
+                },
+                &deep),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(deep.code, 0);
+  EXPECT_EQ(deep.comparisons, 5999LL * 6000 / 2);
+}
+
+}  // namespace

@@ -135,6 +135,20 @@ class IBuffer {
   void PutNumber(T number) {
     PutBytes(&number, static_cast<int>(sizeof number));
   }
+  // Room for count bytes at the position, for producers that store a record in place rather
+  // than build it elsewhere and copy it in: made as PutBytes makes it (a grow buffer doubles),
+  // then the position (and used size) moves past it and its start comes back. The caller stores
+  // every one of the bytes at once. Null, with nothing changed, where PutBytes would not put
+  // them in one piece: a wrap buffer, no room, a count below 1.
+  uint8_t* AppendRoom(int count) {
+    const int64_t at = m_position;
+    const int64_t end = at + count;
+    if (m_type == BUFFER_WRAP || at < 0 || count < 1) return nullptr;
+    if (end > m_size && (m_type != BUFFER_GROW || !GrowToFit(end))) return nullptr;
+    m_position = static_cast<int32_t>(end);
+    if (m_position > m_usedSize) m_usedSize = m_position;
+    return m_data + at;
+  }
   // The reading twin: wrap buffers read round the end; the others stop at the end.
   int64_t ReadBytes(void* destination, int64_t itemSize, int64_t count);
   // A new memory-manager block with a copy of a range (never wraps); *length receives its

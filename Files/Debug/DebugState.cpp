@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code.h"
@@ -74,6 +75,7 @@ void CountedList(IBuffer* buffer, bool flag, Body body) {
   PutU32(buffer, 0);
   if (!flag) return;
   const uint32_t count = body();
+  if (count == 0) return;  // the zero stands already
   const int end = buffer->GetPosition();
   buffer->Seek(0, at);
   PutU32(buffer, count);
@@ -393,9 +395,10 @@ void Debug_WriteObjectProperties(IBuffer* buffer, QXObjectBase* object, bool fla
 namespace {
 
 // The instance block's fixed fields as they go on the wire (this machine is little-endian, as
-// the wire is): filled field by field and appended to the reply in one write, so the buffer's
-// position and size are not read again for each field.
-struct PhysicsFields {
+// the wire is): stored field by field straight into the reply where it has room for them all,
+// so the buffer's position and size are not read again for each field and nothing is copied.
+// Packed: the block starts wherever the reply has got to.
+struct [[gnu::packed]] PhysicsFields {
   uint32_t active, fixedRotation;
   float rotation, linearVelocityX, linearVelocityY, speedX, speedY, positionX, positionY, angularVelocity;
   uint32_t bullet;
@@ -404,7 +407,7 @@ struct PhysicsFields {
   float inertia, mass;
   uint32_t sleeping;
 };
-struct InstanceFields {
+struct [[gnu::packed]] InstanceFields {
   uint32_t id, objectIndex;
   float x, y, direction, friction, gravity, gravityDirection, hspeed, vspeed, speed, xprevious, yprevious;
   uint32_t spriteIndex;
@@ -471,12 +474,8 @@ PhysicsFields ReadPhysicsFields(CInstance& i) {
 
 uint32_t Word(int32_t v) { return static_cast<uint32_t>(v); }
 
-}  // namespace
-
-void Debug_WriteInstance(IBuffer* buffer, CInstance* instance) {
-  CInstance& i = *instance;
+void FillInstanceFields(InstanceFields& f, CInstance& i) {
   const InstanceBox box = i.GetBoundingBox();
-  InstanceFields f;
   f.id = Word(i.m_id);
   f.objectIndex = Word(i.m_objectIndex);
   f.x = i.m_x;
@@ -531,7 +530,19 @@ void Debug_WriteInstance(IBuffer* buffer, CInstance* instance) {
   f.timelineSpeed = i.m_timelineSpeed;
   f.timelinePosition = i.m_timelinePosition;
   f.timelineLoop = i.m_timelineLoop;
-  buffer->PutBytes(&f, static_cast<int>(sizeof f));
+}
+
+}  // namespace
+
+void Debug_WriteInstance(IBuffer* buffer, CInstance* instance) {
+  if (uint8_t* const room = buffer->AppendRoom(static_cast<int>(sizeof(InstanceFields)))) {
+    FillInstanceFields(*new (room) InstanceFields, *instance);
+  } else {
+    // No room in one piece (a wrap or full buffer): built aside, then written as bytes are.
+    InstanceFields f;
+    FillInstanceFields(f, *instance);
+    buffer->PutBytes(&f, static_cast<int>(sizeof f));
+  }
   Debug_WriteInstanceVariables(buffer, instance, true, kInstanceVariableBase);
 }
 

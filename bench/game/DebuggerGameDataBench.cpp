@@ -5,8 +5,8 @@
 // debugger makes it (no link, so nothing is sent), against the floor of the same message's bytes
 // stored four at a time into a preallocated block and its length patched in. The game's data is
 // there only where the game is linked and started, so this sits with the game's benchmarks.
-// Reported: microseconds per message on each side, their ratio, the message's bytes and the
-// code units it lists.
+// Reported: microseconds of the thread's processor time per message on each side (the machine
+// may be shared), their ratio, the message's bytes and the code units it lists.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -26,7 +26,7 @@ void BM_DebuggerGameStructure(benchmark::State& state) {
   Debug_SendGameStructure(nullptr, &reply);
   const std::vector<uint8_t> bytes(reply.GetData(), reply.GetData() + reply.GetPosition());
   std::vector<uint8_t> block(bytes.size());
-  bench::Compare(
+  bench::CompareCpu(
       state, {"message", "direct", "message"}, 1, [&] { Debug_SendGameStructure(nullptr, &reply); },
       [&] {
         uint8_t* const out = block.data();
@@ -49,7 +49,9 @@ void BM_DebuggerGameStructure(benchmark::State& state) {
   }
   state.counters["message_bytes"] = static_cast<double>(bytes.size());
   state.counters["code_units"] = Code_ListCount();
+  // The entries of the linked code table: scripts' bodies among them, which are not units.
+  state.counters["compiled_entries"] = Code_CompiledFunctionCount();
 }
-BENCHMARK(BM_DebuggerGameStructure)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DebuggerGameStructure)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -32,7 +32,7 @@ class Message {
     m_begin = m_at = out->GetData();
     m_end = m_begin + (out->GetSize() > 0 ? out->GetSize() : 0);
   }
-  void U32(uint32_t v) {
+  [[gnu::always_inline]] void U32(uint32_t v) {
     if (Room(4)) Store(v);
   }
   void Handle(const void* address) {
@@ -40,7 +40,7 @@ class Message {
     const auto wide = address ? static_cast<uint64_t>(static_cast<int64_t>(low)) : 0;
     if (Room(8)) Store(wide);
   }
-  void Text(const char* text) {
+  [[gnu::always_inline]] void Text(const char* text) {
     if (text == nullptr) {
       // A missing text (every instance entry without a side file) is one fixed store.
       static constexpr uint8_t kNull[] = {7, 0, 0, 0, '<', 'n', 'u', 'l', 'l', '>', 0};
@@ -52,11 +52,11 @@ class Message {
     const size_t n = std::strlen(text) + 1;
     if (!Room(4 + n)) return;
     Store(static_cast<uint32_t>(n));
-    std::memcpy(m_at, text, n);
+    CopyText(m_at, text, n);
     m_at += n;
   }
   // u32 n, the n bytes, and zeros up to the next multiple of 4.
-  void Blob(const void* bytes, uint32_t n) {
+  [[gnu::always_inline]] void Blob(const void* bytes, uint32_t n) {
     if (!Room(4 + size_t{n} + 4)) return;
     Store(n);
     if (n == 0) return;
@@ -90,6 +90,24 @@ class Message {
     std::memcpy(m_at, &v, sizeof v);
     m_at += sizeof v;
   }
+  // The n bytes of a text (its zero included). Most names are short: up to 32 bytes they go in
+  // two overlapping fixed-size copies, plain loads and stores rather than a call.
+  static void CopyText(uint8_t* to, const char* from, size_t n) {
+    if (n >= 16 && n <= 32) {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8 && n < 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+      for (size_t i = 0; i < n; ++i) to[i] = static_cast<uint8_t>(from[i]);
+    } else {
+      std::memcpy(to, from, n);
+    }
+  }
   bool Room(size_t n) { return static_cast<size_t>(m_end - m_at) >= n || Grow(n); }
   [[gnu::noinline]] bool Grow(size_t n) {
     if (m_failed) return false;
@@ -118,7 +136,7 @@ const uint32_t* FirstWord(const CCode* code) {
 }
 
 // Code index and handle of a unit; a missing unit is 0xFFFFFFFF and handle 0.
-void CodeReference(Message& m, const CCode* code) {
+[[gnu::always_inline]] inline void CodeReference(Message& m, const CCode* code) {
   m.U32(code ? static_cast<uint32_t>(code->m_codeIndex) : 0xFFFFFFFFu);
   m.Handle(FirstWord(code));
 }

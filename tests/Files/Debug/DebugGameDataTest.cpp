@@ -10,6 +10,7 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code.h"
+#include "Files/Code/Function.h"
 #include "Files/Debug/Debugger.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
@@ -18,6 +19,7 @@
 #include "Files/Script/Script.h"
 #include "Files/Timeline/Timeline.h"
 #include "Files/VM/VM.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Platform/MemoryManager.h"
 #include "Support/DebuggerClient.h"
 #include "Support/GameDataTestSupport.h"
@@ -219,11 +221,19 @@ TEST_F(DebugGameDataTest, TheMessageDescribesTheLoadedGame) {
   EXPECT_EQ(r.Text(), "scr_move");
 
   s.Tag("CNUF");
-  // The name tables: walked, not restated.
+  // The name tables: the built-ins' names (texts of every length from one character up) as the
+  // tables hold them; the others walked, not restated.
   const uint32_t functions = r.U32();
-  for (uint32_t i = 0; i < functions; ++i) r.Text();
+  ASSERT_EQ(functions, static_cast<uint32_t>(Code_Function_Count()));
+  for (uint32_t i = 0; i < functions; ++i) {
+    const char* name = nullptr;
+    Code_Function_GetInfo(static_cast<int>(i), &name, nullptr, nullptr);
+    ASSERT_EQ(r.Text(), name) << "function " << i;
+  }
   const uint32_t variables = r.U32();
-  for (uint32_t i = 0; i < variables; ++i) r.Text();
+  for (uint32_t i = 0; i < variables; ++i) {
+    ASSERT_EQ(r.Text(), Variable_BuiltIn_At(static_cast<int>(i))->name) << "variable " << i;
+  }
   for (int list = 0; list < 2; ++list) {
     const uint32_t n = r.U32();
     for (uint32_t i = 0; i < n; ++i) {

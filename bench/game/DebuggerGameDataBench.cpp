@@ -49,7 +49,7 @@ void BM_DebuggerGameStructure(benchmark::State& state) {
   }
   state.counters["message_bytes"] = static_cast<double>(bytes.size());
   state.counters["code_units"] = Code_ListCount();
-  // The entries of the linked code table: scripts' bodies among them, which are not units.
+  // The entries of the linked code table, beside the units listed: not every entry is made a unit.
   state.counters["compiled_entries"] = Code_CompiledFunctionCount();
 }
 BENCHMARK(BM_DebuggerGameStructure)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);

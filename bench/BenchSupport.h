@@ -127,4 +127,53 @@ void Compare(benchmark::State& state, const PairNames& names, double operationsP
   Compare(state, names, operationsPerIteration, engine, plain, [] {});
 }
 
+// Processor nanoseconds of the calling thread that one call of the work takes; what it wrote is
+// made visible before the clock stops.
+template <typename Work>
+double CpuTimeNs(Work&& work) {
+  const int64_t start = ThreadCpuNs();
+  work();
+  benchmark::ClobberMemory();
+  return static_cast<double>(ThreadCpuNs() - start);
+}
+
+// Compare for a machine that others share: both sides timed in the thread's processor time (a
+// turn another program takes on the core is not the work's), the two taking turns to go first
+// in each iteration so that both meet the same state of the caches. Both run once untimed first.
+// Besides the ratio of the sums, "ratio_median" is the median of the iterations' own ratios:
+// the two sides of an iteration run within microseconds of each other, so a spell in which a
+// neighbour on the machine slows the caches or memory weighs on both, and a few such spells do
+// not move the median.
+template <typename Engine, typename Plain>
+void CompareCpu(benchmark::State& state, const PairNames& names, double operationsPerIteration, Engine&& engine,
+                Plain&& plain) {
+  engine();
+  plain();
+  PairTimes times;
+  std::vector<double> ratios;
+  ratios.reserve(static_cast<size_t>(state.max_iterations));
+  bool engineFirst = true;
+  for (auto _ : state) {
+    double e = 0;
+    double p = 0;
+    if (engineFirst) {
+      e = CpuTimeNs(engine);
+      p = CpuTimeNs(plain);
+    } else {
+      p = CpuTimeNs(plain);
+      e = CpuTimeNs(engine);
+    }
+    engineFirst = !engineFirst;
+    times.engineNs += e;
+    times.plainNs += p;
+    if (p > 0) ratios.push_back(e / p);
+    state.SetIterationTime(e * 1e-9);
+  }
+  ReportPair(state, times, operationsPerIteration, names);
+  if (!ratios.empty()) {
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+  }
+}
+
 }  // namespace bench

@@ -1,7 +1,8 @@
 // The remote debugger's batch reply: a status and 1,000 instances, built by ProcessDebugPacket
 // through the typed buffer writes (no link, so nothing is sent), against the floor of the same
 // reply's bytes stored four at a time into a preallocated block and its length patched in.
-// Reported: microseconds per reply on each side and their ratio.
+// Reported: microseconds of the thread's processor time per reply on each side (the machine may
+// be shared) and their ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -62,7 +63,7 @@ void BM_DebuggerBatchReply(benchmark::State& state) {
   const std::vector<uint8_t> bytes(reply.GetData(), reply.GetData() + reply.GetPosition());
   std::vector<uint8_t> block(bytes.size());
   double sent = 0;
-  bench::Compare(
+  bench::CompareCpu(
       state, {"buffer", "direct", "reply"}, 1,
       [&] {
         reply.Seek(0, 0);
@@ -84,9 +85,13 @@ void BM_DebuggerBatchReply(benchmark::State& state) {
         std::memcpy(out + 4, &length, 4);
         benchmark::DoNotOptimize(out);
       });
+  // The floor is fair only if it stored the reply's bytes, and the last reply its length.
+  if (block != bytes || static_cast<size_t>(reply.GetPosition()) != bytes.size()) {
+    state.SkipWithError("the floor's bytes are not the reply's");
+  }
   state.counters["reply_bytes"] = static_cast<double>(bytes.size());
   benchmark::DoNotOptimize(sent);
 }
-BENCHMARK(BM_DebuggerBatchReply)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DebuggerBatchReply)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -333,6 +333,20 @@ bool IBuffer::GrowToFit(int64_t end) {
   return newSize <= kBufferMaxSize && ResizeTo(newSize);
 }
 
+void IBuffer::PutBytesWithoutRoom(const void* bytes, int count) {
+  if (count < 1) return;
+  const int64_t at = m_position;
+  const int64_t end = at + count;
+  if (m_type == BUFFER_GROW && at >= 0 && end > m_size) GrowToFit(end);
+  if (m_type != BUFFER_WRAP && at >= 0 && end <= m_size) {
+    std::memcpy(m_data + at, bytes, static_cast<size_t>(count));
+    m_position = static_cast<int32_t>(end);
+    if (m_position > m_usedSize) m_usedSize = m_position;
+    return;
+  }
+  WriteBytes(bytes, 1, count);
+}
+
 int IBuffer::Seek(int base, int offset) {
   switch (base) {
     case 0:

@@ -116,22 +116,38 @@ class IBuffer {
   // Untyped, unaligned write of itemSize * count bytes at the position, like a file write;
   // returns the bytes written (0 for missing bytes or a product below 1).
   int64_t WriteBytes(const void* bytes, int64_t itemSize, int64_t count);
-  // WriteBytes of one fixed-width number for producers that append field after field: a grow
-  // buffer without room doubles as a typed write does (WriteBytes grows to the exact size, which
-  // a run of small appends would pay a copy each), and where the number fits at the position
-  // (wrap buffers aside) its bytes go straight in, with no call.
-  template <typename T>
-  void PutNumber(T number) {
+  // WriteBytes of a run of bytes for producers that append field after field: a grow buffer
+  // without room doubles as a typed write does (WriteBytes grows to the exact size, which a run
+  // of small appends would pay a copy each), and where the bytes fit at the position (wrap
+  // buffers aside) they go straight in, with no call. Nothing happens for a count below 1.
+  void PutBytes(const void* bytes, int count) {
     const int64_t at = m_position;
-    const int64_t end = at + static_cast<int64_t>(sizeof number);
-    if (m_type == BUFFER_GROW && at >= 0 && end > m_size) GrowToFit(end);
-    if (m_type != BUFFER_WRAP && at >= 0 && end <= m_size) {
-      StoreBytes(m_data + at, number);
-      m_position = static_cast<int32_t>(at + static_cast<int64_t>(sizeof number));
+    if (m_type != BUFFER_WRAP && at >= 0 && count > 0 && at + count <= m_size) {
+      std::memcpy(m_data + at, bytes, static_cast<size_t>(count));
+      m_position = static_cast<int32_t>(at + count);
       if (m_position > m_usedSize) m_usedSize = m_position;
       return;
     }
-    WriteBytes(&number, static_cast<int64_t>(sizeof number), 1);
+    PutBytesWithoutRoom(bytes, count);
+  }
+  // PutBytes of one fixed-width number.
+  template <typename T>
+  void PutNumber(T number) {
+    PutBytes(&number, static_cast<int>(sizeof number));
+  }
+  // Room for count bytes at the position, for producers that store a record in place rather
+  // than build it elsewhere and copy it in: made as PutBytes makes it (a grow buffer doubles),
+  // then the position (and used size) moves past it and its start comes back. The caller stores
+  // every one of the bytes at once. Null, with nothing changed, where PutBytes would not put
+  // them in one piece: a wrap buffer, no room, a count below 1.
+  uint8_t* AppendRoom(int count) {
+    const int64_t at = m_position;
+    const int64_t end = at + count;
+    if (m_type == BUFFER_WRAP || at < 0 || count < 1) return nullptr;
+    if (end > m_size && (m_type != BUFFER_GROW || !GrowToFit(end))) return nullptr;
+    m_position = static_cast<int32_t>(end);
+    if (m_position > m_usedSize) m_usedSize = m_position;
+    return m_data + at;
   }
   // The reading twin: wrap buffers read round the end; the others stop at the end.
   int64_t ReadBytes(void* destination, int64_t itemSize, int64_t count);
@@ -274,6 +290,9 @@ class IBuffer {
   // A grow buffer's room for `end` bytes: the size doubles (repeatedly) until they fit, so a
   // long run of small writes costs a few copies, not one per write.
   bool GrowToFit(int64_t end);
+  // PutBytes where the bytes do not go straight in: a grow buffer doubles first; what still
+  // does not fit (and every wrap buffer) goes through WriteBytes.
+  void PutBytesWithoutRoom(const void* bytes, int count);
   // Advances a wrap buffer's position by one byte after a byte at the last offset.
   void StepWrap();
   void ApplyUsedSize(int64_t end);

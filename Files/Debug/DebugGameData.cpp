@@ -3,7 +3,7 @@
 // their first word's address, sign-extended, as command 9 resolves them). A unit without
 // bytecode (every unit of a compiled game) goes with size 0 and handle 0.
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code.h"
@@ -23,45 +23,112 @@ namespace {
 
 constexpr int kSentEventTypes = 11;  // types 0 to 10; the table's twelfth is not sent
 
-// The message is built in one growing block: fields are stores, not calls through a buffer.
+// The message is built in a grow buffer's block (the debugger's reply buffer, which it is sent
+// from) through a cursor of its own: a field is a store, and the block doubles when full. Counts
+// known only after their entries are stored over their places.
 class Message {
  public:
-  void U32(uint32_t v) { Raw(&v, 4); }
+  explicit Message(IBuffer* out) : m_out(out) {
+    m_begin = m_at = out->GetData();
+    m_end = m_begin + (out->GetSize() > 0 ? out->GetSize() : 0);
+  }
+  [[gnu::always_inline]] void U32(uint32_t v) {
+    if (Room(4)) Store(v);
+  }
   void Handle(const void* address) {
     const auto low = static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)));
     const auto wide = address ? static_cast<uint64_t>(static_cast<int64_t>(low)) : 0;
-    Raw(&wide, 8);
+    if (Room(8)) Store(wide);
   }
-  void Text(const char* text) {
-    if (text == nullptr) text = "<null>";
+  [[gnu::always_inline]] void Text(const char* text) {
+    if (text == nullptr) {
+      // A missing text (every instance entry without a side file) is one fixed store.
+      static constexpr uint8_t kNull[] = {7, 0, 0, 0, '<', 'n', 'u', 'l', 'l', '>', 0};
+      if (!Room(sizeof kNull)) return;
+      std::memcpy(m_at, kNull, sizeof kNull);
+      m_at += sizeof kNull;
+      return;
+    }
     const size_t n = std::strlen(text) + 1;
-    U32(static_cast<uint32_t>(n));
-    Raw(text, n);
+    if (!Room(4 + n)) return;
+    Store(static_cast<uint32_t>(n));
+    CopyText(m_at, text, n);
+    m_at += n;
   }
-  void Blob(const void* bytes, uint32_t n) {
-    U32(n);
-    Raw(bytes, n);
-    static const uint8_t kZeros[4] = {};
-    Raw(kZeros, (4 - (n & 3)) & 3);
+  // u32 n, the n bytes, and zeros up to the next multiple of 4.
+  [[gnu::always_inline]] void Blob(const void* bytes, uint32_t n) {
+    if (!Room(4 + size_t{n} + 4)) return;
+    Store(n);
+    if (n == 0) return;
+    std::memcpy(m_at, bytes, n);
+    m_at += n;
+    // Four zeros, of which the padding is kept (the next field goes over the rest).
+    Store(uint32_t{0});
+    m_at -= 4 - ((4 - (n & 3)) & 3);
   }
   // A count known only after its entries: its place now, its value later.
-  size_t Later() {
-    const size_t at = m_bytes.size();
+  int Later() {
+    const int at = Size();
     U32(0);
     return at;
   }
-  void Fill(size_t at, uint32_t v) { std::memcpy(m_bytes.data() + at, &v, 4); }
-  void Raw(const void* p, size_t n) {
-    if (n == 0) return;
-    const size_t at = m_bytes.size();
-    if (at + n > m_bytes.capacity()) m_bytes.reserve(2 * (at + n));
-    m_bytes.resize(at + n);
-    std::memcpy(m_bytes.data() + at, p, n);
+  void Fill(int at, uint32_t v) {
+    if (!m_failed) std::memcpy(m_begin + at, &v, 4);
   }
-  std::vector<uint8_t>& Bytes() { return m_bytes; }
+  int Size() const { return static_cast<int>(m_at - m_begin); }
+  // True when some field found no room (the buffer could not grow): the message is not whole.
+  bool Failed() const { return m_failed; }
+  // The buffer's position and used size after the message.
+  void Finish() {
+    m_out->Seek(0, Size());
+    m_out->MarkWritten(Size());
+  }
 
  private:
-  std::vector<uint8_t> m_bytes;
+  template <typename T>
+  void Store(T v) {
+    std::memcpy(m_at, &v, sizeof v);
+    m_at += sizeof v;
+  }
+  // The n bytes of a text (its zero included). Most names are short: up to 32 bytes they go in
+  // two overlapping fixed-size copies, plain loads and stores rather than a call.
+  static void CopyText(uint8_t* to, const char* from, size_t n) {
+    if (n >= 16 && n <= 32) {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8 && n < 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+      for (size_t i = 0; i < n; ++i) to[i] = static_cast<uint8_t>(from[i]);
+    } else {
+      std::memcpy(to, from, n);
+    }
+  }
+  bool Room(size_t n) { return static_cast<size_t>(m_end - m_at) >= n || Grow(n); }
+  [[gnu::noinline]] bool Grow(size_t n) {
+    if (m_failed) return false;
+    const int64_t used = Size();
+    int64_t size = m_end - m_begin > 0 ? m_end - m_begin : 1;
+    while (size < used + static_cast<int64_t>(n)) size *= 2;
+    if (!m_out->ResizeTo(size)) {
+      m_failed = true;
+      return false;
+    }
+    m_begin = m_out->GetData();
+    m_at = m_begin + used;
+    m_end = m_begin + m_out->GetSize();
+    return true;
+  }
+
+  IBuffer* m_out;
+  uint8_t* m_begin;
+  uint8_t* m_at;
+  uint8_t* m_end;
+  bool m_failed = false;
 };
 
 const uint32_t* FirstWord(const CCode* code) {
@@ -69,7 +136,7 @@ const uint32_t* FirstWord(const CCode* code) {
 }
 
 // Code index and handle of a unit; a missing unit is 0xFFFFFFFF and handle 0.
-void CodeReference(Message& m, const CCode* code) {
+[[gnu::always_inline]] inline void CodeReference(Message& m, const CCode* code) {
   m.U32(code ? static_cast<uint32_t>(code->m_codeIndex) : 0xFFFFFFFFu);
   m.Handle(FirstWord(code));
 }
@@ -89,7 +156,7 @@ void WriteCodeUnits(Message& m) {
 }
 
 void WriteObjects(Message& m) {
-  const size_t countAt = m.Later();
+  const int countAt = m.Later();
   uint32_t written = 0;
   for (int32_t i = 0; i < Object_Count(); ++i) {
     const CObjectResource* const object = Object_Data(i);
@@ -104,7 +171,7 @@ void WriteObjects(Message& m) {
     m.Text(object->m_name);
     for (int type = 0; type < kSentEventTypes; ++type) {
       const EventRow& row = object->m_events[type];
-      const size_t eventsAt = m.Later();
+      const int eventsAt = m.Later();
       uint32_t events = 0;
       for (int32_t subtype = 0; subtype < row.count; ++subtype) {
         const CEvent* const event = row.events[subtype];
@@ -121,7 +188,7 @@ void WriteObjects(Message& m) {
 }
 
 void WriteScripts(Message& m) {
-  const size_t countAt = m.Later();
+  const int countAt = m.Later();
   const int count = Script_Count();
   for (int i = 0; i < count; ++i) {
     const CScript* const script = Script_At(i);
@@ -181,7 +248,7 @@ void WriteRoomCode(Message& m) {
     } else {
       m.U32(0xFFFFFFFFu);
     }
-    const size_t countAt = m.Later();
+    const int countAt = m.Later();
     uint32_t written = 0;
     const RoomDefinition* const definition = room ? room->Definition() : nullptr;
     if (definition) {
@@ -226,8 +293,14 @@ constexpr uint32_t Tag(const char (&name)[5]) {
 }  // namespace
 
 void Debug_SendGameStructure(qxSocket* link, IBuffer* reply) {
-  Message m;
-  m.Bytes().reserve(1 << 16);
+  // Built where it is sent from when that is a grow buffer (as the debugger's reply buffer is);
+  // otherwise in a block of its own, then copied in.
+  const bool inReply = reply != nullptr && reply->GetType() == BUFFER_GROW;
+  std::unique_ptr<IBuffer> own;
+  if (!inReply) own = std::make_unique<IBuffer>(1 << 16, BUFFER_GROW, 1);
+  IBuffer* const out = inReply ? reply : own.get();
+  out->Seek(0, 0);
+  Message m(out);
   m.U32(0xBE11C0DE);
   m.U32(0);
   m.U32(2);
@@ -246,11 +319,19 @@ void Debug_SendGameStructure(qxSocket* link, IBuffer* reply) {
   WriteRoomCode(m);
   m.U32(Tag("TMLN"));
   WriteTimelines(m);
-  const auto total = static_cast<uint32_t>(m.Bytes().size());
+  if (m.Failed()) {
+    g_RunnerLog->Output("Debug_SendGameStructure: the message does not fit in a buffer\n");
+    return;
+  }
+  const auto total = static_cast<uint32_t>(m.Size());
   m.Fill(4, total);
+  m.Finish();
   g_RunnerLog->Output("Debug_SendGameStructure: packet size %d\n", static_cast<int>(total));
   if (reply == nullptr) return;
-  reply->Seek(0, 0);
-  reply->WriteBytes(m.Bytes().data(), 1, total);
+  if (!inReply) {
+    reply->Seek(0, 0);
+    // A reply that cannot hold the whole message sends none of it (nothing past its block).
+    if (reply->WriteBytes(out->GetData(), 1, total) != total) return;
+  }
   if (link != nullptr) link->Send(reply->GetData(), static_cast<int>(total));
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code.h"
@@ -54,7 +55,6 @@ bool IsInstructionStart(const uint32_t* word) {
 void PutU32(IBuffer* buffer, uint32_t v) { buffer->PutNumber(v); }
 void PutU64(IBuffer* buffer, uint64_t v) { buffer->PutNumber(v); }
 void PutF64(IBuffer* buffer, double v) { buffer->PutNumber(v); }
-void PutF32(IBuffer* buffer, float v) { buffer->PutNumber(v); }
 
 // An address as the wire carries it: an identity only (the low 32 bits, sign-extended), never
 // followed back.
@@ -75,6 +75,7 @@ void CountedList(IBuffer* buffer, bool flag, Body body) {
   PutU32(buffer, 0);
   if (!flag) return;
   const uint32_t count = body();
+  if (count == 0) return;  // the zero stands already
   const int end = buffer->GetPosition();
   buffer->Seek(0, at);
   PutU32(buffer, count);
@@ -393,10 +394,47 @@ void Debug_WriteObjectProperties(IBuffer* buffer, QXObjectBase* object, bool fla
 
 namespace {
 
+// The instance block's fixed fields as they go on the wire (this machine is little-endian, as
+// the wire is): stored field by field straight into the reply where it has room for them all,
+// so the buffer's position and size are not read again for each field and nothing is copied.
+// Packed: the block starts wherever the reply has got to.
+struct [[gnu::packed]] PhysicsFields {
+  uint32_t active, fixedRotation;
+  float rotation, linearVelocityX, linearVelocityY, speedX, speedY, positionX, positionY, angularVelocity;
+  uint32_t bullet;
+  float comX, comY;
+  uint32_t dynamic, kinematic;
+  float inertia, mass;
+  uint32_t sleeping;
+};
+struct [[gnu::packed]] InstanceFields {
+  uint32_t id, objectIndex;
+  float x, y, direction, friction, gravity, gravityDirection, hspeed, vspeed, speed, xprevious, yprevious;
+  uint32_t spriteIndex;
+  float imageAlpha, imageAngle;
+  uint32_t imageBlend;
+  float imageIndex;
+  uint32_t imageNumber;
+  float imageSpeed, imageXScale, imageYScale;
+  uint32_t alarms[CInstance::kAlarmCount];
+  uint32_t pathIndex;
+  float pathPosition, pathPositionPrevious;
+  uint32_t pathEndAction;
+  float pathScale, pathSpeed, pathOrientation, xstart, ystart;
+  uint32_t persistent;
+  float depth;
+  uint32_t visible, maskIndex, solid;
+  uint32_t boxTop, boxBottom, boxLeft, boxRight;
+  float spriteWidth, spriteHeight, spriteXOrigin, spriteYOrigin;
+  PhysicsFields physics;  // all zero words without a body
+  uint32_t timelineIndex, timelineRunning;
+  float timelineSpeed, timelinePosition;
+  uint32_t timelineLoop;
+};
+static_assert(sizeof(PhysicsFields) == 18 * 4 && sizeof(InstanceFields) == 79 * 4, "the wire's fields, unpadded");
+
 // An instance block's physics fields, read through the physics variables.
-void WritePhysicsFields(IBuffer* buffer, CInstance& i) {
-  const auto u32 = [buffer](auto v) { PutU32(buffer, static_cast<uint32_t>(v)); };
-  const auto f32 = [buffer](float v) { PutF32(buffer, v); };
+PhysicsFields ReadPhysicsFields(CInstance& i) {
   const auto physics = [&i](PhysicsVariable which) {
     ScriptValue v;
     v.i64 = 0;
@@ -410,80 +448,101 @@ void WritePhysicsFields(IBuffer* buffer, CInstance& i) {
     ScriptValue_Free(&v);
     return number;
   };
-  const auto flagOf = [&](PhysicsVariable which) { u32(physics(which) != 0.0 ? 1 : 0); };
-  const auto realOf = [&](PhysicsVariable which) { f32(static_cast<float>(physics(which))); };
-  flagOf(PhysicsVariable::Active);
-  flagOf(PhysicsVariable::FixedRotation);
-  for (PhysicsVariable which :
-       {PhysicsVariable::Rotation, PhysicsVariable::LinearVelocityX, PhysicsVariable::LinearVelocityY,
-        PhysicsVariable::SpeedX, PhysicsVariable::SpeedY, PhysicsVariable::PositionX, PhysicsVariable::PositionY,
-        PhysicsVariable::AngularVelocity})
-    realOf(which);
-  flagOf(PhysicsVariable::Bullet);
-  realOf(PhysicsVariable::ComX);
-  realOf(PhysicsVariable::ComY);
-  flagOf(PhysicsVariable::Dynamic);
-  flagOf(PhysicsVariable::Kinematic);
-  realOf(PhysicsVariable::Inertia);
-  realOf(PhysicsVariable::Mass);
-  flagOf(PhysicsVariable::Sleeping);
+  const auto flagOf = [&](PhysicsVariable which) -> uint32_t { return physics(which) != 0.0 ? 1 : 0; };
+  const auto realOf = [&](PhysicsVariable which) { return static_cast<float>(physics(which)); };
+  PhysicsFields f;
+  f.active = flagOf(PhysicsVariable::Active);
+  f.fixedRotation = flagOf(PhysicsVariable::FixedRotation);
+  f.rotation = realOf(PhysicsVariable::Rotation);
+  f.linearVelocityX = realOf(PhysicsVariable::LinearVelocityX);
+  f.linearVelocityY = realOf(PhysicsVariable::LinearVelocityY);
+  f.speedX = realOf(PhysicsVariable::SpeedX);
+  f.speedY = realOf(PhysicsVariable::SpeedY);
+  f.positionX = realOf(PhysicsVariable::PositionX);
+  f.positionY = realOf(PhysicsVariable::PositionY);
+  f.angularVelocity = realOf(PhysicsVariable::AngularVelocity);
+  f.bullet = flagOf(PhysicsVariable::Bullet);
+  f.comX = realOf(PhysicsVariable::ComX);
+  f.comY = realOf(PhysicsVariable::ComY);
+  f.dynamic = flagOf(PhysicsVariable::Dynamic);
+  f.kinematic = flagOf(PhysicsVariable::Kinematic);
+  f.inertia = realOf(PhysicsVariable::Inertia);
+  f.mass = realOf(PhysicsVariable::Mass);
+  f.sleeping = flagOf(PhysicsVariable::Sleeping);
+  return f;
+}
+
+uint32_t Word(int32_t v) { return static_cast<uint32_t>(v); }
+
+void FillInstanceFields(InstanceFields& f, CInstance& i) {
+  const InstanceBox box = i.GetBoundingBox();
+  f.id = Word(i.m_id);
+  f.objectIndex = Word(i.m_objectIndex);
+  f.x = i.m_x;
+  f.y = i.m_y;
+  f.direction = i.m_direction;
+  f.friction = i.m_friction;
+  f.gravity = i.m_gravity;
+  f.gravityDirection = i.m_gravityDirection;
+  f.hspeed = i.m_hspeed;
+  f.vspeed = i.m_vspeed;
+  f.speed = i.m_speed;
+  f.xprevious = i.m_xprevious;
+  f.yprevious = i.m_yprevious;
+  f.spriteIndex = Word(i.m_spriteIndex);
+  f.imageAlpha = i.m_imageAlpha;
+  f.imageAngle = i.m_imageAngle;
+  f.imageBlend = i.m_imageBlend;
+  f.imageIndex = i.m_imageIndex;
+  f.imageNumber = Word(i.GetImageNumber());
+  f.imageSpeed = i.m_imageSpeed;
+  f.imageXScale = i.m_imageXScale;
+  f.imageYScale = i.m_imageYScale;
+  for (int n = 0; n < CInstance::kAlarmCount; ++n) f.alarms[n] = Word(i.m_alarm[n]);
+  f.pathIndex = Word(i.m_pathIndex);
+  f.pathPosition = i.m_pathPosition;
+  f.pathPositionPrevious = i.m_pathPositionPrevious;
+  f.pathEndAction = Word(i.m_pathEndAction);
+  f.pathScale = i.m_pathScale;
+  f.pathSpeed = i.m_pathSpeed;
+  f.pathOrientation = i.m_pathOrientation;
+  f.xstart = i.m_xstart;
+  f.ystart = i.m_ystart;
+  f.persistent = i.m_persistent;
+  f.depth = i.m_depth;
+  f.visible = i.m_visible;
+  f.maskIndex = Word(i.m_maskIndex);
+  f.solid = i.m_solid;
+  f.boxTop = Word(box.top);
+  f.boxBottom = Word(box.bottom);
+  f.boxLeft = Word(box.left);
+  f.boxRight = Word(box.right);
+  const CSprite* const sprite = Sprite_Data(i.m_spriteIndex);
+  f.spriteWidth = sprite ? static_cast<float>(sprite->width) * i.m_imageXScale : 0.0f;
+  f.spriteHeight = sprite ? static_cast<float>(sprite->height) * i.m_imageYScale : 0.0f;
+  f.spriteXOrigin = sprite ? static_cast<float>(sprite->xOrigin) * i.m_imageXScale : 0.0f;
+  f.spriteYOrigin = sprite ? static_cast<float>(sprite->yOrigin) * i.m_imageYScale : 0.0f;
+  // The body's fields through the physics variables, which read nothing without a body: most
+  // instances have none, and their 18 fields are then zero words, flags and reals alike.
+  f.physics = i.m_physicsBody == nullptr ? PhysicsFields{} : ReadPhysicsFields(i);
+  f.timelineIndex = Word(i.m_timelineIndex);
+  f.timelineRunning = i.m_timelineRunning;
+  f.timelineSpeed = i.m_timelineSpeed;
+  f.timelinePosition = i.m_timelinePosition;
+  f.timelineLoop = i.m_timelineLoop;
 }
 
 }  // namespace
 
 void Debug_WriteInstance(IBuffer* buffer, CInstance* instance) {
-  CInstance& i = *instance;
-  const InstanceBox box = i.GetBoundingBox();
-  const auto u32 = [buffer](auto v) { PutU32(buffer, static_cast<uint32_t>(v)); };
-  const auto f32 = [buffer](float v) { PutF32(buffer, v); };
-  u32(i.m_id);
-  u32(i.m_objectIndex);
-  for (float v : {i.m_x, i.m_y, i.m_direction, i.m_friction, i.m_gravity, i.m_gravityDirection, i.m_hspeed, i.m_vspeed,
-                  i.m_speed, i.m_xprevious, i.m_yprevious})
-    f32(v);
-  u32(i.m_spriteIndex);
-  f32(i.m_imageAlpha);
-  f32(i.m_imageAngle);
-  u32(i.m_imageBlend);
-  f32(i.m_imageIndex);
-  u32(i.GetImageNumber());
-  f32(i.m_imageSpeed);
-  f32(i.m_imageXScale);
-  f32(i.m_imageYScale);
-  for (int32_t alarm : i.m_alarm) u32(alarm);
-  u32(i.m_pathIndex);
-  f32(i.m_pathPosition);
-  f32(i.m_pathPositionPrevious);
-  u32(i.m_pathEndAction);
-  f32(i.m_pathScale);
-  f32(i.m_pathSpeed);
-  f32(i.m_pathOrientation);
-  f32(i.m_xstart);
-  f32(i.m_ystart);
-  u32(i.m_persistent);
-  f32(i.m_depth);
-  u32(i.m_visible);
-  u32(i.m_maskIndex);
-  u32(i.m_solid);
-  for (int32_t edge : {box.top, box.bottom, box.left, box.right}) u32(edge);
-  const CSprite* const sprite = Sprite_Data(i.m_spriteIndex);
-  f32(sprite ? static_cast<float>(sprite->width) * i.m_imageXScale : 0.0f);
-  f32(sprite ? static_cast<float>(sprite->height) * i.m_imageYScale : 0.0f);
-  f32(sprite ? static_cast<float>(sprite->xOrigin) * i.m_imageXScale : 0.0f);
-  f32(sprite ? static_cast<float>(sprite->yOrigin) * i.m_imageYScale : 0.0f);
-  // The body's fields through the physics variables, which read nothing without a body: most
-  // instances have none, and their 18 fields are then zero words, flags and reals alike.
-  constexpr int kPhysicsFields = 18;
-  if (i.m_physicsBody == nullptr) {
-    for (int n = 0; n < kPhysicsFields; ++n) u32(0);
+  if (uint8_t* const room = buffer->AppendRoom(static_cast<int>(sizeof(InstanceFields)))) {
+    FillInstanceFields(*new (room) InstanceFields, *instance);
   } else {
-    WritePhysicsFields(buffer, i);
+    // No room in one piece (a wrap or full buffer): built aside, then written as bytes are.
+    InstanceFields f;
+    FillInstanceFields(f, *instance);
+    buffer->PutBytes(&f, static_cast<int>(sizeof f));
   }
-  u32(i.m_timelineIndex);
-  u32(i.m_timelineRunning);
-  f32(i.m_timelineSpeed);
-  f32(i.m_timelinePosition);
-  u32(i.m_timelineLoop);
   Debug_WriteInstanceVariables(buffer, instance, true, kInstanceVariableBase);
 }
 

@@ -283,6 +283,33 @@ TEST(BufferTest, UntypedBytes) {
   const std::vector<int> bytes = Bytes(appended);
   EXPECT_EQ(std::vector<int>(bytes.begin(), bytes.begin() + 12),
             (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  appended.PutBytes(six, 0);
+  EXPECT_EQ(appended.GetPosition(), 12) << "no bytes, no write";
+  // Appended runs go round a wrap buffer as WriteBytes does; a fixed one keeps what fits.
+  wrap.Seek(0, 2);
+  wrap.PutBytes(six, 3);
+  EXPECT_EQ(Bytes(wrap), (std::vector<int>{3, 3, 1, 2}));
+  EXPECT_EQ(wrap.GetPosition(), 1);
+  fixed.Seek(0, 2);
+  fixed.PutNumber(0x0B0A0908u);
+  EXPECT_EQ(Bytes(fixed), (std::vector<int>{1, 2, 8, 9}));
+  EXPECT_EQ(fixed.GetPosition(), 4);
+
+  // Room for a record stored in place: a grow buffer doubles for it and the position (and used
+  // size) moves past it; where the record cannot go in one piece nothing changes.
+  uint8_t* const room = appended.AppendRoom(6);
+  ASSERT_EQ(room, appended.GetData() + 12);
+  EXPECT_EQ(appended.GetSize(), 32);
+  EXPECT_EQ(appended.GetPosition(), 18);
+  EXPECT_EQ(appended.GetUsedSize(), 18);
+  EXPECT_EQ(wrap.AppendRoom(1), nullptr);
+  EXPECT_EQ(wrap.GetPosition(), 1);
+  fixed.Seek(0, 1);
+  EXPECT_EQ(fixed.AppendRoom(4), nullptr);
+  EXPECT_EQ(fixed.GetPosition(), 1);
+  EXPECT_EQ(fixed.AppendRoom(3), fixed.GetData() + 1);
+  EXPECT_EQ(fixed.GetPosition(), 4);
+  EXPECT_EQ(appended.AppendRoom(0), nullptr);
 }
 
 TEST(BufferTest, Copies) {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code.h"
+#include "Files/Code/Function.h"
 #include "Files/Debug/Debugger.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
@@ -17,6 +19,7 @@
 #include "Files/Script/Script.h"
 #include "Files/Timeline/Timeline.h"
 #include "Files/VM/VM.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Platform/MemoryManager.h"
 #include "Support/DebuggerClient.h"
 #include "Support/GameDataTestSupport.h"
@@ -218,11 +221,19 @@ TEST_F(DebugGameDataTest, TheMessageDescribesTheLoadedGame) {
   EXPECT_EQ(r.Text(), "scr_move");
 
   s.Tag("CNUF");
-  // The name tables: walked, not restated.
+  // The name tables: the built-ins' names (texts of every length from one character up) as the
+  // tables hold them; the others walked, not restated.
   const uint32_t functions = r.U32();
-  for (uint32_t i = 0; i < functions; ++i) r.Text();
+  ASSERT_EQ(functions, static_cast<uint32_t>(Code_Function_Count()));
+  for (uint32_t i = 0; i < functions; ++i) {
+    const char* name = nullptr;
+    Code_Function_GetInfo(static_cast<int>(i), &name, nullptr, nullptr);
+    ASSERT_EQ(r.Text(), name) << "function " << i;
+  }
   const uint32_t variables = r.U32();
-  for (uint32_t i = 0; i < variables; ++i) r.Text();
+  for (uint32_t i = 0; i < variables; ++i) {
+    ASSERT_EQ(r.Text(), Variable_BuiltIn_At(static_cast<int>(i))->name) << "variable " << i;
+  }
   for (int list = 0; list < 2; ++list) {
     const uint32_t n = r.U32();
     for (uint32_t i = 0; i < n; ++i) {
@@ -291,6 +302,51 @@ TEST_F(DebugGameDataTest, TheMessageDescribesTheLoadedGame) {
   const std::string said = "Debug_SendGameStructure: packet size " + std::to_string(reply.size()) + "\n";
   EXPECT_NE(std::find(m_console.RunnerLines().begin(), m_console.RunnerLines().end(), said),
             m_console.RunnerLines().end());
+}
+
+// A message longer than the reply buffer arrives whole (the buffer grows under it), and a reply
+// buffer that cannot grow but has room gets the same bytes.
+TEST_F(DebugGameDataTest, AMessageLongerThanTheReplyBufferArrivesWhole) {
+  Load();
+  constexpr uint32_t kBytes = 300001;  // past the reply buffer's 128 KB, and not whole words
+  CCode big(15, 0);
+  big.m_name = "gml_big";
+  big.m_bytecode = new VMBuffer(nullptr, 8, 0, 0, 0);
+  big.m_bytecode->size = kBytes;
+  big.m_bytecode->words = static_cast<uint32_t*>(MemoryManager::Allocate((kBytes + 3) & ~3u, __FILE__, __LINE__, true));
+  auto* const bytes = reinterpret_cast<uint8_t*>(big.m_bytecode->words);
+  for (uint32_t i = 0; i < kBytes; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+
+  const std::vector<uint8_t> reply = Ask();
+  ASSERT_GT(reply.size(), size_t{kBytes});
+  Structure s(reply);
+  Reader& r = s.r;
+  r.U32();
+  EXPECT_EQ(r.U32(), reply.size()) << "the total equals the bytes sent";
+  r.at = 24;
+  s.Tag("EDOC");
+  const uint32_t units = r.U32();
+  bool sawBig = false;
+  for (uint32_t i = 0; i < units; ++i) {
+    const uint32_t index = r.U32();
+    r.Text();
+    const uint32_t size = r.U32();
+    if (index == 15) {
+      sawBig = true;
+      ASSERT_EQ(size, kBytes);
+      ASSERT_LE(r.at + size + 3, reply.size());
+      EXPECT_TRUE(std::equal(bytes, bytes + kBytes, reply.begin() + r.at));
+      EXPECT_EQ(std::vector<uint8_t>(reply.begin() + r.at + size, reply.begin() + r.at + size + 3),
+                (std::vector<uint8_t>{0, 0, 0}));
+    }
+    r.at += (size + 3) & ~3u;
+  }
+  EXPECT_TRUE(sawBig);
+  s.Tag("_JBO");
+
+  IBuffer fixed(static_cast<int>(reply.size()), BUFFER_FIXED, 1);
+  Debug_SendGameStructure(nullptr, &fixed);
+  EXPECT_EQ(std::vector<uint8_t>(fixed.GetData(), fixed.GetData() + fixed.GetPosition()), reply);
 }
 
 TEST_F(DebugGameDataTest, AGameWithNothingLoadedSendsEmptySections) {

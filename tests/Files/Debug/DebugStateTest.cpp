@@ -348,6 +348,15 @@ TEST(DebugStateTest, TheInstanceBlockFollowsTheEightyFieldTable) {
   e.U32(2).U32(1).F32(1.5f).F32(12).U32(1);                   // 75-79
   e.U32(1).S32(100005).U32(VALUE_REAL).F64(99);               // 80: the variables
   EXPECT_EQ(Written(buffer), e.data);
+  // Stored in place where the buffer has room; a wrap buffer, which has no room in one piece to
+  // give, is written the same bytes, as is a grow buffer that has to grow under the block.
+  IBuffer wrap(static_cast<int>(e.data.size()) + 8, BUFFER_WRAP, 1);
+  Debug_WriteInstance(&wrap, &instance);
+  EXPECT_EQ(Written(wrap), e.data);
+  IBuffer small(5, BUFFER_GROW, 1);
+  small.Seek(0, 3);
+  Debug_WriteInstance(&small, &instance);
+  EXPECT_EQ(std::vector<uint8_t>(small.GetData() + 3, small.GetData() + small.GetPosition()), e.data);
 }
 
 TEST(DebugStateTest, StateBlocksOutsideAnExecutionAndTheDrawingState) {

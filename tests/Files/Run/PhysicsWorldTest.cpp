@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Debug/DebugState.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/Primitives.h"
 #include "Files/Graphics/RoomDraw.h"
@@ -432,6 +434,42 @@ TEST_F(PhysicsWorldTest, VariablesConvertThroughTheScaleAndStepsPerSecond) {
   EXPECT_EQ(Get(thing, V::Kinematic), 0.0);
   Frame();
   EXPECT_NEAR(Get(thing, V::PositionXPrevious), 40.0, 1e-3);
+
+  // The debugger's instance block carries the body's fields as these variables read them, from
+  // its 57th field on: flags as words 0 or 1, the others as 32-bit reals.
+  IBuffer block;
+  Debug_WriteInstance(&block, thing);
+  const struct {
+    V which;
+    bool flag;
+  } fields[] = {{V::Active, true},
+                {V::FixedRotation, true},
+                {V::Rotation, false},
+                {V::LinearVelocityX, false},
+                {V::LinearVelocityY, false},
+                {V::SpeedX, false},
+                {V::SpeedY, false},
+                {V::PositionX, false},
+                {V::PositionY, false},
+                {V::AngularVelocity, false},
+                {V::Bullet, true},
+                {V::ComX, false},
+                {V::ComY, false},
+                {V::Dynamic, true},
+                {V::Kinematic, true},
+                {V::Inertia, false},
+                {V::Mass, false},
+                {V::Sleeping, true}};
+  ASSERT_GE(block.GetPosition(), (56 + 18) * 4);
+  for (int n = 0; n < 18; ++n) {
+    const double value = Get(thing, fields[n].which);
+    const float real = static_cast<float>(value);
+    uint32_t expected = value != 0.0 ? 1 : 0;
+    if (!fields[n].flag) std::memcpy(&expected, &real, 4);
+    uint32_t word = 0;
+    std::memcpy(&word, block.GetData() + (56 + n) * 4, 4);
+    EXPECT_EQ(word, expected) << "field " << 57 + n;
+  }
 
   // A room without a world: the world rows fail, the others still read the body.
   CPhysicsWorld* const kept = g_RunRoom->m_physicsWorld;

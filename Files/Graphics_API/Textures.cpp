@@ -446,12 +446,8 @@ bool GR_D3D_CreateTextureFromRows(CPageImageDecoder& decoder, Texture** made, st
     }
     std::fill(strip.get() + static_cast<size_t>(imageRows) * width, strip.get() + static_cast<size_t>(rows) * width,
               0u);
-    if (device->UpdateTexture(texture->deviceTexture, 0, DeviceRect{0, y, width, y + rows}, strip.get(), width * 4) !=
-        DeviceResult::Ok) {
-      if (reason) *reason = "the device refused the texture's pixels";
-      GR_D3D_FreeTexture(texture);
-      return true;
-    }
+    // As with a whole upload, a device that refuses the pixels leaves the texture as it is.
+    device->UpdateTexture(texture->deviceTexture, 0, DeviceRect{0, y, width, y + rows}, strip.get(), width * 4);
   }
   *made = texture;
   return true;

@@ -32,10 +32,22 @@ class CPageImageDecoder {
   // Writes the pixels as 0xAARRGGBB words, rows top first, each row rowPixels (at least Width())
   // words after the one before. Once per Open. False with the reason when the data breaks off.
   bool DecodeInto(uint32_t* pixels, int32_t rowPixels, std::string* error);
+  // True when the rows can be taken a few at a time (DecodeRows): RAW blocks, and PNG images of
+  // 8-bit RGBA without interlacing or chunks that change colours (gamma, chromaticities, colour
+  // profile), whose rows are their bytes reordered.
+  bool DecodesByRows() const { return m_raw != nullptr || m_rows != nullptr; }
+  // Writes the next `rows` rows (in order from the top, until Height() rows are written) as
+  // DecodeInto does. False with the reason when the data breaks off or the image takes no rows.
+  bool DecodeRows(uint32_t* pixels, int32_t rowPixels, int32_t rows, std::string* error);
 
  private:
   struct Png;
-  std::unique_ptr<Png> m_png;      // set while a PNG is open
+  struct PngRows;
+  bool OpenRows(const uint8_t* data, int64_t size);
+  void DecodeRawRows(uint32_t* pixels, int32_t rowPixels, int32_t rows);
+  std::unique_ptr<Png> m_png;       // set while a PNG is open (whole-image decoding)
+  std::unique_ptr<PngRows> m_rows;  // set while a PNG is open for rows
+  int32_t m_nextRow = 0;
   const uint8_t* m_raw = nullptr;  // the pixels of an open RAW block
   uint32_t m_rawKind = 0;
   int32_t m_width = 0;

@@ -27,8 +27,19 @@ std::unordered_map<const CTexturePage*, int64_t> g_handleOf;
 
 bool OnTwoByteBoundary(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 1) == 0; }
 
+// A new entry for a texture holding an image of width x height in its top-left corner.
+int32_t AttachWhole(Texture* texture, int32_t width, int32_t height) {
+  const int32_t id = GR_Texture_Attach(texture, width, height);
+  // Coordinates address the whole texture, which may be larger than the image.
+  TextureEntry* const entry = GR_Texture_Entry(id);
+  entry->inverseWidth = 1.0f / static_cast<float>(texture->Width());
+  entry->inverseHeight = 1.0f / static_cast<float>(texture->Height());
+  return id;
+}
+
 // A new texture entry holding the decoded image; -1 with the reason when it cannot be decoded.
-// The pixels are decoded straight into the texture's own pixel copy and uploaded from there.
+// Where the decoder gives no rows, the pixels are decoded straight into the texture's own pixel
+// copy and uploaded from there.
 int32_t CreateFromImage(const uint8_t* data, int64_t size, std::string* reason) {
   // On demand, a page is only sized now and reaches the device at its first use.
   if (GR_D3D_CreateOnDemand()) {
@@ -39,6 +50,13 @@ int32_t CreateFromImage(const uint8_t* data, int64_t size, std::string* reason) 
   CPageImageDecoder decoder;
   if (!decoder.Open(data, size, reason)) return -1;
   const int32_t width = decoder.Width(), height = decoder.Height();
+  // A page made at once keeps no pixel copy: the device texture alone holds it, decoded into it
+  // a strip at a time where the decoder gives rows.
+  Texture* fromRows = nullptr;
+  if (GR_D3D_CreateTextureFromRows(decoder, &fromRows, reason)) {
+    if (!fromRows) return -1;
+    return AttachWhole(fromRows, width, height);
+  }
   Texture* const texture = GR_D3D_CreateTexture(width, height, 0, 0, TextureFormat_A8R8G8B8);
   if (!texture || texture->Width() < width || texture->Height() < height) {
     // No texture, or one cut to the device's limit: the table makes the entry from the pixels.
@@ -52,12 +70,7 @@ int32_t CreateFromImage(const uint8_t* data, int64_t size, std::string* reason) 
     return -1;
   }
   GR_D3D_UpdateTextureRect(texture, 0, 0, width, height);
-  const int32_t id = GR_Texture_Attach(texture, width, height);
-  // Coordinates address the whole texture, which may be larger than the image.
-  TextureEntry* const entry = GR_Texture_Entry(id);
-  entry->inverseWidth = 1.0f / static_cast<float>(texture->Width());
-  entry->inverseHeight = 1.0f / static_cast<float>(texture->Height());
-  return id;
+  return AttachWhole(texture, width, height);
 }
 
 }  // namespace

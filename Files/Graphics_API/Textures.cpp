@@ -110,6 +110,11 @@ void AllocatePixels(Texture* texture) {
 
 bool IsRenderTarget(const Texture* texture) { return (texture->flags & TextureFlag_RenderTarget) != 0; }
 
+// The zero-filled pixel copy of a render target made at once, on its first use.
+void EnsureTargetPixels(Texture* texture) {
+  if (!texture->pixelBlock && IsRenderTarget(texture) && !g_textures.onDemand) AllocatePixels(texture);
+}
+
 bool IsBlockCompressed(const Texture* texture) {
   return DeviceFormat_IsCompressed(Texture_DeviceFormat(texture->format));
 }
@@ -303,8 +308,9 @@ Texture* GR_D3D_CreateTexture(int32_t width, int32_t height, int32_t reserved, u
   texture->format = format;
   texture->packedSize = PackSize(width, height, 1);
   Link(texture);
-  // A render target made on demand keeps its contents on the device only.
-  if (!(renderTarget && g_textures.onDemand)) AllocatePixels(texture);
+  // A render target keeps its contents on the device: its pixel copy, all zero until something
+  // is copied into it, is made when first needed (an upload from it), which no drawing does.
+  if (!renderTarget) AllocatePixels(texture);
   // Textures live in the device's default pool on this platform: device textures keep their
   // contents through a reset.
   texture->flags = TextureFlag_DefaultPool | (renderTarget ? TextureFlag_RenderTarget : 0u);
@@ -410,6 +416,43 @@ Texture* GR_D3D_CreateTextureFromMemory(const uint8_t* data, int64_t size, Textu
   return texture;
 }
 
+bool GR_D3D_CreateTextureFromRows(CPageImageDecoder& decoder, Texture** made, std::string* reason) {
+  // Rows a strip holds: a block small enough to stay in the cache between decoding and upload.
+  constexpr int64_t kStripBytes = 256 * 1024;
+  *made = nullptr;
+  IDevice* const device = GR_D3D_Device();
+  if (g_textures.onDemand || !device || !decoder.DecodesByRows()) return false;
+  const int32_t limit = GR_D3D_GetMaxTextureSize();
+  const int32_t width = SizeRule(decoder.Width(), limit), height = SizeRule(decoder.Height(), limit);
+  if (width < decoder.Width() || height < decoder.Height() || width > 8192 || height > 8192) return false;
+  Texture* const texture = new Texture;
+  texture->format = TextureFormat_A8R8G8B8;
+  texture->packedSize = PackSize(width, height, 1);
+  texture->flags = TextureFlag_DefaultPool;
+  Link(texture);
+  if (!CreateDeviceObjects(texture, false)) {
+    GR_D3D_FreeTexture(texture);
+    return false;
+  }
+  const int32_t stripRows = static_cast<int32_t>(std::clamp<int64_t>(kStripBytes / (int64_t{width} * 4), 1, height));
+  // Zeroed once: the columns right of the image stay transparent black.
+  std::unique_ptr<uint32_t[]> strip(new uint32_t[static_cast<size_t>(width) * stripRows]());
+  for (int32_t y = 0; y < height; y += stripRows) {
+    const int32_t rows = std::min(stripRows, height - y);
+    const int32_t imageRows = std::clamp(decoder.Height() - y, 0, rows);
+    if (imageRows > 0 && !decoder.DecodeRows(strip.get(), width, imageRows, reason)) {
+      GR_D3D_FreeTexture(texture);
+      return true;
+    }
+    std::fill(strip.get() + static_cast<size_t>(imageRows) * width, strip.get() + static_cast<size_t>(rows) * width,
+              0u);
+    // As with a whole upload, a device that refuses the pixels leaves the texture as it is.
+    device->UpdateTexture(texture->deviceTexture, 0, DeviceRect{0, y, width, y + rows}, strip.get(), width * 4);
+  }
+  *made = texture;
+  return true;
+}
+
 Texture* GR_D3D_CreateTextureFromPixels(const uint32_t* pixels, int32_t width, int32_t height, TextureSize* size) {
   const int32_t limit = GR_D3D_GetMaxTextureSize();
   const int32_t textureWidth = g_textures.onDemand ? width : SizeRule(width, limit);
@@ -424,6 +467,7 @@ Texture* GR_D3D_CreateTextureFromPixels(const uint32_t* pixels, int32_t width, i
 }
 
 bool GR_D3D_UpdateTexture(Texture* texture, int32_t level, int32_t width, int32_t height, const void* pixels) {
+  if (texture && pixels) EnsureTargetPixels(texture);
   if (!texture || !pixels || !texture->pixels) return false;
   const int32_t textureWidth = texture->Width(), textureHeight = texture->Height();
   const int32_t bpp = texture->format == TextureFormat_A4R4G4B4 ? 2 : 4;
@@ -450,6 +494,7 @@ bool GR_D3D_UpdateTexture(Texture* texture, int32_t level, int32_t width, int32_
 }
 
 bool GR_D3D_UpdateTextureRect(Texture* texture, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (texture) EnsureTargetPixels(texture);
   if (!texture || !texture->pixels) return false;
   IDevice* device = GR_D3D_Device();
   if (!device || !texture->deviceTexture) return true;  // nothing to upload yet

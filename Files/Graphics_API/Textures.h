@@ -8,6 +8,7 @@
 // "-compresstextures"; DDS images keep their DXT1/3/5 blocks and mip levels. A device without
 // block-compressed formats takes them decoded to A8R8G8B8.
 #include <cstdint>
+#include <string>
 
 #include "host/gpu/Device.h"
 
@@ -120,6 +121,16 @@ void GR_D3D_FlushTexture(Texture* texture);
 // must stay alive and unchanged while the texture exists.
 Texture* GR_D3D_CreateTextureFromMemory(const uint8_t* data, int64_t size, TextureSize* imageSize, int32_t format,
                                         int32_t reserved);
+
+class CPageImageDecoder;
+// A format-6 texture made at once from an open image whose decoder gives rows
+// (CPageImageDecoder::DecodesByRows), keeping no pixel copy: the rows go a strip at a time through
+// a small block into the device texture (sized by the rule of GR_D3D_CreateTexture, the rest
+// transparent black), so each byte of the texture is written once. False, with nothing taken
+// from the decoder, when this does not apply (creation on demand, no device or no device
+// texture, an image the device's largest texture cannot hold); the caller then takes the image
+// whole. True otherwise, with *made the texture or null when the rows cannot be decoded (reason).
+bool GR_D3D_CreateTextureFromRows(CPageImageDecoder& decoder, Texture** made, std::string* reason);
 
 // Render-target stack (8 levels).
 bool GR_D3D_SetRenderTarget(int32_t index, Texture* texture);

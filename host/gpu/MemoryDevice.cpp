@@ -1,5 +1,7 @@
 #include "host/gpu/MemoryDevice.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -49,6 +51,16 @@ namespace {
 
 // Largest side a memory texture or surface may have; matches what the GL device reports.
 constexpr int32_t kMaxSide = 16384;
+
+// Asks the kernel to back a large block with large pages where it can: a fresh block is paid
+// for page by page at its first touch, and a 16 MB texture level is 4096 small pages. Only the
+// whole large pages inside the block are affected; nothing changes where the kernel declines.
+void BackWithLargePages(void* block, size_t bytes) {
+  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kLargePage - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
 
 size_t LevelBytes(DeviceFormat format, int32_t width, int32_t height) {
   if (DeviceFormat_IsCompressed(format)) {
@@ -341,9 +353,10 @@ TextureHandle CMemoryDevice::CreateTexture(int32_t width, int32_t height, int32_
   texture.levels = levels;
   texture.usage = usage;
   texture.format = format;
+  texture.native.levels.resize(static_cast<size_t>(levels));
   for (int32_t level = 0; level < levels; ++level) {
-    texture.native.levels.emplace_back(
-        LevelBytes(format, DeviceRules::LevelSide(width, level), DeviceRules::LevelSide(height, level)), 0);
+    texture.native.levelBytes.push_back(
+        LevelBytes(format, DeviceRules::LevelSide(width, level), DeviceRules::LevelSide(height, level)));
   }
   return m_resources.AddTexture(std::move(texture));
 }
@@ -354,14 +367,29 @@ DeviceResult CMemoryDevice::UpdateTexture(TextureHandle handle, int32_t level, c
   int32_t width = 0, height = 0;
   Resources::Texture* const texture = m_resources.TextureToUpdate(handle, level, rect, pixels, width, height);
   if (!texture) return DeviceResult::InvalidCall;
-  MakeLevelsWhole(texture->native);
   std::vector<uint8_t>& data = texture->native.levels[level];
-  if (DeviceFormat_IsCompressed(texture->format)) {
+  const bool compressed = DeviceFormat_IsCompressed(texture->format);
+  const size_t bpp = DeviceFormat_BytesPerPixel(texture->format);
+  const size_t rowBytes = (rect.right - rect.left) * bpp;
+  // Whole rows that continue a level being made from the top are appended as they come.
+  const size_t made = data.size(), whole = texture->native.levelBytes[static_cast<size_t>(level)];
+  if (made < whole && !compressed && !(level == 0 && texture->native.fill.uniform) && rect.left == 0 &&
+      rect.right == width && made == static_cast<size_t>(rect.top) * rowBytes) {
+    if (made == 0) {
+      data.reserve(whole);
+      BackWithLargePages(data.data(), whole);
+    }
+    for (int32_t y = rect.top; y < rect.bottom; ++y) {
+      const uint8_t* const row = static_cast<const uint8_t*>(pixels) + static_cast<size_t>(y - rect.top) * pitch;
+      data.insert(data.end(), row, row + rowBytes);
+    }
+    return DeviceResult::Ok;
+  }
+  MakeLevelsWhole(texture->native);
+  if (compressed) {
     CopyBlocks(data, texture->format, width, rect, pixels, pitch);
     return DeviceResult::Ok;
   }
-  const size_t bpp = DeviceFormat_BytesPerPixel(texture->format);
-  const size_t rowBytes = (rect.right - rect.left) * bpp;
   for (int32_t y = rect.top; y < rect.bottom; ++y) {
     memcpy(data.data() + (static_cast<size_t>(y) * width + rect.left) * bpp,
            static_cast<const uint8_t*>(pixels) + static_cast<size_t>(y - rect.top) * pitch, rowBytes);
@@ -398,6 +426,10 @@ uint32_t* CMemoryDevice::SurfacePixels(SurfaceHandle handle) {
 }
 
 void CMemoryDevice::MakeLevelsWhole(MemoryTextureLevels& texture) {
+  for (size_t level = 0; level < texture.levels.size(); ++level) {
+    if (texture.levels[level].size() < texture.levelBytes[level])
+      texture.levels[level].resize(texture.levelBytes[level]);
+  }
   if (!texture.fill.uniform) return;
   std::vector<uint8_t>& level = texture.levels[0];
   uint32_t* const pixels = reinterpret_cast<uint32_t*>(level.data());

@@ -70,9 +70,13 @@ struct MemorySurfacePixels {
   MemoryFill fill{true, 0};      // black until first needed
 };
 
-// A texture's levels, rows packed; level 0 of an A8R8G8B8 texture can be one colour.
+// A texture's levels, rows packed; level 0 of an A8R8G8B8 texture can be one colour. A level is
+// made as it is filled: it holds its top rows as far as uploads of whole rows have reached in
+// order from the top, and the rows below are zero bytes until the level is needed whole. So an
+// upload of the whole level, in one piece or in strips from the top, writes each byte once.
 struct MemoryTextureLevels {
-  std::vector<std::vector<uint8_t>> levels;
+  std::vector<std::vector<uint8_t>> levels;  // shorter than levelBytes: the rows below are zero
+  std::vector<size_t> levelBytes;            // each level's whole size
   MemoryFill fill;
 };
 
@@ -193,7 +197,7 @@ class CMemoryDevice : public IDevice, private IDeviceResourceOwner<MemoryNative>
   const uint32_t* UniformColour(SurfaceHandle handle);
   // Makes a surface's pixels one colour, if rect covers them whole; false otherwise.
   bool FillWhole(SurfaceHandle handle, const DeviceRect& rect, uint32_t colour);
-  // Writes a one-colour texture's level 0 out in full.
+  // Makes every level that is not made yet, and writes a one-colour texture's level 0 out in full.
   static void MakeLevelsWhole(MemoryTextureLevels& texture);
   // A colour surface that owns its pixels (the back buffer, render targets).
   SurfaceHandle MakePixelSurface(DeviceSurfaceKind kind, int32_t width, int32_t height);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/PageImage.h"
 #include "Files/Graphics_API/Mode3D.h"
+#include "Files/Graphics_API/PixelReadBack.h"
 #include "Files/Graphics_API/TextureTable.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/VertexBatch.h"
@@ -27,6 +29,7 @@
 #include "Files/Shader/Shader.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
+#include "Platform/MemoryManager.h"
 #include "Support/GameDataTestSupport.h"
 #include "Support/RecordingGraphics.h"
 #include "tools/DataWriter/GraphicsChunks.h"
@@ -220,20 +223,41 @@ TEST_F(TexturePageTest, PageImagesDecodeToTheTexturesPixels) {
     EXPECT_EQ(decoded, c.expected) << c.name;
   }
 
-  // Through the chunk, the pixels reach the texture's pixel copy, whose rows have the real width
-  // (a power of two); texture coordinates address the whole texture.
-  ASSERT_TRUE(Load({}, {{1, DataWriter::EncodePng(3, 2, pixels)}})) << LoadGame_LastError();
-  const Texture* const texture = GR_Texture_Get(TexturePage_PageTexture(0));
-  ASSERT_NE(texture, nullptr);
-  const TextureEntry* const entry = GR_Texture_Entry(TexturePage_PageTexture(0));
-  EXPECT_EQ(entry->width, 3);
-  EXPECT_EQ(entry->height, 2);
-  EXPECT_EQ(entry->inverseWidth, 1.0f / texture->Width());
-  EXPECT_EQ(texture->Width(), 4);
-  uint32_t second[3];
-  std::memcpy(second, texture->pixels + texture->Width() * 4, sizeof second);
-  EXPECT_EQ(second[0], pixels[3]);
-  EXPECT_EQ(second[2], pixels[5]);
+  // Through the chunk, the pixels reach the device texture, whose rows have the real width (a
+  // power of two), the rest transparent black; texture coordinates address the whole texture. A
+  // page made at once keeps no pixel copy. The wide page is decoded in strips of a few rows: its
+  // rows on both sides of a strip's end and its padding show that each strip lands in its place.
+  std::vector<uint32_t> wide(1500 * 40);
+  for (size_t i = 0; i < wide.size(); ++i) wide[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+  ASSERT_TRUE(Load({}, {{1, DataWriter::EncodePng(3, 2, pixels)}, {1, DataWriter::EncodePng(1500, 40, wide)}}))
+      << LoadGame_LastError();
+  struct Page {
+    int32_t width, height, textureWidth, textureHeight;
+    const std::vector<uint32_t>& image;
+  };
+  const Page pages[] = {{3, 2, 4, 2, pixels}, {1500, 40, 2048, 64, wide}};
+  for (int32_t page = 0; page < 2; ++page) {
+    const Page& p = pages[page];
+    SCOPED_TRACE(page);
+    Texture* const texture = GR_Texture_Get(TexturePage_PageTexture(page));
+    ASSERT_NE(texture, nullptr);
+    const TextureEntry* const entry = GR_Texture_Entry(TexturePage_PageTexture(page));
+    EXPECT_EQ(entry->width, p.width);
+    EXPECT_EQ(entry->height, p.height);
+    EXPECT_EQ(entry->inverseWidth, 1.0f / texture->Width());
+    ASSERT_EQ(texture->Width(), p.textureWidth);
+    ASSERT_EQ(texture->Height(), p.textureHeight);
+    EXPECT_EQ(texture->pixels, nullptr);
+    uint32_t* const read = GR_D3D_ReadTexturePixels(texture, 0, 0, p.textureWidth, p.textureHeight);
+    ASSERT_NE(read, nullptr);
+    std::vector<uint32_t> expected(static_cast<size_t>(p.textureWidth) * p.textureHeight, 0);
+    for (int32_t y = 0; y < p.height; ++y) {
+      std::copy_n(p.image.begin() + static_cast<ptrdiff_t>(y) * p.width, p.width,
+                  expected.begin() + static_cast<ptrdiff_t>(y) * p.textureWidth);
+    }
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), read));
+    MEM_FREE(read);
+  }
 }
 
 TEST_F(TexturePageTest, MalformedChunksAreRefusedNamingTheChunk) {

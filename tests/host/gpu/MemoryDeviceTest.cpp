@@ -221,6 +221,40 @@ TEST(RecordingDeviceTest, TextureUploadsReachTheirLevelSurface) {
   EXPECT_FALSE(device->GetRenderTarget(0)) << "a freed texture's surface is no longer a target";
 }
 
+// A level is made as strips of whole rows fill it from the top; uploads in any other order, a
+// clear to one colour and a read before the level is full all see the rows not written as zero.
+TEST(RecordingDeviceTest, ALevelFilledInStripsHoldsEachStripAndZeroElsewhere) {
+  auto device = MakeRecording();
+  const uint32_t strip[2][3] = {{1, 2, 3}, {4, 5, 6}};
+  struct Case {
+    const char* name;
+    std::vector<DeviceRect> uploads;  // each takes `strip` (its top rows)
+    std::vector<uint32_t> expected;
+  };
+  const Case cases[] = {
+      {"from the top", {{0, 0, 3, 2}, {0, 2, 3, 3}}, {1, 2, 3, 4, 5, 6, 1, 2, 3, 0, 0, 0}},
+      {"a strip skipped", {{0, 0, 3, 1}, {0, 2, 3, 4}}, {1, 2, 3, 0, 0, 0, 1, 2, 3, 4, 5, 6}},
+      {"narrower than the level", {{0, 0, 2, 2}, {0, 2, 3, 3}}, {1, 2, 0, 4, 5, 0, 1, 2, 3, 0, 0, 0}},
+      {"none", {}, std::vector<uint32_t>(12, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TextureHandle texture =
+        device->CreateTexture(3, 4, 1, DeviceUsage::None, DeviceFormat::A8R8G8B8, DevicePool::Default);
+    for (const DeviceRect& rect : c.uploads) {
+      ASSERT_EQ(device->UpdateTexture(texture, 0, rect, strip, 12), DeviceResult::Ok);
+    }
+    std::vector<uint32_t> pixels(12, 0xDEADBEEF);
+    ASSERT_EQ(device->ReadPixels(device->GetSurfaceLevel(texture, 0), DeviceRect{0, 0, 3, 4}, pixels.data()),
+              DeviceResult::Ok);
+    EXPECT_EQ(pixels, c.expected);
+    const std::vector<uint8_t>* const bytes = device->TextureLevelBytes(texture, 0);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(bytes->size(), 48u) << "the level is whole once read";
+    device->ReleaseTexture(texture);
+  }
+}
+
 TEST(RecordingDeviceTest, StretchRectCopiesTheNearestSourcePixels) {
   auto device = MakeRecording(8, 4);
   const TextureHandle texture =

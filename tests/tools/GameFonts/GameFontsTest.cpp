@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,13 @@
 #include "Files/Font/FontTable.h"
 #include "Files/Graphics/Text.h"
 #include "Files/Graphics/TexturePage.h"
+#include "Files/Graphics_API/PixelReadBack.h"
 #include "Files/Graphics_API/TextureTable.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Runner/LoadGame.h"
+#include "Platform/MemoryManager.h"
 #include "Support/GameDataTestSupport.h"
 #include "Support/RecordingGraphics.h"
 #include "tools/DataWriter/DataWriter.h"
@@ -122,9 +125,12 @@ TEST_F(GameFontsTest, FourBoldFontsWithTheirRangesAndTheFileFontsMetrics) {
     const CFontOZ& file = *Font_Data(
         Font_Add((std::string(expected.folder) + expected.file).c_str(), expected.size, true, false, 32, 255));
     ASSERT_GT(file.GlyphCount(), 0);
-    const Texture* const page = GR_Texture_Get(font.pageItem->texture);
+    Texture* const page = GR_Texture_Get(font.pageItem->texture);
     ASSERT_NE(page, nullptr);
-    ASSERT_NE(page->pixels, nullptr);
+    // The page lives on the device (a page made at once keeps no pixel copy).
+    const std::unique_ptr<uint32_t, void (*)(uint32_t*)> pixels(
+        GR_D3D_ReadTexturePixels(page, 0, 0, page->Width(), page->Height()), [](uint32_t* block) { MEM_FREE(block); });
+    ASSERT_NE(pixels, nullptr);
     for (int32_t g = 0; g < font.GlyphCount(); ++g) {
       const FontGlyph& mine = *font.Glyph(g);
       SCOPED_TRACE(testing::Message() << "U+" << std::hex << mine.character);
@@ -140,9 +146,9 @@ TEST_F(GameFontsTest, FourBoldFontsWithTheirRangesAndTheFileFontsMetrics) {
       bool inked = false, white = true;
       for (int32_t y = mine.y; y < mine.y + mine.height; ++y) {
         for (int32_t x = mine.x; x < mine.x + mine.width; ++x) {
-          const uint8_t* const pixel = &page->pixels[4 * (y * page->Width() + x)];
-          inked = inked || pixel[3] != 0;
-          white = white && (pixel[3] == 0 || (pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255));
+          const uint32_t pixel = pixels.get()[y * page->Width() + x];
+          inked = inked || (pixel >> 24) != 0;
+          white = white && ((pixel >> 24) == 0 || (pixel & 0xFFFFFF) == 0xFFFFFF);
         }
       }
       EXPECT_TRUE(white) << "white glyphs, the coverage in alpha";

@@ -529,7 +529,7 @@ bool JS_PutOwnData(QXObjectBase* object, const ScriptValue* value, const char* n
 }
 
 bool JS_PutThroughStoredAccessor(QXObjectBase* object, const ScriptValue* value, const char* name, bool throwFlag) {
-  const HashedName hashed = Hashed(name);
+  const JS_Name hashed = JS_HashName(name);
   QXObjectBase* link = object;
   for (int depth = 0; link != nullptr && depth < 10000; ++depth, link = JS_PrototypeOf(link)) {
     const ScriptValue* stored = Internal(link, hashed);

@@ -103,30 +103,3 @@ inline float Arg_GetFloat(const ScriptValue* args, int position) {
   if (arg.Kind() != VALUE_REAL) return Arg_GetFloatOfOtherKind(args, position);
   return std::isfinite(arg.real) ? static_cast<float>(arg.real) : 0.0f;
 }
-
-// A reals entry made from a function of N floats (each argument read as Arg_GetFloat reads a
-// real: 0 when NaN or infinite) whose answer becomes a real result, for a row whose body reads
-// its first N arguments with Arg_GetFloat, returns when it has fewer, and gives the same answer.
-template <int N, double (*Compute)(const float* floats)>
-ScriptValue* Builtin_FloatsEntry(BuiltinFunction* record, CInstance* self, CInstance* other, ScriptValue* result,
-                                 int argc, ScriptValue** args) {
-  static_assert(VALUE_REAL == 0, "the kinds of all-real arguments together are 0");
-  if (argc < N) return VM_CallBuiltinBody(record, self, other, result, argc, args);
-  // Every payload read as a real, the kinds checked together: a call with any other kind goes
-  // to the body before anything read is used.
-  uint32_t kinds = 0;
-  float floats[N];
-#pragma GCC unroll 16
-  for (int i = 0; i < N; ++i) {
-    const ScriptValue& arg = *args[i];
-    kinds |= arg.Kind();
-    floats[i] = std::isfinite(arg.real) ? static_cast<float>(arg.real) : 0.0f;
-  }
-  if (kinds != VALUE_REAL) return VM_CallBuiltinBody(record, self, other, result, argc, args);
-  const double answer = Compute(floats);
-  if (ScriptValue_IsReleasingKind(result->Kind())) ScriptValue_Free(result);
-  result->flags = 0;
-  result->real = answer;
-  result->kind = VALUE_REAL;
-  return result;
-}

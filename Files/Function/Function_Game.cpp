@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Files/Code/Function.h"
+#include "Files/Code/FunctionRealsEntry.h"
 #include "Files/Code/Instance.h"
 #include "Files/Code/InstanceWorld.h"
 #include "Files/Code/Random.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Files/Code/Function.h"
+#include "Files/Code/FunctionRealsEntry.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Script/Script.h"
 #include "Support/RuntimeErrorCapture.h"

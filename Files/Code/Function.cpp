@@ -72,6 +72,7 @@ int Code_Function_Add(const char* name, BuiltinFunctionBody function, int argc) 
   if (name) std::strncpy(record.name, name, sizeof record.name - 1);
   record.function = function;
   record.argc = argc;
+  record.reals = nullptr;
   return ++g_count;
 }
 
@@ -112,9 +113,14 @@ void Code_Function_Replace(const char* name, BuiltinFunctionBody function) {
   for (int i = 0; i < g_count; ++i) {
     if (std::strcmp(g_table[i].name, name) == 0) {
       g_table[i].function = function;
+      g_table[i].reals = nullptr;
       return;
     }
   }
+}
+
+void Code_Function_SetRealsEntry(int index, BuiltinRealsEntry entry) {
+  if (index >= 0 && index < g_count) g_table[index].reals = entry;
 }
 
 void Code_Function_Finish() {
@@ -168,6 +174,12 @@ ScriptValue* RunBuiltin(BuiltinFunction* record, CInstance* self, CInstance* oth
 ScriptValue* VM_CallBuiltin(CInstance* self, CInstance* other, ScriptValue* result, int argc, int index,
                             ScriptValue** args) {
   BuiltinFunction* const record = &g_table[index];
+  if (record->reals != nullptr) return record->reals(record, self, other, result, argc, args);
+  return VM_CallBuiltinBody(record, self, other, result, argc, args);
+}
+
+ScriptValue* VM_CallBuiltinBody(BuiltinFunction* record, CInstance* self, CInstance* other, ScriptValue* result,
+                                int argc, ScriptValue** args) {
   if (argc > kArgumentsInFrame) return CallWithManyArguments(record, self, other, result, argc, args);
   alignas(ScriptValue) unsigned char frame[sizeof(ScriptValue) * kArgumentsInFrame];
   ScriptValue* const copies = argc > 0 ? reinterpret_cast<ScriptValue*>(frame) : nullptr;

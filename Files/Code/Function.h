@@ -9,11 +9,21 @@
 #include "Files/Code/ScriptValue.h"
 
 class CInstance;
+struct BuiltinFunction;
 
 // Body of a built-in: writes its result into result (which arrives undefined); args points at
 // argc consecutive plain copies of the arguments, which the body must not free.
 using BuiltinFunctionBody = void (*)(ScriptValue& result, CInstance* self, CInstance* other, int argc,
                                      ScriptValue* args);
+
+// A row's second entry, for the call compiled code makes most: every argument a real. Called by
+// VM_CallBuiltin in place of the copies and the body, with the caller's own argument pointers; it
+// reads the values in place and writes its result as the body would. When the call is not one
+// it takes (too few arguments, an argument of another kind) it hands the call on unchanged to
+// VM_CallBuiltinBody, so the body converts and reports exactly as always. Only for bodies that,
+// given reals, report nothing and run no script: the current built-in is not set around it.
+using BuiltinRealsEntry = ScriptValue* (*)(BuiltinFunction* record, CInstance* self, CInstance* other,
+                                           ScriptValue* result, int argc, ScriptValue** args);
 
 // One record of the table. The name is the first field, so a record printed as a text reads as
 // its name (the trace chain of the interpreter relies on that).
@@ -21,6 +31,8 @@ struct BuiltinFunction {
   char name[64];  // NUL-terminated, at most 63 characters
   BuiltinFunctionBody function;
   int32_t argc;  // arguments taken, -1 for any; not checked by VM_CallBuiltin
+  // Null for most rows; cleared when the row's body is replaced.
+  BuiltinRealsEntry reals;
 };
 
 // Call id ranges (FunctionCallId).
@@ -38,8 +50,11 @@ bool Code_Function_Find(const char* name, int* id);
 // Fills the outputs for 0 <= index < count; any other index leaves them untouched. Any output
 // may be null.
 void Code_Function_GetInfo(int index, const char** name, BuiltinFunctionBody* function, int* argc);
-// The first record of that name takes the new body; nothing happens when there is none.
+// The first record of that name takes the new body (and loses its reals entry, which computed
+// the old body's result); nothing happens when there is none.
 void Code_Function_Replace(const char* name, BuiltinFunctionBody function);
+// Gives the row at index (0 <= index < count, else nothing) its reals entry.
+void Code_Function_SetRealsEntry(int index, BuiltinRealsEntry entry);
 // Frees the table (shutdown); count and capacity become 0.
 void Code_Function_Finish();
 int Code_Function_Count();
@@ -48,8 +63,13 @@ int Code_Function_Count();
 // argc values behind args[] by plain 16-byte copies (no reference taken, each copy marked with
 // kValueFlagUncountedCopy), frees the result to undefined, runs the body with the current
 // built-in set to the record, restores it, and returns result.
+// A row with a reals entry hands the call to it first.
 ScriptValue* VM_CallBuiltin(CInstance* self, CInstance* other, ScriptValue* result, int argc, int index,
                             ScriptValue** args);
+// The same call of a record's body, whatever its entries: the copies, the undefined result, the
+// current built-in set around the body.
+ScriptValue* VM_CallBuiltinBody(BuiltinFunction* record, CInstance* self, CInstance* other, ScriptValue* result,
+                                int argc, ScriptValue** args);
 
 // The record of the built-in that is running, null when none.
 extern BuiltinFunction* g_CurrentBuiltin;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Files/Code/Function.h"
+#include "Files/Code/FunctionRealsEntry.h"
 #include "Files/Code/Instance.h"
 #include "Files/Code/InstanceWorld.h"
 #include "Files/Code/Random.h"
@@ -734,10 +735,28 @@ void F_RectangleInCircle(ScriptValue& result, CInstance*, CInstance*, int argc, 
   SetReal(result, Shape_RectangleInCircle(r, F(args, 4), F(args, 5), F(args, 6)));
 }
 
+// The shape tests on the floats of a reals entry (Builtin_FloatsEntry): the bodies above, read
+// from the caller's reals in place.
+double PointInRectangleOf(const float* f) { return Shape_PointInRectangle(f[0], f[1], f[2], f[3], f[4], f[5]); }
+double PointInTriangleOf(const float* f) {
+  return Shape_PointInTriangle(f[0], f[1], {f[2], f[3], f[4], f[5], f[6], f[7]});
+}
+double PointInCircleOf(const float* f) { return Shape_PointInCircle(f[0], f[1], f[2], f[3], f[4]); }
+double RectangleInRectangleOf(const float* f) {
+  return Shape_RectangleInRectangle({f[0], f[1], f[2], f[3]}, {f[4], f[5], f[6], f[7]});
+}
+double RectangleInTriangleOf(const float* f) {
+  return Shape_RectangleInTriangle({f[0], f[1], f[2], f[3]}, {f[4], f[5], f[6], f[7], f[8], f[9]});
+}
+double RectangleInCircleOf(const float* f) {
+  return Shape_RectangleInCircle({f[0], f[1], f[2], f[3]}, f[4], f[5], f[6]);
+}
+
 struct Registration {
   const char* name;
   Body body;
   int argc;
+  BuiltinRealsEntry reals = nullptr;
 };
 
 constexpr Registration kGameFunctions[] = {
@@ -829,12 +848,12 @@ constexpr Registration kGameFunctions[] = {
     {"transition_define", F_Transition, 2},
     {"transition_exists", F_Transition, 1},
     {"sleep", F_Sleep, 1},
-    {"point_in_rectangle", F_PointInRectangle, 6},
-    {"point_in_triangle", F_PointInTriangle, 8},
-    {"point_in_circle", F_PointInCircle, 5},
-    {"rectangle_in_rectangle", F_RectangleInRectangle, 8},
-    {"rectangle_in_triangle", F_RectangleInTriangle, 10},
-    {"rectangle_in_circle", F_RectangleInCircle, 7},
+    {"point_in_rectangle", F_PointInRectangle, 6, Builtin_FloatsEntry<6, PointInRectangleOf>},
+    {"point_in_triangle", F_PointInTriangle, 8, Builtin_FloatsEntry<8, PointInTriangleOf>},
+    {"point_in_circle", F_PointInCircle, 5, Builtin_FloatsEntry<5, PointInCircleOf>},
+    {"rectangle_in_rectangle", F_RectangleInRectangle, 8, Builtin_FloatsEntry<8, RectangleInRectangleOf>},
+    {"rectangle_in_triangle", F_RectangleInTriangle, 10, Builtin_FloatsEntry<10, RectangleInTriangleOf>},
+    {"rectangle_in_circle", F_RectangleInCircle, 7, Builtin_FloatsEntry<7, RectangleInCircleOf>},
 };
 static_assert(std::size(kGameFunctions) == 94, "the area's table has 94 rows");
 
@@ -905,5 +924,8 @@ CInstance* Instance_Find(int32_t selector, int32_t n) {
 }
 
 void InitGameFunctions() {
-  for (const Registration& row : kGameFunctions) Code_Function_Add(row.name, row.body, row.argc);
+  for (const Registration& row : kGameFunctions) {
+    const int count = Code_Function_Add(row.name, row.body, row.argc);
+    if (row.reals != nullptr) Code_Function_SetRealsEntry(count - 1, row.reals);
+  }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Files/Code/Function.h"
+#include "Files/Code/FunctionRealsEntry.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Script/Script.h"
 #include "Support/RuntimeErrorCapture.h"
@@ -217,6 +218,69 @@ TEST_F(FunctionTest, CallBuiltinCopiesArgumentListsOfEveryLength) {
     EXPECT_EQ(g_sum.marked, argc);
     EXPECT_EQ(g_sum.sum, argc * (argc + 1) / 2.0) << argc;
   }
+}
+
+// A row with a reals entry: the body marks its answers (100 + the sum of its two arguments read
+// as floats) so that each call shows which of the two ran.
+void MarkedSum(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  if (argc < 2) return;
+  result.kind = VALUE_REAL;
+  result.real = 100.0 + Arg_GetFloat(args, 0) + Arg_GetFloat(args, 1);
+}
+double SumOf(const float* floats) { return floats[0] + floats[1]; }
+
+TEST_F(FunctionTest, ARealsEntryTakesAllRealCallsAndLeavesTheRestToTheBody) {
+  const int row = Code_Function_Add("marked_sum", MarkedSum, 2) - 1;
+  Code_Function_SetRealsEntry(row, Builtin_FloatsEntry<2, SumOf>);
+  Code_Function_SetRealsEntry(row + 1, Builtin_FloatsEntry<2, SumOf>);  // past the table: nothing
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    std::vector<ScriptValue> args;
+    uint32_t kind;
+    double answer;
+  };
+  const Case cases[] = {
+      {{Real(2), Real(3)}, VALUE_REAL, 5},
+      {{Real(2), Real(3), Real(50)}, VALUE_REAL, 5},  // the arguments past the row's are not read
+      {{Real(inf), Real(nan)}, VALUE_REAL, 0},        // as Arg_GetFloat reads them
+      {{Real(1e300), Real(1)}, VALUE_REAL, inf},      // finite, past a float's range
+      {{Real(2), Int32(3)}, VALUE_REAL, 105},         // another kind: the body
+      {{Bool(1), Real(3)}, VALUE_REAL, 104},
+      {{Real(2)}, VALUE_UNDEFINED, 0},  // too few: the body, which returns
+  };
+  for (const Case& c : cases) {
+    std::vector<ScriptValue> args = c.args;
+    std::vector<ScriptValue*> pointers;
+    for (ScriptValue& arg : args) pointers.push_back(&arg);
+    // Whatever the result held is released.
+    ScriptValue result = String("old result");
+    SharedString* const old = result.str;
+    ++old->refCount;
+    EXPECT_EQ(VM_CallBuiltin(nullptr, nullptr, &result, static_cast<int>(args.size()), row, pointers.data()), &result);
+    EXPECT_EQ(old->refCount, 1);
+    SharedString_Release(old);
+    EXPECT_EQ(result.Kind(), c.kind) << args.size();
+    EXPECT_EQ(result.flags, 0u);
+    if (c.kind == VALUE_REAL) EXPECT_EQ(result.real, c.answer) << args.size();
+  }
+
+  // A wrong kind is reported by the body's getter, naming the row.
+  RuntimeErrorCapture errors;
+  ScriptValue text = String("x");
+  ScriptValue two = Real(2);
+  ScriptValue* wrong[] = {&two, &text};
+  ScriptValue result = Undefined();
+  VM_CallBuiltin(nullptr, nullptr, &result, 2, row, wrong);
+  EXPECT_EQ(errors.Last(), "marked_sum argument 2 incorrect type (1) expecting a Number (QXGF)");
+  ScriptValue_FreeToUndefined(&text);
+
+  // A new body drops the entry, which computed the old body's answer.
+  Code_Function_Replace("marked_sum", MarkedSum);
+  ScriptValue three = Real(3);
+  ScriptValue* reals[] = {&two, &three};
+  VM_CallBuiltin(nullptr, nullptr, &result, 2, row, reals);
+  EXPECT_EQ(result.real, 105);
 }
 
 // ---- Argument getters ------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "Files/Runner/Error.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
+#include "Support/RuntimeErrorCapture.h"
 
 namespace {
 
@@ -199,11 +200,31 @@ TEST_F(GameInstancesTest, ShapeTests) {
       {"rectangle_in_circle", {0, 0, 10, 10, 0, 0, 5}, 2},
       {"rectangle_in_circle", {10, 10, 20, 20, 0, 0, 5}, 0},
   };
+  // All reals take the rows' reals entries; the same numbers as bools take the bodies.
+  const auto asBools = [](const char* name, const std::vector<double>& args) {
+    int id = -1;
+    EXPECT_TRUE(Code_Function_Find(name, &id));
+    std::vector<game_call::CValue> values;
+    for (const double a : args) values.push_back(game_call::CValue::OfKind(VALUE_BOOL, a));
+    std::vector<ScriptValue*> pointers;
+    for (game_call::CValue& v : values) pointers.push_back(&v.v);
+    game_call::CValue result;
+    VM_CallBuiltin(nullptr, nullptr, &result.v, static_cast<int>(pointers.size()), id, pointers.data());
+    EXPECT_EQ(result.Kind(), uint32_t(VALUE_REAL)) << name;
+    return result.Real();
+  };
   for (const Case& c : cases) {
     std::string args;
     for (const double a : c.args) args += std::to_string(a) + " ";
     EXPECT_EQ(game_call::RealOfList(nullptr, c.name, c.args), c.expected) << c.name << "(" << args << ")";
+    EXPECT_EQ(asBools(c.name, c.args), c.expected) << c.name << "(" << args << ") as bools";
   }
+  // Too few arguments answer nothing; a wrong kind is reported as the body reports it.
+  EXPECT_EQ(CallOn(nullptr, nullptr, "point_in_rectangle", {5, 5, 0, 0, 10}).Kind(), uint32_t(VALUE_UNDEFINED));
+  RuntimeErrorCapture errors;
+  const game_call::CValue answer = CallOn(nullptr, nullptr, "point_in_rectangle", {5, 5, 0, 0, 10, "10"});
+  EXPECT_EQ(errors.Last(), "point_in_rectangle argument 6 incorrect type (1) expecting a Number (QXGF)");
+  EXPECT_EQ(answer.Real(), 0.0);  // the text read as 0: (5, 5) is not in (0, 0) - (10, 0)
 }
 
 }  // namespace

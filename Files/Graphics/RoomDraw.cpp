@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "Files/Background/Background.h"
 #include "Files/Background/BackgroundTable.h"
@@ -96,23 +98,92 @@ bool AnyObjectHasEvent(int32_t type, int32_t subtype) {
 // The depth list's greatest depth is at its end.
 CInstance* DeepestInstance(const CRoom& room) { return room.m_active.last; }
 
-// Runs the event on every drawable instance with it; with clear, clears first once. True when
-// the clear happened.
-bool WalkDrawEvent(const VisibleRectangle& rect, int32_t type, int32_t subtype, bool clear) {
-  VisibleRect = rect;
-  MarkCullRectDirty();
-  const CRoom* const room = g_RunRoom;
-  if (room == nullptr) return false;
-  if (Layer_RoomHasLayers(room)) return Layer_PerformDrawEvent(type, subtype, clear, ClearToWindowColour);
-  if (!AnyObjectHasEvent(type, subtype)) return false;
-  bool cleared = false;
-  for (CInstance* instance = DeepestInstance(*room); instance != nullptr; instance = instance->m_roomPrevious) {
+// The Draw events of the room's other walks (begin, end, pre, post and the GUI layer's).
+constexpr int32_t kListedDrawEvents[] = {DRAW_GUI,     DRAW_BEGIN, DRAW_END, DRAW_GUI_BEGIN,
+                                         DRAW_GUI_END, DRAW_PRE,   DRAW_POST};
+
+bool Listed(int32_t type, int32_t subtype) {
+  return type == EVENT_DRAW &&
+         std::find(std::begin(kListedDrawEvents), std::end(kListedDrawEvents), subtype) != std::end(kListedDrawEvents);
+}
+
+// The instances of the depth list, in its order from the deepest, whose objects have one of those
+// events: a frame walks the list once for each of them, and few instances have any. Taken from
+// the list again when the list, the room or what objects have (Object_EventsStamp, which every
+// change of an instance's object moves on too) is not what it was taken from.
+struct EventInstances {
+  const CRoom* room = nullptr;
+  uint32_t changes = 0;
+  uint32_t stamp = 0;
+  std::vector<CInstance*> instances;
+};
+EventInstances g_eventInstances;
+
+bool EventInstancesCurrent(const CRoom& room) {
+  return g_eventInstances.room == &room && g_eventInstances.changes == room.m_active.changes &&
+         g_eventInstances.stamp == Object_EventsStamp();
+}
+
+const std::vector<CInstance*>& EventInstancesOf(const CRoom& room) {
+  if (EventInstancesCurrent(room)) return g_eventInstances.instances;
+  g_eventInstances.instances.clear();
+  for (CInstance* instance = DeepestInstance(room); instance != nullptr; instance = instance->m_roomPrevious) {
+    const CObjectResource* const object = instance->m_object;
+    if (object == nullptr) continue;
+    for (const int32_t subtype : kListedDrawEvents) {
+      if (object->HasDrawEvent(subtype)) {
+        g_eventInstances.instances.push_back(instance);
+        break;
+      }
+    }
+  }
+  g_eventInstances.room = &room;
+  g_eventInstances.changes = room.m_active.changes;
+  g_eventInstances.stamp = Object_EventsStamp();
+  return g_eventInstances.instances;
+}
+
+// Runs the event on every drawable instance with it, from this one toward the list's start.
+void WalkFrom(CInstance* instance, int32_t type, int32_t subtype, bool clear, bool& cleared) {
+  for (; instance != nullptr; instance = instance->m_roomPrevious) {
     if (!Drawable(instance) || !HasEvent(instance, type, subtype)) continue;
     if (clear && !cleared) {
       ClearToWindowColour();
       cleared = true;
     }
     Perform_Event(instance, instance, type, subtype);
+  }
+}
+
+// Runs the event on every drawable instance with it; with clear, clears first once. True when
+// the clear happened. For the listed events only the listed instances are visited, for as long
+// as no event changes the list or what the objects have; after an event that does, the walk
+// goes on from that instance through the depth list itself, as a walk of the whole list would.
+bool WalkDrawEvent(const VisibleRectangle& rect, int32_t type, int32_t subtype, bool clear) {
+  VisibleRect = rect;
+  MarkCullRectDirty();
+  CRoom* const room = g_RunRoom;
+  if (room == nullptr) return false;
+  if (Layer_RoomHasLayers(room)) return Layer_PerformDrawEvent(type, subtype, clear, ClearToWindowColour);
+  if (!AnyObjectHasEvent(type, subtype)) return false;
+  bool cleared = false;
+  if (!Listed(type, subtype)) {
+    WalkFrom(DeepestInstance(*room), type, subtype, clear, cleared);
+    return cleared;
+  }
+  const std::vector<CInstance*>& listed = EventInstancesOf(*room);
+  for (size_t index = 0; index < listed.size(); ++index) {
+    CInstance* const instance = listed[index];
+    if (!Drawable(instance) || !HasEvent(instance, type, subtype)) continue;
+    if (clear && !cleared) {
+      ClearToWindowColour();
+      cleared = true;
+    }
+    Perform_Event(instance, instance, type, subtype);
+    if (!EventInstancesCurrent(*room)) {
+      WalkFrom(instance->m_roomPrevious, type, subtype, clear, cleared);
+      break;
+    }
   }
   return cleared;
 }
@@ -471,4 +542,7 @@ void DrawRoom() {
 
 bool RoomDraw_DrawingGUI() { return g_roomDraw.drawingGUI; }
 bool RoomDraw_SurfaceInUse() { return g_roomDraw.surfaceInUse; }
-void RoomDraw_Reset() { g_roomDraw = RoomDrawState{}; }
+void RoomDraw_Reset() {
+  g_roomDraw = RoomDrawState{};
+  g_eventInstances = EventInstances{};
+}

@@ -292,6 +292,8 @@ void Object_EventsChanged() {
   if (++g_eventsStamp == 0) g_eventsStamp = 1;
 }
 
+uint32_t Object_EventsStamp() { return g_eventsStamp; }
+
 // An object that inherits an event has an ancestor with it, and every ancestor reached is an
 // object of the table: so some object has or inherits the event exactly when some object has it
 // itself, and the objects' own rows are all there is to read.

@@ -219,6 +219,9 @@ void Object_LinkParents();
 // cached look-ups of HasDrawEvent and Object_AnyHasDrawEvent are worked out again. The room draw
 // also calls it as it starts, so that a change made any other way is seen by the next draw.
 void Object_EventsChanged();
+// Moves on at each Object_EventsChanged: a cache of what objects or instances have is current
+// while it stands where the cache was taken.
+uint32_t Object_EventsStamp();
 // True when some object of indices 0 to Object_Count() - 1 has or inherits the Draw event
 // `subtype`.
 bool Object_AnyHasDrawEvent(int32_t subtype);

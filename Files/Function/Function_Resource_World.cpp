@@ -345,6 +345,7 @@ void F_ObjectSetParent(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a
   if (parentIndex < 0) {
     object->m_parentIndex = -1;
     object->m_parent = nullptr;
+    Object_EventsChanged();
     ObjectLists_Build();
     return;
   }
@@ -359,6 +360,7 @@ void F_ObjectSetParent(ScriptValue&, CInstance*, CInstance*, int, ScriptValue* a
   }
   object->m_parentIndex = parentIndex;
   object->m_parent = parentIndex <= kMaxObjectIndex ? parent : nullptr;
+  Object_EventsChanged();
   ObjectLists_Build();
 }
 

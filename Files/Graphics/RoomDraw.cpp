@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "Files/Background/Background.h"
 #include "Files/Background/BackgroundTable.h"
@@ -76,13 +78,16 @@ void ClearToWindowColour() { GR_Draw_Clear(Window_GetColour()); }
 bool Drawable(const CInstance* instance) { return instance->m_visible && instance->IsActive(); }
 
 bool HasEvent(const CInstance* instance, int32_t type, int32_t subtype) {
-  return instance->m_object != nullptr && instance->m_object->HasEvent(type, subtype);
+  const CObjectResource* const object = instance->m_object;
+  if (object == nullptr) return false;
+  return type == EVENT_DRAW ? object->HasDrawEvent(subtype) : object->HasEvent(type, subtype);
 }
 
-// True when some object has the event or inherits it. Asked before a walk of a long depth list:
-// a walk for an event that no object has would run nothing, and the objects are fewer to ask
-// than the instances.
+// True when some object has the event or inherits it. Asked before a walk of the depth list: a
+// walk for an event that no object has would run nothing (the Draw events' answers are kept
+// between walks).
 bool AnyObjectHasEvent(int32_t type, int32_t subtype) {
+  if (type == EVENT_DRAW) return Object_AnyHasDrawEvent(subtype);
   for (int32_t index = 0; index < Object_Count(); ++index) {
     const CObjectResource* const object = Object_Data(index);
     if (object != nullptr && object->HasEvent(type, subtype)) return true;
@@ -93,23 +98,92 @@ bool AnyObjectHasEvent(int32_t type, int32_t subtype) {
 // The depth list's greatest depth is at its end.
 CInstance* DeepestInstance(const CRoom& room) { return room.m_active.last; }
 
-// Runs the event on every drawable instance with it; with clear, clears first once. True when
-// the clear happened.
-bool WalkDrawEvent(const VisibleRectangle& rect, int32_t type, int32_t subtype, bool clear) {
-  VisibleRect = rect;
-  MarkCullRectDirty();
-  const CRoom* const room = g_RunRoom;
-  if (room == nullptr) return false;
-  if (Layer_RoomHasLayers(room)) return Layer_PerformDrawEvent(type, subtype, clear, ClearToWindowColour);
-  if (room->m_active.count > Object_Count() && !AnyObjectHasEvent(type, subtype)) return false;
-  bool cleared = false;
-  for (CInstance* instance = DeepestInstance(*room); instance != nullptr; instance = instance->m_roomPrevious) {
+// The Draw events of the room's other walks (begin, end, pre, post and the GUI layer's).
+constexpr int32_t kListedDrawEvents[] = {DRAW_GUI,     DRAW_BEGIN, DRAW_END, DRAW_GUI_BEGIN,
+                                         DRAW_GUI_END, DRAW_PRE,   DRAW_POST};
+
+bool Listed(int32_t type, int32_t subtype) {
+  return type == EVENT_DRAW &&
+         std::find(std::begin(kListedDrawEvents), std::end(kListedDrawEvents), subtype) != std::end(kListedDrawEvents);
+}
+
+// The instances of the depth list, in its order from the deepest, whose objects have one of those
+// events: a frame walks the list once for each of them, and few instances have any. Taken from
+// the list again when the list, the room or what objects have (Object_EventsStamp, which every
+// change of an instance's object moves on too) is not what it was taken from.
+struct EventInstances {
+  const CRoom* room = nullptr;
+  uint32_t changes = 0;
+  uint32_t stamp = 0;
+  std::vector<CInstance*> instances;
+};
+EventInstances g_eventInstances;
+
+bool EventInstancesCurrent(const CRoom& room) {
+  return g_eventInstances.room == &room && g_eventInstances.changes == room.m_active.changes &&
+         g_eventInstances.stamp == Object_EventsStamp();
+}
+
+const std::vector<CInstance*>& EventInstancesOf(const CRoom& room) {
+  if (EventInstancesCurrent(room)) return g_eventInstances.instances;
+  g_eventInstances.instances.clear();
+  for (CInstance* instance = DeepestInstance(room); instance != nullptr; instance = instance->m_roomPrevious) {
+    const CObjectResource* const object = instance->m_object;
+    if (object == nullptr) continue;
+    for (const int32_t subtype : kListedDrawEvents) {
+      if (object->HasDrawEvent(subtype)) {
+        g_eventInstances.instances.push_back(instance);
+        break;
+      }
+    }
+  }
+  g_eventInstances.room = &room;
+  g_eventInstances.changes = room.m_active.changes;
+  g_eventInstances.stamp = Object_EventsStamp();
+  return g_eventInstances.instances;
+}
+
+// Runs the event on every drawable instance with it, from this one toward the list's start.
+void WalkFrom(CInstance* instance, int32_t type, int32_t subtype, bool clear, bool& cleared) {
+  for (; instance != nullptr; instance = instance->m_roomPrevious) {
     if (!Drawable(instance) || !HasEvent(instance, type, subtype)) continue;
     if (clear && !cleared) {
       ClearToWindowColour();
       cleared = true;
     }
     Perform_Event(instance, instance, type, subtype);
+  }
+}
+
+// Runs the event on every drawable instance with it; with clear, clears first once. True when
+// the clear happened. For the listed events only the listed instances are visited, for as long
+// as no event changes the list or what the objects have; after an event that does, the walk
+// goes on from that instance through the depth list itself, as a walk of the whole list would.
+bool WalkDrawEvent(const VisibleRectangle& rect, int32_t type, int32_t subtype, bool clear) {
+  VisibleRect = rect;
+  MarkCullRectDirty();
+  CRoom* const room = g_RunRoom;
+  if (room == nullptr) return false;
+  if (Layer_RoomHasLayers(room)) return Layer_PerformDrawEvent(type, subtype, clear, ClearToWindowColour);
+  if (!AnyObjectHasEvent(type, subtype)) return false;
+  bool cleared = false;
+  if (!Listed(type, subtype)) {
+    WalkFrom(DeepestInstance(*room), type, subtype, clear, cleared);
+    return cleared;
+  }
+  const std::vector<CInstance*>& listed = EventInstancesOf(*room);
+  for (size_t index = 0; index < listed.size(); ++index) {
+    CInstance* const instance = listed[index];
+    if (!Drawable(instance) || !HasEvent(instance, type, subtype)) continue;
+    if (clear && !cleared) {
+      ClearToWindowColour();
+      cleared = true;
+    }
+    Perform_Event(instance, instance, type, subtype);
+    if (!EventInstancesCurrent(*room)) {
+      WalkFrom(instance->m_roomPrevious, type, subtype, clear, cleared);
+      break;
+    }
   }
   return cleared;
 }
@@ -273,6 +347,9 @@ void DrawBackgrounds(const CRoom& room, const VisibleRectangle& rect, bool foreg
   }
 }
 
+// The room's drawing into one view's rectangle (DrawTheRoom without its fresh look-ups).
+void DrawRoomContents(const VisibleRectangle& rect);
+
 // ---- Views -----------------------------------------------------------------------------------
 
 int32_t PortPixels(int32_t port, float scale) { return Saturate_ToInt32(static_cast<double>(port) * scale); }
@@ -300,7 +377,7 @@ void DrawOneView(const RoomView& view) {
     }
   }
   if (camera == nullptr) GR_D3D_SetView2D(view.xview, view.yview, view.wview, view.hview, view.angle);
-  DrawTheRoom(VisibleRect);
+  DrawRoomContents(VisibleRect);
   if (intoSurface) GR_Surface_ResetTarget();
   Window_SetPortScale(scaleX, scaleY);
   if (GameHeader_Version2Mode()) {
@@ -317,7 +394,7 @@ void DrawViews(CRoom& room) {
     Window_AppSurfaceSize(&sw, &sh);
     GR_D3D_SetViewport(0, 0, Saturate_ToInt32(sw), Saturate_ToInt32(sh));
     SetRoomView(0.0f, 0.0f, static_cast<float>(room.m_width), static_cast<float>(room.m_height), 0.0f);
-    DrawTheRoom(VisibleRect);
+    DrawRoomContents(VisibleRect);
     return;
   }
   if (room.m_clearViewBackground) ClearToWindowColour();
@@ -336,9 +413,9 @@ void DrawGUILayer() {
   // A copy: an event that sets another view moves VisibleRect, and the later GUI events still
   // start from the GUI's rectangle.
   const VisibleRectangle gui = VisibleRect;
-  PerformDrawEvent(gui, EVENT_DRAW, DRAW_GUI_BEGIN);
-  PerformDrawEvent(gui, EVENT_DRAW, DRAW_GUI);
-  PerformDrawEvent(gui, EVENT_DRAW, DRAW_GUI_END);
+  WalkDrawEvent(gui, EVENT_DRAW, DRAW_GUI_BEGIN, false);
+  WalkDrawEvent(gui, EVENT_DRAW, DRAW_GUI, false);
+  WalkDrawEvent(gui, EVENT_DRAW, DRAW_GUI_END, false);
   g_roomDraw.drawingGUI = false;
 }
 
@@ -359,15 +436,26 @@ void DrawCursor() {
 
 }  // namespace
 
+// Each entry works out the objects' Draw events afresh: what they have may have been changed in
+// ways that do not say so (a test's or a debugger's direct edits) since the last draw.
 void PerformDrawEvent(const VisibleRectangle& rect, int32_t type, int32_t subtype) {
+  Object_EventsChanged();
   WalkDrawEvent(rect, type, subtype, false);
 }
 
 bool PerformPreDrawEvent(const VisibleRectangle& rect, int32_t type, int32_t subtype, bool clear) {
+  Object_EventsChanged();
   return WalkDrawEvent(rect, type, subtype, clear);
 }
 
 void DrawTheRoom(const VisibleRectangle& rect) {
+  Object_EventsChanged();
+  DrawRoomContents(rect);
+}
+
+namespace {
+
+void DrawRoomContents(const VisibleRectangle& rect) {
   VisibleRect = rect;
   MarkCullRectDirty();
   CRoom* const room = g_RunRoom;
@@ -379,7 +467,7 @@ void DrawTheRoom(const VisibleRectangle& rect) {
     const uint32_t target = room->m_showColour ? DeviceClear::Target : 0u;
     GR_D3D_Clear(colour, 1.0f, 0, target | DeviceClear::ZBuffer | DeviceClear::Stencil);
   }
-  PerformDrawEvent(rect, EVENT_DRAW, DRAW_BEGIN);
+  WalkDrawEvent(rect, EVENT_DRAW, DRAW_BEGIN, false);
   if (Layer_RoomHasLayers(room)) {
     DrawRoomLayers(rect);
   } else {
@@ -390,10 +478,13 @@ void DrawTheRoom(const VisibleRectangle& rect) {
     DrawBackgrounds(*room, rect, true);
     GR_3D_SetDepth(kAfterForegroundDepth);
   }
-  PerformDrawEvent(rect, EVENT_DRAW, DRAW_END);
+  WalkDrawEvent(rect, EVENT_DRAW, DRAW_END, false);
 }
 
+}  // namespace
+
 void DrawRoom() {
+  Object_EventsChanged();
   KeepApplicationSurface();
   RunGlobals& globals = g_RunGlobals;
   g_roomDraw.surfaceInUse = globals.applicationSurfaceEnabled;
@@ -407,7 +498,7 @@ void DrawRoom() {
   Window_SetPortScale(1.0f, 1.0f);
   CRoom* const room = g_RunRoom;
   const bool clearFirst = room != nullptr && room->m_clearDisplayBuffer && inUse;
-  const bool cleared = PerformPreDrawEvent(BackBufferRect(), EVENT_DRAW, DRAW_PRE, clearFirst);
+  const bool cleared = WalkDrawEvent(BackBufferRect(), EVENT_DRAW, DRAW_PRE, clearFirst);
   const bool clearLater = clearFirst && !cleared;
   if (version2) GR_3D_StoreMode(mode3D);
 
@@ -427,7 +518,7 @@ void DrawRoom() {
   const float scaleY = Window_PortScaleY();
   Window_SetPortScale(1.0f, 1.0f);
   if (clearLater) ClearToWindowColour();
-  PerformDrawEvent(BackBufferRect(), EVENT_DRAW, DRAW_POST);
+  WalkDrawEvent(BackBufferRect(), EVENT_DRAW, DRAW_POST, false);
 
   if (GR_Surface_StackDepth() != 0) {
     Error_Show(kUnbalancedStack, false);
@@ -451,4 +542,7 @@ void DrawRoom() {
 
 bool RoomDraw_DrawingGUI() { return g_roomDraw.drawingGUI; }
 bool RoomDraw_SurfaceInUse() { return g_roomDraw.surfaceInUse; }
-void RoomDraw_Reset() { g_roomDraw = RoomDrawState{}; }
+void RoomDraw_Reset() {
+  g_roomDraw = RoomDrawState{};
+  g_eventInstances = EventInstances{};
+}

@@ -129,8 +129,11 @@ struct ClippedPart {
 };
 ClippedPart ClipToStored(const CTexturePage& page, float left, float top, float width, float height, float x, float y,
                          float xScale, float yScale, float angle) {
-  const float cs = std::cos(angle);
-  const float sn = std::sin(angle);
+  // An unturned part (every tile, most sprite parts) needs no sine and cosine: cos 0 is 1 and
+  // sin of a signed zero is that zero, exactly.
+  const bool turned = angle != 0.0f;
+  const float cs = turned ? std::cos(angle) : 1.0f;
+  const float sn = turned ? std::sin(angle) : angle;
   ClippedPart part{width, height, x, y, 0.0f, 0.0f};
   if (page.targetX > left) {
     const float d = page.targetX - left;

@@ -61,6 +61,7 @@ struct BatchState {
   int32_t drawCalls = 0;
   int32_t method = VertexBufferMethod_SingleRing;
   int32_t baseTextureStage = 0;
+  BatchDrawObserver observer = nullptr;
 };
 BatchState g_batch;
 
@@ -417,6 +418,9 @@ void GraphicsFlush() {
     } else {
       count = PendingCount();
     }
+    if (g_batch.observer && count > 0 && g_batch.writeBase)
+      g_batch.observer(g_batch.kind, g_batch.texture, g_batch.layout, count, g_batch.writeBase,
+                       static_cast<size_t>(count) * static_cast<size_t>(g_batch.stride));
     GR_D3D_DrawBatch(g_batch.kind, count, g_batch.writeBase, g_batch.layout);
     DeviceVertexBuffer* buffer = g_batch.current;
     if (ManualClears && g_batch.method != VertexBufferMethod_Memory && buffer && !(buffer->flags & kVBByteAddressed))
@@ -528,6 +532,7 @@ void GR_Batch_ForgetTexture(const Texture* texture) {
 }
 
 int32_t GR_Batch_DrawCalls() { return g_batch.drawCalls; }
+void GR_Batch_SetDrawObserver(BatchDrawObserver observer) { g_batch.observer = observer; }
 void GR_Batch_ResetDrawCalls() { g_batch.drawCalls = 0; }
 const DeviceVertexBuffer* GR_Batch_BufferList() { return g_batch.head; }
 uint64_t GR_Batch_FrameCounter() { return g_batch.frameCounter; }

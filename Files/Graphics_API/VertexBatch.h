@@ -6,6 +6,7 @@
 // from code about to change matrices, shaders, render targets or read pixels). The batch owns
 // the device vertex buffers it streams through, with three storage methods. Main thread only;
 // no locks.
+#include <cstddef>
 #include <cstdint>
 
 #include "host/gpu/Device.h"
@@ -119,6 +120,11 @@ int32_t GR_Batch_GetMethod();
 void GR_Batch_SetBaseTextureStage(int32_t stage);
 // A texture being freed or flushed: when it is the batch's texture the batch's becomes null.
 void GR_Batch_ForgetTexture(const Texture* texture);
+// Told of every batch about to be drawn, with its vertex bytes (benchmarks capture frames with it;
+// null: none).
+using BatchDrawObserver = void (*)(int32_t kind, const Texture* texture, uint32_t layout, int32_t count,
+                                   const void* vertices, size_t bytes);
+void GR_Batch_SetDrawObserver(BatchDrawObserver observer);
 // Draw calls issued since the last reset (the debug overlay reads and resets it).
 int32_t GR_Batch_DrawCalls();
 void GR_Batch_ResetDrawCalls();

@@ -138,6 +138,7 @@ CInstance::CInstance(int32_t id, int32_t objectIndex, int slotCount) : QXObjectB
 void CInstance::LeaveWorld() {
   if (m_object != nullptr) m_object->RemoveInstance(this);
   m_object = nullptr;
+  Object_EventsChanged();
   PhysicsObject_Destroy(this);
   Skeleton_DestroyInstance(m_skeleton);
   m_skeleton = nullptr;
@@ -423,6 +424,8 @@ void CInstance::TakeObjectProperties(const CObjectResource* object) {
 }
 
 void CInstance::AssignObject(int32_t objectIndex, bool registerWithObject) {
+  // What the room draw keeps of which instances have which events goes with the object.
+  Object_EventsChanged();
   m_objectIndex = objectIndex == -1 ? 0 : objectIndex;
   if (m_object != nullptr) {
     m_object->RemoveInstance(this);
@@ -437,6 +440,7 @@ void CInstance::AssignObject(int32_t objectIndex, bool registerWithObject) {
 }
 
 void CInstance::ChangeObject(int32_t objectIndex) {
+  Object_EventsChanged();
   if (!PendingChangeTable.Contains(this)) PendingChangeTable.Add(this);
   m_objectIndex = objectIndex;
   if (m_previousObject == nullptr) m_previousObject = m_object;
@@ -775,6 +779,7 @@ void CInstance::CopyFrom(const CInstance& source, bool registerWithObject) {
   if (&source == this) return;
   if (m_object != nullptr) m_object->RemoveInstance(this);
   m_object = nullptr;
+  Object_EventsChanged();
   m_skipCreate = false;
   m_id = source.m_id;
   m_spriteIndex = source.m_spriteIndex;

@@ -33,6 +33,13 @@ CHash<CObjectResource>* g_table = nullptr;
 int32_t g_count = 0;
 bool g_dataMarker = false;  // an object record of the last read carried the data's marker bit
 
+// Object_EventsChanged's count (never 0, which marks a mask never worked out), and the Draw
+// events some object has, as of g_anyDrawStamp.
+constexpr int32_t kDrawMaskBits = 128;
+uint32_t g_eventsStamp = 1;
+uint64_t g_anyDraw[2] = {0, 0};
+uint32_t g_anyDrawStamp = 0;
+
 }  // namespace
 
 // ---- CEvent ----
@@ -48,6 +55,7 @@ std::vector<std::unique_ptr<CCode>> g_retiredCode;
 void CEvent::Clear() {
   if (Event_Depth() == 0) g_retiredCode.clear();
   if (m_code == nullptr) return;
+  Object_EventsChanged();
   if (Event_Depth() == 0) {
     delete m_code;
   } else {
@@ -62,6 +70,7 @@ bool CEvent::LoadFromChunk(CRecordReader& reader, int64_t at, const char* owner)
   m_name = "";
   delete m_code;
   m_code = nullptr;
+  Object_EventsChanged();
   if (actionCount == 0) return true;
   const uint32_t action = reader.U32(at + 4);
   const int32_t codeIndex = reader.I32(action + kActionCodeIndexAt);
@@ -102,6 +111,7 @@ void CObjectResource::Clear() {
   m_physics = ObjectPhysics{};
   FreeEvents();
   ClearInstanceLists();
+  Object_EventsChanged();
 }
 
 void CObjectResource::SetName(const char* text) {
@@ -253,6 +263,7 @@ CHash<CObjectResource>& Table() {
 }  // namespace
 
 void Object_Init() {
+  Object_EventsChanged();
   Object_FreeAll();
   g_table = new CHash<CObjectResource>(kTableBuckets);
 }
@@ -277,7 +288,42 @@ bool Object_Load(const CGameChunk& chunk) {
   return true;
 }
 
+void Object_EventsChanged() {
+  if (++g_eventsStamp == 0) g_eventsStamp = 1;
+}
+
+uint32_t Object_EventsStamp() { return g_eventsStamp; }
+
+// An object that inherits an event has an ancestor with it, and every ancestor reached is an
+// object of the table: so some object has or inherits the event exactly when some object has it
+// itself, and the objects' own rows are all there is to read.
+bool Object_AnyHasDrawEvent(int32_t subtype) {
+  if (subtype < 0 || subtype >= kDrawMaskBits) {
+    for (int32_t index = 0; index < Object_Count(); ++index) {
+      const CObjectResource* const object = Object_Data(index);
+      if (object != nullptr && object->HasEvent(EVENT_DRAW, subtype)) return true;
+    }
+    return false;
+  }
+  if (g_anyDrawStamp != g_eventsStamp) {
+    g_anyDraw[0] = g_anyDraw[1] = 0;
+    for (int32_t index = 0; index < Object_Count(); ++index) {
+      const CObjectResource* const object = Object_Data(index);
+      if (object == nullptr) continue;
+      const EventRow& row = object->m_events[EVENT_DRAW];
+      const int32_t count = row.count < kDrawMaskBits ? row.count : kDrawMaskBits;
+      for (int32_t own = 0; own < count; ++own) {
+        const CEvent* const event = row.events[own];
+        if (event != nullptr && event->HasCode()) g_anyDraw[own >> 6] |= uint64_t{1} << (own & 63);
+      }
+    }
+    g_anyDrawStamp = g_eventsStamp;
+  }
+  return ((g_anyDraw[subtype >> 6] >> (subtype & 63)) & 1u) != 0;
+}
+
 void Object_LinkParents() {
+  Object_EventsChanged();
   ForEachObject([](CObjectResource* object) {
     if (object->m_parentIndex >= 0 && object->m_parentIndex <= kMaxObjectIndex) {
       if (CObjectResource* const parent = Object_Data(object->m_parentIndex)) object->m_parent = parent;
@@ -332,6 +378,7 @@ int32_t Object_Add() {
   object->AdoptName(name);
   Table().Insert(index, object);
   ++g_count;
+  Object_EventsChanged();
   return index;
 }
 
@@ -357,6 +404,7 @@ void ForgetObject(CObjectResource* object) {
 }  // namespace
 
 bool Object_Delete(int32_t objectIndex) {
+  Object_EventsChanged();
   if (CObjectResource* const object = Object_Data(objectIndex)) ForgetObject(object);
   if (g_table != nullptr) g_table->Remove(objectIndex, HASH_DELETE);
   return true;
@@ -370,6 +418,7 @@ void Object_ClearInstanceLists() {
 }
 
 void Object_FreeAll() {
+  Object_EventsChanged();
   g_retiredCode.clear();
   g_count = 0;
   if (g_table == nullptr) return;
@@ -491,6 +540,27 @@ bool CObjectResource::HasEvent(int32_t type, int32_t subtype) const {
     if (OwnEvent(object, type, subtype) != nullptr) return true;
   }
   return false;
+}
+
+bool CObjectResource::HasDrawEvent(int32_t subtype) const {
+  if (subtype < 0 || subtype >= kDrawMaskBits) return HasEvent(EVENT_DRAW, subtype);
+  if (m_drawEventsStamp != g_eventsStamp) WorkOutDrawEvents();
+  return ((m_drawEvents[subtype >> 6] >> (subtype & 63)) & 1u) != 0;
+}
+
+// The same walk as HasEvent's, once for every subtype of the mask.
+void CObjectResource::WorkOutDrawEvents() const {
+  m_drawEvents[0] = m_drawEvents[1] = 0;
+  int32_t guard = Object_Count() + 1;
+  for (const CObjectResource* object = this; object != nullptr && guard >= 0; object = ParentOf(object), --guard) {
+    const EventRow& row = object->m_events[EVENT_DRAW];
+    const int32_t count = row.count < kDrawMaskBits ? row.count : kDrawMaskBits;
+    for (int32_t subtype = 0; subtype < count; ++subtype) {
+      const CEvent* const event = row.events[subtype];
+      if (event != nullptr && event->HasCode()) m_drawEvents[subtype >> 6] |= uint64_t{1} << (subtype & 63);
+    }
+  }
+  m_drawEventsStamp = g_eventsStamp;
 }
 
 bool CObjectResource::IsDescendantOf(int32_t objectIndex) const {

@@ -149,6 +149,10 @@ class CObjectResource {
   // True when the object or an ancestor has an event with code; no argument check (type 0..11,
   // subtype 0 or more).
   bool HasEvent(int32_t type, int32_t subtype) const;
+  // HasEvent for a Draw event (type 8): the room draw asks it of every instance in several walks
+  // a frame, so the object's Draw events, its own and inherited, are worked out once after each
+  // Object_EventsChanged and kept as a mask.
+  bool HasDrawEvent(int32_t subtype) const;
   // True when objectIndex is in the parent chain (the object itself does not count).
   bool IsDescendantOf(int32_t objectIndex) const;
   // Appends the instance to the object's instances and to the instances-with-descendants list of
@@ -186,9 +190,15 @@ class CObjectResource {
   }
 
  private:
+  void WorkOutDrawEvents() const;
   void FreeEvents();
   bool ReadEventList(CRecordReader& reader, int64_t at, const char* name);
   CEvent*& EventSlot(int32_t type, int32_t subtype);
+
+  // HasDrawEvent's mask (subtypes 0 to 127) and the Object_EventsChanged count it was worked
+  // out at (0: never).
+  mutable uint64_t m_drawEvents[2] = {0, 0};
+  mutable uint32_t m_drawEventsStamp = 0;
 };
 
 // ---- The object table ----
@@ -205,6 +215,16 @@ bool Object_DataMarker();
 // Links every object whose parent index names an object in the table to it; other parent
 // references are left as they are.
 void Object_LinkParents();
+// What objects have or inherit may have changed (an event's code, a parent, the table): the
+// cached look-ups of HasDrawEvent and Object_AnyHasDrawEvent are worked out again. The room draw
+// also calls it as it starts, so that a change made any other way is seen by the next draw.
+void Object_EventsChanged();
+// Moves on at each Object_EventsChanged: a cache of what objects or instances have is current
+// while it stands where the cache was taken.
+uint32_t Object_EventsStamp();
+// True when some object of indices 0 to Object_Count() - 1 has or inherits the Draw event
+// `subtype`.
+bool Object_AnyHasDrawEvent(int32_t subtype);
 // The start-up step: logs "Preparing %d objects:\n" and one line per object, prepares every
 // object's events in table order (false at the first failure), then links parents again.
 bool Object_Prepare();

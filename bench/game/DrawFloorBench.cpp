@@ -2,17 +2,21 @@
 // record: the engine's draw of each frame (the Draw events, the depth-ordered walk, sprites and
 // text into the vertex batch, the application surface's copy, the GUI layer; not the rest of the
 // step) against the plainest way to hand the device the same frame: that frame's vertices, as the
-// recording device captured them, fed straight into the batch (GR_AllocVerts, a copy, and a flush
-// for each captured draw call, so the same primitive kinds, textures, vertex counts and draw calls
-// go through the batch's own allocation and flush path to the same device).
+// batch handed them to the device, fed straight into the batch again (GR_AllocVerts, a copy, and
+// a flush for each captured draw call, so the same primitive kinds, textures, vertex counts and
+// draw calls go through the batch's own allocation and flush path to the same device). It runs on
+// whichever device the program draws on: the recording device, paused (the memory device's
+// costs), or OpenGL with --gl.
 //
 // The level is the record named by --level-record=NAME (game/replays/NAME.rec.gz, NAME a room, or
 // ROOM.drawsN for a record made in a whole-game run's random state: N numbers drawn before the
 // room, as the run's menus draw them), else panicRoom's record when there is one, else the level
 // record whose room places the most instances. It is played three times from its start: once to
 // leave behind what the level leaves (its best score, which the level-end page reads), so that the
-// next two plays are the same; once with the recording device capturing each frame's draw calls
-// (untimed); once timed, each frame's drawing and then, in the same frame, its floor. Times are
+// next two plays are the same; once capturing each frame's draw calls (untimed) into a temporary
+// file; once timed, each frame's drawing and then, in the same frame, its floor from that frame's
+// capture, read back into one reused buffer after the drawing's time is taken (the level's whole
+// capture is gigabytes: held in memory it would be read cold and swell the process). Times are
 // main-thread CPU time.
 //
 // Counters: "ratio" (mean, _min, _med, _max) the drawing over its floor per frame, over the frames
@@ -21,10 +25,14 @@
 // plays differ); "ratio_of_medians" and "ratio_p10" (the
 // fastest tenth of each, which a busy machine disturbs least); "draw_us" and "floor_us" per
 // frame; "calls_per_frame" and "vertices_per_frame" (medians); "unmatched_textures" captured draws
-// whose texture no longer exists (the floor draws them untextured).
+// whose texture no longer exists (the floor draws them untextured); "peak_rss_mib" the process's
+// peak resident memory.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <algorithm>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -38,7 +46,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Run/Run.h"
 #include "bench/game/GameBench.h"
-#include "host/gpu/recording/RecordingDevice.h"
+#include "host/gpu/Device.h"
 
 namespace {
 
@@ -95,38 +103,81 @@ struct FloorDraw {
   uint32_t texture;  // the device texture's handle (0: none)
   uint32_t layout;
   int32_t count;
-  size_t offset;  // of its vertex bytes in the frame's
-  size_t size;
+  uint64_t offset;  // of its vertex bytes in the frame's
+  uint64_t size;
 };
 
+// One frame's draw calls and their vertices: the frame being captured, or the frame read back
+// for its floor. One of each is reused for every frame, so the floor reads vertices that were
+// just written into memory it used the frame before, as the engine's batch does.
 struct FrameDraws {
-  bool drawn = false;
   std::vector<FloorDraw> draws;
   std::vector<uint8_t> bytes;
+  void Clear() {
+    draws.clear();
+    bytes.clear();
+  }
 };
 
-// The batch's layout for a captured vertex format: the built-in vertex sizes by their FVF codes,
-// anything else as the code itself (the batch takes an FVF code and sizes it).
-uint32_t LayoutOf(uint32_t fvf) {
-  for (const uint32_t layout : {kLayoutColour, kLayoutColourUV, kLayoutNormalColourUV}) {
-    if (GR_LayoutOfVertexSize(layout) == fvf) return layout;
+// Every frame's capture, kept on disk (a long level's vertices are gigabytes): each frame
+// written at its capture, read back into the one reused frame after its timed drawing.
+class CFrameSpill {
+ public:
+  CFrameSpill() : m_file(std::tmpfile()) {}
+  ~CFrameSpill() {
+    if (m_file) std::fclose(m_file);
   }
-  return fvf;
-}
+  CFrameSpill(const CFrameSpill&) = delete;
+  CFrameSpill& operator=(const CFrameSpill&) = delete;
+  bool Ok() const { return m_file != nullptr && !m_failed; }
+  // Appends a frame; its place, or -1 when it could not be written.
+  int64_t Write(const FrameDraws& frame) {
+    if (!Ok() || std::fseek(m_file, 0, SEEK_END) != 0) return Fail();
+    const int64_t at = std::ftell(m_file);
+    const uint64_t header[2] = {frame.draws.size(), frame.bytes.size()};
+    if (std::fwrite(header, sizeof header, 1, m_file) != 1) return Fail();
+    if (!frame.draws.empty() &&
+        std::fwrite(frame.draws.data(), sizeof(FloorDraw), frame.draws.size(), m_file) != frame.draws.size())
+      return Fail();
+    if (!frame.bytes.empty() && std::fwrite(frame.bytes.data(), 1, frame.bytes.size(), m_file) != frame.bytes.size())
+      return Fail();
+    return at;
+  }
+  bool Read(int64_t at, FrameDraws& frame) {
+    uint64_t header[2] = {};
+    if (!Ok() || at < 0 || std::fseek(m_file, at, SEEK_SET) != 0 || std::fread(header, sizeof header, 1, m_file) != 1)
+      return Fail() >= 0;
+    frame.draws.resize(header[0]);
+    frame.bytes.resize(header[1]);
+    if (!frame.draws.empty() &&
+        std::fread(frame.draws.data(), sizeof(FloorDraw), frame.draws.size(), m_file) != frame.draws.size())
+      return Fail() >= 0;
+    if (!frame.bytes.empty() && std::fread(frame.bytes.data(), 1, frame.bytes.size(), m_file) != frame.bytes.size())
+      return Fail() >= 0;
+    return true;
+  }
 
-uint64_t DeviceDrawCalls(const CMemoryDevice& device) {
-  return device.CallCount(DeviceCall::DrawPrimitive) + device.CallCount(DeviceCall::DrawPrimitiveUP);
-}
+ private:
+  int64_t Fail() {
+    m_failed = true;
+    return -1;
+  }
+  std::FILE* m_file;
+  bool m_failed = false;
+};
 
-// What the draw observer works on (it is a plain function).
+// What the draw observers work on (they are plain functions).
 struct Session {
-  CRecordingDevice* device = nullptr;
-  std::vector<FrameDraws> frames;
-  int frame = 0;
+  CFrameSpill spill;
+  std::vector<int64_t> frameAt;  // each frame's place in the spill; -1: not drawn
+  std::vector<double> frameCalls, frameVertices;
+  FrameDraws frame;  // the one reused frame
+  bool capturing = false;
+  int index = 0;
   bool timing = false;
   // The timed play.
   int64_t drawStart = 0;
-  uint64_t callsAtStart = 0;
+  int32_t callsAtStart = 0;
   std::vector<double> drawNs, floorNs;
   std::vector<bool> compared;
   std::unordered_map<uint32_t, Texture*> textures;  // device handle to the engine's texture
@@ -135,14 +186,16 @@ struct Session {
 };
 Session* g_session = nullptr;
 
-void CaptureFrame(FrameDraws& frame, const std::vector<RecordedDraw>& draws) {
-  frame.drawn = true;
-  for (const RecordedDraw& draw : draws) {
-    frame.draws.push_back(FloorDraw{static_cast<int32_t>(draw.kind), draw.textures[0].id, LayoutOf(draw.fvf),
-                                    static_cast<int32_t>(draw.vertexCount), frame.bytes.size(),
-                                    draw.vertexBytes.size()});
-    frame.bytes.insert(frame.bytes.end(), draw.vertexBytes.begin(), draw.vertexBytes.end());
-  }
+// Takes each batch as the batch is about to draw it.
+void CaptureBatch(int32_t kind, const Texture* texture, uint32_t layout, int32_t count, const void* vertices,
+                  size_t bytes) {
+  Session& session = *g_session;
+  if (!session.capturing) return;
+  FrameDraws& frame = session.frame;
+  frame.draws.push_back(
+      FloorDraw{kind, texture ? texture->deviceTexture.id : 0u, layout, count, frame.bytes.size(), bytes});
+  const auto* const from = static_cast<const uint8_t*>(vertices);
+  frame.bytes.insert(frame.bytes.end(), from, from + bytes);
 }
 
 // The engine's texture of a device handle; the textures are listed again when one is not known.
@@ -177,39 +230,44 @@ void FeedFloor(const FrameDraws& frame, const std::vector<Texture*>& textures) {
 // ends with its last vertices drawn, so each frame's window holds its own draw calls only.
 void ObserveDraw(bool starting) {
   Session& session = *g_session;
-  if (session.frame < 0 || session.frame >= static_cast<int>(session.frames.size())) return;
-  FrameDraws& frame = session.frames[static_cast<size_t>(session.frame)];
+  if (session.index < 0 || session.index >= static_cast<int>(session.frameAt.size())) return;
+  const size_t index = static_cast<size_t>(session.index);
   if (!session.timing) {
     GraphicsFlush();
     if (starting) {
-      session.device->ClearRecord();
-      session.device->SetPaused(false);
+      session.frame.Clear();
+      session.capturing = true;
     } else {
-      session.device->SetPaused(true);
-      CaptureFrame(frame, session.device->Draws());
-      session.device->ClearRecord();
+      session.capturing = false;
+      session.frameAt[index] = session.spill.Write(session.frame);
+      double count = 0;
+      for (const FloorDraw& draw : session.frame.draws) count += draw.count;
+      session.frameVertices[index] = count;
+      session.frameCalls[index] = static_cast<double>(session.frame.draws.size());
     }
     return;
   }
   if (starting) {
     GraphicsFlush();
-    session.callsAtStart = DeviceDrawCalls(*session.device);
+    session.callsAtStart = GR_Batch_DrawCalls();
     session.drawStart = ThreadCpuNs();
     return;
   }
   GraphicsFlush();
   const int64_t drawEnd = ThreadCpuNs();
-  const uint64_t calls = DeviceDrawCalls(*session.device) - session.callsAtStart;
+  const int64_t calls = GR_Batch_DrawCalls() - session.callsAtStart;
+  session.drawNs[index] = static_cast<double>(drawEnd - session.drawStart);
+  // The frame's capture comes back into the reused frame only now, out of the draw's time.
+  if (session.frameAt[index] < 0 || !session.spill.Read(session.frameAt[index], session.frame)) return;
+  const FrameDraws& frame = session.frame;
   session.resolved.clear();
   for (const FloorDraw& draw : frame.draws) session.resolved.push_back(TextureOf(session, draw.texture));
   const double floor = CpuNs([&] { FeedFloor(frame, session.resolved); });
-  const size_t index = static_cast<size_t>(session.frame);
-  session.drawNs[index] = static_cast<double>(drawEnd - session.drawStart);
   session.floorNs[index] = floor;
   // The batch's ring wraps at other places in each play (the floor writes into it too), and a
   // wrap splits the batch it falls in: one call more or fewer is the same frame.
-  const uint64_t captured = frame.draws.size();
-  session.compared[index] = frame.drawn && calls + 1 >= captured && calls <= captured + 1 && floor > 0;
+  const int64_t captured = static_cast<int64_t>(frame.draws.size());
+  session.compared[index] = calls + 1 >= captured && calls <= captured + 1 && floor > 0;
 }
 
 // Plays the whole level once, with the session's frame following the play.
@@ -217,14 +275,23 @@ bool Play(CRecordedLevel& level, Session* session) {
   if (!level.Start()) return false;
   g_session = session;
   Run_SetDrawObserver(session ? &ObserveDraw : nullptr);
+  GR_Batch_SetDrawObserver(session && !session->timing ? &CaptureBatch : nullptr);
   for (int frame = 0; frame < level.Frames(); ++frame) {
-    if (session) session->frame = frame;
+    if (session) session->index = frame;
     level.Frame();
   }
+  GR_Batch_SetDrawObserver(nullptr);
   Run_SetDrawObserver(nullptr);
   g_session = nullptr;
   level.Stop();
   return true;
+}
+
+// The process's peak resident memory so far, in MiB.
+double PeakResidentMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 double FastTenth(std::vector<double> values) {
@@ -234,24 +301,26 @@ double FastTenth(std::vector<double> values) {
 }
 
 void BM_DrawAgainstFloor(benchmark::State& state) {
-  auto* const device = dynamic_cast<CRecordingDevice*>(GR_D3D_Device());
-  if (!device) {
-    state.SkipWithError("the game does not draw on the recording device (it does without --gl)");
-    return;
-  }
   const LevelChoice choice = ChooseLevel();
   if (choice.room < 0) {
     state.SkipWithError(("no level record " + (choice.name.empty() ? "in " REPLAY_DIR : choice.name)).c_str());
     return;
   }
-  state.SetLabel(choice.name + ", " + std::to_string(choice.instances) + " instances placed");
+  state.SetLabel(choice.name + ", " + std::to_string(choice.instances) + " instances placed, " +
+                 GR_D3D_Device()->BackendName());
   CRecordedLevel level(choice.name, choice.room, choice.draws);
   Session session;
-  session.device = device;
-  session.frames.resize(static_cast<size_t>(std::max(level.Frames(), 0)));
-  session.drawNs.assign(session.frames.size(), 0);
-  session.floorNs.assign(session.frames.size(), 0);
-  session.compared.assign(session.frames.size(), false);
+  if (!session.spill.Ok()) {
+    state.SkipWithError("no temporary file for the captured frames");
+    return;
+  }
+  const size_t frames = static_cast<size_t>(std::max(level.Frames(), 0));
+  session.frameAt.assign(frames, -1);
+  session.frameCalls.assign(frames, 0);
+  session.frameVertices.assign(frames, 0);
+  session.drawNs.assign(frames, 0);
+  session.floorNs.assign(frames, 0);
+  session.compared.assign(frames, false);
   double drawTotal = 0;
   for (auto _ : state) {
     if (!Play(level, nullptr) || !Play(level, &session)) break;
@@ -264,19 +333,20 @@ void BM_DrawAgainstFloor(benchmark::State& state) {
     state.SkipWithError(("no playable record: " + level.Error()).c_str());
     return;
   }
+  if (!session.spill.Ok()) {
+    state.SkipWithError("the captured frames could not be kept in the temporary file");
+    return;
+  }
   std::vector<double> ratios, draws, floors, calls, vertices;
-  for (size_t i = 0; i < session.frames.size(); ++i) {
+  for (size_t i = 0; i < frames; ++i) {
     if (!session.compared[i]) continue;
     ratios.push_back(session.drawNs[i] / session.floorNs[i]);
     draws.push_back(session.drawNs[i]);
     floors.push_back(session.floorNs[i]);
-    const FrameDraws& frame = session.frames[i];
-    calls.push_back(static_cast<double>(frame.draws.size()));
-    double count = 0;
-    for (const FloorDraw& draw : frame.draws) count += draw.count;
-    vertices.push_back(count);
+    calls.push_back(session.frameCalls[i]);
+    vertices.push_back(session.frameVertices[i]);
   }
-  state.counters["frames"] = static_cast<double>(session.frames.size());
+  state.counters["frames"] = static_cast<double>(frames);
   state.counters["frames_compared"] = static_cast<double>(ratios.size());
   ReportSpread(state, "ratio", ratios, 1.0);
   ReportSpread(state, "draw_us", draws, 1e-3);
@@ -288,6 +358,7 @@ void BM_DrawAgainstFloor(benchmark::State& state) {
   state.counters["calls_per_frame"] = Median(calls);
   state.counters["vertices_per_frame"] = Median(vertices);
   state.counters["unmatched_textures"] = session.unmatchedTextures;
+  state.counters["peak_rss_mib"] = PeakResidentMiB();
 }
 BENCHMARK(BM_DrawAgainstFloor)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Files/Camera/Camera.h"
+#include "Files/Function/Function_Resource_Bodies.h"
 #include "Files/Function/Pellux_Platform.h"
 #include "Files/Graphics/DisplayGUI.h"
 #include "Files/Graphics/GUILayer.h"
@@ -24,12 +25,14 @@
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Graphics_API/View2D.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Object/Object.h"
 #include "Files/Particle/Particle.h"
 #include "Files/Particle/ParticleSystem.h"
 #include "Files/Particle/ParticleType.h"
 #include "Files/Run/RunState.h"
 #include "Files/Runner/Error.h"
 #include "Support/RecordingGraphics.h"
+#include "Support/ValueBuilders.h"
 #include "Win32/Window.h"
 
 namespace {
@@ -112,6 +115,36 @@ TEST_F(RoomDrawTest, TwoViewsRunBeginDrawAndEndPerViewBetweenOnePreAndPostDrawAn
                                              "74:o_deep@7", "64:o_deep@7", "75:o_deep@7"}));
   EXPECT_EQ(g_RunGlobals.viewCurrent, 0);
   EXPECT_FALSE(RoomDraw_DrawingGUI());
+}
+
+// What objects have of the Draw events is worked out for the frame's walks, and again after a
+// change: a parent given in a Draw event gives its GUI event to the child in that frame's GUI
+// walk, and a parent taken away by a direct edit between frames is gone from the next frame.
+TEST_F(RoomDrawTest, AParentGivenDuringTheFrameGivesItsDrawEventsToTheSameFramesLaterWalks) {
+  DataWriter::ObjectRecord parent = AtDepth("o_parent", 0);
+  parent.events[kDraw] = {Traces(64)};
+  DataWriter::ObjectRecord child = AtDepth("o_child", 0);
+  DataWriter::ObjectRecord setter = AtDepth("o_setter", 5);
+  bool setParent = true;
+  setter.events[kDraw] = {Runs(0, [&setParent](CInstance*, CInstance*) {
+    if (!setParent) return;
+    ScriptValue result = value_test::Undefined();
+    ScriptValue args[2] = {value_test::Real(1), value_test::Real(0)};
+    F_ObjectSetParent(result, nullptr, nullptr, 2, args);
+  })};
+  Load({parent, child, setter}, {Room("rm_parent", {Placed(1, 100001), Placed(2, 100002)})});
+  Start();
+  DrawRoom();
+  EXPECT_EQ(m_log, std::vector<std::string>{"64:o_child@0"});
+
+  m_log.clear();
+  CObjectResource* const object = Object_Data(1);
+  ASSERT_NE(object, nullptr);
+  object->m_parentIndex = -1;
+  object->m_parent = nullptr;
+  setParent = false;
+  DrawRoom();
+  EXPECT_EQ(m_log, std::vector<std::string>{}) << "the child has no GUI event of its own";
 }
 
 // Instances and tiles merged by depth: at equal depth the instance first. The instance's Draw

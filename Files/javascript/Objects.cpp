@@ -201,9 +201,17 @@ QXObjectBase* PrototypeObject(const ScriptValue* stored) {
 // the places before them (the "length" value among them) show it is still the same pair.
 bool StillPlain(const PlainArrayShape& shape) {
   const int sides = shape.placeCount - 2;
+  // All places are compared before one decision: the loads go out together, with no branch
+  // between them to wait on.
+  uint64_t differ = 0;
   for (int i = 0; i < sides; ++i) {
-    if (!SameBytes(shape.places[i], &shape.seen[i])) return false;
+    uint64_t now[2];
+    uint64_t then[2];
+    std::memcpy(now, shape.places[i], sizeof now);
+    std::memcpy(then, &shape.seen[i], sizeof then);
+    differ |= (now[0] ^ then[0]) | (now[1] ^ then[1]);
   }
+  if (differ != 0) return false;
   const ScriptValue* const slots = shape.pair->SlotArray();
   return slots != nullptr && shape.pair->SlotCapacity() >= 2 && SameBytes(&slots[0], &shape.seen[sides]) &&
          SameBytes(&slots[1], &shape.seen[sides + 1]);

@@ -234,9 +234,17 @@ QXObjectBase* PrototypeObject(const ScriptValue* stored) {
 // the places before them (the "length" value among them) show it is still the same pair.
 bool StillPlain(const PlainArrayShape& shape) {
   const int sides = shape.placeCount - 2;
+  // All places are compared before one decision: the loads go out together, with no branch
+  // between them to wait on.
+  uint64_t differ = 0;
   for (int i = 0; i < sides; ++i) {
-    if (!SameBytes(shape.places[i], &shape.seen[i])) return false;
+    uint64_t now[2];
+    uint64_t then[2];
+    std::memcpy(now, shape.places[i], sizeof now);
+    std::memcpy(then, &shape.seen[i], sizeof then);
+    differ |= (now[0] ^ then[0]) | (now[1] ^ then[1]);
   }
+  if (differ != 0) return false;
   const ScriptValue* const slots = shape.pair->SlotArray();
   return slots != nullptr && shape.pair->SlotCapacity() >= 2 && SameBytes(&slots[0], &shape.seen[sides]) &&
          SameBytes(&slots[1], &shape.seen[sides + 1]);
@@ -297,9 +305,12 @@ bool LearnPlainArray(PlainArrayShape* shape, QXObjectBase* array) {
 // A new element store of `length` unset slots; capacity at least one so it can grow.
 QXObjectBase* NewElementStore(int32_t length) {
   QXObjectBase* const store = QXObjectBase::Acquire(length > 0 ? length : 1, VALUE_UNSET, true);
+  // A recycled store keeps its whole capacity, which may be large: its slots are cleared in the
+  // array itself, and only values that hold something are released.
+  ScriptValue* const slots = store->SlotArray();
   for (int32_t i = 0; i < store->SlotCapacity(); ++i) {
-    ScriptValue* const slot = store->GetSlotDirect(i);
-    ScriptValue_Free(slot);
+    ScriptValue* const slot = slots != nullptr ? &slots[i] : store->GetSlotDirect(i);
+    if (ScriptValue_IsReleasingKind(slot->Kind())) ScriptValue_Free(slot);
     slot->i64 = 0;
     slot->flags = 0;
     slot->kind = VALUE_UNSET;
@@ -823,7 +834,14 @@ bool JS_ArraySetElement(QXObjectBase* store, int32_t index, const ScriptValue* v
     store->SetSlotCount(index + 1);
   }
   ScriptValue* const slot = store->SlotArray() != nullptr ? &store->SlotArray()[index] : store->GetSlotDirect(index);
-  ScriptValue_Install(slot, ScriptValue_TakeReference(*value));
+  if (!ScriptValue_IsReleasingKind(slot->Kind()) && !ScriptValue_IsReleasingKind(value->Kind())) {
+    // Neither side holds a reference (a number, a bool, undefined, an object...): the general
+    // install below would come to this copy.
+    slot->i64 = value->i64;
+    slot->kind = value->kind;
+  } else {
+    ScriptValue_Install(slot, ScriptValue_TakeReference(*value));
+  }
   slot->flags = kWC;
   return true;
 }

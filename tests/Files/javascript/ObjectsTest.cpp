@@ -419,6 +419,21 @@ TEST_F(Objects, ArrayElementStore) {
     if (capacities.empty() || capacities.back() != store->SlotCapacity()) capacities.push_back(store->SlotCapacity());
   }
   EXPECT_EQ(capacities, (std::vector<int>{3, 4, 6, 9, 13, 19}));
+
+  // Element writes keep counts whichever side holds a reference: a text over a number, a number
+  // over the text, and each cell ends writable and configurable.
+  ScriptValue text{};
+  ScriptValue_SetString(&text, "kept");
+  ASSERT_TRUE(JS_ArraySetElement(store, 2, &text));
+  EXPECT_EQ(text.str->refCount, 2);
+  EXPECT_EQ(store->GetSlotDirect(2)->flags, kAttrWritable | kAttrConfigurable);
+  ScriptValue seven = Real(7, kAttrAll);
+  ASSERT_TRUE(JS_ArraySetElement(store, 2, &seven));
+  EXPECT_EQ(text.str->refCount, 1);
+  EXPECT_EQ(store->GetSlotDirect(2)->real, 7);
+  EXPECT_EQ(store->GetSlotDirect(2)->flags, kAttrWritable | kAttrConfigurable);
+  ScriptValue_Free(&text);
+
   EXPECT_FALSE(JS_ArraySetElement(store, INT32_MAX - 1, &one));
   EXPECT_EQ(TakeThrow(), "Unable to find a handler for exception RangeError: Unable to resize array");
 }

@@ -376,6 +376,9 @@ int MakeRun(int run, const std::string& outDir) {
   const Level& level = LevelOfRun(run);
   Plan plan = *PlanOf(level.name);
   plan.earlier = EarlierOfRun(run);
+  // Run 9 was made before ogres_and_cats_2 timed its ogres' walks: its routes kept a square
+  // from them.
+  if (run == 9) plan.timed = false;
   const std::string startPath = std::string(REPLAY_DIR) + "/" + TwoDigits(run) + ".sav";
   std::string startSave;
   if (run > 1) {

@@ -454,7 +454,7 @@ struct Board {
     const bool preferTrack = Real(monster, kSlot_PreferTrack) >= 1;
     const double jump = Real(monster, kSlot_maxJumpHeight);
     const bool moving = Real(monster, kSlot_MoveCount) > 0;
-    const int rest = std::max(0, static_cast<int>(Real(monster, kSlot_PauseTime)));
+    const int rest = earlier.plainTimes ? 0 : std::max(0, static_cast<int>(Real(monster, kSlot_PauseTime)));
     const int lead = rest == 0 ? 0
                      : moving  ? static_cast<int>(Real(monster, kSlot_MoveCount)) + rest
                                : std::max(0, static_cast<int>(Real(monster, kSlot_stateTimer)));
@@ -504,6 +504,7 @@ struct Board {
   // key hold, as measured on the ramps of a slope.
   int StepCost(const Tile& from, const Tile& to) const {
     constexpr int kJumpPause = 17;
+    if (earlier.plainTimes) return heroSteps;
     const double rise = std::abs(to.elevation - from.elevation);
     return heroSteps + static_cast<int>(2 * rise) + (rise > highestStep ? kJumpPause : 0);
   }

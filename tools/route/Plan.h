@@ -131,6 +131,10 @@ struct Earlier {
   // A resumed try that fails at the very step, the very way, the try before did backs off only
   // as any other failure does (made before it backed off further at once).
   bool backOffSlowly = false;
+  // Timed routes take every step of hers from a square to the next as one plain walk, whatever
+  // the height between them, and time the walkers as if they never rested (made before her
+  // slower climbs and jumps and a jumper's rests were counted).
+  bool plainTimes = false;
 };
 
 struct Plan {

@@ -354,11 +354,13 @@ TryResult RunRunTry(int run, const Plan& plan, const RunResume& resume, const st
 // The earlier rules a run keeps, as it was made (the level's own record may be older or newer):
 // runs 1 and 2 were made before her drops were limited and the walkers' ways known, runs 1 to 6
 // before she went round behind a slug that faced her and before a repeated failure backed off at
-// once; the later runs with today's rules.
+// once, runs 1 to 10 before timed routes counted her climbs and jumps and a jumper's rests; the
+// later runs with today's rules.
 Earlier EarlierOfRun(int run) {
   Earlier earlier;
   earlier.farDrops = earlier.looseWalkers = run <= 2;
   earlier.liftFromBeside = earlier.backOffSlowly = run <= 6;
+  earlier.plainTimes = run <= 10;
   return earlier;
 }
 
@@ -374,6 +376,9 @@ int MakeRun(int run, const std::string& outDir) {
   const Level& level = LevelOfRun(run);
   Plan plan = *PlanOf(level.name);
   plan.earlier = EarlierOfRun(run);
+  // Run 9 was made before ogres_and_cats_2 timed its ogres' walks: its routes kept a square
+  // from them.
+  if (run == 9) plan.timed = false;
   const std::string startPath = std::string(REPLAY_DIR) + "/" + TwoDigits(run) + ".sav";
   std::string startSave;
   if (run > 1) {

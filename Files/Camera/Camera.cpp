@@ -205,7 +205,7 @@ void CCamera::ApplyMatrices() const {
 void CCamera::RunScript(int32_t script) const {
   if (script == -1) return;
   CInstance* self = g_CameraManager.WorkingInstance();
-  if (GameHeader_ObjectModelMode()) self = static_cast<CInstance*>(Variable_GlobalObject());
+  if (GameHeader_ObjectModelMode()) self = reinterpret_cast<CInstance*>(Variable_GlobalObject());
   if (self == nullptr) return;
   const int32_t previous = g_CurrentEvent.objectIndex;
   g_CurrentEvent.objectIndex = m_id;

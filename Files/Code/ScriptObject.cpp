@@ -12,7 +12,18 @@
 
 uint32_t g_CollectorPass = 0;
 constinit ValuePool g_ValuePool;
-constinit GCObjectTable g_GCObjectTable;
+namespace {
+// Holds the table without ever destroying it: objects still registered when the process ends
+// (a headless run exits from inside its room's creation code) stay reachable through it to the
+// end, instead of the table's storage being freed under them by the exit's static destructors.
+union ProcessTable {
+  constexpr ProcessTable() : table() {}
+  ~ProcessTable() {}
+  GCObjectTable table;
+};
+constinit ProcessTable g_processTable;
+}  // namespace
+constinit GCObjectTable& g_GCObjectTable = g_processTable.table;
 
 namespace {
 

@@ -257,7 +257,7 @@ class GCObjectTable {
   int32_t m_count = 0;
   int32_t m_lastIndex = 0;
 };
-extern GCObjectTable g_GCObjectTable;
+extern GCObjectTable& g_GCObjectTable;
 
 // The start-up step of the object table: its first 128 entries.
 void GCObjectTable_Startup();

@@ -465,7 +465,7 @@ bool Layer_RoomHasLayers(const CRoom* room) {
 void Layer_RunScript(int32_t layerId, int32_t script, int32_t type, int32_t subtype) {
   if (script == -1) return;
   CInstance* self = CLayerManager::LayerScriptInstance();
-  if (GameHeader_ObjectModelMode()) self = static_cast<CInstance*>(Variable_GlobalObject());
+  if (GameHeader_ObjectModelMode()) self = reinterpret_cast<CInstance*>(Variable_GlobalObject());
   if (self == nullptr) return;
   const CurrentEvent saved = g_CurrentEvent;
   g_CurrentEvent.objectIndex = layerId;

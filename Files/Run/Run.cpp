@@ -198,7 +198,9 @@ void RunRoomCreationCode(CCode* code) {
   result.flags = 0;
   result.i64 = 0;
   if (GameHeader_ObjectModelMode() && Variable_GlobalObject() != nullptr) {
-    CInstance* const global = static_cast<CInstance*>(Variable_GlobalObject());
+    // The global object is a plain script object, not an instance: compiled code reaches self's
+    // variables through the script-object interface only, which it has. It is never cast down.
+    CInstance* const global = reinterpret_cast<CInstance*>(Variable_GlobalObject());
     Code_ExecuteAndReport(global, global, code, &result, 0);
   } else {
     CInstance* const scratch = new CInstance(0, 0, Instance_VariableSlotCount());

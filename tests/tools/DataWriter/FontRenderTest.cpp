@@ -2,17 +2,20 @@
 // metrics the engine gives the same file's glyphs, and its rectangle on the page holds its image.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Files/Font/Font.h"
 #include "Files/Font/FontTable.h"
 #include "Files/Graphics/TexturePage.h"
+#include "Files/Graphics_API/PixelReadBack.h"
 #include "Files/Graphics_API/TextureTable.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Runner/LoadGame.h"
+#include "Platform/MemoryManager.h"
 #include "Support/GameDataTestSupport.h"
 #include "Support/RecordingGraphics.h"
 #include "tools/DataWriter/GraphicsChunks.h"
@@ -49,9 +52,12 @@ TEST(FontRenderTest, GlyphsKeepTheFileFontsMetricsAndTheirImages) {
 
   const CFontOZ& written = *Font_Data(0);
   const CFontOZ& file = *Font_Data(Font_Add(kSans.c_str(), 16, false, false, 32, 127));
-  const Texture* const page = GR_Texture_Get(written.pageItem->texture);
+  Texture* const page = GR_Texture_Get(written.pageItem->texture);
   ASSERT_NE(page, nullptr);
-  ASSERT_NE(page->pixels, nullptr);
+  // The page lives on the device (a page made at once keeps no pixel copy).
+  const std::unique_ptr<uint32_t, void (*)(uint32_t*)> pixels(
+      GR_D3D_ReadTexturePixels(page, 0, 0, page->Width(), page->Height()), [](uint32_t* block) { MEM_FREE(block); });
+  ASSERT_NE(pixels, nullptr);
   int32_t tallest = 0;
   for (int32_t i = 0; i < written.GlyphCount(); ++i) {
     const FontGlyph& g = *written.Glyph(i);
@@ -65,7 +71,7 @@ TEST(FontRenderTest, GlyphsKeepTheFileFontsMetricsAndTheirImages) {
     tallest = std::max<int32_t>(tallest, g.height);
     bool inked = false;
     for (int32_t y = g.y; y < g.y + g.height; ++y) {
-      for (int32_t x = g.x; x < g.x + g.width; ++x) inked = inked || page->pixels[4 * (y * page->Width() + x) + 3];
+      for (int32_t x = g.x; x < g.x + g.width; ++x) inked = inked || (pixels.get()[y * page->Width() + x] >> 24) != 0;
     }
     EXPECT_EQ(inked, g.character != ' ');
   }

@@ -71,7 +71,7 @@ void SetUndefinedResult(ScriptValue& result) {
 }
 
 void SetRealResult(ScriptValue& result, double number) {
-  ScriptValue_Free(&result);
+  if (ScriptValue_IsReleasingKind(result.Kind())) ScriptValue_Free(&result);
   SetKind(&result, VALUE_REAL);
   result.real = number;
 }
@@ -599,9 +599,21 @@ void JS_ArrayPush(ScriptValue& result, CInstance* self, CInstance*, int argc, Sc
     length = store->SlotCount();
     lengthWritten = true;
     for (; i < argc; ++i, ++length) {
-      if (length > INT32_MAX || store->SlotArray() == nullptr) {
+      ScriptValue* const slots = store->SlotArray();
+      if (length > INT32_MAX || slots == nullptr) {
         lengthWritten = false;
         break;
+      }
+      // The common append: room in the store, and neither the value nor the free slot holds a
+      // reference. It is the write JS_ArraySetElement makes, without its growth and gap steps.
+      if (length < store->SlotCapacity() && !ScriptValue_IsReleasingKind(args[i].Kind()) &&
+          !ScriptValue_IsReleasingKind(slots[length].Kind())) {
+        ScriptValue& slot = slots[length];
+        slot.i64 = args[i].i64;
+        slot.kind = args[i].kind;
+        slot.flags = kWC;
+        store->SetSlotCount(static_cast<int32_t>(length) + 1);
+        continue;
       }
       ScriptValue descriptor = args[i];
       descriptor.flags = kAttrAll;

@@ -230,29 +230,34 @@ QXObjectBase* PrototypeObject(const ScriptValue* stored) {
   return stored != nullptr && stored->Kind() == VALUE_OBJECT ? stored->obj : nullptr;
 }
 
+// Sixteen bytes compared as one: a place's check is a load, an exclusive or and an or.
+using ValueBytes = uint64_t __attribute__((vector_size(16)));
+
+ValueBytes BytesOf(const ScriptValue* value) {
+  ValueBytes bytes;
+  std::memcpy(&bytes, value, sizeof bytes);
+  return bytes;
+}
+
 // The pair's two sides are the last two places: they are read from the pair as it stands, once
 // the places before them (the "length" value among them) show it is still the same pair.
 bool StillPlain(const PlainArrayShape& shape) {
   const int sides = shape.placeCount - 2;
   // All places are compared before one decision: the loads go out together, with no branch
   // between them to wait on.
-  uint64_t differ = 0;
-  for (int i = 0; i < sides; ++i) {
-    uint64_t now[2];
-    uint64_t then[2];
-    std::memcpy(now, shape.places[i], sizeof now);
-    std::memcpy(then, &shape.seen[i], sizeof then);
-    differ |= (now[0] ^ then[0]) | (now[1] ^ then[1]);
-  }
-  if (differ != 0) return false;
+  ValueBytes differ = {0, 0};
+  for (int i = 0; i < sides; ++i) differ |= BytesOf(shape.places[i]) ^ BytesOf(&shape.seen[i]);
+  if ((differ[0] | differ[1]) != 0) return false;
   const ScriptValue* const slots = shape.pair->SlotArray();
-  return slots != nullptr && shape.pair->SlotCapacity() >= 2 && SameBytes(&slots[0], &shape.seen[sides]) &&
-         SameBytes(&slots[1], &shape.seen[sides + 1]);
+  if (slots == nullptr || shape.pair->SlotCapacity() < 2) return false;
+  differ = (BytesOf(&slots[0]) ^ BytesOf(&shape.seen[sides])) | (BytesOf(&slots[1]) ^ BytesOf(&shape.seen[sides + 1]));
+  return (differ[0] | differ[1]) == 0;
 }
 
 // Learns the places for an array met anew (or after a map changed shape) and checks them the
-// long way; false when the array is not plain, or its chain is too long to remember.
-bool LearnPlainArray(PlainArrayShape* shape, QXObjectBase* array) {
+// long way; false when the array is not plain, or its chain is too long to remember. Kept out of
+// line: the check of a remembered array is a few loads, and should not pay this one's frame.
+[[gnu::noinline]] bool LearnPlainArray(PlainArrayShape* shape, QXObjectBase* array) {
   shape->known = false;
   shape->stamp = CVariableList::ShapeStamp();
   shape->array = array;
@@ -715,8 +720,10 @@ QXObjectBase* JS_PlainArrayStore(QXObjectBase* array) {
   return RememberedStore(shape);
 }
 
-QXObjectBase* JS_ArrayStore(QXObjectBase* array) {
-  if (array == nullptr) return nullptr;
+namespace {
+
+// JS_ArrayStore, inlined into the element read.
+[[gnu::always_inline]] inline QXObjectBase* ArrayStoreOf(QXObjectBase* array) {
   const PlainArrayShape& shape = g_plainArray;
   if (shape.array == array && shape.stamp == CVariableList::ShapeStamp() && shape.known &&
       SameBytes(shape.places[kClassPlace], &shape.seen[kClassPlace])) {
@@ -724,6 +731,10 @@ QXObjectBase* JS_ArrayStore(QXObjectBase* array) {
   }
   return HasClass(array, "Array") ? ElementStore(array) : nullptr;
 }
+
+}  // namespace
+
+QXObjectBase* JS_ArrayStore(QXObjectBase* array) { return array == nullptr ? nullptr : ArrayStoreOf(array); }
 
 bool JS_GetArrayElement(const ScriptValue* object, const ScriptValue* key, ScriptValue* result) {
   if (object->Kind() != VALUE_OBJECT || object->obj == nullptr) return false;
@@ -750,7 +761,7 @@ void JS_ArrayGetOwnProperty(QXObjectBase* object, ScriptValue* result, const cha
   if (!JS_NameIndex(name, &index)) return JS_DefaultGetOwnProperty(object, result, name);
   // An Array reads its element store straight away; any other object with this hook goes by
   // its property map keyed by the index value.
-  if (QXObjectBase* const store = JS_ArrayStore(object)) {
+  if (QXObjectBase* const store = object != nullptr ? ArrayStoreOf(object) : nullptr) {
     if (index < store->SlotCount()) {
       const ScriptValue* const slot =
           store->SlotArray() != nullptr ? &store->SlotArray()[index] : store->GetSlotDirect(index);

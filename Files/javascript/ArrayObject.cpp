@@ -604,10 +604,13 @@ void JS_ArrayPush(ScriptValue& result, CInstance* self, CInstance*, int argc, Sc
         lengthWritten = false;
         break;
       }
-      // The common append: room in the store, and neither the value nor the free slot holds a
-      // reference. It is the write JS_ArraySetElement makes, without its growth and gap steps.
-      if (length < store->SlotCapacity() && !ScriptValue_IsReleasingKind(args[i].Kind()) &&
-          !ScriptValue_IsReleasingKind(slots[length].Kind())) {
+      // The common append: room in the store and a value that holds no reference. It is the
+      // write JS_ArraySetElement makes, without its growth and gap steps and without reading the
+      // slot first: a slot at or past the count never holds a reference (every step that lowers
+      // the count releases what it leaves; new, grown and recycled slots are unset or
+      // undefined), and a read of a line the store has not touched yet would hold up the push
+      // until memory answers, where the write alone waits in the processor's store buffer.
+      if (length < store->SlotCapacity() && !ScriptValue_IsReleasingKind(args[i].Kind())) {
         ScriptValue& slot = slots[length];
         slot.i64 = args[i].i64;
         slot.kind = args[i].kind;

@@ -585,9 +585,11 @@ void JS_ArrayPop(ScriptValue& result, CInstance* self, CInstance*, int, ScriptVa
   PutLength(object, length - 1);
 }
 
-void JS_ArrayPush(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
-  QXObjectBase* const object = SelfObject(self);
-  if (object == nullptr) return;
+namespace {
+
+// Every push the one-value append below does not take: several values, a full store, a value
+// that holds a reference, an array met anew or one that is not plain.
+[[gnu::noinline]] void PushEach(ScriptValue& result, QXObjectBase* object, int argc, ScriptValue* args) {
   int64_t length = 0;
   int i = 0;
   // A plain Array takes its values straight into the element store, where [[Put]] would put
@@ -605,11 +607,7 @@ void JS_ArrayPush(ScriptValue& result, CInstance* self, CInstance*, int argc, Sc
         break;
       }
       // The common append: room in the store and a value that holds no reference. It is the
-      // write JS_ArraySetElement makes, without its growth and gap steps and without reading the
-      // slot first: a slot at or past the count never holds a reference (every step that lowers
-      // the count releases what it leaves; new, grown and recycled slots are unset or
-      // undefined), and a read of a line the store has not touched yet would hold up the push
-      // until memory answers, where the write alone waits in the processor's store buffer.
+      // write JS_ArraySetElement makes, without its growth and gap steps (see JS_PlainArrayAppend).
       if (length < store->SlotCapacity() && !ScriptValue_IsReleasingKind(args[i].Kind())) {
         ScriptValue& slot = slots[length];
         slot.i64 = args[i].i64;
@@ -633,6 +631,19 @@ void JS_ArrayPush(ScriptValue& result, CInstance* self, CInstance*, int argc, Sc
   for (; i < argc; ++i, ++length) Put(object, IndexName(length).text, args[i]);
   SetRealResult(result, static_cast<double>(length));
   if (!lengthWritten) PutLength(object, length);
+}
+
+}  // namespace
+
+void JS_ArrayPush(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
+  QXObjectBase* const object = SelfObject(self);
+  if (object == nullptr) return;
+  int32_t count = 0;
+  if (argc == 1 && !JS_Unwinding && JS_PlainArrayAppend(object, &args[0], &count)) {
+    SetRealResult(result, static_cast<double>(count));
+    return;
+  }
+  PushEach(result, object, argc, args);
 }
 
 void JS_ArrayReverse(ScriptValue& result, CInstance* self, CInstance*, int, ScriptValue*) {

@@ -241,12 +241,19 @@ ValueBytes BytesOf(const ScriptValue* value) {
 
 // The pair's two sides are the last two places: they are read from the pair as it stands, once
 // the places before them (the "length" value among them) show it is still the same pair.
-bool StillPlain(const PlainArrayShape& shape) {
+[[gnu::always_inline]] inline bool StillPlain(const PlainArrayShape& shape) {
   const int sides = shape.placeCount - 2;
   // All places are compared before one decision: the loads go out together, with no branch
-  // between them to wait on.
+  // between them to wait on, two places a step into two sums.
   ValueBytes differ = {0, 0};
-  for (int i = 0; i < sides; ++i) differ |= BytesOf(shape.places[i]) ^ BytesOf(&shape.seen[i]);
+  ValueBytes other = {0, 0};
+  int i = 0;
+  for (; i + 1 < sides; i += 2) {
+    differ |= BytesOf(shape.places[i]) ^ BytesOf(&shape.seen[i]);
+    other |= BytesOf(shape.places[i + 1]) ^ BytesOf(&shape.seen[i + 1]);
+  }
+  if (i < sides) differ |= BytesOf(shape.places[i]) ^ BytesOf(&shape.seen[i]);
+  differ |= other;
   if ((differ[0] | differ[1]) != 0) return false;
   const ScriptValue* const slots = shape.pair->SlotArray();
   if (slots == nullptr || shape.pair->SlotCapacity() < 2) return false;
@@ -733,6 +740,28 @@ namespace {
 }
 
 }  // namespace
+
+bool JS_PlainArrayAppend(QXObjectBase* array, const ScriptValue* value, int32_t* count) {
+  const PlainArrayShape& shape = g_plainArray;
+  if (array == nullptr || shape.array != array || shape.stamp != CVariableList::ShapeStamp() || !shape.known ||
+      ScriptValue_IsReleasingKind(value->Kind()) || !StillPlain(shape)) {
+    return false;
+  }
+  QXObjectBase* const store = RememberedStore(shape);
+  ScriptValue* const slots = store != nullptr ? store->SlotArray() : nullptr;
+  const int32_t length = store != nullptr ? store->SlotCount() : 0;
+  if (slots == nullptr || length >= store->SlotCapacity()) return false;
+  // The slot is written without a release: a slot at or past the count never holds a reference
+  // (every step that lowers the count releases what it leaves; new, grown and recycled slots are
+  // unset or undefined).
+  ScriptValue& slot = slots[length];
+  slot.i64 = value->i64;
+  slot.kind = value->kind;
+  slot.flags = kWC;
+  store->SetSlotCount(length + 1);
+  *count = length + 1;
+  return true;
+}
 
 QXObjectBase* JS_ArrayStore(QXObjectBase* array) { return array == nullptr ? nullptr : ArrayStoreOf(array); }
 

@@ -465,13 +465,18 @@ void ReportToObjectKind(uint32_t kind) { VM_RuntimeError("unhandled type (%d) fo
 }  // namespace
 
 bool JS_NameIndex(const char* name, int32_t* index) {
-  if (name == nullptr || *name == '\0') return false;
-  int64_t value = 0;
-  for (const char* p = name; *p; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    value = value * 10 + (*p - '0');
+  if (name == nullptr) return false;
+  // A byte below '0' wraps round to a large digit: one comparison tells digits from the rest,
+  // the terminator of the empty name among them.
+  const auto* p = reinterpret_cast<const unsigned char*>(name);
+  uint32_t digit = static_cast<uint32_t>(*p) - '0';
+  if (digit > 9) return false;
+  int64_t value = digit;
+  while ((digit = static_cast<uint32_t>(*++p) - '0') <= 9) {
+    value = value * 10 + digit;
     if (value > INT32_MAX) return false;
   }
+  if (*p != '\0') return false;
   *index = static_cast<int32_t>(value);
   return true;
 }
@@ -729,6 +734,11 @@ QXObjectBase* JS_PlainArrayStore(QXObjectBase* array) {
 
 namespace {
 
+// The store of an array other than the remembered one, found by its class.
+[[gnu::noinline]] QXObjectBase* StoreByClass(QXObjectBase* array) {
+  return HasClass(array, "Array") ? ElementStore(array) : nullptr;
+}
+
 // JS_ArrayStore, inlined into the element read.
 [[gnu::always_inline]] inline QXObjectBase* ArrayStoreOf(QXObjectBase* array) {
   const PlainArrayShape& shape = g_plainArray;
@@ -736,7 +746,19 @@ namespace {
       SameBytes(shape.places[kClassPlace], &shape.seen[kClassPlace])) {
     return RememberedStore(shape);
   }
-  return HasClass(array, "Array") ? ElementStore(array) : nullptr;
+  return StoreByClass(array);
+}
+
+// The element read of an object with the Array hook that is no Array: its map keyed by the index.
+[[gnu::noinline]] void ReadByKey(QXObjectBase* object, ScriptValue* result, int32_t index) {
+  ScriptValue arrayValue{};
+  arrayValue.obj = object;
+  arrayValue.kind = VALUE_OBJECT;
+  ScriptValue key{};
+  key.real = index;
+  key.kind = VALUE_REAL;
+  result->kind = VALUE_UNSET;
+  JS_GetArrayElement(&arrayValue, &key, result);
 }
 
 }  // namespace
@@ -800,14 +822,7 @@ void JS_ArrayGetOwnProperty(QXObjectBase* object, ScriptValue* result, const cha
     }
     return;
   }
-  ScriptValue arrayValue{};
-  arrayValue.obj = object;
-  arrayValue.kind = VALUE_OBJECT;
-  ScriptValue key{};
-  key.real = index;
-  key.kind = VALUE_REAL;
-  result->kind = VALUE_UNSET;
-  JS_GetArrayElement(&arrayValue, &key, result);
+  ReadByKey(object, result, index);
 }
 
 int JS_ArrayDefineOwnProperty(QXObjectBase* object, const char* name, const ScriptValue* descriptor, bool throwFlag) {

@@ -3,6 +3,7 @@
 // Array's own-property hook; the plain side push_backs and indexes a vector.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,17 @@ void BM_ArrayPushAndRead(benchmark::State& state) {
   JS_Startup();
   ScriptValue push{};
   JS_GetOwnProperty(g_JSArrayPrototype, &push, "push");
-  std::vector<std::string> names;
-  for (int i = 0; i < kArrayValues; ++i) names.push_back(std::to_string(i));
+  // The index names, made before the clock runs, packed one after another with their
+  // terminators (under 600 KB): the walk over them is the harness's, and a string record each
+  // would read over five times the bytes of the vector the plain side reads.
+  std::string packedNames;
+  std::vector<uint32_t> nameAt;
+  for (int i = 0; i < kArrayValues; ++i) {
+    nameAt.push_back(static_cast<uint32_t>(packedNames.size()));
+    packedNames += std::to_string(i);
+    packedNames.push_back('\0');
+  }
+  const char* const names = packedNames.c_str();
   double engineSum = 0;
   double plainSum = 0;
   bench::Compare(
@@ -51,7 +61,7 @@ void BM_ArrayPushAndRead(benchmark::State& state) {
         }
         for (int i = 0; i < kArrayValues; ++i) {
           ScriptValue element{};
-          JS_ArrayGetOwnProperty(array.obj, &element, names[i].c_str());
+          JS_ArrayGetOwnProperty(array.obj, &element, names + nameAt[i]);
           engineSum += element.real;
         }
       },

@@ -71,7 +71,7 @@ void SetUndefinedResult(ScriptValue& result) {
 }
 
 void SetRealResult(ScriptValue& result, double number) {
-  ScriptValue_Free(&result);
+  if (ScriptValue_IsReleasingKind(result.Kind())) ScriptValue_Free(&result);
   SetKind(&result, VALUE_REAL);
   result.real = number;
 }
@@ -585,9 +585,11 @@ void JS_ArrayPop(ScriptValue& result, CInstance* self, CInstance*, int, ScriptVa
   PutLength(object, length - 1);
 }
 
-void JS_ArrayPush(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
-  QXObjectBase* const object = SelfObject(self);
-  if (object == nullptr) return;
+namespace {
+
+// Every push the one-value append below does not take: several values, a full store, a value
+// that holds a reference, an array met anew or one that is not plain.
+[[gnu::noinline]] void PushEach(ScriptValue& result, QXObjectBase* object, int argc, ScriptValue* args) {
   int64_t length = 0;
   int i = 0;
   // A plain Array takes its values straight into the element store, where [[Put]] would put
@@ -599,9 +601,20 @@ void JS_ArrayPush(ScriptValue& result, CInstance* self, CInstance*, int argc, Sc
     length = store->SlotCount();
     lengthWritten = true;
     for (; i < argc; ++i, ++length) {
-      if (length > INT32_MAX || store->SlotArray() == nullptr) {
+      ScriptValue* const slots = store->SlotArray();
+      if (length > INT32_MAX || slots == nullptr) {
         lengthWritten = false;
         break;
+      }
+      // The common append: room in the store and a value that holds no reference. It is the
+      // write JS_ArraySetElement makes, without its growth and gap steps (see JS_PlainArrayAppend).
+      if (length < store->SlotCapacity() && !ScriptValue_IsReleasingKind(args[i].Kind())) {
+        ScriptValue& slot = slots[length];
+        slot.i64 = args[i].i64;
+        slot.kind = args[i].kind;
+        slot.flags = kWC;
+        store->SetSlotCount(static_cast<int32_t>(length) + 1);
+        continue;
       }
       ScriptValue descriptor = args[i];
       descriptor.flags = kAttrAll;
@@ -618,6 +631,19 @@ void JS_ArrayPush(ScriptValue& result, CInstance* self, CInstance*, int argc, Sc
   for (; i < argc; ++i, ++length) Put(object, IndexName(length).text, args[i]);
   SetRealResult(result, static_cast<double>(length));
   if (!lengthWritten) PutLength(object, length);
+}
+
+}  // namespace
+
+void JS_ArrayPush(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
+  QXObjectBase* const object = SelfObject(self);
+  if (object == nullptr) return;
+  int32_t count = 0;
+  if (argc == 1 && !JS_Unwinding && JS_PlainArrayAppend(object, &args[0], &count)) {
+    SetRealResult(result, static_cast<double>(count));
+    return;
+  }
+  PushEach(result, object, argc, args);
 }
 
 void JS_ArrayReverse(ScriptValue& result, CInstance* self, CInstance*, int, ScriptValue*) {

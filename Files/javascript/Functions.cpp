@@ -1,5 +1,6 @@
 #include "Files/javascript/Functions.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/Variable.h"
+#include "Files/Code/VariableList.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/VM/VM.h"
 #include "Files/Variable/BuiltinVariable.h"
@@ -19,10 +21,10 @@ QXObjectBase* g_JSFunctionPrototype = nullptr;
 
 namespace {
 
-std::vector<BuiltinFunctionBody>& Routines() {
-  static std::vector<BuiltinFunctionBody> s_routines;
-  return s_routines;
-}
+// The tables are plain globals, not function statics: every call reads one, and a global needs
+// no guard and lets the reading function inline.
+std::vector<BuiltinFunctionBody> g_routines;
+std::vector<BuiltinFunctionBody>& Routines() { return g_routines; }
 
 // The entry's position in its table counting from 1, the entry added at the end when new: what
 // an object stores in place of an address.
@@ -49,10 +51,8 @@ void StoreRoutine(QXObjectBase* object, const char* name, BuiltinFunctionBody ro
   StorePosition(object, name, routine ? RoutinePosition(routine) : 0);
 }
 
-std::vector<CCode*>& CodeTable() {
-  static std::vector<CCode*> s_codes;
-  return s_codes;
-}
+std::vector<CCode*> g_codes;
+std::vector<CCode*>& CodeTable() { return g_codes; }
 
 int64_t CodePosition(CCode* code) { return PositionIn(CodeTable(), code); }
 
@@ -217,10 +217,37 @@ QXObjectBase* JS_NewNativeFunction(BuiltinFunctionBody routine, int argumentCoun
   return function;
 }
 
+namespace {
+
+// The native function called last, and what its call resolved to. While no property map changes
+// shape it still has no "[[Call_Script]]" and its "[[Call_Cpp]]" stays where it was; while that
+// holds the same bytes it names the same routine (the routine table only grows). A call of the
+// same function again then goes straight to the routine.
+struct NativeCall {
+  QXObjectBase* function = nullptr;
+  uint64_t stamp = 0;
+  const ScriptValue* place = nullptr;
+  ScriptValue seen{};
+  BuiltinFunctionBody routine = nullptr;
+};
+NativeCall g_lastNativeCall;
+
+bool SameBytes(const ScriptValue* a, const ScriptValue* b) { return std::memcmp(a, b, sizeof *a) == 0; }
+
+}  // namespace
+
 int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* function, int argumentCount,
                   ScriptValue* arguments) {
   if (function == nullptr) return 0;
-  const ScriptValue* const script = JS_InternalPlace(function, JS_Internal::CallScript);
+  NativeCall& last = g_lastNativeCall;
+  if (last.function == function && last.stamp == CVariableList::ShapeStamp() && SameBytes(last.place, &last.seen)) {
+    last.routine(*result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(self), argumentCount,
+                 arguments);
+    return JS_Unwinding ? 2 : 0;
+  }
+  ScriptValue* script = nullptr;
+  ScriptValue* native = nullptr;
+  JS_CallPlaces(function, &script, &native);
   if (CCode* const code = JS_ScriptCode(script)) {
     if (code->m_bytecode == nullptr) {
       ScriptValue_Free(result);
@@ -244,8 +271,14 @@ int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* functio
     if (profiling) Profiler::Pop();
     return JS_Unwinding ? 2 : 0;
   }
-  const ScriptValue* const native = JS_InternalPlace(function, JS_Internal::CallCpp);
   if (BuiltinFunctionBody routine = JS_NativeRoutine(native)) {
+    if (script == nullptr) {
+      last.function = function;
+      last.stamp = CVariableList::ShapeStamp();
+      last.place = native;
+      std::memcpy(static_cast<void*>(&last.seen), native, sizeof last.seen);
+      last.routine = routine;
+    }
     routine(*result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(self), argumentCount, arguments);
   } else if (IsBadHandle(script) || IsBadHandle(native)) {
     ThrowBadHandle();

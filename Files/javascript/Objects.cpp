@@ -230,29 +230,41 @@ QXObjectBase* PrototypeObject(const ScriptValue* stored) {
   return stored != nullptr && stored->Kind() == VALUE_OBJECT ? stored->obj : nullptr;
 }
 
+// Sixteen bytes compared as one: a place's check is a load, an exclusive or and an or.
+using ValueBytes = uint64_t __attribute__((vector_size(16)));
+
+ValueBytes BytesOf(const ScriptValue* value) {
+  ValueBytes bytes;
+  std::memcpy(&bytes, value, sizeof bytes);
+  return bytes;
+}
+
 // The pair's two sides are the last two places: they are read from the pair as it stands, once
 // the places before them (the "length" value among them) show it is still the same pair.
-bool StillPlain(const PlainArrayShape& shape) {
+[[gnu::always_inline]] inline bool StillPlain(const PlainArrayShape& shape) {
   const int sides = shape.placeCount - 2;
   // All places are compared before one decision: the loads go out together, with no branch
-  // between them to wait on.
-  uint64_t differ = 0;
-  for (int i = 0; i < sides; ++i) {
-    uint64_t now[2];
-    uint64_t then[2];
-    std::memcpy(now, shape.places[i], sizeof now);
-    std::memcpy(then, &shape.seen[i], sizeof then);
-    differ |= (now[0] ^ then[0]) | (now[1] ^ then[1]);
+  // between them to wait on, two places a step into two sums.
+  ValueBytes differ = {0, 0};
+  ValueBytes other = {0, 0};
+  int i = 0;
+  for (; i + 1 < sides; i += 2) {
+    differ |= BytesOf(shape.places[i]) ^ BytesOf(&shape.seen[i]);
+    other |= BytesOf(shape.places[i + 1]) ^ BytesOf(&shape.seen[i + 1]);
   }
-  if (differ != 0) return false;
+  if (i < sides) differ |= BytesOf(shape.places[i]) ^ BytesOf(&shape.seen[i]);
+  differ |= other;
+  if ((differ[0] | differ[1]) != 0) return false;
   const ScriptValue* const slots = shape.pair->SlotArray();
-  return slots != nullptr && shape.pair->SlotCapacity() >= 2 && SameBytes(&slots[0], &shape.seen[sides]) &&
-         SameBytes(&slots[1], &shape.seen[sides + 1]);
+  if (slots == nullptr || shape.pair->SlotCapacity() < 2) return false;
+  differ = (BytesOf(&slots[0]) ^ BytesOf(&shape.seen[sides])) | (BytesOf(&slots[1]) ^ BytesOf(&shape.seen[sides + 1]));
+  return (differ[0] | differ[1]) == 0;
 }
 
 // Learns the places for an array met anew (or after a map changed shape) and checks them the
-// long way; false when the array is not plain, or its chain is too long to remember.
-bool LearnPlainArray(PlainArrayShape* shape, QXObjectBase* array) {
+// long way; false when the array is not plain, or its chain is too long to remember. Kept out of
+// line: the check of a remembered array is a few loads, and should not pay this one's frame.
+[[gnu::noinline]] bool LearnPlainArray(PlainArrayShape* shape, QXObjectBase* array) {
   shape->known = false;
   shape->stamp = CVariableList::ShapeStamp();
   shape->array = array;
@@ -453,13 +465,18 @@ void ReportToObjectKind(uint32_t kind) { VM_RuntimeError("unhandled type (%d) fo
 }  // namespace
 
 bool JS_NameIndex(const char* name, int32_t* index) {
-  if (name == nullptr || *name == '\0') return false;
-  int64_t value = 0;
-  for (const char* p = name; *p; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    value = value * 10 + (*p - '0');
+  if (name == nullptr) return false;
+  // A byte below '0' wraps round to a large digit: one comparison tells digits from the rest,
+  // the terminator of the empty name among them.
+  const auto* p = reinterpret_cast<const unsigned char*>(name);
+  uint32_t digit = static_cast<uint32_t>(*p) - '0';
+  if (digit > 9) return false;
+  int64_t value = digit;
+  while ((digit = static_cast<uint32_t>(*++p) - '0') <= 9) {
+    value = value * 10 + digit;
     if (value > INT32_MAX) return false;
   }
+  if (*p != '\0') return false;
   *index = static_cast<int32_t>(value);
   return true;
 }
@@ -715,15 +732,60 @@ QXObjectBase* JS_PlainArrayStore(QXObjectBase* array) {
   return RememberedStore(shape);
 }
 
-QXObjectBase* JS_ArrayStore(QXObjectBase* array) {
-  if (array == nullptr) return nullptr;
+namespace {
+
+// The store of an array other than the remembered one, found by its class.
+[[gnu::noinline]] QXObjectBase* StoreByClass(QXObjectBase* array) {
+  return HasClass(array, "Array") ? ElementStore(array) : nullptr;
+}
+
+// JS_ArrayStore, inlined into the element read.
+[[gnu::always_inline]] inline QXObjectBase* ArrayStoreOf(QXObjectBase* array) {
   const PlainArrayShape& shape = g_plainArray;
   if (shape.array == array && shape.stamp == CVariableList::ShapeStamp() && shape.known &&
       SameBytes(shape.places[kClassPlace], &shape.seen[kClassPlace])) {
     return RememberedStore(shape);
   }
-  return HasClass(array, "Array") ? ElementStore(array) : nullptr;
+  return StoreByClass(array);
 }
+
+// The element read of an object with the Array hook that is no Array: its map keyed by the index.
+[[gnu::noinline]] void ReadByKey(QXObjectBase* object, ScriptValue* result, int32_t index) {
+  ScriptValue arrayValue{};
+  arrayValue.obj = object;
+  arrayValue.kind = VALUE_OBJECT;
+  ScriptValue key{};
+  key.real = index;
+  key.kind = VALUE_REAL;
+  result->kind = VALUE_UNSET;
+  JS_GetArrayElement(&arrayValue, &key, result);
+}
+
+}  // namespace
+
+bool JS_PlainArrayAppend(QXObjectBase* array, const ScriptValue* value, int32_t* count) {
+  const PlainArrayShape& shape = g_plainArray;
+  if (array == nullptr || shape.array != array || shape.stamp != CVariableList::ShapeStamp() || !shape.known ||
+      ScriptValue_IsReleasingKind(value->Kind()) || !StillPlain(shape)) {
+    return false;
+  }
+  QXObjectBase* const store = RememberedStore(shape);
+  ScriptValue* const slots = store != nullptr ? store->SlotArray() : nullptr;
+  const int32_t length = store != nullptr ? store->SlotCount() : 0;
+  if (slots == nullptr || length >= store->SlotCapacity()) return false;
+  // The slot is written without a release: a slot at or past the count never holds a reference
+  // (every step that lowers the count releases what it leaves; new, grown and recycled slots are
+  // unset or undefined).
+  ScriptValue& slot = slots[length];
+  slot.i64 = value->i64;
+  slot.kind = value->kind;
+  slot.flags = kWC;
+  store->SetSlotCount(length + 1);
+  *count = length + 1;
+  return true;
+}
+
+QXObjectBase* JS_ArrayStore(QXObjectBase* array) { return array == nullptr ? nullptr : ArrayStoreOf(array); }
 
 bool JS_GetArrayElement(const ScriptValue* object, const ScriptValue* key, ScriptValue* result) {
   if (object->Kind() != VALUE_OBJECT || object->obj == nullptr) return false;
@@ -750,7 +812,7 @@ void JS_ArrayGetOwnProperty(QXObjectBase* object, ScriptValue* result, const cha
   if (!JS_NameIndex(name, &index)) return JS_DefaultGetOwnProperty(object, result, name);
   // An Array reads its element store straight away; any other object with this hook goes by
   // its property map keyed by the index value.
-  if (QXObjectBase* const store = JS_ArrayStore(object)) {
+  if (QXObjectBase* const store = object != nullptr ? ArrayStoreOf(object) : nullptr) {
     if (index < store->SlotCount()) {
       const ScriptValue* const slot =
           store->SlotArray() != nullptr ? &store->SlotArray()[index] : store->GetSlotDirect(index);
@@ -760,14 +822,7 @@ void JS_ArrayGetOwnProperty(QXObjectBase* object, ScriptValue* result, const cha
     }
     return;
   }
-  ScriptValue arrayValue{};
-  arrayValue.obj = object;
-  arrayValue.kind = VALUE_OBJECT;
-  ScriptValue key{};
-  key.real = index;
-  key.kind = VALUE_REAL;
-  result->kind = VALUE_UNSET;
-  JS_GetArrayElement(&arrayValue, &key, result);
+  ReadByKey(object, result, index);
 }
 
 int JS_ArrayDefineOwnProperty(QXObjectBase* object, const char* name, const ScriptValue* descriptor, bool throwFlag) {

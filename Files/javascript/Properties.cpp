@@ -52,7 +52,8 @@ struct PlaceRow {
 PlaceRow g_placeRows[kPlaceRows];
 ScriptValue g_unknownPlace{};
 
-ScriptValue* Place(QXObjectBase* object, JS_Internal which) {
+// The object's row, taken anew (every place unknown) when it held another object or an older shape.
+PlaceRow& RowOf(QXObjectBase* object) {
   const auto address = reinterpret_cast<uintptr_t>(object);
   PlaceRow& row = g_placeRows[((address >> 4) ^ (address >> 12)) & (kPlaceRows - 1)];
   const uint64_t stamp = CVariableList::ShapeStamp();
@@ -61,10 +62,16 @@ ScriptValue* Place(QXObjectBase* object, JS_Internal which) {
     row.stamp = stamp;
     for (ScriptValue*& place : row.places) place = &g_unknownPlace;
   }
+  return row;
+}
+
+ScriptValue* PlaceIn(PlaceRow& row, JS_Internal which) {
   ScriptValue*& place = row.places[static_cast<int>(which)];
-  if (place == &g_unknownPlace) place = Internal(object, *kPlaceNames[static_cast<int>(which)]);
+  if (place == &g_unknownPlace) place = Internal(row.object, *kPlaceNames[static_cast<int>(which)]);
   return place;
 }
+
+ScriptValue* Place(QXObjectBase* object, JS_Internal which) { return PlaceIn(RowOf(object), which); }
 
 // The hook table: a stored hook is a position here plus one (0 is the null hook).
 struct HookRow {
@@ -261,6 +268,12 @@ ScriptValue* JS_InternalProperty(QXObjectBase* object, const char* name) {
 ScriptValue* JS_InternalProperty(QXObjectBase* object, const JS_Name& name) { return Internal(object, name); }
 
 ScriptValue* JS_InternalPlace(QXObjectBase* object, JS_Internal which) { return Place(object, which); }
+
+void JS_CallPlaces(QXObjectBase* object, ScriptValue** script, ScriptValue** native) {
+  PlaceRow& row = RowOf(object);
+  *script = PlaceIn(row, JS_Internal::CallScript);
+  *native = PlaceIn(row, JS_Internal::CallCpp);
+}
 
 bool JS_HasClass(QXObjectBase* object, const char* className) {
   const ScriptValue* const stored = object ? Place(object, JS_Internal::Class) : nullptr;

@@ -75,6 +75,8 @@ ScriptValue* JS_InternalProperty(QXObjectBase* object, const JS_Name& name);
 // shape (CVariableList::ShapeStamp), so a loop of look-ups finds each once.
 enum class JS_Internal { Prototype, GetOwnProperty, DefineOwnProperty, Class, CallScript, CallCpp, Count };
 ScriptValue* JS_InternalPlace(QXObjectBase* object, JS_Internal which);
+// Both call places of a function object ("[[Call_Script]]", "[[Call_Cpp]]") in one look-up.
+void JS_CallPlaces(QXObjectBase* object, ScriptValue** script, ScriptValue** native);
 // True when the object's "[[Class]]" is the string of the given text.
 bool JS_HasClass(QXObjectBase* object, const char* className);
 // The object of "[[Prototype]]", or null when it is missing, null or not an object.

@@ -442,6 +442,14 @@ TEST_F(ArrayObject, ConcatPopPushReverseShift) {
   EXPECT_EQ(Describe(Method(array, "shift")), "1");
   EXPECT_EQ(Elements(array), "2 3");
 
+  // Pops release the strings they leave; pushes then write the slots they held.
+  QXObjectBase* const shrunk = Literal({Text("a"), Text("b")});
+  Method(shrunk, "pop");
+  Method(shrunk, "pop");
+  EXPECT_EQ(Describe(Method(shrunk, "push", {Num(7)})), "1");
+  EXPECT_EQ(Describe(Method(shrunk, "push", {Text("c")})), "2");
+  EXPECT_EQ(Elements(shrunk), "7 'c'");
+
   QXObjectBase* const holes = Literal({Num(1), kMissing, Num(3), Num(4), kMissing});
   EXPECT_EQ(Method(holes, "reverse").obj, holes);
   EXPECT_EQ(Elements(holes), "undefined 4 3 undefined 1") << "a deleted element of an Array reads undefined";

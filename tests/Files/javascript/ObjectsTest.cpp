@@ -633,6 +633,17 @@ TEST_F(Objects, BuiltinNamesReadTheScopeObjectsFunctions) {
         << row.payload;
   }
   EXPECT_EQ(g_getterCalls, 0);
+  // A function called and then edited in place (no property added or removed) calls what it
+  // holds now, not the routine its last call found.
+  QXObjectBase* const edited = JS_NewNativeFunction(CountingGetter, 0, false);
+  result = Kind(VALUE_UNDEFINED);
+  JS_CallObject(global_, &result, edited, 0, nullptr);
+  EXPECT_EQ(g_getterCalls, 1);
+  JS_InternalProperty(edited, "[[Call_Cpp]]")->i64 = 1 << 30;
+  JS_CallObject(global_, &result, edited, 0, nullptr);
+  EXPECT_EQ(TakeThrow(),
+            "Unable to find a handler for exception TypeError: function object holds an invalid routine handle");
+  EXPECT_EQ(g_getterCalls, 1);
   // A script function has "[[Call_Cpp]]" none and calls nothing native; that is no error.
   QXObjectBase* const script = JS_NewScriptFunction(nullptr, nullptr);
   JS_CallObject(global_, &result, script, 0, nullptr);

@@ -118,11 +118,19 @@ constexpr int kTopBits = kAddressBits - kGranuleShift - kLeafBits;
 constexpr size_t kTopEntries = size_t{1} << kTopBits;
 constexpr size_t kLeafEntries = size_t{1} << kLeafBits;
 
+// A thread's cache gives cells back in whole batches of this many and takes a batch at a time
+// (see RefillCache); at most kMaxBatches of them wait in a pool, the rest join its free list.
+constexpr int kBatchCells = 256;
+constexpr int kMaxBatches = 1024;
+
 struct Pool {
   char* lastChunk = nullptr;  // head of the chunk chain (each links to the one before)
   void* freeList = nullptr;
-  int64_t used = 0;  // cells outside the free list (in use or held by a thread's cache)
-  int64_t free = 0;  // cells on the free list
+  // Batches given back by thread caches: each a chain of kBatchCells cells ending in null.
+  void* batches[kMaxBatches] = {};
+  int batchCount = 0;
+  int64_t used = 0;  // cells outside the free list and the batches (in use or in a thread's cache)
+  int64_t free = 0;  // cells on the free list and in the batches
 };
 
 constinit Pool g_pools[kPoolCount] = {};
@@ -218,7 +226,13 @@ void GrowPool(int poolIndex) {
 // Under the lock.
 void* PoolTake(int poolIndex) {
   Pool& pool = g_pools[poolIndex];
-  if (!pool.freeList) GrowPool(poolIndex);
+  if (!pool.freeList) {
+    if (pool.batchCount > 0) {
+      pool.freeList = pool.batches[--pool.batchCount];
+    } else {
+      GrowPool(poolIndex);
+    }
+  }
   void* const cell = pool.freeList;
   pool.freeList = ReadLink(cell);
   MM_UNPOISON(cell, kPools[poolIndex].cellBytes);
@@ -267,8 +281,8 @@ void PoolGive(int poolIndex, void* cell) {
 // strings, say) should find them all in its cache: trips to the shared lists then stay rare even
 // with other threads doing the same, at the price of up to kCacheMaxCells idle cells per pool
 // and thread.
-constexpr int kCacheRefillCells = 256;  // one trip to the shared list serves this many takes
-constexpr int kCacheMaxCells = 2048;    // a cache this full gives half back
+constexpr int kCacheRefillCells = kBatchCells;  // one trip to the shared list serves this many takes
+constexpr int kCacheMaxCells = 2048;            // a cache this full gives half back
 
 struct ThreadCache {
   void* head[kPoolCount];
@@ -314,24 +328,44 @@ struct ThreadCacheFlusher {
   cache.flushHookSet = true;
 }
 
-// Fills an empty cache list from the shared one.
+// Fills an empty cache list from the shared one: a whole batch when a cache gave one back, so
+// that no cell is read here (cells given back in bulk, by a collection say, have long left the
+// processor's caches, and walking them one link at a time would wait on every one in turn).
 [[gnu::noinline]] void RefillCache(ThreadCache& cache, int poolIndex) {
   if (!cache.flushHookSet) SetFlushHook(cache);
   CLockHold hold;
   Pool& pool = g_pools[poolIndex];
-  for (int moved = 0; moved < kCacheRefillCells; ++moved) {
-    if (!pool.freeList) GrowPool(poolIndex);
-    pool.freeList = MoveCells(pool.freeList, 1, &cache.head[poolIndex]);
+  if (pool.batchCount > 0) {
+    cache.head[poolIndex] = pool.batches[--pool.batchCount];
+  } else {
+    for (int moved = 0; moved < kCacheRefillCells; ++moved) {
+      if (!pool.freeList) GrowPool(poolIndex);
+      pool.freeList = MoveCells(pool.freeList, 1, &cache.head[poolIndex]);
+    }
   }
   cache.count[poolIndex] += kCacheRefillCells;
   pool.free -= kCacheRefillCells;
   pool.used += kCacheRefillCells;
 }
 
+// Gives the cells freed last back, in whole batches while the pool has room for them: they were
+// just written, so finding each batch's end costs little.
 [[gnu::noinline]] void DrainCache(ThreadCache& cache, int poolIndex) {
-  const int give = cache.count[poolIndex] - kCacheMaxCells / 2;
+  int give = cache.count[poolIndex] - kCacheMaxCells / 2;
   CLockHold hold;
   Pool& pool = g_pools[poolIndex];
+  while (give >= kBatchCells && pool.batchCount < kMaxBatches) {
+    void* const first = cache.head[poolIndex];
+    void* last = first;
+    for (int i = 1; i < kBatchCells; ++i) last = ReadLink(last);
+    cache.head[poolIndex] = ReadLink(last);
+    WriteLink(last, nullptr);
+    pool.batches[pool.batchCount++] = first;
+    cache.count[poolIndex] -= kBatchCells;
+    pool.free += kBatchCells;
+    pool.used -= kBatchCells;
+    give -= kBatchCells;
+  }
   cache.head[poolIndex] = MoveCells(cache.head[poolIndex], give, &pool.freeList);
   cache.count[poolIndex] -= give;
   pool.free += give;
@@ -346,6 +380,9 @@ void* CacheTake(int poolIndex) {
   void* const cell = cache.head[poolIndex];
   cache.head[poolIndex] = ReadLink(cell);
   --cache.count[poolIndex];
+  // Cells freed in a batch (a collected object's strings, say) come back scattered: the next
+  // cell's miss overlaps the caller's use of this one.
+  if (cache.head[poolIndex] != nullptr) __builtin_prefetch(cache.head[poolIndex], 1);
   MM_UNPOISON(cell, kPools[poolIndex].cellBytes);
   return cell;
 }

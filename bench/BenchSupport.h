@@ -143,11 +143,13 @@ double CpuTimeNs(Work&& work) {
 // Besides the ratio of the sums, "ratio_median" is the median of the iterations' own ratios:
 // the two sides of an iteration run within microseconds of each other, so a spell in which a
 // neighbour on the machine slows the caches or memory weighs on both, and a few such spells do
-// not move the median.
-template <typename Engine, typename Plain>
+// not move the median. `between` runs untimed after each run of the engine's work, to undo what
+// it made (the plain side then never meets it either).
+template <typename Engine, typename Plain, typename Between>
 void CompareCpu(benchmark::State& state, const PairNames& names, double operationsPerIteration, Engine&& engine,
-                Plain&& plain) {
+                Plain&& plain, Between&& between) {
   engine();
+  between();
   plain();
   PairTimes times;
   std::vector<double> ratios;
@@ -158,10 +160,12 @@ void CompareCpu(benchmark::State& state, const PairNames& names, double operatio
     double p = 0;
     if (engineFirst) {
       e = CpuTimeNs(engine);
+      between();
       p = CpuTimeNs(plain);
     } else {
       p = CpuTimeNs(plain);
       e = CpuTimeNs(engine);
+      between();
     }
     engineFirst = !engineFirst;
     times.engineNs += e;
@@ -174,6 +178,11 @@ void CompareCpu(benchmark::State& state, const PairNames& names, double operatio
     std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
     state.counters["ratio_median"] = ratios[ratios.size() / 2];
   }
+}
+template <typename Engine, typename Plain>
+void CompareCpu(benchmark::State& state, const PairNames& names, double operationsPerIteration, Engine&& engine,
+                Plain&& plain) {
+  CompareCpu(state, names, operationsPerIteration, engine, plain, [] {});
 }
 
 }  // namespace bench

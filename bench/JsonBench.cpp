@@ -2,7 +2,8 @@
 // encoding the map (through json-c values and the engine's printer) against json-c building the
 // same object from plain pairs and printing it, and decoding the text into a new map, and the
 // object model's JSON.parse of it into a script object, against json-c parsing the same text.
-// Each reports engine and plain nanoseconds per entry and their ratio (engine / plain).
+// Each reports engine and plain nanoseconds per entry and their ratio (engine / plain); the parse,
+// timed in processor time, also the median of its iterations' ratios.
 #include <benchmark/benchmark.h>
 #include <json-c/json.h>
 
@@ -128,7 +129,9 @@ void BM_JsonParseScriptObject(benchmark::State& state) {
   ScriptValue result{};
   result.kind = VALUE_UNDEFINED;
   if (parse.Kind() == VALUE_OBJECT) {
-    bench::Compare(
+    // Timed in the thread's processor time, the two sides taking turns to go first: on a shared
+    // machine a neighbour's turn on the core is neither side's work.
+    bench::CompareCpu(
         state, kNames, kEntries, [&] { JS_CallObject(made.obj, &result, parse.obj, 1, &argument); },
         [&] {
           json_object* const object = json_tokener_parse(text);

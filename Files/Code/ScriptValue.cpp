@@ -24,9 +24,9 @@
 // ---------------------------------------------------------------------------------------------
 // Memory wrappers
 
-char* VM_StrDup(const char* text) {
-  if (!text) return nullptr;
-  const size_t length = strlen(text);
+namespace {
+// VM_StrDup of a text whose length the caller has measured.
+char* CopyText(const char* text, size_t length) {
   const bool logged = AllocationLog_IsOn();
   if (logged) MemoryManager::PushScope("string copy");
   char* copy = static_cast<char*>(MemoryManager::Allocate(static_cast<int64_t>(length) + 1, "VM_Exec", 9393, true));
@@ -34,6 +34,9 @@ char* VM_StrDup(const char* text) {
   if (copy) memcpy(copy, text, length + 1);
   return copy;
 }
+}  // namespace
+
+char* VM_StrDup(const char* text) { return text ? CopyText(text, strlen(text)) : nullptr; }
 
 int VM_StrNLen(const char* text, int n) {
   int i = 0;
@@ -52,9 +55,11 @@ void VM_Free(void* p) { MemoryManager::Release(p); }
 SharedString* SharedString_Create(const char* text) {
   auto* record = static_cast<SharedString*>(MEM_ALLOC(sizeof(SharedString)));
   if (!record) return nullptr;
-  record->text = VM_StrDup(text);
+  // The text is measured once, for its copy and its length.
+  const size_t length = text ? strlen(text) : 0;
+  record->text = text ? CopyText(text, length) : nullptr;
   record->refCount = 1;
-  record->length = text ? static_cast<int32_t>(strlen(text)) : 0;
+  record->length = static_cast<int32_t>(length);
   return record;
 }
 

@@ -38,8 +38,13 @@ CVariableNode* TakeNode() {
   if (node != nullptr) {
     s_freeNodes = node->second;
     --s_freeNodeCount;
-    // Freed nodes lie where their lists had them: the next one's miss overlaps this node's use.
-    if (s_freeNodes != nullptr) __builtin_prefetch(s_freeNodes, 1);
+    // Freed nodes lie where their lists had them: the misses of the next two overlap this
+    // node's use. The next one was fetched by the previous take, so reading its link rarely
+    // waits, and a caller taking nodes in a loop has every node asked for two takes early.
+    if (s_freeNodes != nullptr) {
+      __builtin_prefetch(s_freeNodes, 1);
+      if (CVariableNode* const after = s_freeNodes->second) __builtin_prefetch(after, 1);
+    }
   } else {
     node = static_cast<CVariableNode*>(MEM_ALLOC_CLEAR(sizeof(CVariableNode)));
   }

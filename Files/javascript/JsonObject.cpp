@@ -23,19 +23,68 @@
 namespace {
 namespace json_object_routines {
 
-// A member's value: false for a null member, which is left out.
-bool MemberValue(json_object* member, ScriptValue* value) {
+void ObjectFromParsed(json_object* parsed, ScriptValue* result, bool release);
+
+// A member's value: false for a null member, which is left out. With release, a member object's
+// own members are given back to json-c as they are converted (see ObjectFromParsed).
+bool MemberValue(json_object* member, ScriptValue* value, bool release) {
   switch (json_object_get_type(member)) {
     case json_type_null:
       return false;
     case json_type_object:
-      JS_ObjectFromJSON(member, value);
+      ObjectFromParsed(member, value, release);
       return true;
     case json_type_array:
       ScriptValue_SetReal(value, 0);
       return true;
     default:
       return Json_ScalarToValue(member, value);
+  }
+}
+
+// The members of a parsed object become properties of a new plain object, in json-c's order.
+// With release, each member leaves json-c's table once converted: its key, value and entry are
+// freed while they are still in the cache, and the final put of the parsed tree does not walk
+// them a second time.
+void ObjectFromParsed(json_object* parsed, ScriptValue* result, bool release) {
+  QXObjectBase* const object = JS_NewPlainObjectRaw();
+  JSLib::SetObject(*result, object);
+  CVariableList* const map = object->PropertyMap();
+  const bool hasSlots = object->SlotCount() > 0;
+  lh_table* const table = json_object_get_object(parsed);
+  lh_entry* entry = table != nullptr ? lh_table_head(table) : nullptr;
+  while (entry != nullptr) {
+    lh_entry* const next = lh_entry_next(entry);
+    // The entries are linked in insertion order but lie where their hashes put them: the next
+    // one's key and value are fetched while this one is converted.
+    if (next != nullptr) {
+      __builtin_prefetch(lh_entry_k(next));
+      __builtin_prefetch(lh_entry_v(next));
+      if (const lh_entry* const after = lh_entry_next(next)) __builtin_prefetch(after);
+    }
+    const char* const key = static_cast<const char*>(lh_entry_k(entry));
+    auto* const member = static_cast<json_object*>(lh_entry_v(entry));
+    ScriptValue value{};
+    value.kind = VALUE_UNDEFINED;
+    if (MemberValue(member, &value, release)) {
+      // json-c keeps one member of a name, and a new object holds no name but its internal ones
+      // and its variable slots: any other member joins the map without a search, which would
+      // walk the map's buckets once per member.
+      const int slot = hasSlots ? Code_Variable_FindSlot(object, key) : -1;
+      const bool internal = key[0] == '[' && key[1] == '[';
+      if (map != nullptr && !internal && (slot < 0 || slot >= object->SlotCount())) {
+        CVariableNode* const node = CVariableList::NewNamedNode(key);
+        // The node takes the value's reference over (its own value is a real): nothing to count.
+        std::memcpy(static_cast<void*>(&node->value), &value, sizeof value);
+        node->value.flags = kAttrAll;
+        map->InsertNode(node);
+      } else {
+        object->SetProperty(key, &value, kAttrAll);
+        ScriptValue_Free(&value);
+      }
+    }
+    if (release) lh_table_delete_entry(table, entry);
+    entry = next;
   }
 }
 
@@ -75,7 +124,7 @@ void JS_JsonParse(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptV
   // A top value that is no object is that value, as members are; null is null.
   ScriptValue value{};
   value.kind = VALUE_UNDEFINED;
-  if (!MemberValue(parsed, &value)) value.kind = VALUE_NULL;
+  if (!MemberValue(parsed, &value, true)) value.kind = VALUE_NULL;
   json_object_put(parsed);
   JSLib::SetUndefined(result);
   result = value;
@@ -120,30 +169,7 @@ void Build() {
 }  // namespace
 
 void JS_ObjectFromJSON(json_object* parsed, ScriptValue* result) {
-  QXObjectBase* const object = JS_NewPlainObjectRaw();
-  JSLib::SetObject(*result, object);
-  CVariableList* const map = object->PropertyMap();
-  const bool hasSlots = object->SlotCount() > 0;
-  json_object_object_foreach(parsed, key, member) {
-    ScriptValue value{};
-    value.kind = VALUE_UNDEFINED;
-    if (!json_object_routines::MemberValue(member, &value)) continue;
-    // json-c keeps one member of a name, and a new object holds no name but its internal ones
-    // and its variable slots: any other member joins the map without a search, which would walk
-    // the map's buckets once per member.
-    const int slot = hasSlots ? Code_Variable_FindSlot(object, key) : -1;
-    const bool internal = key[0] == '[' && key[1] == '[';
-    if (map != nullptr && !internal && (slot < 0 || slot >= object->SlotCount())) {
-      CVariableNode* const node = CVariableList::NewNamedNode(key);
-      // The node takes the value's reference over (its own value is a real): nothing to count.
-      std::memcpy(static_cast<void*>(&node->value), &value, sizeof value);
-      node->value.flags = kAttrAll;
-      map->InsertNode(node);
-    } else {
-      object->SetProperty(key, &value, kAttrAll);
-      ScriptValue_Free(&value);
-    }
-  }
+  json_object_routines::ObjectFromParsed(parsed, result, false);
 }
 
 void JS_InitJSON() { json_object_routines::Build(); }

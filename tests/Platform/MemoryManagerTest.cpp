@@ -117,6 +117,33 @@ TEST(MemoryManager, PoolsGrowBeyondOneChunkWithDistinctCells) {
   for (void* p : cells) MemoryManager::Release(p);
 }
 
+TEST(MemoryManager, CellsGivenBackInBulkAreTakenAgainDistinctAndWhole) {
+  // More than the thread's cache keeps: most go back to the pool in batches, and the second
+  // round takes them from there. A batch cut at the wrong cell would hand a cell out twice or
+  // lose the rest of its chain.
+  constexpr int kCells = 40000;
+  for (const int size : {8, 16}) {
+    std::vector<void*> first;
+    for (int i = 0; i < kCells; ++i) first.push_back(Alloc(size));
+    for (void* p : first) MemoryManager::Release(p);
+    std::vector<void*> second;
+    std::set<void*> distinct;
+    for (int i = 0; i < kCells; ++i) {
+      void* const p = Alloc(size, true);
+      ASSERT_EQ(MemoryManager::PoolBlockSize(p), size) << "cell " << i;
+      ASSERT_TRUE(AllBytesAre(p, static_cast<size_t>(size), 0)) << "cell " << i;
+      std::memset(p, i & 0xFF, static_cast<size_t>(size));
+      second.push_back(p);
+      distinct.insert(p);
+    }
+    EXPECT_EQ(distinct.size(), second.size()) << size;
+    for (int i = 0; i < kCells; ++i) {
+      EXPECT_TRUE(AllBytesAre(second[i], static_cast<size_t>(size), i & 0xFF)) << "cell " << i;
+    }
+    for (void* p : second) MemoryManager::Release(p);
+  }
+}
+
 TEST(MemoryManager, ForeignPointersAreNeitherPoolCellsNorOwnBlocks) {
   int onStack = 0;
   static int inData = 0;

@@ -1,5 +1,7 @@
 #include "Files/Runner/GameData.h"
 
+#include <sys/mman.h>
+
 #include <string>
 
 #include "Files/Code/Console.h"
@@ -10,7 +12,9 @@ namespace {
 struct LoadedGameData {
   uint8_t* data = nullptr;
   uint32_t size = 0;
-  bool owned = false;  // the loader's block: freed with the game data
+  bool owned = false;       // the loader's block: freed with the game data
+  void* mapping = nullptr;  // or the loader's private mapping of the bytes: unmapped with them
+  size_t mappingBytes = 0;
   std::string filePath;
   bool filePathSet = false;
   std::string firstError;
@@ -23,7 +27,13 @@ uint8_t* LoadGame_Data() { return g_loaded.data; }
 uint32_t LoadGame_DataSize() { return g_loaded.size; }
 
 void LoadGame_FreeData() {
-  if (g_loaded.owned) MEM_FREE(g_loaded.data);
+  if (g_loaded.mapping) {
+    munmap(g_loaded.mapping, g_loaded.mappingBytes);
+  } else if (g_loaded.owned) {
+    MEM_FREE(g_loaded.data);
+  }
+  g_loaded.mapping = nullptr;
+  g_loaded.mappingBytes = 0;
   g_loaded.data = nullptr;
   g_loaded.size = 0;
   g_loaded.owned = false;
@@ -38,6 +48,13 @@ void LoadGame_SetData(uint8_t* data, uint32_t size) {
 void LoadGame_AdoptData(uint8_t* data, uint32_t size) {
   LoadGame_SetData(data, size);
   g_loaded.owned = data != nullptr;
+}
+
+void LoadGame_AdoptMapping(uint8_t* data, uint32_t size, void* mapping, size_t mappingBytes) {
+  LoadGame_SetData(data, size);
+  g_loaded.owned = true;
+  g_loaded.mapping = mapping;
+  g_loaded.mappingBytes = mappingBytes;
 }
 
 const char* LoadGame_GameFilePath() { return g_loaded.filePathSet ? g_loaded.filePath.c_str() : nullptr; }

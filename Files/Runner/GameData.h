@@ -2,6 +2,7 @@
 // The loaded game data, as every module reads it: the container's bytes in the block the loader
 // owns, the game file's path, and the first error of the load. The loader (LoadGame.h) writes
 // them; resource readers, rooms and the error report read them here. Main thread only.
+#include <cstddef>
 #include <cstdint>
 
 // The container's bytes and size (null and 0 before a load and after FreeGameData).
@@ -11,6 +12,9 @@ uint32_t LoadGame_DataSize();
 void LoadGame_SetData(uint8_t* data, uint32_t size);
 // Takes a block allocated with the memory manager; it is freed with the game data.
 void LoadGame_AdoptData(uint8_t* data, uint32_t size);
+// Takes the bytes at data inside a private mapping (mapping, mappingBytes); it is unmapped with
+// the game data.
+void LoadGame_AdoptMapping(uint8_t* data, uint32_t size, void* mapping, size_t mappingBytes);
 // Frees the loader's block (a caller's block is only forgotten).
 void LoadGame_FreeData();
 

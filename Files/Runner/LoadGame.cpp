@@ -1,5 +1,11 @@
 #include "Files/Runner/LoadGame.h"
 
+#include <fcntl.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -439,6 +445,53 @@ void SayNoGameGiven() {
                File_ExecutableDirectory());
 }
 
+// The linked bytes as a private copy-on-write mapping of the program file: the pages are read
+// from the file only when a reader reaches them, and only the few the readers patch are copied.
+// False (nothing taken) when the bytes are not in the program file's mapped segments.
+bool AdoptLinkedMapping(const uint8_t* bytes, uint32_t size) {
+  struct Found {
+    uintptr_t address;
+    uint32_t size;
+    uint64_t fileOffset = 0;
+    bool found = false;
+  } found{reinterpret_cast<uintptr_t>(bytes), size};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* context) {
+        auto* const want = static_cast<Found*>(context);
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+          const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+          if (segment.p_type == PT_LOAD && want->address >= start &&
+              want->address + want->size <= start + segment.p_filesz) {
+            want->fileOffset = segment.p_offset + (want->address - start);
+            want->found = info->dlpi_name == nullptr || info->dlpi_name[0] == '\0';  // the program itself
+            return 1;
+          }
+        }
+        return 0;
+      },
+      &found);
+  if (!found.found) return false;
+  const int file = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  if (file < 0) return false;
+  const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  const uint64_t mapStart = found.fileOffset / page * page;
+  const size_t mapBytes = static_cast<size_t>(found.fileOffset - mapStart + size);
+  void* const mapping =
+      mmap(nullptr, mapBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE, file, static_cast<off_t>(mapStart));
+  close(file);
+  if (mapping == MAP_FAILED) return false;
+  uint8_t* const data = static_cast<uint8_t*>(mapping) + (found.fileOffset - mapStart);
+  // The file must hold what the program was linked with: its ends are compared.
+  const size_t edge = std::min<size_t>(size, 64);
+  if (std::memcmp(data, bytes, edge) != 0 || std::memcmp(data + size - edge, bytes + size - edge, edge) != 0) {
+    munmap(mapping, mapBytes);
+    return false;
+  }
+  LoadGame_AdoptMapping(data, size, mapping, mapBytes);
+  return true;
+}
+
 }  // namespace
 
 bool RunnerLoadGame() {
@@ -528,10 +581,12 @@ bool RunnerLoadGame() {
     // The linked bytes stay read-only: the readers patch the container (texture pages become
     // texture ids), so every load works on its own copy, as it does for a file.
     const uint64_t size = g_loader.link->gameDataSize;
-    uint8_t* const copy = size > 0 && size <= UINT32_MAX ? static_cast<uint8_t*>(MEM_ALLOC(size)) : nullptr;
-    if (copy) {
-      std::memcpy(copy, g_loader.link->gameData, size);
-      LoadGame_AdoptData(copy, static_cast<uint32_t>(size));
+    if (size > 0 && size <= UINT32_MAX && !AdoptLinkedMapping(g_loader.link->gameData, static_cast<uint32_t>(size))) {
+      uint8_t* const copy = static_cast<uint8_t*>(MEM_ALLOC(size));
+      if (copy) {
+        std::memcpy(copy, g_loader.link->gameData, size);
+        LoadGame_AdoptData(copy, static_cast<uint32_t>(size));
+      }
     }
   } else {
     MemoryManager::PushScope("WAD file");

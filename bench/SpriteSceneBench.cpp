@@ -11,9 +11,10 @@
 // the engine's whole frame is Start_Frame, the game step (DoAStep: the passes, DrawRoom drawing
 // the room into the application surface and copying it to the back buffer) and End_Frame with
 // present, against the same floor and LOVE in the same run.
-// Each side draws 30 frames of warm-up and then 300 measured frames, ending with glFinish; the
-// figure is milliseconds per frame. The same LP_NUM_THREADS and cores serve all three (set them
-// around the whole program). A side that cannot start is reported as an error.
+// Each side draws 30 frames of warm-up (5 in later rounds) and then 300 measured frames, ending
+// with glFinish; the figure is milliseconds per frame. The same LP_NUM_THREADS and cores serve
+// every side (set them around the whole program). A side that cannot start is reported as an
+// error.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -49,7 +50,7 @@ namespace {
 
 constexpr int kSprites = 20000;
 constexpr int kWidth = 800, kHeight = 450, kSide = 32;
-constexpr int kWarmFrames = 30;
+constexpr int kWarmFrames = 30, kRewarmFrames = 5;
 // 300 measured frames a side and round; SPRITE_SCENE_FRAMES sets fewer (or more) for a quick run
 // on a slow machine.
 int MeasuredFrames() {
@@ -57,7 +58,12 @@ int MeasuredFrames() {
   const int n = frames ? std::atoi(frames) : 0;
   return n > 0 ? n : 300;
 }
-constexpr int kRounds = 3;
+// Three rounds; SPRITE_SCENE_ROUNDS sets another number.
+int Rounds() {
+  const char* rounds = std::getenv("SPRITE_SCENE_ROUNDS");
+  const int n = rounds ? std::atoi(rounds) : 0;
+  return n > 0 ? n : 3;
+}
 constexpr uint32_t kSeed = 20000;
 
 // ---- The scene, the same for every side ------------------------------------------------------
@@ -532,21 +538,28 @@ void RunAgainstTheFloor(benchmark::State& state, Side& side, const std::string& 
   }
   const std::string loveGame = WriteLoveGame();
   std::vector<double> sideMs, floorMs, floor16Ms, loveMs;
-  double sideDraws = 0;
-  // Times one side's warm-up and measured frames in its own context.
-  auto measure = [](auto& which, std::vector<double>& into) {
+  // The first round warms each side up (first uses, buffers growing); later rounds only bring
+  // its context back into the caches.
+  int warmFrames = kWarmFrames;
+  auto measure = [&](auto& which, std::vector<double>& into) {
     SDL_GL_MakeCurrent(which.window, which.context);
-    MsPerFrame(kWarmFrames, [&] { which.Frame(); });
+    MsPerFrame(warmFrames, [&] { which.Frame(); });
     into.push_back(MsPerFrame(MeasuredFrames(), [&] { which.Frame(); }));
   };
+  // The engine's batch draws, counted as they reach the device.
+  static int64_t batchDraws;
+  GR_Batch_SetDrawObserver([](int32_t, const Texture*, uint32_t, int32_t, const void*, size_t) { ++batchDraws; });
+  double sideDraws = 0, floorDraws = 0;
   for (auto _ : state) {
-    for (int round = 0; round < kRounds; ++round) {
-      GR_Batch_ResetDrawCalls();
+    for (int round = 0; round < Rounds(); ++round, warmFrames = kRewarmFrames) {
+      const double frames = warmFrames + MeasuredFrames();
+      batchDraws = 0;
       measure(side, sideMs);
-      sideDraws = static_cast<double>(GR_Batch_DrawCalls()) / (kWarmFrames + MeasuredFrames());
+      sideDraws = static_cast<double>(batchDraws) / frames;
       floor.batchSprites = std::max(1, GR_Batch_SingleSize() / (6 * static_cast<int>(sizeof(Vertex24))));
       floor.draws = 0;
       measure(floor, floorMs);
+      floorDraws = floor.draws / frames;
       measure(floor16, floor16Ms);
       if (!loveGame.empty()) {
         const double ms = LoveMsPerFrame(loveGame);
@@ -565,7 +578,8 @@ void RunAgainstTheFloor(benchmark::State& state, Side& side, const std::string& 
   state.counters[name + "_over_floor"] = f > 0 ? e / f : 0;
   state.counters[name + "_over_floor16"] = f16 > 0 ? e / f16 : 0;
   state.counters[name + "_draws"] = sideDraws;
-  state.counters["floor_draws"] = static_cast<double>(floor.draws) / (kWarmFrames + MeasuredFrames());
+  state.counters["floor_draws"] = floorDraws;
+  GR_Batch_SetDrawObserver(nullptr);
   if (!loveMs.empty()) {
     const double l = Median(loveMs);
     state.counters["love_ms"] = l;

@@ -41,6 +41,7 @@ CGLDevice::~CGLDevice() {
   m_gl.DeleteRenderbuffer(m_resolveRenderbuffer);
   for (GLuint sampler : m_samplers) m_gl.DeleteSampler(sampler);
   m_gl.DeleteBuffer(m_stream);
+  m_gl.DeleteBuffer(m_quadIndices);
   m_gl.DeleteVertexArray(m_vao);
   m_smooth.Release(m_gl);
   m_flat.Release(m_gl);
@@ -84,6 +85,9 @@ bool CGLDevice::Start() {
   m_gl.BindArrayBuffer(m_stream);
   m_gl.BufferData(kStreamBytes, nullptr, GL_STREAM_DRAW);
   m_streamBytes = kStreamBytes;
+  m_quadIndices = m_gl.CreateBuffer();
+  m_gl.BindElementBuffer(m_quadIndices);
+  if (!EnsureQuadIndices(1)) return false;
 
   m_caps.maxTextureWidth = m_caps.maxTextureHeight = m_gl.GetInteger(GL_MAX_TEXTURE_SIZE);
   m_caps.simultaneousRenderTargets =

@@ -1,7 +1,9 @@
 // The GL device's buffers and draws: vertex buffers and their locks, the vertex attributes of
 // the current layout, and the two draw calls (from a buffer, from caller memory through the
 // stream ring).
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "host/gpu/gl/GLDeviceInternal.h"
 
@@ -54,25 +56,35 @@ GLuint AttributeLocation(const DeviceVertexElement& e) {
 VertexBufferHandle CGLDevice::CreateVertexBuffer(uint32_t bytes, uint32_t usage, uint32_t pool) {
   if (bytes == 0) return {};
   Resources::Buffer buffer;
-  buffer.native = m_gl.CreateBuffer();
   buffer.bytes = bytes;
   buffer.usage = usage;
   buffer.pool = pool;
-  m_gl.BindArrayBuffer(buffer.native);
-  m_gl.BufferData(bytes, nullptr, (usage & DeviceUsage::Dynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-  return m_resources.AddBuffer(buffer);
+  if (usage & DeviceUsage::Dynamic) {
+    // Rewritten every frame and drawn once: kept in memory and streamed at the draw.
+    buffer.native.memory.resize(bytes);
+  } else {
+    buffer.native.name = m_gl.CreateBuffer();
+    m_gl.BindArrayBuffer(buffer.native.name);
+    m_gl.BufferData(bytes, nullptr, GL_STATIC_DRAW);
+  }
+  return m_resources.AddBuffer(std::move(buffer));
 }
 
 void* CGLDevice::LockVertexBuffer(VertexBufferHandle handle, uint32_t offset, uint32_t bytes, uint32_t flags) {
   Resources::Buffer* const buffer = m_resources.BufferToLock(handle, offset, bytes);
   if (!buffer) return nullptr;
+  if (!buffer->native.name) {
+    // Discard and no-overwrite need nothing here: every draw sends what it reads.
+    buffer->locked = true;
+    return buffer->native.memory.data() + offset;
+  }
   // Discard drops the whole old contents (the driver hands out fresh storage while draws
   // still read the old); no-overwrite promises not to touch what pending draws read, so the
   // map need not wait for them.
   GLbitfield access = GL_MAP_WRITE_BIT;
   if (flags & DeviceLock::Discard) access |= GL_MAP_INVALIDATE_BUFFER_BIT;
   if (flags & DeviceLock::NoOverwrite) access |= GL_MAP_UNSYNCHRONIZED_BIT;
-  m_gl.BindArrayBuffer(buffer->native);
+  m_gl.BindArrayBuffer(buffer->native.name);
   void* const data = m_gl.MapBufferRange(offset, bytes, access);
   if (!data) return nullptr;
   buffer->locked = true;
@@ -82,19 +94,125 @@ void* CGLDevice::LockVertexBuffer(VertexBufferHandle handle, uint32_t offset, ui
 DeviceResult CGLDevice::UnlockVertexBuffer(VertexBufferHandle handle) {
   const Resources::Buffer* const buffer = m_resources.BufferToUnlock(handle);
   if (!buffer) return DeviceResult::InvalidCall;
-  m_gl.BindArrayBuffer(buffer->native);
+  if (!buffer->native.name) return DeviceResult::Ok;
+  m_gl.BindArrayBuffer(buffer->native.name);
   return m_gl.UnmapBuffer() ? DeviceResult::Ok : DeviceResult::DeviceLost;
 }
 
 void CGLDevice::FreeBuffer(Resources::Buffer& buffer) {
+  if (!buffer.native.name) return;
   if (buffer.locked) {
-    m_gl.BindArrayBuffer(buffer.native);
+    m_gl.BindArrayBuffer(buffer.native.name);
     m_gl.UnmapBuffer();
   }
-  m_gl.DeleteBuffer(buffer.native);
+  m_gl.DeleteBuffer(buffer.native.name);
 }
 
 // ---- Draws ------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kQuadVertices = 6;
+
+// Whether the triangle list is all quads: each six vertices a, b, c, c, d, a, to the byte.
+// Such a list draws the same triangles, in the same order and with the same first vertices, as
+// a, b, c, d indexed 0, 1, 2, 2, 3, 0.
+template <size_t Stride>
+bool AreQuadsOf(const uint8_t* v, int32_t quads, size_t stride) {
+  const size_t s = Stride ? Stride : stride;
+  for (int32_t q = 0; q < quads; ++q, v += kQuadVertices * s) {
+    if (memcmp(v + 2 * s, v + 3 * s, Stride ? Stride : s) != 0 || memcmp(v, v + 5 * s, Stride ? Stride : s) != 0)
+      return false;
+  }
+  return true;
+}
+
+template <size_t Stride>
+void PackQuadsOf(uint8_t* out, const uint8_t* v, int32_t quads, size_t stride) {
+  const size_t s = Stride ? Stride : stride;
+  for (int32_t q = 0; q < quads; ++q, v += kQuadVertices * s, out += 4 * s) {
+    memcpy(out, v, 3 * (Stride ? Stride : s));
+    memcpy(out + 3 * s, v + 4 * s, Stride ? Stride : s);
+  }
+}
+
+bool AreQuads(const uint8_t* v, int32_t quads, uint32_t stride) {
+  return stride == 24 ? AreQuadsOf<24>(v, quads, stride) : AreQuadsOf<0>(v, quads, stride);
+}
+
+void PackQuads(uint8_t* out, const uint8_t* v, int32_t quads, uint32_t stride) {
+  if (stride == 24) {
+    PackQuadsOf<24>(out, v, quads, stride);
+  } else {
+    PackQuadsOf<0>(out, v, quads, stride);
+  }
+}
+
+}  // namespace
+
+bool CGLDevice::EnsureQuadIndices(int64_t quads) {
+  if (quads <= m_quadIndexCount) return true;
+  // Four vertices a quad, so a quad's indices stay below 2^32 up to 2^30 quads.
+  if (quads > (int64_t{1} << 30)) return false;
+  int64_t count = std::max<int64_t>(m_quadIndexCount * 2, 4096);
+  while (count < quads) count *= 2;
+  count = std::min<int64_t>(count, int64_t{1} << 30);
+  std::vector<uint32_t> indices(static_cast<size_t>(count) * 6);
+  for (int64_t q = 0; q < count; ++q) {
+    const uint32_t first = static_cast<uint32_t>(q * 4);
+    uint32_t* const i = &indices[static_cast<size_t>(q) * 6];
+    i[0] = first, i[1] = first + 1, i[2] = first + 2, i[3] = first + 2, i[4] = first + 3, i[5] = first;
+  }
+  // The element buffer is the vertex array's own binding; the device draws with its one array.
+  m_gl.BindVertexArray(m_vao);
+  m_gl.ElementBufferData(static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
+  m_quadIndexCount = count;
+  return true;
+}
+
+void* CGLDevice::MapStream(GLsizeiptr bytes, GLintptr& at) {
+  m_gl.BindArrayBuffer(m_stream);
+  if (bytes > m_streamBytes) {
+    m_streamBytes = bytes;
+    m_gl.BufferData(m_streamBytes, nullptr, GL_STREAM_DRAW);
+    m_streamAt = 0;
+  }
+  // Draws still in flight read the ring behind the write position: writing ahead of it needs
+  // no wait, and a wrap takes fresh storage.
+  GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+  if (m_streamAt + bytes > m_streamBytes) {
+    m_streamAt = 0;
+    access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT;
+  }
+  void* const data = m_gl.MapBufferRange(m_streamAt, bytes, access);
+  if (!data) return nullptr;
+  at = m_streamAt;
+  m_streamAt += bytes;
+  return data;
+}
+
+DeviceResult CGLDevice::DrawFromMemory(PrimitiveKind kind, const uint8_t* vertices, int32_t count, uint32_t stride) {
+  const int32_t quads = count / kQuadVertices;
+  const bool asQuads = kind == PrimitiveKind::TriangleList && count % kQuadVertices == 0 &&
+                       AreQuads(vertices, quads, stride) && EnsureQuadIndices(quads);
+  const GLsizeiptr bytes = static_cast<GLsizeiptr>(asQuads ? quads * 4 : count) * stride;
+  GLintptr at = 0;
+  void* const data = MapStream(bytes, at);
+  if (!data) return DeviceResult::OutOfMemory;
+  if (asQuads) {
+    PackQuads(static_cast<uint8_t*>(data), vertices, quads, stride);
+  } else {
+    memcpy(data, vertices, static_cast<size_t>(bytes));
+  }
+  m_gl.UnmapBuffer();
+  if (!PrepareDraw(m_stream, static_cast<uint32_t>(at), stride)) return DeviceResult::InvalidCall;
+  if (asQuads) {
+    m_gl.DrawElements(GL_TRIANGLES, quads * 6);
+  } else {
+    m_gl.DrawArrays(PrimitiveToGL(kind), 0, count);
+  }
+  return DeviceResult::Ok;
+}
 
 DeviceResult CGLDevice::DrawPrimitive(PrimitiveKind kind, uint32_t startVertex, uint32_t primitiveCount) {
   if (!m_resources.DrawAllowed(kind, "DrawPrimitive")) return DeviceResult::InvalidCall;
@@ -103,7 +221,11 @@ DeviceResult CGLDevice::DrawPrimitive(PrimitiveKind kind, uint32_t startVertex, 
   if (!buffer) return DeviceResult::InvalidCall;
   if (vertices <= 0) return DeviceResult::Ok;
   const Resources::StreamSource& stream = m_resources.Stream();
-  if (!PrepareDraw(buffer->native, stream.offset, stream.stride)) return DeviceResult::InvalidCall;
+  if (!buffer->native.name) {
+    const size_t first = stream.offset + static_cast<size_t>(startVertex) * stream.stride;
+    return DrawFromMemory(kind, buffer->native.memory.data() + first, vertices, stream.stride);
+  }
+  if (!PrepareDraw(buffer->native.name, stream.offset, stream.stride)) return DeviceResult::InvalidCall;
   m_gl.DrawArrays(PrimitiveToGL(kind), static_cast<GLint>(startVertex), vertices);
   return DeviceResult::Ok;
 }
@@ -113,27 +235,7 @@ DeviceResult CGLDevice::DrawPrimitiveUP(PrimitiveKind kind, uint32_t primitiveCo
   if (!m_resources.UserDrawAllowed(kind, vertices, stride)) return DeviceResult::InvalidCall;
   const int32_t count = PrimitiveKind_VertexCount(static_cast<int32_t>(kind), static_cast<int32_t>(primitiveCount));
   if (count <= 0) return DeviceResult::Ok;
-  const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * stride;
-  m_gl.BindArrayBuffer(m_stream);
-  if (bytes > m_streamBytes) {
-    m_streamBytes = bytes;
-    m_gl.BufferData(m_streamBytes, nullptr, GL_STREAM_DRAW);
-    m_streamAt = 0;
-  }
-  GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
-  if (m_streamAt + bytes > m_streamBytes) {
-    m_streamAt = 0;
-    access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT;
-  }
-  void* const data = m_gl.MapBufferRange(m_streamAt, bytes, access);
-  if (!data) return DeviceResult::OutOfMemory;
-  memcpy(data, vertices, static_cast<size_t>(bytes));
-  m_gl.UnmapBuffer();
-  const GLintptr at = m_streamAt;
-  m_streamAt += bytes;
-  if (!PrepareDraw(m_stream, static_cast<uint32_t>(at), stride)) return DeviceResult::InvalidCall;
-  m_gl.DrawArrays(PrimitiveToGL(kind), 0, count);
-  return DeviceResult::Ok;
+  return DrawFromMemory(kind, static_cast<const uint8_t*>(vertices), count, stride);
 }
 
 void CGLDevice::SetupAttributes(GLuint buffer, uintptr_t base, GLsizei stride) {

@@ -113,8 +113,10 @@ float Channel(uint32_t colour, int shift) { return static_cast<float>((colour >>
 DeviceResult CGLDevice::Reset(const DevicePresentParams& params) {
   m_resources.ForEachBuffer([this](Resources::Buffer& buffer) {
     if (!buffer.locked) return;
-    m_gl.BindArrayBuffer(buffer.native);
-    m_gl.UnmapBuffer();
+    if (buffer.native.name) {
+      m_gl.BindArrayBuffer(buffer.native.name);
+      m_gl.UnmapBuffer();
+    }
     buffer.locked = false;
   });
   m_params = params;

@@ -12,8 +12,10 @@
 #include <SDL.h>
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
+#include <vector>
 
 #include "host/gpu/Device.h"
 #include "host/gpu/DeviceResources.h"
@@ -23,10 +25,18 @@
 // What GL_SetRasterDiscard last asked (every device follows it at its next draw or clear).
 extern bool g_glRasterDiscard;
 
+// A vertex buffer: a GL buffer, or for a dynamic one the memory its locks write into. A dynamic
+// buffer's vertices reach the GPU through the stream ring at each draw, in the form the draw
+// is cheapest in (quads as four vertices and six indices), so its locks never map GL memory.
+struct GLVertexBuffer {
+  GLuint name = 0;  // 0 for a dynamic buffer
+  std::vector<uint8_t> memory;
+};
+
 // The GL names a resource record carries: the buffer, the texture, the surface's renderbuffer
 // (0 for a texture level, which draws into its texture).
 struct GLNative {
-  using Buffer = GLuint;
+  using Buffer = GLVertexBuffer;
   using Texture = GLuint;
   using Surface = GLuint;
 };
@@ -166,6 +176,13 @@ class CGLDevice final : public IDevice, private IDeviceResourceOwner<GLNative> {
   // --- draws ---
   void SetupAttributes(GLuint buffer, uintptr_t base, GLsizei stride);
   bool PrepareDraw(GLuint buffer, uint32_t offset, uint32_t stride);
+  // Room for `bytes` in the stream ring, mapped (unmap it before drawing); `at` is its offset.
+  void* MapStream(GLsizeiptr bytes, GLintptr& at);
+  // Draws `count` vertices of `kind` from caller memory through the stream ring, a triangle
+  // list of quads (each six vertices a, b, c, c, d, a) as four vertices and six indices a quad.
+  DeviceResult DrawFromMemory(PrimitiveKind kind, const uint8_t* vertices, int32_t count, uint32_t stride);
+  // Quad indices for at least `quads` quads in the element buffer.
+  bool EnsureQuadIndices(int64_t quads);
 
   SDL_Window* m_window;
   bool m_ownsWindow;
@@ -193,6 +210,8 @@ class CGLDevice final : public IDevice, private IDeviceResourceOwner<GLNative> {
   GLuint m_vao = 0;
   std::array<GLuint, DeviceMaxStages> m_samplers{};
   GLuint m_stream = 0;
+  GLuint m_quadIndices = 0;  // 0, 1, 2, 2, 3, 0 for each quad, four vertices on from the last
+  int64_t m_quadIndexCount = 0;
   GLsizeiptr m_streamBytes = 0;
   GLintptr m_streamAt = 0;
   int32_t m_maxSamples = 1;

@@ -406,6 +406,16 @@ bool CGLState::UnmapBuffer() {
   return glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
 }
 
+void CGLState::BindElementBuffer(GLuint buffer) {
+  ++m_callsMade;
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+}
+
+void CGLState::ElementBufferData(GLsizeiptr bytes, const void* data, GLenum usage) {
+  ++m_callsMade;
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, data, usage);
+}
+
 void CGLState::BufferSubData(GLintptr offset, GLsizeiptr bytes, const void* data) {
   ++m_callsMade;
   glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, data);
@@ -478,6 +488,11 @@ void CGLState::Clear(GLbitfield mask) {
 void CGLState::DrawArrays(GLenum mode, GLint first, GLsizei count) {
   ++m_callsMade;
   glDrawArrays(mode, first, count);
+}
+
+void CGLState::DrawElements(GLenum mode, GLsizei count) {
+  ++m_callsMade;
+  glDrawElements(mode, count, GL_UNSIGNED_INT, nullptr);
 }
 
 void CGLState::BlitFramebuffer(GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0, GLint dy0, GLint dx1, GLint dy1,

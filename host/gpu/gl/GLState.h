@@ -89,6 +89,9 @@ class CGLState {
   void* MapBufferRange(GLintptr offset, GLsizeiptr bytes, GLbitfield access);
   bool UnmapBuffer();
   void BufferSubData(GLintptr offset, GLsizeiptr bytes, const void* data);
+  // The element (index) buffer of the bound vertex array, and its storage.
+  void BindElementBuffer(GLuint buffer);
+  void ElementBufferData(GLsizeiptr bytes, const void* data, GLenum usage);
   void TexImage2D(GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLenum format, GLenum type,
                   const void* data);
   void TexSubImage2D(GLint level, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
@@ -106,6 +109,8 @@ class CGLState {
   GLenum CheckFramebuffer(GLenum target);
   void Clear(GLbitfield mask);
   void DrawArrays(GLenum mode, GLint first, GLsizei count);
+  // 32-bit indices from the bound element buffer, from its start.
+  void DrawElements(GLenum mode, GLsizei count);
   void BlitFramebuffer(GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0, GLint dy0, GLint dx1, GLint dy1,
                        GLbitfield mask, GLenum filter);
   void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* out);

@@ -199,6 +199,63 @@ TEST_F(GLDeviceTest, LockedBufferDrawsModulatedTextureWithBlending) {
   m_device->ReleaseTexture(texture);
 }
 
+// A dynamic buffer reaches GL at its draw, a list of quads (a, b, c, c, d, a) as four vertices
+// and six indices a quad: every list must light the same pixels, to the bit, as from a static
+// buffer, smooth and flat (the first vertex's colour), whether quads, not quite quads or an odd
+// number of triangles, from a start vertex and a stream offset.
+TEST_F(GLDeviceTest, DynamicBuffersDrawEveryListAsStaticOnesDo) {
+  float projection[16];
+  PixelProjection(projection, kWidth, kHeight, true);
+  m_device->SetTransform(DeviceTransform::Projection, projection);
+  m_device->SetRenderState(DeviceRenderState::AlphaBlendEnable, 1);
+  m_device->SetRenderState(DeviceRenderState::SrcBlend, DeviceBlend::SrcAlpha);
+  m_device->SetRenderState(DeviceRenderState::DestBlend, DeviceBlend::InvSrcAlpha);
+  m_device->SetFVF(FVF_XYZ | FVF_DIFFUSE);
+  // Two overlapping quads of four colours each, then the same corners with one triangle's last
+  // vertex moved (not a quad), then three triangles.
+  const uint32_t c[4] = {0xC0FF0000u, 0x8000FF00u, 0xFF0000FFu, 0x60FFFFFFu};
+  auto quad = [&](float x, float y, float side, Vertex16* out) {
+    const Vertex16 a{x, y, 0, c[0]}, b{x + side, y, 0, c[1]}, d{x + side, y + side, 0, c[2]}, e{x, y + side, 0, c[3]};
+    const Vertex16 six[6] = {a, b, d, d, e, a};
+    memcpy(out, six, sizeof six);
+  };
+  std::vector<Vertex16> lists[3];
+  lists[0].resize(12);
+  quad(1, 1, 14, &lists[0][0]);
+  quad(7, 5, 15, &lists[0][6]);
+  lists[1] = lists[0];
+  lists[1][11].x += 3;
+  lists[2].assign(lists[0].begin(), lists[0].begin() + 9);
+  const uint32_t skip = 2;  // vertices before the list, drawn from by start vertex
+  for (const uint32_t shade : {DeviceShade::Gouraud, DeviceShade::Flat}) {
+    m_device->SetRenderState(DeviceRenderState::ShadeMode, shade);
+    for (const std::vector<Vertex16>& list : lists) {
+      std::vector<uint32_t> drawn[2];
+      for (const bool dynamic : {false, true}) {
+        const uint32_t bytes = static_cast<uint32_t>((list.size() + skip + 1) * sizeof(Vertex16));
+        const VertexBufferHandle buffer =
+            dynamic ? m_device->CreateVertexBuffer(bytes, DeviceUsage::Dynamic | DeviceUsage::WriteOnly,
+                                                   DevicePool::SystemMem)
+                    : m_device->CreateVertexBuffer(bytes, DeviceUsage::WriteOnly, DevicePool::Default);
+        ASSERT_TRUE(buffer);
+        auto* data = static_cast<uint8_t*>(m_device->LockVertexBuffer(buffer, 0, bytes, DeviceLock::Discard));
+        ASSERT_NE(data, nullptr);
+        memset(data, 0x7F, bytes);
+        memcpy(data + sizeof(Vertex16) * (skip + 1), list.data(), list.size() * sizeof(Vertex16));
+        ASSERT_EQ(m_device->UnlockVertexBuffer(buffer), DeviceResult::Ok);
+        m_device->Clear(DeviceClear::Target, 0xFF202020u, 1.0f, 0);
+        m_device->SetStreamSource(buffer, sizeof(Vertex16), sizeof(Vertex16));
+        ASSERT_EQ(m_device->DrawPrimitive(PrimitiveKind::TriangleList, skip, static_cast<uint32_t>(list.size() / 3)),
+                  DeviceResult::Ok);
+        drawn[dynamic] = ReadBack();
+        m_device->ReleaseVertexBuffer(buffer);
+      }
+      EXPECT_EQ(drawn[0], drawn[1]) << "shade " << shade << ", " << list.size() << " vertices";
+      EXPECT_NE(Picture(drawn[1], 0xFF202020u, kHeight, kWidth), Expected(0, 0, kWidth, kHeight, kHeight, kWidth));
+    }
+  }
+}
+
 TEST_F(GLDeviceTest, AlphaTestAndColourWriteMask) {
   float projection[16];
   PixelProjection(projection, kWidth, kHeight, true);

@@ -47,17 +47,26 @@ class Value {
     Clear();
     ScriptValue_SetString(&m_value, text);
   }
-  // A counted copy of a variable's value.
+  // A counted copy of a variable's value. A kind that holds no reference (a real, most often)
+  // is copied in line, as the counted assignment would copy it.
   Value(const ScriptValue& value) {  // NOLINT
-    Clear();
-    m_value = value;
+    if (ScriptValue_IsReleasingKind(value.Kind())) {
+      Clear();
+      m_value = value;
+      return;
+    }
+    m_value.i64 = value.i64;
+    m_value.flags = value.flags & ~kValueFlagUncountedCopy;
+    m_value.kind = value.kind;
   }
   Value(const Value& other) : Value(other.m_value) {}
   Value& operator=(const Value& other) {
     m_value = other.m_value;
     return *this;
   }
-  ~Value() { ScriptValue_Free(&m_value); }
+  ~Value() {
+    if (ScriptValue_IsReleasingKind(m_value.Kind())) ScriptValue_Free(&m_value);
+  }
 
   // The value read as a real: undefined reads 0, a string is parsed, other kinds are the value
   // model's error.

@@ -190,7 +190,7 @@ constexpr BuiltinRow kTextRows[] = {
 
 constexpr BuiltinRow kSpriteRows[] = {
     {"draw_sprite", Function_Padded<F_DrawSprite, 4>, 4},
-    {"draw_sprite_ext", Function_Padded<F_DrawSpriteExt, 9>, 9},
+    {"draw_sprite_ext", Function_Padded<F_DrawSpriteExt, 9>, 9, DrawSpriteExtReals},
     {"draw_sprite_stretched", Function_Padded<F_DrawSpriteStretched, 6>, 6},
     {"draw_sprite_stretched_ext", Function_Padded<F_DrawSpriteStretchedExt, 8>, 8},
     {"draw_sprite_part", Function_Padded<F_DrawSpritePart, 8>, 8},

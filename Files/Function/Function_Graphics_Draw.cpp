@@ -93,6 +93,30 @@ void F_DrawSpriteExt(ScriptValue&, CInstance* self, CInstance*, int argc, Script
   }
 }
 
+ScriptValue* DrawSpriteExtReals(BuiltinFunction* record, CInstance* self, CInstance* other, ScriptValue* result,
+                                int argc, ScriptValue** args) {
+  constexpr int kArguments = 9;
+  static_assert(VALUE_REAL == 0, "the kinds of all-real arguments together are 0");
+  if (argc < kArguments) return VM_CallBuiltinBody(record, self, other, result, argc, args);
+  uint32_t kinds = 0;
+  for (int i = 0; i < kArguments; ++i) kinds |= args[i]->Kind();
+  if (kinds != VALUE_REAL) return VM_CallBuiltinBody(record, self, other, result, argc, args);
+  // The body's reads of the same reals: Arg_GetInt32 and Arg_GetFloat take a real in line.
+  const int32_t index = Arg_GetInt32(args[0], 0);
+  const CSprite* const sprite = Sprite_Exists(index) ? Sprite_Data(index) : nullptr;
+  if (sprite == nullptr || sprite->kind != SPRITE_BITMAP)
+    return VM_CallBuiltinBody(record, self, other, result, argc, args);
+  int32_t frame = Arg_GetInt32(args[1], 0);
+  if (frame < 0) frame = InstanceFrame(self);
+  if (ScriptValue_IsReleasingKind(result->Kind())) ScriptValue_Free(result);
+  result->i64 = 0;
+  result->flags = 0;
+  result->kind = VALUE_UNDEFINED;
+  sprite->Draw(frame, F(args[2], 0), F(args[3], 0), F(args[4], 0), F(args[5], 0), F(args[6], 0), C(args[7], 0),
+               F(args[8], 0));
+  return result;
+}
+
 void F_DrawSpriteStretched(ScriptValue&, CInstance* self, CInstance*, int argc, ScriptValue* args) {
   int32_t frame = 0;
   if (!Has(argc, 6)) return;

@@ -36,6 +36,11 @@ DRAW_BUILTIN(F_DrawBackgroundTiledExt);
 
 #undef DRAW_BUILTIN
 
+// draw_sprite_ext's reals entry: a call of nine reals naming a bitmap sprite draws it without
+// the argument copies; any other call (a missing sprite's report among them) goes to the body.
+ScriptValue* DrawSpriteExtReals(BuiltinFunction* record, CInstance* self, CInstance* other, ScriptValue* result,
+                                int argc, ScriptValue** args);
+
 // Compiled code's entry points (the calling instance as self). A frame below 0 is the instance's
 // image_index truncated toward zero.
 void Draw_Self(CInstance* self);

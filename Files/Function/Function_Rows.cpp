@@ -4,7 +4,10 @@
 #include "Files/Support/NotBuilt.h"
 
 void Function_AddRows(std::span<const BuiltinRow> rows) {
-  for (const BuiltinRow& row : rows) Code_Function_Add(row.name, row.body, row.argc);
+  for (const BuiltinRow& row : rows) {
+    const int count = Code_Function_Add(row.name, row.body, row.argc);
+    if (row.reals != nullptr) Code_Function_SetRealsEntry(count - 1, row.reals);
+  }
 }
 
 void Function_SayNotBuilt(const NotBuiltArea& area) { NotBuilt_Say(area.subsystem, area.what, area.meanwhile); }

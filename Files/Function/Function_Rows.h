@@ -11,7 +11,8 @@
 struct BuiltinRow {
   const char* name;
   BuiltinFunctionBody body;
-  int argc;  // -1 for any number
+  int argc;                           // -1 for any number
+  BuiltinRealsEntry reals = nullptr;  // the row's entry for all-real calls, when it has one
 };
 
 // Registers every row, in order.

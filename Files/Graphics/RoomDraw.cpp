@@ -102,20 +102,25 @@ CInstance* DeepestInstance(const CRoom& room) { return room.m_active.last; }
 constexpr int32_t kListedDrawEvents[] = {DRAW_GUI,     DRAW_BEGIN, DRAW_END, DRAW_GUI_BEGIN,
                                          DRAW_GUI_END, DRAW_PRE,   DRAW_POST};
 
-bool Listed(int32_t type, int32_t subtype) {
-  return type == EVENT_DRAW &&
-         std::find(std::begin(kListedDrawEvents), std::end(kListedDrawEvents), subtype) != std::end(kListedDrawEvents);
+// The event's place among the listed ones, or -1.
+int32_t ListedIndex(int32_t type, int32_t subtype) {
+  if (type != EVENT_DRAW) return -1;
+  const auto* const at = std::find(std::begin(kListedDrawEvents), std::end(kListedDrawEvents), subtype);
+  return at == std::end(kListedDrawEvents) ? -1 : static_cast<int32_t>(at - std::begin(kListedDrawEvents));
 }
 
-// The instances of the depth list, in its order from the deepest, whose objects have one of those
-// events: a frame walks the list once for each of them, and few instances have any. Taken from
-// the list again when the list, the room or what objects have (Object_EventsStamp, which every
-// change of an instance's object moves on too) is not what it was taken from.
+constexpr size_t kListedCount = std::size(kListedDrawEvents);
+
+// For each of those events, the instances of the depth list, in its order from the deepest, whose
+// objects have it: a frame walks the list once for each event, and few instances have any (the
+// GUI event's instances seldom have the others). Taken from the list again when the list, the
+// room or what objects have (Object_EventsStamp, which every change of an instance's object
+// moves on too) is not what it was taken from.
 struct EventInstances {
   const CRoom* room = nullptr;
   uint32_t changes = 0;
   uint32_t stamp = 0;
-  std::vector<CInstance*> instances;
+  std::vector<CInstance*> instances[kListedCount];
 };
 EventInstances g_eventInstances;
 
@@ -124,23 +129,20 @@ bool EventInstancesCurrent(const CRoom& room) {
          g_eventInstances.stamp == Object_EventsStamp();
 }
 
-const std::vector<CInstance*>& EventInstancesOf(const CRoom& room) {
-  if (EventInstancesCurrent(room)) return g_eventInstances.instances;
-  g_eventInstances.instances.clear();
+const std::vector<CInstance*>& EventInstancesOf(const CRoom& room, int32_t listed) {
+  if (EventInstancesCurrent(room)) return g_eventInstances.instances[listed];
+  for (std::vector<CInstance*>& instances : g_eventInstances.instances) instances.clear();
   for (CInstance* instance = DeepestInstance(room); instance != nullptr; instance = instance->m_roomPrevious) {
     const CObjectResource* const object = instance->m_object;
     if (object == nullptr) continue;
-    for (const int32_t subtype : kListedDrawEvents) {
-      if (object->HasDrawEvent(subtype)) {
-        g_eventInstances.instances.push_back(instance);
-        break;
-      }
+    for (size_t index = 0; index < kListedCount; ++index) {
+      if (object->HasDrawEvent(kListedDrawEvents[index])) g_eventInstances.instances[index].push_back(instance);
     }
   }
   g_eventInstances.room = &room;
   g_eventInstances.changes = room.m_active.changes;
   g_eventInstances.stamp = Object_EventsStamp();
-  return g_eventInstances.instances;
+  return g_eventInstances.instances[listed];
 }
 
 // Runs the event on every drawable instance with it, from this one toward the list's start.
@@ -167,11 +169,12 @@ bool WalkDrawEvent(const VisibleRectangle& rect, int32_t type, int32_t subtype, 
   if (Layer_RoomHasLayers(room)) return Layer_PerformDrawEvent(type, subtype, clear, ClearToWindowColour);
   if (!AnyObjectHasEvent(type, subtype)) return false;
   bool cleared = false;
-  if (!Listed(type, subtype)) {
+  const int32_t listedIndex = ListedIndex(type, subtype);
+  if (listedIndex < 0) {
     WalkFrom(DeepestInstance(*room), type, subtype, clear, cleared);
     return cleared;
   }
-  const std::vector<CInstance*>& listed = EventInstancesOf(*room);
+  const std::vector<CInstance*>& listed = EventInstancesOf(*room, listedIndex);
   for (size_t index = 0; index < listed.size(); ++index) {
     CInstance* const instance = listed[index];
     if (!Drawable(instance) || !HasEvent(instance, type, subtype)) continue;
@@ -233,7 +236,16 @@ void SetDrawDepth(float depth) { GR_3D_SetDepth(std::min(depth, kDeepestDrawDept
 
 void DrawInstance(CInstance* instance, bool setDepth, bool floorFrame) {
   if (setDepth) SetDrawDepth(instance->m_depth);
-  if (HasEvent(instance, EVENT_DRAW, DRAW_NORMAL)) {
+  // The Draw event runs on the instance's own object: the one the object's mask was worked out
+  // with holds it found already (an instance whose record and index disagree looks it up).
+  const CObjectResource* const object = instance->m_object;
+  if (object != nullptr && object->m_index == instance->m_objectIndex) {
+    int32_t found = -1;
+    if (CEvent* const event = object->DrawNormalEvent(&found)) {
+      Perform_FoundEvent(instance, instance, event, found, EVENT_DRAW, DRAW_NORMAL);
+      return;
+    }
+  } else if (HasEvent(instance, EVENT_DRAW, DRAW_NORMAL)) {
     Perform_Event(instance, instance, EVENT_DRAW, DRAW_NORMAL);
     return;
   }

@@ -15,6 +15,24 @@ int32_t g_depth = 0;
 constexpr const char* kRecursionError =
     "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting";
 
+// Runs the event found: the depth check, the running event published around its code.
+void RunEvent(CInstance* self, CInstance* other, CEvent* event, int32_t found, int32_t type, int32_t subtype) {
+  if (++g_depth > kMaxEventDepth) {
+    Error_Report(kRecursionError, true);
+    --g_depth;
+    return;
+  }
+  const CurrentEvent saved = g_CurrentEvent;
+  g_CurrentEvent.objectIndex = found;
+  g_CurrentEvent.type = type;
+  g_CurrentEvent.number = subtype;
+  event->Execute(self, other);
+  --g_depth;
+  g_CurrentEvent.objectIndex = saved.objectIndex;
+  g_CurrentEvent.type = saved.type;
+  g_CurrentEvent.number = saved.number;
+}
+
 }  // namespace
 
 int32_t Event_Depth() { return g_depth; }
@@ -33,20 +51,13 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
   int32_t found = objectIndex;
   CEvent* const event = object->GetEventInherited(type, subtype, &found);
   if (event == nullptr) return;
-  if (++g_depth > kMaxEventDepth) {
-    Error_Report(kRecursionError, true);
-    --g_depth;
-    return;
-  }
-  const CurrentEvent saved = g_CurrentEvent;
-  g_CurrentEvent.objectIndex = found;
-  g_CurrentEvent.type = type;
-  g_CurrentEvent.number = subtype;
-  event->Execute(self, other);
-  --g_depth;
-  g_CurrentEvent.objectIndex = saved.objectIndex;
-  g_CurrentEvent.type = saved.type;
-  g_CurrentEvent.number = saved.number;
+  RunEvent(self, other, event, found, type, subtype);
+}
+
+void Perform_FoundEvent(CInstance* self, CInstance* other, CEvent* event, int32_t foundObject, int32_t type,
+                        int32_t subtype) {
+  if (!Event_GatePasses(self, type)) return;
+  RunEvent(self, other, event, foundObject, type, subtype);
 }
 
 bool Event_GatePasses(const CInstance* self, int32_t type) {

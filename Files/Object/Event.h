@@ -27,6 +27,10 @@ CEvent* FindEventForObject(int32_t objectIndex, int32_t type, int32_t subtype, i
 // error "PerformEvent recursion depth failure - check for infinite loops, check objects for
 // parenting" is reported and nothing runs.
 void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype);
+// PerformEvent with the event already found (non-null, with code): foundObject holds it, and it
+// runs as (type, subtype). Subject to the gate.
+void Perform_FoundEvent(CInstance* self, CInstance* other, CEvent* event, int32_t foundObject, int32_t type,
+                        int32_t subtype);
 
 // True when an event of that type may run for self now: always with no room change pending;
 // otherwise only types 0, 1, 2 and 7, and only when self (may be null) is persistent or the

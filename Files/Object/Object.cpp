@@ -548,16 +548,30 @@ bool CObjectResource::HasDrawEvent(int32_t subtype) const {
   return ((m_drawEvents[subtype >> 6] >> (subtype & 63)) & 1u) != 0;
 }
 
-// The same walk as HasEvent's, once for every subtype of the mask.
+CEvent* CObjectResource::DrawNormalEvent(int32_t* foundObject) const {
+  if (m_drawEventsStamp != g_eventsStamp) WorkOutDrawEvents();
+  if (foundObject != nullptr && m_drawNormalEvent != nullptr) *foundObject = m_drawNormalObject;
+  return m_drawNormalEvent;
+}
+
+// The same walk as HasEvent's, once for every subtype of the mask; the first object of the walk
+// with a Draw event of subtype 0 is the one ChainEvent finds.
 void CObjectResource::WorkOutDrawEvents() const {
   m_drawEvents[0] = m_drawEvents[1] = 0;
+  m_drawNormalEvent = nullptr;
+  m_drawNormalObject = -1;
   int32_t guard = Object_Count() + 1;
   for (const CObjectResource* object = this; object != nullptr && guard >= 0; object = ParentOf(object), --guard) {
     const EventRow& row = object->m_events[EVENT_DRAW];
     const int32_t count = row.count < kDrawMaskBits ? row.count : kDrawMaskBits;
     for (int32_t subtype = 0; subtype < count; ++subtype) {
-      const CEvent* const event = row.events[subtype];
-      if (event != nullptr && event->HasCode()) m_drawEvents[subtype >> 6] |= uint64_t{1} << (subtype & 63);
+      CEvent* const event = row.events[subtype];
+      if (event == nullptr || !event->HasCode()) continue;
+      m_drawEvents[subtype >> 6] |= uint64_t{1} << (subtype & 63);
+      if (subtype == 0 && m_drawNormalEvent == nullptr) {
+        m_drawNormalEvent = event;
+        m_drawNormalObject = object->m_index;
+      }
     }
   }
   m_drawEventsStamp = g_eventsStamp;

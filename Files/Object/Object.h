@@ -153,6 +153,11 @@ class CObjectResource {
   // a frame, so the object's Draw events, its own and inherited, are worked out once after each
   // Object_EventsChanged and kept as a mask.
   bool HasDrawEvent(int32_t subtype) const;
+  // The Draw event (type 8, subtype 0) the object has or inherits, as GetEventInherited finds
+  // it, with the index of the object that holds it; null when it has none. Worked out with
+  // HasDrawEvent's mask: the depth-ordered walk of the room draw runs it on nearly every
+  // instance a frame.
+  CEvent* DrawNormalEvent(int32_t* foundObject) const;
   // True when objectIndex is in the parent chain (the object itself does not count).
   bool IsDescendantOf(int32_t objectIndex) const;
   // Appends the instance to the object's instances and to the instances-with-descendants list of
@@ -199,6 +204,8 @@ class CObjectResource {
   // out at (0: never).
   mutable uint64_t m_drawEvents[2] = {0, 0};
   mutable uint32_t m_drawEventsStamp = 0;
+  mutable CEvent* m_drawNormalEvent = nullptr;
+  mutable int32_t m_drawNormalObject = -1;
 };
 
 // ---- The object table ----

@@ -99,10 +99,16 @@ void PlayBloomSound(CInstance* self, CInstance* other) {
   gm::Call(g_builtin_audio_sound_gain, self, other, {voice, kBloomGainFactor * gm::GlobalReal(kGlobal_sfxVolume), 0});
 }
 
-void DrawLayer(CInstance* self, CInstance* other, const Layer& layer, double scale) {
+// Where a square's decorations stand and their tint: the same for every layer it draws.
+struct LayerPlace {
+  gm::Value x, y, tint;
+};
+
+// Draws a layer whose sprite slot has been read as sprite.
+void DrawLayer(CInstance* self, CInstance* other, const Layer& layer, const gm::Value& sprite, const LayerPlace& place,
+               double scale) {
   gm::Call(g_builtin_draw_sprite_ext, self, other,
-           {gm::Self(self, layer.sprite), gm::Self(self, layer.frame), gm::Self(self, kSlot_isoX),
-            gm::Self(self, kSlot_isoY), scale, scale, 0, gm::Self(self, kSlot_ElevationTint), 1});
+           {sprite, gm::Self(self, layer.frame), place.x, place.y, scale, scale, 0, place.tint, 1});
 }
 
 }  // namespace
@@ -288,12 +294,18 @@ void ozl_Object_obj_baseTile_Step_2(CInstance* self, CInstance* other) {
 
 void ozl_Object_obj_baseTile_Draw_0(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_baseTile_Draw_0].name);
-  if (gm::Ne(gm::Slot(self, kSlot_grassSprite), gm::kNoone)) {
-    DrawLayer(self, other, kGrass, 1);
+  // Each slot is read once a frame: drawing changes none of them.
+  const gm::Value grass = gm::Self(self, kSlot_grassSprite);
+  const gm::Value shrub = gm::Self(self, kSlot_shrubSprite);
+  const bool drawsGrass = gm::Ne(grass.Real(), gm::kNoone);
+  const bool drawsShrub = gm::Ne(shrub.Real(), gm::kNoone);
+  if (!drawsGrass && !drawsShrub) return;
+  const LayerPlace place{gm::Self(self, kSlot_isoX), gm::Self(self, kSlot_isoY), gm::Self(self, kSlot_ElevationTint)};
+  if (drawsGrass) {
+    DrawLayer(self, other, kGrass, grass, place, 1);
     // Flowers only ever show over grass.
-    if (gm::Ne(gm::Slot(self, kSlot_flowerSprite), gm::kNoone)) DrawLayer(self, other, kFlower, 1);
+    const gm::Value flower = gm::Self(self, kSlot_flowerSprite);
+    if (gm::Ne(flower.Real(), gm::kNoone)) DrawLayer(self, other, kFlower, flower, place, 1);
   }
-  if (gm::Ne(gm::Slot(self, kSlot_shrubSprite), gm::kNoone)) {
-    DrawLayer(self, other, kShrub, gm::Slot(self, kSlot_shrubScale));
-  }
+  if (drawsShrub) DrawLayer(self, other, kShrub, shrub, place, gm::Slot(self, kSlot_shrubScale));
 }

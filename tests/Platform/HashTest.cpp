@@ -12,10 +12,10 @@
 
 namespace {
 
-using IntMap = CHashMap<int32_t, int64_t>;
+using Int64Map = CHashMap<int32_t, int64_t>;
 
 // Key at each storage index ("-" for an empty entry), for placement checks.
-std::string Layout(const IntMap& map) {
+std::string Layout(const Int64Map& map) {
   std::string text;
   for (int32_t i = 0; i < map.Size(); ++i) {
     if (!text.empty()) text += ' ';
@@ -26,7 +26,7 @@ std::string Layout(const IntMap& map) {
 
 // Robin Hood invariant: a probe never passes an entry nearer its home than the probe is, so an
 // entry after an empty one is at home and distances rise by at most one from entry to entry.
-void ExpectRobinHoodOrder(const IntMap& map) {
+void ExpectRobinHoodOrder(const Int64Map& map) {
   for (int32_t i = 0; i < map.Size(); ++i) {
     if (map.EntryAt(i).hash == 0) continue;
     const int32_t before = (i + map.Size() - 1) & map.Mask();
@@ -43,7 +43,7 @@ TEST(CHashMapTest, HashIsKeyPlusOneWithoutTheSignBit) {
 }
 
 TEST(CHashMapTest, NewMapOfEightHasThresholdSix) {
-  const IntMap map(8);
+  const Int64Map map(8);
   EXPECT_EQ(map.Size(), 8);
   EXPECT_EQ(map.Mask(), 7);
   EXPECT_EQ(map.Threshold(), 6);
@@ -54,7 +54,7 @@ TEST(CHashMapTest, NewMapOfEightHasThresholdSix) {
 // Keys 0, 8 and 16 share home 1 (hashes 1, 9, 17); key 1 has home 2. The late key 16 travels
 // farther than key 1 stands from its home, so it takes key 1's place and key 1 moves on.
 TEST(CHashMapTest, RobinHoodDisplacesTheEntryNearerItsHome) {
-  IntMap map(8);
+  Int64Map map(8);
   map.Insert(0, 100);
   map.Insert(8, 108);
   map.Insert(1, 101);
@@ -72,7 +72,7 @@ TEST(CHashMapTest, RobinHoodDisplacesTheEntryNearerItsHome) {
 }
 
 TEST(CHashMapTest, ProbesWrapAroundTheEnd) {
-  IntMap map(8);
+  Int64Map map(8);
   map.Insert(6, 6);    // home 7
   map.Insert(14, 14);  // home 7, wraps to 0
   map.Insert(22, 22);  // home 7, wraps to 1
@@ -89,7 +89,7 @@ TEST(CHashMapTest, GrowsBeforeItIsMoreThanEightyPercentFull) {
   // Size 8 holds 7 (the eighth insert finds count 7 above threshold 6), 16 holds 13, 32 holds 26.
   const Case cases[] = {{6, 8}, {7, 8}, {8, 16}, {13, 16}, {14, 32}, {26, 32}, {27, 64}};
   for (const Case& c : cases) {
-    IntMap map(8);
+    Int64Map map(8);
     for (int key = 0; key < c.inserts; ++key) map.Insert(key * 37, key);
     EXPECT_EQ(map.Size(), c.size) << c.inserts << " inserts";
     EXPECT_EQ(map.Count(), c.inserts);
@@ -104,7 +104,7 @@ TEST(CHashMapTest, GrowsBeforeItIsMoreThanEightyPercentFull) {
 }
 
 TEST(CHashMapTest, InsertingAKeyTwiceKeepsTheNewerValueButCountsTwice) {
-  IntMap map(8);
+  Int64Map map(8);
   map.Insert(5, 1);
   map.Insert(5, 2);
   EXPECT_EQ(Layout(map), "- - - - - - 5 -");
@@ -117,7 +117,7 @@ TEST(CHashMapTest, InsertingAKeyTwiceKeepsTheNewerValueButCountsTwice) {
 }
 
 TEST(CHashMapTest, NextAndGetNthEntryWalkStorageOrder) {
-  IntMap map(8);
+  Int64Map map(8);
   for (const int32_t key : {40, 3, 17, 0}) map.Insert(key, key * 10);
   std::vector<int32_t> walked;
   int32_t cursor = 0;
@@ -147,7 +147,7 @@ TEST(CHashMapTest, NextAndGetNthEntryWalkStorageOrder) {
 TEST(CHashMapTest, ManyRandomKeysAgreeWithStdMap) {
   std::mt19937 random(12345);
   std::uniform_int_distribution<int32_t> keys(0, 0x7FFFFFFE);
-  IntMap map(8);
+  Int64Map map(8);
   std::map<int32_t, int64_t> reference;
   for (int i = 0; i < 5000; ++i) {
     const int32_t key = i % 7 == 0 ? i : keys(random);  // some small, dense keys too

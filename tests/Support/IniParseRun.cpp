@@ -8,7 +8,7 @@
 
 namespace {
 
-struct SilentConsole final : tagIConsole {
+struct SilentIniConsole final : tagIConsole {
   void Output(const char*, ...) override {}
 };
 
@@ -34,7 +34,7 @@ void Exercise(IniFile& ini) {
 }  // namespace
 
 void IniParseRun_Once(const uint8_t* bytes, size_t size) {
-  static SilentConsole s_silent;
+  static SilentIniConsole s_silent;
   tagIConsole* const previous = g_RunnerLog;
   g_RunnerLog = &s_silent;
   const std::string text(reinterpret_cast<const char*>(bytes), size);

@@ -13,7 +13,7 @@
 namespace {
 
 // The walk logs every chunk; the fuzzer needs none of it.
-struct SilentConsole final : tagIConsole {
+struct SilentLoadGameConsole final : tagIConsole {
   void Output(const char*, ...) override {}
 };
 
@@ -28,7 +28,7 @@ struct LaunchedGameReporter final : IErrorReporter {
 }  // namespace
 
 bool LoadGameRun_Once(const uint8_t* bytes, size_t size) {
-  static SilentConsole s_silent;
+  static SilentLoadGameConsole s_silent;
   static LaunchedGameReporter s_reporter;
   tagIConsole* const previous = g_RunnerLog;
   g_RunnerLog = &s_silent;

@@ -19,7 +19,7 @@
 
 namespace {
 
-struct SilentConsole final : tagIConsole {
+struct SilentNetworkConsole final : tagIConsole {
   void Output(const char*, ...) override {}
 };
 
@@ -45,7 +45,7 @@ void PollUntil(Done done, const char* what) {
 }  // namespace
 
 void NetworkAssemblyRun_Once(const uint8_t* bytes, size_t size) {
-  SilentConsole silent;
+  SilentNetworkConsole silent;
   tagIConsole* const saved = g_RunnerLog;
   g_RunnerLog = &silent;
   Network_Reset();
@@ -96,7 +96,7 @@ void NetworkAssemblyRun_Once(const uint8_t* bytes, size_t size) {
 }
 
 void RelyReceiveRun_Once(const uint8_t* bytes, size_t size) {
-  SilentConsole silent;
+  SilentNetworkConsole silent;
   tagIConsole* const saved = g_RunnerLog;
   g_RunnerLog = &silent;
   Network_Reset();

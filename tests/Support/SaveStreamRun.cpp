@@ -32,7 +32,7 @@
 
 namespace {
 
-struct SilentConsole final : tagIConsole {
+struct SilentSaveStreamConsole final : tagIConsole {
   void Output(const char*, ...) override {}
 };
 
@@ -161,7 +161,7 @@ void EndGame() {
 // Runs body with the runner log silenced and the world started; ends the game after.
 template <typename Body>
 void InStartedWorld(Body body) {
-  static SilentConsole s_silent;
+  static SilentSaveStreamConsole s_silent;
   TheWorld();
   tagIConsole* const previous = g_RunnerLog;
   g_RunnerLog = &s_silent;

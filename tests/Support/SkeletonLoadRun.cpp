@@ -22,14 +22,14 @@
 namespace {
 
 // The device's start-up lines and the readers' complaints; the fuzzer needs none of it.
-struct SilentConsole final : tagIConsole {
+struct SilentSkeletonConsole final : tagIConsole {
   void Output(const char*, ...) override {}
 };
 
 constexpr size_t kMaxAnimations = 8;
 
 // Poses, draws and collides what was read, the way instances and the skeleton built-ins do.
-void Exercise(const CSkeletonSprite& sprite) {
+void ExerciseSkeleton(const CSkeletonSprite& sprite) {
   sprite.Draw(3, 10, 20, 1, 1, 0, 0xFFFFFF, 1);
   if (!sprite.IsValid()) return;
   const SkeletonData* const data = sprite.Data();
@@ -72,7 +72,7 @@ bool ReadTexts(const char* json, size_t jsonLength, const char* atlas, size_t at
   CSkeletonSprite sprite;
   sprite.LoadFromData(reinterpret_cast<const uint8_t*>(json), static_cast<uint32_t>(jsonLength),
                       reinterpret_cast<const uint8_t*>(atlas), static_cast<uint32_t>(atlasLength), noImage, 1, 64, 64);
-  Exercise(sprite);
+  ExerciseSkeleton(sprite);
   return sprite.IsValid();
 }
 
@@ -98,7 +98,7 @@ bool ReadRecords(uint8_t* container, size_t size) {
     const CSprite* const sprite = Sprite_Data(i);
     if (sprite == nullptr || !sprite->skeleton) continue;
     read = read || sprite->skeleton->IsValid();
-    Exercise(*sprite->skeleton);
+    ExerciseSkeleton(*sprite->skeleton);
     CSkeletonInstance* const instance = Skeleton_CreateInstance(*sprite);
     sprite->Draw(0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
     Skeleton_DestroyInstance(instance);
@@ -107,7 +107,7 @@ bool ReadRecords(uint8_t* container, size_t size) {
   return read;
 }
 
-bool Run(const uint8_t* bytes, size_t size) {
+bool RunSkeleton(const uint8_t* bytes, size_t size) {
   if (size == 0) return false;
   // An exact-size block: a read past the data is a read past the block.
   const size_t payloadSize = size - 1;
@@ -129,7 +129,7 @@ bool Run(const uint8_t* bytes, size_t size) {
 }  // namespace
 
 bool SkeletonLoadRun_Once(const uint8_t* bytes, size_t size) {
-  static SilentConsole s_silent;
+  static SilentSkeletonConsole s_silent;
   tagIConsole* const previous = g_RunnerLog;
   g_RunnerLog = &s_silent;
   // The null device takes the vertices, so every index the renderer follows is followed; it is
@@ -140,7 +140,7 @@ bool SkeletonLoadRun_Once(const uint8_t* bytes, size_t size) {
     GR_D3D_Init(nullptr, 64, 48, 0);
     Start_Frame();
   }
-  const bool read = Run(bytes, size);
+  const bool read = RunSkeleton(bytes, size);
   GraphicsFlush();
   if (ownDevice) {
     End_Frame(false);

@@ -17,7 +17,7 @@
 
 namespace {
 
-struct SilentConsole final : tagIConsole {
+struct SilentSoundDecodeConsole final : tagIConsole {
   void Output(const char*, ...) override {}
 };
 
@@ -68,7 +68,7 @@ void Stream(const uint8_t* bytes, size_t size) {
 }  // namespace
 
 void SoundDecodeRun_Once(const uint8_t* bytes, size_t size) {
-  static SilentConsole s_silent;
+  static SilentSoundDecodeConsole s_silent;
   Devices& devices = TheDevices();
   tagIConsole* const previous = g_RunnerLog;
   g_RunnerLog = &s_silent;

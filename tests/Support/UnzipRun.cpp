@@ -16,7 +16,7 @@
 
 namespace {
 
-struct SilentConsole final : tagIConsole {
+struct SilentUnzipConsole final : tagIConsole {
   void Output(const char*, ...) override {}
 };
 
@@ -34,7 +34,7 @@ std::set<std::string> Everything(const std::string& folder) {
 }  // namespace
 
 int UnzipRun_Once(const uint8_t* bytes, size_t size) {
-  static SilentConsole s_silent;
+  static SilentUnzipConsole s_silent;
   // A program folder, a per-user data folder (so the save area is data/MyGame/) and a folder
   // outside both, as a game's files lie.
   const TempFolder root;

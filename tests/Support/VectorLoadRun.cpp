@@ -14,11 +14,11 @@
 namespace {
 
 // The device's start-up lines and refused textures; the fuzzer needs none of it.
-struct SilentConsole final : tagIConsole {
+struct SilentVectorConsole final : tagIConsole {
   void Output(const char*, ...) override {}
 };
 
-bool Run(const uint8_t* bytes, size_t size) {
+bool RunVector(const uint8_t* bytes, size_t size) {
   // An exact-size block: a read past the data is a read past the block.
   const std::unique_ptr<uint8_t[]> data(new uint8_t[size ? size : 1]);
   for (size_t i = 0; i < size; ++i) data[i] = bytes[i];
@@ -43,7 +43,7 @@ bool Run(const uint8_t* bytes, size_t size) {
 }  // namespace
 
 bool VectorLoadRun_Once(const uint8_t* bytes, size_t size) {
-  static SilentConsole s_silent;
+  static SilentVectorConsole s_silent;
   tagIConsole* const previous = g_RunnerLog;
   g_RunnerLog = &s_silent;
   // The null device takes the vertices, so every index the renderer follows is followed; it is
@@ -54,7 +54,7 @@ bool VectorLoadRun_Once(const uint8_t* bytes, size_t size) {
     GR_D3D_Init(nullptr, 64, 48, 0);
     Start_Frame();
   }
-  const bool loaded = Run(bytes, size);
+  const bool loaded = RunVector(bytes, size);
   if (ownDevice) {
     End_Frame(false);
     GR_D3D_Shutdown();

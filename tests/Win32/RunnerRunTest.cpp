@@ -84,7 +84,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-std::string WriteGame(const TempFolder& folder, const std::vector<uint8_t>& bytes) {
+std::string WriteGameFile(const TempFolder& folder, const std::vector<uint8_t>& bytes) {
   const std::string path = folder.At("game.win");
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -114,7 +114,7 @@ std::string Masked(const std::string& line) {
 
 TEST_F(RunnerRunTest, AGameLogsTheWholeStartUpFromTheBannerThroughTheMainLoop) {
   const std::vector<uint8_t> bytes = MinimalGame().Build();
-  const std::string game = WriteGame(m_folder, bytes);
+  const std::string game = WriteGameFile(m_folder, bytes);
   const RunResult run = RunRunner(m_folder, game, "Entering main loop.\n");
   const std::string folder = m_folder.Path();
   const std::string size = std::to_string(bytes.size());
@@ -212,7 +212,7 @@ TEST_F(RunnerRunTest, AGameLogsTheWholeStartUpFromTheBannerThroughTheMainLoop) {
 TEST_F(RunnerRunTest, AnUnknownChunkFailsTheLoad) {
   CContainer container = MinimalGame();
   container.InsertBefore("TXTR", "ZZZZ", [](CDataWriter& w) { w.U32(7); });
-  const std::string game = WriteGame(m_folder, container.Build());
+  const std::string game = WriteGameFile(m_folder, container.Build());
   const RunResult run = RunRunner(m_folder, game, "");
   const uint32_t number = 'Z' | 'Z' << 8 | 'Z' << 16 | static_cast<uint32_t>('Z') << 24;
   EXPECT_NE(run.log.find("unknown Chunk ZZZZ:" + std::to_string(static_cast<int32_t>(number)) + "\n"),
@@ -227,7 +227,7 @@ TEST_F(RunnerRunTest, AnUnknownChunkFailsTheLoad) {
 TEST_F(RunnerRunTest, AContainerWhoseSizeFieldDoesNotMatchIsRefused) {
   std::vector<uint8_t> bytes = MinimalGame().Build();
   bytes[4] ^= 0x10;  // the length of everything after the field
-  const std::string game = WriteGame(m_folder, bytes);
+  const std::string game = WriteGameFile(m_folder, bytes);
   const RunResult run = RunRunner(m_folder, game, "");
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.log.find("Get Resolution\n"), std::string::npos) << "nothing is read from a refused container";

@@ -37,7 +37,7 @@ int Count(const std::string& text, const std::string& part) {
   return count;
 }
 
-void WriteGame(const std::string& path) {
+void WriteMainGame(const std::string& path) {
   DataWriter::CContainer container;
   container.Set("GEN8", [](DataWriter::CDataWriter& w) { WriteGEN8(w, DataWriter::GameHeader{}); });
   container.Set("OPTN", [](DataWriter::CDataWriter& w) { WriteOPTN(w, DataWriter::GameOptions{}); });
@@ -182,7 +182,7 @@ TEST_F(WinMainTest, TenRunsInOneProcessEachRunTheWholeStartUpAndLeaveNothingBehi
   constexpr int kRuns = 10;
   TempFolder folder;
   const std::string game = folder.At("game.win");
-  WriteGame(game);
+  WriteMainGame(game);
   CRunDriver driver(game, kRuns);
   RunnerLogCapture log;
   const char* const argv[] = {"runner", "-game", game.c_str()};
@@ -209,7 +209,7 @@ TEST_F(WinMainTest, AtFilesAreTidiedInTheProgramFolderOnly) {
   File_OverrideExecutablePathForTest(program.At("runner").c_str());
   program.Write("a@b@c.txt", "mine");
   work.Write("a@b@c.txt", "the user's");
-  WriteGame(work.At("game.win"));
+  WriteMainGame(work.At("game.win"));
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(chdir(work.Path().c_str()), 0);
@@ -231,8 +231,8 @@ TEST_F(WinMainTest, GameOptionBeatsDataWinAndDebugHasNoEffectBesideIt) {
   TempFolder program;
   TempFolder elsewhere;
   File_OverrideExecutablePathForTest(program.At("runner").c_str());
-  WriteGame(program.At("data.win"));
-  WriteGame(elsewhere.At("chosen.win"));
+  WriteMainGame(program.At("data.win"));
+  WriteMainGame(elsewhere.At("chosen.win"));
 
   CRunDriver driver("", 1);
   RunnerLogCapture log;
@@ -253,8 +253,8 @@ TEST_F(WinMainTest, ALaunchWithAReturnPathRunsTheGameThenItsExitGame) {
   TempFolder folder;
   const std::string first = folder.At("first.win");
   const std::string second = folder.At("second.win");
-  WriteGame(first);
-  WriteGame(second);
+  WriteMainGame(first);
+  WriteMainGame(second);
   CScriptedRuns runs(
       {[&] { Runner_SetPendingLaunch(second.c_str(), "", first.c_str()); }, [] { PostQuit(); }, [] { PostQuit(); }});
   RunnerLogCapture log;
@@ -279,7 +279,7 @@ TEST_F(WinMainTest, TheCurrentIniStaysOpenAcrossARestartAndIsWrittenWhenTheProgr
   TempFolder folder;
   const ScopedEnv dataHome("XDG_DATA_HOME", folder.At("data").c_str());
   const std::string game = folder.At("game.win");
-  WriteGame(game);
+  WriteMainGame(game);
   const std::string saved = folder.At("data/Game/progress.ini");
   bool openInSecondRun = false;
   std::string fileInSecondRun;
@@ -308,7 +308,7 @@ TEST_F(WinMainTest, ARunTimeErrorInALaunchedGameEndsThatGameAndTheLauncherResume
   TempFolder folder;
   const std::string launcher = folder.At("launcher.win");
   const std::string failing = folder.At("failing.win");
-  WriteGame(launcher);
+  WriteMainGame(launcher);
   WriteGameWhoseCreateRuns(failing);
   // A run-time error may end the process, so the runs happen in a child process that reports
   // what it saw on its last line.

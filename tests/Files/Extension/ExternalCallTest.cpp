@@ -14,7 +14,7 @@ namespace {
 
 using ds_test::Real;
 
-const char* const kLibrary = EXTENSION_TEST_LIBRARY;
+const char* const kExtensionLibrary = EXTENSION_TEST_LIBRARY;
 
 // Owns script values (strings are counted) for one call.
 struct Args {
@@ -40,7 +40,7 @@ struct Result {
 };
 
 double CallCount() {
-  const int index = DLL_Define(kLibrary, "ext_count", 0, 0, nullptr, EXTERNAL_REAL);
+  const int index = DLL_Define(kExtensionLibrary, "ext_count", 0, 0, nullptr, EXTERNAL_REAL);
   Result r;
   DLL_Invoke(index, 0, nullptr, &r.value);
   return r.value.real;
@@ -53,7 +53,7 @@ class ExternalCallTest : public ::testing::Test {
 
 TEST_F(ExternalCallTest, PlainExportIsFoundAndCalled) {
   const int kinds[] = {EXTERNAL_REAL, EXTERNAL_REAL};
-  const int index = DLL_Define(kLibrary, "ext_add", 1, 2, kinds, EXTERNAL_REAL);
+  const int index = DLL_Define(kExtensionLibrary, "ext_add", 1, 2, kinds, EXTERNAL_REAL);
   ASSERT_GE(index, 0);
   EXPECT_FALSE(DLL_IsDecorated(index));
   Args args;
@@ -64,7 +64,7 @@ TEST_F(ExternalCallTest, PlainExportIsFoundAndCalled) {
   EXPECT_EQ(r.value.real, 3.75);
 
   // The same function again: a second index on the library already open.
-  const int again = DLL_Define(kLibrary, "ext_add", 1, 2, kinds, EXTERNAL_REAL);
+  const int again = DLL_Define(kExtensionLibrary, "ext_add", 1, 2, kinds, EXTERNAL_REAL);
   EXPECT_EQ(again, index + 1);
   DLL_Invoke(again, 2, args.values.data(), &r.value);
   EXPECT_EQ(r.value.real, 3.75);
@@ -74,7 +74,7 @@ TEST_F(ExternalCallTest, EveryFormOfCall) {
   Result r;
   {
     const int kinds[] = {EXTERNAL_STRING, EXTERNAL_REAL, EXTERNAL_STRING, EXTERNAL_REAL};
-    const int index = DLL_Define(kLibrary, "ext_mixed", 0, 4, kinds, EXTERNAL_REAL);
+    const int index = DLL_Define(kExtensionLibrary, "ext_mixed", 0, 4, kinds, EXTERNAL_REAL);
     Args args;
     args.text("abc").real(10).text("hello").real(100);
     DLL_Invoke(index, 4, args.values.data(), &r.value);
@@ -82,7 +82,7 @@ TEST_F(ExternalCallTest, EveryFormOfCall) {
   }
   {
     const int kinds[] = {EXTERNAL_STRING, EXTERNAL_REAL};
-    const int index = DLL_Define(kLibrary, "ext_greet", 0, 2, kinds, EXTERNAL_STRING);
+    const int index = DLL_Define(kExtensionLibrary, "ext_greet", 0, 2, kinds, EXTERNAL_STRING);
     Args args;
     args.text("hi").real(2.5);
     DLL_Invoke(index, 2, args.values.data(), &r.value);
@@ -95,13 +95,13 @@ TEST_F(ExternalCallTest, EveryFormOfCall) {
     EXPECT_STREQ(ScriptValue_GetStringText(&r.value), "(null):2");
   }
   {
-    const int index = DLL_Define(kLibrary, "ext_null", 0, 0, nullptr, EXTERNAL_STRING);
+    const int index = DLL_Define(kExtensionLibrary, "ext_null", 0, 0, nullptr, EXTERNAL_STRING);
     DLL_Invoke(index, 0, nullptr, &r.value);
     EXPECT_EQ(r.value.Kind(), VALUE_STRING);
     EXPECT_EQ(ScriptValue_GetStringText(&r.value), nullptr);
   }
   {
-    const int index = DLL_Define(kLibrary, "ext_sum6", 0, 6, nullptr, EXTERNAL_REAL);
+    const int index = DLL_Define(kExtensionLibrary, "ext_sum6", 0, 6, nullptr, EXTERNAL_REAL);
     ASSERT_GE(index, 0);
     Args args;
     args.real(1).real(2).real(3).real(4).real(5).real(6);
@@ -109,7 +109,7 @@ TEST_F(ExternalCallTest, EveryFormOfCall) {
     EXPECT_EQ(r.value.real, 654321.0);
   }
   {
-    const int index = DLL_Define(kLibrary, "ext_sum16", 0, 16, nullptr, EXTERNAL_REAL);
+    const int index = DLL_Define(kExtensionLibrary, "ext_sum16", 0, 16, nullptr, EXTERNAL_REAL);
     ASSERT_GE(index, 0);
     Args args;
     for (int i = 1; i <= 16; ++i) args.real(i);
@@ -120,22 +120,22 @@ TEST_F(ExternalCallTest, EveryFormOfCall) {
 
 TEST_F(ExternalCallTest, DefinitionLimits) {
   RunnerLogCapture log;
-  EXPECT_EQ(DLL_Define(kLibrary, "ext_sum16", 0, 17, nullptr, EXTERNAL_REAL), -1);
+  EXPECT_EQ(DLL_Define(kExtensionLibrary, "ext_sum16", 0, 17, nullptr, EXTERNAL_REAL), -1);
   EXPECT_TRUE(log.Contains("ERROR :: DLL_Define :: function ext_sum16 has too many parameters (limit 16) - has 17\n"));
   const int kinds[] = {EXTERNAL_REAL, EXTERNAL_REAL, EXTERNAL_REAL, EXTERNAL_REAL, EXTERNAL_STRING};
   const int before = DLL_Count();
-  EXPECT_EQ(DLL_Define(kLibrary, "ext_sum6", 0, 5, kinds, EXTERNAL_REAL), -1);
+  EXPECT_EQ(DLL_Define(kExtensionLibrary, "ext_sum6", 0, 5, kinds, EXTERNAL_REAL), -1);
   EXPECT_TRUE(log.Contains(
       "ERROR :: DLL_Define :: function ext_sum6 has more than 4 parameters and they are not all numbers\n"));
   EXPECT_EQ(DLL_Count(), before);
-  EXPECT_EQ(DLL_Define(kLibrary, "no_such_export", 0, 0, nullptr, EXTERNAL_REAL), -1);
+  EXPECT_EQ(DLL_Define(kExtensionLibrary, "no_such_export", 0, 0, nullptr, EXTERNAL_REAL), -1);
   EXPECT_EQ(DLL_Define("/no/such/library.so", "ext_add", 0, 0, nullptr, EXTERNAL_REAL), -1);
   EXPECT_EQ(DLL_Count(), before);
 }
 
 TEST_F(ExternalCallTest, CallsThatDoNothing) {
   const int kinds[] = {EXTERNAL_REAL, EXTERNAL_REAL};
-  const int index = DLL_Define(kLibrary, "ext_add", 0, 2, kinds, EXTERNAL_REAL);
+  const int index = DLL_Define(kExtensionLibrary, "ext_add", 0, 2, kinds, EXTERNAL_REAL);
   Args args;
   args.real(1).real(2).real(3);
   Result r;
@@ -162,22 +162,22 @@ TEST_F(ExternalCallTest, CallsThatDoNothing) {
 
 TEST_F(ExternalCallTest, FreedLibraryIsLoadedAgainByANewDefinition) {
   const int kinds[] = {EXTERNAL_REAL, EXTERNAL_REAL};
-  const int index = DLL_Define(kLibrary, "ext_add", 0, 2, kinds, EXTERNAL_REAL);
-  DLL_Free(kLibrary);
+  const int index = DLL_Define(kExtensionLibrary, "ext_add", 0, 2, kinds, EXTERNAL_REAL);
+  DLL_Free(kExtensionLibrary);
   Args args;
   args.real(1).real(2);
   Result r;
   DLL_Invoke(index, 2, args.values.data(), &r.value);
   EXPECT_EQ(r.value.real, 0.0);
-  const int again = DLL_Define(kLibrary, "ext_add", 0, 2, kinds, EXTERNAL_REAL);
+  const int again = DLL_Define(kExtensionLibrary, "ext_add", 0, 2, kinds, EXTERNAL_REAL);
   ASSERT_GE(again, 0);
   DLL_Invoke(again, 2, args.values.data(), &r.value);
   EXPECT_EQ(r.value.real, 3.0);
 }
 
 TEST_F(ExternalCallTest, RegisterCallbacksIsCalledAtDefinition) {
-  ASSERT_GE(DLL_Define(kLibrary, "ext_RegisterCallbacks", 0, 4, nullptr, EXTERNAL_REAL), 0);
-  const int index = DLL_Define(kLibrary, "ext_make_map", 0, 0, nullptr, EXTERNAL_REAL);
+  ASSERT_GE(DLL_Define(kExtensionLibrary, "ext_RegisterCallbacks", 0, 4, nullptr, EXTERNAL_REAL), 0);
+  const int index = DLL_Define(kExtensionLibrary, "ext_make_map", 0, 0, nullptr, EXTERNAL_REAL);
   Result r;
   DLL_Invoke(index, 0, nullptr, &r.value);
   EXPECT_GE(r.value.real, 0.0);  // a map index made through the handed-over entry point

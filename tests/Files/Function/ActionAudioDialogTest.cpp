@@ -22,7 +22,7 @@ namespace {
 
 using action_world::CallAs;
 
-double Call(const char* name, std::initializer_list<builtin_test::Arg> args) {
+double CallDialog(const char* name, std::initializer_list<builtin_test::Arg> args) {
   return CallAs(nullptr, name, args).Real();
 }
 
@@ -61,14 +61,14 @@ TEST_F(ActionAudioDialogTest, ASoundPlaysUntilItIsEndedOnEitherPathAndDevice) {
     for (const bool newAudio : {true, false}) {
       SCOPED_TRACE(std::string(device) + (newAudio ? ", audio system" : ", legacy"));
       AudioGame game(OneWave(newAudio), device);
-      EXPECT_EQ(Call("action_if_sound", {0}), 0.0);
-      Call("action_sound", {0, 0});
-      EXPECT_EQ(Call("action_if_sound", {0}), 1.0);
+      EXPECT_EQ(CallDialog("action_if_sound", {0}), 0.0);
+      CallDialog("action_sound", {0, 0});
+      EXPECT_EQ(CallDialog("action_if_sound", {0}), 1.0);
       game.Tick();
-      EXPECT_EQ(Call("action_if_sound", {0}), 1.0) << "a second of sound still plays a step later";
-      Call("action_end_sound", {0});
+      EXPECT_EQ(CallDialog("action_if_sound", {0}), 1.0) << "a second of sound still plays a step later";
+      CallDialog("action_end_sound", {0});
       game.Tick();
-      EXPECT_EQ(Call("action_if_sound", {0}), 0.0);
+      EXPECT_EQ(CallDialog("action_if_sound", {0}), 0.0);
       EXPECT_EQ(LastError(), "");
     }
   }
@@ -88,31 +88,31 @@ TEST_F(ActionAudioDialogTest, TheLegacyPathReportsMissingSoundsAndTheAudioSystem
       for (const int sound : {1, -1, 1000000}) {
         SCOPED_TRACE(std::string(c.action) + " " + std::to_string(sound));
         Error_Reset();
-        Call(c.action, {sound, 0});
+        CallDialog(c.action, {sound, 0});
         EXPECT_NE(LastError().find(c.message), std::string::npos) << LastError();
       }
     }
     Error_Reset();
-    EXPECT_EQ(Call("action_if_sound", {1}), 0.0);
+    EXPECT_EQ(CallDialog("action_if_sound", {1}), 0.0);
     EXPECT_EQ(LastError(), "") << "asking is not an error";
   }
   AudioGame game(OneWave(true));
-  Call("action_sound", {7, 0});
-  Call("action_end_sound", {7});
-  EXPECT_EQ(Call("action_if_sound", {7}), 0.0);
+  CallDialog("action_sound", {7, 0});
+  CallDialog("action_end_sound", {7});
+  EXPECT_EQ(CallDialog("action_if_sound", {7}), 0.0);
   EXPECT_EQ(LastError(), "");
 }
 
 // A replacement needs a legacy sound and an existing file; a missing one changes nothing.
 TEST_F(ActionAudioDialogTest, ReplacingASoundNeedsTheSoundAndTheFile) {
   AudioGame game(OneWave(false));
-  Call("action_replace_sound", {3, "beep.wav"});
+  CallDialog("action_replace_sound", {3, "beep.wav"});
   EXPECT_NE(LastError().find("Trying to replace non-existing resource."), std::string::npos) << LastError();
   Error_Reset();
-  Call("action_replace_sound", {0, "/nowhere/beep.wav"});
+  CallDialog("action_replace_sound", {0, "/nowhere/beep.wav"});
   EXPECT_NE(LastError().find("File does not exist."), std::string::npos) << LastError();
-  Call("action_sound", {0, 0});
-  EXPECT_EQ(Call("action_if_sound", {0}), 1.0) << "the old sound is still there";
+  CallDialog("action_sound", {0, 0});
+  EXPECT_EQ(CallDialog("action_if_sound", {0}), 1.0) << "the old sound is still there";
 }
 
 class ActionCdTest : public ActionAudioDialogTest {
@@ -136,8 +136,8 @@ class ActionCdTest : public ActionAudioDialogTest {
 TEST_F(ActionCdTest, OnATenTrackDiscEachActionSendsItsCommand) {
   CRecordingMci& mci = Recording();
   mci.tracks = 10;
-  EXPECT_EQ(Call("action_cd_present", {}), 1.0);
-  Call("action_cd_play", {0, 2});
+  EXPECT_EQ(CallDialog("action_cd_present", {}), 1.0);
+  CallDialog("action_cd_play", {0, 2});
   EXPECT_EQ(LastCommand(mci), "play cdaudio from 1 to 3");
   struct Case {
     const char* action;
@@ -145,31 +145,31 @@ TEST_F(ActionCdTest, OnATenTrackDiscEachActionSendsItsCommand) {
   } const cases[] = {
       {"action_cd_pause", "pause cdaudio"}, {"action_cd_resume", "play cdaudio"}, {"action_cd_stop", "stop cdaudio"}};
   for (const Case& c : cases) {
-    Call(c.action, {});
+    CallDialog(c.action, {});
     EXPECT_EQ(LastCommand(mci), c.sent) << c.action;
   }
   mci.cdMode = "playing";
-  EXPECT_EQ(Call("action_cd_playing", {}), 1.0);
+  EXPECT_EQ(CallDialog("action_cd_playing", {}), 1.0);
   mci.cdMode = "stopped";
-  EXPECT_EQ(Call("action_cd_playing", {}), 0.0);
+  EXPECT_EQ(CallDialog("action_cd_playing", {}), 0.0);
 }
 
 TEST_F(ActionCdTest, WithoutADriveNothingIsPresentAndNothingPlays) {
   // The real layer: there is no CD drive on this platform.
   Mci_Install(nullptr);
-  EXPECT_EQ(Call("action_cd_present", {}), 0.0);
-  EXPECT_EQ(Call("action_cd_playing", {}), 0.0);
+  EXPECT_EQ(CallDialog("action_cd_present", {}), 0.0);
+  EXPECT_EQ(CallDialog("action_cd_playing", {}), 0.0);
 
   CRecordingMci& mci = Recording();
   mci.drive = false;
   for (const char* action : {"action_cd_play", "action_cd_resume", "action_cd_stop", "action_cd_pause"}) {
-    Call(action, {1, 5});
+    CallDialog(action, {1, 5});
   }
   for (const std::string& command : mci.commands) {
     EXPECT_EQ(command.find("play"), std::string::npos) << command;
     EXPECT_EQ(command.find("stop"), std::string::npos) << command;
   }
-  EXPECT_EQ(Call("action_cd_present", {}), 0.0);
+  EXPECT_EQ(CallDialog("action_cd_present", {}), 0.0);
 }
 
 // Answers modal questions from a list and keeps what it was asked.
@@ -200,8 +200,8 @@ TEST_F(ActionAudioDialogTest, TheQuestionGivesTheAnswerWithAnEmptyCaption) {
   auto owned = std::make_unique<CAnsweringDialog>(std::deque<bool>{true, false});
   CAnsweringDialog& dialog = *owned;
   HostDialog_UseBackend(std::move(owned));
-  EXPECT_EQ(Call("action_if_question", {"Quit?#Really"}), 1.0);
-  EXPECT_EQ(Call("action_if_question", {42}), 0.0);
+  EXPECT_EQ(CallDialog("action_if_question", {"Quit?#Really"}), 1.0);
+  EXPECT_EQ(CallDialog("action_if_question", {42}), 0.0);
   ASSERT_EQ(dialog.asked.size(), 2u);
   EXPECT_EQ(dialog.asked[0].kind, DialogKind::Question);
   EXPECT_EQ(dialog.asked[0].caption, "");

@@ -14,12 +14,12 @@
 
 namespace {
 
-struct Expected {
+struct ExpectedRow {
   const char* name;
   int argc;
 };
 
-const Expected kActionRows[] = {
+const ExpectedRow kActionRows[] = {
     {"action_path_old", 3},
     {"action_set_sprite", 2},
     {"action_draw_font", 1},
@@ -159,7 +159,7 @@ const Expected kActionRows[] = {
 };
 
 // The whole resource list; the version filter below takes out the rows of the other version.
-const Expected kResourceRows[] = {
+const ExpectedRow kResourceRows[] = {
     {"sprite_name", 1},
     {"sprite_exists", 1},
     {"sprite_get_name", 1},
@@ -361,16 +361,16 @@ const Expected kResourceRows[] = {
 bool Version1Only(const std::string& name) { return name == "object_get_depth" || name == "object_set_depth"; }
 bool Version2Only(const std::string& name) { return name == "room_get_camera"; }
 
-std::vector<Expected> ResourceRowsFor(bool version2) {
-  std::vector<Expected> rows;
-  for (const Expected& row : kResourceRows) {
+std::vector<ExpectedRow> ResourceRowsFor(bool version2) {
+  std::vector<ExpectedRow> rows;
+  for (const ExpectedRow& row : kResourceRows) {
     if (version2 ? !Version1Only(row.name) : !Version2Only(row.name)) rows.push_back(row);
   }
   return rows;
 }
 
 // The rows a registrar adds after the table's present end, as "name/argc" texts.
-std::vector<std::string> Registered(void (*registrar)()) {
+std::vector<std::string> RegisteredNames(void (*registrar)()) {
   const int first = Code_Function_Count();
   registrar();
   std::vector<std::string> rows;
@@ -386,7 +386,7 @@ std::vector<std::string> Registered(void (*registrar)()) {
 template <typename Rows>
 std::vector<std::string> Texts(const Rows& rows) {
   std::vector<std::string> texts;
-  for (const Expected& row : rows) texts.push_back(std::string(row.name) + "/" + std::to_string(row.argc));
+  for (const ExpectedRow& row : rows) texts.push_back(std::string(row.name) + "/" + std::to_string(row.argc));
   return texts;
 }
 
@@ -404,18 +404,18 @@ void LoadVersion2Header() {
 
 TEST(ActionResourceRegistrationTest, ActionsAreRegisteredInTheirOrderWithTheirCounts) {
   EXPECT_EQ(sizeof(kActionRows) / sizeof(kActionRows[0]), 136u);
-  EXPECT_EQ(Registered(InitActionFunctions), Texts(kActionRows));
+  EXPECT_EQ(RegisteredNames(InitActionFunctions), Texts(kActionRows));
 }
 
 TEST(ActionResourceRegistrationTest, ResourcesDependOnTheDataVersion) {
   GameHeader_Reset();
   ASSERT_FALSE(GameHeader_Version2Mode());
-  const std::vector<std::string> version1 = Registered(InitResourceFunctions);
+  const std::vector<std::string> version1 = RegisteredNames(InitResourceFunctions);
   EXPECT_EQ(version1.size(), 195u);
   EXPECT_EQ(version1, Texts(ResourceRowsFor(false)));
 
   LoadVersion2Header();
-  const std::vector<std::string> version2 = Registered(InitResourceFunctions);
+  const std::vector<std::string> version2 = RegisteredNames(InitResourceFunctions);
   GameHeader_Reset();
   EXPECT_EQ(version2.size(), 194u);
   EXPECT_EQ(version2, Texts(ResourceRowsFor(true)));

@@ -15,7 +15,7 @@
 namespace {
 
 using action_world::CallAs;
-using action_world::CValue;
+using builtin_test::CValue;
 
 class ActionTest : public action_world::ActionWorld {};
 

@@ -18,7 +18,7 @@ namespace {
 using value_test::Real;
 using value_test::Undefined;
 
-const AudioBuiltinRow& Row(const char* name) {
+const AudioBuiltinRow& AudioRow(const char* name) {
   for (size_t i = 0; i < kAudioBuiltinCount; ++i) {
     if (std::strcmp(kAudioBuiltins[i].name, name) == 0) return kAudioBuiltins[i];
   }
@@ -26,9 +26,9 @@ const AudioBuiltinRow& Row(const char* name) {
   return kAudioBuiltins[0];
 }
 
-ScriptValue Call(const char* name, std::vector<ScriptValue> args = {}) {
+ScriptValue CallAudio(const char* name, std::vector<ScriptValue> args = {}) {
   ScriptValue result = Undefined();
-  const AudioBuiltinRow& row = Row(name);
+  const AudioBuiltinRow& row = AudioRow(name);
   args.resize(static_cast<size_t>(std::max<int>(row.argc, static_cast<int>(args.size()))), Real(0));
   row.body(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
   return result;
@@ -65,7 +65,7 @@ TEST(AudioBuiltins, WithNoAudioEveryResultIsUndefinedButStopRecording) {
     row.body(result, nullptr, nullptr, row.argc, args.data());
     EXPECT_EQ(result.Kind(), static_cast<uint32_t>(VALUE_UNDEFINED)) << row.name;
   }
-  EXPECT_EQ(RealOf(Call("audio_stop_recording", {Real(0)})), -1);
+  EXPECT_EQ(RealOf(CallAudio("audio_stop_recording", {Real(0)})), -1);
   g_RunOptions.audioOff = false;
 }
 
@@ -76,27 +76,27 @@ TEST(AudioBuiltins, AnswersThatDefaultOrConvert) {
   data.sounds = {wave};
   data.audioData = {Audio_WaveImage(1, 22050, 2205)};
   AudioGame game(data);
-  EXPECT_EQ(RealOf(Call("audio_system")), 1);
-  const double voice = RealOf(Call("audio_play_sound", {Real(0), Real(1), Real(1)}));
+  EXPECT_EQ(RealOf(CallAudio("audio_system")), 1);
+  const double voice = RealOf(CallAudio("audio_play_sound", {Real(0), Real(1), Real(1)}));
   EXPECT_EQ(voice, 400001);
-  EXPECT_EQ(RealOf(Call("audio_get_type", {Real(voice)})), -1);
-  EXPECT_EQ(RealOf(Call("audio_get_type", {Real(0)})), 0);
-  const ScriptValue name = Call("audio_get_name", {Real(voice)});
+  EXPECT_EQ(RealOf(CallAudio("audio_get_type", {Real(voice)})), -1);
+  EXPECT_EQ(RealOf(CallAudio("audio_get_type", {Real(0)})), 0);
+  const ScriptValue name = CallAudio("audio_get_name", {Real(voice)});
   EXPECT_STREQ(ScriptValue_GetStringText(&name), "snd_a");
-  EXPECT_EQ(RealOf(Call("audio_sound_get_gain", {Real(77)})), 0);
-  EXPECT_EQ(RealOf(Call("audio_sound_get_pitch", {Real(77)})), 1);
-  Call("audio_sound_set_listener_mask", {Real(voice), Real(-1)});
-  EXPECT_EQ(RealOf(Call("audio_sound_get_listener_mask", {Real(voice)})), 4294967295.0);
-  EXPECT_EQ(RealOf(Call("audio_music_is_playing")), 0);
+  EXPECT_EQ(RealOf(CallAudio("audio_sound_get_gain", {Real(77)})), 0);
+  EXPECT_EQ(RealOf(CallAudio("audio_sound_get_pitch", {Real(77)})), 1);
+  CallAudio("audio_sound_set_listener_mask", {Real(voice), Real(-1)});
+  EXPECT_EQ(RealOf(CallAudio("audio_sound_get_listener_mask", {Real(voice)})), 4294967295.0);
+  EXPECT_EQ(RealOf(CallAudio("audio_music_is_playing")), 0);
   EXPECT_TRUE(game.Log().Contains("audio_music_is_playing :: deprecated function\n"));
-  Call("audio_debug", {Real(1)});
+  CallAudio("audio_debug", {Real(1)});
   EXPECT_EQ(g_RunOptions.debugOverlayFlags, 0x10u);
-  Call("audio_sync_group_debug", {Real(-1)});
+  CallAudio("audio_sync_group_debug", {Real(-1)});
   EXPECT_EQ(g_RunOptions.debugOverlayFlags, 0u);
-  EXPECT_EQ(RealOf(Call("audio_group_load", {Real(0)})), 0);
-  const ScriptValue group = Call("audio_group_name", {Real(3)});
+  EXPECT_EQ(RealOf(CallAudio("audio_group_load", {Real(0)})), 0);
+  const ScriptValue group = CallAudio("audio_group_name", {Real(3)});
   EXPECT_STREQ(ScriptValue_GetStringText(&group), "<undefined>");
-  EXPECT_EQ(RealOf(Call("audio_get_listener_count")), 1);
+  EXPECT_EQ(RealOf(CallAudio("audio_get_listener_count")), 1);
 }
 
 }  // namespace

@@ -130,12 +130,12 @@ const std::set<std::string> kWaitsOrStartsPrograms = {"execute_program",
                                                       "action_end_game",
                                                       "action_restart_game"};
 
-void Undefined(ScriptValue& value) {
+void TableUndefined(ScriptValue& value) {
   std::memset(static_cast<void*>(&value), 0, sizeof value);
   value.kind = VALUE_UNDEFINED;
 }
 
-struct Row {
+struct FixtureRow {
   std::string registrar;
   std::string group;
   std::string name;
@@ -143,14 +143,14 @@ struct Row {
   std::string data;
 };
 
-std::vector<Row> ReadFixture() {
+std::vector<FixtureRow> ReadFixture() {
   std::ifstream in(BUILTIN_TABLE_FIXTURE);
-  std::vector<Row> rows;
+  std::vector<FixtureRow> rows;
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
-    Row row;
+    FixtureRow row;
     fields >> row.registrar >> row.group >> row.name >> row.argc >> row.data;
     rows.push_back(row);
   }
@@ -167,7 +167,7 @@ const Data kVersion1{"version 1", 1, false};
 const Data kVersion2{"version 2", 2, false};
 const Data kVersion1Sandboxed{"version 1, sandboxed", 1, true};
 
-bool RowIn(const Row& row, const Data& data) {
+bool RowIn(const FixtureRow& row, const Data& data) {
   if (row.data == "v1") return data.major < 2;
   if (row.data == "v2") return data.major >= 2;
   if (row.data == "unsandboxed") return !data.sandboxed;
@@ -200,14 +200,15 @@ std::vector<Entry> Table(int from, int to) {
 }
 
 // The expected rows of one registrar in the fixture's order, with every unordered group sorted.
-std::vector<Entry> Expected(const std::vector<Row>& fixture, const std::string& registrar, const Data& data) {
+std::vector<Entry> ExpectedEntries(const std::vector<FixtureRow>& fixture, const std::string& registrar,
+                                   const Data& data) {
   std::vector<Entry> entries;
   std::string group = "-";
   size_t groupStart = 0;
   auto closeGroup = [&] {
     if (group != "-") std::sort(entries.begin() + static_cast<long>(groupStart), entries.end());
   };
-  for (const Row& row : fixture) {
+  for (const FixtureRow& row : fixture) {
     if (row.registrar != registrar || !RowIn(row, data)) continue;
     if (row.group != group) {
       closeGroup();
@@ -221,12 +222,12 @@ std::vector<Entry> Expected(const std::vector<Row>& fixture, const std::string& 
 }
 
 // The registered rows in the same shape: the runs the fixture leaves unordered are sorted.
-std::vector<Entry> Registered(const std::vector<Row>& fixture, const std::string& registrar, const Data& data,
-                              std::vector<Entry> slice) {
+std::vector<Entry> RegisteredEntries(const std::vector<FixtureRow>& fixture, const std::string& registrar,
+                                     const Data& data, std::vector<Entry> slice) {
   size_t at = 0;
   std::string group = "-";
   size_t groupStart = 0;
-  for (const Row& row : fixture) {
+  for (const FixtureRow& row : fixture) {
     if (row.registrar != registrar || !RowIn(row, data)) continue;
     if (row.group != group) {
       if (group != "-" && at <= slice.size()) {
@@ -300,14 +301,14 @@ class BuiltinTableTest : public SaveAreaTest {
   // One call by name with the given arguments; the result is the caller's to free.
   static ScriptValue CallByName(const char* name, std::vector<ScriptValue*> args) {
     ScriptValue result;
-    Undefined(result);
+    TableUndefined(result);
     int id = -1;
     EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
     if (id >= 0) VM_CallBuiltin(nullptr, nullptr, &result, static_cast<int>(args.size()), id, args.data());
     return result;
   }
 
-  const std::vector<Row> m_fixture = ReadFixture();
+  const std::vector<FixtureRow> m_fixture = ReadFixture();
 
  private:
   struct Kept {
@@ -323,13 +324,15 @@ TEST_F(BuiltinTableTest, FixtureIsReadAndHoldsTheTotalsOfEachData) {
   const std::pair<const Data*, size_t> totals[] = {{&kVersion1, 2422}, {&kVersion2, 2376}, {&kVersion1Sandboxed, 2401}};
   for (const auto& [of, total] : totals) {
     const Data& data = *of;  // named: clang 14 cannot capture a structured binding in a lambda
-    EXPECT_EQ(std::count_if(m_fixture.begin(), m_fixture.end(), [&](const Row& row) { return RowIn(row, data); }),
-              static_cast<long>(total))
+    EXPECT_EQ(
+        std::count_if(m_fixture.begin(), m_fixture.end(), [&](const FixtureRow& row) { return RowIn(row, data); }),
+        static_cast<long>(total))
         << data.label;
   }
   std::set<std::string> registrars;
   for (const Registrar& r : kRegistrars) registrars.insert(r.name);
-  for (const Row& row : m_fixture) EXPECT_TRUE(registrars.count(row.registrar)) << row.registrar << " " << row.name;
+  for (const FixtureRow& row : m_fixture)
+    EXPECT_TRUE(registrars.count(row.registrar)) << row.registrar << " " << row.name;
 }
 
 TEST_F(BuiltinTableTest, EachRegistrarRegistersItsRowsInOrderForEachData) {
@@ -342,13 +345,13 @@ TEST_F(BuiltinTableTest, EachRegistrarRegistersItsRowsInOrderForEachData) {
       const auto [from, to] = slices.at(r.name);
       total += to - from;
       if (kStillFilledElsewhere.count(r.name)) continue;
-      const std::vector<Entry> expected = Expected(m_fixture, r.name, *data);
-      const std::vector<Entry> registered = Registered(m_fixture, r.name, *data, Table(from, to));
+      const std::vector<Entry> expected = ExpectedEntries(m_fixture, r.name, *data);
+      const std::vector<Entry> registered = RegisteredEntries(m_fixture, r.name, *data, Table(from, to));
       EXPECT_EQ(Show(registered), Show(expected)) << r.name;
     }
     if (kStillFilledElsewhere.empty()) {
       const long rows =
-          std::count_if(m_fixture.begin(), m_fixture.end(), [&](const Row& row) { return RowIn(row, *data); });
+          std::count_if(m_fixture.begin(), m_fixture.end(), [&](const FixtureRow& row) { return RowIn(row, *data); });
       EXPECT_EQ(total, rows);
     }
   }
@@ -409,7 +412,7 @@ TEST_F(BuiltinTableTest, StandInsAndPlaceholdersAnswerTheirValues) {
       {"push_get_first_local_notification", VALUE_REAL, -1, nullptr, ""},
   };
   ScriptValue text;
-  Undefined(text);
+  TableUndefined(text);
   ScriptValue_SetString(&text, "qz");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -443,7 +446,7 @@ TEST_F(BuiltinTableTest, MatrixFrustumAndModelRowsAnswer) {
   RegisterAsARun();
   const auto real = [](double value) {
     ScriptValue v;
-    Undefined(v);
+    TableUndefined(v);
     v.kind = VALUE_REAL;
     v.real = value;
     return v;
@@ -513,7 +516,7 @@ TEST_F(BuiltinTableTest, MatrixFrustumAndModelRowsAnswer) {
 
   ScriptValue model = call("d3d_model_create", {});
   ScriptValue name;
-  Undefined(name);
+  TableUndefined(name);
   ScriptValue_SetString(&name, "missing.txt");
   m_log.Clear();
   ScriptValue loaded = call("d3d_model_load", {real(model.real), name});
@@ -535,7 +538,7 @@ std::string CallEveryBuiltin(const std::vector<Entry>& table) {
       const Entry& e = table[static_cast<size_t>(index)];
       if (kWaitsOrStartsPrograms.count(e.name)) continue;
       ScriptValue result;
-      Undefined(result);
+      TableUndefined(result);
       VM_CallBuiltin(nullptr, nullptr, &result, 0, index, nullptr);
       ScriptValue_FreeToUndefined(&result);
 
@@ -543,7 +546,7 @@ std::string CallEveryBuiltin(const std::vector<Entry>& table) {
       std::vector<ScriptValue> strings(static_cast<size_t>(count));
       std::vector<ScriptValue*> pointers;
       for (ScriptValue& s : strings) {
-        Undefined(s);
+        TableUndefined(s);
         ScriptValue_SetString(&s, "qz");
         pointers.push_back(&s);
       }

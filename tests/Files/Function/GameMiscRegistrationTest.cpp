@@ -17,9 +17,9 @@
 
 namespace {
 
-using Row = std::pair<std::string, int>;
+using NamedRow = std::pair<std::string, int>;
 
-const std::vector<Row> kGameRows = {
+const std::vector<NamedRow> kGameRows = {
     {"move_random", 2},
     {"place_free", 2},
     {"place_empty", 2},
@@ -116,7 +116,7 @@ const std::vector<Row> kGameRows = {
     {"rectangle_in_circle", 7},
 };
 
-const std::vector<Row> kMiscRows = {
+const std::vector<NamedRow> kMiscRows = {
     {"event_inherited", 0},
     {"event_perform", 2},
     {"event_user", 1},
@@ -224,8 +224,8 @@ const std::vector<Row> kMiscRows = {
 constexpr uint32_t kNoExternalLibraries = 0x1000;
 
 // The table's rows from index `first` on as (name, count); other suites' rows before it stay.
-std::vector<Row> TableFrom(int first) {
-  std::vector<Row> rows;
+std::vector<NamedRow> TableFrom(int first) {
+  std::vector<NamedRow> rows;
   for (int i = first; i < Code_Function_Count(); ++i) {
     const char* name = nullptr;
     int argc = 0;
@@ -235,9 +235,9 @@ std::vector<Row> TableFrom(int first) {
   return rows;
 }
 
-std::vector<Row> WithoutExternal(const std::vector<Row>& rows) {
-  std::vector<Row> kept;
-  for (const Row& row : rows) {
+std::vector<NamedRow> WithoutExternal(const std::vector<NamedRow>& rows) {
+  std::vector<NamedRow> kept;
+  for (const NamedRow& row : rows) {
     if (row.first.rfind("external_", 0) != 0) kept.push_back(row);
   }
   return kept;
@@ -281,7 +281,7 @@ TEST_P(GameMiscRegistrationTest, RegistersTheAreasRowsInOrderWithTheirCounts) {
   EXPECT_EQ(TableFrom(gameFirst), kGameRows);
   const int miscFirst = Code_Function_Count();
   InitMiscFunctions();
-  const std::vector<Row> expected = c.sandboxed ? WithoutExternal(kMiscRows) : kMiscRows;
+  const std::vector<NamedRow> expected = c.sandboxed ? WithoutExternal(kMiscRows) : kMiscRows;
   EXPECT_EQ(expected.size(), c.sandboxed ? 81u : 102u);
   EXPECT_EQ(TableFrom(miscFirst), expected);
 }

@@ -28,10 +28,10 @@
 
 namespace {
 
-using Body = void (*)(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*);
+using InteractionBody = void (*)(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*);
 
 // The body's result as a real (-999 when it set none).
-double Call(Body body, std::initializer_list<double> arguments = {}) {
+double CallInteraction(InteractionBody body, std::initializer_list<double> arguments = {}) {
   std::vector<ScriptValue> args(arguments.size());
   size_t i = 0;
   for (const double a : arguments) {
@@ -75,39 +75,39 @@ TEST_F(InteractionFunctionsTest, KeyboardCheckOfNoKeyAnyKeyAndCodesOutOfRange) {
   IO_OnKeyDown('A', 0, false);
   IO_Update();
   for (const Row& row : rows) EXPECT_EQ(row.withA, Keyboard_Check(row.key)) << row.key;
-  EXPECT_EQ(1.0, Call(F_KeyboardCheck, {1}));
-  EXPECT_EQ(0.0, Call(F_KeyboardCheckPressed, {0})) << "a step in which a key went down";
+  EXPECT_EQ(1.0, CallInteraction(F_KeyboardCheck, {1}));
+  EXPECT_EQ(0.0, CallInteraction(F_KeyboardCheckPressed, {0})) << "a step in which a key went down";
   IO_Update();
-  EXPECT_EQ(1.0, Call(F_KeyboardCheckPressed, {0})) << "a quiet step";
+  EXPECT_EQ(1.0, CallInteraction(F_KeyboardCheckPressed, {0})) << "a quiet step";
   IO_OnKeyUp('A', 0);
   IO_Update();
-  EXPECT_EQ(1.0, Call(F_KeyboardCheckReleased, {'A'}));
-  Call(F_KeyboardSetMap, {'C', 'D'});
-  EXPECT_EQ('D', Call(F_KeyboardGetMap, {'C'}));
-  Call(F_KeyboardUnsetMap);
-  EXPECT_EQ('C', Call(F_KeyboardGetMap, {'C'}));
+  EXPECT_EQ(1.0, CallInteraction(F_KeyboardCheckReleased, {'A'}));
+  CallInteraction(F_KeyboardSetMap, {'C', 'D'});
+  EXPECT_EQ('D', CallInteraction(F_KeyboardGetMap, {'C'}));
+  CallInteraction(F_KeyboardUnsetMap);
+  EXPECT_EQ('C', CallInteraction(F_KeyboardGetMap, {'C'}));
 }
 
 TEST_F(InteractionFunctionsTest, MouseChecksAndClearingOfTheSystemMouse) {
-  EXPECT_EQ(1.0, Call(F_MouseCheckButton, {0}));
+  EXPECT_EQ(1.0, CallInteraction(F_MouseCheckButton, {0}));
   IO_OnMouseDown(1, 0, 0);
   IO_OnMouseDown(3, 0, 0);
   IO_Update();
-  EXPECT_EQ(0.0, Call(F_MouseCheckButton, {0}));
-  EXPECT_EQ(1.0, Call(F_MouseCheckButtonPressed, {-1}));
-  EXPECT_EQ(1.0, Call(F_DeviceMouseCheckButton, {0, 3}));
-  EXPECT_EQ(0.0, Call(F_DeviceMouseCheckButton, {1, 3})) << "another device";
-  EXPECT_EQ(0.0, Call(F_DeviceMouseCheckButton, {12, 3})) << "no such device";
-  Call(F_MouseClear, {-1});
-  EXPECT_EQ(1.0, Call(F_MouseCheckButton, {0}));
+  EXPECT_EQ(0.0, CallInteraction(F_MouseCheckButton, {0}));
+  EXPECT_EQ(1.0, CallInteraction(F_MouseCheckButtonPressed, {-1}));
+  EXPECT_EQ(1.0, CallInteraction(F_DeviceMouseCheckButton, {0, 3}));
+  EXPECT_EQ(0.0, CallInteraction(F_DeviceMouseCheckButton, {1, 3})) << "another device";
+  EXPECT_EQ(0.0, CallInteraction(F_DeviceMouseCheckButton, {12, 3})) << "no such device";
+  CallInteraction(F_MouseClear, {-1});
+  EXPECT_EQ(1.0, CallInteraction(F_MouseCheckButton, {0}));
   IO_Update();
-  EXPECT_EQ(1.0, Call(F_MouseCheckButton, {0})) << "the pending flags went too";
+  EXPECT_EQ(1.0, CallInteraction(F_MouseCheckButton, {0})) << "the pending flags went too";
 }
 
 TEST_F(InteractionFunctionsTest, JoysticksOfTheOlderInterface) {
-  EXPECT_EQ(0.0, Call(F_JoystickExists, {1}));
-  EXPECT_EQ(101.0, Call(F_JoystickDirection, {1}));
-  EXPECT_EQ(-1.0, Call(F_JoystickPov, {1}));
+  EXPECT_EQ(0.0, CallInteraction(F_JoystickExists, {1}));
+  EXPECT_EQ(101.0, CallInteraction(F_JoystickDirection, {1}));
+  EXPECT_EQ(-1.0, CallInteraction(F_JoystickPov, {1}));
   const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_FLIGHT_STICK, 2, 4, 1);
   ASSERT_GE(index, 0);
   SDL_Joystick* const stick = SDL_JoystickOpen(index);
@@ -115,38 +115,38 @@ TEST_F(InteractionFunctionsTest, JoysticksOfTheOlderInterface) {
   SDL_JoystickSetVirtualAxis(stick, 1, -32768);
   SDL_JoystickSetVirtualButton(stick, 2, 1);
   IO_Update();
-  EXPECT_EQ(1.0, Call(F_JoystickExists, {3})) << "any id but 2 is the first";
-  EXPECT_EQ(0.0, Call(F_JoystickExists, {2}));
-  EXPECT_EQ(-1.0, Call(F_JoystickPov, {1})) << "centred";
-  EXPECT_EQ(0.0, Call(F_JoystickXpos, {1}));
-  EXPECT_EQ(104.0, Call(F_JoystickDirection, {1})) << "up";
-  EXPECT_EQ(1.0, Call(F_JoystickCheckButton, {1, 3}));
-  EXPECT_EQ(0.0, Call(F_JoystickCheckButton, {1, 33}));
-  EXPECT_EQ(4.0, Call(F_JoystickButtons, {1}));
-  EXPECT_EQ(1.0, Call(F_JoystickHasPov, {1}));
+  EXPECT_EQ(1.0, CallInteraction(F_JoystickExists, {3})) << "any id but 2 is the first";
+  EXPECT_EQ(0.0, CallInteraction(F_JoystickExists, {2}));
+  EXPECT_EQ(-1.0, CallInteraction(F_JoystickPov, {1})) << "centred";
+  EXPECT_EQ(0.0, CallInteraction(F_JoystickXpos, {1}));
+  EXPECT_EQ(104.0, CallInteraction(F_JoystickDirection, {1})) << "up";
+  EXPECT_EQ(1.0, CallInteraction(F_JoystickCheckButton, {1, 3}));
+  EXPECT_EQ(0.0, CallInteraction(F_JoystickCheckButton, {1, 33}));
+  EXPECT_EQ(4.0, CallInteraction(F_JoystickButtons, {1}));
+  EXPECT_EQ(1.0, CallInteraction(F_JoystickHasPov, {1}));
   SDL_JoystickSetVirtualHat(stick, 0, SDL_HAT_RIGHT);
   IO_Update();
-  EXPECT_EQ(90.0, Call(F_JoystickPov, {1}));
+  EXPECT_EQ(90.0, CallInteraction(F_JoystickPov, {1}));
   SDL_JoystickClose(stick);
 }
 
 TEST_F(InteractionFunctionsTest, PadSettingsAndReadsThroughTheBuiltIns) {
-  EXPECT_EQ(12.0, Call(F_GamepadGetDeviceCount));
-  EXPECT_EQ(0.0, Call(F_GamepadIsConnected, {12})) << "outside the table";
-  EXPECT_EQ(0.5, Call(F_GamepadGetButtonThreshold, {0}));
-  Call(F_GamepadSetAxisDeadzone, {0, 0.25});
-  EXPECT_EQ(0.25, Call(F_GamepadGetAxisDeadzone, {0}));
+  EXPECT_EQ(12.0, CallInteraction(F_GamepadGetDeviceCount));
+  EXPECT_EQ(0.0, CallInteraction(F_GamepadIsConnected, {12})) << "outside the table";
+  EXPECT_EQ(0.5, CallInteraction(F_GamepadGetButtonThreshold, {0}));
+  CallInteraction(F_GamepadSetAxisDeadzone, {0, 0.25});
+  EXPECT_EQ(0.25, CallInteraction(F_GamepadGetAxisDeadzone, {0}));
   const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
                                               SDL_CONTROLLER_BUTTON_MAX, 0);
   ASSERT_GE(index, 0);
   SDL_Joystick* const stick = SDL_JoystickOpen(index);
   SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
   IO_Update();
-  EXPECT_EQ(1.0, Call(F_GamepadIsConnected, {0}));
-  EXPECT_EQ(1.0, Call(F_GamepadButtonCheck, {0, 32776}));
-  EXPECT_EQ(0.99609375, Call(F_GamepadButtonValue, {0, 32776}));
-  EXPECT_EQ(16.0, Call(F_GamepadButtonCount, {0}));
-  EXPECT_EQ(0.0, Call(F_GamepadButtonCheck, {0, -5})) << "a negative index";
+  EXPECT_EQ(1.0, CallInteraction(F_GamepadIsConnected, {0}));
+  EXPECT_EQ(1.0, CallInteraction(F_GamepadButtonCheck, {0, 32776}));
+  EXPECT_EQ(0.99609375, CallInteraction(F_GamepadButtonValue, {0, 32776}));
+  EXPECT_EQ(16.0, CallInteraction(F_GamepadButtonCount, {0}));
+  EXPECT_EQ(0.0, CallInteraction(F_GamepadButtonCheck, {0, -5})) << "a negative index";
   SDL_JoystickClose(stick);
 }
 
@@ -176,19 +176,19 @@ TEST_F(WaitTest, KeyboardWaitReturnsOnAKeyAndLeavesItPending) {
   key.kind = WindowMessageKind::KeyDown;
   key.code = 'K';
   m_window->Inject(key);
-  Call(F_KeyboardWait);
+  CallInteraction(F_KeyboardWait);
   EXPECT_EQ('K', IO_PendingLastKey());
   EXPECT_TRUE(g_RunFlag);
 }
 
 TEST_F(WaitTest, KeyboardAndMouseWaitReturnOnAStopSignal) {
-  for (Body wait : {F_KeyboardWait, F_MouseWait}) {
+  for (InteractionBody wait : {F_KeyboardWait, F_MouseWait}) {
     if (!MainWindow_Exists()) MainWindow_Create(64, 64, MainWindowSettings{});
     ProcessMessages();
     g_RunFlag = true;
     HostWindow_CatchStopSignals();
     ASSERT_EQ(0, std::raise(SIGTERM));
-    Call(wait);
+    CallInteraction(wait);
     EXPECT_FALSE(g_RunFlag) << "the close request ends the run";
   }
 }
@@ -199,7 +199,7 @@ TEST_F(WaitTest, AModalDialogEndsOnAStopSignalAsCancelledAndTheRunThenStops) {
   ASSERT_TRUE(dialogs->Start()) << SDL_GetError();
   HostDialog_UseBackend(std::move(dialogs));
   struct Case {
-    Body dialog;
+    InteractionBody dialog;
     double cancelled;
   };
   // Cancelled, get_integer gives undefined and show_question 0.
@@ -211,7 +211,7 @@ TEST_F(WaitTest, AModalDialogEndsOnAStopSignalAsCancelledAndTheRunThenStops) {
     double answer = 0;
     {
       const dialog_test::DialogPusher pusher([](uint32_t) { std::raise(SIGTERM); });
-      answer = Call(c.dialog, {1, 2});
+      answer = CallInteraction(c.dialog, {1, 2});
     }
     EXPECT_EQ(c.cancelled, answer);
     ProcessMessages();

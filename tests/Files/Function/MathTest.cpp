@@ -19,15 +19,15 @@ using builtin_test::CValue;
 using builtin_test::R;
 using builtin_test::S;
 
-struct RealCase {
+struct MathCase {
   const char* name;
   std::initializer_list<double> args;
   double expected;
 };
 
 // Calls each case with real arguments and compares the real result exactly.
-void ExpectReals(std::initializer_list<RealCase> cases) {
-  for (const RealCase& c : cases) {
+void ExpectReals(std::initializer_list<MathCase> cases) {
+  for (const MathCase& c : cases) {
     std::vector<CValue> values;
     for (double a : c.args) values.emplace_back(a);
     CValue result;

@@ -18,16 +18,16 @@
 
 namespace {
 
-using Body = void (*)(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*);
+using PelluxBody = void (*)(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*);
 
 // An argument: a text when text is set, else the real.
-struct Arg {
+struct PelluxArg {
   const char* text = nullptr;
   double real = 0.0;
 };
 
 // Calls the body; the result is left in result (the caller frees it).
-void CallInto(ScriptValue& result, Body body, const std::vector<Arg>& arguments) {
+void CallInto(ScriptValue& result, PelluxBody body, const std::vector<PelluxArg>& arguments) {
   std::vector<ScriptValue> args(arguments.size());
   for (size_t i = 0; i < arguments.size(); ++i) {
     args[i] = ScriptValue{};
@@ -45,7 +45,7 @@ void CallInto(ScriptValue& result, Body body, const std::vector<Arg>& arguments)
 }
 
 // The result as text: "real N", the string itself, or "undefined".
-std::string Call(Body body, const std::vector<Arg>& arguments = {}) {
+std::string CallPellux(PelluxBody body, const std::vector<PelluxArg>& arguments = {}) {
   ScriptValue result;
   CallInto(result, body, arguments);
   std::string out = "undefined";
@@ -75,8 +75,8 @@ TEST_F(PelluxApplicationTest, CloudSavesCheckTheirArgumentsAndGiveTheNextRequest
   Ship("shipped.txt", "abc");
   const std::string next = "real " + std::to_string(Async_NextRequestId());
   struct Row {
-    Body body;
-    std::vector<Arg> args;
+    PelluxBody body;
+    std::vector<PelluxArg> args;
     std::string result, error, log;
   } const rows[] = {
       {F_CloudFileSave, {{"saved.txt"}, {"d"}}, next, "", ""},
@@ -91,7 +91,7 @@ TEST_F(PelluxApplicationTest, CloudSavesCheckTheirArgumentsAndGiveTheNextRequest
   for (const Row& row : rows) {
     Error_Reset();
     m_log.Clear();
-    EXPECT_EQ(row.result, Call(row.body, row.args)) << row.args.size();
+    EXPECT_EQ(row.result, CallPellux(row.body, row.args)) << row.args.size();
     const std::string error = Error_LastText();
     EXPECT_TRUE(row.error.empty() ? error.empty() : error.find(row.error) != std::string::npos) << error;
     EXPECT_EQ(row.log.empty(), !m_log.Contains("Failed to open file")) << m_log.Text();
@@ -103,21 +103,21 @@ TEST_F(PelluxApplicationTest, CloudSavesCheckTheirArgumentsAndGiveTheNextRequest
 }
 
 TEST_F(PelluxApplicationTest, TheApplicationSurfaceSwitchesAndPosition) {
-  EXPECT_EQ("real 1", Call(F_ApplicationSurfaceIsEnabled));
+  EXPECT_EQ("real 1", CallPellux(F_ApplicationSurfaceIsEnabled));
   g_RunGlobals.applicationSurfaceWidth = 320;
   g_RunGlobals.applicationSurfaceHeight = 200;
-  Call(F_ApplicationSurfaceEnable, {{nullptr, 0.5}});
-  EXPECT_EQ("real 0", Call(F_ApplicationSurfaceIsEnabled)) << "0.5 is not above 0.5";
+  CallPellux(F_ApplicationSurfaceEnable, {{nullptr, 0.5}});
+  EXPECT_EQ("real 0", CallPellux(F_ApplicationSurfaceIsEnabled)) << "0.5 is not above 0.5";
   EXPECT_EQ(320, g_RunGlobals.applicationSurfaceWantedWidth) << "switching off keeps the size it had";
   EXPECT_EQ(200, g_RunGlobals.applicationSurfaceWantedHeight);
   g_RunGlobals.applicationSurfaceWidth = 64;
-  Call(F_ApplicationSurfaceEnable, {{nullptr, 0.6}});
-  EXPECT_EQ("real 1", Call(F_ApplicationSurfaceIsEnabled));
+  CallPellux(F_ApplicationSurfaceEnable, {{nullptr, 0.6}});
+  EXPECT_EQ("real 1", CallPellux(F_ApplicationSurfaceIsEnabled));
   EXPECT_EQ(320, g_RunGlobals.applicationSurfaceWantedWidth) << "a disabled surface keeps the kept size";
 
-  Call(F_ApplicationSurfaceDrawEnable, {{nullptr, 0.5}});
+  CallPellux(F_ApplicationSurfaceDrawEnable, {{nullptr, 0.5}});
   EXPECT_FALSE(g_RunGlobals.applicationSurfaceDrawEnabled);
-  Call(F_ApplicationSurfaceDrawEnable, {{nullptr, 1}});
+  CallPellux(F_ApplicationSurfaceDrawEnable, {{nullptr, 1}});
   EXPECT_TRUE(g_RunGlobals.applicationSurfaceDrawEnabled);
 
   int32_t expected[4];
@@ -143,7 +143,7 @@ TEST_F(PelluxApplicationTest, ReleaseModeTurnsTheChecksOffFromOneHalf) {
     bool checks;
   } rows[] = {{1, false}, {0.4, true}, {0.5, false}, {-1, true}};
   for (const auto& row : rows) {
-    Call(F_OzlReleaseMode, {{nullptr, row.flag}});
+    CallPellux(F_OzlReleaseMode, {{nullptr, row.flag}});
     EXPECT_EQ(row.checks, Runner_RuntimeChecks()) << row.flag;
   }
 }
@@ -158,7 +158,7 @@ TEST_F(PelluxApplicationTest, PlayerRunKeepsTheGameItsSaveFolderAndTheWayBack) {
     std::string path;
   } rows[] = {{"shipped.win", Program("shipped.win")}, {"both.win", Save("both.win")}, {"new.win", Save("new.win")}};
   for (const auto& row : rows) {
-    Call(F_QxgPlayerRun, {{row.game}, {"slot"}, {nullptr, 0}, {nullptr, 0}});
+    CallPellux(F_QxgPlayerRun, {{row.game}, {"slot"}, {nullptr, 0}, {nullptr, 0}});
     const PendingLaunch& launch = g_runLoop.launch;
     EXPECT_TRUE(launch.pending) << row.game;
     EXPECT_EQ(row.path, launch.gamePath) << row.game;
@@ -166,21 +166,21 @@ TEST_F(PelluxApplicationTest, PlayerRunKeepsTheGameItsSaveFolderAndTheWayBack) {
     EXPECT_EQ(Program("game.win"), launch.returnPath);
   }
   Runner_SetPendingLaunch(nullptr, nullptr, nullptr);
-  Call(F_QxgPlayerRun, {{Outside("far.win").c_str()}, {"slot"}, {nullptr, 0}, {nullptr, 0}});
+  CallPellux(F_QxgPlayerRun, {{Outside("far.win").c_str()}, {"slot"}, {nullptr, 0}, {nullptr, 0}});
   EXPECT_FALSE(g_runLoop.launch.pending) << "a game no folder may hold launches nothing";
 }
 
 TEST_F(PelluxApplicationTest, LaunchArgsAreTheKeptTextOrEmpty) {
   const bool given = CommandLine_LaunchArgs() != nullptr;
   const std::string before = given ? CommandLine_LaunchArgs() : "";
-  EXPECT_EQ(before, Call(F_QxgPlayerLaunchArgs));
+  EXPECT_EQ(before, CallPellux(F_QxgPlayerLaunchArgs));
   CommandLine_KeepLaunchArgs("level=3&mode=b");
-  EXPECT_EQ("level=3&mode=b", Call(F_QxgPlayerLaunchArgs));
+  EXPECT_EQ("level=3&mode=b", CallPellux(F_QxgPlayerLaunchArgs));
 }
 
 TEST_F(PelluxApplicationTest, SystemInfoIsANewMapEachCall) {
-  const std::string first = Call(F_OsGetInfo);
-  const std::string second = Call(F_OsGetInfo);
+  const std::string first = CallPellux(F_OsGetInfo);
+  const std::string second = CallPellux(F_OsGetInfo);
   EXPECT_NE(first, second);
   const int32_t map = std::stoi(first.substr(5));
   ASSERT_NE(nullptr, DsMap_Get(map));

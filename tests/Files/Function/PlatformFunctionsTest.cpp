@@ -32,10 +32,10 @@
 
 namespace {
 
-using Body = void (*)(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*);
+using PlatformBody = void (*)(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*);
 
 // The body's result as text: "real N", the string itself, or "undefined".
-std::string Call(Body body, const char* text = nullptr, std::initializer_list<double> reals = {}) {
+std::string CallPlatform(PlatformBody body, const char* text = nullptr, std::initializer_list<double> reals = {}) {
   std::vector<ScriptValue> args;
   if (text) {
     ScriptValue value{};
@@ -71,13 +71,13 @@ class PlatformFunctionsTest : public ::testing::Test {
 };
 
 TEST_F(PlatformFunctionsTest, DigestsAndBase64OfStrings) {
-  EXPECT_EQ("ce1473cf80c6b3fda8e3dfc006adc315", Call(F_Md5StringUnicode, "abc"));
-  EXPECT_EQ("a9993e364706816aba3e25717850c26c9cd0d89d", Call(F_Sha1StringUtf8, "abc"));
-  EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", Call(F_Md5StringUtf8, "abc"));
+  EXPECT_EQ("ce1473cf80c6b3fda8e3dfc006adc315", CallPlatform(F_Md5StringUnicode, "abc"));
+  EXPECT_EQ("a9993e364706816aba3e25717850c26c9cd0d89d", CallPlatform(F_Sha1StringUtf8, "abc"));
+  EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", CallPlatform(F_Md5StringUtf8, "abc"));
   // One two-byte character digests exactly two bytes: the unit 0x00E9, little-endian.
-  EXPECT_EQ("ed71e8ffd3d8c47c1a2e22c53cd384aa", Call(F_Md5StringUnicode, "\xC3\xA9"));
-  EXPECT_EQ("aGVsbG8=", Call(F_Base64Encode, "hello"));
-  EXPECT_EQ("hello", Call(F_Base64Decode, "aGVsbG8="));
+  EXPECT_EQ("ed71e8ffd3d8c47c1a2e22c53cd384aa", CallPlatform(F_Md5StringUnicode, "\xC3\xA9"));
+  EXPECT_EQ("aGVsbG8=", CallPlatform(F_Base64Encode, "hello"));
+  EXPECT_EQ("hello", CallPlatform(F_Base64Decode, "aGVsbG8="));
 }
 
 TEST_F(PlatformFunctionsTest, OsIsPausedForExactlyTheStepAfterADeactivation) {
@@ -86,7 +86,7 @@ TEST_F(PlatformFunctionsTest, OsIsPausedForExactlyTheStepAfterADeactivation) {
   std::string seen;
   for (int step = 0; step < 3; ++step) {
     Pellux_Tick();
-    seen += Call(F_OsIsPaused) + ",";
+    seen += CallPlatform(F_OsIsPaused) + ",";
   }
   EXPECT_EQ("real 1,real 0,real 0,", seen);
   EXPECT_TRUE(log.Contains("Pause event has been registered for this frame\n"));
@@ -94,18 +94,18 @@ TEST_F(PlatformFunctionsTest, OsIsPausedForExactlyTheStepAfterADeactivation) {
 }
 
 TEST_F(PlatformFunctionsTest, VirtualKeyHandlesAreChecked) {
-  const std::string handle = Call(F_VirtualKeyAdd, nullptr, {10, 20, 30, 40, 65});
+  const std::string handle = CallPlatform(F_VirtualKeyAdd, nullptr, {10, 20, 30, 40, 65});
   ASSERT_EQ("real 1", handle);
   EXPECT_EQ(60, IO_VirtualButtonAt(0)->bottom);
-  Call(F_VirtualKeyShow, nullptr, {1});
+  CallPlatform(F_VirtualKeyShow, nullptr, {1});
   EXPECT_EQ(VIRTUAL_BUTTON_IN_USE | VIRTUAL_BUTTON_VISIBLE, IO_VirtualButtonAt(0)->flags);
   for (const double bad : {0.0, -1.0, 129.0}) {
     Error_Reset();
-    Call(F_VirtualKeyHide, nullptr, {bad});
+    CallPlatform(F_VirtualKeyHide, nullptr, {bad});
     EXPECT_NE(std::string::npos, std::string(Error_LastText()).find("Illegal virtual key handle")) << bad;
   }
   EXPECT_EQ(VIRTUAL_BUTTON_IN_USE | VIRTUAL_BUTTON_VISIBLE, IO_VirtualButtonAt(0)->flags) << "nothing changed";
-  Call(F_VirtualKeyDelete, nullptr, {1});
+  CallPlatform(F_VirtualKeyDelete, nullptr, {1});
   EXPECT_EQ(0, IO_VirtualButtonAt(0)->flags);
 }
 
@@ -113,11 +113,11 @@ TEST_F(PlatformFunctionsTest, UrlsFollowTheSlashRules) {
   EXPECT_EQ("http://a.b/c/d?q=;$(touch x)", Platform_NormaliseURL("http://a.b//c\\d?q=;$(touch x)"));
   EXPECT_EQ("mailto:x@y", Platform_NormaliseURL("mailto:x@y"));
   EXPECT_EQ("http://a/b", Platform_NormaliseURL("http:///a///b"));
-  Call(F_UrlOpen, "FILE:///etc/passwd");
+  CallPlatform(F_UrlOpen, "FILE:///etc/passwd");
   EXPECT_NE(std::string::npos, std::string(Error_LastText()).find("file URI protocol not support."))
       << Error_LastText();
   Error_Reset();
-  EXPECT_EQ("real 0", Call(F_UrlOpen, "no-such-file.html"));
+  EXPECT_EQ("real 0", CallPlatform(F_UrlOpen, "no-such-file.html"));
   EXPECT_NE(std::string::npos, std::string(Error_LastText()).find("Protocol missing from URL.")) << Error_LastText();
 }
 
@@ -132,7 +132,7 @@ TEST_F(PlatformFunctionsTest, UrlOpenGivesTheOpenerOneArgumentThatNoShellReads) 
   const std::string cwd = std::filesystem::current_path();
   ASSERT_FALSE(std::filesystem::exists("x"));
 
-  EXPECT_EQ("real 0", Call(F_UrlOpen, "http://a.b//c\\d?q=;$(touch x)"));
+  EXPECT_EQ("real 0", CallPlatform(F_UrlOpen, "http://a.b//c\\d?q=;$(touch x)"));
   // The opener is never waited for: wait here until it has written what it was given (a minute
   // only keeps an opener that never runs from hanging the suite).
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -187,15 +187,15 @@ TEST(PlatformQueriesTest, LanguageAndRegionComeFromTheLocale) {
 TEST(PlatformQueriesTest, VersionPriorityClipboardAndGuiSize) {
   EXPECT_GT(Platform_GetOSVersion(), 65536.0);
   EXPECT_TRUE(Platform_SetPriority(7)) << "an unknown value acts as normal";
-  Call(F_ClipboardSetText, "copied");
-  EXPECT_EQ("real 1", Call(F_ClipboardHasText));
-  EXPECT_EQ("copied", Call(F_ClipboardGetText));
-  Call(F_ClipboardSetText, "");
-  EXPECT_EQ("real 0", Call(F_ClipboardHasText));
-  Call(F_DisplaySetGuiSize, nullptr, {640, 360});
-  EXPECT_EQ("real 640", Call(F_DisplayGetGuiWidth));
-  Call(F_DisplaySetGuiMaximise);
-  EXPECT_EQ("real " + std::to_string(g_ClientSize.width), Call(F_DisplayGetGuiWidth));
+  CallPlatform(F_ClipboardSetText, "copied");
+  EXPECT_EQ("real 1", CallPlatform(F_ClipboardHasText));
+  EXPECT_EQ("copied", CallPlatform(F_ClipboardGetText));
+  CallPlatform(F_ClipboardSetText, "");
+  EXPECT_EQ("real 0", CallPlatform(F_ClipboardHasText));
+  CallPlatform(F_DisplaySetGuiSize, nullptr, {640, 360});
+  EXPECT_EQ("real 640", CallPlatform(F_DisplayGetGuiWidth));
+  CallPlatform(F_DisplaySetGuiMaximise);
+  EXPECT_EQ("real " + std::to_string(g_ClientSize.width), CallPlatform(F_DisplayGetGuiWidth));
   Display_ResetGUIState();
 }
 
@@ -208,9 +208,9 @@ class FileDigestTest : public SaveAreaTest {};
 TEST_F(FileDigestTest, DigestsOfSavedAndIncludedFiles) {
   ASSERT_TRUE(LoadSave_WriteSaveFile("saved.txt", "abc", 3));
   m_root.Write("app/included.txt", "abc");
-  EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", Call(F_Md5File, "saved.txt"));
-  EXPECT_EQ("a9993e364706816aba3e25717850c26c9cd0d89d", Call(F_Sha1File, "included.txt"));
-  EXPECT_EQ("", Call(F_Md5File, "missing.txt"));
+  EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", CallPlatform(F_Md5File, "saved.txt"));
+  EXPECT_EQ("a9993e364706816aba3e25717850c26c9cd0d89d", CallPlatform(F_Sha1File, "included.txt"));
+  EXPECT_EQ("", CallPlatform(F_Md5File, "missing.txt"));
 }
 
 }  // namespace

@@ -17,9 +17,9 @@
 
 namespace {
 
-using action_world::Arg;
 using action_world::CallAs;
-using action_world::CValue;
+using builtin_test::Arg;
+using builtin_test::CValue;
 
 // The script: answers with its argument count and its last argument's text.
 ScriptValue* CountingScript(CInstance*, CInstance*, ScriptValue* result, int argc, ScriptValue** args) {

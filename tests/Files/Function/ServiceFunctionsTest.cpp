@@ -15,16 +15,16 @@
 
 namespace {
 
-using Body = void (*)(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*);
+using ServiceBody = void (*)(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*);
 
-struct Arg {
+struct ServiceArg {
   const char* text = nullptr;
   double real = 0;
 };
 
-std::string Call(Body body, std::vector<Arg> arguments = {}) {
+std::string CallService(ServiceBody body, std::vector<ServiceArg> arguments = {}) {
   std::vector<ScriptValue> args;
-  for (const Arg& a : arguments) {
+  for (const ServiceArg& a : arguments) {
     ScriptValue value{};
     if (a.text) {
       ScriptValue_InitString(&value, a.text);
@@ -51,37 +51,37 @@ TEST(ServiceFunctionsTest, ChecksAndFixedAnswers) {
   g_RunOptions.noErrors = true;
   RunnerLogCapture log;
   Error_Reset();
-  EXPECT_EQ("real 0", Call(F_AchievementPost, {{"a"}}));
+  EXPECT_EQ("real 0", CallService(F_AchievementPost, {{"a"}}));
   EXPECT_NE(std::string::npos, LastError().find("Illegal argument count"));
   Error_Reset();
-  EXPECT_EQ("real 0", Call(F_AchievementPost, {{nullptr, 1}, {nullptr, 2}}));
+  EXPECT_EQ("real 0", CallService(F_AchievementPost, {{nullptr, 1}, {nullptr, 2}}));
   EXPECT_NE(std::string::npos, LastError().find("Illegal argument type"));
   Error_Reset();
-  EXPECT_EQ("undefined", Call(F_AdsSlotCall, {{nullptr, 5}}));
+  EXPECT_EQ("undefined", CallService(F_AdsSlotCall, {{nullptr, 5}}));
   EXPECT_NE(std::string::npos, LastError().find("Illegal advertising slot number"));
-  EXPECT_EQ("real 0", Call(F_AdsSlotCall, {{nullptr, 1}, {nullptr, 1}, {nullptr, 4}}));
-  EXPECT_EQ("IDLE", Call(F_FacebookStatus));
-  Call(F_WinphoneTileTitle, {{nullptr, 3}});
-  Call(F_WinphoneTileTitle, {{"t"}});
+  EXPECT_EQ("real 0", CallService(F_AdsSlotCall, {{nullptr, 1}, {nullptr, 1}, {nullptr, 4}}));
+  EXPECT_EQ("IDLE", CallService(F_FacebookStatus));
+  CallService(F_WinphoneTileTitle, {{nullptr, 3}});
+  CallService(F_WinphoneTileTitle, {{"t"}});
   EXPECT_EQ(
       "incorrect arguments to winphone_tile_title( title )\n"
       "Windows Phone functionality not supported on this platform\n",
       log.Take());
-  EXPECT_EQ("real 0", Call(F_ShowMenu, {{"a|b"}, {nullptr, 0}}));
-  EXPECT_EQ("real 1", Call(F_ShowMessageExt, {{"a"}, {"b"}, {"c"}, {"d"}}));
+  EXPECT_EQ("real 0", CallService(F_ShowMenu, {{"a|b"}, {nullptr, 0}}));
+  EXPECT_EQ("real 1", CallService(F_ShowMessageExt, {{"a"}, {"b"}, {"c"}, {"d"}}));
 }
 
 TEST(ServiceFunctionsTest, HighScoresKeepTheirSettings) {
   Highscore_Clear();
-  Call(F_HighscoreAdd, {{"ann"}, {nullptr, 50}});
+  CallService(F_HighscoreAdd, {{"ann"}, {nullptr, 50}});
   g_RunGlobals.score = 70;
-  Call(F_HighscoreAddCurrent);
-  EXPECT_EQ("DEFAULT", Call(F_HighscoreName, {{nullptr, 1}}));
-  EXPECT_EQ("real 50", Call(F_HighscoreValue, {{nullptr, 2}}));
-  EXPECT_EQ("real 0", Call(F_HighscoreValue, {{nullptr, 11}}));
-  Call(F_HighscoreSetStrings, {{"Best"}, {"-"}, {"esc"}});
-  Call(F_HighscoreClear);
-  EXPECT_EQ("-", Call(F_HighscoreName, {{nullptr, 3}}));
+  CallService(F_HighscoreAddCurrent);
+  EXPECT_EQ("DEFAULT", CallService(F_HighscoreName, {{nullptr, 1}}));
+  EXPECT_EQ("real 50", CallService(F_HighscoreValue, {{nullptr, 2}}));
+  EXPECT_EQ("real 0", CallService(F_HighscoreValue, {{nullptr, 11}}));
+  CallService(F_HighscoreSetStrings, {{"Best"}, {"-"}, {"esc"}});
+  CallService(F_HighscoreClear);
+  EXPECT_EQ("-", CallService(F_HighscoreName, {{nullptr, 3}}));
   Highscore_SetDefaultName("<nobody>");
   Highscore_Clear();
   g_RunGlobals = RunGlobals();

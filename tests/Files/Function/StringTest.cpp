@@ -29,7 +29,7 @@ struct TextCase {
   CValue result;
 };
 
-struct RealCase {
+struct StringCase {
   const char* name;
   double expected;
   CValue result;
@@ -39,7 +39,7 @@ void Check(const TextCase& c) {
   ASSERT_EQ(c.result.Kind(), uint32_t(VALUE_STRING)) << c.name << " expecting " << c.expected;
   EXPECT_EQ(c.result.Text(), c.expected) << c.name;
 }
-void Check(const RealCase& c) {
+void Check(const StringCase& c) {
   ASSERT_EQ(c.result.Kind(), uint32_t(VALUE_REAL)) << c.name << " expecting " << c.expected;
   EXPECT_EQ(c.result.Real(), c.expected) << c.name;
 }
@@ -76,7 +76,7 @@ TEST_F(StringTest, PositionsCountCharactersOnMultiByteText) {
   };
   for (const TextCase& c : texts) Check(c);
 
-  const RealCase reals[] = {
+  const StringCase reals[] = {
       {"length", 5, Call("string_length", {kMixed})},
       {"length of 2- and 3-byte", 2, Call("string_length", {"\xC3\xA9\xE2\x82\xAC"})},
       {"byte_length of 2- and 3-byte", 5, Call("string_byte_length", {"\xC3\xA9\xE2\x82\xAC"})},
@@ -96,11 +96,11 @@ TEST_F(StringTest, PositionsCountCharactersOnMultiByteText) {
       {"byte_at past end", 'c', Call("string_byte_at", {"abc", 99})},
       {"byte_at of empty", 0, Call("string_byte_at", {"", 1})},
   };
-  for (const RealCase& c : reals) Check(c);
+  for (const StringCase& c : reals) Check(c);
 }
 
 TEST_F(StringTest, CountReplaceAndRepeat) {
-  const RealCase counts[] = {
+  const StringCase counts[] = {
       {"overlapping", 3, Call("string_count", {"aa", "aaaa"})},
       {"multi-byte", 2,
        Call("string_count", {"\xC3\xA9",
@@ -110,7 +110,7 @@ TEST_F(StringTest, CountReplaceAndRepeat) {
       {"in empty", 0, Call("string_count", {"a", ""})},
       {"absent", 0, Call("string_count", {"x", "abc"})},
   };
-  for (const RealCase& c : counts) Check(c);
+  for (const StringCase& c : counts) Check(c);
 
   const TextCase texts[] = {
       {"replace_all not searching the insert", "aaaaaa", Call("string_replace_all", {"aaa", "a", "aa"})},

@@ -55,7 +55,7 @@ constexpr int kWindowHeight = 200;
 constexpr int kSurfaceWidth = 320;
 constexpr int kSurfaceHeight = 240;
 constexpr uint32_t kKeepAspect = 0x10;
-constexpr int32_t kDraw = 8, kDrawGUI = 64;
+constexpr int32_t kDrawEvent = 8, kDrawGUI = 64;
 const std::string kFontFolder = "/usr/share/fonts/truetype/dejavu/";
 // Between the instances (depth 0) and the tiles behind them (100).
 constexpr float kParticleDepth = 50.0f;
@@ -138,9 +138,9 @@ class RoomOnOpenGLTest : public RoomWorld {
     DataWriter::ObjectRecord ball = Obj("o_ball");
     ball.sprite = 0;
     DataWriter::ObjectRecord text = Obj("o_text");
-    text.events[kDraw] = {Runs(0, [this](CInstance*, CInstance*) { DrawRoomText(); })};
+    text.events[kDrawEvent] = {Runs(0, [this](CInstance*, CInstance*) { DrawRoomText(); })};
     DataWriter::ObjectRecord gui = Obj("o_gui");
-    gui.events[kDraw] = {Runs(kDrawGUI, [this](CInstance*, CInstance*) {
+    gui.events[kDrawEvent] = {Runs(kDrawGUI, [this](CInstance*, CInstance*) {
       GR_Draw_RectangleColour(4, 4, 120, 14, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, false);
       GR_Draw_SetColour(0x00FFFF);
       GR_Draw_Circle(240, 24, 12, true);

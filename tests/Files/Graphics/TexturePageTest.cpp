@@ -46,7 +46,7 @@ std::vector<VertexColourUV> DrawnVertices(const RecordedDraw& draw) {
   return out;
 }
 
-std::string Show(const VertexColourUV& v) {
+std::string ShowVertex(const VertexColourUV& v) {
   char text[160];
   std::snprintf(text, sizeof text, "(%g, %g, %g) %08x uv (%g, %g)", v.x, v.y, v.z, v.colour, v.u, v.v);
   return text;
@@ -63,7 +63,7 @@ void ExpectVertices(const std::vector<VertexColourUV>& actual, const std::vector
     const VertexColourUV& a = actual[i];
     const Corner& e = expected[i];
     EXPECT_TRUE(a.x == e.x && a.y == e.y && a.u == e.u && a.v == e.v && a.colour == colour)
-        << "vertex " << i << ": " << Show(a) << ", expected (" << e.x << ", " << e.y << ") " << std::hex << colour
+        << "vertex " << i << ": " << ShowVertex(a) << ", expected (" << e.x << ", " << e.y << ") " << std::hex << colour
         << std::dec << " uv (" << e.u << ", " << e.v << ")";
   }
 }

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
 
 TEST(VirtualButtonsOnOpenGL, AVisibleButtonIsWhiteExactlyOverItsWindowRectangle) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -29,11 +29,11 @@ TEST(VirtualButtonsOnOpenGL, AVisibleButtonIsWhiteExactlyOverItsWindowRectangle)
   GR_D3D_UseSystem(std::move(system));
   // The start-up limits the back buffer to the client size, which other suites may leave small.
   const WindowExtent clientSize = g_ClientSize;
-  g_ClientSize = WindowExtent{kWidth, kHeight};
-  ASSERT_TRUE(GR_D3D_Init(nullptr, kWidth, kHeight, 0)) << "no OpenGL device";
+  g_ClientSize = WindowExtent{kScreenWidth, kScreenHeight};
+  ASSERT_TRUE(GR_D3D_Init(nullptr, kScreenWidth, kScreenHeight, 0)) << "no OpenGL device";
   g_ClientSize = clientSize;
-  ASSERT_EQ(WindowSize.width, kWidth);
-  ASSERT_EQ(WindowSize.height, kHeight);
+  ASSERT_EQ(WindowSize.width, kScreenWidth);
+  ASSERT_EQ(WindowSize.height, kScreenHeight);
   IDevice* device = GR_D3D_Device();
   ASSERT_NE(device, nullptr);
 
@@ -48,16 +48,16 @@ TEST(VirtualButtonsOnOpenGL, AVisibleButtonIsWhiteExactlyOverItsWindowRectangle)
   GR_D3D_Clear(0xFF000000, 1.0f, 0, 7);
   IO_DrawVirtualButtons();
   GraphicsFlush();
-  std::vector<uint32_t> pixels(kWidth * kHeight, 0xDEADBEEF);
-  ASSERT_EQ(device->ReadPixels(device->GetBackBuffer(), DeviceRect{0, 0, kWidth, kHeight}, pixels.data()),
+  std::vector<uint32_t> pixels(kScreenWidth * kScreenHeight, 0xDEADBEEF);
+  ASSERT_EQ(device->ReadPixels(device->GetBackBuffer(), DeviceRect{0, 0, kScreenWidth, kScreenHeight}, pixels.data()),
             DeviceResult::Ok);
   End_Frame(false);
 
   int wrong = 0;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
       const bool inside = x >= 20 && x <= 79 && y >= 40 && y <= 119;
-      const uint32_t rgb = pixels[size_t(y) * kWidth + x] & 0xFFFFFFu;
+      const uint32_t rgb = pixels[size_t(y) * kScreenWidth + x] & 0xFFFFFFu;
       if (rgb != (inside ? 0xFFFFFFu : 0u)) {
         if (++wrong <= 5) ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << rgb;
       }

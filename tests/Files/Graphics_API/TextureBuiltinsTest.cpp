@@ -22,7 +22,7 @@ namespace {
 using value_test::Int64;
 using value_test::Real;
 
-ScriptValue Call(BuiltinFunctionBody body, std::vector<ScriptValue> args, CInstance* self = nullptr) {
+ScriptValue CallTexture(BuiltinFunctionBody body, std::vector<ScriptValue> args, CInstance* self = nullptr) {
   ScriptValue result = Real(0);
   body(result, self, nullptr, static_cast<int>(args.size()), args.data());
   return result;
@@ -49,29 +49,29 @@ class TextureBuiltinsTest : public ::testing::Test {
 };
 
 TEST_F(TextureBuiltinsTest, CoordinatesOfIdsAndOfPageHandles) {
-  ScriptValue ids = Call(F_TextureGetUVs, {Real(0)});
+  ScriptValue ids = CallTexture(F_TextureGetUVs, {Real(0)});
   EXPECT_EQ(Reals(ids, 8), (std::vector<double>{0, 0, 1, 1, 0, 0, 1, 1}));
 
   std::vector<uint32_t> pixels(256 * 128, 0xFFFFFFFFu);
   const int32_t id = GR_Texture_CreateFromPixels(256, 128, pixels.data(), 256 * 128 * 4);
   ASSERT_GE(id, 0);
   CTexturePage entry{64, 32, 32, 16, 2, 3, 32, 16, 64, 32, static_cast<int16_t>(id)};
-  ScriptValue page = Call(F_TextureGetUVs, {Int64(TexturePage_Handle(&entry))});
+  ScriptValue page = CallTexture(F_TextureGetUVs, {Int64(TexturePage_Handle(&entry))});
   EXPECT_EQ(Reals(page, 8), (std::vector<double>{0.25, 0.25, 0.375, 0.375, 2, 3, 0.5, 0.5}));
   TexturePage_ForgetHandle(&entry);
 
   RuntimeErrorCapture errors;
-  Call(F_TextureGetUVs, {Int64(kTexturePageHandleBase + 999)});
+  CallTexture(F_TextureGetUVs, {Int64(kTexturePageHandleBase + 999)});
   EXPECT_EQ(errors.Texts().size(), 1u) << "a handle that names nothing is an error";
 }
 
 TEST_F(TextureBuiltinsTest, TheGlobalScaleTakesPowersOfTwoOnly) {
   RuntimeErrorCapture errors;
-  for (const double bad : {3.0, 0.0, -4.0}) Call(F_TextureGlobalScale, {Real(bad)});
+  for (const double bad : {3.0, 0.0, -4.0}) CallTexture(F_TextureGlobalScale, {Real(bad)});
   EXPECT_EQ(errors.Texts().size(), 3u);
   EXPECT_EQ(errors.Last(), "texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
   EXPECT_EQ(GR_Texture_GlobalScale(), 1);
-  Call(F_TextureGlobalScale, {Real(4)});
+  CallTexture(F_TextureGlobalScale, {Real(4)});
   EXPECT_EQ(GR_Texture_GlobalScale(), 4);
   EXPECT_EQ(errors.Texts().size(), 3u);
 }
@@ -83,7 +83,7 @@ TEST_F(TextureBuiltinsTest, ANegativeFrameIsTheInstancesImageIndex) {
   ASSERT_TRUE(Sprite_Data(index)->SetFrameBitmaps(std::move(frames)));
   CInstance self(1, 0, 0);
   self.m_imageIndex = 2.7f;
-  const ScriptValue handle = Call(F_SpriteGetTexture, {Real(index), Real(-1)}, &self);
+  const ScriptValue handle = CallTexture(F_SpriteGetTexture, {Real(index), Real(-1)}, &self);
   EXPECT_EQ(handle.kind, VALUE_PTR);
   EXPECT_EQ(handle.i64, Sprite_Data(index)->textureIds[2]);
 }

@@ -30,7 +30,7 @@ constexpr float kSize = 0.1171875f;
 constexpr float kHalf = 3.75f;
 constexpr uint32_t kBlack = 0xFF000000u;
 
-void Put32(Bytes& out, uint32_t value) {
+void PutU32(Bytes& out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
@@ -39,10 +39,10 @@ Bytes WhiteShapeTable() {
   const Bytes image = ImageFiles_Png({64, 64, 6, 8, Bytes(64 * 64 * 4, 0xFF)});
   constexpr uint32_t kImages = 15;
   Bytes table;
-  Put32(table, kImages);
+  PutU32(table, kImages);
   for (uint32_t i = 0; i < kImages; ++i) {
-    Put32(table, static_cast<uint32_t>(image.size()));
-    Put32(table, 4 + 8 * kImages + i * static_cast<uint32_t>(image.size()));
+    PutU32(table, static_cast<uint32_t>(image.size()));
+    PutU32(table, 4 + 8 * kImages + i * static_cast<uint32_t>(image.size()));
   }
   for (uint32_t i = 0; i < kImages; ++i) table.insert(table.end(), image.begin(), image.end());
   return table;

@@ -25,18 +25,18 @@ namespace {
 using namespace run_world;
 
 // The stream's values, little-endian, as the layouts give them.
-class Bytes {
+class SaveBytes {
  public:
-  Bytes& S32(int32_t v) { return Put(v); }
-  Bytes& U32(uint32_t v) { return Put(v); }
-  Bytes& F32(float v) { return Put(v); }
-  Bytes& F64(double v) { return Put(v); }
-  Bytes& Bool(bool v) { return S32(v ? 1 : 0); }
-  Bytes& Text(const char* text) {
+  SaveBytes& S32(int32_t v) { return Put(v); }
+  SaveBytes& U32(uint32_t v) { return Put(v); }
+  SaveBytes& F32(float v) { return Put(v); }
+  SaveBytes& F64(double v) { return Put(v); }
+  SaveBytes& Bool(bool v) { return S32(v ? 1 : 0); }
+  SaveBytes& Text(const char* text) {
     m_bytes.insert(m_bytes.end(), text, text + std::strlen(text) + 1);
     return *this;
   }
-  Bytes& Append(const std::vector<uint8_t>& bytes) {
+  SaveBytes& Append(const std::vector<uint8_t>& bytes) {
     m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
     return *this;
   }
@@ -44,7 +44,7 @@ class Bytes {
 
  private:
   template <typename T>
-  Bytes& Put(T value) {
+  SaveBytes& Put(T value) {
     uint8_t raw[sizeof(T)];
     std::memcpy(raw, &value, sizeof(T));
     m_bytes.insert(m_bytes.end(), raw, raw + sizeof(T));
@@ -52,8 +52,6 @@ class Bytes {
   }
   std::vector<uint8_t> m_bytes;
 };
-
-constexpr int32_t kAlarm = 2;
 
 class GameSaveTest : public RunWorld {
  protected:
@@ -150,7 +148,7 @@ class GameSaveTest : public RunWorld {
   CInstance* m_box = nullptr;
 };
 
-void DefaultRoomState(Bytes& b) {
+void DefaultRoomState(SaveBytes& b) {
   for (int i = 0; i < 8; ++i) {
     b.Bool(false).Bool(false).S32(-1).F32(0).F32(0).Bool(true).Bool(true).F32(0).F32(0).F32(1).F32(1);
     b.S32(0xFFFFFF).F32(1);
@@ -165,7 +163,7 @@ void DefaultRoomState(Bytes& b) {
 TEST_F(GameSaveTest, TheStreamOfASmallWorldIsTheLayoutsBytes) {
   SmallWorld();
   // Only the current room is kept: room 1 was never entered.
-  Bytes b;
+  SaveBytes b;
   // The run globals.
   b.S32(851).S32(77).S32(0).S32(-1).S32(0).S32(1234).Bool(true).Bool(false).Text("Score: ");
   b.S32(3).Bool(false).Text("").F64(87.25).Bool(true).Text("HP").S32(-1).S32(5).Bool(true);

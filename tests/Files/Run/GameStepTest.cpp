@@ -12,10 +12,6 @@ namespace {
 
 using namespace run_world;
 
-// Event types and subtypes.
-constexpr int32_t kCreate = 0, kAlarm = 2, kStep = 3, kCollision = 4, kKeyboard = 5, kMouse = 6, kOther = 7;
-constexpr int32_t kStepNormal = 0, kStepBegin = 1, kStepEnd = 2;
-constexpr int32_t kOutsideRoom = 0, kAnimationEnd = 7, kEndOfPath = 8;
 constexpr int32_t kNoKey = 0, kNoButton = 3;
 
 class GameStepTest : public RunWorld {

@@ -23,7 +23,7 @@ namespace {
 
 using namespace run_world;
 
-constexpr int kSteps = 12;
+constexpr int kReplaySteps = 12;
 
 void Push(SDL_Event event) {
   event.key.windowID = SdlWindow_Native() ? SDL_GetWindowID(SdlWindow_Native()) : 0;
@@ -118,7 +118,7 @@ class InputReplayTest : public RunWorld {
     Random_SetSeed(1234);
     Run_GameStart();
     std::vector<std::vector<uint8_t>> saves;
-    for (int s = 0; s < kSteps; ++s) {
+    for (int s = 0; s < kReplaySteps; ++s) {
       Script(scripted ? s : s + 1);  // the replay gets other live input, which must not count
       ProcessMessages();
       Frame();
@@ -141,11 +141,11 @@ TEST_F(InputReplayTest, ARecordedRunReplaysWithEqualSavesAfterEveryStep) {
   const std::string file = m_folder.At("run.rec");
   LoadWorld();
   const auto recorded = Run(true, false, file, true);
-  ASSERT_EQ(kSteps, int(recorded.size()));
+  ASSERT_EQ(kReplaySteps, int(recorded.size()));
   EXPECT_NE(recorded.front(), recorded.back()) << "the input changed the world";
   IO_Clear();
   const auto replayed = Run(false, true, file, false);
-  for (int s = 0; s < kSteps; ++s) EXPECT_EQ(recorded[size_t(s)], replayed[size_t(s)]) << "step " << s;
+  for (int s = 0; s < kReplaySteps; ++s) EXPECT_EQ(recorded[size_t(s)], replayed[size_t(s)]) << "step " << s;
 }
 
 }  // namespace

@@ -7,7 +7,6 @@ namespace {
 
 using namespace run_world;
 
-constexpr int32_t kCreate = 0, kStep = 3, kOther = 7;
 constexpr int32_t kGameStart = 2, kGameEnd = 3, kRoomStart = 4, kRoomEnd = 5;
 
 class RoomTransitionTest : public RunWorld {

@@ -43,6 +43,11 @@ namespace run_world {
 
 using Behaviour = std::function<void(CInstance* self, CInstance* other)>;
 constexpr int kCodeSlots = 96;
+// Event types, and the subtypes of the step and other events the suites raise.
+constexpr int32_t kCreate = 0, kDestroy = 1, kAlarm = 2, kStep = 3, kCollision = 4, kKeyboard = 5, kMouse = 6,
+                  kOther = 7;
+constexpr int32_t kStepNormal = 0, kStepBegin = 1, kStepEnd = 2;
+constexpr int32_t kOutsideRoom = 0, kAnimationEnd = 7, kEndOfPath = 8;
 inline std::array<Behaviour, kCodeSlots> g_behaviours;
 
 template <int N>

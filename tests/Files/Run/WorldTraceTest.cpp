@@ -17,10 +17,8 @@ namespace {
 
 using namespace run_world;
 
-constexpr int32_t kCreate = 0, kDestroy = 1, kAlarm = 2, kStep = 3, kOther = 7;
-constexpr int32_t kStepNormal = 0, kEndOfPath = 8;
 constexpr int kInstances = 10000;
-constexpr int kSteps = 100;
+constexpr int kTraceSteps = 100;
 constexpr int kHeadLines = 1000;
 constexpr int32_t kSeed = 20261212;
 
@@ -108,7 +106,7 @@ TEST_F(WorldTraceTest, SeededWorldKeepsItsTraceAndSaveBytes) {
     const auto x = static_cast<float>(Random_Int(1000));
     Command_Create(0, x, y);
   }
-  for (int step = 0; step < kSteps; ++step) DoAStep();
+  for (int step = 0; step < kTraceSteps; ++step) DoAStep();
 
   Buffer_Standard save(0, BUFFER_GROW, 1);
   int saved = 0;

@@ -30,7 +30,7 @@ SoundRecord Wave(const char* name, int32_t index, int32_t group = 0, float volum
 bool IsBuffer(const CSoundAsset* sound) { return sound && sound->alBuffer > 0 && alIsBuffer(sound->alBuffer); }
 
 // Every event the asynchronous pass delivers, with its map's pairs as text.
-std::vector<std::pair<int32_t, std::map<std::string, std::string>>> DeliverEvents() {
+std::vector<std::pair<int32_t, std::map<std::string, std::string>>> DeliverLoadEvents() {
   std::vector<std::pair<int32_t, std::map<std::string, std::string>>> events;
   Async_ProcessRequests([&](int32_t event) {
     std::map<std::string, std::string> pairs;
@@ -213,7 +213,7 @@ TEST_F(AudioGroupFile, ALoadEndsWithItsEventAndAnUnloadWaitsForTheVoices) {
   EXPECT_TRUE(AudioGroup_IsLoaded(1));
   EXPECT_TRUE(game->Log().Contains("Audio group 1 -> Loading...\nAudio_WAVs()\n")) << game->Log().Text();
   EXPECT_TRUE(game->Log().Contains("Audio group 1 -> Loaded\n"));
-  const auto events = DeliverEvents();
+  const auto events = DeliverLoadEvents();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].first, 72);
   const std::map<std::string, std::string> expected = {{"type", "audiogroup_load"}, {"group_id", "1.000000"}};

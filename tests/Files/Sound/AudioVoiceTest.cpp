@@ -16,7 +16,7 @@ namespace {
 
 using DataWriter::SoundRecord;
 
-SoundRecord Record(const char* name, uint32_t kind, int32_t index, const char* file = "") {
+SoundRecord VoiceRecord(const char* name, uint32_t kind, int32_t index, const char* file = "") {
   SoundRecord s;
   s.name = name;
   s.kind = kind;
@@ -26,8 +26,8 @@ SoundRecord Record(const char* name, uint32_t kind, int32_t index, const char* f
 }
 
 // An Ogg Vorbis image of a tone, made by the fixture program.
-std::vector<uint8_t> OggImage(const TempFolder& folder, const char* name, int channels, int rate, int frames,
-                              double tone = 441.0) {
+std::vector<uint8_t> VoiceOggImage(const TempFolder& folder, const char* name, int channels, int rate, int frames,
+                                   double tone = 441.0) {
   const std::string path = folder.At(name);
   // The encoder library leaks in some channel layouts; the fixture program is not what is tested.
   const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + MAKE_OGG_FIXTURE + " '" + path + "' " +
@@ -46,7 +46,7 @@ ALint SourceState(const CAudioVoice& voice) {
 
 AudioGameData WavesGame() {
   AudioGameData data;
-  data.sounds = {Record("snd_loop", 101, 0), Record("snd_short", 101, 1)};
+  data.sounds = {VoiceRecord("snd_loop", 101, 0), VoiceRecord("snd_short", 101, 1)};
   data.audioData = {Audio_WaveImage(1, 44100, 44100), Audio_WaveImage(1, 44100, 4410)};
   return data;
 }
@@ -74,8 +74,8 @@ TEST(AudioVoices, VoiceIdsStartAt400001AndAFullPoolStealsOnlyLowerPriorities) {
 
 TEST(AudioVoices, PlaysOfMissingSoundsAndSoundsThatCannotStart) {
   AudioGameData data = WavesGame();
-  data.sounds.push_back(Record("mus_missing", 100, 0, "mus_missing.ogg"));
-  data.sounds.push_back(Record("snd_nodata", 101, 9));
+  data.sounds.push_back(VoiceRecord("mus_missing", 100, 0, "mus_missing.ogg"));
+  data.sounds.push_back(VoiceRecord("snd_nodata", 101, 9));
   AudioGame game(data);
   EXPECT_EQ(Audio_PlaySimpleSound(17, 1, 0), 0);
   EXPECT_TRUE(game.Log().Contains("Error: no sound exists for soundid 17\n"));
@@ -191,9 +191,9 @@ std::vector<StreamStep> PlayToTheEnd(AudioGame& game, int32_t sound, int maxTick
 TEST(AudioStreams, AThreeSecondStreamEndsOnTheSameStepInEveryRun) {
   TempFolder fixtures;
   AudioGameData data;
-  data.sounds = {Record("mus_three", 100, 0, "mus_three.ogg")};
+  data.sounds = {VoiceRecord("mus_three", 100, 0, "mus_three.ogg")};
   AudioGame game(data);
-  const std::vector<uint8_t> ogg = OggImage(fixtures, "mus_three.ogg", 2, 44100, 3 * 44100);
+  const std::vector<uint8_t> ogg = VoiceOggImage(fixtures, "mus_three.ogg", 2, 44100, 3 * 44100);
   game.Folder().Write("mus_three.ogg", std::string(ogg.begin(), ogg.end()));
   const std::vector<StreamStep> first = PlayToTheEnd(game, 0, 400);
   const std::vector<StreamStep> second = PlayToTheEnd(game, 0, 400);
@@ -212,9 +212,9 @@ TEST(AudioStreams, AThreeSecondStreamEndsOnTheSameStepInEveryRun) {
 TEST(AudioStreams, ALoopingStreamKeepsItsVoiceAcrossItsEnd) {
   TempFolder fixtures;
   AudioGameData data;
-  data.sounds = {Record("mus_short", 100, 0, "mus_short.ogg")};
+  data.sounds = {VoiceRecord("mus_short", 100, 0, "mus_short.ogg")};
   AudioGame game(data);
-  const std::vector<uint8_t> ogg = OggImage(fixtures, "mus_short.ogg", 2, 44100, 11025);
+  const std::vector<uint8_t> ogg = VoiceOggImage(fixtures, "mus_short.ogg", 2, 44100, 11025);
   game.Folder().Write("mus_short.ogg", std::string(ogg.begin(), ogg.end()));
   const int32_t voice = Audio_PlaySimpleSound(0, 1, 1);
   for (int i = 0; i < 120; ++i) {
@@ -235,8 +235,9 @@ TEST(AudioStreams, ALoopingStreamKeepsItsVoiceAcrossItsEnd) {
 TEST(AudioStreams, CompressedSoundsPlayFromMemoryAndDecodedOnesBecomeBuffers) {
   TempFolder fixtures;
   AudioGameData data;
-  data.sounds = {Record("snd_compressed", 102, 0), Record("snd_decoded", 103, 1)};
-  data.audioData = {OggImage(fixtures, "a.ogg", 1, 22050, 11025), OggImage(fixtures, "b.ogg", 2, 44100, 22050)};
+  data.sounds = {VoiceRecord("snd_compressed", 102, 0), VoiceRecord("snd_decoded", 103, 1)};
+  data.audioData = {VoiceOggImage(fixtures, "a.ogg", 1, 22050, 11025),
+                    VoiceOggImage(fixtures, "b.ogg", 2, 44100, 22050)};
   AudioGame game(data);
   const CSoundAsset* const decoded = Audio_GetSound(1);
   ASSERT_GT(decoded->alBuffer, 0);
@@ -258,9 +259,10 @@ namespace {
 TEST(AudioStreams, MultichannelStreamsKeepTheirLayoutAndThreeChannelsAreRefused) {
   TempFolder fixtures;
   AudioGameData data;
-  data.sounds = {Record("snd_six", 103, 0), Record("snd_three", 103, 1), Record("snd_quad", 102, 2)};
-  data.audioData = {OggImage(fixtures, "six.ogg", 6, 44100, 4410), OggImage(fixtures, "three.ogg", 3, 44100, 4410),
-                    OggImage(fixtures, "quad.ogg", 4, 44100, 44100)};
+  data.sounds = {VoiceRecord("snd_six", 103, 0), VoiceRecord("snd_three", 103, 1), VoiceRecord("snd_quad", 102, 2)};
+  data.audioData = {VoiceOggImage(fixtures, "six.ogg", 6, 44100, 4410),
+                    VoiceOggImage(fixtures, "three.ogg", 3, 44100, 4410),
+                    VoiceOggImage(fixtures, "quad.ogg", 4, 44100, 44100)};
   AudioGame game(data);
   ALint channels = 0;
   ASSERT_GT(Audio_GetSound(0)->alBuffer, 0);

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string Bytes(const CByteStream& s, int64_t n) {
+std::string StreamBytes(const CByteStream& s, int64_t n) {
   if (n <= 0) return {};
   return std::string(reinterpret_cast<const char*>(s.GetData()), size_t(n));
 }
@@ -79,7 +79,7 @@ TEST(ByteStreamTest, FromHexDecodesEitherCaseAndStopsAtTheFirstBadPair) {
     EXPECT_EQ(s.FromHex(c.text), c.whole);
     EXPECT_EQ(s.GetPosition(), 0);
     ASSERT_EQ(s.GetSize(), int64_t(c.bytes.size()));
-    EXPECT_EQ(Bytes(s, s.GetSize()), c.bytes);
+    EXPECT_EQ(StreamBytes(s, s.GetSize()), c.bytes);
   }
   CByteStream s(0);
   s.WriteInt(7);
@@ -159,7 +159,7 @@ TEST(ByteStreamTest, CopyFromAppendsOrBorrowsAndWritesNeverReachTheLender) {
 
   CByteStream copy(0);
   EXPECT_EQ(copy.CopyFrom(&source, 3, false), 3);
-  EXPECT_EQ(Bytes(copy, copy.GetPosition()), "234");
+  EXPECT_EQ(StreamBytes(copy, copy.GetPosition()), "234");
   EXPECT_EQ(source.GetPosition(), 5);
 
   CByteStream window(0);
@@ -173,15 +173,15 @@ TEST(ByteStreamTest, CopyFromAppendsOrBorrowsAndWritesNeverReachTheLender) {
   window.SetPosition(0);
   window.WriteInt(0x41414141);  // takes its own copy first
   EXPECT_FALSE(window.IsBorrowed());
-  EXPECT_EQ(Bytes(window, 5), "AAAA9");
+  EXPECT_EQ(StreamBytes(window, 5), "AAAA9");
   source.SetPosition(0);
-  EXPECT_EQ(Bytes(source, 10), "0123456789");
+  EXPECT_EQ(StreamBytes(source, 10), "0123456789");
 
   CByteStream whole(0);
   source.SetPosition(7);
   EXPECT_EQ(whole.CopyFrom(&source, 0, true), 10);  // n = 0: the whole block, copied
   EXPECT_FALSE(whole.IsBorrowed());
-  EXPECT_EQ(Bytes(whole, 10), "0123456789");
+  EXPECT_EQ(StreamBytes(whole, 10), "0123456789");
   EXPECT_EQ(source.GetPosition(), 10);
   EXPECT_EQ(whole.CopyFrom(&source, -1, false), 0);
 }
@@ -220,7 +220,7 @@ TEST(CompressedStreamTest, RoundTripsAcrossManyChunks) {
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->GetPosition(), 0);
     EXPECT_EQ(out->GetSize() >= int64_t(n), true);
-    EXPECT_EQ(Bytes(*out, int64_t(n)), plain);
+    EXPECT_EQ(StreamBytes(*out, int64_t(n)), plain);
     EXPECT_EQ(s.ReadInt(), 0x22);  // the stream moved past the block
   }
 }
@@ -277,8 +277,8 @@ TEST(ByteStreamTest, UnscrambleIsAPermutationKeepingZeroAndStaysInsideTheBlock) 
   for (int i = 0; i < 8; ++i) a.GetData()[i] = b.GetData()[i] = uint8_t(i + 1);
   a.Unscramble(99, 2, 3);
   b.Unscramble(99, 2, 1000);  // clipped to the block
-  EXPECT_EQ(Bytes(a, 2), Bytes(b, 2));
-  EXPECT_EQ(Bytes(a, 5), Bytes(b, 5));
+  EXPECT_EQ(StreamBytes(a, 2), StreamBytes(b, 2));
+  EXPECT_EQ(StreamBytes(a, 5), StreamBytes(b, 5));
   EXPECT_EQ(a.GetData()[5], 6);  // outside the range: untouched
   b.Unscramble(99, -3, 0);
   b.Unscramble(99, 50, 0);

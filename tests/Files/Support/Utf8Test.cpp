@@ -16,14 +16,14 @@ std::unique_ptr<char[]> Exact(const char* text) {
   return copy;
 }
 
-struct DecodeCase {
+struct Utf8Case {
   const char* text;
   uint16_t codePoint;
   int bytes;  // the step NextChar takes
 };
 
 TEST(Utf8Test, NextCharDecodesByLeadByte) {
-  const DecodeCase cases[] = {
+  const Utf8Case cases[] = {
       {"A", 'A', 1},
       {"\xC3\xA9", 0xE9, 2},
       {"\xE2\x82\xAC", 0x20AC, 3},
@@ -38,7 +38,7 @@ TEST(Utf8Test, NextCharDecodesByLeadByte) {
       {"\xE2\x82", 0x2080, 2},
       {"", 0, 0},
   };
-  for (const DecodeCase& c : cases) {
+  for (const Utf8Case& c : cases) {
     const auto text = Exact(c.text);
     const char* p = text.get();
     EXPECT_EQ(UTF8_PeekChar(p), c.codePoint) << c.text;

@@ -30,8 +30,8 @@
 
 namespace {
 
-std::vector<std::string> g_errors;
-void CollectError(const char* text) { g_errors.emplace_back(text); }
+std::vector<std::string> g_callErrors;
+void CollectCallError(const char* text) { g_callErrors.emplace_back(text); }
 
 // The function object the test built-in calls through Function.prototype "call", and what that
 // call answered.
@@ -87,8 +87,8 @@ class Calls : public ::testing::Test {
   void SetUp() override {
     VM_InstallCodeHooks();
     g_ObjectModelMode = true;
-    g_errors.clear();
-    previous_ = VM_SetRuntimeErrorHandler(CollectError);
+    g_callErrors.clear();
+    previous_ = VM_SetRuntimeErrorHandler(CollectCallError);
     JS_InitErrors();
     g_callAnswer = -1;
   }
@@ -162,7 +162,7 @@ TEST_F(Calls, AThrowInsideAScriptFunctionReachesTheOuterHandler) {
     EXPECT_EQ(g_callAnswer, 2) << "JS_CallObject answers an exception unwinding";
     EXPECT_EQ(ScriptValue_GetReal(&result), c.returned) << c.withCatch << c.withFinally;
     EXPECT_FALSE(JS_Unwinding);
-    EXPECT_TRUE(g_errors.empty()) << g_errors[0];
+    EXPECT_TRUE(g_callErrors.empty()) << g_callErrors[0];
     JS_ExceptionPending = false;
   }
 }
@@ -174,15 +174,15 @@ TEST_F(Calls, AHookWithoutTargetsPassesTheWalkOn) {
   const ScriptValue result = Run(Unit(Outer(true, false)));
   EXPECT_EQ(g_callAnswer, 2);
   EXPECT_EQ(ScriptValue_GetReal(&result), 7);
-  EXPECT_TRUE(g_errors.empty());
+  EXPECT_TRUE(g_callErrors.empty());
 }
 
 TEST_F(Calls, AnUncaughtThrowInsideACallIsReported) {
   g_callee =
       JS_NewScriptFunction(Unit(PushInt(3) + Call("@@throw@@", 1) + "popz.v\n" + PushInt(9) + "ret.v\n"), nullptr);
   const ScriptValue result = Run(Unit(Call("js_test_call_through", 0) + "ret.v\n"));
-  ASSERT_EQ(g_errors.size(), 1u);
-  EXPECT_EQ(g_errors[0], "Unable to find a handler for exception 3");
+  ASSERT_EQ(g_callErrors.size(), 1u);
+  EXPECT_EQ(g_callErrors[0], "Unable to find a handler for exception 3");
   EXPECT_EQ(g_callAnswer, 0) << "no handler: nothing unwinds";
   (void)result;
 }
@@ -221,13 +221,13 @@ TEST_F(Calls, ObjectModelAdd) {
   EXPECT_EQ(withNull.real, 1);
   ScriptValue numbers = Run(Unit(textOne + PushInt(2) + "add.v.s imm=0x200\nret.v\n"));
   EXPECT_EQ(numbers.real, 3) << "form 2 adds as numbers";
-  EXPECT_TRUE(g_errors.empty());
+  EXPECT_TRUE(g_callErrors.empty());
 
   const ScriptValue unset =
       Run(Unit(PushInt(1) + Call("js_test_odd_value", 1) + PushInt(2) + "add.v.v imm=0x100\nret.v\n"));
   EXPECT_EQ(unset.Kind(), VALUE_UNDEFINED);
-  ASSERT_EQ(g_errors.size(), 1u);
-  EXPECT_EQ(g_errors[0],
+  ASSERT_EQ(g_callErrors.size(), 1u);
+  EXPECT_EQ(g_callErrors[0],
             "Unable to find a handler for exception ReferenceError: could not find variable before '+' operator");
 }
 
@@ -278,7 +278,7 @@ TEST_F(Calls, ObjectModelOperators) {
       EXPECT_EQ(result.real, c.expected) << c.source;
     }
   }
-  EXPECT_TRUE(g_errors.empty()) << g_errors[0];
+  EXPECT_TRUE(g_callErrors.empty()) << g_callErrors[0];
 
   // NaN compares false both ways: 1 < NaN is undefined, and so is >= (kind 10).
   const std::string nan = PushInt(0) + PushInt(0) + "div.v.v imm=0x100\n";
@@ -298,15 +298,15 @@ TEST_F(Calls, ObjectModelOperators) {
        "TypeError: right-hand side of in operator must be an object"},
   };
   for (const auto& e : errors) {
-    g_errors.clear();
+    g_callErrors.clear();
     Run(Unit(e.source + "ret.v\n"));
-    ASSERT_EQ(g_errors.size(), 1u) << e.source;
-    EXPECT_EQ(g_errors[0], std::string("Unable to find a handler for exception ") + e.error);
+    ASSERT_EQ(g_callErrors.size(), 1u) << e.source;
+    EXPECT_EQ(g_callErrors[0], std::string("Unable to find a handler for exception ") + e.error);
     ScriptValue_FreeToUndefined(&JS_ThrownValue);
     JS_ExceptionPending = false;
     JS_Unwinding = false;
   }
-  g_errors.clear();
+  g_callErrors.clear();
 }
 
 // The start-up on a global object: global functions W C, "oz" and "global" E, every built-in a
@@ -386,8 +386,8 @@ TEST_F(Calls, StartupFillsTheGlobalObject) {
   EXPECT_FALSE(std::signbit(parsed.real));
   ScriptValue_Free(&args[0]);
   JS_CallObject(global, &parsed, own(global, "encodeURI").obj, 0, nullptr);
-  ASSERT_EQ(g_errors.size(), 1u);
-  EXPECT_EQ(g_errors[0], "Unable to find a handler for exception ReferenceError: unimplemented function");
+  ASSERT_EQ(g_callErrors.size(), 1u);
+  EXPECT_EQ(g_callErrors[0], "Unable to find a handler for exception ReferenceError: unimplemented function");
 
   Variable_SetGlobalObject(previousGlobal, 0);
   g_JSObjectPrototype = g_JSFunctionPrototype = g_JSBuiltinScope = nullptr;
@@ -453,11 +453,11 @@ TEST_F(Calls, ForInVisitsEachNameOnceAndSkipsHiddenOnes) {
   EXPECT_EQ(name.Kind(), VALUE_UNDEFINED);
   ScriptValue unused{};
   F_JS_ForInIteratorDelete(unused, nullptr, nullptr, 1, &iterator);
-  EXPECT_TRUE(g_errors.empty()) << g_errors[0];
+  EXPECT_TRUE(g_callErrors.empty()) << g_callErrors[0];
 
   F_JS_ForInIteratorDelete(unused, nullptr, nullptr, 1, &number);
-  ASSERT_EQ(g_errors.size(), 1u);
-  EXPECT_EQ(g_errors[0],
+  ASSERT_EQ(g_callErrors.size(), 1u);
+  EXPECT_EQ(g_callErrors[0],
             "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
 }
 
@@ -490,8 +490,8 @@ TEST_F(Calls, ApplyTakesItsArgumentsFromAnObject) {
   args[1].kind = VALUE_REAL;
   args[1].real = 3;
   JS_FunctionApply(result, reinterpret_cast<CInstance*>(function), nullptr, 2, args);
-  ASSERT_EQ(g_errors.size(), 1u);
-  EXPECT_EQ(g_errors[0],
+  ASSERT_EQ(g_callErrors.size(), 1u);
+  EXPECT_EQ(g_callErrors[0],
             "Unable to find a handler for exception TypeError: Second argument to Function.prototype.apply is not an "
             "object");
 }
@@ -530,7 +530,7 @@ TEST_F(Calls, NewOfAScriptFunctionAndItsInstances) {
   test[0].obj = other;
   JS_InstanceOf(answer, nullptr, nullptr, 2, test);
   EXPECT_EQ(answer.real, 0.0);
-  EXPECT_TRUE(g_errors.empty()) << g_errors[0];
+  EXPECT_TRUE(g_callErrors.empty()) << g_callErrors[0];
 }
 
 // A script getter runs under a profiler mark of its code unit, as every script call does.

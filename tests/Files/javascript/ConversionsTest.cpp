@@ -80,7 +80,7 @@ TEST(NumberText, Radix) {
   EXPECT_LT(std::string(text).size(), static_cast<size_t>(kRadixTextSize));
 }
 
-ScriptValue Real(double number) {
+ScriptValue NumberValue(double number) {
   ScriptValue value{};
   value.kind = VALUE_REAL;
   value.real = number;
@@ -98,10 +98,10 @@ std::string Text(const ScriptValue& value) {
 }
 
 TEST(Conversions, ToStringByKind) {
-  EXPECT_EQ(Text(Real(-0.0)), "0");
-  EXPECT_EQ(Text(Real(std::nan(""))), "NaN");
-  EXPECT_EQ(Text(Real(-HUGE_VAL)), "-Infinity");
-  EXPECT_EQ(Text(Real(1e21)), "1e+21");
+  EXPECT_EQ(Text(NumberValue(-0.0)), "0");
+  EXPECT_EQ(Text(NumberValue(std::nan(""))), "NaN");
+  EXPECT_EQ(Text(NumberValue(-HUGE_VAL)), "-Infinity");
+  EXPECT_EQ(Text(NumberValue(1e21)), "1e+21");
   ScriptValue value{};
   value.kind = VALUE_INT32;
   value.i32 = 5;
@@ -141,8 +141,8 @@ TEST(Conversions, ToIntegers) {
       {-0.5, 0, 0, -0.0},
   };
   for (const Case& c : cases) {
-    const ScriptValue in = Real(c.in);
-    ScriptValue out = Real(99);
+    const ScriptValue in = NumberValue(c.in);
+    ScriptValue out = NumberValue(99);
     ASSERT_EQ(JS_ToInt32(&out, &in), 0);
     EXPECT_EQ(out.Kind(), VALUE_REAL);
     EXPECT_EQ(out.real, c.int32) << c.in;

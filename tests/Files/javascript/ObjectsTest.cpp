@@ -31,8 +31,8 @@
 
 namespace {
 
-std::vector<std::string> g_errors;
-void CollectError(const char* text) { g_errors.emplace_back(text); }
+std::vector<std::string> g_objectErrors;
+void CollectObjectError(const char* text) { g_objectErrors.emplace_back(text); }
 
 ScriptValue Real(double number, uint32_t attributes = 0) {
   ScriptValue value{};
@@ -58,8 +58,8 @@ class Objects : public ::testing::Test {
   void SetUp() override {
     VM_InstallCodeHooks();
     g_ObjectModelMode = true;
-    g_errors.clear();
-    previous_ = VM_SetRuntimeErrorHandler(CollectError);
+    g_objectErrors.clear();
+    previous_ = VM_SetRuntimeErrorHandler(CollectObjectError);
     previousGlobal_ = Variable_GlobalObject();
     ScriptValue made{};
     ScriptValue_NewObject(&made);
@@ -111,8 +111,8 @@ class Objects : public ::testing::Test {
   }
   // The error a throw outside any execution reports, and the exception state cleared.
   std::string TakeThrow() {
-    const std::string error = g_errors.empty() ? "<none>" : g_errors.back();
-    g_errors.clear();
+    const std::string error = g_objectErrors.empty() ? "<none>" : g_objectErrors.back();
+    g_objectErrors.clear();
     ScriptValue_FreeToUndefined(&JS_ThrownValue);
     JS_ExceptionPending = false;
     JS_Unwinding = false;
@@ -228,9 +228,9 @@ TEST_F(Objects, SealFreezeAndExtensibility) {
   ScriptValue made{};
   ScriptValue_NewObject(&made);  // no [[Extensible]]
   CallObject("isExtensible", {Object(made.obj)});
-  ASSERT_EQ(g_errors.size(), 1u);
-  EXPECT_EQ(g_errors[0], "Object is missing [[Extensible]] this should not happen");
-  g_errors.clear();
+  ASSERT_EQ(g_objectErrors.size(), 1u);
+  EXPECT_EQ(g_objectErrors[0], "Object is missing [[Extensible]] this should not happen");
+  g_objectErrors.clear();
 }
 
 TEST_F(Objects, PrototypeMethods) {
@@ -306,9 +306,9 @@ TEST_F(Objects, ToObjectAndWrappers) {
   ScriptValue untouched = Real(9);
   EXPECT_EQ(JS_ToObjectArg(&untouched, &int64), 0);
   EXPECT_EQ(untouched.real, 9);
-  ASSERT_EQ(g_errors.size(), 1u);
-  EXPECT_EQ(g_errors[0], "Calling ToObject on an unhandled type 10");
-  g_errors.clear();
+  ASSERT_EQ(g_objectErrors.size(), 1u);
+  EXPECT_EQ(g_objectErrors[0], "Calling ToObject on an unhandled type 10");
+  g_objectErrors.clear();
   EXPECT_EQ(JS_ToObjectNoWrap(&untouched, &five), 1);
 
   // A String object: index properties enumerable, characters from the hook, read-only.
@@ -470,7 +470,7 @@ TEST_F(Objects, ArgumentsPutAndDelete) {
   EXPECT_EQ(Own(o, "u").flags, kAttrAll) << "an own undefined is replaced as a new data property";
   o->SetPropertyReal("fixed", 1, kAttrWritable);
   EXPECT_FALSE(JS_Delete(o, "fixed", false));
-  EXPECT_TRUE(g_errors.empty());
+  EXPECT_TRUE(g_objectErrors.empty());
   EXPECT_FALSE(JS_Delete(o, "fixed", true));
   EXPECT_EQ(TakeThrow(),
             "Unable to find a handler for exception TypeError: Trying to delete a non-configurable variable in a "
@@ -647,7 +647,7 @@ TEST_F(Objects, BuiltinNamesReadTheScopeObjectsFunctions) {
   // A script function has "[[Call_Cpp]]" none and calls nothing native; that is no error.
   QXObjectBase* const script = JS_NewScriptFunction(nullptr, nullptr);
   JS_CallObject(global_, &result, script, 0, nullptr);
-  EXPECT_TRUE(g_errors.empty());
+  EXPECT_TRUE(g_objectErrors.empty());
 }
 
 // Built-in variables as accessor properties: the global ones on the scope object, the others on

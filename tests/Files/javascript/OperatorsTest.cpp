@@ -23,15 +23,15 @@
 
 namespace {
 
-std::vector<std::string> g_errors;
-void CollectError(const char* text) { g_errors.emplace_back(text); }
+std::vector<std::string> g_operatorErrors;
+void CollectOperatorError(const char* text) { g_operatorErrors.emplace_back(text); }
 
 class Operators : public ::testing::Test {
  protected:
   void SetUp() override {
     g_ObjectModelMode = true;
-    g_errors.clear();
-    previous_ = VM_SetRuntimeErrorHandler(CollectError);
+    g_operatorErrors.clear();
+    previous_ = VM_SetRuntimeErrorHandler(CollectOperatorError);
     JS_InitErrors();
   }
   void TearDown() override {
@@ -192,28 +192,28 @@ TEST_F(Operators, ErrorObjects) {
 
   QXObjectBase* const plain = JS_NewPlainObjectRaw();
   JS_ErrorToString(text, reinterpret_cast<CInstance*>(plain), nullptr, 0, nullptr);
-  ASSERT_EQ(g_errors.size(), 1u) << "a TypeError, thrown where no handler waits";
-  EXPECT_EQ(g_errors[0], "Unable to find a handler for exception TypeError: NoMessage");
+  ASSERT_EQ(g_operatorErrors.size(), 1u) << "a TypeError, thrown where no handler waits";
+  EXPECT_EQ(g_operatorErrors[0], "Unable to find a handler for exception TypeError: NoMessage");
 }
 
 TEST_F(Operators, UncaughtThrowNamesTheErrorText) {
   JS_ThrowTypeError("x");
-  ASSERT_EQ(g_errors.size(), 1u);
-  EXPECT_EQ(g_errors[0], "Unable to find a handler for exception TypeError: x");
+  ASSERT_EQ(g_operatorErrors.size(), 1u);
+  EXPECT_EQ(g_operatorErrors[0], "Unable to find a handler for exception TypeError: x");
   EXPECT_TRUE(JS_ExceptionPending);
   EXPECT_FALSE(JS_Unwinding);
   ASSERT_EQ(JS_ThrownValue.Kind(), VALUE_OBJECT);
   EXPECT_EQ(PropertyText(JS_ThrownValue.obj, "message"), "x");
 
   // A comparison whose object operand has no primitive throws its own TypeError.
-  g_errors.clear();
+  g_operatorErrors.clear();
   ScriptValue object{};
   object.obj = JS_NewPlainObjectRaw();
   object.kind = VALUE_OBJECT;
   ScriptValue result{};
   EXPECT_EQ(JS_AbstractEqualityComparison(&result, &object, &Text("s")), 1);
-  ASSERT_EQ(g_errors.size(), 1u);
-  EXPECT_EQ(g_errors[0],
+  ASSERT_EQ(g_operatorErrors.size(), 1u);
+  EXPECT_EQ(g_operatorErrors[0],
             "Unable to find a handler for exception TypeError: Failed to convert left-hand-side of == to a primitive.");
 }
 
@@ -275,8 +275,8 @@ TEST_F(Operators, CompilerFacingRows) {
   EXPECT_STREQ(ScriptValue_GetStringText(&kept), "kept");
 
   CallRow("$ERROR", {Text("100% sure %s")});
-  ASSERT_EQ(g_errors.size(), 1u);
-  EXPECT_EQ(g_errors[0], "100% sure %s") << "plain text, not a format";
+  ASSERT_EQ(g_operatorErrors.size(), 1u);
+  EXPECT_EQ(g_operatorErrors[0], "100% sure %s") << "plain text, not a format";
 }
 
 // new calls the constructor's own "[[Construct]]"; instanceof asks the "[[HasInstance]]" found on
@@ -304,7 +304,7 @@ TEST_F(Operators, NewAndInstanceOf) {
   EXPECT_TRUE(instanceOf(error, made)) << "through TypeError.prototype to Error.prototype";
   EXPECT_FALSE(instanceOf(rangeError, made));
   EXPECT_FALSE(instanceOf(typeError, Of(VALUE_REAL, 1))) << "a primitive is no instance";
-  EXPECT_TRUE(g_errors.empty()) << g_errors[0];
+  EXPECT_TRUE(g_operatorErrors.empty()) << g_operatorErrors[0];
 
   // An object that inherits from a constructor has no "[[Construct]]" of its own; with no
   // prototype in its slot 0 the inherited instanceof test cannot answer.
@@ -339,17 +339,17 @@ TEST_F(Operators, NewAndInstanceOf) {
       {"@@instanceof@@", {derived, made}, "TypeError: Left-hand side of instanceof is not an object"},
   };
   for (const auto& r : refusals) {
-    g_errors.clear();
+    g_operatorErrors.clear();
     ScriptValue result = CallRow(r.row, r.args);
-    ASSERT_EQ(g_errors.size(), 1u) << r.error;
-    EXPECT_EQ(g_errors[0], std::string("Unable to find a handler for exception ") + r.error);
+    ASSERT_EQ(g_operatorErrors.size(), 1u) << r.error;
+    EXPECT_EQ(g_operatorErrors[0], std::string("Unable to find a handler for exception ") + r.error);
     if (std::string(r.row) == "@@new@@") {
       EXPECT_EQ(result.Kind(), VALUE_UNDEFINED) << "no result is written: " << r.error;
     } else if (r.args[0].Kind() != VALUE_UNSET && r.args[1].Kind() != VALUE_UNSET) {
       EXPECT_EQ(result.Kind(), VALUE_BOOL) << "false is written before the test: " << r.error;
     }
   }
-  g_errors.clear();
+  g_operatorErrors.clear();
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ using namespace actor_world;
 
 namespace {
 
-bool Live(CInstance* any, double id) { return gm::CallReal(g_builtin_instance_exists, any, any, {id}) > 0.5; }
+bool Alive(CInstance* any, double id) { return gm::CallReal(g_builtin_instance_exists, any, any, {id}) > 0.5; }
 
 // The carrier rides the load on its head, as after a finished lift.
 void Carry(CInstance* carrier, CInstance* load) {
@@ -49,7 +49,7 @@ TEST(CarryingTest, KillingACarrierDestroysALoadThatCanDieWithItsFigure) {
     const double loadId = Id(load), figure = Slot(load, kSlot_isoObject);
     Carry(carrier, load);
     Script(kEntry_ozl_Script_KillObject, carrier, {Id(carrier)});
-    out = "load " + N(Live(carrier, loadId)) + " figure " + N(Live(carrier, figure)) + " holds " +
+    out = "load " + N(Alive(carrier, loadId)) + " figure " + N(Alive(carrier, figure)) + " holds " +
           N(Slot(carrier, kSlot_ObjectCarried)) + " dies " + N(Slot(carrier, kSlot_DieOnNextUpdate));
     return false;
   });

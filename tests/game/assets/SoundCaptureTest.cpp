@@ -62,7 +62,7 @@ struct Sound {
   double Seconds() const { return static_cast<double>(steps) / kStepsPerSecond; }
 };
 
-uint32_t U32(const std::string& b, size_t at) {
+uint32_t U32At(const std::string& b, size_t at) {
   return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16 |
          static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
 }
@@ -79,7 +79,7 @@ std::vector<float> ReadWav(const std::string& path, int64_t* clipped = nullptr) 
   if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return {};
   int channels = 0, bits = 0;
   for (size_t at = 12; at + 8 <= bytes.size();) {
-    const size_t length = U32(bytes, at + 4);
+    const size_t length = U32At(bytes, at + 4);
     if (bytes.compare(at, 4, "fmt ") == 0 && at + 24 <= bytes.size()) {
       channels = U16(bytes, at + 10);
       bits = U16(bytes, at + 22);

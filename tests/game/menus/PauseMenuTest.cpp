@@ -10,7 +10,7 @@ using namespace menutest;
 
 namespace {
 
-constexpr int kAction = 16, kLeft = 1;
+constexpr int kActionControl = 16, kLeft = 1;
 
 struct Frozen {
   std::vector<int> ids;
@@ -83,7 +83,7 @@ TEST(PauseMenuTest, PlayUnfreezesTheLevelExactlyAsItWasOneSecondLater) {
       Note("highlighted", Text(Button(static_cast<int>(Global(kGlobal_ActiveButton))), kSlot_ButtonName));
     }
     if (opened && !pressed && frame > opened + 1 && ButtonsReady()) {
-      input.Press(kGlobal_ControlChange, kAction);
+      input.Press(kGlobal_ControlChange, kActionControl);
       pressed = frame;
     }
     if (pressed && frame > pressed && frame <= pressed + 10) {

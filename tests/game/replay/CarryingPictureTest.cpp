@@ -14,7 +14,6 @@ using namespace replay;
 
 namespace {
 
-constexpr int kOpeningLevel = 5;
 // Steps after she lifts the first cat: she is walking with it along row 17.
 constexpr int kStepsIntoTheCarry = 40;
 

@@ -18,12 +18,6 @@ namespace {
 
 constexpr int kSlack = 120;  // steps past the record's end before the run counts as not ending
 
-std::string Num(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", value + 0.0);
-  return text;
-}
-
 // What the tour went through, in order: rooms asked for and entered, pages opened, the volume.
 class CTourWatch {
  public:

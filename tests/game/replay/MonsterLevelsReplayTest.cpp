@@ -24,12 +24,6 @@ const MonsterLevel kMonsterLevels[] = {
     {"rock_intro", 10}, {"into_to_bats", 14},    {"chomper_man", 21},
 };
 
-std::string Num(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", value + 0.0);
-  return text;
-}
-
 int RecordSteps(const char* level) {
   std::string bytes, error;
   return ReplayRecord_ReadGz(RecordPath(level), &bytes, &error) ? ReplayRecord_Steps(bytes) : 0;
@@ -50,10 +44,6 @@ std::string PlayAndSave(const MonsterLevel& level, int steps) {
 }
 
 std::string StandLine(const std::string& report) { return report.substr(0, report.find('\n') + 1); }
-std::string SaveLine(const std::string& report) {
-  const size_t at = report.find("save ");
-  return at == std::string::npos ? "<none>" : report.substr(at);
-}
 
 }  // namespace
 

@@ -13,27 +13,7 @@ using namespace replay;
 
 namespace {
 
-constexpr int kOpeningLevel = 5;
-constexpr double kBoardX = 688, kBoardY = 1112;  // the map position of the board's cell (0, 0)
-
-std::string Num(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", value + 0.0);
-  return text;
-}
-double Real(CInstance* instance, int slot) { return GameRun_SlotReal(instance, slot); }
-double Builtin(CInstance* instance, const char* name, int index = -1) {
-  return GameRun_BuiltinReal(instance, name, index);
-}
 int IdOf(CInstance* instance) { return static_cast<int>(Builtin(instance, "id")); }
-
-// The board cell of a square, "(c,r)", or "none".
-std::string CellOf(double square) {
-  CInstance* tile = square >= 0 ? GameRun_Find(static_cast<int>(square)) : nullptr;
-  if (!tile) return "none";
-  return "(" + Num(std::round((Builtin(tile, "xstart") - kBoardX) / 16)) + "," +
-         Num(std::round((Builtin(tile, "ystart") - kBoardY) / 16)) + ")";
-}
 
 // Watches the level as the record plays it and writes what the checks compare.
 class COpeningWatch {
@@ -102,10 +82,6 @@ std::string PlayOpeningLevel(bool gl) {
 }
 
 std::string WithoutSave(const std::string& report) { return report.substr(0, report.find("save ")); }
-std::string SaveLine(const std::string& report) {
-  const size_t at = report.find("save ");
-  return at == std::string::npos ? "<none>" : report.substr(at);
-}
 
 }  // namespace
 

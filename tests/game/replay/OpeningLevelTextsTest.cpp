@@ -16,26 +16,8 @@ using namespace replay;
 
 namespace {
 
-constexpr int kOpeningLevel = 5;
-constexpr double kBoardX = 688, kBoardY = 1112;  // the map position of the board's cell (0, 0)
-constexpr double kFadePerStep = 1.0 / 30;        // 2 / room_speed at 60 steps a second
+constexpr double kFadePerStep = 1.0 / 30;  // 2 / room_speed at 60 steps a second
 constexpr double kTolerance = 1e-9;
-
-std::string Num(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", value + 0.0);
-  return text;
-}
-double Real(CInstance* instance, int slot) { return GameRun_SlotReal(instance, slot); }
-double Builtin(CInstance* instance, const char* name) { return GameRun_BuiltinReal(instance, name); }
-
-// The board cell of a square, "(c,r)", or "none".
-std::string CellOf(double square) {
-  CInstance* tile = square >= 0 ? GameRun_Find(static_cast<int>(square)) : nullptr;
-  if (!tile) return "none";
-  return "(" + Num(std::round((Builtin(tile, "xstart") - kBoardX) / 16)) + "," +
-         Num(std::round((Builtin(tile, "ystart") - kBoardY) / 16)) + ")";
-}
 
 // What the texts look like after one step.
 struct SStep {

@@ -16,7 +16,6 @@ using namespace replay;
 
 namespace {
 
-constexpr int kOpeningLevel = 5;
 constexpr int kFirstGroupTexts = 4;
 
 // The texts of group 0 at full alpha, or -1 while another group's text shows at all.

@@ -4,6 +4,7 @@
 // device (or GL on SDL's offscreen driver), with the silent audio device. The level's room is
 // asked for after the first frame, as the route-finder did when it recorded. Each play runs in
 // a child process and gives back what its observer wrote.
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -34,6 +35,33 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 constexpr int kSanitizedSteps = 600;
+
+// The opening level's room, and the map position of its board's cell (0, 0).
+constexpr int kOpeningLevel = 5;
+constexpr double kBoardX = 688, kBoardY = 1112;
+
+// A number as the reports write it: up to ten significant digits, no negative zero.
+inline std::string Num(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", value + 0.0);
+  return text;
+}
+inline double Real(CInstance* instance, int slot) { return GameRun_SlotReal(instance, slot); }
+inline double Builtin(CInstance* instance, const char* name, int index = -1) {
+  return GameRun_BuiltinReal(instance, name, index);
+}
+// The board cell of a square, "(c,r)", or "none".
+inline std::string CellOf(double square) {
+  CInstance* tile = square >= 0 ? GameRun_Find(static_cast<int>(square)) : nullptr;
+  if (!tile) return "none";
+  return "(" + Num(std::round((Builtin(tile, "xstart") - kBoardX) / 16)) + "," +
+         Num(std::round((Builtin(tile, "ystart") - kBoardY) / 16)) + ")";
+}
+// The save line of a run's report, or "<none>".
+inline std::string SaveLine(const std::string& report) {
+  const size_t at = report.find("save ");
+  return at == std::string::npos ? "<none>" : report.substr(at);
+}
 
 inline std::string RecordPath(const std::string& level) { return std::string(REPLAY_DIR) + "/" + level + ".rec.gz"; }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Vertex16 {
+struct MemoryVertex16 {
   float x, y, z;
   uint32_t colour;
 };
@@ -52,8 +52,8 @@ TEST(RecordingDeviceTest, KeepsEachDrawWithItsVertexBytesTexturesAndStates) {
       device->CreateVertexBuffer(96, DeviceUsage::Dynamic | DeviceUsage::WriteOnly, DevicePool::SystemMem);
   ASSERT_TRUE(texture);
   ASSERT_TRUE(buffer);
-  Vertex16 vertices[6];
-  for (int i = 0; i < 6; ++i) vertices[i] = Vertex16{float(i), 0.0f, 0.0f, 0xFF000000u + i};
+  MemoryVertex16 vertices[6];
+  for (int i = 0; i < 6; ++i) vertices[i] = MemoryVertex16{float(i), 0.0f, 0.0f, 0xFF000000u + i};
   void* data = device->LockVertexBuffer(buffer, 0, 0, DeviceLock::Discard);
   ASSERT_NE(data, nullptr);
   memcpy(data, vertices, sizeof vertices);
@@ -64,7 +64,7 @@ TEST(RecordingDeviceTest, KeepsEachDrawWithItsVertexBytesTexturesAndStates) {
   device->SetFVF(FVF_XYZ | FVF_DIFFUSE);
   device->SetTexture(0, texture);
   device->SetRenderState(DeviceRenderState::SrcBlend, DeviceBlend::SrcAlpha);
-  device->SetStreamSource(buffer, 16, sizeof(Vertex16));
+  device->SetStreamSource(buffer, 16, sizeof(MemoryVertex16));
   ASSERT_EQ(device->DrawPrimitive(PrimitiveKind::LineList, 1, 2), DeviceResult::Ok);
 
   ASSERT_EQ(device->Locks().size(), 2u);
@@ -78,7 +78,7 @@ TEST(RecordingDeviceTest, KeepsEachDrawWithItsVertexBytesTexturesAndStates) {
   EXPECT_EQ(draw.textures[0], texture);
   EXPECT_EQ(draw.RenderState(DeviceRenderState::SrcBlend), DeviceBlend::SrcAlpha);
   // Stream offset 16 bytes (one vertex) plus start vertex 1: vertices 2..5.
-  ASSERT_EQ(draw.vertexBytes.size(), 4 * sizeof(Vertex16));
+  ASSERT_EQ(draw.vertexBytes.size(), 4 * sizeof(MemoryVertex16));
   EXPECT_EQ(memcmp(draw.vertexBytes.data(), &vertices[2], draw.vertexBytes.size()), 0);
   EXPECT_LT(device->States()[0].sequence, draw.sequence);
 }
@@ -87,7 +87,7 @@ TEST(RecordingDeviceTest, RefusesLockedStaleAndOutOfRangeUses) {
   auto device = MakeRecording();
   const VertexBufferHandle buffer = device->CreateVertexBuffer(64, DeviceUsage::Dynamic, DevicePool::SystemMem);
   device->SetFVF(FVF_XYZ | FVF_DIFFUSE);
-  device->SetStreamSource(buffer, 0, sizeof(Vertex16));
+  device->SetStreamSource(buffer, 0, sizeof(MemoryVertex16));
   ASSERT_NE(device->LockVertexBuffer(buffer, 0, 32, DeviceLock::None), nullptr);
   EXPECT_EQ(device->LockVertexBuffer(buffer, 32, 32, DeviceLock::None), nullptr) << "one lock at a time";
   EXPECT_EQ(device->DrawPrimitive(PrimitiveKind::PointList, 0, 1), DeviceResult::InvalidCall)
@@ -116,13 +116,14 @@ TEST(RecordingDeviceTest, RefusesLockedStaleAndOutOfRangeUses) {
 TEST(RecordingDeviceTest, PausedItActsButKeepsNothingUntilResumed) {
   auto device = MakeRecording(8, 4);
   const TextureHandle texture = device->CreateTexture(2, 2, 1, 0, DeviceFormat::A8R8G8B8, DevicePool::Managed);
-  const Vertex16 vertices[3] = {};
+  const MemoryVertex16 vertices[3] = {};
   device->SetFVF(FVF_XYZ | FVF_DIFFUSE);
   device->SetPaused(true);
   device->SetTexture(0, texture);
   device->SetRenderState(DeviceRenderState::SrcBlend, DeviceBlend::SrcAlpha);
   device->Clear(DeviceClear::Target, 0xFF112233u, 1.0f, 0);
-  ASSERT_EQ(device->DrawPrimitiveUP(PrimitiveKind::TriangleList, 1, vertices, sizeof(Vertex16)), DeviceResult::Ok);
+  ASSERT_EQ(device->DrawPrimitiveUP(PrimitiveKind::TriangleList, 1, vertices, sizeof(MemoryVertex16)),
+            DeviceResult::Ok);
   EXPECT_EQ(device->Describe(), "") << "nothing kept while paused";
   EXPECT_EQ(device->CurrentTexture(0), texture) << "the calls still act";
   EXPECT_EQ(device->CurrentRenderState(DeviceRenderState::SrcBlend), DeviceBlend::SrcAlpha);
@@ -131,7 +132,8 @@ TEST(RecordingDeviceTest, PausedItActsButKeepsNothingUntilResumed) {
   EXPECT_EQ(pixel, 0xFF112233u);
 
   device->SetPaused(false);
-  ASSERT_EQ(device->DrawPrimitiveUP(PrimitiveKind::TriangleList, 1, vertices, sizeof(Vertex16)), DeviceResult::Ok);
+  ASSERT_EQ(device->DrawPrimitiveUP(PrimitiveKind::TriangleList, 1, vertices, sizeof(MemoryVertex16)),
+            DeviceResult::Ok);
   ASSERT_EQ(device->Draws().size(), 1u);
   EXPECT_EQ(device->Draws()[0].textures[0], texture) << "states set while paused are in force";
   EXPECT_EQ(device->Draws()[0].RenderState(DeviceRenderState::SrcBlend), DeviceBlend::SrcAlpha);
@@ -295,11 +297,11 @@ TEST(NullDeviceTest, CountsCallsAndKeepsBufferMemory) {
   const VertexBufferHandle buffer = device->CreateVertexBuffer(1024, DeviceUsage::Dynamic, DevicePool::SystemMem);
   device->SetFVF(FVF_XYZ | FVF_DIFFUSE);
   for (int i = 0; i < 3; ++i) {
-    auto* v = static_cast<Vertex16*>(device->LockVertexBuffer(buffer, 0, 0, DeviceLock::Discard));
+    auto* v = static_cast<MemoryVertex16*>(device->LockVertexBuffer(buffer, 0, 0, DeviceLock::Discard));
     ASSERT_NE(v, nullptr);
-    v[0] = Vertex16{1, 2, 3, 4};
+    v[0] = MemoryVertex16{1, 2, 3, 4};
     device->UnlockVertexBuffer(buffer);
-    device->SetStreamSource(buffer, 0, sizeof(Vertex16));
+    device->SetStreamSource(buffer, 0, sizeof(MemoryVertex16));
     device->DrawPrimitive(PrimitiveKind::TriangleList, 0, 1);
   }
   EXPECT_EQ(device->CallCount(DeviceCall::DrawPrimitive), 3u);

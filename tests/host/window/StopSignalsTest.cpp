@@ -13,7 +13,7 @@ namespace {
 
 std::vector<WindowMessageKind> g_kinds;
 
-intptr_t Record(const WindowMessage& message) {
+intptr_t RecordMessage(const WindowMessage& message) {
   g_kinds.push_back(message.kind);
   return 0;
 }
@@ -41,7 +41,7 @@ TEST_F(StopSignalsTest, TheFirstSignalBecomesOneCloseOnceAWindowIsOpen) {
     EXPECT_EQ(window.PumpMessages(), 0) << "no window to close yet: the request waits";
 
     WindowOpenParams params;
-    params.handler = &Record;
+    params.handler = &RecordMessage;
     ASSERT_TRUE(window.Open(params));
     RunnerLogCapture log;
     EXPECT_EQ(window.PumpMessages(), 1);

@@ -21,9 +21,9 @@ struct Walk {
 
 // Plays frames with the heroine standing on (2, 2) facing 3: stage runs once, control gives the
 // ControlCode of each frame (1 for the first), and report is read after the last.
-std::string Frames(int frames, const std::function<void(const Walk&)>& stage,
-                   const std::function<double(int frame, const Walk&)>& control,
-                   const std::function<std::string(int frame, const Walk&)>& report) {
+std::string WalkFrames(int frames, const std::function<void(const Walk&)>& stage,
+                       const std::function<double(int frame, const Walk&)>& control,
+                       const std::function<std::string(int frame, const Walk&)>& report) {
   std::unique_ptr<Board> board;
   CInstance* heroine = nullptr;
   return Play(kBoardRoom, [&](int frame, std::string& out) {
@@ -82,7 +82,7 @@ std::string WalkReport(int, const Walk& w) {
 
 TEST(HeroineStepTest, HoldTimersCountHeldDirectionsAndTheGraceRunsDownAfterTheLast) {
   // A one-step tap of direction 2, then nothing: the timer resets and the grace counts 3, 2, 1, 0.
-  EXPECT_EQ(Frames(
+  EXPECT_EQ(WalkFrames(
                 5, [](const Walk&) {},
                 [](int f, const Walk& w) {
                   KeepFacing(w);
@@ -91,7 +91,7 @@ TEST(HeroineStepTest, HoldTimersCountHeldDirectionsAndTheGraceRunsDownAfterTheLa
                 Holds),
             "[1 2 3][0 1 2][0 1 1][0 1 0][0 1 0]");
   // Her facing needs one step of hold.
-  EXPECT_EQ(Frames(
+  EXPECT_EQ(WalkFrames(
                 2, [](const Walk&) {},
                 [](int, const Walk& w) {
                   KeepFacing(w);
@@ -111,7 +111,7 @@ TEST(HeroineStepTest, CarryingANewDirectionAfterTheGraceNeedsASixthOfASecond) {
   };
   // Tap, two steps off, tap again within the grace, then four off and a tap after it.
   const std::vector<double> codes = {4, 0, 0, 4, 0, 0, 0, 0, 4};
-  EXPECT_EQ(Frames(
+  EXPECT_EQ(WalkFrames(
                 static_cast<int>(codes.size()), carrying,
                 [&](int f, const Walk& w) {
                   KeepFacing(w);
@@ -123,17 +123,17 @@ TEST(HeroineStepTest, CarryingANewDirectionAfterTheGraceNeedsASixthOfASecond) {
 
 // Between square centres she takes no decision, so the request waits for the next one.
 TEST(HeroineStepTest, TheActionBitIsLatchedUntilHerDecisionUsesIt) {
-  EXPECT_EQ(Frames(
+  EXPECT_EQ(WalkFrames(
                 2, MidWalk, [](int f, const Walk&) { return f == 1 ? 16 : 0; },
                 [](int, const Walk& w) { return Num(Slot(w.heroine, kSlot_ActionInputLatched)) + " "; }),
             "1 1 ");
 }
 
 TEST(HeroineStepTest, TheOppositeKeyTurnsHerBackInMidWalkButNotWithForwardHeld) {
-  EXPECT_EQ(Frames(
+  EXPECT_EQ(WalkFrames(
                 1, MidWalk, [](int, const Walk&) { return 2; }, WalkReport),
             "facing 1 dest 2,2 prev 2,3 required 2,1");
-  EXPECT_EQ(Frames(
+  EXPECT_EQ(WalkFrames(
                 1, MidWalk, [](int, const Walk&) { return 2 | 8; }, WalkReport),
             "facing 3 dest 2,3 prev 2,2 required 1,2");
 }
@@ -144,7 +144,7 @@ TEST(HeroineStepTest, TheExitAndAnAttackHoldHerOnHerSquare) {
            SquareName(w, Slot(w.heroine, kSlot_destinationTile)) + " state " +
            Num(Slot(w.heroine, kSlot_currentState)) + " facing " + Num(Slot(w.heroine, kSlot_Facing));
   };
-  EXPECT_EQ(Frames(
+  EXPECT_EQ(WalkFrames(
                 1,
                 [](const Walk& w) {
                   MidWalk(w);
@@ -152,7 +152,7 @@ TEST(HeroineStepTest, TheExitAndAnAttackHoldHerOnHerSquare) {
                 },
                 [](int, const Walk&) { return 2; }, report),
             "moves 0 dest 2,2 state 0 facing 3");
-  EXPECT_EQ(Frames(
+  EXPECT_EQ(WalkFrames(
                 1,
                 [](const Walk& w) {
                   MidWalk(w);
@@ -183,7 +183,7 @@ TEST(HeroineStepTest, SheTouchesHerSquareAndPublishesIt) {
 }
 
 TEST(HeroineStepTest, AStunnedHeroineIsIdleAgainInTheFirstFrameOfHerStandingPose) {
-  EXPECT_EQ(Frames(
+  EXPECT_EQ(WalkFrames(
                 1,
                 [](const Walk& w) {
                   SetSlot(w.heroine, kSlot_currentState, 4);
@@ -209,7 +209,7 @@ TEST(HeroineStepTest, TheJumpDelayRunsDownOnlyOnceSheIsCentred) {
   };
   const Delay cases[] = {{-3, 0, 0, "14"}, {0, 6, 3, "12"}, {0, 6, 13, "13"}, {0, 0, 3, "2"}, {0, 0, 0, "0"}};
   for (const Delay& c : cases) {
-    EXPECT_EQ(Frames(
+    EXPECT_EQ(WalkFrames(
                   1,
                   [&](const Walk& w) {
                     SetSlot(w.heroine, kSlot_JumpOffset, c.jumpOffset);
@@ -225,7 +225,7 @@ TEST(HeroineStepTest, TheJumpDelayRunsDownOnlyOnceSheIsCentred) {
 
 TEST(HeroineStepTest, HerShadowShowsTheSteeringAngle) {
   EXPECT_EQ(
-      Frames(
+      WalkFrames(
           1, [](const Walk&) { gm::Put(gm::Global(kGlobal_OutputAngle), 5.0); }, [](int, const Walk&) { return 0; },
           [](int, const Walk& w) {
             return Num(gm::GetReal(Shadow(w.heroine), g_variable_sprite_index) == res::spr_isoPlayerShadow) + " " +
@@ -236,7 +236,7 @@ TEST(HeroineStepTest, HerShadowShowsTheSteeringAngle) {
 
 TEST(HeroineStepTest, AnOpenMenuFreezesHerStep) {
   EXPECT_EQ(
-      Frames(
+      WalkFrames(
           2, [](const Walk& w) { Create(w.heroine, 0, 0, res::obj_baseMenu); }, [](int, const Walk&) { return 4 | 16; },
           [](int, const Walk& w) {
             return "[" + Num(Cell(w.heroine, kSlot_KeyTimer, 2)) + " " +

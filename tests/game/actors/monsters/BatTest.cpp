@@ -12,9 +12,7 @@ namespace {
 
 CInstance* g_bat = nullptr;
 CInstance* g_bat2 = nullptr;
-CInstance* g_heroine = nullptr;
-
-std::string Where(CInstance* actor) { return N((X(actor) - kFieldX) / kCell) + "," + N((Y(actor) - kFieldY) / kCell); }
+CInstance* g_batsHeroine = nullptr;
 
 // Each take-off of a bat: the step, the square left, the facing and the steps the flight takes.
 void TakeOffs(CInstance* bat, double& lastCount, int frame, std::string& out) {
@@ -126,10 +124,10 @@ TEST(BatTest, PouncesOnlyOnAHeroineWithinFiveUnitsOnBothAxesOnTheGroundAndIdleOr
       g_bat = Spawn(res::obj_mapBat, 3, 3, 60);
       Set(g_bat, kSlot_AutoMove, 0);
       Set(g_bat, kSlot_attackCooldown, 0);
-      g_heroine = Heroine(a.square == 0 ? 3 : 4, 3, 60);
-      SetXY(g_heroine, X(g_bat) + a.dx, Y(g_bat) + a.dy);
-      Set(g_heroine, kSlot_currentState, a.state);
-      Set(g_heroine, kSlot_JumpOffset, a.jump);
+      g_batsHeroine = Heroine(a.square == 0 ? 3 : 4, 3, 60);
+      SetXY(g_batsHeroine, X(g_bat) + a.dx, Y(g_bat) + a.dy);
+      Set(g_batsHeroine, kSlot_currentState, a.state);
+      Set(g_batsHeroine, kSlot_JumpOffset, a.jump);
       Record({"audio_play_sound"});
     };
     all += std::string(a.name) + ": " +
@@ -140,7 +138,7 @@ TEST(BatTest, PouncesOnlyOnAHeroineWithinFiveUnitsOnBothAxesOnTheGroundAndIdleOr
                  const bool attacked = Slot(g_bat, kSlot_currentState) == 5;
                  out = attacked ? "attacked" : "spared";
                  if (attacked) {
-                   out += Slot(g_heroine, kSlot_currentState) == 6 ? ", held" : ", not held";
+                   out += Slot(g_batsHeroine, kSlot_currentState) == 6 ? ", held" : ", not held";
                    out += " at " + g_seenAt + " of the bat at " + Where(g_bat);
                    out +=
                        ", " +
@@ -171,7 +169,7 @@ std::string Attack(double speed) {
     Set(g_bat, kSlot_AutoMove, 0);
     Set(g_bat, kSlot_attackCooldown, 0);
     Set(g_bat, kSlot_Facing, 3);
-    g_heroine = Heroine(3, 3, GameRun_BuiltinReal(nullptr, "room_speed"));
+    g_batsHeroine = Heroine(3, 3, GameRun_BuiltinReal(nullptr, "room_speed"));
   };
   return Play(options, [](int frame, std::string& out) {
     static double facing = -1, state = -1;
@@ -189,7 +187,7 @@ std::string Attack(double speed) {
       restFrom = frame;
       out += "attack over in its " + std::to_string(frame - attackFrom + 1) + "th step, facing " + N(f) + ", victim " +
              (Slot(g_bat, kSlot_attackVictim) == kNoone ? "let go" : "kept") + " and idle " +
-             N(Slot(g_heroine, kSlot_currentState) == 0) + ", rest " + N(Slot(g_bat, kSlot_attackCooldown)) + "; ";
+             N(Slot(g_batsHeroine, kSlot_currentState) == 0) + ", rest " + N(Slot(g_bat, kSlot_attackCooldown)) + "; ";
     }
     if (restFrom && (frame == restFrom + 1 || Slot(g_bat, kSlot_attackCooldown) == 1))
       out += "hangs " + N(Slot(g_bat, kSlot_vertOffset)) + "; ";
@@ -216,15 +214,15 @@ TEST(BatTest, HoldsItsVictimTwoSecondsWhirlingEvery20StepsThenRestsThreeSecondsA
 TEST(BatTest, NeverDiesNorOwnsASquareAndTakesDestroyedOwnersAndVictimsForNobody) {
   Options options;
   options.cast = [] {
-    g_heroine = Heroine(3, 3, 60);
+    g_batsHeroine = Heroine(3, 3, 60);
     g_bat = Spawn(res::obj_mapBat, 3, 3, 60);
     Set(g_bat, kSlot_AutoMove, 0);
   };
   const std::string report = Play(options, [](int frame, std::string& out) {
     CInstance* const square = Find(Slot(g_bat, kSlot_currentTile));
     if (frame == 1) {
-      out += "square owned by the heroine " + N(Slot(square, kSlot_OwnedBy) == Id(g_heroine)) + "; ";
-      Script(kEntry_ozl_Script_KillObject, g_heroine, {Id(g_bat)});
+      out += "square owned by the heroine " + N(Slot(square, kSlot_OwnedBy) == Id(g_batsHeroine)) + "; ";
+      Script(kEntry_ozl_Script_KillObject, g_batsHeroine, {Id(g_bat)});
       // The heroine's square names an instance that is gone when the bat next looks.
       const double gone = gm::CallReal(g_builtin_instance_create, nullptr, nullptr, {0, 0, res::obj_defaultObject});
       gm::Call(g_builtin_instance_destroy, Find(gone), Find(gone));
@@ -235,7 +233,7 @@ TEST(BatTest, NeverDiesNorOwnsASquareAndTakesDestroyedOwnersAndVictimsForNobody)
     if (frame == 2) {
       out += "after the kill state " + N(Slot(g_bat, kSlot_currentState)) + "; nobody to attack " +
              N(Slot(g_bat, kSlot_currentState) != 5) + "; ";
-      Set(square, kSlot_OwnedBy, Id(g_heroine));
+      Set(square, kSlot_OwnedBy, Id(g_batsHeroine));
       return true;
     }
     if (frame == 3) {
@@ -243,11 +241,11 @@ TEST(BatTest, NeverDiesNorOwnsASquareAndTakesDestroyedOwnersAndVictimsForNobody)
       // What she carries is gone when the bat's End Step looks.
       const double gone = gm::CallReal(g_builtin_instance_create, nullptr, nullptr, {0, 0, res::obj_defaultObject});
       gm::Call(g_builtin_instance_destroy, Find(gone), Find(gone));
-      Set(g_heroine, kSlot_ObjectCarried, gone);
+      Set(g_batsHeroine, kSlot_ObjectCarried, gone);
       return true;
     }
     if (frame == 4) {
-      gm::Call(g_builtin_instance_destroy, g_heroine, g_heroine);
+      gm::Call(g_builtin_instance_destroy, g_batsHeroine, g_batsHeroine);
       return true;
     }
     if (Slot(g_bat, kSlot_currentState) != 5) {

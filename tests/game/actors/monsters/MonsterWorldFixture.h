@@ -47,6 +47,10 @@ inline CInstance* TileAt(double x, double y) {
   }
   return nullptr;
 }
+// An actor's square on the field, "column,row".
+inline std::string Where(CInstance* actor) {
+  return N((X(actor) - kFieldX) / kCell) + "," + N((Y(actor) - kFieldY) / kCell);
+}
 // The field's square in column c, row r (null when there is none).
 inline CInstance* Cell(int c, int r) { return TileAt(kFieldX + kCell * c, kFieldY + kCell * r); }
 // Takes a square out of the field (before the cast is made).

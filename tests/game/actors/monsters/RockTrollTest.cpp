@@ -15,9 +15,7 @@ using namespace monster_world;
 namespace {
 
 CInstance* g_troll = nullptr;
-CInstance* g_heroine = nullptr;
-
-std::string Where(CInstance* actor) { return N((X(actor) - kFieldX) / kCell) + "," + N((Y(actor) - kFieldY) / kCell); }
+CInstance* g_trollHeroine = nullptr;
 
 // The troll's cycle as it goes: each change of stage with the step it happened in, the squares
 // it arrives on while sliding, and the heroine's state when it changes.
@@ -33,8 +31,8 @@ struct Watch {
     const double t = Slot(g_troll, kSlot_currentTile);
     if (t != tile && frame > 1) out += std::to_string(frame) + " claims " + Where(Find(t)) + "; ";
     tile = t;
-    if (g_heroine && Find(Id(g_heroine)) && Slot(g_heroine, kSlot_currentState) != heroineState) {
-      heroineState = Slot(g_heroine, kSlot_currentState);
+    if (g_trollHeroine && Find(Id(g_trollHeroine)) && Slot(g_trollHeroine, kSlot_currentState) != heroineState) {
+      heroineState = Slot(g_trollHeroine, kSlot_currentState);
       out += std::to_string(frame) + " heroine state " + N(heroineState) + "; ";
     }
   }
@@ -45,7 +43,7 @@ struct Watch {
 TEST(RockTrollTest, ChargesAHeroineInItsRowEightyStepsASquareAndKillsHerOnHerSquare) {
   Options options;
   options.cast = [] {
-    g_heroine = Heroine(4, 5, 60);
+    g_trollHeroine = Heroine(4, 5, 60);
     g_troll = Spawn(res::obj_mapBlockHead, 0, 5, 60);
     Record({"audio_play_sound", "audio_stop_sound"});
   };
@@ -53,7 +51,7 @@ TEST(RockTrollTest, ChargesAHeroineInItsRowEightyStepsASquareAndKillsHerOnHerSqu
     static Watch watch;
     if (frame == 1) {
       out += "shadow scale " + N(Builtin(Find(Slot(g_troll, kSlot_isoShadow)), "image_xscale")) + "; ";
-      Script(kEntry_ozl_Script_KillObject, g_heroine, {Id(g_troll)});
+      Script(kEntry_ozl_Script_KillObject, g_trollHeroine, {Id(g_troll)});
       out += "hit: state " + N(Slot(g_troll, kSlot_currentState)) + "; ";
     }
     if (frame == 2) out += "next step: state " + N(Slot(g_troll, kSlot_currentState)) + "; ";
@@ -81,7 +79,7 @@ namespace {
 // A corridor along row 5 from column 0 to 7 (nothing beside it but the squares given) with the
 // troll at its west end and the heroine in it at column 6; she may leave the line once the
 // troll slides. The troll's cycle until it has closed again or she has died.
-std::string Corridor(std::initializer_list<std::pair<int, int>> sides, bool heroineLeaves) {
+std::string TrollCorridor(std::initializer_list<std::pair<int, int>> sides, bool heroineLeaves) {
   static std::vector<std::pair<int, int>> kept;
   static bool leaves = false;
   kept.assign(sides);
@@ -96,7 +94,7 @@ std::string Corridor(std::initializer_list<std::pair<int, int>> sides, bool hero
     Remove(8, 5);
   };
   options.cast = [] {
-    g_heroine = Heroine(6, 5, 60);
+    g_trollHeroine = Heroine(6, 5, 60);
     g_troll = Spawn(res::obj_mapBlockHead, 0, 5, 60);
     Record({"audio_play_sound", "audio_stop_sound"});
   };
@@ -106,7 +104,7 @@ std::string Corridor(std::initializer_list<std::pair<int, int>> sides, bool hero
     watch(frame, out);
     if (Slot(g_troll, kSlot_localState) == 3 && !slid) {
       slid = true;
-      if (leaves) Place(g_heroine, 9, 0);
+      if (leaves) Place(g_trollHeroine, 9, 0);
     }
     if (slid && Slot(g_troll, kSlot_localState) == 0) {
       out += "closes at " + Where(g_troll) + "; grinding";
@@ -114,7 +112,7 @@ std::string Corridor(std::initializer_list<std::pair<int, int>> sides, bool hero
         out += " " + std::to_string(call.frame - 1) + " " + call.text.substr(0, 16);
       return false;
     }
-    return frame < 1200 && Find(Id(g_heroine)) && Slot(g_heroine, kSlot_currentState) == 0;
+    return frame < 1200 && Find(Id(g_trollHeroine)) && Slot(g_trollHeroine, kSlot_currentState) == 0;
   });
 }
 
@@ -125,17 +123,17 @@ TEST(RockTrollTest, SlidesToTheEndOfACorridorButStopsAtTheFirstCrossingUnlessShe
       "1 stage 0 facing 2 state 4; 42 stage 1 facing 2 state 0; 161 stage 2 facing 2 state 0; 205 stage 3 facing 2 "
       "state 7; 248 claims 1,5; 328 claims 2,5; 408 claims 3,5; ";
   // No crossing: on to the end of the line though she has gone; the grinding only while it slides.
-  EXPECT_EQ(Corridor({{0, 4}, {0, 6}}, true),
+  EXPECT_EQ(TrollCorridor({{0, 4}, {0, 6}}, true),
             start +
                 "488 claims 4,5; 568 claims 5,5; 648 claims 6,5; 727 claims 7,5; 751 stage 0 facing 2 state 0; "
                 "closes at 6.8413,5; grinding 205 audio_play_sound 751 audio_stop_sound");
   // A crossing at column 3 (the start square's sides never count): she has gone, so it stops.
-  EXPECT_EQ(Corridor({{0, 4}, {0, 6}, {3, 4}}, true),
+  EXPECT_EQ(TrollCorridor({{0, 4}, {0, 6}, {3, 4}}, true),
             start +
                 "432 stage 0 facing 2 state 0; closes at 2.85188,5; grinding 205 audio_play_sound 432 "
                 "audio_stop_sound");
   // She is still ahead: on through the crossing and onto her square.
-  EXPECT_EQ(Corridor({{0, 4}, {0, 6}, {3, 4}}, false),
+  EXPECT_EQ(TrollCorridor({{0, 4}, {0, 6}, {3, 4}}, false),
             start + "488 claims 4,5; 568 claims 5,5; 649 heroine state 10; ");
 }
 
@@ -161,7 +159,7 @@ TEST(RockTrollTest, LooksOnlyAlongItsRowAndColumnAndClosesAgainWhenTheWayIsBlock
   // Diagonal to it she is never charged.
   EXPECT_EQ(Cycle([] {},
                   [] {
-                    g_heroine = Heroine(3, 8, 60);
+                    g_trollHeroine = Heroine(3, 8, 60);
                     g_troll = Spawn(res::obj_mapBlockHead, 0, 5, 60);
                   }),
             "1 stage 0 facing 2 state 4; 42 stage 1 facing 2 state 0; ");
@@ -170,7 +168,7 @@ TEST(RockTrollTest, LooksOnlyAlongItsRowAndColumnAndClosesAgainWhenTheWayIsBlock
   EXPECT_EQ(
       Cycle([] { Set(Cell(2, 4), kSlot_elevation, 5); },
             [] {
-              g_heroine = Heroine(2, 0, 60);
+              g_trollHeroine = Heroine(2, 0, 60);
               g_troll = Spawn(res::obj_mapBlockHead, 2, 5, 60);
             }),
       "1 stage 0 facing 2 state 4; 42 stage 1 facing 2 state 0; 161 stage 2 facing 1 state 0; 205 stage 0 facing 1 "
@@ -182,7 +180,7 @@ TEST(RockTrollTest, LooksOnlyAlongItsRowAndColumnAndClosesAgainWhenTheWayIsBlock
               g_troll = Spawn(res::obj_mapBlockHead, 1, 5, 60);
               Set(g_troll, kSlot_BlockOwner, 0);
               Set(Cell(1, 5), kSlot_OwnedBy, kNoone);
-              g_heroine = Heroine(1, 5, 60);
+              g_trollHeroine = Heroine(1, 5, 60);
             }),
       "1 stage 0 facing 2 state 4; 42 stage 1 facing 2 state 0; 161 stage 2 facing 0 state 0; 205 stage 0 facing 0 "
       "state 0; 246 stage 1 facing 0 state 0; 365 stage 2 facing 0 state 0; ");

@@ -11,9 +11,7 @@ using namespace monster_world;
 namespace {
 
 CInstance* g_slug = nullptr;
-CInstance* g_heroine = nullptr;
-
-std::string Where(CInstance* actor) { return N((X(actor) - kFieldX) / kCell) + "," + N((Y(actor) - kFieldY) / kCell); }
+CInstance* g_slugHeroine = nullptr;
 
 // A slug on a bloomed square with the heroine further down its column: its meal, and the crawl
 // after it.
@@ -22,7 +20,7 @@ std::string Meal(double speed) {
   options.speed = speed;
   options.board = [] { Set(Cell(2, 2), kSlot_Bloomed, 1); };
   options.cast = [speed] {
-    g_heroine = Heroine(2, 10, speed);
+    g_slugHeroine = Heroine(2, 10, speed);
     g_slug = Spawn(res::obj_mapMuncher, 2, 2, speed);
   };
   return Play(options, [](int frame, std::string& out) {
@@ -62,7 +60,7 @@ CInstance* Still(int object, int c, int r) {
 }
 
 // The state of each of the cast, by where it started.
-std::string States(const std::vector<std::pair<const char*, CInstance*>>& named) {
+std::string SlugStates(const std::vector<std::pair<const char*, CInstance*>>& named) {
   std::string text;
   for (const auto& [name, actor] : named) {
     const double state = Find(Id(actor)) ? Slot(actor, kSlot_currentState) : -1;
@@ -87,7 +85,7 @@ std::string Blast(bool levelFinished) {
     SetGlobal(kGlobal_mapSquaresTouched, finished ? 100 : 49);
   };
   options.cast = [] {
-    g_heroine = Heroine(5, 4, 60);
+    g_slugHeroine = Heroine(5, 4, 60);
     g_cast = {Still(res::obj_mapAlien, 4, 5), Still(res::obj_mapAlien, 6, 5), Still(res::obj_mapAlien, 5, 6),
               Still(res::obj_mapAlien, 6, 6), Still(res::obj_mapAlien, 7, 5), Still(res::obj_mapAlien, 3, 5)};
     SetXY(g_cast[4], X(g_cast[4]) + 5, Y(g_cast[4]));
@@ -96,7 +94,7 @@ std::string Blast(bool levelFinished) {
     const double gone = gm::CallReal(g_builtin_instance_create, nullptr, nullptr, {0, 0, res::obj_defaultObject});
     gm::Call(g_builtin_instance_destroy, Find(gone), Find(gone));
     Set(Cell(4, 4), kSlot_OwnedBy, gone);
-    Script(kEntry_ozl_Script_KillObject, g_heroine, {Id(g_slug)});
+    Script(kEntry_ozl_Script_KillObject, g_slugHeroine, {Id(g_slug)});
   };
   return Play(options, [](int frame, std::string& out) {
     static int made = 0, firstHit = 0;
@@ -116,13 +114,13 @@ std::string Blast(bool levelFinished) {
     }
     if (made && !explosion) {
       out += "gone " + std::to_string(frame - made) + " steps on; ";
-      out += States({{"behind", g_cast[0]},
-                     {"east", g_cast[1]},
-                     {"south", g_cast[2]},
-                     {"diagonal", g_cast[3]},
-                     {"two east and off", g_cast[4]},
-                     {"two behind", g_cast[5]},
-                     {"heroine", g_heroine}});
+      out += SlugStates({{"behind", g_cast[0]},
+                         {"east", g_cast[1]},
+                         {"south", g_cast[2]},
+                         {"diagonal", g_cast[3]},
+                         {"two east and off", g_cast[4]},
+                         {"two behind", g_cast[5]},
+                         {"heroine", g_slugHeroine}});
       out += "bloom left:";
       for (const auto& [c, r] : std::vector<std::pair<int, int>>{{5, 5}, {6, 5}, {5, 6}, {4, 5}, {7, 5}})
         out += " " + std::to_string(c) + "," + std::to_string(r) + "=" + N(Slot(Cell(c, r), kSlot_Bloomed));
@@ -216,9 +214,9 @@ TEST(SlugTest, TheHeroineLiftsASlugOnlyFromBehind) {
   for (const int slugFacing : {2, 0, 1}) {
     Options options;
     options.cast = [slugFacing] {
-      g_heroine = Heroine(2, 2, 60);
-      Set(g_heroine, kSlot_Facing, 2);
-      Set(g_heroine, kSlot_DesiredFacing, 2);
+      g_slugHeroine = Heroine(2, 2, 60);
+      Set(g_slugHeroine, kSlot_Facing, 2);
+      Set(g_slugHeroine, kSlot_DesiredFacing, 2);
       g_slug = Still(res::obj_mapMuncher, 3, 2);
       Set(g_slug, kSlot_Facing, slugFacing);
       // The action pressed for one step.
@@ -227,7 +225,7 @@ TEST(SlugTest, TheHeroineLiftsASlugOnlyFromBehind) {
     all += "slug facing " + std::to_string(slugFacing) + ": " + Play(options, [](int frame, std::string& out) {
              if (frame > 1) SetGlobal(kGlobal_ControlCode, 0);
              if (frame < 4) return true;
-             out = Slot(g_slug, kSlot_CarriedBy) == Id(g_heroine) ? "lifted; " : "not lifted; ";
+             out = Slot(g_slug, kSlot_CarriedBy) == Id(g_slugHeroine) ? "lifted; " : "not lifted; ";
              return false;
            });
   }

@@ -15,7 +15,7 @@ using namespace monster_world;
 
 namespace {
 
-CInstance* g_heroine = nullptr;
+CInstance* g_aidsHeroine = nullptr;
 CInstance* g_first = nullptr;   // group 0, shown at once
 CInstance* g_second = nullptr;  // group 1
 
@@ -37,7 +37,7 @@ std::string Shown(CInstance* writer) { return N(Slot(writer, kSlot_alpha)) + "/"
 TEST(TeachingAidsTest, HintWritersFadeInByGroupCountDownOnceTheHeroineHasLeftAndAllShowAfterTheExit) {
   Options options;
   options.cast = [] {
-    g_heroine = Heroine(2, 2, 60);
+    g_aidsHeroine = Heroine(2, 2, 60);
     g_first = Writer(0, "Walk#on");
     g_second = Writer(1, "Later");
     Record({"draw_text_transformed_color", "draw_set_font"});
@@ -45,8 +45,8 @@ TEST(TeachingAidsTest, HintWritersFadeInByGroupCountDownOnceTheHeroineHasLeftAnd
   const std::string report = Play(options, [](int frame, std::string& out) {
     const std::map<int, std::function<void()>> script = {
         // Three squares away on an axis is not yet away; a fourth is.
-        {40, [] { Place(g_heroine, 5, 2); }},
-        {60, [] { Place(g_heroine, 2, 6); }},
+        {40, [] { Place(g_aidsHeroine, 5, 2); }},
+        {60, [] { Place(g_aidsHeroine, 2, 6); }},
         {90, [] { SetGlobal(kGlobal_ActiveTextGroup, 1); }},
         {150, [] { SetGlobal(kGlobal_ExitTriggered, 1); }},
     };

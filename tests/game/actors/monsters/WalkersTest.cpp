@@ -13,9 +13,7 @@ using namespace monster_world;
 namespace {
 
 CInstance* g_monster = nullptr;
-CInstance* g_heroine = nullptr;
-
-std::string Where(CInstance* actor) { return N((X(actor) - kFieldX) / kCell) + "," + N((Y(actor) - kFieldY) / kCell); }
+CInstance* g_walkersHeroine = nullptr;
 
 }  // namespace
 
@@ -25,7 +23,7 @@ TEST(WalkersTest, PacesAndTimesFollowTheRoomSpeedAndCreateSeesTheStoredSpeed) {
     Options options;
     options.speed = speed;
     options.cast = [speed] {
-      g_heroine = Heroine(0, 10, speed);
+      g_walkersHeroine = Heroine(0, 10, speed);
       for (const int object : {res::obj_mapAlien, res::obj_mapMarcher, res::obj_mapJumper}) Spawn(object, 0, 0, speed);
     };
     all += Play(options, [](int, std::string& out) {
@@ -49,7 +47,7 @@ TEST(WalkersTest, PacesAndTimesFollowTheRoomSpeedAndCreateSeesTheStoredSpeed) {
 namespace {
 
 // A chomper's states as they change, with the step.
-struct States {
+struct WalkerStates {
   double state = -1;
   void operator()(CInstance* m, int frame, std::string& out) {
     const double s = Slot(m, kSlot_currentState);
@@ -63,11 +61,11 @@ struct States {
 TEST(WalkersTest, AChomperRisesFromItsRegenerationSquareAfterAWhileAndComesBackThereWhenDefeated) {
   Options options;
   options.cast = [] {
-    g_heroine = Heroine(2, 11, 60);
+    g_walkersHeroine = Heroine(2, 11, 60);
     g_monster = Spawn(res::obj_mapAlien, kRegenC, kRegenR, 60);
   };
   const std::string report = Play(options, [](int frame, std::string& out) {
-    static States states;
+    static WalkerStates states;
     static int killedAt = 0;
     states(g_monster, frame, out);
     if (frame == 400) {
@@ -78,7 +76,7 @@ TEST(WalkersTest, AChomperRisesFromItsRegenerationSquareAfterAWhileAndComesBackT
     }
     if (frame == 420) {
       out += "at " + Where(g_monster) + "; defeated; ";
-      Script(kEntry_ozl_Script_KillObject, g_heroine, {Id(g_monster)});
+      Script(kEntry_ozl_Script_KillObject, g_walkersHeroine, {Id(g_monster)});
       killedAt = frame;
     }
     if (killedAt && Slot(g_monster, kSlot_currentState) <= 1 && frame > killedAt + 10) {
@@ -104,7 +102,7 @@ TEST(WalkersTest, AnOgreOnTheTrackTakesOnlyTrackSquaresAndOffItWalksLikeAChomper
       for (int c = 2; c <= 8; ++c) Set(Cell(c, 2), kSlot_TrackTile, 1);
     };
     options.cast = [start] {
-      g_heroine = Heroine(start, 11, 60);
+      g_walkersHeroine = Heroine(start, 11, 60);
       g_monster = Spawn(res::obj_mapMarcher, start, start, 60);
     };
     all += Play(options, [](int frame, std::string& out) {
@@ -127,7 +125,7 @@ namespace {
 // An ogre or a jumper walking east along a corridor in row 5 toward the heroine at its end, over
 // a square raised by `rise` at column 2: when it claims, leaves and stops on each square, and the
 // sounds it makes.
-std::string Corridor(int object, double rise) {
+std::string WalkerCorridor(int object, double rise) {
   static int kind = 0;
   static double height = 0;
   kind = object;
@@ -141,7 +139,7 @@ std::string Corridor(int object, double rise) {
     Set(Cell(2, 5), kSlot_elevation, height);
   };
   options.cast = [] {
-    g_heroine = Heroine(9, 5, 60);
+    g_walkersHeroine = Heroine(9, 5, 60);
     g_monster = Spawn(kind, 0, 5, 60);
     Record({"audio_play_sound"});
   };
@@ -174,16 +172,16 @@ std::string Corridor(int object, double rise) {
 
 TEST(WalkersTest, OgresJumpRisesOfFiveToEightAndTheJumperCallsOnItsJumpsAndRestsAfterEverySquare) {
   // Up six and down six by jumps, each ending in a landing.
-  EXPECT_EQ(Corridor(res::obj_mapMarcher, 6),
+  EXPECT_EQ(WalkerCorridor(res::obj_mapMarcher, 6),
             "1 claims 0,5; 2 leaves 0,5; 15 claims 1,5; 46 claims 2,5; 82 claims 3,5; 98 stops on 3,5; 101 leaves 3,5; "
             "114 claims 4,5; sounds: 2 walk 56 landing 56 walk 101 landing 101 walk");
   // Nine is beyond its reach: it turns back at the foot of the rise.
   EXPECT_EQ(
-      Corridor(res::obj_mapMarcher, 9),
+      WalkerCorridor(res::obj_mapMarcher, 9),
       "1 claims 0,5; 2 leaves 0,5; 15 claims 1,5; 39 claims 0,5; 63 claims 1,5; 87 claims 0,5; 111 claims 1,5; 135 "
       "claims 0,5; 159 claims 1,5; 183 claims 0,5; 207 claims 1,5; 231 claims 0,5; sounds: 2 walk");
   // Silent on foot, calling on the jump up and the jump down, resting 75 steps on every square.
-  EXPECT_EQ(Corridor(res::obj_mapJumper, 6),
+  EXPECT_EQ(WalkerCorridor(res::obj_mapJumper, 6),
             "1 claims 0,5; 2 leaves 0,5; 15 claims 1,5; 26 stops on 1,5; 101 leaves 1,5; 121 claims 2,5; 137 stops on "
             "2,5; 212 leaves 2,5; 232 claims 3,5; 248 stops on 3,5; sounds: 101 jump 131 landing 212 jump");
 }
@@ -192,7 +190,7 @@ TEST(WalkersTest, OgresJumpRisesOfFiveToEightAndTheJumperCallsOnItsJumpsAndRests
 TEST(WalkersTest, MonstersWhoseFiguresAreGoneGoOnWithoutThem) {
   Options options;
   options.cast = [] {
-    g_heroine = Heroine(0, 11, 60);
+    g_walkersHeroine = Heroine(0, 11, 60);
     for (const int object : {res::obj_mapAlien, res::obj_mapBat, res::obj_mapMarcher, res::obj_mapJumper,
                              res::obj_mapMuncher, res::obj_mapBlockHead}) {
       CInstance* const m = Spawn(object, 2 + (object % 6), 3, 60);

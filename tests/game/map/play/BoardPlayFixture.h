@@ -140,6 +140,7 @@ constexpr std::array<BuiltinFunctionBody, sizeof...(N)> Bodies(std::integer_sequ
 }
 
 inline CInstance* Controller() { return GameRun_First(res::obj_gameGlobals); }
+inline CInstance* Heroine() { return GameRun_First(res::obj_mapPlayer); }
 
 inline bool Defined(int slot) {
   const uint32_t kind = GameRun_Global(slot)->Kind();

@@ -15,7 +15,6 @@ using namespace board_play;
 namespace {
 
 CInstance* Exit() { return GameRun_First(res::obj_exitSquare); }
-CInstance* Heroine() { return GameRun_First(res::obj_mapPlayer); }
 double Open() { return Slot(Exit(), kSlot_Energized); }
 
 // The whole garden bloomed, as the squares' End Steps would count it, and no wait.

@@ -14,8 +14,6 @@ using namespace board_play;
 
 namespace {
 
-CInstance* Heroine() { return GameRun_First(res::obj_mapPlayer); }
-
 // The heroine as her own events would have left her, standing on the exit room's first square.
 void PlaceHeroine() {
   CInstance* heroine = Heroine();

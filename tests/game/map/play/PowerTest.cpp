@@ -12,7 +12,6 @@ using namespace board_play;
 
 namespace {
 
-CInstance* Heroine() { return GameRun_First(res::obj_mapPlayer); }
 CInstance* Cat() { return GameRun_First(res::obj_mapCat); }
 CInstance* FirstSwitch() { return TileAt(0, 0); }
 CInstance* Bollard() { return TileAt(2, 0); }

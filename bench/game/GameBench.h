@@ -103,6 +103,11 @@ std::string& LevelRecordChoice();
 
 double Median(std::vector<double> values);
 
+// The child's half of the level-end save benchmark (LevelEndSaveBench.cpp), run as this program
+// with --level-end-run=RUN:FD before any game starts: plays whole-game run RUN with a slow
+// writer and reports each frame's wall time on descriptor FD. Returns the exit status.
+int PlayLevelEndRun(const char* what);
+
 // Every value of one figure over a benchmark's iterations: "<name>" (the mean), "<name>_min",
 // "<name>_med" and "<name>_max", each times scale.
 void ReportSpread(benchmark::State& state, const std::string& name, std::vector<double> values, double scale);

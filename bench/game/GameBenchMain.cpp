@@ -51,6 +51,10 @@ class CQuietStdout {
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr char kLevelEndRun[] = "--level-end-run=";
+  if (argc == 2 && !std::strncmp(argv[1], kLevelEndRun, sizeof kLevelEndRun - 1)) {
+    return gamebench::PlayLevelEndRun(argv[1] + sizeof kLevelEndRun - 1);
+  }
   constexpr char kLevelRecord[] = "--level-record=";
   GameRunOptions options;
   options.recording = true;

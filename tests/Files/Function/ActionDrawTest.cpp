@@ -233,6 +233,29 @@ TEST_F(ActionDrawTest, DrawSpriteTakesSelfsImageForANegativeFrameAndReportsAMiss
   EXPECT_TRUE(Vertices().empty());
 }
 
+// draw_sprite_ext has an entry for calls whose nine arguments are all reals: it draws what the
+// body draws, and leaves every other call (another kind, a missing sprite) to the body.
+TEST_F(ActionDrawTest, DrawSpriteExtDrawsAsItsBodyWhateverKindsItsArgumentsHave) {
+  int id = -1;
+  if (!Code_Function_Find("draw_sprite_ext", &id)) InitGraphicFunctions();
+  m_self->m_imageIndex = 2.7f;
+  Sprite_Data(m_sprite)->Draw(2, 10, 20, 2, 1.5f, 30, 0x4080FF, 0.5f);
+  const std::vector<VertexColourUV> expected = Vertices();
+  ASSERT_EQ(expected.size(), kVerticesPerQuad);
+
+  CallAs(m_self, "draw_sprite_ext", {m_sprite, -1, 10, 20, 2, 1.5, 30, 0x4080FF, 0.5});
+  EXPECT_TRUE(SameVertices(Vertices(), expected));
+  action_world::CValue whole;  // the same x as a 32-bit integer: the body's path
+  whole.v.kind = VALUE_INT32;
+  whole.v.i32 = 10;
+  CallAs(m_self, "draw_sprite_ext", {m_sprite, -1, whole, 20, 2, 1.5, 30, 0x4080FF, 0.5});
+  EXPECT_TRUE(SameVertices(Vertices(), expected));
+
+  CallAs(m_self, "draw_sprite_ext", {99, 0, 10, 20, 1, 1, 0, 0xFFFFFF, 1});
+  EXPECT_NE(LastError().find("Trying to draw non-existing sprite."), std::string::npos) << LastError();
+  EXPECT_TRUE(Vertices().empty());
+}
+
 // Tiled, 100 x 100 tiles placed on self's position plus the arguments cover the whole room.
 TEST_F(ActionDrawTest, ABackgroundDrawsOnceOrTiledOverTheRoom) {
   constexpr size_t kVerticesPerTile = 4;  // a fan

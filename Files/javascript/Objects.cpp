@@ -749,16 +749,23 @@ namespace {
   return StoreByClass(array);
 }
 
+// An object and one of its indices as the element calls take them.
+struct ElementOf {
+  ScriptValue array{};
+  ScriptValue key{};
+  ElementOf(QXObjectBase* object, int32_t index) {
+    array.obj = object;
+    array.kind = VALUE_OBJECT;
+    key.real = index;
+    key.kind = VALUE_REAL;
+  }
+};
+
 // The element read of an object with the Array hook that is no Array: its map keyed by the index.
 [[gnu::noinline]] void ReadByKey(QXObjectBase* object, ScriptValue* result, int32_t index) {
-  ScriptValue arrayValue{};
-  arrayValue.obj = object;
-  arrayValue.kind = VALUE_OBJECT;
-  ScriptValue key{};
-  key.real = index;
-  key.kind = VALUE_REAL;
+  ElementOf element(object, index);
   result->kind = VALUE_UNSET;
-  JS_GetArrayElement(&arrayValue, &key, result);
+  JS_GetArrayElement(&element.array, &element.key, result);
 }
 
 }  // namespace
@@ -828,13 +835,8 @@ void JS_ArrayGetOwnProperty(QXObjectBase* object, ScriptValue* result, const cha
 int JS_ArrayDefineOwnProperty(QXObjectBase* object, const char* name, const ScriptValue* descriptor, bool throwFlag) {
   int32_t index = 0;
   if (!JS_NameIndex(name, &index)) return JS_DefaultDefineOwnProperty(object, name, descriptor, throwFlag);
-  ScriptValue arrayValue{};
-  arrayValue.obj = object;
-  arrayValue.kind = VALUE_OBJECT;
-  ScriptValue key{};
-  key.real = index;
-  key.kind = VALUE_REAL;
-  JS_ArrayPutIndex(&arrayValue, &key, descriptor);
+  ElementOf element(object, index);
+  JS_ArrayPutIndex(&element.array, &element.key, descriptor);
   return 1;
 }
 

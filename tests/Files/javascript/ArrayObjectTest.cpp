@@ -27,56 +27,18 @@
 #include "Files/javascript/Objects.h"
 #include "Files/javascript/Properties.h"
 #include "Files/javascript/Startup.h"
+#include "ObjectModelFixture.h"
 
 namespace {
 
-std::vector<std::string> g_arrayErrors;
-void CollectArrayError(const char* text) { g_arrayErrors.emplace_back(text); }
-
-ScriptValue ValueOfKind(uint32_t kind) {
-  ScriptValue value{};
-  value.kind = kind;
-  return value;
-}
-ScriptValue Num(double number) {
-  ScriptValue value = ValueOfKind(VALUE_REAL);
-  value.real = number;
-  return value;
-}
-ScriptValue Obj(QXObjectBase* object) {
-  ScriptValue value = ValueOfKind(VALUE_OBJECT);
-  value.obj = object;
-  return value;
-}
-const ScriptValue kUndef = ValueOfKind(VALUE_UNDEFINED);
-const ScriptValue kNull = ValueOfKind(VALUE_NULL);
-const ScriptValue kMissing = ValueOfKind(VALUE_UNSET);
-
-// A value as the tests name it: numbers as %g, strings quoted, "_" for a missing element.
-std::string Describe(const ScriptValue& value) {
-  char text[64];
-  switch (value.Kind()) {
-    case VALUE_REAL:
-      std::snprintf(text, sizeof text, "%g", value.real);
-      return text;
-    case VALUE_BOOL:
-      return value.real != 0 ? "true" : "false";
-    case VALUE_STRING: {
-      const char* const chars = ScriptValue_GetStringText(&value);
-      return std::string("'") + (chars ? chars : "") + "'";
-    }
-    case VALUE_UNDEFINED:
-      return "undefined";
-    case VALUE_NULL:
-      return "null";
-    case VALUE_UNSET:
-      return "_";
-    case VALUE_OBJECT:
-      return "object";
-    default:
-      return "kind " + std::to_string(value.Kind());
-  }
-}
+using js_test::Describe;
+using js_test::g_runtimeErrors;
+using js_test::kMissing;
+using js_test::kNull;
+using js_test::kUndef;
+using js_test::ObjectValue;
+using js_test::Real;
+using js_test::ValueOfKind;
 
 // What the callbacks saw: this, then each argument described.
 std::vector<std::string> g_calls;
@@ -101,139 +63,43 @@ void IsEven(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptVa
 }
 void Twice(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
   RecordCall(self, argc, args);
-  result = Num(args[0].real * 2);
+  result = Real(args[0].real * 2);
 }
 void Add(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
   RecordCall(self, argc, args);
-  result = Num(args[0].real + args[1].real);
+  result = Real(args[0].real + args[1].real);
 }
 // The difference of the two numbers times g_scale.
 double g_scale = 1;
 void Difference(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
   RecordCall(self, argc, args);
-  result = Num((args[0].real - args[1].real) * g_scale);
+  result = Real((args[0].real - args[1].real) * g_scale);
 }
 // Compares as Difference and pushes a value onto g_growing at every call.
 QXObjectBase* g_growing = nullptr;
 void DifferenceAndPush(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue* args) {
-  ScriptValue pushed = Num(100);
+  ScriptValue pushed = Real(100);
   ScriptValue scratch = kUndef;
   for (int i = 0; i < 8; ++i) JS_ArrayPush(scratch, reinterpret_cast<CInstance*>(g_growing), nullptr, 1, &pushed);
-  result = Num(args[0].real - args[1].real);
+  result = Real(args[0].real - args[1].real);
 }
 
-class ArrayObject : public ::testing::Test {
+class ArrayObject : public js_test::ObjectModelFixture {
  protected:
   void SetUp() override {
-    VM_InstallCodeHooks();
-    g_ObjectModelMode = true;
-    g_arrayErrors.clear();
+    ObjectModelFixture::SetUp();
     g_calls.clear();
     g_throwAtCall = -1;
     g_scale = 1;
-    previous_ = VM_SetRuntimeErrorHandler(CollectArrayError);
-    previousGlobal_ = Variable_GlobalObject();
-    ScriptValue made{};
-    ScriptValue_NewObject(&made);
-    global_ = made.obj;
-    Variable_SetGlobalObject(global_, 0);
-    int id = -1;
-    if (!Code_Function_Find("@@typeof@@", &id)) JS_RegisterBuiltins();
-    JS_Startup();
-    ScriptValue array;
-    JS_GetOwnProperty(global_, &array, "Array");
-    array_ = array.Kind() == VALUE_OBJECT ? array.obj : nullptr;
+    array_ = Global("Array");
   }
   void TearDown() override {
-    for (ScriptValue& value : kept_) ScriptValue_Free(&value);
-    kept_.clear();
     g_growing = nullptr;
-    Variable_SetGlobalObject(previousGlobal_, 0);
-    JS_Shutdown();
-    VM_SetRuntimeErrorHandler(previous_);
-    g_ObjectModelMode = false;
+    ObjectModelFixture::TearDown();
   }
 
-  // A text value kept until the test ends.
-  ScriptValue Text(const char* text) {
-    ScriptValue value = kUndef;
-    ScriptValue_SetString(&value, text);
-    kept_.push_back(value);
-    return value;
-  }
-  // The array literal of the values (a missing value leaves a hole).
-  QXObjectBase* Literal(std::vector<ScriptValue> values) {
-    ScriptValue made = kUndef;
-    F_JS_NewArray(made, nullptr, nullptr, static_cast<int>(values.size()), values.data());
-    EXPECT_EQ(made.Kind(), VALUE_OBJECT);
-    return made.obj;
-  }
-  static QXObjectBase* Function(BuiltinFunctionBody routine) { return JS_NewNativeFunction(routine, 1, false); }
-
-  // Calls the method `name` that `self` reaches through its chain, else Array.prototype's with
-  // self as this; the result is kept.
-  ScriptValue Method(QXObjectBase* self, const char* name, std::vector<ScriptValue> args = {}) {
-    ScriptValue function;
-    JS_GetPropertyOnChain(self, &function, name);
-    if (function.Kind() == VALUE_UNSET) JS_GetOwnProperty(g_JSArrayPrototype, &function, name);
-    ScriptValue result = kUndef;
-    EXPECT_EQ(function.Kind(), VALUE_OBJECT) << name;
-    if (function.Kind() == VALUE_OBJECT) {
-      JS_CallObject(self, &result, function.obj, static_cast<int>(args.size()), args.empty() ? nullptr : args.data());
-    }
-    kept_.push_back(result);
-    return result;
-  }
-  // The routine stored under an internal name of Array ("[[Call_Cpp]]" or "[[Construct]]").
-  ScriptValue Construct(std::vector<ScriptValue> args, const char* which = "[[Construct]]") {
-    ScriptValue result = kUndef;
-    const BuiltinFunctionBody routine = JS_NativeRoutine(JS_InternalProperty(array_, which));
-    EXPECT_NE(routine, nullptr);
-    if (routine) routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-    return result;
-  }
-  static double Length(QXObjectBase* object) {
-    ScriptValue length;
-    JS_Get(object, &length, "length");
-    return length.Kind() == VALUE_REAL ? length.real : -1;
-  }
-  static ScriptValue Own(QXObjectBase* object, const char* name) {
-    ScriptValue value = kMissing;
-    JS_GetOwnProperty(object, &value, name);
-    return value;
-  }
-  // The elements up to "length", described and separated by spaces.
-  static std::string Elements(QXObjectBase* object) {
-    std::string text;
-    const int count = static_cast<int>(Length(object));
-    for (int i = 0; i < count; ++i) text += (i ? " " : "") + Describe(Own(object, std::to_string(i).c_str()));
-    return text;
-  }
-  // The error a throw outside any execution reports, and the exception state cleared.
-  std::string TakeThrow() {
-    const std::string error = g_arrayErrors.empty() ? "<none>" : g_arrayErrors.back();
-    g_arrayErrors.clear();
-    ScriptValue_FreeToUndefined(&JS_ThrownValue);
-    JS_ExceptionPending = false;
-    JS_Unwinding = false;
-    return error;
-  }
-  QXObjectBase* Plain() {
-    ScriptValue made = kUndef;
-    JS_NewPlainObject(made, nullptr, nullptr, 0, nullptr);
-    return made.obj;
-  }
-
-  RuntimeErrorHandler previous_ = nullptr;
-  QXObjectBase* previousGlobal_ = nullptr;
-  QXObjectBase* global_ = nullptr;
   QXObjectBase* array_ = nullptr;
-  std::vector<ScriptValue> kept_;
 };
-
-std::string Thrown(const char* kind, const std::string& message) {
-  return std::string("Unable to find a handler for exception ") + kind + ": " + message;
-}
 
 TEST_F(ArrayObject, StartupEntersArrayAndItsPrototype) {
   ASSERT_NE(array_, nullptr);
@@ -257,10 +123,10 @@ TEST_F(ArrayObject, StartupEntersArrayAndItsPrototype) {
     EXPECT_EQ(method.flags, kAttrWritable | kAttrConfigurable) << m.name;
     EXPECT_EQ(Length(method.obj), m.length) << m.name;
   }
-  QXObjectBase* const made = Literal({Num(1)});
+  QXObjectBase* const made = Literal({Real(1)});
   EXPECT_EQ(JS_PrototypeOf(made), prototype);
-  EXPECT_EQ(Describe(Method(array_, "isArray", {Obj(made)})), "true");
-  EXPECT_EQ(Describe(Method(array_, "isArray", {Obj(prototype)})), "false") << "Array.prototype is no Array";
+  EXPECT_EQ(Describe(Method(array_, "isArray", {ObjectValue(made)})), "true");
+  EXPECT_EQ(Describe(Method(array_, "isArray", {ObjectValue(prototype)})), "false") << "Array.prototype is no Array";
   EXPECT_EQ(Describe(Method(array_, "isArray")), "false");
 }
 
@@ -272,7 +138,7 @@ TEST_F(ArrayObject, AnArrayOnARecycledObjectKeepsItsStore) {
   for (const int capacity : {1, 2}) {
     QXObjectBase* const spare = QXObjectBase::Acquire(capacity, VALUE_UNSET, true);
     QXObjectBase::Recycle(spare);
-    QXObjectBase* const array = Literal({Num(1), Text("two")});
+    QXObjectBase* const array = Literal({Real(1), Str("two")});
     ASSERT_EQ(array, spare) << "the recycled object is taken first";
     global_->SetPropertyObject("kept", array, 0);
     VM_CollectGarbage(nullptr);
@@ -293,7 +159,7 @@ TEST_F(ArrayObject, MakersOnARecycledObjectKeepTheirSlots) {
       {"arguments", 1,
        [] {
          ScriptValue made = kUndef;
-         ScriptValue argument = Num(5);
+         ScriptValue argument = Real(5);
          JS_CreateArgumentsObject(made, nullptr, 1, &argument);
          return made.obj;
        }},
@@ -332,18 +198,18 @@ TEST_F(ArrayObject, ConstructorAndLiteral) {
     std::vector<ScriptValue> args;
     const char* elements;
   } made[] = {
-      {{Num(3)}, "_ _ _"}, {{Text("3")}, "'3'"}, {{Num(1), Num(2)}, "1 2"}, {{}, ""}, {{Num(0)}, ""},
+      {{Real(3)}, "_ _ _"}, {{Str("3")}, "'3'"}, {{Real(1), Real(2)}, "1 2"}, {{}, ""}, {{Real(0)}, ""},
   };
   for (const char* which : {"[[Construct]]", "[[Call_Cpp]]"}) {
     for (const auto& c : made) {
-      const ScriptValue result = Construct(c.args, which);
+      const ScriptValue result = Construct("Array", c.args, which);
       ASSERT_EQ(result.Kind(), VALUE_OBJECT) << c.elements;
       EXPECT_EQ(Elements(result.obj), c.elements) << which;
     }
   }
   // The single non-number argument is an element that later writes can change.
-  const ScriptValue one = Construct({Text("3")});
-  ScriptValue changed = Num(4);
+  const ScriptValue one = Construct("Array", {Str("3")});
+  ScriptValue changed = Real(4);
   JS_Put(one.obj, &changed, "0", false);
   EXPECT_EQ(Elements(one.obj), "4");
 
@@ -355,46 +221,46 @@ TEST_F(ArrayObject, ConstructorAndLiteral) {
     ScriptValue length;
     const char* error;
   } refused[] = {
-      {Num(2.5), "NoMessage"},
-      {Num(-1), "NoMessage"},
-      {Num(4294967296.0), "NoMessage"},
-      {Num(std::nan("")), "NoMessage"},
+      {Real(2.5), "NoMessage"},
+      {Real(-1), "NoMessage"},
+      {Real(4294967296.0), "NoMessage"},
+      {Real(std::nan("")), "NoMessage"},
       {int32Length, "NoMessage"},
       {int64Length, "NoMessage"},
       // The store is allocated whole: one past what 32 bits of bytes hold, and one that fits them
       // but not the allocator, are refused before anything is allocated.
-      {Num(4294967295.0), "Unable to resize array"},
-      {Num(268435455.0), "Unable to resize array"},
+      {Real(4294967295.0), "Unable to resize array"},
+      {Real(268435455.0), "Unable to resize array"},
   };
   for (const auto& c : refused) {
-    const ScriptValue result = Construct({c.length});
+    const ScriptValue result = Construct("Array", {c.length});
     EXPECT_EQ(result.Kind(), VALUE_UNDEFINED) << "nothing made for " << Describe(c.length);
     EXPECT_EQ(TakeThrow(), Thrown("RangeError", c.error)) << Describe(c.length);
   }
 
   // The literal's elements are enumerable; an element written later by index is not.
-  QXObjectBase* const literal = Literal({Num(1), Text("b"), kNull});
+  QXObjectBase* const literal = Literal({Real(1), Str("b"), kNull});
   EXPECT_EQ(Elements(literal), "1 'b' null");
   for (const char* name : {"0", "1", "2"}) EXPECT_EQ(Own(literal, name).flags, kAttrAll) << name;
-  ScriptValue later = Num(9);
+  ScriptValue later = Real(9);
   JS_Put(literal, &later, "3", false);
   EXPECT_EQ(Own(literal, "3").flags, kAttrWritable | kAttrConfigurable);
-  EXPECT_TRUE(g_arrayErrors.empty()) << g_arrayErrors[0];
+  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
 }
 
 TEST_F(ArrayObject, JoinAndText) {
-  QXObjectBase* const numbers = Literal({Num(1), Num(2), Num(3)});
+  QXObjectBase* const numbers = Literal({Real(1), Real(2), Real(3)});
   const struct {
     QXObjectBase* array;
     std::vector<ScriptValue> args;
     const char* text;
   } cases[] = {
       {numbers, {}, "'1,2,3'"},
-      {numbers, {Text("-")}, "'1-2-3'"},
+      {numbers, {Str("-")}, "'1-2-3'"},
       {numbers, {kUndef}, "'1undefined2undefined3'"},
-      {Literal({Num(1), kNull, Num(3)}), {}, "'1,,3'"},
-      {Literal({Num(1), kUndef, Num(3)}), {}, "'1,,3'"},
-      {Literal({Num(1), kMissing, Num(3)}), {}, "'1,3'"},
+      {Literal({Real(1), kNull, Real(3)}), {}, "'1,,3'"},
+      {Literal({Real(1), kUndef, Real(3)}), {}, "'1,,3'"},
+      {Literal({Real(1), kMissing, Real(3)}), {}, "'1,3'"},
       {Literal({}), {}, "''"},
   };
   for (const auto& c : cases) EXPECT_EQ(Describe(Method(c.array, "join", c.args)), c.text) << Elements(c.array);
@@ -402,26 +268,28 @@ TEST_F(ArrayObject, JoinAndText) {
 
   // Any object with a length and index names joins.
   QXObjectBase* const like = Plain();
-  ScriptValue two = Num(2);
+  ScriptValue two = Real(2);
   JS_Put(like, &two, "length", false);
   JS_Put(like, &two, "1", false);
   EXPECT_EQ(Describe(Method(like, "join")), "'2'") << "no separator after the missing element 0";
 
   // An array that holds itself gives the empty text where it meets itself again.
-  QXObjectBase* const nested = Literal({Num(1)});
-  ScriptValue self = Obj(nested);
+  QXObjectBase* const nested = Literal({Real(1)});
+  ScriptValue self = ObjectValue(nested);
   JS_Put(nested, &self, "1", false);
   EXPECT_EQ(Describe(Method(nested, "join")), "'1,'");
 
-  EXPECT_EQ(Describe(Method(Literal({Obj(Plain()), Obj(Literal({Obj(Plain())}))}), "toLocaleString")),
-            "'[object Object],[object Object]'")
+  EXPECT_EQ(
+      Describe(Method(Literal({ObjectValue(Plain()), ObjectValue(Literal({ObjectValue(Plain())}))}), "toLocaleString")),
+      "'[object Object],[object Object]'")
       << "each element's own toLocaleString, an Array's by its elements";
-  Method(Literal({Num(1), kUndef}), "toLocaleString");
+  Method(Literal({Real(1), kUndef}), "toLocaleString");
   EXPECT_EQ(TakeThrow(), Thrown("TypeError", "Array.toLocaleString : toString on element caused exception"));
 }
 
 TEST_F(ArrayObject, ConcatPopPushReverseShift) {
-  const ScriptValue joined = Method(Literal({Num(1)}), "concat", {Num(2), Obj(Literal({Num(3), kMissing, Num(4)}))});
+  const ScriptValue joined =
+      Method(Literal({Real(1)}), "concat", {Real(2), ObjectValue(Literal({Real(3), kMissing, Real(4)}))});
   EXPECT_EQ(Elements(joined.obj), "1 '2' 3 4") << "non-Arrays by their text, holes closed up";
 
   // pop and shift of an empty object: pop writes no "length", shift writes 0.
@@ -434,8 +302,8 @@ TEST_F(ArrayObject, ConcatPopPushReverseShift) {
   EXPECT_EQ(Describe(Method(lengthless, "push")), "0") << "push with no argument";
   EXPECT_EQ(Describe(Own(lengthless, "length")), "0");
 
-  QXObjectBase* const array = Literal({Num(1), Num(2)});
-  EXPECT_EQ(Describe(Method(array, "push", {Num(3), Text("x")})), "4");
+  QXObjectBase* const array = Literal({Real(1), Real(2)});
+  EXPECT_EQ(Describe(Method(array, "push", {Real(3), Str("x")})), "4");
   EXPECT_EQ(Elements(array), "1 2 3 'x'");
   EXPECT_EQ(Describe(Method(array, "pop")), "'x'");
   EXPECT_EQ(Elements(array), "1 2 3");
@@ -443,17 +311,17 @@ TEST_F(ArrayObject, ConcatPopPushReverseShift) {
   EXPECT_EQ(Elements(array), "2 3");
 
   // Pops release the strings they leave; pushes then write the slots they held.
-  QXObjectBase* const shrunk = Literal({Text("a"), Text("b")});
+  QXObjectBase* const shrunk = Literal({Str("a"), Str("b")});
   Method(shrunk, "pop");
   Method(shrunk, "pop");
-  EXPECT_EQ(Describe(Method(shrunk, "push", {Num(7)})), "1");
-  EXPECT_EQ(Describe(Method(shrunk, "push", {Text("c")})), "2");
+  EXPECT_EQ(Describe(Method(shrunk, "push", {Real(7)})), "1");
+  EXPECT_EQ(Describe(Method(shrunk, "push", {Str("c")})), "2");
   EXPECT_EQ(Elements(shrunk), "7 'c'");
 
-  QXObjectBase* const holes = Literal({Num(1), kMissing, Num(3), Num(4), kMissing});
+  QXObjectBase* const holes = Literal({Real(1), kMissing, Real(3), Real(4), kMissing});
   EXPECT_EQ(Method(holes, "reverse").obj, holes);
   EXPECT_EQ(Elements(holes), "undefined 4 3 undefined 1") << "a deleted element of an Array reads undefined";
-  EXPECT_TRUE(g_arrayErrors.empty()) << g_arrayErrors[0];
+  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
 }
 
 // push writes a plain Array's elements straight into its store; whatever could make the general
@@ -464,54 +332,54 @@ TEST_F(ArrayObject, PushKeepsTheGeneralRulesWhenTheArrayOrItsChainChanges) {
 
   // Made non-extensible in place (no property added or removed): the value is not written, the
   // length grows all the same.
-  QXObjectBase* const closed = Literal({Num(1)});
-  EXPECT_EQ(Describe(Method(closed, "push", {Num(2)})), "2");
+  QXObjectBase* const closed = Literal({Real(1)});
+  EXPECT_EQ(Describe(Method(closed, "push", {Real(2)})), "2");
   EXPECT_EQ(Own(closed, "1").flags, kAttrWritable | kAttrConfigurable) << "a pushed element is W C";
   ScriptValue ignored = kUndef;
-  std::vector<ScriptValue> closeArgs = {Obj(closed)};
+  std::vector<ScriptValue> closeArgs = {ObjectValue(closed)};
   JS_ObjectPreventExtensions(ignored, nullptr, nullptr, 1, closeArgs.data());
-  EXPECT_EQ(Describe(Method(closed, "push", {Num(3)})), "3");
+  EXPECT_EQ(Describe(Method(closed, "push", {Real(3)})), "3");
   EXPECT_EQ(Elements(closed), "1 2 undefined");
 
   // A "length" whose getter is swapped in place for another function: push reads it. It answers
   // undefined, a length of 0: element 0 is written and "length" set to 1.
-  QXObjectBase* const swapped = Literal({Num(1)});
-  EXPECT_EQ(Describe(Method(swapped, "push", {Num(2)})), "2");
+  QXObjectBase* const swapped = Literal({Real(1)});
+  EXPECT_EQ(Describe(Method(swapped, "push", {Real(2)})), "2");
   const ScriptValue* const pair = JS_InternalProperty(swapped, "length");
   ASSERT_TRUE(pair != nullptr && JS_IsAccessorPair(pair));
   pair->obj->GetSlotDirect(0)->obj = getter;
-  EXPECT_EQ(Describe(Method(swapped, "push", {Num(5)})), "1");
+  EXPECT_EQ(Describe(Method(swapped, "push", {Real(5)})), "1");
   EXPECT_EQ(g_calls, std::vector<std::string>({"this "})) << "the getter was called";
   EXPECT_EQ(Describe(Own(swapped, "0")), "5");
 
   // A setter of "3" on Object.prototype takes the fourth value; "length" still counts it.
   g_calls.clear();
-  QXObjectBase* const array = Literal({Num(1)});
-  EXPECT_EQ(Describe(Method(array, "push", {Num(2)})), "2");
+  QXObjectBase* const array = Literal({Real(1)});
+  EXPECT_EQ(Describe(Method(array, "push", {Real(2)})), "2");
   QXObjectBase* const descriptor = Plain();
-  const ScriptValue setter = Obj(Function(Record));
+  const ScriptValue setter = ObjectValue(Function(Record));
   JS_Put(descriptor, &setter, "set", false);
   ScriptValue defined = kUndef;
-  std::vector<ScriptValue> defineArgs = {Obj(g_JSObjectPrototype), Text("3"), Obj(descriptor)};
+  std::vector<ScriptValue> defineArgs = {ObjectValue(g_JSObjectPrototype), Str("3"), ObjectValue(descriptor)};
   JS_ObjectDefineProperty(defined, nullptr, nullptr, 3, defineArgs.data());
-  ASSERT_TRUE(g_arrayErrors.empty()) << g_arrayErrors[0];
-  EXPECT_EQ(Describe(Method(array, "push", {Num(3), Num(4)})), "4");
+  ASSERT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
+  EXPECT_EQ(Describe(Method(array, "push", {Real(3), Real(4)})), "4");
   EXPECT_EQ(g_calls, std::vector<std::string>({"this 4"}));
   EXPECT_EQ(Elements(array), "1 2 3 undefined");
-  EXPECT_TRUE(g_arrayErrors.empty()) << g_arrayErrors[0];
+  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
 }
 
 TEST_F(ArrayObject, SliceAndSplice) {
-  QXObjectBase* const five = Literal({Num(0), Num(1), Num(2), Num(3), Num(4)});
+  QXObjectBase* const five = Literal({Real(0), Real(1), Real(2), Real(3), Real(4)});
   const struct {
     std::vector<ScriptValue> args;
     const char* elements;
   } slices[] = {
-      {{Num(-2)}, "3 4"}, {{Num(1), Num(-1)}, "1 2 3"}, {{Num(3), Num(1)}, ""},
-      {{}, "0 1 2 3 4"},  {{Num(-9), Num(2)}, "0 1"},   {{kUndef, Num(9)}, "0 1 2 3 4"},
+      {{Real(-2)}, "3 4"}, {{Real(1), Real(-1)}, "1 2 3"}, {{Real(3), Real(1)}, ""},
+      {{}, "0 1 2 3 4"},   {{Real(-9), Real(2)}, "0 1"},   {{kUndef, Real(9)}, "0 1 2 3 4"},
   };
   for (const auto& c : slices) EXPECT_EQ(Elements(Method(five, "slice", c.args).obj), c.elements) << c.elements;
-  EXPECT_EQ(Elements(Method(Literal({Num(0), kMissing, Num(2), kMissing}), "slice", {Num(1)}).obj), "undefined 2")
+  EXPECT_EQ(Elements(Method(Literal({Real(0), kMissing, Real(2), kMissing}), "slice", {Real(1)}).obj), "undefined 2")
       << "the element write fills the gap before index 1; the trailing hole is not written";
 
   const struct {
@@ -519,46 +387,46 @@ TEST_F(ArrayObject, SliceAndSplice) {
     const char* removed;
     const char* left;
   } splices[] = {
-      {{Num(1), Num(2), Text("a"), Text("b"), Text("c")}, "1 2", "0 'a' 'b' 'c' 3"},
-      {{Num(1)}, "", "0 1 2 3"},
-      {{Num(1), Num(3), Text("x")}, "1 2 3", "0 'x'"},
-      {{Num(-1), Num(9)}, "3", "0 1 2"},
-      {{Num(4), Num(0), Text("e")}, "", "0 1 2 3 'e'"},
+      {{Real(1), Real(2), Str("a"), Str("b"), Str("c")}, "1 2", "0 'a' 'b' 'c' 3"},
+      {{Real(1)}, "", "0 1 2 3"},
+      {{Real(1), Real(3), Str("x")}, "1 2 3", "0 'x'"},
+      {{Real(-1), Real(9)}, "3", "0 1 2"},
+      {{Real(4), Real(0), Str("e")}, "", "0 1 2 3 'e'"},
   };
   for (const auto& c : splices) {
-    QXObjectBase* const array = Literal({Num(0), Num(1), Num(2), Num(3)});
+    QXObjectBase* const array = Literal({Real(0), Real(1), Real(2), Real(3)});
     EXPECT_EQ(Elements(Method(array, "splice", c.args).obj), c.removed) << c.left;
     EXPECT_EQ(Elements(array), c.left);
   }
-  EXPECT_TRUE(g_arrayErrors.empty()) << g_arrayErrors[0];
+  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
 }
 
 TEST_F(ArrayObject, IndexOfLastIndexOfAndUnshift) {
-  QXObjectBase* const array = Literal({Num(1), Num(2), Num(1)});
+  QXObjectBase* const array = Literal({Real(1), Real(2), Real(1)});
   const struct {
     const char* method;
     std::vector<ScriptValue> args;
     double index;
   } cases[] = {
-      {"indexOf", {Num(1)}, 0},
-      {"indexOf", {Num(1), Num(1)}, 2},
-      {"indexOf", {Num(1), Num(-1)}, -1},
-      {"indexOf", {Num(std::nan(""))}, -1},
-      {"indexOf", {Text("1")}, -1},
-      {"lastIndexOf", {Num(1)}, 2},
-      {"lastIndexOf", {Num(1), Num(10)}, 2},
-      {"lastIndexOf", {Num(1), Num(1)}, 0},
-      {"lastIndexOf", {Num(2), Num(-1)}, -1},
+      {"indexOf", {Real(1)}, 0},
+      {"indexOf", {Real(1), Real(1)}, 2},
+      {"indexOf", {Real(1), Real(-1)}, -1},
+      {"indexOf", {Real(std::nan(""))}, -1},
+      {"indexOf", {Str("1")}, -1},
+      {"lastIndexOf", {Real(1)}, 2},
+      {"lastIndexOf", {Real(1), Real(10)}, 2},
+      {"lastIndexOf", {Real(1), Real(1)}, 0},
+      {"lastIndexOf", {Real(2), Real(-1)}, -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Method(array, c.method, c.args).real, c.index) << c.method << " " << Describe(c.args[0]);
   }
-  QXObjectBase* const three = Literal({Num(3)});
-  EXPECT_EQ(Describe(Method(three, "unshift", {Num(1), Text("2")})), "3");
+  QXObjectBase* const three = Literal({Real(3)});
+  EXPECT_EQ(Describe(Method(three, "unshift", {Real(1), Str("2")})), "3");
   EXPECT_EQ(Elements(three), "1 '2' 3");
   EXPECT_EQ(Own(three, "0").flags, kAttrWritable | kAttrConfigurable) << "unshifted elements can be written again";
   EXPECT_EQ(Describe(Method(three, "unshift")), "3");
-  Method(Plain(), "unshift", {Num(1)});
+  Method(Plain(), "unshift", {Real(1)});
   EXPECT_EQ(TakeThrow(), Thrown("TypeError", "Array.prototype.unshift called on an object that is not an Array"));
 }
 
@@ -567,10 +435,10 @@ TEST_F(ArrayObject, Sort) {
     std::vector<ScriptValue> values;
     const char* sorted;
   } cases[] = {
-      {{Num(3), Num(1), Num(2)}, "1 2 3"},
-      {{Text("b"), Text("a"), kUndef}, "'a' 'b' undefined"},
-      {{Num(10), Num(9), Num(1)}, "1 10 9"},
-      {{kMissing, Text("b"), kUndef, Text("a"), kMissing}, "'a' 'b' undefined _ _"},
+      {{Real(3), Real(1), Real(2)}, "1 2 3"},
+      {{Str("b"), Str("a"), kUndef}, "'a' 'b' undefined"},
+      {{Real(10), Real(9), Real(1)}, "1 10 9"},
+      {{kMissing, Str("b"), kUndef, Str("a"), kMissing}, "'a' 'b' undefined _ _"},
   };
   for (const auto& c : cases) {
     QXObjectBase* const array = Literal(c.values);
@@ -578,25 +446,25 @@ TEST_F(ArrayObject, Sort) {
     EXPECT_EQ(Elements(array), c.sorted);
   }
   for (const auto& c : {std::make_pair(1.0, "1 2 9 10"), std::make_pair(-1.0, "10 9 2 1")}) {
-    QXObjectBase* const array = Literal({Num(10), Num(9), Num(1), kMissing, Num(2)});
+    QXObjectBase* const array = Literal({Real(10), Real(9), Real(1), kMissing, Real(2)});
     g_scale = c.first;
     g_calls.clear();
-    Method(array, "sort", {Obj(Function(Difference))});
+    Method(array, "sort", {ObjectValue(Function(Difference))});
     EXPECT_EQ(Elements(array), std::string(c.second) + " _") << "holes last, never handed to the function";
     for (const std::string& call : g_calls) EXPECT_EQ(call.find('_'), std::string::npos) << call;
   }
   // A result strictly between -1 and 1 counts as equal: the order is what the partitions leave.
   g_scale = 0.5;
-  QXObjectBase* const close = Literal({Num(1), Num(0)});
-  Method(close, "sort", {Obj(Function(Difference))});
+  QXObjectBase* const close = Literal({Real(1), Real(0)});
+  Method(close, "sort", {ObjectValue(Function(Difference))});
   EXPECT_EQ(Elements(close), "1 0");
 
-  Method(Literal({Num(2), Num(1)}), "sort", {kUndef});
+  Method(Literal({Real(2), Real(1)}), "sort", {kUndef});
   EXPECT_EQ(TakeThrow(), Thrown("TypeError", "Could not call comparison function from Array.prototype.sort"));
   g_calls.clear();
   g_throwAtCall = 2;
-  QXObjectBase* const stopped = Literal({Num(3), Num(2), Num(1), Num(0)});
-  const ScriptValue result = Method(stopped, "sort", {Obj(Function(Difference))});
+  QXObjectBase* const stopped = Literal({Real(3), Real(2), Real(1), Real(0)});
+  const ScriptValue result = Method(stopped, "sort", {ObjectValue(Function(Difference))});
   EXPECT_EQ(g_calls.size(), 2u) << "the throw stops the sort";
   EXPECT_EQ(result.Kind(), VALUE_UNDEFINED);
   EXPECT_EQ(TakeThrow(), Thrown("TypeError", "stop"));
@@ -604,72 +472,73 @@ TEST_F(ArrayObject, Sort) {
 
   // A comparison function that grows the array while it sorts: the sorted values land in the
   // first slots and the pushed ones follow.
-  g_growing = Literal({Num(5), Num(4), Num(3), Num(2), Num(1)});
-  Method(g_growing, "sort", {Obj(Function(DifferenceAndPush))});
+  g_growing = Literal({Real(5), Real(4), Real(3), Real(2), Real(1)});
+  Method(g_growing, "sort", {ObjectValue(Function(DifferenceAndPush))});
   const std::string grown = Elements(g_growing);
   EXPECT_EQ(grown.substr(0, 9), "1 2 3 4 5");
   EXPECT_GT(Length(g_growing), 5);
-  EXPECT_TRUE(g_arrayErrors.empty()) << g_arrayErrors[0];
+  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
 }
 
 TEST_F(ArrayObject, IterationMethods) {
-  QXObjectBase* const array = Literal({Num(1), kMissing, Num(2), Num(4)});
+  QXObjectBase* const array = Literal({Real(1), kMissing, Real(2), Real(4)});
   QXObjectBase* const thisObject = Plain();
   g_calls.clear();
-  Method(array, "forEach", {Obj(Function(Record)), Obj(thisObject)});
+  Method(array, "forEach", {ObjectValue(Function(Record)), ObjectValue(thisObject)});
   EXPECT_EQ(g_calls, (std::vector<std::string>{"this 1 0 object", "this 2 2 object", "this 4 3 object"}))
       << "the hole skipped, the index a real, the array third";
   g_calls.clear();
-  Method(array, "forEach", {Obj(Function(Record)), Num(5)});
+  Method(array, "forEach", {ObjectValue(Function(Record)), Real(5)});
   EXPECT_EQ(g_calls.front(), "1 0 object") << "a this that is no object gives none";
 
-  EXPECT_EQ(Elements(Method(array, "map", {Obj(Function(Twice))}).obj), "2 _ 4 8") << "the hole stays a hole";
-  EXPECT_EQ(Elements(Method(array, "filter", {Obj(Function(IsEven))}).obj), "2 4");
+  EXPECT_EQ(Elements(Method(array, "map", {ObjectValue(Function(Twice))}).obj), "2 _ 4 8") << "the hole stays a hole";
+  EXPECT_EQ(Elements(Method(array, "filter", {ObjectValue(Function(IsEven))}).obj), "2 4");
   const struct {
     const char* method;
     QXObjectBase* array;
     const char* result;
   } tests[] = {
-      {"every", array, "false"}, {"every", Literal({Num(2), Num(4)}), "true"}, {"every", Literal({}), "true"},
-      {"some", array, "true"},   {"some", Literal({Num(1)}), "false"},         {"some", Literal({}), "false"},
+      {"every", array, "false"}, {"every", Literal({Real(2), Real(4)}), "true"}, {"every", Literal({}), "true"},
+      {"some", array, "true"},   {"some", Literal({Real(1)}), "false"},          {"some", Literal({}), "false"},
   };
   for (const auto& t : tests) {
-    EXPECT_EQ(Describe(Method(t.array, t.method, {Obj(Function(IsEven))})), t.result) << t.method << Elements(t.array);
+    EXPECT_EQ(Describe(Method(t.array, t.method, {ObjectValue(Function(IsEven))})), t.result)
+        << t.method << Elements(t.array);
   }
 
-  QXObjectBase* const numbers = Literal({Num(1), Num(2), Num(3)});
+  QXObjectBase* const numbers = Literal({Real(1), Real(2), Real(3)});
   g_calls.clear();
-  EXPECT_EQ(Describe(Method(numbers, "reduce", {Obj(Function(Add))})), "6");
+  EXPECT_EQ(Describe(Method(numbers, "reduce", {ObjectValue(Function(Add))})), "6");
   EXPECT_EQ(g_calls, (std::vector<std::string>{"1 2 1 object", "3 3 2 object"}));
   g_calls.clear();
-  EXPECT_EQ(Describe(Method(numbers, "reduce", {Obj(Function(Add)), Num(10)})), "16");
+  EXPECT_EQ(Describe(Method(numbers, "reduce", {ObjectValue(Function(Add)), Real(10)})), "16");
   EXPECT_EQ(g_calls.size(), 3u);
   g_calls.clear();
-  EXPECT_EQ(Describe(Method(numbers, "reduceRight", {Obj(Function(Add))})), "6");
+  EXPECT_EQ(Describe(Method(numbers, "reduceRight", {ObjectValue(Function(Add))})), "6");
   EXPECT_EQ(g_calls, (std::vector<std::string>{"3 2 1 object", "5 1 0 object"}));
-  EXPECT_EQ(Describe(Method(Literal({}), "reduceRight", {Obj(Function(Add)), Num(7)})), "7");
+  EXPECT_EQ(Describe(Method(Literal({}), "reduceRight", {ObjectValue(Function(Add)), Real(7)})), "7");
   for (const char* method : {"reduce", "reduceRight"}) {
-    Method(Literal({}), method, {Obj(Function(Add))});
+    Method(Literal({}), method, {ObjectValue(Function(Add))});
     EXPECT_EQ(TakeThrow(), Thrown("TypeError", "Reduce of empty array with no initial value")) << method;
   }
 
   // A callback that throws stops the walk at once.
   g_calls.clear();
   g_throwAtCall = 2;
-  Method(Literal({Num(1), Num(2), Num(3)}), "forEach", {Obj(Function(Record))});
+  Method(Literal({Real(1), Real(2), Real(3)}), "forEach", {ObjectValue(Function(Record))});
   EXPECT_EQ(g_calls.size(), 2u);
   EXPECT_EQ(TakeThrow(), Thrown("TypeError", "stop"));
   g_throwAtCall = -1;
 
   for (const char* method : {"every", "some", "forEach", "map", "filter", "reduce", "reduceRight"}) {
-    Method(array, method, {Num(1)});
+    Method(array, method, {Real(1)});
     EXPECT_EQ(TakeThrow(),
               Thrown("TypeError", std::string("Could not call comparison function from Array.prototype.") + method));
     Method(array, method);
     EXPECT_EQ(TakeThrow(),
               Thrown("TypeError", std::string("Could not call comparison function from Array.prototype.") + method));
   }
-  Method(Plain(), "map", {Obj(Function(Twice))});
+  Method(Plain(), "map", {ObjectValue(Function(Twice))});
   EXPECT_EQ(TakeThrow(), Thrown("TypeError", "Array.prototype.map called on an object that is not an Array"));
 }
 
@@ -710,7 +579,7 @@ TEST(ArrayQuickSort, ComparesAsTheRecursiveFormWithoutItsDepth) {
   for (const int size : {0, 1, 2, 7, 64, 500}) {
     for (const int distinct : {3, 1000}) {
       std::vector<ScriptValue> values;
-      for (int i = 0; i < size; ++i) values.push_back(Num(static_cast<double>(random() % distinct)));
+      for (int i = 0; i < size; ++i) values.push_back(Real(static_cast<double>(random() % distinct)));
       std::vector<ScriptValue> expected = values;
       SortLog iterative;
       SortLog recursive;
@@ -721,7 +590,7 @@ TEST(ArrayQuickSort, ComparesAsTheRecursiveFormWithoutItsDepth) {
     }
   }
   // An abort inside a partition of a partition ends the whole sort with its code.
-  std::vector<ScriptValue> values = {Num(5), Num(3), Num(8), Num(1), Num(9), Num(2)};
+  std::vector<ScriptValue> values = {Real(5), Real(3), Real(8), Real(1), Real(9), Real(2)};
   SortLog log;
   log.abortAt = 7;
   EXPECT_EQ(JS_QuickSortValues(values.data(), 0, 5, &log, LoggedCompare), kJSSortUnwinding);
@@ -733,7 +602,7 @@ TEST(ArrayQuickSort, ComparesAsTheRecursiveFormWithoutItsDepth) {
   // A comparison that puts every value first makes each partition one shorter than the last: the
   // recursive form nests once a value. On a 128 KiB stack, 6000 values would overflow it.
   struct Deep {
-    std::vector<ScriptValue> values = std::vector<ScriptValue>(6000, Num(1));
+    std::vector<ScriptValue> values = std::vector<ScriptValue>(6000, Real(1));
     int64_t comparisons = 0;
     int code = -1;
   } deep;

@@ -28,113 +28,30 @@
 #include "Files/javascript/ObjectModelBuiltins.h"
 #include "Files/javascript/Properties.h"
 #include "Files/javascript/Startup.h"
+#include "ObjectModelFixture.h"
 
 namespace {
 
-std::vector<std::string> g_objectErrors;
-void CollectObjectError(const char* text) { g_objectErrors.emplace_back(text); }
+using js_test::g_runtimeErrors;
+using js_test::kMissing;
+using js_test::kNull;
+using js_test::kUndef;
+using js_test::ObjectValue;
+using js_test::Real;
 
-ScriptValue Real(double number, uint32_t attributes = 0) {
-  ScriptValue value{};
-  value.real = number;
-  value.flags = attributes;
-  value.kind = VALUE_REAL;
-  return value;
-}
-ScriptValue Object(QXObjectBase* object) {
-  ScriptValue value{};
-  value.obj = object;
-  value.kind = VALUE_OBJECT;
-  return value;
-}
-ScriptValue Kind(uint32_t kind) {
-  ScriptValue value{};
-  value.kind = kind;
-  return value;
-}
-
-class Objects : public ::testing::Test {
+class Objects : public js_test::ObjectModelFixture {
  protected:
   void SetUp() override {
-    VM_InstallCodeHooks();
-    g_ObjectModelMode = true;
-    g_objectErrors.clear();
-    previous_ = VM_SetRuntimeErrorHandler(CollectObjectError);
-    previousGlobal_ = Variable_GlobalObject();
-    ScriptValue made{};
-    ScriptValue_NewObject(&made);
-    global_ = made.obj;
-    Variable_SetGlobalObject(global_, 0);
-    int id = -1;
-    if (!Code_Function_Find("@@typeof@@", &id)) JS_RegisterBuiltins();
-    JS_Startup();
-    object_ = Own(global_, "Object").obj;
-  }
-  void TearDown() override {
-    for (ScriptValue& value : kept_) ScriptValue_Free(&value);
-    kept_.clear();
-    Variable_SetGlobalObject(previousGlobal_, 0);
-    JS_Shutdown();
-    VM_SetRuntimeErrorHandler(previous_);
-    g_ObjectModelMode = false;
+    ObjectModelFixture::SetUp();
+    object_ = Global("Object");
   }
 
-  static ScriptValue Own(QXObjectBase* object, const char* name) {
-    ScriptValue value;
-    JS_GetOwnProperty(object, &value, name);
-    return value;
-  }
-  static double Number(QXObjectBase* object, const char* name) {
-    ScriptValue value;
-    JS_Get(object, &value, name);
-    return value.Kind() == VALUE_REAL || value.Kind() == VALUE_BOOL ? value.real : -999;
-  }
-  static std::string Text(QXObjectBase* object, const char* name) {
-    ScriptValue value;
-    JS_Get(object, &value, name);
-    const char* const text = value.Kind() == VALUE_STRING ? ScriptValue_GetStringText(&value) : nullptr;
-    return text ? text : "<none>";
-  }
-  // Calls a function property of `holder` with this; the result is kept until the test ends.
-  ScriptValue Call(QXObjectBase* holder, const char* name, QXObjectBase* self, std::vector<ScriptValue> args) {
-    ScriptValue result = Kind(VALUE_UNDEFINED);
-    const ScriptValue function = Own(holder, name);
-    EXPECT_EQ(function.Kind(), VALUE_OBJECT) << name;
-    if (function.Kind() == VALUE_OBJECT) {
-      JS_CallObject(self, &result, function.obj, static_cast<int>(args.size()), args.empty() ? nullptr : args.data());
-    }
-    kept_.push_back(result);
-    return result;
-  }
+  // Object.name(args), with the global object as this.
   ScriptValue CallObject(const char* name, std::vector<ScriptValue> args) {
     return Call(object_, name, global_, std::move(args));
   }
-  // The error a throw outside any execution reports, and the exception state cleared.
-  std::string TakeThrow() {
-    const std::string error = g_objectErrors.empty() ? "<none>" : g_objectErrors.back();
-    g_objectErrors.clear();
-    ScriptValue_FreeToUndefined(&JS_ThrownValue);
-    JS_ExceptionPending = false;
-    JS_Unwinding = false;
-    return error;
-  }
-  static std::vector<std::string> Elements(QXObjectBase* array) {
-    std::vector<std::string> names;
-    const int count = static_cast<int>(Number(array, "length"));
-    for (int i = 0; i < count; ++i) names.push_back(Text(array, std::to_string(i).c_str()));
-    return names;
-  }
-  QXObjectBase* Plain() {
-    ScriptValue made = Kind(VALUE_UNDEFINED);
-    JS_NewPlainObject(made, nullptr, nullptr, 0, nullptr);
-    return made.obj;
-  }
 
-  RuntimeErrorHandler previous_ = nullptr;
-  QXObjectBase* previousGlobal_ = nullptr;
-  QXObjectBase* global_ = nullptr;
   QXObjectBase* object_ = nullptr;
-  std::vector<ScriptValue> kept_;
 };
 
 constexpr const char* kNoMessage = "Unable to find a handler for exception TypeError: NoMessage";
@@ -147,16 +64,16 @@ TEST_F(Objects, KeysAndOwnPropertyNames) {
   derived->SetPropertyObject("[[Prototype]]", o, 0);
   derived->SetPropertyReal("own", 3, kAttrAll);
 
-  const ScriptValue keys = CallObject("keys", {Object(o)});
+  const ScriptValue keys = CallObject("keys", {ObjectValue(o)});
   ASSERT_EQ(keys.Kind(), VALUE_OBJECT);
   EXPECT_EQ(Text(keys.obj, "[[Class]]"), "Array");
-  EXPECT_EQ(Elements(keys.obj), std::vector<std::string>{"shown"});
+  EXPECT_EQ(ElementTexts(keys.obj), std::vector<std::string>{"shown"});
   EXPECT_EQ(Own(keys.obj, "0").flags, kAttrAll) << "names are written with attributes 7";
-  const ScriptValue names = CallObject("getOwnPropertyNames", {Object(o)});
-  std::vector<std::string> all = Elements(names.obj);
+  const ScriptValue names = CallObject("getOwnPropertyNames", {ObjectValue(o)});
+  std::vector<std::string> all = ElementTexts(names.obj);
   std::sort(all.begin(), all.end());
   EXPECT_EQ(all, (std::vector<std::string>{"hidden", "shown"})) << "no internal names";
-  EXPECT_EQ(Elements(CallObject("keys", {Object(derived)}).obj), std::vector<std::string>{"own"})
+  EXPECT_EQ(ElementTexts(CallObject("keys", {ObjectValue(derived)}).obj), std::vector<std::string>{"own"})
       << "no inherited names";
 
   CallObject("keys", {Real(5)});
@@ -165,13 +82,13 @@ TEST_F(Objects, KeysAndOwnPropertyNames) {
 
 TEST_F(Objects, CreateDefineAndDescriptors) {
   QXObjectBase* const p = Plain();
-  const ScriptValue made = CallObject("create", {Object(p)});
+  const ScriptValue made = CallObject("create", {ObjectValue(p)});
   ASSERT_EQ(made.Kind(), VALUE_OBJECT);
   EXPECT_EQ(JS_PrototypeOf(made.obj), p);
   EXPECT_EQ(CallObject("getPrototypeOf", {made}).obj, p);
-  const ScriptValue bare = CallObject("create", {Kind(VALUE_NULL)});
+  const ScriptValue bare = CallObject("create", {kNull});
   EXPECT_EQ(JS_PrototypeOf(bare.obj), nullptr);
-  CallObject("create", {Object(p), Kind(VALUE_UNDEFINED)});
+  CallObject("create", {ObjectValue(p), kUndef});
   EXPECT_EQ(TakeThrow(), kNoMessage) << "a properties argument that is not an object";
 
   // {a: {value: 1, enumerable: true}, b: {get: 5}}: the second does not convert, nothing is
@@ -185,52 +102,52 @@ TEST_F(Objects, CreateDefineAndDescriptors) {
   props->SetPropertyObject("a", good, kAttrAll);
   props->SetPropertyObject("b", bad, kAttrAll);
   QXObjectBase* const target = Plain();
-  CallObject("defineProperties", {Object(target), Object(props)});
+  CallObject("defineProperties", {ObjectValue(target), ObjectValue(props)});
   EXPECT_EQ(TakeThrow(), kNoMessage);
   EXPECT_EQ(Own(target, "a").Kind(), VALUE_UNSET) << "nothing defined";
   props->SetPropertyObject("b", good, 0);  // not enumerable: not visited
-  EXPECT_EQ(CallObject("defineProperties", {Object(target), Object(props)}).obj, target);
+  EXPECT_EQ(CallObject("defineProperties", {ObjectValue(target), ObjectValue(props)}).obj, target);
   EXPECT_EQ(Own(target, "a").flags, kAttrEnumerable);
   EXPECT_EQ(Own(target, "b").Kind(), VALUE_UNSET);
 
-  EXPECT_EQ(CallObject("defineProperty", {Object(target), Real(7), Object(good)}).obj, target);
+  EXPECT_EQ(CallObject("defineProperty", {ObjectValue(target), Real(7), ObjectValue(good)}).obj, target);
   EXPECT_EQ(Number(target, "7"), 1) << "the name converts through ToString";
-  const ScriptValue descriptor = CallObject("getOwnPropertyDescriptor", {Object(target), Real(7)});
+  const ScriptValue descriptor = CallObject("getOwnPropertyDescriptor", {ObjectValue(target), Real(7)});
   ASSERT_EQ(descriptor.Kind(), VALUE_OBJECT);
   EXPECT_EQ(Number(descriptor.obj, "value"), 1);
   EXPECT_EQ(Number(descriptor.obj, "writable"), 0);
   EXPECT_EQ(Number(descriptor.obj, "enumerable"), 1);
   EXPECT_EQ(Number(descriptor.obj, "configurable"), 0);
-  EXPECT_EQ(CallObject("getOwnPropertyDescriptor", {Object(target), Real(8)}).Kind(), VALUE_UNDEFINED);
+  EXPECT_EQ(CallObject("getOwnPropertyDescriptor", {ObjectValue(target), Real(8)}).Kind(), VALUE_UNDEFINED);
 }
 
 TEST_F(Objects, SealFreezeAndExtensibility) {
   QXObjectBase* const o = Plain();
-  EXPECT_EQ(CallObject("isSealed", {Object(o)}).real, 0) << "an extensible empty object is not sealed";
+  EXPECT_EQ(CallObject("isSealed", {ObjectValue(o)}).real, 0) << "an extensible empty object is not sealed";
   o->SetPropertyReal("x", 1, kAttrAll);
-  EXPECT_EQ(CallObject("freeze", {Object(o)}).obj, o);
-  EXPECT_EQ(CallObject("isFrozen", {Object(o)}).real, 1);
-  EXPECT_EQ(CallObject("isSealed", {Object(o)}).real, 1);
-  EXPECT_EQ(CallObject("isExtensible", {Object(o)}).real, 0);
+  EXPECT_EQ(CallObject("freeze", {ObjectValue(o)}).obj, o);
+  EXPECT_EQ(CallObject("isFrozen", {ObjectValue(o)}).real, 1);
+  EXPECT_EQ(CallObject("isSealed", {ObjectValue(o)}).real, 1);
+  EXPECT_EQ(CallObject("isExtensible", {ObjectValue(o)}).real, 0);
   EXPECT_EQ(Own(o, "x").flags, kAttrEnumerable);
 
   QXObjectBase* const hidden = Plain();
   hidden->SetPropertyReal("w", 1, kAttrWritable | kAttrConfigurable);
-  CallObject("preventExtensions", {Object(hidden)});
-  EXPECT_EQ(CallObject("isFrozen", {Object(hidden)}).real, 1) << "only enumerable properties are looked at";
+  CallObject("preventExtensions", {ObjectValue(hidden)});
+  EXPECT_EQ(CallObject("isFrozen", {ObjectValue(hidden)}).real, 1) << "only enumerable properties are looked at";
 
   QXObjectBase* const sealed = Plain();
   sealed->SetPropertyReal("y", 2, kAttrAll);
-  CallObject("seal", {Object(sealed)});
+  CallObject("seal", {ObjectValue(sealed)});
   EXPECT_EQ(Own(sealed, "y").flags, kAttrEnumerable | kAttrWritable);
-  EXPECT_EQ(CallObject("isFrozen", {Object(sealed)}).real, 0);
+  EXPECT_EQ(CallObject("isFrozen", {ObjectValue(sealed)}).real, 0);
 
   ScriptValue made{};
   ScriptValue_NewObject(&made);  // no [[Extensible]]
-  CallObject("isExtensible", {Object(made.obj)});
-  ASSERT_EQ(g_objectErrors.size(), 1u);
-  EXPECT_EQ(g_objectErrors[0], "Object is missing [[Extensible]] this should not happen");
-  g_objectErrors.clear();
+  CallObject("isExtensible", {ObjectValue(made.obj)});
+  ASSERT_EQ(g_runtimeErrors.size(), 1u);
+  EXPECT_EQ(g_runtimeErrors[0], "Object is missing [[Extensible]] this should not happen");
+  g_runtimeErrors.clear();
 }
 
 TEST_F(Objects, PrototypeMethods) {
@@ -238,11 +155,11 @@ TEST_F(Objects, PrototypeMethods) {
   ASSERT_NE(prototype, nullptr);
   QXObjectBase* const o = Plain();
   o->SetPropertyReal("e", 1, kAttrAll);
-  const ScriptValue undefined = Kind(VALUE_UNDEFINED);
+  const ScriptValue undefined = kUndef;
   o->SetProperty("u", &undefined, kAttrAll);
   o->SetPropertyReal("n", 1, kAttrWritable);
   const auto isEnumerable = [&](const char* name) {
-    ScriptValue text = Kind(VALUE_UNDEFINED);
+    ScriptValue text = kUndef;
     ScriptValue_SetString(&text, name);
     const double answer = Call(prototype, "propertyIsEnumerable", o, {text}).real;
     ScriptValue_Free(&text);
@@ -251,7 +168,7 @@ TEST_F(Objects, PrototypeMethods) {
   EXPECT_EQ(isEnumerable("e"), 1);
   EXPECT_EQ(isEnumerable("u"), 0) << "an own property holding undefined";
   EXPECT_EQ(isEnumerable("n"), 0);
-  ScriptValue name = Kind(VALUE_UNDEFINED);
+  ScriptValue name = kUndef;
   ScriptValue_SetString(&name, "n");
   EXPECT_EQ(Call(prototype, "hasOwnProperty", o, {name}).real, 1);
   ScriptValue_Free(&name);
@@ -262,8 +179,8 @@ TEST_F(Objects, PrototypeMethods) {
   const ScriptValue locale = Call(prototype, "toLocaleString", o, {});
   EXPECT_STREQ(ScriptValue_GetStringText(&locale), "[object Object]");
   EXPECT_EQ(Call(prototype, "valueOf", o, {}).obj, o);
-  EXPECT_EQ(Call(prototype, "isPrototypeOf", prototype, {Object(o)}).real, 1);
-  EXPECT_EQ(Call(prototype, "isPrototypeOf", o, {Object(o)}).real, 0);
+  EXPECT_EQ(Call(prototype, "isPrototypeOf", prototype, {ObjectValue(o)}).real, 1);
+  EXPECT_EQ(Call(prototype, "isPrototypeOf", o, {ObjectValue(o)}).real, 0);
   EXPECT_EQ(Call(prototype, "isPrototypeOf", prototype, {Real(1)}).real, 0);
 
   const ScriptValue source = Call(g_JSFunctionPrototype, "toString", object_, {});
@@ -274,17 +191,17 @@ TEST_F(Objects, PrototypeMethods) {
 
 TEST_F(Objects, ToObjectAndWrappers) {
   // Object(5), new Object(null), new Object(o).
-  ScriptValue wrapped = Kind(VALUE_UNDEFINED);
+  ScriptValue wrapped = kUndef;
   ScriptValue five = Real(5);
   JS_ObjectCall(wrapped, nullptr, nullptr, 1, &five);
   ASSERT_EQ(wrapped.Kind(), VALUE_OBJECT);
   EXPECT_EQ(Text(wrapped.obj, "[[Class]]"), "Number");
   EXPECT_EQ(Own(wrapped.obj, "[[PrimitiveValue]]").real, 5);
-  ScriptValue null = Kind(VALUE_NULL);
+  ScriptValue null = kNull;
   JS_ObjectConstruct(wrapped, nullptr, nullptr, 1, &null);
   EXPECT_EQ(Text(wrapped.obj, "[[Class]]"), "Object");
   QXObjectBase* const o = Plain();
-  ScriptValue ov = Object(o);
+  ScriptValue ov = ObjectValue(o);
   JS_ObjectConstruct(wrapped, nullptr, nullptr, 1, &ov);
   EXPECT_EQ(wrapped.obj, o);
 
@@ -306,19 +223,19 @@ TEST_F(Objects, ToObjectAndWrappers) {
   ScriptValue untouched = Real(9);
   EXPECT_EQ(JS_ToObjectArg(&untouched, &int64), 0);
   EXPECT_EQ(untouched.real, 9);
-  ASSERT_EQ(g_objectErrors.size(), 1u);
-  EXPECT_EQ(g_objectErrors[0], "Calling ToObject on an unhandled type 10");
-  g_objectErrors.clear();
+  ASSERT_EQ(g_runtimeErrors.size(), 1u);
+  EXPECT_EQ(g_runtimeErrors[0], "Calling ToObject on an unhandled type 10");
+  g_runtimeErrors.clear();
   EXPECT_EQ(JS_ToObjectNoWrap(&untouched, &five), 1);
 
   // A String object: index properties enumerable, characters from the hook, read-only.
-  ScriptValue text = Kind(VALUE_UNDEFINED);
+  ScriptValue text = kUndef;
   ScriptValue_SetString(&text, "a\xC3\xA9\xF0\x9F\x98\x80");  // a, e-acute, one astral character
   ASSERT_EQ(F_JS_ToObject(&wrapped, &text), 0);
   ScriptValue_Free(&text);
   QXObjectBase* const string = wrapped.obj;
   EXPECT_EQ(Text(string, "[[Class]]"), "String");
-  EXPECT_EQ(Number(string, "length"), 4) << "UTF-16 units";
+  EXPECT_EQ(Length(string), 4) << "UTF-16 units";
   EXPECT_EQ(Text(string, "1"), "\xC3\xA9");
   EXPECT_EQ(Own(string, "1").flags, kAttrEnumerable);
   EXPECT_EQ(Text(string, "2"), "\xED\xA0\xBD") << "the high surrogate stands for itself";
@@ -334,7 +251,7 @@ TEST_F(Objects, ToObjectAndWrappers) {
     units.emplace_back(unit);
   }
   ScriptValue_SetString(&text, longText.c_str());
-  ScriptValue longWrapped = Kind(VALUE_UNDEFINED);
+  ScriptValue longWrapped = kUndef;
   ASSERT_EQ(F_JS_ToObject(&longWrapped, &text), 0);
   ScriptValue_Free(&text);
   for (int i = 0; i < 3000; ++i) {
@@ -342,13 +259,13 @@ TEST_F(Objects, ToObjectAndWrappers) {
     ASSERT_EQ(Text(string, "1"), "\xC3\xA9");
   }
   EXPECT_EQ(Own(longWrapped.obj, "3000").Kind(), VALUE_UNDEFINED);
-  ScriptValue sv = Object(string);
+  ScriptValue sv = ObjectValue(string);
   const ScriptValue keys = CallObject("keys", {sv});
-  std::vector<std::string> indices = Elements(keys.obj);
+  std::vector<std::string> indices = ElementTexts(keys.obj);
   std::sort(indices.begin(), indices.end());
   EXPECT_EQ(indices, (std::vector<std::string>{"0", "1", "2", "3"}));
   // A define that drops an index's enumerable attribute is what the index reads from then on.
-  ScriptValue same = Kind(VALUE_UNDEFINED);
+  ScriptValue same = kUndef;
   ScriptValue_SetString(&same, "\xC3\xA9");
   same.flags = 0;
   EXPECT_EQ(JS_DefineOwnProperty(string, "1", &same, false), 1);
@@ -359,27 +276,27 @@ TEST_F(Objects, ToObjectAndWrappers) {
 }
 
 TEST_F(Objects, CallAndApplyWrapAPrimitiveThis) {
-  ScriptValue seen = Kind(VALUE_UNDEFINED);
+  ScriptValue seen = kUndef;
   // Object.prototype.valueOf answers its this object.
   QXObjectBase* const valueOf = Own(g_JSObjectPrototype, "valueOf").obj;
   ScriptValue five = Real(5);
   JS_FunctionApply(seen, reinterpret_cast<CInstance*>(valueOf), nullptr, 1, &five);
   ASSERT_EQ(seen.Kind(), VALUE_OBJECT);
   EXPECT_EQ(Text(seen.obj, "[[Class]]"), "Number");
-  ScriptValue null = Kind(VALUE_NULL);
+  ScriptValue null = kNull;
   JS_FunctionCall(seen, reinterpret_cast<CInstance*>(valueOf), nullptr, 1, &null);
   EXPECT_EQ(seen.obj, global_);
 }
 
 TEST_F(Objects, ArrayElementStore) {
-  ScriptValue made = Kind(VALUE_UNDEFINED);
+  ScriptValue made = kUndef;
   JS_NewArrayObject(made, nullptr, nullptr, 0, nullptr);
   QXObjectBase* const array = made.obj;
-  EXPECT_EQ(Number(array, "length"), 0);
+  EXPECT_EQ(Length(array), 0);
   ScriptValue one = Real(1);
   // Writing index 5 of an empty array: length 6, elements 0 to 4 undefined.
   JS_ArrayPutByName(array, &one, "5");
-  EXPECT_EQ(Number(array, "length"), 6);
+  EXPECT_EQ(Length(array), 6);
   EXPECT_EQ(Own(array, "3").Kind(), VALUE_UNDEFINED);
   EXPECT_EQ(Own(array, "5").real, 1);
   EXPECT_EQ(Own(array, "5").flags, kAttrWritable | kAttrConfigurable);
@@ -387,10 +304,10 @@ TEST_F(Objects, ArrayElementStore) {
   ScriptValue two = Real(2, kAttrAll);
   EXPECT_EQ(JS_DefineOwnProperty(array, "007", &two, false), 1);
   EXPECT_EQ(Own(array, "7").real, 2);
-  EXPECT_EQ(Number(array, "length"), 8);
+  EXPECT_EQ(Length(array), 8);
   // A run of digits above 2^31 - 1 indexes no element: the define goes to the property map.
   EXPECT_EQ(JS_DefineOwnProperty(array, "4294967297", &two, false), 1);
-  EXPECT_EQ(Number(array, "length"), 8);
+  EXPECT_EQ(Length(array), 8);
   EXPECT_EQ(Own(array, "4294967297").real, 2);
   EXPECT_EQ(Own(array, "1").Kind(), VALUE_UNDEFINED) << "4294967297 did not wrap to 1";
   EXPECT_FALSE(JS_Delete(array, "4294967298", false)) << "no element, as past the count";
@@ -404,11 +321,11 @@ TEST_F(Objects, ArrayElementStore) {
   EXPECT_EQ(length.flags, kAttrWritable | kAttrConfigurable);
   ScriptValue three = Real(3);
   JS_CallSetter(array, &three, &length);
-  EXPECT_EQ(Number(array, "length"), 3);
+  EXPECT_EQ(Length(array), 3);
   EXPECT_EQ(Own(array, "5").Kind(), VALUE_UNDEFINED) << "past the length";
   ScriptValue four = Real(4);
   JS_CallSetter(array, &four, &length);
-  EXPECT_EQ(Number(array, "length"), 4);
+  EXPECT_EQ(Length(array), 4);
   EXPECT_EQ(Own(array, "3").Kind(), VALUE_UNDEFINED);
 
   // Growth by half from capacity 2.
@@ -440,7 +357,7 @@ TEST_F(Objects, ArrayElementStore) {
 
 TEST_F(Objects, ArgumentsPutAndDelete) {
   ScriptValue args[2] = {Real(10, kAttrAll), Real(20, kAttrAll)};
-  ScriptValue made = Kind(VALUE_UNDEFINED);
+  ScriptValue made = kUndef;
   JS_CreateArgumentsObject(made, nullptr, 2, args);
   QXObjectBase* const arguments = made.obj;
   EXPECT_EQ(Own(arguments, "0").real, 10) << "numeric names read the argument elements";
@@ -453,24 +370,24 @@ TEST_F(Objects, ArgumentsPutAndDelete) {
   JS_Put(arguments, &thirty, "7", false);
   EXPECT_EQ(JS_InternalProperty(arguments, "7")->real, 30) << "past the count: an ordinary property";
 
-  ScriptValue arrayValue = Kind(VALUE_UNDEFINED);
+  ScriptValue arrayValue = kUndef;
   JS_NewArrayObject(arrayValue, nullptr, nullptr, 0, nullptr);
   QXObjectBase* const array = arrayValue.obj;
   for (const char* name : {"0", "1", "2"}) JS_Put(array, &thirty, name, false);
-  EXPECT_EQ(Number(array, "length"), 3);
+  EXPECT_EQ(Length(array), 3);
   EXPECT_TRUE(JS_Delete(array, "01", false)) << "digits are read as a decimal number";
   EXPECT_EQ(Own(array, "1").Kind(), VALUE_UNDEFINED);
-  EXPECT_EQ(Number(array, "length"), 3);
+  EXPECT_EQ(Length(array), 3);
   EXPECT_FALSE(JS_Delete(array, "5", false));
 
   QXObjectBase* const o = Plain();
-  const ScriptValue undefined = Kind(VALUE_UNDEFINED);
+  const ScriptValue undefined = kUndef;
   o->SetProperty("u", &undefined, kAttrEnumerable);
   JS_Put(o, &thirty, "u", false);
   EXPECT_EQ(Own(o, "u").flags, kAttrAll) << "an own undefined is replaced as a new data property";
   o->SetPropertyReal("fixed", 1, kAttrWritable);
   EXPECT_FALSE(JS_Delete(o, "fixed", false));
-  EXPECT_TRUE(g_objectErrors.empty());
+  EXPECT_TRUE(g_runtimeErrors.empty());
   EXPECT_FALSE(JS_Delete(o, "fixed", true));
   EXPECT_EQ(TakeThrow(),
             "Unable to find a handler for exception TypeError: Trying to delete a non-configurable variable in a "
@@ -504,7 +421,7 @@ void CountingGetter(ScriptValue& result, CInstance*, CInstance*, int, ScriptValu
 
 TEST_F(Objects, ScopeChain) {
   const int id = Code_Variable_FindOrAdd("scopeTestVariable");
-  ScriptValue out = Kind(VALUE_UNSET);
+  ScriptValue out = kMissing;
   EXPECT_FALSE(Variable_Scope_Get(id, kArrayNoIndex, &out));
   const ScriptValue five = Real(5);
   Variable_Scope_Set(id, kArrayNoIndex, &five);
@@ -541,13 +458,13 @@ TEST_F(Objects, ScopeChain) {
 // freeing it leaves the property's text alive. Copied without a reference, each read's free took
 // one the property held, and the text was released under it.
 TEST_F(Objects, ReadsOfAPropertysTextAreCountedCopies) {
-  ScriptValue text = Kind(VALUE_UNSET);
+  ScriptValue text = kMissing;
   ScriptValue_SetString(&text, "kept text");
   const int id = Code_Variable_FindOrAdd("scopeTestText");
   Variable_Scope_Set(id, kArrayNoIndex, &text);
   ScriptValue_Free(&text);
   for (int read = 0; read < 3; ++read) {
-    ScriptValue out = Kind(VALUE_UNSET);
+    ScriptValue out = kMissing;
     ASSERT_TRUE(Variable_Scope_Get(id, kArrayNoIndex, &out));
     ASSERT_EQ(out.Kind(), VALUE_STRING);
     EXPECT_EQ(out.str->refCount, 2) << "the property's reference and the reader's";
@@ -563,7 +480,7 @@ TEST_F(Objects, ReadsOfAPropertysTextAreCountedCopies) {
 // The collector keeps what only the model's well-known objects and the thrown value hold.
 TEST_F(Objects, CollectorKeepsTheModelsRoots) {
   QXObjectBase* const thrown = Plain();
-  ScriptValue value = Object(thrown);
+  ScriptValue value = ObjectValue(thrown);
   ScriptValue_Install(&JS_ThrownValue, ScriptValue_TakeReference(value));
   QXObjectBase* const prototype = Plain();
   g_JSNumberPrototype = prototype;
@@ -586,7 +503,7 @@ TEST_F(Objects, BuiltinNamesReadTheScopeObjectsFunctions) {
   slotted->SetPropertyReal("[[Extensible]]", 1.0, 0);
   slotted->SetOuterScope(g_JSBuiltinScope);
   Variable_SetGlobalObject(slotted, slots);
-  ScriptValue out = Kind(VALUE_UNSET);
+  ScriptValue out = kMissing;
   const bool found = Variable_Global_Get(id, kArrayNoIndex, &out);
   Variable_SetGlobalObject(global_, 0);
   ASSERT_TRUE(found);
@@ -601,7 +518,7 @@ TEST_F(Objects, BuiltinNamesReadTheScopeObjectsFunctions) {
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(JS_NativeRoutine(handle), registered);
   EXPECT_NE(handle->i64, reinterpret_cast<int64_t>(registered)) << "a script number holds an address";
-  ScriptValue result = Kind(VALUE_UNDEFINED);
+  ScriptValue result = kUndef;
   ScriptValue one = Real(1);
   EXPECT_EQ(JS_Call(global_, &result, &out, 1, &one), 0);
   ASSERT_EQ(result.Kind(), VALUE_STRING);
@@ -610,7 +527,7 @@ TEST_F(Objects, BuiltinNamesReadTheScopeObjectsFunctions) {
 
   // A name taken out of the scope object is no function at all.
   EXPECT_TRUE(Variable_Scope_Delete(id, kArrayNoIndex));
-  out = Kind(VALUE_UNSET);
+  out = kMissing;
   EXPECT_FALSE(Variable_Scope_Get(id, kArrayNoIndex, &out));
 
   // Handles that name no routine: an address, a number a script stored, a position past the table.
@@ -625,7 +542,7 @@ TEST_F(Objects, BuiltinNamesReadTheScopeObjectsFunctions) {
     ScriptValue* const stored = JS_InternalProperty(function, "[[Call_Cpp]]");
     stored->kind = row.kind;
     stored->i64 = row.payload;
-    result = Kind(VALUE_UNDEFINED);
+    result = kUndef;
     JS_CallObject(global_, &result, function, 0, nullptr);
     EXPECT_EQ(TakeThrow(),
               "Unable to find a handler for exception TypeError: function object holds an invalid "
@@ -636,7 +553,7 @@ TEST_F(Objects, BuiltinNamesReadTheScopeObjectsFunctions) {
   // A function called and then edited in place (no property added or removed) calls what it
   // holds now, not the routine its last call found.
   QXObjectBase* const edited = JS_NewNativeFunction(CountingGetter, 0, false);
-  result = Kind(VALUE_UNDEFINED);
+  result = kUndef;
   JS_CallObject(global_, &result, edited, 0, nullptr);
   EXPECT_EQ(g_getterCalls, 1);
   JS_InternalProperty(edited, "[[Call_Cpp]]")->i64 = 1 << 30;
@@ -647,7 +564,7 @@ TEST_F(Objects, BuiltinNamesReadTheScopeObjectsFunctions) {
   // A script function has "[[Call_Cpp]]" none and calls nothing native; that is no error.
   QXObjectBase* const script = JS_NewScriptFunction(nullptr, nullptr);
   JS_CallObject(global_, &result, script, 0, nullptr);
-  EXPECT_TRUE(g_objectErrors.empty());
+  EXPECT_TRUE(g_runtimeErrors.empty());
 }
 
 // Built-in variables as accessor properties: the global ones on the scope object, the others on
@@ -701,7 +618,7 @@ TEST_F(Objects, BuiltinVariablesAndConstantsAsProperties) {
   EXPECT_EQ(score.flags, kAttrEnumerable);
   g_probeValue = 7;
   EXPECT_EQ(Number(scope, "score"), 7);
-  ScriptValue out = Kind(VALUE_UNSET);
+  ScriptValue out = kMissing;
   ASSERT_TRUE(Variable_Scope_Get(Code_Variable_FindOrAdd("score"), kArrayNoIndex, &out));
   EXPECT_EQ(out.real, 7) << "the global scope reaches it behind the global object";
   const ScriptValue nine = Real(9);
@@ -711,8 +628,8 @@ TEST_F(Objects, BuiltinVariablesAndConstantsAsProperties) {
 
   QXObjectBase* const getter = score.obj->GetSlotDirect(0)->obj;
   QXObjectBase* const setter = score.obj->GetSlotDirect(1)->obj;
-  EXPECT_EQ(Number(getter, "length"), 0);
-  EXPECT_EQ(Number(setter, "length"), 1);
+  EXPECT_EQ(Length(getter), 0);
+  EXPECT_EQ(Length(setter), 1);
   EXPECT_FALSE(JS_IsCallableObject(getter)) << "reached only through the accessor";
   const ScriptValue* const handle = JS_InternalProperty(getter, "[[Call_Cpp_Builtin]]");
   ASSERT_NE(handle, nullptr);
@@ -729,7 +646,7 @@ TEST_F(Objects, BuiltinVariablesAndConstantsAsProperties) {
   CInstance* const instance = new CInstance(0, 0, 123456, -1, false);
   const auto instanceProperty = [instance](const char* name) {
     const ScriptValue* const stored = JS_InternalProperty(instance, name);
-    return stored ? *stored : Kind(VALUE_UNSET);
+    return stored ? *stored : kMissing;
   };
   const ScriptValue probe = instanceProperty("objectsTestProbe");
   ASSERT_TRUE(JS_IsAccessorPair(&probe));
@@ -763,7 +680,7 @@ TEST_F(Objects, BuiltinVariablesAndConstantsAsProperties) {
   side->obj = JS_NewAccessorFunction(Variable_BuiltIn_Find("score"), 0);
   side->kind = VALUE_ACCESSOR;
   JS_InternalProperty(side->obj, "[[Call_Cpp_Builtin]]")->i64 = 2 * Variable_BuiltIn_Count() + 1;
-  const ScriptValue forgedValue = Object(forged);
+  const ScriptValue forgedValue = ObjectValue(forged);
   g_probeValue = 5;
   JS_CallGetter(global_, &out, &forgedValue);
   EXPECT_EQ(TakeThrow(),

@@ -29,161 +29,45 @@
 #include "Files/javascript/Objects.h"
 #include "Files/javascript/Properties.h"
 #include "Files/javascript/Startup.h"
+#include "ObjectModelFixture.h"
 #include "tools/DataWriter/CodeChunks.h"
 
 namespace {
 
-std::vector<std::string> g_standardErrors;
-void CollectStandardError(const char* text) { g_standardErrors.emplace_back(text); }
+using js_test::g_runtimeErrors;
+using js_test::kUndef;
+using js_test::ObjectValue;
+using js_test::Real;
+using js_test::ValueOfKind;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-ScriptValue KindValue(uint32_t kind) {
-  ScriptValue value{};
-  value.kind = kind;
-  return value;
-}
-ScriptValue RealValue(double number) {
-  ScriptValue value = KindValue(VALUE_REAL);
-  value.real = number;
-  return value;
-}
-ScriptValue ObjectValue(QXObjectBase* object) {
-  ScriptValue value = KindValue(VALUE_OBJECT);
-  value.obj = object;
-  return value;
-}
 
 // What a replacement function was handed, and what it answers.
 std::vector<std::string> g_seen;
 void Recorder(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
   g_seen.clear();
   for (int i = 0; i < argc; ++i) {
-    ScriptValue text = KindValue(VALUE_UNDEFINED);
+    ScriptValue text = kUndef;
     JS_ToString(&text, &args[i]);
     g_seen.emplace_back(ScriptValue_GetStringText(&text));
     ScriptValue_Free(&text);
   }
   ScriptValue_Free(&result);
-  result = KindValue(VALUE_UNDEFINED);
+  result = kUndef;
   ScriptValue_SetString(&result, "<>");
 }
 
 void ThrowMine(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) { JS_ThrowTypeError("mine"); }
 
-class StandardObjects : public ::testing::Test {
+class StandardObjects : public js_test::ObjectModelFixture {
  protected:
-  void SetUp() override {
-    VM_InstallCodeHooks();
-    g_ObjectModelMode = true;
-    g_standardErrors.clear();
-    previous_ = VM_SetRuntimeErrorHandler(CollectStandardError);
-    previousGlobal_ = Variable_GlobalObject();
-    ScriptValue made{};
-    ScriptValue_NewObject(&made);
-    global_ = made.obj;
-    Variable_SetGlobalObject(global_, 0);
-    int id = -1;
-    if (!Code_Function_Find("@@typeof@@", &id)) JS_RegisterBuiltins();
-    JS_Startup();
+  // The arguments of a case: texts, a leading '#' making a number.
+  std::vector<ScriptValue> Arguments(const std::vector<std::string>& texts) {
+    std::vector<ScriptValue> args;
+    for (const std::string& arg : texts) args.push_back(arg[0] == '#' ? Real(std::stod(arg.substr(1))) : Str(arg));
+    return args;
   }
-  void TearDown() override {
-    for (ScriptValue& value : kept_) ScriptValue_Free(&value);
-    kept_.clear();
-    Variable_SetGlobalObject(previousGlobal_, 0);
-    JS_Shutdown();
-    VM_SetRuntimeErrorHandler(previous_);
-    g_ObjectModelMode = false;
-  }
-
-  // A string value, freed when the test ends.
-  ScriptValue Str(const std::string& text) {
-    ScriptValue value = KindValue(VALUE_UNDEFINED);
-    ScriptValue_SetString(&value, text.c_str());
-    kept_.push_back(value);
-    return value;
-  }
-  static ScriptValue Own(QXObjectBase* object, const char* name) {
-    ScriptValue value;
-    JS_GetOwnProperty(object, &value, name);
-    return value;
-  }
-  static QXObjectBase* Global(const char* name) {
-    const ScriptValue value = Own(Variable_GlobalObject(), name);
-    return value.Kind() == VALUE_OBJECT ? value.obj : nullptr;
-  }
-  // The method's function found along the receiver's chain, called as callv calls it: this is
-  // ToObject of the receiver. The result is kept until the test ends.
-  ScriptValue Call(const ScriptValue& receiver, const char* name, std::vector<ScriptValue> args) {
-    ScriptValue self = KindValue(VALUE_UNDEFINED);
-    ScriptValue result = KindValue(VALUE_UNDEFINED);
-    if (F_JS_ToObject(&self, &receiver) != 0) {
-      ADD_FAILURE() << "no object for " << name;
-      return result;
-    }
-    ScriptValue function;
-    JS_Get(self.obj, &function, name);
-    if (function.Kind() != VALUE_OBJECT) {
-      ADD_FAILURE() << "no function " << name;
-      return result;
-    }
-    JS_CallObject(self.obj, &result, function.obj, static_cast<int>(args.size()), args.data());
-    kept_.push_back(result);
-    return result;
-  }
-  // A constructor's "[[Construct]]" routine called as "@@new@@" calls it.
-  ScriptValue Construct(const char* constructor, std::vector<ScriptValue> args) {
-    ScriptValue result = KindValue(VALUE_UNDEFINED);
-    const BuiltinFunctionBody routine = JS_NativeRoutine(JS_InternalProperty(Global(constructor), "[[Construct]]"));
-    if (routine == nullptr) {
-      ADD_FAILURE() << constructor << " constructs nothing";
-      return result;
-    }
-    routine(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-    kept_.push_back(result);
-    return result;
-  }
-  // ToString of a value; an Array object as "count:" and its elements joined with "|".
-  static std::string Shown(const ScriptValue& value) {
-    if (value.Kind() == VALUE_OBJECT && value.obj != nullptr) {
-      const ScriptValue* const className = JS_InternalProperty(value.obj, "[[Class]]");
-      if (className && std::strcmp(ScriptValue_GetStringText(className), "Array") == 0) {
-        ScriptValue length;
-        JS_Get(value.obj, &length, "length");
-        const int count = static_cast<int>(length.real);
-        std::string out = std::to_string(count) + ":";
-        for (int i = 0; i < count; ++i) {
-          ScriptValue element;
-          JS_Get(value.obj, &element, std::to_string(i).c_str());
-          out += (i ? "|" : "") + Shown(element);
-        }
-        return out;
-      }
-    }
-    ScriptValue text = KindValue(VALUE_UNDEFINED);
-    if (JS_ToString(&text, &value) != 0 || text.Kind() != VALUE_STRING) return "<no text>";
-    std::string out = ScriptValue_GetStringText(&text);
-    ScriptValue_Free(&text);
-    return out;
-  }
-  // The error a throw outside any execution reports, and the exception state cleared.
-  static std::string TakeThrow() {
-    const std::string error = g_standardErrors.empty() ? "<none>" : g_standardErrors.back();
-    g_standardErrors.clear();
-    ScriptValue_FreeToUndefined(&JS_ThrownValue);
-    JS_ExceptionPending = false;
-    JS_Unwinding = false;
-    return error;
-  }
-  static std::string Thrown(const char* kind, const char* message) {
-    return std::string("Unable to find a handler for exception ") + kind + ": " + message;
-  }
-
-  RuntimeErrorHandler previous_ = nullptr;
-  QXObjectBase* previousGlobal_ = nullptr;
-  QXObjectBase* global_ = nullptr;
-  std::vector<ScriptValue> kept_;
 };
 
 struct MethodCase {
@@ -230,28 +114,23 @@ TEST_F(StandardObjects, StringMethodsCountUtf16Units) {
       {" \t", "trim", {}, ""},
   };
   for (const MethodCase& c : cases) {
-    std::vector<ScriptValue> args;
-    for (const std::string& arg : c.args)
-      args.push_back(arg[0] == '#' ? RealValue(std::stod(arg.substr(1))) : Str(arg));
-    EXPECT_EQ(Shown(Call(Str(c.receiver), c.method, args)), c.expected) << DescribeCase(c);
+    EXPECT_EQ(Shown(Method(Str(c.receiver), c.method, Arguments(c.args))), c.expected) << DescribeCase(c);
   }
-  EXPECT_TRUE(g_standardErrors.empty()) << g_standardErrors[0];
+  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
 
   QXObjectBase* const string = Global("String");
   ASSERT_NE(string, nullptr);
-  const ScriptValue pair = Call(ObjectValue(string), "fromCharCode", {RealValue(0xD83D), RealValue(0xDE00)});
+  const ScriptValue pair = Method(string, "fromCharCode", {Real(0xD83D), Real(0xDE00)});
   EXPECT_EQ(Shown(pair), astral) << "the surrogates give the character back";
-  EXPECT_EQ(Shown(Call(ObjectValue(string), "fromCharCode", {RealValue(0xD83D), RealValue(0x41)})), "A")
-      << "a high surrogate alone";
-  EXPECT_EQ(Shown(Call(ObjectValue(string), "fromCharCode", {RealValue(65), RealValue(0), RealValue(66)})), "A")
-      << "0 ends the text";
-  EXPECT_EQ(Shown(Call(ObjectValue(string), "fromCharCode", {RealValue(65536 + 65)})), "A");
+  EXPECT_EQ(Shown(Method(string, "fromCharCode", {Real(0xD83D), Real(0x41)})), "A") << "a high surrogate alone";
+  EXPECT_EQ(Shown(Method(string, "fromCharCode", {Real(65), Real(0), Real(66)})), "A") << "0 ends the text";
+  EXPECT_EQ(Shown(Method(string, "fromCharCode", {Real(65536 + 65)})), "A");
 
   // String called and constructed.
-  ScriptValue called = KindValue(VALUE_UNDEFINED);
+  ScriptValue called = kUndef;
   JS_CallObject(global_, &called, string, 0, nullptr);
   EXPECT_EQ(Shown(called), "");
-  ScriptValue five = RealValue(5);
+  ScriptValue five = Real(5);
   JS_CallObject(global_, &called, string, 1, &five);
   EXPECT_EQ(Shown(called), "5");
   ScriptValue_Free(&called);
@@ -263,15 +142,15 @@ TEST_F(StandardObjects, StringMethodsCountUtf16Units) {
   ScriptValue read;
   JS_Get(ab.obj, &read, "0");
   EXPECT_EQ(Shown(read), "a") << "an index reads the text, whatever was written";
-  EXPECT_EQ(Shown(Call(ab, "valueOf", {})), "ab");
+  EXPECT_EQ(Shown(Method(ab, "valueOf", {})), "ab");
 
   // String.prototype is no String: its class is "[[String]]".
-  ScriptValue result = KindValue(VALUE_UNDEFINED);
+  ScriptValue result = kUndef;
   const ScriptValue toString = Own(g_JSStringPrototype, "toString");
   JS_CallObject(g_JSStringPrototype, &result, toString.obj, 0, nullptr);
   EXPECT_EQ(TakeThrow(), Thrown("TypeError", "NoMessage"));
   EXPECT_EQ(Own(g_JSStringPrototype, "length").real, 0);
-  Call(Str("a"), "match", {Str("a")});
+  Method(Str("a"), "match", {Str("a")});
   EXPECT_EQ(TakeThrow(), Thrown("ReferenceError", "unimplemented function"));
 }
 
@@ -298,16 +177,13 @@ TEST_F(StandardObjects, SplitAndReplaceOnBytes) {
       {"abc", "replace", {"z", "y"}, "abc"},
   };
   for (const MethodCase& c : cases) {
-    std::vector<ScriptValue> args;
-    for (const std::string& arg : c.args)
-      args.push_back(arg[0] == '#' ? RealValue(std::stod(arg.substr(1))) : Str(arg));
-    EXPECT_EQ(Shown(Call(Str(c.receiver), c.method, args)), c.expected) << DescribeCase(c);
+    EXPECT_EQ(Shown(Method(Str(c.receiver), c.method, Arguments(c.args))), c.expected) << DescribeCase(c);
   }
-  EXPECT_TRUE(g_standardErrors.empty()) << g_standardErrors[0];
+  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
 
   // A replacement function gets the match, its byte offset and the whole text.
   QXObjectBase* const recorder = JS_NewNativeFunction(Recorder, 3, false);
-  EXPECT_EQ(Shown(Call(Str("\xC3\xA9xy"), "replace", {Str("x"), ObjectValue(recorder)})), "\xC3\xA9<>y");
+  EXPECT_EQ(Shown(Method(Str("\xC3\xA9xy"), "replace", {Str("x"), ObjectValue(recorder)})), "\xC3\xA9<>y");
   EXPECT_EQ(g_seen, (std::vector<std::string>{"x", "2", "\xC3\xA9xy"}));
 
   // The result grows past any fixed buffer and comes out whole: 20,000 copies of the text after
@@ -318,7 +194,7 @@ TEST_F(StandardObjects, SplitAndReplaceOnBytes) {
     pattern += "$'";
     expected += "cd";
   }
-  EXPECT_EQ(Shown(Call(Str("abcd"), "replace", {Str("b"), Str(pattern)})), expected + "cd");
+  EXPECT_EQ(Shown(Method(Str("abcd"), "replace", {Str("b"), Str(pattern)})), expected + "cd");
 }
 
 struct NumberCase {
@@ -330,32 +206,32 @@ struct NumberCase {
 
 TEST_F(StandardObjects, NumberTexts) {
   const NumberCase cases[] = {
-      {255, "toString", {RealValue(16)}, "ff"},
-      {-255, "toString", {RealValue(2)}, "-11111111"},
-      {0.5, "toString", {RealValue(2)}, "0.1"},
-      {255.5, "toString", {RealValue(16)}, "ff.8"},
-      {10, "toString", {RealValue(10)}, "10"},
+      {255, "toString", {Real(16)}, "ff"},
+      {-255, "toString", {Real(2)}, "-11111111"},
+      {0.5, "toString", {Real(2)}, "0.1"},
+      {255.5, "toString", {Real(16)}, "ff.8"},
+      {10, "toString", {Real(10)}, "10"},
       {10, "toString", {}, "10"},
-      {-kInfinity, "toString", {RealValue(2)}, "-Infinity"},
-      {1e21, "toFixed", {RealValue(2)}, "1e+21"},
-      {-1e21, "toFixed", {RealValue(2)}, "-1e+21"},
-      {3, "toFixed", {RealValue(0)}, "3"},
-      {1.5, "toFixed", {RealValue(3)}, "1.500"},
-      {kNaN, "toFixed", {RealValue(2)}, "NaN"},
+      {-kInfinity, "toString", {Real(2)}, "-Infinity"},
+      {1e21, "toFixed", {Real(2)}, "1e+21"},
+      {-1e21, "toFixed", {Real(2)}, "-1e+21"},
+      {3, "toFixed", {Real(0)}, "3"},
+      {1.5, "toFixed", {Real(3)}, "1.500"},
+      {kNaN, "toFixed", {Real(2)}, "NaN"},
       {123456, "toExponential", {}, "1.23456e+05"},
-      {1.5, "toExponential", {RealValue(2)}, "1.50e+00"},
-      {kInfinity, "toExponential", {RealValue(2)}, "Infinity"},
-      {5, "toPrecision", {RealValue(3)}, "5.00"},
-      {1.5, "toPrecision", {RealValue(4)}, "1.5"},
-      {-5, "toPrecision", {RealValue(3)}, "-5.00"},
-      {123456, "toPrecision", {RealValue(2)}, "1.2e+05"},
-      {-kInfinity, "toPrecision", {RealValue(3)}, "-Infinity"},
+      {1.5, "toExponential", {Real(2)}, "1.50e+00"},
+      {kInfinity, "toExponential", {Real(2)}, "Infinity"},
+      {5, "toPrecision", {Real(3)}, "5.00"},
+      {1.5, "toPrecision", {Real(4)}, "1.5"},
+      {-5, "toPrecision", {Real(3)}, "-5.00"},
+      {123456, "toPrecision", {Real(2)}, "1.2e+05"},
+      {-kInfinity, "toPrecision", {Real(3)}, "-Infinity"},
       {7, "toPrecision", {}, "7"},
   };
   for (const NumberCase& c : cases) {
-    EXPECT_EQ(Shown(Call(RealValue(c.receiver), c.method, c.args)), c.expected) << c.receiver << "." << c.method;
+    EXPECT_EQ(Shown(Method(Real(c.receiver), c.method, c.args)), c.expected) << c.receiver << "." << c.method;
   }
-  EXPECT_TRUE(g_standardErrors.empty()) << g_standardErrors[0];
+  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
 
   const struct {
     double receiver;
@@ -370,30 +246,30 @@ TEST_F(StandardObjects, NumberTexts) {
       {3, "toPrecision", 0, "Number.prototype.toPrecision fraction digits should be > 1 and <= 20"},
   };
   for (const auto& e : errors) {
-    Call(RealValue(e.receiver), e.method, {RealValue(e.argument)});
+    Method(Real(e.receiver), e.method, {Real(e.argument)});
     EXPECT_EQ(TakeThrow(), Thrown("RangeError", e.error)) << e.method << "(" << e.argument << ")";
   }
 
   // A fraction that never ends in the radix stops inside the radix buffer.
-  const std::string third = Shown(Call(RealValue(0.5), "toString", {RealValue(3)}));
+  const std::string third = Shown(Method(Real(0.5), "toString", {Real(3)}));
   EXPECT_EQ(third.substr(0, 6), "0.1111");
   EXPECT_LE(third.size(), static_cast<size_t>(1279));
   EXPECT_GT(third.size(), static_cast<size_t>(1200));
 
   // The class tests of toString on a plain object, and Number called as a function.
-  ScriptValue plain = KindValue(VALUE_UNDEFINED);
+  ScriptValue plain = kUndef;
   JS_NewPlainObject(plain, nullptr, nullptr, 0, nullptr);
-  ScriptValue result = KindValue(VALUE_UNDEFINED);
+  ScriptValue result = kUndef;
   JS_CallObject(plain.obj, &result, Own(g_JSNumberPrototype, "toString").obj, 0, nullptr);
   EXPECT_EQ(TakeThrow(),
             Thrown("TypeError", "Cannot use Number.prototype.toString on an object which is not of type Number."));
   JS_CallObject(plain.obj, &result, Own(g_JSBooleanPrototype, "toString").obj, 0, nullptr);
   EXPECT_EQ(TakeThrow(), Thrown("TypeError", "Boolean.toString : object is not a Boolean"));
-  ScriptValue yes = KindValue(VALUE_BOOL);
+  ScriptValue yes = ValueOfKind(VALUE_BOOL);
   yes.real = 1;
-  EXPECT_EQ(Shown(Call(yes, "toString", {})), "true");
+  EXPECT_EQ(Shown(Method(yes, "toString", {})), "true");
   const ScriptValue no = Construct("Boolean", {Str("")});
-  const ScriptValue unwrapped = Call(no, "valueOf", {});
+  const ScriptValue unwrapped = Method(no, "valueOf", {});
   EXPECT_EQ(unwrapped.Kind(), VALUE_BOOL);
   EXPECT_EQ(unwrapped.real, 0);
   ScriptValue twelve = Str("12");
@@ -412,32 +288,32 @@ TEST_F(StandardObjects, MathFunctions) {
     std::vector<ScriptValue> args;
     double expected;
   } cases[] = {
-      {"round", {RealValue(2.5)}, 2},
-      {"round", {RealValue(3.5)}, 4},
-      {"round", {RealValue(-2.5)}, -2},
-      {"round", {RealValue(kNaN)}, kNaN},
-      {"round", {RealValue(-kInfinity)}, -kInfinity},
-      {"round", {RealValue(4294967297.5)}, 4294967298},  // past int32: half to even as a double
-      {"round", {RealValue(1099511627776.5)}, 1099511627776},
-      {"pow", {RealValue(kNaN), RealValue(0)}, 1},
-      {"pow", {RealValue(1), RealValue(kInfinity)}, kNaN},
-      {"pow", {RealValue(-8), RealValue(1.0 / 3)}, kNaN},
-      {"pow", {RealValue(-2), RealValue(3)}, -8},
-      {"pow", {RealValue(-0.0), RealValue(-3)}, -kInfinity},
-      {"pow", {RealValue(2), RealValue(-kInfinity)}, 0},
-      {"pow", {RealValue(2)}, kNaN},
+      {"round", {Real(2.5)}, 2},
+      {"round", {Real(3.5)}, 4},
+      {"round", {Real(-2.5)}, -2},
+      {"round", {Real(kNaN)}, kNaN},
+      {"round", {Real(-kInfinity)}, -kInfinity},
+      {"round", {Real(4294967297.5)}, 4294967298},  // past int32: half to even as a double
+      {"round", {Real(1099511627776.5)}, 1099511627776},
+      {"pow", {Real(kNaN), Real(0)}, 1},
+      {"pow", {Real(1), Real(kInfinity)}, kNaN},
+      {"pow", {Real(-8), Real(1.0 / 3)}, kNaN},
+      {"pow", {Real(-2), Real(3)}, -8},
+      {"pow", {Real(-0.0), Real(-3)}, -kInfinity},
+      {"pow", {Real(2), Real(-kInfinity)}, 0},
+      {"pow", {Real(2)}, kNaN},
       {"max", {}, -kInfinity},
       {"min", {}, kInfinity},
-      {"max", {RealValue(1), RealValue(kNaN), RealValue(3)}, kNaN},
-      {"max", {RealValue(1), RealValue(3), RealValue(2)}, 3},
+      {"max", {Real(1), Real(kNaN), Real(3)}, kNaN},
+      {"max", {Real(1), Real(3), Real(2)}, 3},
       {"abs", {}, kNaN},
-      {"abs", {RealValue(-3)}, 3},
-      {"atan2", {RealValue(1), RealValue(0)}, std::acos(0.0)},
-      {"atan2", {RealValue(1)}, kNaN},
+      {"abs", {Real(-3)}, 3},
+      {"atan2", {Real(1), Real(0)}, std::acos(0.0)},
+      {"atan2", {Real(1)}, kNaN},
       {"floor", {Str("2.5")}, 2},
   };
   for (const auto& c : cases) {
-    const ScriptValue result = Call(ObjectValue(math), c.function, c.args);
+    const ScriptValue result = Method(math, c.function, c.args);
     ASSERT_EQ(result.Kind(), VALUE_REAL) << c.function;
     if (std::isnan(c.expected)) {
       EXPECT_TRUE(std::isnan(result.real)) << c.function << " gave " << result.real;
@@ -445,30 +321,29 @@ TEST_F(StandardObjects, MathFunctions) {
       EXPECT_EQ(result.real, c.expected) << c.function;
     }
   }
-  EXPECT_FALSE(std::signbit(Call(ObjectValue(math), "round", {RealValue(-0.4)}).real)) << "an int32 has no -0";
-  EXPECT_FALSE(std::signbit(Call(ObjectValue(math), "min", {RealValue(0.0), RealValue(-0.0)}).real))
-      << "the first zero stays";
-  EXPECT_TRUE(std::signbit(Call(ObjectValue(math), "min", {RealValue(-0.0), RealValue(0.0)}).real));
+  EXPECT_FALSE(std::signbit(Method(math, "round", {Real(-0.4)}).real)) << "an int32 has no -0";
+  EXPECT_FALSE(std::signbit(Method(math, "min", {Real(0.0), Real(-0.0)}).real)) << "the first zero stays";
+  EXPECT_TRUE(std::signbit(Method(math, "min", {Real(-0.0), Real(0.0)}).real));
   QXObjectBase* const bare = JS_NewPlainObjectRaw();
   bare->SetPropertyNull("[[Prototype]]", 0);
-  Call(ObjectValue(math), "sqrt", {ObjectValue(bare)});
+  Method(math, "sqrt", {ObjectValue(bare)});
   EXPECT_EQ(TakeThrow(), Thrown("TypeError", "NoMessage")) << "an object without valueOf and toString";
 
   // The runtime library's generator from the start-up seed.
   RuntimeRandom_Seed(kRuntimeSeed);
-  EXPECT_EQ(Call(ObjectValue(math), "random", {}).real, 15734.0 / 32767);
-  EXPECT_EQ(Call(ObjectValue(math), "random", {}).real, 17252.0 / 32767);
+  EXPECT_EQ(Method(math, "random", {}).real, 15734.0 / 32767);
+  EXPECT_EQ(Method(math, "random", {}).real, 17252.0 / 32767);
 
   // Math.PI cannot be written, enumerated or deleted; the functions' "length" is 0.
-  ScriptValue three = RealValue(3);
+  ScriptValue three = Real(3);
   JS_Put(math, &three, "PI", false);
   EXPECT_EQ(Own(math, "PI").real, 3.141592653589793);
   EXPECT_FALSE(JS_Delete(math, "PI", false));
   ForInIterator names(math, kAttrEnumerable);
-  ScriptValue name = KindValue(VALUE_UNDEFINED);
+  ScriptValue name = kUndef;
   EXPECT_FALSE(names.Next(&name)) << "nothing of Math is enumerable";
   EXPECT_EQ(Own(Own(math, "max").obj, "length").real, 0);
-  EXPECT_TRUE(g_standardErrors.empty()) << g_standardErrors[0];
+  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
 }
 
 TEST_F(StandardObjects, DatesAndTheRegExpShell) {
@@ -481,11 +356,11 @@ TEST_F(StandardObjects, DatesAndTheRegExpShell) {
              {951782400000, "2000-02-29T00:00:00.000Z"},
              {-62167305600000, "-001-12-31T00:00:00.000Z"}};
   for (const auto& c : iso) {
-    EXPECT_EQ(Shown(Call(Construct("Date", {RealValue(c.time)}), "toISOString", {})), c.text) << c.time;
+    EXPECT_EQ(Shown(Method(Construct("Date", {Real(c.time)}), "toISOString", {})), c.text) << c.time;
   }
-  Call(Construct("Date", {RealValue(kNaN)}), "toISOString", {});
+  Method(Construct("Date", {Real(kNaN)}), "toISOString", {});
   EXPECT_EQ(TakeThrow(), Thrown("RangeError", "NoMessage"));
-  ScriptValue result = KindValue(VALUE_UNDEFINED);
+  ScriptValue result = kUndef;
   JS_CallObject(JS_NewPlainObjectRaw(), &result, Own(g_JSDatePrototype, "toISOString").obj, 0, nullptr);
   EXPECT_EQ(TakeThrow(), Thrown("RangeError", "NoMessage")) << "a receiver without a time value";
 
@@ -493,21 +368,21 @@ TEST_F(StandardObjects, DatesAndTheRegExpShell) {
     const ScriptValue date = Construct("Date", std::move(args));
     return Own(date.obj, "[[PrimitiveValue]]").real;
   };
-  EXPECT_EQ(timeOf({RealValue(99), RealValue(0)}), 915148800000);
-  EXPECT_EQ(timeOf({RealValue(100), RealValue(0)}), -59011459200000) << "the year 100";
+  EXPECT_EQ(timeOf({Real(99), Real(0)}), 915148800000);
+  EXPECT_EQ(timeOf({Real(100), Real(0)}), -59011459200000) << "the year 100";
   EXPECT_EQ(timeOf({Str("2012-05-06T07:08:09:010+01:00")}), 1336291689010) << "the offset is added";
   EXPECT_EQ(std::fmod(timeOf({}), 1000), 0) << "whole seconds";
   QXObjectBase* const date = Global("Date");
   ASSERT_NE(date, nullptr);
   EXPECT_EQ(Own(date, "length").real, 7);
   EXPECT_EQ(Own(date, "now").flags, 0u);
-  EXPECT_EQ(Call(ObjectValue(date), "UTC", {RealValue(99), RealValue(0)}).real, 915148800000);
+  EXPECT_EQ(Method(date, "UTC", {Real(99), Real(0)}).real, 915148800000);
   const struct {
     const char* text;
     double time;
   } parsed[] = {
       {"2012-05", 1335830400000}, {"2012-05-06T07:08:09.010Z", 1336288089000}, {"2012-0", 1325376000000}, {"", 0}};
-  for (const auto& c : parsed) EXPECT_EQ(Call(ObjectValue(date), "parse", {Str(c.text)}).real, c.time) << c.text;
+  for (const auto& c : parsed) EXPECT_EQ(Method(date, "parse", {Str(c.text)}).real, c.time) << c.text;
 
   EXPECT_EQ(Date_YearFromTime(-1), 1969);
   EXPECT_EQ(Date_YearFromTime(31536000000), 1971);
@@ -521,7 +396,7 @@ TEST_F(StandardObjects, DatesAndTheRegExpShell) {
   EXPECT_TRUE(std::isnan(Date_TimeClip(8.64e15 + 1)));
   EXPECT_EQ(Date_TimeClip(-0.5), -1);
 
-  Call(Construct("Date", {RealValue(0)}), "getTime", {});
+  Method(Construct("Date", {Real(0)}), "getTime", {});
   EXPECT_EQ(TakeThrow(), Thrown("ReferenceError", "unimplemented function"));
   Construct("RegExp", {Str("a")});
   EXPECT_EQ(TakeThrow(), Thrown("ReferenceError", "unimplemented function"));
@@ -532,17 +407,16 @@ TEST_F(StandardObjects, DatesAndTheRegExpShell) {
 TEST_F(StandardObjects, JsonParseAndStringify) {
   QXObjectBase* const json = Global("JSON");
   ASSERT_NE(json, nullptr);
-  const ScriptValue parsed = Call(ObjectValue(json), "parse", {Str(R"({"a":1,"b":"x"})")});
+  const ScriptValue parsed = Method(json, "parse", {Str(R"({"a":1,"b":"x"})")});
   ASSERT_EQ(parsed.Kind(), VALUE_OBJECT);
   EXPECT_EQ(Own(parsed.obj, "a").real, 1);
   EXPECT_EQ(Own(parsed.obj, "a").flags, kAttrAll);
   EXPECT_EQ(Shown(Own(parsed.obj, "b")), "x");
   EXPECT_EQ(Own(parsed.obj, "b").flags, kAttrAll);
-  const ScriptValue one = Call(ObjectValue(json), "parse", {Str(R"({"a":1})")});
-  EXPECT_EQ(Shown(Call(ObjectValue(json), "stringify", {one})), R"({ "a": 1.0 })") << "json-c's own text";
+  const ScriptValue one = Method(json, "parse", {Str(R"({"a":1})")});
+  EXPECT_EQ(Shown(Method(json, "stringify", {one})), R"({ "a": 1.0 })") << "json-c's own text";
 
-  const ScriptValue members =
-      Call(ObjectValue(json), "parse", {Str(R"({"n":{"a":2},"l":[1,2],"z":null,"t":true,"f":false})")});
+  const ScriptValue members = Method(json, "parse", {Str(R"({"n":{"a":2},"l":[1,2],"z":null,"t":true,"f":false})")});
   ASSERT_EQ(members.Kind(), VALUE_OBJECT);
   EXPECT_EQ(Own(Own(members.obj, "n").obj, "a").real, 2);
   EXPECT_EQ(Own(members.obj, "l").real, 0) << "an array becomes 0";
@@ -551,10 +425,10 @@ TEST_F(StandardObjects, JsonParseAndStringify) {
   EXPECT_EQ(Own(members.obj, "f").real, 0);
 
   // A top value that is no object is that value.
-  EXPECT_EQ(Call(ObjectValue(json), "parse", {Str("12")}).real, 12);
-  EXPECT_EQ(Call(ObjectValue(json), "parse", {Str(" [1] ")}).real, 0);
-  EXPECT_EQ(Shown(Call(ObjectValue(json), "parse", {Str(R"("s")")})), "s");
-  EXPECT_EQ(Call(ObjectValue(json), "parse", {Str("null")}).Kind(), VALUE_NULL);
+  EXPECT_EQ(Method(json, "parse", {Str("12")}).real, 12);
+  EXPECT_EQ(Method(json, "parse", {Str(" [1] ")}).real, 0);
+  EXPECT_EQ(Shown(Method(json, "parse", {Str(R"("s")")})), "s");
+  EXPECT_EQ(Method(json, "parse", {Str("null")}).Kind(), VALUE_NULL);
 
   const struct {
     const char* text;
@@ -566,25 +440,25 @@ TEST_F(StandardObjects, JsonParseAndStringify) {
       {"", "JSON.parse - error parsing input data"},
   };
   for (const auto& e : errors) {
-    Call(ObjectValue(json), "parse", {Str(e.text)});
+    Method(json, "parse", {Str(e.text)});
     EXPECT_EQ(TakeThrow(), Thrown("SyntaxError", e.error)) << e.text;
   }
   // An argument whose conversion throws passes its exception on.
   QXObjectBase* const throwing = JS_NewPlainObjectRaw();
   throwing->SetPropertyObject("toString", JS_NewNativeFunction(ThrowMine, 0, false), kAttrAll);
-  Call(ObjectValue(json), "parse", {ObjectValue(throwing)});
-  ASSERT_FALSE(g_standardErrors.empty());
-  EXPECT_EQ(g_standardErrors.front(), Thrown("TypeError", "mine"));
+  Method(json, "parse", {ObjectValue(throwing)});
+  ASSERT_FALSE(g_runtimeErrors.empty());
+  EXPECT_EQ(g_runtimeErrors.front(), Thrown("TypeError", "mine"));
   TakeThrow();
 
   // Only own enumerable properties are written; an object member is null.
   QXObjectBase* const o = JS_NewPlainObjectRaw();
   o->SetPropertyReal("shown", 1.5, kAttrAll);
   o->SetPropertyReal("hidden", 2, kAttrWritable);
-  EXPECT_EQ(Shown(Call(ObjectValue(json), "stringify", {ObjectValue(o)})), R"({ "shown": 1.5 })");
+  EXPECT_EQ(Shown(Method(json, "stringify", {ObjectValue(o)})), R"({ "shown": 1.5 })");
   QXObjectBase* const outer = JS_NewPlainObjectRaw();
   outer->SetPropertyObject("inner", o, kAttrAll);
-  EXPECT_EQ(Shown(Call(ObjectValue(json), "stringify", {ObjectValue(outer)})), R"({ "inner": null })");
+  EXPECT_EQ(Shown(Method(json, "stringify", {ObjectValue(outer)})), R"({ "inner": null })");
 }
 
 TEST_F(StandardObjects, StartupFillsTheGlobalObject) {
@@ -638,22 +512,23 @@ class BytecodeCalls : public StandardObjects {
   static std::string PushReal(double number) { return "push.d " + std::to_string(number) + "\nconv.d.v\n"; }
   static std::string Builtin(const char* name, int argc) {
     int id = -1;
-    if (!Code_Function_Find(name, &id)) id = Code_Function_Add(name, Text, 1) - 1;
+    if (!Code_Function_Find(name, &id)) id = Code_Function_Add(name, TextBuiltin, 1) - 1;
     return "call.i #" + std::to_string(id) + " " + std::to_string(argc) + "\n";
   }
   // receiver.name(args): the arguments pushed last first, so argument 0 lies nearest the receiver.
-  static std::string Method(const std::string& receiver, const char* name, const std::vector<std::string>& args) {
+  static std::string PushMethodCall(const std::string& receiver, const char* name,
+                                    const std::vector<std::string>& args) {
     std::string code;
     for (auto arg = args.rbegin(); arg != args.rend(); ++arg) code += *arg;
     char callv[32];
     std::snprintf(callv, sizeof callv, ".word 0x%08X\n", 0x99050000u | static_cast<uint32_t>(args.size()));
     return code + receiver + "dup.v 0\npush.v -9.#" + Id(name) + "\n" + callv;
   }
-  static std::string Global(const char* name) { return "push.v -11.#" + Id(name) + "\n"; }
-  static void Text(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  static std::string PushGlobal(const char* name) { return "push.v -11.#" + Id(name) + "\n"; }
+  static void TextBuiltin(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
     const size_t at = argc > 0 ? static_cast<size_t>(Arg_GetInt32(args, 0)) : 0;
     ScriptValue_Free(&result);
-    result = KindValue(VALUE_UNDEFINED);
+    result = kUndef;
     ScriptValue_SetString(&result, at < s_texts.size() ? s_texts[at].c_str() : "");
   }
 
@@ -665,7 +540,7 @@ class BytecodeCalls : public StandardObjects {
     unit->m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 4, 0, 0);
     unit->m_name = "gml_Test";
     unit->m_localCount = 4;
-    ScriptValue result = KindValue(VALUE_UNDEFINED);
+    ScriptValue result = kUndef;
     VM_Exec(unit, nullptr, nullptr, &result, nullptr, 0, nullptr, 0, nullptr);
     kept_.push_back(result);
     return result;
@@ -678,32 +553,32 @@ class BytecodeCalls : public StandardObjects {
 std::vector<std::string> BytecodeCalls::s_texts;
 
 TEST_F(BytecodeCalls, MethodsOfTheStandardObjects) {
-  EXPECT_EQ(Run(Method(Global("Math"), "round", {PushReal(2.5)})).real, 2);
-  EXPECT_EQ(Shown(Run(Method(PushReal(5), "toPrecision", {PushReal(3)}))), "5.00");
-  const std::string split = Method(PushText("a,b,,c"), "split", {PushText(",")});
+  EXPECT_EQ(Run(PushMethodCall(PushGlobal("Math"), "round", {PushReal(2.5)})).real, 2);
+  EXPECT_EQ(Shown(Run(PushMethodCall(PushReal(5), "toPrecision", {PushReal(3)}))), "5.00");
+  const std::string split = PushMethodCall(PushText("a,b,,c"), "split", {PushText(",")});
   EXPECT_EQ(Run(split + "push.v -9.#" + Id("length") + "\n").real, 4);
-  const std::string parsed = Method(Global("JSON"), "parse", {PushText(R"({"k":"v"})")});
-  EXPECT_EQ(Shown(Run(Method(Global("JSON"), "stringify", {parsed}))), R"({ "k": "v" })");
-  EXPECT_TRUE(g_standardErrors.empty()) << g_standardErrors[0];
+  const std::string parsed = PushMethodCall(PushGlobal("JSON"), "parse", {PushText(R"({"k":"v"})")});
+  EXPECT_EQ(Shown(Run(PushMethodCall(PushGlobal("JSON"), "stringify", {parsed}))), R"({ "k": "v" })");
+  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
 
   // What callv cannot call.
-  Run(Method(Global("Math"), "nothing", {}));
+  Run(PushMethodCall(PushGlobal("Math"), "nothing", {}));
   EXPECT_EQ(TakeThrow(), Thrown("TypeError", "Invalid callv target #2"));
-  Run(Global("Math") + Global("Math") + ".word 0x99050000\n");
+  Run(PushGlobal("Math") + PushGlobal("Math") + ".word 0x99050000\n");
   EXPECT_EQ(TakeThrow(), Thrown("TypeError", "Invalid callv target #1"));
 }
 
 // A script's write of an Array's "length" resizes it through the "length" setter.
 TEST_F(BytecodeCalls, ALengthWriteFromBytecodeResizesTheArray) {
-  const std::string array = Global("letters");
-  Run(Method(PushText("a,b,,c"), "split", {PushText(",")}) + "pop.v.v -11.#" + Id("letters") + "\n");
+  const std::string array = PushGlobal("letters");
+  Run(PushMethodCall(PushText("a,b,,c"), "split", {PushText(",")}) + "pop.v.v -11.#" + Id("letters") + "\n");
   const std::string length = "push.v -9.#" + Id("length") + "\n";
   for (const auto& [wanted, joined] : {std::pair{2, "a,b"}, std::pair{3, "a,b,"}, std::pair{0, ""}}) {
     Run(PushReal(wanted) + array + "pop.v.v -9.#" + Id("length") + "\n");
     EXPECT_EQ(Run(array + length).real, wanted);
-    EXPECT_EQ(Shown(Run(Method(array, "join", {}))), joined) << wanted;
+    EXPECT_EQ(Shown(Run(PushMethodCall(array, "join", {}))), joined) << wanted;
   }
-  EXPECT_TRUE(g_standardErrors.empty()) << g_standardErrors[0];
+  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <pthread.h>
 
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <random>
@@ -32,7 +31,6 @@
 namespace {
 
 using js_test::Describe;
-using js_test::g_runtimeErrors;
 using js_test::kMissing;
 using js_test::kNull;
 using js_test::kUndef;
@@ -245,7 +243,7 @@ TEST_F(ArrayObject, ConstructorAndLiteral) {
   ScriptValue later = Real(9);
   JS_Put(literal, &later, "3", false);
   EXPECT_EQ(Own(literal, "3").flags, kAttrWritable | kAttrConfigurable);
-  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
+  EXPECT_TRUE(s_runtimeErrors.empty()) << s_runtimeErrors[0];
 }
 
 TEST_F(ArrayObject, JoinAndText) {
@@ -321,7 +319,7 @@ TEST_F(ArrayObject, ConcatPopPushReverseShift) {
   QXObjectBase* const holes = Literal({Real(1), kMissing, Real(3), Real(4), kMissing});
   EXPECT_EQ(Method(holes, "reverse").obj, holes);
   EXPECT_EQ(Elements(holes), "undefined 4 3 undefined 1") << "a deleted element of an Array reads undefined";
-  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
+  EXPECT_TRUE(s_runtimeErrors.empty()) << s_runtimeErrors[0];
 }
 
 // push writes a plain Array's elements straight into its store; whatever could make the general
@@ -362,11 +360,11 @@ TEST_F(ArrayObject, PushKeepsTheGeneralRulesWhenTheArrayOrItsChainChanges) {
   ScriptValue defined = kUndef;
   std::vector<ScriptValue> defineArgs = {ObjectValue(g_JSObjectPrototype), Str("3"), ObjectValue(descriptor)};
   JS_ObjectDefineProperty(defined, nullptr, nullptr, 3, defineArgs.data());
-  ASSERT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
+  ASSERT_TRUE(s_runtimeErrors.empty()) << s_runtimeErrors[0];
   EXPECT_EQ(Describe(Method(array, "push", {Real(3), Real(4)})), "4");
   EXPECT_EQ(g_calls, std::vector<std::string>({"this 4"}));
   EXPECT_EQ(Elements(array), "1 2 3 undefined");
-  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
+  EXPECT_TRUE(s_runtimeErrors.empty()) << s_runtimeErrors[0];
 }
 
 TEST_F(ArrayObject, SliceAndSplice) {
@@ -398,7 +396,7 @@ TEST_F(ArrayObject, SliceAndSplice) {
     EXPECT_EQ(Elements(Method(array, "splice", c.args).obj), c.removed) << c.left;
     EXPECT_EQ(Elements(array), c.left);
   }
-  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
+  EXPECT_TRUE(s_runtimeErrors.empty()) << s_runtimeErrors[0];
 }
 
 TEST_F(ArrayObject, IndexOfLastIndexOfAndUnshift) {
@@ -477,7 +475,7 @@ TEST_F(ArrayObject, Sort) {
   const std::string grown = Elements(g_growing);
   EXPECT_EQ(grown.substr(0, 9), "1 2 3 4 5");
   EXPECT_GT(Length(g_growing), 5);
-  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
+  EXPECT_TRUE(s_runtimeErrors.empty()) << s_runtimeErrors[0];
 }
 
 TEST_F(ArrayObject, IterationMethods) {

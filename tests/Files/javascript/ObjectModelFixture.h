@@ -2,8 +2,8 @@
 // Shared ground of the object-model suites: a global object of the test's own with start-up's
 // standard objects on it, the run-time errors that throws report, script values made field by
 // field, calls of the objects' functions as a script makes them, and readable forms of what they
-// answer. A suite brings the free helpers in by name ("using js_test::Real;") so that the unity
-// batches see which file uses which.
+// answer. A suite brings the free helpers in by name ("using js_test::Real;"), so that the unity
+// batches see which names each file uses.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -53,10 +53,6 @@ inline const ScriptValue kNull = ValueOfKind(VALUE_NULL);
 // What an absent property reads, and an array literal's hole.
 inline const ScriptValue kMissing = ValueOfKind(VALUE_UNSET);
 
-// The run-time errors reported since the test began or the last TakeThrow, oldest first.
-inline std::vector<std::string> g_runtimeErrors;
-inline void CollectRuntimeError(const char* text) { g_runtimeErrors.emplace_back(text); }
-
 // A value as the tests name it: numbers as %g, strings quoted, "_" for a missing element.
 inline std::string Describe(const ScriptValue& value) {
   char text[64];
@@ -83,14 +79,14 @@ inline std::string Describe(const ScriptValue& value) {
   }
 }
 
-// A fresh global object with the standard objects start-up puts on it; the run-time errors go to
-// g_runtimeErrors. What the helpers make or answer is freed when the test ends, unless said.
+// A fresh global object with the standard objects start-up puts on it, and the run-time errors
+// reported meanwhile. What the helpers make or answer is freed when the test ends, unless said.
 class ObjectModelFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     VM_InstallCodeHooks();
     g_ObjectModelMode = true;
-    g_runtimeErrors.clear();
+    s_runtimeErrors.clear();
     previous_ = VM_SetRuntimeErrorHandler(CollectRuntimeError);
     previousGlobal_ = Variable_GlobalObject();
     ScriptValue made{};
@@ -246,8 +242,8 @@ class ObjectModelFixture : public ::testing::Test {
 
   // The error a throw outside any execution reports, and the exception state cleared.
   static std::string TakeThrow() {
-    const std::string error = g_runtimeErrors.empty() ? "<none>" : g_runtimeErrors.back();
-    g_runtimeErrors.clear();
+    const std::string error = s_runtimeErrors.empty() ? "<none>" : s_runtimeErrors.back();
+    s_runtimeErrors.clear();
     ScriptValue_FreeToUndefined(&JS_ThrownValue);
     JS_ExceptionPending = false;
     JS_Unwinding = false;
@@ -257,6 +253,10 @@ class ObjectModelFixture : public ::testing::Test {
   static std::string Thrown(const char* kind, const std::string& message) {
     return std::string("Unable to find a handler for exception ") + kind + ": " + message;
   }
+
+  // The run-time errors reported since the test began or the last TakeThrow, oldest first.
+  static inline std::vector<std::string> s_runtimeErrors;
+  static void CollectRuntimeError(const char* text) { s_runtimeErrors.emplace_back(text); }
 
   RuntimeErrorHandler previous_ = nullptr;
   QXObjectBase* previousGlobal_ = nullptr;

@@ -32,7 +32,6 @@
 
 namespace {
 
-using js_test::g_runtimeErrors;
 using js_test::kMissing;
 using js_test::kNull;
 using js_test::kUndef;
@@ -145,9 +144,9 @@ TEST_F(Objects, SealFreezeAndExtensibility) {
   ScriptValue made{};
   ScriptValue_NewObject(&made);  // no [[Extensible]]
   CallObject("isExtensible", {ObjectValue(made.obj)});
-  ASSERT_EQ(g_runtimeErrors.size(), 1u);
-  EXPECT_EQ(g_runtimeErrors[0], "Object is missing [[Extensible]] this should not happen");
-  g_runtimeErrors.clear();
+  ASSERT_EQ(s_runtimeErrors.size(), 1u);
+  EXPECT_EQ(s_runtimeErrors[0], "Object is missing [[Extensible]] this should not happen");
+  s_runtimeErrors.clear();
 }
 
 TEST_F(Objects, PrototypeMethods) {
@@ -223,9 +222,9 @@ TEST_F(Objects, ToObjectAndWrappers) {
   ScriptValue untouched = Real(9);
   EXPECT_EQ(JS_ToObjectArg(&untouched, &int64), 0);
   EXPECT_EQ(untouched.real, 9);
-  ASSERT_EQ(g_runtimeErrors.size(), 1u);
-  EXPECT_EQ(g_runtimeErrors[0], "Calling ToObject on an unhandled type 10");
-  g_runtimeErrors.clear();
+  ASSERT_EQ(s_runtimeErrors.size(), 1u);
+  EXPECT_EQ(s_runtimeErrors[0], "Calling ToObject on an unhandled type 10");
+  s_runtimeErrors.clear();
   EXPECT_EQ(JS_ToObjectNoWrap(&untouched, &five), 1);
 
   // A String object: index properties enumerable, characters from the hook, read-only.
@@ -387,7 +386,7 @@ TEST_F(Objects, ArgumentsPutAndDelete) {
   EXPECT_EQ(Own(o, "u").flags, kAttrAll) << "an own undefined is replaced as a new data property";
   o->SetPropertyReal("fixed", 1, kAttrWritable);
   EXPECT_FALSE(JS_Delete(o, "fixed", false));
-  EXPECT_TRUE(g_runtimeErrors.empty());
+  EXPECT_TRUE(s_runtimeErrors.empty());
   EXPECT_FALSE(JS_Delete(o, "fixed", true));
   EXPECT_EQ(TakeThrow(),
             "Unable to find a handler for exception TypeError: Trying to delete a non-configurable variable in a "
@@ -564,7 +563,7 @@ TEST_F(Objects, BuiltinNamesReadTheScopeObjectsFunctions) {
   // A script function has "[[Call_Cpp]]" none and calls nothing native; that is no error.
   QXObjectBase* const script = JS_NewScriptFunction(nullptr, nullptr);
   JS_CallObject(global_, &result, script, 0, nullptr);
-  EXPECT_TRUE(g_runtimeErrors.empty());
+  EXPECT_TRUE(s_runtimeErrors.empty());
 }
 
 // Built-in variables as accessor properties: the global ones on the scope object, the others on

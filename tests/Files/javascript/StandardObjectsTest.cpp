@@ -34,7 +34,6 @@
 
 namespace {
 
-using js_test::g_runtimeErrors;
 using js_test::kUndef;
 using js_test::ObjectValue;
 using js_test::Real;
@@ -116,7 +115,7 @@ TEST_F(StandardObjects, StringMethodsCountUtf16Units) {
   for (const MethodCase& c : cases) {
     EXPECT_EQ(Shown(Method(Str(c.receiver), c.method, Arguments(c.args))), c.expected) << DescribeCase(c);
   }
-  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
+  EXPECT_TRUE(s_runtimeErrors.empty()) << s_runtimeErrors[0];
 
   QXObjectBase* const string = Global("String");
   ASSERT_NE(string, nullptr);
@@ -179,7 +178,7 @@ TEST_F(StandardObjects, SplitAndReplaceOnBytes) {
   for (const MethodCase& c : cases) {
     EXPECT_EQ(Shown(Method(Str(c.receiver), c.method, Arguments(c.args))), c.expected) << DescribeCase(c);
   }
-  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
+  EXPECT_TRUE(s_runtimeErrors.empty()) << s_runtimeErrors[0];
 
   // A replacement function gets the match, its byte offset and the whole text.
   QXObjectBase* const recorder = JS_NewNativeFunction(Recorder, 3, false);
@@ -231,7 +230,7 @@ TEST_F(StandardObjects, NumberTexts) {
   for (const NumberCase& c : cases) {
     EXPECT_EQ(Shown(Method(Real(c.receiver), c.method, c.args)), c.expected) << c.receiver << "." << c.method;
   }
-  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
+  EXPECT_TRUE(s_runtimeErrors.empty()) << s_runtimeErrors[0];
 
   const struct {
     double receiver;
@@ -343,7 +342,7 @@ TEST_F(StandardObjects, MathFunctions) {
   ScriptValue name = kUndef;
   EXPECT_FALSE(names.Next(&name)) << "nothing of Math is enumerable";
   EXPECT_EQ(Own(Own(math, "max").obj, "length").real, 0);
-  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
+  EXPECT_TRUE(s_runtimeErrors.empty()) << s_runtimeErrors[0];
 }
 
 TEST_F(StandardObjects, DatesAndTheRegExpShell) {
@@ -447,8 +446,8 @@ TEST_F(StandardObjects, JsonParseAndStringify) {
   QXObjectBase* const throwing = JS_NewPlainObjectRaw();
   throwing->SetPropertyObject("toString", JS_NewNativeFunction(ThrowMine, 0, false), kAttrAll);
   Method(json, "parse", {ObjectValue(throwing)});
-  ASSERT_FALSE(g_runtimeErrors.empty());
-  EXPECT_EQ(g_runtimeErrors.front(), Thrown("TypeError", "mine"));
+  ASSERT_FALSE(s_runtimeErrors.empty());
+  EXPECT_EQ(s_runtimeErrors.front(), Thrown("TypeError", "mine"));
   TakeThrow();
 
   // Only own enumerable properties are written; an object member is null.
@@ -559,7 +558,7 @@ TEST_F(BytecodeCalls, MethodsOfTheStandardObjects) {
   EXPECT_EQ(Run(split + "push.v -9.#" + Id("length") + "\n").real, 4);
   const std::string parsed = PushMethodCall(PushGlobal("JSON"), "parse", {PushText(R"({"k":"v"})")});
   EXPECT_EQ(Shown(Run(PushMethodCall(PushGlobal("JSON"), "stringify", {parsed}))), R"({ "k": "v" })");
-  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
+  EXPECT_TRUE(s_runtimeErrors.empty()) << s_runtimeErrors[0];
 
   // What callv cannot call.
   Run(PushMethodCall(PushGlobal("Math"), "nothing", {}));
@@ -578,7 +577,7 @@ TEST_F(BytecodeCalls, ALengthWriteFromBytecodeResizesTheArray) {
     EXPECT_EQ(Run(array + length).real, wanted);
     EXPECT_EQ(Shown(Run(PushMethodCall(array, "join", {}))), joined) << wanted;
   }
-  EXPECT_TRUE(g_runtimeErrors.empty()) << g_runtimeErrors[0];
+  EXPECT_TRUE(s_runtimeErrors.empty()) << s_runtimeErrors[0];
 }
 
 }  // namespace

@@ -226,6 +226,7 @@ namespace {
 struct NativeCall {
   QXObjectBase* function = nullptr;
   uint64_t stamp = 0;
+  uint64_t writeStamp = 0;  // while no named node is written, "[[Call_Cpp]]" holds the same bytes
   const ScriptValue* place = nullptr;
   ScriptValue seen{};
   BuiltinFunctionBody routine = nullptr;
@@ -240,13 +241,15 @@ int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* functio
                   ScriptValue* arguments) {
   if (function == nullptr) return 0;
   NativeCall& last = g_lastNativeCall;
-  if (last.function == function && last.stamp == CVariableList::ShapeStamp() && SameBytes(last.place, &last.seen)) {
+  if (last.function == function &&
+      (last.writeStamp == CVariableList::WriteStamp() ||
+       (last.stamp == CVariableList::ShapeStamp() && SameBytes(last.place, &last.seen)))) {
     last.routine(*result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(self), argumentCount,
                  arguments);
     return JS_Unwinding ? 2 : 0;
   }
-  ScriptValue* script = nullptr;
-  ScriptValue* native = nullptr;
+  const ScriptValue* script = nullptr;
+  const ScriptValue* native = nullptr;
   JS_CallPlaces(function, &script, &native);
   if (CCode* const code = JS_ScriptCode(script)) {
     if (code->m_bytecode == nullptr) {
@@ -275,6 +278,7 @@ int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* functio
     if (script == nullptr) {
       last.function = function;
       last.stamp = CVariableList::ShapeStamp();
+      last.writeStamp = CVariableList::WriteStamp();
       last.place = native;
       std::memcpy(static_cast<void*>(&last.seen), native, sizeof last.seen);
       last.routine = routine;

@@ -204,12 +204,15 @@ const ScriptValue* NativeSideCall(const ScriptValue* side, BuiltinFunctionBody r
 
 // What makes an Array "plain" (see JS_PlainArrayStore), remembered by where each deciding value
 // is stored and the 16 bytes it held when it passed. The places stay good while no property map
-// changes shape; the values are compared on every use. Equal bytes decide alike: strings never
-// change in place, and the hook and routine tables only grow.
+// changes shape. Equal bytes decide alike: strings never change in place, and the hook and
+// routine tables only grow. While no named node has been written either (the write stamp), the
+// places that are map nodes still hold what they held and are not read again; only the two
+// sides of the "length" pair, which are slots, are compared on every use.
 struct PlainArrayShape {
   static constexpr int kMaxChain = 8;
   static constexpr int kMaxPlaces = 9 + kMaxChain;
   uint64_t stamp = 0;
+  uint64_t writeStamp = 0;  // the write stamp when every place last matched
   QXObjectBase* array = nullptr;
   QXObjectBase* pair = nullptr;  // the accessor pair of "length"
   // Slot 1 (the element store) of an array whose slots live in a slot map: its cell stays put
@@ -239,9 +242,20 @@ ValueBytes BytesOf(const ScriptValue* value) {
   return bytes;
 }
 
-// The pair's two sides are the last two places: they are read from the pair as it stands, once
-// the places before them (the "length" value among them) show it is still the same pair.
-[[gnu::always_inline]] inline bool StillPlain(const PlainArrayShape& shape) {
+// The pair's two sides: the last two places, read from the pair as it stands.
+[[gnu::always_inline]] inline bool SidesStillPlain(const PlainArrayShape& shape) {
+  const int sides = shape.placeCount - 2;
+  const ScriptValue* const slots = shape.pair->SlotArray();
+  if (slots == nullptr || shape.pair->SlotCapacity() < 2) return false;
+  const ValueBytes differ =
+      (BytesOf(&slots[0]) ^ BytesOf(&shape.seen[sides])) | (BytesOf(&slots[1]) ^ BytesOf(&shape.seen[sides + 1]));
+  return (differ[0] | differ[1]) == 0;
+}
+
+// Every place compared: the map nodes before the sides (the "length" value among them shows it
+// is still the same pair), then the sides. Passing, the write stamp is taken as the one they
+// match. Out of line: it runs only after some named node somewhere was written.
+[[gnu::noinline]] bool PlacesStillPlain(PlainArrayShape& shape) {
   const int sides = shape.placeCount - 2;
   // All places are compared before one decision: the loads go out together, with no branch
   // between them to wait on, two places a step into two sums.
@@ -254,11 +268,15 @@ ValueBytes BytesOf(const ScriptValue* value) {
   }
   if (i < sides) differ |= BytesOf(shape.places[i]) ^ BytesOf(&shape.seen[i]);
   differ |= other;
-  if ((differ[0] | differ[1]) != 0) return false;
-  const ScriptValue* const slots = shape.pair->SlotArray();
-  if (slots == nullptr || shape.pair->SlotCapacity() < 2) return false;
-  differ = (BytesOf(&slots[0]) ^ BytesOf(&shape.seen[sides])) | (BytesOf(&slots[1]) ^ BytesOf(&shape.seen[sides + 1]));
-  return (differ[0] | differ[1]) == 0;
+  if ((differ[0] | differ[1]) != 0 || !SidesStillPlain(shape)) return false;
+  shape.writeStamp = CVariableList::WriteStamp();
+  return true;
+}
+
+// The remembered array, learnt under the current shape, still plain.
+[[gnu::always_inline]] inline bool StillPlain(PlainArrayShape& shape) {
+  if (shape.writeStamp == CVariableList::WriteStamp()) return SidesStillPlain(shape);
+  return PlacesStillPlain(shape);
 }
 
 // Learns the places for an array met anew (or after a map changed shape) and checks them the
@@ -267,6 +285,7 @@ ValueBytes BytesOf(const ScriptValue* value) {
 [[gnu::noinline]] bool LearnPlainArray(PlainArrayShape* shape, QXObjectBase* array) {
   shape->known = false;
   shape->stamp = CVariableList::ShapeStamp();
+  shape->writeStamp = CVariableList::WriteStamp();
   shape->array = array;
   shape->placeCount = 0;
   const auto remember = [shape](const ScriptValue* place) {
@@ -724,7 +743,8 @@ QXObjectBase* RememberedStore(const PlainArrayShape& shape) {
 QXObjectBase* JS_PlainArrayStore(QXObjectBase* array) {
   if (array == nullptr) return nullptr;
   PlainArrayShape& shape = g_plainArray;
-  if (shape.array != array || shape.stamp != CVariableList::ShapeStamp() || !shape.known) {
+  if (shape.array != array || !shape.known ||
+      (shape.writeStamp != CVariableList::WriteStamp() && shape.stamp != CVariableList::ShapeStamp())) {
     if (!LearnPlainArray(&shape, array)) return nullptr;
   } else if (!StillPlain(shape)) {
     return nullptr;
@@ -742,8 +762,10 @@ namespace {
 // JS_ArrayStore, inlined into the element read.
 [[gnu::always_inline]] inline QXObjectBase* ArrayStoreOf(QXObjectBase* array) {
   const PlainArrayShape& shape = g_plainArray;
-  if (shape.array == array && shape.stamp == CVariableList::ShapeStamp() && shape.known &&
-      SameBytes(shape.places[kClassPlace], &shape.seen[kClassPlace])) {
+  // Under an unchanged write stamp the shape and every map node are unchanged too.
+  if (shape.array == array && shape.known &&
+      (shape.writeStamp == CVariableList::WriteStamp() ||
+       (shape.stamp == CVariableList::ShapeStamp() && SameBytes(shape.places[kClassPlace], &shape.seen[kClassPlace])))) {
     return RememberedStore(shape);
   }
   return StoreByClass(array);
@@ -771,9 +793,10 @@ struct ElementOf {
 }  // namespace
 
 bool JS_PlainArrayAppend(QXObjectBase* array, const ScriptValue* value, int32_t* count) {
-  const PlainArrayShape& shape = g_plainArray;
-  if (array == nullptr || shape.array != array || shape.stamp != CVariableList::ShapeStamp() || !shape.known ||
-      ScriptValue_IsReleasingKind(value->Kind()) || !StillPlain(shape)) {
+  PlainArrayShape& shape = g_plainArray;
+  if (array == nullptr || shape.array != array || !shape.known || ScriptValue_IsReleasingKind(value->Kind()) ||
+      (shape.writeStamp != CVariableList::WriteStamp() && shape.stamp != CVariableList::ShapeStamp()) ||
+      !StillPlain(shape)) {
     return false;
   }
   QXObjectBase* const store = RememberedStore(shape);

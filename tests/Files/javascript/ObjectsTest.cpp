@@ -18,6 +18,7 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/Variable.h"
+#include "Files/Code/VariableList.h"
 #include "Files/Path/Path.h"
 #include "Files/Room/Room.h"
 #include "Files/VM/VM.h"
@@ -30,6 +31,13 @@
 #include "Files/javascript/Startup.h"
 
 namespace {
+
+// An internal property's stored bytes, to be edited in place the way every in-place writer
+// edits a property: with the write noted first, so what calls remember is asked again.
+ScriptValue* EditInPlace(QXObjectBase* object, const char* name) {
+  CVariableList::NoteValueWrite();
+  return const_cast<ScriptValue*>(JS_InternalProperty(object, name));
+}
 
 std::vector<std::string> g_objectErrors;
 void CollectObjectError(const char* text) { g_objectErrors.emplace_back(text); }
@@ -622,7 +630,7 @@ TEST_F(Objects, BuiltinNamesReadTheScopeObjectsFunctions) {
   } bad[] = {{VALUE_PTR, address}, {VALUE_PTR, 1 << 30}, {VALUE_PTR, -1}, {VALUE_REAL, 0}};
   for (const auto& row : bad) {
     QXObjectBase* const function = JS_NewNativeFunction(CountingGetter, 0, false);
-    ScriptValue* const stored = JS_InternalProperty(function, "[[Call_Cpp]]");
+    ScriptValue* const stored = EditInPlace(function, "[[Call_Cpp]]");
     stored->kind = row.kind;
     stored->i64 = row.payload;
     result = Kind(VALUE_UNDEFINED);
@@ -639,7 +647,7 @@ TEST_F(Objects, BuiltinNamesReadTheScopeObjectsFunctions) {
   result = Kind(VALUE_UNDEFINED);
   JS_CallObject(global_, &result, edited, 0, nullptr);
   EXPECT_EQ(g_getterCalls, 1);
-  JS_InternalProperty(edited, "[[Call_Cpp]]")->i64 = 1 << 30;
+  EditInPlace(edited, "[[Call_Cpp]]")->i64 = 1 << 30;
   JS_CallObject(global_, &result, edited, 0, nullptr);
   EXPECT_EQ(TakeThrow(),
             "Unable to find a handler for exception TypeError: function object holds an invalid routine handle");
@@ -762,7 +770,7 @@ TEST_F(Objects, BuiltinVariablesAndConstantsAsProperties) {
   ScriptValue* const side = forged->GetSlotDirect(0);
   side->obj = JS_NewAccessorFunction(Variable_BuiltIn_Find("score"), 0);
   side->kind = VALUE_ACCESSOR;
-  JS_InternalProperty(side->obj, "[[Call_Cpp_Builtin]]")->i64 = 2 * Variable_BuiltIn_Count() + 1;
+  EditInPlace(side->obj, "[[Call_Cpp_Builtin]]")->i64 = 2 * Variable_BuiltIn_Count() + 1;
   const ScriptValue forgedValue = Object(forged);
   g_probeValue = 5;
   JS_CallGetter(global_, &out, &forgedValue);

@@ -241,9 +241,8 @@ int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* functio
                   ScriptValue* arguments) {
   if (function == nullptr) return 0;
   NativeCall& last = g_lastNativeCall;
-  if (last.function == function &&
-      (last.writeStamp == CVariableList::WriteStamp() ||
-       (last.stamp == CVariableList::ShapeStamp() && SameBytes(last.place, &last.seen)))) {
+  if (last.function == function && (last.writeStamp == CVariableList::WriteStamp() ||
+                                    (last.stamp == CVariableList::ShapeStamp() && SameBytes(last.place, &last.seen)))) {
     last.routine(*result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(self), argumentCount,
                  arguments);
     return JS_Unwinding ? 2 : 0;

@@ -765,7 +765,8 @@ namespace {
   // Under an unchanged write stamp the shape and every map node are unchanged too.
   if (shape.array == array && shape.known &&
       (shape.writeStamp == CVariableList::WriteStamp() ||
-       (shape.stamp == CVariableList::ShapeStamp() && SameBytes(shape.places[kClassPlace], &shape.seen[kClassPlace])))) {
+       (shape.stamp == CVariableList::ShapeStamp() &&
+        SameBytes(shape.places[kClassPlace], &shape.seen[kClassPlace])))) {
     return RememberedStore(shape);
   }
   return StoreByClass(array);

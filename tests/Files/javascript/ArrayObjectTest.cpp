@@ -538,29 +538,41 @@ TEST_F(ArrayObject, ARememberedPushSeesChangesMadeInPlace) {
          std::vector<ScriptValue> args = {Obj(array)};
          JS_ObjectFreeze(ignored, nullptr, nullptr, 1, args.data());
        },
-       "4", "1 2 3 undefined", {}},
+       "4",
+       "1 2 3 undefined",
+       {}},
       {"the array's prototype rewritten",
        [&](QXObjectBase* array, QXObjectBase*, const Made& made) {
          array->SetPropertyObject("[[Prototype]]", made.prototype, 0);
        },
-       "4", "1 2 3 undefined", {"this 9"}},
+       "4",
+       "1 2 3 undefined",
+       {"this 9"}},
       {"Array.prototype's prototype rewritten",
        [&](QXObjectBase*, QXObjectBase*, const Made& made) {
          g_JSArrayPrototype->SetPropertyObject("[[Prototype]]", made.prototype, 0);
        },
-       "4", "1 2 3 undefined", {"this 9"}},
+       "4",
+       "1 2 3 undefined",
+       {"this 9"}},
       {"a setter of \"3\" defined on Array.prototype",
        [&](QXObjectBase*, QXObjectBase*, const Made& made) { define(g_JSArrayPrototype, "3", "set", made.recorder); },
-       "4", "1 2 3 undefined", {"this 9"}},
+       "4",
+       "1 2 3 undefined",
+       {"this 9"}},
       {"the push function's routine rewritten",
        [&](QXObjectBase*, QXObjectBase* push, const Made& made) {
          push->SetProperty("[[Call_Cpp]]", JS_InternalProperty(made.recorder, "[[Call_Cpp]]"), 0);
        },
-       "undefined", "1 2 3", {"this 9"}},
+       "undefined",
+       "1 2 3",
+       {"this 9"}},
       // No longer an Array, its "length" getter finds no element store and reads 0.
       {"the array's class rewritten",
        [&](QXObjectBase* array, QXObjectBase*, const Made&) { array->SetPropertyString("[[Class]]", "Object", 0); },
-       "1", "", {}},
+       "1",
+       "",
+       {}},
   };
   for (const Row& row : rows) {
     g_calls.clear();

@@ -638,11 +638,7 @@ namespace {
 void JS_ArrayPush(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
   QXObjectBase* const object = SelfObject(self);
   if (object == nullptr) return;
-  int32_t count = 0;
-  if (argc == 1 && !JS_Unwinding && JS_PlainArrayAppend(object, &args[0], &count)) {
-    SetRealResult(result, static_cast<double>(count));
-    return;
-  }
+  if (argc == 1 && !JS_Unwinding && JS_PlainArrayAppend(object, &args[0], &result)) return;
   PushEach(result, object, argc, args);
 }
 

@@ -235,18 +235,11 @@ NativeCall g_lastNativeCall;
 
 bool SameBytes(const ScriptValue* a, const ScriptValue* b) { return std::memcmp(a, b, sizeof *a) == 0; }
 
-}  // namespace
-
-int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* function, int argumentCount,
-                  ScriptValue* arguments) {
-  if (function == nullptr) return 0;
+// Every call the remembered one does not take. Out of line, so that the remembered call pays for
+// no frame of its own.
+[[gnu::noinline]] int CallAnew(QXObjectBase* self, ScriptValue* result, QXObjectBase* function, int argumentCount,
+                               ScriptValue* arguments) {
   NativeCall& last = g_lastNativeCall;
-  if (last.function == function && (last.writeStamp == CVariableList::WriteStamp() ||
-                                    (last.stamp == CVariableList::ShapeStamp() && SameBytes(last.place, &last.seen)))) {
-    last.routine(*result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(self), argumentCount,
-                 arguments);
-    return JS_Unwinding ? 2 : 0;
-  }
   const ScriptValue* script = nullptr;
   const ScriptValue* native = nullptr;
   JS_CallPlaces(function, &script, &native);
@@ -287,6 +280,21 @@ int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* functio
     ThrowBadHandle();
   }
   return JS_Unwinding ? 2 : 0;
+}
+
+}  // namespace
+
+int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* function, int argumentCount,
+                  ScriptValue* arguments) {
+  if (function == nullptr) return 0;
+  const NativeCall& last = g_lastNativeCall;
+  if (last.function == function && (last.writeStamp == CVariableList::WriteStamp() ||
+                                    (last.stamp == CVariableList::ShapeStamp() && SameBytes(last.place, &last.seen)))) {
+    last.routine(*result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(self), argumentCount,
+                 arguments);
+    return JS_Unwinding ? 2 : 0;
+  }
+  return CallAnew(self, result, function, argumentCount, arguments);
 }
 
 QXObjectBase* JS_NewAccessorFunction(int variableIndex, int side) {

@@ -793,14 +793,10 @@ struct ElementOf {
 
 }  // namespace
 
-bool JS_PlainArrayAppend(QXObjectBase* array, const ScriptValue* value, int32_t* count) {
-  PlainArrayShape& shape = g_plainArray;
-  if (array == nullptr || shape.array != array || !shape.known || ScriptValue_IsReleasingKind(value->Kind()) ||
-      (shape.writeStamp != CVariableList::WriteStamp() && shape.stamp != CVariableList::ShapeStamp()) ||
-      !StillPlain(shape)) {
-    return false;
-  }
-  QXObjectBase* const store = RememberedStore(shape);
+namespace {
+
+// The append itself, once the store is known to be plain.
+[[gnu::always_inline]] inline bool AppendTo(QXObjectBase* store, const ScriptValue* value, ScriptValue* newLength) {
   ScriptValue* const slots = store != nullptr ? store->SlotArray() : nullptr;
   const int32_t length = store != nullptr ? store->SlotCount() : 0;
   if (slots == nullptr || length >= store->SlotCapacity()) return false;
@@ -812,8 +808,39 @@ bool JS_PlainArrayAppend(QXObjectBase* array, const ScriptValue* value, int32_t*
   slot.kind = value->kind;
   slot.flags = kWC;
   store->SetSlotCount(length + 1);
-  *count = length + 1;
+  newLength->real = length + 1;
+  newLength->flags = 0;
+  newLength->kind = VALUE_REAL;
   return true;
+}
+
+bool HoldsReference(const ScriptValue* value) { return ScriptValue_IsReleasingKind(value->Kind()); }
+
+// JS_PlainArrayAppend when some named node was written since the array last passed, or its
+// store is found through its slot array.
+[[gnu::noinline]] bool AppendChecked(QXObjectBase* array, const ScriptValue* value, ScriptValue* newLength) {
+  PlainArrayShape& shape = g_plainArray;
+  if (array == nullptr || shape.array != array || !shape.known || HoldsReference(value) || HoldsReference(newLength) ||
+      (shape.writeStamp != CVariableList::WriteStamp() && shape.stamp != CVariableList::ShapeStamp()) ||
+      !StillPlain(shape)) {
+    return false;
+  }
+  return AppendTo(RememberedStore(shape), value, newLength);
+}
+
+}  // namespace
+
+bool JS_PlainArrayAppend(QXObjectBase* array, const ScriptValue* value, ScriptValue* newLength) {
+  const PlainArrayShape& shape = g_plainArray;
+  // The common case in a few loads, with no frame: the array that last passed, nothing written
+  // since, its store in a slot cell that stays put.
+  if (array == nullptr || shape.array != array || !shape.known || shape.writeStamp != CVariableList::WriteStamp() ||
+      shape.storeCell == nullptr) {
+    return AppendChecked(array, value, newLength);
+  }
+  if (HoldsReference(value) || HoldsReference(newLength) || !SidesStillPlain(shape)) return false;
+  const ScriptValue* const cell = shape.storeCell;
+  return AppendTo(cell->Kind() == VALUE_OBJECT ? cell->obj : nullptr, value, newLength);
 }
 
 QXObjectBase* JS_ArrayStore(QXObjectBase* array) { return array == nullptr ? nullptr : ArrayStoreOf(array); }

@@ -97,9 +97,10 @@ class CVariableList {
   // found in no list is still absent: look-ups may keep node pointers between calls.
   static uint64_t ShapeStamp() { return s_shapeStamp; }
   // Counts every shape change above and every write in place into a node of a name-keyed list
-  // (a property map's value or attributes). While it stays the same, every named node holds the
-  // bytes it held before: a caller may trust what it read from such nodes without reading them
-  // again. Whoever writes into a named node it found in place calls NoteValueWrite first.
+  // (a property map's value or attributes), or into a side of an accessor pair that a map
+  // already holds. While it stays the same, every named node and every stored pair holds the
+  // bytes it held before: a caller may trust what it read from them without reading them again.
+  // Whoever writes into a named node or a stored pair in place calls NoteValueWrite first.
   static uint64_t WriteStamp() { return s_writeStamp; }
   static void NoteValueWrite() { ++s_writeStamp; }
 

@@ -205,9 +205,10 @@ const ScriptValue* NativeSideCall(const ScriptValue* side, BuiltinFunctionBody r
 // What makes an Array "plain" (see JS_PlainArrayStore), remembered by where each deciding value
 // is stored and the 16 bytes it held when it passed. The places stay good while no property map
 // changes shape. Equal bytes decide alike: strings never change in place, and the hook and
-// routine tables only grow. While no named node has been written either (the write stamp), the
-// places that are map nodes still hold what they held and are not read again; only the two
-// sides of the "length" pair, which are slots, are compared on every use.
+// routine tables only grow. While no named node has been written either (the write stamp), no
+// place has changed and none is read again: the places are map nodes, and the two sides of the
+// "length" pair, which are written in place only with the write noted (a pair is filled when it
+// is made, before any map holds it).
 struct PlainArrayShape {
   static constexpr int kMaxChain = 8;
   static constexpr int kMaxPlaces = 9 + kMaxChain;
@@ -275,8 +276,7 @@ ValueBytes BytesOf(const ScriptValue* value) {
 
 // The remembered array, learnt under the current shape, still plain.
 [[gnu::always_inline]] inline bool StillPlain(PlainArrayShape& shape) {
-  if (shape.writeStamp == CVariableList::WriteStamp()) return SidesStillPlain(shape);
-  return PlacesStillPlain(shape);
+  return shape.writeStamp == CVariableList::WriteStamp() || PlacesStillPlain(shape);
 }
 
 // Learns the places for an array met anew (or after a map changed shape) and checks them the
@@ -838,7 +838,7 @@ bool JS_PlainArrayAppend(QXObjectBase* array, const ScriptValue* value, ScriptVa
       shape.storeCell == nullptr) {
     return AppendChecked(array, value, newLength);
   }
-  if (HoldsReference(value) || HoldsReference(newLength) || !SidesStillPlain(shape)) return false;
+  if (HoldsReference(value) || HoldsReference(newLength)) return false;
   const ScriptValue* const cell = shape.storeCell;
   return AppendTo(cell->Kind() == VALUE_OBJECT ? cell->obj : nullptr, value, newLength);
 }

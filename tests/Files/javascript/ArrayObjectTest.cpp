@@ -19,6 +19,7 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/Variable.h"
+#include "Files/Code/VariableList.h"
 #include "Files/VM/VM.h"
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/Functions.h"
@@ -479,6 +480,7 @@ TEST_F(ArrayObject, PushKeepsTheGeneralRulesWhenTheArrayOrItsChainChanges) {
   EXPECT_EQ(Describe(Method(swapped, "push", {Num(2)})), "2");
   const ScriptValue* const pair = JS_InternalProperty(swapped, "length");
   ASSERT_TRUE(pair != nullptr && JS_IsAccessorPair(pair));
+  CVariableList::NoteValueWrite();  // as every in-place writer of a stored pair does
   pair->obj->GetSlotDirect(0)->obj = getter;
   EXPECT_EQ(Describe(Method(swapped, "push", {Num(5)})), "1");
   EXPECT_EQ(g_calls, std::vector<std::string>({"this "})) << "the getter was called";

@@ -19,6 +19,7 @@
 #include "Files/javascript/Functions.h"
 #include "Files/javascript/ObjectModel.h"
 #include "Files/javascript/Objects.h"
+#include "Files/javascript/PlainArray.h"
 #include "Files/javascript/Properties.h"
 
 namespace {

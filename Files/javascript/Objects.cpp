@@ -19,6 +19,7 @@
 #include "Files/javascript/ForIn.h"
 #include "Files/javascript/Functions.h"
 #include "Files/javascript/ObjectModel.h"
+#include "Files/javascript/PlainArray.h"
 #include "Files/javascript/Properties.h"
 
 QXObjectBase* g_JSNumberPrototype = nullptr;
@@ -213,17 +214,12 @@ struct PlainArrayShape {
   static constexpr int kMaxChain = 8;
   static constexpr int kMaxPlaces = 9 + kMaxChain;
   uint64_t stamp = 0;
-  uint64_t writeStamp = 0;  // the write stamp when every place last matched
-  QXObjectBase* array = nullptr;
+  // The array that passed, the write stamp when every place last matched and its store's cell
+  // are g_JSPlainArray's (see PlainArray.h).
   QXObjectBase* pair = nullptr;  // the accessor pair of "length"
-  // Slot 1 (the element store) of an array whose slots live in a slot map: its cell stays put
-  // while the array lives, and the array cannot be recycled without its map changing shape. Null
-  // for an array with a slot array, which may move when it grows.
-  const ScriptValue* storeCell = nullptr;
   int placeCount = 0;
   const ScriptValue* places[kMaxPlaces] = {};
   ScriptValue seen[kMaxPlaces] = {};
-  bool known = false;  // the array passed every check when it was learnt
 };
 PlainArrayShape g_plainArray;
 constexpr int kClassPlace = 0;  // the array's "[[Class]]" comes first
@@ -270,23 +266,23 @@ ValueBytes BytesOf(const ScriptValue* value) {
   if (i < sides) differ |= BytesOf(shape.places[i]) ^ BytesOf(&shape.seen[i]);
   differ |= other;
   if ((differ[0] | differ[1]) != 0 || !SidesStillPlain(shape)) return false;
-  shape.writeStamp = CVariableList::WriteStamp();
+  g_JSPlainArray.writeStamp = CVariableList::WriteStamp();
   return true;
 }
 
 // The remembered array, learnt under the current shape, still plain.
 [[gnu::always_inline]] inline bool StillPlain(PlainArrayShape& shape) {
-  return shape.writeStamp == CVariableList::WriteStamp() || PlacesStillPlain(shape);
+  return g_JSPlainArray.writeStamp == CVariableList::WriteStamp() || PlacesStillPlain(shape);
 }
 
 // Learns the places for an array met anew (or after a map changed shape) and checks them the
 // long way; false when the array is not plain, or its chain is too long to remember. Kept out of
 // line: the check of a remembered array is a few loads, and should not pay this one's frame.
 [[gnu::noinline]] bool LearnPlainArray(PlainArrayShape* shape, QXObjectBase* array) {
-  shape->known = false;
+  JS_PlainArrayQuick& quick = g_JSPlainArray;
+  quick.array = nullptr;
+  quick.writeStamp = CVariableList::WriteStamp();
   shape->stamp = CVariableList::ShapeStamp();
-  shape->writeStamp = CVariableList::WriteStamp();
-  shape->array = array;
   shape->placeCount = 0;
   const auto remember = [shape](const ScriptValue* place) {
     shape->places[shape->placeCount] = place;
@@ -313,7 +309,7 @@ ValueBytes BytesOf(const ScriptValue* value) {
   const ScriptValue* const setterCall = NativeSideCall(setter, Array_SetLength);
   if (getterCall == nullptr || setterCall == nullptr) return false;
   shape->pair = pair;
-  shape->storeCell = array->SlotArray() == nullptr ? array->GetSlotDirect(1) : nullptr;
+  quick.storeCell = array->SlotArray() == nullptr ? array->GetSlotDirect(1) : nullptr;
   for (const ScriptValue* place : {arrayClass, getHook, defineHook, extensible, length, getterCall, setterCall}) {
     remember(place);
   }
@@ -329,7 +325,7 @@ ValueBytes BytesOf(const ScriptValue* value) {
   }
   remember(getter);
   remember(setter);
-  shape->known = true;
+  quick.array = array;
   return true;
 }
 
@@ -734,22 +730,24 @@ void JS_NewArrayObject(ScriptValue& result, CInstance*, CInstance*, int length, 
   SetObjectResult(&result, array);
 }
 
-// ElementStore of the remembered array.
-QXObjectBase* RememberedStore(const PlainArrayShape& shape) {
-  if (shape.storeCell == nullptr) return ElementStore(shape.array);
-  return shape.storeCell->Kind() == VALUE_OBJECT ? shape.storeCell->obj : nullptr;
+// ElementStore of the remembered plain array.
+QXObjectBase* RememberedStore() {
+  const JS_PlainArrayQuick& quick = g_JSPlainArray;
+  if (quick.storeCell == nullptr) return ElementStore(quick.array);
+  return quick.storeCell->Kind() == VALUE_OBJECT ? quick.storeCell->obj : nullptr;
 }
 
 QXObjectBase* JS_PlainArrayStore(QXObjectBase* array) {
   if (array == nullptr) return nullptr;
   PlainArrayShape& shape = g_plainArray;
-  if (shape.array != array || !shape.known ||
-      (shape.writeStamp != CVariableList::WriteStamp() && shape.stamp != CVariableList::ShapeStamp())) {
+  const JS_PlainArrayQuick& quick = g_JSPlainArray;
+  if (quick.array != array ||
+      (quick.writeStamp != CVariableList::WriteStamp() && shape.stamp != CVariableList::ShapeStamp())) {
     if (!LearnPlainArray(&shape, array)) return nullptr;
   } else if (!StillPlain(shape)) {
     return nullptr;
   }
-  return RememberedStore(shape);
+  return RememberedStore();
 }
 
 namespace {
@@ -762,12 +760,12 @@ namespace {
 // JS_ArrayStore, inlined into the element read.
 [[gnu::always_inline]] inline QXObjectBase* ArrayStoreOf(QXObjectBase* array) {
   const PlainArrayShape& shape = g_plainArray;
+  const JS_PlainArrayQuick& quick = g_JSPlainArray;
   // Under an unchanged write stamp the shape and every map node are unchanged too.
-  if (shape.array == array && shape.known &&
-      (shape.writeStamp == CVariableList::WriteStamp() ||
-       (shape.stamp == CVariableList::ShapeStamp() &&
-        SameBytes(shape.places[kClassPlace], &shape.seen[kClassPlace])))) {
-    return RememberedStore(shape);
+  if (quick.array == array && (quick.writeStamp == CVariableList::WriteStamp() ||
+                               (shape.stamp == CVariableList::ShapeStamp() &&
+                                SameBytes(shape.places[kClassPlace], &shape.seen[kClassPlace])))) {
+    return RememberedStore();
   }
   return StoreByClass(array);
 }
@@ -792,56 +790,6 @@ struct ElementOf {
 }
 
 }  // namespace
-
-namespace {
-
-// The append itself, once the store is known to be plain.
-[[gnu::always_inline]] inline bool AppendTo(QXObjectBase* store, const ScriptValue* value, ScriptValue* newLength) {
-  ScriptValue* const slots = store != nullptr ? store->SlotArray() : nullptr;
-  const int32_t length = store != nullptr ? store->SlotCount() : 0;
-  if (slots == nullptr || length >= store->SlotCapacity()) return false;
-  // The slot is written without a release: a slot at or past the count never holds a reference
-  // (every step that lowers the count releases what it leaves; new, grown and recycled slots are
-  // unset or undefined).
-  ScriptValue& slot = slots[length];
-  slot.i64 = value->i64;
-  slot.kind = value->kind;
-  slot.flags = kWC;
-  store->SetSlotCount(length + 1);
-  newLength->real = length + 1;
-  newLength->flags = 0;
-  newLength->kind = VALUE_REAL;
-  return true;
-}
-
-bool HoldsReference(const ScriptValue* value) { return ScriptValue_IsReleasingKind(value->Kind()); }
-
-// JS_PlainArrayAppend when some named node was written since the array last passed, or its
-// store is found through its slot array.
-[[gnu::noinline]] bool AppendChecked(QXObjectBase* array, const ScriptValue* value, ScriptValue* newLength) {
-  PlainArrayShape& shape = g_plainArray;
-  if (array == nullptr || shape.array != array || !shape.known || HoldsReference(value) || HoldsReference(newLength) ||
-      (shape.writeStamp != CVariableList::WriteStamp() && shape.stamp != CVariableList::ShapeStamp()) ||
-      !StillPlain(shape)) {
-    return false;
-  }
-  return AppendTo(RememberedStore(shape), value, newLength);
-}
-
-}  // namespace
-
-bool JS_PlainArrayAppend(QXObjectBase* array, const ScriptValue* value, ScriptValue* newLength) {
-  const PlainArrayShape& shape = g_plainArray;
-  // The common case in a few loads, with no frame: the array that last passed, nothing written
-  // since, its store in a slot cell that stays put.
-  if (array == nullptr || shape.array != array || !shape.known || shape.writeStamp != CVariableList::WriteStamp() ||
-      shape.storeCell == nullptr) {
-    return AppendChecked(array, value, newLength);
-  }
-  if (HoldsReference(value) || HoldsReference(newLength)) return false;
-  const ScriptValue* const cell = shape.storeCell;
-  return AppendTo(cell->Kind() == VALUE_OBJECT ? cell->obj : nullptr, value, newLength);
-}
 
 QXObjectBase* JS_ArrayStore(QXObjectBase* array) { return array == nullptr ? nullptr : ArrayStoreOf(array); }
 

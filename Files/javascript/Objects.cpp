@@ -813,11 +813,11 @@ bool JS_GetArrayElement(const ScriptValue* object, const ScriptValue* key, Scrip
   return true;
 }
 
-void JS_ArrayGetOwnProperty(QXObjectBase* object, ScriptValue* result, const char* name) {
-  int32_t index = 0;
-  if (!JS_NameIndex(name, &index)) return JS_DefaultGetOwnProperty(object, result, name);
-  // An Array reads its element store straight away; any other object with this hook goes by
-  // its property map keyed by the index value.
+namespace {
+
+// The element read of an index: an Array reads its element store straight away; any other object
+// with the Array hook goes by its property map keyed by the index value.
+[[gnu::noinline]] void ReadElement(QXObjectBase* object, ScriptValue* result, int32_t index) {
   if (QXObjectBase* const store = object != nullptr ? ArrayStoreOf(object) : nullptr) {
     if (index < store->SlotCount()) {
       const ScriptValue* const slot =
@@ -829,6 +829,26 @@ void JS_ArrayGetOwnProperty(QXObjectBase* object, ScriptValue* result, const cha
     return;
   }
   ReadByKey(object, result, index);
+}
+
+}  // namespace
+
+void JS_ArrayGetOwnProperty(QXObjectBase* object, ScriptValue* result, const char* name) {
+  int32_t index = 0;
+  if (!JS_NameIndex(name, &index)) return JS_DefaultGetOwnProperty(object, result, name);
+  // The common read, with no call and so no frame: an element below the count of the plain
+  // array remembered last, nothing written since, its store in a cell that stays put.
+  const JS_PlainArrayQuick& quick = g_JSPlainArray;
+  if (object != nullptr && quick.array == object && quick.writeStamp == CVariableList::WriteStamp() &&
+      quick.storeCell != nullptr && quick.storeCell->Kind() == VALUE_OBJECT) {
+    const QXObjectBase* const store = quick.storeCell->obj;
+    const ScriptValue* const slots = store != nullptr ? store->SlotArray() : nullptr;
+    if (slots != nullptr && index < store->SlotCount()) {
+      std::memcpy(static_cast<void*>(result), &slots[index], sizeof *result);
+      return;
+    }
+  }
+  ReadElement(object, result, index);
 }
 
 int JS_ArrayDefineOwnProperty(QXObjectBase* object, const char* name, const ScriptValue* descriptor, bool throwFlag) {

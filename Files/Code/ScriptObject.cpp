@@ -502,6 +502,8 @@ void ScriptValue_Mark(const ScriptValue* value, uint8_t* marks, int length) {
 // Named properties
 
 ScriptValue* QXObjectBase::FindOrAddProperty(const char* name) {
+  // The caller writes where this points.
+  CVariableList::NoteValueWrite();
   const int index = IsGlobalObject(this) ? Code_Variable_FindGlobal(name) : Code_Variable_FindInstance(name);
   if (index >= 0 && index < m_slotCount) return GetSlotDirect(index);
   // Objects made outside object-model mode have no property map yet.

@@ -490,6 +490,7 @@ void Variable_Scope_Set(int id, int32_t arrayIndex, const ScriptValue* value) {
       return;
     }
   }
+  if (found.node != nullptr) CVariableList::NoteValueWrite();
   const uint32_t flags = found.value->Kind() == VALUE_UNSET ? kNewGlobalFlags : found.value->flags;
   Variable_WriteIndexed(found.value, value, arrayIndex);
   found.value->flags = flags;

@@ -73,6 +73,7 @@ CVariableList::~CVariableList() { Clear(); }
 
 void CVariableList::InsertNode(CVariableNode* node) {
   ++s_shapeStamp;
+  ++s_writeStamp;
   CVariableNode*& head = m_buckets[node->hash & kBucketMask];
   node->chain = head;
   node->second = m_newest;
@@ -195,6 +196,7 @@ void CVariableList::RemoveNode(CVariableNode* node) {
   while (*link != nullptr && *link != node) link = &(*link)->chain;
   if (*link == nullptr) return;
   ++s_shapeStamp;
+  ++s_writeStamp;
   *link = node->chain;
   if (m_newest == node) m_newest = node->second;
   --m_count;
@@ -203,6 +205,7 @@ void CVariableList::RemoveNode(CVariableNode* node) {
 
 void CVariableList::Clear() {
   ++s_shapeStamp;
+  ++s_writeStamp;
   for (CVariableNode*& head : m_buckets) {
     CVariableNode* node = head;
     head = nullptr;

@@ -96,9 +96,17 @@ class CVariableList {
   // stays the same, a node found earlier is still in its list under the same key, and a name
   // found in no list is still absent: look-ups may keep node pointers between calls.
   static uint64_t ShapeStamp() { return s_shapeStamp; }
+  // Counts every shape change above and every write in place into a node of a name-keyed list
+  // (a property map's value or attributes), or into a side of an accessor pair that a map
+  // already holds. While it stays the same, every named node and every stored pair holds the
+  // bytes it held before: a caller may trust what it read from them without reading them again.
+  // Whoever writes into a named node or a stored pair in place calls NoteValueWrite first.
+  static uint64_t WriteStamp() { return s_writeStamp; }
+  static void NoteValueWrite() { ++s_writeStamp; }
 
  private:
   static inline uint64_t s_shapeStamp = 0;
+  static inline uint64_t s_writeStamp = 0;
 
   CVariableNode* m_buckets[kBucketCount];
   CVariableNode* m_newest;

@@ -1195,6 +1195,7 @@ bool WriteObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t in
         return true;
       }
       if (hit.value != nullptr) {
+        if (hit.node != nullptr) CVariableList::NoteValueWrite();
         const uint32_t flags = hit.value->flags;
         Variable_WriteIndexed(hit.value, value, index);
         hit.value->flags = flags;

@@ -19,6 +19,7 @@
 #include "Files/javascript/Functions.h"
 #include "Files/javascript/ObjectModel.h"
 #include "Files/javascript/Objects.h"
+#include "Files/javascript/PlainArray.h"
 #include "Files/javascript/Properties.h"
 
 namespace {
@@ -638,11 +639,7 @@ namespace {
 void JS_ArrayPush(ScriptValue& result, CInstance* self, CInstance*, int argc, ScriptValue* args) {
   QXObjectBase* const object = SelfObject(self);
   if (object == nullptr) return;
-  int32_t count = 0;
-  if (argc == 1 && !JS_Unwinding && JS_PlainArrayAppend(object, &args[0], &count)) {
-    SetRealResult(result, static_cast<double>(count));
-    return;
-  }
+  if (argc == 1 && !JS_Unwinding && JS_PlainArrayAppend(object, &args[0], &result)) return;
   PushEach(result, object, argc, args);
 }
 

@@ -226,6 +226,7 @@ namespace {
 struct NativeCall {
   QXObjectBase* function = nullptr;
   uint64_t stamp = 0;
+  uint64_t writeStamp = 0;  // while no named node is written, "[[Call_Cpp]]" holds the same bytes
   const ScriptValue* place = nullptr;
   ScriptValue seen{};
   BuiltinFunctionBody routine = nullptr;
@@ -234,19 +235,13 @@ NativeCall g_lastNativeCall;
 
 bool SameBytes(const ScriptValue* a, const ScriptValue* b) { return std::memcmp(a, b, sizeof *a) == 0; }
 
-}  // namespace
-
-int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* function, int argumentCount,
-                  ScriptValue* arguments) {
-  if (function == nullptr) return 0;
+// Every call the remembered one does not take. Out of line, so that the remembered call pays for
+// no frame of its own.
+[[gnu::noinline]] int CallAnew(QXObjectBase* self, ScriptValue* result, QXObjectBase* function, int argumentCount,
+                               ScriptValue* arguments) {
   NativeCall& last = g_lastNativeCall;
-  if (last.function == function && last.stamp == CVariableList::ShapeStamp() && SameBytes(last.place, &last.seen)) {
-    last.routine(*result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(self), argumentCount,
-                 arguments);
-    return JS_Unwinding ? 2 : 0;
-  }
-  ScriptValue* script = nullptr;
-  ScriptValue* native = nullptr;
+  const ScriptValue* script = nullptr;
+  const ScriptValue* native = nullptr;
   JS_CallPlaces(function, &script, &native);
   if (CCode* const code = JS_ScriptCode(script)) {
     if (code->m_bytecode == nullptr) {
@@ -275,6 +270,7 @@ int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* functio
     if (script == nullptr) {
       last.function = function;
       last.stamp = CVariableList::ShapeStamp();
+      last.writeStamp = CVariableList::WriteStamp();
       last.place = native;
       std::memcpy(static_cast<void*>(&last.seen), native, sizeof last.seen);
       last.routine = routine;
@@ -284,6 +280,21 @@ int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* functio
     ThrowBadHandle();
   }
   return JS_Unwinding ? 2 : 0;
+}
+
+}  // namespace
+
+int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* function, int argumentCount,
+                  ScriptValue* arguments) {
+  if (function == nullptr) return 0;
+  const NativeCall& last = g_lastNativeCall;
+  if (last.function == function && (last.writeStamp == CVariableList::WriteStamp() ||
+                                    (last.stamp == CVariableList::ShapeStamp() && SameBytes(last.place, &last.seen)))) {
+    last.routine(*result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(self), argumentCount,
+                 arguments);
+    return JS_Unwinding ? 2 : 0;
+  }
+  return CallAnew(self, result, function, argumentCount, arguments);
 }
 
 QXObjectBase* JS_NewAccessorFunction(int variableIndex, int side) {

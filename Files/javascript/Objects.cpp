@@ -19,6 +19,7 @@
 #include "Files/javascript/ForIn.h"
 #include "Files/javascript/Functions.h"
 #include "Files/javascript/ObjectModel.h"
+#include "Files/javascript/PlainArray.h"
 #include "Files/javascript/Properties.h"
 
 QXObjectBase* g_JSNumberPrototype = nullptr;
@@ -204,22 +205,21 @@ const ScriptValue* NativeSideCall(const ScriptValue* side, BuiltinFunctionBody r
 
 // What makes an Array "plain" (see JS_PlainArrayStore), remembered by where each deciding value
 // is stored and the 16 bytes it held when it passed. The places stay good while no property map
-// changes shape; the values are compared on every use. Equal bytes decide alike: strings never
-// change in place, and the hook and routine tables only grow.
+// changes shape. Equal bytes decide alike: strings never change in place, and the hook and
+// routine tables only grow. While no named node has been written either (the write stamp), no
+// place has changed and none is read again: the places are map nodes, and the two sides of the
+// "length" pair, which are written in place only with the write noted (a pair is filled when it
+// is made, before any map holds it).
 struct PlainArrayShape {
   static constexpr int kMaxChain = 8;
   static constexpr int kMaxPlaces = 9 + kMaxChain;
   uint64_t stamp = 0;
-  QXObjectBase* array = nullptr;
+  // The array that passed, the write stamp when every place last matched and its store's cell
+  // are g_JSPlainArray's (see PlainArray.h).
   QXObjectBase* pair = nullptr;  // the accessor pair of "length"
-  // Slot 1 (the element store) of an array whose slots live in a slot map: its cell stays put
-  // while the array lives, and the array cannot be recycled without its map changing shape. Null
-  // for an array with a slot array, which may move when it grows.
-  const ScriptValue* storeCell = nullptr;
   int placeCount = 0;
   const ScriptValue* places[kMaxPlaces] = {};
   ScriptValue seen[kMaxPlaces] = {};
-  bool known = false;  // the array passed every check when it was learnt
 };
 PlainArrayShape g_plainArray;
 constexpr int kClassPlace = 0;  // the array's "[[Class]]" comes first
@@ -239,9 +239,20 @@ ValueBytes BytesOf(const ScriptValue* value) {
   return bytes;
 }
 
-// The pair's two sides are the last two places: they are read from the pair as it stands, once
-// the places before them (the "length" value among them) show it is still the same pair.
-[[gnu::always_inline]] inline bool StillPlain(const PlainArrayShape& shape) {
+// The pair's two sides: the last two places, read from the pair as it stands.
+[[gnu::always_inline]] inline bool SidesStillPlain(const PlainArrayShape& shape) {
+  const int sides = shape.placeCount - 2;
+  const ScriptValue* const slots = shape.pair->SlotArray();
+  if (slots == nullptr || shape.pair->SlotCapacity() < 2) return false;
+  const ValueBytes differ =
+      (BytesOf(&slots[0]) ^ BytesOf(&shape.seen[sides])) | (BytesOf(&slots[1]) ^ BytesOf(&shape.seen[sides + 1]));
+  return (differ[0] | differ[1]) == 0;
+}
+
+// Every place compared: the map nodes before the sides (the "length" value among them shows it
+// is still the same pair), then the sides. Passing, the write stamp is taken as the one they
+// match. Out of line: it runs only after some named node somewhere was written.
+[[gnu::noinline]] bool PlacesStillPlain(PlainArrayShape& shape) {
   const int sides = shape.placeCount - 2;
   // All places are compared before one decision: the loads go out together, with no branch
   // between them to wait on, two places a step into two sums.
@@ -254,20 +265,24 @@ ValueBytes BytesOf(const ScriptValue* value) {
   }
   if (i < sides) differ |= BytesOf(shape.places[i]) ^ BytesOf(&shape.seen[i]);
   differ |= other;
-  if ((differ[0] | differ[1]) != 0) return false;
-  const ScriptValue* const slots = shape.pair->SlotArray();
-  if (slots == nullptr || shape.pair->SlotCapacity() < 2) return false;
-  differ = (BytesOf(&slots[0]) ^ BytesOf(&shape.seen[sides])) | (BytesOf(&slots[1]) ^ BytesOf(&shape.seen[sides + 1]));
-  return (differ[0] | differ[1]) == 0;
+  if ((differ[0] | differ[1]) != 0 || !SidesStillPlain(shape)) return false;
+  g_JSPlainArray.writeStamp = CVariableList::WriteStamp();
+  return true;
+}
+
+// The remembered array, learnt under the current shape, still plain.
+[[gnu::always_inline]] inline bool StillPlain(PlainArrayShape& shape) {
+  return g_JSPlainArray.writeStamp == CVariableList::WriteStamp() || PlacesStillPlain(shape);
 }
 
 // Learns the places for an array met anew (or after a map changed shape) and checks them the
 // long way; false when the array is not plain, or its chain is too long to remember. Kept out of
 // line: the check of a remembered array is a few loads, and should not pay this one's frame.
 [[gnu::noinline]] bool LearnPlainArray(PlainArrayShape* shape, QXObjectBase* array) {
-  shape->known = false;
+  JS_PlainArrayQuick& quick = g_JSPlainArray;
+  quick.array = nullptr;
+  quick.writeStamp = CVariableList::WriteStamp();
   shape->stamp = CVariableList::ShapeStamp();
-  shape->array = array;
   shape->placeCount = 0;
   const auto remember = [shape](const ScriptValue* place) {
     shape->places[shape->placeCount] = place;
@@ -294,7 +309,7 @@ ValueBytes BytesOf(const ScriptValue* value) {
   const ScriptValue* const setterCall = NativeSideCall(setter, Array_SetLength);
   if (getterCall == nullptr || setterCall == nullptr) return false;
   shape->pair = pair;
-  shape->storeCell = array->SlotArray() == nullptr ? array->GetSlotDirect(1) : nullptr;
+  quick.storeCell = array->SlotArray() == nullptr ? array->GetSlotDirect(1) : nullptr;
   for (const ScriptValue* place : {arrayClass, getHook, defineHook, extensible, length, getterCall, setterCall}) {
     remember(place);
   }
@@ -310,7 +325,7 @@ ValueBytes BytesOf(const ScriptValue* value) {
   }
   remember(getter);
   remember(setter);
-  shape->known = true;
+  quick.array = array;
   return true;
 }
 
@@ -715,21 +730,24 @@ void JS_NewArrayObject(ScriptValue& result, CInstance*, CInstance*, int length, 
   SetObjectResult(&result, array);
 }
 
-// ElementStore of the remembered array.
-QXObjectBase* RememberedStore(const PlainArrayShape& shape) {
-  if (shape.storeCell == nullptr) return ElementStore(shape.array);
-  return shape.storeCell->Kind() == VALUE_OBJECT ? shape.storeCell->obj : nullptr;
+// ElementStore of the remembered plain array.
+QXObjectBase* RememberedStore() {
+  const JS_PlainArrayQuick& quick = g_JSPlainArray;
+  if (quick.storeCell == nullptr) return ElementStore(quick.array);
+  return quick.storeCell->Kind() == VALUE_OBJECT ? quick.storeCell->obj : nullptr;
 }
 
 QXObjectBase* JS_PlainArrayStore(QXObjectBase* array) {
   if (array == nullptr) return nullptr;
   PlainArrayShape& shape = g_plainArray;
-  if (shape.array != array || shape.stamp != CVariableList::ShapeStamp() || !shape.known) {
+  const JS_PlainArrayQuick& quick = g_JSPlainArray;
+  if (quick.array != array ||
+      (quick.writeStamp != CVariableList::WriteStamp() && shape.stamp != CVariableList::ShapeStamp())) {
     if (!LearnPlainArray(&shape, array)) return nullptr;
   } else if (!StillPlain(shape)) {
     return nullptr;
   }
-  return RememberedStore(shape);
+  return RememberedStore();
 }
 
 namespace {
@@ -742,9 +760,12 @@ namespace {
 // JS_ArrayStore, inlined into the element read.
 [[gnu::always_inline]] inline QXObjectBase* ArrayStoreOf(QXObjectBase* array) {
   const PlainArrayShape& shape = g_plainArray;
-  if (shape.array == array && shape.stamp == CVariableList::ShapeStamp() && shape.known &&
-      SameBytes(shape.places[kClassPlace], &shape.seen[kClassPlace])) {
-    return RememberedStore(shape);
+  const JS_PlainArrayQuick& quick = g_JSPlainArray;
+  // Under an unchanged write stamp the shape and every map node are unchanged too.
+  if (quick.array == array && (quick.writeStamp == CVariableList::WriteStamp() ||
+                               (shape.stamp == CVariableList::ShapeStamp() &&
+                                SameBytes(shape.places[kClassPlace], &shape.seen[kClassPlace])))) {
+    return RememberedStore();
   }
   return StoreByClass(array);
 }
@@ -770,28 +791,6 @@ struct ElementOf {
 
 }  // namespace
 
-bool JS_PlainArrayAppend(QXObjectBase* array, const ScriptValue* value, int32_t* count) {
-  const PlainArrayShape& shape = g_plainArray;
-  if (array == nullptr || shape.array != array || shape.stamp != CVariableList::ShapeStamp() || !shape.known ||
-      ScriptValue_IsReleasingKind(value->Kind()) || !StillPlain(shape)) {
-    return false;
-  }
-  QXObjectBase* const store = RememberedStore(shape);
-  ScriptValue* const slots = store != nullptr ? store->SlotArray() : nullptr;
-  const int32_t length = store != nullptr ? store->SlotCount() : 0;
-  if (slots == nullptr || length >= store->SlotCapacity()) return false;
-  // The slot is written without a release: a slot at or past the count never holds a reference
-  // (every step that lowers the count releases what it leaves; new, grown and recycled slots are
-  // unset or undefined).
-  ScriptValue& slot = slots[length];
-  slot.i64 = value->i64;
-  slot.kind = value->kind;
-  slot.flags = kWC;
-  store->SetSlotCount(length + 1);
-  *count = length + 1;
-  return true;
-}
-
 QXObjectBase* JS_ArrayStore(QXObjectBase* array) { return array == nullptr ? nullptr : ArrayStoreOf(array); }
 
 bool JS_GetArrayElement(const ScriptValue* object, const ScriptValue* key, ScriptValue* result) {
@@ -814,11 +813,11 @@ bool JS_GetArrayElement(const ScriptValue* object, const ScriptValue* key, Scrip
   return true;
 }
 
-void JS_ArrayGetOwnProperty(QXObjectBase* object, ScriptValue* result, const char* name) {
-  int32_t index = 0;
-  if (!JS_NameIndex(name, &index)) return JS_DefaultGetOwnProperty(object, result, name);
-  // An Array reads its element store straight away; any other object with this hook goes by
-  // its property map keyed by the index value.
+namespace {
+
+// The element read of an index: an Array reads its element store straight away; any other object
+// with the Array hook goes by its property map keyed by the index value.
+[[gnu::noinline]] void ReadElement(QXObjectBase* object, ScriptValue* result, int32_t index) {
   if (QXObjectBase* const store = object != nullptr ? ArrayStoreOf(object) : nullptr) {
     if (index < store->SlotCount()) {
       const ScriptValue* const slot =
@@ -830,6 +829,26 @@ void JS_ArrayGetOwnProperty(QXObjectBase* object, ScriptValue* result, const cha
     return;
   }
   ReadByKey(object, result, index);
+}
+
+}  // namespace
+
+void JS_ArrayGetOwnProperty(QXObjectBase* object, ScriptValue* result, const char* name) {
+  int32_t index = 0;
+  if (!JS_NameIndex(name, &index)) return JS_DefaultGetOwnProperty(object, result, name);
+  // The common read, with no call and so no frame: an element below the count of the plain
+  // array remembered last, nothing written since, its store in a cell that stays put.
+  const JS_PlainArrayQuick& quick = g_JSPlainArray;
+  if (object != nullptr && quick.array == object && quick.writeStamp == CVariableList::WriteStamp() &&
+      quick.storeCell != nullptr && quick.storeCell->Kind() == VALUE_OBJECT) {
+    const QXObjectBase* const store = quick.storeCell->obj;
+    const ScriptValue* const slots = store != nullptr ? store->SlotArray() : nullptr;
+    if (slots != nullptr && index < store->SlotCount()) {
+      std::memcpy(static_cast<void*>(result), &slots[index], sizeof *result);
+      return;
+    }
+  }
+  ReadElement(object, result, index);
 }
 
 int JS_ArrayDefineOwnProperty(QXObjectBase* object, const char* name, const ScriptValue* descriptor, bool throwFlag) {

@@ -58,11 +58,6 @@ QXObjectBase* JS_ArrayStore(QXObjectBase* array);
 // maker's native accessor of the store, and no map on its chain holding a name of digits (so no
 // setter or read-only property can stand in an index's way). Null when any of that fails.
 QXObjectBase* JS_PlainArrayStore(QXObjectBase* array);
-// Push's common case: when the array is the plain one JS_PlainArrayStore last learnt and still
-// plain, its store has room and the value holds no reference, the value goes into the slot at the
-// count (attributes W C, as [[Put]] would put it) and the count, which "length" reads, grows by
-// one into *count. False, with nothing done, in every other case.
-bool JS_PlainArrayAppend(QXObjectBase* array, const ScriptValue* value, int32_t* count);
 int JS_ArrayDefineOwnProperty(QXObjectBase* object, const char* name, const ScriptValue* descriptor, bool throwFlag);
 void JS_ArrayPutByName(QXObjectBase* array, const ScriptValue* value, const char* name);
 // The index store: true when the element store took the value; any other key goes into the

@@ -261,15 +261,15 @@ JS_Name JS_HashName(const char* text) {
   return {text, crc, length};
 }
 
-ScriptValue* JS_InternalProperty(QXObjectBase* object, const char* name) {
+const ScriptValue* JS_InternalProperty(QXObjectBase* object, const char* name) {
   return name != nullptr ? Internal(object, JS_HashName(name)) : nullptr;
 }
 
-ScriptValue* JS_InternalProperty(QXObjectBase* object, const JS_Name& name) { return Internal(object, name); }
+const ScriptValue* JS_InternalProperty(QXObjectBase* object, const JS_Name& name) { return Internal(object, name); }
 
-ScriptValue* JS_InternalPlace(QXObjectBase* object, JS_Internal which) { return Place(object, which); }
+const ScriptValue* JS_InternalPlace(QXObjectBase* object, JS_Internal which) { return Place(object, which); }
 
-void JS_CallPlaces(QXObjectBase* object, ScriptValue** script, ScriptValue** native) {
+void JS_CallPlaces(QXObjectBase* object, const ScriptValue** script, const ScriptValue** native) {
   PlaceRow& row = RowOf(object);
   *script = PlaceIn(row, JS_Internal::CallScript);
   *native = PlaceIn(row, JS_Internal::CallCpp);
@@ -532,6 +532,7 @@ bool JS_PutOwnData(QXObjectBase* object, const ScriptValue* value, const char* n
   if (target == value) return true;
   const uint32_t attributes = target->flags & kAttrAll;
   const ScriptValue taken = ScriptValue_TakeReference(*value);
+  CVariableList::NoteValueWrite();
   ScriptValue_Free(target);
   target->i64 = 0;
   target->flags = 0;

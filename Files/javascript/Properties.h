@@ -68,15 +68,15 @@ inline constexpr JS_Name kJSCallBuiltinName = JS_ConstName("[[Call_Cpp_Builtin]]
 inline constexpr JS_Name kJSLengthName = JS_ConstName("length");
 
 // The stored internal property of the object's own map (no hook, no chain), or null.
-ScriptValue* JS_InternalProperty(QXObjectBase* object, const char* name);
-ScriptValue* JS_InternalProperty(QXObjectBase* object, const JS_Name& name);
+const ScriptValue* JS_InternalProperty(QXObjectBase* object, const char* name);
+const ScriptValue* JS_InternalProperty(QXObjectBase* object, const JS_Name& name);
 // The internal properties nearly every look-up asks for, where the object's own map stores them:
 // null when it has none. The places are remembered by object while no property map changes
 // shape (CVariableList::ShapeStamp), so a loop of look-ups finds each once.
 enum class JS_Internal { Prototype, GetOwnProperty, DefineOwnProperty, Class, CallScript, CallCpp, Count };
-ScriptValue* JS_InternalPlace(QXObjectBase* object, JS_Internal which);
+const ScriptValue* JS_InternalPlace(QXObjectBase* object, JS_Internal which);
 // Both call places of a function object ("[[Call_Script]]", "[[Call_Cpp]]") in one look-up.
-void JS_CallPlaces(QXObjectBase* object, ScriptValue** script, ScriptValue** native);
+void JS_CallPlaces(QXObjectBase* object, const ScriptValue** script, const ScriptValue** native);
 // True when the object's "[[Class]]" is the string of the given text.
 bool JS_HasClass(QXObjectBase* object, const char* className);
 // The object of "[[Prototype]]", or null when it is missing, null or not an object.

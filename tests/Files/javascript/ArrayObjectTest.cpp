@@ -18,6 +18,7 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/Variable.h"
+#include "Files/Code/VariableList.h"
 #include "Files/VM/VM.h"
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/Functions.h"
@@ -345,6 +346,7 @@ TEST_F(ArrayObject, PushKeepsTheGeneralRulesWhenTheArrayOrItsChainChanges) {
   EXPECT_EQ(Describe(Method(swapped, "push", {Real(2)})), "2");
   const ScriptValue* const pair = JS_InternalProperty(swapped, "length");
   ASSERT_TRUE(pair != nullptr && JS_IsAccessorPair(pair));
+  CVariableList::NoteValueWrite();  // as every in-place writer of a stored pair does
   pair->obj->GetSlotDirect(0)->obj = getter;
   EXPECT_EQ(Describe(Method(swapped, "push", {Real(5)})), "1");
   EXPECT_EQ(g_calls, std::vector<std::string>({"this "})) << "the getter was called";
@@ -365,6 +367,114 @@ TEST_F(ArrayObject, PushKeepsTheGeneralRulesWhenTheArrayOrItsChainChanges) {
   EXPECT_EQ(g_calls, std::vector<std::string>({"this 4"}));
   EXPECT_EQ(Elements(array), "1 2 3 undefined");
   EXPECT_TRUE(s_runtimeErrors.empty()) << s_runtimeErrors[0];
+}
+
+// A push function called twice on a plain Array remembers both its routine and the array. A
+// change made after that in place (no property added or removed) must still be seen by the next
+// call: each row's third push gives what the general push gives under the change.
+TEST_F(ArrayObject, ARememberedPushSeesChangesMadeInPlace) {
+  const auto define = [&](QXObjectBase* object, const char* name, const char* side, QXObjectBase* function) {
+    QXObjectBase* const descriptor = Plain();
+    const ScriptValue value = ObjectValue(function);
+    JS_Put(descriptor, &value, side, false);
+    ScriptValue defined = kUndef;
+    std::vector<ScriptValue> args = {ObjectValue(object), Str(name), ObjectValue(descriptor)};
+    JS_ObjectDefineProperty(defined, nullptr, nullptr, 3, args.data());
+  };
+  // A prototype whose "3" has a setter that records its value.
+  const auto setterOfThree = [&] {
+    QXObjectBase* const prototype = Plain();
+    define(prototype, "3", "set", Function(Record));
+    return prototype;
+  };
+  // Made before the pushes, so that making them changes nothing the pushes could notice.
+  struct Made {
+    QXObjectBase* prototype;  // from setterOfThree
+    QXObjectBase* recorder;   // a function that records its calls
+  };
+  struct Row {
+    const char* change;
+    std::function<void(QXObjectBase* array, QXObjectBase* push, const Made& made)> make;
+    const char* answer;
+    const char* elements;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Row> rows = {
+      {"the array frozen",
+       [&](QXObjectBase* array, QXObjectBase*, const Made&) {
+         ScriptValue ignored = kUndef;
+         std::vector<ScriptValue> args = {ObjectValue(array)};
+         JS_ObjectFreeze(ignored, nullptr, nullptr, 1, args.data());
+       },
+       "4",
+       "1 2 3 undefined",
+       {}},
+      {"the array's prototype rewritten",
+       [&](QXObjectBase* array, QXObjectBase*, const Made& made) {
+         array->SetPropertyObject("[[Prototype]]", made.prototype, 0);
+       },
+       "4",
+       "1 2 3 undefined",
+       {"this 9"}},
+      {"Array.prototype's prototype rewritten",
+       [&](QXObjectBase*, QXObjectBase*, const Made& made) {
+         g_JSArrayPrototype->SetPropertyObject("[[Prototype]]", made.prototype, 0);
+       },
+       "4",
+       "1 2 3 undefined",
+       {"this 9"}},
+      {"a setter of \"3\" defined on Array.prototype",
+       [&](QXObjectBase*, QXObjectBase*, const Made& made) { define(g_JSArrayPrototype, "3", "set", made.recorder); },
+       "4",
+       "1 2 3 undefined",
+       {"this 9"}},
+      {"the push function's routine rewritten",
+       [&](QXObjectBase*, QXObjectBase* push, const Made& made) {
+         push->SetProperty("[[Call_Cpp]]", JS_InternalProperty(made.recorder, "[[Call_Cpp]]"), 0);
+       },
+       "undefined",
+       "1 2 3",
+       {"this 9"}},
+      // No longer an Array, its "length" getter finds no element store and reads 0.
+      {"the array's class rewritten",
+       [&](QXObjectBase* array, QXObjectBase*, const Made&) { array->SetPropertyString("[[Class]]", "Object", 0); },
+       "1",
+       "",
+       {}},
+  };
+  for (const Row& row : rows) {
+    g_calls.clear();
+    QXObjectBase* const array = Literal({Real(1)});
+    QXObjectBase* const push = Function(JS_ArrayPush);
+    const Made made = {setterOfThree(), Function(Record)};
+    for (const double value : {2.0, 3.0}) {
+      ScriptValue argument = Real(value);
+      ScriptValue answer = kUndef;
+      JS_CallObject(array, &answer, push, 1, &argument);
+      ASSERT_EQ(Describe(answer), std::to_string(static_cast<int>(value))) << row.change;
+    }
+    row.make(array, push, made);
+    ScriptValue argument = Real(9);
+    ScriptValue answer = kUndef;
+    JS_CallObject(array, &answer, push, 1, &argument);
+    EXPECT_EQ(Describe(answer), row.answer) << row.change;
+    if (*row.elements != '\0') EXPECT_EQ(Elements(array), row.elements) << row.change;
+    EXPECT_EQ(g_calls, row.calls) << row.change;
+    TakeThrow();
+    // The changes to the shared prototypes are undone for the next row.
+    g_JSArrayPrototype->SetPropertyObject("[[Prototype]]", g_JSObjectPrototype, 0);
+    JS_Delete(g_JSArrayPrototype, "3", false);
+  }
+  // Array.prototype "push" replaced: the next push through the prototype calls the new one.
+  QXObjectBase* const array = Literal({Real(1)});
+  Method(array, "push", {Real(2)});
+  Method(array, "push", {Real(3)});
+  g_calls.clear();
+  const ScriptValue replacement = ObjectValue(Function(Record));
+  JS_Put(g_JSArrayPrototype, &replacement, "push", false);
+  Method(array, "push", {Real(9)});
+  EXPECT_EQ(g_calls, std::vector<std::string>({"this 9"}));
+  EXPECT_EQ(Elements(array), "1 2 3");
 }
 
 TEST_F(ArrayObject, SliceAndSplice) {

@@ -18,6 +18,7 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/Variable.h"
+#include "Files/Code/VariableList.h"
 #include "Files/Path/Path.h"
 #include "Files/Room/Room.h"
 #include "Files/VM/VM.h"
@@ -37,6 +38,13 @@ using js_test::kNull;
 using js_test::kUndef;
 using js_test::ObjectValue;
 using js_test::Real;
+
+// An internal property's stored bytes, to be edited in place the way every in-place writer
+// edits a property: with the write noted first, so what calls remember is asked again.
+ScriptValue* EditInPlace(QXObjectBase* object, const char* name) {
+  CVariableList::NoteValueWrite();
+  return const_cast<ScriptValue*>(JS_InternalProperty(object, name));
+}
 
 class Objects : public js_test::ObjectModelFixture {
  protected:
@@ -538,7 +546,7 @@ TEST_F(Objects, BuiltinNamesReadTheScopeObjectsFunctions) {
   } bad[] = {{VALUE_PTR, address}, {VALUE_PTR, 1 << 30}, {VALUE_PTR, -1}, {VALUE_REAL, 0}};
   for (const auto& row : bad) {
     QXObjectBase* const function = JS_NewNativeFunction(CountingGetter, 0, false);
-    ScriptValue* const stored = JS_InternalProperty(function, "[[Call_Cpp]]");
+    ScriptValue* const stored = EditInPlace(function, "[[Call_Cpp]]");
     stored->kind = row.kind;
     stored->i64 = row.payload;
     result = kUndef;
@@ -555,7 +563,7 @@ TEST_F(Objects, BuiltinNamesReadTheScopeObjectsFunctions) {
   result = kUndef;
   JS_CallObject(global_, &result, edited, 0, nullptr);
   EXPECT_EQ(g_getterCalls, 1);
-  JS_InternalProperty(edited, "[[Call_Cpp]]")->i64 = 1 << 30;
+  EditInPlace(edited, "[[Call_Cpp]]")->i64 = 1 << 30;
   JS_CallObject(global_, &result, edited, 0, nullptr);
   EXPECT_EQ(TakeThrow(),
             "Unable to find a handler for exception TypeError: function object holds an invalid routine handle");
@@ -678,7 +686,7 @@ TEST_F(Objects, BuiltinVariablesAndConstantsAsProperties) {
   ScriptValue* const side = forged->GetSlotDirect(0);
   side->obj = JS_NewAccessorFunction(Variable_BuiltIn_Find("score"), 0);
   side->kind = VALUE_ACCESSOR;
-  JS_InternalProperty(side->obj, "[[Call_Cpp_Builtin]]")->i64 = 2 * Variable_BuiltIn_Count() + 1;
+  EditInPlace(side->obj, "[[Call_Cpp_Builtin]]")->i64 = 2 * Variable_BuiltIn_Count() + 1;
   const ScriptValue forgedValue = ObjectValue(forged);
   g_probeValue = 5;
   JS_CallGetter(global_, &out, &forgedValue);

@@ -1,0 +1,59 @@
+#pragma once
+// Push's common case, inlined into push: what JS_PlainArrayStore learnt last, read without a
+// call while nothing has been written since.
+#include <cstdint>
+
+#include "Files/Code/ScriptObject.h"
+#include "Files/Code/ScriptValue.h"
+#include "Files/Code/VariableList.h"
+#include "Files/javascript/Objects.h"
+#include "Files/javascript/Properties.h"
+
+// The array JS_PlainArrayStore last found plain (null when the last array it learnt was not);
+// the write stamp (CVariableList::WriteStamp) under which it was last found so; and the cell of
+// its element store when that cell stays put (slot 1 in a slot map), else null.
+struct JS_PlainArrayQuick {
+  QXObjectBase* array = nullptr;
+  uint64_t writeStamp = 0;
+  const ScriptValue* storeCell = nullptr;
+};
+inline JS_PlainArrayQuick g_JSPlainArray;
+
+inline bool JS_HoldsReference(const ScriptValue* value) { return ScriptValue_IsReleasingKind(value->Kind()); }
+
+// The append into a plain array's store: false, with nothing done, when the store has no room.
+// The slot is written without a release: a slot at or past the count never holds a reference
+// (every step that lowers the count releases what it leaves; new, grown and recycled slots are
+// unset or undefined).
+[[gnu::always_inline]] inline bool JS_AppendToPlainStore(QXObjectBase* store, const ScriptValue* value,
+                                                         ScriptValue* newLength) {
+  ScriptValue* const slots = store != nullptr ? store->SlotArray() : nullptr;
+  const int32_t length = store != nullptr ? store->SlotCount() : 0;
+  if (slots == nullptr || length >= store->SlotCapacity()) return false;
+  ScriptValue& slot = slots[length];
+  slot.i64 = value->i64;
+  slot.kind = value->kind;
+  slot.flags = kAttrWritable | kAttrConfigurable;
+  store->SetSlotCount(length + 1);
+  newLength->real = length + 1;
+  newLength->flags = 0;
+  newLength->kind = VALUE_REAL;
+  return true;
+}
+
+// Push's common case: when the array is the plain one JS_PlainArrayStore last found plain with
+// nothing written since, its store is in a cell that stays put and has room, the value holds no
+// reference and newLength holds none either, the value goes into the slot at the count
+// (attributes W C, as [[Put]] would put it) and the count, which "length" reads, grows by one;
+// newLength becomes that count as a real. False, with nothing done, in every other case: the
+// general push then asks JS_PlainArrayStore. A few loads and no call, so push takes no frame.
+[[gnu::always_inline]] inline bool JS_PlainArrayAppend(QXObjectBase* array, const ScriptValue* value,
+                                                       ScriptValue* newLength) {
+  const JS_PlainArrayQuick& quick = g_JSPlainArray;
+  if (array == nullptr || quick.array != array || quick.writeStamp != CVariableList::WriteStamp() ||
+      quick.storeCell == nullptr || JS_HoldsReference(value) || JS_HoldsReference(newLength)) {
+    return false;
+  }
+  const ScriptValue* const cell = quick.storeCell;
+  return JS_AppendToPlainStore(cell->Kind() == VALUE_OBJECT ? cell->obj : nullptr, value, newLength);
+}

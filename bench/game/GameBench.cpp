@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <climits>
 #include <fstream>
 
 #include "Files/Code/Code.h"
@@ -125,6 +126,40 @@ std::string& LevelRecordChoice() {
   static std::string name;
   return name;
 }
+
+FrameWindow& LevelFramesChoice() {
+  static FrameWindow window;
+  return window;
+}
+
+bool ParseFrameWindow(const char* text, FrameWindow* window) {
+  const auto whole = [](const char*& at, int* value) {
+    if (*at < '0' || *at > '9') return false;
+    long long n = 0;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+      n = n * 10 + (*at - '0');
+      if (n > INT_MAX) return false;
+    }
+    *value = static_cast<int>(n);
+    return true;
+  };
+  FrameWindow read;
+  const char* at = text;
+  if (!whole(at, &read.from) || *at++ != ':' || !whole(at, &read.count) || *at != '\0' || read.count < 1) return false;
+  *window = read;
+  return true;
+}
+
+namespace {
+bool g_anyFailed = false;
+}
+
+void Fail(benchmark::State& state, const std::string& why) {
+  g_anyFailed = true;
+  state.SkipWithError(why.c_str());
+}
+
+bool AnyFailed() { return g_anyFailed; }
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;

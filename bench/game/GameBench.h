@@ -101,6 +101,22 @@ class CRecordedLevel {
 // benchmark's own choice.
 std::string& LevelRecordChoice();
 
+// The stretch of a level record's frames that the draw-against-floor benchmark captures and times
+// when a run names one (--level-frames=FROM:COUNT, FROM counted from the room's start, 0 its
+// first frame); count 0: the whole record.
+struct FrameWindow {
+  int from = 0;
+  int count = 0;
+};
+FrameWindow& LevelFramesChoice();
+// Reads "FROM:COUNT", two whole numbers, FROM 0 or more and COUNT 1 or more; false for anything else.
+bool ParseFrameWindow(const char* text, FrameWindow* window);
+
+// Ends a benchmark with an error, as SkipWithError does, and remembers it: a run in which any
+// benchmark failed ends with a non-zero status (the library's own status is 0 whatever happened).
+void Fail(benchmark::State& state, const std::string& why);
+bool AnyFailed();
+
 double Median(std::vector<double> values);
 
 // The child's half of the level-end save benchmark (LevelEndSaveBench.cpp), run as this program

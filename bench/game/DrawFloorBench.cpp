@@ -279,7 +279,7 @@ void ObserveDraw(bool starting) {
 
 // Plays the level once from its start to the end of the stretch [from, from + count), with the
 // session's frame following the play. The rasteriser fills the stretch's frames of the timed play
-// only.
+// only. False (with the level's Error) when the record cannot be played or the game stopped.
 bool Play(CRecordedLevel& level, const FrameWindow& stretch, Session* session) {
   if (!level.Start()) return false;
   g_session = session;
@@ -290,14 +290,14 @@ bool Play(CRecordedLevel& level, const FrameWindow& stretch, Session* session) {
     const bool inStretch = frame >= stretch.from;
     if (session) session->index = inStretch ? frame - stretch.from : -1;
     GL_SetRasterDiscard(!(filling && inStretch));
-    level.Frame();
+    if (!level.Frame()) break;
   }
   GL_SetRasterDiscard(false);
   GR_Batch_SetDrawObserver(nullptr);
   Run_SetDrawObserver(nullptr);
   g_session = nullptr;
   level.Stop();
-  return true;
+  return level.Error().empty();
 }
 
 // The process's peak resident memory so far, in MiB.

@@ -15,6 +15,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Run/MainLoop.h"
 #include "Files/Run/Run.h"
+#include "Files/Run/RunState.h"
 #include "tools/RunSupport/GameRun.h"
 #include "tools/RunSupport/ReplayRecord.h"
 #include "tools/RunSupport/TempFolder.h"
@@ -154,7 +155,12 @@ bool CRecordedLevel::Start() {
   return true;
 }
 
-void CRecordedLevel::Frame() { MainLoop_Frame(); }
+bool CRecordedLevel::Frame() {
+  if (g_RunFlag) MainLoop_Frame();
+  if (g_RunFlag) return true;
+  if (m_error.empty()) m_error = "the game stopped running (it ended or quit) during the play of the record";
+  return false;
+}
 
 void CRecordedLevel::Stop() {
   IO_CloseRecordFile();

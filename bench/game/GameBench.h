@@ -83,8 +83,9 @@ class CRecordedLevel {
   // Leaves the running room, enters the level and starts the playback; false (with Error) when
   // the record cannot be opened.
   bool Start();
-  // One frame of the loop (Frames() of them play the whole record).
-  void Frame();
+  // One frame of the loop (Frames() of them play the whole record); false (with Error) when the
+  // game has stopped running, after which no frame plays.
+  bool Frame();
   // Ends the playback and leaves the room.
   void Stop();
 

@@ -29,10 +29,11 @@
 // Counters: "ratio" (mean, _min, _med, _max) the drawing over its floor per frame, over the frames
 // that drew and issued as many draw calls as were captured, give or take the one a wrap of the
 // batch's ring adds ("frames_compared" of "frames", the frames timed, from "first_frame"; a frame
-// that drew otherwise would mean the plays differ, and a run that compares none fails); "ratio_of_medians" and
-// "ratio_p10" (the fastest tenth of each, which a busy machine disturbs least); "draw_us" and "floor_us" per frame;
-// "calls_per_frame" and "vertices_per_frame" (medians); "unmatched_textures" captured draws whose texture no longer
-// exists (the floor draws them untextured); "peak_rss_mib" the process's peak resident memory.
+// that drew otherwise would mean the plays differ, and a run that compares none fails);
+// "ratio_of_medians" and "ratio_p10" (the fastest tenth of each, which a busy machine disturbs
+// least); "draw_us" and "floor_us" per frame; "calls_per_frame" and "vertices_per_frame"
+// (medians); "unmatched_textures" captured draws whose texture no longer exists (the floor draws
+// them untextured); "peak_rss_mib" the process's peak resident memory.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>

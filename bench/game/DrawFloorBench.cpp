@@ -19,14 +19,21 @@
 // capture is gigabytes: held in memory it would be read cold and swell the process). Times are
 // main-thread CPU time.
 //
+// --level-frames=FROM:COUNT compares only that stretch of the record's frames (FROM counted from
+// the room's start): only they are captured and timed, and each of the three plays stops after
+// the stretch's last frame, so each play starts from what the one before left. On OpenGL only the
+// timed play's stretch is filled by the rasteriser; every other frame still goes through the
+// device and OpenGL whole but is discarded before any pixel is written (a software rasteriser
+// filling every frame of three plays of a long level takes hours). The whole record is the default.
+//
 // Counters: "ratio" (mean, _min, _med, _max) the drawing over its floor per frame, over the frames
 // that drew and issued as many draw calls as were captured, give or take the one a wrap of the
-// batch's ring adds ("frames_compared" of "frames"; a frame that drew otherwise would mean the
-// plays differ); "ratio_of_medians" and "ratio_p10" (the
-// fastest tenth of each, which a busy machine disturbs least); "draw_us" and "floor_us" per
-// frame; "calls_per_frame" and "vertices_per_frame" (medians); "unmatched_textures" captured draws
-// whose texture no longer exists (the floor draws them untextured); "peak_rss_mib" the process's
-// peak resident memory.
+// batch's ring adds ("frames_compared" of "frames", the frames timed, from "first_frame"; a frame
+// that drew otherwise would mean the plays differ, and a run that compares none fails);
+// "ratio_of_medians" and "ratio_p10" (the fastest tenth of each, which a busy machine disturbs
+// least); "draw_us" and "floor_us" per frame; "calls_per_frame" and "vertices_per_frame"
+// (medians); "unmatched_textures" captured draws whose texture no longer exists (the floor draws
+// them untextured); "peak_rss_mib" the process's peak resident memory.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -47,6 +54,7 @@
 #include "Files/Run/Run.h"
 #include "bench/game/GameBench.h"
 #include "host/gpu/Device.h"
+#include "host/gpu/gl/GLDevice.h"
 
 namespace {
 
@@ -166,14 +174,14 @@ class CFrameSpill {
   bool m_failed = false;
 };
 
-// What the draw observers work on (they are plain functions).
+// What the draw observers work on (they are plain functions). Its frames are the compared stretch's.
 struct Session {
   CFrameSpill spill;
   std::vector<int64_t> frameAt;  // each frame's place in the spill; -1: not drawn
   std::vector<double> frameCalls, frameVertices;
   FrameDraws frame;  // the one reused frame
   bool capturing = false;
-  int index = 0;
+  int index = -1;  // the frame being played, counted from the stretch's first; outside it: not observed
   bool timing = false;
   // The timed play.
   int64_t drawStart = 0;
@@ -270,21 +278,27 @@ void ObserveDraw(bool starting) {
   session.compared[index] = calls + 1 >= captured && calls <= captured + 1 && floor > 0;
 }
 
-// Plays the whole level once, with the session's frame following the play.
-bool Play(CRecordedLevel& level, Session* session) {
+// Plays the level once from its start to the end of the stretch [from, from + count), with the
+// session's frame following the play. The rasteriser fills the stretch's frames of the timed play
+// only. False (with the level's Error) when the record cannot be played or the game stopped.
+bool Play(CRecordedLevel& level, const FrameWindow& stretch, Session* session) {
   if (!level.Start()) return false;
   g_session = session;
   Run_SetDrawObserver(session ? &ObserveDraw : nullptr);
   GR_Batch_SetDrawObserver(session && !session->timing ? &CaptureBatch : nullptr);
-  for (int frame = 0; frame < level.Frames(); ++frame) {
-    if (session) session->index = frame;
-    level.Frame();
+  const bool filling = session && session->timing;
+  for (int frame = 0; frame < stretch.from + stretch.count; ++frame) {
+    const bool inStretch = frame >= stretch.from;
+    if (session) session->index = inStretch ? frame - stretch.from : -1;
+    GL_SetRasterDiscard(!(filling && inStretch));
+    if (!level.Frame()) break;
   }
+  GL_SetRasterDiscard(false);
   GR_Batch_SetDrawObserver(nullptr);
   Run_SetDrawObserver(nullptr);
   g_session = nullptr;
   level.Stop();
-  return true;
+  return level.Error().empty();
 }
 
 // The process's peak resident memory so far, in MiB.
@@ -303,18 +317,30 @@ double FastTenth(std::vector<double> values) {
 void BM_DrawAgainstFloor(benchmark::State& state) {
   const LevelChoice choice = ChooseLevel();
   if (choice.room < 0) {
-    state.SkipWithError(("no level record " + (choice.name.empty() ? "in " REPLAY_DIR : choice.name)).c_str());
+    Fail(state, "no level record " + (choice.name.empty() ? "in " REPLAY_DIR : choice.name));
     return;
   }
-  state.SetLabel(choice.name + ", " + std::to_string(choice.instances) + " instances placed, " +
-                 GR_D3D_Device()->BackendName());
   CRecordedLevel level(choice.name, choice.room, choice.draws);
+  if (!level.Error().empty()) {
+    Fail(state, "no playable record: " + level.Error());
+    return;
+  }
+  FrameWindow stretch = LevelFramesChoice();
+  if (stretch.count == 0) stretch = FrameWindow{0, level.Frames()};
+  if (stretch.count < 1 || stretch.from > level.Frames() - stretch.count) {
+    Fail(state, "frames " + std::to_string(stretch.from) + " to " + std::to_string(stretch.from + stretch.count - 1) +
+                    " are not all in " + choice.name + "'s " + std::to_string(level.Frames()) + " frames");
+    return;
+  }
+  state.SetLabel(choice.name + ", " + std::to_string(choice.instances) + " instances placed, frames " +
+                 std::to_string(stretch.from) + "-" + std::to_string(stretch.from + stretch.count - 1) + " of " +
+                 std::to_string(level.Frames()) + ", " + GR_D3D_Device()->BackendName());
   Session session;
   if (!session.spill.Ok()) {
-    state.SkipWithError("no temporary file for the captured frames");
+    Fail(state, "no temporary file for the captured frames");
     return;
   }
-  const size_t frames = static_cast<size_t>(std::max(level.Frames(), 0));
+  const size_t frames = static_cast<size_t>(stretch.count);
   session.frameAt.assign(frames, -1);
   session.frameCalls.assign(frames, 0);
   session.frameVertices.assign(frames, 0);
@@ -323,18 +349,18 @@ void BM_DrawAgainstFloor(benchmark::State& state) {
   session.compared.assign(frames, false);
   double drawTotal = 0;
   for (auto _ : state) {
-    if (!Play(level, nullptr) || !Play(level, &session)) break;
+    if (!Play(level, stretch, nullptr) || !Play(level, stretch, &session)) break;
     session.timing = true;
-    if (!Play(level, &session)) break;
+    if (!Play(level, stretch, &session)) break;
     for (const double ns : session.drawNs) drawTotal += ns;
     state.SetIterationTime(drawTotal * 1e-9);
   }
   if (!level.Error().empty()) {
-    state.SkipWithError(("no playable record: " + level.Error()).c_str());
+    Fail(state, "no playable record: " + level.Error());
     return;
   }
   if (!session.spill.Ok()) {
-    state.SkipWithError("the captured frames could not be kept in the temporary file");
+    Fail(state, "the captured frames could not be kept in the temporary file");
     return;
   }
   std::vector<double> ratios, draws, floors, calls, vertices;
@@ -346,15 +372,18 @@ void BM_DrawAgainstFloor(benchmark::State& state) {
     calls.push_back(session.frameCalls[i]);
     vertices.push_back(session.frameVertices[i]);
   }
+  if (ratios.empty()) {
+    Fail(state, "no frame of " + std::to_string(frames) + " drew as it was captured: the plays differ");
+    return;
+  }
+  state.counters["first_frame"] = stretch.from;
   state.counters["frames"] = static_cast<double>(frames);
   state.counters["frames_compared"] = static_cast<double>(ratios.size());
   ReportSpread(state, "ratio", ratios, 1.0);
   ReportSpread(state, "draw_us", draws, 1e-3);
   ReportSpread(state, "floor_us", floors, 1e-3);
-  if (!floors.empty()) {
-    state.counters["ratio_of_medians"] = Median(draws) / Median(floors);
-    state.counters["ratio_p10"] = FastTenth(draws) / FastTenth(floors);
-  }
+  state.counters["ratio_of_medians"] = Median(draws) / Median(floors);
+  state.counters["ratio_p10"] = FastTenth(draws) / FastTenth(floors);
   state.counters["calls_per_frame"] = Median(calls);
   state.counters["vertices_per_frame"] = Median(vertices);
   state.counters["unmatched_textures"] = session.unmatchedTextures;

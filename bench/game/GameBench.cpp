@@ -1,9 +1,11 @@
 #include "bench/game/GameBench.h"
 
 #include <time.h>
+#include <zlib.h>
 
 #include <algorithm>
-#include <fstream>
+#include <climits>
+#include <cstdio>
 
 #include "Files/Code/Code.h"
 #include "Files/Code/Instance.h"
@@ -13,6 +15,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Run/MainLoop.h"
 #include "Files/Run/Run.h"
+#include "Files/Run/RunState.h"
 #include "tools/RunSupport/GameRun.h"
 #include "tools/RunSupport/ReplayRecord.h"
 #include "tools/RunSupport/TempFolder.h"
@@ -74,22 +77,61 @@ CCodesOff::~CCodesOff() {
   for (const auto& [index, code] : m_kept) (*instances)[index].creationCode = code;
 }
 
+namespace {
+// Unpacks a compressed record into a file a piece at a time: a long level's record is tens of
+// megabytes, which held whole would stay in the process's peak resident memory. Returns its steps,
+// or -1 with the reason in error. Only the record's last block and what follows it are kept, which
+// is all its fault check reads (the same bytes' remainder of a block, the same last block).
+int UnpackRecord(const std::string& path, const std::string& to, std::string* error) {
+  constexpr size_t kBlock = kInputStateBlockBytes;
+  gzFile in = gzopen(path.c_str(), "rb");
+  if (!in) {
+    *error = path + " cannot be opened";
+    return -1;
+  }
+  std::FILE* const out = std::fopen(to.c_str(), "wb");
+  std::vector<char> chunk(size_t{1} << 16);
+  std::string tail;
+  size_t total = 0;
+  bool written = out != nullptr;
+  int n = 0;
+  while (written && (n = gzread(in, chunk.data(), static_cast<unsigned>(chunk.size()))) > 0) {
+    const size_t got = static_cast<size_t>(n);
+    written = std::fwrite(chunk.data(), 1, got, out) == got;
+    total += got;
+    tail.append(chunk.data(), got);
+    const size_t keep = std::min(tail.size(), kBlock + total % kBlock);
+    tail.erase(0, tail.size() - keep);
+  }
+  int code = Z_OK;
+  const char* const said = gzerror(in, &code);
+  const std::string reason = said ? said : "unknown";  // the text goes with the file
+  const bool read = n >= 0 && (code == Z_OK || code == Z_STREAM_END);
+  gzclose(in);
+  if (out && std::fclose(out) != 0) written = false;
+  if (!read) {
+    *error = path + " cannot be read: " + reason;
+    return -1;
+  }
+  if (!written) {
+    *error = "the record cannot be unpacked into " + to;
+    return -1;
+  }
+  const std::string fault = ReplayRecord_Fault(tail);
+  if (!fault.empty()) {
+    *error = path + ": " + fault;
+    return -1;
+  }
+  return static_cast<int>(total / kBlock);
+}
+}  // namespace
+
 CRecordedLevel::CRecordedLevel(const std::string& name, int room, int draws)
     : m_room(room), m_draws(draws), m_folder(std::make_unique<TempFolder>()) {
   const std::string path = std::string(REPLAY_DIR) + "/" + name + ".rec.gz";
-  std::string bytes;
-  if (!ReplayRecord_ReadGz(path, &bytes, &m_error)) {
-    m_error = path + ": " + m_error;
-    return;
-  }
-  const std::string fault = ReplayRecord_Fault(bytes);
-  if (!fault.empty()) {
-    m_error = path + ": " + fault;
-    return;
-  }
-  m_frames = ReplayRecord_Steps(bytes) - ReplayRecord_kRoomFrame;
   m_file = m_folder->At(name + ".rec");
-  std::ofstream(m_file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const int steps = UnpackRecord(path, m_file, &m_error);
+  if (steps >= 0) m_frames = steps - ReplayRecord_kRoomFrame;
 }
 
 CRecordedLevel::~CRecordedLevel() = default;
@@ -113,7 +155,12 @@ bool CRecordedLevel::Start() {
   return true;
 }
 
-void CRecordedLevel::Frame() { MainLoop_Frame(); }
+bool CRecordedLevel::Frame() {
+  if (g_RunFlag) MainLoop_Frame();
+  if (g_RunFlag) return true;
+  if (m_error.empty()) m_error = "the game stopped running (it ended or quit) during the play of the record";
+  return false;
+}
 
 void CRecordedLevel::Stop() {
   IO_CloseRecordFile();
@@ -125,6 +172,40 @@ std::string& LevelRecordChoice() {
   static std::string name;
   return name;
 }
+
+FrameWindow& LevelFramesChoice() {
+  static FrameWindow window;
+  return window;
+}
+
+bool ParseFrameWindow(const char* text, FrameWindow* window) {
+  const auto whole = [](const char*& at, int* value) {
+    if (*at < '0' || *at > '9') return false;
+    long long n = 0;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+      n = n * 10 + (*at - '0');
+      if (n > INT_MAX) return false;
+    }
+    *value = static_cast<int>(n);
+    return true;
+  };
+  FrameWindow read;
+  const char* at = text;
+  if (!whole(at, &read.from) || *at++ != ':' || !whole(at, &read.count) || *at != '\0' || read.count < 1) return false;
+  *window = read;
+  return true;
+}
+
+namespace {
+bool g_anyFailed = false;
+}
+
+void Fail(benchmark::State& state, const std::string& why) {
+  g_anyFailed = true;
+  state.SkipWithError(why.c_str());
+}
+
+bool AnyFailed() { return g_anyFailed; }
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;

@@ -83,8 +83,9 @@ class CRecordedLevel {
   // Leaves the running room, enters the level and starts the playback; false (with Error) when
   // the record cannot be opened.
   bool Start();
-  // One frame of the loop (Frames() of them play the whole record).
-  void Frame();
+  // One frame of the loop (Frames() of them play the whole record); false (with Error) when the
+  // game has stopped running, after which no frame plays.
+  bool Frame();
   // Ends the playback and leaves the room.
   void Stop();
 
@@ -100,6 +101,22 @@ class CRecordedLevel {
 // The record the level benchmarks play when a run names one (--level-record=NAME); empty: each
 // benchmark's own choice.
 std::string& LevelRecordChoice();
+
+// The stretch of a level record's frames that the draw-against-floor benchmark captures and times
+// when a run names one (--level-frames=FROM:COUNT, FROM counted from the room's start, 0 its
+// first frame); count 0: the whole record.
+struct FrameWindow {
+  int from = 0;
+  int count = 0;
+};
+FrameWindow& LevelFramesChoice();
+// Reads "FROM:COUNT", two whole numbers, FROM 0 or more and COUNT 1 or more; false for anything else.
+bool ParseFrameWindow(const char* text, FrameWindow* window);
+
+// Ends a benchmark with an error, as SkipWithError does, and remembers it: a run in which any
+// benchmark failed ends with a non-zero status (the library's own status is 0 whatever happened).
+void Fail(benchmark::State& state, const std::string& why);
+bool AnyFailed();
 
 double Median(std::vector<double> values);
 

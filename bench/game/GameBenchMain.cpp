@@ -6,7 +6,9 @@
 // device costs), so that a benchmark can capture the draws of a stretch of frames. With --gl it
 // draws through OpenGL on SDL's offscreen driver (llvmpipe where there is no GPU) instead.
 // --level-record=NAME names the record (game/replays/NAME.rec.gz) the level benchmarks that
-// take a choice play.
+// take a choice play; --level-frames=FROM:COUNT the stretch of it the draw-against-floor
+// benchmark captures and times (a long level on a software rasteriser takes hours whole).
+// The status is non-zero when a benchmark failed, none ran, or the game never reached them.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
     return gamebench::PlayLevelEndRun(argv[1] + sizeof kLevelEndRun - 1);
   }
   constexpr char kLevelRecord[] = "--level-record=";
+  constexpr char kLevelFrames[] = "--level-frames=";
   GameRunOptions options;
   options.recording = true;
   std::vector<char*> arguments;
@@ -64,6 +67,11 @@ int main(int argc, char** argv) {
       options.gl = true;
     } else if (i > 0 && !std::strncmp(argv[i], kLevelRecord, sizeof kLevelRecord - 1)) {
       gamebench::LevelRecordChoice() = argv[i] + sizeof kLevelRecord - 1;
+    } else if (i > 0 && !std::strncmp(argv[i], kLevelFrames, sizeof kLevelFrames - 1)) {
+      if (!gamebench::ParseFrameWindow(argv[i] + sizeof kLevelFrames - 1, &gamebench::LevelFramesChoice())) {
+        std::fprintf(stderr, "%s: %s takes FROM:COUNT, whole numbers, COUNT 1 or more\n", argv[0], kLevelFrames);
+        return 1;
+      }
     } else {
       arguments.push_back(argv[i]);
     }
@@ -72,7 +80,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, arguments.data());
   if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
   CQuietStdout quiet;
-  const int status = GameRun_Play(options, [&quiet](int) {
+  size_t ran = 0;
+  bool reached = false;
+  const int status = GameRun_Play(options, [&](int) {
+    reached = true;
     static SilentConsole s_silent;
     tagIConsole* const log = g_RunnerLog;
     g_RunnerLog = &s_silent;
@@ -81,11 +92,17 @@ int main(int argc, char** argv) {
       device->SetPaused(true);
     }
     quiet.Restore();
-    benchmark::RunSpecifiedBenchmarks();
+    ran = benchmark::RunSpecifiedBenchmarks();
     quiet.Quiet();
     g_RunnerLog = log;
     return false;
   });
   benchmark::Shutdown();
+  if (!reached) {
+    std::fprintf(stderr, "%s: the game did not run its first frame (status %d): no benchmark ran\n", argv[0], status);
+    return status != 0 ? status : 1;
+  }
+  if (ran == 0) return 1;  // the library has said that no benchmark matched
+  if (gamebench::AnyFailed()) return 1;
   return status;
 }

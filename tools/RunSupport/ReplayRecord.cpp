@@ -27,10 +27,11 @@ bool ReplayRecord_ReadGz(const std::string& path, std::string* bytes, std::strin
   int n = 0;
   while ((n = gzread(file, chunk, sizeof chunk)) > 0) bytes->append(chunk, static_cast<size_t>(n));
   int code = Z_OK;
-  const char* const reason = gzerror(file, &code);
+  const char* const said = gzerror(file, &code);
+  const std::string reason = said ? said : "unknown";  // the text goes with the file
   gzclose(file);
   if (n < 0 || (code != Z_OK && code != Z_STREAM_END)) {
-    *error = path + " cannot be read: " + (reason ? reason : "unknown");
+    *error = path + " cannot be read: " + reason;
     return false;
   }
   return true;

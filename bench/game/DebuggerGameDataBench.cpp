@@ -18,6 +18,7 @@
 #include "Files/Debug/Debugger.h"
 #include "Files/Networking/Socket.h"
 #include "bench/BenchSupport.h"
+#include "bench/game/GameBench.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void BM_DebuggerGameStructure(benchmark::State& state) {
       });
   // The floor is fair only if it stored the message's bytes, and the last message was the first.
   if (block != bytes || std::vector<uint8_t>(reply.GetData(), reply.GetData() + reply.GetPosition()) != bytes) {
-    state.SkipWithError("the floor's bytes are not the message's");
+    gamebench::Fail(state, "the floor's bytes are not the message's");
   }
   state.counters["message_bytes"] = static_cast<double>(bytes.size());
   state.counters["code_units"] = Code_ListCount();

@@ -70,7 +70,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::string TwoDigits(int n) {
-  char text[8];
+  char text[12];  // any int, sign included
   std::snprintf(text, sizeof text, "%02d", n);
   return text;
 }
@@ -152,7 +152,7 @@ void BM_LevelEndSave(benchmark::State& state) {
   for (auto _ : state) {
     played = PlayInChild(kRun);
     if (!played.fault.empty()) {
-      state.SkipWithError(played.fault.c_str());
+      gamebench::Fail(state, played.fault);
       return;
     }
     state.SetIterationTime(played.frameMs[size_t(played.endFrame)] * 1e-3);

@@ -176,7 +176,7 @@ void BM_RecordedPanicRoomFrame(benchmark::State& state) {
   state.SetLabel(std::string("panicRoom, its 1,800-step record, ") +
                  (still ? "actors and figures deactivated" : "everything running"));
   if (!level.Start()) {
-    state.SkipWithError(level.Error().c_str());
+    gamebench::Fail(state, level.Error());
     return;
   }
   if (still) StillActors();
@@ -207,7 +207,7 @@ void BM_RecordedLevelFrame(benchmark::State& state) {
   CRecordedLevel level("opening_level", res::opening_level);
   state.SetLabel("opening_level, its committed record");
   if (!level.Start()) {
-    state.SkipWithError(("no playable record: " + level.Error()).c_str());
+    gamebench::Fail(state, "no playable record: " + level.Error());
     return;
   }
   const std::vector<double> frames = TimeRecordedFrames(state, level);

@@ -156,7 +156,7 @@ void BM_LoadLinkedGameAgainstPngDecode(benchmark::State& state) {
   }
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) {
-    state.SkipWithError("no pipe");
+    gamebench::Fail(state, "no pipe");
     return;
   }
   std::fflush(nullptr);
@@ -175,7 +175,7 @@ void BM_LoadLinkedGameAgainstPngDecode(benchmark::State& state) {
   waitpid(child, &status, 0);
   if (text.rfind("error ", 0) == 0 || text.empty()) {
     const std::string why = text.empty() ? "the loading child ended without a report" : text.substr(6);
-    state.SkipWithError(why.c_str());
+    gamebench::Fail(state, why);
     for (auto _ : state) {
     }
     return;

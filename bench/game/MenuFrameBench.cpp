@@ -140,7 +140,7 @@ void BM_MenuFrame(benchmark::State& state) {
   for (int i = 0; i < kMenuWaitFrames && !GameRun_First(page); ++i) MainLoop_Frame();
   if (!GameRun_First(page)) {
     MainLoop_SetWaitingEnabled(true);
-    state.SkipWithError("the page did not come");
+    gamebench::Fail(state, "the page did not come");
     return;
   }
   std::vector<double> frames;

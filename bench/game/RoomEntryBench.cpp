@@ -24,7 +24,7 @@ using namespace gamebench;
 void BM_EnterRoom(benchmark::State& state) {
   const int room = static_cast<int>(state.range(0));
   if (!Room_Exists(room)) {
-    state.SkipWithError("no such room");
+    gamebench::Fail(state, "no such room");
     return;
   }
   state.SetLabel(Room_Name(room));

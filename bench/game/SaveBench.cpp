@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/game/GameBench.h"
 #include "tests/game/services/SaveFixture.h"
 
 namespace {
@@ -133,7 +134,7 @@ void BM_SaveGame(benchmark::State& state) {
   const std::string engineText = Script(kEntry_ozl_Script_CreateSavedDataString).Text();
   std::vector<Table> tables;
   for (const int table : kTables) tables.push_back(Entries(table));
-  if (PlainSaveText(tables) != engineText) state.SkipWithError("the plain text differs from the game's");
+  if (PlainSaveText(tables) != engineText) gamebench::Fail(state, "the plain text differs from the game's");
   bench::Compare(
       state, {"game", "plain", "save"}, 1, [] { benchmark::DoNotOptimize(Script(kEntry_ozl_Script_FileIO_BeginSave)); },
       [&] { benchmark::DoNotOptimize(PlainSaveText(tables)); }, ForgetTheSave);

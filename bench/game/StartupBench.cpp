@@ -210,7 +210,7 @@ void StartupBench(benchmark::State& state, bool gl) {
   // The first start makes the save area; it is not timed.
   const StartTimes first = StartOnce(folder, gl, false);
   if (!first.error.empty()) {
-    state.SkipWithError(first.error.c_str());
+    gamebench::Fail(state, first.error);
     for (auto _ : state) {
     }
     return;
@@ -219,7 +219,7 @@ void StartupBench(benchmark::State& state, bool gl) {
   for (auto _ : state) {
     const StartTimes times = StartOnce(folder, gl, false);
     if (!times.error.empty()) {
-      state.SkipWithError(times.error.c_str());
+      gamebench::Fail(state, times.error);
       break;
     }
     state.SetIterationTime(times.firstFrame);

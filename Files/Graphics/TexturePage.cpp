@@ -29,8 +29,6 @@ enum Corner { TopLeft, TopRight, BottomRight, BottomLeft, CornerCount };
 // bottom-left 1/1.
 constexpr uint32_t kCornerIdMask = 0x00010001;
 constexpr uint32_t kCornerIdBits[CornerCount] = {0x00000000, 0x00000001, 0x00010000, 0x00010001};
-// The two triangles of a quad.
-constexpr Corner kQuadOrder[kQuadVertices] = {TopLeft, TopRight, BottomRight, BottomRight, BottomLeft, TopLeft};
 
 bool g_cornerIds = false;
 
@@ -87,15 +85,27 @@ UVRect WholeUV(const TextureEntry& entry) {
   return {0.0f, 0.0f, entry.width * entry.inverseWidth, entry.height * entry.inverseHeight};
 }
 
-// Fills one quad's six vertices (two triangles) at out.
+// Fills one quad's six vertices (two triangles) at out: each corner's vertex is made once and
+// stored where the triangles use it, in straight code (the walk draws a quad a tile and most
+// sprites, and a loop over the order table costs more than the stores).
 void FillQuad(VertexColourUV* out, const Quad& quad, const UVRect& uv, const uint32_t colours[CornerCount],
               bool cornerIds) {
   const float z = GR_3D_GetDepth();
-  for (int i = 0; i < kQuadVertices; ++i) {
-    const Corner c = kQuadOrder[i];
+  const auto vertexAt = [&](Corner c) {
     const uint32_t colour = cornerIds ? WithCornerId(colours[c], c) : colours[c];
-    out[i] = {quad.x[c], quad.y[c], z, colour, uv.U(c), uv.V(c)};
-  }
+    return VertexColourUV{quad.x[c], quad.y[c], z, colour, uv.U(c), uv.V(c)};
+  };
+  const VertexColourUV topLeft = vertexAt(TopLeft);
+  const VertexColourUV topRight = vertexAt(TopRight);
+  const VertexColourUV bottomRight = vertexAt(BottomRight);
+  const VertexColourUV bottomLeft = vertexAt(BottomLeft);
+  static_assert(kQuadVertices == 6);
+  out[0] = topLeft;
+  out[1] = topRight;
+  out[2] = bottomRight;
+  out[3] = bottomRight;
+  out[4] = bottomLeft;
+  out[5] = topLeft;
 }
 
 bool EmitQuad(Texture* texture, const Quad& quad, const UVRect& uv, const uint32_t colours[CornerCount],

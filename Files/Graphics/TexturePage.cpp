@@ -85,27 +85,31 @@ UVRect WholeUV(const TextureEntry& entry) {
   return {0.0f, 0.0f, entry.width * entry.inverseWidth, entry.height * entry.inverseHeight};
 }
 
-// Fills one quad's six vertices (two triangles) at out: each corner's vertex is made once and
-// stored where the triangles use it, in straight code (the walk draws a quad a tile and most
-// sprites, and a loop over the order table costs more than the stores).
+// Fills one quad's six vertices (two triangles) at out, in straight code and field by field
+// straight into the batch (the walk draws a quad a tile and most sprites: a loop over an order
+// table, or whole vertices made first and copied, cost more than the stores).
 void FillQuad(VertexColourUV* out, const Quad& quad, const UVRect& uv, const uint32_t colours[CornerCount],
               bool cornerIds) {
   const float z = GR_3D_GetDepth();
-  const auto vertexAt = [&](Corner c) {
-    const uint32_t colour = cornerIds ? WithCornerId(colours[c], c) : colours[c];
-    return VertexColourUV{quad.x[c], quad.y[c], z, colour, uv.U(c), uv.V(c)};
+  uint32_t colour[CornerCount];
+  for (int c = 0; c < CornerCount; ++c) {
+    colour[c] = cornerIds ? WithCornerId(colours[c], static_cast<Corner>(c)) : colours[c];
+  }
+  const auto put = [&](VertexColourUV& vertex, Corner c) {
+    vertex.x = quad.x[c];
+    vertex.y = quad.y[c];
+    vertex.z = z;
+    vertex.colour = colour[c];
+    vertex.u = uv.U(c);
+    vertex.v = uv.V(c);
   };
-  const VertexColourUV topLeft = vertexAt(TopLeft);
-  const VertexColourUV topRight = vertexAt(TopRight);
-  const VertexColourUV bottomRight = vertexAt(BottomRight);
-  const VertexColourUV bottomLeft = vertexAt(BottomLeft);
   static_assert(kQuadVertices == 6);
-  out[0] = topLeft;
-  out[1] = topRight;
-  out[2] = bottomRight;
-  out[3] = bottomRight;
-  out[4] = bottomLeft;
-  out[5] = topLeft;
+  put(out[0], TopLeft);
+  put(out[1], TopRight);
+  put(out[2], BottomRight);
+  put(out[3], BottomRight);
+  put(out[4], BottomLeft);
+  put(out[5], TopLeft);
 }
 
 bool EmitQuad(Texture* texture, const Quad& quad, const UVRect& uv, const uint32_t colours[CornerCount],

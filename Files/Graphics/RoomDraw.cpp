@@ -132,11 +132,18 @@ bool EventInstancesCurrent(const CRoom& room) {
 const std::vector<CInstance*>& EventInstancesOf(const CRoom& room, int32_t listed) {
   if (EventInstancesCurrent(room)) return g_eventInstances.instances[listed];
   for (std::vector<CInstance*>& instances : g_eventInstances.instances) instances.clear();
+  uint64_t listedBits[2] = {0, 0};
+  for (const int32_t subtype : kListedDrawEvents) listedBits[subtype >> 6] |= uint64_t{1} << (subtype & 63);
   for (CInstance* instance = DeepestInstance(room); instance != nullptr; instance = instance->m_roomPrevious) {
     const CObjectResource* const object = instance->m_object;
     if (object == nullptr) continue;
+    // Most objects have none of the listed events (a Draw event of their own at most).
+    uint64_t mask[2];
+    object->DrawEventMask(mask);
+    if ((mask[0] & listedBits[0]) == 0 && (mask[1] & listedBits[1]) == 0) continue;
     for (size_t index = 0; index < kListedCount; ++index) {
-      if (object->HasDrawEvent(kListedDrawEvents[index])) g_eventInstances.instances[index].push_back(instance);
+      const int32_t subtype = kListedDrawEvents[index];
+      if (((mask[subtype >> 6] >> (subtype & 63)) & 1u) != 0) g_eventInstances.instances[index].push_back(instance);
     }
   }
   g_eventInstances.room = &room;
@@ -496,7 +503,7 @@ void DrawRoomContents(const VisibleRectangle& rect) {
 }  // namespace
 
 void DrawRoom() {
-  Object_EventsChanged();
+  Object_RecheckDrawEvents();
   KeepApplicationSurface();
   RunGlobals& globals = g_RunGlobals;
   g_roomDraw.surfaceInUse = globals.applicationSurfaceEnabled;

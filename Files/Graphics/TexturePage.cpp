@@ -29,8 +29,6 @@ enum Corner { TopLeft, TopRight, BottomRight, BottomLeft, CornerCount };
 // bottom-left 1/1.
 constexpr uint32_t kCornerIdMask = 0x00010001;
 constexpr uint32_t kCornerIdBits[CornerCount] = {0x00000000, 0x00000001, 0x00010000, 0x00010001};
-// The two triangles of a quad.
-constexpr Corner kQuadOrder[kQuadVertices] = {TopLeft, TopRight, BottomRight, BottomRight, BottomLeft, TopLeft};
 
 bool g_cornerIds = false;
 
@@ -87,15 +85,31 @@ UVRect WholeUV(const TextureEntry& entry) {
   return {0.0f, 0.0f, entry.width * entry.inverseWidth, entry.height * entry.inverseHeight};
 }
 
-// Fills one quad's six vertices (two triangles) at out.
+// Fills one quad's six vertices (two triangles) at out, in straight code and field by field
+// straight into the batch (the walk draws a quad a tile and most sprites: a loop over an order
+// table, or whole vertices made first and copied, cost more than the stores).
 void FillQuad(VertexColourUV* out, const Quad& quad, const UVRect& uv, const uint32_t colours[CornerCount],
               bool cornerIds) {
   const float z = GR_3D_GetDepth();
-  for (int i = 0; i < kQuadVertices; ++i) {
-    const Corner c = kQuadOrder[i];
-    const uint32_t colour = cornerIds ? WithCornerId(colours[c], c) : colours[c];
-    out[i] = {quad.x[c], quad.y[c], z, colour, uv.U(c), uv.V(c)};
+  uint32_t colour[CornerCount];
+  for (int c = 0; c < CornerCount; ++c) {
+    colour[c] = cornerIds ? WithCornerId(colours[c], static_cast<Corner>(c)) : colours[c];
   }
+  const auto put = [&](VertexColourUV& vertex, Corner c) {
+    vertex.x = quad.x[c];
+    vertex.y = quad.y[c];
+    vertex.z = z;
+    vertex.colour = colour[c];
+    vertex.u = uv.U(c);
+    vertex.v = uv.V(c);
+  };
+  static_assert(kQuadVertices == 6);
+  put(out[0], TopLeft);
+  put(out[1], TopRight);
+  put(out[2], BottomRight);
+  put(out[3], BottomRight);
+  put(out[4], BottomLeft);
+  put(out[5], TopLeft);
 }
 
 bool EmitQuad(Texture* texture, const Quad& quad, const UVRect& uv, const uint32_t colours[CornerCount],

@@ -294,6 +294,15 @@ void Object_EventsChanged() {
 
 uint32_t Object_EventsStamp() { return g_eventsStamp; }
 
+void Object_RecheckDrawEvents() {
+  bool hold = true;
+  ForEachObject([&hold](CObjectResource* object) {
+    hold = object->DrawEventsHold() && hold;
+    return true;
+  });
+  if (!hold) Object_EventsChanged();
+}
+
 // An object that inherits an event has an ancestor with it, and every ancestor reached is an
 // object of the table: so some object has or inherits the event exactly when some object has it
 // itself, and the objects' own rows are all there is to read.
@@ -548,10 +557,27 @@ bool CObjectResource::HasDrawEvent(int32_t subtype) const {
   return ((m_drawEvents[subtype >> 6] >> (subtype & 63)) & 1u) != 0;
 }
 
+void CObjectResource::DrawEventMask(uint64_t mask[2]) const {
+  if (m_drawEventsStamp != g_eventsStamp) WorkOutDrawEvents();
+  mask[0] = m_drawEvents[0];
+  mask[1] = m_drawEvents[1];
+}
+
 CEvent* CObjectResource::DrawNormalEvent(int32_t* foundObject) const {
   if (m_drawEventsStamp != g_eventsStamp) WorkOutDrawEvents();
   if (foundObject != nullptr && m_drawNormalEvent != nullptr) *foundObject = m_drawNormalObject;
   return m_drawNormalEvent;
+}
+
+bool CObjectResource::DrawEventsHold() const {
+  // Masks not worked out at this count are worked out at their next use anyway.
+  if (m_drawEventsStamp != g_eventsStamp) return true;
+  const uint64_t mask[2] = {m_drawEvents[0], m_drawEvents[1]};
+  const CEvent* const normal = m_drawNormalEvent;
+  const int32_t normalObject = m_drawNormalObject;
+  WorkOutDrawEvents();
+  return mask[0] == m_drawEvents[0] && mask[1] == m_drawEvents[1] && normal == m_drawNormalEvent &&
+         normalObject == m_drawNormalObject;
 }
 
 // The same walk as HasEvent's, once for every subtype of the mask; the first object of the walk

@@ -153,6 +153,11 @@ class CObjectResource {
   // a frame, so the object's Draw events, its own and inherited, are worked out once after each
   // Object_EventsChanged and kept as a mask.
   bool HasDrawEvent(int32_t subtype) const;
+  // HasDrawEvent's whole mask: bit s % 64 of mask[s / 64] for subtype s, 0 to 127.
+  void DrawEventMask(uint64_t mask[2]) const;
+  // Works out the Draw events again when they are current; false when they then differ from
+  // what was kept (the mask or the Draw event found).
+  bool DrawEventsHold() const;
   // The Draw event (type 8, subtype 0) the object has or inherits, as GetEventInherited finds
   // it, with the index of the object that holds it; null when it has none. Worked out with
   // HasDrawEvent's mask: the depth-ordered walk of the room draw runs it on nearly every
@@ -223,9 +228,13 @@ bool Object_DataMarker();
 // references are left as they are.
 void Object_LinkParents();
 // What objects have or inherit may have changed (an event's code, a parent, the table): the
-// cached look-ups of HasDrawEvent and Object_AnyHasDrawEvent are worked out again. The room draw
-// also calls it as it starts, so that a change made any other way is seen by the next draw.
+// cached look-ups of HasDrawEvent and Object_AnyHasDrawEvent are worked out again.
 void Object_EventsChanged();
+// Works out every object's Draw events again and calls Object_EventsChanged when some object's
+// differ from what it kept. The room draw calls it as it starts, so that a change made any other
+// way (a test's or a debugger's direct edit) is seen by the next draw, while the caches built on
+// the count (the draw's lists of instances for each Draw event) stand from frame to frame.
+void Object_RecheckDrawEvents();
 // Moves on at each Object_EventsChanged: a cache of what objects or instances have is current
 // while it stands where the cache was taken.
 uint32_t Object_EventsStamp();

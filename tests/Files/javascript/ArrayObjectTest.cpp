@@ -146,6 +146,32 @@ TEST_F(ArrayObject, AnArrayOnARecycledObjectKeepsItsStore) {
   }
 }
 
+// Element stores made from recycled objects with arrays of undefined slots (as an arguments
+// object's store leaves them): the slots past the count are missing elements, so concat passes
+// them over and an Array made with a length has that many missing elements.
+TEST_F(ArrayObject, AStoreOnARecycledArrayHasNothingPastItsCount) {
+  constexpr int kSpares = 40;
+  std::vector<QXObjectBase*> spares;
+  for (int i = 0; i < kSpares; ++i) spares.push_back(QXObjectBase::Acquire(6, VALUE_UNDEFINED, true));
+  for (QXObjectBase* spare : spares) {
+    for (int slot = 0; slot < 6; ++slot) *spare->GetSlotDirect(slot) = Real(slot);
+    QXObjectBase::Recycle(spare);
+  }
+  for (int i = 0; i < 3; ++i) {
+    QXObjectBase* const array = Literal({Real(7)});
+    EXPECT_EQ(Shown(Method(array, "concat")), "1:7") << i;
+    const ScriptValue three = Real(3);
+    JS_Put(array, &three, "length", false);
+    EXPECT_EQ(Elements(array), "7 undefined undefined") << i;
+    ScriptValue made = kUndef;
+    ScriptValue length = Real(3);
+    JS_ArrayConstructor(made, nullptr, nullptr, 1, &length);
+    ASSERT_EQ(made.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(Elements(made.obj), "_ _ _") << i;
+    EXPECT_EQ(Shown(Method(made.obj, "concat")), "0:") << i;
+  }
+}
+
 // The other makers that keep objects in slots: their slot lies inside a recycled object's array
 // and its count, so the collector keeps what the slot holds.
 TEST_F(ArrayObject, MakersOnARecycledObjectKeepTheirSlots) {

@@ -395,6 +395,32 @@ TEST_F(ArrayObject, PushKeepsTheGeneralRulesWhenTheArrayOrItsChainChanges) {
   EXPECT_TRUE(s_runtimeErrors.empty()) << s_runtimeErrors[0];
 }
 
+// A push of one value called again onto the plain array met last (the call's own short way):
+// the answer's old string is released, and while an exception unwinds push takes its general
+// way and the call answers the unwinding.
+TEST_F(ArrayObject, ARepeatedPushThroughTheCallReleasesItsAnswerAndHeedsUnwinding) {
+  QXObjectBase* const array = Literal({Real(1)});
+  ScriptValue push;
+  JS_GetOwnProperty(g_JSArrayPrototype, &push, "push");
+  ASSERT_EQ(push.Kind(), VALUE_OBJECT);
+  ScriptValue two = Real(2);
+  ScriptValue answer = kUndef;
+  ASSERT_EQ(JS_CallObject(array, &answer, push.obj, 1, &two), 0);
+  ScriptValue_SetString(&answer, "held");
+  ScriptValue held = ScriptValue_TakeReference(answer);
+  ScriptValue three = Real(3);
+  EXPECT_EQ(JS_CallObject(array, &answer, push.obj, 1, &three), 0);
+  EXPECT_EQ(Describe(answer), "3");
+  EXPECT_EQ(held.str->refCount, 1) << "the answer's string is released";
+  ScriptValue_Free(&held);
+  JS_Unwinding = true;
+  ScriptValue four = Real(4);
+  const int code = JS_CallObject(array, &answer, push.obj, 1, &four);
+  JS_Unwinding = false;
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(Elements(array), "1 2 3 4");
+}
+
 // A push function called twice on a plain Array remembers both its routine and the array. A
 // change made after that in place (no property added or removed) must still be seen by the next
 // call: each row's third push gives what the general push gives under the change.

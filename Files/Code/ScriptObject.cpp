@@ -43,9 +43,10 @@ constexpr bool kUseSanitizerHeap = true;
 constexpr bool kUseSanitizerHeap = false;
 #endif
 
-// ScriptValue_FreeToUndefined of count values, with the call made only for the kinds that hold
-// something; true when one of them released what it held.
-bool EmptyValues(ScriptValue* values, int32_t count) {
+// Frees count values and leaves each of the given kind with payload 0 and flags 0, with the
+// free call made only for the kinds that hold something; true when one of them released what
+// it held.
+bool EmptyValues(ScriptValue* values, int32_t count, uint32_t kind) {
   bool released = false;
   for (int32_t i = 0; i < count; ++i) {
     ScriptValue& value = values[i];
@@ -55,7 +56,7 @@ bool EmptyValues(ScriptValue* values, int32_t count) {
     }
     value.i64 = 0;
     value.flags = 0;
-    value.kind = VALUE_UNDEFINED;
+    value.kind = kind;
   }
   return released;
 }
@@ -210,7 +211,7 @@ void QXObjectBase::FreeSlotMap(bool checkOwner) {
 
 void QXObjectBase::FreeSlotArrayValues() {
   if (m_slots == nullptr) return;
-  EmptyValues(m_slots, m_slotCapacity);
+  EmptyValues(m_slots, m_slotCapacity, m_defaultSlotKind);
 }
 
 ScriptValue* QXObjectBase::GetSlot(int index) { return GetSlotDirect(index); }
@@ -237,6 +238,12 @@ QXObjectBase* QXObjectBase::Acquire(int slotCount, uint32_t defaultSlotKind, boo
   if (!freeObjects.empty()) {
     object = freeObjects.back();
     freeObjects.pop_back();
+    // Recycling left every slot of a kept array, to the capacity, empty and of the kind the
+    // object had then: only a caller asking for another kind pays a pass over the array, so an
+    // array store taken back needs no clearing of its own.
+    if (object->m_slots != nullptr && object->m_defaultSlotKind != defaultSlotKind) {
+      for (int32_t i = 0; i < object->m_slotCapacity; ++i) object->m_slots[i].kind = defaultSlotKind;
+    }
     if (object->m_slotCapacity < slotCount) {
       // A kept slot array always grows with the capacity, also when this caller asks for no
       // array: GetSlot indexes whatever array the object has.
@@ -244,15 +251,16 @@ QXObjectBase* QXObjectBase::Acquire(int slotCount, uint32_t defaultSlotKind, boo
         const int32_t oldCapacity = object->m_slotCapacity;
         MemoryManager::Resize(&object->m_slots, static_cast<int64_t>(sizeof(ScriptValue)) * slotCount, __FILE__,
                               __LINE__);
-        for (int32_t i = oldCapacity; i < slotCount; ++i) object->m_slots[i].kind = VALUE_UNDEFINED;
+        for (int32_t i = oldCapacity; i < slotCount; ++i) {
+          object->m_slots[i].i64 = 0;
+          object->m_slots[i].flags = 0;
+          object->m_slots[i].kind = defaultSlotKind;
+        }
       }
       object->m_slotCapacity = slotCount;
     }
     object->m_slotCount = slotCount;
     object->m_defaultSlotKind = defaultSlotKind;
-    if (defaultSlotKind != VALUE_UNDEFINED && object->m_slots != nullptr) {
-      for (int32_t i = 0; i < slotCount; ++i) object->m_slots[i].kind = defaultSlotKind;
-    }
   } else {
     object = new QXObjectBase(slotCount, defaultSlotKind);
   }
@@ -334,7 +342,7 @@ void QXObjectBase::RecycleUnmarked(const uint8_t* marks, int length) {
     // A plain object whose slots are an array alone, the usual case: Recycle's steps, here.
     g_GCObjectTable.Remove(i);
     object->m_registryIndex = -1;
-    if (object->m_slots != nullptr && EmptyValues(object->m_slots, object->m_slotCapacity)) {
+    if (object->m_slots != nullptr && EmptyValues(object->m_slots, object->m_slotCapacity, object->m_defaultSlotKind)) {
       end = std::min(length, g_GCObjectTable.EntryCount());
       entries = g_GCObjectTable.Entries();
     }

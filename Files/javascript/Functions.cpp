@@ -13,8 +13,10 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/VM/VM.h"
 #include "Files/Variable/BuiltinVariable.h"
+#include "Files/javascript/ArrayObject.h"
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/Objects.h"
+#include "Files/javascript/PlainArray.h"
 #include "Files/javascript/Properties.h"
 
 QXObjectBase* g_JSFunctionPrototype = nullptr;
@@ -290,6 +292,12 @@ int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* functio
   const NativeCall& last = g_lastNativeCall;
   if (last.function == function && (last.writeStamp == CVariableList::WriteStamp() ||
                                     (last.stamp == CVariableList::ShapeStamp() && SameBytes(last.place, &last.seen)))) {
+    // The commonest call of all, push of one value onto the plain array met last, is push's own
+    // common case (JS_ArrayPush) taken here, without the call into push.
+    if (last.routine == JS_ArrayPush && argumentCount == 1 && !JS_Unwinding &&
+        JS_PlainArrayAppend(self, arguments, result)) {
+      return 0;
+    }
     last.routine(*result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(self), argumentCount,
                  arguments);
     return JS_Unwinding ? 2 : 0;

@@ -331,17 +331,9 @@ ValueBytes BytesOf(const ScriptValue* value) {
 
 // A new element store of `length` unset slots; capacity at least one so it can grow.
 QXObjectBase* NewElementStore(int32_t length) {
+  // Every slot to the capacity comes unset, also when a recycled object keeps a large array: the
+  // elements past the count are missing ones, as concat and a later growth of the count read them.
   QXObjectBase* const store = QXObjectBase::Acquire(length > 0 ? length : 1, VALUE_UNSET, true);
-  // A recycled store keeps its whole capacity, which may be large: its slots are cleared in the
-  // array itself, and only values that hold something are released.
-  ScriptValue* const slots = store->SlotArray();
-  for (int32_t i = 0; i < store->SlotCapacity(); ++i) {
-    ScriptValue* const slot = slots != nullptr ? &slots[i] : store->GetSlotDirect(i);
-    if (ScriptValue_IsReleasingKind(slot->Kind())) ScriptValue_Free(slot);
-    slot->i64 = 0;
-    slot->flags = 0;
-    slot->kind = VALUE_UNSET;
-  }
   store->SetSlotCount(length > 0 ? length : 0);
   return store;
 }
@@ -479,22 +471,44 @@ void ReportToObjectKind(uint32_t kind) { VM_RuntimeError("unhandled type (%d) fo
 
 }  // namespace
 
-bool JS_NameIndex(const char* name, int32_t* index) {
+namespace {
+
+// JS_NameIndex, inlined into the element read so that it takes no frame.
+[[gnu::always_inline]] inline bool NameIndex(const char* name, int32_t* index) {
   if (name == nullptr) return false;
   // A byte below '0' wraps round to a large digit: one comparison tells digits from the rest,
   // the terminator of the empty name among them.
   const auto* p = reinterpret_cast<const unsigned char*>(name);
-  uint32_t digit = static_cast<uint32_t>(*p) - '0';
-  if (digit > 9) return false;
-  int64_t value = digit;
-  while ((digit = static_cast<uint32_t>(*++p) - '0') <= 9) {
+  uint32_t value = static_cast<uint32_t>(*p) - '0';
+  if (value > 9) return false;
+  // Nine digits never pass 2^31 - 1: up to there the digits are read with no bound check, the
+  // steps laid out one after another, so each length ends at a branch of its own.
+  constexpr int kUncheckedDigits = 9;
+  int length = 1;
+#pragma GCC unroll 8
+  for (; length < kUncheckedDigits; ++length) {
+    const uint32_t digit = static_cast<uint32_t>(p[length]) - '0';
+    if (digit > 9) break;
     value = value * 10 + digit;
-    if (value > INT32_MAX) return false;
+  }
+  p += length;
+  int64_t wide = value;
+  if (length == kUncheckedDigits) {
+    uint32_t digit = 0;
+    while ((digit = static_cast<uint32_t>(*p) - '0') <= 9) {
+      wide = wide * 10 + digit;
+      if (wide > INT32_MAX) return false;
+      ++p;
+    }
   }
   if (*p != '\0') return false;
-  *index = static_cast<int32_t>(value);
+  *index = static_cast<int32_t>(wide);
   return true;
 }
+
+}  // namespace
+
+bool JS_NameIndex(const char* name, int32_t* index) { return NameIndex(name, index); }
 
 bool JS_IsPrimitive(const ScriptValue* value) {
   switch (value->Kind()) {
@@ -835,7 +849,7 @@ namespace {
 
 void JS_ArrayGetOwnProperty(QXObjectBase* object, ScriptValue* result, const char* name) {
   int32_t index = 0;
-  if (!JS_NameIndex(name, &index)) return JS_DefaultGetOwnProperty(object, result, name);
+  if (!NameIndex(name, &index)) return JS_DefaultGetOwnProperty(object, result, name);
   // The common read, with no call and so no frame: an element below the count of the plain
   // array remembered last, nothing written since, its store in a cell that stays put.
   const JS_PlainArrayQuick& quick = g_JSPlainArray;

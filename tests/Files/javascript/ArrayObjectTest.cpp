@@ -146,6 +146,32 @@ TEST_F(ArrayObject, AnArrayOnARecycledObjectKeepsItsStore) {
   }
 }
 
+// Element stores made from recycled objects with arrays of undefined slots (as an arguments
+// object's store leaves them): the slots past the count are missing elements, so concat passes
+// them over and an Array made with a length has that many missing elements.
+TEST_F(ArrayObject, AStoreOnARecycledArrayHasNothingPastItsCount) {
+  constexpr int kSpares = 40;
+  std::vector<QXObjectBase*> spares;
+  for (int i = 0; i < kSpares; ++i) spares.push_back(QXObjectBase::Acquire(6, VALUE_UNDEFINED, true));
+  for (QXObjectBase* spare : spares) {
+    for (int slot = 0; slot < 6; ++slot) *spare->GetSlotDirect(slot) = Real(slot);
+    QXObjectBase::Recycle(spare);
+  }
+  for (int i = 0; i < 3; ++i) {
+    QXObjectBase* const array = Literal({Real(7)});
+    EXPECT_EQ(Shown(Method(array, "concat")), "1:7") << i;
+    const ScriptValue three = Real(3);
+    JS_Put(array, &three, "length", false);
+    EXPECT_EQ(Elements(array), "7 undefined undefined") << i;
+    ScriptValue made = kUndef;
+    ScriptValue length = Real(3);
+    JS_ArrayConstructor(made, nullptr, nullptr, 1, &length);
+    ASSERT_EQ(made.Kind(), VALUE_OBJECT);
+    EXPECT_EQ(Elements(made.obj), "_ _ _") << i;
+    EXPECT_EQ(Shown(Method(made.obj, "concat")), "0:") << i;
+  }
+}
+
 // The other makers that keep objects in slots: their slot lies inside a recycled object's array
 // and its count, so the collector keeps what the slot holds.
 TEST_F(ArrayObject, MakersOnARecycledObjectKeepTheirSlots) {
@@ -367,6 +393,32 @@ TEST_F(ArrayObject, PushKeepsTheGeneralRulesWhenTheArrayOrItsChainChanges) {
   EXPECT_EQ(g_calls, std::vector<std::string>({"this 4"}));
   EXPECT_EQ(Elements(array), "1 2 3 undefined");
   EXPECT_TRUE(s_runtimeErrors.empty()) << s_runtimeErrors[0];
+}
+
+// A push of one value called again onto the plain array met last (the call's own short way):
+// the answer's old string is released, and while an exception unwinds push takes its general
+// way and the call answers the unwinding.
+TEST_F(ArrayObject, ARepeatedPushThroughTheCallReleasesItsAnswerAndHeedsUnwinding) {
+  QXObjectBase* const array = Literal({Real(1)});
+  ScriptValue push;
+  JS_GetOwnProperty(g_JSArrayPrototype, &push, "push");
+  ASSERT_EQ(push.Kind(), VALUE_OBJECT);
+  ScriptValue two = Real(2);
+  ScriptValue answer = kUndef;
+  ASSERT_EQ(JS_CallObject(array, &answer, push.obj, 1, &two), 0);
+  ScriptValue_SetString(&answer, "held");
+  ScriptValue held = ScriptValue_TakeReference(answer);
+  ScriptValue three = Real(3);
+  EXPECT_EQ(JS_CallObject(array, &answer, push.obj, 1, &three), 0);
+  EXPECT_EQ(Describe(answer), "3");
+  EXPECT_EQ(held.str->refCount, 1) << "the answer's string is released";
+  ScriptValue_Free(&held);
+  JS_Unwinding = true;
+  ScriptValue four = Real(4);
+  const int code = JS_CallObject(array, &answer, push.obj, 1, &four);
+  JS_Unwinding = false;
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(Elements(array), "1 2 3 4");
 }
 
 // A push function called twice on a plain Array remembers both its routine and the array. A

@@ -63,6 +63,44 @@ class Objects : public js_test::ObjectModelFixture {
 
 constexpr const char* kNoMessage = "Unable to find a handler for exception TypeError: NoMessage";
 
+// Index names: decimal digits only, read exactly up to 2^31 - 1 whatever their length, leading
+// zeros included; the lengths around the nine digits that need no bound check on either side.
+TEST(NameIndex, DigitRunsUpTo2To31Minus1) {
+  const struct {
+    const char* name;
+    int32_t index;  // -1: no index
+  } cases[] = {
+      {"", -1},
+      {"0", 0},
+      {"7", 7},
+      {"007", 7},
+      {"12345678", 12345678},
+      {"123456789", 123456789},
+      {"000000000", 0},
+      {"0000000001", 1},
+      {"1234567890", 1234567890},
+      {"2147483647", 2147483647},
+      {"2147483648", -1},
+      {"00000000002147483647", 2147483647},
+      {"99999999999", -1},
+      {"4294967297", -1},
+      {"12a", -1},
+      {"1 ", -1},
+      {"123456789x", -1},
+      {"-1", -1},
+      {"+1", -1},
+      {"1.0", -1},
+  };
+  for (const auto& c : cases) {
+    int32_t index = -1;
+    const bool found = JS_NameIndex(c.name, &index);
+    EXPECT_EQ(found, c.index >= 0) << c.name;
+    if (found) EXPECT_EQ(index, c.index) << c.name;
+  }
+  int32_t untouched = -1;
+  EXPECT_FALSE(JS_NameIndex(nullptr, &untouched));
+}
+
 TEST_F(Objects, KeysAndOwnPropertyNames) {
   QXObjectBase* const o = Plain();
   o->SetPropertyReal("shown", 1, kAttrAll);

@@ -43,10 +43,9 @@ constexpr bool kUseSanitizerHeap = true;
 constexpr bool kUseSanitizerHeap = false;
 #endif
 
-// Frees count values and leaves each of the given kind with payload 0 and flags 0, with the
-// free call made only for the kinds that hold something; true when one of them released what
-// it held.
-bool EmptyValues(ScriptValue* values, int32_t count, uint32_t kind) {
+// ScriptValue_FreeToUndefined of count values, with the call made only for the kinds that hold
+// something; true when one of them released what it held.
+bool EmptyValues(ScriptValue* values, int32_t count) {
   bool released = false;
   for (int32_t i = 0; i < count; ++i) {
     ScriptValue& value = values[i];
@@ -56,7 +55,7 @@ bool EmptyValues(ScriptValue* values, int32_t count, uint32_t kind) {
     }
     value.i64 = 0;
     value.flags = 0;
-    value.kind = kind;
+    value.kind = VALUE_UNDEFINED;
   }
   return released;
 }
@@ -211,7 +210,7 @@ void QXObjectBase::FreeSlotMap(bool checkOwner) {
 
 void QXObjectBase::FreeSlotArrayValues() {
   if (m_slots == nullptr) return;
-  EmptyValues(m_slots, m_slotCapacity, m_defaultSlotKind);
+  EmptyValues(m_slots, m_slotCapacity);
 }
 
 ScriptValue* QXObjectBase::GetSlot(int index) { return GetSlotDirect(index); }
@@ -238,12 +237,6 @@ QXObjectBase* QXObjectBase::Acquire(int slotCount, uint32_t defaultSlotKind, boo
   if (!freeObjects.empty()) {
     object = freeObjects.back();
     freeObjects.pop_back();
-    // Recycling left every slot of a kept array, to the capacity, empty and of the kind the
-    // object had then: only a caller asking for another kind pays a pass over the array, so an
-    // array store taken back needs no clearing of its own.
-    if (object->m_slots != nullptr && object->m_defaultSlotKind != defaultSlotKind) {
-      for (int32_t i = 0; i < object->m_slotCapacity; ++i) object->m_slots[i].kind = defaultSlotKind;
-    }
     if (object->m_slotCapacity < slotCount) {
       // A kept slot array always grows with the capacity, also when this caller asks for no
       // array: GetSlot indexes whatever array the object has.
@@ -251,16 +244,15 @@ QXObjectBase* QXObjectBase::Acquire(int slotCount, uint32_t defaultSlotKind, boo
         const int32_t oldCapacity = object->m_slotCapacity;
         MemoryManager::Resize(&object->m_slots, static_cast<int64_t>(sizeof(ScriptValue)) * slotCount, __FILE__,
                               __LINE__);
-        for (int32_t i = oldCapacity; i < slotCount; ++i) {
-          object->m_slots[i].i64 = 0;
-          object->m_slots[i].flags = 0;
-          object->m_slots[i].kind = defaultSlotKind;
-        }
+        for (int32_t i = oldCapacity; i < slotCount; ++i) object->m_slots[i].kind = VALUE_UNDEFINED;
       }
       object->m_slotCapacity = slotCount;
     }
     object->m_slotCount = slotCount;
     object->m_defaultSlotKind = defaultSlotKind;
+    if (defaultSlotKind != VALUE_UNDEFINED && object->m_slots != nullptr) {
+      for (int32_t i = 0; i < slotCount; ++i) object->m_slots[i].kind = defaultSlotKind;
+    }
   } else {
     object = new QXObjectBase(slotCount, defaultSlotKind);
   }
@@ -342,7 +334,7 @@ void QXObjectBase::RecycleUnmarked(const uint8_t* marks, int length) {
     // A plain object whose slots are an array alone, the usual case: Recycle's steps, here.
     g_GCObjectTable.Remove(i);
     object->m_registryIndex = -1;
-    if (object->m_slots != nullptr && EmptyValues(object->m_slots, object->m_slotCapacity, object->m_defaultSlotKind)) {
+    if (object->m_slots != nullptr && EmptyValues(object->m_slots, object->m_slotCapacity)) {
       end = std::min(length, g_GCObjectTable.EntryCount());
       entries = g_GCObjectTable.Entries();
     }

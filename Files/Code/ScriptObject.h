@@ -62,13 +62,10 @@ class QXObjectBase : public CInstanceBase {
   ScriptValue* GetSlotDirect(int index);
 
   // A plain object with slotCount slots of kind defaultSlotKind: a recycled one when the free
-  // list has one, else a new one; with withArray its slots are an array. Every slot of its array,
-  // to the capacity (which a recycled object may keep above slotCount), is of that kind with
-  // payload 0 and flags 0. Registered.
+  // list has one, else a new one; with withArray its slots are an array. Registered.
   static QXObjectBase* Acquire(int slotCount, uint32_t defaultSlotKind, bool withArray);
   // The collector's disposal of an unreachable object: deregisters it; an instance or accessor
-  // pair is deleted, a plain object is emptied and goes on the free list with its slot array,
-  // whose every slot is left of the object's default slot kind, payload 0 and flags 0.
+  // pair is deleted, a plain object is emptied and goes on the free list with its slot array.
   static void Recycle(QXObjectBase* object);
   // The collector's sweep: Recycle of every registered object, instances excepted, whose byte
   // of marks (length bytes, by registry index) is 0.
@@ -164,7 +161,6 @@ class QXObjectBase : public CInstanceBase {
   // Frees the slot-map values and the map; cells go back to the pool (only cells of the pool's
   // own chunks when `checkOwner`).
   void FreeSlotMap(bool checkOwner);
-  // Frees every slot-array value, to the capacity; each is left of the default slot kind.
   void FreeSlotArrayValues();
 };
 

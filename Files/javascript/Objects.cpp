@@ -331,9 +331,17 @@ ValueBytes BytesOf(const ScriptValue* value) {
 
 // A new element store of `length` unset slots; capacity at least one so it can grow.
 QXObjectBase* NewElementStore(int32_t length) {
-  // Every slot to the capacity comes unset, also when a recycled object keeps a large array: the
-  // elements past the count are missing ones, as concat and a later growth of the count read them.
   QXObjectBase* const store = QXObjectBase::Acquire(length > 0 ? length : 1, VALUE_UNSET, true);
+  // A recycled store keeps its whole capacity, which may be large: its slots are cleared in the
+  // array itself, and only values that hold something are released.
+  ScriptValue* const slots = store->SlotArray();
+  for (int32_t i = 0; i < store->SlotCapacity(); ++i) {
+    ScriptValue* const slot = slots != nullptr ? &slots[i] : store->GetSlotDirect(i);
+    if (ScriptValue_IsReleasingKind(slot->Kind())) ScriptValue_Free(slot);
+    slot->i64 = 0;
+    slot->flags = 0;
+    slot->kind = VALUE_UNSET;
+  }
   store->SetSlotCount(length > 0 ? length : 0);
   return store;
 }

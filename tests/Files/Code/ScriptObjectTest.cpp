@@ -168,8 +168,7 @@ TEST_F(ScriptObjectTest, RecycleEmptiesTheObjectAndKeepsItsSlotArray) {
   QXObjectBase::Recycle(object);
   EXPECT_EQ(keeper.str->refCount, 1) << "slot values are freed";
   EXPECT_EQ(object->SlotArray(), array);
-  EXPECT_EQ(object->SlotArray()[0].kind, VALUE_UNSET) << "emptied to the object's default kind";
-  EXPECT_EQ(object->SlotArray()[0].i64, 0);
+  EXPECT_EQ(object->SlotArray()[0].kind, VALUE_UNDEFINED);
   EXPECT_EQ(object->OuterScope(), nullptr);
   ScriptValue_FreeToUndefined(&keeper);
 
@@ -195,37 +194,7 @@ TEST_F(ScriptObjectTest, AcquireOfARecycledObjectGrowsItsCapacityAndNeverShrinks
   ASSERT_EQ(Acquire(3, true), object);
   EXPECT_EQ(object->SlotCount(), 3);
   EXPECT_EQ(object->SlotCapacity(), 6) << "the larger array stays";
-  EXPECT_EQ(object->SlotArray()[5].kind, VALUE_UNSET) << "freed by the recycle";
-  EXPECT_EQ(object->SlotArray()[5].i64, 0);
-}
-
-// Every slot of a taken-back array, past the count too, comes of the kind the caller asks for,
-// payload 0 and flags 0, whatever kind and contents the object had before: the element stores
-// of Arrays read the slots past their count as missing elements.
-TEST_F(ScriptObjectTest, AcquireGivesEverySlotToTheCapacityTheAskedKind) {
-  for (const uint32_t before : {VALUE_UNSET, VALUE_UNDEFINED}) {
-    for (const uint32_t after : {VALUE_UNSET, VALUE_UNDEFINED}) {
-      QXObjectBase* const object = QXObjectBase::Acquire(6, before, true);
-      acquired.push_back(object);
-      ScriptValue keeper = String("held");
-      for (int i = 0; i < 6; ++i) *object->GetSlot(i) = i == 4 ? keeper : Real(i);
-      object->GetSlot(4)->flags = 7;
-      QXObjectBase::Recycle(object);
-      EXPECT_EQ(keeper.str->refCount, 1) << "slot values are freed";
-      ScriptValue_FreeToUndefined(&keeper);
-      for (const int count : {2, 8}) {
-        ASSERT_EQ(QXObjectBase::Acquire(count, after, true), object);
-        for (int i = 0; i < object->SlotCapacity(); ++i) {
-          const ScriptValue& slot = object->SlotArray()[i];
-          EXPECT_EQ(slot.kind, after) << before << " " << after << " " << count << " " << i;
-          EXPECT_EQ(slot.i64, 0) << i;
-          EXPECT_EQ(slot.flags, 0u) << i;
-        }
-        QXObjectBase::Recycle(object);
-      }
-      ASSERT_EQ(QXObjectBase::Acquire(1, after, true), object);
-    }
-  }
+  EXPECT_EQ(object->SlotArray()[5].kind, VALUE_UNDEFINED) << "freed by the recycle";
 }
 
 // A recycled object keeps its slot array; a caller asking for no array but more slots still

@@ -118,7 +118,20 @@ struct MixedCorners {
   uint32_t c1, c2, c3, c4;
 };
 
-MixedCorners Mix(const uint32_t (&colours)[4], int32_t before, int32_t shift, int32_t width) {
+// Whether a line's four colours are one in the channels a merge keeps: a merge of a colour with
+// itself is that colour at every share, so such a line needs neither its width nor a merge per
+// glyph.
+bool OneColour(const uint32_t (&colours)[4]) {
+  constexpr uint32_t kChannels = 0xFFFFFF;
+  return ((colours[0] ^ colours[1]) & kChannels) == 0 && ((colours[0] ^ colours[2]) & kChannels) == 0 &&
+         ((colours[0] ^ colours[3]) & kChannels) == 0;
+}
+
+MixedCorners Mix(const uint32_t (&colours)[4], bool oneColour, int32_t before, int32_t shift, int32_t width) {
+  if (oneColour) {
+    const uint32_t c = colours[0] & 0xFFFFFF;
+    return {c, c, c, c};
+  }
   const float left = Share(before, width);
   const float right = Share(before + shift, width);
   return {Colour_Merge(colours[0], colours[1], left), Colour_Merge(colours[0], colours[1], right),
@@ -199,11 +212,12 @@ void CFontOZ::DrawStringTransformed(float x, float y, const uint16_t* text, floa
 void CFontOZ::DrawStringColour(float x, float y, const uint16_t* text, uint32_t colour1, uint32_t colour2,
                                uint32_t colour3, uint32_t colour4, float alpha) {
   const uint32_t colours[4] = {colour1, colour2, colour3, colour4};
-  const int32_t width = TextWidth(text);
+  const bool oneColour = OneColour(colours);
+  const int32_t width = oneColour ? 0 : TextWidth(text);
   int32_t before = 0;
   const CSprite* const source = sprite != -1 ? Sprite_Data(sprite) : nullptr;
   DrawGlyphs(text, [&](uint16_t c, const FontGlyph& glyph) {
-    const MixedCorners m = Mix(colours, before, glyph.shift, width);
+    const MixedCorners m = Mix(colours, oneColour, before, glyph.shift, width);
     if (sprite != -1) {
       if (c != kSpace && source) {
         source->DrawGeneral(glyph.width, 0, 0, static_cast<float>(source->width), static_cast<float>(source->height),
@@ -228,13 +242,14 @@ void CFontOZ::DrawStringTransformedColour(float x, float y, const uint16_t* text
                                           uint32_t colour1, uint32_t colour2, uint32_t colour3, uint32_t colour4,
                                           float alpha) {
   const uint32_t colours[4] = {colour1, colour2, colour3, colour4};
-  const int32_t width = TextWidth(text);
+  const bool oneColour = OneColour(colours);
+  const int32_t width = oneColour ? 0 : TextWidth(text);
   const float radians = angle * kDegreesToRadians;
   const float cs = std::cos(radians), sn = std::sin(radians);
   int32_t before = 0;
   const CSprite* const source = sprite != -1 ? Sprite_Data(sprite) : nullptr;
   DrawGlyphs(text, [&](uint16_t c, const FontGlyph& glyph) {
-    const MixedCorners m = Mix(colours, before, glyph.shift, width);
+    const MixedCorners m = Mix(colours, oneColour, before, glyph.shift, width);
     const float gx = x + cs * glyph.offset * sx, gy = y - sn * glyph.offset * sx;
     if (sprite != -1) {
       if (c != kSpace && source) {

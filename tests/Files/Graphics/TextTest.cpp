@@ -181,6 +181,18 @@ TEST_F(TextTest, ColoursMixAlongTheLineAndALineOfNoWidthTakesTheFirst) {
   v = Vertices();
   ASSERT_EQ(v.size(), 12u);
   for (const VertexColourUV& vertex : v) EXPECT_EQ(vertex.colour, 0xFFFF0000u);
+
+  // Four colours alike in their channels are one colour, whatever their top bytes, plain or turned.
+  for (const float angle : {0.0f, 30.0f}) {
+    m_graphics.Device()->ClearRecord();
+    text = "ab c";
+    GR_Text_DrawTransformedColour(5, 5, text.data(), -1, -1, 2, 1, angle, kRed, 0xFF0000FF, 0x120000FF, kRed, 1);
+    text = "ab c";
+    GR_Text_DrawColour(0, 0, text.data(), -1, -1, 0x7F0000FF, kRed, kRed, 0xFF0000FF, 1);
+    v = Vertices();
+    ASSERT_EQ(v.size(), 2 * 24u);
+    for (const VertexColourUV& vertex : v) EXPECT_EQ(vertex.colour, 0xFFFF0000u) << angle;
+  }
 }
 
 TEST_F(TextTest, TurnedTextFollowsItsAngle) {

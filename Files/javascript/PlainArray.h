@@ -19,17 +19,28 @@ struct JS_PlainArrayQuick {
 };
 inline JS_PlainArrayQuick g_JSPlainArray;
 
-inline bool JS_HoldsReference(const ScriptValue* value) { return ScriptValue_IsReleasingKind(value->Kind()); }
-
-// The append into a plain array's store: false, with nothing done, when the store has no room.
+// Push's common case: when the array is the plain one JS_PlainArrayStore last found plain with
+// nothing written since, its store is in a cell that stays put and has room, the value holds no
+// reference and newLength holds none either, the value goes into the slot at the count
+// (attributes W C, as [[Put]] would put it) and the count, which "length" reads, grows by one;
+// newLength becomes that count as a real. False, with nothing done, in every other case: the
+// general push then asks JS_PlainArrayStore. A few loads and no call, so push takes no frame.
 // The slot is written without a release: a slot at or past the count never holds a reference
 // (every step that lowers the count releases what it leaves; new, grown and recycled slots are
 // unset or undefined).
-[[gnu::always_inline]] inline bool JS_AppendToPlainStore(QXObjectBase* store, const ScriptValue* value,
-                                                         ScriptValue* newLength) {
+[[gnu::always_inline]] inline bool JS_PlainArrayAppend(QXObjectBase* array, const ScriptValue* value,
+                                                       ScriptValue* newLength) {
+  const JS_PlainArrayQuick& quick = g_JSPlainArray;
+  if (array == nullptr || quick.array != array || quick.writeStamp != CVariableList::WriteStamp() ||
+      quick.storeCell == nullptr || ScriptValue_IsReleasingKind(value->Kind()) ||
+      ScriptValue_IsReleasingKind(newLength->Kind()) || quick.storeCell->Kind() != VALUE_OBJECT) {
+    return false;
+  }
+  QXObjectBase* const store = quick.storeCell->obj;
   ScriptValue* const slots = store != nullptr ? store->SlotArray() : nullptr;
-  const int32_t length = store != nullptr ? store->SlotCount() : 0;
-  if (slots == nullptr || length >= store->SlotCapacity()) return false;
+  if (slots == nullptr) return false;
+  const int32_t length = store->SlotCount();
+  if (length >= store->SlotCapacity()) return false;
   ScriptValue& slot = slots[length];
   slot.i64 = value->i64;
   slot.kind = value->kind;
@@ -39,21 +50,4 @@ inline bool JS_HoldsReference(const ScriptValue* value) { return ScriptValue_IsR
   newLength->flags = 0;
   newLength->kind = VALUE_REAL;
   return true;
-}
-
-// Push's common case: when the array is the plain one JS_PlainArrayStore last found plain with
-// nothing written since, its store is in a cell that stays put and has room, the value holds no
-// reference and newLength holds none either, the value goes into the slot at the count
-// (attributes W C, as [[Put]] would put it) and the count, which "length" reads, grows by one;
-// newLength becomes that count as a real. False, with nothing done, in every other case: the
-// general push then asks JS_PlainArrayStore. A few loads and no call, so push takes no frame.
-[[gnu::always_inline]] inline bool JS_PlainArrayAppend(QXObjectBase* array, const ScriptValue* value,
-                                                       ScriptValue* newLength) {
-  const JS_PlainArrayQuick& quick = g_JSPlainArray;
-  if (array == nullptr || quick.array != array || quick.writeStamp != CVariableList::WriteStamp() ||
-      quick.storeCell == nullptr || JS_HoldsReference(value) || JS_HoldsReference(newLength)) {
-    return false;
-  }
-  const ScriptValue* const cell = quick.storeCell;
-  return JS_AppendToPlainStore(cell->Kind() == VALUE_OBJECT ? cell->obj : nullptr, value, newLength);
 }

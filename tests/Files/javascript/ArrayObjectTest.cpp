@@ -97,6 +97,16 @@ class ArrayObject : public js_test::ObjectModelFixture {
     ObjectModelFixture::TearDown();
   }
 
+  // Object.defineProperty(object, name, {side: function}), side "get" or "set".
+  void DefineAccessor(QXObjectBase* object, const char* name, const char* side, QXObjectBase* function) {
+    QXObjectBase* const descriptor = Plain();
+    const ScriptValue value = ObjectValue(function);
+    JS_Put(descriptor, &value, side, false);
+    ScriptValue defined = kUndef;
+    std::vector<ScriptValue> args = {ObjectValue(object), Str(name), ObjectValue(descriptor)};
+    JS_ObjectDefineProperty(defined, nullptr, nullptr, 3, args.data());
+  }
+
   QXObjectBase* array_ = nullptr;
 };
 
@@ -382,12 +392,7 @@ TEST_F(ArrayObject, PushKeepsTheGeneralRulesWhenTheArrayOrItsChainChanges) {
   g_calls.clear();
   QXObjectBase* const array = Literal({Real(1)});
   EXPECT_EQ(Describe(Method(array, "push", {Real(2)})), "2");
-  QXObjectBase* const descriptor = Plain();
-  const ScriptValue setter = ObjectValue(Function(Record));
-  JS_Put(descriptor, &setter, "set", false);
-  ScriptValue defined = kUndef;
-  std::vector<ScriptValue> defineArgs = {ObjectValue(g_JSObjectPrototype), Str("3"), ObjectValue(descriptor)};
-  JS_ObjectDefineProperty(defined, nullptr, nullptr, 3, defineArgs.data());
+  DefineAccessor(g_JSObjectPrototype, "3", "set", Function(Record));
   ASSERT_TRUE(s_runtimeErrors.empty()) << s_runtimeErrors[0];
   EXPECT_EQ(Describe(Method(array, "push", {Real(3), Real(4)})), "4");
   EXPECT_EQ(g_calls, std::vector<std::string>({"this 4"}));
@@ -425,18 +430,10 @@ TEST_F(ArrayObject, ARepeatedPushThroughTheCallReleasesItsAnswerAndHeedsUnwindin
 // change made after that in place (no property added or removed) must still be seen by the next
 // call: each row's third push gives what the general push gives under the change.
 TEST_F(ArrayObject, ARememberedPushSeesChangesMadeInPlace) {
-  const auto define = [&](QXObjectBase* object, const char* name, const char* side, QXObjectBase* function) {
-    QXObjectBase* const descriptor = Plain();
-    const ScriptValue value = ObjectValue(function);
-    JS_Put(descriptor, &value, side, false);
-    ScriptValue defined = kUndef;
-    std::vector<ScriptValue> args = {ObjectValue(object), Str(name), ObjectValue(descriptor)};
-    JS_ObjectDefineProperty(defined, nullptr, nullptr, 3, args.data());
-  };
   // A prototype whose "3" has a setter that records its value.
   const auto setterOfThree = [&] {
     QXObjectBase* const prototype = Plain();
-    define(prototype, "3", "set", Function(Record));
+    DefineAccessor(prototype, "3", "set", Function(Record));
     return prototype;
   };
   // Made before the pushes, so that making them changes nothing the pushes could notice.
@@ -476,7 +473,9 @@ TEST_F(ArrayObject, ARememberedPushSeesChangesMadeInPlace) {
        "1 2 3 undefined",
        {"this 9"}},
       {"a setter of \"3\" defined on Array.prototype",
-       [&](QXObjectBase*, QXObjectBase*, const Made& made) { define(g_JSArrayPrototype, "3", "set", made.recorder); },
+       [&](QXObjectBase*, QXObjectBase*, const Made& made) {
+         DefineAccessor(g_JSArrayPrototype, "3", "set", made.recorder);
+       },
        "4",
        "1 2 3 undefined",
        {"this 9"}},

@@ -1,7 +1,6 @@
 #include "bench/game/GameBench.h"
 
 #include <time.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <climits>
@@ -84,39 +83,31 @@ namespace {
 // is all its fault check reads (the same bytes' remainder of a block, the same last block).
 int UnpackRecord(const std::string& path, const std::string& to, std::string* error) {
   constexpr size_t kBlock = kInputStateBlockBytes;
-  gzFile in = gzopen(path.c_str(), "rb");
-  if (!in) {
-    *error = path + " cannot be opened";
+  std::FILE* const out = std::fopen(to.c_str(), "wb");
+  if (out == nullptr) {
+    *error = "the record cannot be unpacked into " + to;
     return -1;
   }
-  std::FILE* const out = std::fopen(to.c_str(), "wb");
-  std::vector<char> chunk(size_t{1} << 16);
   std::string tail;
   size_t total = 0;
-  bool written = out != nullptr;
-  int n = 0;
-  while (written && (n = gzread(in, chunk.data(), static_cast<unsigned>(chunk.size()))) > 0) {
-    const size_t got = static_cast<size_t>(n);
-    written = std::fwrite(chunk.data(), 1, got, out) == got;
-    total += got;
-    tail.append(chunk.data(), got);
-    const size_t keep = std::min(tail.size(), kBlock + total % kBlock);
-    tail.erase(0, tail.size() - keep);
-  }
-  int code = Z_OK;
-  const char* const said = gzerror(in, &code);
-  const std::string reason = said ? said : "unknown";  // the text goes with the file
-  const bool read = n >= 0 && (code == Z_OK || code == Z_STREAM_END);
-  gzclose(in);
-  if (out && std::fclose(out) != 0) written = false;
-  if (!read) {
-    *error = path + " cannot be read: " + reason;
-    return -1;
-  }
+  bool written = true;
+  const bool read = ReplayRecord_ReadGzPieces(
+      path,
+      [&](const char* piece, size_t size) {
+        written = std::fwrite(piece, 1, size, out) == size;
+        total += size;
+        tail.append(piece, size);
+        const size_t keep = std::min(tail.size(), kBlock + total % kBlock);
+        tail.erase(0, tail.size() - keep);
+        return written;
+      },
+      error);
+  if (std::fclose(out) != 0) written = false;
   if (!written) {
     *error = "the record cannot be unpacked into " + to;
     return -1;
   }
+  if (!read) return -1;
   const std::string fault = ReplayRecord_Fault(tail);
   if (!fault.empty()) {
     *error = path + ": " + fault;

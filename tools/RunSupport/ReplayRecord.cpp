@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "Files/IO/IO_Record.h"
 
@@ -16,16 +17,21 @@ constexpr size_t kMouseHeldBytes = 30;
 
 }  // namespace
 
-bool ReplayRecord_ReadGz(const std::string& path, std::string* bytes, std::string* error) {
+bool ReplayRecord_ReadGzPieces(const std::string& path, const std::function<bool(const char*, size_t)>& take,
+                               std::string* error) {
   gzFile file = gzopen(path.c_str(), "rb");
   if (!file) {
     *error = path + " cannot be opened";
     return false;
   }
-  bytes->clear();
-  char chunk[1 << 16];
+  std::vector<char> chunk(size_t{1} << 16);
   int n = 0;
-  while ((n = gzread(file, chunk, sizeof chunk)) > 0) bytes->append(chunk, static_cast<size_t>(n));
+  while ((n = gzread(file, chunk.data(), static_cast<unsigned>(chunk.size()))) > 0) {
+    if (!take(chunk.data(), static_cast<size_t>(n))) {
+      gzclose(file);
+      return false;
+    }
+  }
   int code = Z_OK;
   const char* const said = gzerror(file, &code);
   const std::string reason = said ? said : "unknown";  // the text goes with the file
@@ -35,6 +41,17 @@ bool ReplayRecord_ReadGz(const std::string& path, std::string* bytes, std::strin
     return false;
   }
   return true;
+}
+
+bool ReplayRecord_ReadGz(const std::string& path, std::string* bytes, std::string* error) {
+  bytes->clear();
+  return ReplayRecord_ReadGzPieces(
+      path,
+      [bytes](const char* piece, size_t size) {
+        bytes->append(piece, size);
+        return true;
+      },
+      error);
 }
 
 bool ReplayRecord_WriteGz(const std::string& path, const std::string& bytes, std::string* error) {

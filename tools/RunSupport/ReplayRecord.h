@@ -3,10 +3,16 @@
 // state per step), kept gzip-compressed in game/replays/. A level's record starts in the step the
 // game starts; the room is asked for after the first frame (ReplayRecord_kRoomFrame), which is
 // how both the route-finder that makes the records and the harness that plays them enter it.
+#include <cstddef>
+#include <functional>
 #include <string>
 
 constexpr int ReplayRecord_kRoomFrame = 1;
 
+// Reads a gzip file a piece at a time, handing each piece to take; false with a reason in error
+// when the file cannot be read, or at once (error left as it is) when take answers false.
+bool ReplayRecord_ReadGzPieces(const std::string& path, const std::function<bool(const char*, size_t)>& take,
+                               std::string* error);
 // Reads a gzip file whole into bytes; false with a reason in error.
 bool ReplayRecord_ReadGz(const std::string& path, std::string* bytes, std::string* error);
 // Writes bytes gzip-compressed; false with a reason in error.

@@ -72,7 +72,8 @@ void BM_ArrayPushAndRead(benchmark::State& state) {
         benchmark::DoNotOptimize(values.data());
       },
       [] { VM_CollectGarbage(nullptr); });
-  benchmark::DoNotOptimize(engineSum + plainSum);
+  // Both sides ran as often: a read that missed its element would leave the sums apart.
+  if (engineSum != plainSum) state.SkipWithError("the array read back other values than were pushed");
   Variable_SetGlobalObject(previousGlobal, previousSlots);
   JS_Shutdown();
   g_ObjectModelMode = false;

@@ -279,6 +279,9 @@ bool QXObjectBase::ReserveSlots(int32_t capacity) {
 }
 
 void QXObjectBase::Recycle(QXObjectBase* object) {
+  // A record taken back comes out again at the same address: nothing remembered under the write
+  // stamp may take a new object for the old one.
+  CVariableList::NoteValueWrite();
   object->Unregister();
   if (object->m_kind != OBJECT_PLAIN) {
     delete object;
@@ -295,6 +298,7 @@ void QXObjectBase::Recycle(QXObjectBase* object) {
 }
 
 void QXObjectBase::RecycleUnmarked(const uint8_t* marks, int length) {
+  CVariableList::NoteValueWrite();  // as in Recycle
   std::vector<QXObjectBase*>& freeObjects = FreeObjects();
   // Records are fetched this many entries before the sweep reaches them, their slot arrays
   // (whose addresses the records hold) half as far ahead.

@@ -100,7 +100,9 @@ class CVariableList {
   // (a property map's value or attributes), or into a side of an accessor pair that a map
   // already holds. While it stays the same, every named node and every stored pair holds the
   // bytes it held before: a caller may trust what it read from them without reading them again.
-  // Whoever writes into a named node or a stored pair in place calls NoteValueWrite first.
+  // Whoever writes into a named node or a stored pair in place calls NoteValueWrite first; so do
+  // the object model when it sets an object's internal slot (an Array's element store) and the
+  // collector when it takes objects back, whose addresses come out again.
   static uint64_t WriteStamp() { return s_writeStamp; }
   static void NoteValueWrite() { ++s_writeStamp; }
 

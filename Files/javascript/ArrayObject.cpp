@@ -447,7 +447,7 @@ void JS_ArrayConstructor(ScriptValue& result, CInstance*, CInstance*, int argc, 
         JS_ThrowRangeError("Unable to resize array");
         return;
       }
-      store->SetSlotCount(static_cast<int32_t>(length));
+      JS_RaiseElementCount(store, static_cast<int32_t>(length));
       SetObjectResult(result, array);
       return;
     }
@@ -553,7 +553,9 @@ void JS_ArrayConcat(ScriptValue& result, CInstance* self, CInstance*, int argc, 
     const ScriptValue value = item < 0 ? ObjectValue(SelfObject(self)) : args[item];
     if (value.Kind() == VALUE_OBJECT && value.obj == nullptr) continue;
     if (QXObjectBase* const source = value.Kind() == VALUE_OBJECT ? StoreOf(value.obj) : nullptr) {
-      for (int32_t i = 0; i < source->SlotCapacity(); ++i) {
+      // Missing elements are skipped and the rest close up. Slots past the count are never
+      // elements (a recycled store's hold undefined there), so the walk stops at the count.
+      for (int32_t i = 0; i < source->SlotCount(); ++i) {
         const ScriptValue* const element = source->GetSlotDirect(i);
         if (element->Kind() == VALUE_UNSET) continue;
         if (!JS_ArraySetElement(store, n, element)) return;

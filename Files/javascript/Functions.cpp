@@ -289,13 +289,20 @@ bool SameBytes(const ScriptValue* a, const ScriptValue* b) { return std::memcmp(
 int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* function, int argumentCount,
                   ScriptValue* arguments) {
   if (function == nullptr) return 0;
+  // The commonest call of all, push of one value onto the plain array met last by the push
+  // function met last, is push's own common case (JS_ArrayPush) taken here, without the call
+  // into push and before any other check.
+  if (function == g_JSPlainArray.push && argumentCount == 1 && !JS_Unwinding &&
+      JS_PlainArrayAppend(self, arguments, result)) {
+    return 0;
+  }
   const NativeCall& last = g_lastNativeCall;
   if (last.function == function && (last.writeStamp == CVariableList::WriteStamp() ||
                                     (last.stamp == CVariableList::ShapeStamp() && SameBytes(last.place, &last.seen)))) {
-    // The commonest call of all, push of one value onto the plain array met last, is push's own
-    // common case (JS_ArrayPush) taken here, without the call into push.
+    // Met here, a push onto the plain array makes this function the push function met last.
     if (last.routine == JS_ArrayPush && argumentCount == 1 && !JS_Unwinding &&
         JS_PlainArrayAppend(self, arguments, result)) {
+      g_JSPlainArray.push = function;
       return 0;
     }
     last.routine(*result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(self), argumentCount,

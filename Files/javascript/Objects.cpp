@@ -239,6 +239,12 @@ ValueBytes BytesOf(const ScriptValue* value) {
   return bytes;
 }
 
+// An array's element store as the quick paths take it: null when it has no slot array.
+QXObjectBase* StoreWithSlots(QXObjectBase* array) {
+  QXObjectBase* const store = ElementStore(array);
+  return store != nullptr && store->SlotArray() != nullptr ? store : nullptr;
+}
+
 // The pair's two sides: the last two places, read from the pair as it stands.
 [[gnu::always_inline]] inline bool SidesStillPlain(const PlainArrayShape& shape) {
   const int sides = shape.placeCount - 2;
@@ -266,7 +272,10 @@ ValueBytes BytesOf(const ScriptValue* value) {
   if (i < sides) differ |= BytesOf(shape.places[i]) ^ BytesOf(&shape.seen[i]);
   differ |= other;
   if ((differ[0] | differ[1]) != 0 || !SidesStillPlain(shape)) return false;
-  g_JSPlainArray.writeStamp = CVariableList::WriteStamp();
+  JS_PlainArrayQuick& quick = g_JSPlainArray;
+  quick.writeStamp = CVariableList::WriteStamp();
+  quick.store = StoreWithSlots(quick.array);
+  quick.push = nullptr;
   return true;
 }
 
@@ -281,6 +290,8 @@ ValueBytes BytesOf(const ScriptValue* value) {
 [[gnu::noinline]] bool LearnPlainArray(PlainArrayShape* shape, QXObjectBase* array) {
   JS_PlainArrayQuick& quick = g_JSPlainArray;
   quick.array = nullptr;
+  quick.store = nullptr;
+  quick.push = nullptr;
   quick.writeStamp = CVariableList::WriteStamp();
   shape->stamp = CVariableList::ShapeStamp();
   shape->placeCount = 0;
@@ -326,23 +337,17 @@ ValueBytes BytesOf(const ScriptValue* value) {
   remember(getter);
   remember(setter);
   quick.array = array;
+  quick.store = StoreWithSlots(array);
   return true;
 }
 
-// A new element store of `length` unset slots; capacity at least one so it can grow.
+// A new element store of `length` missing slots; capacity at least one so it can grow. A
+// recycled store keeps its whole capacity, which may be large, with its values already released
+// to undefined: only the slots the count takes in are cleared here (see JS_RaiseElementCount).
 QXObjectBase* NewElementStore(int32_t length) {
   QXObjectBase* const store = QXObjectBase::Acquire(length > 0 ? length : 1, VALUE_UNSET, true);
-  // A recycled store keeps its whole capacity, which may be large: its slots are cleared in the
-  // array itself, and only values that hold something are released.
-  ScriptValue* const slots = store->SlotArray();
-  for (int32_t i = 0; i < store->SlotCapacity(); ++i) {
-    ScriptValue* const slot = slots != nullptr ? &slots[i] : store->GetSlotDirect(i);
-    if (ScriptValue_IsReleasingKind(slot->Kind())) ScriptValue_Free(slot);
-    slot->i64 = 0;
-    slot->flags = 0;
-    slot->kind = VALUE_UNSET;
-  }
-  store->SetSlotCount(length > 0 ? length : 0);
+  store->SetSlotCount(0);
+  JS_RaiseElementCount(store, length);
   return store;
 }
 
@@ -355,6 +360,8 @@ QXObjectBase* PrototypeSlotObject(QXObjectBase* owner) {
 }
 
 void SetSlotObject(QXObjectBase* object, int index, QXObjectBase* value, uint32_t attributes) {
+  // What an object's slot holds may be remembered (an Array's element store is): the write is noted.
+  CVariableList::NoteValueWrite();
   ScriptValue* const slot = object->GetSlot(index);
   ScriptValue_Free(slot);
   slot->obj = value;
@@ -859,16 +866,13 @@ void JS_ArrayGetOwnProperty(QXObjectBase* object, ScriptValue* result, const cha
   int32_t index = 0;
   if (!NameIndex(name, &index)) return JS_DefaultGetOwnProperty(object, result, name);
   // The common read, with no call and so no frame: an element below the count of the plain
-  // array remembered last, nothing written since, its store in a cell that stays put.
+  // array remembered last, nothing written since, from the store remembered with it.
   const JS_PlainArrayQuick& quick = g_JSPlainArray;
+  const QXObjectBase* const store = quick.store;
   if (object != nullptr && quick.array == object && quick.writeStamp == CVariableList::WriteStamp() &&
-      quick.storeCell != nullptr && quick.storeCell->Kind() == VALUE_OBJECT) {
-    const QXObjectBase* const store = quick.storeCell->obj;
-    const ScriptValue* const slots = store != nullptr ? store->SlotArray() : nullptr;
-    if (slots != nullptr && index < store->SlotCount()) {
-      std::memcpy(static_cast<void*>(result), &slots[index], sizeof *result);
-      return;
-    }
+      store != nullptr && index < store->SlotCount()) {
+    std::memcpy(static_cast<void*>(result), &store->SlotArray()[index], sizeof *result);
+    return;
   }
   ReadElement(object, result, index);
 }
@@ -925,10 +929,8 @@ bool JS_ArraySetElement(QXObjectBase* store, int32_t index, const ScriptValue* v
     }
   }
   if (index >= store->SlotCount()) {
-    for (int32_t i = store->SlotCount(); i < index; ++i) {
-      ScriptValue* const slot = store->GetSlotDirect(i);
-      if (slot->Kind() == VALUE_UNSET) SetUndefined(slot);
-    }
+    // The gap reads undefined; its slots held nothing (see JS_RaiseElementCount).
+    for (int32_t i = store->SlotCount(); i < index; ++i) SetUndefined(store->GetSlotDirect(i));
     store->SetSlotCount(index + 1);
   }
   ScriptValue* const slot = store->SlotArray() != nullptr ? &store->SlotArray()[index] : store->GetSlotDirect(index);
@@ -942,6 +944,17 @@ bool JS_ArraySetElement(QXObjectBase* store, int32_t index, const ScriptValue* v
   }
   slot->flags = kWC;
   return true;
+}
+
+void JS_RaiseElementCount(QXObjectBase* store, int32_t count) {
+  ScriptValue* const slots = store->SlotArray();
+  for (int32_t i = store->SlotCount(); i < count; ++i) {
+    ScriptValue* const slot = slots != nullptr ? &slots[i] : store->GetSlotDirect(i);
+    slot->i64 = 0;
+    slot->flags = 0;
+    slot->kind = VALUE_UNSET;
+  }
+  if (count > store->SlotCount()) store->SetSlotCount(count);
 }
 
 void Array_GetLength(ScriptValue& result, CInstance* self, CInstance*, int, ScriptValue*) {

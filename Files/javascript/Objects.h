@@ -66,6 +66,11 @@ bool JS_ArrayPutIndex(const ScriptValue* array, const ScriptValue* key, const Sc
 // Writes element `index` (attributes W C), growing the store by half; false (RangeError "Unable
 // to resize array" thrown) when it cannot grow.
 bool JS_ArraySetElement(QXObjectBase* store, int32_t index, const ScriptValue* value);
+// Raises a store's count to `count` (within its capacity), the slots it takes in missing. Slots
+// past the count hold no reference but need not be unset (a recycled store's are undefined), so
+// every step that raises the count writes each slot it takes in: this, an element write's gap,
+// a longer "length", an append at the count.
+void JS_RaiseElementCount(QXObjectBase* store, int32_t count);
 // Element read of an Array by a key (missing and out-of-range elements read undefined), or the
 // property-map node keyed by the key value for other objects; false when none answered.
 bool JS_GetArrayElement(const ScriptValue* object, const ScriptValue* key, ScriptValue* result);

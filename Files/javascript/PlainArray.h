@@ -9,39 +9,41 @@
 #include "Files/javascript/Objects.h"
 #include "Files/javascript/Properties.h"
 
-// The array JS_PlainArrayStore last found plain (null when the last array it learnt was not);
-// the write stamp (CVariableList::WriteStamp) under which it was last found so; and the cell of
-// its element store when that cell stays put (slot 1 in a slot map), else null.
+// The array JS_PlainArrayStore last found plain (null when the last array it learnt was not) and
+// the write stamp (CVariableList::WriteStamp) under which it was last found so. While that stamp
+// stands, the array's element store is `store` (null when it has no slot array), and `push`,
+// when not null, is a function object whose call is Array.prototype "push". Neither changes
+// unseen: an array's store slot is set through SetSlotObject and a function's call lies in a
+// named node, both of which note their writes, and the collector moves the stamp when it takes
+// objects back. Whoever takes a new stamp as the array's refreshes the store and forgets push.
 struct JS_PlainArrayQuick {
   QXObjectBase* array = nullptr;
   uint64_t writeStamp = 0;
-  const ScriptValue* storeCell = nullptr;
+  const ScriptValue* storeCell = nullptr;  // the cell of the store when it stays put (a slot map's)
+  QXObjectBase* store = nullptr;
+  QXObjectBase* push = nullptr;
 };
 inline JS_PlainArrayQuick g_JSPlainArray;
 
 // Push's common case: when the array is the plain one JS_PlainArrayStore last found plain with
-// nothing written since, its store is in a cell that stays put and has room, the value holds no
-// reference and newLength holds none either, the value goes into the slot at the count
-// (attributes W C, as [[Put]] would put it) and the count, which "length" reads, grows by one;
-// newLength becomes that count as a real. False, with nothing done, in every other case: the
-// general push then asks JS_PlainArrayStore. A few loads and no call, so push takes no frame.
-// The slot is written without a release: a slot at or past the count never holds a reference
-// (every step that lowers the count releases what it leaves; new, grown and recycled slots are
-// unset or undefined).
+// nothing written since, its store has room, the value holds no reference and newLength holds
+// none either, the value goes into the slot at the count (attributes W C, as [[Put]] would put
+// it) and the count, which "length" reads, grows by one; newLength becomes that count as a real.
+// False, with nothing done, in every other case: the general push then asks JS_PlainArrayStore.
+// A few loads and no call, so push takes no frame. The slot is written without a release: a slot
+// at or past the count never holds a reference (every step that lowers the count releases what
+// it leaves; new, grown and recycled slots are unset or undefined).
 [[gnu::always_inline]] inline bool JS_PlainArrayAppend(QXObjectBase* array, const ScriptValue* value,
                                                        ScriptValue* newLength) {
   const JS_PlainArrayQuick& quick = g_JSPlainArray;
-  if (array == nullptr || quick.array != array || quick.writeStamp != CVariableList::WriteStamp() ||
-      quick.storeCell == nullptr || ScriptValue_IsReleasingKind(value->Kind()) ||
-      ScriptValue_IsReleasingKind(newLength->Kind()) || quick.storeCell->Kind() != VALUE_OBJECT) {
+  QXObjectBase* const store = quick.store;
+  if (array == nullptr || quick.array != array || quick.writeStamp != CVariableList::WriteStamp() || store == nullptr ||
+      ScriptValue_IsReleasingKind(value->Kind()) || ScriptValue_IsReleasingKind(newLength->Kind())) {
     return false;
   }
-  QXObjectBase* const store = quick.storeCell->obj;
-  ScriptValue* const slots = store != nullptr ? store->SlotArray() : nullptr;
-  if (slots == nullptr) return false;
   const int32_t length = store->SlotCount();
   if (length >= store->SlotCapacity()) return false;
-  ScriptValue& slot = slots[length];
+  ScriptValue& slot = store->SlotArray()[length];
   slot.i64 = value->i64;
   slot.kind = value->kind;
   slot.flags = kAttrWritable | kAttrConfigurable;

@@ -158,7 +158,8 @@ TEST_F(ArrayObject, AnArrayOnARecycledObjectKeepsItsStore) {
 
 // Element stores made from recycled objects with arrays of undefined slots (as an arguments
 // object's store leaves them): the slots past the count are missing elements, so concat passes
-// them over and an Array made with a length has that many missing elements.
+// them over, an Array made with a length has that many missing elements and an element written
+// past the end leaves a gap of undefined ones.
 TEST_F(ArrayObject, AStoreOnARecycledArrayHasNothingPastItsCount) {
   constexpr int kSpares = 40;
   std::vector<QXObjectBase*> spares;
@@ -179,6 +180,10 @@ TEST_F(ArrayObject, AStoreOnARecycledArrayHasNothingPastItsCount) {
     ASSERT_EQ(made.Kind(), VALUE_OBJECT);
     EXPECT_EQ(Elements(made.obj), "_ _ _") << i;
     EXPECT_EQ(Shown(Method(made.obj, "concat")), "0:") << i;
+    QXObjectBase* const gapped = Literal({Real(7)});
+    const ScriptValue nine = Real(9);
+    JS_ArrayPutByName(gapped, &nine, "3");
+    EXPECT_EQ(Elements(gapped), "7 undefined undefined 9") << i;
   }
 }
 
@@ -424,6 +429,29 @@ TEST_F(ArrayObject, ARepeatedPushThroughTheCallReleasesItsAnswerAndHeedsUnwindin
   JS_Unwinding = false;
   EXPECT_EQ(code, 2);
   EXPECT_EQ(Elements(array), "1 2 3 4");
+}
+
+// The store remembered with the plain array (and the push function with it) is forgotten when the
+// collector takes objects back: an array whose store slot was rewritten where no write was noted,
+// its old store then collected, is pushed onto by the general push, never into the old record.
+TEST_F(ArrayObject, ACollectionForgetsTheStoreRememberedWithThePlainArray) {
+  QXObjectBase* const array = Literal({Real(1)});
+  global_->SetPropertyObject("kept", array, 0);
+  ScriptValue push;
+  JS_GetOwnProperty(g_JSArrayPrototype, &push, "push");
+  ASSERT_EQ(push.Kind(), VALUE_OBJECT);
+  // The first collection takes what making them left; the pushes after it make nothing, so the
+  // second takes the store alone, whose record holds no property map that a sweep would clear.
+  VM_CollectGarbage(nullptr);
+  ScriptValue two = Real(2);
+  ScriptValue answer = kUndef;
+  // Four pushes leave room in the store (five elements, six slots) for the one after the collection.
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(JS_CallObject(array, &answer, push.obj, 1, &two), 0);
+  ASSERT_EQ(Describe(answer), "5");
+  *array->GetSlotDirect(1) = kUndef;
+  VM_CollectGarbage(nullptr);
+  EXPECT_EQ(JS_CallObject(array, &answer, push.obj, 1, &two), 0);
+  EXPECT_EQ(Describe(answer), "1") << "a store-less Array's length reads 0";
 }
 
 // A push function called twice on a plain Array remembers both its routine and the array. A

@@ -214,7 +214,7 @@ struct PlainArrayShape {
   static constexpr int kMaxChain = 8;
   static constexpr int kMaxPlaces = 9 + kMaxChain;
   uint64_t stamp = 0;
-  // The array that passed, the write stamp when every place last matched and its store's cell
+  // The array that passed, the write stamp when every place last matched and its store
   // are g_JSPlainArray's (see PlainArray.h).
   QXObjectBase* pair = nullptr;  // the accessor pair of "length"
   int placeCount = 0;
@@ -320,7 +320,6 @@ QXObjectBase* StoreWithSlots(QXObjectBase* array) {
   const ScriptValue* const setterCall = NativeSideCall(setter, Array_SetLength);
   if (getterCall == nullptr || setterCall == nullptr) return false;
   shape->pair = pair;
-  quick.storeCell = array->SlotArray() == nullptr ? array->GetSlotDirect(1) : nullptr;
   for (const ScriptValue* place : {arrayClass, getHook, defineHook, extensible, length, getterCall, setterCall}) {
     remember(place);
   }
@@ -759,11 +758,11 @@ void JS_NewArrayObject(ScriptValue& result, CInstance*, CInstance*, int length, 
   SetObjectResult(&result, array);
 }
 
-// ElementStore of the remembered plain array.
+// ElementStore of the remembered plain array: the store kept with it while the write stamp stands.
 QXObjectBase* RememberedStore() {
   const JS_PlainArrayQuick& quick = g_JSPlainArray;
-  if (quick.storeCell == nullptr) return ElementStore(quick.array);
-  return quick.storeCell->Kind() == VALUE_OBJECT ? quick.storeCell->obj : nullptr;
+  if (quick.store != nullptr && quick.writeStamp == CVariableList::WriteStamp()) return quick.store;
+  return ElementStore(quick.array);
 }
 
 QXObjectBase* JS_PlainArrayStore(QXObjectBase* array) {

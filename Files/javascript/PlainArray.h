@@ -19,7 +19,6 @@
 struct JS_PlainArrayQuick {
   QXObjectBase* array = nullptr;
   uint64_t writeStamp = 0;
-  const ScriptValue* storeCell = nullptr;  // the cell of the store when it stays put (a slot map's)
   QXObjectBase* store = nullptr;
   QXObjectBase* push = nullptr;
 };

@@ -146,6 +146,8 @@ void CPhysicsWorld::Init() {
   m_particles = std::make_unique<CPhysicsParticles>(m_world.get());
   paused = false;
   m_current = nullptr;
+  m_currentA = nullptr;
+  m_currentB = nullptr;
   m_listener = std::make_unique<Listener>(this);
   m_filter = std::make_unique<Filter>();
   m_goodbye = std::make_unique<Goodbye>();
@@ -479,20 +481,22 @@ void CPhysicsWorld::AddContact(b2Contact* contact) {
 
 void CPhysicsWorld::HandleContacts() {
   if (!m_pairSlots.empty()) std::fill(m_pairSlots.begin(), m_pairSlots.end(), PairSlot{});
-  // The last entry first; it stays on the stack while its events run, so a fixture removed
-  // meanwhile is forgotten in it as in the others.
+  // The last entry first, taken off the stack before its events run: a fixture that A's event
+  // removes is forgotten in the entries still waiting, while this pair's B still gets its event.
   while (!m_contacts.empty()) {
-    const ContactEntry& entry = m_contacts.back();
+    const ContactEntry entry = m_contacts.back();
+    m_contacts.pop_back();
     CInstance* const a = entry.a != nullptr ? InstanceOf(entry.a->body) : nullptr;
     CInstance* const b = entry.b != nullptr ? InstanceOf(entry.b->body) : nullptr;
-    if (a != nullptr && b != nullptr) {
-      m_current = &entry;
-      Perform_Event(a, b, EVENT_COLLISION, b->m_objectIndex);
-      // B's event only while both fixtures are still there (A's event may have removed one).
-      if (entry.a != nullptr && entry.b != nullptr) Perform_Event(b, a, EVENT_COLLISION, a->m_objectIndex);
-      m_current = nullptr;
-    }
-    m_contacts.pop_back();
+    if (a == nullptr || b == nullptr) continue;
+    m_current = &entry;
+    m_currentA = a;
+    m_currentB = b;
+    Perform_Event(a, b, EVENT_COLLISION, b->m_objectIndex);
+    Perform_Event(b, a, EVENT_COLLISION, a->m_objectIndex);
+    m_current = nullptr;
+    m_currentA = nullptr;
+    m_currentB = nullptr;
   }
 }
 
@@ -505,9 +509,7 @@ void CPhysicsWorld::ForgetFixture(const PhysicsFixturePart* part) {
 
 const CPhysicsWorld::ContactEntry* CPhysicsWorld::CurrentFor(const CInstance* instance) const {
   if (m_current == nullptr || instance == nullptr) return nullptr;
-  const bool isA = m_current->a != nullptr && InstanceOf(m_current->a->body) == instance;
-  const bool isB = m_current->b != nullptr && InstanceOf(m_current->b->body) == instance;
-  return isA || isB ? m_current : nullptr;
+  return instance == m_currentA || instance == m_currentB ? m_current : nullptr;
 }
 
 int32_t CPhysicsWorld::GetCollisionPointCount(const CInstance* instance) const {

@@ -384,7 +384,10 @@ class CPhysicsWorld {
     int32_t index = -1;
   };
   std::vector<PairSlot> m_pairSlots;
-  // The top entry while its events run (it stays on the stack until they end).
+  // The popped entry while its pair's events run, with the pair's two instances. The contact
+  // queries read only this copy: an event may remove either fixture meanwhile.
   const ContactEntry* m_current = nullptr;
+  const CInstance* m_currentA = nullptr;
+  const CInstance* m_currentB = nullptr;
   CategorySlot m_categories[kCategorySlots];
 };

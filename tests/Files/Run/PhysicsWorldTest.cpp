@@ -264,26 +264,40 @@ TEST_F(PhysicsWorldTest, CategoriesFilterAndContactsRaiseEventsOnBoth) {
                "reduce collision overheads where possible."));
 }
 
-// The first event of a pair removes the other body's fixture: the second event does not run and
-// the removed fixture's contact is gone from then on.
-TEST_F(PhysicsWorldTest, AFixtureRemovedInACollisionEventEndsItsContact) {
-  int events = 0;
-  const auto removeOther = [&](CInstance* self, CInstance* other) {
-    ++events;
-    Call(self, "physics_remove_fixture", {other->m_id, 0});
+// The first event of a pair removes the other body's fixture: the pair's second event still
+// runs and reads the contact from the entry taken off the stack, never from the removed fixture;
+// from then on the removed fixtures meet nothing.
+TEST_F(PhysicsWorldTest, AFixtureRemovedInACollisionEventEndsItsContactAfterBothEvents) {
+  std::vector<std::string> events;
+  std::vector<double> points;
+  std::vector<double> firstX;
+  const auto removeOther = [&](const char* who) {
+    return [&, who](CInstance* self, CInstance* other) {
+      events.push_back(who);
+      Call(self, "physics_remove_fixture", {other->m_id, 0});
+      points.push_back(Get(self, PhysicsVariable::CollisionPoints));
+      firstX.push_back(Get(self, PhysicsVariable::CollisionX, 0));
+    };
   };
   DataWriter::ObjectRecord box = Obj("o_box");
-  box.events[kCollision] = {Runs(1, removeOther)};
+  box.events[kCollision] = {Runs(1, removeOther("box"))};
   DataWriter::ObjectRecord floor = Obj("o_floor");
-  floor.events[kCollision] = {Runs(0, removeOther)};
+  floor.events[kCollision] = {Runs(0, removeOther("floor"))};
   Load({box, floor}, {PhysicsRoom({Placed(0, 100001, 100, 84), Placed(1, 100002, 100, 100)})});
   Run_GameStart();
   Call(Instance_FindById(100001), "physics_fixture_bind", {Box(8, 1), -1});
   Call(Instance_FindById(100002), "physics_fixture_bind", {Box(8, 0), -1});
   Frame();
-  EXPECT_EQ(events, 1);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_NE(events[0], events[1]);
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_GT(points[0], 0.0);
+  EXPECT_EQ(points[1], points[0]) << "both instances read the same contact";
+  ASSERT_EQ(firstX.size(), 2u);
+  EXPECT_FALSE(std::isnan(firstX[1]));
+  EXPECT_EQ(firstX[1], firstX[0]);
   for (int i = 0; i < 3; ++i) Frame();
-  EXPECT_EQ(events, 1);
+  EXPECT_EQ(events.size(), 2u);
 }
 
 // A second physics_world_create changes only the scale and the update speed; gravity wakes the

@@ -49,7 +49,6 @@ bool LoadSteamLib() {
   SteamLibraryLoad load = SteamLibrary_Open(ProgramFolder().c_str());
   if (!load.handle) {
     g_RunnerLog->Output("ERROR: Failed to load steam_api.dll error %d\n", load.error);
-    if (!load.detail.empty()) g_RunnerLog->Output("%s\n", load.detail.c_str());
     g_failureReason = "Error loading steam_api.dll";
     return false;
   }

@@ -13,13 +13,11 @@ void Steam_SetLibraryPath(const char* path) { g_libraryPath = path ? path : ""; 
 
 SteamLibraryLoad SteamLibrary_Open(const char* programFolder) {
   SteamLibraryLoad load;
-  std::string detail;
   auto tryOpen = [&](const std::string& path) {
     errno = 0;
     load.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (load.handle) return true;
     load.error = errno;
-    if (const char* why = dlerror()) detail += std::string(detail.empty() ? "" : "; ") + why;
     return false;
   };
   if (!g_libraryPath.empty()) {
@@ -27,10 +25,7 @@ SteamLibraryLoad SteamLibrary_Open(const char* programFolder) {
   } else if (!(programFolder && *programFolder && tryOpen(std::string(programFolder) + "/" + kLibraryName))) {
     tryOpen(kLibraryName);
   }
-  if (!load.handle) {
-    load.detail = detail;
-    if (load.error == 0) load.error = ENOENT;
-  }
+  if (!load.handle && load.error == 0) load.error = ENOENT;
   return load;
 }
 

@@ -7,7 +7,6 @@
 struct SteamLibraryLoad {
   void* handle = nullptr;  // null when the load failed
   int error = 0;           // errno at the failure
-  std::string detail;      // dlerror()'s text at the failure
 };
 
 // "" goes back to the program's folder and the search order.

@@ -108,15 +108,15 @@ TEST_F(SteamStartTest, MissingLibraryLogsItsLinesOnceAndTheFailureLasts) {
   Steam_SetLibraryPath((m_folder / "no_such_library.so").c_str());
   ConsoleRecorder log;
   Steam_InitForAppId(480);
-  const std::vector<std::string>& lines = log.RunnerLines();
-  ASSERT_GE(lines.size(), 5u) << Lines(lines);
-  EXPECT_EQ(lines[0], "steamfile:" + (m_folder / "steam_appid.txt").string() + "\n");
-  EXPECT_EQ(lines[1], "Steam_Init\n");
-  EXPECT_EQ(lines[2], "ERROR: Failed to load steam_api.dll error " + std::to_string(ENOENT) + "\n");
-  // dlerror()'s own text follows, then the reason twice.
-  EXPECT_NE(lines[3].find("no_such_library.so"), std::string::npos) << lines[3];
-  EXPECT_EQ(lines[lines.size() - 2], "Failed LoadSteamLib() call: Error loading steam_api.dll\n");
-  EXPECT_EQ(lines.back(), "SteamInit failed: Error loading steam_api.dll\n");
+  // The failure line carries the code alone; the reason follows twice.
+  EXPECT_EQ(Lines(log.RunnerLines()), "steamfile:" + (m_folder / "steam_appid.txt").string() +
+                                          "\n"
+                                          "Steam_Init\n"
+                                          "ERROR: Failed to load steam_api.dll error " +
+                                          std::to_string(ENOENT) +
+                                          "\n"
+                                          "Failed LoadSteamLib() call: Error loading steam_api.dll\n"
+                                          "SteamInit failed: Error loading steam_api.dll\n");
   EXPECT_EQ(AppIdFile(), "480");
   EXPECT_FALSE(Steam_Initialised());
 

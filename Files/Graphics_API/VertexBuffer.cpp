@@ -92,10 +92,13 @@ void VertexBuffer_Submit(VertexBuffer& buffer, int32_t kind, Texture* texture) {
   const uint32_t stride = format->stride;
   if (stride == 0) return;
   const int64_t count = buffer.vertexCount;
-  // Never copy past what the block holds, whatever the count claims.
+  // Never copy past what the block holds, whatever the count claims (the unchecked writers count
+  // vertices by calls, not bytes), and draw only what was copied: the batch's space past it holds
+  // stale vertices.
   const int64_t held = std::min<int64_t>(count, buffer.data.size() / stride);
+  if (held <= 0) return;
   if (count < GR_MaxBatchVertices() && count * stride < GR_MaxBatchBytes()) {
-    void* place = GR_AllocVerts(kind, texture, buffer.format, static_cast<int32_t>(count));
+    void* place = GR_AllocVerts(kind, texture, buffer.format, static_cast<int32_t>(held));
     if (place) std::memcpy(place, buffer.data.data(), size_t(held) * stride);
     return;
   }

@@ -236,6 +236,30 @@ TEST_F(VertexBuffersTest, LargeListsGoOutInChunksOfWholeTriangles) {
   EXPECT_TRUE(device->Draws().empty());
 }
 
+// The unchecked writers count a vertex per call of each element, whatever the bytes written: a
+// buffer of short vertices holds fewer whole ones than it counts, and only those are drawn, never
+// stale batch space past them.
+TEST_F(VertexBuffersTest, ABufferHoldingFewerVerticesThanItCountsDrawsOnlyThoseItHolds) {
+  CRecordingDevice* device = m_graphics.Device();
+  const uint32_t stride16 = Format({F_VertexFormatAddPosition3D, F_VertexFormatAddColour});
+  const double b = R("vertex_create_buffer_ext", {0});
+  VertexBuffer_SetChecked(false);
+  R("vertex_begin", {b, double(stride16)});
+  for (uint32_t i = 1; i <= 80; ++i) R("vertex_argb", {b, double(0x01010101u * i)});  // 4 bytes each
+  R("vertex_end", {b});
+  const VertexBuffer* buffer = VertexBuffer_Get(int32_t(b));
+  ASSERT_EQ(buffer->vertexCount, 40);
+  const size_t held = buffer->data.size() / 16;
+  ASSERT_LT(held, 40u);
+  device->ClearRecord();
+  R("vertex_submit", {b, 1, -1});
+  GraphicsFlush();
+  ASSERT_EQ(device->Draws().size(), 1u) << device->Describe();
+  EXPECT_EQ(device->Draws()[0].primitiveCount, held);
+  EXPECT_EQ(device->Draws()[0].vertexBytes,
+            std::vector<uint8_t>(buffer->data.begin(), buffer->data.begin() + held * 16));
+}
+
 TEST_F(VertexBuffersTest, AFrozenBufferDrawsFromItsOwnDeviceBuffer) {
   CRecordingDevice* device = m_graphics.Device();
   const uint32_t format = Format({F_VertexFormatAddPosition, F_VertexFormatAddColour, F_VertexFormatAddTexCoord});

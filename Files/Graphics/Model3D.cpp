@@ -102,7 +102,8 @@ void Replay(const Model& model, RecorderNode& node, int32_t texture) {
     const float* a = c.values;
     const auto colour = [&](int i) { return static_cast<uint32_t>(static_cast<int64_t>(a[i])); };
     const auto whole = [&](int i) { return static_cast<int32_t>(a[i]); };
-    tookDrawColour = tookDrawColour || c.kind == 2 || c.kind == 4 || c.kind == 6 || c.kind == 8 || c.kind >= 10;
+    tookDrawColour = tookDrawColour || c.kind == 2 || c.kind == 4 || c.kind == 6 || c.kind == 8 ||
+                     (c.kind >= 10 && c.kind < kModelCommandKinds);
     switch (c.kind) {
       case 0:
         GR_3D_PrimitiveBegin(static_cast<int32_t>(std::lround(a[0])), texture);
@@ -324,10 +325,12 @@ bool ReadLine(const char*& at, const char* end, std::string& line) {
   return true;
 }
 
-// The next number of a command line; 0 when the line has no more.
+// The next number of a command line, with an optional leading sign as the C library reads it;
+// 0 when the line has no more.
 template <typename T>
 T Next(const char*& at, const char* end) {
   while (at < end && (*at == ' ' || *at == '\t')) ++at;
+  if (end - at >= 2 && at[0] == '+' && at[1] != '-' && at[1] != '+') ++at;
   T value{};
   const auto [next, error] = std::from_chars(at, end, value);
   if (error != std::errc{}) return T{};
@@ -378,7 +381,8 @@ ModelLoad Model3D_Load(int32_t id, const char* name) {
     ModelCommand command;
     command.kind = Next<int32_t>(p, lineEnd);
     for (float& value : command.values) value = Next<float>(p, lineEnd);
-    if (command.kind >= 0 && command.kind < kModelCommandKinds) model->commands.push_back(command);
+    // A kind this runner does not draw is kept all the same, so that saving writes it back.
+    model->commands.push_back(command);
   }
   MEM_FREE(data);
   return ModelLoad::Loaded;

@@ -34,8 +34,9 @@ void Model3D_Draw(int32_t id, float x, float y, float z, int32_t texture);
 // the id is bad or the file cannot be written.
 bool Model3D_Save(int32_t id, const char* name);
 // Loading clears the model, then reads the file from the save area, else beside the program.
-// Found: the commands it holds (never more lines than it has; values missing from a line are 0);
-// a file without the "100" header loads nothing.
+// Found: the commands it holds (never more lines than it has; values missing from a line are 0;
+// a kind that draws nothing is kept, so saving writes every line back); a file without the
+// "100" header loads nothing.
 enum class ModelLoad { Loaded, NotFound, NotLoadable };
 ModelLoad Model3D_Load(int32_t id, const char* name);
 

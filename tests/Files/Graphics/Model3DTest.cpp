@@ -181,4 +181,31 @@ TEST_F(ModelFileTest, UntrustedFilesLoadOnlyWhatTheyHold) {
   EXPECT_EQ(Model3D_Command(model, 1)->kind, 1);
 }
 
+// A line of a kind that draws nothing stays a command, so saving writes back every line; numbers
+// with a leading '+' read as the C library reads them.
+TEST_F(ModelFileTest, UnknownKindsAreKeptAndSignedNumbersRead) {
+  const int32_t model = Model3D_Create();
+  Saved("kinds.txt", "100\n3\n+2 +1.5 -2 +3\n99 1 2 3 4 5 6 7 8 9 10\n-4 +0.25\n");
+  ASSERT_EQ(Model3D_Load(model, "kinds.txt"), ModelLoad::Loaded);
+  ASSERT_EQ(Model3D_CommandCount(model), 3);
+  EXPECT_EQ(Model3D_Command(model, 0)->kind, 2);
+  EXPECT_EQ(Model3D_Command(model, 0)->values[0], 1.5f);
+  EXPECT_EQ(Model3D_Command(model, 0)->values[1], -2.0f);
+  EXPECT_EQ(Model3D_Command(model, 0)->values[2], 3.0f);
+  EXPECT_EQ(Model3D_Command(model, 1)->kind, 99);
+  EXPECT_EQ(Model3D_Command(model, 1)->values[9], 10.0f);
+  EXPECT_EQ(Model3D_Command(model, 2)->kind, -4);
+  EXPECT_EQ(Model3D_Command(model, 2)->values[0], 0.25f);
+
+  ASSERT_TRUE(Model3D_Save(model, "again.txt"));
+  EXPECT_EQ(Read(Save("again.txt")),
+            "100\n3\n"
+            "2     1.5000    -2.0000     3.0000     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000"
+            "     0.0000\n"
+            "99     1.0000     2.0000     3.0000     4.0000     5.0000     6.0000     7.0000     8.0000     9.0000"
+            "    10.0000\n"
+            "-4     0.2500     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000     0.0000"
+            "     0.0000\n");
+}
+
 }  // namespace model3d_test

@@ -1,8 +1,10 @@
 // A version-2 room record's layer list, read into the layers and elements of the room's
-// definition. Names and tilemap cells are used in place in the game data. Every offset, count
-// and cell array is checked against the container: a bad one fails the load with the room's name.
+// definition. Names and tilemap cells are used in place in the game data (cells off a word
+// boundary are copied). Every offset, count and cell array is checked against the container: a
+// bad one fails the load with the room's name.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "Files/Layer/LayerManager.h"
 #include "Files/Resource/RecordReader.h"
@@ -10,6 +12,7 @@
 #include "Files/Runner/GameChunk.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -196,13 +199,25 @@ class CLayerReader {
     if (width < 0 || height < 0) return m_reader.Fail("room %s: a tilemap of %d x %d cells", RoomName(), width, height);
     const int64_t bytes = int64_t{width} * height * 4;
     if (!Need(at + kTilemapHeadBytes, bytes, "a tilemap's cells")) return false;
+    // In place: writing a cell changes the loaded data. Cells the data places off a 4-byte
+    // boundary cannot be read as words there, so such a tilemap gets a copy of its own.
+    uint8_t* const stored = m_reader.Chunk().Data() + at + kTilemapHeadBytes;
+    uint32_t* cells = nullptr;
+    bool owned = false;
+    if (bytes > 0 && reinterpret_cast<uintptr_t>(stored) % alignof(uint32_t) == 0) {
+      cells = reinterpret_cast<uint32_t*>(stored);
+    } else if (bytes > 0) {
+      cells = static_cast<uint32_t*>(MEM_ALLOC(bytes));
+      if (cells == nullptr) return m_reader.Fail("room %s: no memory for a tilemap's cells", RoomName());
+      std::memcpy(cells, stored, static_cast<size_t>(bytes));
+      owned = true;
+    }
     auto* const map = static_cast<CLayerTilemapElement*>(CLayerManager::TakeElement(LAYER_ELEMENT_TILEMAP));
     map->tileSet = m_reader.I32(at);
     map->width = width;
     map->height = height;
-    // In place: writing a cell changes the loaded data. Cells are 4-byte words at a 4-byte offset.
-    map->cells = bytes > 0 ? reinterpret_cast<uint32_t*>(m_reader.Chunk().Data() + at + kTilemapHeadBytes) : nullptr;
-    map->ownsCells = false;
+    map->cells = cells;
+    map->ownsCells = owned;
     map->name = layer->name;
     CLayerManager::AddElement(m_room, layer, map, false);
     return true;

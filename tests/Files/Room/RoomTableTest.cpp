@@ -680,4 +680,52 @@ TEST_F(RoomTableTest, GoldenLayerList) {
   EXPECT_STREQ(map->name, "tiles");
 }
 
+// A tilemap entry that the data places off a 4-byte boundary: its cells cannot be read as words
+// in place, so the tilemap reads them from a copy of its own, which goes with the room.
+TEST_F(RoomTableTest, TilemapCellsOffAWordBoundaryAreReadFromACopy) {
+  const auto f = [](float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return bits;
+  };
+  ASSERT_TRUE(Load(15, [&](CDataWriter& w) {
+    const uint32_t room = w.Position() + 8;
+    w.U32(1);
+    w.U32(room);
+    const DataWriter::Slot name = w.Reserve();
+    w.U32(0);
+    for (uint32_t v : {320u, 240u, 30u, 0u, 0u, 1u, 0xFFFFFFFFu}) w.U32(v);
+    w.U16(0);
+    w.U16(2);  // room format 2: a layer list
+    for (uint32_t v : {room + 92, room + 96, room + 100, room + 104}) w.U32(v);
+    w.U32(0);
+    for (uint32_t v : {0u, 0u, 640u, 480u, f(0), f(10), f(0.1f)}) w.U32(v);
+    const DataWriter::Slot layers = w.Reserve();
+    for (int list = 0; list < 4; ++list) w.U32(0);
+    w.PatchHere(layers);
+    w.U32(1);
+    const DataWriter::Slot entry = w.Reserve();
+    w.Bytes("", 1);
+    w.PatchHere(entry);
+    // An unnamed tilemap layer, id 24, of 3 x 1 cells.
+    for (uint32_t v : {0u, 24u, 4u, 50u, f(0), f(0), f(0), f(0), 1u, 1u, 3u, 1u, 0x20000005u, 7u, 0xFFFFFFFFu})
+      w.U32(v);
+    w.Align(4);
+    w.U32(9);
+    w.PatchHere(name);
+    w.Bytes("rm_skewed", 10);
+    w.Align(4);
+  }));
+  CRoom* const room = Room_Data(0);
+  ASSERT_NE(room, nullptr);
+  const CLayer* const layer = CLayerManager::GetLayerFromID(room, 24);
+  ASSERT_NE(layer, nullptr);
+  const auto* const map = static_cast<const CLayerTilemapElement*>(layer->first);
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(map->cells, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(map->cells) % alignof(uint32_t), 0u);
+  EXPECT_TRUE(map->ownsCells);
+  EXPECT_EQ(std::vector<uint32_t>(map->cells, map->cells + 3), (std::vector<uint32_t>{0x20000005u, 7u, 0xFFFFFFFFu}));
+}
+
 }  // namespace

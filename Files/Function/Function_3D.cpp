@@ -11,7 +11,6 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/Console.h"
 #include "Files/Code/FunctionPadding.h"
-#include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/StartupList.h"
 #include "Files/Function/Function_Data_Structures.h"
@@ -698,6 +697,10 @@ float g_frustum[6][4];
     },
     nullptr);
 
+// The matrix built-ins' errors are fatal reports: the call returns (its result left as it is) and
+// the run stops at the end of the frame.
+void MatrixError(const char* text) { Error_Report(text, true); }
+
 void MatrixResult(ScriptValue& result, const Matrix44& m) {
   ScriptValue_FreeToUndefined(&result);
   Matrix_ToScriptValue(m, result);
@@ -707,11 +710,11 @@ void MatrixResult(ScriptValue& result, const Matrix44& m) {
 // or "Illegal matrix".
 bool MatrixArg(const ScriptValue& value, Matrix44& out, const char* notArray) {
   if (value.Kind() != VALUE_ARRAY) {
-    VM_RuntimeError("%s", notArray);
+    MatrixError(notArray);
     return false;
   }
   if (!Matrix_FromScriptValue(value, out)) {
-    VM_RuntimeError("%s", "Illegal matrix");
+    MatrixError("Illegal matrix");
     return false;
   }
   return true;
@@ -724,7 +727,7 @@ bool MatrixArg(const ScriptValue& value, Matrix44& out, const char* notArray) {
 BODY(F_MatrixGet) {
   const uint32_t type = static_cast<uint32_t>(Arg_GetInt32(a, 0));
   if (type >= kMatrixSlots) {
-    VM_RuntimeError("%s", "Illegal matrix type");
+    MatrixError("Illegal matrix type");
     return;
   }
   Matrix44 m{};
@@ -734,7 +737,7 @@ BODY(F_MatrixGet) {
 BODY(F_MatrixSet) {
   const uint32_t type = static_cast<uint32_t>(Arg_GetInt32(a, 0));
   if (type >= kMatrixSlots) {
-    VM_RuntimeError("%s", "Illegal matrix type");
+    MatrixError("Illegal matrix type");
     return;
   }
   Matrix44 m{};
@@ -748,12 +751,12 @@ BODY(F_MatrixBuildIdentity) {
 }
 BODY(F_MatrixBuild) {
   if (argc != 9) {
-    VM_RuntimeError("%s", "Illegal argument count or type");
+    MatrixError("Illegal argument count or type");
     return;
   }
   for (int i = 0; i < 9; ++i) {
     if (a[i].Kind() != VALUE_REAL) {
-      VM_RuntimeError("%s", "Illegal argument type");
+      MatrixError("Illegal argument type");
       return;
     }
   }
@@ -776,7 +779,7 @@ BODY(F_MatrixBuildOrtho) {
 }
 BODY(F_MatrixBuildPerspective) {
   if (F(a, 0) == 0 || F(a, 1) == 0) {
-    VM_RuntimeError("%s", "matrix_build_projection_perspective() - can't have width or height of zero");
+    MatrixError("matrix_build_projection_perspective() - can't have width or height of zero");
     return;
   }
   Matrix44 m{};
@@ -785,7 +788,7 @@ BODY(F_MatrixBuildPerspective) {
 }
 BODY(F_MatrixBuildPerspectiveFov) {
   if (F(a, 0) == 0 || F(a, 1) == 0) {
-    VM_RuntimeError("%s", "matrix_build_projection_perspective_fov() - can't have fov or aspect of zero");
+    MatrixError("matrix_build_projection_perspective_fov() - can't have fov or aspect of zero");
     return;
   }
   Matrix44 m{};
@@ -794,7 +797,7 @@ BODY(F_MatrixBuildPerspectiveFov) {
 }
 BODY(F_MatrixMultiply) {
   if (argc != 2) {
-    VM_RuntimeError("%s", "Illegal argument count");
+    MatrixError("Illegal argument count");
     return;
   }
   Matrix44 first{}, second{}, product{};

@@ -28,6 +28,7 @@
 #include "Files/Networking/Network.h"
 #include "Files/Particle/Particle.h"
 #include "Files/Physics/Physics.h"
+#include "Files/Runner/Error.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/Runner.h"
 #include "Files/Sound/Sound.h"
@@ -436,6 +437,28 @@ TEST_F(BuiltinTableTest, StandInsAndPlaceholdersAnswerTheirValues) {
   ScriptValue_FreeToUndefined(&text);
 }
 
+// Keeps each report with its fatal flag and counts the asks to end the process (or a launched
+// game) after a fatal one, which it refuses.
+class FatalReports final : public IErrorReporter {
+ public:
+  FatalReports() : m_previous(Error_SetReporter(this)) {}
+  ~FatalReports() override {
+    Error_SetReporter(m_previous);
+    Error_Reset();
+  }
+  std::string ComposeReport(const char* text, bool) override { return text != nullptr ? text : ""; }
+  void Show(const char* report, bool fatal) override { shown.emplace_back(report, fatal); }
+  bool EndGameInsteadOfProcess() override {
+    ++endsAsked;
+    return true;
+  }
+  std::vector<std::pair<std::string, bool>> shown;
+  int endsAsked = 0;
+
+ private:
+  IErrorReporter* m_previous;
+};
+
 // The matrix and frustum rows: the slot check, a build that turns as the world rotation does, a
 // product that applies its first matrix first, a sphere reaching across the near plane, and a
 // missing model file.
@@ -466,13 +489,31 @@ TEST_F(BuiltinTableTest, MatrixFrustumAndModelRowsAnswer) {
     return result;
   };
   {
-    RuntimeErrorCapture errors;
-    for (const double type : {3.0, -1.0}) {
-      ScriptValue r = call("matrix_get", {real(type)});
-      EXPECT_EQ(errors.Last(), "Illegal matrix type") << type;
+    // Each error is a fatal report after which the call returns: the run ends at the frame's end,
+    // not the process at once.
+    FatalReports reports;
+    const struct {
+      const char* name;
+      std::vector<ScriptValue> args;
+      const char* text;
+    } refused[] = {
+        {"matrix_get", {real(3)}, "Illegal matrix type"},
+        {"matrix_get", {real(-1)}, "Illegal matrix type"},
+        {"matrix_set", {real(0), real(1)}, "Illegal matrix"},
+        {"matrix_multiply", {real(1)}, "Illegal argument count"},
+        {"matrix_transform_vertex", {real(1), real(0), real(0), real(0)}, "Illegal argument type"},
+        {"matrix_build_projection_perspective",
+         {real(0), real(1), real(1), real(100)},
+         "matrix_build_projection_perspective() - can't have width or height of zero"},
+    };
+    for (const auto& c : refused) {
+      reports.shown.clear();
+      ScriptValue r = call(c.name, c.args);
+      EXPECT_EQ(r.Kind(), VALUE_UNDEFINED) << c.name;
       ScriptValue_FreeToUndefined(&r);
-      errors.Clear();
+      EXPECT_EQ(reports.shown, (std::vector<std::pair<std::string, bool>>{{c.text, true}})) << c.name;
     }
+    EXPECT_EQ(reports.endsAsked, 0) << "no end of the process or game is asked for";
   }
   ScriptValue turn =
       call("matrix_build", {real(0), real(0), real(0), real(0), real(0), real(90), real(1), real(1), real(1)});

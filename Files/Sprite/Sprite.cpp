@@ -595,7 +595,7 @@ void CSprite::CutStrip(const uint32_t* strip, int32_t stripWidth, int32_t stripH
 
 bool CSprite::ReadBackFrames() {
   if (kind != SPRITE_BITMAP || pageEntries.empty() || frameCount <= 0) return false;
-  std::vector<std::unique_ptr<CBitmap32>> frames;
+  // Each frame joins the bitmaps as it is read, so a failure keeps the frames read before it.
   for (int32_t f = 0; f < frameCount; ++f) {
     const CTexturePage* const entry = static_cast<size_t>(f) < pageEntries.size() ? pageEntries[f] : nullptr;
     Texture* const texture = entry ? GR_Texture_Get(entry->texture) : nullptr;
@@ -622,8 +622,7 @@ bool CSprite::ReadBackFrames() {
     MEM_FREE(read);
     auto frame = std::make_unique<CBitmap32>(CBitmap32::FromPixels(pixels.data(), w, h));
     if (!frame->IsValid()) return false;
-    frames.push_back(std::move(frame));
+    frameBitmaps.push_back(std::move(frame));
   }
-  frameBitmaps = std::move(frames);
   return true;
 }

@@ -285,7 +285,8 @@ int32_t Sprite_Duplicate(int32_t index) {
   const int32_t copyIndex = NewSlot(copy);
   copy->Assign(*source);
   // A copy of frames on pages gets bitmaps and textures of its own when they can be read back.
-  if (copy->kind == SPRITE_BITMAP && !copy->pageEntries.empty() && !copy->pageEntriesOwned && copy->ReadBackFrames()) {
+  if (copy->kind == SPRITE_BITMAP && copy->frameBitmaps.empty() && !copy->pageEntries.empty() &&
+      !copy->pageEntriesOwned && copy->ReadBackFrames()) {
     copy->pageEntries.clear();
     copy->InitTextures();
     copy->BuildTexturePageEntries();

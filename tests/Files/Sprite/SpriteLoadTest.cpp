@@ -203,8 +203,9 @@ TEST_F(SpriteLoadTest, AJsonNameThatIsNoSkeletonIsReadAsAnImage) {
 // A sprite of the game data whose two frames lie on trimmed entries of one page texture.
 class SpriteReadBackTest : public SpriteLoadTest {
  protected:
-  // The page: 16 x 8, pixel (x, y) = Gradient(x, y).
-  bool LoadPagedSprite(bool realTexture) {
+  // The page: 16 x 8, pixel (x, y) = Gradient(x, y); the second frame's entry may name a texture
+  // that does not exist.
+  bool LoadPagedSprite(bool realTexture, bool secondFrameReadable = true) {
     CBitmap32 page = CBitmap32::FromPixels(PagePixels().data(), 16, 8);
     m_texture = realTexture ? GR_Texture_CreateFromBitmap(&page) : 999;
     DataWriter::SpriteRecord paged;
@@ -216,7 +217,7 @@ class SpriteReadBackTest : public SpriteLoadTest {
     // Frame 0: the page's 3 x 2 at (1, 1) stands at (4, 2) of a 10 x 6 image; frame 1: 4 x 4 at
     // (8, 0), at (0, 0) untrimmed-left.
     entries[0] = {1, 1, 3, 2, 4, 2, 3, 2, 10, 6, static_cast<int16_t>(m_texture)};
-    entries[1] = {8, 0, 4, 4, 0, 0, 4, 4, 10, 6, static_cast<int16_t>(m_texture)};
+    entries[1] = {8, 0, 4, 4, 0, 0, 4, 4, 10, 6, static_cast<int16_t>(secondFrameReadable ? m_texture : 999)};
     DataWriter::CPageEntryLinks links;
     DataWriter::CDataWriter w;
     w.Chunk("GEN8", [&](DataWriter::CDataWriter& c) { DataWriter::WriteGEN8(c, DataWriter::GameHeader{}); });
@@ -275,6 +276,23 @@ TEST_F(SpriteReadBackTest, ACopyWhosePagesCannotBeReadKeepsSharingThem) {
   EXPECT_EQ(c.pageEntries, Sprite_Data(0)->pageEntries);
   EXPECT_EQ(c.pageEntriesOwned, 0);
   EXPECT_EQ(c.GetTexture(1), Sprite_Data(0)->GetTexture(1));
+}
+
+// A read-back that fails at the second frame keeps the first frame's bitmap; the copy still draws
+// from the shared entries.
+TEST_F(SpriteReadBackTest, AReadBackThatFailsMidwayKeepsTheFramesAlreadyRead) {
+  ASSERT_TRUE(LoadPagedSprite(true, false));
+  const int32_t copy = Sprite_Duplicate(0);
+  ASSERT_GE(copy, 0);
+  const CSprite& c = *Sprite_Data(copy);
+  ASSERT_EQ(c.frameBitmaps.size(), 1u);
+  const std::vector<uint32_t> page = PagePixels();
+  EXPECT_EQ(c.frameBitmaps[0]->GetWidth(), 10);
+  EXPECT_EQ(c.frameBitmaps[0]->Pixel(4, 2), page[1 * 16 + 1]);
+  EXPECT_EQ(c.frameBitmaps[0]->Pixel(0, 0), 0u);
+  EXPECT_EQ(c.pageEntries, Sprite_Data(0)->pageEntries);
+  EXPECT_EQ(c.pageEntriesOwned, 0);
+  EXPECT_EQ(c.GetTexture(0), Sprite_Data(0)->GetTexture(0));
 }
 
 }  // namespace

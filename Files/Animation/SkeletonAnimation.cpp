@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Files/Code/Console.h"
 #include "Files/Code/Instance.h"
@@ -811,6 +812,16 @@ bool CSkeletonInstance::CollideRectangle(int32_t frame, float x, float y, float 
   return false;
 }
 
+namespace {
+// (offset / radius)² of one axis of an ellipse. A radius of 0 (an ellipse under 2 px across)
+// admits only the centre's column or row: any other lies infinitely far out.
+float EllipseTerm(int32_t offset, int32_t radius) {
+  if (radius == 0) return offset == 0 ? 0.0f : std::numeric_limits<float>::infinity();
+  const float q = static_cast<float>(offset) / static_cast<float>(radius);
+  return q * q;
+}
+}  // namespace
+
 bool CSkeletonInstance::CollideEllipse(int32_t frame, float x, float y, float xscale, float yscale, float angle,
                                        const int32_t rect[4]) {
   if (bounds_ == nullptr) return false;
@@ -828,9 +839,7 @@ bool CSkeletonInstance::CollideEllipse(int32_t frame, float x, float y, float xs
   const auto j1 = static_cast<int32_t>(std::min(static_cast<float>(rect[3]), bounds_->maxY));
   for (int32_t i = i0; i <= i1; ++i) {
     for (int32_t j = j0; j <= j1; ++j) {
-      const float ex = rx != 0 ? static_cast<float>(i - cx) / static_cast<float>(rx) : 0;
-      const float ey = ry != 0 ? static_cast<float>(j - cy) / static_cast<float>(ry) : 0;
-      if (ex * ex + ey * ey > 1) continue;
+      if (EllipseTerm(i - cx, rx) + EllipseTerm(j - cy, ry) > 1) continue;
       float u, v;
       if (plain) {
         u = static_cast<float>(i) - std::trunc(x - ox - 0.5f);

@@ -261,6 +261,30 @@ TEST_F(SkeletonSpriteTest, CollisionGoesThroughTheBoundingBoxBeforeAnyDraw) {
   EXPECT_FALSE(Skeleton_ShapeCollision(skeleton, 1, 100, 100, 1, 1, 0, SKELETON_SHAPE_POINT, 100, 100, 0, 0));
 }
 
+// An ellipse 1 px wide (or high) has a radius of 0 on that axis: only its centre's column (or
+// row) is tested. With the skeleton at (100.5, 100.5) its box spans 90.5 to 110.5.
+TEST_F(SkeletonSpriteTest, AnEllipseUnderTwoPixelsAcrossTestsOnlyItsCentreLine) {
+  CInstance* const instance = MakeSkeletal(100.5f, 100.5f);
+  CSkeletonInstance* const skeleton = instance->GetSkeleton();
+  ASSERT_NE(skeleton, nullptr);
+  struct Case {
+    float x1, y1, x2, y2;
+    bool hit;
+  } cases[] = {
+      {90, 95, 91, 105, false},  // centre column 90 lies outside; column 91 is not the ellipse's
+      {95, 90, 105, 91, false},  // likewise row 90
+      {91, 95, 92, 105, true},   // centre column 91 lies inside
+      {95, 91, 105, 92, true},  {91, 91, 92, 92, true},  // 1 x 1: the centre alone
+      {90, 90, 91, 91, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(
+        Skeleton_ShapeCollision(skeleton, 0, 100.5f, 100.5f, 1, 1, 0, SKELETON_SHAPE_ELLIPSE, c.x1, c.y1, c.x2, c.y2),
+        c.hit)
+        << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2;
+  }
+}
+
 TEST_F(SkeletonSpriteTest, TheBuiltInsWorkOnSelfsSkeletonAndOnSpritesByIndex) {
   CInstance* const instance = MakeSkeletal(0, 0);
   auto call = [&](void (*body)(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*),

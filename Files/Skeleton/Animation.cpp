@@ -143,11 +143,13 @@ void Timeline::SetStepped(int32_t frame) {
 }
 
 void Timeline::SetCurve(int32_t frame, float cx1, float cy1, float cx2, float cy2) {
-  constexpr float subdiv1 = 1.0f / 10, subdiv2 = subdiv1 * subdiv1, subdiv3 = subdiv2 * subdiv1;
-  const float pre1 = 3 * subdiv1, pre2 = 3 * subdiv2, pre4 = 6 * subdiv2, pre5 = 6 * subdiv3;
+  // The forward differences of ten subdivisions, with their coefficients as the decimal constants
+  // 3/10, 3/100, 1/1000, 6/100 and 6/1000 (not worked out from 1/10 in single precision, which
+  // gives 3/100 and 6/100 one bit above).
+  constexpr float pre1 = 0.3f, pre2 = 0.03f, pre3 = 0.001f, pre4 = 0.06f, pre5 = 0.006f;
   const float tmp1x = -cx1 * 2 + cx2, tmp1y = -cy1 * 2 + cy2;
   const float tmp2x = (cx1 - cx2) * 3 + 1, tmp2y = (cy1 - cy2) * 3 + 1;
-  float dfx = cx1 * pre1 + tmp1x * pre2 + tmp2x * subdiv3, dfy = cy1 * pre1 + tmp1y * pre2 + tmp2y * subdiv3;
+  float dfx = cx1 * pre1 + tmp1x * pre2 + tmp2x * pre3, dfy = cy1 * pre1 + tmp1y * pre2 + tmp2y * pre3;
   float ddfx = tmp1x * pre4 + tmp2x * pre5, ddfy = tmp1y * pre4 + tmp2y * pre5;
   const float dddfx = tmp2x * pre5, dddfy = tmp2y * pre5;
   float* const block = &curves[static_cast<size_t>(frame) * kCurveBlock];

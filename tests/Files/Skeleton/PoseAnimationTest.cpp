@@ -120,9 +120,20 @@ TEST_F(SkeletonPose, CurvesStepAndEase) {
   EXPECT_FLOAT_EQ(skeleton->root->x, 10 + 50);
   Animation_Apply(move, skeleton, -1, 1.9f, false, nullptr);
   EXPECT_FLOAT_EQ(skeleton->root->x, 10 + 100);  // a stepped frame holds
+  // Nine points sampled in single precision with the decimal coefficients 0.3, 0.03, 0.001, 0.06
+  // and 0.006, bit for bit.
   Timeline bezier(TIMELINE_ROTATE, 2);
   bezier.SetCurve(0, 0.25f, 0, 0.75f, 1);
-  EXPECT_NEAR(bezier.CurvePercent(0, 0.5f), 0.5f, 1e-6);
+  const float xs[9] = {0x1.4fdf3cp-4f, 0x1.6872b0p-3f, 0x1.1db22cp-2f, 0x1.8d4fdep-2f, 0x1.fffffep-2f,
+                       0x1.395810p-1f, 0x1.7126e8p-1f, 0x1.a5e352p-1f, 0x1.d60416p-1f};
+  const float ys[9] = {0x1.cac082p-6f, 0x1.a9fbe6p-4f, 0x1.ba5e34p-3f, 0x1.6872b0p-2f, 0x1.000000p-1f,
+                       0x1.4bc6a8p-1f, 0x1.916872p-1f, 0x1.cac082p-1f, 0x1.f1a9fap-1f};
+  ASSERT_EQ(bezier.curves.size(), static_cast<size_t>(kCurveBlock));
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(bezier.curves[static_cast<size_t>(1 + 2 * i)], xs[i]) << "x of point " << i;
+    EXPECT_EQ(bezier.curves[static_cast<size_t>(2 + 2 * i)], ys[i]) << "y of point " << i;
+  }
+  EXPECT_EQ(bezier.CurvePercent(0, 0.5f), 0x1.000002p-1f);
   EXPECT_LT(bezier.CurvePercent(0, 0.1f), 0.1f);  // eases in
 }
 

@@ -50,8 +50,9 @@ void GR_Light_DefineAmbient(uint32_t colour) {
 
 void GR_Light_DefineDirection(int32_t index, float dx, float dy, float dz, uint32_t colour) {
   if (!IndexOk(index)) return;
-  const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
-  const float f = length > 0 && std::isfinite(length) ? 1.0f / length : 0.0f;
+  // The square root and its reciprocal in double precision, rounded to float once at the end.
+  const double length = std::sqrt(static_cast<double>(dx * dx + dy * dy + dz * dz));
+  const float f = length > 0 && std::isfinite(length) ? static_cast<float>(1.0 / length) : 0.0f;
   LightEntry& entry = g_table.lights[index];
   entry.kind = 0;
   entry.direction[0] = -dx * f;

@@ -66,6 +66,28 @@ TEST_F(LightsTest, AnIndexOutsideTheTableIsReportedAndChangesNothing) {
   EXPECT_EQ(Device().LightsSet(), 1);
 }
 
+// A direction is scaled by float(1 / sqrt(dx² + dy² + dz²)): the root and the reciprocal in
+// double, rounded to float once (a reciprocal taken in float differs in the last bit for these).
+TEST_F(LightsTest, DirectionsAreScaledByTheReciprocalRoundedOnce) {
+  const struct {
+    float dx, dy, dz;
+    float scaled[3];  // each component times the reciprocal
+  } cases[] = {
+      {4, 1, 0, {0x1.f0b684p-1f, 0x1.f0b684p-3f, 0}},
+      {4, 2, 1, {0x1.bee906p-1f, 0x1.bee906p-2f, 0x1.bee906p-3f}},
+      {1, 2, 3, {0x1.11aceep-2f, 0x1.11aceep-1f, 0x1.9a8364p-1f}},
+  };
+  for (const auto& c : cases) {
+    GR_Light_DefineDirection(3, c.dx, c.dy, c.dz, 0xFFFFFF);
+    const LightEntry& entry = *GR_Light_Get(3);
+    const DeviceLight& sent = Device().Light(3);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(entry.direction[i], -c.scaled[i]) << c.dx << "," << c.dy << "," << c.dz << " component " << i;
+      EXPECT_EQ(sent.direction[i], c.scaled[i]) << c.dx << "," << c.dy << "," << c.dz << " component " << i;
+    }
+  }
+}
+
 TEST_F(LightsTest, DefinitionsReachTheTableTheDeviceAndTheShaders) {
   GR_Light_DefineDirection(0, 0, 0, 10, 0x000080);
   const LightEntry& sun = *GR_Light_Get(0);

@@ -385,6 +385,7 @@ void F_GridDraw(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* arg
   if (const CGrid* const grid = MPGrid_Get(I(args, 0))) grid->Draw();
 }
 
+// Registered with one argument, reads two.
 void F_GridToDsGrid(ScriptValue&, CInstance*, CInstance*, int argc, ScriptValue* args) {
   if (!Has(argc, 2)) return;
   MPGrid_ToDsGrid(I(args, 0), I(args, 1));
@@ -801,7 +802,7 @@ constexpr Registration kGameFunctions[] = {
     {"mp_grid_add_instances", F_GridAddInstances, 3},
     {"mp_grid_path", F_GridPath, 7},
     {"mp_grid_draw", F_GridDraw, 1},
-    {"mp_grid_to_ds_grid", F_GridToDsGrid, 2},
+    {"mp_grid_to_ds_grid", F_GridToDsGrid, 1},
     {"collision_point", F_CollisionPoint, 5},
     {"collision_rectangle", F_CollisionShape<Command_CollisionRectangle>, 7},
     {"collision_circle", F_CollisionCircle, 6},

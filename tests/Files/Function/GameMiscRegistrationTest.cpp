@@ -62,7 +62,7 @@ const std::vector<NamedRow> kGameRows = {
     {"mp_grid_add_instances", 3},
     {"mp_grid_path", 7},
     {"mp_grid_draw", 1},
-    {"mp_grid_to_ds_grid", 2},
+    {"mp_grid_to_ds_grid", 1},
     {"collision_point", 5},
     {"collision_rectangle", 7},
     {"collision_circle", 6},

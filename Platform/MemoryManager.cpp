@@ -660,8 +660,6 @@ void DumpStats(const char* /*title*/) {}
 
 void Shutdown() {}
 
-void PlacementDelete(void* /*p*/, void* /*place*/) {}
-
 }  // namespace MemoryManager
 
 // =============================================================================================

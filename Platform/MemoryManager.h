@@ -45,7 +45,6 @@ void Tick();
 uint32_t FrameCount();
 void DumpStats(const char* title);
 void Shutdown();
-void PlacementDelete(void* p, void* place);
 
 }  // namespace MemoryManager
 

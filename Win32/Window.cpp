@@ -394,11 +394,6 @@ bool MainWindow_ShowPending() {
   return true;
 }
 
-void MainWindow_BringToFront() {
-  IWindowBackend* const backend = HostWindow_Backend();
-  if (backend && backend->IsOpen()) backend->BringToFront();
-}
-
 WindowFrame MainWindow_WindowedFrame() { return g_window.windowedFrame; }
 
 void MainWindow_SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight) {

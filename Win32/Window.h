@@ -68,8 +68,6 @@ intptr_t MainWindow_DefaultProcessing(const WindowMessage& message);
 // Called by every present: shows the window the first time (pumping its messages while it
 // appears) and returns true; afterwards returns false at once.
 bool MainWindow_ShowPending();
-// Shows the window normally, raises it and gives it the focus, without moving or sizing it.
-void MainWindow_BringToFront();
 
 // The frame the window has when not full screen (the device reset restores it).
 WindowFrame MainWindow_WindowedFrame();

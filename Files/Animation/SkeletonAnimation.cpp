@@ -127,7 +127,6 @@ Texture* PageTexture(const TexturedAttachment* attachment) {
 
 void SkeletonAnimation_Install() { Skeleton_SetHost(&g_host); }
 void SkeletonAnimation_SetDrawnInstance(CInstance* instance) { g_drawnInstance = instance; }
-CInstance* SkeletonAnimation_DrawnInstance() { return g_drawnInstance; }
 
 void Atlas_CreatePageTexture(AtlasPage* page, const char* path) {
   int32_t width = 0, height = 0;

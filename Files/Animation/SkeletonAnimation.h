@@ -136,4 +136,3 @@ class CSkeletonInstance {
 
 // The instance being drawn by the room or by draw_self (null outside those draws).
 void SkeletonAnimation_SetDrawnInstance(CInstance* instance);
-CInstance* SkeletonAnimation_DrawnInstance();

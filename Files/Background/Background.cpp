@@ -80,12 +80,6 @@ void CBackground::Clear() {
   for (int i = 0; i < kClearedTileWords; ++i) tileWords[i] = 0;
 }
 
-void CBackground_Free(CBackground* background) {
-  if (!background) return;
-  background->Clear();
-  delete background;
-}
-
 bool CBackground::LoadFromChunk(CRecordReader& reader, int64_t at) {
   Clear();
   if (!reader.Has(at, kRecordBytes, "a background record")) return false;

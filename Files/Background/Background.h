@@ -114,6 +114,3 @@ class CBackground {
            (static_cast<uint64_t>(static_cast<uint32_t>(tileWords2[1])) << 32);
   }
 };
-
-// Clears and deletes; null is ignored.
-void CBackground_Free(CBackground* background);

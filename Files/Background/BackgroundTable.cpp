@@ -139,13 +139,6 @@ int32_t Background_AddAlpha(const char* file, bool preload) {
   return index;
 }
 
-bool Background_ReplaceAlpha(int32_t index, const char* file, bool preload) {
-  if (index < 0 || index >= g_backgrounds.Count() || !file) return false;
-  char path[kResolvedPathBytes];
-  if (!Resource_FindLocalFile(file, path, sizeof path)) return false;
-  return BackgroundForSlot(index)->LoadFromFile(path, true, false, preload, true);
-}
-
 bool Background_Delete(int32_t index) { return g_backgrounds.Delete(index); }
 
 int32_t Background_Duplicate(int32_t index) {

@@ -32,7 +32,6 @@ int32_t Background_Add(const char* file, bool removeBackground, bool smooth, boo
 // else the load's result (an empty slot gets a background first).
 bool Background_Replace(int32_t index, const char* file, bool removeBackground, bool smooth, bool preload);
 int32_t Background_AddAlpha(const char* file, bool preload);
-bool Background_ReplaceAlpha(int32_t index, const char* file, bool preload);
 // False unless it exists; destroyed, slot emptied, name released.
 bool Background_Delete(int32_t index);
 // A new background copied from index (a copy of a page-based one gets a bitmap of its own when

@@ -73,10 +73,6 @@ int32_t Buffer_Create(int32_t size, int32_t kind, int32_t alignment) {
   }
 }
 
-int32_t Buffer_CreateFromMemory(void* data, int32_t size, bool owns) {
-  return Store(Buffer_AllocIndex(), new Buffer_Standard(data, size, BUFFER_FIXED, 1, owns));
-}
-
 int32_t Buffer_Adopt(IBuffer* buffer) {
   if (!buffer) return -1;
   return Store(Buffer_AllocIndex(), buffer);

@@ -28,8 +28,6 @@ int32_t Buffer_TableCapacity();
 // A new buffer in the first free index: Buffer_Fast for kind 3, Buffer_Standard for 0, 1, 2 and 4.
 // Another kind is the fatal run-time error naming the kinds, the index staying free (-1).
 int32_t Buffer_Create(int32_t size, int32_t kind, int32_t alignment);
-// A fixed buffer with alignment 1 over the memory (freed with the buffer when owns is set).
-int32_t Buffer_CreateFromMemory(void* data, int32_t size, bool owns);
 // Stores an engine-made buffer in the first free index; the table owns it from then on.
 int32_t Buffer_Adopt(IBuffer* buffer);
 // Deletes the buffer of the index and frees the entry, whatever its in-use count (engine callers).

@@ -38,14 +38,7 @@ char* CopyText(const char* text, size_t length) {
 
 char* VM_StrDup(const char* text) { return text ? CopyText(text, strlen(text)) : nullptr; }
 
-int VM_StrNLen(const char* text, int n) {
-  int i = 0;
-  while (i < n && text[i] != '\0') ++i;
-  return i;
-}
-
 void* Code_Alloc(int64_t size) { return MemoryManager::Allocate(size, "Code_Main", 1165, false); }
-void* Code_ReAlloc(void* p, int64_t size) { return MemoryManager::Reallocate(p, size, "Code_Main", 1170); }
 void Code_Free(void* p) { MemoryManager::Release(p); }
 void VM_Free(void* p) { MemoryManager::Release(p); }
 

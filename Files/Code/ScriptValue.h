@@ -202,8 +202,6 @@ void ScriptValue_Install(ScriptValue* target, const ScriptValue& taken);
 
 // Copies through the memory manager (cleared); null for null.
 char* VM_StrDup(const char* text);
-int VM_StrNLen(const char* text, int n);
 void* Code_Alloc(int64_t size);
-void* Code_ReAlloc(void* p, int64_t size);
 void Code_Free(void* p);
 void VM_Free(void* p);

@@ -719,7 +719,6 @@ int PollThreadMain(CThread* thread) {
 DebuggerSwitches& Debug_Switches() { return g_debugger.switches; }
 bool Debug_IsPaused() { return g_debugger.paused; }
 bool Debug_FramePacing() { return g_debugger.pacing; }
-int32_t Debug_PickedInstance() { return g_debugger.pickedId; }
 bool Debug_IsConnected() { return g_debugger.connected; }
 void Debug_InitRemoteInterface() {}
 

@@ -93,7 +93,6 @@ struct DebuggerSwitches {
 DebuggerSwitches& Debug_Switches();
 bool Debug_IsPaused();
 bool Debug_FramePacing();
-int32_t Debug_PickedInstance();
 // The capture: appended while the capture switch is on (any thread).
 void Debug_AppendOutput(const char* text);
 // Serves the debugger from a thread while a modal dialog holds the main thread.

@@ -242,5 +242,3 @@ const char* ShowSaveFileDialog(const char* filter, const char* name, const char*
 }
 
 int InputQuery_PendingCount() { return int(g_dialogs.queue.size()); }
-
-void InputQuery_Reset() { g_dialogs.queue.clear(); }

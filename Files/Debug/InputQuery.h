@@ -24,8 +24,6 @@ int32_t InputQuery_ShowMessageAsync(const char* caption, const char* text);
 int32_t InputQuery_GetLoginAsync(const char* userName, const char* password);
 // Requests queued and not yet answered.
 int InputQuery_PendingCount();
-// Forgets the queue (the requests themselves belong to the asynchronous list).
-void InputQuery_Reset();
 
 // The file dialogs: filter "name|patterns|name|patterns" (patterns separated by ';'), the name to
 // start with, the folder and the title (null or "" for none). The chosen full path, valid until

@@ -1086,19 +1086,9 @@ int32_t DsGrid_New(int32_t width, int32_t height) {
   return index;
 }
 
-CDS_Stack** DS_GetStacks(int32_t* count) {
-  *count = g_DsStackTable.count;
-  return g_DsStackTable.slots;
-}
-
 CDS_Queue** DS_GetQueues(int32_t* count) {
   *count = g_DsQueueTable.count;
   return g_DsQueueTable.slots;
-}
-
-CDS_Priority** DS_GetPriorities(int32_t* count) {
-  *count = g_DsPriorityTable.count;
-  return g_DsPriorityTable.slots;
 }
 
 CDS_Grid** DS_GetGrids(int32_t* count) {

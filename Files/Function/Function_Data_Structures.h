@@ -64,10 +64,8 @@ void DsList_AddString(int32_t handle, const char* text);
 // A grid of that size under the lowest free grid handle.
 int32_t DsGrid_New(int32_t width, int32_t height);
 
-// The slot arrays of four handle tables, with the table's count written to *count.
-CDS_Stack** DS_GetStacks(int32_t* count);
+// The slot arrays of two handle tables, with the table's count written to *count.
 CDS_Queue** DS_GetQueues(int32_t* count);
-CDS_Priority** DS_GetPriorities(int32_t* count);
 CDS_Grid** DS_GetGrids(int32_t* count);
 
 // Queue entry points, each running the named built-in's body. A negative handle does nothing

@@ -319,14 +319,3 @@ void Draw_Sprite(CInstance* self, int32_t spriteIndex, int32_t frame, float x, f
   if (frame < 0 && self) frame = InstanceFrame(self, true);
   sprite->DrawSimple(frame, x, y);
 }
-
-void Draw_SpriteExt(CInstance* self, int32_t spriteIndex, int32_t frame, float x, float y, float xscale, float yscale,
-                    float angle, uint32_t colour, float alpha) {
-  const CSprite* sprite = Sprite_Exists(spriteIndex) ? Sprite_Data(spriteIndex) : nullptr;
-  if (!sprite) {
-    Error_Report(kNoSprite, false);
-    return;
-  }
-  if (frame < 0 && self) frame = InstanceFrame(self, true);
-  sprite->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
-}

@@ -45,5 +45,3 @@ ScriptValue* DrawSpriteExtReals(BuiltinFunction* record, CInstance* self, CInsta
 // image_index truncated toward zero.
 void Draw_Self(CInstance* self);
 void Draw_Sprite(CInstance* self, int32_t sprite, int32_t frame, float x, float y);
-void Draw_SpriteExt(CInstance* self, int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale,
-                    float angle, uint32_t colour, float alpha);

@@ -153,5 +153,3 @@ void F_DrawTextExtTransformedColour(ScriptValue&, CInstance*, CInstance*, int, S
 }
 
 void Draw_SetFont(int32_t font) { GR_Text_SetFont(font); }
-void Draw_SetHalign(int32_t value) { GR_Text_SetHAlign(value); }
-void Draw_SetValign(int32_t value) { GR_Text_SetVAlign(value); }

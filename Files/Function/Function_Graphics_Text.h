@@ -30,7 +30,5 @@ TEXT_BUILTIN(F_DrawTextExtTransformedColour);
 
 #undef TEXT_BUILTIN
 
-// Compiled code's direct calls of draw_set_font, draw_set_halign and draw_set_valign.
+// Compiled code's direct call of draw_set_font.
 void Draw_SetFont(int32_t font);
-void Draw_SetHalign(int32_t value);
-void Draw_SetValign(int32_t value);

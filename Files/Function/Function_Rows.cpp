@@ -1,7 +1,6 @@
 #include "Files/Function/Function_Rows.h"
 
 #include "Files/Code/ScriptValue.h"
-#include "Files/Support/NotBuilt.h"
 
 void Function_AddRows(std::span<const BuiltinRow> rows) {
   for (const BuiltinRow& row : rows) {
@@ -9,8 +8,6 @@ void Function_AddRows(std::span<const BuiltinRow> rows) {
     if (row.reals != nullptr) Code_Function_SetRealsEntry(count - 1, row.reals);
   }
 }
-
-void Function_SayNotBuilt(const NotBuiltArea& area) { NotBuilt_Say(area.subsystem, area.what, area.meanwhile); }
 
 void Function_SetAbsent(ScriptValue& result, Absent absent) {
   switch (absent) {

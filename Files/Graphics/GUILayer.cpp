@@ -140,8 +140,6 @@ GUIMatrices GetGUIMatrices() {
   return gui;
 }
 
-const Matrix44& GUI_InverseMatrix() { return g_guiLayer.inverse; }
-
 void SetDefaultCameraView(float x, float y, float w, float h, float angle) {
   CCamera* const camera = g_CameraManager.GetCamera(g_guiLayer.defaultCamera);
   if (camera == nullptr) return;

@@ -32,8 +32,6 @@ void SetGUIView();
 void SetGUIProjection();
 // The GUI's matrices for the current settings and back-buffer size.
 GUIMatrices GetGUIMatrices();
-// The inverse kept by the last SetGUIProjection (window pixels to GUI coordinates).
-const Matrix44& GUI_InverseMatrix();
 
 // Version-2 games: points the default camera at (x, y, w, h) turned by angle (degrees), makes it
 // active and applies it. Nothing without a default camera.

@@ -462,11 +462,6 @@ void PerformDrawEvent(const VisibleRectangle& rect, int32_t type, int32_t subtyp
   WalkDrawEvent(rect, type, subtype, false);
 }
 
-bool PerformPreDrawEvent(const VisibleRectangle& rect, int32_t type, int32_t subtype, bool clear) {
-  Object_EventsChanged();
-  return WalkDrawEvent(rect, type, subtype, clear);
-}
-
 void DrawTheRoom(const VisibleRectangle& rect) {
   Object_EventsChanged();
   DrawRoomContents(rect);
@@ -560,7 +555,6 @@ void DrawRoom() {
 }
 
 bool RoomDraw_DrawingGUI() { return g_roomDraw.drawingGUI; }
-bool RoomDraw_SurfaceInUse() { return g_roomDraw.surfaceInUse; }
 void RoomDraw_Reset() {
   g_roomDraw = RoomDrawState{};
   g_eventInstances = EventInstances{};

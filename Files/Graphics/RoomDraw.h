@@ -28,14 +28,9 @@ void DrawTheRoom(const VisibleRectangle& rect);
 // VisibleRect := rect, then the event on every visible, live, active instance whose object has
 // it, greatest depth first.
 void PerformDrawEvent(const VisibleRectangle& rect, int32_t type, int32_t subtype);
-// The same walk; with clear set the screen is cleared to the window colour just before the first
-// instance whose event runs. True when that clear happened.
-bool PerformPreDrawEvent(const VisibleRectangle& rect, int32_t type, int32_t subtype, bool clear);
 
 // True during the three GUI events (surface targeting and the GUI-size built-ins re-apply the GUI
 // projection then).
 bool RoomDraw_DrawingGUI();
-// Whether this frame draws into the application surface (the enabled flag as the frame began).
-bool RoomDraw_SurfaceInUse();
 // The frame state back to its start values (a new game).
 void RoomDraw_Reset();

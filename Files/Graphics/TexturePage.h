@@ -60,10 +60,6 @@ CTexturePage* TexturePage_Entry(int32_t index);
 
 // ---- Textures from image data ----------------------------------------------------------------
 
-// A page image (PNG data, or a "RAW " block of 32-bit or 16-bit pixels) of size bytes becomes a
-// new texture entry with the decoded image's width and height; flags (bit 0 of the page) are
-// accepted and not needed on this platform. -1 when the image cannot be decoded (nothing added).
-int32_t GR_Texture_CreateFromFileData(const uint8_t* data, int64_t size, uint32_t flags);
 // A texture of width x height white pixels carrying the alpha map's bytes (rows in order) as
 // their alpha. -1, and no entry left behind, when the upload fails or the map is shorter than
 // width x height bytes.

@@ -155,10 +155,6 @@ CTexturePage* TexturePage_Entry(int32_t index) {
   return index >= 0 && index < TexturePage_EntryCount() ? g_entries[index] : nullptr;
 }
 
-int32_t GR_Texture_CreateFromFileData(const uint8_t* data, int64_t size, uint32_t) {
-  return CreateFromImage(data, size, nullptr);
-}
-
 int32_t GR_Texture_CreateFromAlpha(int32_t width, int32_t height, const uint8_t* alpha, int64_t alphaBytes) {
   if (width <= 0 || height <= 0 || !alpha || alphaBytes < int64_t{width} * height) return -1;
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);

@@ -457,7 +457,6 @@ void GR_SetHidden(bool on) {
   g_kept.hidden = on;
   GPUState::SetRenderState(GPURS_ZEnable, (GR_3D_GetMode() && on) ? 1 : 0);
 }
-bool GR_GetHidden() { return g_kept.hidden; }
 
 void GR_SetPerspective(bool on) { g_kept.perspective = on; }
 bool GR_GetPerspective() { return g_kept.perspective; }
@@ -503,11 +502,6 @@ void GR_SetTextureRepeatExt(int32_t stage, bool on) {
 bool GR_GetTextureInterpolation() { return g_kept.interpolation[0] != 0; }
 bool GR_GetTextureRepeat() { return g_kept.repeat[0] != 0; }
 
-void GR_SetTextureBlendingFlushed(bool on) {
-  GraphicsFlush();
-  GR_D3D_SetTextureBlending(on);
-}
-
 int32_t GR_D3D_FogCaps() {
   IDevice* device = GR_D3D_Device();
   if (!device) return 0;
@@ -539,9 +533,6 @@ void GR_SetFog(bool on, int32_t colour, int16_t start, int16_t end) {
 }
 
 bool GR_GetFogEnabled() { return g_kept.fogEnabled; }
-uint32_t GR_GetFogColour() { return g_kept.fogColour; }
-float GR_GetFogStart() { return g_kept.fogStart; }
-float GR_GetFogEnd() { return g_kept.fogEnd; }
 
 void GR_ApplyFogRange() {
   if (GR_3D_ProjectionIsOrthographic()) {

@@ -127,7 +127,6 @@ void GR_SetBlendModeExt(int32_t source, int32_t destination);
 void GR_SetColourWriteEnable(bool red, bool green, bool blue, bool alpha);
 void GR_SetCulling(bool on);
 void GR_SetHidden(bool on);
-bool GR_GetHidden();
 void GR_SetPerspective(bool on);
 bool GR_GetPerspective();
 void GR_SetLighting(bool on);
@@ -143,14 +142,10 @@ void GR_SetTextureRepeat(bool on);
 void GR_SetTextureRepeatExt(int32_t stage, bool on);
 bool GR_GetTextureInterpolation();
 bool GR_GetTextureRepeat();
-void GR_SetTextureBlendingFlushed(bool on);
 // Fog: on, script colour 0x00BBGGRR, start and end (16-bit signed integers).
 void GR_SetFog(bool on, int32_t colour, int16_t start, int16_t end);
-// The kept fog settings (colour as 0xAARRGGBB, start and end as floats).
+// Whether the kept fog setting is on.
 bool GR_GetFogEnabled();
-uint32_t GR_GetFogColour();
-float GR_GetFogStart();
-float GR_GetFogEnd();
 // 1 table fog, 2 vertex fog, 0 none (no device: 0).
 int32_t GR_D3D_FogCaps();
 // Fog start and end for the current projection (scaled to 0..1 of near..far when orthographic).

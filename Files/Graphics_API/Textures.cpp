@@ -564,7 +564,6 @@ Texture* GR_D3D_TextureList() { return g_textures.head; }
 
 // ---- Render-target stack ----------------------------------------------------------------------
 void GR_D3D_SetRenderTargetCount(int32_t count) { g_textures.renderTargetCount = std::clamp(count, 1, 4); }
-int32_t GR_D3D_RenderTargetCount() { return g_textures.renderTargetCount; }
 int32_t GR_D3D_RenderTargetStackDepth() { return g_textures.stackDepth; }
 
 Texture* GR_D3D_CurrentTargetTexture(int32_t index) {

@@ -140,6 +140,5 @@ void GR_D3D_PopAllRenderTargets();
 void GR_D3D_ResolveRenderTarget(Texture* texture);
 // The render-target count: min(4, the device's simultaneous render targets), set by the device.
 void GR_D3D_SetRenderTargetCount(int32_t count);
-int32_t GR_D3D_RenderTargetCount();
 Texture* GR_D3D_CurrentTargetTexture(int32_t index);
 int32_t GR_D3D_RenderTargetStackDepth();

@@ -135,13 +135,3 @@ TBitmap* GR_D3D_GrabScreen(int32_t x, int32_t y, int32_t width, int32_t height) 
   }
   return bitmap;
 }
-
-uint32_t GR_D3D_GetPixel(int32_t x, int32_t y) {
-  int32_t width = 1;
-  int32_t height = 1;
-  uint32_t* pixels = GR_D3D_ReadScreenPixels(ScreenSize.width, ScreenSize.height, x, y, &width, &height);
-  if (!pixels) return 0;
-  const uint32_t argb = pixels[0];
-  MEM_FREE(pixels);
-  return (argb & 0xFF00FF00u) | (argb & 0xFF) << 16 | ((argb >> 16) & 0xFF);
-}

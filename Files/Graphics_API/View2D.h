@@ -42,6 +42,3 @@ void UpdateCullRect();
 // A rectangle of the screen as a new bitmap of format 7 owned by the caller; null when the
 // rectangle lies off the screen or nothing could be read.
 TBitmap* GR_D3D_GrabScreen(int32_t x, int32_t y, int32_t width, int32_t height);
-// The pixel at (x, y) of the screen as 0xAABBGGRR (a script colour with alpha on top); 0 when
-// unreadable.
-uint32_t GR_D3D_GetPixel(int32_t x, int32_t y);

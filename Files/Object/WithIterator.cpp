@@ -151,8 +151,6 @@ bool WithList_Append(CInstance* instance) {
   return wasLinked;
 }
 
-void WithList_AppendInstance(CInstance* instance) { WithList_Append(instance); }
-
 void WithList_AddObjectInstances(int32_t objectIndex) {
   const CObjectResource* const object = Object_Data(objectIndex);
   if (object == nullptr) return;

@@ -38,7 +38,6 @@ void WithList_Clear();
 // Moves the instance's node to the tail (unlinking it first when it is on the list); true when it
 // was on the list.
 bool WithList_Append(CInstance* instance);
-void WithList_AppendInstance(CInstance* instance);
 // Appends the active instances of the object's list of its own and its descendants' instances.
 void WithList_AddObjectInstances(int32_t objectIndex);
 // Appends the active instances of the pending object-change table whose own object is objectIndex

@@ -100,8 +100,6 @@ int32_t Instance_Create(float x, float y, int32_t objectIndex) {
   return instance != nullptr ? instance->m_id : -1;
 }
 
-void Instance_Destroy(CInstance* instance) { Command_Destroy(instance); }
-
 void Command_Destroy(CInstance* instance) {
   if (instance == nullptr || instance->m_destroyDone) return;
   instance->m_destroyDone = true;

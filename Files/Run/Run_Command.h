@@ -26,9 +26,8 @@ CInstance* Command_CreateDepth(int32_t objectIndex, float x, float y, float dept
 // nothing. Rooms have no layers until the layer subsystem is built, so no layer is found yet.
 CInstance* Command_CreateLayer(int32_t objectIndex, float x, float y, int32_t layerId);
 CInstance* Command_CreateLayerByName(int32_t objectIndex, float x, float y, const char* layerName);
-// The plain entries that compiled code calls: the new instance's id, or -1.
+// The plain entry that compiled code calls: the new instance's id, or -1.
 int32_t Instance_Create(float x, float y, int32_t objectIndex);
-void Instance_Destroy(CInstance* instance);
 
 // instance_destroy: the Destroy event once, then marked for destruction (removed after the pass).
 void Command_Destroy(CInstance* instance);

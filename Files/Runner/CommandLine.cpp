@@ -381,8 +381,6 @@ const char* CommandLine_ExitValue() { return g_exitValue.Get(); }
 
 void CommandLine_ClearExitValue() { g_exitValue.Clear(); }
 
-const char* CommandLine_DirValue() { return g_dirValue.Get(); }
-
 CommandLineInfo CommandLine_InfoRequest(int argc, const char* const* argv) {
   CommandLineInfo request = CommandLineInfo::None;
   for (int i = 1; i < argc; ++i) {

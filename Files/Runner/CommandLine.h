@@ -36,7 +36,6 @@ void ParseCommandLine(const char* text);
 // The values kept beside the tokens; null when not given.
 const char* CommandLine_ExitValue();  // "-exit": the game to run after this one
 void CommandLine_ClearExitValue();
-const char* CommandLine_DirValue();  // "-dir"
 
 // ---- Help and version ----------------------------------------------------------------------
 

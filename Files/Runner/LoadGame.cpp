@@ -648,9 +648,6 @@ void FreeGameData() {
 
 int LoadGame_HeaderGeneration() { return g_loader.headerGeneration; }
 KeptTable LoadGame_GlobalInitialisers() { return g_loader.glob; }
-KeptTable LoadGame_CodeEntries() { return g_loader.code; }
-KeptTable LoadGame_Strings() { return g_loader.strings; }
-bool LoadGame_HasCode() { return g_loader.hasCode; }
 KeptTable LoadGame_DebugInfo() { return g_loader.debugInfo; }
 KeptTable LoadGame_DebugSource() { return g_loader.debugSource; }
 KeptTable LoadGame_DebugInstanceNames() { return g_loader.debugInstances; }

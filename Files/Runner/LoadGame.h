@@ -79,9 +79,6 @@ struct KeptTable {
   }
 };
 KeptTable LoadGame_GlobalInitialisers();  // "GLOB": code indices of the global initialisers
-KeptTable LoadGame_CodeEntries();         // "CODE" (pre-pass)
-KeptTable LoadGame_Strings();             // "STRG" (pre-pass)
-bool LoadGame_HasCode();
 // The debug side file's tables.
 KeptTable LoadGame_DebugInfo();
 KeptTable LoadGame_DebugSource();

@@ -82,7 +82,6 @@
 namespace {
 
 CompiledGameFill g_compiledGame = nullptr;
-time_t g_startTime = 0;
 OptionsIniSettings g_iniSettings;
 
 void Log(const char* text) { g_RunnerLog->Output("%s", text); }
@@ -244,8 +243,6 @@ bool PrepareSounds() {
 
 void Runner_SetCompiledGame(CompiledGameFill fill) { g_compiledGame = fill; }
 
-time_t Runner_StartTime() { return g_startTime; }
-
 void InitRunGlobals() {
   g_RunFlag = false;
   g_Paused = false;
@@ -346,7 +343,6 @@ void RunnerStart() {
       kRunnerVersionMajor, kRunnerVersionMinor, kRunnerVersionBuild, kRunnerVersionRevision);
   // The allocation log tells the main thread by its thread id, so the thread needs no mark.
   if (!LoadTheGame()) return;
-  g_startTime = std::time(nullptr);
 
   Log("Get Resolution\n");
   if (!ReadHeader()) return;

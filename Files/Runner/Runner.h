@@ -43,9 +43,6 @@ void RunnerShutdown();
 using CompiledGameFill = CompiledGameLink* (*)(CompiledGameLink* link);
 void Runner_SetCompiledGame(CompiledGameFill fill);
 
-// The calendar time (seconds) at which the game data was read.
-time_t Runner_StartTime();
-
 // Run flag 0, not paused, the run globals above at their start values, step counter 0 and
 // drawing enabled.
 void InitRunGlobals();

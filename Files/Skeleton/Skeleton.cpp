@@ -192,8 +192,6 @@ namespace {
 
 }  // namespace
 
-void Bone_UpdateWorldTransform(Bone* bone) { WorldTransform(bone); }
-
 void Bone_WorldToLocal(const Bone* bone, float wx, float wy, float* lx, float* ly) {
   const float dx = wx - bone->worldX, dy = wy - bone->worldY;
   float a = bone->m00, d = bone->m11;

@@ -73,7 +73,6 @@ void Skeleton_SetSkin(Skeleton* skeleton, const Skin* skin);
 bool Skeleton_SetSkinByName(Skeleton* skeleton, const char* name);
 void Slot_SetAttachment(Slot* slot, Attachment* attachment);
 
-void Bone_UpdateWorldTransform(Bone* bone);
 void Bone_WorldToLocal(const Bone* bone, float worldX, float worldY, float* localX, float* localY);
 void Bone_LocalToWorld(const Bone* bone, float localX, float localY, float* worldX, float* worldY);
 void IkConstraint_Apply(IkConstraint* constraint);

@@ -57,7 +57,6 @@ int32_t SkeletonData_FindBoneIndex(const SkeletonData* data, const char* name) {
   FindNamed(data->bones, name, &index);
   return index;
 }
-SlotData* SkeletonData_FindSlot(const SkeletonData* data, const char* name) { return FindNamed(data->slots, name); }
 int32_t SkeletonData_FindSlotIndex(const SkeletonData* data, const char* name) {
   int32_t index;
   FindNamed(data->slots, name, &index);

@@ -129,7 +129,6 @@ struct SkeletonData : ExtensionAllocated {
 // Look-ups by byte comparison, first in array order; null or -1 when none has the name.
 BoneData* SkeletonData_FindBone(const SkeletonData* data, const char* name);
 int32_t SkeletonData_FindBoneIndex(const SkeletonData* data, const char* name);
-SlotData* SkeletonData_FindSlot(const SkeletonData* data, const char* name);
 int32_t SkeletonData_FindSlotIndex(const SkeletonData* data, const char* name);
 Skin* SkeletonData_FindSkin(const SkeletonData* data, const char* name);
 EventData* SkeletonData_FindEvent(const SkeletonData* data, const char* name);

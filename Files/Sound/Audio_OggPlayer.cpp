@@ -26,8 +26,6 @@ namespace {
 
 constexpr int kPlayerCount = 4;
 constexpr int kPlayerPeriodMs = 16;
-constexpr size_t kMessageBytes = 2048;
-constexpr size_t kMessageLineBytes = 256;
 
 enum OggRequest : uint8_t {
   kRequestPlay = 0x01,
@@ -84,17 +82,6 @@ OggState g_ogg;
 
 // ---- Messages from the workers: kept, printed by the main thread's tick ----
 
-[[gnu::format(printf, 2, 3)]] void Say(OggPlayer& player, const char* format, ...) {
-  char line[kMessageLineBytes];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  const CMutexLock lock(*player.mutex);
-  const size_t room = kMessageBytes - 1 - std::min(player.message.size(), kMessageBytes - 1);
-  player.message.append(line, std::min(room, std::strlen(line)));
-}
-
 void ClearBusy(OggPlayer& player, SOggChannel& channel) {
   const CMutexLock lock(*player.mutex);
   channel.busy = false;
@@ -116,7 +103,7 @@ int DecodeBlock(OggPlayer& player, SOggChannel& channel, ALuint buffer, bool loo
   while (filled < wanted) {
     const long got = channel.stream.Read(block + filled, wanted - filled);
     if (got < 0) {
-      Say(player, "ov_read error: %ld\n", got);
+      AudioWorker_Say(*player.mutex, player.message, "ov_read error: %ld\n", got);
       channel.currentBlock ^= 1;
       return 0;
     }
@@ -129,7 +116,7 @@ int DecodeBlock(OggPlayer& player, SOggChannel& channel, ALuint buffer, bool loo
     // Rewinding inside the block keeps a loop gapless.
     const int rewound = channel.stream.RawSeek(0);
     if (rewound != 0) {
-      Say(player, "ov_raw_seek error %d\n", rewound);
+      AudioWorker_Say(*player.mutex, player.message, "ov_raw_seek error %d\n", rewound);
       break;
     }
     rewoundEmpty = true;
@@ -173,7 +160,7 @@ bool QueueFirstBlocks(OggPlayer& player, SOggChannel& channel, bool loop) {
 void OpenAndStart(OggPlayer& player, SOggChannel& channel, bool loop, int32_t seekMs) {
   std::string error;
   if (!channel.sound || !channel.stream.Open(*channel.sound, &error)) {
-    if (!error.empty()) Say(player, "%s", error.c_str());
+    if (!error.empty()) AudioWorker_Say(*player.mutex, player.message, "%s", error.c_str());
     ClearBusy(player, channel);
     return;
   }
@@ -182,10 +169,11 @@ void OpenAndStart(OggPlayer& player, SOggChannel& channel, bool loop, int32_t se
   channel.openChannels = channel.stream.Channels();
   alSourcei(channel.source, AL_BUFFER, 0);
   ALenum alError = alGetError();
-  if (alError != AL_NO_ERROR) Say(player, "AL Error %x detaching buffer", alError);
+  if (alError != AL_NO_ERROR) AudioWorker_Say(*player.mutex, player.message, "AL Error %x detaching buffer", alError);
   alSourcei(channel.source, AL_LOOPING, AL_FALSE);
   alError = alGetError();
-  if (alError != AL_NO_ERROR) Say(player, "AL Error %x set looping to false", alError);
+  if (alError != AL_NO_ERROR)
+    AudioWorker_Say(*player.mutex, player.message, "AL Error %x set looping to false", alError);
   if (seekMs > 0) channel.stream.TimeSeek(seekMs);
   if (!QueueFirstBlocks(player, channel, loop)) {
     CloseChannel(channel);
@@ -313,7 +301,7 @@ bool StartPlayer(int p) {
   if (!g_ogg.synchronous) {
     player.thread = std::make_unique<CThread>();
     if (!player.thread->Start(PlayerThread, &player, 1)) {
-      g_RunnerLog->Output("Error %d creating ogg thread\n", static_cast<int>(player.thread->GetLastError()));
+      AudioWorker_SayNotStarted(*player.thread);
       player.thread.reset();
       FreeChannels(player);
       return false;
@@ -356,13 +344,6 @@ void StopPlayer(OggPlayer& player) {
   player.started = false;
 }
 
-void PrintMessages(OggPlayer& player) {
-  const CMutexLock lock(*player.mutex);
-  if (player.message.empty()) return;
-  g_RunnerLog->Output("(%d): %s", player.index, player.message.c_str());
-  player.message.clear();
-}
-
 void FreeDeletedStreams() {
   std::vector<std::unique_ptr<CSoundAsset>>& streams = Audio_Streams();
   for (size_t i = streams.size(); i-- > 0;) {
@@ -397,7 +378,7 @@ void Ogg_Free() {
 
 int Ogg_PlaySound(int source, CSoundAsset& sound, bool loop, float startOffset, int32_t listenerMask) {
   if (sound.streamed && sound.resolvedPath.empty()) {
-    g_RunnerLog->Output("COggAudio::PlaySound- could not find audio file for sound %s\n", sound.fileName.c_str());
+    AudioWorker_SayNoStreamFile(sound.fileName);
     return -1;
   }
   OggPlayer* player = nullptr;
@@ -493,7 +474,7 @@ void Ogg_GetLength(CSoundAsset& sound) {
 void Ogg_Tick(const std::vector<std::unique_ptr<CAudioVoice>>& voices) {
   for (const std::unique_ptr<OggPlayer>& player : g_ogg.players) {
     if (!player->started) continue;
-    PrintMessages(*player);
+    AudioWorker_Print(player->mutex.get(), player->message, player->index);
     for (const std::unique_ptr<SOggChannel>& channel : player->channels) {
       if (channel->sourceIndex >= static_cast<int32_t>(voices.size())) break;
       CAudioVoice& voice = *voices[channel->sourceIndex];

@@ -28,7 +28,6 @@ namespace {
 
 constexpr int kPeriodMs = 16;
 constexpr int kMixSamples = kOggBlockBytes / 2;
-constexpr size_t kMessageBytes = 2048;
 constexpr size_t kGroupTableGrowth = 8;
 constexpr float kAudibleGain = 0.01f;
 constexpr int32_t kMixLimit = 32767;
@@ -86,17 +85,6 @@ SyncGroup* Group(int32_t index) {
 SyncGroup* LiveGroup(int32_t index) {
   SyncGroup* const group = Group(index);
   return group && group->mutex && !group->channels.empty() ? group : nullptr;
-}
-
-[[gnu::format(printf, 2, 3)]] void Say(SyncGroup& group, const char* format, ...) {
-  char line[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  const CMutexLock lock(*group.mutex);
-  const size_t room = kMessageBytes - 1 - std::min(group.message.size(), kMessageBytes - 1);
-  group.message.append(line, std::min(room, std::strlen(line)));
 }
 
 void ClearBusy(SyncGroup& group, SyncChannel& channel) {
@@ -200,7 +188,7 @@ bool StartPlaying(SyncGroup& group) {
     if (!channel.sound) continue;
     std::string error;
     if (!channel.stream.Open(*channel.sound, &error)) {
-      Say(group, "failed to open stream file!");
+      AudioWorker_Say(*group.mutex, group.message, "failed to open stream file!");
       const CMutexLock lock(*group.mutex);
       group.failed = true;
       return false;
@@ -264,7 +252,7 @@ bool RunPass(SyncGroup& group) {
   alGetSourcei(group.source, AL_SOURCE_STATE, &state);
   if (play) {
     if (state == AL_PLAYING) {
-      Say(group, "OggSyncThread already playing, ignoring new play request\n");
+      AudioWorker_Say(*group.mutex, group.message, "OggSyncThread already playing, ignoring new play request\n");
       return true;
     }
     if (!StartPlaying(group)) {
@@ -306,14 +294,6 @@ void FreeResources(SyncGroup& group) {
   }
 }
 
-void PrintMessage(SyncGroup& group) {
-  if (!group.mutex) return;
-  const CMutexLock lock(*group.mutex);
-  if (group.message.empty()) return;
-  g_RunnerLog->Output("(%d): %s", group.index, group.message.c_str());
-  group.message.clear();
-}
-
 void DestroyGroup(size_t index) {
   SyncGroup& group = *g_sync.groups[index];
   if (group.mutex && !group.channels.empty()) {
@@ -327,7 +307,7 @@ void DestroyGroup(size_t index) {
       RunPass(group);
     }
   }
-  PrintMessage(group);
+  AudioWorker_Print(group.mutex.get(), group.message, group.index);
   FreeResources(group);
   g_sync.groups[index].reset();
 }
@@ -362,7 +342,7 @@ int32_t Audio_CreateSyncGroup(bool loop) {
   if (!group.synchronous) {
     group.thread = std::make_unique<CThread>();
     if (!group.thread->Start(SyncThread, &group, 1)) {
-      g_RunnerLog->Output("Error %d creating ogg thread\n", static_cast<int>(group.thread->GetLastError()));
+      AudioWorker_SayNotStarted(*group.thread);
       group.thread.reset();
       FreeResources(group);
       // Without channels the group takes no request; the next tick frees its slot.
@@ -397,7 +377,7 @@ int32_t Audio_PlayInSyncGroup(int32_t index, int32_t soundId) {
     }
   }
   if (sound->streamed && sound->resolvedPath.empty()) {
-    g_RunnerLog->Output("COggAudio::PlaySound- could not find audio file for sound %s\n", sound->fileName.c_str());
+    AudioWorker_SayNoStreamFile(sound->fileName);
     return -1;
   }
   SyncGroup* const group = Group(index);
@@ -482,13 +462,12 @@ void SyncGroup_Destroy(int32_t index) {
 bool SyncGroup_Exists(int32_t index) { return Group(index) != nullptr; }
 
 void SyncGroup_SetDebugGroup(int32_t group) { g_sync.debugGroup = group; }
-int32_t SyncGroup_DebugGroup() { return g_sync.debugGroup; }
 
 void SyncGroup_Tick() {
   for (size_t i = 0; i < g_sync.groups.size(); ++i) {
     SyncGroup* const group = g_sync.groups[i].get();
     if (!group) continue;
-    PrintMessage(*group);
+    AudioWorker_Print(group->mutex.get(), group->message, group->index);
     bool failed = false;
     {
       const CMutexLock lock(*group->mutex);

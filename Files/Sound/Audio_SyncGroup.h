@@ -23,7 +23,6 @@ void SyncGroup_Destroy(int32_t group);
 bool SyncGroup_Exists(int32_t group);
 // The group the debug overlay's sync-group listing shows (-1 none).
 void SyncGroup_SetDebugGroup(int32_t group);
-int32_t SyncGroup_DebugGroup();
 
 // Adds a layer of m 16-bit samples into mix, its gain ramping linearly from `from` to `to`
 // across the block; sums are clamped to -32767..32767.

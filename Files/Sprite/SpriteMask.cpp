@@ -251,12 +251,6 @@ void Sprite_BuildPreciseMasks(CSprite& sprite) {
   sprite.masksBuilt = 1;
 }
 
-void Sprite_SetPrecise(CSprite& sprite, bool on) {
-  if (static_cast<bool>(sprite.precise) == on) return;
-  sprite.precise = on;
-  if (sprite.kind == SPRITE_BITMAP) Sprite_BuildPreciseMasks(sprite);
-}
-
 namespace {
 
 // One mask of the frame bitmap by shape within the box.

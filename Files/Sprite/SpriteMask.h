@@ -35,8 +35,6 @@ void Sprite_InitMasks(const CSprite& sprite);
 // Masks from the frame bitmaps, solid where alpha is above 0 (precise, transparent bitmap sprites
 // with frames of their own); otherwise the masks are only freed.
 void Sprite_BuildPreciseMasks(CSprite& sprite);
-// Switches precise collision; a bitmap sprite rebuilds its masks.
-void Sprite_SetPrecise(CSprite& sprite, bool on);
 // Collision mask shapes of sprite_collision_mask.
 enum SpriteMaskShape : int32_t { MASK_PRECISE = 0, MASK_RECTANGLE = 1, MASK_ELLIPSE = 2, MASK_DIAMOND = 3 };
 // Masks from the frame bitmaps by shape (precise: alpha above tolerance). Not separate: every

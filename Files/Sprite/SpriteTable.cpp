@@ -259,17 +259,6 @@ int32_t Sprite_AddAlpha(const char* file, int32_t frames, bool separateMasks, bo
   return index;
 }
 
-bool Sprite_ReplaceAlpha(int32_t index, const char* file, int32_t frames, bool separateMasks, bool preload,
-                         int32_t xOrigin, int32_t yOrigin) {
-  if (index < 0 || index >= g_sprites.Count() || !file) return false;
-  char path[kResolvedPathBytes];
-  if (!Resource_FindLocalFile(file, path, sizeof path)) return false;
-  CSprite* const sprite = SpriteForSlot(index);
-  const bool loaded = sprite->LoadFromFile(path, frames, separateMasks, true, false, preload, xOrigin, yOrigin, true);
-  Register(index);
-  return loaded;
-}
-
 bool Sprite_Delete(int32_t index) {
   if (!g_sprites.Exists(index)) return false;
   MapRemove(index);

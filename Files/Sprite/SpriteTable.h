@@ -47,8 +47,6 @@ bool Sprite_Replace(int32_t index, const char* file, int32_t frames, bool separa
 // As Sprite_Add for local files only, loaded transparent, not smooth, keeping the background.
 int32_t Sprite_AddAlpha(const char* file, int32_t frames, bool separateMasks, bool preload, int32_t xOrigin,
                         int32_t yOrigin);
-bool Sprite_ReplaceAlpha(int32_t index, const char* file, int32_t frames, bool separateMasks, bool preload,
-                         int32_t xOrigin, int32_t yOrigin);
 // Destroys the sprite, empties the slot and takes its name out of the map. False unless it exists.
 bool Sprite_Delete(int32_t index);
 // A new sprite "__newsprite<index>" copied from index; -1 unless it exists.

@@ -306,16 +306,6 @@ json_object* Json_MapToObject(const CDS_Map& map) {
   return MapToObject(map, walk);
 }
 
-json_object* Json_ListToArray(const CDS_List& list) {
-  CEncodeWalk walk;
-  return ListToArray(list, walk);
-}
-
-json_object* Json_ArrayValueToJson(const ValueArray* array) {
-  CEncodeWalk walk;
-  return ArrayValueToJson(array, walk);
-}
-
 bool Json_ScalarToValue(json_object* json, ScriptValue* out) {
   switch (json_object_get_type(json)) {
     case json_type_null:

@@ -34,10 +34,6 @@ json_object* Json_ValueToJson(const ScriptValue& value);
 // with other keys are left out. A later pair whose name repeats an earlier one replaces it and
 // moves to the end.
 json_object* Json_MapToObject(const CDS_Map& map);
-// A new JSON array of the list's elements in order.
-json_object* Json_ListToArray(const CDS_List& list);
-// A new JSON array of every cell of a script array, row by row (null array: empty).
-json_object* Json_ArrayValueToJson(const ValueArray* array);
 
 // ---- JSON to script values ------------------------------------------------------------------
 

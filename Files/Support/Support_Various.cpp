@@ -112,5 +112,3 @@ int String_HashToNewline(char* text) {
   *out = '\0';
   return UTF8_Length(text);
 }
-
-bool Platform_NeedsByteSwap() { return false; }

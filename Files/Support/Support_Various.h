@@ -17,6 +17,3 @@ int32_t CSV_Load(const char* name);
 // '#' becomes the '#' itself (the pair gives one literal '#'). Returns the characters (not bytes)
 // of the result; 0 for null.
 int String_HashToNewline(char* text);
-
-// False on this platform: vertex and buffer conversions copy elements in their stored order.
-bool Platform_NeedsByteSwap();

@@ -135,16 +135,6 @@ void Code_RemapOpcodes(uint8_t* code, uint32_t length) {
   }
 }
 
-uint32_t Code_CountBytes(const uint8_t* code, uint32_t length) {
-  uint32_t at = 0;
-  while (at + 4 <= length) {
-    const uint32_t next = at + static_cast<uint32_t>(VM_InstructionLength(ReadU32(code + at)));
-    if (next > length) break;
-    at = next;
-  }
-  return at;
-}
-
 bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, int localCount, int globalCount,
                   char* problem, int capacity) {
   const auto say = [&](const char* what, uint32_t at) {

@@ -90,8 +90,6 @@ inline bool VM_IsBranchForm(uint32_t word) {
 // follows each word before it is rewritten; old compares 0x11-0x16 become set with the kind 1-6
 // in bits 8-15).
 void Code_RemapOpcodes(uint8_t* code, uint32_t length);
-// The bytes a word-by-word walk covers (the walk stops before an instruction that does not fit).
-uint32_t Code_CountBytes(const uint8_t* code, uint32_t length);
 
 // A handler: (word, stack position, operand, state) -> new stack position.
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* state);

@@ -168,8 +168,4 @@ void Build() {
 }  // namespace json_object_routines
 }  // namespace
 
-void JS_ObjectFromJSON(json_object* parsed, ScriptValue* result) {
-  json_object_routines::ObjectFromParsed(parsed, result, false);
-}
-
 void JS_InitJSON() { json_object_routines::Build(); }

@@ -295,8 +295,6 @@ bool JS_IsDataDescriptor(const ScriptValue* value) {
   return value->Kind() != VALUE_UNDEFINED && value->Kind() != VALUE_UNSET && !JS_IsAccessorPair(value);
 }
 
-bool JS_IsGenericDescriptor(const ScriptValue* value) { return value->Kind() == VALUE_UNSET; }
-
 bool JS_SameValue(const ScriptValue* a, const ScriptValue* b) {
   const uint32_t kind = a->Kind();
   if (kind != b->Kind() || kind > VALUE_NULL) return false;

@@ -86,7 +86,6 @@ QXObjectBase* JS_PrototypeOf(QXObjectBase* object);
 QXObjectBase* JS_NewAccessorPair();
 bool JS_IsAccessorPair(const ScriptValue* value);
 bool JS_IsDataDescriptor(const ScriptValue* value);
-bool JS_IsGenericDescriptor(const ScriptValue* value);
 bool JS_SameValue(const ScriptValue* a, const ScriptValue* b);
 // True when the object holds "[[Call_Script]]" or "[[Call_Cpp]]".
 bool JS_IsCallableObject(QXObjectBase* object);

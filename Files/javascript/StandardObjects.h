@@ -51,8 +51,3 @@ void JS_NewDateObject(ScriptValue& result, double time);
 // date text or a time value, two to seven the UTC parts (years 0..99 are 1900 onward).
 void JS_DateConstruct(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
 void JS_DateCall(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-
-// A new plain object of the parsed JSON object's members in their order (attributes 7): null
-// members are left out, booleans and numbers are reals, strings strings, objects nested objects
-// and arrays the real 0. Nesting is bounded by the tokener's depth.
-void JS_ObjectFromJSON(json_object* parsed, ScriptValue* result);

@@ -20,8 +20,6 @@ using gm::kNoone;
 // controller's xDir and yDir.
 constexpr double kXDir[4] = {-16, 0, 16, 0};
 constexpr double kYDir[4] = {0, -16, 0, 16};
-// The opposite of a direction.
-inline int Opposite(int direction) { return (direction + 2) % 4; }
 // A direction read from a variable, or -1 when it is none of 0-3.
 inline int DirectionIndex(double value) {
   const int d = static_cast<int>(std::floor(value + 0.5));

@@ -27,7 +27,6 @@ using gm::RoomSpeed;
 
 // The actor states the controller keeps as globals.
 inline double StateIdle() { return gm::GlobalReal(kGlobal_stateIdle); }
-inline double StateMoving() { return gm::GlobalReal(kGlobal_stateMoving); }
 inline double StateStunned() { return gm::GlobalReal(kGlobal_stateStunned); }
 inline double StateAttacked() { return gm::GlobalReal(kGlobal_stateAttacked); }
 inline double StateSliding() { return gm::GlobalReal(kGlobal_stateSliding); }

@@ -1,6 +1,9 @@
 #pragma once
 // What the pause, death and level-end pages share: the yes/no confirmation under a pressed
-// button, and leaving for a room after a delay with the leave sound.
+// button, leaving for a room after a delay with the leave sound, and the frame of the two pages
+// over a level (paused, caught): their title, their row of buttons and their step.
+#include <initializer_list>
+
 #include "game/menus/MenuSupport.h"
 
 namespace menus {
@@ -56,4 +59,51 @@ inline bool AnswerLevelPage(CInstance* self, CInstance* other, double sprite, do
   return false;
 }
 
+// A page over a level, made: its title over the picture of the level.
+inline void StartLevelPage(CInstance* self, const char* title) {
+  gm::SetSlot(self, kSlot_displayTitle, title);
+  gm::SetSlot(self, kSlot_ScreenCapDesired, 1);
+}
+
+// A button of a page over a level: its sprite, its place as a share of the view's width, whether
+// it starts highlighted, its text.
+struct LevelPageButton {
+  int sprite;
+  double across;
+  int active;
+  const char* text;
+};
+
+// The page's buttons in one row at the menus' height, when the base menu asks for its menu.
+inline void AddLevelPageButtons(CInstance* self, CInstance* other, std::initializer_list<LevelPageButton> buttons) {
+  if (!(gm::SlotOrZero(self, kSlot_SetupMenu) > 0.5)) return;
+  gm::SetSlot(self, kSlot_SetupMenu, 0);
+  BeginMenu(self, other);
+  const double w = gm::SlotOrZero(self, kSlot_ViewWidth);
+  const double y = gm::SlotOrZero(self, kSlot_defaultMenuY);
+  for (const LevelPageButton& button : buttons) {
+    AddMenuItem(self, other, button.sprite, button.across * w, y, 1, button.active, button.text);
+  }
+}
+
+// What a page's own buttons made of a press: the page is leaving, the press is answered, or the
+// buttons every page over a level shares answer it.
+enum class OwnPress { Leaving, Answered, Shared };
+
+// The step of a page over a level: once its opening wait is over and no help page covers it, a
+// pressed button's sprite goes to the page's own buttons (own(sprite)), then to the shared ones;
+// the press is used unless the page is leaving.
+template <typename OwnButtons>
+void StepLevelPage(CInstance* self, CInstance* other, OwnButtons own) {
+  if (gm::Gt(Alarm0(self), 0.0)) return;
+  if (InstanceExists(self, other, res::obj_helpAndOptions)) return;
+  const double pressed = G(kGlobal_PressedButton);
+  if (!IsNoone(pressed)) {
+    const double sprite = SpriteOf(ButtonAt(pressed));
+    const OwnPress press = own(sprite);
+    if (press == OwnPress::Leaving) return;
+    if (press == OwnPress::Shared && AnswerLevelPage(self, other, sprite, RoomSpeed(self))) return;
+  }
+  FinishPress();
+}
 }  // namespace menus

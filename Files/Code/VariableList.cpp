@@ -84,8 +84,8 @@ bool SameText(const char* text, const char* other) {
 }  // namespace
 
 // From a name and its hash to the node a walk of the name's bucket finds first. Open addressing
-// with linear probing, kept at most half full; a slot holds the node's hash beside it, so a
-// probe passing another name rarely touches that name's node.
+// with linear probing, kept at most half full; a slot holds the node's hash and name beside it,
+// so a probe reads the name without the node, and one passing another name touches neither.
 class CVariableList::NameIndex {
  public:
   explicit NameIndex(int32_t names) { Resize(names); }
@@ -94,7 +94,10 @@ class CVariableList::NameIndex {
     for (uint32_t at = Home(hash);; at = (at + 1) & m_mask) {
       const Slot& slot = m_slots[at];
       if (slot.node == nullptr) return nullptr;
-      if (slot.hash == hash && SameText(slot.node->key.str->text, text)) return slot.node;
+      if (slot.hash != hash) continue;
+      // The caller reads the node next: fetch it while the text is compared.
+      __builtin_prefetch(slot.node);
+      if (SameText(slot.text, text)) return slot.node;
     }
   }
 
@@ -105,12 +108,12 @@ class CVariableList::NameIndex {
     for (uint32_t at = Home(node->hash);; at = (at + 1) & m_mask) {
       Slot& slot = m_slots[at];
       if (slot.node == nullptr) {
-        slot = {node, node->hash};
+        slot = {node, text, node->hash};
         ++m_used;
         return;
       }
-      if (slot.hash == node->hash && SameText(slot.node->key.str->text, text)) {
-        slot.node = node;
+      if (slot.hash == node->hash && SameText(slot.text, text)) {
+        slot = {node, text, node->hash};
         return;
       }
     }
@@ -124,7 +127,7 @@ class CVariableList::NameIndex {
       at = (at + 1) & m_mask;
     }
     if (replacement != nullptr) {
-      m_slots[at].node = replacement;
+      m_slots[at] = {replacement, replacement->key.str->text, replacement->hash};
       return;
     }
     // Backward shift: a later slot whose home is not cyclically within (hole, slot] moves into
@@ -144,6 +147,7 @@ class CVariableList::NameIndex {
  private:
   struct Slot {
     CVariableNode* node = nullptr;
+    const char* text = nullptr;  // the node's name: a probe compares it without the node
     uint32_t hash = 0;
   };
 

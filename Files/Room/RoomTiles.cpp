@@ -1,6 +1,8 @@
-// A running room's tiles: one memory-manager array with a count and a capacity that grows by 10,
-// a cached index for look-ups by id, and the operations on a tile layer (the tiles of one depth).
-// Depths compare exactly as stored.
+// A running room's tiles: one memory-manager array with a count and a capacity that grows
+// geometrically from 10, a cached index for look-ups by id, and the operations on a tile layer (the tiles of one
+// depth). Depths compare exactly as stored.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "Files/Room/Room.h"
@@ -8,8 +10,11 @@
 
 namespace {
 
-// The array grows by this many records when full.
-constexpr int32_t kTileGrowth = 10;
+// The first array holds this many records; a full array then doubles. Growing by a fixed step
+// made adding n tiles one by one cost n*n/20 record copies. Nothing a game can read shows the
+// capacity (no built-in, no file): only the count and the records are seen, and those are the
+// same whatever the spare room, so the larger steps keep every result.
+constexpr int32_t kTileFirstCapacity = 10;
 
 bool Contains(const RoomTile& t, float x, float y) {
   return x >= t.x && x < t.x + static_cast<float>(t.width) * t.xscale && y >= t.y &&
@@ -47,7 +52,10 @@ int32_t CRoom::FindTileIndex(int32_t id) {
 }
 
 int32_t CRoom::AddRuntimeTile(const RoomTile& tile) {
-  if (m_tileCount >= m_tileCapacity) ReserveTiles(m_tileCapacity + kTileGrowth);
+  if (m_tileCount >= m_tileCapacity) {
+    const int64_t doubled = std::max<int64_t>(kTileFirstCapacity, int64_t{2} * m_tileCapacity);
+    ReserveTiles(static_cast<int32_t>(std::min<int64_t>(doubled, INT32_MAX)));
+  }
   const int32_t index = m_tileCount++;
   m_tiles[index] = tile;
   const int32_t id = Room_LastTileID() + 1;

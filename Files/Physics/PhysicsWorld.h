@@ -387,4 +387,7 @@ class CPhysicsWorld {
   // The top entry while its events run (it stays on the stack until they end).
   const ContactEntry* m_current = nullptr;
   CategorySlot m_categories[kCategorySlots];
+  // The slots' words when RefreshFilters last walked the bodies. While they stay the same every
+  // fixture already carries its slot's words (a new fixture takes them when made).
+  CategorySlot m_filteredCategories[kCategorySlots];
 };

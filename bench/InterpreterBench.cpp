@@ -315,6 +315,79 @@ void BM_ObjectModelPut(benchmark::State& state) { ObjectModelPropertyBench(state
 BENCHMARK(BM_ObjectModelGet)->Args({8, 1})->Args({64, 1})->Args({8, 3})->UseManualTime();
 BENCHMARK(BM_ObjectModelPut)->Args({8, 1})->Args({64, 1})->UseManualTime();
 
+// One object given `count` new names with [[Put]], then read with [[Get]], against a
+// std::unordered_map<std::string, ScriptValue> given the same names with emplace and find. The
+// cost of a name should not grow with the object: the map's buckets stay few, a side index
+// finds the names once the object is large.
+struct ManyNames {
+  std::vector<std::string> names;
+  explicit ManyNames(int count) {
+    names.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) names.push_back("key" + std::to_string(i));
+  }
+};
+
+void BM_PropertyMapPutNew(benchmark::State& state) {
+  g_ObjectModelMode = true;
+  JS_InstallObjectModel();
+  {
+    const ManyNames many(static_cast<int>(state.range(0)));
+    const ScriptValue value = bench::Real(1);
+    std::vector<std::unordered_map<std::string, ScriptValue>> spent;
+    const auto engine = [&] {
+      QXObjectBase* const object = JS_NewPlainObjectRaw();
+      for (const std::string& name : many.names) JS_Put(object, &value, name.c_str(), false);
+    };
+    const auto plain = [&] {
+      std::unordered_map<std::string, ScriptValue> map;
+      for (const std::string& name : many.names) map.emplace(name, value);
+      spent.push_back(std::move(map));  // freed untimed, as the object is
+    };
+    const auto between = [&] {
+      VM_CollectGarbage(nullptr);
+      spent.clear();
+    };
+    bench::CompareCpu(state, {"object", "unordered_map", "put"}, static_cast<double>(many.names.size()), engine, plain,
+                      between);
+  }
+  VM_CollectGarbage(nullptr);
+  g_ObjectModelMode = false;
+  QXObjectBase::DeleteFreeList();
+}
+BENCHMARK(BM_PropertyMapPutNew)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime();
+
+void BM_PropertyMapGet(benchmark::State& state) {
+  g_ObjectModelMode = true;
+  JS_InstallObjectModel();
+  {
+    const ManyNames many(static_cast<int>(state.range(0)));
+    QXObjectBase* const object = JS_NewPlainObjectRaw();
+    std::unordered_map<std::string, ScriptValue> map;
+    for (size_t i = 0; i < many.names.size(); ++i) {
+      const ScriptValue value = bench::Real(static_cast<double>(i));
+      JS_Put(object, &value, many.names[i].c_str(), false);
+      map.emplace(many.names[i], value);
+    }
+    double engineSum = 0, plainSum = 0;
+    const auto engine = [&] {
+      for (const std::string& name : many.names) {
+        ScriptValue read;
+        JS_Get(object, &read, name.c_str());
+        engineSum += read.real;
+      }
+    };
+    const auto plain = [&] {
+      for (const std::string& name : many.names) plainSum += map.find(name)->second.real;
+    };
+    bench::CompareCpu(state, {"object", "unordered_map", "get"}, static_cast<double>(many.names.size()), engine, plain);
+    if (engineSum != plainSum) state.SkipWithError("the object and the map read different values");
+  }
+  VM_CollectGarbage(nullptr);
+  g_ObjectModelMode = false;
+  QXObjectBase::DeleteFreeList();
+}
+BENCHMARK(BM_PropertyMapGet)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime();
+
 // 1,000,000 doubles of random bits (NaNs and infinities left out), as texts of shortest digits.
 void BM_NumberToText(benchmark::State& state) {
   constexpr int kCount = 1000000;

@@ -1,6 +1,7 @@
 #include "Files/Code/VariableList.h"
 
 #include <cstring>
+#include <vector>
 
 #include "Files/Buffer/Crc32.h"
 #include "Files/Buffer/IBuffer.h"
@@ -65,7 +66,117 @@ CVariableNode* NewIdKeyNode(int32_t id, uint32_t hash) {
   return node;
 }
 
+// Whether the node's key is a name the index can hold (FindByName passes over the others).
+bool IsNamed(const CVariableNode* node) {
+  return node->key.Kind() == VALUE_STRING && node->key.str != nullptr && node->key.str->text != nullptr;
+}
+
+// Names are short and a matching hash nearly always means the same name: a byte loop here
+// costs less than a call into the library's comparison.
+bool SameText(const char* text, const char* other) {
+  while (*text == *other && *text != 0) {
+    ++text;
+    ++other;
+  }
+  return *text == *other;
+}
+
 }  // namespace
+
+// From a name and its hash to the node a walk of the name's bucket finds first. Open addressing
+// with linear probing, kept at most half full; a slot holds the node's hash and name beside it,
+// so a probe reads the name without the node, and one passing another name touches neither.
+class CVariableList::NameIndex {
+ public:
+  explicit NameIndex(int32_t names) { Resize(names); }
+
+  CVariableNode* Find(const char* text, uint32_t hash) const {
+    for (uint32_t at = Home(hash);; at = (at + 1) & m_mask) {
+      const Slot& slot = m_slots[at];
+      if (slot.node == nullptr) return nullptr;
+      if (slot.hash != hash) continue;
+      // The caller reads the node next: fetch it while the text is compared.
+      __builtin_prefetch(slot.node);
+      if (SameText(slot.text, text)) return slot.node;
+    }
+  }
+
+  // The named node becomes the one found for its name.
+  void Put(CVariableNode* node) {
+    if ((m_used + 1) * 2 > static_cast<int64_t>(m_slots.size())) Resize(m_used + 1);
+    const char* const text = node->key.str->text;
+    for (uint32_t at = Home(node->hash);; at = (at + 1) & m_mask) {
+      Slot& slot = m_slots[at];
+      if (slot.node == nullptr) {
+        slot = {node, text, node->hash};
+        ++m_used;
+        return;
+      }
+      if (slot.hash == node->hash && SameText(slot.text, text)) {
+        slot = {node, text, node->hash};
+        return;
+      }
+    }
+  }
+
+  // The node's name now leads to the replacement, or, with none, leaves the index.
+  void Replace(const CVariableNode* node, CVariableNode* replacement) {
+    uint32_t at = Home(node->hash);
+    while (m_slots[at].node != node) {
+      if (m_slots[at].node == nullptr) return;
+      at = (at + 1) & m_mask;
+    }
+    if (replacement != nullptr) {
+      m_slots[at] = {replacement, replacement->key.str->text, replacement->hash};
+      return;
+    }
+    // Backward shift: a later slot whose home is not cyclically within (hole, slot] moves into
+    // the hole, so every probe from a home still meets its node before an empty slot.
+    uint32_t hole = at;
+    for (uint32_t next = (hole + 1) & m_mask; m_slots[next].node != nullptr; next = (next + 1) & m_mask) {
+      const uint32_t home = Home(m_slots[next].hash);
+      const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+      if (stays) continue;
+      m_slots[hole] = m_slots[next];
+      hole = next;
+    }
+    m_slots[hole] = {};
+    --m_used;
+  }
+
+ private:
+  struct Slot {
+    CVariableNode* node = nullptr;
+    const char* text = nullptr;  // the node's name: a probe compares it without the node
+    uint32_t hash = 0;
+  };
+
+  // The hash spread by a multiplicative step over the table's bits: the bucket walk already
+  // uses the low bits, and names that share a bucket must not share a home.
+  uint32_t Home(uint32_t hash) const { return (hash * 0x9E3779B1u) >> m_shift; }
+
+  void Resize(int64_t names) {
+    int bits = 7;
+    while ((int64_t{1} << bits) < names * 2) ++bits;
+    std::vector<Slot> old(size_t{1} << bits);
+    old.swap(m_slots);
+    m_mask = static_cast<uint32_t>(m_slots.size() - 1);
+    m_shift = 32 - bits;
+    m_used = 0;
+    for (const Slot& slot : old) {
+      if (slot.node == nullptr) continue;
+      uint32_t at = Home(slot.hash);
+      while (m_slots[at].node != nullptr) at = (at + 1) & m_mask;
+      m_slots[at] = slot;
+      ++m_used;
+    }
+  }
+
+  std::vector<Slot> m_slots;
+  uint32_t m_mask = 0;
+  int m_shift = 32;
+  int64_t m_used = 0;
+};
 
 CVariableList::CVariableList() : m_buckets{}, m_newest(nullptr), m_count(0) {}
 
@@ -80,6 +191,28 @@ void CVariableList::InsertNode(CVariableNode* node) {
   head = node;
   m_newest = node;
   ++m_count;
+  if (!IsNamed(node)) return;
+  if (m_nameIndex != nullptr) {
+    m_nameIndex->Put(node);
+  } else if (m_count >= m_nameIndexFrom) {
+    BuildNameIndex();
+  }
+}
+
+void CVariableList::BuildNameIndex() {
+  m_nameIndex = std::make_unique<NameIndex>(m_count);
+  for (CVariableNode* const head : m_buckets) {
+    for (CVariableNode* node = head; node != nullptr; node = node->chain) {
+      // The first of a name in its chain is the one a walk finds.
+      if (IsNamed(node) && m_nameIndex->Find(node->key.str->text, node->hash) == nullptr) m_nameIndex->Put(node);
+    }
+  }
+}
+
+void CVariableList::SetNameIndexFrom(int32_t count) {
+  m_nameIndexFrom = count;
+  m_nameIndex.reset();
+  if (m_count >= count) BuildNameIndex();
 }
 
 CVariableNode* CVariableList::FindById(int32_t id) const {
@@ -98,18 +231,9 @@ CVariableNode* CVariableList::FindByName(const char* name) const {
 
 CVariableNode* CVariableList::FindByName(const char* name, uint32_t hash) const {
   if (name == nullptr) return nullptr;
+  if (m_nameIndex != nullptr) return m_nameIndex->Find(name, hash);
   for (CVariableNode* node = m_buckets[hash & kBucketMask]; node != nullptr; node = node->chain) {
-    if (node->hash != hash || node->key.Kind() != VALUE_STRING || node->key.str == nullptr) continue;
-    // Names are short and a matching hash nearly always means the same name: a byte loop here
-    // costs less than a call into the library's comparison.
-    const char* text = node->key.str->text;
-    if (text == nullptr) continue;
-    const char* other = name;
-    while (*text == *other && *text != 0) {
-      ++text;
-      ++other;
-    }
-    if (*text == *other) return node;
+    if (node->hash == hash && IsNamed(node) && SameText(node->key.str->text, name)) return node;
   }
   return nullptr;
 }
@@ -198,6 +322,15 @@ void CVariableList::RemoveNode(CVariableNode* node) {
   ++s_shapeStamp;
   ++s_writeStamp;
   *link = node->chain;
+  if (m_nameIndex != nullptr && IsNamed(node) && m_nameIndex->Find(node->key.str->text, node->hash) == node) {
+    // The name now leads to its older node, the next of that name further down the chain.
+    CVariableNode* older = node->chain;
+    while (older != nullptr &&
+           !(older->hash == node->hash && IsNamed(older) && SameText(older->key.str->text, node->key.str->text))) {
+      older = older->chain;
+    }
+    m_nameIndex->Replace(node, older);
+  }
   if (m_newest == node) m_newest = node->second;
   --m_count;
   FreeNode(node);
@@ -217,6 +350,7 @@ void CVariableList::Clear() {
   }
   m_count = 0;
   m_newest = nullptr;
+  m_nameIndex.reset();
 }
 
 void CVariableList::CopyFrom(const CVariableList& source) {

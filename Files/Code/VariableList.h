@@ -5,6 +5,7 @@
 // variable name. Nodes are never given back to the memory manager: one free list shared by
 // every list recycles them. Main thread only.
 #include <cstdint>
+#include <memory>
 
 #include "Files/Code/ScriptValue.h"
 
@@ -26,6 +27,11 @@ class CVariableList {
   // What GetById gives for an absent variable when uninitialised variables are errors: a
   // number no script is likely to compute by accident.
   static constexpr double kUninitialisedReal = 12345678.9;
+  // From this many nodes on, a list keeps a side index from each name to the node a bucket walk
+  // finds first (the newest of that name), so a look-up stops costing a walk of a chain that
+  // grows with the list. The buckets and their order stay as they are: they give the for-in
+  // order and the save record. Below it, the common case, a list costs what it always did.
+  static constexpr int32_t kNameIndexFrom = 64;
 
   CVariableList();
   // Frees every node (Clear).
@@ -85,6 +91,12 @@ class CVariableList {
   // was read before stays.
   bool ReadFromBuffer(IBuffer* buffer);
 
+  // The node count from which this list indexes its names (kNameIndexFrom unless set; INT32_MAX
+  // never). Setting it builds or drops the index at once. Look-ups and every order are the same
+  // either way: tests and benchmarks set it to compare.
+  void SetNameIndexFrom(int32_t count);
+  bool HasNameIndex() const { return m_nameIndex != nullptr; }
+
   int32_t Count() const { return m_count; }
   CVariableNode* Newest() const { return m_newest; }
   CVariableNode* BucketHead(int index) const { return m_buckets[index]; }
@@ -107,10 +119,16 @@ class CVariableList {
   static void NoteValueWrite() { ++s_writeStamp; }
 
  private:
+  class NameIndex;
+  // Builds the index from the buckets when the list has reached its size for one.
+  void BuildNameIndex();
+
   static inline uint64_t s_shapeStamp = 0;
   static inline uint64_t s_writeStamp = 0;
 
   CVariableNode* m_buckets[kBucketCount];
   CVariableNode* m_newest;
   int32_t m_count;
+  int32_t m_nameIndexFrom = kNameIndexFrom;
+  std::unique_ptr<NameIndex> m_nameIndex;  // null below m_nameIndexFrom nodes
 };

@@ -55,6 +55,7 @@ constexpr char kUnbalancedStack[] = "Unbalanced surface stack. You MUST use surf
 struct RoomDrawState {
   bool surfaceInUse = false;
   bool drawingGUI = false;
+  std::vector<int32_t> tileCandidates;  // the tiles of a run a view may meet (kept for its memory)
 };
 RoomDrawState g_roomDraw;
 
@@ -305,6 +306,23 @@ int32_t NextVisibleTile(const CRoom& room, int32_t index) {
   return index;
 }
 
+// The next run of tiles from this one that has a tile marked visible.
+size_t NextVisibleRun(const std::vector<CRoomTileCull::Run>& runs, size_t run) {
+  while (run < runs.size() && !runs[run].anyVisible) ++run;
+  return run;
+}
+
+// One run of tiles of a depth, in the array's order. Its tiles are drawn one after another
+// whatever else the walk holds (they share the depth every choice of the walk compares), so
+// only those the view may meet need looking at; the depth a tile sets is the run's own.
+void DrawTileRun(const CRoom& room, const CRoomTileCull& cull, const CRoomTileCull::Run& run,
+                 const VisibleRectangle& rect, bool setDepth, std::vector<int32_t>* candidates) {
+  if (setDepth) SetDrawDepth(run.depth);
+  const RoomTile* const tiles = room.TileCount() > 0 ? room.Tile(0) : nullptr;
+  cull.Candidates(tiles, run, rect.left, rect.top, rect.right, rect.bottom, candidates);
+  for (const int32_t index : *candidates) DrawTile(tiles[index], rect, setDepth);
+}
+
 // Which streams the walk merges (the reduced forms skip the tile or particle stream and set the
 // depth only in 3D mode).
 struct WalkForm {
@@ -318,20 +336,45 @@ void DrawDepthSorted(CRoom& room, const VisibleRectangle& rect, const WalkForm& 
   const bool setDepth = form.alwaysSetDepth || GR_3D_GetMode();
   CInstanceLookahead::Cursor ahead = room.m_active.StartWalk(true, CInstanceLookahead::kLinksLine);
   CInstance* instance = NextDrawable(DeepestInstance(room), ahead);
-  int32_t tile = form.tiles ? NextVisibleTile(room, 0) : room.TileCount();
+  // The tiles go by runs of a depth, each culled by the view. Should an event change the tiles
+  // during the walk, it goes on over the array tile by tile from where the runs had reached.
+  const CRoom& tiles = room;
+  const CRoomTileCull* const cull = form.tiles ? &room.TileCull() : nullptr;
+  const uint64_t build = room.TileCullBuild();
+  size_t run = cull != nullptr ? NextVisibleRun(cull->Runs(), 0) : 0;
+  const auto placeOfRun = [&] {
+    return run < cull->Runs().size() ? cull->Runs()[run].firstVisible : cull->TileCount();
+  };
+  int32_t place = cull != nullptr ? placeOfRun() : 0;
+  int32_t tile = -1;  // the walk over the array once it left the runs
   float particle = form.particles ? ParticleSystem_MaxDrawDepth() : kParticleNoDepth;
   for (;;) {
-    const bool tileLeft = tile < room.TileCount();
+    if (cull != nullptr && tile < 0 && room.TilesChangedSince(build)) tile = place;
+    const bool byRuns = cull != nullptr && tile < 0;
+    bool tileLeft = false;
+    float tileDepth = 0.0f;
+    if (byRuns) {
+      tileLeft = run < cull->Runs().size();
+      if (tileLeft) tileDepth = cull->Runs()[run].depth;
+    } else if (cull != nullptr) {
+      tileLeft = tile < tiles.TileCount();
+      if (tileLeft) tileDepth = tiles.Tile(tile)->depth;
+    }
     const bool particleLeft = particle > kParticleStreamEnd;
     if (instance == nullptr && !tileLeft && !particleLeft) break;
-    const float tileDepth = tileLeft ? room.Tile(tile)->depth : 0.0f;
     if (particleLeft && (instance == nullptr || particle > instance->m_depth) && (!tileLeft || particle >= tileDepth)) {
       if (setDepth) SetDrawDepth(particle);
       ParticleSystem_DrawAtDepth(particle);
       particle = ParticleSystem_NextDepthBelow(particle);
     } else if (instance == nullptr || (tileLeft && tileDepth > instance->m_depth)) {
-      DrawTile(*room.Tile(tile), rect, setDepth);
-      tile = NextVisibleTile(room, tile + 1);
+      if (byRuns) {
+        DrawTileRun(tiles, *cull, cull->Runs()[run], rect, setDepth, &g_roomDraw.tileCandidates);
+        run = NextVisibleRun(cull->Runs(), run + 1);
+        place = placeOfRun();
+      } else {
+        DrawTile(*tiles.Tile(tile), rect, setDepth);
+        tile = NextVisibleTile(tiles, tile + 1);
+      }
     } else {
       CInstance* const drawn = instance;
       DrawInstance(drawn, setDepth, form.floorFrame);

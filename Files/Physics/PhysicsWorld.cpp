@@ -400,6 +400,17 @@ int32_t CPhysicsWorld::AssignCategory(int32_t objectIndex) {
 }
 
 void CPhysicsWorld::RefreshFilters() {
+  // The walk only ever copies a slot's words into its fixtures: with no slot's words changed
+  // since the last walk it would change nothing, and making a world would cost a walk a body.
+  bool changed = false;
+  for (int k = 0; k < kCategorySlots; ++k) {
+    if (m_categories[k].category == m_filteredCategories[k].category &&
+        m_categories[k].mask == m_filteredCategories[k].mask)
+      continue;
+    changed = true;
+    m_filteredCategories[k] = m_categories[k];
+  }
+  if (!changed) return;
   for (b2Body* body = m_world->GetBodyList(); body != nullptr; body = body->GetNext()) {
     CInstance* const instance = BoundInstance(body);
     if (instance == nullptr) continue;

@@ -390,4 +390,7 @@ class CPhysicsWorld {
   const CInstance* m_currentA = nullptr;
   const CInstance* m_currentB = nullptr;
   CategorySlot m_categories[kCategorySlots];
+  // The slots' words when RefreshFilters last walked the bodies. While they stay the same every
+  // fixture already carries its slot's words (a new fixture takes them when made).
+  CategorySlot m_filteredCategories[kCategorySlots];
 };

@@ -329,6 +329,7 @@ void CRoom::Assign(const CRoom* source, bool createInstances) {
       m_createdInstanceIds.push_back(d.id);
     }
     if (!definition->tiles.empty()) {
+      m_tileCullStale = true;
       ReserveTiles(static_cast<int32_t>(definition->tiles.size()));
       for (const RoomTileDefinition& d : definition->tiles) {
         RoomTile& t = m_tiles[m_tileCount++];
@@ -350,6 +351,7 @@ void CRoom::Assign(const CRoom* source, bool createInstances) {
     }
   } else if (!m_ownsDefinition && source->m_tileCount > 0) {
     ReserveTiles(source->m_tileCount);
+    m_tileCullStale = true;
     std::memcpy(m_tiles, source->m_tiles, sizeof(RoomTile) * static_cast<size_t>(source->m_tileCount));
     m_tileCount = source->m_tileCount;
   }

@@ -12,6 +12,7 @@
 #include "Files/Code/Instance.h"
 #include "Files/Resource/OwnedText.h"
 #include "Files/Room/RoomTile.h"
+#include "Files/Room/RoomTileCull.h"
 
 class CCode;
 class CPhysicsWorld;
@@ -185,7 +186,11 @@ class CRoom {
   // ---- Tiles ------------------------------------------------------------------------------------
   int32_t TileCount() const { return m_tileCount; }
   int32_t TileCapacity() const { return m_tileCapacity; }
-  RoomTile* Tile(int32_t index) { return index >= 0 && index < m_tileCount ? &m_tiles[index] : nullptr; }
+  // A writable tile: the tiles count as changed.
+  RoomTile* Tile(int32_t index) {
+    m_tileCullStale = true;
+    return index >= 0 && index < m_tileCount ? &m_tiles[index] : nullptr;
+  }
   const RoomTile* Tile(int32_t index) const { return index >= 0 && index < m_tileCount ? &m_tiles[index] : nullptr; }
   // The index of the tile with that id (the cached index first), or -1.
   int32_t FindTileIndex(int32_t id);
@@ -195,6 +200,11 @@ class CRoom {
   void DeleteRuntimeTile(int32_t index);
   // Greatest depth first; tiles of equal depth keep their order.
   void SortTiles();
+  // The tiles grouped for drawing by view, built again when they changed since the last call.
+  const CRoomTileCull& TileCull();
+  // Whether the tiles changed (or the grouping was built again) since TileCull gave that build.
+  uint64_t TileCullBuild() const { return m_tileCullBuild; }
+  bool TilesChangedSince(uint64_t build) const { return m_tileCullStale || m_tileCullBuild != build; }
   void HideTileLayer(float depth);
   void ShowTileLayer(float depth);
   void ShiftTileLayer(float depth, float dx, float dy);
@@ -257,6 +267,10 @@ class CRoom {
   RoomTile* m_tiles = nullptr;
   int32_t m_tileCount = 0;
   int32_t m_tileCapacity = 0;
+  // Set by everything that changes the tiles (or hands one out writable); TileCull rebuilds.
+  bool m_tileCullStale = true;
+  CRoomTileCull m_tileCull;
+  uint64_t m_tileCullBuild = 0;
   void ReleaseTiles();
   void ReserveTiles(int32_t capacity);
   // A new registered instance with that id in this room (at depth when given, else its object's):

@@ -1,6 +1,8 @@
-// A running room's tiles: one memory-manager array with a count and a capacity that grows by 10,
-// a cached index for look-ups by id, and the operations on a tile layer (the tiles of one depth).
-// Depths compare exactly as stored.
+// A running room's tiles: one memory-manager array with a count and a capacity that grows
+// geometrically from 10, a cached index for look-ups by id, and the operations on a tile layer (the tiles of one
+// depth). Depths compare exactly as stored.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "Files/Room/Room.h"
@@ -8,8 +10,11 @@
 
 namespace {
 
-// The array grows by this many records when full.
-constexpr int32_t kTileGrowth = 10;
+// The first array holds this many records; a full array then doubles. Growing by a fixed step
+// made adding n tiles one by one cost n*n/20 record copies. Nothing a game can read shows the
+// capacity (no built-in, no file): only the count and the records are seen, and those are the
+// same whatever the spare room, so the larger steps keep every result.
+constexpr int32_t kTileFirstCapacity = 10;
 
 bool Contains(const RoomTile& t, float x, float y) {
   return x >= t.x && x < t.x + static_cast<float>(t.width) * t.xscale && y >= t.y &&
@@ -19,6 +24,7 @@ bool Contains(const RoomTile& t, float x, float y) {
 }  // namespace
 
 void CRoom::ReleaseTiles() {
+  m_tileCullStale = true;
   MEM_FREE(m_tiles);
   m_tiles = nullptr;
   m_tileCount = 0;
@@ -47,7 +53,11 @@ int32_t CRoom::FindTileIndex(int32_t id) {
 }
 
 int32_t CRoom::AddRuntimeTile(const RoomTile& tile) {
-  if (m_tileCount >= m_tileCapacity) ReserveTiles(m_tileCapacity + kTileGrowth);
+  m_tileCullStale = true;
+  if (m_tileCount >= m_tileCapacity) {
+    const int64_t doubled = std::max<int64_t>(kTileFirstCapacity, int64_t{2} * m_tileCapacity);
+    ReserveTiles(static_cast<int32_t>(std::min<int64_t>(doubled, INT32_MAX)));
+  }
   const int32_t index = m_tileCount++;
   m_tiles[index] = tile;
   const int32_t id = Room_LastTileID() + 1;
@@ -58,6 +68,7 @@ int32_t CRoom::AddRuntimeTile(const RoomTile& tile) {
 }
 
 void CRoom::DeleteRuntimeTile(int32_t index) {
+  m_tileCullStale = true;
   if (index < 0 || index >= m_tileCount) return;
   std::memmove(&m_tiles[index], &m_tiles[index + 1], sizeof(RoomTile) * static_cast<size_t>(m_tileCount - index - 1));
   --m_tileCount;
@@ -75,22 +86,35 @@ void CRoom::SortTiles() {
       --j;
     }
     m_tiles[j] = moving;
+    m_tileCullStale = true;
   }
 }
 
+const CRoomTileCull& CRoom::TileCull() {
+  if (m_tileCullStale) {
+    m_tileCull.Build(m_tiles, m_tileCount);
+    m_tileCullStale = false;
+    ++m_tileCullBuild;
+  }
+  return m_tileCull;
+}
+
 void CRoom::HideTileLayer(float depth) {
+  m_tileCullStale = true;
   for (int32_t i = 0; i < m_tileCount; ++i) {
     if (m_tiles[i].depth == depth) m_tiles[i].visible = false;
   }
 }
 
 void CRoom::ShowTileLayer(float depth) {
+  m_tileCullStale = true;
   for (int32_t i = 0; i < m_tileCount; ++i) {
     if (m_tiles[i].depth == depth) m_tiles[i].visible = true;
   }
 }
 
 void CRoom::ShiftTileLayer(float depth, float dx, float dy) {
+  m_tileCullStale = true;
   for (int32_t i = 0; i < m_tileCount; ++i) {
     if (m_tiles[i].depth != depth) continue;
     m_tiles[i].x += dx;
@@ -99,6 +123,7 @@ void CRoom::ShiftTileLayer(float depth, float dx, float dy) {
 }
 
 void CRoom::SetTileLayerDepth(float depth, float newDepth) {
+  m_tileCullStale = true;
   for (int32_t i = 0; i < m_tileCount; ++i) {
     if (m_tiles[i].depth == depth) m_tiles[i].depth = newDepth;
   }
@@ -122,6 +147,7 @@ int32_t CRoom::FindTileInLayer(float depth, float x, float y) {
 }
 
 int32_t CRoom::DeleteTileLayer(float depth) {
+  m_tileCullStale = true;
   int32_t kept = 0;
   for (int32_t i = 0; i < m_tileCount; ++i) {
     if (m_tiles[i].depth != depth) m_tiles[kept++] = m_tiles[i];
@@ -132,6 +158,7 @@ int32_t CRoom::DeleteTileLayer(float depth) {
 }
 
 int32_t CRoom::DeleteTileLayerAt(float depth, float x, float y) {
+  m_tileCullStale = true;
   int32_t kept = 0;
   for (int32_t i = 0; i < m_tileCount; ++i) {
     if (m_tiles[i].depth != depth || !Contains(m_tiles[i], x, y)) m_tiles[kept++] = m_tiles[i];

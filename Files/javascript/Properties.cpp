@@ -24,6 +24,13 @@ namespace {
 ScriptValue* Internal(QXObjectBase* object, const JS_Name& name) {
   CVariableList* const map = object->PropertyMap();
   if (map == nullptr) return nullptr;
+  if (map->HasNameIndex()) {
+    // The index finds the newest node of the text; only a key with a NUL inside it could differ
+    // in length, and then the walk below decides as it always did.
+    CVariableNode* const node = map->FindByName(name.text, name.hash);
+    if (node == nullptr) return nullptr;
+    if (static_cast<uint32_t>(node->key.str->length) == name.length) return &node->value;
+  }
   for (CVariableNode* node = map->BucketHead(static_cast<int>(name.hash & CVariableList::kBucketMask)); node != nullptr;
        node = node->chain) {
     if (node->hash != name.hash || node->key.Kind() != VALUE_STRING) continue;

@@ -306,4 +306,113 @@ TEST_F(VariableListSaveTest, ShortOrNegativeRecordsLeaveAConsistentList) {
   }
 }
 
+// The name index must leave every answer and every order as the bucket walk gives them. The
+// same steps run on a list indexed from its first name, one indexed from the usual size and one
+// never indexed; after each case their walks (the for-in order), the bytes of a record written
+// in that order, and the node found for every name agree.
+class NameIndexTest : public ::testing::Test {
+ protected:
+  enum class Op { Insert, RemoveNewest, RemoveOldest, Copy, Clear };
+  struct Step {
+    Op op;
+    int first;
+    int last;  // names first..last, in that direction
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+
+  static std::string Name(int i) { return "name" + std::to_string(i); }
+
+  // Every node of the name, newest first, as the walk meets them.
+  static std::vector<CVariableNode*> NodesOf(const CVariableList& list, const std::string& name) {
+    std::vector<CVariableNode*> nodes;
+    const uint32_t hash = CRC32_String(name.c_str());
+    for (CVariableNode* node = list.BucketHead(hash & 63); node != nullptr; node = node->chain) {
+      if (node->hash == hash && name == node->key.str->text) nodes.push_back(node);
+    }
+    return nodes;
+  }
+
+  void Apply(CVariableList& list, const Step& step, double& serial) {
+    const int direction = step.first <= step.last ? 1 : -1;
+    for (int i = step.first;; i += direction) {
+      const std::string name = Name(i);
+      if (step.op == Op::Insert) {
+        CVariableNode* const node = CVariableList::NewNamedNode(name.c_str());
+        node->value = Real(++serial);
+        list.InsertNode(node);
+      } else if (step.op == Op::RemoveNewest || step.op == Op::RemoveOldest) {
+        const std::vector<CVariableNode*> nodes = NodesOf(list, name);
+        if (!nodes.empty()) list.RemoveNode(step.op == Op::RemoveNewest ? nodes.front() : nodes.back());
+      }
+      if (i == step.last) break;
+    }
+    if (step.op == Op::Copy) {
+      CVariableList copy;
+      copy.CopyFrom(list);
+      list.CopyFrom(copy);
+    } else if (step.op == Op::Clear) {
+      list.Clear();
+    }
+  }
+
+  static std::vector<uint8_t> Record(const CVariableList& list) {
+    IBuffer buffer(64, BUFFER_GROW, 1);
+    for (int bucket = 0; bucket < CVariableList::kBucketCount; ++bucket) {
+      for (const CVariableNode* node = list.BucketHead(bucket); node != nullptr; node = node->chain) {
+        ScriptValue_WriteToBuffer(&node->key, &buffer);
+        ScriptValue_WriteToBuffer(&node->value, &buffer);
+      }
+    }
+    const auto* bytes = buffer.GetData();
+    return {bytes, bytes + buffer.GetPosition()};
+  }
+};
+
+TEST_F(NameIndexTest, OrderRecordAndLookUpsMatchTheUnindexedList) {
+  const Case cases[] = {
+      {"grows past the index size", {{Op::Insert, 0, 299}}},
+      {"removing the newest falls back to the older of the name",
+       {{Op::Insert, 0, 199},
+        {Op::Insert, 5, 9},
+        {Op::Insert, 5, 6},
+        {Op::RemoveNewest, 5, 9},
+        {Op::RemoveNewest, 5, 6},
+        {Op::RemoveNewest, 6, 6}}},
+      {"removing an older node keeps the newest",
+       {{Op::Insert, 0, 199}, {Op::Insert, 0, 49}, {Op::RemoveOldest, 0, 49}}},
+      {"every name leaves, then comes back from the free list",
+       {{Op::Insert, 0, 199}, {Op::RemoveNewest, 0, 199}, {Op::Insert, 250, 0}}},
+      {"shrinks below the index size and grows again",
+       {{Op::Insert, 0, 99}, {Op::RemoveNewest, 10, 99}, {Op::Insert, 300, 350}, {Op::Insert, 10, 20}}},
+      {"copies, duplicates and all",
+       {{Op::Insert, 0, 149}, {Op::Insert, 140, 160}, {Op::Copy, 0, 0}, {Op::RemoveNewest, 145, 155}}},
+      {"cleared and filled again", {{Op::Insert, 0, 199}, {Op::Clear, 0, 0}, {Op::Insert, 70, 0}, {Op::Insert, 0, 3}}},
+  };
+  for (const Case& c : cases) {
+    CVariableList lists[3];
+    lists[0].SetNameIndexFrom(0);
+    lists[2].SetNameIndexFrom(INT32_MAX);
+    for (CVariableList& list : lists) {
+      double serial = 0;
+      for (const Step& step : c.steps) Apply(list, step, serial);
+    }
+    EXPECT_TRUE(lists[0].Count() == 0 || lists[0].HasNameIndex()) << c.what;
+    EXPECT_EQ(lists[1].HasNameIndex(), lists[1].Count() >= CVariableList::kNameIndexFrom) << c.what;
+    EXPECT_FALSE(lists[2].HasNameIndex()) << c.what;
+    const std::vector<uint8_t> plain = Record(lists[2]);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(lists[i].Count(), lists[2].Count()) << c.what;
+      EXPECT_EQ(Record(lists[i]), plain) << c.what << ", list " << i;
+      for (int n = 0; n < 360; ++n) {
+        const std::string name = Name(n);
+        const std::vector<CVariableNode*> nodes = NodesOf(lists[i], name);
+        EXPECT_EQ(lists[i].FindByName(name.c_str()), nodes.empty() ? nullptr : nodes.front()) << c.what << ": " << name;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -35,7 +35,7 @@ class RunningRoomTest : public RunWorld {
   CRoom m_room;
 };
 
-TEST_F(RunningRoomTest, TilesGrowByTenAndTheLastDeletionReleasesThem) {
+TEST_F(RunningRoomTest, TilesGrowFromTenByDoublingAndTheLastDeletionReleasesThem) {
   EXPECT_EQ(m_room.AddRuntimeTile(TileAt(0, 0, 0)), 0);
   EXPECT_EQ(m_room.TileCapacity(), 10);
   EXPECT_EQ(m_room.Tile(0)->id, 1001);
@@ -43,6 +43,9 @@ TEST_F(RunningRoomTest, TilesGrowByTenAndTheLastDeletionReleasesThem) {
   EXPECT_EQ(m_room.TileCount(), 11);
   EXPECT_EQ(m_room.TileCapacity(), 20);
   EXPECT_EQ(Room_LastTileID(), 1011);
+  for (int i = 11; i <= 20; ++i) m_room.AddRuntimeTile(TileAt(0, 0, 0));
+  EXPECT_EQ(m_room.TileCapacity(), 40);
+  for (int i = 0; i < 10; ++i) m_room.DeleteRuntimeTile(m_room.TileCount() - 1);
   // Out-of-range deletions do nothing; the rest move down.
   m_room.DeleteRuntimeTile(-1);
   m_room.DeleteRuntimeTile(11);
@@ -53,7 +56,7 @@ TEST_F(RunningRoomTest, TilesGrowByTenAndTheLastDeletionReleasesThem) {
   m_room.AddRuntimeTile(TileAt(0, 0, 0));
   EXPECT_EQ(m_room.TileCapacity(), 10);
   // Ids are never reused.
-  EXPECT_EQ(m_room.Tile(0)->id, 1012);
+  EXPECT_EQ(m_room.Tile(0)->id, 1022);
 }
 
 TEST_F(RunningRoomTest, SortIsGreatestDepthFirstAndStable) {

@@ -25,8 +25,8 @@ struct Strengths {
   // The particle system's default viscous strength: the part of a neighbour's relative velocity
   // one step shares, times the pair's weight.
   float viscous;
-  // The particle system's default powder strength: the part of two grains' overlap one step
-  // pushes apart.
+  // The particle system's default powder strength: the part of two grains' overlap (nearer than
+  // the spacing a group is made at) one step pushes apart.
   float powder;
   // The particle system's default surface tension strengths: the pressure-like part (pushing
   // where the pair's weights are above those of a group's inside and pulling where below) and the
@@ -44,6 +44,8 @@ constexpr Strengths kStrength{0.25f, 0.25f, 0.25f, 0.5f, 0.1f, 0.2f, 0.5f, 0.5f}
 // A grain's grip on another: the sliding part loses up to the approach the damping takes (a
 // friction coefficient of one), so a heap stands at up to 45 degrees.
 constexpr float kPowderGrip = 1.0f;
+// The spacing a group is made at, in diameters: grains push apart only nearer than it.
+constexpr float kGrainSpacing = 0.75f;
 // How many times over a step the grains' approach is taken from each pair.
 constexpr int kPowderRounds = 8;
 
@@ -466,8 +468,9 @@ void CPhysicsParticles::Interact(float dt, bool keepContacts) {
   }
 }
 
-// Grains lose their approach as water does and push apart as water does, and each pair is kept
-// for the grip after all pushes are known.
+// Grains lose their approach as water does but push apart only where closer than the spacing a
+// group is made at, so no pressure from the rest of a heap presses it flat; each pair is kept for
+// the grip once all pushes are known.
 void CPhysicsParticles::Powder(int32_t i, int32_t j, b2Vec2 normal, float dist, float diameter, float shareI,
                                float dt) {
   const float shareJ = 1.0f - shareI;
@@ -478,7 +481,7 @@ void CPhysicsParticles::Powder(int32_t i, int32_t j, b2Vec2 normal, float dist, 
     m_velocity[i] -= (change * shareI) * normal;
     m_velocity[j] += (change * shareJ) * normal;
   }
-  const float push = kStrength.powder * std::max(0.0f, 0.75f * diameter - dist);
+  const float push = kStrength.powder * std::max(0.0f, kGrainSpacing * diameter - dist);
   m_push[i] -= (push * shareI) * normal;
   m_push[j] += (push * shareJ) * normal;
   m_grains.push_back({i, j, shareI, normal, push + change * dt});

@@ -239,6 +239,7 @@ void CPhysicsParticles::JoinGroups(int32_t to, int32_t from) {
   permute(m_category);
   permute(m_group);
   permute(m_made);
+  if (m_resting.size() == order.size()) permute(m_resting);
   for (int32_t& g : m_group)
     if (g == from) g = to;
   m_groups[to]->groupFlags |= m_groups[from]->groupFlags;
@@ -497,7 +498,9 @@ void CPhysicsParticles::Grip(float dt) {
     for (const Grain& g : m_grains) {
       const bool restI = Resting(g.i), restJ = Resting(g.j);
       if (restI == restJ && round == 0) continue;
-      const float shareI = restI == restJ ? g.shareI : restI ? 0.0f : 1.0f;
+      // A wall keeps its share of nothing; otherwise a resting grain does not move.
+      const bool wall = g.shareI != 0.5f;
+      const float shareI = wall || restI == restJ ? g.shareI : restI ? 0.0f : 1.0f;
       const float approach = b2Dot(m_velocity[g.j] - m_velocity[g.i], g.normal);
       if (approach >= 0.0f) continue;
       m_velocity[g.i] += (approach * shareI) * g.normal;

@@ -41,8 +41,8 @@ struct Strengths {
   float colourMixing;
 };
 constexpr Strengths kStrength{0.25f, 0.25f, 0.25f, 0.5f, 0.1f, 0.2f, 0.5f, 0.5f};
-// A grain's grip on another: the sliding part loses up to the approach the damping takes (a
-// friction coefficient of one), so a heap stands at up to 45 degrees.
+// A grain's grip on another: their slide in a step goes only as far as this many times how hard
+// they press together (a friction coefficient of one), so a heap keeps a slope.
 constexpr float kPowderGrip = 1.0f;
 // The spacing a group is made at, in diameters: grains push apart only nearer than it.
 constexpr float kGrainSpacing = 0.75f;

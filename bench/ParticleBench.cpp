@@ -3,7 +3,10 @@
 // alone, the way a game fakes a fluid without the module (aim: 10 times as many steps a second).
 // Both start from the same grid, spaced one diameter, standing just above the box's floor, and
 // settle under gravity; a run is 100 steps after 10 unmeasured ones. The figure is the time of one
-// particle-step at 1,000 and 10,000 particles (growth near linear). Box2D runs at 1,000 only: at
+// particle-step at 1,000 and 10,000 particles (growth near linear). A third case settles a box of
+// the same size filled by six groups side by side, one for each behaviour (spring, elastic,
+// viscous, powder, tensile, and a solid group of water), for the step's cost when every pass
+// runs. Box2D runs at 1,000 only: at
 // 10,000 its continuous collision (each time-of-impact event walks every contact of the pile)
 // took over six minutes for the 110 steps of one run.
 #include <benchmark/benchmark.h>
@@ -82,6 +85,47 @@ void BM_ParticleSettle(benchmark::State& state) {
   Report(state, count);
 }
 BENCHMARK(BM_ParticleSettle)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Every behaviour at once: six groups side by side fill the grid's square, each made at the
+// module's own spacing, closer than the grid's (1,230 and 16,632 particles).
+void BM_ParticleMixed(benchmark::State& state) {
+  const int side = Side(static_cast<int>(state.range(0)));
+  const uint32_t kinds[6][2] = {{PhysicsParticleFlag::kSpring, 0},  {PhysicsParticleFlag::kElastic, 0},
+                                {PhysicsParticleFlag::kViscous, 0}, {PhysicsParticleFlag::kPowder, 0},
+                                {PhysicsParticleFlag::kTensile, 0}, {0, PhysicsParticleGroupFlag::kSolid}};
+  int count = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<b2World> world = BoxWorld(side);
+    CPhysicsParticles particles(world.get());
+    particles.radius = kRadius;
+    const float width = static_cast<float>(side) * 2.0f * kRadius;
+    for (int k = 0; k < 6; ++k) {
+      particles.def.flags = kinds[k][0];
+      particles.def.groupFlags = kinds[k][1];
+      particles.def.position = b2Vec2(width * (static_cast<float>(k) + 0.5f) / 6.0f + 0.1f * kRadius, width / 2.0f);
+      particles.SetBox(width / 12.0f - kRadius, width / 2.0f - kRadius);
+      particles.EndGroup();
+    }
+    count = particles.Count();
+    for (int step = 0; step < kWarmSteps; ++step) {
+      world->Step(kDt, kIterations, kIterations);
+      particles.Step(kDt, kGravity);
+    }
+    state.ResumeTiming();
+    for (int step = 0; step < kSteps; ++step) {
+      world->Step(kDt, kIterations, kIterations);
+      particles.Step(kDt, kGravity);
+    }
+    benchmark::DoNotOptimize(particles.Position(0));
+    state.PauseTiming();
+    world.reset();
+    state.ResumeTiming();
+  }
+  state.counters["particles"] = count;
+  Report(state, count);
+}
+BENCHMARK(BM_ParticleMixed)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Box2D alone: as many dynamic circles of the particle radius and density 1 in the same box.
 void BM_ParticleBox2DCircles(benchmark::State& state) {

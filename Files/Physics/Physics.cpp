@@ -7,13 +7,13 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Code/Instance.h"
+#include "Files/Physics/PhysicsState.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Runner/Error.h"
 
 namespace {
 
 constexpr double kPi = static_cast<double>(3.1415927f);
-bool g_hookInstalled = false;
 
 // The hook's text: the check, a space and an empty detail, cut to 1024 bytes.
 void ReportThroughHook(const char* check) {
@@ -30,10 +30,15 @@ bool LibraryUnlocked(const b2Body* body) {
 
 }  // namespace
 
-void Physics_SetAssertHandler() { g_hookInstalled = true; }
+PhysicsState& Physics_State() {
+  static PhysicsState state;
+  return state;
+}
+
+void Physics_SetAssertHandler() { Physics_State().hookInstalled = true; }
 
 void Physics_Refuse(const char* check) {
-  if (g_hookInstalled) {
+  if (Physics_State().hookInstalled) {
     ReportThroughHook(check);
   } else {
     g_RunnerLog->Output("Physics: refused a call that fails the check: %s\n", check);

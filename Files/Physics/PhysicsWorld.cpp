@@ -14,6 +14,7 @@
 #include "Files/Object/Object.h"
 #include "Files/Object/ObjectLists.h"
 #include "Files/Physics/Particles/PhysicsParticles.h"
+#include "Files/Physics/PhysicsState.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run.h"
 #include "Files/Runner/Error.h"
@@ -93,7 +94,7 @@ class CProfilerMark {
 
 bool Physics_Finite(float value) { return std::isfinite(value) && std::fabs(value) <= kMaxMetres; }
 
-std::function<void(float)> CPhysicsWorld::s_stepObserver;
+std::function<void(float)>& CPhysicsWorld::s_stepObserver = Physics_State().stepObserver;
 
 // ---- Library callbacks ----
 

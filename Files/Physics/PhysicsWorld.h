@@ -329,8 +329,8 @@ class CPhysicsWorld {
   int32_t iterations = 10;
   bool paused = false;
 
-  // Test seam: called with the length of every library step.
-  static std::function<void(float)> s_stepObserver;
+  // Test seam: called with the length of every library step (kept in the subsystem's record).
+  static std::function<void(float)>& s_stepObserver;
 
  private:
   // One sub-step's contact: its manifold and what makes its world manifold (the two bodies'

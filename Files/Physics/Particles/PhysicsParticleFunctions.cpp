@@ -9,6 +9,7 @@
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/TexturePage.h"
 #include "Files/Physics/Particles/PhysicsParticles.h"
+#include "Files/Physics/PhysicsState.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run.h"
@@ -380,9 +381,8 @@ void DrawSelected(CPhysicsParticles& particles, float inverseScale, uint32_t typ
                   const uint32_t* oneColour) {
   const CTexturePage* const page = sprite->FramePage(frame);
   if (page == nullptr) return;
-  // The points and colours of one draw; kept between draws so a frame's draws do not allocate.
-  static std::vector<float> xy;
-  static std::vector<uint32_t> colours;
+  std::vector<float>& xy = Physics_State().drawPoints;
+  std::vector<uint32_t>& colours = Physics_State().drawColours;
   xy.clear();
   colours.clear();
   for (int32_t i = 0; i < particles.Count(); ++i) {

@@ -4,8 +4,10 @@
 // contiguous range of them. Deleted particles are marked (the zombie flag) and leave at the start
 // of the next step, so indices change only then. Lengths are metres here; the world converts.
 //
-// The behaviour flags scripts pass are kept as given; the step reads the wall and colour-mixing
-// bits of a particle and the rigid bit of a group, and treats every other particle as water.
+// The behaviour flags scripts pass are kept as given, and the step acts on each: wall particles
+// stay put, spring and elastic groups hold their shape with the bonds and triangles made with
+// them, viscous neighbours share their velocity, powder grains pile up, tensile particles gather
+// into drops, colours mix, rigid groups move as one body and solid groups keep others out.
 #include <box2d/box2d.h>
 
 #include <cstdint>
@@ -17,6 +19,11 @@ class IBuffer;
 namespace PhysicsParticleFlag {
 constexpr uint32_t kZombie = 2;
 constexpr uint32_t kWall = 4;
+constexpr uint32_t kSpring = 8;
+constexpr uint32_t kElastic = 16;
+constexpr uint32_t kViscous = 32;
+constexpr uint32_t kPowder = 64;
+constexpr uint32_t kTensile = 128;
 constexpr uint32_t kColourMixing = 256;
 }  // namespace PhysicsParticleFlag
 namespace PhysicsParticleGroupFlag {
@@ -120,12 +127,41 @@ class CPhysicsParticles {
     b2Vec2 position{0.0f, 0.0f};
     float angle = 0.0f;
   };
+  // A spring between two particles of a spring group, made with the group.
+  struct Bond {
+    int32_t a = 0, b = 0;
+    float rest = 0.0f;
+    float strength = 1.0f;
+  };
+  // Three neighbours of an elastic group and their rest places about their centre.
+  struct Triangle {
+    int32_t a = 0, b = 0, c = 0;
+    b2Vec2 ra, rb, rc;
+    float strength = 1.0f;
+  };
+  // A pair of neighbours closer than a diameter in this step, for the passes after the first.
+  struct Contact {
+    int32_t i = 0, j = 0;
+    float weight = 0.0f;  // 1 at one place, 0 a diameter apart
+    b2Vec2 normal;        // from i to j
+  };
   enum class ShapeKind { None, Circle, Polygon };
 
   void Append(uint32_t flags, b2Vec2 p, b2Vec2 v, PhysicsParticleColour c, int32_t category, int32_t group);
   void RemoveZombies();
   void RebuildRanges();
-  void Interact(float dt);
+  void Interact(float dt, bool keepContacts);
+  void Powder(int32_t i, int32_t j, b2Vec2 normal, float dist, float diameter, float shareI, float dt);
+  void Grip(float dt);
+  void MakeBondsAndTriangles(int32_t first, const std::vector<std::pair<int32_t, int32_t>>& lattice, float strength);
+  // The indices after particles leave or move: newIndex[old] is the new one, or -1 for a removed one.
+  void Renumber(const std::vector<int32_t>& newIndex);
+  void UpdateDepths();
+  void Viscous();
+  void Tension(float dt);
+  void Eject();
+  void Springs(float dt);
+  void Elastic(float dt);
   void MoveRigidGroups(float dt);
   void Collide(float dt);
   void CollideRigid(int32_t slot, float dt);
@@ -138,6 +174,9 @@ class CPhysicsParticles {
   std::vector<PhysicsParticleColour> m_colour;
   std::vector<int32_t> m_category;
   std::vector<int32_t> m_group;  // slot, or -1
+  // The spring or elastic group a particle was made in (a serial number), or -1: the overlap push
+  // leaves such a pair to its bonds and triangles.
+  std::vector<int32_t> m_made;
   std::vector<std::unique_ptr<Group>> m_groups;
 
   ShapeKind m_shape = ShapeKind::None;
@@ -148,4 +187,26 @@ class CPhysicsParticles {
   std::vector<std::pair<uint64_t, int32_t>> m_cells;
   // This step's position pushes out of overlaps.
   std::vector<b2Vec2> m_push;
+
+  std::vector<Bond> m_bonds;
+  std::vector<Triangle> m_triangles;
+  int32_t m_madeSerial = 0;
+  // Each particle's depth inside its solid group (0 outside one), made again when groups change.
+  std::vector<float> m_depth;
+  bool m_depthsStale = false;
+  std::vector<Contact> m_contacts;
+  // This step's pairs of which either is powder: i's share of a change and how hard they press.
+  struct Grain {
+    int32_t i = 0, j = 0;
+    float shareI = 0.5f;
+    b2Vec2 normal;
+    float press = 0.0f;
+  };
+  std::vector<Grain> m_grains;
+  // Per powder grain: whether it lay on a fixture at the end of the last step.
+  std::vector<uint8_t> m_resting;
+  bool Resting(int32_t i) const { return i < static_cast<int32_t>(m_resting.size()) && m_resting[i] != 0; }
+  // Per particle: the sum of its contacts' weights and of their weighted normals (tension).
+  std::vector<float> m_weight;
+  std::vector<b2Vec2> m_normalSum;
 };

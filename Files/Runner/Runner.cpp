@@ -244,6 +244,8 @@ bool PrepareSounds() {
 
 void Runner_SetCompiledGame(CompiledGameFill fill) { g_compiledGame = fill; }
 
+bool Runner_HasCompiledGame() { return g_compiledGame != nullptr; }
+
 time_t Runner_StartTime() { return g_startTime; }
 
 void InitRunGlobals() {

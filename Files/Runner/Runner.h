@@ -42,6 +42,8 @@ void RunnerShutdown();
 // The compiled game's filler of the link record; null (the default) for the plain runner.
 using CompiledGameFill = CompiledGameLink* (*)(CompiledGameLink* link);
 void Runner_SetCompiledGame(CompiledGameFill fill);
+// True once a compiled game is set: the program runs it and takes no game file.
+bool Runner_HasCompiledGame();
 
 // The calendar time (seconds) at which the game data was read.
 time_t Runner_StartTime();

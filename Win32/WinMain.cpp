@@ -105,7 +105,8 @@ bool RunOnce() {
 bool AnswerInfoRequest(int argc, const char* const* argv) {
   const CommandLineInfo request = CommandLine_InfoRequest(argc, argv);
   if (request == CommandLineInfo::Usage) {
-    CommandLine_WriteUsage(stdout, argc > 0 ? argv[0] : nullptr, DefaultGameFilePath().c_str());
+    CommandLine_WriteUsage(stdout, argc > 0 ? argv[0] : nullptr, DefaultGameFilePath().c_str(),
+                           Runner_HasCompiledGame());
   } else if (request == CommandLineInfo::Version) {
     CommandLine_WriteVersion(stdout);
   }

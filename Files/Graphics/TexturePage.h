@@ -29,9 +29,9 @@ struct CTexturePage {
 };
 static_assert(sizeof(CTexturePage) == 22 && alignof(CTexturePage) == 2, "the record layout of the game data");
 
-// Vertex counts of the emitters.
-constexpr int32_t kQuadVertices = 6;  // triangle list: two triangles
-constexpr int32_t kFanVertices = 4;   // triangle fan
+// Vertex counts of the emitters: a quad as a triangle list (kQuadVertices, host/gpu/Device.h)
+// or as a triangle fan.
+constexpr int32_t kFanVertices = 4;
 
 // ---- Reading the game data -------------------------------------------------------------------
 

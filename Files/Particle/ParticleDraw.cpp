@@ -25,7 +25,6 @@ struct ParticleShapeState {
 ParticleShapeState g_particleShapes;
 
 constexpr int32_t kTriangleList = 4;
-constexpr int32_t kQuadVertices = 6;
 // Half the side of a shape image at size 1: the images are 64 x 64.
 constexpr float kShapeHalfSide = 32.0f;
 constexpr float kDegToRad = 0.017453292f;

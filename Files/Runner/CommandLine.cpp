@@ -391,17 +391,23 @@ CommandLineInfo CommandLine_InfoRequest(int argc, const char* const* argv) {
   return request;
 }
 
-void CommandLine_WriteUsage(FILE* out, const char* program, const char* defaultGamePath) {
+void CommandLine_WriteUsage(FILE* out, const char* program, const char* defaultGamePath, bool linkedGame) {
   const char* const slash = program ? std::strrchr(program, '/') : nullptr;
   const char* const name = slash ? slash + 1 : (program && *program ? program : "runner");
-  std::fprintf(out, "Usage: %s [-game FILE] [OPTION]...\n", name);
-  std::fprintf(out,
-               "Runs a game: the -game FILE; without one, \"data.win\" beside the program\n"
-               "  %s\n"
-               "and without that, a file picked in a file chooser (zenity or kdialog), except with -headless.\n\n",
-               defaultGamePath ? defaultGamePath : "data.win");
+  if (linkedGame) {
+    std::fprintf(out, "Usage: %s [OPTION]...\n", name);
+    std::fprintf(out, "Runs the game built into this program.\n\n");
+  } else {
+    std::fprintf(out, "Usage: %s [-game FILE] [OPTION]...\n", name);
+    std::fprintf(out,
+                 "Runs a game: the -game FILE; without one, \"data.win\" beside the program\n"
+                 "  %s\n"
+                 "and without that, a file picked in a file chooser (zenity or kdialog), except with -headless.\n\n",
+                 defaultGamePath ? defaultGamePath : "data.win");
+  }
   std::fprintf(out, "Options (matched exactly; a value is the next argument):\n");
   for (int i = 0; i < static_cast<int>(Option::Count); ++i) {
+    if (linkedGame && static_cast<Option>(i) == Option::Game) continue;
     const OptionHelp& help = kOptionHelp[i];
     // The launch arguments are the rest of their own token.
     const char* const separator = static_cast<Option>(i) == Option::OzPlayer ? "" : " ";

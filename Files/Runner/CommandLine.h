@@ -47,7 +47,8 @@ CommandLineInfo CommandLine_InfoRequest(int argc, const char* const* argv);
 // Writes the usage to out: the synopsis with the program's name (the last part of program),
 // where the game is looked for (defaultGamePath: the full path of "data.win" beside the
 // program), every option the command line understands with its value, the environment
-// variables the runner reads, and last the version line.
-void CommandLine_WriteUsage(FILE* out, const char* program, const char* defaultGamePath);
+// variables the runner reads, and last the version line. A program with its game linked in
+// (linkedGame) runs that game whatever it is given: its usage says so, and leaves out "-game".
+void CommandLine_WriteUsage(FILE* out, const char* program, const char* defaultGamePath, bool linkedGame);
 // Writes the version line, as the start-up banner names it.
 void CommandLine_WriteVersion(FILE* out);

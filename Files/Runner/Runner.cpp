@@ -243,6 +243,8 @@ bool PrepareSounds() {
 
 void Runner_SetCompiledGame(CompiledGameFill fill) { g_compiledGame = fill; }
 
+bool Runner_HasCompiledGame() { return g_compiledGame != nullptr; }
+
 void InitRunGlobals() {
   g_RunFlag = false;
   g_Paused = false;

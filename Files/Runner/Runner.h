@@ -42,6 +42,8 @@ void RunnerShutdown();
 // The compiled game's filler of the link record; null (the default) for the plain runner.
 using CompiledGameFill = CompiledGameLink* (*)(CompiledGameLink* link);
 void Runner_SetCompiledGame(CompiledGameFill fill);
+// True once a compiled game is set: the program runs it and takes no game file.
+bool Runner_HasCompiledGame();
 
 // Run flag 0, not paused, the run globals above at their start values, step counter 0 and
 // drawing enabled.

@@ -50,8 +50,12 @@ void ozl_Object_obj_gameGlobals_Other_5(CInstance* self, CInstance* other) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Object_obj_gameGlobals_Other_5].name);
   gm::Call(g_builtin_audio_stop_all, self, other);
   gm::Script(kEntry_ozl_Script_SetupVirtualKeys, self, other, {0.0});
-  // Leaving the front end (the game's end included) keeps what its menus changed.
-  if (gm::Eq(gm::GetReal(self, g_variable_room), rooms::kMainMenu)) {
+  // Leaving the front end (the game's end included) keeps what its menus changed, once the title
+  // has read the saved progress (or found none, or kept an unreadable one aside): until then the
+  // tables hold none of it, and a window closed while the title still loads would replace the
+  // player's save with an empty one.
+  if (gm::Eq(gm::GetReal(self, g_variable_room), rooms::kMainMenu) &&
+      gm::Script(kEntry_ozl_Script_UserData_IsReady, self, other).True()) {
     gm::Script(kEntry_ozl_Script_UserData_OutputFile, self, other);
   }
   gm::Script(kEntry_ozl_Script_UploadMonsterDeathCount, self, other);

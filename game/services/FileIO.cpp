@@ -91,6 +91,15 @@ void KeepUnreadableFile(CInstance* self, CInstance* other) {
   services::DebugMessage(self, other, "Saved progress: the unreadable file is kept as [" + name + "]");
 }
 
+// Whether the save file is anywhere the load looks for it: in its group's folder, or by its bare
+// name.
+bool SaveFileExists(CInstance* self, CInstance* other) {
+  const std::string name = gm::Value(gm::Global(kGlobal_fileSaveName)).Text();
+  const std::string grouped = std::string(kGroupFolder) + "/" + name;
+  return services::CallTrue(g_builtin_file_exists, self, other, {grouped.c_str()}) ||
+         services::CallTrue(g_builtin_file_exists, self, other, {name.c_str()});
+}
+
 }  // namespace
 
 ScriptValue* ozl_Script_FileIO_Initialize(CInstance* self, CInstance*, ScriptValue* result, int, ScriptValue**) {
@@ -158,7 +167,13 @@ ScriptValue* ozl_Script_FileIO_HandleAsyncEvent(CInstance* self, CInstance* othe
     SetGlobal(kGlobal_fileLoadResultStatus, status);
     SetGlobal(kGlobal_fileLoadResultError, error);
     const gm::Value text = gm::Call(g_builtin_buffer_read, self, other, {Buffer(), kTypeString});
-    if (text.IsString()) {
+    if (!gm::Eq(status.Real(), 1.0) && !SaveFileExists(self, other)) {
+      // A first start: there is nothing to read, and nothing to keep aside.
+      services::DebugMessage(self, other,
+                             "Saved progress: [" + std::string(gm::Value(gm::Global(kGlobal_fileSaveName)).Text()) +
+                                 "] not found: there is no saved progress yet");
+      SetGlobal(kGlobal_fileLoadState, kStateFailedParse);
+    } else if (text.IsString()) {
       const bool taken = services::ScriptTrue(kEntry_ozl_Script_ParseSavedDataString, self, other, {text});
       SetGlobal(kGlobal_fileLoadState, taken ? kStateComplete : kStateFailedParse);
       if (!taken && gm::Eq(status.Real(), 1.0)) KeepUnreadableFile(self, other);

@@ -113,6 +113,20 @@ void DropUntrustedEntries(CInstance* self, CInstance* other, double map, const s
 
 bool IsStarTable(int global) { return global == kGlobal_starTable; }
 
+// The legacy file's path: its name, "\\high_scores.txt", is a Windows path below the working
+// directory, whose separator here is '/' (the working directory ends in one already).
+std::string LegacyFilePath(CInstance* self) {
+  std::string path = gm::Get(self, g_variable_working_directory).Text();
+  for (const char* c = kLegacyFile; *c; ++c) {
+    if (*c != '\\') {
+      path += *c;
+    } else if (path.empty() || path.back() != '/') {
+      path += '/';
+    }
+  }
+  return path;
+}
+
 }  // namespace
 
 ScriptValue* ozl_Script_UserData_Initialize(CInstance* self, CInstance* other, ScriptValue* result, int,
@@ -180,7 +194,7 @@ ScriptValue* ozl_Script_UserData_ProcessLoad(CInstance* self, CInstance* other, 
 ScriptValue* ozl_Script_UserData_ReadLegacyFile(CInstance* self, CInstance* other, ScriptValue* result, int,
                                                 ScriptValue**) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_UserData_ReadLegacyFile].name);
-  const std::string path = std::string(gm::Get(self, g_variable_working_directory).Text()) + kLegacyFile;
+  const std::string path = LegacyFilePath(self);
   const double file = gm::CallReal(g_builtin_file_text_open_read, self, other, {path.c_str()});
   if (gm::Eq(file, -1.0) || gm::Eq(file, gm::kNoone)) return result;
   gm::Value lines[4];
@@ -208,7 +222,7 @@ ScriptValue* ozl_Script_UserData_ReadLegacyFile(CInstance* self, CInstance* othe
 ScriptValue* ozl_Script_UserData_DeleteLegacyFile(CInstance* self, CInstance* other, ScriptValue* result, int,
                                                   ScriptValue**) {
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_UserData_DeleteLegacyFile].name);
-  const std::string path = std::string(gm::Get(self, g_variable_working_directory).Text()) + kLegacyFile;
+  const std::string path = LegacyFilePath(self);
   if (CallTrue(g_builtin_file_exists, self, other, {path.c_str()})) {
     gm::Call(g_builtin_file_delete, self, other, {path.c_str()});
   }

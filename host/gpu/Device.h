@@ -35,6 +35,9 @@ constexpr int32_t PrimitiveKind_First = 1;
 constexpr int32_t PrimitiveKind_End = 7;                           // one past the last kind
 extern const char* const g_PrimitiveKindNames[PrimitiveKind_End];  // [0] is "none"
 
+// A quad drawn as a triangle list: two triangles, six vertices (a, b, c, c, d, a).
+constexpr int32_t kQuadVertices = 6;
+
 // True for 1..6.
 bool PrimitiveKind_IsValid(int32_t kind);
 // Primitives drawn from `vertices` vertices of a kind (list counts round toward zero,

@@ -1,7 +1,5 @@
-# The fuzz targets and the writers of their first inputs, for the tree that includes this file: the
-# fuzz tree (tests/fuzz/CMakeLists.txt, coverage-instrumented for fuzzing) and the main tree built
-# with clang and AddressSanitizer (CI's sanitizer tree, where they only have to keep building).
-# The including tree defines fuzz_target(NAME SOURCES...) and sets
+# The fuzz targets and the writers of their first inputs, for the fuzz tree
+# (tests/fuzz/CMakeLists.txt), which defines fuzz_target(NAME SOURCES...) and sets
 #   FUZZ_SOURCE_DIR  this folder
 #   FUZZ_ENGINE      the link item of the whole engine
 #   FUZZ_DATAWRITER  the data writer's library

@@ -16,13 +16,15 @@ namespace {
 
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kFontPixels = 14;
-constexpr int kWidth = 420;
+// The narrowest box: an error's four buttons side by side. A wider text widens it, up to the
+// screen.
+constexpr int kMinWidth = 420;
 constexpr int kMargin = 12;
 constexpr int kLineHeight = 20;
 constexpr int kFieldHeight = 24;
 constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 28;
-constexpr int kErrorLines = 16;  // the lines of an error report shown at once
+constexpr int kAverageAdvance = 8;  // a character's width when no font could be loaded
 constexpr SDL_Color kText{20, 20, 20, 255};
 constexpr SDL_Color kBackground{236, 236, 236, 255};
 constexpr SDL_Color kField{255, 255, 255, 255};
@@ -42,26 +44,25 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The code points of UTF-8 text (malformed bytes stand for themselves).
+// The code point of the UTF-8 character at text[i] and its length in bytes (a malformed byte
+// stands for itself).
+uint32_t CodePointAt(const std::string& text, size_t i, size_t* bytes) {
+  const unsigned char lead = static_cast<unsigned char>(text[i]);
+  const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+  if (length == 1 || i + length > text.size()) {
+    *bytes = 1;
+    return lead;
+  }
+  uint32_t code = lead & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  *bytes = length;
+  return code;
+}
+
+// The code points of UTF-8 text.
 std::vector<uint32_t> CodePoints(const std::string& text) {
   std::vector<uint32_t> out;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead < 0x80           ? 1
-                          : (lead >> 5) == 0x6  ? 2
-                          : (lead >> 4) == 0xE  ? 3
-                          : (lead >> 3) == 0x1E ? 4
-                                                : 1;
-    if (length == 1 || i + length > text.size()) {
-      out.push_back(lead);
-      ++i;
-      continue;
-    }
-    uint32_t code = lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    out.push_back(code);
-    i += length;
-  }
+  for (size_t i = 0, bytes = 0; i < text.size(); i += bytes) out.push_back(CodePointAt(text, i, &bytes));
   return out;
 }
 
@@ -72,6 +73,46 @@ void DropLast(std::string& text) {
     text.pop_back();
     if ((c & 0xC0) != 0x80) return;
   }
+}
+
+// One line broken to the width, greedily: after the last blank that fits (the blank is dropped),
+// else, as in a path, after the last '/' or '\\' that fits, else after the last character that
+// fits; a line takes at least one character.
+void WrapLine(const std::string& line, int width, const SdlGlyphAdvance& advance, std::vector<std::string>& out) {
+  struct Character {
+    size_t at;  // its first byte
+    int advance;
+  };
+  std::vector<Character> characters;
+  for (size_t i = 0, bytes = 0; i < line.size(); i += bytes) {
+    const uint32_t code = CodePointAt(line, i, &bytes);
+    characters.push_back({i, advance(code)});
+  }
+  const auto byteAt = [&](size_t k) { return k < characters.size() ? characters[k].at : line.size(); };
+  size_t first = 0;
+  do {
+    size_t end = first, blank = 0, separator = 0;
+    int used = 0;
+    while (end < characters.size() && (end == first || used + characters[end].advance <= width)) {
+      if (line[characters[end].at] == ' ' && end > first) blank = end;
+      used += characters[end].advance;
+      ++end;
+      if (line[characters[end - 1].at] == '/' || line[characters[end - 1].at] == '\\') separator = end;
+    }
+    if (end < characters.size() && line[characters[end].at] == ' ') blank = end;
+    if (end == characters.size()) {
+      out.push_back(line.substr(byteAt(first)));
+      return;
+    }
+    if (blank > first) {
+      out.push_back(line.substr(byteAt(first), byteAt(blank) - byteAt(first)));
+      first = blank + 1;
+    } else {
+      const size_t cut = separator > first ? separator : end;
+      out.push_back(line.substr(byteAt(first), byteAt(cut) - byteAt(first)));
+      first = cut;
+    }
+  } while (first < characters.size());
 }
 
 bool Inside(const SDL_Rect& rect, int x, int y) {
@@ -95,6 +136,18 @@ bool Wanted(const SDL_Event& event) {
 
 }  // namespace
 
+std::vector<std::string> SdlDialog_WrapText(const std::string& text, int width, const SdlGlyphAdvance& advance) {
+  std::vector<std::string> lines;
+  for (const std::string& line : Lines(text)) {
+    if (line.empty()) {
+      lines.push_back(line);
+    } else {
+      WrapLine(line, width, advance, lines);
+    }
+  }
+  return lines;
+}
+
 struct CSdlEntryDialog::Impl {
   DialogRequest request;
   SDL_Window* window = nullptr;
@@ -110,8 +163,13 @@ struct CSdlEntryDialog::Impl {
   SDL_Rect fieldRects[2] = {};
   SDL_Rect okRect = {}, cancelRect = {};
   bool hasCancel = true;
-  // Error reports: the first line shown, and the Copy and Clear buttons.
+  // The prompt's lines as the box's width breaks them, how many are shown at once (the box grows
+  // with them up to the screen; the rest scroll) and the first one shown.
+  int width = kMinWidth;
+  std::vector<std::string> lines;
+  int shownLines = 1;
   int firstLine = 0;
+  // Error reports: the Copy and Clear buttons.
   SDL_Rect copyRect = {}, clearRect = {};
   // The main window was asked to close, or SDL to quit: a modal wait ends on it.
   bool closeRequested = false;
@@ -144,10 +202,7 @@ struct CSdlEntryDialog::Impl {
 
   bool IsError() const { return request.kind == DialogKind::Error; }
 
-  void Scroll(int lines) {
-    const int count = int(Lines(request.prompt).size());
-    firstLine = std::clamp(firstLine + lines, 0, std::max(count - 1, 0));
-  }
+  void Scroll(int by) { firstLine = std::clamp(firstLine + by, 0, std::max(int(lines.size()) - 1, 0)); }
 
   void Answer(bool ok) {
     if (answered) return;
@@ -173,8 +228,8 @@ struct CSdlEntryDialog::Impl {
         if (event.key.keysym.sym == SDLK_TAB && fieldCount > 1) focus = (focus + 1) % fieldCount;
         if (event.key.keysym.sym == SDLK_UP) Scroll(-1);
         if (event.key.keysym.sym == SDLK_DOWN) Scroll(1);
-        if (event.key.keysym.sym == SDLK_PAGEUP) Scroll(-kErrorLines);
-        if (event.key.keysym.sym == SDLK_PAGEDOWN) Scroll(kErrorLines);
+        if (event.key.keysym.sym == SDLK_PAGEUP) Scroll(-shownLines);
+        if (event.key.keysym.sym == SDLK_PAGEDOWN) Scroll(shownLines);
         break;
       case SDL_MOUSEWHEEL:
         if (event.wheel.windowID == Id()) Scroll(-3 * event.wheel.y);
@@ -187,6 +242,7 @@ struct CSdlEntryDialog::Impl {
           HostWindow_SetClipboardText(request.prompt.c_str());
         if (IsError() && Inside(clearRect, event.button.x, event.button.y)) {
           request.prompt = " ";
+          WrapPrompt();
           firstLine = 0;
         }
         for (int i = 0; i < fieldCount; ++i) {
@@ -213,6 +269,20 @@ struct CSdlEntryDialog::Impl {
       return;
     }
     FT_Set_Pixel_Sizes(face, 0, kFontPixels);
+  }
+
+  // A character's advance in pixels, as DrawText moves on by it.
+  int Advance(uint32_t code) const {
+    if (!face) return kAverageAdvance;
+    return FT_Load_Char(face, code, FT_LOAD_DEFAULT) == 0 ? int(face->glyph->advance.x >> 6) : 0;
+  }
+  int TextWidth(const std::string& text) const {
+    int sum = 0;
+    for (const uint32_t code : CodePoints(text)) sum += Advance(code);
+    return sum;
+  }
+  void WrapPrompt() {
+    lines = SdlDialog_WrapText(request.prompt, width - 2 * kMargin, [this](uint32_t code) { return Advance(code); });
   }
 
   void DrawText(const std::string& text, int x, int baseline) {
@@ -256,9 +326,7 @@ struct CSdlEntryDialog::Impl {
     SDL_SetRenderDrawColor(renderer, kBackground.r, kBackground.g, kBackground.b, 255);
     SDL_RenderClear(renderer);
     int y = kMargin + kLineHeight - 5;
-    const std::vector<std::string> lines = Lines(request.prompt);
-    const int shown = IsError() ? kErrorLines : int(lines.size());
-    for (int i = firstLine; i < int(lines.size()) && i < firstLine + shown; ++i) {
+    for (int i = firstLine; i < int(lines.size()) && i < firstLine + shownLines; ++i) {
       DrawText(lines[size_t(i)], kMargin, y);
       y += kLineHeight;
     }
@@ -283,19 +351,31 @@ struct CSdlEntryDialog::Impl {
     hasCancel = IsError() ? request.ignoreAllowed : request.kind != DialogKind::Message;
     fields[0] = request.first;
     fields[1] = request.second;
-    const int promptLines = IsError() ? kErrorLines : int(Lines(request.prompt).size());
-    int y = kMargin + promptLines * kLineHeight + kMargin / 2;
+    // As wide as the prompt's widest line and as high as its lines, up to the screen; lines wider
+    // than the screen break at word boundaries, and lines past its height scroll.
+    SDL_Rect screen{0, 0, kMinWidth, 480};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &screen) != 0) SDL_GetDisplayBounds(0, &screen);
+    int widest = 0;
+    for (const std::string& line : Lines(request.prompt)) widest = std::max(widest, TextWidth(line));
+    width = std::clamp(widest + 2 * kMargin, kMinWidth, std::max(screen.w, kMinWidth));
+    WrapPrompt();
+    const int rest =
+        kMargin + kMargin / 2 + fieldCount * (kFieldHeight + kMargin / 2) + kMargin / 2 + kButtonHeight + kMargin;
+    shownLines = std::clamp(int(lines.size()), 1, std::max((screen.h - rest) / kLineHeight, 1));
+    int y = kMargin + shownLines * kLineHeight + kMargin / 2;
     for (int i = 0; i < fieldCount; ++i) {
-      fieldRects[i] = {kMargin, y, kWidth - 2 * kMargin, kFieldHeight};
+      fieldRects[i] = {kMargin, y, width - 2 * kMargin, kFieldHeight};
       y += kFieldHeight + kMargin / 2;
     }
     y += kMargin / 2;
-    okRect = {kWidth - 2 * (kButtonWidth + kMargin), y, kButtonWidth, kButtonHeight};
-    cancelRect = {kWidth - (kButtonWidth + kMargin), y, kButtonWidth, kButtonHeight};
+    okRect = {width - 2 * (kButtonWidth + kMargin), y, kButtonWidth, kButtonHeight};
+    cancelRect = {width - (kButtonWidth + kMargin), y, kButtonWidth, kButtonHeight};
     if (!hasCancel) okRect = cancelRect;
     copyRect = {kMargin, y, kButtonWidth, kButtonHeight};
     clearRect = {2 * kMargin + kButtonWidth, y, kButtonWidth, kButtonHeight};
-    SDL_SetWindowSize(window, kWidth, y + kButtonHeight + kMargin);
+    SDL_SetWindowSize(window, width, y + kButtonHeight + kMargin);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
 
   void Close() {
@@ -330,7 +410,7 @@ bool CSdlEntryDialog::Open(const DialogRequest& request) {
                                                                 : request.caption.c_str();
   // The dialog draws in software: its window's pixels need no GPU renderer behind them.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  d.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, 120, SDL_WINDOW_SHOWN);
+  d.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kMinWidth, 120, SDL_WINDOW_SHOWN);
   if (d.window) d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
   if (!d.window || !d.renderer) {
     g_RunnerLog->Output("DIALOG: [sdl] the dialog window cannot be made: %s\n", SDL_GetError());

@@ -10,7 +10,11 @@
 // SDL dialog back end only.
 #include <SDL.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "host/dialog/Dialog.h"
 
@@ -41,3 +45,11 @@ class CSdlEntryDialog {
 
 // The window id of the SDL back end's open entry dialog, 0 when none (tests; any thread).
 uint32_t SdlDialog_EntryWindowId();
+
+// A character's advance in pixels.
+using SdlGlyphAdvance = std::function<int(uint32_t codePoint)>;
+// The lines a dialog shows a text in, each at most `width` pixels wide where it can be: the text
+// breaks at CR, LF and CR LF, and a line too wide breaks after its last blank that fits (the blank
+// is dropped), else after its last '/' or '\\' that fits (a path), else after its last character
+// that fits; each line takes at least one character.
+std::vector<std::string> SdlDialog_WrapText(const std::string& text, int width, const SdlGlyphAdvance& advance);

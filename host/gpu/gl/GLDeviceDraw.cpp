@@ -112,8 +112,6 @@ void CGLDevice::FreeBuffer(Resources::Buffer& buffer) {
 
 namespace {
 
-constexpr int32_t kQuadVertices = 6;
-
 // Whether the triangle list is all quads: each six vertices a, b, c, c, d, a, to the byte.
 // Such a list draws the same triangles, in the same order and with the same first vertices, as
 // a, b, c, d indexed 0, 1, 2, 2, 3, 0.

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Files/Code/Console.h"
 #include "Files/Extension/ExternalCall.h"
+#include "Files/Runner/Runner.h"
 #include "Win32/WinMain.h"
 
 namespace {
@@ -144,6 +148,47 @@ TEST_F(CommandLineTest, ResetListAndKeptOptionsAcrossRestarts) {
   EXPECT_TRUE(g_RunOptions.trace);      // kept
   EXPECT_TRUE(g_RunOptions.headless);   // kept
   EXPECT_EQ(CommandLine_ParameterCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// What the program entry prints for "--help", its standard output caught in a file.
+std::string HelpOf(const char* program) {
+  std::fflush(stdout);
+  FILE* const caught = std::tmpfile();
+  const int kept = dup(STDOUT_FILENO);
+  dup2(fileno(caught), STDOUT_FILENO);
+  const char* const argv[] = {program, "--help"};
+  const int status = WinMain(2, argv);
+  std::fflush(stdout);
+  dup2(kept, STDOUT_FILENO);
+  close(kept);
+  std::string text(static_cast<size_t>(std::ftell(caught)), '\0');
+  std::rewind(caught);
+  text.resize(std::fread(text.data(), 1, text.size(), caught));
+  std::fclose(caught);
+  return status == 0 ? text : "status " + std::to_string(status);
+}
+
+CompiledGameLink* LinkNothing(CompiledGameLink* link) { return link; }
+
+// The game program runs the game linked into it whatever it is given, so its usage does not
+// offer "-game FILE"; the plain runner's does.
+TEST(CommandLineUsageTest, OnlyTheRunnerOffersAGameFile) {
+  const std::string runner = HelpOf("/opt/runner");
+  EXPECT_EQ(runner.rfind("Usage: runner [-game FILE] [OPTION]...\nRuns a game: the -game FILE; ", 0), 0u) << runner;
+  EXPECT_NE(runner.find("\n  -game FILE "), std::string::npos) << runner;
+
+  Runner_SetCompiledGame(LinkNothing);
+  const std::string game = HelpOf("/opt/game");
+  Runner_SetCompiledGame(nullptr);
+  EXPECT_EQ(game.rfind("Usage: game [OPTION]...\nRuns the game built into this program.\n\nOptions", 0), 0u) << game;
+  EXPECT_EQ(game.find("-game FILE"), std::string::npos) << game;
+  for (const char* option : {"\n  -headless ", "\n  -noaudio ", "\n  -playback FILE ", "\n  --version "}) {
+    EXPECT_NE(game.find(option), std::string::npos) << option;
+  }
 }
 
 }  // namespace

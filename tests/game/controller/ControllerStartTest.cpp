@@ -211,6 +211,9 @@ TEST(ControllerStartTest, LeavingTheFrontEndSavesTheGameEndIncludedAndEveryRoomE
              GameRun_GlobalText(kGlobal_MapOriginReady) + "\n";
       for (const std::string& call : saves()) out += "  " + call + "\n";
       gm::Put(*GameRun_Global(kGlobal_MapOriginReady), 1.0);
+      // The front end saves once the title has read the saved progress; these quick visits do
+      // not wait for the title to read it.
+      gm::Put(*GameRun_Global(kGlobal_userDataReady), 1.0);
       if (frame == 1) GameRun_GoToRoom(res::Main_Menu);
       if (frame == 3) GameRun_GoToRoom(res::StoryRoom);
       if (frame == 5) GameRun_GoToRoom(res::Main_Menu);

@@ -119,8 +119,17 @@ TEST(SaveFileTest, AFirstRunIsReadyAtTheCallAfterTheFailedLoadWithTheDefaults) {
     const std::string said = Said(console);
     check.True("load event line", Has(said, "File Load Event: stat(0), err(0)"));
     check.True("load state line", Has(said, "File Load state: -2"));
+    check.True("nothing saved yet: " + said,
+               Has(said, "Saved progress: [game_save.sav] not found: there is no saved progress yet\n"));
+    check.True("not as a file without text", !Has(said, "not read"));
     check.Eq("load id", Global(kGlobal_fileLoadID).Real(), -4);
     Script(kEntry_ozl_Script_UserData_ProcessLoad);
+    // The legacy file is looked for next, named with '/' alone; the open's own line stays.
+    const std::string legacy = Said(console);
+    std::string folder = gm::Get(Controller(), g_variable_working_directory).Text();
+    if (folder.back() != '/') folder += '/';
+    check.True("legacy file line: " + legacy,
+               Has(legacy, "ERROR!!! :: Failed to open file: " + folder + "high_scores.txt\n"));
     check.Eq("ready", Script(kEntry_ozl_Script_UserData_IsReady).Real(), 1);
     check.Eq("ready call", Script(kEntry_ozl_Script_UserData_ProcessLoad).Real(), 1);
     std::string unlocked;

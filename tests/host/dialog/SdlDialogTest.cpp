@@ -6,8 +6,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "Support/DialogPusher.h"
 #include "host/dialog/sdl/FileChooser.h"
@@ -134,8 +137,8 @@ TEST_F(SdlDialogTest, AnErrorReportCopiesAndAnswersAbortOrIgnoreWhenAllowed) {
   SDL_Event click{};
   click.type = SDL_MOUSEBUTTONDOWN;
   click.button.windowID = SdlDialog_EntryWindowId();
-  click.button.x = 20;  // the Copy button, first in the button row
-  click.button.y = 12 + 16 * 20 + 6 + 6 + 5;
+  click.button.x = 20;                       // the Copy button, first in the button row
+  click.button.y = 12 + 2 * 20 + 6 + 6 + 5;  // below the report's two lines
   ASSERT_EQ(1, SDL_PushEvent(&click));
   PushKey(SDLK_RETURN);
   ASSERT_TRUE(m_backend->Poll(answer));
@@ -233,6 +236,75 @@ TEST_F(SdlDialogTest, AStopSignalOrACloseRequestEndsAModalDialogAsCancelled) {
     }
   }
   for (const int number : {SIGINT, SIGTERM, SIGHUP}) std::signal(number, SIG_DFL);
+}
+
+// Ten pixels a character, twenty for one outside ASCII.
+int Advance(uint32_t code) { return code < 0x80 ? 10 : 20; }
+
+TEST(SdlDialogWrapTest, LinesBreakAtBlanksThenAfterPathSeparatorsThenAnywhere) {
+  const struct {
+    const char* text;
+    int width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"one two three four", 100, {"one two", "three four"}},
+      {"Unable to find game!!: /usr/share/games/nimbrel/data.win",
+       100,
+       {"Unable to", "find", "game!!:", "/usr/", "share/", "games/", "nimbrel/", "data.win"}},
+      {"abcdefghijklmnopqrstuvwxy", 100, {"abcdefghij", "klmnopqrst", "uvwxy"}},
+      {"line one\r\nline two\rthree\n\nend", 1000, {"line one", "line two", "three", "", "end"}},
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9 \xc3\xa9",
+       100,
+       {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", "\xc3\xa9 \xc3\xa9"}},
+      {"W", 5, {"W"}},
+      {"", 100, {""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.lines, SdlDialog_WrapText(c.text, c.width, Advance));
+  }
+}
+
+// The box is as wide and as high as its text wants, from its four buttons' width up to the
+// screen; a text wider than the screen breaks at word boundaries, and one longer scrolls.
+TEST_F(SdlDialogTest, TheBoxTakesTheSizeOfItsTextUpToTheScreen) {
+  SDL_Rect screen{};
+  ASSERT_EQ(0, SDL_GetDisplayBounds(0, &screen)) << SDL_GetError();
+  std::string folder = "/home/player";
+  while (folder.size() < 3000) folder += "/a folder of the games";
+  const std::string wide(60, 'w');
+  // The box's height for a number of lines: the text, the buttons, the margins.
+  const auto heightOf = [](int lines) { return 12 + lines * 20 + 6 + 6 + 28 + 12; };
+  const struct {
+    const char* what;
+    DialogKind kind;
+    std::string prompt;
+    bool wider;  // than the narrowest box
+    int lines;   // shown at once; 0 for more than three, up to the screen
+  } cases[] = {
+      {"short", DialogKind::Message, "How much?\nTwo lines", false, 2},
+      {"one long word", DialogKind::Message, "Unable to find game!!: " + wide, true, 1},
+      {"a path past the screen", DialogKind::Message, "Unable to find game!!: " + folder + "/data.win", true, 0},
+      {"a long report", DialogKind::Error, std::string(400, '\n'), false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DialogRequest request = Request(c.kind);
+    request.prompt = c.prompt;
+    m_backend->Open(request);
+    SDL_Window* const window = SDL_GetWindowFromID(SdlDialog_EntryWindowId());
+    ASSERT_NE(window, nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(c.wider, w > 420) << w;
+    EXPECT_LE(w, std::max(screen.w, 420));
+    if (c.lines > 0) {
+      EXPECT_EQ(h, heightOf(c.lines));
+    } else {
+      EXPECT_GT(h, heightOf(3));
+      EXPECT_LE(h, screen.h);
+    }
+  }
 }
 
 TEST(SdlDialogDriversTest, TheRunsBackEndRefusesADriverThatShowsNobodyItsWindows) {

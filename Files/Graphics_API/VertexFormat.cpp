@@ -2,16 +2,9 @@
 
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/VertexBatch.h"
+#include "Files/Graphics_API/VertexBufferState.h"
 
 namespace {
-
-// The module's record.
-struct VertexFormatState {
-  // A deleted format leaves its slot empty for the next registration.
-  std::vector<std::unique_ptr<VertexFormat>> formats;
-  uint64_t registrations = 0;
-};
-VertexFormatState g_vertexFormats;
 
 constexpr DeclUsage kUsages[VU_Last] = {
     DeclUsage::Position,     DeclUsage::Color, DeclUsage::Normal,  DeclUsage::TexCoord, DeclUsage::BlendWeight,
@@ -57,22 +50,22 @@ std::vector<DeviceVertexElement> VertexFormat_DeclarationElements(const VertexFo
 
 int32_t VertexFormat_Register(std::unique_ptr<VertexFormat> format) {
   size_t slot = 0;
-  while (slot < g_vertexFormats.formats.size() && g_vertexFormats.formats[slot]) ++slot;
-  if (slot == g_vertexFormats.formats.size()) g_vertexFormats.formats.emplace_back();
+  while (slot < g_vertexBuffers.formats.size() && g_vertexBuffers.formats[slot]) ++slot;
+  if (slot == g_vertexBuffers.formats.size()) g_vertexBuffers.formats.emplace_back();
   format->id = static_cast<int32_t>(kVertexFormatIdBit | slot);
-  format->serial = ++g_vertexFormats.registrations;
+  format->serial = ++g_vertexBuffers.formatRegistrations;
   if (IDevice* device = GR_D3D_Device()) {
     const std::vector<DeviceVertexElement> elements = VertexFormat_DeclarationElements(*format);
     format->declaration = device->CreateVertexDeclaration(elements);
   }
-  g_vertexFormats.formats[slot] = std::move(format);
-  return g_vertexFormats.formats[slot]->id;
+  g_vertexBuffers.formats[slot] = std::move(format);
+  return g_vertexBuffers.formats[slot]->id;
 }
 
 VertexFormat* VertexFormat_Get(uint32_t id) {
   if (id < kVertexFormatIdBit) return nullptr;
   const uint32_t slot = id - kVertexFormatIdBit;
-  return slot < g_vertexFormats.formats.size() ? g_vertexFormats.formats[slot].get() : nullptr;
+  return slot < g_vertexBuffers.formats.size() ? g_vertexBuffers.formats[slot].get() : nullptr;
 }
 
 VertexFormat* VertexFormat_GetSame(uint32_t id, uint64_t serial) {
@@ -81,7 +74,7 @@ VertexFormat* VertexFormat_GetSame(uint32_t id, uint64_t serial) {
 }
 
 bool VertexFormat_Delete(uint32_t id) {
-  for (std::unique_ptr<VertexFormat>& format : g_vertexFormats.formats) {
+  for (std::unique_ptr<VertexFormat>& format : g_vertexBuffers.formats) {
     if (!format || static_cast<uint32_t>(format->id) != id) continue;
     GraphicsFlush();
     ReleaseDeclaration(*format);
@@ -93,8 +86,8 @@ bool VertexFormat_Delete(uint32_t id) {
 
 void VertexFormat_Shutdown() {
   GraphicsFlush();
-  for (std::unique_ptr<VertexFormat>& format : g_vertexFormats.formats) {
+  for (std::unique_ptr<VertexFormat>& format : g_vertexBuffers.formats) {
     if (format) ReleaseDeclaration(*format);
   }
-  g_vertexFormats.formats.clear();
+  g_vertexBuffers.formats.clear();
 }

@@ -52,7 +52,7 @@ void BM_InterpreterLoop(benchmark::State& state) {
   const DataWriter::AssembledCode code = DataWriter::Assemble(kLoop);
   CCode unit(-1, 0);
   unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 2, 0, 0);
-  unit.m_name = "gml_bench";
+  unit.m_name = "ozl_Script_bench";
   unit.m_localCount = 2;
   ScriptValue result = bench::Real(0);
   double plainSum = 0;
@@ -92,7 +92,7 @@ void BM_InterpreterDebugLoop(benchmark::State& state) {
   const DataWriter::AssembledCode code = DataWriter::Assemble(kLoop);
   CCode unit(-1, 0);
   unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 2, 0, 0);
-  unit.m_name = "gml_bench";
+  unit.m_name = "ozl_Script_bench";
   unit.m_localCount = 2;
   ScriptValue result = bench::Real(0);
   g_DebugStep = Debug_StepState();

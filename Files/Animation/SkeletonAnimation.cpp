@@ -44,8 +44,6 @@ struct PageSource {
   uint32_t size = 0;
   int32_t width = 0, height = 0;
 };
-PageSource g_pageSource;
-CInstance* g_drawnInstance = nullptr;
 
 // The whole file from the save area when it is there, else from beside the program.
 bool ReadGameFile(const char* name, std::string* contents) {
@@ -65,7 +63,13 @@ class EngineHost : public SkeletonHost {
   void DisposePageTexture(AtlasPage* page) override { Atlas_DisposePageTexture(page); }
   bool ReadWholeFile(const char* path, std::string* contents) override { return ReadGameFile(path, contents); }
 };
-EngineHost g_host;
+// The module's record.
+struct SkeletonAnimationState {
+  PageSource pageSource;               // while a sprite's skeleton loads
+  CInstance* drawnInstance = nullptr;  // the instance whose skeleton is being drawn
+  EngineHost host;
+};
+SkeletonAnimationState g_animation;
 
 int32_t FramesPerSecond() {
   if (GameHeader_Version2Mode()) return static_cast<int32_t>(g_TimingSource.GetFPS());
@@ -125,17 +129,18 @@ Texture* PageTexture(const TexturedAttachment* attachment) {
 
 }  // namespace
 
-void SkeletonAnimation_Install() { Skeleton_SetHost(&g_host); }
-void SkeletonAnimation_SetDrawnInstance(CInstance* instance) { g_drawnInstance = instance; }
+void SkeletonAnimation_Install() { Skeleton_SetHost(&g_animation.host); }
+void SkeletonAnimation_SetDrawnInstance(CInstance* instance) { g_animation.drawnInstance = instance; }
 
 void Atlas_CreatePageTexture(AtlasPage* page, const char* path) {
   int32_t width = 0, height = 0;
-  if (g_pageSource.image != nullptr) {
-    uint32_t* const pixels = PNG_Load(g_pageSource.image, g_pageSource.size, &width, &height, false);
+  if (g_animation.pageSource.image != nullptr) {
+    uint32_t* const pixels =
+        PNG_Load(g_animation.pageSource.image, g_animation.pageSource.size, &width, &height, false);
     if (pixels != nullptr) {
       page->rendererObject = GR_Texture_CreateFromPixels(width, height, pixels, width * height * 4);
-      page->width = g_pageSource.width;
-      page->height = g_pageSource.height;
+      page->width = g_animation.pageSource.width;
+      page->height = g_animation.pageSource.height;
     }
     PNG_Free();
     return;
@@ -174,9 +179,9 @@ void CSkeletonSprite::LoadFromData(const uint8_t* json, uint32_t jsonLength, con
   // The texts are read as stored, from copies, so the record stays as it was and a restart
   // reads the same bytes.
   const std::string jsonText(reinterpret_cast<const char*>(json), jsonLength);
-  g_pageSource = PageSource{image, imageSize, pageWidth, pageHeight};
+  g_animation.pageSource = PageSource{image, imageSize, pageWidth, pageHeight};
   atlas_ = Atlas_ReadFromText(reinterpret_cast<const char*>(atlas), atlasLength, "", nullptr);
-  g_pageSource = PageSource{};
+  g_animation.pageSource = PageSource{};
   json_ = SkeletonJson_Create(atlas_);
   data_ = SkeletonJson_ReadSkeletonData(json_, jsonText.c_str());
 }
@@ -187,7 +192,7 @@ bool CSkeletonSprite::LoadFromFile(const char* path) {
   const size_t start = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = p.find_last_of('.');
   const size_t end = dot != std::string::npos && dot >= start ? dot : p.size();
-  g_pageSource = PageSource{};
+  g_animation.pageSource = PageSource{};
   return Load(p.substr(0, start), p.substr(start, end - start));
 }
 
@@ -215,7 +220,7 @@ bool CSkeletonSprite::Load(const std::string& folder, const std::string& name) {
 void CSkeletonSprite::Draw(int32_t frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                            float alpha) const {
   if (!IsValid()) return;
-  CInstance* const instance = g_drawnInstance;
+  CInstance* const instance = g_animation.drawnInstance;
   CSkeletonInstance* const skeleton = instance != nullptr ? instance->GetSkeleton() : nullptr;
   if (skeleton != nullptr && skeleton->GetSkeleton() != nullptr && skeleton->GetSkeleton()->data == data_) {
     Skeleton_SetYDown(true);

@@ -4,19 +4,13 @@
 
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/GPUState.h"
+#include "Files/Graphics_API/Mode3DState.h"
 #include "Files/Runner/Error.h"
 #include "host/gpu/Device.h"
 
 namespace {
 
 constexpr float kByteToUnit = 0.003921569f;
-
-struct LightTable {
-  LightEntry lights[kLightTableSize];
-  uint32_t ambient = 0;
-  bool lighting = false;
-};
-LightTable g_table;
 
 bool IndexOk(int32_t index) {
   if (static_cast<uint32_t>(index) < static_cast<uint32_t>(kLightTableSize)) return true;
@@ -38,7 +32,7 @@ void DeviceDiffuse(uint32_t colour, float out[4]) {
 }  // namespace
 
 void GR_Light_DefineAmbient(uint32_t colour) {
-  g_table.ambient = colour;
+  g_graphics3D.lights.ambient = colour;
   IDevice* device = GR_D3D_Device();
   if (!device) return;
   DeviceMaterial material;
@@ -53,7 +47,7 @@ void GR_Light_DefineDirection(int32_t index, float dx, float dy, float dz, uint3
   // The square root and its reciprocal in double precision, rounded to float once at the end.
   const double length = std::sqrt(static_cast<double>(dx * dx + dy * dy + dz * dz));
   const float f = length > 0 && std::isfinite(length) ? static_cast<float>(1.0 / length) : 0.0f;
-  LightEntry& entry = g_table.lights[index];
+  LightEntry& entry = g_graphics3D.lights.lights[index];
   entry.kind = 0;
   entry.direction[0] = -dx * f;
   entry.direction[1] = -dy * f;
@@ -74,7 +68,7 @@ void GR_Light_DefineDirection(int32_t index, float dx, float dy, float dz, uint3
 
 void GR_Light_DefinePoint(int32_t index, float x, float y, float z, float range, uint32_t colour) {
   if (!IndexOk(index)) return;
-  LightEntry& entry = g_table.lights[index];
+  LightEntry& entry = g_graphics3D.lights.lights[index];
   entry.kind = 1;
   entry.positionRange[0] = x;
   entry.positionRange[1] = y;
@@ -99,19 +93,20 @@ void GR_Light_DefinePoint(int32_t index, float x, float y, float z, float range,
 
 void GR_Light_Enable(int32_t index, bool on) {
   if (!IndexOk(index)) return;
-  g_table.lights[index].enabled = on;
+  g_graphics3D.lights.lights[index].enabled = on;
   if (IDevice* device = GR_D3D_Device()) device->LightEnable(static_cast<uint32_t>(index), on);
 }
 
 void GR_Light_SetLighting(bool on) {
-  g_table.lighting = on;
+  g_graphics3D.lights.lighting = on;
   GR_SetLighting(on);
 }
 
 const LightEntry* GR_Light_Get(int32_t index) {
-  return static_cast<uint32_t>(index) < static_cast<uint32_t>(kLightTableSize) ? &g_table.lights[index] : nullptr;
+  return static_cast<uint32_t>(index) < static_cast<uint32_t>(kLightTableSize) ? &g_graphics3D.lights.lights[index]
+                                                                               : nullptr;
 }
 
-uint32_t GR_Light_Ambient() { return g_table.ambient; }
-bool GR_Light_Lighting() { return g_table.lighting; }
-void GR_Light_Reset() { g_table = LightTable{}; }
+uint32_t GR_Light_Ambient() { return g_graphics3D.lights.ambient; }
+bool GR_Light_Lighting() { return g_graphics3D.lights.lighting; }
+void GR_Light_Reset() { g_graphics3D.lights = LightTable{}; }

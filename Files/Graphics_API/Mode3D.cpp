@@ -7,6 +7,7 @@
 #include "Files/Code/ScriptValue.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/GPUState.h"
+#include "Files/Graphics_API/Mode3DState.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Graphics_API/View2D.h"
 #include "Files/Runner/Error.h"
@@ -14,34 +15,17 @@
 
 namespace {
 
-// The 2D projection's planes: the camera sits at z = -16000 and sees depths 1..32000 ahead.
-constexpr float kDefaultNear = 1.0f;
-constexpr float kDefaultFar = 32000.0f;
 constexpr float kOrthoCameraZ = -16000.0f;
 // Pi as a float widened to double: the orthographic set-up converts degrees with it.
 constexpr double kPiFloat = 3.1415927410125732;
 constexpr int32_t kLastEntry = kMatrixStackEntries - 1;
 constexpr int32_t kScriptMatrixCells = 16;
 
-struct State3D {
-  bool mode = false;
-  float depth = 0.0f;
-  float projectionNear = kDefaultNear;
-  float projectionFar = kDefaultFar;
-  bool orthographic = true;
-  bool cullingSuspended = false;
-  Matrix44 transformStack[kMatrixStackEntries];
-  int32_t transformTop = -1;
-  Matrix44 matrixStack[kMatrixStackEntries];
-  int32_t matrixDepth = 0;
-};
-
-State3D MakeInitialState() {
-  State3D state;
+Mode3DView MakeInitialState() {
+  Mode3DView state;
   Matrix_Identity(state.matrixStack[0]);
   return state;
 }
-State3D g_3d = MakeInitialState();
 
 Matrix44 World() {
   Matrix44 world;
@@ -92,30 +76,32 @@ Matrix44 AxisRotation(float x, float y, float z, float angle) {
 
 }  // namespace
 
+Graphics3DState g_graphics3D = {MakeInitialState(), {}, {}};
+
 bool GR_3D_SetMode(bool on) {
-  if (on == g_3d.mode) return true;
+  if (on == g_graphics3D.view.mode) return true;
   GraphicsFlush();
-  g_3d.mode = on;
+  g_graphics3D.view.mode = on;
   GR_SetPerspective(on);
   GR_SetHidden(on);  // z-test := 3D mode && hidden
   return true;
 }
 
-bool GR_3D_GetMode() { return g_3d.mode; }
+bool GR_3D_GetMode() { return g_graphics3D.view.mode; }
 
-void GR_3D_StoreMode(bool on) { g_3d.mode = on; }
+void GR_3D_StoreMode(bool on) { g_graphics3D.view.mode = on; }
 
 void GR_3D_SetDepth(float z) {
-  if (!g_3d.mode && !GameHeader_Version2Mode()) {
-    g_3d.depth = 0.0f;
+  if (!g_graphics3D.view.mode && !GameHeader_Version2Mode()) {
+    g_graphics3D.view.depth = 0.0f;
     return;
   }
   if (z < -kDrawDepthLimit) z = -kDrawDepthLimit;
   if (z > kDrawDepthLimit) z = kDrawDepthLimit;
-  g_3d.depth = z;
+  g_graphics3D.view.depth = z;
 }
 
-float GR_3D_GetDepth() { return g_3d.depth; }
+float GR_3D_GetDepth() { return g_graphics3D.view.depth; }
 
 void GR_3D_SetView(float fromX, float fromY, float fromZ, float toX, float toY, float toZ, float upX, float upY,
                    float upZ) {
@@ -133,7 +119,7 @@ void GR_3D_SetProjectionExt(float fromX, float fromY, float fromZ, float toX, fl
   Matrix_PerspectiveFov(projection, static_cast<float>(angle * kMatrixDegreesToRadians), aspect, zNear, zFar);
   GR_D3D_SetMatrix(MatrixSlot_Projection, projection);
   MarkCullRectDirty();
-  g_3d.cullingSuspended = false;
+  g_graphics3D.view.cullingSuspended = false;
 }
 
 void GR_3D_SetProjectionOrtho(float x, float y, float w, float h, float angle) {
@@ -141,12 +127,12 @@ void GR_3D_SetProjectionOrtho(float x, float y, float w, float h, float angle) {
   const float cy = static_cast<float>(y + h * 0.5);
   const double e = -angle * kPiFloat / 180.0;
   LookAt(cx, cy, kOrthoCameraZ, static_cast<float>(e));
-  GR_3D_SetProjectionRange(kDefaultNear, kDefaultFar, true);
+  GR_3D_SetProjectionRange(kProjectionDefaultNear, kProjectionDefaultFar, true);
   Matrix44 projection;
-  Matrix_Ortho(projection, w, -h, kDefaultNear, kDefaultFar);
+  Matrix_Ortho(projection, w, -h, kProjectionDefaultNear, kProjectionDefaultFar);
   GR_D3D_SetMatrix(MatrixSlot_Projection, projection);
   MarkCullRectDirty();
-  g_3d.cullingSuspended = true;
+  g_graphics3D.view.cullingSuspended = true;
 }
 
 void GR_3D_SetProjectionPerspective(float x, float y, float w, float h, float angle) {
@@ -154,26 +140,26 @@ void GR_3D_SetProjectionPerspective(float x, float y, float w, float h, float an
   const float cy = static_cast<float>(y + h * 0.5);
   const double e = -angle * kMatrixDegreesToRadians;
   LookAt(cx, cy, -w, static_cast<float>(e));
-  GR_3D_SetProjectionRange(kDefaultNear, kDefaultFar, false);
+  GR_3D_SetProjectionRange(kProjectionDefaultNear, kProjectionDefaultFar, false);
   Matrix44 projection;
-  Matrix_Perspective(projection, w / w, h / w, kDefaultNear, kDefaultFar);
+  Matrix_Perspective(projection, w / w, h / w, kProjectionDefaultNear, kProjectionDefaultFar);
   GR_D3D_SetMatrix(MatrixSlot_Projection, projection);
   MarkCullRectDirty();
-  g_3d.cullingSuspended = false;
+  g_graphics3D.view.cullingSuspended = false;
 }
 
-float GR_3D_ProjectionNear() { return g_3d.projectionNear; }
-float GR_3D_ProjectionFar() { return g_3d.projectionFar; }
-bool GR_3D_ProjectionIsOrthographic() { return g_3d.orthographic; }
+float GR_3D_ProjectionNear() { return g_graphics3D.view.projectionNear; }
+float GR_3D_ProjectionFar() { return g_graphics3D.view.projectionFar; }
+bool GR_3D_ProjectionIsOrthographic() { return g_graphics3D.view.orthographic; }
 
 void GR_3D_SetProjectionRange(float zNear, float zFar, bool orthographic) {
-  g_3d.projectionNear = zNear;
-  g_3d.projectionFar = zFar;
-  g_3d.orthographic = orthographic;
+  g_graphics3D.view.projectionNear = zNear;
+  g_graphics3D.view.projectionFar = zFar;
+  g_graphics3D.view.orthographic = orthographic;
 }
 
-bool GR_3D_CullingSuspended() { return g_3d.cullingSuspended; }
-void GR_3D_SetCullingSuspended(bool suspended) { g_3d.cullingSuspended = suspended; }
+bool GR_3D_CullingSuspended() { return g_graphics3D.view.cullingSuspended; }
+void GR_3D_SetCullingSuspended(bool suspended) { g_graphics3D.view.cullingSuspended = suspended; }
 
 // ---- World transform --------------------------------------------------------------------------
 
@@ -203,36 +189,36 @@ Float3 GR_3D_TransformVertex(float x, float y, float z) { return Matrix_Transfor
 
 // ---- World-matrix stack -------------------------------------------------------------------------
 
-void GR_3D_TransformStack_Clear() { g_3d.transformTop = -1; }
-bool GR_3D_TransformStack_Empty() { return g_3d.transformTop < 0; }
+void GR_3D_TransformStack_Clear() { g_graphics3D.view.transformTop = -1; }
+bool GR_3D_TransformStack_Empty() { return g_graphics3D.view.transformTop < 0; }
 
 bool GR_3D_TransformStack_Push() {
-  if (g_3d.transformTop >= kLastEntry) return false;
-  g_3d.transformTop += 1;
-  g_3d.transformStack[g_3d.transformTop] = World();
+  if (g_graphics3D.view.transformTop >= kLastEntry) return false;
+  g_graphics3D.view.transformTop += 1;
+  g_graphics3D.view.transformStack[g_graphics3D.view.transformTop] = World();
   return true;
 }
 
 bool GR_3D_TransformStack_Pop() {
-  if (g_3d.transformTop < 0) return false;
-  SetWorld(g_3d.transformStack[g_3d.transformTop]);
-  g_3d.transformTop -= 1;
+  if (g_graphics3D.view.transformTop < 0) return false;
+  SetWorld(g_graphics3D.view.transformStack[g_graphics3D.view.transformTop]);
+  g_graphics3D.view.transformTop -= 1;
   return true;
 }
 
 bool GR_3D_TransformStack_Top() {
-  if (g_3d.transformTop < 0) return false;
-  GR_D3D_SetMatrix(MatrixSlot_World, g_3d.transformStack[g_3d.transformTop]);
+  if (g_graphics3D.view.transformTop < 0) return false;
+  GR_D3D_SetMatrix(MatrixSlot_World, g_graphics3D.view.transformStack[g_graphics3D.view.transformTop]);
   return true;
 }
 
 bool GR_3D_TransformStack_Discard() {
-  if (g_3d.transformTop < 0) return false;
-  g_3d.transformTop -= 1;
+  if (g_graphics3D.view.transformTop < 0) return false;
+  g_graphics3D.view.transformTop -= 1;
   return true;
 }
 
-int32_t GR_3D_TransformStack_Size() { return g_3d.transformTop + 1; }
+int32_t GR_3D_TransformStack_Size() { return g_graphics3D.view.transformTop + 1; }
 
 // ---- Script matrix stack ------------------------------------------------------------------------
 
@@ -260,19 +246,19 @@ void Matrix_ToScriptValue(const Matrix44& m, ScriptValue& result) {
 }
 
 void MatrixStack_Clear() {
-  Matrix_Identity(g_3d.matrixStack[0]);
-  g_3d.matrixDepth = 0;
+  Matrix_Identity(g_graphics3D.view.matrixStack[0]);
+  g_graphics3D.view.matrixDepth = 0;
 }
 
 void MatrixStack_Push(int32_t argc, const ScriptValue* args) {
-  if (g_3d.matrixDepth >= kLastEntry) {
+  if (g_graphics3D.view.matrixDepth >= kLastEntry) {
     Error_Report("matrix_stack_push() - stack is full", true);
     return;
   }
-  const Matrix44& top = g_3d.matrixStack[g_3d.matrixDepth];
+  const Matrix44& top = g_graphics3D.view.matrixStack[g_graphics3D.view.matrixDepth];
   if (argc < 1) {
-    g_3d.matrixStack[g_3d.matrixDepth + 1] = top;
-    g_3d.matrixDepth += 1;
+    g_graphics3D.view.matrixStack[g_graphics3D.view.matrixDepth + 1] = top;
+    g_graphics3D.view.matrixDepth += 1;
     return;
   }
   if (args[0].Kind() != VALUE_ARRAY) {
@@ -284,13 +270,13 @@ void MatrixStack_Push(int32_t argc, const ScriptValue* args) {
     Error_Report("matrix_stack_multiply() - matrix not valid", true);
     return;
   }
-  Matrix_Multiply(g_3d.matrixStack[g_3d.matrixDepth + 1], top, m);
-  g_3d.matrixDepth += 1;
+  Matrix_Multiply(g_graphics3D.view.matrixStack[g_graphics3D.view.matrixDepth + 1], top, m);
+  g_graphics3D.view.matrixDepth += 1;
 }
 
 void MatrixStack_Pop() {
-  g_3d.matrixDepth -= 1;
-  if (g_3d.matrixDepth < 0) MatrixStack_Clear();
+  g_graphics3D.view.matrixDepth -= 1;
+  if (g_graphics3D.view.matrixDepth < 0) MatrixStack_Clear();
 }
 
 void MatrixStack_Set(int32_t argc, const ScriptValue* args) {
@@ -303,12 +289,14 @@ void MatrixStack_Set(int32_t argc, const ScriptValue* args) {
     Error_Report("matrix_stack_set() - Illegal matrix", true);
     return;
   }
-  g_3d.matrixStack[g_3d.matrixDepth] = m;
+  g_graphics3D.view.matrixStack[g_graphics3D.view.matrixDepth] = m;
 }
 
-void MatrixStack_Top(ScriptValue& result) { Matrix_ToScriptValue(g_3d.matrixStack[g_3d.matrixDepth], result); }
-bool MatrixStack_IsEmpty() { return g_3d.matrixDepth == 0; }
-int32_t MatrixStack_Depth() { return g_3d.matrixDepth; }
-const Matrix44& MatrixStack_TopMatrix() { return g_3d.matrixStack[g_3d.matrixDepth]; }
+void MatrixStack_Top(ScriptValue& result) {
+  Matrix_ToScriptValue(g_graphics3D.view.matrixStack[g_graphics3D.view.matrixDepth], result);
+}
+bool MatrixStack_IsEmpty() { return g_graphics3D.view.matrixDepth == 0; }
+int32_t MatrixStack_Depth() { return g_graphics3D.view.matrixDepth; }
+const Matrix44& MatrixStack_TopMatrix() { return g_graphics3D.view.matrixStack[g_graphics3D.view.matrixDepth]; }
 
-void GR_3D_Reset() { g_3d = MakeInitialState(); }
+void GR_3D_Reset() { g_graphics3D.view = MakeInitialState(); }

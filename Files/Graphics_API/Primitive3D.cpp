@@ -7,6 +7,7 @@
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/TexturePage.h"
 #include "Files/Graphics_API/GPUState.h"
+#include "Files/Graphics_API/Mode3DState.h"
 #include "Files/Graphics_API/TextureTable.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/VertexBatch.h"
@@ -23,19 +24,6 @@ constexpr int32_t kLineStrip = 3;
 constexpr int32_t kTriangleStrip = 5;
 constexpr int32_t kTriangleFan = 6;
 
-struct Staging {
-  VertexNormalColourUV vertices[kPrimitive3DVertices];
-  int32_t count = 0;
-  int32_t kind = 0;
-  int32_t limit = 0;
-  int32_t texture = -1;                 // texture id, -1 none
-  const CTexturePage* page = nullptr;   // set when begun with a texture-page handle
-  float pageWidth = 1, pageHeight = 1;  // size of that page's texture
-  Primitive3DSink sink = nullptr;
-  void* sinkContext = nullptr;
-};
-Staging g_staging;
-
 bool IsKind(int32_t kind) { return kind >= 1 && kind <= 6; }
 
 // The draw colour marked as such: bit 0 of red cleared.
@@ -46,10 +34,10 @@ uint32_t GivenColour(uint32_t colour, float alpha) {
 }
 
 void MapThroughPage(float& u, float& v) {
-  const CTexturePage* page = g_staging.page;
+  const CTexturePage* page = g_graphics3D.staging.page;
   if (!page) return;
-  u = (float(page->targetWidth) * u + float(page->sourceX)) / g_staging.pageWidth;
-  v = (float(page->targetHeight) * v + float(page->sourceY)) / g_staging.pageHeight;
+  u = (float(page->targetWidth) * u + float(page->sourceX)) / g_graphics3D.staging.pageWidth;
+  v = (float(page->targetHeight) * v + float(page->sourceY)) / g_graphics3D.staging.pageHeight;
 }
 
 void Split();
@@ -58,13 +46,13 @@ void Split();
 [[gnu::noinline]] void AddAfterSplit(const VertexNormalColourUV& vertex) {
   Split();
   // A kind outside 1..6 has no room: it collects nothing.
-  if (g_staging.limit == 0) return;
-  g_staging.vertices[g_staging.count++] = vertex;
+  if (g_graphics3D.staging.limit == 0) return;
+  g_graphics3D.staging.vertices[g_graphics3D.staging.count++] = vertex;
 }
 
 inline void Add(const VertexNormalColourUV& vertex) {
-  if (g_staging.count < g_staging.limit) {
-    g_staging.vertices[g_staging.count++] = vertex;
+  if (g_graphics3D.staging.count < g_graphics3D.staging.limit) {
+    g_graphics3D.staging.vertices[g_graphics3D.staging.count++] = vertex;
   } else {
     AddAfterSplit(vertex);
   }
@@ -76,18 +64,18 @@ void Put(float x, float y, float z, float nx, float ny, float nz, uint32_t colou
 }
 
 void Split() {
-  const int32_t submitted = g_staging.count;
+  const int32_t submitted = g_graphics3D.staging.count;
   VertexNormalColourUV keep[3];
   int32_t kept = 0;
   if (submitted > 0) {
-    const VertexNormalColourUV& last = g_staging.vertices[submitted - 1];
-    switch (g_staging.kind) {
+    const VertexNormalColourUV& last = g_graphics3D.staging.vertices[submitted - 1];
+    switch (g_graphics3D.staging.kind) {
       case kLineStrip:
         keep[kept++] = last;
         break;
       case kTriangleStrip:
         if (submitted >= 2) {
-          const VertexNormalColourUV& before = g_staging.vertices[submitted - 2];
+          const VertexNormalColourUV& before = g_graphics3D.staging.vertices[submitted - 2];
           // An odd count repeats the first kept vertex: the degenerate triangle keeps the winding.
           if (submitted % 2 != 0) keep[kept++] = before;
           keep[kept++] = before;
@@ -95,7 +83,7 @@ void Split() {
         keep[kept++] = last;
         break;
       case kTriangleFan:
-        keep[kept++] = g_staging.vertices[0];
+        keep[kept++] = g_graphics3D.staging.vertices[0];
         if (submitted >= 2) keep[kept++] = last;
         break;
       default:
@@ -103,8 +91,8 @@ void Split() {
     }
   }
   GR_3D_PrimitiveEnd();
-  g_staging.count = kept;
-  std::copy(keep, keep + kept, g_staging.vertices);
+  g_graphics3D.staging.count = kept;
+  std::copy(keep, keep + kept, g_graphics3D.staging.vertices);
 }
 
 // The frame of every shape: drawn on its own with texture repeat on, the setting kept.
@@ -159,21 +147,22 @@ class ShapePrimitive {
  public:
   ShapePrimitive(int32_t kind, int32_t texture, int32_t count) : m_count(count) {
     GR_3D_PrimitiveBegin(kind, texture);
-    if (!g_staging.sink) {
-      Texture* const bound = g_staging.texture >= 0 ? GR_Texture_Get(g_staging.texture) : nullptr;
+    if (!g_graphics3D.staging.sink) {
+      Texture* const bound = g_graphics3D.staging.texture >= 0 ? GR_Texture_Get(g_graphics3D.staging.texture) : nullptr;
       m_batch = static_cast<VertexNormalColourUV*>(GR_AllocVerts(kind, bound, kLayoutNormalColourUV, count));
     }
   }
-  VertexNormalColourUV* Vertices() { return m_batch ? m_batch : g_staging.vertices; }
+  VertexNormalColourUV* Vertices() { return m_batch ? m_batch : g_graphics3D.staging.vertices; }
   // last: the shape's last primitive, which the staging record keeps.
   void End(bool last) {
-    g_staging.count = m_count;
+    g_graphics3D.staging.count = m_count;
     if (!m_batch) {
       // Without a sink the batch had no room: nothing is drawn, as an end would draw nothing.
-      if (g_staging.sink) GR_3D_PrimitiveEnd();
+      if (g_graphics3D.staging.sink) GR_3D_PrimitiveEnd();
       return;
     }
-    if (last) std::memcpy(g_staging.vertices, m_batch, sizeof(VertexNormalColourUV) * static_cast<size_t>(m_count));
+    if (last)
+      std::memcpy(g_graphics3D.staging.vertices, m_batch, sizeof(VertexNormalColourUV) * static_cast<size_t>(m_count));
   }
 
  private:
@@ -222,18 +211,18 @@ float MappedV(float v) {
 }  // namespace
 
 void GR_3D_PrimitiveBegin(int32_t kind, int32_t texture) {
-  g_staging.count = 0;
-  g_staging.kind = kind;
-  g_staging.limit = kind >= 0 && kind <= 6 ? kLimits[kind] : 0;
-  g_staging.texture = -1;
-  g_staging.page = nullptr;
+  g_graphics3D.staging.count = 0;
+  g_graphics3D.staging.kind = kind;
+  g_graphics3D.staging.limit = kind >= 0 && kind <= 6 ? kLimits[kind] : 0;
+  g_graphics3D.staging.texture = -1;
+  g_graphics3D.staging.page = nullptr;
   TextureArgument argument;
   if (!TexturePage_ResolvePrimitiveTexture(texture, &argument)) return;
-  g_staging.texture = argument.texture;
+  g_graphics3D.staging.texture = argument.texture;
   if (!argument.page) return;
-  g_staging.page = argument.page;
-  g_staging.pageWidth = static_cast<float>(argument.record->Width());
-  g_staging.pageHeight = static_cast<float>(argument.record->Height());
+  g_graphics3D.staging.page = argument.page;
+  g_graphics3D.staging.pageWidth = static_cast<float>(argument.record->Width());
+  g_graphics3D.staging.pageHeight = static_cast<float>(argument.record->Height());
 }
 
 void GR_3D_Vertex(float x, float y, float z) { Put(x, y, z, 0, 0, 0, DrawColour(), 0, 0, false); }
@@ -268,21 +257,24 @@ void GR_3D_VertexNormalTextureColour(float x, float y, float z, float nx, float 
 }
 
 void GR_3D_PrimitiveEnd() {
-  if (!IsKind(g_staging.kind) || g_staging.count < 1) return;
-  if (g_staging.sink) {
-    g_staging.sink(g_staging.sinkContext, g_staging.kind, g_staging.count, g_staging.vertices);
+  if (!IsKind(g_graphics3D.staging.kind) || g_graphics3D.staging.count < 1) return;
+  if (g_graphics3D.staging.sink) {
+    g_graphics3D.staging.sink(g_graphics3D.staging.sinkContext, g_graphics3D.staging.kind, g_graphics3D.staging.count,
+                              g_graphics3D.staging.vertices);
     return;
   }
-  Texture* texture = g_staging.texture >= 0 ? GR_Texture_Get(g_staging.texture) : nullptr;
-  void* out = GR_AllocVerts(g_staging.kind, texture, kLayoutNormalColourUV, g_staging.count);
-  if (out) std::memcpy(out, g_staging.vertices, sizeof(VertexNormalColourUV) * static_cast<size_t>(g_staging.count));
+  Texture* texture = g_graphics3D.staging.texture >= 0 ? GR_Texture_Get(g_graphics3D.staging.texture) : nullptr;
+  void* out = GR_AllocVerts(g_graphics3D.staging.kind, texture, kLayoutNormalColourUV, g_graphics3D.staging.count);
+  if (out)
+    std::memcpy(out, g_graphics3D.staging.vertices,
+                sizeof(VertexNormalColourUV) * static_cast<size_t>(g_graphics3D.staging.count));
 }
 
-int32_t GR_3D_PrimitiveCount() { return g_staging.count; }
+int32_t GR_3D_PrimitiveCount() { return g_graphics3D.staging.count; }
 
 void GR_3D_SetPrimitiveSink(Primitive3DSink sink, void* context) {
-  g_staging.sink = sink;
-  g_staging.sinkContext = sink ? context : nullptr;
+  g_graphics3D.staging.sink = sink;
+  g_graphics3D.staging.sinkContext = sink ? context : nullptr;
 }
 
 // ---- Shapes ---------------------------------------------------------------------------------

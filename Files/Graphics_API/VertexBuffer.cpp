@@ -6,13 +6,15 @@
 
 #include "Files/Code/Console.h"
 #include "Files/Graphics_API/VertexBatch.h"
+#include "Files/Graphics_API/VertexBufferState.h"
 #include "Files/Graphics_API/VertexFormat.h"
 #include "host/gpu/Device.h"
+
+VertexBufferModuleState g_vertexBuffers;
 
 namespace {
 
 constexpr size_t kFirstTableSize = 32;
-std::vector<std::unique_ptr<VertexBuffer>> g_buffers;
 
 void ReleaseDevice(VertexBuffer& buffer) {
   if (!buffer.device) return;
@@ -49,7 +51,8 @@ bool VertexBuffer::Reserve(uint32_t stride) {
 }
 
 VertexBuffer* VertexBuffer_Get(int32_t index) {
-  return index >= 0 && size_t(index) < g_buffers.size() ? g_buffers[size_t(index)].get() : nullptr;
+  return index >= 0 && size_t(index) < g_vertexBuffers.buffers.size() ? g_vertexBuffers.buffers[size_t(index)].get()
+                                                                      : nullptr;
 }
 
 int32_t VertexBuffer_Create(uint32_t bytes) {
@@ -58,9 +61,11 @@ int32_t VertexBuffer_Create(uint32_t bytes) {
   buffer->data.assign(bytes, 0);
   buffer->capacity = bytes;
   size_t slot = 0;
-  while (slot < g_buffers.size() && g_buffers[slot]) ++slot;
-  if (slot == g_buffers.size()) g_buffers.resize(g_buffers.empty() ? kFirstTableSize : g_buffers.size() * 2);
-  g_buffers[slot] = std::move(buffer);
+  while (slot < g_vertexBuffers.buffers.size() && g_vertexBuffers.buffers[slot]) ++slot;
+  if (slot == g_vertexBuffers.buffers.size())
+    g_vertexBuffers.buffers.resize(g_vertexBuffers.buffers.empty() ? kFirstTableSize
+                                                                   : g_vertexBuffers.buffers.size() * 2);
+  g_vertexBuffers.buffers[slot] = std::move(buffer);
   return static_cast<int32_t>(slot);
 }
 
@@ -68,7 +73,7 @@ bool VertexBuffer_Delete(int32_t index) {
   VertexBuffer* buffer = VertexBuffer_Get(index);
   if (!buffer) return false;
   ReleaseDevice(*buffer);
-  g_buffers[size_t(index)].reset();
+  g_vertexBuffers.buffers[size_t(index)].reset();
   return true;
 }
 
@@ -117,12 +122,12 @@ void VertexBuffer_Submit(VertexBuffer& buffer, int32_t kind, Texture* texture) {
 }
 
 void VertexBuffer_ReleaseDeviceBuffers() {
-  for (std::unique_ptr<VertexBuffer>& buffer : g_buffers) {
+  for (std::unique_ptr<VertexBuffer>& buffer : g_vertexBuffers.buffers) {
     if (buffer) ReleaseDevice(*buffer);
   }
 }
 
 void VertexBuffer_FreeAll() {
   VertexBuffer_ReleaseDeviceBuffers();
-  g_buffers.clear();
+  g_vertexBuffers.buffers.clear();
 }

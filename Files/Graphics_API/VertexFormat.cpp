@@ -2,12 +2,9 @@
 
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/VertexBatch.h"
+#include "Files/Graphics_API/VertexBufferState.h"
 
 namespace {
-
-// A deleted format leaves its slot empty for the next registration.
-std::vector<std::unique_ptr<VertexFormat>> g_formats;
-uint64_t g_registrations = 0;
 
 constexpr DeclUsage kUsages[VU_Last] = {
     DeclUsage::Position,     DeclUsage::Color, DeclUsage::Normal,  DeclUsage::TexCoord, DeclUsage::BlendWeight,
@@ -53,22 +50,22 @@ std::vector<DeviceVertexElement> VertexFormat_DeclarationElements(const VertexFo
 
 int32_t VertexFormat_Register(std::unique_ptr<VertexFormat> format) {
   size_t slot = 0;
-  while (slot < g_formats.size() && g_formats[slot]) ++slot;
-  if (slot == g_formats.size()) g_formats.emplace_back();
+  while (slot < g_vertexBuffers.formats.size() && g_vertexBuffers.formats[slot]) ++slot;
+  if (slot == g_vertexBuffers.formats.size()) g_vertexBuffers.formats.emplace_back();
   format->id = static_cast<int32_t>(kVertexFormatIdBit | slot);
-  format->serial = ++g_registrations;
+  format->serial = ++g_vertexBuffers.formatRegistrations;
   if (IDevice* device = GR_D3D_Device()) {
     const std::vector<DeviceVertexElement> elements = VertexFormat_DeclarationElements(*format);
     format->declaration = device->CreateVertexDeclaration(elements);
   }
-  g_formats[slot] = std::move(format);
-  return g_formats[slot]->id;
+  g_vertexBuffers.formats[slot] = std::move(format);
+  return g_vertexBuffers.formats[slot]->id;
 }
 
 VertexFormat* VertexFormat_Get(uint32_t id) {
   if (id < kVertexFormatIdBit) return nullptr;
   const uint32_t slot = id - kVertexFormatIdBit;
-  return slot < g_formats.size() ? g_formats[slot].get() : nullptr;
+  return slot < g_vertexBuffers.formats.size() ? g_vertexBuffers.formats[slot].get() : nullptr;
 }
 
 VertexFormat* VertexFormat_GetSame(uint32_t id, uint64_t serial) {
@@ -77,7 +74,7 @@ VertexFormat* VertexFormat_GetSame(uint32_t id, uint64_t serial) {
 }
 
 bool VertexFormat_Delete(uint32_t id) {
-  for (std::unique_ptr<VertexFormat>& format : g_formats) {
+  for (std::unique_ptr<VertexFormat>& format : g_vertexBuffers.formats) {
     if (!format || static_cast<uint32_t>(format->id) != id) continue;
     GraphicsFlush();
     ReleaseDeclaration(*format);
@@ -89,8 +86,8 @@ bool VertexFormat_Delete(uint32_t id) {
 
 void VertexFormat_Shutdown() {
   GraphicsFlush();
-  for (std::unique_ptr<VertexFormat>& format : g_formats) {
+  for (std::unique_ptr<VertexFormat>& format : g_vertexBuffers.formats) {
     if (format) ReleaseDeclaration(*format);
   }
-  g_formats.clear();
+  g_vertexBuffers.formats.clear();
 }

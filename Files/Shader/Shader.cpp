@@ -9,6 +9,7 @@
 #include "Files/Resource/RecordReader.h"
 #include "Files/Runner/GameChunk.h"
 #include "Files/Shader/ShaderPlatform.h"
+#include "Files/Shader/ShaderState.h"
 
 namespace {
 
@@ -19,12 +20,6 @@ constexpr int64_t kFixedWords = 11;  // name, type, eight texts, attribute count
 // world-view-projection (the device's five matrix slots).
 constexpr int kShaderMatrixCount = 5;
 constexpr float kByteToUnit = 1.0f / 255.0f;
-
-std::vector<std::unique_ptr<CShader>> g_shaders;
-CShader* g_pending = nullptr;
-CShader* g_current = nullptr;
-bool g_changed = false;
-int32_t g_currentSampler = -1;
 
 // A data block {offset, size} of an extended record; an offset of 0 is none.
 bool ReadBlock(CRecordReader& reader, int64_t at, ShaderDataBlock* block) {
@@ -81,6 +76,8 @@ bool ReadRecord(CRecordReader& reader, int64_t at) {
 
 }  // namespace
 
+ShaderState g_shader;
+
 bool Shader_Load(const CGameChunk& chunk) {
   Shader_FreeAll();
   uint32_t count = 0;
@@ -98,70 +95,70 @@ CShader* Shader_Add(const char* name, int32_t type, const char* const texts[kSha
                     const uint8_t* const furtherBlocks[kShaderFurtherBlocks],
                     const std::vector<const char*>& attributes) {
   auto shader = std::make_unique<CShader>();
-  shader->index = static_cast<int32_t>(g_shaders.size());
+  shader->index = static_cast<int32_t>(g_shader.shaders.size());
   shader->name = name;
   shader->type = type;
   for (int i = 0; i < kShaderTextCount; ++i) shader->texts[i] = texts[i];
   for (int i = 0; i < kShaderDataBlocks; ++i) shader->blocks[i] = blocks[i];
   for (int i = 0; i < kShaderFurtherBlocks; ++i) shader->furtherBlocks[i] = furtherBlocks[i];
   shader->attributes = attributes;
-  g_shaders.push_back(std::move(shader));
-  return g_shaders.back().get();
+  g_shader.shaders.push_back(std::move(shader));
+  return g_shader.shaders.back().get();
 }
 
 void Shader_FreeAll() {
-  if (g_current) Shader_SetCurrent(nullptr);
-  g_pending = g_current = nullptr;
-  g_changed = false;
-  g_currentSampler = -1;
-  for (const auto& shader : g_shaders) Shader_Release(shader.get());
-  g_shaders.clear();
+  if (g_shader.current) Shader_SetCurrent(nullptr);
+  g_shader.pending = g_shader.current = nullptr;
+  g_shader.changed = false;
+  g_shader.currentSampler = -1;
+  for (const auto& shader : g_shader.shaders) Shader_Release(shader.get());
+  g_shader.shaders.clear();
 }
 
-int32_t Shader_Count() { return static_cast<int32_t>(g_shaders.size()); }
+int32_t Shader_Count() { return static_cast<int32_t>(g_shader.shaders.size()); }
 
 CShader* Shader_Data(int32_t index) {
-  return index >= 0 && index < Shader_Count() ? g_shaders[static_cast<size_t>(index)].get() : nullptr;
+  return index >= 0 && index < Shader_Count() ? g_shader.shaders[static_cast<size_t>(index)].get() : nullptr;
 }
 
 bool Shader_Exists(int32_t index) { return Shader_Data(index) != nullptr; }
 
 int32_t Shader_Find(const char* name) {
   if (!name) return -1;
-  for (const auto& shader : g_shaders) {
+  for (const auto& shader : g_shader.shaders) {
     if (shader->name && std::strcmp(shader->name, name) == 0) return shader->index;
   }
   return -1;
 }
 
 void Shader_SetPending(CShader* shader) {
-  if (shader == g_pending) return;
-  g_pending = shader;
-  g_changed = shader != g_current;
+  if (shader == g_shader.pending) return;
+  g_shader.pending = shader;
+  g_shader.changed = shader != g_shader.current;
 }
 
-CShader* Shader_Pending() { return g_pending; }
-CShader* Shader_Current() { return g_current; }
-bool Shader_Changed() { return g_changed; }
-int32_t Shader_CurrentSampler() { return g_currentSampler; }
+CShader* Shader_Pending() { return g_shader.pending; }
+CShader* Shader_Current() { return g_shader.current; }
+bool Shader_Changed() { return g_shader.changed; }
+int32_t Shader_CurrentSampler() { return g_shader.currentSampler; }
 
 void Shader_Apply() {
   GraphicsFlush();
-  g_changed = false;
-  g_current = g_pending;
-  Shader_SetCurrent(g_current);
-  if (!g_current) {
-    g_currentSampler = -1;
+  g_shader.changed = false;
+  g_shader.current = g_shader.pending;
+  Shader_SetCurrent(g_shader.current);
+  if (!g_shader.current) {
+    g_shader.currentSampler = -1;
     GR_Batch_SetBaseTextureStage(0);
     return;
   }
-  const int32_t* const uniforms = g_current->uniforms;
+  const int32_t* const uniforms = g_shader.current->uniforms;
   Matrix44 matrices[kShaderMatrixCount];
   for (int i = 0; i < kShaderMatrixCount; ++i) GR_D3D_GetMatrix(i, matrices[i]);
   Shader_SetUniformMatrix(uniforms[SHADER_UNIFORM_MATRICES], kShaderMatrixCount, matrices);
 
-  g_currentSampler = g_current->baseTextureSampler;
-  GR_Batch_SetBaseTextureStage(g_currentSampler >= 0 ? g_currentSampler : 0);
+  g_shader.currentSampler = g_shader.current->baseTextureSampler;
+  GR_Batch_SetBaseTextureStage(g_shader.currentSampler >= 0 ? g_shader.currentSampler : 0);
 
   const LightState lights = GR_LightState();
   float ambient[4];

@@ -11,11 +11,9 @@
 #include "Files/Graphics_API/Matrix.h"
 #include "Files/Runner/Error.h"
 #include "Files/Shader/Shader.h"
+#include "Files/Shader/ShaderState.h"
 
 namespace {
-
-// The shader last put on the device; its uniform table answers the setters.
-CShader* g_deviceShader = nullptr;
 
 // Shaders of this type hand their square matrices over row by row.
 constexpr int32_t kTransposingShaderType = 1;
@@ -26,8 +24,8 @@ struct Register {
 };
 
 const DeviceUniform* Uniform(int32_t handle) {
-  if (handle < 0 || !g_deviceShader || !g_deviceShader->program) return nullptr;
-  const std::vector<DeviceUniform>& table = g_deviceShader->uniformTable;
+  if (handle < 0 || !g_shader.deviceShader || !g_shader.deviceShader->program) return nullptr;
+  const std::vector<DeviceUniform>& table = g_shader.deviceShader->uniformTable;
   return size_t(handle) < table.size() ? &table[size_t(handle)] : nullptr;
 }
 
@@ -74,7 +72,7 @@ bool SendArray(int32_t handle, int32_t count, const T* values, bool integers) {
     const size_t elements = (size_t(count) + per - 1) / per;
     block.resize(size_t(rows) * elements);
     for (size_t i = 0; i < size_t(count); ++i) Put(block[i / columns], uint32_t(i % columns), values[i]);
-    if (rows > 1 && rows == columns && g_deviceShader->type == kTransposingShaderType) {
+    if (rows > 1 && rows == columns && g_shader.deviceShader->type == kTransposingShaderType) {
       for (size_t e = 0; e < elements; ++e) Transpose(block, rows, e * rows);
     }
   }
@@ -125,7 +123,7 @@ bool Shader_Compile(CShader* shader) {
 
 void Shader_Release(CShader* shader) {
   if (!shader) return;
-  if (g_deviceShader == shader) g_deviceShader = nullptr;
+  if (g_shader.deviceShader == shader) g_shader.deviceShader = nullptr;
   IDevice* device = GR_D3D_Device();
   if (device && shader->program) device->ReleaseProgram(shader->program);
   shader->program = {};
@@ -135,11 +133,11 @@ void Shader_Release(CShader* shader) {
 void Shader_SetCurrent(CShader* shader) {
   IDevice* device = GR_D3D_Device();
   if (!shader) {
-    g_deviceShader = nullptr;
+    g_shader.deviceShader = nullptr;
     if (device) device->SetProgram({});
     return;
   }
-  g_deviceShader = shader;
+  g_shader.deviceShader = shader;
   if (!shader->Compiled()) {
     // The device keeps what it draws with; the report names the shader and its stage.
     const CurrentEvent saved = g_CurrentEvent;
@@ -174,7 +172,7 @@ bool Shader_SetUniformMatrix(int32_t handle, int32_t count, const Matrix44* matr
   if (!u || count <= 0 || !matrices) return false;
   std::vector<Register> block(size_t(count) * 4);
   std::memcpy(static_cast<void*>(block.data()), matrices, block.size() * sizeof(Register));
-  if (u->rows == 4 && u->columns == 4 && g_deviceShader->type == kTransposingShaderType) {
+  if (u->rows == 4 && u->columns == 4 && g_shader.deviceShader->type == kTransposingShaderType) {
     for (size_t m = 0; m < size_t(count); ++m) Transpose(block, 4, m * 4);
   }
   return Send(handle, block, block.size(), false);

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string_view>
 
-namespace {
+#include "Files/Skeleton/SkeletonModuleState.h"
 
-SkeletonHost* g_host = nullptr;
+namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -84,8 +84,8 @@ float Over(int64_t a, int32_t size) { return size != 0 ? static_cast<float>(a) /
 
 }  // namespace
 
-void Skeleton_SetHost(SkeletonHost* host) { g_host = host; }
-SkeletonHost* Skeleton_Host() { return g_host; }
+void Skeleton_SetHost(SkeletonHost* host) { g_skeletonModule.host = host; }
+SkeletonHost* Skeleton_Host() { return g_skeletonModule.host; }
 
 Atlas* Atlas_ReadFromText(const char* text, int64_t length, const char* folder, void* rendererObject) {
   Atlas* const atlas = new Atlas;
@@ -134,7 +134,7 @@ Atlas* Atlas_ReadFromText(const char* text, int64_t length, const char* folder, 
         page->uWrap = repeat == "y" ? 1 : 2;
         page->vWrap = repeat == "x" ? 1 : 2;
       }
-      if (g_host != nullptr) g_host->CreatePageTexture(page, path.c_str());
+      if (g_skeletonModule.host != nullptr) g_skeletonModule.host->CreatePageTexture(page, path.c_str());
       continue;
     }
     AtlasRegion* const region = new AtlasRegion;
@@ -185,7 +185,7 @@ Atlas* Atlas_ReadFromText(const char* text, int64_t length, const char* folder, 
 
 Atlas* Atlas_ReadFromFile(const char* path, void* rendererObject) {
   std::string contents;
-  if (g_host == nullptr || !g_host->ReadWholeFile(path, &contents)) return nullptr;
+  if (g_skeletonModule.host == nullptr || !g_skeletonModule.host->ReadWholeFile(path, &contents)) return nullptr;
   const std::string_view p(path);
   const size_t slash = p.find_last_of("/\\");
   const std::string folder(slash == std::string_view::npos ? std::string_view() : p.substr(0, slash));
@@ -203,7 +203,7 @@ void Atlas_Free(Atlas* atlas) {
   if (atlas == nullptr) return;
   for (AtlasPage* page = atlas->pages; page != nullptr;) {
     AtlasPage* const next = page->next;
-    if (g_host != nullptr) g_host->DisposePageTexture(page);
+    if (g_skeletonModule.host != nullptr) g_skeletonModule.host->DisposePageTexture(page);
     delete page;
     page = next;
   }

@@ -4,20 +4,19 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "Files/Skeleton/SkeletonModuleState.h"
 
-ExtensionMallocFunc g_malloc = std::malloc;
-ExtensionFreeFunc g_free = std::free;
-ExtensionDebugMallocFunc g_debugMalloc = nullptr;
-
-}  // namespace
-
-void Extension_SetMalloc(ExtensionMallocFunc function) { g_malloc = function != nullptr ? function : std::malloc; }
-void Extension_SetFree(ExtensionFreeFunc function) { g_free = function != nullptr ? function : std::free; }
-void Extension_SetDebugMalloc(ExtensionDebugMallocFunc function) { g_debugMalloc = function; }
+void Extension_SetMalloc(ExtensionMallocFunc function) {
+  g_skeletonModule.allocate = function != nullptr ? function : std::malloc;
+}
+void Extension_SetFree(ExtensionFreeFunc function) {
+  g_skeletonModule.release = function != nullptr ? function : std::free;
+}
+void Extension_SetDebugMalloc(ExtensionDebugMallocFunc function) { g_skeletonModule.debugAllocate = function; }
 
 void* Extension_Malloc(size_t size, const char* file, int line) {
-  return g_debugMalloc != nullptr ? g_debugMalloc(size, file, line) : g_malloc(size);
+  return g_skeletonModule.debugAllocate != nullptr ? g_skeletonModule.debugAllocate(size, file, line)
+                                                   : g_skeletonModule.allocate(size);
 }
 
 void* Extension_Calloc(size_t count, size_t size, const char* file, int line) {
@@ -28,5 +27,5 @@ void* Extension_Calloc(size_t count, size_t size, const char* file, int line) {
 }
 
 void Extension_Free(void* block) {
-  if (block != nullptr) g_free(block);
+  if (block != nullptr) g_skeletonModule.release(block);
 }

@@ -8,11 +8,10 @@
 #include <new>
 #include <string>
 
+#include "Files/Skeleton/SkeletonModuleState.h"
 #include "Files/Support/Utf8Append.h"
 
 namespace {
-
-const char* g_errorPosition = nullptr;
 
 const char* Skip(const char* p) {
   while (*p != '\0' && static_cast<unsigned char>(*p) <= 32) ++p;
@@ -129,7 +128,7 @@ const char* ParseNumber(Json* node, const char* p) {
 const char* ParseValue(Json* node, const char* p, int32_t depth);
 
 const char* Fail(const char* p) {
-  g_errorPosition = p;
+  g_skeletonModule.jsonErrorPosition = p;
   return nullptr;
 }
 
@@ -196,7 +195,7 @@ const char* ParseValue(Json* node, const char* p, int32_t depth) {
 }  // namespace
 
 Json* Json_Parse(const char* text) {
-  g_errorPosition = nullptr;
+  g_skeletonModule.jsonErrorPosition = nullptr;
   if (text == nullptr) return nullptr;
   Json* const root = new (std::nothrow) Json;
   if (root == nullptr) return nullptr;
@@ -213,7 +212,7 @@ Json* Json_Parse(const char* text) {
   return root;
 }
 
-const char* Json_ErrorPosition() { return g_errorPosition; }
+const char* Json_ErrorPosition() { return g_skeletonModule.jsonErrorPosition; }
 
 void Json_Free(Json* node) {
   while (node != nullptr) {

@@ -2,15 +2,19 @@
 
 #include <cmath>
 
+#include "Files/Skeleton/SkeletonModuleState.h"
+
+SkeletonModuleState g_skeletonModule;
+
 namespace {
 
 constexpr float kDegRad = 0.017453292f;
 constexpr float kRadDeg = 57.295776f;
 
-bool g_yDown = false;
-
 // The matrix is mirrored once when exactly one of the flips (y measured against y-down) is set.
-bool Mirrored(const Bone* bone) { return (bone->worldFlipX != 0) != ((bone->worldFlipY != 0) != g_yDown); }
+bool Mirrored(const Bone* bone) {
+  return (bone->worldFlipX != 0) != ((bone->worldFlipY != 0) != g_skeletonModule.yDown);
+}
 
 float WrapOnce(float r) {
   if (r > 180) return r - 360;
@@ -94,8 +98,8 @@ void UpdateCache(Skeleton* s) {
 
 }  // namespace
 
-void Skeleton_SetYDown(bool on) { g_yDown = on; }
-bool Skeleton_YDown() { return g_yDown; }
+void Skeleton_SetYDown(bool on) { g_skeletonModule.yDown = on; }
+bool Skeleton_YDown() { return g_skeletonModule.yDown; }
 
 Skeleton* Skeleton_Create(const SkeletonData* data) {
   if (data == nullptr) return nullptr;
@@ -166,7 +170,7 @@ namespace {
     bone->worldFlipY = parent->worldFlipY ^ bone->flipY;
   } else {
     bone->worldX = s->flipX != 0 ? -bone->x : bone->x;
-    bone->worldY = (s->flipY != 0) == g_yDown ? bone->y : -bone->y;
+    bone->worldY = (s->flipY != 0) == g_skeletonModule.yDown ? bone->y : -bone->y;
     bone->worldScaleX = bone->scaleX;
     bone->worldScaleY = bone->scaleY;
     bone->worldRotation = bone->rotationIK;
@@ -181,7 +185,7 @@ namespace {
     bone->m00 = c * bone->worldScaleX;
     bone->m01 = -sn * bone->worldScaleY;
   }
-  if ((bone->worldFlipY != 0) != g_yDown) {
+  if ((bone->worldFlipY != 0) != g_skeletonModule.yDown) {
     bone->m10 = -sn * bone->worldScaleX;
     bone->m11 = -c * bone->worldScaleY;
   } else {

@@ -15,8 +15,11 @@
 #include "Files/Runner/GameChunk.h"
 #include "Files/Runner/ResourceTable.h"
 #include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/SpriteModuleState.h"
 #include "Platform/Hash.h"
 #include "Platform/HashString.h"
+
+SpriteModuleState g_spriteModule;
 
 namespace {
 
@@ -31,8 +34,6 @@ struct SpriteNameTraits {
 };
 using NameMap = CHashMap<const char*, int32_t, SpriteNameTraits>;
 
-ResourceTable<CSprite> g_sprites;
-
 NameMap& Names() {
   static NameMap s_names(kSpriteNameMapStartSize);
   return s_names;
@@ -41,8 +42,8 @@ NameMap& Names() {
 // The table's name of a slot, as the map keys it: null for an empty slot or one without a name.
 // Read from the table, not from the sprite, which a load clears.
 const char* KeyOf(int32_t index) {
-  if (!g_sprites.Exists(index)) return nullptr;
-  const char* const name = g_sprites.Name(index);
+  if (!g_spriteModule.sprites.Exists(index)) return nullptr;
+  const char* const name = g_spriteModule.sprites.Name(index);
   return std::strcmp(name, "<undefined>") != 0 ? name : nullptr;
 }
 
@@ -53,7 +54,7 @@ void MapAdd(int32_t index) {
   if (!name) return;
   NameMap& names = Names();
   if (const int32_t* known = names.FindValue(name)) {
-    if (*known != index && *known < index && g_sprites.Exists(*known)) return;
+    if (*known != index && *known < index && g_spriteModule.sprites.Exists(*known)) return;
     if (*known != index) names.Delete(name);
   }
   names.Insert(name, index);
@@ -68,7 +69,7 @@ void MapRemove(int32_t index) {
   const int32_t* const known = names.FindValue(name);
   if (!known || *known != index) return;
   names.Delete(name);
-  for (int32_t other = 0; other < g_sprites.Count(); ++other) {
+  for (int32_t other = 0; other < g_spriteModule.sprites.Count(); ++other) {
     if (other != index && KeyOf(other) && std::strcmp(KeyOf(other), name) == 0) {
       names.Insert(KeyOf(other), other);
       return;
@@ -78,17 +79,17 @@ void MapRemove(int32_t index) {
 
 // The sprite learns its slot and name again (a load clears both).
 void Register(int32_t index) {
-  CSprite* const sprite = g_sprites.Data(index);
+  CSprite* const sprite = g_spriteModule.sprites.Data(index);
   sprite->index = index;
   sprite->name = KeyOf(index);
 }
 
 // Appends a slot "__newsprite<index>" holding sprite, with its map entry.
 int32_t NewSlot(CSprite* sprite) {
-  const int32_t index = g_sprites.Count();
+  const int32_t index = g_spriteModule.sprites.Count();
   char name[32];
   std::snprintf(name, sizeof name, "__newsprite%d", index);
-  g_sprites.Append(sprite, name);
+  g_spriteModule.sprites.Append(sprite, name);
   Register(index);
   MapAdd(index);
   return index;
@@ -96,17 +97,17 @@ int32_t NewSlot(CSprite* sprite) {
 
 // Gives back the slot of a failed add.
 void TakeBackLast() {
-  MapRemove(g_sprites.Count() - 1);
-  g_sprites.DropLast();
+  MapRemove(g_spriteModule.sprites.Count() - 1);
+  g_spriteModule.sprites.DropLast();
 }
 
 // An empty slot gets a new sprite (its name stays none).
 CSprite* SpriteForSlot(int32_t index) {
-  if (!g_sprites.Exists(index)) {
-    g_sprites.Store(index, new CSprite, nullptr);
+  if (!g_spriteModule.sprites.Exists(index)) {
+    g_spriteModule.sprites.Store(index, new CSprite, nullptr);
     Register(index);
   }
-  return g_sprites.Data(index);
+  return g_spriteModule.sprites.Data(index);
 }
 
 bool IsSpriteFile(const char* path) {
@@ -123,8 +124,9 @@ struct Download {
 
 int32_t OnDownloaded(HTTP_REQ_CONTEXT* request, void* record, int32_t* outMap) {
   const Download& d = *static_cast<Download*>(record);
-  if (!Http_ImageDownloadMap(request, d.index, outMap) || !g_sprites.Exists(d.index)) return ASYNC_EVENT_IMAGE_LOADED;
-  CSprite& sprite = *g_sprites.Data(d.index);
+  if (!Http_ImageDownloadMap(request, d.index, outMap) || !g_spriteModule.sprites.Exists(d.index))
+    return ASYNC_EVENT_IMAGE_LOADED;
+  CSprite& sprite = *g_spriteModule.sprites.Data(d.index);
   const uint8_t* const data = request->m_data;
   const int32_t size = request->m_received.load();
   bool loaded = false;
@@ -172,10 +174,10 @@ bool Sprite_Load(const CGameChunk& chunk) {
   // Every map entry keys a name of the table: none may outlive the slots the load replaces.
   Names().Clear();
   const bool read = Resource_LoadRecordList(
-      chunk, g_sprites, RecordName::Copied,
+      chunk, g_spriteModule.sprites, RecordName::Copied,
       [](CSprite& sprite, CRecordReader& reader, uint32_t at) { return sprite.LoadFromChunk(reader, at); });
-  for (int32_t index = 0; index < g_sprites.Count(); ++index) {
-    if (!g_sprites.Exists(index)) continue;
+  for (int32_t index = 0; index < g_spriteModule.sprites.Count(); ++index) {
+    if (!g_spriteModule.sprites.Exists(index)) continue;
     Register(index);
     MapAdd(index);
   }
@@ -183,23 +185,23 @@ bool Sprite_Load(const CGameChunk& chunk) {
 }
 
 void Sprite_FreeAll() {
-  g_sprites.Clear();
+  g_spriteModule.sprites.Clear();
   Names().Clear();
 }
 
 void Sprite_InitTextures() {
-  for (int32_t index = 0; index < g_sprites.Count(); ++index) {
-    CSprite* const sprite = g_sprites.Data(index);
+  for (int32_t index = 0; index < g_spriteModule.sprites.Count(); ++index) {
+    CSprite* const sprite = g_spriteModule.sprites.Data(index);
     if (!sprite) continue;
     sprite->InitTextures();
     sprite->BuildTexturePageEntries();
   }
 }
 
-int32_t Sprite_Count() { return g_sprites.Count(); }
-bool Sprite_Exists(int32_t index) { return g_sprites.Exists(index); }
-const char* Sprite_Name(int32_t index) { return g_sprites.Name(index); }
-CSprite* Sprite_Data(int32_t index) { return g_sprites.Data(index); }
+int32_t Sprite_Count() { return g_spriteModule.sprites.Count(); }
+bool Sprite_Exists(int32_t index) { return g_spriteModule.sprites.Exists(index); }
+const char* Sprite_Name(int32_t index) { return g_spriteModule.sprites.Name(index); }
+CSprite* Sprite_Data(int32_t index) { return g_spriteModule.sprites.Data(index); }
 
 int32_t Sprite_Find(const char* name) {
   if (!name) return -1;
@@ -218,8 +220,8 @@ int32_t Sprite_Add(const char* file, int32_t frames, bool separateMasks, bool tr
   char path[kResolvedPathBytes];
   if (!Resource_FindLocalFile(file, path, sizeof path)) return -1;
   const int32_t index = NewSlot(new CSprite);
-  if (!LoadLocal(*g_sprites.Data(index), path, frames, separateMasks, transparent, smooth, preload, xOrigin, yOrigin,
-                 !transparent)) {
+  if (!LoadLocal(*g_spriteModule.sprites.Data(index), path, frames, separateMasks, transparent, smooth, preload,
+                 xOrigin, yOrigin, !transparent)) {
     TakeBackLast();
     return -1;
   }
@@ -229,7 +231,7 @@ int32_t Sprite_Add(const char* file, int32_t frames, bool separateMasks, bool tr
 
 bool Sprite_Replace(int32_t index, const char* file, int32_t frames, bool separateMasks, bool transparent, bool smooth,
                     bool preload, int32_t xOrigin, int32_t yOrigin) {
-  if (index < 0 || index >= g_sprites.Count() || !file) return false;
+  if (index < 0 || index >= g_spriteModule.sprites.Count() || !file) return false;
   if (Http_IsUrl(file)) {
     SpriteForSlot(index);
     StartDownload(file, {index, frames, xOrigin, yOrigin, separateMasks, transparent, smooth, preload});
@@ -251,7 +253,8 @@ int32_t Sprite_AddAlpha(const char* file, int32_t frames, bool separateMasks, bo
   char path[kResolvedPathBytes];
   if (!Resource_FindLocalFile(file, path, sizeof path)) return -1;
   const int32_t index = NewSlot(new CSprite);
-  if (!g_sprites.Data(index)->LoadFromFile(path, frames, separateMasks, true, false, preload, xOrigin, yOrigin, true)) {
+  if (!g_spriteModule.sprites.Data(index)->LoadFromFile(path, frames, separateMasks, true, false, preload, xOrigin,
+                                                        yOrigin, true)) {
     TakeBackLast();
     return -1;
   }
@@ -260,16 +263,16 @@ int32_t Sprite_AddAlpha(const char* file, int32_t frames, bool separateMasks, bo
 }
 
 bool Sprite_Delete(int32_t index) {
-  if (!g_sprites.Exists(index)) return false;
+  if (!g_spriteModule.sprites.Exists(index)) return false;
   MapRemove(index);
-  g_sprites.Data(index)->Free();
-  g_sprites.Delete(index);
+  g_spriteModule.sprites.Data(index)->Free();
+  g_spriteModule.sprites.Delete(index);
   return true;
 }
 
 int32_t Sprite_Duplicate(int32_t index) {
-  if (!g_sprites.Exists(index)) return -1;
-  const CSprite* const source = g_sprites.Data(index);
+  if (!g_spriteModule.sprites.Exists(index)) return -1;
+  const CSprite* const source = g_spriteModule.sprites.Data(index);
   CSprite* const copy = new CSprite;
   const int32_t copyIndex = NewSlot(copy);
   copy->Assign(*source);
@@ -285,8 +288,8 @@ int32_t Sprite_Duplicate(int32_t index) {
 }
 
 bool Sprite_Assign(int32_t dest, int32_t source) {
-  if (!g_sprites.Exists(source) || dest < 0 || dest >= g_sprites.Count()) return false;
-  SpriteForSlot(dest)->Assign(*g_sprites.Data(source));
+  if (!g_spriteModule.sprites.Exists(source) || dest < 0 || dest >= g_spriteModule.sprites.Count()) return false;
+  SpriteForSlot(dest)->Assign(*g_spriteModule.sprites.Data(source));
   return true;
 }
 

@@ -14,12 +14,10 @@
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Shader/Shader.h"
 #include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/SpriteModuleState.h"
 #include "Files/Sprite/SpriteVector.h"
 
 namespace {
-
-bool g_antiAlias = false;
-float g_antiAliasLevel = 1.0f;
 
 // Engine render-state values (the device's comparison and stencil-operation codes).
 constexpr int32_t kCompareEqual = 3, kCompareAlways = 8;
@@ -193,7 +191,7 @@ int32_t DrawEntry(const DrawContext& c, const VectorDisplayEntry& e, bool antiAl
   Matrix_Multiply(m, e.matrix, c.spriteMatrix);
   const float z = GR_3D_GetDepth();
 
-  float k = g_antiAliasLevel;
+  float k = g_spriteModule.vectorAntiAliasLevel;
   if (antiAlias) {
     Matrix44 world, view, projection, full;
     GR_D3D_GetMatrix(MatrixSlot_World, world);
@@ -217,7 +215,7 @@ int32_t DrawEntry(const DrawContext& c, const VectorDisplayEntry& e, bool antiAl
     project(1, 0, x1, y1);
     project(0, 1, x2, y2);
     const float s = std::max(std::hypot(x1 - x0, y1 - y0), std::hypot(x2 - x0, y2 - y0));
-    k = s / 2 > 0 ? g_antiAliasLevel * 2 / s : g_antiAliasLevel;
+    k = s / 2 > 0 ? g_spriteModule.vectorAntiAliasLevel * 2 / s : g_spriteModule.vectorAntiAliasLevel;
   }
 
   Emitter plain;
@@ -281,10 +279,12 @@ int32_t DrawEntry(const DrawContext& c, const VectorDisplayEntry& e, bool antiAl
 
 }  // namespace
 
-void Vector_SetAntiAlias(bool on) { g_antiAlias = on; }
-bool Vector_GetAntiAlias() { return g_antiAlias; }
-void Vector_SetAntiAliasLevel(float level) { g_antiAliasLevel = level > 1.0f ? 1.0f : level >= 0.0f ? level : 0.0f; }
-float Vector_GetAntiAliasLevel() { return g_antiAliasLevel; }
+void Vector_SetAntiAlias(bool on) { g_spriteModule.vectorAntiAlias = on; }
+bool Vector_GetAntiAlias() { return g_spriteModule.vectorAntiAlias; }
+void Vector_SetAntiAliasLevel(float level) {
+  g_spriteModule.vectorAntiAliasLevel = level > 1.0f ? 1.0f : level >= 0.0f ? level : 0.0f;
+}
+float Vector_GetAntiAliasLevel() { return g_spriteModule.vectorAntiAliasLevel; }
 
 void CSprite::DrawVector(int32_t frame, float xo, float yo, float x, float y, float xscale, float yscale, float angle,
                          uint32_t colour, float alpha) const {
@@ -349,7 +349,7 @@ void CSprite::DrawVector(int32_t frame, float xo, float yo, float x, float y, fl
       marking(kStencilIncrement);
     }
     if (clips.empty()) GPUState::SetRenderState(GPURS_StencilEnable, 0);
-    DrawEntry(c, e, g_antiAlias && !clipping);
+    DrawEntry(c, e, g_spriteModule.vectorAntiAlias && !clipping);
     if (clipping) testing(clips.size());
   }
   if (!clips.empty()) {

@@ -19,9 +19,6 @@
 #include "Files/javascript/StandardObjects.h"
 #include "Files/javascript/Startup.h"
 
-QXObjectBase* g_JSDatePrototype = nullptr;
-QXObjectBase* g_JSRegExpPrototype = nullptr;
-
 namespace {
 namespace date_object {
 

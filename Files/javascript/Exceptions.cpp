@@ -10,18 +10,8 @@
 #include "Files/javascript/Functions.h"
 #include "Files/javascript/Properties.h"
 
-ScriptValue JS_ThrownValue = [] {
-  ScriptValue value{};
-  value.kind = VALUE_UNDEFINED;
-  return value;
-}();
-bool JS_ExceptionPending = false;
-bool JS_Unwinding = false;
-
 const char* const kJSErrorKindNames[JS_ERROR_KIND_COUNT] = {"Error",       "EvalError", "RangeError", "ReferenceError",
                                                             "SyntaxError", "TypeError", "URIError"};
-QXObjectBase* g_JSErrorPrototypes[JS_ERROR_KIND_COUNT] = {};
-QXObjectBase* g_JSErrorConstructors[JS_ERROR_KIND_COUNT] = {};
 
 namespace {
 

@@ -3,13 +3,14 @@
 // handler, the error objects of the seven kinds with their prototypes and Error's "toString",
 // and the four throwers that native routines use.
 #include "Files/Code/Function.h"
+#include "Files/javascript/JSModuleState.h"
 
 struct ScriptValue;
 class QXObjectBase;
 
-extern ScriptValue JS_ThrownValue;
-extern bool JS_ExceptionPending;  // a thrown value is in flight until a catch finishes
-extern bool JS_Unwinding;         // the running code must give up its instruction stream
+inline constexpr ScriptValue& JS_ThrownValue = g_JSModule.thrownValue;
+inline constexpr bool& JS_ExceptionPending = g_JSModule.exceptionPending;
+inline constexpr bool& JS_Unwinding = g_JSModule.unwinding;
 
 enum JSErrorKind {
   JS_ERROR,
@@ -21,12 +22,13 @@ enum JSErrorKind {
   JS_URI_ERROR,
   JS_ERROR_KIND_COUNT
 };
+static_assert(JS_ERROR_KIND_COUNT == kJSErrorKinds);
 extern const char* const kJSErrorKindNames[JS_ERROR_KIND_COUNT];
 // The kind prototypes, null until JS_InitErrors.
-extern QXObjectBase* g_JSErrorPrototypes[JS_ERROR_KIND_COUNT];
+inline constexpr auto& g_JSErrorPrototypes = g_JSModule.errorPrototypes;
 // The kind constructors (native functions whose construct routine is the same), null until
 // JS_InitErrors.
-extern QXObjectBase* g_JSErrorConstructors[JS_ERROR_KIND_COUNT];
+inline constexpr auto& g_JSErrorConstructors = g_JSModule.errorConstructors;
 
 // Throws the value: it replaces the thrown value (what that held released), the exception is
 // pending and the walk to a handler runs. With no handler the run-time error "Unable to find a

@@ -19,14 +19,11 @@
 #include "Files/javascript/PlainArray.h"
 #include "Files/javascript/Properties.h"
 
-QXObjectBase* g_JSFunctionPrototype = nullptr;
-
 namespace {
 
-// The tables are plain globals, not function statics: every call reads one, and a global needs
-// no guard and lets the reading function inline.
-std::vector<BuiltinFunctionBody> g_routines;
-std::vector<BuiltinFunctionBody>& Routines() { return g_routines; }
+// The tables are fields of the module's record, not function statics: every call reads one, and a
+// global needs no guard and lets the reading function inline.
+std::vector<BuiltinFunctionBody>& Routines() { return g_JSModule.routines; }
 
 // The entry's position in its table counting from 1, the entry added at the end when new: what
 // an object stores in place of an address.
@@ -53,8 +50,7 @@ void StoreRoutine(QXObjectBase* object, const char* name, BuiltinFunctionBody ro
   StorePosition(object, name, routine ? RoutinePosition(routine) : 0);
 }
 
-std::vector<CCode*> g_codes;
-std::vector<CCode*>& CodeTable() { return g_codes; }
+std::vector<CCode*>& CodeTable() { return g_JSModule.codes; }
 
 int64_t CodePosition(CCode* code) { return PositionIn(CodeTable(), code); }
 
@@ -221,27 +217,13 @@ QXObjectBase* JS_NewNativeFunction(BuiltinFunctionBody routine, int argumentCoun
 
 namespace {
 
-// The native function called last, and what its call resolved to. While no property map changes
-// shape it still has no "[[Call_Script]]" and its "[[Call_Cpp]]" stays where it was; while that
-// holds the same bytes it names the same routine (the routine table only grows). A call of the
-// same function again then goes straight to the routine.
-struct NativeCall {
-  QXObjectBase* function = nullptr;
-  uint64_t stamp = 0;
-  uint64_t writeStamp = 0;  // while no named node is written, "[[Call_Cpp]]" holds the same bytes
-  const ScriptValue* place = nullptr;
-  ScriptValue seen{};
-  BuiltinFunctionBody routine = nullptr;
-};
-NativeCall g_lastNativeCall;
-
 bool SameBytes(const ScriptValue* a, const ScriptValue* b) { return std::memcmp(a, b, sizeof *a) == 0; }
 
 // Every call the remembered one does not take. Out of line, so that the remembered call pays for
 // no frame of its own.
 [[gnu::noinline]] int CallAnew(QXObjectBase* self, ScriptValue* result, QXObjectBase* function, int argumentCount,
                                ScriptValue* arguments) {
-  NativeCall& last = g_lastNativeCall;
+  JS_NativeCall& last = g_JSModule.lastNativeCall;
   const ScriptValue* script = nullptr;
   const ScriptValue* native = nullptr;
   JS_CallPlaces(function, &script, &native);
@@ -296,7 +278,7 @@ int JS_CallObject(QXObjectBase* self, ScriptValue* result, QXObjectBase* functio
       JS_PlainArrayAppend(self, arguments, result)) {
     return 0;
   }
-  const NativeCall& last = g_lastNativeCall;
+  const JS_NativeCall& last = g_JSModule.lastNativeCall;
   if (last.function == function && (last.writeStamp == CVariableList::WriteStamp() ||
                                     (last.stamp == CVariableList::ShapeStamp() && SameBytes(last.place, &last.seen)))) {
     // Met here, a push onto the plain array makes this function the push function met last.

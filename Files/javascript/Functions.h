@@ -4,13 +4,14 @@
 #include <cstdint>
 
 #include "Files/Code/Function.h"
+#include "Files/javascript/JSModuleState.h"
 
 struct ScriptValue;
 class QXObjectBase;
 class CCode;
 
 // The well-known Function.prototype, null before start-up.
-extern QXObjectBase* g_JSFunctionPrototype;
+inline constexpr QXObjectBase*& g_JSFunctionPrototype = g_JSModule.functionPrototype;
 
 // A new function object around a native routine: "[[Prototype]]" Function.prototype, "[[Class]]"
 // "Function", "[[Extensible]]" 1, "[[Call_Cpp]]", "[[HasInstance]]" the default instanceof test,

@@ -13,11 +13,9 @@
 #include "Files/Code/ScriptValue.h"
 #include "Files/Support/Utf8.h"
 
-bool g_ObjectModelMode = false;
+ObjectModelState g_objectModel;
 
 namespace {
-
-IObjectModel* g_model = nullptr;
 
 void SayNotBuilt() {
   static bool s_said = false;
@@ -28,10 +26,10 @@ void SayNotBuilt() {
 
 }  // namespace
 
-void ObjectModel_Install(IObjectModel* model) { g_model = model; }
+void ObjectModel_Install(IObjectModel* model) { g_objectModel.model = model; }
 
 void JS_GetProperty(QXObjectBase* object, ScriptValue* out, const char* name) {
-  if (g_model != nullptr) return g_model->GetProperty(object, out, name);
+  if (g_objectModel.model != nullptr) return g_objectModel.model->GetProperty(object, out, name);
   SayNotBuilt();
   out->i64 = 0;
   out->flags = 0;
@@ -39,20 +37,20 @@ void JS_GetProperty(QXObjectBase* object, ScriptValue* out, const char* name) {
 }
 
 bool JS_IsCallable(const ScriptValue* value) {
-  if (g_model != nullptr) return g_model->IsCallable(value);
+  if (g_objectModel.model != nullptr) return g_objectModel.model->IsCallable(value);
   SayNotBuilt();
   return false;
 }
 
 int JS_Call(QXObjectBase* self, ScriptValue* out, const ScriptValue* function, int argumentCount,
             ScriptValue* arguments) {
-  if (g_model != nullptr) return g_model->Call(self, out, function, argumentCount, arguments);
+  if (g_objectModel.model != nullptr) return g_objectModel.model->Call(self, out, function, argumentCount, arguments);
   SayNotBuilt();
   return 1;
 }
 
 void JS_CallAccessor(QXObjectBase* self, ScriptValue* value, const ScriptValue* pair, int side) {
-  if (g_model != nullptr) return g_model->CallAccessor(self, value, pair, side);
+  if (g_objectModel.model != nullptr) return g_objectModel.model->CallAccessor(self, value, pair, side);
   SayNotBuilt();
   if (side == 0) {
     value->i64 = 0;
@@ -74,7 +72,7 @@ int F_JS_ToPrimitive(ScriptValue* result, const ScriptValue* value, int hint) {
       return 0;
     case VALUE_OBJECT:
       if (value->obj == nullptr) return 1;
-      if (g_model != nullptr) return g_model->DefaultValue(value->obj, result, hint);
+      if (g_objectModel.model != nullptr) return g_objectModel.model->DefaultValue(value->obj, result, hint);
       SayNotBuilt();
       return 1;
     default:

@@ -10,8 +10,16 @@
 struct ScriptValue;
 class QXObjectBase;
 
-// Object-model mode: set from the game header's information flag 0x8000. Off in this game.
-extern bool g_ObjectModelMode;
+class IObjectModel;
+
+// The runtime core's part of the object model, one record: the mode and the model's answers once
+// installed.
+struct ObjectModelState {
+  bool mode = false;  // set from the game header's information flag 0x8000; off in this game
+  IObjectModel* model = nullptr;
+};
+extern ObjectModelState g_objectModel;
+inline constexpr bool& g_ObjectModelMode = g_objectModel.mode;
 
 // The model's answers, installed by the model when it is built into the program
 // (JS_InstallObjectModel, from Runner_InstallSeams). Without them every object acts as one

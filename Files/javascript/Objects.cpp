@@ -22,11 +22,6 @@
 #include "Files/javascript/PlainArray.h"
 #include "Files/javascript/Properties.h"
 
-QXObjectBase* g_JSNumberPrototype = nullptr;
-QXObjectBase* g_JSStringPrototype = nullptr;
-QXObjectBase* g_JSBooleanPrototype = nullptr;
-QXObjectBase* g_JSArrayPrototype = nullptr;
-
 namespace {
 
 constexpr uint32_t kWC = kAttrWritable | kAttrConfigurable;
@@ -110,19 +105,8 @@ uint32_t CharacterAt(const unsigned char* p, int* taken) {
   return code;
 }
 
-// The UTF-16 units of the text a String object was last indexed in: where each unit's character
-// starts, found in one pass, so reading a long text unit by unit costs a step a unit instead of a
-// walk from the start. The index holds a counted reference of its text: while it names a text
-// record, no other text can take that record's address.
-struct Utf16Index {
-  ScriptValue text;
-  int32_t units = 0;             // Utf16Length of the text
-  std::vector<uint32_t> starts;  // byte offset of each unit's character (both units of a pair)
-};
-Utf16Index g_utf16Index = {Undefined(), 0, {}};
-
-const Utf16Index& Utf16IndexOf(const ScriptValue* stored) {
-  Utf16Index& index = g_utf16Index;
+const JS_Utf16Index& Utf16IndexOf(const ScriptValue* stored) {
+  JS_Utf16Index& index = g_JSModule.utf16Index;
   if (index.text.Kind() == VALUE_STRING && index.text.str == stored->str) return index;
   ScriptValue_FreeToUndefined(&index.text);
   ScriptValue taken = ScriptValue_TakeReference(*stored);
@@ -147,7 +131,7 @@ const Utf16Index& Utf16IndexOf(const ScriptValue* stored) {
 
 // UTF-16 unit `unit` of the indexed text as its own UTF-8 text: a unit of a surrogate pair stands
 // for itself, as a lone surrogate does; "" past the units the walk finds.
-std::string Utf16UnitText(const Utf16Index& index, int32_t unit) {
+std::string Utf16UnitText(const JS_Utf16Index& index, int32_t unit) {
   if (unit < 0 || static_cast<size_t>(unit) >= index.starts.size()) return {};
   const uint32_t start = index.starts[static_cast<size_t>(unit)];
   int length = 1;
@@ -161,10 +145,6 @@ std::string Utf16UnitText(const Utf16Index& index, int32_t unit) {
   UTF8_AppendCodePoint(&out, code);
   return out;
 }
-
-// The one-character strings the String hook answers: lookups are views, so the hook keeps the
-// last text it made alive until its next answer.
-ScriptValue g_stringUnit = Undefined();
 
 QXObjectBase* ElementStore(QXObjectBase* array) {
   if (array == nullptr || (array->SlotArray() != nullptr && array->SlotCapacity() < 2)) return nullptr;
@@ -203,25 +183,6 @@ const ScriptValue* NativeSideCall(const ScriptValue* side, BuiltinFunctionBody r
   return native != nullptr && JS_NativeRoutine(native) == routine ? native : nullptr;
 }
 
-// What makes an Array "plain" (see JS_PlainArrayStore), remembered by where each deciding value
-// is stored and the 16 bytes it held when it passed. The places stay good while no property map
-// changes shape. Equal bytes decide alike: strings never change in place, and the hook and
-// routine tables only grow. While no named node has been written either (the write stamp), no
-// place has changed and none is read again: the places are map nodes, and the two sides of the
-// "length" pair, which are written in place only with the write noted (a pair is filled when it
-// is made, before any map holds it).
-struct PlainArrayShape {
-  static constexpr int kMaxChain = 8;
-  static constexpr int kMaxPlaces = 9 + kMaxChain;
-  uint64_t stamp = 0;
-  // The array that passed, the write stamp when every place last matched and its store
-  // are g_JSPlainArray's (see PlainArray.h).
-  QXObjectBase* pair = nullptr;  // the accessor pair of "length"
-  int placeCount = 0;
-  const ScriptValue* places[kMaxPlaces] = {};
-  ScriptValue seen[kMaxPlaces] = {};
-};
-PlainArrayShape g_plainArray;
 constexpr int kClassPlace = 0;  // the array's "[[Class]]" comes first
 
 bool SameBytes(const ScriptValue* a, const ScriptValue* b) { return std::memcmp(a, b, sizeof *a) == 0; }
@@ -246,7 +207,7 @@ QXObjectBase* StoreWithSlots(QXObjectBase* array) {
 }
 
 // The pair's two sides: the last two places, read from the pair as it stands.
-[[gnu::always_inline]] inline bool SidesStillPlain(const PlainArrayShape& shape) {
+[[gnu::always_inline]] inline bool SidesStillPlain(const JS_PlainArrayShape& shape) {
   const int sides = shape.placeCount - 2;
   const ScriptValue* const slots = shape.pair->SlotArray();
   if (slots == nullptr || shape.pair->SlotCapacity() < 2) return false;
@@ -258,7 +219,7 @@ QXObjectBase* StoreWithSlots(QXObjectBase* array) {
 // Every place compared: the map nodes before the sides (the "length" value among them shows it
 // is still the same pair), then the sides. Passing, the write stamp is taken as the one they
 // match. Out of line: it runs only after some named node somewhere was written.
-[[gnu::noinline]] bool PlacesStillPlain(PlainArrayShape& shape) {
+[[gnu::noinline]] bool PlacesStillPlain(JS_PlainArrayShape& shape) {
   const int sides = shape.placeCount - 2;
   // All places are compared before one decision: the loads go out together, with no branch
   // between them to wait on, two places a step into two sums.
@@ -280,14 +241,14 @@ QXObjectBase* StoreWithSlots(QXObjectBase* array) {
 }
 
 // The remembered array, learnt under the current shape, still plain.
-[[gnu::always_inline]] inline bool StillPlain(PlainArrayShape& shape) {
+[[gnu::always_inline]] inline bool StillPlain(JS_PlainArrayShape& shape) {
   return g_JSPlainArray.writeStamp == CVariableList::WriteStamp() || PlacesStillPlain(shape);
 }
 
 // Learns the places for an array met anew (or after a map changed shape) and checks them the
 // long way; false when the array is not plain, or its chain is too long to remember. Kept out of
 // line: the check of a remembered array is a few loads, and should not pay this one's frame.
-[[gnu::noinline]] bool LearnPlainArray(PlainArrayShape* shape, QXObjectBase* array) {
+[[gnu::noinline]] bool LearnPlainArray(JS_PlainArrayShape* shape, QXObjectBase* array) {
   JS_PlainArrayQuick& quick = g_JSPlainArray;
   quick.array = nullptr;
   quick.store = nullptr;
@@ -326,7 +287,7 @@ QXObjectBase* StoreWithSlots(QXObjectBase* array) {
   // The chain from the array on: each object's stored "[[Prototype]]", and no digit names.
   QXObjectBase* link = array;
   for (int depth = 0; link != nullptr; ++depth) {
-    if (depth == PlainArrayShape::kMaxChain || HasDigitName(link->PropertyMap())) return false;
+    if (depth == JS_PlainArrayShape::kMaxChain || HasDigitName(link->PropertyMap())) return false;
     const ScriptValue* const prototype = JS_InternalProperty(link, kJSPrototypeName);
     // A missing "[[Prototype]]" ends the chain for as long as the map keeps its shape.
     if (prototype == nullptr) break;
@@ -681,11 +642,11 @@ void JS_StringGetOwnProperty(QXObjectBase* object, ScriptValue* result, const ch
   if (name[0] >= '0' && name[0] <= '9' && (name[0] != '0' || name[1] == '\0') && JS_NameIndex(name, &index)) {
     const ScriptValue* const primitive = JS_InternalProperty(object, "[[PrimitiveValue]]");
     if (primitive != nullptr && primitive->Kind() == VALUE_STRING && ScriptValue_GetStringText(primitive) != nullptr) {
-      const Utf16Index& units = Utf16IndexOf(primitive);
+      const JS_Utf16Index& units = Utf16IndexOf(primitive);
       if (index < units.units) {
-        ScriptValue_FreeToUndefined(&g_stringUnit);
-        ScriptValue_SetString(&g_stringUnit, Utf16UnitText(units, index).c_str());
-        std::memcpy(static_cast<void*>(result), &g_stringUnit, sizeof *result);
+        ScriptValue_FreeToUndefined(&g_JSModule.stringUnit);
+        ScriptValue_SetString(&g_JSModule.stringUnit, Utf16UnitText(units, index).c_str());
+        std::memcpy(static_cast<void*>(result), &g_JSModule.stringUnit, sizeof *result);
         result->flags = kAttrEnumerable;
         return;
       }
@@ -720,21 +681,21 @@ void JS_StringGetOwnPropertyFromMap(QXObjectBase* object, ScriptValue* result, c
     SetUndefined(result);
     return;
   }
-  const Utf16Index& units = Utf16IndexOf(primitive);
+  const JS_Utf16Index& units = Utf16IndexOf(primitive);
   if (index >= units.units) {
     SetUndefined(result);
     return;
   }
-  ScriptValue_FreeToUndefined(&g_stringUnit);
-  ScriptValue_SetString(&g_stringUnit, Utf16UnitText(units, index).c_str());
-  std::memcpy(static_cast<void*>(result), &g_stringUnit, sizeof *result);
+  ScriptValue_FreeToUndefined(&g_JSModule.stringUnit);
+  ScriptValue_SetString(&g_JSModule.stringUnit, Utf16UnitText(units, index).c_str());
+  std::memcpy(static_cast<void*>(result), &g_JSModule.stringUnit, sizeof *result);
   result->flags = kAttrEnumerable;
 }
 
 void JS_ForgetStringIndex() {
-  ScriptValue_FreeToUndefined(&g_utf16Index.text);
-  std::vector<uint32_t>().swap(g_utf16Index.starts);
-  g_utf16Index.units = 0;
+  ScriptValue_FreeToUndefined(&g_JSModule.utf16Index.text);
+  std::vector<uint32_t>().swap(g_JSModule.utf16Index.starts);
+  g_JSModule.utf16Index.units = 0;
 }
 
 void JS_NewArrayObject(ScriptValue& result, CInstance*, CInstance*, int length, ScriptValue*) {
@@ -767,7 +728,7 @@ QXObjectBase* RememberedStore() {
 
 QXObjectBase* JS_PlainArrayStore(QXObjectBase* array) {
   if (array == nullptr) return nullptr;
-  PlainArrayShape& shape = g_plainArray;
+  JS_PlainArrayShape& shape = g_JSModule.plainArray;
   const JS_PlainArrayQuick& quick = g_JSPlainArray;
   if (quick.array != array ||
       (quick.writeStamp != CVariableList::WriteStamp() && shape.stamp != CVariableList::ShapeStamp())) {
@@ -787,7 +748,7 @@ namespace {
 
 // JS_ArrayStore, inlined into the element read.
 [[gnu::always_inline]] inline QXObjectBase* ArrayStoreOf(QXObjectBase* array) {
-  const PlainArrayShape& shape = g_plainArray;
+  const JS_PlainArrayShape& shape = g_JSModule.plainArray;
   const JS_PlainArrayQuick& quick = g_JSPlainArray;
   // Under an unchanged write stamp the shape and every map node are unchanged too.
   if (quick.array == array && (quick.writeStamp == CVariableList::WriteStamp() ||

@@ -6,15 +6,16 @@
 #include <cstdint>
 
 #include "Files/Code/Function.h"
+#include "Files/javascript/JSModuleState.h"
 
 struct ScriptValue;
 class QXObjectBase;
 
 // Well-known prototypes of the wrappers and arrays, null until made.
-extern QXObjectBase* g_JSNumberPrototype;
-extern QXObjectBase* g_JSStringPrototype;
-extern QXObjectBase* g_JSBooleanPrototype;
-extern QXObjectBase* g_JSArrayPrototype;
+inline constexpr QXObjectBase*& g_JSNumberPrototype = g_JSModule.numberPrototype;
+inline constexpr QXObjectBase*& g_JSStringPrototype = g_JSModule.stringPrototype;
+inline constexpr QXObjectBase*& g_JSBooleanPrototype = g_JSModule.booleanPrototype;
+inline constexpr QXObjectBase*& g_JSArrayPrototype = g_JSModule.arrayPrototype;
 
 // A numeric name: one or more decimal digits, read exactly. True with its index when the value
 // is at most 2^31 - 1; a longer or larger run of digits indexes no element.

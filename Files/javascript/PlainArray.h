@@ -6,23 +6,12 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/VariableList.h"
+#include "Files/javascript/JSModuleState.h"
 #include "Files/javascript/Objects.h"
 #include "Files/javascript/Properties.h"
 
-// The array JS_PlainArrayStore last found plain (null when the last array it learnt was not) and
-// the write stamp (CVariableList::WriteStamp) under which it was last found so. While that stamp
-// stands, the array's element store is `store` (null when it has no slot array), and `push`,
-// when not null, is a function object whose call is Array.prototype "push". Neither changes
-// unseen: an array's store slot is set through SetSlotObject and a function's call lies in a
-// named node, both of which note their writes, and the collector moves the stamp when it takes
-// objects back. Whoever takes a new stamp as the array's refreshes the store and forgets push.
-struct JS_PlainArrayQuick {
-  QXObjectBase* array = nullptr;
-  uint64_t writeStamp = 0;
-  QXObjectBase* store = nullptr;
-  QXObjectBase* push = nullptr;
-};
-inline JS_PlainArrayQuick g_JSPlainArray;
+// What JS_PlainArrayStore learnt last (JS_PlainArrayQuick says what it holds).
+inline constexpr JS_PlainArrayQuick& g_JSPlainArray = g_JSModule.plainArrayQuick;
 
 // Push's common case: when the array is the plain one JS_PlainArrayStore last found plain with
 // nothing written since, its store has room, the value holds no reference and newLength holds

@@ -14,8 +14,6 @@
 #include "Files/javascript/Functions.h"
 #include "Files/javascript/ObjectModel.h"
 
-QXObjectBase* g_JSObjectPrototype = nullptr;
-
 namespace {
 
 // The map's node of the name, compared in place: the bucket's hash, then the key's recorded
@@ -44,53 +42,39 @@ ScriptValue* Internal(QXObjectBase* object, const JS_Name& name) {
   return nullptr;
 }
 
-// The remembered places of JS_InternalPlace: a row per object, rows chosen by address. A place
-// not looked up yet since the row was taken holds the address of g_unknownPlace.
-constexpr int kPlaceRows = 256;
-constexpr int kPlaceCount = static_cast<int>(JS_Internal::Count);
+// The remembered places of JS_InternalPlace (the record's placeRows and unknownPlace).
+constexpr int kPlaceRows = kJSPlaceRows;
+constexpr int kPlaceCount = kJSPlaceCount;
 constexpr const JS_Name* kPlaceNames[kPlaceCount] = {&kJSPrototypeName,         &kJSGetOwnPropertyName,
                                                      &kJSDefineOwnPropertyName, &kJSClassName,
                                                      &kJSCallScriptName,        &kJSCallCppName};
-struct PlaceRow {
-  uint64_t stamp = 0;
-  QXObjectBase* object = nullptr;
-  ScriptValue* places[kPlaceCount] = {};
-};
-PlaceRow g_placeRows[kPlaceRows];
-ScriptValue g_unknownPlace{};
 
 // The object's row, taken anew (every place unknown) when it held another object or an older shape.
-PlaceRow& RowOf(QXObjectBase* object) {
+JS_PlaceRow& RowOf(QXObjectBase* object) {
   const auto address = reinterpret_cast<uintptr_t>(object);
-  PlaceRow& row = g_placeRows[((address >> 4) ^ (address >> 12)) & (kPlaceRows - 1)];
+  JS_PlaceRow& row = g_JSModule.placeRows[((address >> 4) ^ (address >> 12)) & (kPlaceRows - 1)];
   const uint64_t stamp = CVariableList::ShapeStamp();
   if (row.object != object || row.stamp != stamp) {
     row.object = object;
     row.stamp = stamp;
-    for (ScriptValue*& place : row.places) place = &g_unknownPlace;
+    for (ScriptValue*& place : row.places) place = &g_JSModule.unknownPlace;
   }
   return row;
 }
 
-ScriptValue* PlaceIn(PlaceRow& row, JS_Internal which) {
+ScriptValue* PlaceIn(JS_PlaceRow& row, JS_Internal which) {
   ScriptValue*& place = row.places[static_cast<int>(which)];
-  if (place == &g_unknownPlace) place = Internal(row.object, *kPlaceNames[static_cast<int>(which)]);
+  if (place == &g_JSModule.unknownPlace) place = Internal(row.object, *kPlaceNames[static_cast<int>(which)]);
   return place;
 }
 
 ScriptValue* Place(QXObjectBase* object, JS_Internal which) { return PlaceIn(RowOf(object), which); }
 
-// The hook table: a stored hook is a position here plus one (0 is the null hook).
-struct HookRow {
-  GetOwnPropertyHook get;
-  DefineOwnPropertyHook define;
-  HasInstanceHook hasInstance;
-};
-std::vector<HookRow> g_hooks;
-std::vector<HookRow>& Hooks() { return g_hooks; }
+// The hook table (the record's hooks): a stored hook is a position here plus one (0 is the null hook).
+std::vector<JS_HookRow>& Hooks() { return g_JSModule.hooks; }
 
-int64_t HookPosition(const HookRow& row) {
-  std::vector<HookRow>& hooks = Hooks();
+int64_t HookPosition(const JS_HookRow& row) {
+  std::vector<JS_HookRow>& hooks = Hooks();
   for (size_t i = 0; i < hooks.size(); ++i) {
     if (hooks[i].get == row.get && hooks[i].define == row.define && hooks[i].hasInstance == row.hasInstance) {
       return static_cast<int64_t>(i) + 1;
@@ -100,9 +84,9 @@ int64_t HookPosition(const HookRow& row) {
   return static_cast<int64_t>(hooks.size());
 }
 
-const HookRow* HookAt(const ScriptValue& stored) {
+const JS_HookRow* HookAt(const ScriptValue& stored) {
   if (stored.Kind() != VALUE_PTR) return nullptr;
-  const std::vector<HookRow>& hooks = Hooks();
+  const std::vector<JS_HookRow>& hooks = Hooks();
   if (stored.i64 < 1 || stored.i64 > static_cast<int64_t>(hooks.size())) return nullptr;
   return &hooks[static_cast<size_t>(stored.i64 - 1)];
 }
@@ -155,7 +139,7 @@ void GetOwn(QXObjectBase* object, ScriptValue* result, const JS_Name& name) {
   SetUnset(result);
   const ScriptValue* const stored = FindHook(object, JS_Internal::GetOwnProperty);
   if (stored == nullptr) return;
-  const HookRow* const row = HookAt(*stored);
+  const JS_HookRow* const row = HookAt(*stored);
   if (row == nullptr || row->get == nullptr) return;
   if (row->get == JS_DefaultGetOwnProperty) return DefaultGetOwn(object, result, name);
   row->get(object, result, name.text);
@@ -214,17 +198,17 @@ void JS_SetHasInstanceHook(QXObjectBase* object, HasInstanceHook hook) {
 }
 
 GetOwnPropertyHook JS_GetOwnPropertyHookOf(const ScriptValue* stored) {
-  const HookRow* const row = stored ? HookAt(*stored) : nullptr;
+  const JS_HookRow* const row = stored ? HookAt(*stored) : nullptr;
   return row ? row->get : nullptr;
 }
 
 DefineOwnPropertyHook JS_DefineOwnPropertyHookOf(const ScriptValue* stored) {
-  const HookRow* const row = stored ? HookAt(*stored) : nullptr;
+  const JS_HookRow* const row = stored ? HookAt(*stored) : nullptr;
   return row ? row->define : nullptr;
 }
 
 HasInstanceHook JS_HasInstanceHookOf(const ScriptValue* stored) {
-  const HookRow* const row = stored ? HookAt(*stored) : nullptr;
+  const JS_HookRow* const row = stored ? HookAt(*stored) : nullptr;
   return row ? row->hasInstance : nullptr;
 }
 
@@ -277,7 +261,7 @@ const ScriptValue* JS_InternalProperty(QXObjectBase* object, const JS_Name& name
 const ScriptValue* JS_InternalPlace(QXObjectBase* object, JS_Internal which) { return Place(object, which); }
 
 void JS_CallPlaces(QXObjectBase* object, const ScriptValue** script, const ScriptValue** native) {
-  PlaceRow& row = RowOf(object);
+  JS_PlaceRow& row = RowOf(object);
   *script = PlaceIn(row, JS_Internal::CallScript);
   *native = PlaceIn(row, JS_Internal::CallCpp);
 }
@@ -408,7 +392,7 @@ int JS_ToPropertyDescriptor(ScriptValue* out, const ScriptValue* value) {
 
 int JS_DefineOwnProperty(QXObjectBase* object, const char* name, const ScriptValue* descriptor, bool throwFlag) {
   const ScriptValue* const stored = FindHook(object, JS_Internal::DefineOwnProperty);
-  const HookRow* const row = stored ? HookAt(*stored) : nullptr;
+  const JS_HookRow* const row = stored ? HookAt(*stored) : nullptr;
   if (row != nullptr && row->define != nullptr) return row->define(object, name, descriptor, throwFlag);
   return JS_DefaultDefineOwnProperty(object, name, descriptor, throwFlag);
 }
@@ -514,10 +498,10 @@ void JS_CallSetter(QXObjectBase* object, const ScriptValue* value, const ScriptV
 
 bool JS_PutOwnData(QXObjectBase* object, const ScriptValue* value, const char* name) {
   const ScriptValue* const getHook = FindHook(object, JS_Internal::GetOwnProperty);
-  const HookRow* const getRow = getHook ? HookAt(*getHook) : nullptr;
+  const JS_HookRow* const getRow = getHook ? HookAt(*getHook) : nullptr;
   if (getRow == nullptr || getRow->get != JS_DefaultGetOwnProperty) return false;
   const ScriptValue* const defineHook = FindHook(object, JS_Internal::DefineOwnProperty);
-  const HookRow* const defineRow = defineHook ? HookAt(*defineHook) : nullptr;
+  const JS_HookRow* const defineRow = defineHook ? HookAt(*defineHook) : nullptr;
   if (defineRow != nullptr && defineRow->define != nullptr && defineRow->define != JS_DefaultDefineOwnProperty) {
     return false;
   }

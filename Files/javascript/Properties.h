@@ -6,6 +6,8 @@
 // reference is taken and the caller does not free them (a getter's result excepted).
 #include <cstdint>
 
+#include "Files/javascript/JSModuleState.h"
+
 struct ScriptValue;
 class QXObjectBase;
 class CInstance;
@@ -14,13 +16,6 @@ constexpr uint32_t kAttrEnumerable = 1;
 constexpr uint32_t kAttrConfigurable = 2;
 constexpr uint32_t kAttrWritable = 4;
 constexpr uint32_t kAttrAll = 7;
-
-using GetOwnPropertyHook = void (*)(QXObjectBase* object, ScriptValue* result, const char* name);
-// 1 done, 0 rejected, 2 rejected and the caller throws a TypeError.
-using DefineOwnPropertyHook = int (*)(QXObjectBase* object, const char* name, const ScriptValue* descriptor,
-                                      bool throwFlag);
-// 0 false, 1 true, 2 the function's prototype is no object (the caller throws).
-using HasInstanceHook = int (*)(QXObjectBase* function, const ScriptValue* value);
 
 // Hooks are stored as pointer values whose payload is a position in the model's hook table,
 // never an address: a position the table does not hold acts as a null hook.
@@ -73,7 +68,6 @@ const ScriptValue* JS_InternalProperty(QXObjectBase* object, const JS_Name& name
 // The internal properties nearly every look-up asks for, where the object's own map stores them:
 // null when it has none. The places are remembered by object while no property map changes
 // shape (CVariableList::ShapeStamp), so a loop of look-ups finds each once.
-enum class JS_Internal { Prototype, GetOwnProperty, DefineOwnProperty, Class, CallScript, CallCpp, Count };
 const ScriptValue* JS_InternalPlace(QXObjectBase* object, JS_Internal which);
 // Both call places of a function object ("[[Call_Script]]", "[[Call_Cpp]]") in one look-up.
 void JS_CallPlaces(QXObjectBase* object, const ScriptValue** script, const ScriptValue** native);
@@ -127,7 +121,7 @@ bool JS_PutThroughStoredAccessor(QXObjectBase* object, const ScriptValue* value,
 bool JS_PutOwnData(QXObjectBase* object, const ScriptValue* value, const char* name);
 
 // The well-known Object.prototype that new plain objects get, null before start-up.
-extern QXObjectBase* g_JSObjectPrototype;
+inline constexpr QXObjectBase*& g_JSObjectPrototype = g_JSModule.objectPrototype;
 // A new plain object: "[[Prototype]]" Object.prototype (null before start-up), "[[Class]]"
 // "Object", "[[Extensible]]" 1 and the default own-property and define hooks, attributes 0. Built-in signature: the
 // arguments are ignored, so it also serves as the default construct of native functions.

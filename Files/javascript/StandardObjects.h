@@ -3,14 +3,15 @@
 // String, Math, Boolean, Number, Date, RegExp and JSON, each made by its start-up step, with the
 // Date arithmetic on time values and the conversion of parsed JSON into script objects.
 #include "Files/Code/Function.h"
+#include "Files/javascript/JSModuleState.h"
 
 struct ScriptValue;
 struct json_object;
 class QXObjectBase;
 
 // Well-known prototypes of the Date and RegExp objects, null until made.
-extern QXObjectBase* g_JSDatePrototype;
-extern QXObjectBase* g_JSRegExpPrototype;
+inline constexpr QXObjectBase*& g_JSDatePrototype = g_JSModule.datePrototype;
+inline constexpr QXObjectBase*& g_JSRegExpPrototype = g_JSModule.regExpPrototype;
 
 // The start-up steps (JS_Startup runs them in the model's order): each makes its constructor or
 // object with its prototype and sets it on the global object (attributes none).

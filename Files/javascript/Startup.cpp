@@ -30,7 +30,7 @@
 #include "Files/javascript/Properties.h"
 #include "Files/javascript/StandardObjects.h"
 
-QXObjectBase* g_JSBuiltinScope = nullptr;
+JSModuleState g_JSModule;
 
 namespace {
 

@@ -5,11 +5,12 @@
 #include <cstdint>
 
 #include "Files/Code/Function.h"
+#include "Files/javascript/JSModuleState.h"
 
 class QXObjectBase;
 
 // The built-in scope object, null before start-up.
-extern QXObjectBase* g_JSBuiltinScope;
+inline constexpr QXObjectBase*& g_JSBuiltinScope = g_JSModule.builtinScope;
 
 // Runs the steps in their order on the global object (Variable_GlobalObject). Called once by the
 // loader while it reads the header of a game with the object model on.

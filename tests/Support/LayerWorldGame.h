@@ -94,8 +94,8 @@ inline std::vector<uint8_t> LayerWorldGame(int32_t sprite = 0) {
   c.Set("OBJT", [sprite](DataWriter::CDataWriter& w) { DataWriter::WriteOBJT(w, {LayerWorldMover(sprite)}, 15); });
   c.Set("ROOM", [sprite](DataWriter::CDataWriter& w) { DataWriter::WriteROOM(w, LayerWorldRooms(sprite), 15); });
   const std::vector<DataWriter::CodeUnit> units = {
-      {"gml_Object_o_mover_Step_0", DataWriter::Assemble("push.v self.x\npush.i 2\nadd.i.v\npop.v.v self.x")},
-      {"gml_Object_o_mover_Create_0", DataWriter::Assemble("push.s 0\nconv.s.v\ncall.i show_debug_message 1\npopz.v")}};
+      {"ozl_Object_o_mover_Step_0", DataWriter::Assemble("push.v self.x\npush.i 2\nadd.i.v\npop.v.v self.x")},
+      {"ozl_Object_o_mover_Create_0", DataWriter::Assemble("push.s 0\nconv.s.v\ncall.i show_debug_message 1\npopz.v")}};
   const std::vector<DataWriter::VariableRecord> variables = {{"x", -1, -6}};
   const std::vector<std::string> functions = {"show_debug_message"};
   std::vector<std::string> names = functions;

@@ -88,8 +88,8 @@ const char* const kCreation =
 TEST(RunnerBytecodeTest, ARoomsCreationCodeRunsAsBytecode) {
   TempFolder folder;
   const std::vector<uint8_t> game = BytecodeGame(
-      {{"gml_RoomCC_room0_Create", DataWriter::Assemble(kCreation), 4, 0},
-       {"gml_Script_add2", DataWriter::Assemble("push.v builtin.argument0\npush.v builtin.argument1\nadd.v.v\nret.v")}},
+      {{"ozl_Room_room0_Create", DataWriter::Assemble(kCreation), 4, 0},
+       {"ozl_Script_add2", DataWriter::Assemble("push.v builtin.argument0\npush.v builtin.argument1\nadd.v.v\nret.v")}},
       {{"total", -7, 0}, {"i", -7, 1}, {"joined", -7, 2}, {"n", -7, 3}, {"argument0", -6, -6}, {"argument1", -6, -6}},
       {"add2", "ini_open", "ini_write_real", "ini_write_string", "ini_close", "game_end"}, {{"add2", 1}});
   const std::string path = RunnerProcess_WriteGame(folder, game);
@@ -142,8 +142,8 @@ TEST(RunnerBytecodeTest, AGameOnTheObjectModelRunsItsCreationCode) {
   extras.instanceVariables = 3;
   TempFolder folder;
   const std::vector<uint8_t> game =
-      BytecodeGame({{"gml_RoomCC_room0_Create", DataWriter::Assemble(ObjectModelCreation(catchAt) + kObjectModelCatch)},
-                    {"gml_Script_get", DataWriter::Assemble("push.i 42\nconv.i.v\nret.v\n")}},
+      BytecodeGame({{"ozl_Room_room0_Create", DataWriter::Assemble(ObjectModelCreation(catchAt) + kObjectModelCatch)},
+                    {"ozl_Script_get", DataWriter::Assemble("push.i 42\nconv.i.v\nret.v\n")}},
                    {{"g", -1, 0}, {"message", -1, 1}, {"TypeError", -1, 2}}, functions, {{"get", 1}}, extras);
   const std::string path = RunnerProcess_WriteGame(folder, game);
   CRunnerProcess runner(folder);
@@ -204,7 +204,7 @@ TEST(RunnerBytecodeTest, TheObjectModelsStandardObjectsRunFromBytecode) {
   extras.instanceVariables = static_cast<uint32_t>(slot);
   TempFolder folder;
   const std::vector<uint8_t> game = BytecodeGame(
-      {{"gml_RoomCC_room0_Create", DataWriter::Assemble(creation), 4, 0}}, variables,
+      {{"ozl_Room_room0_Create", DataWriter::Assemble(creation), 4, 0}}, variables,
       {"@@NewArray@@", "ini_open", "ini_write_real", "ini_write_string", "ini_close", "game_end"}, {}, extras);
   const std::string path = RunnerProcess_WriteGame(folder, game);
   CRunnerProcess runner(folder);
@@ -226,7 +226,7 @@ TEST(RunnerBytecodeTest, AnInterpreterErrorEndsTheRunWithStatus255AndNamesItsSou
   // The division is the third line's: the side file beside the game maps its offset there.
   TempFolder folder;
   const std::vector<uint8_t> game = BytecodeGame(
-      {{"gml_RoomCC_room0_Create", DataWriter::Assemble("push.i 1\npush.i 0\ndiv.i.i\npopz.i")}}, {}, {}, {});
+      {{"ozl_Room_room0_Create", DataWriter::Assemble("push.i 1\npush.i 0\ndiv.i.i\npopz.i")}}, {}, {}, {});
   const std::string source = "a = 1;\nb = 0;\nc = a div b;\n";
   const std::vector<uint8_t> side = DataWriter::WriteDebugFile({{{{0, 0}, {8, 7}, {16, 14}}, source}});
   folder.Write("t.win", std::string(game.begin(), game.end()));
@@ -240,13 +240,13 @@ TEST(RunnerBytecodeTest, AnInterpreterErrorEndsTheRunWithStatus255AndNamesItsSou
   EXPECT_EQ(runner.Wait(), 255) << runner.StandardError();
   const std::string out = TempFolder::Read(output);
   EXPECT_NE(out.find("DoDiv :: Divide by zero"), std::string::npos) << out << runner.StandardError();
-  EXPECT_NE(out.find(" at gml_RoomCC_room0_Create (line 3) - c = a div b;"), std::string::npos) << out;
+  EXPECT_NE(out.find(" at ozl_Room_room0_Create (line 3) - c = a div b;"), std::string::npos) << out;
 }
 
 TEST(RunnerBytecodeTest, AFunctionTheGameCannotFindEndsTheLoadWithStatus1) {
   TempFolder folder;
-  const std::vector<uint8_t> game = BytecodeGame(
-      {{"gml_RoomCC_room0_Create", DataWriter::Assemble("call.i nowhere 0\npopz.v")}}, {}, {"nowhere"}, {});
+  const std::vector<uint8_t> game =
+      BytecodeGame({{"ozl_Room_room0_Create", DataWriter::Assemble("call.i nowhere 0\npopz.v")}}, {}, {"nowhere"}, {});
   const std::string path = RunnerProcess_WriteGame(folder, game);
   const std::string output = folder.At("out.txt");
   CRunnerProcess runner(folder);

@@ -381,7 +381,9 @@ TEST(StartupList, EveryModuleThatIsBuiltFillsItsSlot) {
         StartupSlot::LegacySounds, StartupSlot::LegacySoundNames, StartupSlot::SoundHardware,
         // surfaces and the high-score texts
         StartupSlot::Surfaces, StartupSlot::HighScoreFont, StartupSlot::HighScoreCaption,
-        StartupSlot::HighScoreCloseHint}) {
+        StartupSlot::HighScoreCloseHint,
+        // the room layers, the 3D view volume and the physics tables
+        StartupSlot::LayerPools, StartupSlot::ViewVolume, StartupSlot::PhysicsTable, StartupSlot::PhysicsTable2}) {
     EXPECT_TRUE(Startup_IsFilled(slot)) << Startup_SlotName(slot);
   }
 }

@@ -20,7 +20,7 @@ TEST(LoadGameCorpusTest, AFunctionTheEngineLacksEndsNoProcessUnderTheFuzzer) {
   using DataWriter::CDataWriter;
   auto layout = std::make_shared<DataWriter::CodeLayout>();
   const std::vector<DataWriter::CodeUnit> units = {
-      {"gml_RoomCC_room0_Create", DataWriter::Assemble("call.i nowhere 0\npopz.v")}};
+      {"ozl_Room_room0_Create", DataWriter::Assemble("call.i nowhere 0\npopz.v")}};
   DataWriter::CContainer c;
   c.Set("GEN8", [](CDataWriter& w) { DataWriter::WriteGEN8(w, DataWriter::GameHeader{}); });
   c.Set("CODE", [&](CDataWriter& w) { DataWriter::WriteCODE(w, units, true, layout.get(), {"nowhere"}); });

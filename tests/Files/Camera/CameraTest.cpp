@@ -1,7 +1,7 @@
 // Cameras: following an instance with borders and speed, clamped to the room; rebuilding after
 // the rectangle changed; the manager's ids, active camera and destruction; the plain 2-D rule
 // and what applying a camera records; the built-ins' argument errors; cameras of version-2 rooms.
-#include "Files/Run/RunWorld.h"
+#include "Files/Run/RunWorldFixture.h"
 
 #include "Files/Camera/Camera.h"
 #include "Files/Camera/CameraFunctions.h"

@@ -150,7 +150,7 @@ TEST_F(DebugGameDataTest, TheMessageDescribesTheLoadedGame) {
   Load();
   // A unit of 5 bytes of bytecode: the blob pads it to 8.
   CCode blob(15, 0);
-  blob.m_name = "gml_blob";
+  blob.m_name = "ozl_Script_blob";
   blob.m_bytecode = new VMBuffer(nullptr, 8, 0, 0, 0);
   blob.m_bytecode->size = 5;  // units are whole words; the blob's padding is still the writer's
   blob.m_bytecode->words = static_cast<uint32_t*>(MemoryManager::Allocate(8, __FILE__, __LINE__, true));
@@ -310,7 +310,7 @@ TEST_F(DebugGameDataTest, AMessageLongerThanTheReplyBufferArrivesWhole) {
   Load();
   constexpr uint32_t kBytes = 300001;  // past the reply buffer's 128 KB, and not whole words
   CCode big(15, 0);
-  big.m_name = "gml_big";
+  big.m_name = "ozl_Script_big";
   big.m_bytecode = new VMBuffer(nullptr, 8, 0, 0, 0);
   big.m_bytecode->size = kBytes;
   big.m_bytecode->words = static_cast<uint32_t*>(MemoryManager::Allocate((kBytes + 3) & ~3u, __FILE__, __LINE__, true));

@@ -448,7 +448,7 @@ class DebugLoopTest : public ::testing::Test {
     auto unit = std::make_unique<CCode>(0, 0);
     unit->m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 0, 0, 0);
     unit->m_bytecode->Prepare();
-    unit->m_name = "gml_debugged";
+    unit->m_name = "ozl_Script_debugged";
     if (!lines.empty()) {
       unit->m_debugLines = new VMBuffer(nullptr, static_cast<int32_t>(4 * lines.size()), 0, 0, 0);
       unit->m_debugLines->words =

@@ -262,7 +262,7 @@ TEST_F(DebuggerWatchTest, SelfIsThePausedInstanceOrTheDummy) {
   CCode unit(-1, 0);
   unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 0, 0, 0);
   unit.m_bytecode->Prepare();
-  unit.m_name = "gml_Object_event";
+  unit.m_name = "ozl_Object_o_watched_Step_0";
   g_pausedAnswers.clear();
   const DebugPauseHook previous = Debug_SetPauseHook(AnswerWhilePaused);
   const bool attached = g_DebugAttached;

@@ -243,7 +243,7 @@ std::string Row(const char* name, const char* perFrame, const char* perCall, con
 TEST_F(ProfilerTest, DumpFileLayoutNamesAndOrder) {
   const int builtin = Code_Function_Add("profiled_builtin", nullptr, 0) - 1;
   CCode unit(0, 0);
-  unit.m_name = "gml_Script_profiled";
+  unit.m_name = "ozl_Script_profiled";
   Profiler::Init("layout.txt", 0);
   for (int frame = 0; frame < 60; ++frame) {
     Frame([&] {
@@ -263,7 +263,7 @@ TEST_F(ProfilerTest, DumpFileLayoutNamesAndOrder) {
       Pad("Average frame time(ms):", 30) + " 0.60\n" + Pad("Average step time(ms):", 30) + " 0.24\n\n" +
       Row("CALL", "MS/FRAME", "MS/CALL", "CALLS/FRAME") + Row("profiled_builtin", "0.300", "0.300", "1.000") +
       Row("[DoAStep]", "0.240", "0.240", "1.000") + Row("[HandleStep]", "0.200", "0.100", "2.000") +
-      Row("gml_Script_profiled", "0.050", "0.050", "1.000") + Row("<?>", "0.010", "0.010", "1.000");
+      Row("ozl_Script_profiled", "0.050", "0.050", "1.000") + Row("<?>", "0.010", "0.010", "1.000");
   EXPECT_EQ(TempFolder::Read(clock.saveArea.At("layout.txt")), expected);
 
   // A type past the table names "?".

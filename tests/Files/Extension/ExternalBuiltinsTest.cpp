@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Files/Code/Function.h"
-#include "Files/Function/GameCall.h"
+#include "Files/Function/GameCallFixture.h"
 #include "Files/Runner/Error.h"
 
 namespace {

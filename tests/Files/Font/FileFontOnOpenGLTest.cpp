@@ -15,6 +15,7 @@
 #include "Files/Graphics_API/Mode3D.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/IO/Win32/LoadSave.h"
+#include "Support/OpenGLFixture.h"
 #include "host/gpu/Device.h"
 
 namespace {
@@ -38,13 +39,8 @@ std::vector<uint32_t> Frame(CFontOZ& font, const std::u16string& others) {
 }
 
 TEST(FileFontOnOpenGL, AGlyphKeepsItsImageWhenItsCellIsRetakenInTheSameFrame) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-  std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
-  ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
-  GR_D3D_UseSystem(std::move(system));
-  ASSERT_TRUE(GR_D3D_Init(nullptr, kWidth, kHeight, 0)) << "no OpenGL device";
-  ASSERT_STREQ(GR_D3D_Device()->BackendName(), "gl");
+  OpenGLFixture gl;
+  ASSERT_NE(gl.Start(kWidth, kHeight), nullptr);
   LoadSave_ResetForTest();
   LoadSave_AddToWhitelist(WHITELIST_READ, "/usr/share/fonts/truetype/dejavu/", true);
   Font_Init();
@@ -68,8 +64,6 @@ TEST(FileFontOnOpenGL, AGlyphKeepsItsImageWhenItsCellIsRetakenInTheSameFrame) {
 
   Font_FreeAll();
   LoadSave_ResetForTest();
-  GR_D3D_Shutdown();
-  GR_3D_Reset();
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Files/Debug/InputQuery.h"
-#include "Files/Function/ActionWorld.h"
+#include "Files/Function/ActionWorldFixture.h"
 #include "Files/Run/RunState.h"
 #include "Files/Runner/Error.h"
 #include "Support/AudioTestSupport.h"

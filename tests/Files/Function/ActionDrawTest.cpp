@@ -16,7 +16,7 @@
 #include "Files/Background/Background.h"
 #include "Files/Background/BackgroundTable.h"
 #include "Files/Code/Instance.h"
-#include "Files/Function/ActionWorld.h"
+#include "Files/Function/ActionWorldFixture.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Graphics/Text.h"
 #include "Files/Graphics_API/VertexBatch.h"

@@ -7,7 +7,7 @@
 
 #include "Files/Code/Instance.h"
 #include "Files/Code/Random.h"
-#include "Files/Function/ActionWorld.h"
+#include "Files/Function/ActionWorldFixture.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Object/Event.h"
 #include "Files/Run/RunState.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "FileBuiltinCall.h"
+#include "Files/Function/FileBuiltinCallFixture.h"
 #include "Platform/MemoryManager.h"
 #include "Support/RuntimeErrorCapture.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Files/Function/GameCall.h"
-#include "Files/Object/EventWorld.h"
+#include "Files/Function/GameCallFixture.h"
+#include "Files/Object/EventWorldFixture.h"
 #include "Files/Runner/Error.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"

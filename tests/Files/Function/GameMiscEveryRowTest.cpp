@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Files/Function/GameCall.h"
+#include "Files/Function/GameCallFixture.h"
 #include "Files/Motion/MotionGrid.h"
-#include "Files/Object/EventWorld.h"
+#include "Files/Object/EventWorldFixture.h"
 #include "Support/LogCapture.h"
 #include "Support/RuntimeErrorCapture.h"
 

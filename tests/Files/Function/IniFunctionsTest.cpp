@@ -2,7 +2,7 @@
 // command, the errors without an open INI, and the write of an INI still open at game end.
 #include <gtest/gtest.h>
 
-#include "FileBuiltinCall.h"
+#include "Files/Function/FileBuiltinCallFixture.h"
 #include "Files/Function/Function_Ini.h"
 
 namespace {

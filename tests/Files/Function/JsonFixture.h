@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "FileBuiltinCall.h"
+#include "Files/Function/FileBuiltinCallFixture.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Support/DataStructuresHandles.h"
 #include "Files/Support/DataStructuresList.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "Files/Code/Variable.h"
-#include "Files/Function/GameCall.h"
-#include "Files/Object/EventWorld.h"
+#include "Files/Function/GameCallFixture.h"
+#include "Files/Object/EventWorldFixture.h"
 #include "Files/Run/Timing.h"
 #include "Files/Runner/Error.h"
 #include "Files/Variable/BuiltinVariable.h"

@@ -12,7 +12,7 @@
 #include "Files/Background/Background.h"
 #include "Files/Background/BackgroundTable.h"
 #include "Files/Code/Array.h"
-#include "Files/Function/ActionWorld.h"
+#include "Files/Function/ActionWorldFixture.h"
 #include "Files/Graphics/PageImage.h"
 #include "Files/Graphics/TexturePage.h"
 #include "Files/Graphics_API/D3D_Device.h"
@@ -25,6 +25,7 @@
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Support/GameDataTestSupport.h"
+#include "Support/OpenGLFixture.h"
 #include "Support/SaveAreaFixture.h"
 #include "Win32/Window.h"
 #include "host/gpu/Device.h"
@@ -54,12 +55,7 @@ class ResourceImages : public SaveAreaTest {
  protected:
   void SetUp() override {
     SaveAreaTest::SetUp();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
-    ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
-    GR_D3D_UseSystem(std::move(system));
-    ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0)) << "no OpenGL device";
+    ASSERT_NE(m_gl.Start(64, 48), nullptr);
     ASSERT_TRUE(Start_Frame());
     m_clientSize = g_ClientSize;
     g_ClientSize = WindowExtent{64, 48};
@@ -76,8 +72,7 @@ class ResourceImages : public SaveAreaTest {
     GR_Surface_ClearStack();
     GR_Surface_FreeAll();
     End_Frame(false);
-    GR_D3D_Shutdown();
-    GR_3D_Reset();
+    m_gl.Stop();
     g_ClientSize = m_clientSize;
     Error_Reset();
     SaveAreaTest::TearDown();
@@ -160,6 +155,7 @@ class ResourceImages : public SaveAreaTest {
 
   std::vector<uint8_t> m_data;
   WindowExtent m_clientSize{};
+  OpenGLFixture m_gl;
 };
 
 TEST_F(ResourceImages, ASpriteFromASurfaceIsOneFrameOfItsRectangleAndSavesAsPng) {

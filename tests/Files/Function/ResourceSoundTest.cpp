@@ -3,7 +3,7 @@
 // the legacy sounds, which can give up their hardware and take it back.
 #include <gtest/gtest.h>
 
-#include "Files/Function/ActionWorld.h"
+#include "Files/Function/ActionWorldFixture.h"
 #include "Files/Runner/Error.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Main.h"

@@ -8,7 +8,7 @@
 #include "Files/Background/BackgroundTable.h"
 #include "Files/Code/CompiledGameLink.h"
 #include "Files/Code/Instance.h"
-#include "Files/Function/ActionWorld.h"
+#include "Files/Function/ActionWorldFixture.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/ObjectLists.h"
 #include "Files/Room/Room.h"

@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "Files/Function/GameCallFixture.h"
 #include "Files/Graphics_API/D3D_Device.h"
-#include "GameCall.h"
 #include "Win32/Window.h"
 #include "host/gpu/recording/RecordingDevice.h"
 #include "host/window/null/NullWindow.h"

@@ -14,6 +14,7 @@
 #include "Files/Graphics_API/Mode3D.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Run/RunState.h"
+#include "Support/OpenGLFixture.h"
 #include "Win32/Window.h"
 #include "host/gpu/Device.h"
 
@@ -35,15 +36,10 @@ struct Frame {
 };
 
 TEST(DebugOverlayOnOpenGL, BannerMenuAndCloseShowInTheDebugFont) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-  std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
-  ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
-  GR_D3D_UseSystem(std::move(system));
   GR_RegisterEmbeddedImages(g_EmbeddedImageTable, g_EmbeddedImageTableSize);
   DebugOverlay_Reset();
-  ASSERT_TRUE(GR_D3D_Init(nullptr, kWidth, kHeight, 0)) << "no OpenGL device";
-  IDevice* device = GR_D3D_Device();
+  OpenGLFixture gl;
+  IDevice* device = gl.Start(kWidth, kHeight);
   ASSERT_NE(device, nullptr);
   const WindowExtent previousDefault = g_DefaultWindowSize;
   g_DefaultWindowSize = WindowExtent{kWidth, kHeight};
@@ -70,8 +66,6 @@ TEST(DebugOverlayOnOpenGL, BannerMenuAndCloseShowInTheDebugFont) {
   g_DefaultWindowSize = previousDefault;
   DebugOverlay_Reset();
   GR_RegisterEmbeddedImages(nullptr, 0);
-  GR_D3D_Shutdown();
-  GR_3D_Reset();
 }
 
 }  // namespace

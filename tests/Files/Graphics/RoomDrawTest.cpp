@@ -18,7 +18,7 @@
 #include "Files/Graphics/DisplayGUI.h"
 #include "Files/Graphics/GUILayer.h"
 #include "Files/Graphics/RoomDraw.h"
-#include "Files/Graphics/RoomWorld.h"
+#include "Files/Graphics/RoomWorldFixture.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Mode3D.h"
 #include "Files/Graphics_API/Surfaces.h"

@@ -28,7 +28,7 @@
 #include "Files/Graphics/DisplayGUI.h"
 #include "Files/Graphics/Primitives.h"
 #include "Files/Graphics/RoomDraw.h"
-#include "Files/Graphics/RoomWorld.h"
+#include "Files/Graphics/RoomWorldFixture.h"
 #include "Files/Graphics/Text.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/EmbeddedImageData.h"
@@ -42,6 +42,7 @@
 #include "Files/Particle/ParticleType.h"
 #include "Files/Run/RunState.h"
 #include "Support/GoldenImage.h"
+#include "Support/OpenGLFixture.h"
 #include "Win32/Window.h"
 #include "host/gpu/Device.h"
 
@@ -129,9 +130,10 @@ class RoomOnOpenGLTest : public RoomWorld {
     GR_RegisterEmbeddedImages(nullptr, 0);
     GR_Text_Reset();
     LoadSave_ResetForTest();
-    GR_D3D_Shutdown();
-    GR_3D_Reset();
+    m_gl.Stop();
   }
+
+  OpenGLFixture m_gl;
 
   // The game: o_ball shows spr_ball; o_text writes in both fonts; o_gui draws on the GUI layer.
   void LoadRoom() {
@@ -231,17 +233,8 @@ class RoomOnOpenGLTest : public RoomWorld {
 };
 
 TEST_F(RoomOnOpenGLTest, TheRoomsFrameMatchesTheGoldenPicture) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-  std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
-  ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
-  GR_D3D_UseSystem(std::move(system));
-  const WindowExtent clientSize = g_ClientSize;
-  g_ClientSize = WindowExtent{kWindowWidth, kWindowHeight};
-  ASSERT_TRUE(GR_D3D_Init(nullptr, kWindowWidth, kWindowHeight, kKeepAspect)) << "no OpenGL device";
-  g_ClientSize = clientSize;
-  IDevice* device = GR_D3D_Device();
-  ASSERT_STREQ(device->BackendName(), "gl");
+  IDevice* device = m_gl.Start(kWindowWidth, kWindowHeight, kKeepAspect);
+  ASSERT_NE(device, nullptr);
   GR_Draw_Init();  // the circle table, as the module start-up makes it
   GR_RegisterEmbeddedImages(g_EmbeddedImageTable, g_EmbeddedImageTableSize);
   Particle_CreateTextures();

@@ -14,6 +14,7 @@
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/Mode3D.h"
 #include "Files/Graphics_API/VertexBatch.h"
+#include "Support/OpenGLFixture.h"
 #include "host/gpu/Device.h"
 #include "tools/RunSupport/ShapesScene.h"
 
@@ -30,15 +31,9 @@ std::string Picture(const std::vector<uint32_t>& pixels, int width, int height) 
 }
 
 TEST(ShapesOnOpenGL, ClearRectangleOutlineAndCircleLightExactlyTheirPixels) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-  std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
-  ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
-  GR_D3D_UseSystem(std::move(system));
-  ASSERT_TRUE(GR_D3D_Init(nullptr, kShapesSceneWidth, kShapesSceneHeight, 0)) << "no OpenGL device";
-  IDevice* device = GR_D3D_Device();
+  OpenGLFixture gl;
+  IDevice* device = gl.Start(kShapesSceneWidth, kShapesSceneHeight);
   ASSERT_NE(device, nullptr);
-  ASSERT_STREQ(device->BackendName(), "gl");
 
   ASSERT_TRUE(Start_Frame());
   ShapesScene_Draw();
@@ -57,8 +52,6 @@ TEST(ShapesOnOpenGL, ClearRectangleOutlineAndCircleLightExactlyTheirPixels) {
   EXPECT_EQ(wrong, 0) << "expected:\n"
                       << Picture(expected, kShapesSceneWidth, kShapesSceneHeight) << "actual:\n"
                       << Picture(actual, kShapesSceneWidth, kShapesSceneHeight);
-  GR_D3D_Shutdown();
-  GR_3D_Reset();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Views: a view following an instance with its borders and speed, clamped to the room; the port
 // table the view update fills; the mouse mapped from the window into the room through the view
 // under it (plain, turned, over no view, without views) and room points back into the window.
-#include "Files/Run/RunWorld.h"
+#include "Files/Run/RunWorldFixture.h"
 
 #include <cmath>
 

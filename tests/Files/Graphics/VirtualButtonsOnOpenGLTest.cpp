@@ -13,6 +13,7 @@
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/VirtualButtons.h"
+#include "Support/OpenGLFixture.h"
 #include "Win32/Window.h"
 #include "host/gpu/Device.h"
 
@@ -22,20 +23,11 @@ constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 
 TEST(VirtualButtonsOnOpenGL, AVisibleButtonIsWhiteExactlyOverItsWindowRectangle) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-  std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
-  ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
-  GR_D3D_UseSystem(std::move(system));
-  // The start-up limits the back buffer to the client size, which other suites may leave small.
-  const WindowExtent clientSize = g_ClientSize;
-  g_ClientSize = WindowExtent{kScreenWidth, kScreenHeight};
-  ASSERT_TRUE(GR_D3D_Init(nullptr, kScreenWidth, kScreenHeight, 0)) << "no OpenGL device";
-  g_ClientSize = clientSize;
+  OpenGLFixture gl;
+  IDevice* device = gl.Start(kScreenWidth, kScreenHeight);
+  ASSERT_NE(device, nullptr);
   ASSERT_EQ(WindowSize.width, kScreenWidth);
   ASSERT_EQ(WindowSize.height, kScreenHeight);
-  IDevice* device = GR_D3D_Device();
-  ASSERT_NE(device, nullptr);
 
   IO_AllocVirtualButtonTable();
   VirtualButton* const b = IO_AllocVirtualButton();
@@ -67,8 +59,6 @@ TEST(VirtualButtonsOnOpenGL, AVisibleButtonIsWhiteExactlyOverItsWindowRectangle)
 
   Display_ResetGUIState();
   IO_FreeVirtualButtonTable();
-  GR_D3D_Shutdown();
-  GR_3D_Reset();
 }
 
 }  // namespace

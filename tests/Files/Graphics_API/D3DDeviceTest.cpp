@@ -22,6 +22,7 @@
 #include "Files/Run/Timing.h"
 #include "Files/Support/MessageBox.h"
 #include "Support/DataStructuresTestSupport.h"
+#include "Support/OpenGLFixture.h"
 #include "Win32/Window.h"
 #include "host/gpu/recording/RecordingDevice.h"
 #include "host/window/null/NullWindow.h"
@@ -501,19 +502,13 @@ TEST_F(DeviceTest, ALostDeviceIsResetAtTheNextSceneBegin) {
 class GLFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     ManualClears = false;
-    std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
-    ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
-    GR_D3D_UseSystem(std::move(system));
-    ASSERT_TRUE(GR_D3D_Init(nullptr, kWidth, kHeight, 0));
-    ASSERT_NE(GR_D3D_Device(), nullptr) << "no OpenGL 3.3 core context could be made";
+    ASSERT_NE(m_gl.Start(kWidth, kHeight), nullptr) << "no OpenGL 3.3 core context could be made";
     ASSERT_TRUE(Start_Frame());
   }
   void TearDown() override {
     End_Frame(false);
-    GR_D3D_Shutdown();
+    m_gl.Stop();
     ManualClears = false;
   }
 
@@ -527,6 +522,7 @@ class GLFrameTest : public ::testing::Test {
 
   static constexpr int32_t kWidth = 40;
   static constexpr int32_t kHeight = 30;
+  OpenGLFixture m_gl;
 };
 
 TEST_F(GLFrameTest, ClearReadsBackExactlyOnBothPaths) {
@@ -554,11 +550,8 @@ TEST(GLWindowTest, TheDeviceDrawsOnTheWindowLayersWindow) {
   MainWindow_Create(48, 32, MainWindowSettings{});
   ASSERT_NE(SdlWindow_Native(), nullptr);
   ASSERT_TRUE(SdlWindow_HasOpenGL()) << "the window layer made no OpenGL window";
-  std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
-  ASSERT_NE(system, nullptr);
-  GR_D3D_UseSystem(std::move(system));
-  ASSERT_TRUE(GR_D3D_Init(nullptr, 48, 32, 0));
-  IDevice* device = GR_D3D_Device();
+  OpenGLFixture gl;
+  IDevice* device = gl.Start(48, 32);
   ASSERT_NE(device, nullptr) << "no OpenGL 3.3 core context could be made on the window";
   ASSERT_TRUE(Start_Frame());
   GR_D3D_Clear(0xFFFF0000u, 1.0f, 0, 1);  // script colour blue
@@ -566,7 +559,7 @@ TEST(GLWindowTest, TheDeviceDrawsOnTheWindowLayersWindow) {
   ASSERT_EQ(device->ReadPixels(device->GetBackBuffer(), DeviceRect{0, 0, 48, 32}, pixels.data()), DeviceResult::Ok);
   for (uint32_t pixel : pixels) ASSERT_EQ(pixel, 0xFF0000FFu);
   EXPECT_TRUE(End_Frame(true));
-  GR_D3D_Shutdown();
+  gl.Stop();
   MainWindow_Destroy();
   HostWindow_Stop();
 }

@@ -17,6 +17,7 @@
 #include "Files/Run/RunState.h"
 #include "Platform/MemoryManager.h"
 #include "Support/ImageFiles.h"
+#include "Support/OpenGLFixture.h"
 #include "host/gpu/Device.h"
 
 namespace {
@@ -26,13 +27,7 @@ constexpr int32_t kSurfaceSide = 16;
 class DdsOnOpenGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
-    ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
-    GR_D3D_UseSystem(std::move(system));
-    ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0)) << "no OpenGL device";
-    ASSERT_STREQ(GR_D3D_Device()->BackendName(), "gl");
+    ASSERT_NE(m_gl.Start(64, 48), nullptr);
     ASSERT_TRUE(Start_Frame());
   }
   void TearDown() override {
@@ -41,8 +36,7 @@ class DdsOnOpenGL : public ::testing::Test {
     GR_Surface_FreeAll();
     GR_Texture_FreeAll();
     End_Frame(false);
-    GR_D3D_Shutdown();
-    GR_3D_Reset();
+    m_gl.Stop();
   }
 
   // Draws the texture at the top-left of a cleared surface and reads the surface back.
@@ -61,6 +55,8 @@ class DdsOnOpenGL : public ::testing::Test {
     MEM_FREE(read);
     return pixels;
   }
+
+  OpenGLFixture m_gl;
 };
 
 // Each channel within 1 (the software renderer's S3TC decoding may round differently).

@@ -17,6 +17,7 @@
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Platform/MemoryManager.h"
+#include "Support/OpenGLFixture.h"
 #include "Support/ValueBuilders.h"
 #include "host/gpu/Device.h"
 
@@ -36,13 +37,7 @@ void SetSwitch(BuiltinFunctionBody body, double on) {
 class FilteringOnOpenGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
-    ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
-    GR_D3D_UseSystem(std::move(system));
-    ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0)) << "no OpenGL device";
-    ASSERT_STREQ(GR_D3D_Device()->BackendName(), "gl");
+    ASSERT_NE(m_gl.Start(64, 48), nullptr);
     ASSERT_TRUE(Start_Frame());
   }
   void TearDown() override {
@@ -50,8 +45,7 @@ class FilteringOnOpenGL : public ::testing::Test {
     GR_Surface_FreeAll();
     GR_Texture_FreeAll();
     End_Frame(false);
-    GR_D3D_Shutdown();
-    GR_3D_Reset();
+    m_gl.Stop();
   }
 
   // The 2 x 1 texture (black, white) stretched over a cleared kStretchWidth x kStretchHeight surface; the top
@@ -71,6 +65,8 @@ class FilteringOnOpenGL : public ::testing::Test {
     GR_Surface_Free(surface, true);
     return row;
   }
+
+  OpenGLFixture m_gl;
 };
 
 TEST_F(FilteringOnOpenGL, InterpolationBlendsTheTexelsAndPointFilteringKeepsThem) {

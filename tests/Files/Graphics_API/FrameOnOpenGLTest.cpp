@@ -24,6 +24,7 @@
 #include "Files/Graphics_API/View2D.h"
 #include "Files/Sprite/Sprite.h"
 #include "Support/GoldenImage.h"
+#include "Support/OpenGLFixture.h"
 #include "Win32/Window.h"
 #include "host/gpu/Device.h"
 
@@ -71,18 +72,9 @@ void DrawScene(const CSprite& arrow, const CBackground& ground, const CBackgroun
 std::string GoldenPath() { return std::string(GOLDEN_DIR) + "/frame.png"; }
 
 TEST(FrameOnOpenGL, TheSceneMatchesTheGoldenPicture) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-  std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
-  ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
-  GR_D3D_UseSystem(std::move(system));
-  // The device is made no larger than the client area other suites may have left smaller.
-  const WindowExtent clientSize = g_ClientSize;
-  g_ClientSize = WindowExtent{kWidth, kHeight};
-  ASSERT_TRUE(GR_D3D_Init(nullptr, kWidth, kHeight, 0)) << "no OpenGL device";
-  g_ClientSize = clientSize;
-  IDevice* device = GR_D3D_Device();
-  ASSERT_STREQ(device->BackendName(), "gl");
+  OpenGLFixture gl;
+  IDevice* device = gl.Start(kWidth, kHeight);
+  ASSERT_NE(device, nullptr);
 
   {
     CSprite arrow;
@@ -111,8 +103,6 @@ TEST(FrameOnOpenGL, TheSceneMatchesTheGoldenPicture) {
 
     ExpectMatchesGolden(frame, kWidth, kHeight, GoldenPath(), "frame");
   }
-  GR_D3D_Shutdown();
-  GR_3D_Reset();
 }
 
 }  // namespace

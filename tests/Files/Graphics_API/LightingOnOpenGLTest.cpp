@@ -25,6 +25,7 @@
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Platform/MemoryManager.h"
 #include "Support/GoldenImage.h"
+#include "Support/OpenGLFixture.h"
 #include "Support/ProgramRun.h"
 #include "Support/XvfbServer.h"
 #include "Win32/Window.h"
@@ -40,13 +41,7 @@ constexpr int32_t kHeight = 48;
 class LightingOnOpenGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
-    ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
-    GR_D3D_UseSystem(std::move(system));
-    ASSERT_TRUE(GR_D3D_Init(nullptr, kWidth, kHeight, 0)) << "no OpenGL device";
-    ASSERT_STREQ(GR_D3D_Device()->BackendName(), "gl");
+    ASSERT_NE(m_gl.Start(kWidth, kHeight), nullptr);
     ASSERT_TRUE(Start_Frame());
     GR_Light_Reset();
     GR_Draw_SetColour(0xFFFFFF);
@@ -59,8 +54,7 @@ class LightingOnOpenGL : public ::testing::Test {
     GR_Surface_FreeAll();
     GR_Texture_FreeAll();
     End_Frame(false);
-    GR_D3D_Shutdown();
-    GR_3D_Reset();
+    m_gl.Stop();
   }
 
   // The whole view after `draw` under an orthographic 3D projection, as 0xAARRGGBB rows.
@@ -89,6 +83,8 @@ class LightingOnOpenGL : public ::testing::Test {
     const std::vector<uint32_t> pixels = Frame([] { GR_3D_DrawBlock(16, 12, 10, 48, 36, 20, -1, 1, 1); });
     return pixels.empty() ? 0 : pixels[size_t(kHeight / 2 * kWidth + kWidth / 2)];
   }
+
+  OpenGLFixture m_gl;
 };
 
 #define EXPECT_PIXEL(pixel, r, g, b) \
@@ -150,10 +146,8 @@ TEST(LightingUnderXvfb, DISABLED_DrawTheLitFrameAndSaveIt) {
   const char* const path = std::getenv("LIGHTING_SCREENSHOT");
   ASSERT_NE(path, nullptr);
   g_ClientSize = WindowExtent{kWidth, kHeight};
-  std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
-  ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start on " << std::getenv("DISPLAY");
-  GR_D3D_UseSystem(std::move(system));
-  ASSERT_TRUE(GR_D3D_Init(nullptr, kWidth, kHeight, 0)) << "no OpenGL device";
+  OpenGLFixture gl;
+  ASSERT_NE(gl.Start(kWidth, kHeight, 0, OpenGLVideo::Display), nullptr);
   ASSERT_FALSE(SdlVideo_ShowsNobody()) << "the device is not on the X server";
   ASSERT_TRUE(Start_Frame());
   GR_Light_Reset();
@@ -178,8 +172,6 @@ TEST(LightingUnderXvfb, DISABLED_DrawTheLitFrameAndSaveIt) {
   EXPECT_TRUE(End_Frame(true));
   GR_Light_SetLighting(false);
   GR_Light_Reset();
-  GR_D3D_Shutdown();
-  GR_3D_Reset();
 }
 
 TEST(LightingUnderXvfb, TheLitFrameIsSavedAsAScreenshotThatReadsBack) {

@@ -19,6 +19,7 @@
 #include "Files/Graphics_API/TextureTable.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Platform/MemoryManager.h"
+#include "Support/OpenGLFixture.h"
 #include "Support/SaveAreaFixture.h"
 #include "Support/ValueBuilders.h"
 #include "Win32/Window.h"
@@ -40,13 +41,7 @@ class ReadBackOnOpenGL : public SaveAreaTest {
  protected:
   void SetUp() override {
     SaveAreaTest::SetUp();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
-    ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
-    GR_D3D_UseSystem(std::move(system));
-    ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0)) << "no OpenGL device";
-    ASSERT_STREQ(GR_D3D_Device()->BackendName(), "gl");
+    ASSERT_NE(m_gl.Start(64, 48), nullptr);
     ASSERT_TRUE(Start_Frame());
     m_clientSize = g_ClientSize;
     g_ClientSize = WindowExtent{64, 48};
@@ -55,14 +50,14 @@ class ReadBackOnOpenGL : public SaveAreaTest {
     GR_Surface_ClearStack();
     GR_Surface_FreeAll();
     End_Frame(false);
-    GR_D3D_Shutdown();
-    GR_3D_Reset();
+    m_gl.Stop();
     g_ClientSize = m_clientSize;
     SaveAreaTest::TearDown();
   }
 
   // The screen saves read the client size; the device is made from it: put back for the next.
   WindowExtent m_clientSize{};
+  OpenGLFixture m_gl;
 };
 
 TEST_F(ReadBackOnOpenGL, APartPastTheSurfaceEdgeReadsAsZero) {

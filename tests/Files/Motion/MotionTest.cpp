@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "Files/Function/GameCall.h"
+#include "Files/Function/GameCallFixture.h"
 #include "Files/Motion/Motion.h"
 #include "Files/Motion/MotionGrid.h"
-#include "Files/Object/EventWorld.h"
+#include "Files/Object/EventWorldFixture.h"
 #include "Files/Path/Path.h"
 #include "Files/Runner/Error.h"
 #include "Files/Sprite/Sprite.h"

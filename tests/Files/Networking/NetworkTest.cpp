@@ -25,7 +25,7 @@
 #include "Files/IO/AsyncQueue.h"
 #include "Files/Networking/Network.h"
 #include "Files/Networking/Socket.h"
-#include "Files/Run/RunWorld.h"
+#include "Files/Run/RunWorldFixture.h"
 #include "Files/Support/DataStructuresMap.h"
 #include "Support/LogCapture.h"
 #include "Support/LoopbackNetwork.h"

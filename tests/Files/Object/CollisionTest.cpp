@@ -12,7 +12,7 @@
 
 #include "Files/Object/Collision.h"
 #include "Files/Object/CollisionIndex.h"
-#include "Files/Object/EventWorld.h"
+#include "Files/Object/EventWorldFixture.h"
 #include "Files/Object/Object.h"
 #include "Files/Object/ObjectLists.h"
 #include "Files/Run/Run_Command.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Object/EventWorld.h"
+#include "Files/Object/EventWorldFixture.h"
 
 namespace {
 

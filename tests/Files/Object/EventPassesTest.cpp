@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Files/Graphics/WindowVisible.h"
-#include "Files/Object/EventWorld.h"
+#include "Files/Object/EventWorldFixture.h"
 #include "Files/Timeline/Timeline.h"
 
 namespace {

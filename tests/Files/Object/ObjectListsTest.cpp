@@ -2,7 +2,7 @@
 // collision pairs in list and spatial-index mode.
 #include <vector>
 
-#include "Files/Object/EventWorld.h"
+#include "Files/Object/EventWorldFixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Code/Function.h"
-#include "Files/Object/EventWorld.h"
+#include "Files/Object/EventWorldFixture.h"
 #include "Files/Object/WithIterator.h"
 #include "Files/VM/VM.h"
 #include "tools/DataWriter/CodeChunks.h"
@@ -162,7 +162,7 @@ TEST_F(WithIterationTest, TheInterpretersWithBlocks) {
     const DataWriter::AssembledCode code = DataWriter::Assemble(source);
     CCode unit(-1, 0);
     unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 0, 0, 0);
-    unit.m_name = "gml_with";
+    unit.m_name = "ozl_Script_with";
     g_bodySelves.clear();
     VM_Exec(&unit, caller, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr);
     return g_bodySelves;

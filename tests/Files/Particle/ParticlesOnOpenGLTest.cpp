@@ -19,6 +19,7 @@
 #include "Files/Graphics_API/VertexBatch.h"
 #include "ParticleFixture.h"
 #include "Support/ImageFiles.h"
+#include "Support/OpenGLFixture.h"
 #include "host/gpu/Device.h"
 
 namespace {
@@ -82,15 +83,9 @@ bool Near(uint32_t a, uint32_t b) {
 using ParticlesOnOpenGL = ParticleTest;
 
 TEST_F(ParticlesOnOpenGL, ASeededBurstLightsTheSquaresItsParticlesSay) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-  std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
-  ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
-  GR_D3D_UseSystem(std::move(system));
-  ASSERT_TRUE(GR_D3D_Init(nullptr, kWidth, kHeight, 0)) << "no OpenGL device";
-  IDevice* device = GR_D3D_Device();
+  OpenGLFixture gl;
+  IDevice* device = gl.Start(kWidth, kHeight);
   ASSERT_NE(device, nullptr);
-  ASSERT_STREQ(device->BackendName(), "gl");
   const Bytes table = WhiteShapeTable();
   GR_RegisterEmbeddedImages(table.data(), static_cast<uint32_t>(table.size()));
   Particle_CreateTextures();
@@ -135,8 +130,6 @@ TEST_F(ParticlesOnOpenGL, ASeededBurstLightsTheSquaresItsParticlesSay) {
 
   Particle_FreeTextures();
   GR_RegisterEmbeddedImages(nullptr, 0);
-  GR_D3D_Shutdown();
-  GR_3D_Reset();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A running room: its tiles (growth, release, sort, tile layers, look-ups), its instances
 // (depth order, activation, deletion) and what its copy takes from a definition (stretched
 // backgrounds, tiles, instances).
-#include "Files/Run/RunWorld.h"
+#include "Files/Run/RunWorldFixture.h"
 
 #include "Files/Background/Background.h"
 #include "Files/Background/BackgroundTable.h"

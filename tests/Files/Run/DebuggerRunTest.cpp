@@ -19,12 +19,12 @@
 #include "Files/IO/IO_Input.h"
 #include "Files/Object/Object.h"
 #include "Files/Run/MainLoop.h"
+#include "Files/Run/RunWorldFixture.h"
 #include "Files/VM/VM.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/Variable/BuiltinVariableLists.h"
-#include "OpenGLRun.h"
-#include "RunWorld.h"
 #include "Support/DebuggerClient.h"
+#include "Support/OpenGLFixture.h"
 #include "Support/RecordingGraphics.h"
 #include "tools/DataWriter/CodeChunks.h"
 #include "tools/RunSupport/FakeClock.h"
@@ -271,7 +271,7 @@ TEST_F(DebuggerRunTest, APickHappensOnlyOnThePressEdge) {
 // Command 18 on OpenGL: a 256 x 128 surface cleared to one colour comes back as its 131,072
 // bytes behind the five fields, read on the main thread (the tick's).
 TEST(DebuggerOpenGLTest, SurfacePixelsReadFromTheGLTexture) {
-  OpenGLRun gl;
+  OpenGLFixture gl;
   ASSERT_NE(gl.Start(), nullptr);
   const int32_t surface = GR_Surface_Create(256, 128, -1);
   ASSERT_GE(surface, 0);

@@ -3,7 +3,7 @@
 // motion pass, and the script switch of the draw events.
 #include "Files/Function/Function_Registrars.h"
 #include "Files/Run/MainLoop.h"
-#include "RunWorld.h"
+#include "Files/Run/RunWorldFixture.h"
 #include "Support/RecordingGraphics.h"
 #include "tools/RunSupport/BuiltinCall.h"
 #include "tools/RunSupport/FakeClock.h"

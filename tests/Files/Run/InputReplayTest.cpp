@@ -11,7 +11,7 @@
 #include "Files/Code/Random.h"
 #include "Files/IO/IO_Variables.h"
 #include "Files/Run/RunState.h"
-#include "RunWorld.h"
+#include "Files/Run/RunWorldFixture.h"
 #include "Win32/Window.h"
 #include "host/input/Input.h"
 #include "host/input/null/NullInput.h"

@@ -12,7 +12,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Layer/LayerManager.h"
 #include "Files/Options/OptionFlags.h"
-#include "RunWorld.h"
+#include "Files/Run/RunWorldFixture.h"
 #include "Support/LayerWorldGame.h"
 
 namespace {

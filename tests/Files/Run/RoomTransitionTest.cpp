@@ -1,7 +1,7 @@
 // Room transitions: the game start's order of Create events, creation codes, Game Start, the
 // room's creation code and Room Start; persistent instances carried over without a Create event;
 // persistent rooms kept for the next visit; the game restart; room ends with their events.
-#include "RunWorld.h"
+#include "Files/Run/RunWorldFixture.h"
 
 namespace {
 

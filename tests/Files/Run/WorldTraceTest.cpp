@@ -9,8 +9,8 @@
 
 #include "Files/Buffer/Buffer_Standard.h"
 #include "Files/Code/Random.h"
+#include "Files/Run/RunWorldFixture.h"
 #include "Files/Support/Digest.h"
-#include "RunWorld.h"
 #include "WorldTraceFixture.h"
 
 namespace {

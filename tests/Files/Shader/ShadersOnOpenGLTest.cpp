@@ -27,6 +27,7 @@
 #include "Files/Shader/ShaderPlatform.h"
 #include "Platform/MemoryManager.h"
 #include "Support/BuiltinCall.h"
+#include "Support/OpenGLFixture.h"
 #include "host/gpu/Device.h"
 #include "host/gpu/gl/GLShaders.h"
 
@@ -73,13 +74,7 @@ void main() { o_colour = texture(oz_BaseTexture, v_uv) * v_colour; }
 class ShadersOnOpenGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
-    ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
-    GR_D3D_UseSystem(std::move(system));
-    ASSERT_TRUE(GR_D3D_Init(nullptr, 64, 48, 0)) << "no OpenGL device";
-    ASSERT_STREQ(GR_D3D_Device()->BackendName(), "gl");
+    ASSERT_NE(m_gl.Start(64, 48), nullptr);
     ASSERT_TRUE(Start_Frame());
     int id = -1;
     if (!Code_Function_Find("vertex_begin", &id)) InitVertexFunctions();
@@ -94,8 +89,7 @@ class ShadersOnOpenGL : public ::testing::Test {
     GR_Surface_FreeAll();
     GR_Texture_FreeAll();
     End_Frame(false);
-    GR_D3D_Shutdown();
-    GR_3D_Reset();
+    m_gl.Stop();
   }
 
   CShader* Compiled(const char* name, const char* fragment) {
@@ -127,6 +121,7 @@ class ShadersOnOpenGL : public ::testing::Test {
   }
 
   int32_t m_surface = -1;
+  OpenGLFixture m_gl;
 };
 
 TEST_F(ShadersOnOpenGL, ATintUniformScalesColoursExactlyFrozenOrNot) {

@@ -11,7 +11,7 @@
 
 #include "Files/Code/Instance.h"
 #include "Files/Object/Collision.h"
-#include "Files/Object/EventWorld.h"
+#include "Files/Object/EventWorldFixture.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
 

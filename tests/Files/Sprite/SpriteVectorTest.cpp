@@ -35,6 +35,7 @@
 #include "Support/GameDataTestSupport.h"
 #include "Support/ImageFiles.h"
 #include "Support/LogCapture.h"
+#include "Support/OpenGLFixture.h"
 #include "Support/RecordingGraphics.h"
 #include "Support/SaveAreaFixture.h"
 #include "host/gpu/Device.h"
@@ -811,14 +812,9 @@ TEST(VectorOnOpenGLTest, AClipMasksItsSquareOnTheBackBufferAndOnASurface) {
   constexpr int kWidth = 64, kHeight = 48;
   constexpr uint32_t kClearScript = 0xFF402010u;  // 0xAABBGGRR: red 0x10, green 0x20, blue 0x40
   constexpr uint32_t kClearPixel = 0xFF102040u, kRed = 0xFFFF0000u;
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-  std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
-  ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
-  GR_D3D_UseSystem(std::move(system));
-  ASSERT_TRUE(GR_D3D_Init(nullptr, kWidth, kHeight, 0)) << "no OpenGL device";
-  IDevice* device = GR_D3D_Device();
-  ASSERT_STREQ(device->BackendName(), "gl");
+  OpenGLFixture gl;
+  IDevice* device = gl.Start(kWidth, kHeight);
+  ASSERT_NE(device, nullptr);
 
   VectorItemDesc clip = SolidShape(0, 0xFFFFFFFFu, Square(0, 0, 400, 0));
   VectorItemDesc square = SolidShape(1, 0xFFFF0000u, Square(-200, -200, 800, 0));
@@ -873,6 +869,4 @@ TEST(VectorOnOpenGLTest, AClipMasksItsSquareOnTheBackBufferAndOnASurface) {
   sprite.Clear();
   GR_Surface_ClearStack();
   GR_Surface_FreeAll();
-  GR_D3D_Shutdown();
-  GR_3D_Reset();
 }

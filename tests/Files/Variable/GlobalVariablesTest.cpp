@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Files/Object/EventWorld.h"
+#include "Files/Object/EventWorldFixture.h"
 #include "Files/Runner/Runner.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/Variable/BuiltinVariableLists.h"

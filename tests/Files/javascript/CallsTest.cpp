@@ -114,7 +114,7 @@ class Calls : public ::testing::Test {
     units_.push_back(std::make_unique<CCode>(-1, 0));
     CCode* const unit = units_.back().get();
     unit->m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 4, argCount, 0);
-    unit->m_name = "gml_Test";
+    unit->m_name = "ozl_Script_test";
     unit->m_localCount = 4;
     unit->m_argCount = static_cast<uint16_t>(argCount);
     return unit;

@@ -537,7 +537,7 @@ class BytecodeCalls : public StandardObjects {
     units_.push_back(std::make_unique<CCode>(-1, 0));
     CCode* const unit = units_.back().get();
     unit->m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 4, 0, 0);
-    unit->m_name = "gml_Test";
+    unit->m_name = "ozl_Script_test";
     unit->m_localCount = 4;
     ScriptValue result = kUndef;
     VM_Exec(unit, nullptr, nullptr, &result, nullptr, 0, nullptr, 0, nullptr);

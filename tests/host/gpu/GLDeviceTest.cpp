@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Support/OpenGLSystem.h"
 #include "host/gpu/Device.h"
 
 namespace {
@@ -46,10 +47,8 @@ class GLDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // Headless and GPU-less: SDL's offscreen driver with Mesa's software rasteriser.
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    m_system = GPU_CreateSystemNamed("gl");
-    ASSERT_NE(m_system, nullptr) << "SDL video with OpenGL could not start";
+    m_system = OpenGLSystem_Start();
+    ASSERT_NE(m_system, nullptr);
     DevicePresentParams params;
     params.backBufferWidth = kWidth;
     params.backBufferHeight = kHeight;

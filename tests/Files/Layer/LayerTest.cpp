@@ -7,7 +7,7 @@
 #include "Files/Function/Function_Registrars.h"
 #include "Files/Layer/LayerManager.h"
 #include "Files/Particle/ParticleSystem.h"
-#include "Files/Run/RunWorld.h"
+#include "Files/Run/RunWorldFixture.h"
 #include "Files/Run/Run_Command.h"
 #include "Platform/MemoryManager.h"
 #include "Support/BuiltinCall.h"

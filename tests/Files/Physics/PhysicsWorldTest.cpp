@@ -18,10 +18,10 @@
 #include "Files/Physics/Physics.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Run/Run.h"
-#include "OpenGLRun.h"
-#include "RunWorld.h"
+#include "Files/Run/RunWorldFixture.h"
 #include "Support/BuiltinCall.h"
 #include "Support/GoldenImage.h"
+#include "Support/OpenGLFixture.h"
 #include "Support/RecordingGraphics.h"
 #include "Support/RuntimeErrorCapture.h"
 #include "host/gpu/Device.h"
@@ -1197,7 +1197,7 @@ TEST_F(PhysicsJointTest, DebugViewsDrawShapesAndJointsInPixels) {
 TEST_F(PhysicsWorldTest, TheDebugViewOnOpenGLMatchesTheGoldenPicture) {
   constexpr int kWidth = 200;
   constexpr int kHeight = 120;
-  OpenGLRun gl;
+  OpenGLFixture gl;
   IDevice* const device = gl.Start();
   ASSERT_NE(device, nullptr);
   GR_Draw_Init();

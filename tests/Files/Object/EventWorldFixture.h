@@ -10,7 +10,7 @@
 #include "Files/Code/CompiledGameLink.h"
 #include "Files/Code/Function.h"
 #include "Files/Object/EventPasses.h"
-#include "Files/Run/RunWorld.h"
+#include "Files/Run/RunWorldFixture.h"
 
 namespace event_world {
 

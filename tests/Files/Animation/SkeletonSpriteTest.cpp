@@ -21,7 +21,7 @@
 #include "Files/Graphics_API/TextureTable.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/Graphics_API/View2D.h"
-#include "Files/Object/EventWorld.h"
+#include "Files/Object/EventWorldFixture.h"
 #include "Files/Runner/Error.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGame.h"
@@ -32,6 +32,7 @@
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Support/DataStructuresMap.h"
 #include "Support/GameDataTestSupport.h"
+#include "Support/OpenGLFixture.h"
 #include "Support/RecordingGraphics.h"
 #include "Support/SaveAreaFixture.h"
 #include "host/gpu/Device.h"
@@ -445,14 +446,9 @@ namespace {
 TEST(SkeletonOnOpenGLTest, TwoBonesDrawTheirRegionsOnWholePixels) {
   constexpr int kWidth = 48, kHeight = 32;
   constexpr uint32_t kClearPixel = 0xFF000000u;
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-  std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
-  ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
-  GR_D3D_UseSystem(std::move(system));
-  ASSERT_TRUE(GR_D3D_Init(nullptr, kWidth, kHeight, 0)) << "no OpenGL device";
-  IDevice* const device = GR_D3D_Device();
-  ASSERT_STREQ(device->BackendName(), "gl");
+  OpenGLFixture gl;
+  IDevice* const device = gl.Start(kWidth, kHeight);
+  ASSERT_NE(device, nullptr);
 
   const std::vector<uint8_t> kind = DataWriter::SkeletonKindData(kSkeletonJson, kSkeletonAtlas, PagePng(), 8, 4);
   CSprite sprite;
@@ -485,8 +481,6 @@ TEST(SkeletonOnOpenGLTest, TwoBonesDrawTheirRegionsOnWholePixels) {
                       << ", (11, 11) " << back[11 * kWidth + 11];
   End_Frame(false);
   sprite.Clear();
-  GR_D3D_Shutdown();
-  GR_3D_Reset();
 }
 
 }  // namespace

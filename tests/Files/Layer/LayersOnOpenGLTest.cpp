@@ -23,6 +23,7 @@
 #include "Files/Sprite/SpriteTable.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Support/ImageFiles.h"
+#include "Support/OpenGLFixture.h"
 #include "host/gpu/Device.h"
 #include "tools/RunSupport/TempFolder.h"
 
@@ -49,15 +50,9 @@ Bytes StripPng() {
 }
 
 TEST(LayersOnOpenGL, LoadedSpritesTheirDuplicateAndATilemapShowTheirSourcePixels) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-  std::unique_ptr<IGraphicsSystem> system = GPU_CreateSystemNamed("gl");
-  ASSERT_NE(system, nullptr) << "SDL video with OpenGL could not start";
-  GR_D3D_UseSystem(std::move(system));
-  ASSERT_TRUE(GR_D3D_Init(nullptr, kScreen, kScreen, 0)) << "no OpenGL device";
-  IDevice* device = GR_D3D_Device();
+  OpenGLFixture gl;
+  IDevice* device = gl.Start(kScreen, kScreen);
   ASSERT_NE(device, nullptr);
-  ASSERT_STREQ(device->BackendName(), "gl");
 
   // The strip beside the program.
   TempFolder folder;
@@ -130,8 +125,6 @@ TEST(LayersOnOpenGL, LoadedSpritesTheirDuplicateAndATilemapShowTheirSourcePixels
   File_SetGameFilePath(nullptr);
   File_OverrideExecutablePathForTest(nullptr);
   LoadSave_ResetForTest();
-  GR_D3D_Shutdown();
-  GR_3D_Reset();
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics/Primitives.h"
-#include "Files/Graphics/RoomWorld.h"
+#include "Files/Graphics/RoomWorldFixture.h"
 #include "Files/Graphics/TexturePage.h"
 #include "Files/Graphics_API/D3D_Device.h"
 #include "Files/Graphics_API/VertexBatch.h"
@@ -22,9 +22,9 @@
 #include "Files/Physics/Physics.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Run/Run.h"
-#include "OpenGLRun.h"
-#include "RunWorld.h"
+#include "Files/Run/RunWorldFixture.h"
 #include "Support/BuiltinCall.h"
+#include "Support/OpenGLFixture.h"
 #include "Support/RecordingGraphics.h"
 
 namespace {
@@ -127,7 +127,7 @@ class PhysicsParticleTest : public room_world::RoomWorld {
 
   ParticleReports m_reports;
   std::unique_ptr<CRecordingGraphics> m_recording;
-  OpenGLRun m_gl;
+  OpenGLFixture m_gl;
 
  private:
   IErrorReporter* m_previous = nullptr;

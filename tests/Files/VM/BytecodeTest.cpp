@@ -52,7 +52,7 @@ std::string g_errors;
 void CaptureError(const char* text) { g_errors += std::string(text) + "\n"; }
 
 // The strings the hand-run units push by index.
-const std::vector<std::string> kStrings = {"ab", "cd", "1e3", "gml_Test", "i"};
+const std::vector<std::string> kStrings = {"ab", "cd", "1e3", "ozl_Script_test", "i"};
 
 class BytecodeTest : public ::testing::Test {
  protected:
@@ -77,7 +77,7 @@ class BytecodeTest : public ::testing::Test {
     const DataWriter::AssembledCode code = Assemble(source);
     CCode unit(-1, 0);
     unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 4, 0, 0);
-    unit.m_name = "gml_Test";
+    unit.m_name = "ozl_Script_test";
     unit.m_localCount = 4;
     ScriptValue result;
     result.i64 = 0;
@@ -244,7 +244,8 @@ TEST_F(BytecodeTest, LocalsStackInstructionsAndTheirErrors) {
     std::string source;
     std::string message;
   } errors[] = {
-      {"pushloc.v local.#100001\nret.v", "local variable " + std::string(Code_Variable_Name("gml_Test", -7, 100001)) +
+      {"pushloc.v local.#100001\nret.v", "local variable " +
+                                             std::string(Code_Variable_Name("ozl_Script_test", -7, 100001)) +
                                              "(100001, -2147483648) not set before reading it."},
       {"pushbltn.v builtin.#" + std::to_string(Variable_BuiltIn_Count()) + "\nret.v",
        "DoPushBuiltin :: variable index is out of range " + std::to_string(Variable_BuiltIn_Count()) + " max is " +
@@ -496,7 +497,7 @@ TEST_F(BytecodeTest, NestedExecutionsStopAtTheirBoundAsAStackOverflow) {
   const DataWriter::AssembledCode code = Assemble("call.i #" + std::to_string(id) + " 0\npopz.v");
   CCode unit(-1, 0);
   unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 0, 0, 0);
-  unit.m_name = "gml_nesting";
+  unit.m_name = "ozl_Script_nesting";
   g_nestingUnit = &unit;
   g_depth = 0;
   testing::internal::CaptureStderr();
@@ -506,7 +507,7 @@ TEST_F(BytecodeTest, NestedExecutionsStopAtTheirBoundAsAStackOverflow) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(g_depth, kVMExecNestingLimit);
   EXPECT_NE(said.find("Stack overflow..."), std::string::npos) << said;
-  EXPECT_NE(said.find("gml_nesting"), std::string::npos) << said;
+  EXPECT_NE(said.find("ozl_Script_nesting"), std::string::npos) << said;
   Code_Function_Finish();
 }
 
@@ -627,17 +628,17 @@ std::vector<DataWriter::VariableRecord> GameVariables() {
 }
 
 TEST_F(BytecodeGameTest, ScriptsCallScriptsThroughPatchedChains) {
-  ASSERT_TRUE(Load({{"gml_main", Assemble(kMain), 2, 0},
-                    {"gml_Script_add2", Assemble(kAdd2)},
-                    {"gml_Script_recurse", Assemble(kRecurse)},
-                    {"gml_run_recursion", Assemble("push.i 10000\nconv.i.v\ncall.i recurse 1\nret.v")},
-                    {"gml_calls", Assemble("push.i 3\nconv.i.v\npush.i 2\nconv.i.v\npush.i 0\nconv.i.v\n"
-                                           "call.i script_execute 3\nret.v")},
-                    {"gml_exits", Assemble("call.i exiter 0\ncall.i offend 0\nadd.v.v\npush.i 9\nconv.i.v\n"
-                                           "push.i 1\nconv.i.v\npush.i 2\nconv.i.v\npush.i 3\nconv.i.v\n"
-                                           "call.i vm_test_count_arguments 3\nadd.v.v\nadd.v.v\nret.v")},
-                    {"gml_Script_exiter", Assemble("push.i 1\npopz.i\nexit.i\npush.i 5\nconv.i.v\nret.v")},
-                    {"gml_Script_offend", Assemble("push.i 5\npopz.i")}},
+  ASSERT_TRUE(Load({{"ozl_Script_main", Assemble(kMain), 2, 0},
+                    {"ozl_Script_add2", Assemble(kAdd2)},
+                    {"ozl_Script_recurse", Assemble(kRecurse)},
+                    {"ozl_Script_run_recursion", Assemble("push.i 10000\nconv.i.v\ncall.i recurse 1\nret.v")},
+                    {"ozl_Script_calls", Assemble("push.i 3\nconv.i.v\npush.i 2\nconv.i.v\npush.i 0\nconv.i.v\n"
+                                                  "call.i script_execute 3\nret.v")},
+                    {"ozl_Script_exits", Assemble("call.i exiter 0\ncall.i offend 0\nadd.v.v\npush.i 9\nconv.i.v\n"
+                                                  "push.i 1\nconv.i.v\npush.i 2\nconv.i.v\npush.i 3\nconv.i.v\n"
+                                                  "call.i vm_test_count_arguments 3\nadd.v.v\nadd.v.v\nret.v")},
+                    {"ozl_Script_exiter", Assemble("push.i 1\npopz.i\nexit.i\npush.i 5\nconv.i.v\nret.v")},
+                    {"ozl_Script_offend", Assemble("push.i 5\npopz.i")}},
                    GameVariables(),
                    {"add2", "recurse", "script_execute", "exiter", "offend", "vm_test_count_arguments"},
                    {{"add2", 1}, {"recurse", 2}, {"exiter", 6}, {"offend", 7}}))
@@ -662,8 +663,8 @@ TEST_F(BytecodeGameTest, ScriptsCallScriptsThroughPatchedChains) {
 }
 
 TEST_F(BytecodeGameTest, AnUnsetLocalIsNamedFromTheUnitsLocalNameTable) {
-  ASSERT_TRUE(Load({{"gml_unset", Assemble("push.i 1\npop.v.i local.total\npushloc.v local.i\nret.v"), 2, 0}},
-                   GameVariables(), {}, {}, 15, {{"gml_unset", {"total", "i"}}}))
+  ASSERT_TRUE(Load({{"ozl_Script_unset", Assemble("push.i 1\npop.v.i local.total\npushloc.v local.i\nret.v"), 2, 0}},
+                   GameVariables(), {}, {}, 15, {{"ozl_Script_unset", {"total", "i"}}}))
       << LoadGame_LastError();
   RunUnit(0);
   EXPECT_EQ(g_errors, "local variable i(100001, -2147483648) not set before reading it.\n");
@@ -671,8 +672,8 @@ TEST_F(BytecodeGameTest, AnUnsetLocalIsNamedFromTheUnitsLocalNameTable) {
 
 TEST_F(BytecodeGameTest, OlderLayoutRemapsAndResolvesByName) {
   ASSERT_TRUE(
-      Load({{"gml_old", Assemble("push.i 3\npop.v.i self.#0\npush.i 3\npush.i 3\nset.i.i eq\nconv.b.v\nret.v")}}, {},
-           {}, {}, 14))
+      Load({{"ozl_Script_old", Assemble("push.i 3\npop.v.i self.#0\npush.i 3\npush.i 3\nset.i.i eq\nconv.b.v\nret.v")}},
+           {}, {}, {}, 14))
       << LoadGame_LastError();
   uint32_t word;
   std::memcpy(&word, m_bytes.data() + m_layout->codeAt[0] + 32, 4);
@@ -690,9 +691,10 @@ TEST_F(BytecodeGameTest, ALaunchedGameWithAMissingFunctionEndsItselfAndLoadsTheO
     bool EndGameInsteadOfProcess() override { return true; }
   } launched;
   IErrorReporter* const previous = Error_SetReporter(&launched);
-  const bool loaded = Load({{"gml_counts", Assemble("push.i 1\nconv.i.v\ncall.i vm_test_count_arguments 1\nret.v")},
-                            {"gml_lost", Assemble("call.i nowhere 0\nret.v")}},
-                           {}, {"nowhere", "vm_test_count_arguments"}, {});
+  const bool loaded =
+      Load({{"ozl_Script_counts", Assemble("push.i 1\nconv.i.v\ncall.i vm_test_count_arguments 1\nret.v")},
+            {"ozl_Script_lost", Assemble("call.i nowhere 0\nret.v")}},
+           {}, {"nowhere", "vm_test_count_arguments"}, {});
   Error_SetReporter(previous);
   Error_Reset();
   EXPECT_TRUE(loaded) << LoadGame_LastError();
@@ -710,8 +712,8 @@ TEST_F(BytecodeGameTest, CallIdsFrom500000AreExtensionFunctions) {
   file.kind = 4;
   file.functions = {{"ext_nothing", 0}};
   m_extensions = {{true, "package", "", "", {file}}};
-  ASSERT_TRUE(Load({{"gml_first", Assemble("call.i #500000 0\npopz.v\npush.i 4\nconv.i.v\nret.v")},
-                    {"gml_past", Assemble("call.i #500001 0\nret.v")}},
+  ASSERT_TRUE(Load({{"ozl_Script_first", Assemble("call.i #500000 0\npopz.v\npush.i 4\nconv.i.v\nret.v")},
+                    {"ozl_Script_past", Assemble("call.i #500001 0\nret.v")}},
                    {}, {}, {}))
       << LoadGame_LastError();
   ASSERT_EQ(Extension_HighestId(), 0);
@@ -744,8 +746,8 @@ TEST_F(BytecodeGameTest, UntrustedCodeIsRefusedWithTheUnitAndOffset) {
       code = Assemble(c.source);
     }
     if (c.problem) {
-      EXPECT_FALSE(Load({{"gml_bad", code}}, c.variables, {}, {})) << c.source;
-      EXPECT_NE(std::string(LoadGame_LastError()).find(std::string("gml_bad: ") + c.problem), std::string::npos)
+      EXPECT_FALSE(Load({{"ozl_Script_bad", code}}, c.variables, {}, {})) << c.source;
+      EXPECT_NE(std::string(LoadGame_LastError()).find(std::string("ozl_Script_bad: ") + c.problem), std::string::npos)
           << LoadGame_LastError();
     }
     FreeGameData();
@@ -755,7 +757,7 @@ TEST_F(BytecodeGameTest, UntrustedCodeIsRefusedWithTheUnitAndOffset) {
   LoadGame_ClearError();
   DataWriter::AssembledCode code = Assemble("push.i 1\npop.v.i self.x");
   code.variables[0].at = 4;
-  EXPECT_FALSE(Load({{"gml_chain", code}}, {{"x", -1, 0}}, {}, {}));
+  EXPECT_FALSE(Load({{"ozl_Script_chain", code}}, {{"x", -1, 0}}, {}, {}));
   EXPECT_NE(std::string(LoadGame_LastError()).find("the references of x reach offset"), std::string::npos)
       << LoadGame_LastError();
 }
@@ -788,7 +790,7 @@ TEST_F(BytecodeTest, DisassemblyLinesKeepTheirColumns) {
   };
   for (const Case& c : cases) {
     out.Clear();
-    const int next = VM_DisassembleOne("gml_Test", c.words.data(), c.at, &out);
+    const int next = VM_DisassembleOne("ozl_Script_test", c.words.data(), c.at, &out);
     EXPECT_EQ(out.Text(), c.line);
     EXPECT_EQ(next, c.at + VM_InstructionLength(c.words[c.at / 4]));
   }
@@ -796,7 +798,7 @@ TEST_F(BytecodeTest, DisassemblyLinesKeepTheirColumns) {
   const DataWriter::AssembledCode code = Assemble("push.i 7\npush.s 1\nadd.v.v\nret.v");
   VMBuffer buffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 0, 0, 0);
   out.Clear();
-  VM_Disassemble("gml_Test", &buffer, &out);
+  VM_Disassemble("ozl_Script_test", &buffer, &out);
   EXPECT_NE(out.Text().find("push.s    \"cd\"\n"), std::string::npos) << out.Text();
   EXPECT_EQ(std::count(out.Text().begin(), out.Text().end(), '\n'), 4) << out.Text();
   if (added) Code_Function_Finish();
@@ -866,8 +868,8 @@ TEST_F(BytecodeGameTest, ReportsNameTheUnitAndTheSourceLineFromTheSideFile) {
   const char* const reporting = "push.i 1\npopz.i\ncall.i vm_test_report 0\nret.v";
   const std::string source = "a = 1;\n\xC3\xA9 = 2;\nvm_test_report();\n";
   ASSERT_TRUE(Load({{"ozl_Object_o_Step_0_12", Assemble(reporting)},
-                    {"gml_plain", Assemble(reporting)},
-                    {"gml_lines", Assemble(reporting)}},
+                    {"ozl_Script_plain", Assemble(reporting)},
+                    {"ozl_Script_lines", Assemble(reporting)}},
                    {}, {"vm_test_report"}, {}))
       << LoadGame_LastError();
   DataWriter::UnitDebugInfo withLines{{{0, 0}, {8, 7}, {12, 14}, {20, 14}}, source};
@@ -883,8 +885,8 @@ TEST_F(BytecodeGameTest, ReportsNameTheUnitAndTheSourceLineFromTheSideFile) {
   };
   const Case cases[] = {
       {0, "\n at ozl_Object_o_Step_0_12 (line 3) - vm_test_report();\n", "action number 12\n"},
-      {1, "\nat gml_plain\n", "action number 1\n"},
-      {2, "\n at gml_lines (line 3) - vm_test_report();\n", "action number 1\n"},
+      {1, "\nat ozl_Script_plain\n", "action number 1\n"},
+      {2, "\n at ozl_Script_lines (line 3) - vm_test_report();\n", "action number 1\n"},
   };
   for (const Case& c : cases) {
     g_report.clear();
@@ -900,7 +902,7 @@ TEST_F(BytecodeGameTest, ReportsNameTheUnitAndTheSourceLineFromTheSideFile) {
 }
 
 TEST_F(BytecodeGameTest, FaultySideFileEntriesLeaveTheUnitWithoutDebugInformation) {
-  ASSERT_TRUE(Load({{"gml_a", Assemble("push.i 1\npopz.i\nret.v")}}, {}, {}, {})) << LoadGame_LastError();
+  ASSERT_TRUE(Load({{"ozl_Script_a", Assemble("push.i 1\npopz.i\nret.v")}}, {}, {}, {})) << LoadGame_LastError();
   struct Case {
     std::vector<std::pair<int32_t, int32_t>> lines;
     const char* why;

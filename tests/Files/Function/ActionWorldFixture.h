@@ -12,7 +12,7 @@
 #include "Files/Function/Function_Registrars.h"
 #include "Files/Object/Object.h"
 #include "Files/Run/RunState.h"
-#include "Files/Run/RunWorld.h"
+#include "Files/Run/RunWorldFixture.h"
 #include "Files/Runner/Error.h"
 #include "Support/BuiltinCall.h"
 

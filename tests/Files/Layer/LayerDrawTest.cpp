@@ -22,7 +22,7 @@
 #include "Files/Layer/LayerDraw.h"
 #include "Files/Layer/LayerManager.h"
 #include "Files/Platform/TBitmap.h"
-#include "Files/Run/RunWorld.h"
+#include "Files/Run/RunWorldFixture.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Script/Script.h"
 #include "Files/Shader/Shader.h"

@@ -10,7 +10,7 @@
 #include "Files/Font/FontTable.h"
 #include "Files/Graphics/TexturePage.h"
 #include "Files/Graphics_API/TextureTable.h"
-#include "Files/Run/RunWorld.h"
+#include "Files/Run/RunWorldFixture.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "tools/DataWriter/GraphicsChunks.h"
 

@@ -110,20 +110,64 @@ void Network_DestroyEntry(int32_t id) {
 
 // ---- The poll -------------------------------------------------------------------------------
 
+namespace {
+
+// Whether the poll reads the slot's socket itself (a server reads its own clients).
+bool PollReads(const NetworkEntry& entry) {
+  const qxSocket* const socket = entry.socket.get();
+  return entry.inUse && socket != nullptr && !entry.ownedByServer && socket->ReceiveCapacity() != 0 &&
+         !socket->m_connecting && !socket->m_handshaking &&
+         (socket->m_kind == SOCKET_TCP || socket->m_kind == SOCKET_UDP);
+}
+
+// One poll over every socket the network poll will read, so that an idle one costs no query of
+// its own. A socket the look did not include (one whose connect ended this step, or made by a
+// handler) is read as before.
+void LookAtSockets() {
+  NetworkPollLook& look = g_Network.look;
+  look.count = 0;
+  for (int32_t i = 0; i < kNetworkSlots; ++i) {
+    look.lookOf[i] = -1;
+    const NetworkEntry& entry = g_Network.entries[i];
+    if (!PollReads(entry) || entry.socket->m_handle == kNetNone) continue;
+    look.lookOf[i] = static_cast<int16_t>(look.count);
+    look.slots[look.count] = i;
+    look.sockets[look.count] = entry.socket.get();
+    look.handles[look.count] = entry.socket->m_handle;
+    ++look.count;
+  }
+  if (look.count == 0) return;
+  if (Net_PollRead(look.handles, look.count, look.ready, 0) < 0) {
+    for (int32_t at = 0; at < look.count; ++at) look.ready[at] = true;  // no answer: read them all
+  }
+}
+
+// False only for a socket the look found idle; the look holds the objects it saw, which the busy
+// poll keeps alive, so a slot's new object is never taken for its old one.
+bool MayHaveBytes(int32_t slot, const qxSocket* socket) {
+  const NetworkPollLook& look = g_Network.look;
+  const int at = look.lookOf[slot];
+  if (at < 0 || look.sockets[at] != socket || look.handles[at] != socket->m_handle) return true;
+  return look.ready[at];
+}
+
+}  // namespace
+
 void Network_Poll() {
   const NetworkBusy busy;
+  LookAtSockets();
   for (int32_t i = 0; i < kNetworkSlots; ++i) {
     // Each look reads the slot afresh: a handler may have changed it.
     if (!g_Network.entries[i].inUse) continue;
     if (qxSocket* const socket = g_Network.entries[i].socket.get()) socket->CheckConnect();
     if (qxServer* const server = g_Network.entries[i].server.get()) server->Poll();
     NetworkEntry& entry = g_Network.entries[i];
+    if (!PollReads(entry)) continue;
     qxSocket* const socket = entry.socket.get();
-    if (!entry.inUse || socket == nullptr || entry.ownedByServer || socket->ReceiveCapacity() == 0) continue;
-    if (socket->m_connecting || socket->m_handshaking) continue;
+    if (!MayHaveBytes(i, socket)) continue;
     if (socket->m_kind == SOCKET_TCP)
       socket->ReadTCP(nullptr);
-    else if (socket->m_kind == SOCKET_UDP)
+    else
       socket->ReadUDP();
   }
   Rely_Tick();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Networking/HttpThreads.h"
 #include "host/net/Net.h"
 
 class qxSocket;
@@ -66,8 +67,21 @@ struct RelyPeer {
   int64_t lastAck = 0;
 };
 
+// The one look of a network poll at the sockets it reads: their slots, objects and handles, and
+// which of them the system found ready.
+struct NetworkPollLook {
+  int32_t count = 0;
+  int32_t slots[kNetworkSlots] = {};
+  qxSocket* sockets[kNetworkSlots] = {};
+  NetHandle handles[kNetworkSlots] = {};
+  bool ready[kNetworkSlots] = {};
+  // Per slot: the index of its socket in the look, -1 when the look did not include it.
+  int16_t lookOf[kNetworkSlots] = {};
+};
+
 struct NetworkState {
   NetworkEntry entries[kNetworkSlots];
+  NetworkPollLook look;
   int32_t eventMap = -1;
   uint32_t eventMapGeneration = 0;
   bool winsockStarted = false;
@@ -85,6 +99,8 @@ struct NetworkState {
   uint32_t relySequence = 1;
   std::list<RelyPending> relyPending;
   std::list<RelyPeer> relyPeers;
+  // The HTTP request threads (HttpThreads.h); Network_Reset leaves them be.
+  HttpPoolState http;
 };
 extern NetworkState g_Network;
 

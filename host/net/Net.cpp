@@ -158,13 +158,26 @@ int Net_ReceiveNow(NetHandle handle, void* bytes, int count) {
   return got < 0 ? Fail() : static_cast<int>(got);
 }
 
-int Net_ReceiveFrom(NetHandle handle, void* bytes, int count, NetAddress* sender) {
+namespace {
+
+int ReceiveFrom(NetHandle handle, void* bytes, int count, NetAddress* sender, int flags) {
   sockaddr_in in{};
   socklen_t length = sizeof in;
-  const ssize_t got = recvfrom(handle, bytes, static_cast<size_t>(count), 0, reinterpret_cast<sockaddr*>(&in), &length);
+  const ssize_t got =
+      recvfrom(handle, bytes, static_cast<size_t>(count), flags, reinterpret_cast<sockaddr*>(&in), &length);
   if (got < 0) return Fail();
   FromSockaddr(in, sender);
   return static_cast<int>(got);
+}
+
+}  // namespace
+
+int Net_ReceiveFrom(NetHandle handle, void* bytes, int count, NetAddress* sender) {
+  return ReceiveFrom(handle, bytes, count, sender, 0);
+}
+
+int Net_ReceiveFromNow(NetHandle handle, void* bytes, int count, NetAddress* sender) {
+  return ReceiveFrom(handle, bytes, count, sender, MSG_DONTWAIT);
 }
 
 int Net_Send(NetHandle handle, const void* bytes, int count) {
@@ -193,11 +206,19 @@ int Net_Wait(NetHandle handle, bool read, bool write, int timeoutMs) {
 }
 
 int Net_PollRead(const NetHandle* handles, int count, bool* ready, int timeoutMs) {
-  std::vector<pollfd> entries(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) entries[static_cast<size_t>(i)] = pollfd{handles[i], POLLIN, 0};
-  const int result = poll(entries.data(), static_cast<nfds_t>(count), timeoutMs);
+  // The usual handful of sockets is polled from the stack: the network poll runs every step.
+  constexpr int kOnStack = 64;
+  pollfd onStack[kOnStack];
+  std::vector<pollfd> onHeap;
+  pollfd* entries = onStack;
+  if (count > kOnStack) {
+    onHeap.resize(static_cast<size_t>(count));
+    entries = onHeap.data();
+  }
+  for (int i = 0; i < count; ++i) entries[i] = pollfd{handles[i], POLLIN, 0};
+  const int result = poll(entries, static_cast<nfds_t>(count), timeoutMs);
   if (result < 0) return Fail();
-  for (int i = 0; i < count; ++i) ready[i] = entries[static_cast<size_t>(i)].revents != 0;
+  for (int i = 0; i < count; ++i) ready[i] = entries[i].revents != 0;
   return result;
 }
 

@@ -50,6 +50,8 @@ int Net_Receive(NetHandle handle, void* bytes, int count);
 // As Net_Receive, never waiting, even on a blocking socket (10035 when nothing is waiting).
 int Net_ReceiveNow(NetHandle handle, void* bytes, int count);
 int Net_ReceiveFrom(NetHandle handle, void* bytes, int count, NetAddress* sender);
+// As Net_ReceiveFrom, never waiting (10035 when nothing is waiting).
+int Net_ReceiveFromNow(NetHandle handle, void* bytes, int count, NetAddress* sender);
 // Bytes sent or -1.
 int Net_Send(NetHandle handle, const void* bytes, int count);
 int Net_SendTo(NetHandle handle, const void* bytes, int count, const NetAddress& address);

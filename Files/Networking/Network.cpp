@@ -17,6 +17,7 @@ void Network_Reset() {
   g_Network.lastResult = 0;
   g_Network.connectTimeoutMs = 50000;
   g_Network.nonBlocking = false;
+  g_Network.readBudget = net_wire::kReadBudget;
   g_Network.busy = 0;
   g_Network.seams = NetworkSeams{};
   Rely_Reset();

@@ -89,6 +89,8 @@ struct NetworkState {
   // Configuration: option 0 (milliseconds) and option 1.
   int32_t connectTimeoutMs = 50000;
   bool nonBlocking = false;
+  // Bytes one poll reads from one socket at most (net_wire::kReadBudget; tests lower it).
+  int32_t readBudget = 1 << 20;
   // Polls and built-ins under way; while above 0, destroyed objects wait in the lists below.
   int32_t busy = 0;
   std::vector<std::unique_ptr<qxSocket>> retiredSockets;

@@ -196,7 +196,7 @@ void qxServer::PollUDP() {
   bool ready = false;
   if (Net_PollRead(&handle, 1, &ready, 0) <= 0 || !ready) return;
   qxSocket* const listener = m_listener.get();
-  int budget = kReadBudget;
+  int budget = g_Network.readBudget;
   while (!m_retired && listener->m_handle != kNetNone && budget > 0) {
     if (static_cast<int>(m_receive.size()) < kLargestDatagram) {
       const int waiting = listener->BytesAvailable();

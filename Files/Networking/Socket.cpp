@@ -308,7 +308,7 @@ int qxSocket::StagedReceive(uint8_t* bytes, int count) {
 bool qxSocket::ReadTCP(qxServer* server) {
   bool read = false;
   m_stageEnded = false;
-  m_budgetLeft = kReadBudget;
+  m_budgetLeft = g_Network.readBudget;
   while (!m_retired && m_handle != kNetNone) {
     if (m_expected == 0) {
       if (StagedWaiting() <= 0) break;
@@ -375,7 +375,7 @@ void qxSocket::DeliverHeld(qxServer* server) {
 }
 
 void qxSocket::ReadUDP() {
-  int budget = kReadBudget;
+  int budget = g_Network.readBudget;
   while (!m_retired && m_handle != kNetNone && budget > 0) {
     // A buffer that holds the largest datagram needs no count first: a read that finds nothing
     // ends the loop as a count of 0 would.

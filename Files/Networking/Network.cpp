@@ -10,6 +10,7 @@ NetworkState g_Network;
 
 void Network_Reset() {
   Network_Shutdown();
+  g_Network.slotsEnd = 0;
   g_Network.retiredSockets.clear();
   g_Network.retiredServers.clear();
   g_Network.eventMap = -1;
@@ -53,6 +54,7 @@ int32_t Network_AllocEntry() {
     if (entry.inUse) continue;
     entry.inUse = true;
     entry.ownedByServer = false;
+    if (i >= g_Network.slotsEnd) g_Network.slotsEnd = i + 1;
     return i;
   }
   return -1;
@@ -127,7 +129,8 @@ bool PollReads(const NetworkEntry& entry) {
 void LookAtSockets() {
   NetworkPollLook& look = g_Network.look;
   look.count = 0;
-  for (int32_t i = 0; i < kNetworkSlots; ++i) {
+  look.slotsEnd = g_Network.slotsEnd;
+  for (int32_t i = 0; i < look.slotsEnd; ++i) {
     look.lookOf[i] = -1;
     const NetworkEntry& entry = g_Network.entries[i];
     if (!PollReads(entry) || entry.socket->m_handle == kNetNone) continue;
@@ -147,6 +150,7 @@ void LookAtSockets() {
 // poll keeps alive, so a slot's new object is never taken for its old one.
 bool MayHaveBytes(int32_t slot, const qxSocket* socket) {
   const NetworkPollLook& look = g_Network.look;
+  if (slot >= look.slotsEnd) return true;
   const int at = look.lookOf[slot];
   if (at < 0 || look.sockets[at] != socket || look.handles[at] != socket->m_handle) return true;
   return look.ready[at];
@@ -157,7 +161,8 @@ bool MayHaveBytes(int32_t slot, const qxSocket* socket) {
 void Network_Poll() {
   const NetworkBusy busy;
   LookAtSockets();
-  for (int32_t i = 0; i < kNetworkSlots; ++i) {
+  // The end is read afresh: a handler may take a new slot.
+  for (int32_t i = 0; i < g_Network.slotsEnd; ++i) {
     // Each look reads the slot afresh: a handler may have changed it.
     if (!g_Network.entries[i].inUse) continue;
     if (qxSocket* const socket = g_Network.entries[i].socket.get()) socket->CheckConnect();
@@ -176,7 +181,7 @@ void Network_Poll() {
 
 void Network_PollServers() {
   const NetworkBusy busy;
-  for (int32_t i = 0; i < kNetworkSlots; ++i)
+  for (int32_t i = 0; i < g_Network.slotsEnd; ++i)
     if (qxServer* const server = g_Network.entries[i].inUse ? g_Network.entries[i].server.get() : nullptr)
       server->Poll();
 }

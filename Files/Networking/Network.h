@@ -71,16 +71,20 @@ struct RelyPeer {
 // which of them the system found ready.
 struct NetworkPollLook {
   int32_t count = 0;
+  int32_t slotsEnd = 0;  // the slots looked at: those below it
   int32_t slots[kNetworkSlots] = {};
   qxSocket* sockets[kNetworkSlots] = {};
   NetHandle handles[kNetworkSlots] = {};
   bool ready[kNetworkSlots] = {};
-  // Per slot: the index of its socket in the look, -1 when the look did not include it.
+  // Per slot below slotsEnd: the index of its socket in the look, -1 when it did not include it.
   int16_t lookOf[kNetworkSlots] = {};
 };
 
 struct NetworkState {
   NetworkEntry entries[kNetworkSlots];
+  // One past the highest slot taken since the module's start: the slots above it have always been
+  // free, so the poll's walks end there.
+  int32_t slotsEnd = 0;
   NetworkPollLook look;
   int32_t eventMap = -1;
   uint32_t eventMapGeneration = 0;

@@ -377,25 +377,47 @@ void qxSocket::DeliverHeld(qxServer* server) {
 void qxSocket::ReadUDP() {
   int budget = g_Network.readBudget;
   while (!m_retired && m_handle != kNetNone && budget > 0) {
-    // A buffer that holds the largest datagram needs no count first: a read that finds nothing
-    // ends the loop as a count of 0 would.
     if (ReceiveCapacity() < kLargestDatagram) {
+      // A buffer that may be too small asks for the size first and reads one datagram.
       const int waiting = BytesAvailable();
       if (waiting <= 0) break;
       if (waiting > ReceiveCapacity()) GrowReceive(ReceiveCapacity() + kUdpGrowth);
+      NetAddress sender;
+      const int got = Net_ReceiveFromNow(m_handle, m_receive.data(), ReceiveCapacity(), &sender);
+      if (got <= 0) break;
+      budget -= got;
+      TakeDatagram(m_receive.data(), got, sender);
+      continue;
     }
-    NetAddress sender;
-    const int got = Net_ReceiveFromNow(m_handle, m_receive.data(), ReceiveCapacity(), &sender);
+    // One that holds any datagram reads two at a time, with no count first: a read that brings
+    // fewer shows that nothing more was waiting without a call of its own.
+    if (m_second.empty()) m_second.resize(kLargestDatagram);
+    NetDatagram datagrams[2];
+    datagrams[0].bytes = m_receive.data();
+    datagrams[0].capacity = ReceiveCapacity();
+    datagrams[1].bytes = m_second.data();
+    datagrams[1].capacity = static_cast<int>(m_second.size());
+    const int got = Net_ReceiveDatagramsNow(m_handle, datagrams, 2);
     if (got <= 0) break;
-    budget -= got;
-    Net_AddressText(sender, m_ip);
-    m_port = sender.port;
-    if (m_reliable) {
-      const int offset = Rely_Receive(this, m_receive.data(), got);
-      if (offset >= 0 && offset <= got) RaiseData(got - offset, m_receive.data() + offset);
-    } else {
-      RaiseData(got);
+    for (int i = 0; i < got; ++i) {
+      // An empty datagram ends the read as a read of nothing does; a handler may have closed
+      // the socket.
+      if (datagrams[i].size <= 0 || m_retired || m_handle == kNetNone) return;
+      budget -= datagrams[i].size;
+      TakeDatagram(static_cast<const uint8_t*>(datagrams[i].bytes), datagrams[i].size, datagrams[i].sender);
     }
+    if (got < 2) break;
+  }
+}
+
+void qxSocket::TakeDatagram(const uint8_t* bytes, int size, const NetAddress& sender) {
+  Net_AddressText(sender, m_ip);
+  m_port = sender.port;
+  if (m_reliable) {
+    const int offset = Rely_Receive(this, bytes, size);
+    if (offset >= 0 && offset <= size) RaiseData(size - offset, bytes + offset);
+  } else {
+    RaiseData(size, bytes);
   }
 }
 

@@ -133,12 +133,16 @@ class qxSocket {
 
   // Refuses the stream: one console line, the socket closed.
   void DropStream(const char* what, uint32_t announced);
+  // A datagram read from the sender: its address becomes the socket's ip and port, and it is
+  // raised as data (a reliable socket's only when new, and only its payload).
+  void TakeDatagram(const uint8_t* bytes, int size, const NetAddress& sender);
   void Deliver(qxServer* server, int size);
 
   std::vector<uint8_t> m_receive;
   std::vector<uint8_t> m_send;
   std::vector<uint8_t> m_eventCopy;
   std::vector<uint8_t> m_stage;
+  std::vector<uint8_t> m_second;  // a datagram socket's room for the second datagram of a read
   int m_stageAt = 0;
   int m_stageEnd = 0;
   bool m_stageEnded = false;  // the last receive found the end of the stream or an error

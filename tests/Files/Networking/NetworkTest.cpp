@@ -946,7 +946,8 @@ TEST_F(NetworkTest, APollReadsAtMostTheBudgetFromOneSocketAndItsClientStaysConne
   }
   EXPECT_TRUE(raw == std::vector<uint8_t>(stream.begin() + 10012, stream.end()));
 
-  // Ten datagrams of 1,000 bytes: a poll stops after the one that spends the budget.
+  // Ten datagrams of 1,000 bytes: a poll stops once it has spent the budget (datagrams are read
+  // two at a time).
   m_events.clear();
   const int32_t id = static_cast<int32_t>(Call("network_create_socket_ext", {1, 0}));
   qxSocket* const udp = Network_Entry(id)->socket.get();
@@ -957,7 +958,8 @@ TEST_F(NetworkTest, APollReadsAtMostTheBudgetFromOneSocketAndItsClientStaysConne
     ASSERT_EQ(sendto(sender.fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),
               1000);
   Network_Poll();
-  EXPECT_EQ(m_events.size(), 5u);
+  EXPECT_GE(m_events.size(), 5u) << "reads until the budget is spent";
+  EXPECT_LT(m_events.size(), 10u) << "and then stops";
   ASSERT_TRUE(PollForEvents(10));
   EXPECT_EQ(m_events.size(), 10u);
 }

@@ -4,14 +4,21 @@
 // POSIX poll() echo server with the same framing. The clients are the same plain sockets for both
 // and run on the same thread between the server's turns, so both sides' figures include them.
 // Reported: messages a second for each side and the ratio (engine time / plain time per message).
+// Beside it, two peers no server should have to fear, each against a raw engine server on
+// loopback: 20 clients that each send a header announcing 16 MiB and then nothing, and one client
+// that streams 256 MiB as fast as the system takes it. Reported: how much the process's resident
+// memory grew and the longest single network poll.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
@@ -247,5 +254,143 @@ void BM_NetworkEchoServer(benchmark::State& state) {
   Buffer_DeleteAll();
 }
 BENCHMARK(BM_NetworkEchoServer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ---- Hostile peers ----
+
+// The process's resident memory (VmRSS), in bytes.
+int64_t ResidentBytes() {
+  FILE* const status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  long long kb = 0;
+  while (std::fgets(line, sizeof line, status))
+    if (std::sscanf(line, "VmRSS: %lld kB", &kb) == 1) break;
+  std::fclose(status);
+  return kb * 1024;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// A raw engine server on loopback with `count` plain clients accepted, one poll at a time.
+class HostileSetup {
+ public:
+  explicit HostileSetup(int count) : m_world(Objects(), kFunctions, 1) {
+    int row = -1;
+    if (!Code_Function_Find("network_send_packet", &row)) InitNetworkFunctions();
+    Network_Reset();
+    g_Network.seams.bindAddress = NetAddress{{127, 0, 0, 1}, 0};
+    m_saved = g_RunnerLog;
+    g_RunnerLog = &m_silent;
+    m_server = Network_CreateServer(SOCKET_TCP, 0, count, true);
+    const int port = Network_Entry(m_server)->server->Listener()->m_port;
+    for (int i = 0; i < count; ++i) {
+      const int fd = socket(AF_INET, SOCK_STREAM, 0);
+      const sockaddr_in a = Loopback(port);
+      connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+      m_fds.push_back(fd);
+      while (Network_Entry(m_server)->server->ClientCount() < i + 1) Network_Poll();
+    }
+    for (int32_t i = 0; i < kNetworkSlots; ++i)
+      if (const NetworkEntry* e = Network_Entry(i); e != nullptr && e->ownedByServer)
+        m_accepted.push_back(e->socket.get());
+  }
+  ~HostileSetup() {
+    for (const int fd : m_fds)
+      if (fd >= 0) close(fd);
+    Network_Reset();
+    Buffer_DeleteAll();
+    g_RunnerLog = m_saved;
+  }
+  int Fd(int i) const { return m_fds[static_cast<size_t>(i)]; }
+  int32_t ClientCount() const { return Network_Entry(m_server)->server->ClientCount(); }
+  const std::vector<qxSocket*>& Accepted() const { return m_accepted; }
+  // One network poll, timed into the longest so far: in wall time, and in the thread's processor
+  // time (the machine is shared: a wait for a core is not the poll's).
+  void Poll() {
+    const int64_t cpuStart = bench::ThreadCpuNs();
+    const auto start = std::chrono::steady_clock::now();
+    Network_Poll();
+    const auto took = std::chrono::steady_clock::now() - start;
+    m_longestCpuNs = std::max(m_longestCpuNs, bench::ThreadCpuNs() - cpuStart);
+    m_longest = std::max(m_longest, took);
+    m_total += took;
+    ++m_polls;
+  }
+  void Report(benchmark::State& state, int64_t grownBytes) const {
+    state.counters["rss_growth_mib"] = static_cast<double>(grownBytes) / (1 << 20);
+    state.counters["longest_poll_us"] = Seconds(m_longest) * 1e6;
+    state.counters["longest_poll_cpu_us"] = static_cast<double>(m_longestCpuNs) / 1e3;
+    state.counters["polls"] = m_polls;
+  }
+  double TotalSeconds() const { return Seconds(m_total); }
+
+ private:
+  bench::CObjectWorld m_world;
+  SilentConsole m_silent;
+  tagIConsole* m_saved = nullptr;
+  int32_t m_server = -1;
+  std::vector<int> m_fds;
+  std::vector<qxSocket*> m_accepted;
+  std::chrono::steady_clock::duration m_longest{};
+  std::chrono::steady_clock::duration m_total{};
+  int64_t m_longestCpuNs = 0;
+  int m_polls = 0;
+};
+
+void BM_NetworkAnnouncingClients(benchmark::State& state) {
+  constexpr int kAnnouncers = 20;
+  for (auto _ : state) {
+    HostileSetup setup(kAnnouncers);
+    const int64_t before = ResidentBytes();
+    std::vector<uint8_t> header(12);
+    net_wire::WriteWord(header.data(), net_wire::kPacketMagic);
+    net_wire::WriteWord(header.data() + 4, net_wire::kHeaderSize);
+    net_wire::WriteWord(header.data() + 8, net_wire::kMaxPayload);
+    for (int i = 0; i < kAnnouncers; ++i) send(setup.Fd(i), header.data(), header.size(), MSG_NOSIGNAL);
+    // Every header read, then a hundred polls more of clients that send nothing.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto allRead = [&] {
+      for (const qxSocket* client : setup.Accepted())
+        if (client->m_held < 12) return false;
+      return true;
+    };
+    while (!allRead() && std::chrono::steady_clock::now() < bound) setup.Poll();
+    for (int i = 0; i < 100; ++i) setup.Poll();
+    setup.Report(state, ResidentBytes() - before);
+    state.SetIterationTime(setup.TotalSeconds());
+  }
+}
+BENCHMARK(BM_NetworkAnnouncingClients)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_NetworkStreamingClient(benchmark::State& state) {
+  constexpr size_t kStreamBytes = size_t{256} << 20;
+  for (auto _ : state) {
+    HostileSetup setup(1);
+    const int64_t before = ResidentBytes();
+    // Bytes that never make a header, sent without pause, then the end of the stream.
+    std::thread streamer([fd = setup.Fd(0)] {
+      std::vector<uint8_t> chunk(64 * 1024);
+      uint32_t seed = 12345;
+      for (uint8_t& byte : chunk) {
+        seed = seed * 1664525 + 1013904223;
+        byte = static_cast<uint8_t>(seed >> 24);
+      }
+      for (size_t sent = 0; sent < kStreamBytes;) {
+        const ssize_t n = send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+      }
+      shutdown(fd, SHUT_WR);
+    });
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (setup.ClientCount() > 0 && std::chrono::steady_clock::now() < bound) setup.Poll();
+    const int64_t grown = ResidentBytes() - before;
+    streamer.join();
+    setup.Report(state, grown);
+    state.counters["mib_per_s"] = static_cast<double>(kStreamBytes) / (1 << 20) / setup.TotalSeconds();
+    state.SetIterationTime(setup.TotalSeconds());
+  }
+}
+BENCHMARK(BM_NetworkStreamingClient)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

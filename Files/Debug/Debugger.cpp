@@ -742,6 +742,8 @@ int Debug_ServerPort() {
   return g_debugger.server && g_debugger.server->Listener() ? g_debugger.server->Listener()->m_port : 0;
 }
 
+qxServer* Debug_Server() { return g_debugger.server.get(); }
+
 void Debug_Reset() {
   Debug_StopPollThread();
   Debug_DestroyServer();

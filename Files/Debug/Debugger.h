@@ -21,6 +21,7 @@ int Debug_PauseAndWait(const char* text = nullptr);
 void Debug_SendText(const char* text);
 
 class qxSocket;
+class qxServer;
 class IBuffer;
 struct ScriptValue;
 
@@ -73,6 +74,8 @@ int Debug_CreateServer(int port, int maxClients);
 void Debug_DestroyServer();
 // The port the server listens on, 0 without one.
 int Debug_ServerPort();
+// The server, or null.
+qxServer* Debug_Server();
 
 // Writes a debugger string: u32 length with the zero, the bytes and the zero; null goes as
 // "<null>".

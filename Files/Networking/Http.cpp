@@ -1,6 +1,5 @@
 #include "Files/Networking/Http.h"
 
-#include <climits>
 #include <cstring>
 
 #include "Files/Code/Console.h"
@@ -10,8 +9,6 @@
 
 namespace {
 
-// Sizes are 32-bit: no block grows past this.
-constexpr int64_t kMaxBlockBytes = INT32_MAX;
 constexpr size_t kErrorTextChars = 512;
 
 void SetError(HTTP_REQ_CONTEXT_WIN32& request, const std::string& text) {
@@ -23,23 +20,23 @@ class RecordSink final : public IHttpTransferSink {
  public:
   explicit RecordSink(HTTP_REQ_CONTEXT_WIN32& request) : m_request(request) {}
 
-  void OnHeaders(int32_t status, const std::string& rawHeaders, int64_t contentLength) override {
+  // The announced length only marks where the block's growth ends: the server may send less.
+  bool OnHeaders(int32_t status, const std::string& rawHeaders, int64_t contentLength) override {
     m_request.m_httpStatus = status;
     m_request.m_rawHeaders = rawHeaders;
     m_request.m_status.store(ASYNC_STATUS_IN_PROGRESS, std::memory_order_release);
-    if (contentLength < 0 || contentLength >= kMaxBlockBytes) return;
-    m_request.m_contentLength.store(static_cast<int32_t>(contentLength), std::memory_order_relaxed);
-    if (contentLength > m_request.m_dataSize) Grow(contentLength + 1);
+    if (contentLength > kHttpMaxBodyBytes) {
+      m_request.RefuseBody(contentLength);
+      return false;
+    }
+    if (contentLength >= 0)
+      m_request.m_contentLength.store(static_cast<int32_t>(contentLength), std::memory_order_relaxed);
+    return true;
   }
 
   bool OnBody(const uint8_t* data, size_t size) override { return m_request.Append(data, size); }
 
  private:
-  void Grow(int64_t size) {
-    MemoryManager::Resize(&m_request.m_data, size, __FILE__, __LINE__);
-    m_request.m_dataSize = m_request.m_data ? static_cast<int32_t>(size) : 0;
-  }
-
   HTTP_REQ_CONTEXT_WIN32& m_request;
 };
 
@@ -81,17 +78,31 @@ HttpTransferSpec HTTP_REQ_CONTEXT_FULL::Spec(HttpVerb verb) const {
   return spec;
 }
 
+void HTTP_REQ_CONTEXT_WIN32::RefuseBody(int64_t announced) {
+  SetError(*this, "InternetReadFile: the body" +
+                      (announced >= 0 ? " of " + std::to_string(announced) + " bytes" : std::string()) +
+                      " is longer than the " + std::to_string(kHttpMaxBodyBytes) + " bytes a request may keep");
+  m_received.store(0, std::memory_order_release);
+  if (m_dataSize > kHttpStartBufferBytes) {
+    MemoryManager::Resize(&m_data, kHttpStartBufferBytes, __FILE__, __LINE__);
+    m_dataSize = m_data ? kHttpStartBufferBytes : 0;
+  }
+}
+
 bool HTTP_REQ_CONTEXT_WIN32::Append(const uint8_t* data, size_t size) {
   const int64_t received = m_received.load(std::memory_order_relaxed);
   const int64_t needed = received + static_cast<int64_t>(size);
-  if (needed > kMaxBlockBytes) {
-    SetError(*this, "InternetReadFile: the body is larger than 2147483647 bytes");
+  if (needed > kHttpMaxBodyBytes) {
+    RefuseBody(-1);
     return false;
   }
   if (needed > m_dataSize) {
     int64_t grown = m_dataSize > 0 ? m_dataSize : 1;
     while (grown < needed) grown += grown / 2 > 0 ? grown / 2 : 1;
-    if (grown > kMaxBlockBytes) grown = kMaxBlockBytes;
+    // A body as long as announced ends with the block one byte longer than it.
+    const int64_t announced = m_contentLength.load(std::memory_order_relaxed);
+    if (announced >= 0 && needed <= announced + 1 && grown > announced + 1) grown = announced + 1;
+    if (grown > kHttpMaxBodyBytes) grown = kHttpMaxBodyBytes;
     MemoryManager::Resize(&m_data, grown, __FILE__, __LINE__);
     if (!m_data) {
       m_dataSize = 0;
@@ -156,7 +167,7 @@ int32_t Http_Post(const char* url, const char* body, HTTP_REQ_CONTEXT::OnComplet
                   HTTP_REQ_CONTEXT::CleanUp cleanUp, void* userData) {
   if (!StartLayer()) return -1;
   const size_t length = body ? std::strlen(body) : 0;
-  if (length > static_cast<size_t>(kMaxBlockBytes)) return -1;
+  if (length > static_cast<size_t>(INT32_MAX)) return -1;
   return Start(new HTTP_REQ_CONTEXT_WIN32(url, kHttpStartBufferBytes, onComplete, cleanUp, userData, body,
                                           static_cast<int32_t>(length)),
                HttpVerb::Post);
@@ -168,7 +179,7 @@ int32_t Http_Request(const char* url, const char* method, const char* headerText
   if (!StartLayer()) return -1;
   if (bodyLength < 0) {
     const size_t length = body ? std::strlen(static_cast<const char*>(body)) : 0;
-    if (length > static_cast<size_t>(kMaxBlockBytes)) return -1;
+    if (length > static_cast<size_t>(INT32_MAX)) return -1;
     bodyLength = static_cast<int32_t>(length);
   }
   if (!body) bodyLength = 0;

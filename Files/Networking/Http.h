@@ -19,6 +19,10 @@ enum HttpRequestStatus : int32_t {
 
 // The data block a request starts with; the body grows it as it arrives.
 constexpr int32_t kHttpStartBufferBytes = 128 * 1024;
+// The longest body a request keeps: a game's downloads fit, and eight requests at once cannot
+// make the process hold more than half a GiB. A longer body, or an announcement of one, fails
+// the request: no data, with an "InternetReadFile" error.
+constexpr int32_t kHttpMaxBodyBytes = 64 << 20;
 
 // A GET or POST request. The body (POST) is the first body-length bytes of the data block, which
 // the response then overwrites. The request's thread writes the status (5, 6, 3), the data,
@@ -33,9 +37,12 @@ class HTTP_REQ_CONTEXT_WIN32 : public HTTP_REQ_CONTEXT {
   // The request thread's work: the whole exchange (on the thread's session's handles, when given),
   // then the ended flag.
   void Run(HttpVerb verb, HttpSession* session = nullptr);
-  // Appends a piece of the body, growing the block by half its size (or once to the announced
-  // length + 1); false, with an "InternetReadFile" error, when the body would pass 2^31 - 1.
+  // Appends a piece of the body, growing the block by half its size for the bytes that came (up to
+  // one byte past the announced length, never ahead of the bytes); false, with an
+  // "InternetReadFile" error and the body dropped, when it would pass kHttpMaxBodyBytes.
   bool Append(const uint8_t* data, size_t size);
+  // Fails the request for a body longer than the limit: the error, the bytes and the block go.
+  void RefuseBody(int64_t announced);
 
   HttpTransfer m_transfer;
   int32_t m_bodyLength = 0;

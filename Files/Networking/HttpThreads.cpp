@@ -1,22 +1,18 @@
 #include "Files/Networking/HttpThreads.h"
 
 #include <condition_variable>
-#include <deque>
-#include <memory>
 #include <mutex>
-#include <vector>
 
 #include "Files/Code/Console.h"
 #include "Files/Networking/Http.h"
+#include "Files/Networking/Network.h"
 #include "Files/Support/Thread.h"
-
-namespace {
 
 // One request thread. It is made when a request finds no idle one and lives to the end of the
 // run, running the requests handed to it one after another with the same libcurl handles:
 // making a thread, a multi handle and an easy handle for each request cost more than a small
 // request's exchange.
-struct Worker {
+struct HttpWorker {
   CThread thread;
   std::mutex lock;
   std::condition_variable wake;
@@ -24,7 +20,7 @@ struct Worker {
   HttpVerb verb = HttpVerb::Get;              // guarded by lock
   bool quit = false;                          // guarded by lock
 
-  ~Worker() { Quit(); }
+  ~HttpWorker() { Quit(); }
 
   void Hand(HTTP_REQ_CONTEXT_WIN32* next, HttpVerb nextVerb) {
     {
@@ -46,6 +42,12 @@ struct Worker {
   }
 };
 
+void HttpWorkerDelete::operator()(HttpWorker* worker) const { delete worker; }
+
+namespace {
+
+using Worker = HttpWorker;
+
 int WorkerThread(CThread* thread) {
   auto* const worker = static_cast<Worker*>(thread->GetUserData());
   HttpSession session;  // made and freed on this thread
@@ -65,23 +67,7 @@ int WorkerThread(CThread* thread) {
   }
 }
 
-struct RunningEntry {
-  Worker* worker = nullptr;
-  HTTP_REQ_CONTEXT_WIN32* request = nullptr;
-};
-
-struct WaitingEntry {
-  HTTP_REQ_CONTEXT_WIN32* request;
-  HttpVerb verb;
-};
-
-RunningEntry g_running[kHttpMaxThreads];
-int32_t g_runningCount = 0;
-// Every thread made in this run, and those of them running no request.
-std::vector<std::unique_ptr<Worker>> g_workers;
-std::vector<Worker*> g_idle;
-// Oldest first. Only HTTP requests wait here: dialogs and queued events never do.
-std::deque<WaitingEntry> g_waiting;
+HttpPoolState& Pool() { return g_Network.http; }
 
 int32_t WaitingStatus(HttpVerb verb) {
   switch (verb) {
@@ -103,23 +89,24 @@ void RemoveRequest(HTTP_REQ_CONTEXT_WIN32* request) {
 }
 
 bool Launch(HTTP_REQ_CONTEXT_WIN32* request, HttpVerb verb) {
+  HttpPoolState& pool = Pool();
   Worker* worker = nullptr;
-  if (!g_idle.empty()) {
-    worker = g_idle.back();
-    g_idle.pop_back();
+  if (!pool.idle.empty()) {
+    worker = pool.idle.back();
+    pool.idle.pop_back();
   } else {
-    auto made = std::make_unique<Worker>();
+    std::unique_ptr<Worker, HttpWorkerDelete> made(new Worker);
     if (!made->thread.Start(&WorkerThread, made.get(), 1)) {
       g_RunnerLog->Output("Create Http Thread: error %u\n", made->thread.GetLastError());
       RemoveRequest(request);
       return true;
     }
     worker = made.get();
-    g_workers.push_back(std::move(made));
+    pool.workers.push_back(std::move(made));
   }
-  g_running[g_runningCount].worker = worker;
-  g_running[g_runningCount].request = request;
-  ++g_runningCount;
+  pool.running[pool.runningCount].worker = worker;
+  pool.running[pool.runningCount].request = request;
+  ++pool.runningCount;
   worker->Hand(request, verb);
   return true;
 }
@@ -127,49 +114,53 @@ bool Launch(HTTP_REQ_CONTEXT_WIN32* request, HttpVerb verb) {
 }  // namespace
 
 bool Http_StartThread(HTTP_REQ_CONTEXT_WIN32* request, HttpVerb verb) {
-  if (g_runningCount >= kHttpMaxThreads) {
+  HttpPoolState& pool = Pool();
+  if (pool.runningCount >= kHttpMaxThreads) {
     request->m_status.store(WaitingStatus(verb), std::memory_order_release);
-    g_waiting.push_back({request, verb});
+    pool.waiting.push_back({request, verb});
     return false;
   }
   return Launch(request, verb);
 }
 
 void Http_StartQueued() {
-  if (g_waiting.empty() || g_runningCount >= kHttpMaxThreads) return;
-  const WaitingEntry next = g_waiting.front();
-  g_waiting.pop_front();
+  HttpPoolState& pool = Pool();
+  if (pool.waiting.empty() || pool.runningCount >= kHttpMaxThreads) return;
+  const HttpPoolState::Waiting next = pool.waiting.front();
+  pool.waiting.pop_front();
   next.request->m_status.store(ASYNC_STATUS_NEW, std::memory_order_release);
   Launch(next.request, next.verb);
 }
 
 void Http_ReapThreads() {
-  for (int32_t at = 0; at < g_runningCount; ++at) {
-    HTTP_REQ_CONTEXT_WIN32* const request = g_running[at].request;
+  HttpPoolState& pool = Pool();
+  for (int32_t at = 0; at < pool.runningCount; ++at) {
+    HTTP_REQ_CONTEXT_WIN32* const request = pool.running[at].request;
     // The ended flag is the request's last write by its thread, which then waits for the next.
     if (!request->m_ended.load(std::memory_order_acquire)) continue;
-    g_idle.push_back(g_running[at].worker);
+    pool.idle.push_back(pool.running[at].worker);
     if (!request->m_errorText.empty()) g_RunnerLog->Output("HttpError:%s\n", request->m_errorText.c_str());
     // Headers go into the map here, on the main thread that owns the maps.
     if (!request->m_rawHeaders.empty()) request->ReadHeaders(request->m_rawHeaders.data());
     request->m_status.store(ASYNC_STATUS_COMPLETE, std::memory_order_release);
-    g_running[at] = g_running[g_runningCount - 1];
-    g_running[g_runningCount - 1] = RunningEntry{};
-    --g_runningCount;
+    pool.running[at] = pool.running[pool.runningCount - 1];
+    pool.running[pool.runningCount - 1] = HttpPoolState::Running{};
+    --pool.runningCount;
   }
   // Every free thread takes a waiting request, also one freed by a thread that could not start.
-  while (!g_waiting.empty() && g_runningCount < kHttpMaxThreads) Http_StartQueued();
+  while (!pool.waiting.empty() && pool.runningCount < kHttpMaxThreads) Http_StartQueued();
 }
 
 void Http_Shutdown() {
-  for (int32_t at = 0; at < g_runningCount; ++at) g_running[at].request->m_transfer.Abort();
+  HttpPoolState& pool = Pool();
+  for (int32_t at = 0; at < pool.runningCount; ++at) pool.running[at].request->m_transfer.Abort();
   // Each thread ends its aborted request at once, then itself.
-  for (const std::unique_ptr<Worker>& worker : g_workers) worker->Quit();
-  for (int32_t at = 0; at < g_runningCount; ++at) g_running[at] = RunningEntry{};
-  g_workers.clear();
-  g_idle.clear();
-  g_runningCount = 0;
-  g_waiting.clear();
+  for (const auto& worker : pool.workers) worker->Quit();
+  for (int32_t at = 0; at < pool.runningCount; ++at) pool.running[at] = HttpPoolState::Running{};
+  pool.workers.clear();
+  pool.idle.clear();
+  pool.runningCount = 0;
+  pool.waiting.clear();
 }
 
-int32_t Http_RunningCount() { return g_runningCount; }
+int32_t Http_RunningCount() { return Pool().runningCount; }

@@ -3,6 +3,9 @@
 // pool, which runs one request after another until the end of the run; the others wait in their
 // order. Main thread only.
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
 
 #include "host/http/HttpTransfer.h"
 
@@ -10,6 +13,31 @@ class HTTP_REQ_CONTEXT_WIN32;
 
 // The most requests that run at once.
 constexpr int32_t kHttpMaxThreads = 8;
+
+// One thread of the pool (HttpThreads.cpp); deleting it waits for its thread to end.
+struct HttpWorker;
+struct HttpWorkerDelete {
+  void operator()(HttpWorker* worker) const;
+};
+
+// The pool, kept in the networking module's state record (Network.h): the requests running on a
+// thread, every thread made in this run and those of them running no request, and the requests
+// waiting, oldest first (only HTTP requests wait here: dialogs and queued events never do).
+struct HttpPoolState {
+  struct Running {
+    HttpWorker* worker = nullptr;
+    HTTP_REQ_CONTEXT_WIN32* request = nullptr;
+  };
+  struct Waiting {
+    HTTP_REQ_CONTEXT_WIN32* request;
+    HttpVerb verb;
+  };
+  Running running[kHttpMaxThreads];
+  int32_t runningCount = 0;
+  std::vector<std::unique_ptr<HttpWorker, HttpWorkerDelete>> workers;
+  std::vector<HttpWorker*> idle;
+  std::deque<Waiting> waiting;
+};
 
 // Hands the request to an idle thread or a new one, or, with eight running, sets its waiting
 // status and queues it (false). A thread that cannot be made logs "Create Http Thread: ...", and

@@ -10,6 +10,7 @@ NetworkState g_Network;
 
 void Network_Reset() {
   Network_Shutdown();
+  g_Network.slotsEnd = 0;
   g_Network.retiredSockets.clear();
   g_Network.retiredServers.clear();
   g_Network.eventMap = -1;
@@ -17,6 +18,7 @@ void Network_Reset() {
   g_Network.lastResult = 0;
   g_Network.connectTimeoutMs = 50000;
   g_Network.nonBlocking = false;
+  g_Network.readBudget = net_wire::kReadBudget;
   g_Network.busy = 0;
   g_Network.seams = NetworkSeams{};
   Rely_Reset();
@@ -52,6 +54,7 @@ int32_t Network_AllocEntry() {
     if (entry.inUse) continue;
     entry.inUse = true;
     entry.ownedByServer = false;
+    if (i >= g_Network.slotsEnd) g_Network.slotsEnd = i + 1;
     return i;
   }
   return -1;
@@ -110,20 +113,67 @@ void Network_DestroyEntry(int32_t id) {
 
 // ---- The poll -------------------------------------------------------------------------------
 
+namespace {
+
+// Whether the poll reads the slot's socket itself (a server reads its own clients).
+bool PollReads(const NetworkEntry& entry) {
+  const qxSocket* const socket = entry.socket.get();
+  return entry.inUse && socket != nullptr && !entry.ownedByServer && socket->ReceiveCapacity() != 0 &&
+         !socket->m_connecting && !socket->m_handshaking &&
+         (socket->m_kind == SOCKET_TCP || socket->m_kind == SOCKET_UDP);
+}
+
+// One poll over every socket the network poll will read, so that an idle one costs no query of
+// its own. A socket the look did not include (one whose connect ended this step, or made by a
+// handler) is read as before.
+void LookAtSockets() {
+  NetworkPollLook& look = g_Network.look;
+  look.count = 0;
+  look.slotsEnd = g_Network.slotsEnd;
+  for (int32_t i = 0; i < look.slotsEnd; ++i) {
+    look.lookOf[i] = -1;
+    const NetworkEntry& entry = g_Network.entries[i];
+    if (!PollReads(entry) || entry.socket->m_handle == kNetNone) continue;
+    look.lookOf[i] = static_cast<int16_t>(look.count);
+    look.slots[look.count] = i;
+    look.sockets[look.count] = entry.socket.get();
+    look.handles[look.count] = entry.socket->m_handle;
+    ++look.count;
+  }
+  if (look.count == 0) return;
+  if (Net_PollRead(look.handles, look.count, look.ready, 0) < 0) {
+    for (int32_t at = 0; at < look.count; ++at) look.ready[at] = true;  // no answer: read them all
+  }
+}
+
+// False only for a socket the look found idle; the look holds the objects it saw, which the busy
+// poll keeps alive, so a slot's new object is never taken for its old one.
+bool MayHaveBytes(int32_t slot, const qxSocket* socket) {
+  const NetworkPollLook& look = g_Network.look;
+  if (slot >= look.slotsEnd) return true;
+  const int at = look.lookOf[slot];
+  if (at < 0 || look.sockets[at] != socket || look.handles[at] != socket->m_handle) return true;
+  return look.ready[at];
+}
+
+}  // namespace
+
 void Network_Poll() {
   const NetworkBusy busy;
-  for (int32_t i = 0; i < kNetworkSlots; ++i) {
+  LookAtSockets();
+  // The end is read afresh: a handler may take a new slot.
+  for (int32_t i = 0; i < g_Network.slotsEnd; ++i) {
     // Each look reads the slot afresh: a handler may have changed it.
     if (!g_Network.entries[i].inUse) continue;
     if (qxSocket* const socket = g_Network.entries[i].socket.get()) socket->CheckConnect();
     if (qxServer* const server = g_Network.entries[i].server.get()) server->Poll();
     NetworkEntry& entry = g_Network.entries[i];
+    if (!PollReads(entry)) continue;
     qxSocket* const socket = entry.socket.get();
-    if (!entry.inUse || socket == nullptr || entry.ownedByServer || socket->ReceiveCapacity() == 0) continue;
-    if (socket->m_connecting || socket->m_handshaking) continue;
+    if (!MayHaveBytes(i, socket)) continue;
     if (socket->m_kind == SOCKET_TCP)
       socket->ReadTCP(nullptr);
-    else if (socket->m_kind == SOCKET_UDP)
+    else
       socket->ReadUDP();
   }
   Rely_Tick();
@@ -131,7 +181,7 @@ void Network_Poll() {
 
 void Network_PollServers() {
   const NetworkBusy busy;
-  for (int32_t i = 0; i < kNetworkSlots; ++i)
+  for (int32_t i = 0; i < g_Network.slotsEnd; ++i)
     if (qxServer* const server = g_Network.entries[i].inUse ? g_Network.entries[i].server.get() : nullptr)
       server->Poll();
 }

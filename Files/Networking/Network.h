@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Networking/HttpThreads.h"
 #include "host/net/Net.h"
 
 class qxSocket;
@@ -66,8 +67,25 @@ struct RelyPeer {
   int64_t lastAck = 0;
 };
 
+// The one look of a network poll at the sockets it reads: their slots, objects and handles, and
+// which of them the system found ready.
+struct NetworkPollLook {
+  int32_t count = 0;
+  int32_t slotsEnd = 0;  // the slots looked at: those below it
+  int32_t slots[kNetworkSlots] = {};
+  qxSocket* sockets[kNetworkSlots] = {};
+  NetHandle handles[kNetworkSlots] = {};
+  bool ready[kNetworkSlots] = {};
+  // Per slot below slotsEnd: the index of its socket in the look, -1 when it did not include it.
+  int16_t lookOf[kNetworkSlots] = {};
+};
+
 struct NetworkState {
   NetworkEntry entries[kNetworkSlots];
+  // One past the highest slot taken since the module's start: the slots above it have always been
+  // free, so the poll's walks end there.
+  int32_t slotsEnd = 0;
+  NetworkPollLook look;
   int32_t eventMap = -1;
   uint32_t eventMapGeneration = 0;
   bool winsockStarted = false;
@@ -75,6 +93,8 @@ struct NetworkState {
   // Configuration: option 0 (milliseconds) and option 1.
   int32_t connectTimeoutMs = 50000;
   bool nonBlocking = false;
+  // Bytes one poll reads from one socket at most (net_wire::kReadBudget; tests lower it).
+  int32_t readBudget = 1 << 20;
   // Polls and built-ins under way; while above 0, destroyed objects wait in the lists below.
   int32_t busy = 0;
   std::vector<std::unique_ptr<qxSocket>> retiredSockets;
@@ -85,6 +105,8 @@ struct NetworkState {
   uint32_t relySequence = 1;
   std::list<RelyPending> relyPending;
   std::list<RelyPeer> relyPeers;
+  // The HTTP request threads (HttpThreads.h); Network_Reset leaves them be.
+  HttpPoolState http;
 };
 extern NetworkState g_Network;
 

@@ -196,13 +196,18 @@ void qxServer::PollUDP() {
   bool ready = false;
   if (Net_PollRead(&handle, 1, &ready, 0) <= 0 || !ready) return;
   qxSocket* const listener = m_listener.get();
-  while (!m_retired && listener->m_handle != kNetNone) {
-    const int waiting = listener->BytesAvailable();
-    if (waiting <= 0) break;
-    if (waiting > static_cast<int>(m_receive.size())) m_receive.resize(m_receive.size() + kUdpGrowth);
+  int budget = g_Network.readBudget;
+  while (!m_retired && listener->m_handle != kNetNone && budget > 0) {
+    if (static_cast<int>(m_receive.size()) < kLargestDatagram) {
+      const int waiting = listener->BytesAvailable();
+      if (waiting <= 0) break;
+      if (waiting > static_cast<int>(m_receive.size())) m_receive.resize(m_receive.size() + kUdpGrowth);
+    }
     NetAddress sender;
-    const int got = Net_ReceiveFrom(listener->m_handle, m_receive.data(), static_cast<int>(m_receive.size()), &sender);
+    const int got =
+        Net_ReceiveFromNow(listener->m_handle, m_receive.data(), static_cast<int>(m_receive.size()), &sender);
     if (got <= 0) break;
+    budget -= got;
     Net_AddressText(sender, listener->m_ip);
     listener->m_port = sender.port;
     OnPacket(listener, m_receive.data(), got);

@@ -281,13 +281,15 @@ void qxSocket::Deliver(qxServer* server, int size) {
 int qxSocket::StagedWaiting() {
   if (m_stageAt < m_stageEnd) return m_stageEnd - m_stageAt;
   m_stageAt = m_stageEnd = 0;
-  if (m_handle == kNetNone || m_stageEnded) return 0;
+  if (m_handle == kNetNone || m_stageEnded || m_budgetLeft <= 0) return 0;
   if (m_stage.empty()) m_stage.resize(kStageFirstSize);
-  const int size = static_cast<int>(m_stage.size());
+  const int stageSize = static_cast<int>(m_stage.size());
+  const int size = stageSize < m_budgetLeft ? stageSize : m_budgetLeft;
   const int got = Net_ReceiveNow(m_handle, m_stage.data(), size);
   if (got > 0) {
     m_stageEnd = got;
-    if (got == size && size < kStageLargestSize) m_stage.resize(static_cast<size_t>(size) * 2);
+    m_budgetLeft -= got;
+    if (got == stageSize && stageSize < kStageLargestSize) m_stage.resize(static_cast<size_t>(stageSize) * 2);
   } else if (got == 0 || Net_LastError() != 10035) {
     m_stageEnded = true;
   }
@@ -306,6 +308,7 @@ int qxSocket::StagedReceive(uint8_t* bytes, int count) {
 bool qxSocket::ReadTCP(qxServer* server) {
   bool read = false;
   m_stageEnded = false;
+  m_budgetLeft = g_Network.readBudget;
   while (!m_retired && m_handle != kNetNone) {
     if (m_expected == 0) {
       if (StagedWaiting() <= 0) break;
@@ -335,25 +338,30 @@ bool qxSocket::ReadTCP(qxServer* server) {
         m_expected = -1;
         m_held = 12;
       }
-      GrowReceive(m_expected);
     }
-    const int want = m_expected > 0 ? m_expected - m_held : ReceiveCapacity() - m_held;
-    if (want > 0 && StagedWaiting() > 0) {
-      const int got = StagedReceive(m_receive.data() + m_held, want);
+    if (!(m_expected > 0 && m_held >= m_expected)) {
+      // Stopped by the budget, what was read counts as read: the peer is still there.
+      if (StagedWaiting() <= 0) break;
+      // The buffer grows only for bytes that have come, doubling and never past a packet's
+      // announced length, so an announcement alone commits nothing: a packet longer than the
+      // buffer ends with the buffer at exactly its length.
+      if (m_held >= ReceiveCapacity()) {
+        int grown = ReceiveCapacity() * 2;
+        if (m_expected > 0 && grown > m_expected) grown = m_expected;
+        GrowReceive(grown);
+      }
+      const int end = m_expected > 0 && m_expected < ReceiveCapacity() ? m_expected : ReceiveCapacity();
+      const int got = StagedReceive(m_receive.data() + m_held, end - m_held);
       if (got <= 0) break;
       m_held += got;
       read = true;
-    } else if (!(m_expected > 0 && m_held >= m_expected)) {
-      break;
     }
     if (m_expected > 0 && m_held >= m_expected) {
       const int size = m_expected;
       m_expected = 0;
       m_held = 0;
       Deliver(server, size);
-      continue;
     }
-    if (m_held >= ReceiveCapacity()) GrowReceive(ReceiveCapacity() * 2);
   }
   if (!m_retired && m_expected <= 0 && m_held > 0) DeliverHeld(server);
   return read;
@@ -367,21 +375,49 @@ void qxSocket::DeliverHeld(qxServer* server) {
 }
 
 void qxSocket::ReadUDP() {
-  while (!m_retired && m_handle != kNetNone) {
-    const int waiting = BytesAvailable();
-    if (waiting <= 0) break;
-    if (waiting > ReceiveCapacity()) GrowReceive(ReceiveCapacity() + kUdpGrowth);
-    NetAddress sender;
-    const int got = Net_ReceiveFrom(m_handle, m_receive.data(), ReceiveCapacity(), &sender);
-    if (got <= 0) break;
-    Net_AddressText(sender, m_ip);
-    m_port = sender.port;
-    if (m_reliable) {
-      const int offset = Rely_Receive(this, m_receive.data(), got);
-      if (offset >= 0 && offset <= got) RaiseData(got - offset, m_receive.data() + offset);
-    } else {
-      RaiseData(got);
+  int budget = g_Network.readBudget;
+  while (!m_retired && m_handle != kNetNone && budget > 0) {
+    if (ReceiveCapacity() < kLargestDatagram) {
+      // A buffer that may be too small asks for the size first and reads one datagram.
+      const int waiting = BytesAvailable();
+      if (waiting <= 0) break;
+      if (waiting > ReceiveCapacity()) GrowReceive(ReceiveCapacity() + kUdpGrowth);
+      NetAddress sender;
+      const int got = Net_ReceiveFromNow(m_handle, m_receive.data(), ReceiveCapacity(), &sender);
+      if (got <= 0) break;
+      budget -= got;
+      TakeDatagram(m_receive.data(), got, sender);
+      continue;
     }
+    // One that holds any datagram reads two at a time, with no count first: a read that brings
+    // fewer shows that nothing more was waiting without a call of its own.
+    if (m_second.empty()) m_second.resize(kLargestDatagram);
+    NetDatagram datagrams[2];
+    datagrams[0].bytes = m_receive.data();
+    datagrams[0].capacity = ReceiveCapacity();
+    datagrams[1].bytes = m_second.data();
+    datagrams[1].capacity = static_cast<int>(m_second.size());
+    const int got = Net_ReceiveDatagramsNow(m_handle, datagrams, 2);
+    if (got <= 0) break;
+    for (int i = 0; i < got; ++i) {
+      // An empty datagram ends the read as a read of nothing does; a handler may have closed
+      // the socket.
+      if (datagrams[i].size <= 0 || m_retired || m_handle == kNetNone) return;
+      budget -= datagrams[i].size;
+      TakeDatagram(static_cast<const uint8_t*>(datagrams[i].bytes), datagrams[i].size, datagrams[i].sender);
+    }
+    if (got < 2) break;
+  }
+}
+
+void qxSocket::TakeDatagram(const uint8_t* bytes, int size, const NetAddress& sender) {
+  Net_AddressText(sender, m_ip);
+  m_port = sender.port;
+  if (m_reliable) {
+    const int offset = Rely_Receive(this, bytes, size);
+    if (offset >= 0 && offset <= size) RaiseData(size - offset, bytes + offset);
+  } else {
+    RaiseData(size, bytes);
   }
 }
 

@@ -35,6 +35,12 @@ constexpr int kScriptReceiveBuffer = 64 * 1024;
 constexpr int kClientReceiveBuffer = 4 * 1024;
 constexpr int kDebuggerBufferSize = 128 * 1024;
 constexpr int kUdpGrowth = 32 * 1024;
+// What one read of a socket takes from the system at most: a peer that keeps sending cannot hold
+// a poll, and what it sent beyond this waits for the next one. Large enough that a 100,000-byte
+// packet or a few KB of raw stream still arrive in one read.
+constexpr int kReadBudget = 1 << 20;
+// The largest datagram: a receive buffer of this size holds any of them whole.
+constexpr int kLargestDatagram = 65535;
 
 uint32_t ReadWord(const uint8_t* bytes);
 void WriteWord(uint8_t* bytes, uint32_t value);
@@ -118,22 +124,29 @@ class qxSocket {
 
  private:
   // The packet reader's view of the stream: bytes taken from the system in one receive of all
-  // that is waiting and handed out as the reads ask. Only ReadTCP uses them, and it leaves none
-  // behind, so the handshake's exact counts of waiting bytes stay the system's.
+  // that is waiting (within what is left of the read's budget) and handed out as the reads ask.
+  // Only ReadTCP uses them, and it leaves none behind, so the handshake's exact counts of
+  // waiting bytes stay the system's and a poll of the system's sockets sees every byte not yet
+  // read.
   int StagedWaiting();
   int StagedReceive(uint8_t* bytes, int count);
 
   // Refuses the stream: one console line, the socket closed.
   void DropStream(const char* what, uint32_t announced);
+  // A datagram read from the sender: its address becomes the socket's ip and port, and it is
+  // raised as data (a reliable socket's only when new, and only its payload).
+  void TakeDatagram(const uint8_t* bytes, int size, const NetAddress& sender);
   void Deliver(qxServer* server, int size);
 
   std::vector<uint8_t> m_receive;
   std::vector<uint8_t> m_send;
   std::vector<uint8_t> m_eventCopy;
   std::vector<uint8_t> m_stage;
+  std::vector<uint8_t> m_second;  // a datagram socket's room for the second datagram of a read
   int m_stageAt = 0;
   int m_stageEnd = 0;
   bool m_stageEnded = false;  // the last receive found the end of the stream or an error
+  int m_budgetLeft = 0;       // bytes the read under way may still take from the system
   bool m_retired = false;
 };
 
@@ -167,6 +180,8 @@ class qxServer {
 
   qxSocket* Listener() const { return m_listener.get(); }
   bool HasMember(const qxSocket* socket) const { return m_members.Has(socket); }
+  // The member in a slot of the set (0 to 1023), or null.
+  qxSocket* Member(int slot) const { return m_members.At(slot); }
   int32_t ClientCount() const { return m_clientCount; }
   bool Gone() const { return m_retired; }
   void Retire() { m_retired = true; }

@@ -2269,7 +2269,8 @@ uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, ExecState* s) {
 
 // ---- With-blocks ----
 // The block's record on the stack: the with-iterator (saved self and other, the instance list
-// and its cursor), four pointer-wide words.
+// and its cursor), four pointer-wide words. The stack holds values of 4 and 8 bytes, so the
+// record may lie on any 4-byte boundary: it is copied in and out, never used where it lies.
 
 uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   const int32_t popenvAt = s->currentPc + VM_BranchOffset(word);
@@ -2277,10 +2278,10 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
     ObjectModelNotice();
     ScriptValue_Free(ValueAt(sp));
     sp += 16;
-    auto* it = reinterpret_cast<WithIterator*>(sp - sizeof(WithIterator));
-    std::memset(it, 0, sizeof *it);
-    it->savedSelf = s->self;
-    it->savedOther = s->other;
+    WithIterator it{};
+    it.savedSelf = s->self;
+    it.savedOther = s->other;
+    Store<WithIterator>(sp - sizeof(WithIterator), it);
     JumpTo(s, popenvAt);
     return sp - sizeof(WithIterator);
   }
@@ -2295,37 +2296,40 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
     return sp;
   }
   sp -= sizeof(WithIterator);
-  auto* it = reinterpret_cast<WithIterator*>(sp);
-  std::memset(it, 0, sizeof *it);
-  const int count = target < -7 ? 0 : WithIterator_Begin(it, &s->self, &s->other, target);
-  it->savedSelf = it->savedSelf ? it->savedSelf : s->self;
+  WithIterator it{};
+  const int count = target < -7 ? 0 : WithIterator_Begin(&it, &s->self, &s->other, target);
+  it.savedSelf = it.savedSelf ? it.savedSelf : s->self;
   if (count <= 0) {
-    it->savedSelf = s->self;
-    it->savedOther = s->other;
-    it->list = it->cursor = nullptr;
+    it.savedSelf = s->self;
+    it.savedOther = s->other;
+    it.list = it.cursor = nullptr;
+    Store<WithIterator>(sp, it);
     JumpTo(s, popenvAt);
     return sp;
   }
   // Two instances run in the order found; three or more the last first, then backwards.
-  if (count == 2 && it->list && it->cursor - it->list == 2) {
+  if (count == 2 && it.list && it.cursor - it.list == 2) {
     CInstance* const second = s->self;
-    s->self = it->list[1];
-    it->list[1] = second;
+    s->self = it.list[1];
+    it.list[1] = second;
   }
+  Store<WithIterator>(sp, it);
   return sp;
 }
 
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
-  auto* it = reinterpret_cast<WithIterator*>(sp);
-  if (((word >> 16) & 0xFF) != 0xF0 && it->list && WithIterator_Next(it, &s->self)) {
+  WithIterator it = Load<WithIterator>(sp);
+  if (((word >> 16) & 0xFF) != 0xF0 && it.list && WithIterator_Next(&it, &s->self)) {
+    Store<WithIterator>(sp, it);
     JumpTo(s, s->currentPc + VM_BranchOffset(word));
     return sp;
   }
-  if (it->list) {
-    WithIterator_End(it, &s->self, &s->other);
+  if (it.list) {
+    WithIterator_End(&it, &s->self, &s->other);
+    Store<WithIterator>(sp, it);
   } else {
-    s->self = it->savedSelf;
-    s->other = it->savedOther;
+    s->self = it.savedSelf;
+    s->other = it.savedOther;
   }
   return sp + sizeof(WithIterator);
 }

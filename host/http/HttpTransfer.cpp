@@ -247,6 +247,18 @@ bool HttpTransfer::Prepare(const HttpTransferSpec& spec, std::string* error, Htt
   }
   m_easy = easy;
   m_session = session;
+  m_headersDone = false;
+  m_refused = false;
+  // Only the web's own schemes, for the request and for every redirect: a server's Location
+  // must not lead the engine to files, mail or anything else libcurl speaks. A library that
+  // cannot be told so is not used.
+  for (const CURLoption option : {CURLOPT_PROTOCOLS_STR, CURLOPT_REDIR_PROTOCOLS_STR}) {
+    if (const CURLcode code = Curl().easy_setopt(easy, option, "http,https"); code != CURLE_OK) {
+      if (error)
+        *error = std::string("the protocols cannot be limited to http and https: ") + Curl().easy_strerror(code);
+      return false;
+    }
+  }
   curl_slist* headers = nullptr;
   // A GET asks for no types; POST and general requests take anything.
   headers = Curl().slist_append(headers, spec.verb == HttpVerb::Get ? "Accept:" : "Accept: */*");
@@ -308,19 +320,20 @@ size_t HttpTransfer::HeaderCallback(char* text, size_t size, size_t count, void*
   if (length >= 5 && std::strncmp(text, "HTTP/", 5) == 0) transfer->m_block.clear();
   transfer->m_block.append(text, length);
   if ((length == 2 && text[0] == '\r' && text[1] == '\n') || (length == 1 && text[0] == '\n')) {
-    transfer->EndHeaderBlock();
+    if (!transfer->EndHeaderBlock()) return 0;
   }
   return length;
 }
 
-void HttpTransfer::EndHeaderBlock() {
+bool HttpTransfer::EndHeaderBlock() {
+  if (m_refused) return false;
   long status = 0;
   Curl().easy_getinfo(static_cast<CURL*>(m_easy), CURLINFO_RESPONSE_CODE, &status);
-  if (status >= 100 && status < 200) return;  // an interim answer: the real one follows
+  if (status >= 100 && status < 200) return true;  // an interim answer: the real one follows
   size_t length = 0;
   const bool redirect = (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
                         FindHeader(m_block, "Location", &length) && length > 0;
-  if (redirect || m_headersDone) return;
+  if (redirect || m_headersDone) return true;
   int64_t contentLength = -1;
   if (const char* value = FindHeader(m_block, "Content-Length", &length)) {
     char* end = nullptr;
@@ -329,14 +342,16 @@ void HttpTransfer::EndHeaderBlock() {
     if (end && *end == '\0' && parsed >= 0 && !digits.empty()) contentLength = parsed;
   }
   m_headersDone = true;
-  m_sink->OnHeaders(static_cast<int32_t>(status), m_block, contentLength);
+  m_refused = !m_sink->OnHeaders(static_cast<int32_t>(status), m_block, contentLength);
+  return !m_refused;
 }
 
 size_t HttpTransfer::WriteCallback(char* data, size_t size, size_t count, void* self) {
   auto* const transfer = static_cast<HttpTransfer*>(self);
   const size_t length = size * count;
   if (transfer->m_aborted.load(std::memory_order_relaxed)) return 0;
-  if (!transfer->m_headersDone) transfer->EndHeaderBlock();
+  if (!transfer->m_headersDone && !transfer->EndHeaderBlock()) return 0;
+  if (transfer->m_refused) return 0;
   return transfer->m_sink->OnBody(reinterpret_cast<const uint8_t*>(data), length) ? length : 0;
 }
 

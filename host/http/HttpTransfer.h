@@ -46,8 +46,9 @@ class IHttpTransferSink {
  public:
   virtual ~IHttpTransferSink() = default;
   // The final response's header block has ended (redirects are followed first): its status
-  // code, its raw header text (status line first) and its Content-Length, -1 when none.
-  virtual void OnHeaders(int32_t status, const std::string& rawHeaders, int64_t contentLength) = 0;
+  // code, its raw header text (status line first) and its Content-Length, -1 when none. False
+  // stops the transfer with a write error.
+  virtual bool OnHeaders(int32_t status, const std::string& rawHeaders, int64_t contentLength) = 0;
   // A piece of the body; false stops the transfer with a write error.
   virtual bool OnBody(const uint8_t* data, size_t size) = 0;
 };
@@ -60,8 +61,9 @@ class HttpTransfer {
   HttpTransfer& operator=(const HttpTransfer&) = delete;
 
   // Parses the URL and makes the easy handle with every option set (or resets the session's, when
-  // one is given: the transfer then runs on the session's handles and frees neither). False when
-  // the URL cannot be parsed: the reason goes into error (libcurl's text).
+  // one is given: the transfer then runs on the session's handles and frees neither). Only http
+  // and https are spoken, by the request and by any redirect. False when the URL cannot be parsed
+  // or libcurl refuses that restriction: the reason goes into error (libcurl's text).
   bool Prepare(const HttpTransferSpec& spec, std::string* error, HttpSession* session = nullptr);
   // The URL the prepared transfer will fetch (an http URL with port 443 goes as https).
   const std::string& EffectiveUrl() const { return m_url; }
@@ -76,7 +78,8 @@ class HttpTransfer {
  private:
   static size_t HeaderCallback(char* text, size_t size, size_t count, void* self);
   static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
-  void EndHeaderBlock();
+  // Hands the final header block to the sink once; false when the sink stopped the transfer.
+  bool EndHeaderBlock();
 
   std::mutex m_lock;  // guards m_multi against Abort
   std::atomic<bool> m_aborted{false};
@@ -90,4 +93,5 @@ class HttpTransfer {
   std::string m_block;  // the header block being read
   IHttpTransferSink* m_sink = nullptr;
   bool m_headersDone = false;
+  bool m_refused = false;  // the sink stopped the transfer at the headers
 };

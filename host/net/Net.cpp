@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -158,13 +157,48 @@ int Net_ReceiveNow(NetHandle handle, void* bytes, int count) {
   return got < 0 ? Fail() : static_cast<int>(got);
 }
 
-int Net_ReceiveFrom(NetHandle handle, void* bytes, int count, NetAddress* sender) {
+namespace {
+
+int ReceiveFrom(NetHandle handle, void* bytes, int count, NetAddress* sender, int flags) {
   sockaddr_in in{};
   socklen_t length = sizeof in;
-  const ssize_t got = recvfrom(handle, bytes, static_cast<size_t>(count), 0, reinterpret_cast<sockaddr*>(&in), &length);
+  const ssize_t got =
+      recvfrom(handle, bytes, static_cast<size_t>(count), flags, reinterpret_cast<sockaddr*>(&in), &length);
   if (got < 0) return Fail();
   FromSockaddr(in, sender);
   return static_cast<int>(got);
+}
+
+}  // namespace
+
+int Net_ReceiveFrom(NetHandle handle, void* bytes, int count, NetAddress* sender) {
+  return ReceiveFrom(handle, bytes, count, sender, 0);
+}
+
+int Net_ReceiveFromNow(NetHandle handle, void* bytes, int count, NetAddress* sender) {
+  return ReceiveFrom(handle, bytes, count, sender, MSG_DONTWAIT);
+}
+
+int Net_ReceiveDatagramsNow(NetHandle handle, NetDatagram* datagrams, int count) {
+  constexpr int kMost = 8;
+  if (count > kMost) count = kMost;
+  mmsghdr messages[kMost] = {};
+  iovec pieces[kMost] = {};
+  sockaddr_in senders[kMost] = {};
+  for (int i = 0; i < count; ++i) {
+    pieces[i] = iovec{datagrams[i].bytes, static_cast<size_t>(datagrams[i].capacity)};
+    messages[i].msg_hdr.msg_iov = &pieces[i];
+    messages[i].msg_hdr.msg_iovlen = 1;
+    messages[i].msg_hdr.msg_name = &senders[i];
+    messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+  }
+  const int got = recvmmsg(handle, messages, static_cast<unsigned>(count), MSG_DONTWAIT, nullptr);
+  if (got < 0) return Fail();
+  for (int i = 0; i < got; ++i) {
+    datagrams[i].size = static_cast<int>(messages[i].msg_len);
+    FromSockaddr(senders[i], &datagrams[i].sender);
+  }
+  return got;
 }
 
 int Net_Send(NetHandle handle, const void* bytes, int count) {
@@ -193,11 +227,19 @@ int Net_Wait(NetHandle handle, bool read, bool write, int timeoutMs) {
 }
 
 int Net_PollRead(const NetHandle* handles, int count, bool* ready, int timeoutMs) {
-  std::vector<pollfd> entries(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) entries[static_cast<size_t>(i)] = pollfd{handles[i], POLLIN, 0};
-  const int result = poll(entries.data(), static_cast<nfds_t>(count), timeoutMs);
+  // The usual handful of sockets is polled from the stack: the network poll runs every step.
+  constexpr int kOnStack = 64;
+  pollfd onStack[kOnStack];
+  std::vector<pollfd> onHeap;
+  pollfd* entries = onStack;
+  if (count > kOnStack) {
+    onHeap.resize(static_cast<size_t>(count));
+    entries = onHeap.data();
+  }
+  for (int i = 0; i < count; ++i) entries[i] = pollfd{handles[i], POLLIN, 0};
+  const int result = poll(entries, static_cast<nfds_t>(count), timeoutMs);
   if (result < 0) return Fail();
-  for (int i = 0; i < count; ++i) ready[i] = entries[static_cast<size_t>(i)].revents != 0;
+  for (int i = 0; i < count; ++i) ready[i] = entries[i].revents != 0;
   return result;
 }
 
@@ -227,5 +269,15 @@ int Net_Resolve(const char* name, NetAddress* out) {
 }
 
 void Net_AddressText(const NetAddress& address, char* text) {
-  std::snprintf(text, 16, "%d.%d.%d.%d", address.ip[0], address.ip[1], address.ip[2], address.ip[3]);
+  // Written by hand: every datagram read names its sender, and a formatted print costs more than
+  // the read's own work.
+  char* at = text;
+  for (int i = 0; i < 4; ++i) {
+    const int byte = address.ip[i];
+    if (byte >= 100) *at++ = static_cast<char>('0' + byte / 100);
+    if (byte >= 10) *at++ = static_cast<char>('0' + byte / 10 % 10);
+    *at++ = static_cast<char>('0' + byte % 10);
+    if (i < 3) *at++ = '.';
+  }
+  *at = '\0';
 }

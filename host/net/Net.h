@@ -50,6 +50,19 @@ int Net_Receive(NetHandle handle, void* bytes, int count);
 // As Net_Receive, never waiting, even on a blocking socket (10035 when nothing is waiting).
 int Net_ReceiveNow(NetHandle handle, void* bytes, int count);
 int Net_ReceiveFrom(NetHandle handle, void* bytes, int count, NetAddress* sender);
+// As Net_ReceiveFrom, never waiting (10035 when nothing is waiting).
+int Net_ReceiveFromNow(NetHandle handle, void* bytes, int count, NetAddress* sender);
+// One datagram of a batch read: where it goes and the room there; the read fills in its size and
+// sender.
+struct NetDatagram {
+  void* bytes = nullptr;
+  int capacity = 0;
+  int size = 0;
+  NetAddress sender;
+};
+// Reads up to count waiting datagrams in one call, never waiting: how many came, or -1 (10035
+// when nothing was waiting). Fewer than count means that no more were waiting then.
+int Net_ReceiveDatagramsNow(NetHandle handle, NetDatagram* datagrams, int count);
 // Bytes sent or -1.
 int Net_Send(NetHandle handle, const void* bytes, int count);
 int Net_SendTo(NetHandle handle, const void* bytes, int count, const NetAddress& address);

@@ -88,6 +88,10 @@ void NetworkAssemblyRun_Once(const uint8_t* bytes, size_t size) {
         "sent bytes were never taken");
     if (listening->ClientCount() == 0) break;
   }
+  // A reset rather than a close: a closed connection would hold its port for a minute, and a
+  // long fuzzing run would use up the ephemeral ports of the machine.
+  const linger reset{1, 0};
+  setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   close(client);
   PollUntil([&] { return listening->ClientCount() == 0; }, "the client never went");
   Network_Reset();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -126,6 +127,25 @@ TEST_F(DebuggerTest, BatchEnvelopes) {
   EXPECT_FALSE(Debug_IsPaused());
   ASSERT_EQ(m_console.RunnerLines().size(), 1u);
   EXPECT_EQ(m_console.RunnerLines()[0], "Debug_ReadCommand: unknown command 3\n");
+}
+
+// A header announcing 16 MiB commits nothing: the client's buffer stays as it was made while the
+// rest has not come, and the client stays connected.
+TEST_F(DebuggerTest, AnAnnouncedPacketGrowsNoBufferBeforeItsBytesCome) {
+  const uint32_t header[4] = {kReplyMagic, 44, 16u << 20, 1};
+  m_client.SendRaw(header, sizeof header);
+  qxServer* const server = Debug_Server();
+  ASSERT_NE(server, nullptr);
+  qxSocket* client = nullptr;
+  for (int slot = 0; slot < SocketSet::kCapacity; ++slot)
+    if (qxSocket* member = server->Member(slot); member != nullptr && member != server->Listener()) client = member;
+  ASSERT_NE(client, nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (client->m_held < 16 && std::chrono::steady_clock::now() < deadline) TickDebugger();
+  EXPECT_EQ(client->m_held, 16);
+  EXPECT_EQ(client->m_expected, static_cast<int32_t>(16u << 20));
+  EXPECT_EQ(client->ReceiveCapacity(), net_wire::kClientReceiveBuffer);
+  EXPECT_TRUE(Debug_IsConnected());
 }
 
 TEST_F(DebuggerTest, UnknownCommandSendsNothing) {

@@ -354,25 +354,62 @@ TEST_F(HttpThreadTest, TheBufferGrowsOnceToTheAnnouncedLengthOrByHalves) {
   EXPECT_TRUE(CompletedOf(b)->error.empty()) << CompletedOf(b)->error;
 }
 
-TEST_F(HttpThreadTest, AHugeAnnouncedLengthGrowsNothingAndABodyPastTheLimitEndsTheRead) {
-  HttpCannedResponse huge;
-  huge.noContentLength = true;
-  huge.headers = "Content-Length: 2147483647\r\n";
-  huge.body = "short";
-  m_server.Serve("/huge", huge);
-  const int32_t id = Get("/huge");
-  ASSERT_TRUE(StepUntil([&] { return Delivered(id); }));
-  EXPECT_EQ(CompletedOf(id)->dataSize, kHttpStartBufferBytes);
-  EXPECT_EQ(CompletedOf(id)->error.rfind("InternetReadFile: ", 0), 0u) << CompletedOf(id)->error;
+// An announced length sizes nothing ahead of the bytes that come: one past the limit fails the
+// request at its headers, one within it lets the block grow only as the body arrives.
+TEST_F(HttpThreadTest, AnAnnouncedLengthSizesNothingAheadOfTheBytes) {
+  struct Case {
+    const char* announced;
+    std::string body;  // what survives
+    const char* error;
+  };
+  const Case cases[] = {
+      {"2000000000", "", "InternetReadFile: the body of 2000000000 bytes is longer than the 67108864 bytes"},
+      {"60000000", "0123456789", "InternetReadFile: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.announced);
+    HttpCannedResponse answer;
+    answer.noContentLength = true;
+    answer.headers = std::string("Content-Length: ") + c.announced + "\r\n";
+    answer.body = "0123456789";
+    m_server.Serve("/short", answer);
+    const int32_t id = Get("/short");
+    ASSERT_TRUE(StepUntil([&] { return Delivered(id); }));
+    EXPECT_EQ(CompletedOf(id)->dataSize, kHttpStartBufferBytes);
+    EXPECT_EQ(CompletedOf(id)->body, c.body);
+    EXPECT_EQ(CompletedOf(id)->error.rfind(c.error, 0), 0u) << CompletedOf(id)->error;
+  }
 
-  // A body that would pass 2^31 - 1 bytes stops at the append, the block untouched.
+  // A body that would pass the limit (chunked, so announced by nobody) stops at the append with
+  // nothing kept: the request's result is a failure.
   HTTP_REQ_CONTEXT_WIN32 record("http://127.0.0.1/", 16, nullptr, nullptr, nullptr, nullptr, 0);
   Async_RemoveRequest(&record);
-  record.m_received.store(INT32_MAX - 8);
   const uint8_t piece[16] = {};
+  ASSERT_TRUE(record.Append(piece, sizeof piece));
+  record.m_received.store(kHttpMaxBodyBytes - 8);
   EXPECT_FALSE(record.Append(piece, sizeof piece));
-  EXPECT_EQ(record.m_dataSize, 16);
-  EXPECT_EQ(record.m_errorText.rfind("InternetReadFile: ", 0), 0u);
+  EXPECT_EQ(record.m_received.load(), 0);
+  EXPECT_LE(record.m_dataSize, kHttpStartBufferBytes);
+  EXPECT_EQ(record.m_errorText.rfind("InternetReadFile: the body is longer than the 67108864 bytes", 0), 0u)
+      << record.m_errorText;
+}
+
+// Only http and https are spoken: a URL or a redirect to another scheme fails the request before
+// anything connects.
+TEST_F(HttpThreadTest, OtherSchemesFailTheRequestAlsoAfterARedirect) {
+  const std::string ftp = "ftp://127.0.0.1:" + std::to_string(ClosedPort()) + "/file";
+  HttpCannedResponse moved;
+  moved.status = 302;
+  moved.headers = "Location: " + ftp + "\r\n";
+  m_server.Serve("/to-ftp", moved);
+  const int32_t redirected = Get("/to-ftp");
+  const int32_t direct = Http_Get(ftp.c_str(), Keep, nullptr, nullptr);
+  ASSERT_TRUE(StepUntil([&] { return Delivered(redirected) && Delivered(direct); }));
+  for (const int32_t id : {redirected, direct}) {
+    EXPECT_EQ(CompletedOf(id)->error, "HttpSendRequest: Unsupported protocol");
+    EXPECT_TRUE(CompletedOf(id)->body.empty());
+  }
+  EXPECT_EQ(m_server.Requests().size(), 1u);
 }
 
 TEST_F(HttpThreadTest, ProgressEventsComeWhileTheBodyArrives) {

@@ -827,6 +827,143 @@ TEST_F(NetworkTest, LengthsPastTheLimitsAreRefusedAndTheStreamClosed) {
   EXPECT_TRUE(m_events.empty());
 }
 
+// A header is all a peer needs to send to announce 16 MiB: the buffer grows only for the bytes
+// that come, and the packet, once they have all come, is still delivered once at its size.
+TEST_F(NetworkTest, AnAnnouncementAloneGrowsNoBufferAndTheWholePacketStillArrivesOnce) {
+  constexpr uint32_t kAnnounced = 16u << 20;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> header;
+    int32_t expected;  // the packet's whole length, header included
+  };
+  const std::vector<Case> cases = {
+      {"framed packet", Words({0xDEADC0DE, 12, kAnnounced}), static_cast<int32_t>(kAnnounced + 12)},
+      {"debugger packet", Words({0xBE11C0DE, 44, kAnnounced}), static_cast<int32_t>(kAnnounced)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_events.clear();
+    int32_t server = -1;
+    Peer client;
+    const int32_t slot = RawServerWithClient(&server, &client);
+    qxSocket* const socket = Network_Entry(slot)->socket.get();
+    client.Send(c.header);
+    ASSERT_TRUE(PollUntil([&] { return socket->m_held == 12; }));
+    EXPECT_EQ(socket->m_expected, c.expected);
+    EXPECT_EQ(socket->ReceiveCapacity(), net_wire::kClientReceiveBuffer);
+    Call("network_destroy", {server});
+    Call("network_destroy", {slot});
+  }
+
+  // A script socket (64 KB) is sent the header and, a while later, the rest.
+  int port = 0;
+  Peer listener = Peer::Listen(&port);
+  const int32_t id = static_cast<int32_t>(Call("network_create_socket", {0}));
+  ASSERT_EQ(Call("network_connect_raw", {id, "127.0.0.1", port}), 0);
+  Peer peer = listener.Accept();
+  const timeval sendBound{20, 0};
+  setsockopt(peer.fd, SOL_SOCKET, SO_SNDTIMEO, &sendBound, sizeof sendBound);
+  qxSocket* const socket = Network_Entry(id)->socket.get();
+  m_events.clear();
+  std::vector<uint8_t> packet = Words({0xDEADC0DE, 12, kAnnounced});
+  packet.resize(kAnnounced + 12);
+  for (size_t at = 12; at < packet.size(); ++at) packet[at] = static_cast<uint8_t>(at * 13 + at / 4099);
+  peer.Send({packet.begin(), packet.begin() + 12});
+  ASSERT_TRUE(PollUntil([&] { return socket->m_held == 12; }));
+  EXPECT_EQ(socket->ReceiveCapacity(), net_wire::kScriptReceiveBuffer);
+  int largestCapacity = 0;
+  bool grewAhead = false;
+  std::thread sender([&] {
+    size_t at = 12;
+    while (at < packet.size()) {
+      const ssize_t sent = send(peer.fd, packet.data() + at, packet.size() - at, MSG_NOSIGNAL);
+      if (sent <= 0) return;
+      at += static_cast<size_t>(sent);
+    }
+  });
+  const bool whole = PollUntil([&] {
+    // Between polls the buffer is at most the start or double what it holds.
+    if (socket->m_expected > 0 &&
+        socket->ReceiveCapacity() > std::max(net_wire::kScriptReceiveBuffer, 2 * socket->m_held))
+      grewAhead = true;
+    largestCapacity = std::max(largestCapacity, socket->ReceiveCapacity());
+    return !m_events.empty();
+  });
+  sender.join();
+  ASSERT_TRUE(whole);
+  EXPECT_FALSE(grewAhead);
+  ASSERT_EQ(m_events.size(), 1u);
+  EXPECT_EQ(m_events[0].Get("size"), kAnnounced);
+  EXPECT_TRUE(m_events[0].payload == std::vector<uint8_t>(packet.begin() + 12, packet.end()));
+  EXPECT_EQ(socket->ReceiveCapacity(), static_cast<int>(kAnnounced + 12));
+}
+
+// A peer that keeps sending gets at most the budget read from it a poll, and every poll that
+// finds its bytes waiting reads some: its server's client is not taken for gone when the budget
+// stops a read, a packet longer than the budget still arrives whole and once, and raw bytes
+// arrive in pieces, none lost. Datagrams stop once a poll has read the budget.
+TEST_F(NetworkTest, APollReadsAtMostTheBudgetFromOneSocketAndItsClientStaysConnected) {
+  constexpr int kBudget = 4096;
+  g_Network.readBudget = kBudget;
+  int32_t server = -1;
+  Peer client;
+  const int32_t slot = RawServerWithClient(&server, &client);
+  qxSocket* const accepted = Network_Entry(slot)->socket.get();
+  m_events.clear();
+  std::string payload(10000, '\0');
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 31);
+  std::vector<uint8_t> stream = Framed(payload);
+  for (size_t i = 0; i < 40000; ++i) stream.push_back(static_cast<uint8_t>('a' + i % 26));
+  client.Send(stream);
+  const int all = static_cast<int>(stream.size());
+  const auto end = std::chrono::steady_clock::now() + kWaitBound;
+  while (accepted->BytesAvailable() < all && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(accepted->BytesAvailable(), all);
+
+  std::vector<int> reads;
+  for (int waiting = all; waiting > 0 && reads.size() < 100;) {
+    Network_Poll();
+    const int left = accepted->BytesAvailable();
+    reads.push_back(waiting - left);
+    waiting = left;
+  }
+  ASSERT_EQ(reads.size(), static_cast<size_t>((all + kBudget - 1) / kBudget));
+  for (const int read : reads) {
+    EXPECT_LE(read, kBudget);
+    EXPECT_GT(read, 0);
+  }
+  EXPECT_EQ(Count(2), 0) << "no disconnect";
+  EXPECT_EQ(Network_Entry(server)->server->ClientCount(), 1);
+  ASSERT_GE(m_events.size(), 2u);
+  EXPECT_EQ(m_events[0].Get("size"), 10000);
+  EXPECT_TRUE(m_events[0].payload == std::vector<uint8_t>(payload.begin(), payload.end()));
+  std::vector<uint8_t> raw;
+  for (size_t i = 1; i < m_events.size(); ++i) {
+    EXPECT_EQ(m_events[i].Type(), 3);
+    EXPECT_LE(m_events[i].Get("size"), kBudget);
+    raw.insert(raw.end(), m_events[i].payload.begin(), m_events[i].payload.end());
+  }
+  EXPECT_TRUE(raw == std::vector<uint8_t>(stream.begin() + 10012, stream.end()));
+
+  // Ten datagrams of 1,000 bytes: a poll stops once it has spent the budget (datagrams are read
+  // two at a time).
+  m_events.clear();
+  const int32_t id = static_cast<int32_t>(Call("network_create_socket_ext", {1, 0}));
+  qxSocket* const udp = Network_Entry(id)->socket.get();
+  Peer sender(socket(AF_INET, SOCK_DGRAM, 0));
+  const sockaddr_in to = Peer::Loopback(Net_LocalPort(udp->m_handle));
+  const std::vector<uint8_t> datagram(1000, 'd');
+  for (int i = 0; i < 10; ++i)
+    ASSERT_EQ(sendto(sender.fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),
+              1000);
+  Network_Poll();
+  EXPECT_GE(m_events.size(), 5u) << "reads until the budget is spent";
+  EXPECT_LT(m_events.size(), 10u) << "and then stops";
+  ASSERT_TRUE(PollForEvents(10));
+  EXPECT_EQ(m_events.size(), 10u);
+}
+
 // ---- Scale ----------------------------------------------------------------------------------
 
 TEST_F(NetworkTest, OneServerHoldsAThousandClients) {

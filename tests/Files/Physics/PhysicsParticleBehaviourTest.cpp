@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Files/Graphics/RoomWorld.h"
+#include "Files/Graphics/RoomWorldFixture.h"
 #include "Files/Physics/Particles/PhysicsParticles.h"
 #include "Files/Physics/Physics.h"
 #include "Files/Physics/PhysicsWorld.h"

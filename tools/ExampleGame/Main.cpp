@@ -49,6 +49,8 @@ struct ExampleGame {
   std::vector<std::string> pictureOrder;
   std::vector<DataWriter::SpriteRecord> sprites;
   std::vector<std::string> spritePictures;
+  std::vector<DataWriter::BackgroundRecord> tileSets;
+  std::vector<std::string> tileSetPictures;
   std::vector<DataWriter::ObjectRecord> objects;
   std::vector<DataWriter::RoomRecord> rooms;
   std::vector<DataWriter::CodeUnit> units;
@@ -84,13 +86,16 @@ class CReader {
   void PictureRows(const std::string& name, int32_t width, int32_t height, std::istream& rest);
   void Sprite(const std::vector<std::string>& words);
   void Event(const std::vector<std::string>& words);
-  void Layer(const std::vector<std::string>& words);
+  void TileSet(const std::vector<std::string>& words);
+  void Animation(const std::vector<std::string>& words);
+  void Layer(const std::vector<std::string>& words, std::istream& rest);
+  void TilemapRows(DataWriter::RoomLayerRecord& layer, std::istream& rest);
   void Instance(const std::vector<std::string>& words);
 
   ExampleGame& m_game;
   std::string m_path;
   int m_number = 0;
-  std::vector<std::string> m_spriteNames, m_objectNames;
+  std::vector<std::string> m_spriteNames, m_objectNames, m_tileSetNames;
 };
 
 int32_t CReader::Number(const std::string& word) const {
@@ -165,8 +170,12 @@ void CReader::Line(const std::vector<std::string>& words, std::istream& rest) {
     room.speed = Number(Word(words, 4));
     room.colour = words.size() > 5 ? Number(words[5]) : 0;
     m_game.rooms.push_back(room);
+  } else if (what == "tileset") {
+    TileSet(words);
+  } else if (what == "animation") {
+    Animation(words);
   } else if (what == "layer") {
-    Layer(words);
+    Layer(words, rest);
   } else if (what == "instance") {
     Instance(words);
   } else {
@@ -209,10 +218,39 @@ void CReader::Sprite(const std::vector<std::string>& words) {
     sprite.xOrigin = Number(words[3]);
     sprite.yOrigin = Number(Word(words, 4));
   }
-  sprite.frames = {static_cast<int32_t>(m_game.sprites.size())};  // its page entry
   m_game.sprites.push_back(sprite);
   m_game.spritePictures.push_back(words[2]);
   m_spriteNames.push_back(sprite.name);
+}
+
+// "tileset NAME PICTURE TILE_W TILE_H COLUMNS MS_PER_FRAME": the picture cut into tiles, COLUMNS
+// to a row, numbered from 0 left to right and down; its "animation" lines follow.
+void CReader::TileSet(const std::vector<std::string>& words) {
+  if (!m_game.pictures.count(Word(words, 2))) Fail("no picture named " + words[2]);
+  DataWriter::BackgroundRecord set;
+  set.name = words[1];
+  set.version2Word = 2;  // the record carries the tile-set words
+  set.tileWords = {Number(Word(words, 3)), Number(Word(words, 4)), 0, 0, Number(Word(words, 5)), 0, 0};
+  const int64_t microseconds = int64_t{Number(Word(words, 6))} * 1000;
+  set.tileWords2 = {static_cast<int32_t>(microseconds & 0xFFFFFFFF), static_cast<int32_t>(microseconds >> 32)};
+  m_game.tileSets.push_back(set);
+  m_game.tileSetPictures.push_back(words[2]);
+  m_tileSetNames.push_back(set.name);
+}
+
+// "animation TILESET SOURCE...": the next tile of the set shows these source tiles in turn; every
+// tile of a set has as many frames.
+void CReader::Animation(const std::vector<std::string>& words) {
+  DataWriter::BackgroundRecord& set = m_game.tileSets[IndexOf(m_tileSetNames, Word(words, 1), "tile set")];
+  const int32_t frames = static_cast<int32_t>(words.size()) - 2;
+  if (frames <= 0) Fail("an animation needs a source tile");
+  if (set.tileWords[6] > 0 && frames != set.tileWords[5]) Fail("every tile of a set has as many frames");
+  set.tileWords[5] = frames;
+  ++set.tileWords[6];
+  for (size_t i = 2; i < words.size(); ++i) {
+    const uint32_t source = static_cast<uint32_t>(Number(words[i]));
+    for (int b = 0; b < 4; ++b) set.tileData.push_back(static_cast<uint8_t>(source >> (8 * b)));
+  }
 }
 
 // "event OBJECT create|step|draw SCRIPT": the script file, assembled, runs for that event.
@@ -236,9 +274,9 @@ void CReader::Event(const std::vector<std::string>& words) {
   Fail("unknown event \"" + kind + "\" (create, step or draw)");
 }
 
-// "layer NAME background DEPTH [SPRITE [HSPEED [VSPEED]]]" or "layer NAME instances DEPTH", in
-// the last room.
-void CReader::Layer(const std::vector<std::string>& words) {
+// "layer NAME background DEPTH [SPRITE [HSPEED [VSPEED]]]", "layer NAME instances DEPTH" or
+// "layer NAME tiles DEPTH TILESET W H" and its rows, in the last room.
+void CReader::Layer(const std::vector<std::string>& words, std::istream& rest) {
   if (m_game.rooms.empty()) Fail("a layer belongs to a room: no room before it");
   DataWriter::RoomLayerRecord layer;
   layer.name = Word(words, 1);
@@ -252,10 +290,34 @@ void CReader::Layer(const std::vector<std::string>& words) {
     if (words.size() > 6) layer.vspeed = static_cast<float>(Number(words[6]));
   } else if (words[2] == "instances") {
     layer.kind = 2;
+  } else if (words[2] == "tiles") {
+    layer.kind = 4;
+    layer.tileSet = IndexOf(m_tileSetNames, Word(words, 4), "tile set");
+    layer.tilemapWidth = Number(Word(words, 5));
+    layer.tilemapHeight = Number(Word(words, 6));
+    TilemapRows(layer, rest);
   } else {
-    Fail("unknown layer kind \"" + words[2] + "\" (background or instances)");
+    Fail("unknown layer kind \"" + words[2] + "\" (background, instances or tiles)");
   }
   m_game.rooms.back().layers.push_back(layer);
+}
+
+// The rows after a tiles layer: HEIGHT lines of WIDTH tile numbers ("." an empty cell).
+void CReader::TilemapRows(DataWriter::RoomLayerRecord& layer, std::istream& rest) {
+  if (layer.tilemapWidth <= 0 || layer.tilemapHeight <= 0 || layer.tilemapWidth > 1024 || layer.tilemapHeight > 1024)
+    Fail("a tile map is 1 to 1024 cells a side");
+  for (int32_t row = 0; row < layer.tilemapHeight; ++row) {
+    std::string line;
+    if (!std::getline(rest, line)) Fail("the tile map ends early");
+    ++m_number;
+    std::istringstream split(line);
+    int32_t count = 0;
+    for (std::string cell; split >> cell; ++count) {
+      layer.cells.push_back(cell == "." ? 0u : static_cast<uint32_t>(Number(cell)));
+    }
+    if (count != layer.tilemapWidth)
+      Fail("a row of the tile map is not " + std::to_string(layer.tilemapWidth) + " cells");
+  }
 }
 
 // "instance OBJECT X Y LAYER": placed in the last room, on its layer of that name.
@@ -318,7 +380,16 @@ std::vector<uint8_t> Build(const ExampleGame& game) {
     const Picture& picture = game.pictures.at(name);
     images.push_back({picture.width, picture.height, picture.pixels});
   }
+  for (const std::string& name : game.tileSetPictures) {
+    const Picture& picture = game.pictures.at(name);
+    images.push_back({picture.width, picture.height, picture.pixels});
+  }
   const DataWriter::PackedPage page = DataWriter::PackPage(images, 0);
+  // The page entries: the sprites' frames first, then the tile sets' pictures.
+  auto sprites = game.sprites;
+  for (size_t i = 0; i < sprites.size(); ++i) sprites[i].frames = {static_cast<int32_t>(i)};
+  auto tileSets = game.tileSets;
+  for (size_t i = 0; i < tileSets.size(); ++i) tileSets[i].pageEntry = static_cast<int32_t>(sprites.size() + i);
   auto links = std::make_shared<DataWriter::CPageEntryLinks>();
   DataWriter::CContainer c;
   c.Set("GEN8", [header](DataWriter::CDataWriter& w) { DataWriter::WriteGEN8(w, header); });
@@ -328,7 +399,7 @@ std::vector<uint8_t> Build(const ExampleGame& game) {
     options.flags |= flags;
     DataWriter::WriteOPTN(w, options);
   });
-  const auto sprites = game.sprites;
+  c.Set("BGND", [tileSets, links](DataWriter::CDataWriter& w) { DataWriter::WriteBGND(w, tileSets, *links, true); });
   c.Set("SPRT", [sprites, links](DataWriter::CDataWriter& w) { DataWriter::WriteSPRT(w, sprites, *links, true); });
   const auto objects = game.objects;
   c.Set("OBJT", [objects](DataWriter::CDataWriter& w) { DataWriter::WriteOBJT(w, objects, 15); });

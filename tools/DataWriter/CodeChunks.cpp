@@ -1,6 +1,8 @@
 #include "tools/DataWriter/CodeChunks.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -29,12 +31,8 @@ int TypeCode(const std::string& suffix) {
 }
 int OperandBytes(int type) { return type == 0 || type == 3 ? 8 : (type >= 1 && type <= 7 ? 4 : 0); }
 
-int Selector(const std::string& text) {
-  static const std::map<std::string, int> kSelectors = {{"self", -1},   {"other", -2},   {"all", -3},   {"noone", -4},
-                                                        {"global", -5}, {"builtin", -6}, {"local", -7}, {"arg", -8}};
-  const auto it = kSelectors.find(text);
-  return it != kSelectors.end() ? it->second : std::stoi(text, nullptr, 0);
-}
+constexpr int kTypeNone = 15;  // the "e" type: no operand, and the type a bare mnemonic takes
+constexpr int kTypeDouble = 0, kTypeFloat = 1, kTypeLong = 3, kTypeVariable = 5;
 
 void PutU32(std::vector<uint8_t>& bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -47,152 +45,263 @@ uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at) {
   for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
   return value;
 }
+void PutU64(std::vector<uint8_t>& bytes, uint64_t value) {
+  PutU32(bytes, static_cast<uint32_t>(value));
+  PutU32(bytes, static_cast<uint32_t>(value >> 32));
+}
+
+// One instruction line, split: the mnemonic's dotted pieces, its operand words, and the
+// immediate given with "imm=N" (which wins over any the operand would set).
+struct Instruction {
+  std::string name;
+  uint32_t opcode = 0;
+  int type1 = kTypeNone, type2 = 0;
+  std::string argument;   // the first operand word, or ""
+  std::string argument2;  // the second (call's argument count), or ""
+  int immediate = 0;
+  bool immediateSet = false;
+  std::vector<uint8_t> operand;  // the words after the instruction word
+};
+
+// Assembles one unit. Every failure throws WriterError naming the line and its text.
+class CAssembler {
+ public:
+  AssembledCode Run(const std::string& source);
+
+ private:
+  [[noreturn]] void Fail(const std::string& why) const {
+    throw WriterError("assembly line " + std::to_string(number_) + ": " + why + ": " + text_);
+  }
+  int64_t Integer(const std::string& word, const char* what) const;
+  double Real(const std::string& word) const;
+  void Line(std::vector<std::string> parts);
+  Instruction Decode(std::vector<std::string> parts) const;
+  void Operands(Instruction& in);
+  void Constant(Instruction& in) const;
+  void Variable(Instruction& in);
+  void Emit(Instruction& in);
+  void ResolveBranches();
+
+  struct Fixup {
+    size_t at;  // the branch's offset in the unit
+    std::string label;
+    int number;  // its line, for the message
+  };
+  AssembledCode out_;
+  std::map<std::string, uint32_t> labels_;
+  std::vector<Fixup> fixups_;
+  int number_ = 0;
+  std::string text_;
+};
+
+// A whole word as an integer, in decimal, hexadecimal ("0x") or octal (leading "0").
+int64_t CAssembler::Integer(const std::string& word, const char* what) const {
+  size_t used = 0;
+  int64_t value = 0;
+  try {
+    value = std::stoll(word, &used, 0);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (word.empty()) Fail(std::string(what) + " is missing");
+  if (used != word.size()) Fail(std::string(what) + " is not a whole number: \"" + word + "\"");
+  return value;
+}
+
+double CAssembler::Real(const std::string& word) const {
+  size_t used = 0;
+  double value = 0;
+  try {
+    value = std::stod(word, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (word.empty()) Fail("the value is missing");
+  if (used != word.size()) Fail("the value is not a number: \"" + word + "\"");
+  return value;
+}
+
+AssembledCode CAssembler::Run(const std::string& source) {
+  std::istringstream lines(source);
+  while (std::getline(lines, text_)) {
+    ++number_;
+    std::string code = text_;
+    if (const size_t comment = code.find(';'); comment != std::string::npos) code.erase(comment);
+    std::istringstream words(code);
+    std::vector<std::string> parts;
+    for (std::string word; words >> word;) parts.push_back(word);
+    if (!parts.empty() && parts[0].back() == ':') {
+      const std::string label = parts[0].substr(0, parts[0].size() - 1);
+      if (label.empty()) Fail("a label needs a name");
+      if (labels_.count(label)) Fail("label " + label + " is defined twice");
+      labels_[label] = static_cast<uint32_t>(out_.bytes.size());
+      parts.erase(parts.begin());
+    }
+    if (!parts.empty()) Line(std::move(parts));
+  }
+  ResolveBranches();
+  return std::move(out_);
+}
+
+void CAssembler::Line(std::vector<std::string> parts) {
+  if (parts[0] == ".word") {
+    if (parts.size() < 2) Fail(".word needs a value");
+    for (size_t i = 1; i < parts.size(); ++i) {
+      const int64_t word = Integer(parts[i], ".word");
+      if (word < INT32_MIN || word > UINT32_MAX) Fail(".word does not fit in 32 bits");
+      PutU32(out_.bytes, static_cast<uint32_t>(word));
+    }
+    return;
+  }
+  Instruction in = Decode(std::move(parts));
+  Operands(in);
+  Emit(in);
+}
+
+// The mnemonic, its types and operand words; "imm=N" may end any instruction.
+Instruction CAssembler::Decode(std::vector<std::string> parts) const {
+  Instruction in;
+  if (parts.back().rfind("imm=", 0) == 0) {
+    const int64_t immediate = Integer(parts.back().substr(4), "imm=");
+    if (immediate < INT16_MIN || immediate > UINT16_MAX) Fail("imm= does not fit in 16 bits");
+    in.immediate = static_cast<int>(immediate);
+    in.immediateSet = true;
+    parts.pop_back();
+    if (parts.empty()) Fail("imm= needs an instruction");
+  }
+  if (parts.size() > 3) Fail("too many operands");
+  std::vector<std::string> pieces;
+  std::istringstream dotted(parts[0]);
+  for (std::string piece; std::getline(dotted, piece, '.');) pieces.push_back(piece);
+  if (pieces.empty() || pieces.size() > 3) Fail("expected mnemonic[.type[.type]]");
+  const auto mnemonic = std::find_if(std::begin(kMnemonics), std::end(kMnemonics),
+                                     [&](const Mnemonic& m) { return pieces[0] == m.name; });
+  if (mnemonic == std::end(kMnemonics)) Fail("unknown mnemonic");
+  in.name = pieces[0];
+  in.opcode = mnemonic->opcode;
+  in.type1 = pieces.size() > 1 ? TypeCode(pieces[1]) : kTypeNone;
+  in.type2 = pieces.size() > 2 ? TypeCode(pieces[2]) : 0;
+  if (in.type1 < 0 || in.type2 < 0) Fail("unknown type (d f i l b v s ds e)");
+  if (parts.size() > 1) in.argument = parts[1];
+  if (parts.size() > 2) in.argument2 = parts[2];
+  if (parts.size() > 2 && in.name != "call") Fail("too many operands");
+  return in;
+}
+
+// Fills the operand words, the immediate and the references each form carries.
+void CAssembler::Operands(Instruction& in) {
+  const std::string& name = in.name;
+  const size_t at = out_.bytes.size();
+  if (name == "b" || name == "bt" || name == "bf" || name == "pushenv" || name == "popenv") {
+    if (in.argument.empty()) Fail("a branch needs a label");
+    fixups_.push_back({at, in.argument, number_});
+    in.type1 = 0;
+  } else if (name == "set") {
+    static const std::map<std::string, int> kKinds = {{"lt", 1}, {"le", 2}, {"eq", 3}, {"ne", 4}, {"ge", 5}, {"gt", 6}};
+    const auto kind = kKinds.find(in.argument);
+    if (kind == kKinds.end()) Fail("set needs lt, le, eq, ne, ge or gt");
+    if (!in.immediateSet) in.immediate = kind->second << 8;
+  } else if (name == "call") {
+    if (in.argument2.empty()) Fail("call needs a function and an argument count");
+    const int64_t count = Integer(in.argument2, "the argument count");
+    if (count < 0 || count > UINT16_MAX) Fail("the argument count is out of range");
+    if (!in.immediateSet) in.immediate = static_cast<int>(count);
+    if (in.argument[0] == '#') {
+      PutU32(in.operand, static_cast<uint32_t>(Integer(in.argument.substr(1), "a function id")));
+    } else {
+      out_.functions.push_back({in.argument, static_cast<uint32_t>(at)});
+      PutU32(in.operand, 0);
+    }
+  } else if ((name == "push" || name == "pushi") && in.type1 == kTypeNone) {
+    if (!in.immediateSet) in.immediate = static_cast<int>(Integer(in.argument, "the value"));
+  } else if (name == "push" && in.type1 != kTypeVariable) {
+    if (in.argument.empty()) Fail("push needs a value");
+    Constant(in);
+  } else if (name == "push" || name == "pushloc" || name == "pushglb" || name == "pushbltn" || name == "pop") {
+    // pop.e is the move form: its immediate only.
+    if (!(name == "pop" && in.type1 == kTypeNone)) Variable(in);
+  } else if (!in.argument.empty() && !in.immediateSet) {
+    in.immediate = static_cast<int>(Integer(in.argument, "the immediate"));
+  }
+}
+
+// push.d/f/l/i/b/s: the constant in the operand words.
+void CAssembler::Constant(Instruction& in) const {
+  if (in.type1 == kTypeDouble) {
+    const double value = Real(in.argument);
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    PutU64(in.operand, bits);
+  } else if (in.type1 == kTypeLong) {
+    PutU64(in.operand, static_cast<uint64_t>(Integer(in.argument, "the value")));
+  } else if (in.type1 == kTypeFloat) {
+    const float value = static_cast<float>(Real(in.argument));
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    PutU32(in.operand, bits);
+  } else {
+    PutU32(in.operand, static_cast<uint32_t>(Integer(in.argument, "the value")));
+  }
+}
+
+// selector.name, stack.name, a trailing "[]" for an index from the stack, "#N" for a fixed id.
+void CAssembler::Variable(Instruction& in) {
+  static const std::map<std::string, int> kSelectors = {{"self", -1},   {"other", -2},   {"all", -3},   {"noone", -4},
+                                                        {"global", -5}, {"builtin", -6}, {"local", -7}, {"arg", -8}};
+  std::string target = in.argument;
+  uint32_t word = 0;
+  if (target.size() > 2 && target.compare(target.size() - 2, 2, "[]") == 0) {
+    target.resize(target.size() - 2);
+  } else {
+    word |= 0x80000000u;
+  }
+  const size_t dot = target.find('.');
+  if (dot == std::string::npos || dot + 1 == target.size()) Fail("a variable needs selector.name");
+  const std::string selector = target.substr(0, dot), variable = target.substr(dot + 1);
+  if (selector != "stack") {
+    word |= 0x20000000u;
+    const auto known = kSelectors.find(selector);
+    const int64_t value = known != kSelectors.end() ? known->second : Integer(selector, "the selector");
+    if (!in.immediateSet) in.immediate = static_cast<int>(value);
+  }
+  if (variable[0] == '#') {
+    word |= static_cast<uint32_t>(Integer(variable.substr(1), "a variable id")) & 0x0FFFFFFFu;
+  } else {
+    out_.variables.push_back({variable, static_cast<uint32_t>(out_.bytes.size())});
+  }
+  PutU32(in.operand, word);
+}
+
+// The instruction word: opcode, the two types and the 16-bit immediate; then its operand. The
+// 0x40 bit of an opcode says an operand follows, so a form written without one loses it.
+void CAssembler::Emit(Instruction& in) {
+  const bool hasOperand =
+      !in.operand.empty() || ((in.opcode & 0x40) && OperandBytes(in.type1) == 0 && in.name == "push");
+  if (!hasOperand && in.name != "break") in.opcode &= ~0x40u;
+  if (in.name == "push" && in.type1 == kTypeNone) in.opcode = 0xC0;
+  if (!in.operand.empty() && static_cast<int>(in.operand.size()) != OperandBytes(in.type1))
+    Fail("operand does not match type");
+  const uint32_t word = (in.opcode << 24) | (static_cast<uint32_t>(in.type2) << 20) |
+                        (static_cast<uint32_t>(in.type1) << 16) | (static_cast<uint32_t>(in.immediate) & 0xFFFF);
+  PutU32(out_.bytes, word);
+  out_.bytes.insert(out_.bytes.end(), in.operand.begin(), in.operand.end());
+}
+
+// Branch distances count words from the branch itself, in the low 23 bits.
+void CAssembler::ResolveBranches() {
+  for (const Fixup& fixup : fixups_) {
+    const auto it = labels_.find(fixup.label);
+    if (it == labels_.end())
+      throw WriterError("assembly line " + std::to_string(fixup.number) + ": unknown label " + fixup.label);
+    const int32_t words = (static_cast<int32_t>(it->second) - static_cast<int32_t>(fixup.at)) / 4;
+    const uint32_t word = GetU32(out_.bytes, fixup.at);
+    SetU32(out_.bytes, fixup.at, (word & 0xFF800000u) | (static_cast<uint32_t>(words) & 0x007FFFFFu));
+  }
+}
 
 }  // namespace
 
-AssembledCode Assemble(const std::string& source) {
-  AssembledCode out;
-  std::map<std::string, uint32_t> labels;
-  std::vector<std::pair<size_t, std::string>> fixups;  // instruction offset, label
-  std::istringstream lines(source);
-  std::string line;
-  int number = 0;
-  while (std::getline(lines, line)) {
-    ++number;
-    const auto fail = [&](const std::string& why) {
-      throw WriterError("assembly line " + std::to_string(number) + ": " + why + ": " + line);
-    };
-    if (const size_t comment = line.find(';'); comment != std::string::npos) line.erase(comment);
-    std::istringstream words(line);
-    std::vector<std::string> parts;
-    for (std::string word; words >> word;) parts.push_back(word);
-    if (parts.empty()) continue;
-    if (parts[0].back() == ':') {
-      labels[parts[0].substr(0, parts[0].size() - 1)] = static_cast<uint32_t>(out.bytes.size());
-      parts.erase(parts.begin());
-      if (parts.empty()) continue;
-    }
-    if (parts[0] == ".word") {
-      for (size_t i = 1; i < parts.size(); ++i)
-        PutU32(out.bytes, static_cast<uint32_t>(std::stoul(parts[i], nullptr, 0)));
-      continue;
-    }
-    // Immediate override.
-    int immediate = 0;
-    bool immediateSet = false;
-    if (parts.back().rfind("imm=", 0) == 0) {
-      immediate = std::stoi(parts.back().substr(4), nullptr, 0);
-      immediateSet = true;
-      parts.pop_back();
-    }
-    std::vector<std::string> pieces;
-    {
-      std::istringstream dotted(parts[0]);
-      for (std::string piece; std::getline(dotted, piece, '.');) pieces.push_back(piece);
-    }
-    const Mnemonic* mnemonic = nullptr;
-    for (const Mnemonic& m : kMnemonics) {
-      if (pieces[0] == m.name) mnemonic = &m;
-    }
-    if (!mnemonic) fail("unknown mnemonic");
-    int type1 = pieces.size() > 1 ? TypeCode(pieces[1]) : 15;
-    int type2 = pieces.size() > 2 ? TypeCode(pieces[2]) : 0;
-    if (type1 < 0 || type2 < 0) fail("unknown type");
-    uint32_t opcode = mnemonic->opcode;
-    const std::string name = pieces[0];
-    const size_t at = out.bytes.size();
-    std::vector<uint8_t> operand;
-    const std::string argument = parts.size() > 1 ? parts[1] : "";
-    if (name == "b" || name == "bt" || name == "bf" || name == "pushenv" || name == "popenv") {
-      if (argument.empty()) fail("a branch needs a label");
-      fixups.emplace_back(at, argument);
-      type1 = 0;
-    } else if (name == "set") {
-      static const std::map<std::string, int> kKinds = {{"lt", 1}, {"le", 2}, {"eq", 3},
-                                                        {"ne", 4}, {"ge", 5}, {"gt", 6}};
-      const auto kind = kKinds.find(argument);
-      if (kind == kKinds.end()) fail("set needs lt, le, eq, ne, ge or gt");
-      if (!immediateSet) immediate = kind->second << 8;
-    } else if (name == "call") {
-      if (parts.size() < 3) fail("call needs a function and an argument count");
-      if (!immediateSet) immediate = std::stoi(parts[2]);
-      if (argument[0] == '#') {
-        PutU32(operand, static_cast<uint32_t>(std::stol(argument.substr(1), nullptr, 0)));
-      } else {
-        out.functions.push_back({argument, static_cast<uint32_t>(at)});
-        PutU32(operand, 0);
-      }
-    } else if ((name == "push" || name == "pushi") && type1 == 15) {
-      if (!immediateSet) immediate = std::stoi(argument, nullptr, 0);
-      if (name == "pushi") opcode = 0x84;
-    } else if (name == "push" && type1 != 5) {
-      if (argument.empty()) fail("push needs a value");
-      if (type1 == 0) {
-        const double value = std::stod(argument);
-        uint64_t bits;
-        std::memcpy(&bits, &value, 8);
-        PutU32(operand, static_cast<uint32_t>(bits));
-        PutU32(operand, static_cast<uint32_t>(bits >> 32));
-      } else if (type1 == 3) {
-        const uint64_t bits = static_cast<uint64_t>(std::stoll(argument, nullptr, 0));
-        PutU32(operand, static_cast<uint32_t>(bits));
-        PutU32(operand, static_cast<uint32_t>(bits >> 32));
-      } else if (type1 == 1) {
-        const float value = std::stof(argument);
-        uint32_t bits;
-        std::memcpy(&bits, &value, 4);
-        PutU32(operand, bits);
-      } else {
-        PutU32(operand, static_cast<uint32_t>(std::stoll(argument, nullptr, 0)));
-      }
-    } else if (name == "push" || name == "pushloc" || name == "pushglb" || name == "pushbltn" || name == "pop") {
-      if (name == "pop" && type1 == 15) {
-        // The move form: its immediate only.
-      } else {
-        std::string target = argument;
-        if (target.empty()) fail("a variable needs selector.name");
-        uint32_t word = 0;
-        if (target.size() > 2 && target.compare(target.size() - 2, 2, "[]") == 0) {
-          target.resize(target.size() - 2);
-        } else {
-          word |= 0x80000000u;
-        }
-        const size_t dot = target.find('.');
-        if (dot == std::string::npos) fail("a variable needs selector.name");
-        const std::string selector = target.substr(0, dot), variable = target.substr(dot + 1);
-        if (selector != "stack") {
-          word |= 0x20000000u;
-          if (!immediateSet) immediate = Selector(selector);
-        }
-        if (variable[0] == '#') {
-          word |= static_cast<uint32_t>(std::stol(variable.substr(1), nullptr, 0)) & 0x0FFFFFFFu;
-        } else {
-          out.variables.push_back({variable, static_cast<uint32_t>(at)});
-        }
-        PutU32(operand, word);
-      }
-    } else if (!argument.empty() && !immediateSet) {
-      immediate = std::stoi(argument, nullptr, 0);
-    }
-    const bool hasOperand = !operand.empty() || ((opcode & 0x40) && OperandBytes(type1) == 0 && name == "push");
-    if (!hasOperand && name != "break") opcode &= ~0x40u;
-    if (name == "push" && type1 == 15) opcode = 0xC0;
-    if (!operand.empty() && static_cast<int>(operand.size()) != OperandBytes(type1))
-      fail("operand does not match type");
-    const uint32_t word = (opcode << 24) | (static_cast<uint32_t>(type2) << 20) | (static_cast<uint32_t>(type1) << 16) |
-                          (static_cast<uint32_t>(immediate) & 0xFFFF);
-    PutU32(out.bytes, word);
-    out.bytes.insert(out.bytes.end(), operand.begin(), operand.end());
-  }
-  for (const auto& [at, label] : fixups) {
-    const auto it = labels.find(label);
-    if (it == labels.end()) throw WriterError("assembly: unknown label " + label);
-    const int32_t words = (static_cast<int32_t>(it->second) - static_cast<int32_t>(at)) / 4;
-    const uint32_t word = GetU32(out.bytes, at);
-    SetU32(out.bytes, at, (word & 0xFF800000u) | (static_cast<uint32_t>(words) & 0x007FFFFFu));
-  }
-  return out;
-}
+AssembledCode Assemble(const std::string& source) { return CAssembler().Run(source); }
 
 void ToOldOpcodes(std::vector<uint8_t>* code) {
   static const uint8_t kBack[32] = {0,  0xFF, 0xFF, 0xFF, 0xFF, 1,  2,  3,  4,  5,  6,  7,  8,  9,  10,   11,

@@ -3,17 +3,24 @@
 // "FUNC" chunks. The assembler knows the instruction format on its own (it shares nothing with
 // the interpreter), so a round trip through the readers checks both.
 //
-// Assembly, one instruction per line; ';' starts a comment; "name:" defines a label.
-//   mnemonic[.type1[.type2]] [operand] [immediate]
-// Types: d f i l b v s e. Mnemonics: push pushloc pushglb pushbltn pushi pop popz dup conv mul
-// div rem mod add sub and or xor neg not shl shr set b bt bf call pushenv popenv ret exit break,
-// and ".word 0x..." for a raw word.
-// Operands: push.d 1.5, push.i 7, push.l 9, push.b 1, push.s 3 (a string-table index), push.e 5
-// and pushi.e 5 (the immediate); variables as selector.name (selector self other all noone global
-// builtin local, or a number), "stack.name" taking the selector from the stack, a trailing "[]"
-// taking an index from the stack, and "#N" in place of a name for a fixed id (no reference);
-// call.i name argc or call.i #id argc; set.d.d eq (lt le eq ne ge gt); b/bt/bf/pushenv/popenv
-// label (the break-out popenv is ".word 0xBBF00000"); any instruction may end with "imm=N" to set its 16-bit immediate.
+// The assembler's text (docs/making-a-game.md shows it at length): one instruction per line; ';'
+// starts a comment that runs to the end of the line; "name:" at the start of a line defines a
+// label there (an instruction may follow it on the same line; a name is defined once).
+//   mnemonic[.type1[.type2]] [operand [count]] [imm=N]
+// Types: d (double) f (float) i (32-bit) l (64-bit) b (bool) v (variable) s (string) ds e
+// (none; a mnemonic without a type has it). Mnemonics: push pushloc pushglb pushbltn pushi pop
+// popv popz dup conv mul div rem mod add sub and or xor neg not shl shr set b bt bf call pushenv
+// popenv ret exit break, and ".word W..." for raw 32-bit words.
+// Numbers are whole words in decimal, "0x" hexadecimal or leading-0 octal; push.d and push.f
+// take a decimal fraction.
+// Operands: push.d 1.5, push.f 0.5, push.i 7, push.l 9, push.b 1, push.s 3 (a string-table index),
+// push.e 5 and pushi.e 5 (the 16-bit immediate); variables (push.v pushloc pushglb pushbltn pop)
+// as selector.name (selector self other all noone global builtin local arg, or a number),
+// "stack.name" taking the instance from the stack, a trailing "[]" taking an array index from the
+// stack, and "#N" in place of a name for a fixed id (no reference); pop.e imm=N is the move form;
+// call.i name argc or call.i #id argc; set.T.T lt|le|eq|ne|ge|gt; b/bt/bf/pushenv/popenv label
+// (the break-out popenv is ".word 0xBBF00000"); dup, break and the rest take an optional
+// immediate; "imm=N" at the end of any instruction sets its 16-bit immediate over the operand's.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -35,7 +42,8 @@ struct AssembledCode {
   std::vector<CodeReference> functions;
 };
 
-// Throws WriterError naming the line for anything it does not understand.
+// Throws WriterError "assembly line N: why: text" for anything it does not understand (an
+// unknown label names the line that branches to it).
 AssembledCode Assemble(const std::string& source);
 
 // The remapping back to the older opcode numbering (for older-layout containers): the new set

@@ -1,0 +1,446 @@
+// examplegame: writes the example game's data file from its readable sources.
+//   examplegame SOURCE_FOLDER OUTPUT
+// SOURCE_FOLDER holds "game.txt" (the pictures, sprites, objects, rooms and layers, described in
+// docs/making-a-game.md) and the scripts it names, in the assembler's text. Every picture is drawn
+// in game.txt as rows of characters, one per pixel. Exit status 0 when written, 1 otherwise (the
+// message names the file and line).
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/DataWriter/CodeChunks.h"
+#include "tools/DataWriter/DataWriter.h"
+#include "tools/DataWriter/GraphicsChunks.h"
+#include "tools/DataWriter/WorldChunks.h"
+
+namespace {
+
+// The spatial-index collision option's bit in the options' flags.
+constexpr uint64_t kSpatialCollisionOption = 0x4000000;
+constexpr int32_t kFirstInstanceId = 100001;
+// Instance variables the engine keeps itself: a script reaches them as built-ins.
+const char* const kBuiltinVariables[] = {"x",           "y",           "hspeed",      "vspeed",       "speed",
+                                         "direction",   "image_index", "image_speed", "image_xscale", "image_yscale",
+                                         "image_angle", "visible",     "depth",       "sprite_index", "id"};
+
+struct EventKind {
+  const char* word;
+  int type;
+  const char* unitPart;
+};
+constexpr EventKind kEventKinds[] = {{"create", 0, "Create"}, {"step", 3, "Step"}, {"draw", 8, "Draw"}};
+
+struct Picture {
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// Everything game.txt describes, as the writer's records.
+struct ExampleGame {
+  std::string folder;
+  std::map<char, uint32_t> colours = {{'.', 0x00000000u}};
+  std::map<std::string, Picture> pictures;
+  std::vector<std::string> pictureOrder;
+  std::vector<DataWriter::SpriteRecord> sprites;
+  std::vector<std::string> spritePictures;
+  std::vector<DataWriter::BackgroundRecord> tileSets;
+  std::vector<std::string> tileSetPictures;
+  std::vector<DataWriter::ObjectRecord> objects;
+  std::vector<DataWriter::RoomRecord> rooms;
+  std::vector<DataWriter::CodeUnit> units;
+  std::vector<std::string> strings;
+  std::string name = "Example";
+  uint64_t optionFlags = 0;
+  int32_t nextInstanceId = kFirstInstanceId;
+  int32_t nextLayerId = 1;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw DataWriter::WriterError("cannot read " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Reads game.txt line by line; every failure names the file and line.
+class CReader {
+ public:
+  explicit CReader(ExampleGame& game) : m_game(game) {}
+  void Read(const std::string& path);
+
+ private:
+  [[noreturn]] void Fail(const std::string& why) const {
+    throw DataWriter::WriterError(m_path + ":" + std::to_string(m_number) + ": " + why);
+  }
+  int32_t Number(const std::string& word) const;
+  const std::string& Word(const std::vector<std::string>& words, size_t i) const;
+  int32_t IndexOf(const std::vector<std::string>& names, const std::string& name, const char* what) const;
+  void Line(const std::vector<std::string>& words, std::istream& rest);
+  void PictureRows(const std::string& name, int32_t width, int32_t height, std::istream& rest);
+  void Sprite(const std::vector<std::string>& words);
+  void Event(const std::vector<std::string>& words);
+  void TileSet(const std::vector<std::string>& words);
+  void Animation(const std::vector<std::string>& words);
+  void Layer(const std::vector<std::string>& words, std::istream& rest);
+  void TilemapRows(DataWriter::RoomLayerRecord& layer, std::istream& rest);
+  void Instance(const std::vector<std::string>& words);
+
+  ExampleGame& m_game;
+  std::string m_path;
+  int m_number = 0;
+  std::vector<std::string> m_spriteNames, m_objectNames, m_tileSetNames;
+};
+
+int32_t CReader::Number(const std::string& word) const {
+  size_t used = 0;
+  long long value = 0;
+  try {
+    value = std::stoll(word, &used, 0);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != word.size()) Fail("\"" + word + "\" is not a whole number");
+  return static_cast<int32_t>(value);
+}
+
+const std::string& CReader::Word(const std::vector<std::string>& words, size_t i) const {
+  if (i >= words.size()) Fail(words[0] + ": too few words");
+  return words[i];
+}
+
+int32_t CReader::IndexOf(const std::vector<std::string>& names, const std::string& name, const char* what) const {
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return static_cast<int32_t>(i);
+  }
+  Fail(std::string("no ") + what + " named " + name);
+}
+
+void CReader::Read(const std::string& path) {
+  m_path = path;
+  std::istringstream text(ReadFile(path));
+  std::string line;
+  while (std::getline(text, line)) {
+    ++m_number;
+    if (const size_t comment = line.find('#'); comment != std::string::npos) line.erase(comment);
+    std::istringstream split(line);
+    std::vector<std::string> words;
+    for (std::string word; split >> word;) words.push_back(word);
+    if (!words.empty()) Line(words, text);
+  }
+}
+
+void CReader::Line(const std::vector<std::string>& words, std::istream& rest) {
+  const std::string& what = words[0];
+  if (what == "game") {
+    m_game.name = Word(words, 1);
+  } else if (what == "option" && Word(words, 1) == "spatial-collision") {
+    m_game.optionFlags |= kSpatialCollisionOption;
+  } else if (what == "colour") {
+    if (Word(words, 1).size() != 1) Fail("a colour is named by one character");
+    m_game.colours[words[1][0]] = static_cast<uint32_t>(Number(Word(words, 2)));
+  } else if (what == "string") {
+    std::string text = Word(words, 1);  // the rest of the line, its words one space apart
+    for (size_t i = 2; i < words.size(); ++i) text += " " + words[i];
+    m_game.strings.push_back(text);
+  } else if (what == "picture") {
+    PictureRows(Word(words, 1), Number(Word(words, 2)), Number(Word(words, 3)), rest);
+  } else if (what == "sprite") {
+    Sprite(words);
+  } else if (what == "object") {
+    DataWriter::ObjectRecord object;
+    object.name = Word(words, 1);
+    if (words.size() > 2) object.sprite = IndexOf(m_spriteNames, Word(words, 2), "sprite");
+    m_game.objects.push_back(object);
+    m_objectNames.push_back(object.name);
+  } else if (what == "event") {
+    Event(words);
+  } else if (what == "room") {
+    DataWriter::RoomRecord room;
+    room.name = Word(words, 1);
+    room.roomFormatVersion = 2;
+    room.width = Number(Word(words, 2));
+    room.height = Number(Word(words, 3));
+    room.speed = Number(Word(words, 4));
+    room.colour = words.size() > 5 ? Number(words[5]) : 0;
+    m_game.rooms.push_back(room);
+  } else if (what == "tileset") {
+    TileSet(words);
+  } else if (what == "animation") {
+    Animation(words);
+  } else if (what == "layer") {
+    Layer(words, rest);
+  } else if (what == "instance") {
+    Instance(words);
+  } else {
+    Fail("unknown line \"" + what + "\"");
+  }
+}
+
+// The rows after "picture NAME WIDTH HEIGHT": one character per pixel, from the colour lines.
+void CReader::PictureRows(const std::string& name, int32_t width, int32_t height, std::istream& rest) {
+  if (width <= 0 || height <= 0 || width > 1024 || height > 1024) Fail("a picture is 1 to 1024 pixels a side");
+  Picture picture{width, height, {}};
+  for (int32_t row = 0; row < height; ++row) {
+    std::string line;
+    if (!std::getline(rest, line)) Fail("picture " + name + " ends early");
+    ++m_number;
+    if (static_cast<int32_t>(line.size()) != width)
+      Fail("a row of " + name + " is not " + std::to_string(width) + " wide");
+    for (char c : line) {
+      const auto colour = m_game.colours.find(c);
+      if (colour == m_game.colours.end()) Fail(std::string("no colour named '") + c + "'");
+      picture.pixels.push_back(colour->second);
+    }
+  }
+  m_game.pictures[name] = picture;
+  m_game.pictureOrder.push_back(name);
+}
+
+// "sprite NAME PICTURE [ORIGIN_X ORIGIN_Y]": one frame, its box the whole picture.
+void CReader::Sprite(const std::vector<std::string>& words) {
+  const auto picture = m_game.pictures.find(Word(words, 2));
+  if (picture == m_game.pictures.end()) Fail("no picture named " + words[2]);
+  DataWriter::SpriteRecord sprite;
+  sprite.name = words[1];
+  sprite.width = picture->second.width;
+  sprite.height = picture->second.height;
+  sprite.bboxRight = sprite.width - 1;
+  sprite.bboxBottom = sprite.height - 1;
+  sprite.precise = false;
+  if (words.size() > 3) {
+    sprite.xOrigin = Number(words[3]);
+    sprite.yOrigin = Number(Word(words, 4));
+  }
+  m_game.sprites.push_back(sprite);
+  m_game.spritePictures.push_back(words[2]);
+  m_spriteNames.push_back(sprite.name);
+}
+
+// "tileset NAME PICTURE TILE_W TILE_H COLUMNS MS_PER_FRAME": the picture cut into tiles, COLUMNS
+// to a row, numbered from 0 left to right and down; its "animation" lines follow.
+void CReader::TileSet(const std::vector<std::string>& words) {
+  if (!m_game.pictures.count(Word(words, 2))) Fail("no picture named " + words[2]);
+  DataWriter::BackgroundRecord set;
+  set.name = words[1];
+  set.version2Word = 2;  // the record carries the tile-set words
+  set.tileWords = {Number(Word(words, 3)), Number(Word(words, 4)), 0, 0, Number(Word(words, 5)), 0, 0};
+  const int64_t microseconds = int64_t{Number(Word(words, 6))} * 1000;
+  set.tileWords2 = {static_cast<int32_t>(microseconds & 0xFFFFFFFF), static_cast<int32_t>(microseconds >> 32)};
+  m_game.tileSets.push_back(set);
+  m_game.tileSetPictures.push_back(words[2]);
+  m_tileSetNames.push_back(set.name);
+}
+
+// "animation TILESET SOURCE...": the next tile of the set shows these source tiles in turn; every
+// tile of a set has as many frames.
+void CReader::Animation(const std::vector<std::string>& words) {
+  DataWriter::BackgroundRecord& set = m_game.tileSets[IndexOf(m_tileSetNames, Word(words, 1), "tile set")];
+  const int32_t frames = static_cast<int32_t>(words.size()) - 2;
+  if (frames <= 0) Fail("an animation needs a source tile");
+  if (set.tileWords[6] > 0 && frames != set.tileWords[5]) Fail("every tile of a set has as many frames");
+  set.tileWords[5] = frames;
+  ++set.tileWords[6];
+  for (size_t i = 2; i < words.size(); ++i) {
+    const uint32_t source = static_cast<uint32_t>(Number(words[i]));
+    for (int b = 0; b < 4; ++b) set.tileData.push_back(static_cast<uint8_t>(source >> (8 * b)));
+  }
+}
+
+// "event OBJECT create|step|draw SCRIPT": the script file, assembled, runs for that event.
+void CReader::Event(const std::vector<std::string>& words) {
+  const int32_t object = IndexOf(m_objectNames, Word(words, 1), "object");
+  const std::string& kind = Word(words, 2);
+  const std::string& script = Word(words, 3);
+  for (const EventKind& event : kEventKinds) {
+    if (kind != event.word) continue;
+    const std::string unitName = std::string("gml_Object_") + words[1] + "_" + event.unitPart + "_0";
+    DataWriter::AssembledCode code;
+    try {
+      code = DataWriter::Assemble(ReadFile(m_game.folder + "/" + script));
+    } catch (const DataWriter::WriterError& e) {
+      Fail(script + ": " + e.what());
+    }
+    m_game.objects[object].events[event.type].push_back({0, {static_cast<int32_t>(m_game.units.size())}});
+    m_game.units.push_back({unitName, code, 0, 0});
+    return;
+  }
+  Fail("unknown event \"" + kind + "\" (create, step or draw)");
+}
+
+// "layer NAME background DEPTH [SPRITE [HSPEED [VSPEED]]]", "layer NAME instances DEPTH" or
+// "layer NAME tiles DEPTH TILESET W H" and its rows, in the last room.
+void CReader::Layer(const std::vector<std::string>& words, std::istream& rest) {
+  if (m_game.rooms.empty()) Fail("a layer belongs to a room: no room before it");
+  DataWriter::RoomLayerRecord layer;
+  layer.name = Word(words, 1);
+  layer.id = m_game.nextLayerId++;
+  layer.depth = Number(Word(words, 3));
+  if (words[2] == "background") {
+    layer.kind = 1;
+    if (words.size() > 4) layer.sprite = IndexOf(m_spriteNames, words[4], "sprite");
+    layer.htiled = layer.vtiled = true;
+    if (words.size() > 5) layer.hspeed = static_cast<float>(Number(words[5]));
+    if (words.size() > 6) layer.vspeed = static_cast<float>(Number(words[6]));
+  } else if (words[2] == "instances") {
+    layer.kind = 2;
+  } else if (words[2] == "tiles") {
+    layer.kind = 4;
+    layer.tileSet = IndexOf(m_tileSetNames, Word(words, 4), "tile set");
+    layer.tilemapWidth = Number(Word(words, 5));
+    layer.tilemapHeight = Number(Word(words, 6));
+    TilemapRows(layer, rest);
+  } else {
+    Fail("unknown layer kind \"" + words[2] + "\" (background, instances or tiles)");
+  }
+  m_game.rooms.back().layers.push_back(layer);
+}
+
+// The rows after a tiles layer: HEIGHT lines of WIDTH tile numbers ("." an empty cell).
+void CReader::TilemapRows(DataWriter::RoomLayerRecord& layer, std::istream& rest) {
+  if (layer.tilemapWidth <= 0 || layer.tilemapHeight <= 0 || layer.tilemapWidth > 1024 || layer.tilemapHeight > 1024)
+    Fail("a tile map is 1 to 1024 cells a side");
+  for (int32_t row = 0; row < layer.tilemapHeight; ++row) {
+    std::string line;
+    if (!std::getline(rest, line)) Fail("the tile map ends early");
+    ++m_number;
+    std::istringstream split(line);
+    int32_t count = 0;
+    for (std::string cell; split >> cell; ++count) {
+      layer.cells.push_back(cell == "." ? 0u : static_cast<uint32_t>(Number(cell)));
+    }
+    if (count != layer.tilemapWidth)
+      Fail("a row of the tile map is not " + std::to_string(layer.tilemapWidth) + " cells");
+  }
+}
+
+// "instance OBJECT X Y LAYER": placed in the last room, on its layer of that name.
+void CReader::Instance(const std::vector<std::string>& words) {
+  if (m_game.rooms.empty()) Fail("an instance belongs to a room: no room before it");
+  DataWriter::RoomRecord& room = m_game.rooms.back();
+  const int32_t id = m_game.nextInstanceId++;
+  for (DataWriter::RoomLayerRecord& layer : room.layers) {
+    if (layer.name == Word(words, 4) && layer.kind == 2) {
+      layer.instanceIds.push_back(id);
+      room.instances.push_back(
+          {Number(Word(words, 2)), Number(Word(words, 3)), IndexOf(m_objectNames, words[1], "object"), id, -1});
+      return;
+    }
+  }
+  Fail("no instance layer named " + words[4] + " in room " + room.name);
+}
+
+// The code chunks: every unit, the variables and functions they name, their strings.
+void SetCode(DataWriter::CContainer& container, const ExampleGame& game) {
+  auto layout = std::make_shared<DataWriter::CodeLayout>();
+  std::vector<DataWriter::VariableRecord> variables;
+  std::vector<std::string> functions;
+  std::map<std::string, bool> seen;
+  int32_t instanceVariables = 0;
+  for (const DataWriter::CodeUnit& unit : game.units) {
+    for (const DataWriter::CodeReference& reference : unit.code.variables) {
+      if (seen[reference.name]) continue;
+      seen[reference.name] = true;
+      bool builtin = false;
+      for (const char* name : kBuiltinVariables) builtin = builtin || reference.name == name;
+      variables.push_back({reference.name, -1, builtin ? -6 : instanceVariables++});
+    }
+    for (const DataWriter::CodeReference& reference : unit.code.functions) {
+      if (!seen[reference.name]) functions.push_back(reference.name);
+      seen[reference.name] = true;
+    }
+  }
+  const std::vector<DataWriter::CodeUnit> units = game.units;
+  const DataWriter::VariableCounts counts{0, static_cast<uint32_t>(instanceVariables), 0};
+  container.Set("CODE",
+                [units, layout](DataWriter::CDataWriter& w) { DataWriter::WriteCODE(w, units, true, layout.get()); });
+  container.Set("VARI", [variables, layout, counts](DataWriter::CDataWriter& w) {
+    DataWriter::WriteVARI(w, *layout, variables, counts);
+  });
+  container.Set("FUNC",
+                [functions, layout](DataWriter::CDataWriter& w) { DataWriter::WriteFUNC(w, *layout, functions); });
+  const std::vector<std::string> strings = game.strings;
+  container.Set("STRG", [strings](DataWriter::CDataWriter& w) { DataWriter::WriteSTRG(w, strings); });
+}
+
+std::vector<uint8_t> Build(const ExampleGame& game) {
+  DataWriter::GameHeader header;
+  header.bytecodeVersion = 15;
+  header.major = 2;
+  header.lastInstanceId = static_cast<uint32_t>(game.nextInstanceId);
+  for (size_t i = 0; i < game.rooms.size(); ++i) header.roomOrder.push_back(static_cast<int32_t>(i));
+  std::vector<DataWriter::PageImageSource> images;
+  for (const std::string& name : game.spritePictures) {
+    const Picture& picture = game.pictures.at(name);
+    images.push_back({picture.width, picture.height, picture.pixels});
+  }
+  for (const std::string& name : game.tileSetPictures) {
+    const Picture& picture = game.pictures.at(name);
+    images.push_back({picture.width, picture.height, picture.pixels});
+  }
+  const DataWriter::PackedPage page = DataWriter::PackPage(images, 0);
+  // The page entries: the sprites' frames first, then the tile sets' pictures.
+  auto sprites = game.sprites;
+  for (size_t i = 0; i < sprites.size(); ++i) sprites[i].frames = {static_cast<int32_t>(i)};
+  auto tileSets = game.tileSets;
+  for (size_t i = 0; i < tileSets.size(); ++i) tileSets[i].pageEntry = static_cast<int32_t>(sprites.size() + i);
+  auto links = std::make_shared<DataWriter::CPageEntryLinks>();
+  DataWriter::CContainer c;
+  c.Set("GEN8", [header](DataWriter::CDataWriter& w) { DataWriter::WriteGEN8(w, header); });
+  const uint64_t flags = game.optionFlags;
+  c.Set("OPTN", [flags](DataWriter::CDataWriter& w) {
+    DataWriter::GameOptions options;
+    options.flags |= flags;
+    DataWriter::WriteOPTN(w, options);
+  });
+  c.Set("BGND", [tileSets, links](DataWriter::CDataWriter& w) { DataWriter::WriteBGND(w, tileSets, *links, true); });
+  c.Set("SPRT", [sprites, links](DataWriter::CDataWriter& w) { DataWriter::WriteSPRT(w, sprites, *links, true); });
+  const auto objects = game.objects;
+  c.Set("OBJT", [objects](DataWriter::CDataWriter& w) { DataWriter::WriteOBJT(w, objects, 15); });
+  const auto rooms = game.rooms;
+  c.Set("ROOM", [rooms](DataWriter::CDataWriter& w) { DataWriter::WriteROOM(w, rooms, 15); });
+  SetCode(c, game);
+  c.Set("TPAG", [page, links](DataWriter::CDataWriter& w) { DataWriter::WriteTPAG(w, page.entries, links.get()); });
+  c.Set("TXTR", [page](DataWriter::CDataWriter& w) { DataWriter::WriteTXTR(w, {page.image}); });
+  return c.Build();
+}
+
+// Replaces path only once the whole file is written.
+void WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const std::string partial = path + ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) throw DataWriter::WriterError("cannot write " + partial);
+  }
+  if (std::rename(partial.c_str(), path.c_str()) != 0) {
+    std::remove(partial.c_str());
+    throw DataWriter::WriterError("cannot replace " + path);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: examplegame SOURCE_FOLDER OUTPUT\n");
+    return 1;
+  }
+  try {
+    ExampleGame game;
+    game.folder = argv[1];
+    CReader(game).Read(game.folder + "/game.txt");
+    if (game.rooms.empty()) throw DataWriter::WriterError(game.folder + "/game.txt: no room");
+    WriteWhole(argv[2], Build(game));
+  } catch (const DataWriter::WriterError& e) {
+    std::fprintf(stderr, "examplegame: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

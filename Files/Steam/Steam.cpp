@@ -14,27 +14,18 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Steam/SteamContext.h"
 #include "Files/Steam/SteamModules.h"
+#include "Files/Steam/SteamState.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "host/steam/SteamApi.h"
 #include "host/steam/SteamLoader.h"
 
+// The module's one record; each interface file reaches its own part through it.
+SteamModuleState g_steamModule;
+
 namespace {
 
-// The module's record; each Steam interface's own state is in its file.
-struct SteamState {
-  bool initialised = false;
-  bool failed = false;
-  const char* failureReason = nullptr;
-  void* library = nullptr;
-  SteamEntryPoints entries{};
-  std::string programFolder;
-  bool programFolderSet = false;
-  void* interfaces[20] = {};
-  SteamContext context;
-  std::vector<std::unique_ptr<SteamOneShot>> oneShots;
-  std::vector<std::unique_ptr<SteamOneShot>> oneShotsDone;
-};
-SteamState g_steam;
+// The start-up part of the module's record.
+constexpr SteamModuleState& g_steam = g_steamModule;
 
 // The program's folder without a separator at its end (the program directory keeps one).
 std::string ProgramFolder() {

@@ -1,6 +1,6 @@
 #pragma once
 // The Steam modules' start and stop, called by Steam's start-up and shutdown in a fixed order,
-// and the statistics' step. Each module keeps its state in one record of its own.
+// and the statistics' step. Each keeps its state in its part of the module's one record (SteamState.h).
 
 #include <cstdint>
 #include <string>

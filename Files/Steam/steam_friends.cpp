@@ -9,32 +9,24 @@
 #include "Files/IO/AsyncQueue.h"
 #include "Files/Steam/SteamContext.h"
 #include "Files/Steam/SteamModules.h"
+#include "Files/Steam/SteamState.h"
 
 namespace {
 
 constexpr const char* kOverlayDialogs[] = {"Friends",  "Community",         "Players",
                                            "Settings", "OfficialGameGroup", "Achievements"};
 
-// The overlay watcher.
-struct CSteamFriendsCallbacks {
-  CSteamFriendsCallbacks()
-      : activated([this](const GameOverlayActivated_t& record) {
-          overlayActive = record.m_bActive != 0;
-          g_RunnerLog->Output(overlayActive ? "Steam overlay now active\n" : "Steam overlay now inactive\n");
-        }) {}
-  bool overlayActive = false;
-  SteamCallback<GameOverlayActivated_t> activated;
-};
-
-struct FriendsModule {
-  std::unique_ptr<CSteamFriendsCallbacks> watcher;
-};
-
-FriendsModule g_friends;
+constexpr FriendsModule& g_friends = g_steamModule.friends;
 
 ISteamFriends* Friends() { return Steam_Context().friends; }
 
 }  // namespace
+
+CSteamFriendsCallbacks::CSteamFriendsCallbacks()
+    : activated([this](const GameOverlayActivated_t& record) {
+        overlayActive = record.m_bActive != 0;
+        g_RunnerLog->Output(overlayActive ? "Steam overlay now active\n" : "Steam overlay now inactive\n");
+      }) {}
 
 void Steam_Friends_Init() { g_friends.watcher = std::make_unique<CSteamFriendsCallbacks>(); }
 void Steam_Friends_Shutdown() { g_friends.watcher.reset(); }

@@ -14,6 +14,7 @@
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Steam/SteamContext.h"
 #include "Files/Steam/SteamModules.h"
+#include "Files/Steam/SteamState.h"
 #include "Files/Support/Win32/Support_FileM.h"
 
 namespace {
@@ -21,15 +22,7 @@ namespace {
 constexpr size_t kLocalPathBytes = 1024;
 constexpr uint32_t kAllPlatforms = 0xFFFFFFFF;
 
-struct RemoteStorageModule {
-  bool publishInProgress = false;
-  bool shareFailed = false;
-  int32_t sharesOutstanding = 0;
-  std::string file, preview, title, description;  // the publish under way
-  std::unique_ptr<SteamCallResult<RemoteStoragePublishFileResult_t>> publishResult;
-};
-
-RemoteStorageModule g_cloud;
+constexpr RemoteStorageModule& g_cloud = g_steamModule.cloud;
 
 ISteamRemoteStorage* Cloud() { return Steam_Context().remoteStorage; }
 const char* CloudName(const char* name) { return name ? name : ""; }

@@ -6,23 +6,13 @@
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Steam/SteamContext.h"
 #include "Files/Steam/SteamModules.h"
+#include "Files/Steam/SteamState.h"
 
 namespace {
 
 constexpr size_t kScreenshotPathBytes = 1024;
 
-// The screenshot watcher.
-struct ScreenshotCallbacks {
-  ScreenshotCallbacks() : requestedCallback([this](const ScreenshotRequested_t&) { requested = true; }) {}
-  bool requested = false;
-  SteamCallback<ScreenshotRequested_t> requestedCallback;
-};
-
-struct ScreenshotsModule {
-  std::unique_ptr<ScreenshotCallbacks> watcher;
-};
-
-ScreenshotsModule g_screenshots;
+constexpr ScreenshotsModule& g_screenshots = g_steamModule.screenshots;
 
 }  // namespace
 

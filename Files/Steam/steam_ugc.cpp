@@ -18,6 +18,7 @@
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Steam/SteamContext.h"
 #include "Files/Steam/SteamModules.h"
+#include "Files/Steam/SteamState.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Platform/MemoryManager.h"
 
@@ -28,19 +29,7 @@ constexpr size_t kInstallInfoFolderBytes = 512;
 constexpr size_t kDownloadPathBytes = 2048;
 constexpr uint32_t kItemLegacy = 2;
 
-// The notifications, made in the order subscribed, unsubscribed, installed.
-struct CUGCCallbacks {
-  CUGCCallbacks();
-  SteamCallback<RemoteStoragePublishedFileSubscribed_t> subscribed;
-  SteamCallback<RemoteStoragePublishedFileUnsubscribed_t> unsubscribed;
-  SteamCallback<ItemInstalled_t> installed;
-};
-
-struct UGCModule {
-  std::unique_ptr<CUGCCallbacks> callbacks;
-};
-
-UGCModule g_ugc;
+constexpr UGCModule& g_ugc = g_steamModule.ugc;
 
 ISteamUGC* UGC() { return Steam_Context().ugc; }
 const char* UGCText(const char* text) { return text ? text : ""; }
@@ -74,6 +63,8 @@ void WhitelistItem(PublishedFileId_t item) {
   }
 }
 
+}  // namespace
+
 CUGCCallbacks::CUGCCallbacks()
     : subscribed([](const RemoteStoragePublishedFileSubscribed_t& record) {
         if (record.m_nAppID != Steam_AppId()) return;
@@ -91,6 +82,8 @@ CUGCCallbacks::CUGCCallbacks()
         if (UGC()) WhitelistItem(record.m_nPublishedFileId);
         QueueItemEvent("ugc_item_installed", record.m_nPublishedFileId);
       }) {}
+
+namespace {
 
 // "result" of a result map: the library's code, 0 after an IO failure.
 double ResultCode(int32_t code, bool ioFailure) { return ioFailure ? 0.0 : double(code); }

@@ -21,29 +21,18 @@
 #include "Files/IO/AsyncQueue.h"
 #include "Files/Steam/SteamContext.h"
 #include "Files/Steam/SteamModules.h"
+#include "Files/Steam/SteamState.h"
 #include "Files/Support/Digest.h"
 
 namespace {
 
-// The three callbacks, made in the order stored, achievement stored, received.
-struct UserStatCallbacks {
-  UserStatCallbacks();
-  SteamCallback<UserStatsStored_t> stored;
-  SteamCallback<UserAchievementStored_t> achievementStored;
-  SteamCallback<UserStatsReceived_t> received;
-};
-
-struct UserStatsModule {
-  std::unique_ptr<UserStatCallbacks> callbacks;
-  bool statsReady = false;
-  bool storePending = false;
-};
-
-UserStatsModule g_userStats;
+constexpr UserStatsModule& g_userStats = g_steamModule.userStats;
 
 // A record is ours when its game id is the running application's: low 32 bits the id, high 32
 // bits zero.
 bool IsOurGame(uint64_t gameId) { return (gameId >> 32) == 0 && uint32_t(gameId) == Steam_AppId(); }
+
+}  // namespace
 
 UserStatCallbacks::UserStatCallbacks()
     : stored([](const UserStatsStored_t& record) {
@@ -69,6 +58,8 @@ UserStatCallbacks::UserStatCallbacks()
           g_RunnerLog->Output("RequestStats - failed: %d\n", record.m_eResult);
         }
       }) {}
+
+namespace {
 
 // The interface when the statistics are there to be used, else null.
 ISteamUserStats* ReadyStats() { return g_userStats.statsReady ? Steam_Context().userStats : nullptr; }
@@ -164,7 +155,6 @@ bool SteamStats_Ready() { return g_userStats.statsReady; }
 
 namespace {
 
-constexpr size_t kBoardNameSize = 128;    // names are held in this many bytes, the zero included
 constexpr int kDownloadMaxEntries = 100;  // entries a download keeps
 constexpr int kDetailMaxWords = 64;       // detail words of one entry
 constexpr int kUploadMaxBytes = 4 * kDetailMaxWords;
@@ -174,25 +164,6 @@ constexpr size_t kBoardCacheGrowth = 64;
 void CopyBoardName(char (&to)[kBoardNameSize], const char* from) {
   std::snprintf(to, sizeof to, "%.*s", int(kBoardNameSize - 1), from ? from : "");
 }
-
-struct LeaderboardCacheEntry {
-  SteamLeaderboard_t handle = 0;
-  char name[kBoardNameSize] = {};
-  uint8_t found = 0;
-  uint8_t createRequested = 0;
-};
-
-struct PendingLeaderboardRequest {
-  char name[kBoardNameSize] = {};
-  bool isUpload = false;
-  int32_t kind = 0;
-  int32_t score = 0;
-  int32_t rangeStart = 0, rangeEnd = 0;
-  // The download's asynchronous request, by id: the pass may have dropped it since (end of a run).
-  int32_t requestId = -1;
-  int32_t postId = 0;
-  std::vector<int32_t> details;
-};
 
 struct LeaderboardDetails {
   int32_t count;
@@ -208,13 +179,7 @@ struct LeaderboardDownloadBuffer {
   LeaderboardDetails details[kDownloadMaxEntries];
 };
 
-struct LeaderboardModule {
-  std::vector<LeaderboardCacheEntry> cache;
-  std::deque<PendingLeaderboardRequest> pending;  // newest first
-  int32_t nextPostId = 1;
-};
-
-LeaderboardModule g_boards;
+constexpr LeaderboardModule& g_boards = g_steamModule.boards;
 
 LeaderboardCacheEntry* CachedBoard(const char* name) {
   char key[kBoardNameSize];

@@ -40,8 +40,9 @@ inline SDL_Event Click(int x, int y) {
   return event;
 }
 
-// An error report's Copy button, the first of its button row (16 lines of text above it).
-inline SDL_Event ClickErrorCopy() { return Click(20, 12 + 16 * 20 + 6 + 6 + 5); }
+// An error report's Copy button, the first of its button row, below the report's `lines` lines
+// (the box is as high as its text).
+inline SDL_Event ClickErrorCopy(int lines) { return Click(20, 12 + lines * 20 + 6 + 6 + 5); }
 
 // Pushes the event with its window id set to `windowId`.
 inline void PushTo(uint32_t windowId, SDL_Event event) {

@@ -38,7 +38,7 @@ TEST_F(ErrorDialogTest, TheDialogWindowAnswersAbortIgnoreAndCopiesTheReport) {
   ASSERT_TRUE(dialogs->Start()) << SDL_GetError();
   HostDialog_UseBackend(std::move(dialogs));
   {
-    const DialogPusher pusher({ClickErrorCopy(), Key(SDLK_RETURN)});
+    const DialogPusher pusher({ClickErrorCopy(4), Key(SDLK_RETURN)});
     EXPECT_EQ(ErrorDialogChoice::Abort, ErrorDialog_Run(kReport, true));
   }
   std::string copied;

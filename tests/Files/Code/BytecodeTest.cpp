@@ -75,6 +75,11 @@ class BytecodeTest : public ::testing::Test {
   // Runs a unit assembled from source; the result is what it returned (undefined when nothing).
   ScriptValue Run(const std::string& source, QXObjectBase* locals = nullptr, CInstance* self = nullptr) {
     const DataWriter::AssembledCode code = Assemble(source);
+    // The stack of every unit run here holds up as the loader's check follows it.
+    char problem[160] = "";
+    EXPECT_TRUE(VM_CheckStack(code.bytes.data(), static_cast<uint32_t>(code.bytes.size()), 0, problem, sizeof problem))
+        << source << "\n"
+        << problem;
     CCode unit(-1, 0);
     unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 4, 0, 0);
     unit.m_name = "gml_Test";
@@ -661,6 +666,23 @@ TEST_F(BytecodeGameTest, ScriptsCallScriptsThroughPatchedChains) {
   EXPECT_EQ(g_errors, "");
 }
 
+TEST_F(BytecodeGameTest, RunawayRecursionEndsAsAStackOverflowAndTheExecutionReturns) {
+  ASSERT_TRUE(Load({{"gml_Script_forever", Assemble("push.i 1\nconv.i.v\ncall.i forever 1\nret.v")},
+                    {"gml_start", Assemble("call.i forever 0\npopz.v\npush.i 5\nconv.i.v\nret.v")}},
+                   {}, {"forever"}, {{"forever", 0}}))
+      << LoadGame_LastError();
+  testing::internal::CaptureStderr();
+  ScriptValue result = RunUnit(1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("Stack overflow..."), std::string::npos) << said;
+  EXPECT_EQ(result.Kind(), VALUE_UNDEFINED) << "the execution ended at the overflow, with no result";
+  EXPECT_EQ(g_errors, "");
+  // The next execution starts afresh.
+  testing::internal::CaptureStderr();
+  RunUnit(1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Stack overflow..."), std::string::npos);
+}
+
 TEST_F(BytecodeGameTest, AnUnsetLocalIsNamedFromTheUnitsLocalNameTable) {
   ASSERT_TRUE(Load({{"gml_unset", Assemble("push.i 1\npop.v.i local.total\npushloc.v local.i\nret.v"), 2, 0}},
                    GameVariables(), {}, {}, 15, {{"gml_unset", {"total", "i"}}}))
@@ -722,6 +744,15 @@ TEST_F(BytecodeGameTest, CallIdsFrom500000AreExtensionFunctions) {
 }
 
 TEST_F(BytecodeGameTest, UntrustedCodeIsRefusedWithTheUnitAndOffset) {
+  // Refused code ends the load with its report; a launched game ends itself instead of the
+  // process, which lets the cases run here.
+  struct LaunchedGame final : IErrorReporter {
+    std::string shown;
+    std::string ComposeReport(const char* text, bool) override { return text; }
+    void Show(const char* report, bool) override { shown += report; }
+    bool EndGameInsteadOfProcess() override { return true; }
+  } launched;
+  IErrorReporter* const previous = Error_SetReporter(&launched);
   const struct {
     std::string source;
     std::vector<DataWriter::VariableRecord> variables;
@@ -733,6 +764,15 @@ TEST_F(BytecodeGameTest, UntrustedCodeIsRefusedWithTheUnitAndOffset) {
       {"push.i 1\npop.v.i self.x", {{"x", -1, 0}}, nullptr},
       {"push.i 1\npop.v.i local.#100004", {}, "local variable id past its table at offset 8"},
       {"pushglb.v global.#100000\npopz.v", {}, "global variable id past its table at offset 0"},
+      // A branch word without its branch-form bit still jumps by its field.
+      {".word 0x16000005", {}, "branch target off an instruction start at offset 0"},
+      {".word 0x06000040\n.word 0x9D0F0000", {}, "stack underflow at offset 0"},
+      {"dup.v 3\npopz.v", {}, "stack underflow at offset 0"},
+      {"push.i 1\nconv.i.l\npopz.s", {}, "an entry used as a string that is none"},
+      {"push.i 1\nconv.i.v\npush.i 2\nconv.i.v\npop.e.l imm=2\npopz.l\npopz.v", {}, "entries moved in parts"},
+      {"push.i 1\nconv.i.v\npush.i 2\nconv.i.v\ncall.i vm_test_count_arguments 3\npopz.v", {}, "stack underflow"},
+      {"top: push.i 1\nb top", {}, "stack depth differs where paths meet"},
+      {"push.i 1\nconv.i.v\npush.i 2\nconv.i.v\n.word 0x1BF00000\nexit.i", {}, "an entry used as a with-record"},
   };
   for (const auto& c : cases) {
     LoadGame_ClearError();
@@ -743,10 +783,16 @@ TEST_F(BytecodeGameTest, UntrustedCodeIsRefusedWithTheUnitAndOffset) {
     } else {
       code = Assemble(c.source);
     }
+    launched.shown.clear();
     if (c.problem) {
-      EXPECT_FALSE(Load({{"gml_bad", code}}, c.variables, {}, {})) << c.source;
+      EXPECT_FALSE(Load({{"gml_bad", code}}, c.variables, {"vm_test_count_arguments"}, {})) << c.source;
       EXPECT_NE(std::string(LoadGame_LastError()).find(std::string("gml_bad: ") + c.problem), std::string::npos)
           << LoadGame_LastError();
+      EXPECT_EQ(launched.shown.find(std::string("Error on load\ncode unit gml_bad: ") + c.problem), 0u)
+          << launched.shown;
+    } else {
+      EXPECT_TRUE(Load({{"gml_good", code}}, c.variables, {}, {})) << c.source << LoadGame_LastError();
+      EXPECT_EQ(launched.shown, "");
     }
     FreeGameData();
     Script_DeleteTable();
@@ -758,6 +804,45 @@ TEST_F(BytecodeGameTest, UntrustedCodeIsRefusedWithTheUnitAndOffset) {
   EXPECT_FALSE(Load({{"gml_chain", code}}, {{"x", -1, 0}}, {}, {}));
   EXPECT_NE(std::string(LoadGame_LastError()).find("the references of x reach offset"), std::string::npos)
       << LoadGame_LastError();
+  Error_SetReporter(previous);
+  Error_Reset();
+}
+
+// Code the check accepts where paths meet at one depth with entries of different kinds: the
+// kinds are checked where the entry is used.
+TEST_F(BytecodeTest, PathsThatMeetAgreeOnTheDepthAndKindsAreCheckedAtTheirUse) {
+  const struct {
+    const char* source;
+    const char* problem;  // null: accepted
+  } cases[] = {
+      // A conditional expression: a string on one path, a value on the other, both the same size
+      // only as values.
+      {"push.i 1\nbf other\npush.s 0\nconv.s.v\nb done\nother: push.d 2\nconv.d.v\ndone: ret.v", nullptr},
+      // A switch keeps its value across the cases and drops it with popz at the end.
+      {"push.d 2\nconv.d.v\ndup.v 0\npush.d 2\nset.d.v eq\nbt hit\nb end\nhit: push.i 7\npopz.i\n"
+       "end: popz.v\npush.i 1\nconv.i.v\nret.v",
+       nullptr},
+      // With-blocks keep their record across the body and the loop back.
+      {"push.i -1\npushenv end\nbody: push.i 1\npopz.i\nend: popenv body\npush.i 1\nconv.i.v\nret.v", nullptr},
+      // Eight bytes that are a real on one path and a string on the other: fine to drop as
+      // bytes, refused as a string.
+      {"push.i 1\nbf other\npush.s 0\nb done\nother: push.d 2\ndone: popz.d\npush.i 1\nconv.i.v\nret.v", nullptr},
+      {"push.i 1\nbf other\npush.s 0\nb done\nother: push.d 2\ndone: popz.s", "an entry used as a string"},
+      {"push.i 1\nbf other\npush.i 2\nother: ret.v", "stack depth differs where paths meet"},
+  };
+  for (const auto& c : cases) {
+    const DataWriter::AssembledCode code = Assemble(c.source);
+    char problem[160] = "";
+    const bool accepted =
+        VM_CheckCode(code.bytes.data(), static_cast<uint32_t>(code.bytes.size()), 5, 4, -1, problem, sizeof problem);
+    EXPECT_EQ(accepted, c.problem == nullptr) << c.source << "\n" << problem;
+    if (c.problem) EXPECT_NE(std::string(problem).find(c.problem), std::string::npos) << problem;
+  }
+  // The accepted ones run to their end.
+  EXPECT_EQ(RunText(cases[0].source), "ab");
+  EXPECT_EQ(RunReal(cases[1].source), 1);
+  EXPECT_EQ(RunReal(cases[2].source), 1);
+  EXPECT_EQ(g_errors, "");
 }
 
 // ---- Disassembly and debug information ----

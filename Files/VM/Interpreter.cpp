@@ -218,6 +218,21 @@ const char* const kOpName[32] = {"Push",  "Push",   "Push",    "Push",   "Push",
                                  "DoXor", "DoNeg",  "DoNot",   "DoShl",  "DoShr", "DoSet", "b",     "bt",
                                  "bf",    "DoCall", "pushenv", "popenv", "ret",   "exit",  "popz",  "break"};
 
+// The error of an operand whose kind the operator cannot take: the handler, the side and what
+// was wrong. Multiplication names a malformed operand in its own words and counts an array on
+// side 2 as one; a left shift names no side 1.
+void KindError(ExecState* s, uint32_t op, int side, const char* what) {
+  if (op == VMOP_MUL &&
+      (!std::strcmp(what, "Malformed variable") || (side == 2 && !std::strcmp(what, "illegal array use")))) {
+    what = "Variable is malformed";
+  }
+  if (op == VMOP_SHL && side == 1) {
+    ExecError(s, "DoShl :: %s", what);
+    return;
+  }
+  ExecError(s, "%s :%d: %s", kOpName[op], side, what);
+}
+
 // Reads an entry of a type; a variable is normalised by its kind. forSet: references (array,
 // pointer, object) compare by their whole payload, undefined is its own type.
 bool ReadNum(const uint8_t* at, uint32_t type, int side, uint32_t op, ExecState* s, bool forSet, Num* n) {
@@ -276,8 +291,7 @@ bool ReadNum(const uint8_t* at, uint32_t type, int side, uint32_t op, ExecState*
         n->l = v->i64;
         return true;
       }
-      ExecError(s, "%s :%d: %s", kOpName[op], side,
-                v->Kind() == VALUE_ARRAY ? "illegal array use" : "illegal pointer use");
+      KindError(s, op, side, v->Kind() == VALUE_ARRAY ? "illegal array use" : "illegal pointer use");
       return false;
     case VALUE_UNDEFINED:
       if (forSet) {
@@ -285,10 +299,10 @@ bool ReadNum(const uint8_t* at, uint32_t type, int side, uint32_t op, ExecState*
         n->l = 0;
         return true;
       }
-      ExecError(s, "%s :%d: undefined value", kOpName[op], side);
+      KindError(s, op, side, "undefined value");
       return false;
     default:
-      ExecError(s, "%s :%d: Malformed variable", kOpName[op], side);
+      KindError(s, op, side, "Malformed variable");
       return false;
   }
 }
@@ -369,7 +383,39 @@ std::string Repeat(const SharedString* str, int32_t times) {
 }
 
 // Computes a two-operand classic operator; false after reporting its error.
-bool Compute(uint32_t op, uint32_t word, const Num& a, const Num& b, ExecState* s, Result* r) {
+// The error of a string operand the operator does not take: which side, and whether the string
+// came as a value (var) or as a typed .s entry, decides the text per operator.
+void StringError(ExecState* s, uint32_t op, const Num& a, const Num& b, bool varRight, bool varLeft) {
+  const char* const name = kOpName[op];
+  const bool right = b.t == N_STRING, left = a.t == N_STRING;
+  const char* side = "";
+  switch (op) {
+    case VMOP_DIV:
+    case VMOP_REM:
+    case VMOP_MOD:
+      side = right && varRight ? "1" : "";
+      break;
+    case VMOP_AND:
+      side = right && varRight ? "1" : left && varLeft ? "2" : "";
+      break;
+    case VMOP_OR:
+      side = right ? (varRight ? "1" : "") : "2";
+      break;
+    case VMOP_XOR:
+    case VMOP_SHR:
+      side = right ? "1" : "2";
+      break;
+    case VMOP_SHL:
+      side = right ? "" : "2";
+      break;
+    default:
+      break;
+  }
+  ExecError(s, "%s :%s: Execution Engine - Cannot operate on string type", name, side);
+}
+
+bool Compute(uint32_t op, uint32_t word, const Num& a, const Num& b, ExecState* s, Result* r, bool varRight,
+             bool varLeft) {
   const int pair = a.t * 16 + b.t;
   const char* name = kOpName[op];
   const bool numbers = IsNumber(a) && IsNumber(b);
@@ -492,8 +538,12 @@ bool Compute(uint32_t op, uint32_t word, const Num& a, const Num& b, ExecState* 
     default:
       break;
   }
-  if (a.t == N_STRING || b.t == N_STRING) {
-    ExecError(s, "%s :: Execution Engine - Cannot operate on string type", name);
+  // Addition takes strings and multiplication repeats them: any other pair of theirs is
+  // unhandled.
+  if ((a.t == N_STRING || b.t == N_STRING) && op != VMOP_ADD && op != VMOP_MUL) {
+    StringError(s, op, a, b, varRight, varLeft);
+  } else if (op == VMOP_SUB) {
+    ExecError(s, "DoSub:: Execution Error");
   } else {
     ExecError(s, "%s :: Execution Error", name);
   }
@@ -568,7 +618,7 @@ uint8_t* DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   Num b, a;
   if (!ReadNum(sp, t1, 1, op, s, false, &b) || !ReadNum(sp + n1, t2, 2, op, s, false, &a)) return sp;
   Result r;
-  if (!Compute(op, word, a, b, s, &r)) return sp;
+  if (!Compute(op, word, a, b, s, &r, t1 == VM_VAR, t2 == VM_VAR)) return sp;
   const uint32_t flags = t2 == VM_VAR ? ValueAt(sp + n1)->flags : 0;
   ReleaseEntry(sp, t1);
   ReleaseEntry(sp + n1, t2);
@@ -706,10 +756,18 @@ uint8_t* DoUnary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
           v->i64 = neg ? WrapSub(0, v->i64) : ~v->i64;
           break;
         case VALUE_STRING:
-          ExecError(s, "%s :1: Execution Engine - Cannot operate on string type", kOpName[op]);
+          ExecError(s, neg ? "DoNeg :1: Execution Engine - Cannot operate on string type"
+                           : "DoNot :: Execution Engine - Cannot operate on string type");
           break;
         case VALUE_ARRAY:
           ExecError(s, neg ? "DoNeg :1: illegal array use" : "DoNot :: illegal array use");
+          break;
+        case VALUE_PTR:
+        case VALUE_OBJECT:
+          ExecError(s, neg ? "DoNeg :1: illegal pointer use" : "DoNot :: Malformed variable");
+          break;
+        case VALUE_UNDEFINED:
+          ExecError(s, neg ? "DoNeg :1: undefined value" : "DoNot :: Malformed variable");
           break;
         default:
           ExecError(s, neg ? "DoNeg :1: Malformed variable" : "DoNot :: Malformed variable");

@@ -208,7 +208,7 @@ TEST_F(BytecodeTest, OperatorErrorsEndTheRunWithTheirMessage) {
       {"push.i 5\npush.i 0\ndiv.i.i\nret.v", "DoDiv :: Divide by zero"},
       {"push.i 5\npush.i 0\nmod.i.i\nret.v", "DoMod :: Divide by zero"},
       {"push.i -2147483648\npush.i -1\ndiv.i.i\npush.i 1\nret.v", nullptr},
-      {"push.d 1\npush.f 2\nsub.f.d\nret.v", "DoSub :: Execution Error"},
+      {"push.d 1\npush.f 2\nsub.f.d\nret.v", "DoSub:: Execution Error"},
   };
   for (const auto& c : cases) {
     g_errors.clear();

@@ -307,6 +307,14 @@ bool VARI_Load(const CGameChunk& chunk) {
       chunk.U32(base + 8, &first);
       id = Code_Variable_Find(name);
     }
+    if (id < 0 && newer && index == -6) {
+      // A built-in name the engine lacks: reported as an unknown function is, and its references
+      // keep the failed id, which names no variable.
+      char text[512];
+      std::snprintf(text, sizeof text, "Error on load\nUnable to find variable %s\n", name);
+      Error_Show(text, true);
+      Error_EndAfterFatal(1);
+    }
     const uint32_t distanceBits = newer ? 28 : 29;
     const bool ok = WalkChain(chunk, name, count, first, [&](uint8_t* operand) -> int64_t {
       uint32_t word = ReadU32(operand);

@@ -1379,11 +1379,17 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s
     FreeAccessEntries(selector, objectEntry);
     return PushValue(sp, value);
   }
+  g_ArrayOutOfRange.failed = 0;
   const bool found = ReadVariable(s, selector, id, index, &value);
   if (!found) {
     ScriptValue_Free(&value);
     value.kind = VALUE_UNDEFINED;
-    if (selector == -4 || selector >= 0 || selector == -3) {
+    if (g_ArrayOutOfRange.failed) {
+      const ArrayOutOfRange& range = g_ArrayOutOfRange;
+      ExecError(s, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)", range.row,
+                range.column, range.rowCount, range.rowLength, selector, Code_Variable_Name(s->name, selector, id), id,
+                index);
+    } else if (selector == -4 || selector >= 0 || selector == -3) {
       ExecError(s, "Unable to find any instance for object index '%d' name '%s'", selector, Object_Name(selector));
     } else {
       ExecError(s, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", selector,

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Array.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RuntimeError.h"
@@ -350,6 +351,71 @@ TEST_F(BytecodeTest, CollectedErrorsEndTheRunWithoutAReportAndTheUnitFails) {
   EXPECT_STREQ(VM_GetErrorText(), "DoDiv :: Divide by zero");
 }
 
+CInstance* g_seenSelf = nullptr;
+CInstance* g_seenOther = nullptr;
+int g_seenCount = 0;
+void SeeSelf(ScriptValue& result, CInstance* self, CInstance* other, int, ScriptValue*) {
+  g_seenSelf = self;
+  g_seenOther = other;
+  ++g_seenCount;
+  result.real = 0;
+  result.flags = 0;
+  result.kind = VALUE_REAL;
+}
+
+// The object model's with over a value (pushenv with bit 23): the body runs once with the object
+// as self and the code's self as other; a value that is no object is reported.
+TEST_F(BytecodeTest, AWithOverAnObjectRunsItsBodyOnceWithTheObjectAsSelf) {
+  const int see = Code_Function_Add("vm_test_see_self", SeeSelf, 0) - 1;
+  QXObjectBase* const locals = QXObjectBase::Acquire(4, VALUE_UNSET, true);
+  QXObjectBase* const object = QXObjectBase::Acquire(0, VALUE_UNSET, false);
+  ScriptValue* const slot = locals->GetSlotDirect(0);
+  slot->obj = object;
+  slot->flags = 0;
+  slot->kind = VALUE_OBJECT;
+  // 0: the object; 8: pushenv to 24; 12: the body; 24: popenv back to 12.
+  const std::string with = "pushloc.v local.#100000\n.word 0xBA800004\ncall.i #" + std::to_string(see) +
+                           " 0\npopz.v\n.word 0xBB7FFFFD\ncall.i #" + std::to_string(see) +
+                           " 0\npopz.v\npush.i 1\nconv.i.v\nret.v";
+  g_seenCount = 0;
+  EXPECT_EQ(RunReal(with, locals), 1);
+  EXPECT_EQ(g_seenCount, 2) << "the body once, then the code after the block";
+  EXPECT_EQ(g_seenSelf, nullptr) << "self is the code's own again after the block";
+  g_seenCount = 0;
+  Run("pushloc.v local.#100000\n.word 0xBA800004\ncall.i #" + std::to_string(see) +
+          " 0\npopz.v\n.word 0xBB7FFFFD\nexit.i",
+      locals);
+  EXPECT_EQ(g_seenCount, 1);
+  EXPECT_EQ(reinterpret_cast<QXObjectBase*>(g_seenSelf), object);
+  EXPECT_EQ(g_seenOther, nullptr) << "other is the code's self";
+  EXPECT_EQ(g_errors, "");
+  g_seenCount = 0;
+  Run("push.d 1\nconv.d.v\n.word 0xBA800004\ncall.i #" + std::to_string(see) + " 0\npopz.v\n.word 0xBB7FFFFD\nexit.i");
+  EXPECT_EQ(g_errors, "FOo\n");
+  EXPECT_EQ(g_seenCount, 0);
+  slot->kind = VALUE_UNDEFINED;
+  QXObjectBase::Recycle(locals);
+  QXObjectBase::Recycle(object);
+  Code_Function_Finish();
+}
+
+TEST_F(BytecodeTest, AClassicArrayReadOutOfRangeNamesTheIndexAndTheBounds) {
+  QXObjectBase* const locals = QXObjectBase::Acquire(4, VALUE_UNSET, true);
+  ScriptValue* const array = locals->GetSlotDirect(0);
+  array->i64 = 0;
+  array->flags = 0;
+  array->kind = VALUE_UNDEFINED;
+  ScriptValue one;
+  one.real = 1;
+  one.flags = 0;
+  one.kind = VALUE_REAL;
+  Variable_WriteIndexed(array, &one, 0);
+  Run("push.i 5\npush.v local.#100000[]\nret.v", locals);
+  EXPECT_EQ(g_errors, "Push :: Execution Error - Variable Index [0,5] out of range [1,1] - -7." +
+                          std::string(Code_Variable_Name("gml_Test", -7, 100000)) + "(100000,5)\n");
+  QXObjectBase::Recycle(locals);
+}
+
 TEST_F(BytecodeTest, ObjectModelFormsSayOnceAndTheRunGoesOn) {
   testing::internal::CaptureStderr();
   const double value = RunReal(
@@ -428,6 +494,9 @@ TEST_F(BytecodeTest, ObjectModelVariableForms) {
                     "\nret.v"),
             4);
   ASSERT_NE(g_memberHolder->PropertyMap()->FindByName("2"), nullptr);
+  // popv and pushv (no operand): the element addressed by the stack entries alone.
+  const std::string popElement = word(0x0505FFF6u), pushElement = word(0x8005FFF6u);
+  EXPECT_EQ(RunReal("push.d 6\n" + key + call + popElement + key + call + pushElement + "ret.v"), 6);
   const std::string deleteElement = word(0x4585FFF6u) + word(0xA0000000u | static_cast<uint32_t>(std::stoul(member)));
   answer = Run(key + call + deleteElement + "ret.v");
   EXPECT_EQ(answer.Kind(), VALUE_BOOL);
@@ -681,6 +750,23 @@ TEST_F(BytecodeGameTest, RunawayRecursionEndsAsAStackOverflowAndTheExecutionRetu
   testing::internal::CaptureStderr();
   RunUnit(1);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Stack overflow..."), std::string::npos);
+}
+
+// A built-in variable the engine lacks ends the load as an unknown function does.
+TEST_F(BytecodeGameTest, AnUnknownBuiltInVariableIsReportedByName) {
+  struct LaunchedGame final : IErrorReporter {
+    std::string shown;
+    std::string ComposeReport(const char* text, bool) override { return text; }
+    void Show(const char* report, bool) override { shown += report; }
+    bool EndGameInsteadOfProcess() override { return true; }
+  } launched;
+  IErrorReporter* const previous = Error_SetReporter(&launched);
+  const bool loaded = Load({{"gml_lost", Assemble("push.v builtin.vm_no_such_builtin\nret.v")}},
+                           {{"vm_no_such_builtin", -6, -6}}, {}, {});
+  Error_SetReporter(previous);
+  Error_Reset();
+  EXPECT_TRUE(loaded) << LoadGame_LastError();
+  EXPECT_EQ(launched.shown, "Error on load\nUnable to find variable vm_no_such_builtin\n");
 }
 
 TEST_F(BytecodeGameTest, AnUnsetLocalIsNamedFromTheUnitsLocalNameTable) {

@@ -1227,7 +1227,7 @@ bool ReadObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t ind
   }
 }
 
-// Writes a variable of the object-model forms -9 to -13. False when the form is not built.
+// Writes a variable of the object-model forms -9 to -13. False for any other selector.
 bool WriteObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t index, const uint8_t* objectEntry,
                               const ScriptValue* value) {
   switch (selector) {

@@ -728,7 +728,7 @@ uint8_t* DoUnary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
       Store<double>(sp, neg ? -Load<double>(sp) : static_cast<double>(~Real_TruncateToInt64(Load<double>(sp))));
       break;
     case VM_FLOAT:
-      Store<float>(sp, neg ? -Load<float>(sp) : static_cast<float>(~static_cast<int32_t>(Load<float>(sp))));
+      Store<float>(sp, neg ? -Load<float>(sp) : static_cast<float>(~Real_TruncateToInt32(Load<float>(sp))));
       break;
     case VM_INT32:
       Store<int32_t>(sp, neg ? Wrap32(-static_cast<int64_t>(Load<int32_t>(sp))) : ~Load<int32_t>(sp));

@@ -90,9 +90,6 @@ struct ExecState {
 
 namespace {
 
-ExecState* g_current = nullptr;
-uint64_t g_branches = 0;
-int g_nesting = 0;
 constexpr int32_t kStackBlock = 16384;
 constexpr int32_t kStackMargin = kVMStackMargin;
 
@@ -106,11 +103,28 @@ struct KeptLocals {
   int count;
   bool abandoned;  // its execution or call has ended
 };
-std::unordered_map<QXObjectBase*, KeptLocals> g_kept;
+
+// Everything the interpreter keeps between instructions and executions.
+struct InterpreterState {
+  ExecState* current = nullptr;  // the innermost execution
+  uint64_t branches = 0;         // every executed branch; never reset
+  uint64_t branchLimit = 0;      // the branch count past which executions end; 0 none
+  int nesting = 0;               // VM_Exec calls under way
+  std::unordered_map<QXObjectBase*, KeptLocals> kept;
+  // The execution whose hook took the thrown value, and its stack position (as a distance from
+  // the block's end) where the value is pushed.
+  ExecState* handlerContext = nullptr;
+  intptr_t handlerTop = 0;
+  double epsilon = 1e-10;  // the comparison epsilon of the classic set
+  // The unit whose buffer ran last (for its line table), found once for each buffer.
+  const VMBuffer* unitBuffer = nullptr;
+  const CCode* unitOfBuffer = nullptr;
+};
+InterpreterState g_vm;
 
 void RecycleLocals(QXObjectBase* locals) {
-  const auto it = g_kept.find(locals);
-  if (it != g_kept.end()) {
+  const auto it = g_vm.kept.find(locals);
+  if (it != g_vm.kept.end()) {
     it->second.abandoned = true;
     return;
   }
@@ -126,11 +140,6 @@ struct TryHook {
   int32_t catchTarget;
   int32_t finallyTarget;
 };
-
-// The execution whose hook took the thrown value, and its stack position (as a distance from the
-// block's end) where the value is pushed.
-ExecState* g_handlerContext = nullptr;
-intptr_t g_handlerTop = 0;
 
 void FreeHooks(void* head) {
   for (TryHook* hook = static_cast<TryHook*>(head); hook;) {
@@ -625,8 +634,6 @@ uint8_t* DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   return PlaceResult(sp + n1 + n2, r, t1 == VM_VAR || t2 == VM_VAR, flags);
 }
 
-double g_epsilon = 1e-10;
-
 uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   const uint32_t t1 = (word >> 16) & 0xF, t2 = (word >> 20) & 0xF;
   const int n1 = VM_StackEntrySize(t1), n2 = VM_StackEntrySize(t2);
@@ -676,7 +683,7 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
       break;
   }
   if (numeric) {
-    const double e = g_epsilon;
+    const double e = g_vm.epsilon;
     switch (kind) {
       case 1:
         result = d < -e;
@@ -2051,12 +2058,10 @@ inline void JumpTo(ExecState* s, int32_t target) {
   s->next = s->indexMap[target / 4];
 }
 
-uint64_t g_branchLimit = 0;  // the branch count past which executions end; 0 none
-
 uint8_t* Branched(uint8_t* sp, ExecState* s, bool take) {
-  if ((++g_branches & 4095) == 0) {
+  if ((++g_vm.branches & 4095) == 0) {
     ProcessMessages();
-    if (g_branchLimit != 0 && g_branches >= g_branchLimit) {
+    if (g_vm.branchLimit != 0 && g_vm.branches >= g_vm.branchLimit) {
       ExecError(s, "Execution ended: too many branches");
       return sp;
     }
@@ -2234,7 +2239,7 @@ uint8_t* CallBuiltin(int id, int argc, uint8_t* sp, ExecState* s) {
   for (int i = 0; i < argc; ++i) args[i] = ValueAt(sp + 16 * i);
   ExecState* const current = s;
   VM_CallBuiltin(s->self, s->other, &result, argc, id, args);
-  g_current = current;
+  g_vm.current = current;
   for (int i = 0; i < argc; ++i) ScriptValue_Free(ValueAt(sp + 16 * i));
   return PushValue(sp + 16 * argc, result);
 }
@@ -2276,7 +2281,7 @@ uint8_t* CallFunctionValue(int argc, uint8_t* sp, ExecState* s) {
   }
   ExecState* const current = s;
   JS_CallObject(thisObject.obj, &result, function->obj, argc, ValueAt(sp + 32));
-  g_current = current;
+  g_vm.current = current;
   return finish();
 }
 
@@ -2568,16 +2573,16 @@ uint8_t* RunBrokenInstruction(uint8_t* sp, ExecState* s) {
 
 // The unit whose buffer is running (for its line table), cached across instructions.
 const CCode* UnitOfBuffer(const ExecState* s) {
-  static const VMBuffer* s_buffer = nullptr;
-  static const CCode* s_unit = nullptr;
   if (s->unit && s->unit->m_bytecode == s->buffer) return s->unit;
-  if (s_buffer == s->buffer && s_unit && s_unit->m_bytecode == s->buffer) return s_unit;
-  s_buffer = s->buffer;
-  s_unit = nullptr;
-  for (const CCode* code = Code_ListHead(); code; code = code->m_next) {
-    if (code->m_bytecode == s->buffer) s_unit = code;
+  if (g_vm.unitBuffer == s->buffer && g_vm.unitOfBuffer && g_vm.unitOfBuffer->m_bytecode == s->buffer) {
+    return g_vm.unitOfBuffer;
   }
-  return s_unit;
+  g_vm.unitBuffer = s->buffer;
+  g_vm.unitOfBuffer = nullptr;
+  for (const CCode* code = Code_ListHead(); code; code = code->m_next) {
+    if (code->m_bytecode == s->buffer) g_vm.unitOfBuffer = code;
+  }
+  return g_vm.unitOfBuffer;
 }
 
 // Before each instruction while a debugger is attached: the periodic service, then the step and
@@ -2617,11 +2622,11 @@ uint32_t BeforeInstruction(ExecState* s, int32_t at, uint32_t word) {
 // the target the walk set; any other execution ends its run (its caller, a native routine, sees
 // the flag and passes it outward).
 bool ResumeAtHandler(ExecState* s, uint8_t*& sp) {
-  if (s != g_handlerContext) {
+  if (s != g_vm.handlerContext) {
     s->unwinding = true;
     return false;
   }
-  sp = AtFromEnd(s, g_handlerTop);
+  sp = AtFromEnd(s, g_vm.handlerTop);
   ScriptValue thrown;
   thrown.i64 = 0;
   thrown.flags = 0;
@@ -2646,7 +2651,7 @@ void RunDebugLoop(ExecState* s, uint8_t*& sp) {
       s->currentPc = at;
       s->pc = at + VM_InstructionLength(word);
       sp = handler(word, sp, operand, s);
-      g_current = s;
+      g_vm.current = s;
       if (JS_Unwinding && !ResumeAtHandler(s, sp)) return;
     }
     if (s->callDepth <= 0) return;
@@ -2667,7 +2672,7 @@ void RunLoop(ExecState* s, uint8_t*& sp) {
       // An operand only for a form that has one: pushv and popv are told apart from push and pop
       // by its absence.
       sp = handler(word, sp, length > 4 ? reinterpret_cast<const uint8_t*>(&s->words[at / 4 + 1]) : nullptr, s);
-      g_current = s;
+      g_vm.current = s;
       if (JS_Unwinding && !ResumeAtHandler(s, sp)) return;
     }
     if (s->callDepth <= 0) return;
@@ -2682,7 +2687,7 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
   if (!code || !code->m_bytecode) return;
   if (g_RunOptions.trace) std::printf("script = %s\n", code->m_name ? code->m_name : "");
   if (g_VMDisassemble) VM_Disassemble(code->m_name, code->m_bytecode, g_RunnerLog);
-  if (g_nesting >= kVMExecNestingLimit) {
+  if (g_vm.nesting >= kVMExecNestingLimit) {
     MessageBox_Show("Stack overflow...", code->m_name ? code->m_name : "", MessageBoxStyle::Plain);
     return;
   }
@@ -2707,9 +2712,9 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
   std::memset(base, 0, sizeof *base);
   base->frameLink = -1;
   base->argLink = -1;
-  s->older = g_current;
-  if (g_current) g_current->newer = s;
-  g_current = s;
+  s->older = g_vm.current;
+  if (g_vm.current) g_vm.current->newer = s;
+  g_vm.current = s;
   SwitchTo(s, code->m_bytecode, code->m_name, code->m_bytecode->entry);
   if (locals) {
     s->locals = locals;
@@ -2725,7 +2730,7 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
     slot0->flags = 5;
     slot0->kind = VALUE_OBJECT;
   }
-  ++g_nesting;
+  ++g_vm.nesting;
   uint8_t* sp = Grow(s->frame, s);
   // With a debugger attached every word goes through the debugging loop: breakpoint words and
   // pauses need the words as they are now, not as they were pre-decoded.
@@ -2734,11 +2739,11 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
   } else {
     RunLoop(s, sp);
   }
-  --g_nesting;
+  --g_vm.nesting;
   // Frames an exception left behind (a hook without targets passes the walk on) are returned.
   while (s->callDepth > 0) sp = VM_ReturnFromCall(s);
   FreeHooks(reinterpret_cast<VMCallFrame*>(s->frame)->handlers);
-  if (g_handlerContext == s) g_handlerContext = nullptr;
+  if (g_vm.handlerContext == s) g_vm.handlerContext = nullptr;
   uint8_t* const baseAt = s->frame;
   if (result && state.returned && sp + 16 <= baseAt) {
     ScriptValue_Free(result);
@@ -2746,7 +2751,7 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
     sp += 16;
   }
   if (s->older) s->older->newer = nullptr;
-  g_current = s->older;
+  g_vm.current = s->older;
   g_ScriptArgumentCount = savedCount;
   g_ScriptArguments = savedArgs;
   if (!s->localsGiven && s->locals) RecycleLocals(s->locals);
@@ -2773,37 +2778,37 @@ const CodeBytecodeHooks kHooks = {MakeBuffer, DestroyBuffer, RunUnit, VM_UnitDeb
 
 void VM_InstallCodeHooks() { Code_SetBytecodeHooks(&kHooks); }
 void VM_Init() {
-  g_branches = 0;
+  g_vm.branches = 0;
   Breakpoint_ClearAll();
 }
-uint64_t VM_BranchCount() { return g_branches; }
-void VM_SetBranchBudget(uint64_t branches) { g_branchLimit = branches == 0 ? 0 : g_branches + branches; }
-void VM_SetBranchCount(uint64_t count) { g_branches = count; }
+uint64_t VM_BranchCount() { return g_vm.branches; }
+void VM_SetBranchBudget(uint64_t branches) { g_vm.branchLimit = branches == 0 ? 0 : g_vm.branches + branches; }
+void VM_SetBranchCount(uint64_t count) { g_vm.branches = count; }
 
 void VM_KeepLocals(QXObjectBase* locals) {
-  if (locals) ++g_kept[locals].count;
+  if (locals) ++g_vm.kept[locals].count;
 }
 
 void VM_DropLocals(QXObjectBase* locals) {
-  const auto it = g_kept.find(locals);
-  if (it == g_kept.end() || --it->second.count > 0) return;
+  const auto it = g_vm.kept.find(locals);
+  if (it == g_vm.kept.end() || --it->second.count > 0) return;
   const bool abandoned = it->second.abandoned;
-  g_kept.erase(it);
+  g_vm.kept.erase(it);
   if (abandoned) QXObjectBase::Recycle(locals);
 }
 
 void VM_MarkKeptLocals(uint8_t* marks, int length) {
-  for (const auto& [locals, kept] : g_kept) {
+  for (const auto& [locals, kept] : g_vm.kept) {
     if (!kept.abandoned || kept.count > 0) locals->Mark(marks, length);
   }
 }
 
 int VM_KeepCount(QXObjectBase* locals) {
-  const auto it = g_kept.find(locals);
-  return it == g_kept.end() ? 0 : it->second.count;
+  const auto it = g_vm.kept.find(locals);
+  return it == g_vm.kept.end() ? 0 : it->second.count;
 }
 
-QXObjectBase* VM_CurrentLocals() { return g_current ? g_current->locals : nullptr; }
+QXObjectBase* VM_CurrentLocals() { return g_vm.current ? g_vm.current->locals : nullptr; }
 
 namespace {
 
@@ -2817,7 +2822,7 @@ int32_t CheckedTarget(const ExecState* s, int32_t target) {
 }  // namespace
 
 void VM_PushTryHook(int32_t catchTarget, int32_t finallyTarget) {
-  ExecState* const s = g_current;
+  ExecState* const s = g_vm.current;
   if (!s || !s->frame) return;
   auto* frame = reinterpret_cast<VMCallFrame*>(s->frame);
   frame->handlers = new TryHook{static_cast<TryHook*>(frame->handlers), CheckedTarget(s, catchTarget),
@@ -2825,7 +2830,7 @@ void VM_PushTryHook(int32_t catchTarget, int32_t finallyTarget) {
 }
 
 void VM_PopTryHook() {
-  ExecState* const s = g_current;
+  ExecState* const s = g_vm.current;
   if (!s || !s->frame) return;
   auto* frame = reinterpret_cast<VMCallFrame*>(s->frame);
   TryHook* const hook = static_cast<TryHook*>(frame->handlers);
@@ -2835,23 +2840,23 @@ void VM_PopTryHook() {
 }
 
 bool VM_UnwindToHandler() {
-  for (ExecState* s = g_current; s; s = s->older) {
+  for (ExecState* s = g_vm.current; s; s = s->older) {
     uint8_t* top = s->frame;
     while (s->callDepth >= 1 && !reinterpret_cast<VMCallFrame*>(s->frame)->handlers) top = VM_ReturnFromCall(s);
     const TryHook* const hook = static_cast<const TryHook*>(reinterpret_cast<VMCallFrame*>(s->frame)->handlers);
     if (!hook || (hook->catchTarget < 0 && hook->finallyTarget < 0)) continue;
     JumpTo(s, hook->catchTarget >= 0 ? hook->catchTarget : hook->finallyTarget);
-    g_handlerContext = s;
-    g_handlerTop = FromEnd(s, top);
+    g_vm.handlerContext = s;
+    g_vm.handlerTop = FromEnd(s, top);
     return true;
   }
   return false;
 }
 
-void VM_ClearHandlerContext() { g_handlerContext = nullptr; }
+void VM_ClearHandlerContext() { g_vm.handlerContext = nullptr; }
 
 bool VM_DebugCurrentState(VMDebugState* state) {
-  const ExecState* const s = g_current;
+  const ExecState* const s = g_vm.current;
   if (!s || !s->words) return false;
   state->words = s->words;
   state->pc = s->currentPc;
@@ -2865,7 +2870,7 @@ bool VM_DebugCurrentState(VMDebugState* state) {
 }
 
 void VM_DebugCallFrames(void (*visit)(const VMDebugFrame& frame, void* context), void* context) {
-  ExecState* const s = g_current;
+  ExecState* const s = g_vm.current;
   if (!s) return;
   uint8_t* at = s->frame;
   for (int32_t depth = 0; at && depth < s->callDepth; ++depth) {
@@ -2889,15 +2894,15 @@ void VM_DebugCallFrames(void (*visit)(const VMDebugFrame& frame, void* context),
 }
 
 CCode* VM_RunningUnit(int32_t* pc) {
-  if (!g_current || !g_current->buffer) return nullptr;
-  if (g_current->unit && g_current->unit->m_bytecode == g_current->buffer) {
-    if (pc) *pc = g_current->currentPc;
-    return g_current->unit;
+  if (!g_vm.current || !g_vm.current->buffer) return nullptr;
+  if (g_vm.current->unit && g_vm.current->unit->m_bytecode == g_vm.current->buffer) {
+    if (pc) *pc = g_vm.current->currentPc;
+    return g_vm.current->unit;
   }
   // Only an error report asks, so the walk over the code list costs nothing while running.
   for (CCode* code = Code_ListHead(); code; code = code->m_next) {
-    if (code->m_bytecode == g_current->buffer) {
-      if (pc) *pc = g_current->currentPc;
+    if (code->m_bytecode == g_vm.current->buffer) {
+      if (pc) *pc = g_vm.current->currentPc;
       return code;
     }
   }

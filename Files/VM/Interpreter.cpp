@@ -387,9 +387,13 @@ int32_t Shift32(int32_t value, int64_t count, bool left) {
 std::string Repeat(const SharedString* str, int32_t times) {
   std::string out;
   const char* text = str && str->text ? str->text : "";
+  if (times > 0) out.reserve(std::strlen(text) * static_cast<size_t>(times));
   for (int32_t i = 0; i < times; ++i) out += text;
   return out;
 }
+
+// The longest text a string repetition makes (bytes).
+constexpr size_t kMaxRepetition = size_t{1} << 28;
 
 // Computes a two-operand classic operator; false after reporting its error.
 // The error of a string operand the operator does not take: which side, and whether the string
@@ -441,10 +445,16 @@ bool Compute(uint32_t op, uint32_t word, const Num& a, const Num& b, ExecState* 
     case VMOP_SUB:
     case VMOP_MUL:
       if (op == VMOP_MUL && (pair == 0x06 || pair == 0x26)) {
-        *r = Result();
-        r->t = N_STRING;
-        r->s = NewStringOf(Repeat(b.s, a.t == N_REAL ? Real_TruncateToInt32(a.d) : static_cast<int32_t>(a.l)));
-        return true;
+        // A repetition longer than any text the engine keeps is not made: the operator's error.
+        const int32_t times = a.t == N_REAL ? Real_TruncateToInt32(a.d) : static_cast<int32_t>(a.l);
+        const size_t length = b.s && b.s->text ? std::strlen(b.s->text) : 0;
+        if (times <= 0 || length == 0 || length * static_cast<size_t>(times) <= kMaxRepetition) {
+          *r = Result();
+          r->t = N_STRING;
+          r->s = NewStringOf(Repeat(b.s, times));
+          return true;
+        }
+        break;
       }
       if (!numbers) break;
       if (anyReal) {

@@ -192,6 +192,9 @@ TEST_F(BytecodeTest, Operators) {
   EXPECT_EQ(RunText("push.s 0\npush.s 1\nadd.s.s\nconv.s.v\nret.v"), "abcd");
   EXPECT_EQ(RunText("push.d 3\npush.s 0\nmul.s.d\nconv.s.v\nret.v"), "ababab");
   EXPECT_EQ(RunText("push.d -1\npush.s 0\nmul.s.d\nconv.s.v\nret.v"), "");
+  g_errors.clear();
+  Run("push.d 1e9\npush.s 0\nmul.s.d\nconv.s.v\nret.v");
+  EXPECT_EQ(g_errors, "DoMul :: Execution Error\n") << "a repetition past the longest text is not made";
   EXPECT_EQ(RunText("push.i 42\nconv.i.s\nconv.s.v\nret.v"), "42");
   // Values: the kind follows the result, the left operand's flags stay.
   ScriptValue sum = Run("push.i 2\nconv.i.l\nconv.l.v\npush.i 3\nconv.i.v\nadd.v.v\nret.v");

@@ -387,13 +387,18 @@ int32_t Shift32(int32_t value, int64_t count, bool left) {
 std::string Repeat(const SharedString* str, int32_t times) {
   std::string out;
   const char* text = str && str->text ? str->text : "";
-  if (times > 0) out.reserve(std::strlen(text) * static_cast<size_t>(times));
-  for (int32_t i = 0; i < times; ++i) out += text;
+  if (times <= 0 || !*text) return out;
+  // Doubled a piece at a time: a long repetition of a short text costs a few copies.
+  out.reserve(std::strlen(text) * static_cast<size_t>(times));
+  out = text;
+  const size_t total = out.size() * static_cast<size_t>(times);
+  while (out.size() * 2 <= total) out.append(out);
+  out.append(out, 0, total - out.size());
   return out;
 }
 
 // The longest text a string repetition makes (bytes).
-constexpr size_t kMaxRepetition = size_t{1} << 28;
+constexpr size_t kMaxRepetition = size_t{1} << 24;
 
 // Computes a two-operand classic operator; false after reporting its error.
 // The error of a string operand the operator does not take: which side, and whether the string

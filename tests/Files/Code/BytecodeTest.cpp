@@ -192,6 +192,8 @@ TEST_F(BytecodeTest, Operators) {
   EXPECT_EQ(RunText("push.s 0\npush.s 1\nadd.s.s\nconv.s.v\nret.v"), "abcd");
   EXPECT_EQ(RunText("push.d 3\npush.s 0\nmul.s.d\nconv.s.v\nret.v"), "ababab");
   EXPECT_EQ(RunText("push.d -1\npush.s 0\nmul.s.d\nconv.s.v\nret.v"), "");
+  EXPECT_EQ(RunText("push.d 7\npush.s 1\nmul.s.d\nconv.s.v\nret.v"), "cdcdcdcdcdcdcd");
+  EXPECT_EQ(RunText("push.d 8388608\npush.s 1\nmul.s.d\nconv.s.v\nret.v").size(), 16777216u) << "the longest";
   g_errors.clear();
   Run("push.d 1e9\npush.s 0\nmul.s.d\nconv.s.v\nret.v");
   EXPECT_EQ(g_errors, "DoMul :: Execution Error\n") << "a repetition past the longest text is not made";

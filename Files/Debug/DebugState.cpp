@@ -33,7 +33,11 @@ struct Breakpoint {
   uint32_t saved = 0;
   uint32_t* word = nullptr;  // null: a free slot
 };
-Breakpoint g_breakpoints[kBreakpointSlots];
+// The debugging state's record: the breakpoint slots.
+struct DebugStateModule {
+  Breakpoint breakpoints[kBreakpointSlots];
+};
+DebugStateModule g_debugState;
 
 // True when the address is the first word of an instruction of a prepared unit.
 bool IsInstructionStart(const uint32_t* word) {
@@ -98,7 +102,7 @@ DsMapPair* MapPairAt(const CDS_Map* map, int32_t n) {
 
 bool Breakpoint_Add(uint32_t* word) {
   Breakpoint* free = nullptr;
-  for (Breakpoint& slot : g_breakpoints) {
+  for (Breakpoint& slot : g_debugState.breakpoints) {
     if (slot.word == word && word) return true;
     if (!slot.word && !free) free = &slot;
   }
@@ -109,35 +113,35 @@ bool Breakpoint_Add(uint32_t* word) {
 }
 
 void Breakpoint_Remove(uint32_t* word) {
-  for (Breakpoint& slot : g_breakpoints) {
+  for (Breakpoint& slot : g_debugState.breakpoints) {
     if (slot.word == word && word) slot = Breakpoint();
   }
 }
 
 void Breakpoint_ClearAll() {
-  for (Breakpoint& slot : g_breakpoints) slot = Breakpoint();
+  for (Breakpoint& slot : g_debugState.breakpoints) slot = Breakpoint();
 }
 
 void Breakpoint_ApplyAll() {
-  for (Breakpoint& slot : g_breakpoints) {
+  for (Breakpoint& slot : g_debugState.breakpoints) {
     if (slot.word) *slot.word = kBreakWord;
   }
 }
 
 void Breakpoint_RestoreAll() {
   for (int i = kBreakpointSlots - 1; i >= 0; --i) {
-    if (g_breakpoints[i].word) *g_breakpoints[i].word = g_breakpoints[i].saved;
+    if (g_debugState.breakpoints[i].word) *g_debugState.breakpoints[i].word = g_debugState.breakpoints[i].saved;
   }
 }
 
 int Breakpoint_Count() {
   int n = 0;
-  for (const Breakpoint& slot : g_breakpoints) n += slot.word != nullptr;
+  for (const Breakpoint& slot : g_debugState.breakpoints) n += slot.word != nullptr;
   return n;
 }
 
 uint32_t Breakpoint_SavedWord(const uint32_t* word) {
-  for (const Breakpoint& slot : g_breakpoints) {
+  for (const Breakpoint& slot : g_debugState.breakpoints) {
     if (slot.word == word && word) return slot.saved;
   }
   return 0;

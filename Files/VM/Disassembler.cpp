@@ -16,17 +16,23 @@ bool g_VMDisassemble = false;
 
 namespace {
 
-const char* g_debugStrings[1] = {nullptr};
-const char* const* g_debugStringTable = g_debugStrings;
-int g_debugStringCount = 0;
+const char* const kNoDebugStrings[1] = {nullptr};
 
 struct DebugTables {
   const uint8_t* data = nullptr;
   uint32_t size = 0;
   VMDebugTable info, source, instances;
-} g_tables;
+};
 
-char g_lineText[256];
+// What the disassembly and the debug information keep: the debugger's strings while it
+// evaluates a fragment, the side file's tables and the buffer of the last source line.
+struct DisassemblyState {
+  const char* const* debugStringTable = kNoDebugStrings;
+  int debugStringCount = 0;
+  DebugTables tables;
+  char lineText[256] = {};
+};
+DisassemblyState g_disassembly;
 
 uint32_t ReadU32(const uint8_t* p) {
   uint32_t v;
@@ -138,12 +144,13 @@ const char* VM_TypeSuffix(uint32_t type) {
 }
 
 void VM_SetDebugStrings(const char* const* table, int count) {
-  g_debugStringTable = table ? table : g_debugStrings;
-  g_debugStringCount = table && count > 0 ? count : 0;
+  g_disassembly.debugStringTable = table ? table : kNoDebugStrings;
+  g_disassembly.debugStringCount = table && count > 0 ? count : 0;
 }
 
 const char* VM_DebugStringAt(uint32_t index) {
-  return index < static_cast<uint32_t>(g_debugStringCount) ? g_debugStringTable[index] : nullptr;
+  return index < static_cast<uint32_t>(g_disassembly.debugStringCount) ? g_disassembly.debugStringTable[index]
+                                                                       : nullptr;
 }
 
 int VM_DisassembleOne(const char* codeName, const uint32_t* words, int32_t offset, tagIConsole* console) {
@@ -285,12 +292,12 @@ const char* Code_GetSourceLineText(const VMDebugPair* pair, const char* source) 
     if (c == '\r' || c == '\n') break;
     const size_t len = CharacterBytes(static_cast<uint8_t>(c));
     if (out + len > 255 || i + len > bytes) break;
-    std::memcpy(g_lineText + out, source + i, len);
+    std::memcpy(g_disassembly.lineText + out, source + i, len);
     out += len;
     i += len;
   }
-  g_lineText[out] = '\0';
-  return g_lineText;
+  g_disassembly.lineText[out] = '\0';
+  return g_disassembly.lineText;
 }
 
 int Code_GetLineNumber(const VMDebugPair* pair, const char* source, char** fileName) {
@@ -335,16 +342,16 @@ int Code_GetLineNumber(const VMDebugPair* pair, const char* source, char** fileN
 // ---- The side file's tables ----
 
 void VM_SetDebugTables(const uint8_t* data, uint32_t size, const VMDebugTable& info, const VMDebugTable& source) {
-  g_tables = DebugTables();
+  g_disassembly.tables = DebugTables();
   if (!data) return;
-  g_tables.data = data;
-  g_tables.size = size;
-  g_tables.info = info;
-  g_tables.source = source;
+  g_disassembly.tables.data = data;
+  g_disassembly.tables.size = size;
+  g_disassembly.tables.info = info;
+  g_disassembly.tables.source = source;
 }
 
 void VM_SetDebugInstanceNames(const VMDebugTable& names) {
-  if (g_tables.data) g_tables.instances = names;
+  if (g_disassembly.tables.data) g_disassembly.tables.instances = names;
 }
 
 namespace {
@@ -363,35 +370,35 @@ bool Fail(int codeIndex, const char* why) {
 }  // namespace
 
 const char* VM_DebugInstanceName(int index) {
-  const VMDebugTable& names = g_tables.instances;
+  const VMDebugTable& names = g_disassembly.tables.instances;
   const uint32_t at = EntryAt(names, index);
-  if (!g_tables.data || at == 0 || at < names.chunkAt + 4 || at >= names.chunkEnd) return nullptr;
-  const uint32_t bytes = ReadU32(g_tables.data + at - 4);
-  if (bytes >= names.chunkEnd - at || g_tables.data[at + bytes] != 0) return nullptr;
-  return reinterpret_cast<const char*>(g_tables.data + at);
+  if (!g_disassembly.tables.data || at == 0 || at < names.chunkAt + 4 || at >= names.chunkEnd) return nullptr;
+  const uint32_t bytes = ReadU32(g_disassembly.tables.data + at - 4);
+  if (bytes >= names.chunkEnd - at || g_disassembly.tables.data[at + bytes] != 0) return nullptr;
+  return reinterpret_cast<const char*>(g_disassembly.tables.data + at);
 }
 
 bool VM_UnitDebugInfo(int codeIndex, const VMBuffer* code, VMBuffer** lines, const char** sourceText) {
   const int32_t codeSize = code ? code->size : 0;
   *lines = nullptr;
-  const uint32_t infoAt = EntryAt(g_tables.info, codeIndex);
-  const uint32_t textAt = EntryAt(g_tables.source, codeIndex);
-  if (!g_tables.data || infoAt == 0 || textAt == 0) return false;
-  const VMDebugTable& info = g_tables.info;
-  const VMDebugTable& src = g_tables.source;
+  const uint32_t infoAt = EntryAt(g_disassembly.tables.info, codeIndex);
+  const uint32_t textAt = EntryAt(g_disassembly.tables.source, codeIndex);
+  if (!g_disassembly.tables.data || infoAt == 0 || textAt == 0) return false;
+  const VMDebugTable& info = g_disassembly.tables.info;
+  const VMDebugTable& src = g_disassembly.tables.source;
   if (infoAt < info.chunkAt || info.chunkEnd - infoAt < 4)
     return Fail(codeIndex, "its line table lies outside its chunk");
-  const uint32_t pairs = ReadU32(g_tables.data + infoAt);
+  const uint32_t pairs = ReadU32(g_disassembly.tables.data + infoAt);
   if (pairs > (info.chunkEnd - infoAt - 4) / 8) return Fail(codeIndex, "its line table runs past its chunk");
   if (textAt < src.chunkAt + 4 || textAt >= src.chunkEnd)
     return Fail(codeIndex, "its source text lies outside its chunk");
-  const uint32_t textBytes = ReadU32(g_tables.data + textAt - 4);
-  if (textBytes >= src.chunkEnd - textAt || g_tables.data[textAt + textBytes] != 0)
+  const uint32_t textBytes = ReadU32(g_disassembly.tables.data + textAt - 4);
+  if (textBytes >= src.chunkEnd - textAt || g_disassembly.tables.data[textAt + textBytes] != 0)
     return Fail(codeIndex, "its source text runs past its chunk");
-  const char* const text = reinterpret_cast<const char*>(g_tables.data + textAt);
+  const char* const text = reinterpret_cast<const char*>(g_disassembly.tables.data + textAt);
   if (std::strlen(text) != textBytes) return Fail(codeIndex, "its source text holds a zero byte");
   const int32_t characters = CountCharacters(text, textBytes);
-  const uint8_t* const at = g_tables.data + infoAt + 4;
+  const uint8_t* const at = g_disassembly.tables.data + infoAt + 4;
   int32_t last = -1;
   for (uint32_t i = 0; i < pairs; ++i) {
     const auto offset = static_cast<int32_t>(ReadU32(at + 8 * i));

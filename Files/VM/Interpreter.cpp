@@ -90,20 +90,10 @@ struct ExecState {
 
 namespace {
 
-ExecState* g_current = nullptr;
-uint64_t g_branches = 0;
-int g_nesting = 0;
 constexpr int32_t kStackBlock = 16384;
-constexpr int32_t kStackMargin = 1024;
+constexpr int32_t kStackMargin = kVMStackMargin;
 
 inline uint8_t* Grow(uint8_t* sp, ExecState* s);
-
-void ObjectModelNotice() {
-  static bool said = false;
-  if (said) return;
-  said = true;
-  std::fprintf(stderr, "VM: the script object model is not built yet; its instructions push undefined\n");
-}
 
 // ---- Locals kept past their call ----
 // A function value of the object model that captures a call's locals keeps them: the call's end
@@ -113,11 +103,28 @@ struct KeptLocals {
   int count;
   bool abandoned;  // its execution or call has ended
 };
-std::unordered_map<QXObjectBase*, KeptLocals> g_kept;
+
+// Everything the interpreter keeps between instructions and executions.
+struct InterpreterState {
+  ExecState* current = nullptr;  // the innermost execution
+  uint64_t branches = 0;         // every executed branch; never reset
+  uint64_t branchLimit = 0;      // the branch count past which executions end; 0 none
+  int nesting = 0;               // VM_Exec calls under way
+  std::unordered_map<QXObjectBase*, KeptLocals> kept;
+  // The execution whose hook took the thrown value, and its stack position (as a distance from
+  // the block's end) where the value is pushed.
+  ExecState* handlerContext = nullptr;
+  intptr_t handlerTop = 0;
+  double epsilon = 1e-10;  // the comparison epsilon of the classic set
+  // The unit whose buffer ran last (for its line table), found once for each buffer.
+  const VMBuffer* unitBuffer = nullptr;
+  const CCode* unitOfBuffer = nullptr;
+};
+InterpreterState g_vm;
 
 void RecycleLocals(QXObjectBase* locals) {
-  const auto it = g_kept.find(locals);
-  if (it != g_kept.end()) {
+  const auto it = g_vm.kept.find(locals);
+  if (it != g_vm.kept.end()) {
     it->second.abandoned = true;
     return;
   }
@@ -133,11 +140,6 @@ struct TryHook {
   int32_t catchTarget;
   int32_t finallyTarget;
 };
-
-// The execution whose hook took the thrown value, and its stack position (as a distance from the
-// block's end) where the value is pushed.
-ExecState* g_handlerContext = nullptr;
-intptr_t g_handlerTop = 0;
 
 void FreeHooks(void* head) {
   for (TryHook* hook = static_cast<TryHook*>(head); hook;) {
@@ -225,6 +227,21 @@ const char* const kOpName[32] = {"Push",  "Push",   "Push",    "Push",   "Push",
                                  "DoXor", "DoNeg",  "DoNot",   "DoShl",  "DoShr", "DoSet", "b",     "bt",
                                  "bf",    "DoCall", "pushenv", "popenv", "ret",   "exit",  "popz",  "break"};
 
+// The error of an operand whose kind the operator cannot take: the handler, the side and what
+// was wrong. Multiplication names a malformed operand in its own words and counts an array on
+// side 2 as one; a left shift names no side 1.
+void KindError(ExecState* s, uint32_t op, int side, const char* what) {
+  if (op == VMOP_MUL &&
+      (!std::strcmp(what, "Malformed variable") || (side == 2 && !std::strcmp(what, "illegal array use")))) {
+    what = "Variable is malformed";
+  }
+  if (op == VMOP_SHL && side == 1) {
+    ExecError(s, "DoShl :: %s", what);
+    return;
+  }
+  ExecError(s, "%s :%d: %s", kOpName[op], side, what);
+}
+
 // Reads an entry of a type; a variable is normalised by its kind. forSet: references (array,
 // pointer, object) compare by their whole payload, undefined is its own type.
 bool ReadNum(const uint8_t* at, uint32_t type, int side, uint32_t op, ExecState* s, bool forSet, Num* n) {
@@ -283,8 +300,7 @@ bool ReadNum(const uint8_t* at, uint32_t type, int side, uint32_t op, ExecState*
         n->l = v->i64;
         return true;
       }
-      ExecError(s, "%s :%d: %s", kOpName[op], side,
-                v->Kind() == VALUE_ARRAY ? "illegal array use" : "illegal pointer use");
+      KindError(s, op, side, v->Kind() == VALUE_ARRAY ? "illegal array use" : "illegal pointer use");
       return false;
     case VALUE_UNDEFINED:
       if (forSet) {
@@ -292,10 +308,10 @@ bool ReadNum(const uint8_t* at, uint32_t type, int side, uint32_t op, ExecState*
         n->l = 0;
         return true;
       }
-      ExecError(s, "%s :%d: undefined value", kOpName[op], side);
+      KindError(s, op, side, "undefined value");
       return false;
     default:
-      ExecError(s, "%s :%d: Malformed variable", kOpName[op], side);
+      KindError(s, op, side, "Malformed variable");
       return false;
   }
 }
@@ -371,12 +387,53 @@ int32_t Shift32(int32_t value, int64_t count, bool left) {
 std::string Repeat(const SharedString* str, int32_t times) {
   std::string out;
   const char* text = str && str->text ? str->text : "";
-  for (int32_t i = 0; i < times; ++i) out += text;
+  if (times <= 0 || !*text) return out;
+  // Doubled a piece at a time: a long repetition of a short text costs a few copies.
+  out.reserve(std::strlen(text) * static_cast<size_t>(times));
+  out = text;
+  const size_t total = out.size() * static_cast<size_t>(times);
+  while (out.size() * 2 <= total) out.append(out);
+  out.append(out, 0, total - out.size());
   return out;
 }
 
+// The longest text a string repetition makes (bytes).
+constexpr size_t kMaxRepetition = size_t{1} << 24;
+
 // Computes a two-operand classic operator; false after reporting its error.
-bool Compute(uint32_t op, uint32_t word, const Num& a, const Num& b, ExecState* s, Result* r) {
+// The error of a string operand the operator does not take: which side, and whether the string
+// came as a value (var) or as a typed .s entry, decides the text per operator.
+void StringError(ExecState* s, uint32_t op, const Num& a, const Num& b, bool varRight, bool varLeft) {
+  const char* const name = kOpName[op];
+  const bool right = b.t == N_STRING, left = a.t == N_STRING;
+  const char* side = "";
+  switch (op) {
+    case VMOP_DIV:
+    case VMOP_REM:
+    case VMOP_MOD:
+      side = right && varRight ? "1" : "";
+      break;
+    case VMOP_AND:
+      side = right && varRight ? "1" : left && varLeft ? "2" : "";
+      break;
+    case VMOP_OR:
+      side = right ? (varRight ? "1" : "") : "2";
+      break;
+    case VMOP_XOR:
+    case VMOP_SHR:
+      side = right ? "1" : "2";
+      break;
+    case VMOP_SHL:
+      side = right ? "" : "2";
+      break;
+    default:
+      break;
+  }
+  ExecError(s, "%s :%s: Execution Engine - Cannot operate on string type", name, side);
+}
+
+bool Compute(uint32_t op, uint32_t word, const Num& a, const Num& b, ExecState* s, Result* r, bool varRight,
+             bool varLeft) {
   const int pair = a.t * 16 + b.t;
   const char* name = kOpName[op];
   const bool numbers = IsNumber(a) && IsNumber(b);
@@ -393,10 +450,16 @@ bool Compute(uint32_t op, uint32_t word, const Num& a, const Num& b, ExecState* 
     case VMOP_SUB:
     case VMOP_MUL:
       if (op == VMOP_MUL && (pair == 0x06 || pair == 0x26)) {
-        *r = Result();
-        r->t = N_STRING;
-        r->s = NewStringOf(Repeat(b.s, a.t == N_REAL ? Real_TruncateToInt32(a.d) : static_cast<int32_t>(a.l)));
-        return true;
+        // A repetition longer than any text the engine keeps is not made: the operator's error.
+        const int32_t times = a.t == N_REAL ? Real_TruncateToInt32(a.d) : static_cast<int32_t>(a.l);
+        const size_t length = b.s && b.s->text ? std::strlen(b.s->text) : 0;
+        if (times <= 0 || length == 0 || length * static_cast<size_t>(times) <= kMaxRepetition) {
+          *r = Result();
+          r->t = N_STRING;
+          r->s = NewStringOf(Repeat(b.s, times));
+          return true;
+        }
+        break;
       }
       if (!numbers) break;
       if (anyReal) {
@@ -499,8 +562,12 @@ bool Compute(uint32_t op, uint32_t word, const Num& a, const Num& b, ExecState* 
     default:
       break;
   }
-  if (a.t == N_STRING || b.t == N_STRING) {
-    ExecError(s, "%s :: Execution Engine - Cannot operate on string type", name);
+  // Addition takes strings and multiplication repeats them: any other pair of theirs is
+  // unhandled.
+  if ((a.t == N_STRING || b.t == N_STRING) && op != VMOP_ADD && op != VMOP_MUL) {
+    StringError(s, op, a, b, varRight, varLeft);
+  } else if (op == VMOP_SUB) {
+    ExecError(s, "DoSub:: Execution Error");
   } else {
     ExecError(s, "%s :: Execution Error", name);
   }
@@ -575,14 +642,12 @@ uint8_t* DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   Num b, a;
   if (!ReadNum(sp, t1, 1, op, s, false, &b) || !ReadNum(sp + n1, t2, 2, op, s, false, &a)) return sp;
   Result r;
-  if (!Compute(op, word, a, b, s, &r)) return sp;
+  if (!Compute(op, word, a, b, s, &r, t1 == VM_VAR, t2 == VM_VAR)) return sp;
   const uint32_t flags = t2 == VM_VAR ? ValueAt(sp + n1)->flags : 0;
   ReleaseEntry(sp, t1);
   ReleaseEntry(sp + n1, t2);
   return PlaceResult(sp + n1 + n2, r, t1 == VM_VAR || t2 == VM_VAR, flags);
 }
-
-double g_epsilon = 1e-10;
 
 uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   const uint32_t t1 = (word >> 16) & 0xF, t2 = (word >> 20) & 0xF;
@@ -633,7 +698,7 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
       break;
   }
   if (numeric) {
-    const double e = g_epsilon;
+    const double e = g_vm.epsilon;
     switch (kind) {
       case 1:
         result = d < -e;
@@ -685,7 +750,7 @@ uint8_t* DoUnary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
       Store<double>(sp, neg ? -Load<double>(sp) : static_cast<double>(~Real_TruncateToInt64(Load<double>(sp))));
       break;
     case VM_FLOAT:
-      Store<float>(sp, neg ? -Load<float>(sp) : static_cast<float>(~static_cast<int32_t>(Load<float>(sp))));
+      Store<float>(sp, neg ? -Load<float>(sp) : static_cast<float>(~Real_TruncateToInt32(Load<float>(sp))));
       break;
     case VM_INT32:
       Store<int32_t>(sp, neg ? Wrap32(-static_cast<int64_t>(Load<int32_t>(sp))) : ~Load<int32_t>(sp));
@@ -713,10 +778,18 @@ uint8_t* DoUnary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
           v->i64 = neg ? WrapSub(0, v->i64) : ~v->i64;
           break;
         case VALUE_STRING:
-          ExecError(s, "%s :1: Execution Engine - Cannot operate on string type", kOpName[op]);
+          ExecError(s, neg ? "DoNeg :1: Execution Engine - Cannot operate on string type"
+                           : "DoNot :: Execution Engine - Cannot operate on string type");
           break;
         case VALUE_ARRAY:
           ExecError(s, neg ? "DoNeg :1: illegal array use" : "DoNot :: illegal array use");
+          break;
+        case VALUE_PTR:
+        case VALUE_OBJECT:
+          ExecError(s, neg ? "DoNeg :1: illegal pointer use" : "DoNot :: Malformed variable");
+          break;
+        case VALUE_UNDEFINED:
+          ExecError(s, neg ? "DoNeg :1: undefined value" : "DoNot :: Malformed variable");
           break;
         default:
           ExecError(s, neg ? "DoNeg :1: Malformed variable" : "DoNot :: Malformed variable");
@@ -932,6 +1005,14 @@ namespace {
 
 constexpr int32_t kNoIndex = INT32_MIN;
 
+// The selector that stands for one taken off the stack as -9 or -10: the member and element
+// forms address their object entries by the instruction's own selector only (what the code check
+// follows), so such a number names no target.
+constexpr int32_t kNoTarget = INT32_MIN;
+
+// The operand of the forms without one (pushv, popv): no index, the word's own selector, id -1.
+constexpr uint32_t kNoOperand = 0xAFFFFFFFu;
+
 // Pops the index and the selector an operand asks for. Returns the stack position past them.
 uint8_t* PopAddress(uint32_t word, uint32_t operand, uint8_t* sp, int32_t* selector, int32_t* index) {
   *index = kNoIndex;
@@ -944,9 +1025,14 @@ uint8_t* PopAddress(uint32_t word, uint32_t operand, uint8_t* sp, int32_t* selec
   } else {
     *selector = Load<int32_t>(sp);
     sp += 4;
+    if (*selector == -9 || *selector == -10) *selector = kNoTarget;
   }
   if (operand & 0x40000000u) *selector += 100000;
   return sp;
+}
+
+inline int VariableId(uint32_t operand) {
+  return (operand & 0x0FFFFFFF) == 0x0FFFFFFF ? -1 : static_cast<int>(operand & 0x0FFFFFFF);
 }
 
 bool IsObjectModelSelector(int32_t selector) { return selector <= -9 && selector >= -14; }
@@ -1163,7 +1249,7 @@ bool ReadObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t ind
   }
 }
 
-// Writes a variable of the object-model forms -9 to -13. False when the form is not built.
+// Writes a variable of the object-model forms -9 to -13. False for any other selector.
 bool WriteObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t index, const uint8_t* objectEntry,
                               const ScriptValue* value) {
   switch (selector) {
@@ -1257,28 +1343,38 @@ void DeclareLocal(ExecState* s, int id) {
 
 bool IsBuiltObjectModelSelector(int32_t selector) { return selector >= -14 && selector <= -9; }
 
+// A constant's operand bytes; zero for a form without an operand.
+inline void CopyOperand(uint8_t* to, const uint8_t* operand, size_t size) {
+  if (operand) {
+    std::memcpy(to, operand, size);
+  } else {
+    std::memset(to, 0, size);
+  }
+}
+inline uint32_t OperandWord(const uint8_t* operand) { return operand ? Load<uint32_t>(operand) : 0; }
+
 uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s) {
   const uint32_t type = (word >> 16) & 0xF;
   switch (type) {
     case VM_REAL:
     case VM_INT64:
       sp -= 8;
-      std::memcpy(sp, operand, 8);
+      CopyOperand(sp, operand, 8);
       return sp;
     case VM_FLOAT:
     case VM_INT32:
     case VM_BOOL:
       sp -= 4;
-      std::memcpy(sp, operand, 4);
+      CopyOperand(sp, operand, 4);
       return sp;
     case VM_STRING:
       sp -= 8;
-      Store<SharedString*>(sp, NewString(VM_StringAt(Load<uint32_t>(operand))));
+      Store<SharedString*>(sp, NewString(operand ? VM_StringAt(Load<uint32_t>(operand)) : nullptr));
       return sp;
     case VM_DEBUGSTRING:
       // A debugger watch's own strings, published while it runs.
       sp -= 8;
-      Store<SharedString*>(sp, NewString(VM_DebugStringAt(Load<uint32_t>(operand))));
+      Store<SharedString*>(sp, NewString(operand ? VM_DebugStringAt(Load<uint32_t>(operand)) : nullptr));
       return sp;
     case VM_IMMEDIATE:
       sp -= 4;
@@ -1289,33 +1385,33 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s
     default:
       return sp;
   }
-  const uint32_t op = operand ? Load<uint32_t>(operand) : 0xA0000000u | 0x0FFFFFFFu;
-  const int id = (op & 0x0FFFFFFF) == 0x0FFFFFFF ? -1 : static_cast<int>(op & 0x0FFFFFFF);
+  // pushv: no operand; the variable is addressed by the stack entries alone (id -1).
+  const uint32_t op = operand ? Load<uint32_t>(operand) : kNoOperand;
+  const int id = VariableId(op);
   int32_t selector, index;
   sp = PopAddress(word, op, sp, &selector, &index);
   ScriptValue value;
   value.i64 = 0;
   value.flags = 0;
   value.kind = VALUE_UNSET;
-  if (IsBuiltObjectModelSelector(selector) && operand) {
+  if (IsObjectModelSelector(selector)) {
     const uint8_t* const objectEntry = sp;
     sp += selector == -9 ? 16 : selector == -10 ? 32 : 0;
     if (!ReadObjectModelVariable(s, selector, id, index, objectEntry, &value)) value.kind = VALUE_UNDEFINED;
     FreeAccessEntries(selector, objectEntry);
     return PushValue(sp, value);
   }
-  if (IsObjectModelSelector(selector) || !operand) {
-    ObjectModelNotice();
-    if (selector == -9) sp += 16;
-    if (selector == -10) sp += 32;
-    value.kind = VALUE_UNDEFINED;
-    return PushValue(sp, value);
-  }
+  g_ArrayOutOfRange.failed = 0;
   const bool found = ReadVariable(s, selector, id, index, &value);
   if (!found) {
     ScriptValue_Free(&value);
     value.kind = VALUE_UNDEFINED;
-    if (selector == -4 || selector >= 0 || selector == -3) {
+    if (g_ArrayOutOfRange.failed) {
+      const ArrayOutOfRange& range = g_ArrayOutOfRange;
+      ExecError(s, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)", range.row,
+                range.column, range.rowCount, range.rowLength, selector, Code_Variable_Name(s->name, selector, id), id,
+                index);
+    } else if (selector == -4 || selector >= 0 || selector == -3) {
       ExecError(s, "Unable to find any instance for object index '%d' name '%s'", selector, Object_Name(selector));
     } else {
       ExecError(s, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", selector,
@@ -1344,17 +1440,17 @@ uint8_t* PushSlot(uint8_t* sp, ScriptValue* slot, ExecState* s, int id, const ch
 }
 
 uint8_t* DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, ExecState* s) {
-  const int id = static_cast<int>(Load<uint32_t>(operand) & 0x0FFFFFFF);
+  const int id = static_cast<int>(OperandWord(operand) & 0x0FFFFFFF);
   return PushSlot(sp, LocalSlot(s, id), s, id, "local");
 }
 
 uint8_t* DoPushGlobal(uint32_t, uint8_t* sp, const uint8_t* operand, ExecState* s) {
-  const int id = static_cast<int>(Load<uint32_t>(operand) & 0x0FFFFFFF);
+  const int id = static_cast<int>(OperandWord(operand) & 0x0FFFFFFF);
   return PushSlot(sp, GlobalSlot(id), s, id, "global");
 }
 
 uint8_t* DoPushBuiltin(uint32_t, uint8_t* sp, const uint8_t* operand, ExecState* s) {
-  const int index = static_cast<int>(Load<uint32_t>(operand) & 0x0FFFFFFF);
+  const int index = static_cast<int>(OperandWord(operand) & 0x0FFFFFFF);
   ScriptValue value;
   value.i64 = 0;
   value.flags = 0;
@@ -1785,12 +1881,12 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s)
     ExecError(s, "Pop :: Execution Error - Instruction malformed");
     return sp;
   }
-  const uint32_t op = operand ? Load<uint32_t>(operand) : 0xA0000000u;
-  const int id = static_cast<int>(op & 0x0FFFFFFF);
+  // popv: no operand; the variable is addressed by the stack entries alone (id -1).
+  const uint32_t op = operand ? Load<uint32_t>(operand) : kNoOperand;
+  const int id = VariableId(op);
   const bool valueLast = t1 == VM_VAR;
   if (valueLast && (t2 == 8 || t2 == 9)) {
     // The object model's delete (which answers a value) and declare.
-    ObjectModelNotice();
     int32_t selector, index;
     uint8_t* after = PopAddress(word, op, sp, &selector, &index);
     const uint8_t* const objectEntry = after;
@@ -1964,9 +2060,10 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
     }
     return sp;
   }
+  // A .ds entry is a string like .s: released and taken off (left, it would be released again).
   const uint32_t type = (word >> 16) & 0xF;
   ReleaseEntry(sp, type);
-  return sp + (type >= 7 ? 0 : VM_StackEntrySize(type));
+  return sp + (type > VM_DEBUGSTRING ? 0 : VM_StackEntrySize(type));
 }
 
 // ---- Branches ----
@@ -1977,7 +2074,13 @@ inline void JumpTo(ExecState* s, int32_t target) {
 }
 
 uint8_t* Branched(uint8_t* sp, ExecState* s, bool take) {
-  if ((++g_branches & 4095) == 0) ProcessMessages();
+  if ((++g_vm.branches & 4095) == 0) {
+    ProcessMessages();
+    if (g_vm.branchLimit != 0 && g_vm.branches >= g_vm.branchLimit) {
+      ExecError(s, "Execution ended: too many branches");
+      return sp;
+    }
+  }
   if (take) {
     const int32_t target = s->currentPc + VM_BranchOffset(s->words[s->currentPc / 4]);
     const bool backward = target <= s->currentPc;
@@ -2048,7 +2151,8 @@ uint8_t* VM_ReturnFromCall(ExecState* s) {
   FreeHooks(frame->handlers);
   frame->handlers = nullptr;
   --s->callDepth;
-  uint8_t* const argsAt = s->frame + sizeof(VMCallFrame);
+  // A script call's frame lies aligned below its arguments, reserved the bytes between.
+  uint8_t* const argsAt = s->frame + sizeof(VMCallFrame) + frame->reserved;
   if (!frame->buffer) return argsAt;
   const int calleeArgs = static_cast<int>(frame->calleeArgCount);
   if (!s->localsGiven && s->locals) RecycleLocals(s->locals);
@@ -2075,6 +2179,18 @@ namespace {
 
 uint8_t* PushRealZero(uint8_t* sp) { return PushValue(sp, MakeReal(0.0)); }
 
+// A script call past the bound: the message box a stack overflow shows, then every call of the
+// execution is returned and the execution ends as if it had run off its end.
+uint8_t* CallOverflow(int argc, uint8_t* sp, ExecState* s) {
+  MessageBox_Show("Stack overflow...", s->unit && s->unit->m_name ? s->unit->m_name : "", MessageBoxStyle::Plain);
+  for (int i = 0; i < argc; ++i) ScriptValue_Free(ValueAt(sp + 16 * i));
+  while (s->callDepth > 0) sp = VM_ReturnFromCall(s);
+  s->pc = s->size;
+  s->next = s->indexMap[s->size / 4];
+  s->returned = false;
+  return sp;
+}
+
 uint8_t* CallScript(int scriptIndex, int argc, uint8_t* sp, ExecState* s) {
   CScript* script = Script_At(scriptIndex);
   if (!script) {
@@ -2087,10 +2203,15 @@ uint8_t* CallScript(int scriptIndex, int argc, uint8_t* sp, ExecState* s) {
     return PushRealZero(sp + 16 * argc);
   }
   if (g_RunOptions.trace) std::printf("script call = %s\n", script->m_name ? script->m_name : "");
+  if (s->callDepth >= kVMCallDepthLimit) return CallOverflow(argc, sp, s);
   sp = Grow(sp, s);
-  uint8_t* const frameAt = sp - sizeof(VMCallFrame);
+  // The frame, and the callee's stack below it, start on a whole word of the processor whatever
+  // the caller's stack holds.
+  const intptr_t padding = reinterpret_cast<uintptr_t>(sp - sizeof(VMCallFrame)) & 7;
+  uint8_t* const frameAt = sp - sizeof(VMCallFrame) - padding;
   auto* frame = reinterpret_cast<VMCallFrame*>(frameAt);
   std::memset(frame, 0, sizeof *frame);
+  frame->reserved = padding;
   frame->returnPc = s->pc;
   frame->argCount = g_ScriptArgumentCount;
   frame->frameLink = FromEnd(s, s->frame);
@@ -2133,7 +2254,7 @@ uint8_t* CallBuiltin(int id, int argc, uint8_t* sp, ExecState* s) {
   for (int i = 0; i < argc; ++i) args[i] = ValueAt(sp + 16 * i);
   ExecState* const current = s;
   VM_CallBuiltin(s->self, s->other, &result, argc, id, args);
-  g_current = current;
+  g_vm.current = current;
   for (int i = 0; i < argc; ++i) ScriptValue_Free(ValueAt(sp + 16 * i));
   return PushValue(sp + 16 * argc, result);
 }
@@ -2175,7 +2296,7 @@ uint8_t* CallFunctionValue(int argc, uint8_t* sp, ExecState* s) {
   }
   ExecState* const current = s;
   JS_CallObject(thisObject.obj, &result, function->obj, argc, ValueAt(sp + 32));
-  g_current = current;
+  g_vm.current = current;
   return finish();
 }
 
@@ -2234,6 +2355,9 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   value.flags = 0;
   value.kind = VALUE_UNDEFINED;
   int size = type == VM_IMMEDIATE ? 0 : (type >= 7 ? 0 : VM_StackEntrySize(type));
+  // More than the call's stack holds: nothing is returned (the code check lets such a ret
+  // through for this).
+  if (sp + size > s->frame) size = 0;
   if (type == VM_IMMEDIATE) {
     sp = PushValue(sp, value);
     size = 16;
@@ -2274,16 +2398,27 @@ uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, ExecState* s) {
 
 uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   const int32_t popenvAt = s->currentPc + VM_BranchOffset(word);
+  WithIterator it;
+  std::memset(&it, 0, sizeof it);
   if (word & 0x00800000u) {
-    ObjectModelNotice();
-    ScriptValue_Free(ValueAt(sp));
+    // The object model's with over a value: the body runs once, for the object as self and the
+    // code's self as other; no list, so popenv ends the block.
+    ScriptValue value;
+    std::memcpy(static_cast<void*>(&value), sp, 16);
     sp += 16;
-    WithIterator it{};
     it.savedSelf = s->self;
     it.savedOther = s->other;
-    Store<WithIterator>(sp - sizeof(WithIterator), it);
-    JumpTo(s, popenvAt);
-    return sp - sizeof(WithIterator);
+    sp -= sizeof(WithIterator);
+    std::memcpy(sp, &it, sizeof it);
+    if (value.Kind() != VALUE_OBJECT || value.obj == nullptr) {
+      ScriptValue_Free(&value);
+      ExecError(s, "FOo");
+      return sp;
+    }
+    s->other = s->self;
+    s->self = reinterpret_cast<CInstance*>(value.obj);
+    ScriptValue_Free(&value);
+    return sp;
   }
   const int32_t target = Load<int32_t>(sp);
   sp += 4;
@@ -2296,14 +2431,13 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
     return sp;
   }
   sp -= sizeof(WithIterator);
-  WithIterator it{};
   const int count = target < -7 ? 0 : WithIterator_Begin(&it, &s->self, &s->other, target);
   it.savedSelf = it.savedSelf ? it.savedSelf : s->self;
   if (count <= 0) {
     it.savedSelf = s->self;
     it.savedOther = s->other;
     it.list = it.cursor = nullptr;
-    Store<WithIterator>(sp, it);
+    std::memcpy(sp, &it, sizeof it);
     JumpTo(s, popenvAt);
     return sp;
   }
@@ -2313,20 +2447,20 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
     s->self = it.list[1];
     it.list[1] = second;
   }
-  Store<WithIterator>(sp, it);
+  std::memcpy(sp, &it, sizeof it);
   return sp;
 }
 
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
-  WithIterator it = Load<WithIterator>(sp);
+  WithIterator it;
+  std::memcpy(&it, sp, sizeof it);
   if (((word >> 16) & 0xFF) != 0xF0 && it.list && WithIterator_Next(&it, &s->self)) {
-    Store<WithIterator>(sp, it);
+    std::memcpy(sp, &it, sizeof it);
     JumpTo(s, s->currentPc + VM_BranchOffset(word));
     return sp;
   }
   if (it.list) {
     WithIterator_End(&it, &s->self, &s->other);
-    Store<WithIterator>(sp, it);
   } else {
     s->self = it.savedSelf;
     s->other = it.savedOther;
@@ -2357,8 +2491,9 @@ VMHandler HandlerFor(uint32_t word, const uint32_t* operand) {
   return kHandlers[handler];
 }
 
-// The bytes an instruction adds to the stack at most (for the growth check).
-int PushBytes(uint32_t word) {
+}  // namespace
+
+int VM_PushBytes(uint32_t word) {
   const uint32_t handler = (word >> 24) & 0x1F;
   switch (handler) {
     case VMOP_PUSH:
@@ -2381,8 +2516,6 @@ int PushBytes(uint32_t word) {
   }
 }
 
-}  // namespace
-
 VMBuffer::VMBuffer(const uint8_t* code, int32_t codeSize, int32_t locals, int32_t args, int32_t entryAt)
     : size(codeSize > 0 ? codeSize & ~3 : 0), localCount(locals), argCount(args), entry(entryAt) {
   source = code;
@@ -2399,7 +2532,8 @@ void VMBuffer::Prepare() {
   if (handlers) return;
   // The words are taken now, not when the unit is made: rooms and objects make their units
   // before the code's chunk readers have remapped and patched it.
-  words = static_cast<uint32_t*>(MemoryManager::Allocate(size + 4, __FILE__, __LINE__, true));
+  // Two words past the code: an operand that runs past a unit no check has seen reads zeros.
+  words = static_cast<uint32_t*>(MemoryManager::Allocate(size + 8, __FILE__, __LINE__, true));
   if (size > 0 && source) std::memcpy(words, source, static_cast<size_t>(size));
   source = nullptr;
   int count = 0;
@@ -2408,18 +2542,15 @@ void VMBuffer::Prepare() {
       static_cast<VMHandler*>(MemoryManager::Allocate(sizeof(VMHandler) * (count + 1), __FILE__, __LINE__, true));
   indexMap = static_cast<int32_t*>(MemoryManager::Allocate(sizeof(int32_t) * (size / 4 + 1), __FILE__, __LINE__, true));
   int n = 0;
-  int run = 0;
   for (int32_t at = 0; at + 4 <= size; ++n) {
     const uint32_t word = words[at / 4];
     const int length = VM_InstructionLength(word);
     const bool fits = at + length <= size;
     indexMap[at / 4] = n;
     handlers[n] = HandlerFor(word, length > 4 && fits ? &words[at / 4 + 1] : nullptr);
-    run += PushBytes(word);
-    if (VM_IsBranchForm(word)) run = 0;
-    if (run > maxPush) maxPush = run;
     at += length;
   }
+  maxPush = VM_MaxStraightPush(reinterpret_cast<const uint8_t*>(words), static_cast<uint32_t>(size));
   instructionCount = n;
   indexMap[size / 4] = n;
   handlers[n] = DoPopNull;
@@ -2439,7 +2570,7 @@ const uint8_t* OperandOf(const ExecState* s, int32_t at, uint32_t word) {
 // then the instruction really at this place runs and the breakpoints are applied again.
 uint8_t* RunBrokenInstruction(uint8_t* sp, ExecState* s) {
   Profiler::SetPaused(true);
-  const int32_t at = s->pc - 4;
+  const int32_t at = s->currentPc;
   Breakpoint_RestoreAll();
   if (g_DebugAttached) Debug_PauseAndWait(nullptr);
   const uint32_t word = s->words[at / 4];
@@ -2456,16 +2587,16 @@ uint8_t* RunBrokenInstruction(uint8_t* sp, ExecState* s) {
 
 // The unit whose buffer is running (for its line table), cached across instructions.
 const CCode* UnitOfBuffer(const ExecState* s) {
-  static const VMBuffer* s_buffer = nullptr;
-  static const CCode* s_unit = nullptr;
   if (s->unit && s->unit->m_bytecode == s->buffer) return s->unit;
-  if (s_buffer == s->buffer && s_unit && s_unit->m_bytecode == s->buffer) return s_unit;
-  s_buffer = s->buffer;
-  s_unit = nullptr;
-  for (const CCode* code = Code_ListHead(); code; code = code->m_next) {
-    if (code->m_bytecode == s->buffer) s_unit = code;
+  if (g_vm.unitBuffer == s->buffer && g_vm.unitOfBuffer && g_vm.unitOfBuffer->m_bytecode == s->buffer) {
+    return g_vm.unitOfBuffer;
   }
-  return s_unit;
+  g_vm.unitBuffer = s->buffer;
+  g_vm.unitOfBuffer = nullptr;
+  for (const CCode* code = Code_ListHead(); code; code = code->m_next) {
+    if (code->m_bytecode == s->buffer) g_vm.unitOfBuffer = code;
+  }
+  return g_vm.unitOfBuffer;
 }
 
 // Before each instruction while a debugger is attached: the periodic service, then the step and
@@ -2505,11 +2636,11 @@ uint32_t BeforeInstruction(ExecState* s, int32_t at, uint32_t word) {
 // the target the walk set; any other execution ends its run (its caller, a native routine, sees
 // the flag and passes it outward).
 bool ResumeAtHandler(ExecState* s, uint8_t*& sp) {
-  if (s != g_handlerContext) {
+  if (s != g_vm.handlerContext) {
     s->unwinding = true;
     return false;
   }
-  sp = AtFromEnd(s, g_handlerTop);
+  sp = AtFromEnd(s, g_vm.handlerTop);
   ScriptValue thrown;
   thrown.i64 = 0;
   thrown.flags = 0;
@@ -2533,8 +2664,8 @@ void RunDebugLoop(ExecState* s, uint8_t*& sp) {
       s->next = s->indexMap[at / 4] + 1;
       s->currentPc = at;
       s->pc = at + VM_InstructionLength(word);
-      sp = handler(word, sp, operand ? operand : reinterpret_cast<const uint8_t*>(&s->words[at / 4 + 1]), s);
-      g_current = s;
+      sp = handler(word, sp, operand, s);
+      g_vm.current = s;
       if (JS_Unwinding && !ResumeAtHandler(s, sp)) return;
     }
     if (s->callDepth <= 0) return;
@@ -2550,9 +2681,12 @@ void RunLoop(ExecState* s, uint8_t*& sp) {
       VMHandler handler = s->handlers[s->next];
       ++s->next;
       s->currentPc = at;
-      s->pc = at + VM_InstructionLength(word);
-      sp = handler(word, sp, reinterpret_cast<const uint8_t*>(&s->words[at / 4 + 1]), s);
-      g_current = s;
+      const int length = VM_InstructionLength(word);
+      s->pc = at + length;
+      // An operand only for a form that has one: pushv and popv are told apart from push and pop
+      // by its absence.
+      sp = handler(word, sp, length > 4 ? reinterpret_cast<const uint8_t*>(&s->words[at / 4 + 1]) : nullptr, s);
+      g_vm.current = s;
       if (JS_Unwinding && !ResumeAtHandler(s, sp)) return;
     }
     if (s->callDepth <= 0) return;
@@ -2567,7 +2701,7 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
   if (!code || !code->m_bytecode) return;
   if (g_RunOptions.trace) std::printf("script = %s\n", code->m_name ? code->m_name : "");
   if (g_VMDisassemble) VM_Disassemble(code->m_name, code->m_bytecode, g_RunnerLog);
-  if (g_nesting >= kVMExecNestingLimit) {
+  if (g_vm.nesting >= kVMExecNestingLimit) {
     MessageBox_Show("Stack overflow...", code->m_name ? code->m_name : "", MessageBoxStyle::Plain);
     return;
   }
@@ -2592,9 +2726,9 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
   std::memset(base, 0, sizeof *base);
   base->frameLink = -1;
   base->argLink = -1;
-  s->older = g_current;
-  if (g_current) g_current->newer = s;
-  g_current = s;
+  s->older = g_vm.current;
+  if (g_vm.current) g_vm.current->newer = s;
+  g_vm.current = s;
   SwitchTo(s, code->m_bytecode, code->m_name, code->m_bytecode->entry);
   if (locals) {
     s->locals = locals;
@@ -2610,7 +2744,7 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
     slot0->flags = 5;
     slot0->kind = VALUE_OBJECT;
   }
-  ++g_nesting;
+  ++g_vm.nesting;
   uint8_t* sp = Grow(s->frame, s);
   // With a debugger attached every word goes through the debugging loop: breakpoint words and
   // pauses need the words as they are now, not as they were pre-decoded.
@@ -2619,11 +2753,11 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
   } else {
     RunLoop(s, sp);
   }
-  --g_nesting;
+  --g_vm.nesting;
   // Frames an exception left behind (a hook without targets passes the walk on) are returned.
   while (s->callDepth > 0) sp = VM_ReturnFromCall(s);
   FreeHooks(reinterpret_cast<VMCallFrame*>(s->frame)->handlers);
-  if (g_handlerContext == s) g_handlerContext = nullptr;
+  if (g_vm.handlerContext == s) g_vm.handlerContext = nullptr;
   uint8_t* const baseAt = s->frame;
   if (result && state.returned && sp + 16 <= baseAt) {
     ScriptValue_Free(result);
@@ -2631,7 +2765,7 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
     sp += 16;
   }
   if (s->older) s->older->newer = nullptr;
-  g_current = s->older;
+  g_vm.current = s->older;
   g_ScriptArgumentCount = savedCount;
   g_ScriptArguments = savedArgs;
   if (!s->localsGiven && s->locals) RecycleLocals(s->locals);
@@ -2658,36 +2792,37 @@ const CodeBytecodeHooks kHooks = {MakeBuffer, DestroyBuffer, RunUnit, VM_UnitDeb
 
 void VM_InstallCodeHooks() { Code_SetBytecodeHooks(&kHooks); }
 void VM_Init() {
-  g_branches = 0;
+  g_vm.branches = 0;
   Breakpoint_ClearAll();
 }
-uint64_t VM_BranchCount() { return g_branches; }
-void VM_SetBranchCount(uint64_t count) { g_branches = count; }
+uint64_t VM_BranchCount() { return g_vm.branches; }
+void VM_SetBranchBudget(uint64_t branches) { g_vm.branchLimit = branches == 0 ? 0 : g_vm.branches + branches; }
+void VM_SetBranchCount(uint64_t count) { g_vm.branches = count; }
 
 void VM_KeepLocals(QXObjectBase* locals) {
-  if (locals) ++g_kept[locals].count;
+  if (locals) ++g_vm.kept[locals].count;
 }
 
 void VM_DropLocals(QXObjectBase* locals) {
-  const auto it = g_kept.find(locals);
-  if (it == g_kept.end() || --it->second.count > 0) return;
+  const auto it = g_vm.kept.find(locals);
+  if (it == g_vm.kept.end() || --it->second.count > 0) return;
   const bool abandoned = it->second.abandoned;
-  g_kept.erase(it);
+  g_vm.kept.erase(it);
   if (abandoned) QXObjectBase::Recycle(locals);
 }
 
 void VM_MarkKeptLocals(uint8_t* marks, int length) {
-  for (const auto& [locals, kept] : g_kept) {
+  for (const auto& [locals, kept] : g_vm.kept) {
     if (!kept.abandoned || kept.count > 0) locals->Mark(marks, length);
   }
 }
 
 int VM_KeepCount(QXObjectBase* locals) {
-  const auto it = g_kept.find(locals);
-  return it == g_kept.end() ? 0 : it->second.count;
+  const auto it = g_vm.kept.find(locals);
+  return it == g_vm.kept.end() ? 0 : it->second.count;
 }
 
-QXObjectBase* VM_CurrentLocals() { return g_current ? g_current->locals : nullptr; }
+QXObjectBase* VM_CurrentLocals() { return g_vm.current ? g_vm.current->locals : nullptr; }
 
 namespace {
 
@@ -2701,7 +2836,7 @@ int32_t CheckedTarget(const ExecState* s, int32_t target) {
 }  // namespace
 
 void VM_PushTryHook(int32_t catchTarget, int32_t finallyTarget) {
-  ExecState* const s = g_current;
+  ExecState* const s = g_vm.current;
   if (!s || !s->frame) return;
   auto* frame = reinterpret_cast<VMCallFrame*>(s->frame);
   frame->handlers = new TryHook{static_cast<TryHook*>(frame->handlers), CheckedTarget(s, catchTarget),
@@ -2709,7 +2844,7 @@ void VM_PushTryHook(int32_t catchTarget, int32_t finallyTarget) {
 }
 
 void VM_PopTryHook() {
-  ExecState* const s = g_current;
+  ExecState* const s = g_vm.current;
   if (!s || !s->frame) return;
   auto* frame = reinterpret_cast<VMCallFrame*>(s->frame);
   TryHook* const hook = static_cast<TryHook*>(frame->handlers);
@@ -2719,23 +2854,23 @@ void VM_PopTryHook() {
 }
 
 bool VM_UnwindToHandler() {
-  for (ExecState* s = g_current; s; s = s->older) {
+  for (ExecState* s = g_vm.current; s; s = s->older) {
     uint8_t* top = s->frame;
     while (s->callDepth >= 1 && !reinterpret_cast<VMCallFrame*>(s->frame)->handlers) top = VM_ReturnFromCall(s);
     const TryHook* const hook = static_cast<const TryHook*>(reinterpret_cast<VMCallFrame*>(s->frame)->handlers);
     if (!hook || (hook->catchTarget < 0 && hook->finallyTarget < 0)) continue;
     JumpTo(s, hook->catchTarget >= 0 ? hook->catchTarget : hook->finallyTarget);
-    g_handlerContext = s;
-    g_handlerTop = FromEnd(s, top);
+    g_vm.handlerContext = s;
+    g_vm.handlerTop = FromEnd(s, top);
     return true;
   }
   return false;
 }
 
-void VM_ClearHandlerContext() { g_handlerContext = nullptr; }
+void VM_ClearHandlerContext() { g_vm.handlerContext = nullptr; }
 
 bool VM_DebugCurrentState(VMDebugState* state) {
-  const ExecState* const s = g_current;
+  const ExecState* const s = g_vm.current;
   if (!s || !s->words) return false;
   state->words = s->words;
   state->pc = s->currentPc;
@@ -2749,7 +2884,7 @@ bool VM_DebugCurrentState(VMDebugState* state) {
 }
 
 void VM_DebugCallFrames(void (*visit)(const VMDebugFrame& frame, void* context), void* context) {
-  ExecState* const s = g_current;
+  ExecState* const s = g_vm.current;
   if (!s) return;
   uint8_t* at = s->frame;
   for (int32_t depth = 0; at && depth < s->callDepth; ++depth) {
@@ -2773,15 +2908,15 @@ void VM_DebugCallFrames(void (*visit)(const VMDebugFrame& frame, void* context),
 }
 
 CCode* VM_RunningUnit(int32_t* pc) {
-  if (!g_current || !g_current->buffer) return nullptr;
-  if (g_current->unit && g_current->unit->m_bytecode == g_current->buffer) {
-    if (pc) *pc = g_current->currentPc;
-    return g_current->unit;
+  if (!g_vm.current || !g_vm.current->buffer) return nullptr;
+  if (g_vm.current->unit && g_vm.current->unit->m_bytecode == g_vm.current->buffer) {
+    if (pc) *pc = g_vm.current->currentPc;
+    return g_vm.current->unit;
   }
   // Only an error report asks, so the walk over the code list costs nothing while running.
   for (CCode* code = Code_ListHead(); code; code = code->m_next) {
-    if (code->m_bytecode == g_current->buffer) {
-      if (pc) *pc = g_current->currentPc;
+    if (code->m_bytecode == g_vm.current->buffer) {
+      if (pc) *pc = g_vm.current->currentPc;
       return code;
     }
   }

@@ -260,7 +260,7 @@ void CReader::Event(const std::vector<std::string>& words) {
   const std::string& script = Word(words, 3);
   for (const EventKind& event : kEventKinds) {
     if (kind != event.word) continue;
-    const std::string unitName = std::string("gml_Object_") + words[1] + "_" + event.unitPart + "_0";
+    const std::string unitName = std::string("ozl_Object_") + words[1] + "_" + event.unitPart + "_0";
     DataWriter::AssembledCode code;
     try {
       code = DataWriter::Assemble(ReadFile(m_game.folder + "/" + script));

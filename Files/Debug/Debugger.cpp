@@ -513,6 +513,9 @@ void ReadImages(IBuffer* reply, Request& req) {
 
 // ---- Watches ----
 
+// The branches one watch may take (about a tenth of a second of looping).
+constexpr uint64_t kWatchBranchBudget = 1u << 22;
+
 // The self and other of a watch evaluated outside any execution: made on first need and kept for
 // the program. It is made before its holder, so what its construction starts outlives it. It
 // keeps object 0's index but not its record: objects are freed and read again (a restart, the
@@ -902,8 +905,11 @@ void Debug_EvaluateWatchCode(const char*, const uint8_t* code, int32_t size, Scr
     std::unique_ptr<VMBuffer> buffer(new VMBuffer(code, size, 0, 0, 0));
     buffer->Prepare();
     unit.m_bytecode = buffer.get();
-    // The execution's value stack, and the locals it made, are freed when it ends.
+    // The execution's value stack, and the locals it made, are freed when it ends. A watch runs
+    // on the main thread between frames: past its bound of branches it ends unevaluated.
+    VM_SetBranchBudget(kWatchBranchBudget);
     VM_Exec(&unit, self, other, result, locals, 0, nullptr, 0, nullptr);
+    VM_SetBranchBudget(0);
     unit.m_bytecode = nullptr;
   }
   if (g_VMErrorSeen) SetString(result, "Unable to evaluate");

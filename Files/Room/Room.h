@@ -165,7 +165,8 @@ class CRoom {
   void AttachInstances();
 
   // ---- Per step -------------------------------------------------------------------------------
-  // Version-2 mode: the layers' per-step update (layers are not built yet: nothing).
+  // Version-2 mode: the layers' per-step update: each layer's clock and scroll, its backgrounds'
+  // and sprites' animation.
   void StepLayers();
   // x += hspeed, y += vspeed for the eight backgrounds.
   void ScrollBackgrounds();

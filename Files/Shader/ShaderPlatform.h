@@ -2,7 +2,7 @@
 // What the shader table asks of the graphics back end: compiling a shader's texts into a device
 // program, putting a shader in place, its uniforms and samplers, the uniform writes (built as
 // 16-byte registers, as the shaders' own language lays them out), and the light state that
-// shaders see (the lights are not built yet: all off, black).
+// shaders see (the graphics lights: the switch, and each light's direction and colour).
 #include <cstdint>
 
 class CShader;

@@ -117,6 +117,16 @@ bool WalkChain(const CGameChunk& chunk, const char* name, uint32_t count, uint32
   return true;
 }
 
+// A unit the check refuses ends the load as an unknown name does: the report, then the end of
+// the process (a launched game requests its own end instead, and its load fails here).
+bool RefuseUnit(const CGameChunk& chunk, const char* name, const char* problem) {
+  char text[512];
+  std::snprintf(text, sizeof text, "Error on load\ncode unit %s: %s\n", name ? name : "<no name>", problem);
+  Error_Show(text, true);
+  Error_EndAfterFatal(1);
+  return chunk.Fail("code unit %s: %s", name ? name : "<no name>", problem);
+}
+
 }  // namespace
 
 int VM_OperandSize(uint32_t type) { return kOperandSize[type & 0xF]; }
@@ -146,7 +156,7 @@ uint32_t Code_CountBytes(const uint8_t* code, uint32_t length) {
 }
 
 bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, int localCount, int globalCount,
-                  char* problem, int capacity) {
+                  char* problem, int capacity, uint32_t entry) {
   const auto say = [&](const char* what, uint32_t at) {
     std::snprintf(problem, static_cast<size_t>(capacity), "%s at offset %u", what, at);
     return false;
@@ -167,7 +177,7 @@ bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, in
     const uint32_t handler = (word >> 24) & 0x1F;
     const uint32_t type1 = (word >> 16) & 0xF;
     const bool hasOperand = (word & 0x40000000u) != 0 && VM_OperandSize(type1) > 0;
-    if (VM_IsBranchForm(word)) {
+    if (VM_CanJump(word)) {
       const int64_t target = static_cast<int64_t>(at) + VM_BranchOffset(word);
       if (target < 0 || target > length || target % 4 != 0 || !starts[static_cast<size_t>(target / 4)]) {
         return say("branch target off an instruction start", at);
@@ -198,7 +208,8 @@ bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, in
     }
     at += static_cast<uint32_t>(VM_InstructionLength(word));
   }
-  return true;
+  if (entry % 4 != 0 || entry > length) return say("entry off a word", entry);
+  return VM_CheckStack(code, length, entry, problem, capacity);
 }
 
 void VM_SetGameCode(const uint8_t* data, uint32_t dataSize, const uint8_t* codeList, uint32_t codeCount,
@@ -246,10 +257,13 @@ bool Code_Load(const CGameChunk& chunk) {
     char problem[160];
     const int locals = g_game.version > 14 ? std::max(g_game.maxLocals, static_cast<int>(place.locals)) : -1;
     const int globals = g_game.version > 14 ? g_game.globalCount : -1;
-    if (!VM_CheckCode(code, place.length, g_game.stringCount, locals, globals, problem, sizeof problem)) {
-      return chunk.Fail("code unit %s: %s", name ? name : "<no name>", problem);
+    if (place.entry % 4 != 0) {
+      std::snprintf(problem, sizeof problem, "entry offset %u off a word", place.entry);
+      return RefuseUnit(chunk, name, problem);
     }
-    if (place.entry % 4 != 0) return chunk.Fail("code unit %s: entry offset %u off a word", name, place.entry);
+    if (!VM_CheckCode(code, place.length, g_game.stringCount, locals, globals, problem, sizeof problem, place.entry)) {
+      return RefuseUnit(chunk, name, problem);
+    }
   }
   return true;
 }
@@ -292,6 +306,14 @@ bool VARI_Load(const CGameChunk& chunk) {
       chunk.U32(base + 4, &count);
       chunk.U32(base + 8, &first);
       id = Code_Variable_Find(name);
+    }
+    if (id < 0 && newer && index == -6) {
+      // A built-in name the engine lacks: reported as an unknown function is, and its references
+      // keep the failed id, which names no variable.
+      char text[512];
+      std::snprintf(text, sizeof text, "Error on load\nUnable to find variable %s\n", name);
+      Error_Show(text, true);
+      Error_EndAfterFatal(1);
     }
     const uint32_t distanceBits = newer ? 28 : 29;
     const bool ok = WalkChain(chunk, name, count, first, [&](uint8_t* operand) -> int64_t {

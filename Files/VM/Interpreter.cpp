@@ -94,16 +94,9 @@ ExecState* g_current = nullptr;
 uint64_t g_branches = 0;
 int g_nesting = 0;
 constexpr int32_t kStackBlock = 16384;
-constexpr int32_t kStackMargin = 1024;
+constexpr int32_t kStackMargin = kVMStackMargin;
 
 inline uint8_t* Grow(uint8_t* sp, ExecState* s);
-
-void ObjectModelNotice() {
-  static bool said = false;
-  if (said) return;
-  said = true;
-  std::fprintf(stderr, "VM: the script object model is not built yet; its instructions push undefined\n");
-}
 
 // ---- Locals kept past their call ----
 // A function value of the object model that captures a call's locals keeps them: the call's end
@@ -225,6 +218,21 @@ const char* const kOpName[32] = {"Push",  "Push",   "Push",    "Push",   "Push",
                                  "DoXor", "DoNeg",  "DoNot",   "DoShl",  "DoShr", "DoSet", "b",     "bt",
                                  "bf",    "DoCall", "pushenv", "popenv", "ret",   "exit",  "popz",  "break"};
 
+// The error of an operand whose kind the operator cannot take: the handler, the side and what
+// was wrong. Multiplication names a malformed operand in its own words and counts an array on
+// side 2 as one; a left shift names no side 1.
+void KindError(ExecState* s, uint32_t op, int side, const char* what) {
+  if (op == VMOP_MUL &&
+      (!std::strcmp(what, "Malformed variable") || (side == 2 && !std::strcmp(what, "illegal array use")))) {
+    what = "Variable is malformed";
+  }
+  if (op == VMOP_SHL && side == 1) {
+    ExecError(s, "DoShl :: %s", what);
+    return;
+  }
+  ExecError(s, "%s :%d: %s", kOpName[op], side, what);
+}
+
 // Reads an entry of a type; a variable is normalised by its kind. forSet: references (array,
 // pointer, object) compare by their whole payload, undefined is its own type.
 bool ReadNum(const uint8_t* at, uint32_t type, int side, uint32_t op, ExecState* s, bool forSet, Num* n) {
@@ -283,8 +291,7 @@ bool ReadNum(const uint8_t* at, uint32_t type, int side, uint32_t op, ExecState*
         n->l = v->i64;
         return true;
       }
-      ExecError(s, "%s :%d: %s", kOpName[op], side,
-                v->Kind() == VALUE_ARRAY ? "illegal array use" : "illegal pointer use");
+      KindError(s, op, side, v->Kind() == VALUE_ARRAY ? "illegal array use" : "illegal pointer use");
       return false;
     case VALUE_UNDEFINED:
       if (forSet) {
@@ -292,10 +299,10 @@ bool ReadNum(const uint8_t* at, uint32_t type, int side, uint32_t op, ExecState*
         n->l = 0;
         return true;
       }
-      ExecError(s, "%s :%d: undefined value", kOpName[op], side);
+      KindError(s, op, side, "undefined value");
       return false;
     default:
-      ExecError(s, "%s :%d: Malformed variable", kOpName[op], side);
+      KindError(s, op, side, "Malformed variable");
       return false;
   }
 }
@@ -376,7 +383,39 @@ std::string Repeat(const SharedString* str, int32_t times) {
 }
 
 // Computes a two-operand classic operator; false after reporting its error.
-bool Compute(uint32_t op, uint32_t word, const Num& a, const Num& b, ExecState* s, Result* r) {
+// The error of a string operand the operator does not take: which side, and whether the string
+// came as a value (var) or as a typed .s entry, decides the text per operator.
+void StringError(ExecState* s, uint32_t op, const Num& a, const Num& b, bool varRight, bool varLeft) {
+  const char* const name = kOpName[op];
+  const bool right = b.t == N_STRING, left = a.t == N_STRING;
+  const char* side = "";
+  switch (op) {
+    case VMOP_DIV:
+    case VMOP_REM:
+    case VMOP_MOD:
+      side = right && varRight ? "1" : "";
+      break;
+    case VMOP_AND:
+      side = right && varRight ? "1" : left && varLeft ? "2" : "";
+      break;
+    case VMOP_OR:
+      side = right ? (varRight ? "1" : "") : "2";
+      break;
+    case VMOP_XOR:
+    case VMOP_SHR:
+      side = right ? "1" : "2";
+      break;
+    case VMOP_SHL:
+      side = right ? "" : "2";
+      break;
+    default:
+      break;
+  }
+  ExecError(s, "%s :%s: Execution Engine - Cannot operate on string type", name, side);
+}
+
+bool Compute(uint32_t op, uint32_t word, const Num& a, const Num& b, ExecState* s, Result* r, bool varRight,
+             bool varLeft) {
   const int pair = a.t * 16 + b.t;
   const char* name = kOpName[op];
   const bool numbers = IsNumber(a) && IsNumber(b);
@@ -499,8 +538,12 @@ bool Compute(uint32_t op, uint32_t word, const Num& a, const Num& b, ExecState* 
     default:
       break;
   }
-  if (a.t == N_STRING || b.t == N_STRING) {
-    ExecError(s, "%s :: Execution Engine - Cannot operate on string type", name);
+  // Addition takes strings and multiplication repeats them: any other pair of theirs is
+  // unhandled.
+  if ((a.t == N_STRING || b.t == N_STRING) && op != VMOP_ADD && op != VMOP_MUL) {
+    StringError(s, op, a, b, varRight, varLeft);
+  } else if (op == VMOP_SUB) {
+    ExecError(s, "DoSub:: Execution Error");
   } else {
     ExecError(s, "%s :: Execution Error", name);
   }
@@ -575,7 +618,7 @@ uint8_t* DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   Num b, a;
   if (!ReadNum(sp, t1, 1, op, s, false, &b) || !ReadNum(sp + n1, t2, 2, op, s, false, &a)) return sp;
   Result r;
-  if (!Compute(op, word, a, b, s, &r)) return sp;
+  if (!Compute(op, word, a, b, s, &r, t1 == VM_VAR, t2 == VM_VAR)) return sp;
   const uint32_t flags = t2 == VM_VAR ? ValueAt(sp + n1)->flags : 0;
   ReleaseEntry(sp, t1);
   ReleaseEntry(sp + n1, t2);
@@ -713,10 +756,18 @@ uint8_t* DoUnary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
           v->i64 = neg ? WrapSub(0, v->i64) : ~v->i64;
           break;
         case VALUE_STRING:
-          ExecError(s, "%s :1: Execution Engine - Cannot operate on string type", kOpName[op]);
+          ExecError(s, neg ? "DoNeg :1: Execution Engine - Cannot operate on string type"
+                           : "DoNot :: Execution Engine - Cannot operate on string type");
           break;
         case VALUE_ARRAY:
           ExecError(s, neg ? "DoNeg :1: illegal array use" : "DoNot :: illegal array use");
+          break;
+        case VALUE_PTR:
+        case VALUE_OBJECT:
+          ExecError(s, neg ? "DoNeg :1: illegal pointer use" : "DoNot :: Malformed variable");
+          break;
+        case VALUE_UNDEFINED:
+          ExecError(s, neg ? "DoNeg :1: undefined value" : "DoNot :: Malformed variable");
           break;
         default:
           ExecError(s, neg ? "DoNeg :1: Malformed variable" : "DoNot :: Malformed variable");
@@ -932,6 +983,14 @@ namespace {
 
 constexpr int32_t kNoIndex = INT32_MIN;
 
+// The selector that stands for one taken off the stack as -9 or -10: the member and element
+// forms address their object entries by the instruction's own selector only (what the code check
+// follows), so such a number names no target.
+constexpr int32_t kNoTarget = INT32_MIN;
+
+// The operand of the forms without one (pushv, popv): no index, the word's own selector, id -1.
+constexpr uint32_t kNoOperand = 0xAFFFFFFFu;
+
 // Pops the index and the selector an operand asks for. Returns the stack position past them.
 uint8_t* PopAddress(uint32_t word, uint32_t operand, uint8_t* sp, int32_t* selector, int32_t* index) {
   *index = kNoIndex;
@@ -944,9 +1003,14 @@ uint8_t* PopAddress(uint32_t word, uint32_t operand, uint8_t* sp, int32_t* selec
   } else {
     *selector = Load<int32_t>(sp);
     sp += 4;
+    if (*selector == -9 || *selector == -10) *selector = kNoTarget;
   }
   if (operand & 0x40000000u) *selector += 100000;
   return sp;
+}
+
+inline int VariableId(uint32_t operand) {
+  return (operand & 0x0FFFFFFF) == 0x0FFFFFFF ? -1 : static_cast<int>(operand & 0x0FFFFFFF);
 }
 
 bool IsObjectModelSelector(int32_t selector) { return selector <= -9 && selector >= -14; }
@@ -1163,7 +1227,7 @@ bool ReadObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t ind
   }
 }
 
-// Writes a variable of the object-model forms -9 to -13. False when the form is not built.
+// Writes a variable of the object-model forms -9 to -13. False for any other selector.
 bool WriteObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t index, const uint8_t* objectEntry,
                               const ScriptValue* value) {
   switch (selector) {
@@ -1257,28 +1321,38 @@ void DeclareLocal(ExecState* s, int id) {
 
 bool IsBuiltObjectModelSelector(int32_t selector) { return selector >= -14 && selector <= -9; }
 
+// A constant's operand bytes; zero for a form without an operand.
+inline void CopyOperand(uint8_t* to, const uint8_t* operand, size_t size) {
+  if (operand) {
+    std::memcpy(to, operand, size);
+  } else {
+    std::memset(to, 0, size);
+  }
+}
+inline uint32_t OperandWord(const uint8_t* operand) { return operand ? Load<uint32_t>(operand) : 0; }
+
 uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s) {
   const uint32_t type = (word >> 16) & 0xF;
   switch (type) {
     case VM_REAL:
     case VM_INT64:
       sp -= 8;
-      std::memcpy(sp, operand, 8);
+      CopyOperand(sp, operand, 8);
       return sp;
     case VM_FLOAT:
     case VM_INT32:
     case VM_BOOL:
       sp -= 4;
-      std::memcpy(sp, operand, 4);
+      CopyOperand(sp, operand, 4);
       return sp;
     case VM_STRING:
       sp -= 8;
-      Store<SharedString*>(sp, NewString(VM_StringAt(Load<uint32_t>(operand))));
+      Store<SharedString*>(sp, NewString(operand ? VM_StringAt(Load<uint32_t>(operand)) : nullptr));
       return sp;
     case VM_DEBUGSTRING:
       // A debugger watch's own strings, published while it runs.
       sp -= 8;
-      Store<SharedString*>(sp, NewString(VM_DebugStringAt(Load<uint32_t>(operand))));
+      Store<SharedString*>(sp, NewString(operand ? VM_DebugStringAt(Load<uint32_t>(operand)) : nullptr));
       return sp;
     case VM_IMMEDIATE:
       sp -= 4;
@@ -1289,33 +1363,33 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s
     default:
       return sp;
   }
-  const uint32_t op = operand ? Load<uint32_t>(operand) : 0xA0000000u | 0x0FFFFFFFu;
-  const int id = (op & 0x0FFFFFFF) == 0x0FFFFFFF ? -1 : static_cast<int>(op & 0x0FFFFFFF);
+  // pushv: no operand; the variable is addressed by the stack entries alone (id -1).
+  const uint32_t op = operand ? Load<uint32_t>(operand) : kNoOperand;
+  const int id = VariableId(op);
   int32_t selector, index;
   sp = PopAddress(word, op, sp, &selector, &index);
   ScriptValue value;
   value.i64 = 0;
   value.flags = 0;
   value.kind = VALUE_UNSET;
-  if (IsBuiltObjectModelSelector(selector) && operand) {
+  if (IsObjectModelSelector(selector)) {
     const uint8_t* const objectEntry = sp;
     sp += selector == -9 ? 16 : selector == -10 ? 32 : 0;
     if (!ReadObjectModelVariable(s, selector, id, index, objectEntry, &value)) value.kind = VALUE_UNDEFINED;
     FreeAccessEntries(selector, objectEntry);
     return PushValue(sp, value);
   }
-  if (IsObjectModelSelector(selector) || !operand) {
-    ObjectModelNotice();
-    if (selector == -9) sp += 16;
-    if (selector == -10) sp += 32;
-    value.kind = VALUE_UNDEFINED;
-    return PushValue(sp, value);
-  }
+  g_ArrayOutOfRange.failed = 0;
   const bool found = ReadVariable(s, selector, id, index, &value);
   if (!found) {
     ScriptValue_Free(&value);
     value.kind = VALUE_UNDEFINED;
-    if (selector == -4 || selector >= 0 || selector == -3) {
+    if (g_ArrayOutOfRange.failed) {
+      const ArrayOutOfRange& range = g_ArrayOutOfRange;
+      ExecError(s, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)", range.row,
+                range.column, range.rowCount, range.rowLength, selector, Code_Variable_Name(s->name, selector, id), id,
+                index);
+    } else if (selector == -4 || selector >= 0 || selector == -3) {
       ExecError(s, "Unable to find any instance for object index '%d' name '%s'", selector, Object_Name(selector));
     } else {
       ExecError(s, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", selector,
@@ -1344,17 +1418,17 @@ uint8_t* PushSlot(uint8_t* sp, ScriptValue* slot, ExecState* s, int id, const ch
 }
 
 uint8_t* DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, ExecState* s) {
-  const int id = static_cast<int>(Load<uint32_t>(operand) & 0x0FFFFFFF);
+  const int id = static_cast<int>(OperandWord(operand) & 0x0FFFFFFF);
   return PushSlot(sp, LocalSlot(s, id), s, id, "local");
 }
 
 uint8_t* DoPushGlobal(uint32_t, uint8_t* sp, const uint8_t* operand, ExecState* s) {
-  const int id = static_cast<int>(Load<uint32_t>(operand) & 0x0FFFFFFF);
+  const int id = static_cast<int>(OperandWord(operand) & 0x0FFFFFFF);
   return PushSlot(sp, GlobalSlot(id), s, id, "global");
 }
 
 uint8_t* DoPushBuiltin(uint32_t, uint8_t* sp, const uint8_t* operand, ExecState* s) {
-  const int index = static_cast<int>(Load<uint32_t>(operand) & 0x0FFFFFFF);
+  const int index = static_cast<int>(OperandWord(operand) & 0x0FFFFFFF);
   ScriptValue value;
   value.i64 = 0;
   value.flags = 0;
@@ -1785,12 +1859,12 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s)
     ExecError(s, "Pop :: Execution Error - Instruction malformed");
     return sp;
   }
-  const uint32_t op = operand ? Load<uint32_t>(operand) : 0xA0000000u;
-  const int id = static_cast<int>(op & 0x0FFFFFFF);
+  // popv: no operand; the variable is addressed by the stack entries alone (id -1).
+  const uint32_t op = operand ? Load<uint32_t>(operand) : kNoOperand;
+  const int id = VariableId(op);
   const bool valueLast = t1 == VM_VAR;
   if (valueLast && (t2 == 8 || t2 == 9)) {
     // The object model's delete (which answers a value) and declare.
-    ObjectModelNotice();
     int32_t selector, index;
     uint8_t* after = PopAddress(word, op, sp, &selector, &index);
     const uint8_t* const objectEntry = after;
@@ -1964,9 +2038,10 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
     }
     return sp;
   }
+  // A .ds entry is a string like .s: released and taken off (left, it would be released again).
   const uint32_t type = (word >> 16) & 0xF;
   ReleaseEntry(sp, type);
-  return sp + (type >= 7 ? 0 : VM_StackEntrySize(type));
+  return sp + (type > VM_DEBUGSTRING ? 0 : VM_StackEntrySize(type));
 }
 
 // ---- Branches ----
@@ -1976,8 +2051,16 @@ inline void JumpTo(ExecState* s, int32_t target) {
   s->next = s->indexMap[target / 4];
 }
 
+uint64_t g_branchLimit = 0;  // the branch count past which executions end; 0 none
+
 uint8_t* Branched(uint8_t* sp, ExecState* s, bool take) {
-  if ((++g_branches & 4095) == 0) ProcessMessages();
+  if ((++g_branches & 4095) == 0) {
+    ProcessMessages();
+    if (g_branchLimit != 0 && g_branches >= g_branchLimit) {
+      ExecError(s, "Execution ended: too many branches");
+      return sp;
+    }
+  }
   if (take) {
     const int32_t target = s->currentPc + VM_BranchOffset(s->words[s->currentPc / 4]);
     const bool backward = target <= s->currentPc;
@@ -2048,7 +2131,8 @@ uint8_t* VM_ReturnFromCall(ExecState* s) {
   FreeHooks(frame->handlers);
   frame->handlers = nullptr;
   --s->callDepth;
-  uint8_t* const argsAt = s->frame + sizeof(VMCallFrame);
+  // A script call's frame lies aligned below its arguments, reserved the bytes between.
+  uint8_t* const argsAt = s->frame + sizeof(VMCallFrame) + frame->reserved;
   if (!frame->buffer) return argsAt;
   const int calleeArgs = static_cast<int>(frame->calleeArgCount);
   if (!s->localsGiven && s->locals) RecycleLocals(s->locals);
@@ -2075,6 +2159,18 @@ namespace {
 
 uint8_t* PushRealZero(uint8_t* sp) { return PushValue(sp, MakeReal(0.0)); }
 
+// A script call past the bound: the message box a stack overflow shows, then every call of the
+// execution is returned and the execution ends as if it had run off its end.
+uint8_t* CallOverflow(int argc, uint8_t* sp, ExecState* s) {
+  MessageBox_Show("Stack overflow...", s->unit && s->unit->m_name ? s->unit->m_name : "", MessageBoxStyle::Plain);
+  for (int i = 0; i < argc; ++i) ScriptValue_Free(ValueAt(sp + 16 * i));
+  while (s->callDepth > 0) sp = VM_ReturnFromCall(s);
+  s->pc = s->size;
+  s->next = s->indexMap[s->size / 4];
+  s->returned = false;
+  return sp;
+}
+
 uint8_t* CallScript(int scriptIndex, int argc, uint8_t* sp, ExecState* s) {
   CScript* script = Script_At(scriptIndex);
   if (!script) {
@@ -2087,10 +2183,15 @@ uint8_t* CallScript(int scriptIndex, int argc, uint8_t* sp, ExecState* s) {
     return PushRealZero(sp + 16 * argc);
   }
   if (g_RunOptions.trace) std::printf("script call = %s\n", script->m_name ? script->m_name : "");
+  if (s->callDepth >= kVMCallDepthLimit) return CallOverflow(argc, sp, s);
   sp = Grow(sp, s);
-  uint8_t* const frameAt = sp - sizeof(VMCallFrame);
+  // The frame, and the callee's stack below it, start on a whole word of the processor whatever
+  // the caller's stack holds.
+  const intptr_t padding = reinterpret_cast<uintptr_t>(sp - sizeof(VMCallFrame)) & 7;
+  uint8_t* const frameAt = sp - sizeof(VMCallFrame) - padding;
   auto* frame = reinterpret_cast<VMCallFrame*>(frameAt);
   std::memset(frame, 0, sizeof *frame);
+  frame->reserved = padding;
   frame->returnPc = s->pc;
   frame->argCount = g_ScriptArgumentCount;
   frame->frameLink = FromEnd(s, s->frame);
@@ -2234,6 +2335,9 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   value.flags = 0;
   value.kind = VALUE_UNDEFINED;
   int size = type == VM_IMMEDIATE ? 0 : (type >= 7 ? 0 : VM_StackEntrySize(type));
+  // More than the call's stack holds: nothing is returned (the code check lets such a ret
+  // through for this).
+  if (sp + size > s->frame) size = 0;
   if (type == VM_IMMEDIATE) {
     sp = PushValue(sp, value);
     size = 16;
@@ -2271,18 +2375,31 @@ uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, ExecState* s) {
 // The block's record on the stack: the with-iterator (saved self and other, the instance list
 // and its cursor), four pointer-wide words.
 
+// The record is copied in and out: the stack position is only as aligned as its 4-byte entries.
+
 uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   const int32_t popenvAt = s->currentPc + VM_BranchOffset(word);
+  WithIterator it;
+  std::memset(&it, 0, sizeof it);
   if (word & 0x00800000u) {
-    ObjectModelNotice();
-    ScriptValue_Free(ValueAt(sp));
+    // The object model's with over a value: the body runs once, for the object as self and the
+    // code's self as other; no list, so popenv ends the block.
+    ScriptValue value;
+    std::memcpy(static_cast<void*>(&value), sp, 16);
     sp += 16;
-    auto* it = reinterpret_cast<WithIterator*>(sp - sizeof(WithIterator));
-    std::memset(it, 0, sizeof *it);
-    it->savedSelf = s->self;
-    it->savedOther = s->other;
-    JumpTo(s, popenvAt);
-    return sp - sizeof(WithIterator);
+    it.savedSelf = s->self;
+    it.savedOther = s->other;
+    sp -= sizeof(WithIterator);
+    std::memcpy(sp, &it, sizeof it);
+    if (value.Kind() != VALUE_OBJECT || value.obj == nullptr) {
+      ScriptValue_Free(&value);
+      ExecError(s, "FOo");
+      return sp;
+    }
+    s->other = s->self;
+    s->self = reinterpret_cast<CInstance*>(value.obj);
+    ScriptValue_Free(&value);
+    return sp;
   }
   const int32_t target = Load<int32_t>(sp);
   sp += 4;
@@ -2295,37 +2412,39 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
     return sp;
   }
   sp -= sizeof(WithIterator);
-  auto* it = reinterpret_cast<WithIterator*>(sp);
-  std::memset(it, 0, sizeof *it);
-  const int count = target < -7 ? 0 : WithIterator_Begin(it, &s->self, &s->other, target);
-  it->savedSelf = it->savedSelf ? it->savedSelf : s->self;
+  const int count = target < -7 ? 0 : WithIterator_Begin(&it, &s->self, &s->other, target);
+  it.savedSelf = it.savedSelf ? it.savedSelf : s->self;
   if (count <= 0) {
-    it->savedSelf = s->self;
-    it->savedOther = s->other;
-    it->list = it->cursor = nullptr;
+    it.savedSelf = s->self;
+    it.savedOther = s->other;
+    it.list = it.cursor = nullptr;
+    std::memcpy(sp, &it, sizeof it);
     JumpTo(s, popenvAt);
     return sp;
   }
   // Two instances run in the order found; three or more the last first, then backwards.
-  if (count == 2 && it->list && it->cursor - it->list == 2) {
+  if (count == 2 && it.list && it.cursor - it.list == 2) {
     CInstance* const second = s->self;
-    s->self = it->list[1];
-    it->list[1] = second;
+    s->self = it.list[1];
+    it.list[1] = second;
   }
+  std::memcpy(sp, &it, sizeof it);
   return sp;
 }
 
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
-  auto* it = reinterpret_cast<WithIterator*>(sp);
-  if (((word >> 16) & 0xFF) != 0xF0 && it->list && WithIterator_Next(it, &s->self)) {
+  WithIterator it;
+  std::memcpy(&it, sp, sizeof it);
+  if (((word >> 16) & 0xFF) != 0xF0 && it.list && WithIterator_Next(&it, &s->self)) {
+    std::memcpy(sp, &it, sizeof it);
     JumpTo(s, s->currentPc + VM_BranchOffset(word));
     return sp;
   }
-  if (it->list) {
-    WithIterator_End(it, &s->self, &s->other);
+  if (it.list) {
+    WithIterator_End(&it, &s->self, &s->other);
   } else {
-    s->self = it->savedSelf;
-    s->other = it->savedOther;
+    s->self = it.savedSelf;
+    s->other = it.savedOther;
   }
   return sp + sizeof(WithIterator);
 }
@@ -2353,8 +2472,9 @@ VMHandler HandlerFor(uint32_t word, const uint32_t* operand) {
   return kHandlers[handler];
 }
 
-// The bytes an instruction adds to the stack at most (for the growth check).
-int PushBytes(uint32_t word) {
+}  // namespace
+
+int VM_PushBytes(uint32_t word) {
   const uint32_t handler = (word >> 24) & 0x1F;
   switch (handler) {
     case VMOP_PUSH:
@@ -2377,8 +2497,6 @@ int PushBytes(uint32_t word) {
   }
 }
 
-}  // namespace
-
 VMBuffer::VMBuffer(const uint8_t* code, int32_t codeSize, int32_t locals, int32_t args, int32_t entryAt)
     : size(codeSize > 0 ? codeSize & ~3 : 0), localCount(locals), argCount(args), entry(entryAt) {
   source = code;
@@ -2395,7 +2513,8 @@ void VMBuffer::Prepare() {
   if (handlers) return;
   // The words are taken now, not when the unit is made: rooms and objects make their units
   // before the code's chunk readers have remapped and patched it.
-  words = static_cast<uint32_t*>(MemoryManager::Allocate(size + 4, __FILE__, __LINE__, true));
+  // Two words past the code: an operand that runs past a unit no check has seen reads zeros.
+  words = static_cast<uint32_t*>(MemoryManager::Allocate(size + 8, __FILE__, __LINE__, true));
   if (size > 0 && source) std::memcpy(words, source, static_cast<size_t>(size));
   source = nullptr;
   int count = 0;
@@ -2404,18 +2523,15 @@ void VMBuffer::Prepare() {
       static_cast<VMHandler*>(MemoryManager::Allocate(sizeof(VMHandler) * (count + 1), __FILE__, __LINE__, true));
   indexMap = static_cast<int32_t*>(MemoryManager::Allocate(sizeof(int32_t) * (size / 4 + 1), __FILE__, __LINE__, true));
   int n = 0;
-  int run = 0;
   for (int32_t at = 0; at + 4 <= size; ++n) {
     const uint32_t word = words[at / 4];
     const int length = VM_InstructionLength(word);
     const bool fits = at + length <= size;
     indexMap[at / 4] = n;
     handlers[n] = HandlerFor(word, length > 4 && fits ? &words[at / 4 + 1] : nullptr);
-    run += PushBytes(word);
-    if (VM_IsBranchForm(word)) run = 0;
-    if (run > maxPush) maxPush = run;
     at += length;
   }
+  maxPush = VM_MaxStraightPush(reinterpret_cast<const uint8_t*>(words), static_cast<uint32_t>(size));
   instructionCount = n;
   indexMap[size / 4] = n;
   handlers[n] = DoPopNull;
@@ -2435,7 +2551,7 @@ const uint8_t* OperandOf(const ExecState* s, int32_t at, uint32_t word) {
 // then the instruction really at this place runs and the breakpoints are applied again.
 uint8_t* RunBrokenInstruction(uint8_t* sp, ExecState* s) {
   Profiler::SetPaused(true);
-  const int32_t at = s->pc - 4;
+  const int32_t at = s->currentPc;
   Breakpoint_RestoreAll();
   if (g_DebugAttached) Debug_PauseAndWait(nullptr);
   const uint32_t word = s->words[at / 4];
@@ -2529,7 +2645,7 @@ void RunDebugLoop(ExecState* s, uint8_t*& sp) {
       s->next = s->indexMap[at / 4] + 1;
       s->currentPc = at;
       s->pc = at + VM_InstructionLength(word);
-      sp = handler(word, sp, operand ? operand : reinterpret_cast<const uint8_t*>(&s->words[at / 4 + 1]), s);
+      sp = handler(word, sp, operand, s);
       g_current = s;
       if (JS_Unwinding && !ResumeAtHandler(s, sp)) return;
     }
@@ -2546,8 +2662,11 @@ void RunLoop(ExecState* s, uint8_t*& sp) {
       VMHandler handler = s->handlers[s->next];
       ++s->next;
       s->currentPc = at;
-      s->pc = at + VM_InstructionLength(word);
-      sp = handler(word, sp, reinterpret_cast<const uint8_t*>(&s->words[at / 4 + 1]), s);
+      const int length = VM_InstructionLength(word);
+      s->pc = at + length;
+      // An operand only for a form that has one: pushv and popv are told apart from push and pop
+      // by its absence.
+      sp = handler(word, sp, length > 4 ? reinterpret_cast<const uint8_t*>(&s->words[at / 4 + 1]) : nullptr, s);
       g_current = s;
       if (JS_Unwinding && !ResumeAtHandler(s, sp)) return;
     }
@@ -2658,6 +2777,7 @@ void VM_Init() {
   Breakpoint_ClearAll();
 }
 uint64_t VM_BranchCount() { return g_branches; }
+void VM_SetBranchBudget(uint64_t branches) { g_branchLimit = branches == 0 ? 0 : g_branches + branches; }
 void VM_SetBranchCount(uint64_t count) { g_branches = count; }
 
 void VM_KeepLocals(QXObjectBase* locals) {

@@ -85,6 +85,13 @@ inline bool VM_IsBranchForm(uint32_t word) {
   return (word & 0x20000000u) && (handler == VMOP_B || handler == VMOP_BT || handler == VMOP_BF ||
                                   handler == VMOP_PUSHENV || handler == VMOP_POPENV);
 }
+// True for words whose handler may jump by the branch field, whatever bit 29 says: b, bt, bf,
+// pushenv, and popenv but its break form (type byte 0xF0), which only ends the block.
+inline bool VM_CanJump(uint32_t word) {
+  const uint32_t handler = (word >> 24) & 0x1F;
+  if (handler == VMOP_POPENV) return ((word >> 16) & 0xFF) != 0xF0;
+  return handler == VMOP_B || handler == VMOP_BT || handler == VMOP_BF || handler == VMOP_PUSHENV;
+}
 
 // Rewrites old-format opcodes to the current numbering, in place over `length` bytes (the walk
 // follows each word before it is rewritten; old compares 0x11-0x16 become set with the kind 1-6
@@ -122,12 +129,25 @@ struct VMBuffer {
   int32_t maxPush = 0;
 };
 
-// Checks a whole code block as untrusted input: every instruction fits, branch and pushenv
-// targets land on an instruction start (or the end), string indices lie below stringCount,
-// built-in variable ids below the table, local and global slot ids below localCount and
-// globalCount (-1: not known, not checked). False with the reason (naming the offset) in problem.
+// Checks a whole code block as untrusted input: every instruction fits, the target of every
+// word that can jump lands on an instruction start (or the end), string indices lie below
+// stringCount, built-in variable ids below the table, local and global slot ids below localCount
+// and globalCount (-1: not known, not checked), and the stack holds up on every path from the
+// entry offset (VM_CheckStack). False with the reason (naming the offset) in problem.
 bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, int localCount, int globalCount,
-                  char* problem, int capacity);
+                  char* problem, int capacity, uint32_t entry = 0);
+// The stack half of the check, on a block whose instructions fit and whose jumps land on
+// instruction starts: along every path from entry, each instruction finds the entries it takes
+// (a string or a whole value, or a with-record, where it uses one as such; entries are moved
+// only whole), paths that meet agree on the depth, and the depth stays within the unit's
+// largest straight-line push plus the margin the run loop keeps. Kinds that differ between
+// paths are kept as either and checked where the entry is used.
+bool VM_CheckStack(const uint8_t* code, uint32_t length, uint32_t entry, char* problem, int capacity);
+// The bytes an instruction adds to the stack at most, and the largest sum of them between two
+// branch forms: what the run loop keeps free below the stack position beside its margin.
+int VM_PushBytes(uint32_t word);
+int VM_MaxStraightPush(const uint8_t* code, uint32_t length);
+constexpr int kVMStackMargin = 1024;
 
 // ---- The game's bytecode chunks ----------------------------------------------------------------
 
@@ -180,6 +200,13 @@ void VM_SetBranchCount(uint64_t count);
 // The nesting bound of VM_Exec (built-ins that run code); past it the run ends as a stack
 // overflow.
 constexpr int kVMExecNestingLimit = 256;
+// The bound of script calls inside one execution: the call past it ends the execution as a
+// stack overflow does.
+constexpr int kVMCallDepthLimit = 32768;
+// Bounds the branches every execution may still take (0: no bound, the default), for code that
+// must end (a debugger watch): past it the running execution ends with an error, and so does
+// each one after it until the bound is lifted.
+void VM_SetBranchBudget(uint64_t branches);
 
 // ---- The object model's try hooks and exception walk ----
 

@@ -21,6 +21,7 @@ fuzz_target(network_fuzz ${FUZZ_SOURCE_DIR}/NetworkFuzz.cpp ${support}/NetworkAs
 fuzz_target(rely_fuzz ${FUZZ_SOURCE_DIR}/RelyFuzz.cpp ${support}/NetworkAssemblyRun.cpp)
 fuzz_target(skeleton_fuzz ${FUZZ_SOURCE_DIR}/SkeletonFuzz.cpp ${support}/SkeletonLoadRun.cpp)
 fuzz_target(debugger_fuzz ${FUZZ_SOURCE_DIR}/DebuggerFuzz.cpp)
+fuzz_target(bytecode_fuzz ${FUZZ_SOURCE_DIR}/BytecodeFuzz.cpp)
 
 # The writers of first inputs.
 add_executable(make_image_seeds ${FUZZ_SOURCE_DIR}/MakeImageSeeds.cpp ${support}/ImageFiles.cpp)
@@ -28,6 +29,8 @@ target_include_directories(make_image_seeds PRIVATE ${support}/..)
 target_link_libraries(make_image_seeds PRIVATE PNG::PNG JPEG::JPEG GIF::GIF)
 add_executable(make_load_game_seeds ${FUZZ_SOURCE_DIR}/MakeSeeds.cpp)
 target_link_libraries(make_load_game_seeds PRIVATE ${FUZZ_DATAWRITER})
+add_executable(make_bytecode_seeds ${FUZZ_SOURCE_DIR}/MakeBytecodeSeeds.cpp)
+target_link_libraries(make_bytecode_seeds PRIVATE ${FUZZ_DATAWRITER})
 add_executable(make_vector_seeds ${FUZZ_SOURCE_DIR}/MakeVectorSeeds.cpp)
 target_link_libraries(make_vector_seeds PRIVATE ${FUZZ_DATAWRITER})
 add_executable(make_skeleton_seeds ${FUZZ_SOURCE_DIR}/MakeSkeletonSeeds.cpp)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Array.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RuntimeError.h"
@@ -75,6 +76,11 @@ class BytecodeTest : public ::testing::Test {
   // Runs a unit assembled from source; the result is what it returned (undefined when nothing).
   ScriptValue Run(const std::string& source, QXObjectBase* locals = nullptr, CInstance* self = nullptr) {
     const DataWriter::AssembledCode code = Assemble(source);
+    // The stack of every unit run here holds up as the loader's check follows it.
+    char problem[160] = "";
+    EXPECT_TRUE(VM_CheckStack(code.bytes.data(), static_cast<uint32_t>(code.bytes.size()), 0, problem, sizeof problem))
+        << source << "\n"
+        << problem;
     CCode unit(-1, 0);
     unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 4, 0, 0);
     unit.m_name = "gml_Test";
@@ -203,7 +209,7 @@ TEST_F(BytecodeTest, OperatorErrorsEndTheRunWithTheirMessage) {
       {"push.i 5\npush.i 0\ndiv.i.i\nret.v", "DoDiv :: Divide by zero"},
       {"push.i 5\npush.i 0\nmod.i.i\nret.v", "DoMod :: Divide by zero"},
       {"push.i -2147483648\npush.i -1\ndiv.i.i\npush.i 1\nret.v", nullptr},
-      {"push.d 1\npush.f 2\nsub.f.d\nret.v", "DoSub :: Execution Error"},
+      {"push.d 1\npush.f 2\nsub.f.d\nret.v", "DoSub:: Execution Error"},
   };
   for (const auto& c : cases) {
     g_errors.clear();
@@ -345,6 +351,71 @@ TEST_F(BytecodeTest, CollectedErrorsEndTheRunWithoutAReportAndTheUnitFails) {
   EXPECT_STREQ(VM_GetErrorText(), "DoDiv :: Divide by zero");
 }
 
+CInstance* g_seenSelf = nullptr;
+CInstance* g_seenOther = nullptr;
+int g_seenCount = 0;
+void SeeSelf(ScriptValue& result, CInstance* self, CInstance* other, int, ScriptValue*) {
+  g_seenSelf = self;
+  g_seenOther = other;
+  ++g_seenCount;
+  result.real = 0;
+  result.flags = 0;
+  result.kind = VALUE_REAL;
+}
+
+// The object model's with over a value (pushenv with bit 23): the body runs once with the object
+// as self and the code's self as other; a value that is no object is reported.
+TEST_F(BytecodeTest, AWithOverAnObjectRunsItsBodyOnceWithTheObjectAsSelf) {
+  const int see = Code_Function_Add("vm_test_see_self", SeeSelf, 0) - 1;
+  QXObjectBase* const locals = QXObjectBase::Acquire(4, VALUE_UNSET, true);
+  QXObjectBase* const object = QXObjectBase::Acquire(0, VALUE_UNSET, false);
+  ScriptValue* const slot = locals->GetSlotDirect(0);
+  slot->obj = object;
+  slot->flags = 0;
+  slot->kind = VALUE_OBJECT;
+  // 0: the object; 8: pushenv to 24; 12: the body; 24: popenv back to 12.
+  const std::string with = "pushloc.v local.#100000\n.word 0xBA800004\ncall.i #" + std::to_string(see) +
+                           " 0\npopz.v\n.word 0xBB7FFFFD\ncall.i #" + std::to_string(see) +
+                           " 0\npopz.v\npush.i 1\nconv.i.v\nret.v";
+  g_seenCount = 0;
+  EXPECT_EQ(RunReal(with, locals), 1);
+  EXPECT_EQ(g_seenCount, 2) << "the body once, then the code after the block";
+  EXPECT_EQ(g_seenSelf, nullptr) << "self is the code's own again after the block";
+  g_seenCount = 0;
+  Run("pushloc.v local.#100000\n.word 0xBA800004\ncall.i #" + std::to_string(see) +
+          " 0\npopz.v\n.word 0xBB7FFFFD\nexit.i",
+      locals);
+  EXPECT_EQ(g_seenCount, 1);
+  EXPECT_EQ(reinterpret_cast<QXObjectBase*>(g_seenSelf), object);
+  EXPECT_EQ(g_seenOther, nullptr) << "other is the code's self";
+  EXPECT_EQ(g_errors, "");
+  g_seenCount = 0;
+  Run("push.d 1\nconv.d.v\n.word 0xBA800004\ncall.i #" + std::to_string(see) + " 0\npopz.v\n.word 0xBB7FFFFD\nexit.i");
+  EXPECT_EQ(g_errors, "FOo\n");
+  EXPECT_EQ(g_seenCount, 0);
+  slot->kind = VALUE_UNDEFINED;
+  QXObjectBase::Recycle(locals);
+  QXObjectBase::Recycle(object);
+  Code_Function_Finish();
+}
+
+TEST_F(BytecodeTest, AClassicArrayReadOutOfRangeNamesTheIndexAndTheBounds) {
+  QXObjectBase* const locals = QXObjectBase::Acquire(4, VALUE_UNSET, true);
+  ScriptValue* const array = locals->GetSlotDirect(0);
+  array->i64 = 0;
+  array->flags = 0;
+  array->kind = VALUE_UNDEFINED;
+  ScriptValue one;
+  one.real = 1;
+  one.flags = 0;
+  one.kind = VALUE_REAL;
+  Variable_WriteIndexed(array, &one, 0);
+  Run("push.i 5\npush.v local.#100000[]\nret.v", locals);
+  EXPECT_EQ(g_errors, "Push :: Execution Error - Variable Index [0,5] out of range [1,1] - -7." +
+                          std::string(Code_Variable_Name("gml_Test", -7, 100000)) + "(100000,5)\n");
+  QXObjectBase::Recycle(locals);
+}
+
 TEST_F(BytecodeTest, ObjectModelFormsSayOnceAndTheRunGoesOn) {
   testing::internal::CaptureStderr();
   const double value = RunReal(
@@ -423,6 +494,9 @@ TEST_F(BytecodeTest, ObjectModelVariableForms) {
                     "\nret.v"),
             4);
   ASSERT_NE(g_memberHolder->PropertyMap()->FindByName("2"), nullptr);
+  // popv and pushv (no operand): the element addressed by the stack entries alone.
+  const std::string popElement = word(0x0505FFF6u), pushElement = word(0x8005FFF6u);
+  EXPECT_EQ(RunReal("push.d 6\n" + key + call + popElement + key + call + pushElement + "ret.v"), 6);
   const std::string deleteElement = word(0x4585FFF6u) + word(0xA0000000u | static_cast<uint32_t>(std::stoul(member)));
   answer = Run(key + call + deleteElement + "ret.v");
   EXPECT_EQ(answer.Kind(), VALUE_BOOL);
@@ -661,6 +735,40 @@ TEST_F(BytecodeGameTest, ScriptsCallScriptsThroughPatchedChains) {
   EXPECT_EQ(g_errors, "");
 }
 
+TEST_F(BytecodeGameTest, RunawayRecursionEndsAsAStackOverflowAndTheExecutionReturns) {
+  ASSERT_TRUE(Load({{"gml_Script_forever", Assemble("push.i 1\nconv.i.v\ncall.i forever 1\nret.v")},
+                    {"gml_start", Assemble("call.i forever 0\npopz.v\npush.i 5\nconv.i.v\nret.v")}},
+                   {}, {"forever"}, {{"forever", 0}}))
+      << LoadGame_LastError();
+  testing::internal::CaptureStderr();
+  ScriptValue result = RunUnit(1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("Stack overflow..."), std::string::npos) << said;
+  EXPECT_EQ(result.Kind(), VALUE_UNDEFINED) << "the execution ended at the overflow, with no result";
+  EXPECT_EQ(g_errors, "");
+  // The next execution starts afresh.
+  testing::internal::CaptureStderr();
+  RunUnit(1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Stack overflow..."), std::string::npos);
+}
+
+// A built-in variable the engine lacks ends the load as an unknown function does.
+TEST_F(BytecodeGameTest, AnUnknownBuiltInVariableIsReportedByName) {
+  struct LaunchedGame final : IErrorReporter {
+    std::string shown;
+    std::string ComposeReport(const char* text, bool) override { return text; }
+    void Show(const char* report, bool) override { shown += report; }
+    bool EndGameInsteadOfProcess() override { return true; }
+  } launched;
+  IErrorReporter* const previous = Error_SetReporter(&launched);
+  const bool loaded = Load({{"gml_lost", Assemble("push.v builtin.vm_no_such_builtin\nret.v")}},
+                           {{"vm_no_such_builtin", -6, -6}}, {}, {});
+  Error_SetReporter(previous);
+  Error_Reset();
+  EXPECT_TRUE(loaded) << LoadGame_LastError();
+  EXPECT_EQ(launched.shown, "Error on load\nUnable to find variable vm_no_such_builtin\n");
+}
+
 TEST_F(BytecodeGameTest, AnUnsetLocalIsNamedFromTheUnitsLocalNameTable) {
   ASSERT_TRUE(Load({{"gml_unset", Assemble("push.i 1\npop.v.i local.total\npushloc.v local.i\nret.v"), 2, 0}},
                    GameVariables(), {}, {}, 15, {{"gml_unset", {"total", "i"}}}))
@@ -722,6 +830,15 @@ TEST_F(BytecodeGameTest, CallIdsFrom500000AreExtensionFunctions) {
 }
 
 TEST_F(BytecodeGameTest, UntrustedCodeIsRefusedWithTheUnitAndOffset) {
+  // Refused code ends the load with its report; a launched game ends itself instead of the
+  // process, which lets the cases run here.
+  struct LaunchedGame final : IErrorReporter {
+    std::string shown;
+    std::string ComposeReport(const char* text, bool) override { return text; }
+    void Show(const char* report, bool) override { shown += report; }
+    bool EndGameInsteadOfProcess() override { return true; }
+  } launched;
+  IErrorReporter* const previous = Error_SetReporter(&launched);
   const struct {
     std::string source;
     std::vector<DataWriter::VariableRecord> variables;
@@ -733,6 +850,15 @@ TEST_F(BytecodeGameTest, UntrustedCodeIsRefusedWithTheUnitAndOffset) {
       {"push.i 1\npop.v.i self.x", {{"x", -1, 0}}, nullptr},
       {"push.i 1\npop.v.i local.#100004", {}, "local variable id past its table at offset 8"},
       {"pushglb.v global.#100000\npopz.v", {}, "global variable id past its table at offset 0"},
+      // A branch word without its branch-form bit still jumps by its field.
+      {".word 0x16000005", {}, "branch target off an instruction start at offset 0"},
+      {".word 0x06000040\n.word 0x9D0F0000", {}, "stack underflow at offset 0"},
+      {"dup.v 3\npopz.v", {}, "stack underflow at offset 0"},
+      {"push.i 1\nconv.i.l\npopz.s", {}, "an entry used as a string that is none"},
+      {"push.i 1\nconv.i.v\npush.i 2\nconv.i.v\npop.e.l imm=2\npopz.l\npopz.v", {}, "entries moved in parts"},
+      {"push.i 1\nconv.i.v\npush.i 2\nconv.i.v\ncall.i vm_test_count_arguments 3\npopz.v", {}, "stack underflow"},
+      {"top: push.i 1\nb top", {}, "stack depth differs where paths meet"},
+      {"push.i 1\nconv.i.v\npush.i 2\nconv.i.v\n.word 0x1BF00000\nexit.i", {}, "an entry used as a with-record"},
   };
   for (const auto& c : cases) {
     LoadGame_ClearError();
@@ -743,10 +869,16 @@ TEST_F(BytecodeGameTest, UntrustedCodeIsRefusedWithTheUnitAndOffset) {
     } else {
       code = Assemble(c.source);
     }
+    launched.shown.clear();
     if (c.problem) {
-      EXPECT_FALSE(Load({{"gml_bad", code}}, c.variables, {}, {})) << c.source;
+      EXPECT_FALSE(Load({{"gml_bad", code}}, c.variables, {"vm_test_count_arguments"}, {})) << c.source;
       EXPECT_NE(std::string(LoadGame_LastError()).find(std::string("gml_bad: ") + c.problem), std::string::npos)
           << LoadGame_LastError();
+      EXPECT_EQ(launched.shown.find(std::string("Error on load\ncode unit gml_bad: ") + c.problem), 0u)
+          << launched.shown;
+    } else {
+      EXPECT_TRUE(Load({{"gml_good", code}}, c.variables, {}, {})) << c.source << LoadGame_LastError();
+      EXPECT_EQ(launched.shown, "");
     }
     FreeGameData();
     Script_DeleteTable();
@@ -758,6 +890,45 @@ TEST_F(BytecodeGameTest, UntrustedCodeIsRefusedWithTheUnitAndOffset) {
   EXPECT_FALSE(Load({{"gml_chain", code}}, {{"x", -1, 0}}, {}, {}));
   EXPECT_NE(std::string(LoadGame_LastError()).find("the references of x reach offset"), std::string::npos)
       << LoadGame_LastError();
+  Error_SetReporter(previous);
+  Error_Reset();
+}
+
+// Code the check accepts where paths meet at one depth with entries of different kinds: the
+// kinds are checked where the entry is used.
+TEST_F(BytecodeTest, PathsThatMeetAgreeOnTheDepthAndKindsAreCheckedAtTheirUse) {
+  const struct {
+    const char* source;
+    const char* problem;  // null: accepted
+  } cases[] = {
+      // A conditional expression: a string on one path, a value on the other, both the same size
+      // only as values.
+      {"push.i 1\nbf other\npush.s 0\nconv.s.v\nb done\nother: push.d 2\nconv.d.v\ndone: ret.v", nullptr},
+      // A switch keeps its value across the cases and drops it with popz at the end.
+      {"push.d 2\nconv.d.v\ndup.v 0\npush.d 2\nset.d.v eq\nbt hit\nb end\nhit: push.i 7\npopz.i\n"
+       "end: popz.v\npush.i 1\nconv.i.v\nret.v",
+       nullptr},
+      // With-blocks keep their record across the body and the loop back.
+      {"push.i -1\npushenv end\nbody: push.i 1\npopz.i\nend: popenv body\npush.i 1\nconv.i.v\nret.v", nullptr},
+      // Eight bytes that are a real on one path and a string on the other: fine to drop as
+      // bytes, refused as a string.
+      {"push.i 1\nbf other\npush.s 0\nb done\nother: push.d 2\ndone: popz.d\npush.i 1\nconv.i.v\nret.v", nullptr},
+      {"push.i 1\nbf other\npush.s 0\nb done\nother: push.d 2\ndone: popz.s", "an entry used as a string"},
+      {"push.i 1\nbf other\npush.i 2\nother: ret.v", "stack depth differs where paths meet"},
+  };
+  for (const auto& c : cases) {
+    const DataWriter::AssembledCode code = Assemble(c.source);
+    char problem[160] = "";
+    const bool accepted =
+        VM_CheckCode(code.bytes.data(), static_cast<uint32_t>(code.bytes.size()), 5, 4, -1, problem, sizeof problem);
+    EXPECT_EQ(accepted, c.problem == nullptr) << c.source << "\n" << problem;
+    if (c.problem) EXPECT_NE(std::string(problem).find(c.problem), std::string::npos) << problem;
+  }
+  // The accepted ones run to their end.
+  EXPECT_EQ(RunText(cases[0].source), "ab");
+  EXPECT_EQ(RunReal(cases[1].source), 1);
+  EXPECT_EQ(RunReal(cases[2].source), 1);
+  EXPECT_EQ(g_errors, "");
 }
 
 // ---- Disassembly and debug information ----

@@ -205,6 +205,10 @@ TEST_F(DebuggerWatchTest, FailingWatchesAreUnableToEvaluateAndChangeNothing) {
       Compile(2, "call.i #" + std::to_string(Code_Function_Count() + 5) + " 0\nret.v"),
       Compile(3, "call.i no_such_function 0\nret.v"),
       bad,
+      // A watch that never ends on its own is ended at its bound of branches.
+      Compile(6, "push.i 0\nconv.i.v\ntop: b top\nret.v"),
+      // One whose stack does not hold up is refused.
+      Compile(7, "dup.v 3\nret.v"),
   };
   for (const Watch& w : watches) {
     const std::vector<Answer> answers = Answers(ReadDirect(debugger_client::WatchRequest({w})), 0);

@@ -1063,6 +1063,9 @@ ScriptValue* LocalSlot(ExecState* s, int id) {
   QXObjectBase* locals = s->locals;
   const int slot = id - kVariableSlotBase;
   if (!locals || slot < 0 || slot >= locals->SlotCount()) return nullptr;
+  // A unit's locals keep their slots in an array: indexed here, without the call.
+  ScriptValue* const array = locals->SlotArray();
+  if (array && slot < locals->SlotCapacity()) return array + slot;
   return locals->GetSlotDirect(slot);
 }
 

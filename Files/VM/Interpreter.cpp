@@ -667,7 +667,7 @@ double g_epsilon = 1e-10;
 
 // A numeric compare of kind 1-6 (lt, le, eq, ne, ge, gt) by the difference of its operands,
 // within the epsilon.
-bool CompareDifference(uint32_t kind, double d) {
+[[gnu::always_inline]] inline bool CompareDifference(uint32_t kind, double d) {
   const double e = g_epsilon;
   switch (kind) {
     case 1:
@@ -1059,7 +1059,7 @@ inline int VariableId(uint32_t operand) {
 
 bool IsObjectModelSelector(int32_t selector) { return selector <= -9 && selector >= -14; }
 
-ScriptValue* LocalSlot(ExecState* s, int id) {
+[[gnu::always_inline]] inline ScriptValue* LocalSlot(ExecState* s, int id) {
   QXObjectBase* locals = s->locals;
   const int slot = id - kVariableSlotBase;
   if (!locals || slot < 0 || slot >= locals->SlotCount()) return nullptr;
@@ -1451,7 +1451,8 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s
   return PushValue(sp, value);
 }
 
-uint8_t* PushSlot(uint8_t* sp, ScriptValue* slot, ExecState* s, int id, const char* which) {
+[[gnu::always_inline]] inline uint8_t* PushSlot(uint8_t* sp, ScriptValue* slot, ExecState* s, int id,
+                                                const char* which) {
   if (!slot || slot->Kind() == VALUE_UNSET) {
     ExecError(s, "%s variable %s(%d, %d) not set before reading it.", which, Code_Variable_Name(s->name, -7, id), id,
               kNoIndex);
@@ -2117,7 +2118,7 @@ inline void JumpTo(ExecState* s, int32_t target) {
 
 uint64_t g_branchLimit = 0;  // the branch count past which executions end; 0 none
 
-uint8_t* Branched(uint8_t* sp, ExecState* s, bool take) {
+[[gnu::always_inline]] inline uint8_t* Branched(uint8_t* sp, ExecState* s, bool take) {
   if ((++g_branches & 4095) == 0) {
     ProcessMessages();
     if (g_branchLimit != 0 && g_branches >= g_branchLimit) {

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
-constexpr int kStackEntrySize[16] = {8, 4, 4, 8, 4, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 4};
 constexpr uint8_t kRemap[32] = {0,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
                                 20, 21, 21, 21, 21, 21, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31};
 
@@ -128,9 +126,6 @@ bool RefuseUnit(const CGameChunk& chunk, const char* name, const char* problem) 
 }
 
 }  // namespace
-
-int VM_OperandSize(uint32_t type) { return kOperandSize[type & 0xF]; }
-int VM_StackEntrySize(uint32_t type) { return kStackEntrySize[type & 0xF]; }
 
 void Code_RemapOpcodes(uint8_t* code, uint32_t length) {
   for (uint32_t at = 0; at + 4 <= length;) {

@@ -361,6 +361,35 @@ Result RealResult(double d) {
   return r;
 }
 
+inline bool HoldsReal(const ScriptValue* v) { return v->Kind() == VALUE_REAL || v->Kind() == VALUE_BOOL; }
+
+// The operands of most arithmetic and compares in a loop: a real, int32 or variable entry on top
+// of a variable, the variables holding reals (or bools, read as reals). Read as a on the left and
+// b on the right, with the left variable's flags; false for every other form, which takes the
+// general path. Neither entry holds a reference, so neither needs letting go.
+inline bool ReadRealPair(uint32_t t1, uint32_t t2, const uint8_t* sp, double* a, double* b, uint32_t* flags) {
+  if (t2 != VM_VAR || (t1 != VM_REAL && t1 != VM_INT32 && t1 != VM_VAR)) return false;
+  const auto* left = reinterpret_cast<const ScriptValue*>(sp + VM_StackEntrySize(t1));
+  if (!HoldsReal(left)) return false;
+  if (t1 == VM_VAR) {
+    const auto* right = reinterpret_cast<const ScriptValue*>(sp);
+    if (!HoldsReal(right)) return false;
+    *b = right->real;
+  } else {
+    *b = t1 == VM_REAL ? Load<double>(sp) : static_cast<double>(Load<int32_t>(sp));
+  }
+  *a = left->real;
+  *flags = left->flags;
+  return true;
+}
+
+// Kinds whose values hold no reference: copying one copies the 16 bytes, and freeing one frees
+// nothing.
+inline bool HoldsNoReference(uint32_t kind) {
+  return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
+         kind == VALUE_UNDEFINED;
+}
+
 int64_t WrapAdd(int64_t a, int64_t b) {
   return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
 }
@@ -639,6 +668,15 @@ uint8_t* DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   if (ObjectModelForm(op, word)) return DoBinaryObjectModel(word, sp, s);
   const uint32_t t1 = (word >> 16) & 0xF, t2 = (word >> 20) & 0xF;
   const int n1 = VM_StackEntrySize(t1), n2 = VM_StackEntrySize(t2);
+  double x, y;
+  uint32_t leftFlags;
+  if ((op == VMOP_ADD || op == VMOP_SUB || op == VMOP_MUL) && ReadRealPair(t1, t2, sp, &x, &y, &leftFlags)) {
+    ScriptValue v;
+    v.real = op == VMOP_ADD ? x + y : op == VMOP_SUB ? x - y : x * y;
+    v.flags = leftFlags;
+    v.kind = VALUE_REAL;
+    return PushValue(sp + n1 + n2, v);
+  }
   Num b, a;
   if (!ReadNum(sp, t1, 1, op, s, false, &b) || !ReadNum(sp + n1, t2, 2, op, s, false, &a)) return sp;
   Result r;
@@ -649,12 +687,40 @@ uint8_t* DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   return PlaceResult(sp + n1 + n2, r, t1 == VM_VAR || t2 == VM_VAR, flags);
 }
 
+// A numeric compare of kind 1-6 (lt, le, eq, ne, ge, gt) by the difference of its operands,
+// within the epsilon.
+[[gnu::always_inline]] inline bool CompareDifference(uint32_t kind, double d) {
+  const double e = g_vm.epsilon;
+  switch (kind) {
+    case 1:
+      return d < -e;
+    case 2:
+      return d <= e;
+    case 3:
+      return -e <= d && d <= e;
+    case 4:
+      return d < -e || d > e;
+    case 5:
+      return d >= -e;
+    case 6:
+      return d > e;
+    default:
+      return false;
+  }
+}
+
 uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   const uint32_t t1 = (word >> 16) & 0xF, t2 = (word >> 20) & 0xF;
   const int n1 = VM_StackEntrySize(t1), n2 = VM_StackEntrySize(t2);
   const uint32_t kind = (word >> 8) & 0xF;
   uint8_t* const base = sp + n1 + n2;
   if (kind >= 7) return DoSetObjectModel(word, sp, s);
+  double x, y;
+  uint32_t leftFlags;
+  if (ReadRealPair(t1, t2, sp, &x, &y, &leftFlags)) {
+    Store<int32_t>(base - 4, CompareDifference(kind, x - y) ? 1 : 0);
+    return base - 4;
+  }
   Num b, a;
   if (!ReadNum(sp, t1, 1, VMOP_SET, s, true, &b) || !ReadNum(sp + n1, t2, 2, VMOP_SET, s, true, &a)) return sp;
   const int pair = a.t * 16 + b.t;
@@ -698,29 +764,7 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
       break;
   }
   if (numeric) {
-    const double e = g_vm.epsilon;
-    switch (kind) {
-      case 1:
-        result = d < -e;
-        break;
-      case 2:
-        result = d <= e;
-        break;
-      case 3:
-        result = -e <= d && d <= e;
-        break;
-      case 4:
-        result = d < -e || d > e;
-        break;
-      case 5:
-        result = d >= -e;
-        break;
-      case 6:
-        result = d > e;
-        break;
-      default:
-        break;
-    }
+    result = CompareDifference(kind, d);
   } else if (pair == 0x66) {
     const unsigned char* x = reinterpret_cast<const unsigned char*>(a.s && a.s->text ? a.s->text : "");
     const unsigned char* y = reinterpret_cast<const unsigned char*>(b.s && b.s->text ? b.s->text : "");
@@ -1037,10 +1081,13 @@ inline int VariableId(uint32_t operand) {
 
 bool IsObjectModelSelector(int32_t selector) { return selector <= -9 && selector >= -14; }
 
-ScriptValue* LocalSlot(ExecState* s, int id) {
+[[gnu::always_inline]] inline ScriptValue* LocalSlot(ExecState* s, int id) {
   QXObjectBase* locals = s->locals;
   const int slot = id - kVariableSlotBase;
   if (!locals || slot < 0 || slot >= locals->SlotCount()) return nullptr;
+  // A unit's locals keep their slots in an array: indexed here, without the call.
+  ScriptValue* const array = locals->SlotArray();
+  if (array && slot < locals->SlotCapacity()) return array + slot;
   return locals->GetSlotDirect(slot);
 }
 
@@ -1426,7 +1473,8 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s
   return PushValue(sp, value);
 }
 
-uint8_t* PushSlot(uint8_t* sp, ScriptValue* slot, ExecState* s, int id, const char* which) {
+[[gnu::always_inline]] inline uint8_t* PushSlot(uint8_t* sp, ScriptValue* slot, ExecState* s, int id,
+                                                const char* which) {
   if (!slot || slot->Kind() == VALUE_UNSET) {
     ExecError(s, "%s variable %s(%d, %d) not set before reading it.", which, Code_Variable_Name(s->name, -7, id), id,
               kNoIndex);
@@ -1435,6 +1483,13 @@ uint8_t* PushSlot(uint8_t* sp, ScriptValue* slot, ExecState* s, int id, const ch
     undefined.flags = 0;
     undefined.kind = VALUE_UNDEFINED;
     return PushValue(sp, undefined);
+  }
+  if (HoldsNoReference(slot->Kind())) {
+    ScriptValue v;
+    v.i64 = slot->i64;
+    v.flags = slot->flags & ~kValueFlagUncountedCopy;
+    v.kind = slot->kind;
+    return PushValue(sp, v);
   }
   return PushValue(sp, CountedCopy(*slot));
 }
@@ -1978,6 +2033,16 @@ uint8_t* DoPopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, Exec
   int32_t selector, index;
   uint8_t* after = PopAddress(word, op, sp, &selector, &index);
   ScriptValue* value = ValueAt(after);
+  // A whole value over one that holds no reference: nothing to take or let go.
+  if (index == kNoIndex && HoldsNoReference(value->Kind())) {
+    ScriptValue* const slot = LocalSlot(s, static_cast<int>(op & 0x0FFFFFFF));
+    if (slot && (HoldsNoReference(slot->Kind()) || slot->Kind() == VALUE_UNSET)) {
+      slot->i64 = value->i64;
+      slot->flags = value->flags & ~kValueFlagUncountedCopy;
+      slot->kind = value->kind;
+      return after + 16;
+    }
+  }
   if (!WriteLocal(s, static_cast<int>(op & 0x0FFFFFFF), index, value)) {
     ExecError(s, "Pop :: Execution Error - Variable set failed %s - read only variable?",
               Code_Variable_Name(s->name, -7, static_cast<int>(op & 0x0FFFFFFF)));
@@ -2073,7 +2138,7 @@ inline void JumpTo(ExecState* s, int32_t target) {
   s->next = s->indexMap[target / 4];
 }
 
-uint8_t* Branched(uint8_t* sp, ExecState* s, bool take) {
+[[gnu::always_inline]] inline uint8_t* Branched(uint8_t* sp, ExecState* s, bool take) {
   if ((++g_vm.branches & 4095) == 0) {
     ProcessMessages();
     if (g_vm.branchLimit != 0 && g_vm.branches >= g_vm.branchLimit) {

@@ -69,10 +69,13 @@ enum VMHandlerIndex : uint32_t {
 };
 
 // Operand bytes of a data type (the length of an instruction is 4, plus this when bit 30 is set).
-int VM_OperandSize(uint32_t type);
+// Asked for every instruction the interpreter runs: inline.
+inline constexpr int kVMOperandSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+inline int VM_OperandSize(uint32_t type) { return kVMOperandSizes[type & 0xF]; }
 // Stack entry bytes of a data type: 8 for .d and .l, 16 for .v, 8 for .s and .ds (a whole
 // string pointer on this 64-bit build), 4 for .f, .i, .b and .e, 0 for the rest.
-int VM_StackEntrySize(uint32_t type);
+inline constexpr int kVMStackEntrySizes[16] = {8, 4, 4, 8, 4, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 4};
+inline int VM_StackEntrySize(uint32_t type) { return kVMStackEntrySizes[type & 0xF]; }
 // Length in bytes of the instruction whose word is `word`.
 inline int VM_InstructionLength(uint32_t word) {
   return 4 + ((word & 0x40000000u) ? VM_OperandSize((word >> 16) & 0xF) : 0);

@@ -4,9 +4,15 @@
 // step) against the plainest way to hand the device the same frame: that frame's vertices, as the
 // batch handed them to the device, fed straight into the batch again (GR_AllocVerts, a copy, and
 // a flush for each captured draw call, so the same primitive kinds, textures, vertex counts and
-// draw calls go through the batch's own allocation and flush path to the same device). It runs on
-// whichever device the program draws on: the recording device, paused (the memory device's
-// costs), or OpenGL with --gl.
+// draw calls go through the batch's own allocation and flush path to the same device). A second
+// floor, the built one, builds the frame's quads again instead of copying them: each quad of a
+// triangle list (six vertices over four corners, its page coordinates an upright rectangle, as
+// sprites, tiles, glyphs and backgrounds are drawn) is kept as its position (the top-left corner
+// and the two edges from it), its depth, its corners' colours and its page coordinates in texels,
+// and a plain loop writes its six vertices into the batch from them, the texels scaled by the
+// page's inverse size; every other captured vertex (lines, fans, strips, untextured fills) is
+// copied as in the first floor. It runs on whichever device the program draws on: the recording
+// device, paused (the memory device's costs), or OpenGL with --gl.
 //
 // The level is the record named by --level-record=NAME (game/replays/NAME.rec.gz, NAME a room, or
 // ROOM.drawsN for a record made in a whole-game run's random state: N numbers drawn before the
@@ -26,14 +32,17 @@
 // device and OpenGL whole but is discarded before any pixel is written (a software rasteriser
 // filling every frame of three plays of a long level takes hours). The whole record is the default.
 //
-// Counters: "ratio" (mean, _min, _med, _max) the drawing over its floor per frame, over the frames
+// Counters: "ratio" (mean, _min, _med, _max) the drawing over its copying floor per frame, and
+// "built_ratio" over its built floor, over the frames
 // that drew and issued as many draw calls as were captured, give or take the one a wrap of the
 // batch's ring adds ("frames_compared" of "frames", the frames timed, from "first_frame"; a frame
 // that drew otherwise would mean the plays differ, and a run that compares none fails);
 // "ratio_of_medians" and "ratio_p10" (the fastest tenth of each, which a busy machine disturbs
-// least); "draw_us" and "floor_us" per frame; "calls_per_frame" and "vertices_per_frame"
-// (medians); "unmatched_textures" captured draws whose texture no longer exists (the floor draws
-// them untextured); "peak_rss_mib" the process's peak resident memory.
+// least), and "built_ratio_of_medians" and "built_ratio_p10" for the built floor; "draw_us",
+// "floor_us" and "built_floor_us" per frame; "calls_per_frame", "vertices_per_frame" and
+// "built_vertex_share" (the share of the vertices the built floor builds from quads) (medians); "unmatched_textures"
+// captured draws whose texture no longer exists (the floor draws them untextured); "peak_rss_mib" the process's peak
+// resident memory.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -113,7 +122,26 @@ struct FloorDraw {
   int32_t count;
   uint64_t offset;  // of its vertex bytes in the frame's
   uint64_t size;
+  // The built floor: the draw's quads, [firstQuad, firstQuad + quads) of the frame's, when every
+  // six of its vertices are one (else quads is 0 and the draw is copied), and the page's inverse
+  // size that turns their texels into texture coordinates.
+  uint64_t firstQuad = 0;
+  uint64_t quads = 0;
+  float inverseWidth = 1, inverseHeight = 1;
 };
+
+// One quad as the built floor builds it: its top-left corner, the edges to its top-right and
+// bottom-left corners, its depth, its corners' colours (top-left, top-right, bottom-right,
+// bottom-left) and its rectangle on the page in texels.
+struct FloorQuad {
+  float x, y;
+  float acrossX, acrossY, downX, downY;
+  float z;
+  uint32_t colours[4];
+  float left, top, right, bottom;
+};
+
+constexpr int32_t kTriangleList = 4;
 
 // One frame's draw calls and their vertices: the frame being captured, or the frame read back
 // for its floor. One of each is reused for every frame, so the floor reads vertices that were
@@ -121,11 +149,50 @@ struct FloorDraw {
 struct FrameDraws {
   std::vector<FloorDraw> draws;
   std::vector<uint8_t> bytes;
+  std::vector<FloorQuad> quads;
   void Clear() {
     draws.clear();
     bytes.clear();
+    quads.clear();
   }
 };
+
+// Appends a triangle list's quads to the frame and marks the draw built, when every six of its
+// vertices are the quad the engine writes (top-left, top-right, bottom-right twice, bottom-left,
+// top-left) with upright page coordinates; else leaves the draw to be copied.
+void KeepQuads(FloorDraw& draw, const Texture* texture, const void* bytes, FrameDraws& frame) {
+  if (draw.kind != kTriangleList || draw.layout != kLayoutColourUV || draw.count <= 0 || draw.count % 6 != 0) return;
+  const float width = texture ? static_cast<float>(texture->Width()) : 1.0f;
+  const float height = texture ? static_cast<float>(texture->Height()) : 1.0f;
+  const auto* const v = static_cast<const VertexColourUV*>(bytes);
+  const size_t first = frame.quads.size();
+  for (int32_t i = 0; i < draw.count; i += 6) {
+    const VertexColourUV &tl = v[i], &tr = v[i + 1], &br = v[i + 2], &bl = v[i + 4];
+    const bool quad = std::memcmp(&v[i + 3], &br, sizeof br) == 0 && std::memcmp(&v[i + 5], &tl, sizeof tl) == 0 &&
+                      tl.v == tr.v && bl.v == br.v && tl.u == bl.u && tr.u == br.u && tl.z == tr.z && tl.z == br.z &&
+                      tl.z == bl.z;
+    if (!quad) {
+      frame.quads.resize(first);
+      return;
+    }
+    frame.quads.push_back(FloorQuad{tl.x,
+                                    tl.y,
+                                    tr.x - tl.x,
+                                    tr.y - tl.y,
+                                    bl.x - tl.x,
+                                    bl.y - tl.y,
+                                    tl.z,
+                                    {tl.colour, tr.colour, br.colour, bl.colour},
+                                    tl.u * width,
+                                    tl.v * height,
+                                    br.u * width,
+                                    br.v * height});
+  }
+  draw.firstQuad = first;
+  draw.quads = frame.quads.size() - first;
+  draw.inverseWidth = 1.0f / width;
+  draw.inverseHeight = 1.0f / height;
+}
 
 // Every frame's capture, kept on disk (a long level's vertices are gigabytes): each frame
 // written at its capture, read back into the one reused frame after its timed drawing.
@@ -142,25 +209,32 @@ class CFrameSpill {
   int64_t Write(const FrameDraws& frame) {
     if (!Ok() || std::fseek(m_file, 0, SEEK_END) != 0) return Fail();
     const int64_t at = std::ftell(m_file);
-    const uint64_t header[2] = {frame.draws.size(), frame.bytes.size()};
+    const uint64_t header[3] = {frame.draws.size(), frame.bytes.size(), frame.quads.size()};
     if (std::fwrite(header, sizeof header, 1, m_file) != 1) return Fail();
     if (!frame.draws.empty() &&
         std::fwrite(frame.draws.data(), sizeof(FloorDraw), frame.draws.size(), m_file) != frame.draws.size())
       return Fail();
     if (!frame.bytes.empty() && std::fwrite(frame.bytes.data(), 1, frame.bytes.size(), m_file) != frame.bytes.size())
       return Fail();
+    if (!frame.quads.empty() &&
+        std::fwrite(frame.quads.data(), sizeof(FloorQuad), frame.quads.size(), m_file) != frame.quads.size())
+      return Fail();
     return at;
   }
   bool Read(int64_t at, FrameDraws& frame) {
-    uint64_t header[2] = {};
+    uint64_t header[3] = {};
     if (!Ok() || at < 0 || std::fseek(m_file, at, SEEK_SET) != 0 || std::fread(header, sizeof header, 1, m_file) != 1)
       return Fail() >= 0;
     frame.draws.resize(header[0]);
     frame.bytes.resize(header[1]);
+    frame.quads.resize(header[2]);
     if (!frame.draws.empty() &&
         std::fread(frame.draws.data(), sizeof(FloorDraw), frame.draws.size(), m_file) != frame.draws.size())
       return Fail() >= 0;
     if (!frame.bytes.empty() && std::fread(frame.bytes.data(), 1, frame.bytes.size(), m_file) != frame.bytes.size())
+      return Fail() >= 0;
+    if (!frame.quads.empty() &&
+        std::fread(frame.quads.data(), sizeof(FloorQuad), frame.quads.size(), m_file) != frame.quads.size())
       return Fail() >= 0;
     return true;
   }
@@ -178,7 +252,7 @@ class CFrameSpill {
 struct Session {
   CFrameSpill spill;
   std::vector<int64_t> frameAt;  // each frame's place in the spill; -1: not drawn
-  std::vector<double> frameCalls, frameVertices;
+  std::vector<double> frameCalls, frameVertices, frameBuiltVertices;
   FrameDraws frame;  // the one reused frame
   bool capturing = false;
   int index = -1;  // the frame being played, counted from the stretch's first; outside it: not observed
@@ -186,7 +260,7 @@ struct Session {
   // The timed play.
   int64_t drawStart = 0;
   int32_t callsAtStart = 0;
-  std::vector<double> drawNs, floorNs;
+  std::vector<double> drawNs, floorNs, builtNs;
   std::vector<bool> compared;
   std::unordered_map<uint32_t, Texture*> textures;  // device handle to the engine's texture
   std::vector<Texture*> resolved;
@@ -202,6 +276,7 @@ void CaptureBatch(int32_t kind, const Texture* texture, uint32_t layout, int32_t
   FrameDraws& frame = session.frame;
   frame.draws.push_back(
       FloorDraw{kind, texture ? texture->deviceTexture.id : 0u, layout, count, frame.bytes.size(), bytes});
+  KeepQuads(frame.draws.back(), texture, vertices, frame);
   const auto* const from = static_cast<const uint8_t*>(vertices);
   frame.bytes.insert(frame.bytes.end(), from, from + bytes);
 }
@@ -234,6 +309,34 @@ void FeedFloor(const FrameDraws& frame, const std::vector<Texture*>& textures) {
   }
 }
 
+// The built floor: each captured draw call handed to the batch and flushed, its quads built by a
+// plain loop from their positions, colours and page coordinates, anything else copied.
+void FeedBuiltFloor(const FrameDraws& frame, const std::vector<Texture*>& textures) {
+  for (size_t i = 0; i < frame.draws.size(); ++i) {
+    const FloorDraw& draw = frame.draws[i];
+    void* const vertices = GR_AllocVerts(draw.kind, textures[i], draw.layout, draw.count);
+    if (vertices && draw.quads == 0) {
+      std::memcpy(vertices, frame.bytes.data() + draw.offset, draw.size);
+    } else if (vertices) {
+      auto* v = static_cast<VertexColourUV*>(vertices);
+      const float iw = draw.inverseWidth, ih = draw.inverseHeight;
+      const FloorQuad* const end = frame.quads.data() + draw.firstQuad + draw.quads;
+      for (const FloorQuad* q = frame.quads.data() + draw.firstQuad; q != end; ++q, v += 6) {
+        const float l = q->left * iw, t = q->top * ih, r = q->right * iw, b = q->bottom * ih;
+        const float rx = q->x + q->acrossX, ry = q->y + q->acrossY;
+        const float bx = q->x + q->downX, by = q->y + q->downY;
+        v[0] = {q->x, q->y, q->z, q->colours[0], l, t};
+        v[1] = {rx, ry, q->z, q->colours[1], r, t};
+        v[2] = {rx + q->downX, ry + q->downY, q->z, q->colours[2], r, b};
+        v[3] = v[2];
+        v[4] = {bx, by, q->z, q->colours[3], l, b};
+        v[5] = v[0];
+      }
+    }
+    GraphicsFlush();
+  }
+}
+
 // Brackets each frame's drawing. Whatever the step left in the batch goes first, and the drawing
 // ends with its last vertices drawn, so each frame's window holds its own draw calls only.
 void ObserveDraw(bool starting) {
@@ -248,9 +351,13 @@ void ObserveDraw(bool starting) {
     } else {
       session.capturing = false;
       session.frameAt[index] = session.spill.Write(session.frame);
-      double count = 0;
-      for (const FloorDraw& draw : session.frame.draws) count += draw.count;
+      double count = 0, built = 0;
+      for (const FloorDraw& draw : session.frame.draws) {
+        count += draw.count;
+        built += static_cast<double>(draw.quads * 6);
+      }
       session.frameVertices[index] = count;
+      session.frameBuiltVertices[index] = count > 0 ? built / count : 0;
       session.frameCalls[index] = static_cast<double>(session.frame.draws.size());
     }
     return;
@@ -272,10 +379,11 @@ void ObserveDraw(bool starting) {
   for (const FloorDraw& draw : frame.draws) session.resolved.push_back(TextureOf(session, draw.texture));
   const double floor = CpuNs([&] { FeedFloor(frame, session.resolved); });
   session.floorNs[index] = floor;
+  session.builtNs[index] = CpuNs([&] { FeedBuiltFloor(frame, session.resolved); });
   // The batch's ring wraps at other places in each play (the floor writes into it too), and a
   // wrap splits the batch it falls in: one call more or fewer is the same frame.
   const int64_t captured = static_cast<int64_t>(frame.draws.size());
-  session.compared[index] = calls + 1 >= captured && calls <= captured + 1 && floor > 0;
+  session.compared[index] = calls + 1 >= captured && calls <= captured + 1 && floor > 0 && session.builtNs[index] > 0;
 }
 
 // Plays the level once from its start to the end of the stretch [from, from + count), with the
@@ -344,8 +452,10 @@ void BM_DrawAgainstFloor(benchmark::State& state) {
   session.frameAt.assign(frames, -1);
   session.frameCalls.assign(frames, 0);
   session.frameVertices.assign(frames, 0);
+  session.frameBuiltVertices.assign(frames, 0);
   session.drawNs.assign(frames, 0);
   session.floorNs.assign(frames, 0);
+  session.builtNs.assign(frames, 0);
   session.compared.assign(frames, false);
   double drawTotal = 0;
   for (auto _ : state) {
@@ -363,10 +473,13 @@ void BM_DrawAgainstFloor(benchmark::State& state) {
     Fail(state, "the captured frames could not be kept in the temporary file");
     return;
   }
-  std::vector<double> ratios, draws, floors, calls, vertices;
+  std::vector<double> ratios, builtRatios, draws, floors, builtFloors, calls, vertices, builtShares;
   for (size_t i = 0; i < frames; ++i) {
     if (!session.compared[i]) continue;
     ratios.push_back(session.drawNs[i] / session.floorNs[i]);
+    builtRatios.push_back(session.drawNs[i] / session.builtNs[i]);
+    builtFloors.push_back(session.builtNs[i]);
+    builtShares.push_back(session.frameBuiltVertices[i]);
     draws.push_back(session.drawNs[i]);
     floors.push_back(session.floorNs[i]);
     calls.push_back(session.frameCalls[i]);
@@ -382,8 +495,13 @@ void BM_DrawAgainstFloor(benchmark::State& state) {
   ReportSpread(state, "ratio", ratios, 1.0);
   ReportSpread(state, "draw_us", draws, 1e-3);
   ReportSpread(state, "floor_us", floors, 1e-3);
+  ReportSpread(state, "built_ratio", builtRatios, 1.0);
+  ReportSpread(state, "built_floor_us", builtFloors, 1e-3);
   state.counters["ratio_of_medians"] = Median(draws) / Median(floors);
   state.counters["ratio_p10"] = FastTenth(draws) / FastTenth(floors);
+  state.counters["built_ratio_of_medians"] = Median(draws) / Median(builtFloors);
+  state.counters["built_ratio_p10"] = FastTenth(draws) / FastTenth(builtFloors);
+  state.counters["built_vertex_share"] = Median(builtShares);
   state.counters["calls_per_frame"] = Median(calls);
   state.counters["vertices_per_frame"] = Median(vertices);
   state.counters["unmatched_textures"] = session.unmatchedTextures;

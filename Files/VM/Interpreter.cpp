@@ -20,6 +20,7 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
 #include "Files/Code/VariableList.h"
+#include "Files/Debug/DebugModule.h"
 #include "Files/Debug/DebugState.h"
 #include "Files/Debug/Debugger.h"
 #include "Files/Debug/Profiler.h"

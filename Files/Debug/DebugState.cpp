@@ -10,6 +10,7 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
 #include "Files/Code/VariableList.h"
+#include "Files/Debug/DebugModule.h"
 #include "Files/Debug/Debugger.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics_API/GPUState.h"
@@ -29,15 +30,7 @@
 
 namespace {
 
-struct Breakpoint {
-  uint32_t saved = 0;
-  uint32_t* word = nullptr;  // null: a free slot
-};
-// The debugging state's record: the breakpoint slots.
-struct DebugStateModule {
-  Breakpoint breakpoints[kBreakpointSlots];
-};
-DebugStateModule g_debugState;
+constexpr DebugStateModule& g_debugState = g_debugModule.state;
 
 // True when the address is the first word of an instruction of a prepared unit.
 bool IsInstructionStart(const uint32_t* word) {

@@ -22,6 +22,7 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
 #include "Files/Code/VariableList.h"
+#include "Files/Debug/DebugModule.h"
 #include "Files/Debug/DebugState.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/DebugOverlay.h"
@@ -47,38 +48,14 @@
 #include "Platform/MemoryManager.h"
 #include "host/window/Window.h"
 
-bool g_DebugAttached = false;
-Debug_StepState g_DebugStep;
+DebugModuleState g_debugModule;
 
 namespace {
 
 constexpr uint32_t kMagic = net_wire::kDebugMagic;
 constexpr int kCaptureSize = 32768;
 
-// Everything the debugger keeps between packets.
-struct DebuggerModule {
-  std::unique_ptr<qxServer> server;
-  bool connected = false;
-  bool paused = false;
-  bool pacing = true;
-  float fpsSum = 0;
-  int32_t fpsCount = 0;
-  DebuggerSwitches switches;
-  std::unique_ptr<CThread> pollThread;
-  std::mutex captureLock;  // any thread may log
-  std::unique_ptr<char[]> capture;
-  int32_t captureLength = 0;
-  std::string pendingError;
-  bool hasPendingError = false;
-  int32_t pickedId = -1;
-  int64_t lastPing = 0;
-  bool previousButton = false;
-  bool raiseWanted = false;  // a window raise asked for on the poll thread
-  DebugPauseHook pauseHook = nullptr;
-  DebugTickHook tickHook = nullptr;
-  DebugClock clock = nullptr;
-};
-DebuggerModule g_debugger;
+constexpr DebuggerModule& g_debugger = g_debugModule.debugger;
 
 bool OnPollThread() { return g_debugger.pollThread != nullptr; }
 

@@ -6,8 +6,8 @@
 // per-frame tick, the pause that replaces the error dialog while connected, the packets a
 // debugger sends and their replies, and the copy of console text sent to it.
 
-// Set while a debugger is connected; selects the interpreter's debugging loop.
-extern bool g_DebugAttached;
+// g_DebugAttached (in the module's record, DebugModule.h) is set while a debugger is connected;
+// it selects the interpreter's debugging loop.
 
 bool Debug_IsConnected();
 // The empty start hook of the remote interface.
@@ -54,8 +54,7 @@ struct Debug_StepState {
   bool pauseRequested = false;
   int64_t lastService = 0;
   int32_t instructionCounter = 0;
-};
-extern Debug_StepState g_DebugStep;
+};  // g_DebugStep, in the module's record (DebugModule.h)
 
 // What the pause and the tick do, for the remote debugger to install (and tests): null puts
 // back the idle hooks. Each returns the one it replaced.

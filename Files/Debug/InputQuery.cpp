@@ -6,13 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "Files/Debug/DebugModule.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/AsyncQueue.h"
 #include "Files/Support/Utf8.h"
 #include "host/dialog/Dialog.h"
-
-namespace {
 
 // A dialog waiting in the asynchronous list for its answer.
 class DialogRequestContext final : public HTTP_REQ_CONTEXT {
@@ -23,12 +22,9 @@ class DialogRequestContext final : public HTTP_REQ_CONTEXT {
   DialogAnswer answer;
 };
 
-struct InputQueryState {
-  std::deque<DialogRequestContext*> queue;  // oldest first: the front one is on screen
-  std::string chosenPath;                   // the file dialogs' result
-};
+namespace {
 
-InputQueryState g_dialogs;
+constexpr InputQueryState& g_dialogs = g_debugModule.dialogs;
 
 std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
 

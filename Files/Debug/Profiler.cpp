@@ -12,7 +12,7 @@
 #include "Files/Code/Function.h"
 
 namespace Profiler {
-bool g_Running = false;
+ProfilerModule g_profilerModule;
 }
 
 namespace {
@@ -61,56 +61,11 @@ constexpr const char* kPlatformNames[] = {"Win32",    "MacOS",   "PSP",        "
                                           "PS4",      "XboxOne", "PS3",        "Xbox360", "UWP"};
 static_assert(sizeof(kPlatformNames) / sizeof(kPlatformNames[0]) == 19);
 
-struct Node {
-  uint32_t key;
-  uint64_t calls;
-  uint64_t totalTime;
-  int32_t firstChild;
-  int32_t nextSibling;
-  uint32_t timeThisFrame;
-};
-
-struct Mark {
-  uint32_t category;
-  uint32_t id;
-  int32_t node;
-  uint64_t start;
-};
-
-struct State {
-  bool initialised = false;
-  bool enabled = false;
-  bool paused = false;
-  bool inFrame = false;
-  bool keepHistory = false;
-  bool dumpToFile = false;
-  bool hasDumpPath = false;
-  std::string dumpPath;
-  int dumpPeriod = 0;
-  uint64_t lastDumpTime = 0;
-  bool haveCodeNames = false;
-  std::vector<std::string> codeNames;
-  uint64_t overhead = 0;
-  uint64_t published = 0;
-  int frameCount = 0;
-  uint64_t frameStart = 0;
-  uint64_t totalFrameTime = 0;
-  uint64_t totalFrameGap = 0;
-  uint64_t stepStart = 0;
-  uint64_t totalStepTime = 0;
-  uint64_t lastStepTime = 0;
-  int32_t current = 0;
-  // The arrays keep their own capacities: they grow in the steps the debugger's reader expects.
-  std::vector<Mark> marks;
-  int markCapacity = 0;
-  std::vector<Node> nodes;
-  int nodeCapacity = 0;
-  std::vector<int32_t> history;
-  int historyCapacity = 0;
-};
-
-State s;
-IProfilerServices* s_services = nullptr;
+using Profiler::Mark;
+using Profiler::Node;
+using Profiler::State;
+constexpr State& s = Profiler::g_profilerModule.state;
+constexpr IProfilerServices*& s_services = Profiler::g_profilerModule.services;
 
 uint64_t Now() { return s_services ? s_services->Now() : 0; }
 

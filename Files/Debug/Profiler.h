@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class IBuffer;
 
@@ -39,8 +40,67 @@ constexpr int kMarkDoAStep = 21;
 // Installs the services (null: none); returns the ones replaced. Not owned.
 IProfilerServices* InstallServices(IProfilerServices* services);
 
+// A node of the call tree and an open mark.
+struct Node {
+  uint32_t key;
+  uint64_t calls;
+  uint64_t totalTime;
+  int32_t firstChild;
+  int32_t nextSibling;
+  uint32_t timeThisFrame;
+};
+
+struct Mark {
+  uint32_t category;
+  uint32_t id;
+  int32_t node;
+  uint64_t start;
+};
+
+// The profiler's state, reset whole by Init and Shutdown (the services and the running flag
+// stay apart from it).
+struct State {
+  bool initialised = false;
+  bool enabled = false;
+  bool paused = false;
+  bool inFrame = false;
+  bool keepHistory = false;
+  bool dumpToFile = false;
+  bool hasDumpPath = false;
+  std::string dumpPath;
+  int dumpPeriod = 0;
+  uint64_t lastDumpTime = 0;
+  bool haveCodeNames = false;
+  std::vector<std::string> codeNames;
+  uint64_t overhead = 0;
+  uint64_t published = 0;
+  int frameCount = 0;
+  uint64_t frameStart = 0;
+  uint64_t totalFrameTime = 0;
+  uint64_t totalFrameGap = 0;
+  uint64_t stepStart = 0;
+  uint64_t totalStepTime = 0;
+  uint64_t lastStepTime = 0;
+  int32_t current = 0;
+  // The arrays keep their own capacities: they grow in the steps the debugger's reader expects.
+  std::vector<Mark> marks;
+  int markCapacity = 0;
+  std::vector<Node> nodes;
+  int nodeCapacity = 0;
+  std::vector<int32_t> history;
+  int historyCapacity = 0;
+};
+
+// The profiler's one record, defined once in Profiler.cpp.
+struct ProfilerModule {
+  bool running = false;
+  IProfilerServices* services = nullptr;  // not owned
+  State state;
+};
+extern ProfilerModule g_profilerModule;
+
 // Read before every mark: true from a frame's begin while enabled and not paused.
-extern bool g_Running;
+inline constexpr bool& g_Running = g_profilerModule.running;
 inline bool IsRunning() { return g_Running; }
 
 // Sets the profiler up for a run: with a dump file it is enabled from the first frame and dumps

@@ -12,6 +12,7 @@
 #include "Files/Runner/Error.h"
 #include "Files/Runner/GameChunk.h"
 #include "Files/VM/VM.h"
+#include "Files/VM/VMState.h"
 #include "Files/Variable/BuiltinVariable.h"
 
 namespace {
@@ -19,21 +20,7 @@ namespace {
 constexpr uint8_t kRemap[32] = {0,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
                                 20, 21, 21, 21, 21, 21, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31};
 
-struct GameCode {
-  const uint8_t* data = nullptr;
-  uint32_t dataSize = 0;
-  const uint8_t* codeList = nullptr;
-  uint32_t codeCount = 0;
-  const uint8_t* stringList = nullptr;
-  uint32_t stringCount = 0;
-  int version = 0;
-  int maxLocals = 0;
-  int globalCount = -1;  // from "VARI"; -1: not known
-  // Container offsets of every instruction with an operand, sorted: where a chain may land.
-  std::vector<uint32_t> operandStarts;
-  bool startsBuilt = false;
-};
-GameCode g_game;
+constexpr VMGameCode& g_game = g_vmModule.game;
 
 uint32_t ReadU32(const uint8_t* at) {
   uint32_t value;

@@ -10,29 +10,12 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/Variable.h"
 #include "Files/VM/VM.h"
+#include "Files/VM/VMState.h"
 #include "Platform/MemoryManager.h"
-
-bool g_VMDisassemble = false;
 
 namespace {
 
-const char* const kNoDebugStrings[1] = {nullptr};
-
-struct DebugTables {
-  const uint8_t* data = nullptr;
-  uint32_t size = 0;
-  VMDebugTable info, source, instances;
-};
-
-// What the disassembly and the debug information keep: the debugger's strings while it
-// evaluates a fragment, the side file's tables and the buffer of the last source line.
-struct DisassemblyState {
-  const char* const* debugStringTable = kNoDebugStrings;
-  int debugStringCount = 0;
-  DebugTables tables;
-  char lineText[256] = {};
-};
-DisassemblyState g_disassembly;
+constexpr VMDisassemblyState& g_disassembly = g_vmModule.disassembly;
 
 uint32_t ReadU32(const uint8_t* p) {
   uint32_t v;
@@ -144,7 +127,7 @@ const char* VM_TypeSuffix(uint32_t type) {
 }
 
 void VM_SetDebugStrings(const char* const* table, int count) {
-  g_disassembly.debugStringTable = table ? table : kNoDebugStrings;
+  g_disassembly.debugStringTable = table ? table : kVMNoDebugStrings;
   g_disassembly.debugStringCount = table && count > 0 ? count : 0;
 }
 
@@ -342,7 +325,7 @@ int Code_GetLineNumber(const VMDebugPair* pair, const char* source, char** fileN
 // ---- The side file's tables ----
 
 void VM_SetDebugTables(const uint8_t* data, uint32_t size, const VMDebugTable& info, const VMDebugTable& source) {
-  g_disassembly.tables = DebugTables();
+  g_disassembly.tables = VMDebugTables();
   if (!data) return;
   g_disassembly.tables.data = data;
   g_disassembly.tables.size = size;

@@ -20,6 +20,7 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
 #include "Files/Code/VariableList.h"
+#include "Files/Debug/DebugModule.h"
 #include "Files/Debug/DebugState.h"
 #include "Files/Debug/Debugger.h"
 #include "Files/Debug/Profiler.h"
@@ -31,6 +32,7 @@
 #include "Files/Script/Script.h"
 #include "Files/Support/MessageBox.h"
 #include "Files/VM/VM.h"
+#include "Files/VM/VMState.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/javascript/Comparisons.h"
 #include "Files/javascript/Conversions.h"
@@ -88,6 +90,8 @@ struct ExecState {
   bool returned = false;
 };
 
+VMModuleState g_vmModule;
+
 namespace {
 
 constexpr int32_t kStackBlock = 16384;
@@ -95,32 +99,7 @@ constexpr int32_t kStackMargin = kVMStackMargin;
 
 inline uint8_t* Grow(uint8_t* sp, ExecState* s);
 
-// ---- Locals kept past their call ----
-// A function value of the object model that captures a call's locals keeps them: the call's end
-// then leaves them, and the last drop recycles them.
-
-struct KeptLocals {
-  int count;
-  bool abandoned;  // its execution or call has ended
-};
-
-// Everything the interpreter keeps between instructions and executions.
-struct InterpreterState {
-  ExecState* current = nullptr;  // the innermost execution
-  uint64_t branches = 0;         // every executed branch; never reset
-  uint64_t branchLimit = 0;      // the branch count past which executions end; 0 none
-  int nesting = 0;               // VM_Exec calls under way
-  std::unordered_map<QXObjectBase*, KeptLocals> kept;
-  // The execution whose hook took the thrown value, and its stack position (as a distance from
-  // the block's end) where the value is pushed.
-  ExecState* handlerContext = nullptr;
-  intptr_t handlerTop = 0;
-  double epsilon = 1e-10;  // the comparison epsilon of the classic set
-  // The unit whose buffer ran last (for its line table), found once for each buffer.
-  const VMBuffer* unitBuffer = nullptr;
-  const CCode* unitOfBuffer = nullptr;
-};
-InterpreterState g_vm;
+constexpr VMInterpreterState& g_vm = g_vmModule.interpreter;
 
 void RecycleLocals(QXObjectBase* locals) {
   const auto it = g_vm.kept.find(locals);

@@ -229,8 +229,8 @@ void VM_ClearHandlerContext();
 // Mnemonic of a whole opcode byte ("unknown" for bytes without one) and suffix of a data type.
 const char* VM_OpcodeName(uint32_t opcode);
 const char* VM_TypeSuffix(uint32_t type);
-// The disassembly switch: VM_Exec prints each unit it starts. No option sets it.
-extern bool g_VMDisassemble;
+// The disassembly switch (g_VMDisassemble, in the module's record): VM_Exec prints each unit it
+// starts. No option sets it.
 // Prints the instruction at a byte offset as one line ("%08x : ", its bytes, the mnemonic and
 // suffixes from column 36, the operand from column 46); returns the next instruction's offset.
 int VM_DisassembleOne(const char* codeName, const uint32_t* words, int32_t offset, tagIConsole* console);

@@ -13,6 +13,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
+#include "Files/Debug/DebugModule.h"
 #include "Files/Debug/Debugger.h"
 #include "Files/Graphics/Colour.h"
 #include "Files/Graphics_API/GPUState.h"

@@ -15,6 +15,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
+#include "Files/Debug/DebugModule.h"
 #include "Files/Debug/DebugState.h"
 #include "Files/Debug/Debugger.h"
 #include "Files/Graphics_API/Surfaces.h"

@@ -21,6 +21,7 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/Variable.h"
+#include "Files/Debug/DebugModule.h"
 #include "Files/Debug/Debugger.h"
 #include "Files/Support/DataStructuresHandles.h"
 #include "Files/Support/DataStructuresList.h"

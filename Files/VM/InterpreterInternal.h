@@ -1,0 +1,174 @@
+// What the interpreter's files share: the execution record and the call frame, the entries' loads
+// and stores, stack growth, and the instruction handlers the dispatch table names.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "Files/Code/ScriptValue.h"
+#include "Files/Script/Script.h"
+#include "Files/VM/VM.h"
+#include "Files/VM/VMState.h"
+#include "Platform/MemoryManager.h"
+
+struct VMCallFrame {
+  intptr_t returnPc;
+  intptr_t reserved;
+  intptr_t argCount;
+  intptr_t frameLink;  // caller's frame as a distance from the block's end, -1 for none
+  CInstance* self;
+  CInstance* other;
+  void* thisObject;
+  VMBuffer* buffer;  // null: the base frame of an execution
+  void* lineTable;
+  const char* source;
+  const char* name;
+  intptr_t reserved2;
+  void* handlers;  // head of the call's try-hook list (the object model's; null at the call)
+  intptr_t localsGiven;
+  QXObjectBase* locals;
+  intptr_t calleeArgCount;
+  intptr_t argLink;  // caller's argument position as a distance from the block's end
+};
+
+struct ExecState {
+  ExecState* newer = nullptr;
+  ExecState* older = nullptr;
+  uint8_t* stack = nullptr;
+  int32_t stackSize = 0;
+  bool localsGiven = false;
+  QXObjectBase* locals = nullptr;
+  CInstance* self = nullptr;
+  CInstance* other = nullptr;
+  const uint32_t* words = nullptr;
+  uint8_t* frame = nullptr;
+  VMBuffer* buffer = nullptr;
+  CCode* unit = nullptr;  // the unit VM_Exec started with
+  const char* name = "";
+  int32_t pc = 0;
+  int32_t next = 0;
+  int32_t callDepth = 0;
+  int32_t size = 0;
+  int32_t currentPc = 0;
+  VMHandler* handlers = nullptr;
+  int32_t* indexMap = nullptr;
+  bool unwinding = false;  // an exception handled in an outer execution ends this one's run
+  // Set by ret at depth 0, which leaves a whole value on top: only then is there a result to
+  // copy (the stack may hold smaller entries after running off the end or after an error).
+  bool returned = false;
+};
+
+namespace vm_detail {
+
+constexpr int32_t kStackBlock = 16384;
+constexpr int32_t kStackMargin = kVMStackMargin;
+
+inline constexpr VMInterpreterState& g_vm = g_vmModule.interpreter;
+
+// ---- Entries ----
+
+template <typename T>
+inline T Load(const uint8_t* at) {
+  T value;
+  std::memcpy(&value, at, sizeof(T));
+  return value;
+}
+template <typename T>
+inline void Store(uint8_t* at, T value) {
+  std::memcpy(at, &value, sizeof(T));
+}
+inline ScriptValue* ValueAt(uint8_t* at) { return reinterpret_cast<ScriptValue*>(at); }
+
+inline uint8_t* PushValue(uint8_t* sp, const ScriptValue& v) {
+  sp -= 16;
+  std::memcpy(sp, &v, 16);
+  return sp;
+}
+inline ScriptValue MakeReal(double d) {
+  ScriptValue v;
+  v.real = d;
+  v.flags = 0;
+  v.kind = VALUE_REAL;
+  return v;
+}
+
+// Kinds whose values hold no reference: copying one copies the 16 bytes, and freeing one frees
+// nothing.
+inline bool HoldsNoReference(uint32_t kind) {
+  return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
+         kind == VALUE_UNDEFINED;
+}
+
+inline void JumpTo(ExecState* s, int32_t target) {
+  s->pc = target;
+  s->next = s->indexMap[target / 4];
+}
+
+// ---- Stack growth ----
+
+inline intptr_t FromEnd(const ExecState* s, const uint8_t* at) { return (s->stack + s->stackSize) - at; }
+inline uint8_t* AtFromEnd(const ExecState* s, intptr_t distance) { return s->stack + s->stackSize - distance; }
+
+// Grows the block when less than the running unit's largest straight-line push plus the margin
+// is left below sp; entries keep their distance from the block's end.
+inline uint8_t* Grow(uint8_t* sp, ExecState* s) {
+  const int32_t need = (s->buffer ? s->buffer->maxPush : 0) + kStackMargin;
+  if (sp - s->stack >= need) return sp;
+  int32_t size = s->stackSize + kStackBlock;
+  while (size - FromEnd(s, sp) < need + kStackBlock) size += kStackBlock;
+  auto* block = static_cast<uint8_t*>(MemoryManager::Allocate(size, __FILE__, __LINE__, true));
+  std::memcpy(block + size - s->stackSize, s->stack, static_cast<size_t>(s->stackSize));
+  const intptr_t spDistance = FromEnd(s, sp), frameDistance = FromEnd(s, s->frame);
+  const intptr_t argDistance = g_ScriptArguments ? FromEnd(s, reinterpret_cast<uint8_t*>(g_ScriptArguments)) : -1;
+  const bool argsInside = g_ScriptArguments && reinterpret_cast<uint8_t*>(g_ScriptArguments) >= s->stack &&
+                          reinterpret_cast<uint8_t*>(g_ScriptArguments) <= s->stack + s->stackSize;
+  MEM_FREE(s->stack);
+  s->stack = block;
+  s->stackSize = size;
+  s->frame = AtFromEnd(s, frameDistance);
+  if (argsInside) g_ScriptArguments = reinterpret_cast<ScriptValue*>(AtFromEnd(s, argDistance));
+  return AtFromEnd(s, spDistance);
+}
+
+// ---- Shared helpers and the instruction handlers ----
+
+void RecycleLocals(QXObjectBase* locals);
+void FreeHooks(void* head);
+ScriptValue CountedCopy(const ScriptValue& source);
+[[gnu::format(printf, 2, 3)]] void ExecError(ExecState* s, const char* format, ...);
+void ReleaseEntry(uint8_t* at, uint32_t type);
+SharedString* NewString(const char* text);
+uint8_t* DoAddObjectModel(uint32_t word, uint8_t* sp, ExecState* s);
+uint8_t* DoBinaryObjectModel(uint32_t word, uint8_t* sp, ExecState* s);
+uint8_t* DoSetObjectModel(uint32_t word, uint8_t* sp, ExecState* s);
+uint8_t* DoUnaryObjectModel(uint32_t word, uint8_t* sp, ExecState* s);
+uint8_t* DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s);
+uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s);
+uint8_t* DoUnary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s);
+uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s);
+uint8_t* DoConvIntToVarFast(uint32_t, uint8_t* sp, const uint8_t*, ExecState*);
+uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s);
+uint8_t* DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, ExecState* s);
+uint8_t* DoPushGlobal(uint32_t, uint8_t* sp, const uint8_t* operand, ExecState* s);
+uint8_t* DoPushBuiltin(uint32_t, uint8_t* sp, const uint8_t* operand, ExecState* s);
+uint8_t* DoPushImmediate(uint32_t word, uint8_t* sp, const uint8_t*, ExecState*);
+bool PopValue(const uint8_t* at, uint32_t type, bool valueLast, ExecState* s, ScriptValue* out);
+uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s);
+uint8_t* DoPopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s);
+uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s);
+uint8_t* RunBrokenInstruction(uint8_t* sp, ExecState* s);
+uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s);
+uint8_t* DoBranch(uint32_t, uint8_t* sp, const uint8_t*, ExecState* s);
+uint8_t* DoBranchTrue(uint32_t, uint8_t* sp, const uint8_t*, ExecState* s);
+uint8_t* DoBranchFalse(uint32_t, uint8_t* sp, const uint8_t*, ExecState* s);
+void SwitchTo(ExecState* s, VMBuffer* buffer, const char* name, int32_t pc);
+uint8_t* PushRealZero(uint8_t* sp);
+uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s);
+uint8_t* DoCallBuiltinFast(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s);
+uint8_t* DoCallScriptFast(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s);
+uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s);
+uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, ExecState* s);
+uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s);
+uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s);
+
+}  // namespace vm_detail

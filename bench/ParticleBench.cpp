@@ -56,6 +56,24 @@ void Report(benchmark::State& state, int count) {
       static_cast<double>(count) * kSteps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The warm steps untimed, the measured steps timed, the world freed untimed; entered and left
+// with the timing paused and running as a benchmark's loop body has it.
+void WarmThenTimeSteps(benchmark::State& state, std::unique_ptr<b2World> world, CPhysicsParticles& particles) {
+  for (int step = 0; step < kWarmSteps; ++step) {
+    world->Step(kDt, kIterations, kIterations);
+    particles.Step(kDt, kGravity);
+  }
+  state.ResumeTiming();
+  for (int step = 0; step < kSteps; ++step) {
+    world->Step(kDt, kIterations, kIterations);
+    particles.Step(kDt, kGravity);
+  }
+  benchmark::DoNotOptimize(particles.Position(0));
+  state.PauseTiming();
+  world.reset();
+  state.ResumeTiming();
+}
+
 // The module: the box world's step (nothing moves in it) and the particles' step, as the
 // world's update makes them each sub-step.
 void BM_ParticleSettle(benchmark::State& state) {
@@ -68,19 +86,7 @@ void BM_ParticleSettle(benchmark::State& state) {
     particles.radius = kRadius;
     for (int i = 0; i < count; ++i)
       particles.Create(0, GridPoint(i, side), b2Vec2(0.0f, 0.0f), PhysicsParticleColour{0, 0, 255, 255}, 0);
-    for (int step = 0; step < kWarmSteps; ++step) {
-      world->Step(kDt, kIterations, kIterations);
-      particles.Step(kDt, kGravity);
-    }
-    state.ResumeTiming();
-    for (int step = 0; step < kSteps; ++step) {
-      world->Step(kDt, kIterations, kIterations);
-      particles.Step(kDt, kGravity);
-    }
-    benchmark::DoNotOptimize(particles.Position(0));
-    state.PauseTiming();
-    world.reset();
-    state.ResumeTiming();
+    WarmThenTimeSteps(state, std::move(world), particles);
   }
   Report(state, count);
 }
@@ -108,19 +114,7 @@ void BM_ParticleMixed(benchmark::State& state) {
       particles.EndGroup();
     }
     count = particles.Count();
-    for (int step = 0; step < kWarmSteps; ++step) {
-      world->Step(kDt, kIterations, kIterations);
-      particles.Step(kDt, kGravity);
-    }
-    state.ResumeTiming();
-    for (int step = 0; step < kSteps; ++step) {
-      world->Step(kDt, kIterations, kIterations);
-      particles.Step(kDt, kGravity);
-    }
-    benchmark::DoNotOptimize(particles.Position(0));
-    state.PauseTiming();
-    world.reset();
-    state.ResumeTiming();
+    WarmThenTimeSteps(state, std::move(world), particles);
   }
   state.counters["particles"] = count;
   Report(state, count);

@@ -111,10 +111,10 @@ class Engine {
     // A "SCPT" payload of one record {name offset, code index} whose name follows it.
     m_scriptData = {1, 0, 0, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 'a', 'd', 'd', 0};
     Script_ReadChunk(m_scriptData.data(), 8, m_scriptData.data(), static_cast<int64_t>(m_scriptData.size()));
-    Script_At(0)->m_code = NewUnit(AddScript(), "gml_Script_add", 1);
-    m_loop = NewUnit(kLoop, "gml_bench_loop", 2);
-    m_build = NewUnit(kBuild, "gml_bench_build", 2);
-    m_calls = NewUnit(kCalls, "gml_bench_calls", 2);
+    Script_At(0)->m_code = NewUnit(AddScript(), "ozl_Script_add", 1);
+    m_loop = NewUnit(kLoop, "ozl_Script_bench_loop", 2);
+    m_build = NewUnit(kBuild, "ozl_Script_bench_build", 2);
+    m_calls = NewUnit(kCalls, "ozl_Script_bench_calls", 2);
   }
   ~Engine() {
     delete m_loop;

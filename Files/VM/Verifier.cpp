@@ -106,23 +106,9 @@ TypeUse ReadUse(uint32_t type) {
   }
 }
 
-// The entries a pop stores from, and the object model's operators read (PopValue).
-TypeUse PopUse(uint32_t type) {
-  switch (type) {
-    case 0:
-    case 3:
-      return {8, Entry::Raw, true};
-    case 2:
-    case 4:
-      return {4, Entry::Raw, true};
-    case 5:
-      return {16, Entry::Value, true};
-    case 6:
-      return {8, Entry::String, true};
-    default:
-      return {0, Entry::Raw, false};
-  }
-}
+// The entries a pop stores from, and the object model's operators read (PopValue): the classic
+// readers' entries but a typed string (7), which they refuse.
+TypeUse PopUse(uint32_t type) { return type == 7 ? TypeUse{0, Entry::Raw, false} : ReadUse(type); }
 
 // The result of a classic two-operand operator on typed entries (neither a value): its bytes and
 // kind, or invalid when the pair is always an error. a is the lower entry, b the top one.

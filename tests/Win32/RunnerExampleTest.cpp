@@ -1,9 +1,8 @@
-// The example game (examples/first-room/) played by the plain runner from its committed input
-// record, off-screen on llvmpipe with the silent audio device: the arrow keys move the player
-// over the scrolling sky, the keys 1 and 2 save the screen, Escape prints where the player ended
-// and ends the game. The saved screens (but for the animated water, whose frame follows the real
-// clock) match the golden pictures within the golden tolerance and the game's printed lines match
-// the committed text. tools/make-example-replay remakes all three.
+// The example game (examples/tour/) played by the plain runner from committed input records, one
+// a room, off-screen on llvmpipe with the silent audio device. Each record goes to its room (F1,
+// F2, F3), plays it, saves the screen at named moments and ends the game with Escape; the saved
+// screens match the golden pictures within the golden tolerance and the game's printed lines
+// match the committed text. `tools/make-example-replay ROOM` remakes a room's record and files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "Support/GoldenImage.h"
 #include "Support/RunnerProcess.h"
@@ -25,15 +25,23 @@ std::string GameLines(const std::string& output) {
   return first == std::string::npos ? std::string() : output.substr(first);
 }
 
-// The saved screen without the room's bottom fifth: the water's tiles there animate by the layer's
-// clock, which follows the real time, so a playback shows them at whatever frame the time gives.
-void ExpectStillPartMatchesGolden(const std::string& png, const std::string& goldenPath, const std::string& name) {
+// One room's playback: its folder below tests/Win32/example/, the screens it saves, and how many
+// rows of each (from the top, in fifths) are compared.
+struct RoomCase {
+  const char* folder;
+  std::vector<const char*> pictures;
+  int stillFifths;
+};
+
+// The saved screen's top stillFifths fifths.
+void ExpectStillPartMatchesGolden(const std::string& png, const std::string& goldenPath, const std::string& name,
+                                  int stillFifths) {
   PageImage image;
   std::string error;
   ASSERT_TRUE(
       PageImage_Decode(reinterpret_cast<const uint8_t*>(png.data()), static_cast<int64_t>(png.size()), &image, &error))
       << name << ": " << error;
-  const int rows = image.height * 4 / 5;
+  const int rows = image.height * stillFifths / 5;
   const std::vector<uint32_t> still(image.pixels.get(), image.pixels.get() + image.width * rows);
   ExpectMatchesGolden(still, image.width, rows, goldenPath, name);
 }
@@ -46,12 +54,16 @@ std::string FindFile(const std::string& folder, const std::string& name) {
   return {};
 }
 
-TEST(RunnerExampleTest, TheFirstRoomPlaysBackToItsPicturesAndLines) {
+class RunnerExampleTest : public testing::TestWithParam<RoomCase> {};
+
+TEST_P(RunnerExampleTest, TheRoomPlaysBackToItsPicturesAndLines) {
+  const RoomCase& room = GetParam();
+  const std::string folderPath = std::string(EXAMPLE_DIR) + "/" + room.folder;
   const std::string game = std::filesystem::path(CRunnerProcess::Program()).parent_path() / "example.win";
   ASSERT_TRUE(std::filesystem::exists(game)) << "no example game at " << game << " (the example_game target)";
   TempFolder folder;
   std::string bytes, error;
-  ASSERT_TRUE(ReplayRecord_ReadGz(std::string(EXAMPLE_DIR) + "/input.rec.gz", &bytes, &error)) << error;
+  ASSERT_TRUE(ReplayRecord_ReadGz(folderPath + "/input.rec.gz", &bytes, &error)) << error;
   const std::string record = folder.At("input.rec");
   std::ofstream(record, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   const std::string output = folder.At("out.txt"), dataHome = folder.At("data");
@@ -69,16 +81,21 @@ TEST(RunnerExampleTest, TheFirstRoomPlaysBackToItsPicturesAndLines) {
   ASSERT_EQ(runner.Wait(), 0) << runner.StandardError();
 
   const std::string lines = GameLines(TempFolder::Read(output));
-  const std::string expectedPath = std::string(EXAMPLE_DIR) + "/output.txt";
+  const std::string expectedPath = folderPath + "/output.txt";
   if (const char* update = std::getenv("GOLDEN_UPDATE"); update && std::strcmp(update, "1") == 0) {
     std::ofstream(expectedPath, std::ios::binary) << lines;
   }
   EXPECT_EQ(lines, TempFolder::Read(expectedPath));
-  for (const char* name : {"example-1", "example-2"}) {
+  for (const char* name : room.pictures) {
     const std::string saved = FindFile(dataHome, std::string(name) + ".png");
     ASSERT_FALSE(saved.empty()) << "the run saved no " << name << ".png below " << dataHome;
-    ExpectStillPartMatchesGolden(TempFolder::Read(saved), std::string(EXAMPLE_DIR) + "/" + name + ".png", name);
+    ExpectStillPartMatchesGolden(TempFolder::Read(saved), folderPath + "/" + name + ".png", name, room.stillFifths);
   }
 }
+
+// The scrolling room leaves out its bottom fifth: the water's tiles there animate by the layer's
+// clock, which follows the real time, so a playback shows them at whatever frame the time gives.
+INSTANTIATE_TEST_SUITE_P(Rooms, RunnerExampleTest, testing::Values(RoomCase{"scroll", {"example-1", "example-2"}, 4}),
+                         [](const testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.folder); });
 
 }  // namespace

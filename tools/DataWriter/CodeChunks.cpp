@@ -32,7 +32,7 @@ int TypeCode(const std::string& suffix) {
 int OperandBytes(int type) { return type == 0 || type == 3 ? 8 : (type >= 1 && type <= 7 ? 4 : 0); }
 
 constexpr int kTypeNone = 15;  // the "e" type: no operand, and the type a bare mnemonic takes
-constexpr int kTypeDouble = 0, kTypeFloat = 1, kTypeLong = 3, kTypeVariable = 5;
+constexpr int kTypeDouble = 0, kTypeFloat = 1, kTypeLong = 3, kTypeVariable = 5, kTypeString = 6;
 
 void PutU32(std::vector<uint8_t>& bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -66,6 +66,7 @@ struct Instruction {
 // Assembles one unit. Every failure throws WriterError naming the line and its text.
 class CAssembler {
  public:
+  explicit CAssembler(std::vector<std::string>* strings) : strings_(strings) {}
   AssembledCode Run(const std::string& source);
 
  private:
@@ -74,6 +75,8 @@ class CAssembler {
   }
   int64_t Integer(const std::string& word, const char* what) const;
   double Real(const std::string& word) const;
+  std::vector<std::string> Split(const std::string& text) const;
+  uint32_t Intern(const std::string& quoted) const;
   void Line(std::vector<std::string> parts);
   Instruction Decode(std::vector<std::string> parts) const;
   void Operands(Instruction& in);
@@ -87,6 +90,7 @@ class CAssembler {
     std::string label;
     int number;  // its line, for the message
   };
+  std::vector<std::string>* strings_;  // the game's string table, for quoted strings; may be null
   AssembledCode out_;
   std::map<std::string, uint32_t> labels_;
   std::vector<Fixup> fixups_;
@@ -125,12 +129,8 @@ AssembledCode CAssembler::Run(const std::string& source) {
   std::istringstream lines(source);
   while (std::getline(lines, text_)) {
     ++number_;
-    std::string code = text_;
-    if (const size_t comment = code.find(';'); comment != std::string::npos) code.erase(comment);
-    std::istringstream words(code);
-    std::vector<std::string> parts;
-    for (std::string word; words >> word;) parts.push_back(word);
-    if (!parts.empty() && parts[0].back() == ':') {
+    std::vector<std::string> parts = Split(text_);
+    if (!parts.empty() && parts[0].back() == ':' && parts[0][0] != '"') {
       const std::string label = parts[0].substr(0, parts[0].size() - 1);
       if (label.empty()) Fail("a label needs a name");
       if (labels_.count(label)) Fail("label " + label + " is defined twice");
@@ -141,6 +141,55 @@ AssembledCode CAssembler::Run(const std::string& source) {
   }
   ResolveBranches();
   return std::move(out_);
+}
+
+// The line's words up to a ';' comment. A word that starts with '"' runs to the closing quote,
+// spaces and ';' included, and keeps its quotes; "\"", "\\" and "\n" stand for a quote, a
+// backslash and a new line.
+std::vector<std::string> CAssembler::Split(const std::string& text) const {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c == ';') break;
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++at;
+      continue;
+    }
+    std::string word;
+    if (c == '"') {
+      word += '"';
+      for (++at;; ++at) {
+        if (at >= text.size()) Fail("the string has no closing quote");
+        if (text[at] == '"') break;
+        if (text[at] == '\\') {
+          if (++at >= text.size()) Fail("the string has no closing quote");
+          if (text[at] != '"' && text[at] != '\\' && text[at] != 'n') Fail("unknown escape \\" + text.substr(at, 1));
+          word += text[at] == 'n' ? '\n' : text[at];
+        } else {
+          word += text[at];
+        }
+      }
+      word += '"';
+      ++at;
+    } else {
+      while (at < text.size() && text[at] != ' ' && text[at] != '\t' && text[at] != '\r' && text[at] != ';') {
+        word += text[at++];
+      }
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+// A quoted string's index in the game's string table, added at the end when it is new.
+uint32_t CAssembler::Intern(const std::string& quoted) const {
+  if (!strings_) Fail("a quoted string needs the game's string table");
+  const std::string text = quoted.substr(1, quoted.size() - 2);
+  const auto found = std::find(strings_->begin(), strings_->end(), text);
+  if (found != strings_->end()) return static_cast<uint32_t>(found - strings_->begin());
+  strings_->push_back(text);
+  return static_cast<uint32_t>(strings_->size() - 1);
 }
 
 void CAssembler::Line(std::vector<std::string> parts) {
@@ -225,9 +274,12 @@ void CAssembler::Operands(Instruction& in) {
   }
 }
 
-// push.d/f/l/i/b/s: the constant in the operand words.
+// push.d/f/l/i/b/s: the constant in the operand words (push.s takes an index or a quoted string).
 void CAssembler::Constant(Instruction& in) const {
-  if (in.type1 == kTypeDouble) {
+  if (in.argument[0] == '"' && in.type1 != kTypeString) Fail("only push.s takes a quoted string");
+  if (in.type1 == kTypeString && in.argument[0] == '"') {
+    PutU32(in.operand, Intern(in.argument));
+  } else if (in.type1 == kTypeDouble) {
     const double value = Real(in.argument);
     uint64_t bits;
     std::memcpy(&bits, &value, 8);
@@ -301,7 +353,9 @@ void CAssembler::ResolveBranches() {
 
 }  // namespace
 
-AssembledCode Assemble(const std::string& source) { return CAssembler().Run(source); }
+AssembledCode Assemble(const std::string& source, std::vector<std::string>* strings) {
+  return CAssembler(strings).Run(source);
+}
 
 void ToOldOpcodes(std::vector<uint8_t>* code) {
   static const uint8_t kBack[32] = {0,  0xFF, 0xFF, 0xFF, 0xFF, 1,  2,  3,  4,  5,  6,  7,  8,  9,  10,   11,

@@ -13,7 +13,8 @@
 // popenv ret exit break, and ".word W..." for raw 32-bit words.
 // Numbers are whole words in decimal, "0x" hexadecimal or leading-0 octal; push.d and push.f
 // take a decimal fraction.
-// Operands: push.d 1.5, push.f 0.5, push.i 7, push.l 9, push.b 1, push.s 3 (a string-table index),
+// Operands: push.d 1.5, push.f 0.5, push.i 7, push.l 9, push.b 1, push.s 3 (a string-table index)
+// or push.s "text" (with a string table: the text's index, "\"" "\\" "\n" escaped),
 // push.e 5 and pushi.e 5 (the 16-bit immediate); variables (push.v pushloc pushglb pushbltn pop)
 // as selector.name (selector self other all noone global builtin local arg, or a number),
 // "stack.name" taking the instance from the stack, a trailing "[]" taking an array index from the
@@ -43,8 +44,9 @@ struct AssembledCode {
 };
 
 // Throws WriterError "assembly line N: why: text" for anything it does not understand (an
-// unknown label names the line that branches to it).
-AssembledCode Assemble(const std::string& source);
+// unknown label names the line that branches to it). With a string table, push.s also takes a
+// quoted string ("push.s \"a b\""): its index in the table, the text added when it is new.
+AssembledCode Assemble(const std::string& source, std::vector<std::string>* strings = nullptr);
 
 // The remapping back to the older opcode numbering (for older-layout containers): the new set
 // with kind k becomes the old compare 16 + k.

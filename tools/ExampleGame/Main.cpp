@@ -83,6 +83,7 @@ class CReader {
   const std::string& Word(const std::vector<std::string>& words, size_t i) const;
   int32_t IndexOf(const std::vector<std::string>& names, const std::string& name, const char* what) const;
   void Line(const std::vector<std::string>& words, std::istream& rest);
+  void Include(const std::string& name);
   void PictureRows(const std::string& name, int32_t width, int32_t height, std::istream& rest);
   void Sprite(const std::vector<std::string>& words);
   void Event(const std::vector<std::string>& words);
@@ -95,6 +96,7 @@ class CReader {
   ExampleGame& m_game;
   std::string m_path;
   int m_number = 0;
+  int m_depth = 0;  // of "include" lines, so that a file including itself stops
   std::vector<std::string> m_spriteNames, m_objectNames, m_tileSetNames;
 };
 
@@ -124,6 +126,7 @@ int32_t CReader::IndexOf(const std::vector<std::string>& names, const std::strin
 
 void CReader::Read(const std::string& path) {
   m_path = path;
+  m_number = 0;
   std::istringstream text(ReadFile(path));
   std::string line;
   while (std::getline(text, line)) {
@@ -138,7 +141,9 @@ void CReader::Read(const std::string& path) {
 
 void CReader::Line(const std::vector<std::string>& words, std::istream& rest) {
   const std::string& what = words[0];
-  if (what == "game") {
+  if (what == "include") {
+    Include(Word(words, 1));
+  } else if (what == "game") {
     m_game.name = Word(words, 1);
   } else if (what == "option" && Word(words, 1) == "spatial-collision") {
     m_game.optionFlags |= kSpatialCollisionOption;
@@ -181,6 +186,19 @@ void CReader::Line(const std::vector<std::string>& words, std::istream& rest) {
   } else {
     Fail("unknown line \"" + what + "\"");
   }
+}
+
+// "include FILE": the lines of another file of the folder, read here as if written in place (a
+// room in a file of its own); its mistakes name that file and its line.
+void CReader::Include(const std::string& name) {
+  if (m_depth >= 8) Fail("includes nest deeper than 8 files (does a file include itself?)");
+  const std::string path = m_path;
+  const int number = m_number;
+  ++m_depth;
+  Read(m_game.folder + "/" + name);
+  --m_depth;
+  m_path = path;
+  m_number = number;
 }
 
 // The rows after "picture NAME WIDTH HEIGHT": one character per pixel, from the colour lines.
@@ -263,7 +281,7 @@ void CReader::Event(const std::vector<std::string>& words) {
     const std::string unitName = std::string("ozl_Object_") + words[1] + "_" + event.unitPart + "_0";
     DataWriter::AssembledCode code;
     try {
-      code = DataWriter::Assemble(ReadFile(m_game.folder + "/" + script));
+      code = DataWriter::Assemble(ReadFile(m_game.folder + "/" + script), &m_game.strings);
     } catch (const DataWriter::WriterError& e) {
       Fail(script + ": " + e.what());
     }

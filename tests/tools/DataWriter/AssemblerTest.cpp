@@ -59,6 +59,21 @@ TEST(AssemblerTest, NamesAreReferencedAtTheirInstruction) {
   EXPECT_EQ(code.functions[0].at, 16u);
 }
 
+// A quoted string is one word, spaces and ';' within it, found in the table or added at its end.
+TEST(AssemblerTest, QuotedStringsTakeTheirPlaceInTheStringTable) {
+  std::vector<std::string> strings = {"first", "say \"hi\"; now"};
+  const DataWriter::AssembledCode code = DataWriter::Assemble(
+      "push.s \"say \\\"hi\\\"; now\" ; a comment\npush.s \"two\\nlines\"\npush.s \"first\"\npush.s 5", &strings);
+  EXPECT_EQ(Words(code), (std::vector<uint32_t>{0xC0060000u, 1u, 0xC0060000u, 2u, 0xC0060000u, 0u, 0xC0060000u, 5u}));
+  EXPECT_EQ(strings, (std::vector<std::string>{"first", "say \"hi\"; now", "two\nlines"}));
+  try {
+    DataWriter::Assemble("push.s \"x\"");
+    ADD_FAILURE() << "assembled a quoted string with no table";
+  } catch (const DataWriter::WriterError& e) {
+    EXPECT_NE(std::string(e.what()).find("a quoted string needs the game's string table"), std::string::npos);
+  }
+}
+
 struct ErrorCase {
   const char* source;
   const char* message;
@@ -83,10 +98,14 @@ TEST(AssemblerTest, ErrorsNameTheLineAndWhy) {
       {"push.e 1 imm=70000", "assembly line 1: imm= does not fit in 16 bits"},
       {".word 0x100000000", "assembly line 1: .word does not fit in 32 bits"},
       {"push.b 1 imm=x", "assembly line 1: imm= is not a whole number"},
+      {"push.s \"open", "assembly line 1: the string has no closing quote"},
+      {"push.s \"a\\tb\"", "assembly line 1: unknown escape \\t"},
+      {"push.i \"7\"", "assembly line 1: only push.s takes a quoted string"},
   };
   for (const ErrorCase& c : cases) {
     try {
-      DataWriter::Assemble(c.source);
+      std::vector<std::string> strings;
+      DataWriter::Assemble(c.source, &strings);
       ADD_FAILURE() << "assembled: " << c.source;
     } catch (const DataWriter::WriterError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)

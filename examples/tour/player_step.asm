@@ -45,24 +45,24 @@ push.i 4
 sub.i.v
 pop.v.v self.y
 not_up:
-; key 1 (key code 49): the screen into string 1's file
+; key 1 (key code 49): the screen into example-1.png
 push.i 49
 conv.i.v
 call.i keyboard_check_pressed 1
 conv.v.b
 bf not_1
-push.s 1
+push.s "example-1.png"
 conv.s.v
 call.i screen_save 1
 popz.v
 not_1:
-; key 2 (key code 50): the screen into string 2's file
+; key 2 (key code 50): the screen into example-2.png
 push.i 50
 conv.i.v
 call.i keyboard_check_pressed 1
 conv.v.b
 bf not_2
-push.s 2
+push.s "example-2.png"
 conv.s.v
 call.i screen_save 1
 popz.v
@@ -73,7 +73,7 @@ conv.i.v
 call.i keyboard_check_pressed 1
 conv.v.b
 bf not_escape
-push.s 3
+push.s "example: the player ends at"
 conv.s.v
 call.i show_debug_message 1
 popz.v

@@ -259,7 +259,9 @@ bool ReadObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t ind
         out->kind = VALUE_UNDEFINED;
         return true;
       }
-      JS_Get(object, out, name.c_str());
+      // The entry owns what it holds and is freed when popped: a data property comes as a
+      // counted copy, never as a view of the object's own value.
+      JS_GetCounted(object, out, name.c_str());
       if (out->Kind() == VALUE_UNSET) out->kind = VALUE_UNDEFINED;
       return true;
     }

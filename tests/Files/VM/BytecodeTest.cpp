@@ -509,6 +509,21 @@ TEST_F(BytecodeTest, ObjectModelVariableForms) {
   EXPECT_EQ(answer.real, 1.0);
   EXPECT_EQ(g_memberHolder->PropertyMap()->FindByName("2"), nullptr);
   EXPECT_EQ(g_errors, "");
+  // A member and an element read of a string property push counted copies: popping them leaves
+  // the object's own string as it was.
+  g_memberHolder->SetPropertyString("bytecodeMember", "kept", kAttrAll);
+  g_memberHolder->SetPropertyString("3", "kept too", kAttrAll);
+  SharedString* const kept = JS_InternalProperty(g_memberHolder, "bytecodeMember")->str;
+  SharedString* const keptElement = JS_InternalProperty(g_memberHolder, "3")->str;
+  const int32_t references = kept->refCount, elementReferences = keptElement->refCount;
+  const std::string three = "push.d 3\nconv.d.v\n";
+  for (int i = 0; i < 3; ++i) {
+    Run(call + "push.v -9.#" + member + "\npopz.v\n" + three + call + "push.v -10.#" + member + "\npopz.v\nexit.i");
+  }
+  EXPECT_EQ(kept->refCount, references);
+  EXPECT_EQ(keptElement->refCount, elementReferences);
+  EXPECT_STREQ(ScriptValue_GetStringText(JS_InternalProperty(g_memberHolder, "bytecodeMember")), "kept");
+  EXPECT_EQ(g_errors, "");
 
   // -13: one scope out, its Arguments object's element store, slot 2 (id 0x102).
   QXObjectBase* const store = QXObjectBase::Acquire(3, VALUE_UNDEFINED, true);

@@ -244,7 +244,16 @@ void CAssembler::Operands(Instruction& in) {
   if (name == "b" || name == "bt" || name == "bf" || name == "pushenv" || name == "popenv") {
     if (in.argument.empty()) Fail("a branch needs a label");
     fixups_.push_back({at, in.argument, number_});
+    // pushenv.v: the object model's with over the value on the stack (bit 23 of the word).
+    if (name == "pushenv" && in.type1 == kTypeVariable) in.type2 = 8;
     in.type1 = 0;
+  } else if (name == "call" && in.type1 == kTypeVariable) {
+    // call.v COUNT (callv): the function value on top, its this value below it, then the arguments.
+    if (in.argument.empty()) Fail("call.v needs an argument count");
+    if (!in.argument2.empty()) Fail("too many operands");
+    const int64_t count = Integer(in.argument, "the argument count");
+    if (count < 0 || count > UINT16_MAX) Fail("the argument count is out of range");
+    if (!in.immediateSet) in.immediate = static_cast<int>(count);
   } else if (name == "set") {
     static const std::map<std::string, int> kKinds = {{"lt", 1}, {"le", 2}, {"eq", 3}, {"ne", 4}, {"ge", 5}, {"gt", 6}};
     const auto kind = kKinds.find(in.argument);

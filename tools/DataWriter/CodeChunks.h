@@ -19,8 +19,11 @@
 // as selector.name (selector self other all noone global builtin local arg, or a number),
 // "stack.name" taking the instance from the stack, a trailing "[]" taking an array index from the
 // stack, and "#N" in place of a name for a fixed id (no reference); pop.e imm=N is the move form;
-// call.i name argc or call.i #id argc; set.T.T lt|le|eq|ne|ge|gt; b/bt/bf/pushenv/popenv label
-// (the break-out popenv is ".word 0xBBF00000"); dup, break and the rest take an optional
+// call.i name argc or call.i #id argc; call.v argc calls the function value on the stack (the
+// object model's callv: the function on top, its this value below it, then the arguments);
+// set.T.T lt|le|eq|ne|ge|gt; b/bt/bf/pushenv/popenv label (pushenv.v label: the object model's
+// with over the object value on the stack; the break-out popenv is ".word 0xBBF00000"); dup,
+// break and the rest take an optional
 // immediate; "imm=N" at the end of any instruction sets its 16-bit immediate over the operand's.
 #include <cstdint>
 #include <map>

@@ -41,6 +41,9 @@ TEST(AssemblerTest, EachFormMakesItsWords) {
       {"dup.v 1", {0x86050001u}},
       {"top: push.e 1 ; a comment\nbt top", {0xC00F0001u, 0xB70000FFu | 0x7FFF00u}},
       {"b end\npushenv end\nend:\npopenv end", {0xB6000002u, 0xBA000001u, 0xBB000000u}},
+      // The object model's forms: callv with its count, and the with over an object value.
+      {"call.v 2", {0x99050002u}},
+      {"pushenv.v over\nbody: popz.v\nover: popenv body", {0xBA800002u, 0x9E050000u, 0xBB7FFFFFu}},
       {".word 0xBBF00000 12", {0xBBF00000u, 12u}},
       {"break.e -1", {0xFF0FFFFFu}},
   };
@@ -88,6 +91,9 @@ TEST(AssemblerTest, ErrorsNameTheLineAndWhy) {
       {"push.d one", "assembly line 1: the value is not a number: \"one\""},
       {"push.i 1 2", "assembly line 1: too many operands"},
       {"call.i f", "assembly line 1: call needs a function and an argument count"},
+      {"call.v", "assembly line 1: call.v needs an argument count"},
+      {"call.v f 1", "assembly line 1: too many operands"},
+      {"call.v f", "assembly line 1: the argument count is not a whole number"},
       {"set.i.i xx", "assembly line 1: set needs lt, le, eq, ne, ge or gt"},
       {"push.v self.", "assembly line 1: a variable needs selector.name"},
       {"pop.v.v selfx", "assembly line 1: a variable needs selector.name"},

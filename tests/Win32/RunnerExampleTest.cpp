@@ -95,7 +95,10 @@ TEST_P(RunnerExampleTest, TheRoomPlaysBackToItsPicturesAndLines) {
 
 // The scrolling room leaves out its bottom fifth: the water's tiles there animate by the layer's
 // clock, which follows the real time, so a playback shows them at whatever frame the time gives.
-INSTANTIATE_TEST_SUITE_P(Rooms, RunnerExampleTest, testing::Values(RoomCase{"scroll", {"example-1", "example-2"}, 4}),
+// The script room draws the same text and sprite at every step: its screen is compared whole.
+INSTANTIATE_TEST_SUITE_P(Rooms, RunnerExampleTest,
+                         testing::Values(RoomCase{"scroll", {"example-1", "example-2"}, 4},
+                                         RoomCase{"script", {"script-1"}, 5}),
                          [](const testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.folder); });
 
 }  // namespace

@@ -23,11 +23,14 @@ namespace {
 
 // The spatial-index collision option's bit in the options' flags.
 constexpr uint64_t kSpatialCollisionOption = 0x4000000;
+// The header's info flag that turns the script object model on.
+constexpr uint32_t kObjectModelInfoFlag = 0x8000;
 constexpr int32_t kFirstInstanceId = 100001;
 // Instance variables the engine keeps itself: a script reaches them as built-ins.
 const char* const kBuiltinVariables[] = {"x",           "y",           "hspeed",      "vspeed",       "speed",
                                          "direction",   "image_index", "image_speed", "image_xscale", "image_yscale",
-                                         "image_angle", "visible",     "depth",       "sprite_index", "id"};
+                                         "image_angle", "visible",     "depth",       "sprite_index", "id",
+                                         "argument0",   "argument1",   "argument2",   "argument3"};
 
 struct EventKind {
   const char* word;
@@ -54,9 +57,11 @@ struct ExampleGame {
   std::vector<DataWriter::ObjectRecord> objects;
   std::vector<DataWriter::RoomRecord> rooms;
   std::vector<DataWriter::CodeUnit> units;
+  std::vector<DataWriter::ScriptRecord> scripts;
   std::vector<std::string> strings;
   std::string name = "Example";
   uint64_t optionFlags = 0;
+  uint32_t infoFlags = DataWriter::GameHeader().infoFlags;
   int32_t nextInstanceId = kFirstInstanceId;
   int32_t nextLayerId = 1;
 };
@@ -87,6 +92,8 @@ class CReader {
   void PictureRows(const std::string& name, int32_t width, int32_t height, std::istream& rest);
   void Sprite(const std::vector<std::string>& words);
   void Event(const std::vector<std::string>& words);
+  void Function(const std::vector<std::string>& words);
+  DataWriter::AssembledCode AssembleFile(const std::string& script);
   void TileSet(const std::vector<std::string>& words);
   void Animation(const std::vector<std::string>& words);
   void Layer(const std::vector<std::string>& words, std::istream& rest);
@@ -147,6 +154,8 @@ void CReader::Line(const std::vector<std::string>& words, std::istream& rest) {
     m_game.name = Word(words, 1);
   } else if (what == "option" && Word(words, 1) == "spatial-collision") {
     m_game.optionFlags |= kSpatialCollisionOption;
+  } else if (what == "option" && words[1] == "object-model") {
+    m_game.infoFlags |= kObjectModelInfoFlag;
   } else if (what == "colour") {
     if (Word(words, 1).size() != 1) Fail("a colour is named by one character");
     m_game.colours[words[1][0]] = static_cast<uint32_t>(Number(Word(words, 2)));
@@ -166,6 +175,8 @@ void CReader::Line(const std::vector<std::string>& words, std::istream& rest) {
     m_objectNames.push_back(object.name);
   } else if (what == "event") {
     Event(words);
+  } else if (what == "function") {
+    Function(words);
   } else if (what == "room") {
     DataWriter::RoomRecord room;
     room.name = Word(words, 1);
@@ -279,17 +290,37 @@ void CReader::Event(const std::vector<std::string>& words) {
   for (const EventKind& event : kEventKinds) {
     if (kind != event.word) continue;
     const std::string unitName = std::string("ozl_Object_") + words[1] + "_" + event.unitPart + "_0";
-    DataWriter::AssembledCode code;
-    try {
-      code = DataWriter::Assemble(ReadFile(m_game.folder + "/" + script), &m_game.strings);
-    } catch (const DataWriter::WriterError& e) {
-      Fail(script + ": " + e.what());
-    }
+    const DataWriter::AssembledCode code = AssembleFile(script);
     m_game.objects[object].events[event.type].push_back({0, {static_cast<int32_t>(m_game.units.size())}});
     m_game.units.push_back({unitName, code, 0, 0});
     return;
   }
   Fail("unknown event \"" + kind + "\" (create, step or draw)");
+}
+
+// The script file in the assembler's text, assembled; its mistakes name it and its line.
+DataWriter::AssembledCode CReader::AssembleFile(const std::string& script) {
+  try {
+    return DataWriter::Assemble(ReadFile(m_game.folder + "/" + script), &m_game.strings);
+  } catch (const DataWriter::WriterError& e) {
+    Fail(script + ": " + e.what());
+  }
+}
+
+// "function NAME SCRIPT ARGS": a script of the game, called by name ("call.i NAME ARGS") or made
+// a function value of the object model ("@@script_ref@@" of its index, asset_get_index(NAME),
+// plus 100000). Its unit declares a local, so that the object model's start-up, which runs every
+// script without locals once as the game's global code, leaves it alone.
+void CReader::Function(const std::vector<std::string>& words) {
+  const std::string& name = Word(words, 1);
+  const int32_t args = Number(Word(words, 3));
+  if (args < 0 || args > 4) Fail("a function takes 0 to 4 arguments (argument0 to argument3)");
+  for (const DataWriter::ScriptRecord& script : m_game.scripts) {
+    if (script.name == name) Fail("function " + name + " is defined twice");
+  }
+  const DataWriter::AssembledCode code = AssembleFile(words[2]);
+  m_game.scripts.push_back({name, static_cast<uint32_t>(m_game.units.size())});
+  m_game.units.push_back({"ozl_Script_" + name, code, 1, static_cast<uint16_t>(args)});
 }
 
 // "layer NAME background DEPTH [SPRITE [HSPEED [VSPEED]]]", "layer NAME instances DEPTH" or
@@ -359,7 +390,9 @@ void SetCode(DataWriter::CContainer& container, const ExampleGame& game) {
   auto layout = std::make_shared<DataWriter::CodeLayout>();
   std::vector<DataWriter::VariableRecord> variables;
   std::vector<std::string> functions;
-  std::map<std::string, bool> seen;
+  // A name may be both a variable and a function (a script keeping its work in a variable of
+  // its own name): each list has its own record of the names it holds.
+  std::map<std::string, bool> seen, called;
   int32_t instanceVariables = 0;
   for (const DataWriter::CodeUnit& unit : game.units) {
     for (const DataWriter::CodeReference& reference : unit.code.variables) {
@@ -370,8 +403,8 @@ void SetCode(DataWriter::CContainer& container, const ExampleGame& game) {
       variables.push_back({reference.name, -1, builtin ? -6 : instanceVariables++});
     }
     for (const DataWriter::CodeReference& reference : unit.code.functions) {
-      if (!seen[reference.name]) functions.push_back(reference.name);
-      seen[reference.name] = true;
+      if (!called[reference.name]) functions.push_back(reference.name);
+      called[reference.name] = true;
     }
   }
   const std::vector<DataWriter::CodeUnit> units = game.units;
@@ -392,6 +425,7 @@ std::vector<uint8_t> Build(const ExampleGame& game) {
   header.bytecodeVersion = 15;
   header.major = 2;
   header.lastInstanceId = static_cast<uint32_t>(game.nextInstanceId);
+  header.infoFlags = game.infoFlags;
   for (size_t i = 0; i < game.rooms.size(); ++i) header.roomOrder.push_back(static_cast<int32_t>(i));
   std::vector<DataWriter::PageImageSource> images;
   for (const std::string& name : game.spritePictures) {
@@ -423,6 +457,8 @@ std::vector<uint8_t> Build(const ExampleGame& game) {
   c.Set("OBJT", [objects](DataWriter::CDataWriter& w) { DataWriter::WriteOBJT(w, objects, 15); });
   const auto rooms = game.rooms;
   c.Set("ROOM", [rooms](DataWriter::CDataWriter& w) { DataWriter::WriteROOM(w, rooms, 15); });
+  const auto scripts = game.scripts;
+  c.Set("SCPT", [scripts](DataWriter::CDataWriter& w) { DataWriter::WriteSCPT(w, scripts); });
   SetCode(c, game);
   c.Set("TPAG", [page, links](DataWriter::CDataWriter& w) { DataWriter::WriteTPAG(w, page.entries, links.get()); });
   c.Set("TXTR", [page](DataWriter::CDataWriter& w) { DataWriter::WriteTXTR(w, {page.image}); });

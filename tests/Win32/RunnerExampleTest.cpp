@@ -86,6 +86,7 @@ TEST_P(RunnerExampleTest, TheRoomPlaysBackToItsPicturesAndLines) {
                                        {"LIBGL_ALWAYS_SOFTWARE", "1"},
                                        {"QUORVEL_AUDIO", "silent"},
                                        {"QUORVEL_DIALOG", "null"},
+                                       {"QUORVEL_NETWORK", "loopback"},
                                        {"ALSOFT_DRIVERS", "null"}}))
       << "no runner program at " << CRunnerProcess::Program();
   ASSERT_EQ(runner.Wait(), 0) << runner.StandardError();

@@ -12,5 +12,5 @@ push.i 0
 pop.v.i self.waited
 push.i 0
 pop.v.i self.reply_number
-push.s "nothing came back"
+push.s "nothing"
 pop.v.s self.reply

@@ -23,7 +23,7 @@ push.v self.async_load
 call.i ds_map_find_value 2
 conv.v.b
 bt send
-push.s "the connect failed"
+push.s "nothing: the connect failed"
 pop.v.s self.reply
 push.i 1
 pop.v.i self.done

@@ -67,6 +67,7 @@ push.s "example: network: no answer within 300 steps of Escape"
 conv.s.v
 call.i show_debug_message 1
 popz.v
+b end
 report:
 ; one line: "example: network: the server answered " and the answer's string and number
 push.s "example: network: the server answered "
@@ -81,6 +82,7 @@ call.i string 1
 add.v.v
 call.i show_debug_message 1
 popz.v
+end:
 call.i game_end 0
 popz.v
 stay:

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct RoomCase {
   int stillFifths;
   std::vector<const char*> profiledUnits = {};
 };
+
+// A failing room is named by its folder.
+void PrintTo(const RoomCase& room, std::ostream* out) { *out << room.folder; }
 
 // The dump's rows of calls start with the name, padded with blanks to the next column; the
 // times after it change with every run and are not read.

@@ -1,5 +1,7 @@
 #include "Files/Networking/Network.h"
 
+#include <cstring>
+
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/AsyncQueue.h"
 #include "Files/Networking/Socket.h"
@@ -7,6 +9,15 @@
 #include "Files/Support/DataStructuresHandles.h"
 
 NetworkState g_Network;
+
+bool Network_ChooseAddresses(const char* choice) {
+  if (choice == nullptr) return true;
+  if (std::strcmp(choice, "loopback") != 0) return false;
+  g_Network.seams.bindAddress = NetAddress{{127, 0, 0, 1}, 0};
+  g_Network.seams.broadcastAddress = NetAddress{{127, 0, 0, 1}, 0};
+  g_Network.seams.resolve = [](const char*, NetAddress*) { return -2; };  // as "name not known"
+  return true;
+}
 
 void Network_Reset() {
   Network_Shutdown();

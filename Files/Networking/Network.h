@@ -112,6 +112,12 @@ extern NetworkState g_Network;
 
 // Destroys every slot and returns the module to its start (configuration and seams included).
 void Network_Reset();
+// The addresses a run chooses by name (QUORVEL_NETWORK): "loopback" makes servers and bound
+// sockets listen on 127.0.0.1 only, sends broadcasts to 127.0.0.1 and looks no name up
+// ("localhost" and dotted texts still connect), so that a run under test reaches nothing beyond
+// the machine. Null keeps the module's addresses; false for a name it does not know, which
+// keeps them too.
+bool Network_ChooseAddresses(const char* choice);
 
 // Holds deletions back while reads are under way; the last one out frees what was destroyed.
 class NetworkBusy {

@@ -107,6 +107,7 @@ constexpr OptionHelp kEnvironmentHelp[] = {
     {"QUORVEL_AUDIO=openal|silent",
      "the audio device (default: openal when it starts,\nelse silent: plays into nothing)"},
     {"QUORVEL_INPUT=sdl|null", "the input back end (default: sdl when it starts,\nelse null: no key, button or pad)"},
+    {"QUORVEL_NETWORK=loopback", "servers listen and broadcasts go on 127.0.0.1 only,\nand no name is looked up"},
     {"SDL_VIDEODRIVER=offscreen", "the sdl window without a display"},
 };
 

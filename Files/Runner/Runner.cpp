@@ -77,6 +77,7 @@
 #include "Platform/MemoryManager.h"
 #include "Win32/WinMain.h"
 #include "Win32/Window.h"
+#include "host/Backends.h"
 #include "host/window/MessageBoxPresenter.h"
 
 namespace {
@@ -314,6 +315,9 @@ void Runner_InstallSeams() {
   VM_InstallCodeHooks();
   JS_InstallObjectModel();
   Console_SetCaptureHook(Debug_SendText);
+  // QUORVEL_NETWORK=loopback keeps every socket of the run on the machine (the example's test).
+  if (const char* const choice = HostBackends_Requested("QUORVEL_NETWORK"); !Network_ChooseAddresses(choice))
+    g_RunnerLog->Output("NETWORK: [%s] named by QUORVEL_NETWORK is no choice; the addresses stay\n", choice);
 }
 
 bool RunnerInitModules() {

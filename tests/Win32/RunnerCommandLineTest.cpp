@@ -77,7 +77,7 @@ TEST_F(RunnerCommandLineTest, TheUsageNamesTheOptionsTheDefaultGameAndTheVariabl
         std::string("\n  -sleepmargin MS "), std::string("\n  -exit FILE "), std::string("\n  -profiledump FILE N "),
         std::string("\n  ozplayer:ARGS "), std::string("\n  --version "), kProgramFolder + "/data.win\n",
         std::string("\n  QUORVEL_WINDOW=sdl|null "), std::string("\n  QUORVEL_GPU=gl|null|recording "),
-        std::string("\n  QUORVEL_AUDIO=openal|silent ")}) {
+        std::string("\n  QUORVEL_AUDIO=openal|silent "), std::string("\n  QUORVEL_NETWORK=loopback ")}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << "missing: " << text << "\nin:\n" << run.out;
   }
 }

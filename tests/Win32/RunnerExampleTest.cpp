@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,24 @@ std::string GameLines(const std::string& output) {
   return first == std::string::npos ? std::string() : output.substr(first);
 }
 
-// One room's playback: its folder below tests/Win32/example/, the screens it saves, and how many
-// rows of each (from the top, in fifths) are compared.
+// One room's playback: its folder below tests/Win32/example/, the screens it saves, how many
+// rows of each (from the top, in fifths) are compared, and the code units that must have run,
+// by their names in the profiler's dump (none: the run is not profiled).
 struct RoomCase {
   const char* folder;
   std::vector<const char*> pictures;
   int stillFifths;
+  std::vector<const char*> profiledUnits = {};
 };
+
+// A failing room is named by its folder.
+void PrintTo(const RoomCase& room, std::ostream* out) { *out << room.folder; }
+
+// The dump's rows of calls start with the name, padded with blanks to the next column; the
+// times after it change with every run and are not read.
+bool DumpHasRow(const std::string& dump, const std::string& name) {
+  return dump.find("\n" + name + " ") != std::string::npos;
+}
 
 // The saved screen's top stillFifths fifths.
 void ExpectStillPartMatchesGolden(const std::string& png, const std::string& goldenPath, const std::string& name,
@@ -68,15 +80,18 @@ TEST_P(RunnerExampleTest, TheRoomPlaysBackToItsPicturesAndLines) {
   std::ofstream(record, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   const std::string output = folder.At("out.txt"), dataHome = folder.At("data");
 
+  std::vector<std::string> arguments = {"-game", game,      "-playback", record,         "-sleepmargin",
+                                        "0",     "-output", output,      "-debugoutput", folder.At("runner.log")};
+  const std::string profile = folder.At("profile.txt");
+  if (!room.profiledUnits.empty()) arguments.insert(arguments.end(), {"-profiledump", profile, "0"});
   CRunnerProcess runner(folder);
-  ASSERT_TRUE(runner.Start({"-game", game, "-playback", record, "-sleepmargin", "0", "-output", output, "-debugoutput",
-                            folder.At("runner.log")},
-                           {{"XDG_DATA_HOME", dataHome.c_str()},
-                            {"SDL_VIDEODRIVER", "offscreen"},
-                            {"LIBGL_ALWAYS_SOFTWARE", "1"},
-                            {"QUORVEL_AUDIO", "silent"},
-                            {"QUORVEL_DIALOG", "null"},
-                            {"ALSOFT_DRIVERS", "null"}}))
+  ASSERT_TRUE(runner.Start(arguments, {{"XDG_DATA_HOME", dataHome.c_str()},
+                                       {"SDL_VIDEODRIVER", "offscreen"},
+                                       {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                                       {"QUORVEL_AUDIO", "silent"},
+                                       {"QUORVEL_DIALOG", "null"},
+                                       {"QUORVEL_NETWORK", "loopback"},
+                                       {"ALSOFT_DRIVERS", "null"}}))
       << "no runner program at " << CRunnerProcess::Program();
   ASSERT_EQ(runner.Wait(), 0) << runner.StandardError();
 
@@ -91,14 +106,24 @@ TEST_P(RunnerExampleTest, TheRoomPlaysBackToItsPicturesAndLines) {
     ASSERT_FALSE(saved.empty()) << "the run saved no " << name << ".png below " << dataHome;
     ExpectStillPartMatchesGolden(TempFolder::Read(saved), folderPath + "/" + name + ".png", name, room.stillFifths);
   }
+  if (room.profiledUnits.empty()) return;
+  const std::string dump = TempFolder::Read(profile);
+  ASSERT_FALSE(dump.empty()) << "no profile dump at " << profile;
+  for (const char* unit : room.profiledUnits) EXPECT_TRUE(DumpHasRow(dump, unit)) << unit << " not in\n" << dump;
 }
 
 // The scrolling room leaves out its bottom fifth: the water's tiles there animate by the layer's
 // clock, which follows the real time, so a playback shows them at whatever frame the time gives.
-// The script room draws the same text and sprite at every step: its screen is compared whole.
+// The script room's network exchange ends when the kernel delivers it, so its events are checked
+// by name in the profiler's dump: each ran, whatever its times. Its text and sprites are the same at
+// every step: its screens are compared whole.
 INSTANTIATE_TEST_SUITE_P(Rooms, RunnerExampleTest,
                          testing::Values(RoomCase{"scroll", {"example-1", "example-2"}, 4},
-                                         RoomCase{"script", {"script-1"}, 5}),
+                                         RoomCase{"script",
+                                                  {"script-1", "script-2"},
+                                                  5,
+                                                  {"ozl_Object_o_server_Other_68", "ozl_Object_o_client_Step_0",
+                                                   "ozl_Object_o_client_Other_68", "ozl_Object_o_screen_Draw_77"}}),
                          [](const testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.folder); });
 
 }  // namespace

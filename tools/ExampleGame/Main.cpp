@@ -31,13 +31,20 @@ const char* const kBuiltinVariables[] = {"x",           "y",           "hspeed",
                                          "direction",   "image_index", "image_speed", "image_xscale", "image_yscale",
                                          "image_angle", "visible",     "depth",       "sprite_index", "id",
                                          "argument0",   "argument1",   "argument2",   "argument3"};
+// The engine's variables of the game as a whole, built-ins too: the event's map of an
+// asynchronous event, the surface the room is drawn into.
+const char* const kBuiltinGameVariables[] = {"async_load", "application_surface"};
 
 struct EventKind {
   const char* word;
-  int type;
+  int type, subtype;
   const char* unitPart;
 };
-constexpr EventKind kEventKinds[] = {{"create", 0, "Create"}, {"step", 3, "Step"}, {"draw", 8, "Draw"}};
+// "network" is the asynchronous networking event (other event 68); "postdraw" runs after the
+// room is drawn, in window coordinates (draw event 77); "roomend" as the room is left (other 5).
+constexpr EventKind kEventKinds[] = {{"create", 0, 0, "Create"},  {"step", 3, 0, "Step"},
+                                     {"draw", 8, 0, "Draw"},      {"network", 7, 68, "Other"},
+                                     {"postdraw", 8, 77, "Draw"}, {"roomend", 7, 5, "Other"}};
 
 struct Picture {
   int32_t width = 0, height = 0;
@@ -59,6 +66,7 @@ struct ExampleGame {
   std::vector<DataWriter::CodeUnit> units;
   std::vector<DataWriter::ScriptRecord> scripts;
   std::vector<std::string> strings;
+  std::vector<DataWriter::ShaderRecord> shaders;
   std::string name = "Example";
   uint64_t optionFlags = 0;
   uint32_t infoFlags = DataWriter::GameHeader().infoFlags;
@@ -99,6 +107,7 @@ class CReader {
   void Layer(const std::vector<std::string>& words, std::istream& rest);
   void TilemapRows(DataWriter::RoomLayerRecord& layer, std::istream& rest);
   void Instance(const std::vector<std::string>& words);
+  void Shader(const std::vector<std::string>& words);
 
   ExampleGame& m_game;
   std::string m_path;
@@ -194,6 +203,8 @@ void CReader::Line(const std::vector<std::string>& words, std::istream& rest) {
     Layer(words, rest);
   } else if (what == "instance") {
     Instance(words);
+  } else if (what == "shader") {
+    Shader(words);
   } else {
     Fail("unknown line \"" + what + "\"");
   }
@@ -289,13 +300,14 @@ void CReader::Event(const std::vector<std::string>& words) {
   const std::string& script = Word(words, 3);
   for (const EventKind& event : kEventKinds) {
     if (kind != event.word) continue;
-    const std::string unitName = std::string("ozl_Object_") + words[1] + "_" + event.unitPart + "_0";
+    const std::string unitName =
+        std::string("ozl_Object_") + words[1] + "_" + event.unitPart + "_" + std::to_string(event.subtype);
     const DataWriter::AssembledCode code = AssembleFile(script);
-    m_game.objects[object].events[event.type].push_back({0, {static_cast<int32_t>(m_game.units.size())}});
+    m_game.objects[object].events[event.type].push_back({event.subtype, {static_cast<int32_t>(m_game.units.size())}});
     m_game.units.push_back({unitName, code, 0, 0});
     return;
   }
-  Fail("unknown event \"" + kind + "\" (create, step or draw)");
+  Fail("unknown event \"" + kind + "\" (create, step, draw, network, postdraw or roomend)");
 }
 
 // The script file in the assembler's text, assembled; its mistakes name it and its line.
@@ -385,6 +397,24 @@ void CReader::Instance(const std::vector<std::string>& words) {
   Fail("no instance layer named " + words[4] + " in room " + room.name);
 }
 
+// "shader NAME VERTEX FRAGMENT": a GLSL pair, each stage's text in a file of the folder; the
+// runner compiles the record's second pair (its GLSL texts).
+void CReader::Shader(const std::vector<std::string>& words) {
+  DataWriter::ShaderRecord shader;
+  shader.name = Word(words, 1);
+  shader.type = 2;  // not the type whose square matrices go over row by row
+  for (size_t stage = 0; stage < 2; ++stage) {
+    const std::string& file = Word(words, 2 + stage);
+    try {
+      shader.texts[2 + stage] = ReadFile(m_game.folder + "/" + file);
+    } catch (const DataWriter::WriterError& e) {
+      Fail(e.what());
+    }
+    if (shader.texts[2 + stage].find_first_not_of(" \t\r\n") == std::string::npos) Fail(file + " is empty");
+  }
+  m_game.shaders.push_back(shader);
+}
+
 // The code chunks: every unit, the variables and functions they name, their strings.
 void SetCode(DataWriter::CContainer& container, const ExampleGame& game) {
   auto layout = std::make_shared<DataWriter::CodeLayout>();
@@ -400,6 +430,7 @@ void SetCode(DataWriter::CContainer& container, const ExampleGame& game) {
       seen[reference.name] = true;
       bool builtin = false;
       for (const char* name : kBuiltinVariables) builtin = builtin || reference.name == name;
+      for (const char* name : kBuiltinGameVariables) builtin = builtin || reference.name == name;
       variables.push_back({reference.name, -1, builtin ? -6 : instanceVariables++});
     }
     for (const DataWriter::CodeReference& reference : unit.code.functions) {
@@ -460,6 +491,10 @@ std::vector<uint8_t> Build(const ExampleGame& game) {
   const auto scripts = game.scripts;
   c.Set("SCPT", [scripts](DataWriter::CDataWriter& w) { DataWriter::WriteSCPT(w, scripts); });
   SetCode(c, game);
+  if (!game.shaders.empty()) {
+    const auto shaders = game.shaders;
+    c.Set("SHDR", [shaders](DataWriter::CDataWriter& w) { DataWriter::WriteSHDR(w, shaders); });
+  }
   c.Set("TPAG", [page, links](DataWriter::CDataWriter& w) { DataWriter::WriteTPAG(w, page.entries, links.get()); });
   c.Set("TXTR", [page](DataWriter::CDataWriter& w) { DataWriter::WriteTXTR(w, {page.image}); });
   return c.Build();

@@ -786,6 +786,34 @@ TEST_F(NetworkTest, ResolveAnswersLocalhostAndDottedTextWithoutTheResolver) {
   EXPECT_EQ(loopback_network::g_resolverCalls, 2);
 }
 
+// QUORVEL_NETWORK's choice: "loopback" keeps a server off every address but 127.0.0.1 and looks
+// no name up; an unknown choice keeps the addresses as they were.
+TEST_F(NetworkTest, TheLoopbackChoiceListensOnlyOn127001AndLooksNoNameUp) {
+  Network_Reset();
+  EXPECT_TRUE(Network_ChooseAddresses(nullptr));
+  EXPECT_FALSE(Network_ChooseAddresses("everywhere"));
+  const auto listening = [](int32_t server) {
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    EXPECT_EQ(
+        getsockname(Network_Entry(server)->server->Listener()->m_handle, reinterpret_cast<sockaddr*>(&address), &size),
+        0);
+    return std::string(inet_ntoa(address.sin_addr));
+  };
+  const int32_t anywhere = static_cast<int32_t>(Call("network_create_server", {0, 0, 1}));
+  EXPECT_EQ(listening(anywhere), "0.0.0.0");
+  Call("network_destroy", {anywhere});
+
+  ASSERT_TRUE(Network_ChooseAddresses("loopback"));
+  const int32_t server = static_cast<int32_t>(Call("network_create_server", {0, 0, 1}));
+  EXPECT_EQ(listening(server), "127.0.0.1");
+  EXPECT_EQ(g_Network.seams.broadcastAddress.ip[0], 127);
+  EXPECT_EQ(CallText("network_resolve", {"loop.test"}), "");
+  EXPECT_EQ(CallText("network_resolve", {"localhost"}), "127.0.0.1");
+  const int32_t client = static_cast<int32_t>(Call("network_create_socket", {0}));
+  EXPECT_EQ(Call("network_connect_raw", {client, "127.0.0.1", ServerPort(server)}), 0);
+}
+
 // ---- Untrusted input ------------------------------------------------------------------------
 
 TEST_F(NetworkTest, LengthsPastTheLimitsAreRefusedAndTheStreamClosed) {

@@ -1,10 +1,15 @@
 // A running room's tiles added one by one (as tile_add adds them) against the same records pushed
 // onto a std::vector, at 10^4 to 10^6 tiles: the cost of a tile should not grow with the room.
+// Both sides' first touches of fresh pages are counted too (page faults a thousand tiles): the
+// heap maps large blocks on their own, and on a virtual machine such a fault can cost more than
+// everything else a tile takes.
 // And the room drawn on the null device through a 1920 x 1080 view over 10^4 to 10^6 tiles of
 // 32 pixels (a square of them, the view at its corner: 2,074 tiles in view), against a plain loop
 // that draws those in view, and only those, straight through their background: the room's draw
 // should cost what the tiles in view cost, whatever the room holds.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cmath>
 #include <vector>
@@ -22,6 +27,13 @@
 
 namespace {
 
+// Page faults the calling thread has taken so far (those that found no page to map).
+int64_t ThreadPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
 RoomTile TileNumber(int32_t i) {
   RoomTile tile;
   tile.background = 0;
@@ -38,12 +50,17 @@ void BM_RoomTilesAdd(benchmark::State& state) {
   std::vector<RoomTile> tiles;
   for (int32_t i = 0; i < count; ++i) tiles.push_back(TileNumber(i));
   int64_t engineSum = 0, plainSum = 0;
+  int64_t engineFaults = 0, plainFaults = 0, runs = 0;
   const auto engine = [&] {
+    const int64_t faults = ThreadPageFaults();
     CRoom room;
     for (const RoomTile& tile : tiles) room.AddRuntimeTile(tile);
     engineSum += room.Tile(count - 1)->id - room.Tile(0)->id;
+    engineFaults += ThreadPageFaults() - faults;
+    ++runs;
   };
   const auto plain = [&] {
+    const int64_t faults = ThreadPageFaults();
     std::vector<RoomTile> added;
     int32_t id = 0;
     for (const RoomTile& tile : tiles) {
@@ -51,9 +68,14 @@ void BM_RoomTilesAdd(benchmark::State& state) {
       added.back().id = ++id;
     }
     plainSum += added.back().id - added.front().id;
+    plainFaults += ThreadPageFaults() - faults;
   };
   bench::CompareCpu(state, {"room", "vector", "tile"}, count, engine, plain);
   if (engineSum != plainSum) state.SkipWithError("the room and the vector numbered the tiles differently");
+  // Every run counts, the untimed first one included: it meets the same fresh blocks.
+  const double thousands = static_cast<double>(runs) * static_cast<double>(count) / 1000.0;
+  state.counters["room_faults_per_1000"] = static_cast<double>(engineFaults) / thousands;
+  state.counters["vector_faults_per_1000"] = static_cast<double>(plainFaults) / thousands;
 }
 BENCHMARK(BM_RoomTilesAdd)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime();
 

@@ -84,36 +84,64 @@ bool SameText(const char* text, const char* other) {
 }  // namespace
 
 // From a name and its hash to the node a walk of the name's bucket finds first. Open addressing
-// with linear probing, kept at most half full; a slot holds the node's hash and name beside it,
-// so a probe reads the name without the node, and one passing another name touches neither.
+// with linear probing, kept at most half full. A slot holds, beside the node, what tells one name
+// from another: the hash, its key's recorded length, and the name itself when it has at most
+// eight bytes, else a pointer to its text. A probe of a short name, the usual kind, is thus
+// decided by the slot alone, without the name's text or the node. (A slot stays 24 bytes: a
+// larger one would put the table of 100,000 names above the size the system heap maps on its own,
+// each growth then touching fresh pages.)
 class CVariableList::NameIndex {
  public:
+  // The recorded length of a key whose text ends before it (a NUL inside the key): such a slot
+  // is compared by its whole text.
+  static constexpr uint32_t kIrregular = UINT32_MAX;
+
+  // A name looked up: text, hash, length (its text's: a NUL ends it) and, when that is at most
+  // eight, its bytes.
+  struct Probe {
+    const char* text;
+    uint64_t head;
+    uint32_t hash;
+    uint32_t length;
+  };
+  static Probe ProbeOf(const char* text, uint32_t hash, uint32_t length) {
+    return {text, length <= kShort ? ShortName(text, length) : 0, hash, length};
+  }
+
   explicit NameIndex(int32_t names) { Resize(names); }
 
-  CVariableNode* Find(const char* text, uint32_t hash) const {
-    for (uint32_t at = Home(hash);; at = (at + 1) & m_mask) {
+  // The node of the name and its key's recorded length (kIrregular for a key with a NUL inside).
+  CVariableNode* Find(const Probe& probe, uint32_t* keyLength) const {
+    for (uint32_t at = Home(probe.hash);; at = (at + 1) & m_mask) {
       const Slot& slot = m_slots[at];
       if (slot.node == nullptr) return nullptr;
-      if (slot.hash != hash) continue;
-      // The caller reads the node next: fetch it while the text is compared.
+      if (slot.hash != probe.hash) continue;
+      // The caller reads the node next: fetch it while the name is compared.
       __builtin_prefetch(slot.node);
-      if (SameText(slot.text, text)) return slot.node;
+      if (!Matches(slot, probe)) continue;
+      if (keyLength != nullptr) *keyLength = slot.length;
+      return slot.node;
     }
+  }
+  CVariableNode* Find(const char* text, uint32_t hash) const {
+    return Find(ProbeOf(text, hash, static_cast<uint32_t>(std::strlen(text))), nullptr);
   }
 
   // The named node becomes the one found for its name.
   void Put(CVariableNode* node) {
     if ((m_used + 1) * 2 > static_cast<int64_t>(m_slots.size())) Resize(m_used + 1);
+    const Slot put = SlotOf(node);
     const char* const text = node->key.str->text;
+    const Probe probe = ProbeOf(text, node->hash, static_cast<uint32_t>(std::strlen(text)));
     for (uint32_t at = Home(node->hash);; at = (at + 1) & m_mask) {
       Slot& slot = m_slots[at];
       if (slot.node == nullptr) {
-        slot = {node, text, node->hash};
+        slot = put;
         ++m_used;
         return;
       }
-      if (slot.hash == node->hash && SameText(slot.text, text)) {
-        slot = {node, text, node->hash};
+      if (slot.hash == node->hash && Matches(slot, probe)) {
+        slot = put;
         return;
       }
     }
@@ -127,7 +155,7 @@ class CVariableList::NameIndex {
       at = (at + 1) & m_mask;
     }
     if (replacement != nullptr) {
-      m_slots[at] = {replacement, replacement->key.str->text, replacement->hash};
+      m_slots[at] = SlotOf(replacement);
       return;
     }
     // Backward shift: a later slot whose home is not cyclically within (hole, slot] moves into
@@ -145,11 +173,55 @@ class CVariableList::NameIndex {
   }
 
  private:
+  // Names of up to this many bytes live in their slots.
+  static constexpr uint32_t kShort = 8;
+
   struct Slot {
     CVariableNode* node = nullptr;
-    const char* text = nullptr;  // the node's name: a probe compares it without the node
+    // A regular name of up to kShort bytes: its bytes, zeros past its end. Else its text.
+    union {
+      uint64_t name = 0;
+      const char* text;
+    };
     uint32_t hash = 0;
+    uint32_t length = 0;  // the key's recorded length, or kIrregular
   };
+  static_assert(sizeof(Slot) == 24, "a node, a name and two words");
+
+  // The bytes of a text of at most kShort bytes, zeros past its end.
+  static uint64_t ShortName(const char* text, uint32_t length) {
+    uint64_t name = 0;
+    std::memcpy(&name, text, length);
+    return name;
+  }
+
+  static Slot SlotOf(CVariableNode* node) {
+    const SharedString* const key = node->key.str;
+    const auto length = static_cast<uint32_t>(std::strlen(key->text));
+    Slot slot;
+    slot.node = node;
+    slot.hash = node->hash;
+    if (key->length < 0 || static_cast<uint32_t>(key->length) != length) {
+      slot.length = kIrregular;
+      slot.text = key->text;
+    } else if (length <= kShort) {
+      slot.length = length;
+      slot.name = ShortName(key->text, length);
+    } else {
+      slot.length = length;
+      slot.text = key->text;
+    }
+    return slot;
+  }
+
+  // Whether the slot's name is the probe's text (its text up to the first NUL). A regular key's
+  // recorded length is its text's, so unequal lengths are unequal names.
+  static bool Matches(const Slot& slot, const Probe& probe) {
+    if (slot.length == probe.length) {
+      return probe.length <= kShort ? slot.name == probe.head : SameText(slot.text, probe.text);
+    }
+    return slot.length == kIrregular && SameText(slot.text, probe.text);
+  }
 
   // The hash spread by a multiplicative step over the table's bits: the bucket walk already
   // uses the low bits, and names that share a bucket must not share a home.
@@ -234,6 +306,28 @@ CVariableNode* CVariableList::FindByName(const char* name, uint32_t hash) const 
   if (m_nameIndex != nullptr) return m_nameIndex->Find(name, hash);
   for (CVariableNode* node = m_buckets[hash & kBucketMask]; node != nullptr; node = node->chain) {
     if (node->hash == hash && IsNamed(node) && SameText(node->key.str->text, name)) return node;
+  }
+  return nullptr;
+}
+
+CVariableNode* CVariableList::FindByNameOfLength(const char* name, uint32_t hash, uint32_t length) const {
+  if (name == nullptr) return nullptr;
+  if (m_nameIndex != nullptr) {
+    // The index finds the first node of the text; only a key with a NUL inside it can differ in
+    // length, and then the walk below decides.
+    uint32_t keyLength = 0;
+    CVariableNode* const node = m_nameIndex->Find(NameIndex::ProbeOf(name, hash, length), &keyLength);
+    if (node == nullptr) return nullptr;
+    if (keyLength == length) return node;
+  }
+  for (CVariableNode* node = m_buckets[hash & kBucketMask]; node != nullptr; node = node->chain) {
+    if (node->hash != hash || !IsNamed(node)) continue;
+    const SharedString* const key = node->key.str;
+    if (static_cast<uint32_t>(key->length) != length) continue;
+    // Names are a few bytes long: a loop here costs less than a call into the library.
+    uint32_t same = 0;
+    while (same < length && key->text[same] == name[same]) ++same;
+    if (same == length) return node;
   }
   return nullptr;
 }

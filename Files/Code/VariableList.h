@@ -48,6 +48,9 @@ class CVariableList {
   CVariableNode* FindByName(const char* name) const;
   // The same with the name's CRC-32 already known (CRC32_String of it).
   CVariableNode* FindByName(const char* name, uint32_t hash) const;
+  // A string key whose recorded length is length and whose bytes are the length bytes of name
+  // (no NUL among them; hash their CRC-32): the first a bucket walk finds. Null when absent.
+  CVariableNode* FindByNameOfLength(const char* name, uint32_t hash, uint32_t length) const;
   // A key equal to the given one within the mathematics epsilon. Null when absent.
   CVariableNode* FindByValue(const ScriptValue* key) const;
 

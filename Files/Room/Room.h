@@ -195,7 +195,7 @@ class CRoom {
   const RoomTile* Tile(int32_t index) const { return index >= 0 && index < m_tileCount ? &m_tiles[index] : nullptr; }
   // The index of the tile with that id (the cached index first), or -1.
   int32_t FindTileIndex(int32_t id);
-  // Appends a copy of tile with the next tile id; returns its index. The array grows by 10.
+  // Appends a copy of tile with the next tile id; returns its index. A full array doubles.
   int32_t AddRuntimeTile(const RoomTile& tile);
   // Removes the tile at index (nothing outside 0..count-1); the array is released when empty.
   void DeleteRuntimeTile(int32_t index);

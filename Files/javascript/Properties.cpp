@@ -16,30 +16,13 @@
 
 namespace {
 
-// The map's node of the name, compared in place: the bucket's hash, then the key's recorded
-// length, then its bytes. Map keys are made from NUL-terminated texts, so their recorded
-// length is their text's.
+// The map's node of the name: the bucket's hash, the key's recorded length, then its bytes. Map
+// keys are made from NUL-terminated texts, so their recorded length is their text's.
 ScriptValue* Internal(QXObjectBase* object, const JS_Name& name) {
   CVariableList* const map = object->PropertyMap();
   if (map == nullptr) return nullptr;
-  if (map->HasNameIndex()) {
-    // The index finds the newest node of the text; only a key with a NUL inside it could differ
-    // in length, and then the walk below decides as it always did.
-    CVariableNode* const node = map->FindByName(name.text, name.hash);
-    if (node == nullptr) return nullptr;
-    if (static_cast<uint32_t>(node->key.str->length) == name.length) return &node->value;
-  }
-  for (CVariableNode* node = map->BucketHead(static_cast<int>(name.hash & CVariableList::kBucketMask)); node != nullptr;
-       node = node->chain) {
-    if (node->hash != name.hash || node->key.Kind() != VALUE_STRING) continue;
-    const SharedString* const key = node->key.str;
-    if (key == nullptr || key->text == nullptr || static_cast<uint32_t>(key->length) != name.length) continue;
-    // Names are a few bytes long: a loop here costs less than a call into the library.
-    uint32_t same = 0;
-    while (same < name.length && key->text[same] == name.text[same]) ++same;
-    if (same == name.length) return &node->value;
-  }
-  return nullptr;
+  CVariableNode* const node = map->FindByNameOfLength(name.text, name.hash, name.length);
+  return node != nullptr ? &node->value : nullptr;
 }
 
 // The remembered places of JS_InternalPlace (the record's placeRows and unknownPlace).

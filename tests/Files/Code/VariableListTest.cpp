@@ -323,7 +323,8 @@ class NameIndexTest : public ::testing::Test {
     std::vector<Step> steps;
   };
 
-  static std::string Name(int i) { return "name" + std::to_string(i); }
+  // Names of up to eight bytes and longer ones, some of those sharing their first eight.
+  static std::string Name(int i) { return (i % 2 == 0 ? "name" : "property_") + std::to_string(i); }
 
   // Every node of the name, newest first, as the walk meets them.
   static std::vector<CVariableNode*> NodesOf(const CVariableList& list, const std::string& name) {
@@ -409,8 +410,39 @@ TEST_F(NameIndexTest, OrderRecordAndLookUpsMatchTheUnindexedList) {
       for (int n = 0; n < 360; ++n) {
         const std::string name = Name(n);
         const std::vector<CVariableNode*> nodes = NodesOf(lists[i], name);
-        EXPECT_EQ(lists[i].FindByName(name.c_str()), nodes.empty() ? nullptr : nodes.front()) << c.what << ": " << name;
+        CVariableNode* const first = nodes.empty() ? nullptr : nodes.front();
+        EXPECT_EQ(lists[i].FindByName(name.c_str()), first) << c.what << ": " << name;
+        EXPECT_EQ(
+            lists[i].FindByNameOfLength(name.c_str(), CRC32_String(name.c_str()), static_cast<uint32_t>(name.size())),
+            first)
+            << c.what << ": " << name;
       }
+    }
+  }
+}
+
+// A key whose recorded length runs past a NUL inside it has the text before the NUL for a name:
+// a look-up by text finds it, one by text and length passes over it to the next node of that
+// text whose recorded length fits, as the bucket walk does, index or not.
+TEST_F(NameIndexTest, AKeyWithANulInsideIsFoundByTextButNotByLength) {
+  for (const int32_t indexFrom : {0, INT32_MAX}) {
+    CVariableList list;
+    list.SetNameIndexFrom(indexFrom);
+    double serial = 0;
+    Apply(list, {Op::Insert, 0, 99}, serial);
+    for (const char* text : {"name4", "property_5"}) {
+      const auto length = static_cast<uint32_t>(std::strlen(text));
+      const uint32_t hash = CRC32_String(text);
+      CVariableNode* const older = list.FindByName(text);
+      ASSERT_NE(older, nullptr) << text;
+      CVariableNode* const padded = CVariableList::NewNamedNode(text);
+      padded->key.str->length += 3;  // as if "\0ab" followed the text
+      list.InsertNode(padded);
+      EXPECT_EQ(list.FindByName(text), padded) << text << ", index from " << indexFrom;
+      EXPECT_EQ(list.FindByNameOfLength(text, hash, length), older) << text << ", index from " << indexFrom;
+      list.RemoveNode(older);
+      EXPECT_EQ(list.FindByNameOfLength(text, hash, length), nullptr) << text << ", index from " << indexFrom;
+      EXPECT_EQ(list.FindByName(text), padded) << text;
     }
   }
 }

@@ -59,6 +59,33 @@ TEST_F(RunningRoomTest, TilesGrowFromTenByDoublingAndTheLastDeletionReleasesThem
   EXPECT_EQ(m_room.Tile(0)->id, 1022);
 }
 
+// Past a few MiB the array takes blocks sized to whole large pages: every record and id must
+// survive each move into them, and deleting them all still releases the array.
+TEST_F(RunningRoomTest, ALargeStoreKeepsEveryRecordThroughItsGrowth) {
+  constexpr int32_t kTiles = 150000;  // about 8 MiB of records
+  for (int32_t i = 0; i < kTiles; ++i) {
+    RoomTile t = TileAt(static_cast<float>(i), static_cast<float>(-i), static_cast<float>(i % 7));
+    t.blend = i;
+    ASSERT_EQ(m_room.AddRuntimeTile(t), i);
+    ASSERT_GE(m_room.TileCapacity(), m_room.TileCount());
+  }
+  int32_t wrong = 0;
+  for (int32_t i = 0; i < kTiles; ++i) {
+    const RoomTile& t = *static_cast<const CRoom&>(m_room).Tile(i);
+    if (t.x != static_cast<float>(i) || t.y != static_cast<float>(-i) || t.depth != static_cast<float>(i % 7) ||
+        t.blend != i || t.id != 1001 + i || !t.visible) {
+      ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(Room_LastTileID(), 1000 + kTiles);
+  for (int depth = 0; depth < 7; ++depth) m_room.DeleteTileLayer(static_cast<float>(depth));
+  EXPECT_EQ(m_room.TileCount(), 0);
+  EXPECT_EQ(m_room.TileCapacity(), 0);
+  m_room.AddRuntimeTile(TileAt(0, 0, 0));
+  EXPECT_EQ(m_room.TileCapacity(), 10);
+}
+
 TEST_F(RunningRoomTest, SortIsGreatestDepthFirstAndStable) {
   m_room.AddRuntimeTile(TileAt(0, 0, 500));
   m_room.AddRuntimeTile(TileAt(0, 0, 1000));

@@ -120,8 +120,9 @@ call.i keyboard_check_pressed 1
 conv.v.b
 bf not_debug
 push.i 1
+conv.i.v                          ; a whole value under another keeps the stack 8-byte aligned
 push.v self.debug
-sub.v.i
+sub.v.v
 pop.v.v self.debug
 not_debug:
 ; 1 and 2 save the screen

@@ -119,6 +119,7 @@ TEST_P(RunnerExampleTest, TheRoomPlaysBackToItsPicturesAndLines) {
 // every step: its screens are compared whole.
 INSTANTIATE_TEST_SUITE_P(Rooms, RunnerExampleTest,
                          testing::Values(RoomCase{"scroll", {"example-1", "example-2"}, 4},
+                                         RoomCase{"physics", {"physics-1", "physics-2"}, 5},
                                          RoomCase{"script",
                                                   {"script-1", "script-2"},
                                                   5,

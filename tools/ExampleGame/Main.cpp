@@ -4,7 +4,9 @@
 // docs/making-a-game.md) and the scripts it names, in the assembler's text. Every picture is drawn
 // in game.txt as rows of characters, one per pixel. Exit status 0 when written, 1 otherwise (the
 // message names the file and line).
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -31,9 +33,10 @@ const char* const kBuiltinVariables[] = {"x",           "y",           "hspeed",
                                          "direction",   "image_index", "image_speed", "image_xscale", "image_yscale",
                                          "image_angle", "visible",     "depth",       "sprite_index", "id",
                                          "argument0",   "argument1",   "argument2",   "argument3"};
-// The engine's variables of the game as a whole, built-ins too: the event's map of an
-// asynchronous event, the surface the room is drawn into.
-const char* const kBuiltinGameVariables[] = {"async_load", "application_surface"};
+// More built-ins: the event's map of an asynchronous event, the surface the room is drawn into,
+// the instance's object and its body's mass, and the mouse's place in the room.
+const char* const kMoreBuiltinVariables[] = {"async_load",   "application_surface", "object_index",
+                                             "phy_mass",     "mouse_x",             "mouse_y"};
 
 struct EventKind {
   const char* word;
@@ -93,6 +96,7 @@ class CReader {
     throw DataWriter::WriterError(m_path + ":" + std::to_string(m_number) + ": " + why);
   }
   int32_t Number(const std::string& word) const;
+  float Real(const std::string& word) const;
   const std::string& Word(const std::vector<std::string>& words, size_t i) const;
   int32_t IndexOf(const std::vector<std::string>& names, const std::string& name, const char* what) const;
   void Line(const std::vector<std::string>& words, std::istream& rest);
@@ -108,6 +112,8 @@ class CReader {
   void TilemapRows(DataWriter::RoomLayerRecord& layer, std::istream& rest);
   void Instance(const std::vector<std::string>& words);
   void Shader(const std::vector<std::string>& words);
+  void World(const std::vector<std::string>& words);
+  void Physics(const std::vector<std::string>& words);
 
   ExampleGame& m_game;
   std::string m_path;
@@ -126,6 +132,18 @@ int32_t CReader::Number(const std::string& word) const {
   }
   if (used == 0 || used != word.size()) Fail("\"" + word + "\" is not a whole number");
   return static_cast<int32_t>(value);
+}
+
+float CReader::Real(const std::string& word) const {
+  size_t used = 0;
+  float value = 0.0f;
+  try {
+    value = std::stof(word, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != word.size() || !std::isfinite(value)) Fail("\"" + word + "\" is not a number");
+  return value;
 }
 
 const std::string& CReader::Word(const std::vector<std::string>& words, size_t i) const {
@@ -205,6 +223,10 @@ void CReader::Line(const std::vector<std::string>& words, std::istream& rest) {
     Instance(words);
   } else if (what == "shader") {
     Shader(words);
+  } else if (what == "world") {
+    World(words);
+  } else if (what == "physics") {
+    Physics(words);
   } else {
     Fail("unknown line \"" + what + "\"");
   }
@@ -415,6 +437,50 @@ void CReader::Shader(const std::vector<std::string>& words) {
   m_game.shaders.push_back(shader);
 }
 
+// "world GRAVITY_X GRAVITY_Y METRES_PER_PIXEL": the last room has a physics world, its gravity in
+// metres a second a second (whole numbers: the room keeps them so) and its scale.
+void CReader::World(const std::vector<std::string>& words) {
+  if (m_game.rooms.empty()) Fail("a physics world belongs to a room: no room before it");
+  DataWriter::RoomRecord& room = m_game.rooms.back();
+  room.physicsWorld = true;
+  room.gravityX = static_cast<float>(Number(Word(words, 1)));
+  room.gravityY = static_cast<float>(Number(Word(words, 2)));
+  room.pixelsToMetres = Real(Word(words, 3));
+  if (!(room.pixelsToMetres > 0.0f)) Fail("a world's metres a pixel must be above 0");
+}
+
+// "physics OBJECT box|circle DENSITY FRICTION RESTITUTION [GROUP [LINEAR_DAMPING ANGULAR_DAMPING]]":
+// the object's instances get a body shaped as its sprite's rectangle, or the circle within it,
+// about the sprite's origin. Density 0 makes the body static; a positive group collides with
+// itself always, a negative one never.
+void CReader::Physics(const std::vector<std::string>& words) {
+  DataWriter::ObjectRecord& object = m_game.objects[IndexOf(m_objectNames, Word(words, 1), "object")];
+  if (object.sprite < 0) Fail("a physics object needs a sprite: its shape is the sprite's");
+  const DataWriter::SpriteRecord& sprite = m_game.sprites[object.sprite];
+  const float left = static_cast<float>(-sprite.xOrigin), top = static_cast<float>(-sprite.yOrigin);
+  const float right = left + static_cast<float>(sprite.width), bottom = top + static_cast<float>(sprite.height);
+  const std::string& shape = Word(words, 2);
+  if (shape == "box") {
+    object.shapeKind = 1;  // clockwise on the screen
+    object.points = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+  } else if (shape == "circle") {
+    object.shapeKind = 0;  // the centre, then the radius as x
+    object.points = {{(left + right) / 2, (top + bottom) / 2}, {std::min(right - left, bottom - top) / 2, 0.0f}};
+  } else {
+    Fail("unknown shape \"" + shape + "\" (box or circle)");
+  }
+  object.usesPhysics = true;
+  object.density = Real(Word(words, 3));
+  object.friction = Real(Word(words, 4));
+  object.restitution = Real(Word(words, 5));
+  if (object.density < 0.0f || object.friction < 0.0f) Fail("density and friction are not negative");
+  if (words.size() > 6) object.collisionGroup = Number(words[6]);
+  if (words.size() > 7) {
+    object.linearDamping = Real(words[7]);
+    object.angularDamping = Real(Word(words, 8));
+  }
+}
+
 // The code chunks: every unit, the variables and functions they name, their strings.
 void SetCode(DataWriter::CContainer& container, const ExampleGame& game) {
   auto layout = std::make_shared<DataWriter::CodeLayout>();
@@ -430,7 +496,7 @@ void SetCode(DataWriter::CContainer& container, const ExampleGame& game) {
       seen[reference.name] = true;
       bool builtin = false;
       for (const char* name : kBuiltinVariables) builtin = builtin || reference.name == name;
-      for (const char* name : kBuiltinGameVariables) builtin = builtin || reference.name == name;
+      for (const char* name : kMoreBuiltinVariables) builtin = builtin || reference.name == name;
       variables.push_back({reference.name, -1, builtin ? -6 : instanceVariables++});
     }
     for (const DataWriter::CodeReference& reference : unit.code.functions) {
@@ -467,7 +533,15 @@ std::vector<uint8_t> Build(const ExampleGame& game) {
     const Picture& picture = game.pictures.at(name);
     images.push_back({picture.width, picture.height, picture.pixels});
   }
-  const DataWriter::PackedPage page = DataWriter::PackPage(images, 0);
+  // Each picture's outermost pixels repeat around it on the page, so a picture drawn scaled samples
+  // only itself at its edges: what one room shows does not change when another adds a picture.
+  const std::vector<DataWriter::PackedPage> pages = DataWriter::PackPages(images, 0, DataWriter::PagePacking{});
+  std::vector<DataWriter::TexturePageEntry> entries;
+  std::vector<DataWriter::TexturePageImage> pageImages;
+  for (const DataWriter::PackedPage& page : pages) {
+    entries.insert(entries.end(), page.entries.begin(), page.entries.end());
+    pageImages.push_back(page.image);
+  }
   // The page entries: the sprites' frames first, then the tile sets' pictures.
   auto sprites = game.sprites;
   for (size_t i = 0; i < sprites.size(); ++i) sprites[i].frames = {static_cast<int32_t>(i)};
@@ -495,8 +569,8 @@ std::vector<uint8_t> Build(const ExampleGame& game) {
     const auto shaders = game.shaders;
     c.Set("SHDR", [shaders](DataWriter::CDataWriter& w) { DataWriter::WriteSHDR(w, shaders); });
   }
-  c.Set("TPAG", [page, links](DataWriter::CDataWriter& w) { DataWriter::WriteTPAG(w, page.entries, links.get()); });
-  c.Set("TXTR", [page](DataWriter::CDataWriter& w) { DataWriter::WriteTXTR(w, {page.image}); });
+  c.Set("TPAG", [entries, links](DataWriter::CDataWriter& w) { DataWriter::WriteTPAG(w, entries, links.get()); });
+  c.Set("TXTR", [pageImages](DataWriter::CDataWriter& w) { DataWriter::WriteTXTR(w, pageImages); });
   return c.Build();
 }
 

@@ -95,7 +95,8 @@ TEST_P(RunnerExampleTest, TheRoomPlaysBackToItsPicturesAndLines) {
 
 // The scrolling room leaves out its bottom fifth: the water's tiles there animate by the layer's
 // clock, which follows the real time, so a playback shows them at whatever frame the time gives.
-INSTANTIATE_TEST_SUITE_P(Rooms, RunnerExampleTest, testing::Values(RoomCase{"scroll", {"example-1", "example-2"}, 4}),
+INSTANTIATE_TEST_SUITE_P(Rooms, RunnerExampleTest,
+                         testing::Values(RoomCase{"scroll", {"example-1", "example-2", "example-3"}, 4}),
                          [](const testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.folder); });
 
 }  // namespace

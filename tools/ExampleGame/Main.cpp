@@ -331,13 +331,23 @@ void CReader::Shape(const std::vector<std::string>& words) {
   sub.parts.push_back(part);
 }
 
-// "skeleton NAME JSON ATLAS PAGE": a skeleton sprite of the folder's skeleton and atlas files, the
-// atlas's page being the picture PAGE (stored as PNG).
+// "skeleton NAME JSON ATLAS PAGE WIDTH HEIGHT ORIGIN_X ORIGIN_Y": a skeleton sprite of the
+// folder's skeleton and atlas files, the atlas's page being the picture PAGE (stored as PNG). The
+// sprite's box, WIDTH x HEIGHT about the origin (the root bone), is the one the collision code
+// searches by; the skeleton's own bounding boxes then decide a touch.
 void CReader::Skeleton(const std::vector<std::string>& words) {
   const auto page = m_game.pictures.find(Word(words, 4));
   if (page == m_game.pictures.end()) Fail("no picture named " + words[4]);
   DataWriter::SpriteRecord sprite;
   sprite.name = words[1];
+  sprite.width = Number(Word(words, 5));
+  sprite.height = Number(Word(words, 6));
+  if (sprite.width <= 0 || sprite.height <= 0 || sprite.width > 1024 || sprite.height > 1024)
+    Fail("a skeleton sprite's box is 1 to 1024 pixels a side");
+  sprite.bboxRight = sprite.width - 1;
+  sprite.bboxBottom = sprite.height - 1;
+  sprite.xOrigin = Number(Word(words, 7));
+  sprite.yOrigin = Number(Word(words, 8));
   sprite.extended = true;
   sprite.kind = 2;
   sprite.precise = false;

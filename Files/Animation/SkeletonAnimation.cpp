@@ -14,6 +14,7 @@
 #include "Files/Graphics/TexturePage.h"
 #include "Files/Graphics_API/Mode3D.h"
 #include "Files/Graphics_API/TextureTable.h"
+#include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/VertexBatch.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Object/Event.h"
@@ -127,6 +128,19 @@ Texture* PageTexture(const TexturedAttachment* attachment) {
   return GR_Texture_Get(region->page->rendererObject);
 }
 
+// The page's size as its regions' texture coordinates need it (width x height pixels of an image
+// of imageWidth x imageHeight): the page's texture may be larger than the image, rounded up to a
+// power of two with the image in its top-left corner, and the coordinates address the whole
+// texture, so the size is stretched by as much for a region to land on the image's own pixels.
+void SetPageSize(AtlasPage* page, int32_t width, int32_t height, int32_t imageWidth, int32_t imageHeight) {
+  page->width = width;
+  page->height = height;
+  const Texture* const texture = GR_Texture_Get(page->rendererObject);
+  if (texture == nullptr || imageWidth <= 0 || imageHeight <= 0) return;
+  page->width = static_cast<int32_t>(int64_t{width} * texture->Width() / imageWidth);
+  page->height = static_cast<int32_t>(int64_t{height} * texture->Height() / imageHeight);
+}
+
 }  // namespace
 
 void SkeletonAnimation_Install() { Skeleton_SetHost(&g_animation.host); }
@@ -139,8 +153,7 @@ void Atlas_CreatePageTexture(AtlasPage* page, const char* path) {
         PNG_Load(g_animation.pageSource.image, g_animation.pageSource.size, &width, &height, false);
     if (pixels != nullptr) {
       page->rendererObject = GR_Texture_CreateFromPixels(width, height, pixels, width * height * 4);
-      page->width = g_animation.pageSource.width;
-      page->height = g_animation.pageSource.height;
+      SetPageSize(page, g_animation.pageSource.width, g_animation.pageSource.height, width, height);
     }
     PNG_Free();
     return;
@@ -151,8 +164,7 @@ void Atlas_CreatePageTexture(AtlasPage* page, const char* path) {
                                     &width, &height, false);
   if (pixels != nullptr) {
     page->rendererObject = GR_Texture_CreateFromPixels(width, height, pixels, width * height * 4);
-    page->width = width;
-    page->height = height;
+    SetPageSize(page, width, height, width, height);
   }
   PNG_Free();
 }

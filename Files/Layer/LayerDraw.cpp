@@ -31,6 +31,7 @@
 #include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
 #include "Files/Shader/Shader.h"
+#include "Files/Sprite/Skeleton.h"
 #include "Files/Sprite/Sprite.h"
 #include "Files/Sprite/SpriteTable.h"
 #include "Platform/Saturate.h"
@@ -376,12 +377,16 @@ void DrawInstanceElement(const CLayerInstanceElement& element) {
   const bool plain = instance->m_imageXScale == 1.0f && instance->m_imageYScale == 1.0f &&
                      instance->m_imageAngle == 0.0f && instance->m_imageBlend == 0xFFFFFF &&
                      instance->m_imageAlpha == 1.0f;
+  // A skeleton sprite drawn for its own instance poses that instance's skeleton (its animations on
+  // every track), not a passing copy showing the first animation.
+  Skeleton_MarkDrawn(instance);
   if (plain) {
     sprite->DrawSimple(Saturate_ToInt32(std::floor(instance->m_imageIndex)), instance->m_x, instance->m_y);
   } else {
     sprite->Draw(Saturate_ToInt32(instance->m_imageIndex), instance->m_x, instance->m_y, instance->m_imageXScale,
                  instance->m_imageYScale, instance->m_imageAngle, instance->m_imageBlend, instance->m_imageAlpha);
   }
+  Skeleton_MarkDrawn(nullptr);
 }
 
 // A tile of a sprite, placed without the layer's offset when it is culled and with it when drawn.

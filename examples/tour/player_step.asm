@@ -1,6 +1,6 @@
-; o_player's step event: the arrow keys move the player 4 pixels a step; the keys 1 and 2
-; save the screen as "example-1.png" and "example-2.png"; Escape prints where the player
-; is and ends the game.
+; o_player's step event: the arrow keys move the player 4 pixels a step; the keys 1, 2 and 3
+; save the screen as "example-1.png", "example-2.png" and "example-3.png"; Escape prints
+; where the player is and ends the game.
 ; right arrow (key code 39)
 push.i 39
 conv.i.v
@@ -67,6 +67,17 @@ conv.s.v
 call.i screen_save 1
 popz.v
 not_2:
+; key 3 (key code 51): the screen into example-3.png
+push.i 51
+conv.i.v
+call.i keyboard_check_pressed 1
+conv.v.b
+bf not_3
+push.s "example-3.png"
+conv.s.v
+call.i screen_save 1
+popz.v
+not_3:
 ; Escape (key code 27): the player's place on the output, then the end
 push.i 27
 conv.i.v

@@ -118,7 +118,7 @@ TEST_P(RunnerExampleTest, TheRoomPlaysBackToItsPicturesAndLines) {
 // by name in the profiler's dump: each ran, whatever its times. Its text and sprites are the same at
 // every step: its screens are compared whole.
 INSTANTIATE_TEST_SUITE_P(Rooms, RunnerExampleTest,
-                         testing::Values(RoomCase{"scroll", {"example-1", "example-2"}, 4},
+                         testing::Values(RoomCase{"scroll", {"example-1", "example-2", "example-3"}, 4},
                                          RoomCase{"physics", {"physics-1", "physics-2"}, 5},
                                          RoomCase{"script",
                                                   {"script-1", "script-2"},

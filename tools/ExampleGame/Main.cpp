@@ -1,8 +1,9 @@
 // examplegame: writes the example game's data file from its readable sources.
 //   examplegame SOURCE_FOLDER OUTPUT
 // SOURCE_FOLDER holds "game.txt" (the pictures, sprites, objects, rooms and layers, described in
-// docs/making-a-game.md) and the scripts it names, in the assembler's text. Every picture is drawn
-// in game.txt as rows of characters, one per pixel. Exit status 0 when written, 1 otherwise (the
+// docs/making-a-game.md) and the scripts, skeletons and atlases it names, in text. Every picture is
+// drawn in game.txt as rows of characters, one per pixel; a vector sprite as polygons, made into
+// vector data (the ".qxs" form) by the writer. Exit status 0 when written, 1 otherwise (the
 // message names the file and line).
 #include <algorithm>
 #include <array>
@@ -19,6 +20,7 @@
 #include "tools/DataWriter/CodeChunks.h"
 #include "tools/DataWriter/DataWriter.h"
 #include "tools/DataWriter/GraphicsChunks.h"
+#include "tools/DataWriter/VectorData.h"
 #include "tools/DataWriter/WorldChunks.h"
 
 namespace {
@@ -42,12 +44,17 @@ struct EventKind {
   const char* word;
   int type, subtype;
   const char* unitPart;
+  bool namesObject;  // "collision OTHER": the event's subtype is the other object
 };
 // "network" is the asynchronous networking event (other event 68); "postdraw" runs after the
-// room is drawn, in window coordinates (draw event 77); "roomend" as the room is left (other 5).
-constexpr EventKind kEventKinds[] = {{"create", 0, 0, "Create"},  {"step", 3, 0, "Step"},
-                                     {"draw", 8, 0, "Draw"},      {"network", 7, 68, "Other"},
-                                     {"postdraw", 8, 77, "Draw"}, {"roomend", 7, 5, "Other"}};
+// room is drawn, in window coordinates (draw event 77); "roomend" as the room is left (other 5);
+// "collision OTHER" meets an instance of the object OTHER, the event's subtype.
+constexpr EventKind kEventKinds[] = {{"create", 0, 0, "Create", false},   {"step", 3, 0, "Step", false},
+                                     {"draw", 8, 0, "Draw", false},       {"network", 7, 68, "Other", false},
+                                     {"postdraw", 8, 77, "Draw", false},  {"roomend", 7, 5, "Other", false},
+                                     {"collision", 4, 0, "Collision", true}};
+// Vector data keeps its points in twentieths of a pixel.
+constexpr float kVectorUnitsPerPixel = 20.0f;
 
 struct Picture {
   int32_t width = 0, height = 0;
@@ -61,7 +68,8 @@ struct ExampleGame {
   std::map<std::string, Picture> pictures;
   std::vector<std::string> pictureOrder;
   std::vector<DataWriter::SpriteRecord> sprites;
-  std::vector<std::string> spritePictures;
+  std::vector<std::string> spritePictures;                  // a bitmap sprite's picture; empty for the other kinds
+  std::map<int32_t, DataWriter::VectorSpriteDesc> vectors;  // by sprite index
   std::vector<DataWriter::BackgroundRecord> tileSets;
   std::vector<std::string> tileSetPictures;
   std::vector<DataWriter::ObjectRecord> objects;
@@ -99,10 +107,16 @@ class CReader {
   float Real(const std::string& word) const;
   const std::string& Word(const std::vector<std::string>& words, size_t i) const;
   int32_t IndexOf(const std::vector<std::string>& names, const std::string& name, const char* what) const;
+  // A file of the folder, read whole; one that cannot be read stops the build at this line.
+  std::string SourceText(const std::string& name) const;
   void Line(const std::vector<std::string>& words, std::istream& rest);
   void Include(const std::string& name);
   void PictureRows(const std::string& name, int32_t width, int32_t height, std::istream& rest);
   void Sprite(const std::vector<std::string>& words);
+  void Vector(const std::vector<std::string>& words);
+  void Shape(const std::vector<std::string>& words);
+  void Skeleton(const std::vector<std::string>& words);
+  void AddSprite(const DataWriter::SpriteRecord& sprite, const std::string& picture);
   void Event(const std::vector<std::string>& words);
   void Function(const std::vector<std::string>& words);
   DataWriter::AssembledCode AssembleFile(const std::string& script);
@@ -158,6 +172,14 @@ int32_t CReader::IndexOf(const std::vector<std::string>& names, const std::strin
   Fail(std::string("no ") + what + " named " + name);
 }
 
+std::string CReader::SourceText(const std::string& name) const {
+  try {
+    return ReadFile(m_game.folder + "/" + name);
+  } catch (const DataWriter::WriterError& e) {
+    Fail(e.what());
+  }
+}
+
 void CReader::Read(const std::string& path) {
   m_path = path;
   m_number = 0;
@@ -194,6 +216,12 @@ void CReader::Line(const std::vector<std::string>& words, std::istream& rest) {
     PictureRows(Word(words, 1), Number(Word(words, 2)), Number(Word(words, 3)), rest);
   } else if (what == "sprite") {
     Sprite(words);
+  } else if (what == "vector") {
+    Vector(words);
+  } else if (what == "shape") {
+    Shape(words);
+  } else if (what == "skeleton") {
+    Skeleton(words);
   } else if (what == "object") {
     DataWriter::ObjectRecord object;
     object.name = Word(words, 1);
@@ -280,9 +308,97 @@ void CReader::Sprite(const std::vector<std::string>& words) {
     sprite.xOrigin = Number(words[3]);
     sprite.yOrigin = Number(Word(words, 4));
   }
+  AddSprite(sprite, words[2]);
+}
+
+void CReader::AddSprite(const DataWriter::SpriteRecord& sprite, const std::string& picture) {
+  for (const std::string& name : m_spriteNames) {
+    if (name == sprite.name) Fail("a second sprite named " + name);
+  }
   m_game.sprites.push_back(sprite);
-  m_game.spritePictures.push_back(words[2]);
+  m_game.spritePictures.push_back(picture);
   m_spriteNames.push_back(sprite.name);
+}
+
+// "vector NAME WIDTH HEIGHT [ORIGIN_X ORIGIN_Y]": a vector sprite of one frame, WIDTH x HEIGHT
+// pixels, drawn by the "shape" lines after it; its box is the whole frame.
+void CReader::Vector(const std::vector<std::string>& words) {
+  DataWriter::SpriteRecord sprite;
+  sprite.name = Word(words, 1);
+  sprite.width = Number(Word(words, 2));
+  sprite.height = Number(Word(words, 3));
+  if (sprite.width <= 0 || sprite.height <= 0 || sprite.width > 1024 || sprite.height > 1024)
+    Fail("a vector sprite is 1 to 1024 pixels a side");
+  sprite.bboxRight = sprite.width - 1;
+  sprite.bboxBottom = sprite.height - 1;
+  sprite.precise = false;
+  sprite.extended = true;
+  sprite.kind = 1;
+  if (words.size() > 4) {
+    sprite.xOrigin = Number(words[4]);
+    sprite.yOrigin = Number(Word(words, 5));
+  }
+  DataWriter::VectorSpriteDesc vector;
+  vector.right = static_cast<float>(sprite.width) * kVectorUnitsPerPixel;
+  vector.bottom = static_cast<float>(sprite.height) * kVectorUnitsPerPixel;
+  DataWriter::VectorItemDesc shape;
+  shape.id = 1;
+  shape.subShapes.resize(1);
+  vector.items = {shape};
+  DataWriter::VectorFrameDesc frame;
+  frame.right = vector.right;
+  frame.bottom = vector.bottom;
+  DataWriter::VectorEntryDesc entry;
+  frame.entries = {entry};
+  vector.frames = {frame};
+  m_game.vectors[static_cast<int32_t>(m_game.sprites.size())] = vector;
+  AddSprite(sprite, "");
+}
+
+// "shape SPRITE COLOUR X Y X Y X Y...": a convex polygon of the vector sprite, in pixels from its
+// top-left, filled with the colour (0xAARRGGBB); later shapes cover earlier ones.
+void CReader::Shape(const std::vector<std::string>& words) {
+  const auto vector = m_game.vectors.find(IndexOf(m_spriteNames, Word(words, 1), "sprite"));
+  if (vector == m_game.vectors.end()) Fail(words[1] + " is not a vector sprite");
+  if (words.size() < 9 || words.size() % 2 == 0) Fail("a shape is a colour and three or more points, x y each");
+  DataWriter::VectorSubShapeDesc& sub = vector->second.items[0].subShapes[0];
+  DataWriter::VectorPart part;
+  part.fillStyle = static_cast<int32_t>(sub.fills.size());
+  sub.fills.push_back({1, static_cast<uint32_t>(Number(words[2]))});
+  for (size_t i = 3; i < words.size(); ++i) {
+    part.fillPoints.push_back(static_cast<float>(Number(words[i])) * kVectorUnitsPerPixel);
+  }
+  // A fan from the first point covers a convex polygon.
+  const uint32_t points = static_cast<uint32_t>(part.fillPoints.size() / 2);
+  for (uint32_t i = 1; i + 1 < points; ++i) part.fillTriangles.insert(part.fillTriangles.end(), {0, i, i + 1});
+  sub.parts.push_back(part);
+}
+
+// "skeleton NAME JSON ATLAS PAGE WIDTH HEIGHT ORIGIN_X ORIGIN_Y": a skeleton sprite of the
+// folder's skeleton and atlas files, the atlas's page being the picture PAGE (stored as PNG). The
+// sprite's box, WIDTH x HEIGHT about the origin (the root bone), is the one the collision code
+// searches by; the skeleton's own bounding boxes then decide a touch.
+void CReader::Skeleton(const std::vector<std::string>& words) {
+  const auto page = m_game.pictures.find(Word(words, 4));
+  if (page == m_game.pictures.end()) Fail("no picture named " + words[4]);
+  DataWriter::SpriteRecord sprite;
+  sprite.name = words[1];
+  sprite.width = Number(Word(words, 5));
+  sprite.height = Number(Word(words, 6));
+  if (sprite.width <= 0 || sprite.height <= 0 || sprite.width > 1024 || sprite.height > 1024)
+    Fail("a skeleton sprite's box is 1 to 1024 pixels a side");
+  sprite.bboxRight = sprite.width - 1;
+  sprite.bboxBottom = sprite.height - 1;
+  sprite.xOrigin = Number(Word(words, 7));
+  sprite.yOrigin = Number(Word(words, 8));
+  sprite.extended = true;
+  sprite.kind = 2;
+  sprite.precise = false;
+  const Picture& picture = page->second;
+  sprite.kindData = DataWriter::SkeletonKindData(SourceText(Word(words, 2)), SourceText(Word(words, 3)),
+                                                 DataWriter::EncodePng(picture.width, picture.height, picture.pixels),
+                                                 picture.width, picture.height);
+  AddSprite(sprite, "");
 }
 
 // "tileset NAME PICTURE TILE_W TILE_H COLUMNS MS_PER_FRAME": the picture cut into tiles, COLUMNS
@@ -315,21 +431,23 @@ void CReader::Animation(const std::vector<std::string>& words) {
   }
 }
 
-// "event OBJECT create|step|draw SCRIPT": the script file, assembled, runs for that event.
+// "event OBJECT create|step|draw SCRIPT" or "event OBJECT collision OTHER SCRIPT": the script
+// file, assembled, runs for that event.
 void CReader::Event(const std::vector<std::string>& words) {
   const int32_t object = IndexOf(m_objectNames, Word(words, 1), "object");
   const std::string& kind = Word(words, 2);
-  const std::string& script = Word(words, 3);
   for (const EventKind& event : kEventKinds) {
     if (kind != event.word) continue;
-    const std::string unitName =
-        std::string("ozl_Object_") + words[1] + "_" + event.unitPart + "_" + std::to_string(event.subtype);
+    const int32_t subtype = event.namesObject ? IndexOf(m_objectNames, Word(words, 3), "object") : event.subtype;
+    const std::string& script = Word(words, event.namesObject ? 4 : 3);
+    const std::string unitName = std::string("ozl_Object_") + words[1] + "_" + event.unitPart + "_" +
+                                 (event.namesObject ? words[3] : std::to_string(event.subtype));
     const DataWriter::AssembledCode code = AssembleFile(script);
-    m_game.objects[object].events[event.type].push_back({event.subtype, {static_cast<int32_t>(m_game.units.size())}});
+    m_game.objects[object].events[event.type].push_back({subtype, {static_cast<int32_t>(m_game.units.size())}});
     m_game.units.push_back({unitName, code, 0, 0});
     return;
   }
-  Fail("unknown event \"" + kind + "\" (create, step, draw, network, postdraw or roomend)");
+  Fail("unknown event \"" + kind + "\" (create, step, draw, collision, network, postdraw or roomend)");
 }
 
 // The script file in the assembler's text, assembled; its mistakes name it and its line.
@@ -524,13 +642,23 @@ std::vector<uint8_t> Build(const ExampleGame& game) {
   header.lastInstanceId = static_cast<uint32_t>(game.nextInstanceId);
   header.infoFlags = game.infoFlags;
   for (size_t i = 0; i < game.rooms.size(); ++i) header.roomOrder.push_back(static_cast<int32_t>(i));
+  // The page entries: the bitmap sprites' frames first, then the tile sets' pictures. Vector and
+  // skeleton sprites carry their data in their records.
   std::vector<DataWriter::PageImageSource> images;
-  for (const std::string& name : game.spritePictures) {
-    const Picture& picture = game.pictures.at(name);
+  auto sprites = game.sprites;
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    if (const auto vector = game.vectors.find(static_cast<int32_t>(i)); vector != game.vectors.end()) {
+      sprites[i].kindData = DataWriter::VectorKindData(vector->second);
+    }
+    if (game.spritePictures[i].empty()) continue;
+    const Picture& picture = game.pictures.at(game.spritePictures[i]);
+    sprites[i].frames = {static_cast<int32_t>(images.size())};
     images.push_back({picture.width, picture.height, picture.pixels});
   }
-  for (const std::string& name : game.tileSetPictures) {
-    const Picture& picture = game.pictures.at(name);
+  auto tileSets = game.tileSets;
+  for (size_t i = 0; i < tileSets.size(); ++i) {
+    const Picture& picture = game.pictures.at(game.tileSetPictures[i]);
+    tileSets[i].pageEntry = static_cast<int32_t>(images.size());
     images.push_back({picture.width, picture.height, picture.pixels});
   }
   // Each picture's outermost pixels repeat around it on the page, so a picture drawn scaled samples
@@ -542,11 +670,6 @@ std::vector<uint8_t> Build(const ExampleGame& game) {
     entries.insert(entries.end(), page.entries.begin(), page.entries.end());
     pageImages.push_back(page.image);
   }
-  // The page entries: the sprites' frames first, then the tile sets' pictures.
-  auto sprites = game.sprites;
-  for (size_t i = 0; i < sprites.size(); ++i) sprites[i].frames = {static_cast<int32_t>(i)};
-  auto tileSets = game.tileSets;
-  for (size_t i = 0; i < tileSets.size(); ++i) tileSets[i].pageEntry = static_cast<int32_t>(sprites.size() + i);
   auto links = std::make_shared<DataWriter::CPageEntryLinks>();
   DataWriter::CContainer c;
   c.Set("GEN8", [header](DataWriter::CDataWriter& w) { DataWriter::WriteGEN8(w, header); });

@@ -440,9 +440,20 @@ TEST_F(SkeletonFileTest, AJsonFileBesideItsAtlasAndPageLoadsAKindTwoSprite) {
 
 namespace {
 
+// A page of width x 4 pixels: red, then green, then blue 4 x 4 squares; the atlas names the first
+// two as "red" and "green".
+std::vector<uint8_t> PagePngOf(int width) {
+  std::vector<uint32_t> pixels(width * 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < width; ++x) pixels[y * width + x] = x < 4 ? 0xFFFF0000u : x < 8 ? 0xFF00FF00u : 0xFF0000FFu;
+  }
+  return DataWriter::EncodePng(width, 4, pixels);
+}
+
 // Mesa's software renderer behind SDL's offscreen driver: the two bones' 4 x 4 regions land on
-// whole pixels, red around the root and green around the arm 10 pixels to its right. No OpenGL
-// context is a failure, never a skip.
+// whole pixels, red around the root and green around the arm 10 pixels to its right. A page whose
+// width is not a power of two (12: its texture is 16 wide) shows the same pixels, not a stretch
+// of its neighbours. No OpenGL context is a failure, never a skip.
 TEST(SkeletonOnOpenGLTest, TwoBonesDrawTheirRegionsOnWholePixels) {
   constexpr int kWidth = 48, kHeight = 32;
   constexpr uint32_t kClearPixel = 0xFF000000u;
@@ -450,37 +461,40 @@ TEST(SkeletonOnOpenGLTest, TwoBonesDrawTheirRegionsOnWholePixels) {
   IDevice* const device = gl.Start(kWidth, kHeight);
   ASSERT_NE(device, nullptr);
 
-  const std::vector<uint8_t> kind = DataWriter::SkeletonKindData(kSkeletonJson, kSkeletonAtlas, PagePng(), 8, 4);
-  CSprite sprite;
-  sprite.kind = SPRITE_SKELETON;
-  sprite.frameCount = kSkeletonFrameCount;
-  const uint8_t* const data = kind.data() + 24;
-  Skeleton_LoadSpriteData(
-      &sprite, data, static_cast<uint32_t>(std::strlen(kSkeletonJson)),
-      static_cast<uint32_t>(std::strlen(kSkeletonAtlas)),
-      static_cast<uint32_t>(kind.size() - 24 - std::strlen(kSkeletonJson) - std::strlen(kSkeletonAtlas)), 8, 4);
-  ASSERT_TRUE(sprite.skeleton);
-  std::vector<uint32_t> expected(kWidth * kHeight, kClearPixel);
-  for (int y = 12; y < 16; ++y) {
-    for (int x = 0; x < 4; ++x) {
-      expected[y * kWidth + 12 + x] = 0xFFFF0000u;
-      expected[y * kWidth + 22 + x] = 0xFF00FF00u;
+  for (const int pageWidth : {8, 12}) {
+    std::string atlas = kSkeletonAtlas;
+    atlas.replace(atlas.find("size: 8,4"), 9, "size: " + std::to_string(pageWidth) + ",4");
+    const std::vector<uint8_t> png = PagePngOf(pageWidth);
+    const std::vector<uint8_t> kind = DataWriter::SkeletonKindData(kSkeletonJson, atlas, png, pageWidth, 4);
+    CSprite sprite;
+    sprite.kind = SPRITE_SKELETON;
+    sprite.frameCount = kSkeletonFrameCount;
+    Skeleton_LoadSpriteData(&sprite, kind.data() + 24, static_cast<uint32_t>(std::strlen(kSkeletonJson)),
+                            static_cast<uint32_t>(atlas.size()), static_cast<uint32_t>(png.size()), pageWidth, 4);
+    ASSERT_TRUE(sprite.skeleton) << pageWidth;
+    std::vector<uint32_t> expected(kWidth * kHeight, kClearPixel);
+    for (int y = 12; y < 16; ++y) {
+      for (int x = 0; x < 4; ++x) {
+        expected[y * kWidth + 12 + x] = 0xFFFF0000u;
+        expected[y * kWidth + 22 + x] = 0xFF00FF00u;
+      }
     }
+    ASSERT_TRUE(Start_Frame());
+    GR_D3D_SetView2D(0.0f, 0.0f, kWidth, kHeight, 0.0f);
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 1);
+    sprite.Draw(0, 14, 14, 1, 1, 0, 0xFFFFFF, 1);
+    GraphicsFlush();
+    std::vector<uint32_t> back(kWidth * kHeight, 0xDEADBEEF);
+    ASSERT_EQ(device->ReadPixels(device->GetBackBuffer(), DeviceRect{0, 0, kWidth, kHeight}, back.data()),
+              DeviceResult::Ok);
+    int wrong = 0;
+    for (size_t i = 0; i < expected.size(); ++i) wrong += back[i] != expected[i];
+    EXPECT_EQ(wrong, 0) << "page " << pageWidth << std::hex << ": (12, 12) " << back[12 * kWidth + 12] << ", (15, 12) "
+                        << back[12 * kWidth + 15] << ", (22, 12) " << back[12 * kWidth + 22] << ", (25, 12) "
+                        << back[12 * kWidth + 25];
+    End_Frame(false);
+    sprite.Clear();
   }
-  ASSERT_TRUE(Start_Frame());
-  GR_D3D_SetView2D(0.0f, 0.0f, kWidth, kHeight, 0.0f);
-  GR_D3D_Clear(0xFF000000u, 1.0f, 0, 1);
-  sprite.Draw(0, 14, 14, 1, 1, 0, 0xFFFFFF, 1);
-  GraphicsFlush();
-  std::vector<uint32_t> back(kWidth * kHeight, 0xDEADBEEF);
-  ASSERT_EQ(device->ReadPixels(device->GetBackBuffer(), DeviceRect{0, 0, kWidth, kHeight}, back.data()),
-            DeviceResult::Ok);
-  int wrong = 0;
-  for (size_t i = 0; i < expected.size(); ++i) wrong += back[i] != expected[i];
-  EXPECT_EQ(wrong, 0) << std::hex << "(12, 12) " << back[12 * kWidth + 12] << ", (22, 12) " << back[12 * kWidth + 22]
-                      << ", (11, 11) " << back[11 * kWidth + 11];
-  End_Frame(false);
-  sprite.Clear();
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // Version-2 rooms drawn layer by layer on the recording device: tilemaps cut to the view and sent
 // in one batch, the texture corners of mirrored, flipped and turned tiles, untrusted tile data,
 // the layer order and the forced depth, layers that are not visible, scripts and Draw events that
-// destroy layers during the walk, and the background fill of the whole target.
+// destroy layers during the walk, the background fill of the whole target, and skeleton sprites
+// posed through their own instances.
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Files/Animation/SkeletonAnimation.h"
 #include "Files/Background/Background.h"
 #include "Files/Background/BackgroundTable.h"
 #include "Files/Graphics/Colour.h"
@@ -27,8 +29,12 @@
 #include "Files/Script/Script.h"
 #include "Files/Shader/Shader.h"
 #include "Files/Shader/ShaderPlatform.h"
+#include "Files/Skeleton/Skeleton.h"
+#include "Files/Sprite/Skeleton.h"
 #include "Files/Sprite/Sprite.h"
+#include "Files/Sprite/SpriteTable.h"
 #include "Support/RecordingGraphics.h"
+#include "tools/DataWriter/GraphicsChunks.h"
 
 namespace {
 
@@ -418,6 +424,48 @@ TEST_F(LayerDrawTest, LayersDestroyedDuringTheWalkAreSkipped) {
   m_log.clear();
   DrawRoomLayers(VisibleRectangle{0, 0, 320, 240});
   EXPECT_EQ(m_log, (std::vector<std::string>{"script", "draw@300", "draw@100"}));
+}
+
+// An instance on a layer showing a skeleton sprite poses its own skeleton when its layer draws it:
+// the skeleton's Animation Update event runs for it and the animation set on track 1 stays.
+TEST_F(LayerDrawTest, ASkeletonInstanceOnALayerPosesItsOwnSkeleton) {
+  DataWriter::ObjectRecord object = Obj("o_skeletal");
+  object.events[EVENT_OTHER] = {Logs(58, "animation update")};
+  ASSERT_NO_FATAL_FAILURE(Start({object}));
+  const std::string json = R"({"bones": [{"name": "root"}],
+    "slots": [{"name": "body", "bone": "root", "attachment": "red"}],
+    "skins": {"default": {"body": {"red": {"width": 4, "height": 4}}}},
+    "animations": {"walk": {}, "wave": {}}})";
+  const std::string atlas =
+      "page.png\nsize: 4,4\nformat: RGBA8888\nfilter: Nearest,Nearest\nrepeat: none\n"
+      "red\n  rotate: false\n  xy: 0, 0\n  size: 4, 4\n  orig: 4, 4\n  offset: 0, 0\n  index: -1\n";
+  const std::vector<uint8_t> png = DataWriter::EncodePng(4, 4, std::vector<uint32_t>(16, 0xFFFF0000u));
+  std::vector<uint8_t> data(json.begin(), json.end());
+  data.insert(data.end(), atlas.begin(), atlas.end());
+  data.insert(data.end(), png.begin(), png.end());
+  const int32_t sprite = Sprite_AddEmpty();
+  CSprite* const skeletal = Sprite_Data(sprite);
+  skeletal->kind = SPRITE_SKELETON;
+  skeletal->frameCount = kSkeletonFrameCount;
+  Skeleton_LoadSpriteData(skeletal, data.data(), static_cast<uint32_t>(json.size()),
+                          static_cast<uint32_t>(atlas.size()), static_cast<uint32_t>(png.size()), 4, 4);
+  ASSERT_TRUE(skeletal->skeleton);
+  CInstance* const instance = Command_CreateLayer(0, 50, 50, CLayerManager::AddLayer(m_room, 100, nullptr)->id);
+  ASSERT_NE(instance, nullptr);
+  instance->m_spriteIndex = sprite;
+  CSkeletonInstance* const own = instance->GetSkeleton();
+  ASSERT_NE(own, nullptr);
+  own->SetAnimation("wave", 1);
+  for (const float xscale : {1.0f, -1.0f}) {  // the simple draw, then the transformed one a frame on
+    instance->m_imageXScale = xscale;
+    instance->m_imageIndex = xscale < 0 ? 1.0f : 0.0f;
+    m_log.clear();
+    DrawRoomLayers(VisibleRectangle{0, 0, 320, 240});
+    EXPECT_EQ(m_log, (std::vector<std::string>{"animation update"})) << xscale;
+    EXPECT_EQ(own->GetAnimationName(1), "wave");
+    EXPECT_EQ(own->GetSkeleton()->flipX, xscale < 0 ? 1 : 0);
+  }
+  EXPECT_EQ(Drawn().size(), 2u);
 }
 
 // A background element without a sprite fills the whole target, whatever the view: a strip of

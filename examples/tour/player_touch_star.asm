@@ -1,0 +1,15 @@
+; o_player's collision event with o_star (found through the spatial index): says so the first
+; time.
+push.v self.touched_star
+push.i 0
+set.i.v eq
+bf said
+push.s "example: the player touches the star"
+conv.s.v
+call.i show_debug_message 1
+popz.v
+push.i 1
+pop.v.i self.touched_star
+said:
+push.i 0
+popz.i                            ; the last label needs an instruction after it

@@ -260,8 +260,14 @@ bool ReadObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t ind
         return true;
       }
       // The entry owns what it holds and is freed when popped: a data property comes as a
-      // counted copy, never as a view of the object's own value.
-      JS_GetCounted(object, out, name.c_str());
+      // counted copy, never as a view of the object's own value. A member is looked up in the
+      // objects themselves, so an instance's built-in variables are found though it has no
+      // lookup hooks; an element goes through [[Get]].
+      if (selector == -9) {
+        JS_GetMemberCounted(object, out, name.c_str());
+      } else {
+        JS_GetCounted(object, out, name.c_str());
+      }
       if (out->Kind() == VALUE_UNSET) out->kind = VALUE_UNDEFINED;
       return true;
     }

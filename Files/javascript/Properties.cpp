@@ -548,6 +548,30 @@ void JS_GetCounted(QXObjectBase* object, ScriptValue* result, const char* name) 
   std::memcpy(static_cast<void*>(result), &taken, sizeof *result);
 }
 
+void JS_GetMemberCounted(QXObjectBase* object, ScriptValue* result, const char* name) {
+  const JS_Name hashed = JS_HashName(name);
+  SetUnset(result);
+  QXObjectBase* link = object;
+  for (int depth = 0; link != nullptr && result->Kind() == VALUE_UNSET && depth < 10000; ++depth) {
+    if (const ScriptValue* stored = Internal(link, hashed)) {
+      std::memcpy(static_cast<void*>(result), stored, sizeof *result);
+    } else if (link->SlotCount() > 0) {
+      const int slot = Code_Variable_FindSlot(link, name);
+      if (slot >= 0 && slot < link->SlotCount())
+        std::memcpy(static_cast<void*>(result), link->GetSlotDirect(slot), sizeof *result);
+    }
+    link = JS_PrototypeOf(link);
+  }
+  if (JS_IsAccessorPair(result)) {
+    const ScriptValue pair = *result;
+    JS_CallGetter(object, result, &pair);
+    return;
+  }
+  ScriptValue taken = ScriptValue_TakeReference(*result);
+  taken.flags &= ~(kValueFlagUncountedCopy | kValueFlagOwnsPointer);
+  std::memcpy(static_cast<void*>(result), &taken, sizeof *result);
+}
+
 void JS_Get(QXObjectBase* object, ScriptValue* result, const char* name) {
   JS_GetPropertyOnChain(object, result, name);
   if (!JS_IsAccessorPair(result)) return;

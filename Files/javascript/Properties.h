@@ -108,6 +108,12 @@ void JS_CallSetter(QXObjectBase* object, const ScriptValue* value, const ScriptV
 void JS_Get(QXObjectBase* object, ScriptValue* result, const char* name);
 // The same, as a value the caller owns and frees: a data property comes as a counted copy.
 void JS_GetCounted(QXObjectBase* object, ScriptValue* result, const char* name);
+// The interpreter's member read (obj.name): each object of the chain, the object first, by its
+// property map and then by its variable slot, without the lookup hooks, so that objects with
+// none of their own (instances, whose built-in variables are accessor pairs in their map) are
+// read too. A stored accessor pair is read through its getter with the object as this. The
+// result is the caller's to free; unset when no object of the chain has the name.
+void JS_GetMemberCounted(QXObjectBase* object, ScriptValue* result, const char* name);
 // [[Put]] of a property that is stored as an accessor pair on the object or its chain (the
 // first link that stores the name decides): its setter is called with the object as this, and
 // one without a setter refuses the write (TypeError "NoMessage" under the throw flag). The

@@ -12,12 +12,14 @@
 
 #include "Files/Code/Code.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/Instance.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Code/Variable.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/VM/VM.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Files/javascript/Exceptions.h"
 #include "Files/javascript/ForIn.h"
 #include "Files/javascript/Functions.h"
@@ -494,6 +496,46 @@ TEST_F(Calls, ApplyTakesItsArgumentsFromAnObject) {
   EXPECT_EQ(g_callErrors[0],
             "Unable to find a handler for exception TypeError: Second argument to Function.prototype.apply is not an "
             "object");
+}
+
+bool InstanceIdGet(CInstance* instance, int32_t, ScriptValue* result) {
+  if (instance == nullptr) return false;
+  result->real = instance->m_id;
+  result->flags = 0;
+  result->kind = VALUE_REAL;
+  return true;
+}
+
+// A member read (this.name) looks in the object itself and along its prototypes, hooks or none:
+// an instance, which has no lookup hooks, gives its built-in variable through the accessor pair
+// in its map, with the instance as this.
+TEST_F(Calls, AMemberReadFindsWhatAnObjectWithoutHooksHolds) {
+  Variable_BuiltIn_Add("callsTestInstanceId", InstanceIdGet, nullptr, false);
+  const int builtin = Variable_BuiltIn_Find("callsTestInstanceId");
+  ASSERT_GE(builtin, 0);
+  const std::string inherited = std::to_string(Code_Variable_FindOrAdd("callsTestInherited"));
+  CInstance* const instance = new CInstance(0, 0, 100123, -1, false);
+  QXObjectBase* const prototype = QXObjectBase::Acquire(0, VALUE_UNSET, false);
+  prototype->SetPropertyReal("callsTestInherited", 4, kAttrAll);
+  QXObjectBase* const derived = QXObjectBase::Acquire(0, VALUE_UNSET, false);
+  derived->SetPropertyObject("[[Prototype]]", prototype, 0);
+  const struct {
+    QXObjectBase* self;
+    std::string member;
+    double expected;
+  } cases[] = {{instance, "#" + std::to_string(builtin), 100123}, {derived, "#" + inherited, 4}};
+  for (const auto& c : cases) {
+    CCode* const unit = Unit(Call("@@This@@", 0) + "push.v -9." + c.member + "\nret.v\n");
+    ScriptValue result{};
+    result.kind = VALUE_UNDEFINED;
+    CInstance* const self = reinterpret_cast<CInstance*>(c.self);
+    VM_Exec(unit, self, self, &result, nullptr, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(result.Kind(), VALUE_REAL) << c.member;
+    EXPECT_EQ(ScriptValue_GetReal(&result), c.expected) << c.member;
+    ScriptValue_Free(&result);
+  }
+  EXPECT_TRUE(g_callErrors.empty());
+  delete instance;
 }
 
 // new of a script function runs its body on a new object behind the function's prototype, with

@@ -37,8 +37,8 @@ const char* const kBuiltinVariables[] = {"x",           "y",           "hspeed",
                                          "argument0",   "argument1",   "argument2",   "argument3"};
 // More built-ins: the event's map of an asynchronous event, the surface the room is drawn into,
 // the instance's object and its body's mass, and the mouse's place in the room.
-const char* const kMoreBuiltinVariables[] = {"async_load",   "application_surface", "object_index",
-                                             "phy_mass",     "mouse_x",             "mouse_y"};
+const char* const kMoreBuiltinVariables[] = {"async_load", "application_surface", "object_index", "phy_mass", "mouse_x",
+                                             "mouse_y"};
 
 struct EventKind {
   const char* word;
@@ -49,9 +49,9 @@ struct EventKind {
 // "network" is the asynchronous networking event (other event 68); "postdraw" runs after the
 // room is drawn, in window coordinates (draw event 77); "roomend" as the room is left (other 5);
 // "collision OTHER" meets an instance of the object OTHER, the event's subtype.
-constexpr EventKind kEventKinds[] = {{"create", 0, 0, "Create", false},   {"step", 3, 0, "Step", false},
-                                     {"draw", 8, 0, "Draw", false},       {"network", 7, 68, "Other", false},
-                                     {"postdraw", 8, 77, "Draw", false},  {"roomend", 7, 5, "Other", false},
+constexpr EventKind kEventKinds[] = {{"create", 0, 0, "Create", false},     {"step", 3, 0, "Step", false},
+                                     {"draw", 8, 0, "Draw", false},         {"network", 7, 68, "Other", false},
+                                     {"postdraw", 8, 77, "Draw", false},    {"roomend", 7, 5, "Other", false},
                                      {"collision", 4, 0, "Collision", true}};
 // Vector data keeps its points in twentieths of a pixel.
 constexpr float kVectorUnitsPerPixel = 20.0f;

@@ -88,6 +88,7 @@ void SwitchTo(ExecState* s, VMBuffer* buffer, const char* name, int32_t pc) {
   s->name = name ? name : "";
   s->handlers = buffer->handlers;
   s->indexMap = buffer->indexMap;
+  s->steps = buffer->steps;
   s->pc = pc;
   s->next = buffer->indexMap[pc / 4];
 }

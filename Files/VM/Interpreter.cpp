@@ -52,10 +52,12 @@ VMModuleState g_vmModule;
 namespace vm_detail {
 
 void RecycleLocals(QXObjectBase* locals) {
-  const auto it = g_vm.kept.find(locals);
-  if (it != g_vm.kept.end()) {
-    it->second.abandoned = true;
-    return;
+  if (!g_vm.kept.empty()) {
+    const auto it = g_vm.kept.find(locals);
+    if (it != g_vm.kept.end()) {
+      it->second.abandoned = true;
+      return;
+    }
   }
   QXObjectBase::Recycle(locals);
 }

@@ -62,6 +62,28 @@ void RecycleLocals(QXObjectBase* locals) {
   QXObjectBase::Recycle(locals);
 }
 
+// In the classic mode nothing reaches a call's own locals once the call has returned but a
+// captured scope, which keeps them (the object model's function values capture scopes, and its
+// collector is what could sweep them): locals no scope keeps are emptied and wait for the
+// execution's next call, which spares handing the record back and taking it again.
+void LeaveCallLocals(ExecState* s) {
+  QXObjectBase* const locals = s->locals;
+  const bool kept = !g_vm.kept.empty() && g_vm.kept.count(locals) != 0;
+  if (!g_ObjectModelMode && !kept && !s->spareLocals && QXObjectBase::EmptyForReuse(locals)) {
+    s->spareLocals = locals;
+    return;
+  }
+  RecycleLocals(locals);
+}
+
+QXObjectBase* TakeCallLocals(ExecState* s, int slotCount) {
+  QXObjectBase* const spare = s->spareLocals;
+  if (!spare) return QXObjectBase::Acquire(slotCount, VALUE_UNSET, true);
+  s->spareLocals = nullptr;
+  QXObjectBase::Renew(spare, slotCount, VALUE_UNSET);
+  return spare;
+}
+
 }  // namespace vm_detail
 
 namespace {
@@ -444,6 +466,7 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
   g_ScriptArgumentCount = savedCount;
   g_ScriptArguments = savedArgs;
   if (!s->localsGiven && s->locals) RecycleLocals(s->locals);
+  if (s->spareLocals) QXObjectBase::Recycle(s->spareLocals);
   MEM_FREE(s->stack);
 }
 
@@ -490,6 +513,9 @@ void VM_DropLocals(QXObjectBase* locals) {
 void VM_MarkKeptLocals(uint8_t* marks, int length) {
   for (const auto& [locals, kept] : g_vm.kept) {
     if (!kept.abandoned || kept.count > 0) locals->Mark(marks, length);
+  }
+  for (const ExecState* s = g_vm.current; s; s = s->older) {
+    if (s->spareLocals) s->spareLocals->Mark(marks, length);
   }
 }
 

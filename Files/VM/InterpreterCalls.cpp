@@ -106,7 +106,7 @@ uint8_t* VM_ReturnFromCall(ExecState* s) {
   uint8_t* const argsAt = s->frame + sizeof(VMCallFrame) + frame->reserved;
   if (!frame->buffer) return argsAt;
   const int calleeArgs = static_cast<int>(frame->calleeArgCount);
-  if (!s->localsGiven && s->locals) RecycleLocals(s->locals);
+  if (!s->localsGiven && s->locals) LeaveCallLocals(s);
   s->self = frame->self;
   s->other = frame->other;
   s->locals = frame->locals;
@@ -192,8 +192,7 @@ uint8_t* CallScript(int scriptIndex, int argc, uint8_t* sp, ExecState* s) {
   g_ScriptArgumentCount = argc;
   s->frame = frameAt;
   SwitchTo(s, code->m_bytecode, code->m_name, code->m_bytecode->entry);
-  s->locals =
-      QXObjectBase::Acquire(code->m_localCount > 0 ? code->m_localCount : VM_MaxLocalCount(), VALUE_UNSET, true);
+  s->locals = TakeCallLocals(s, code->m_localCount > 0 ? code->m_localCount : VM_MaxLocalCount());
   s->localsGiven = false;
   ++s->callDepth;
   // Room for the callee's own largest straight-line push below its frame.

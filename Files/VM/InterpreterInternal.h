@@ -73,6 +73,8 @@ struct ExecState {
   VMHandler* handlers = nullptr;
   int32_t* indexMap = nullptr;
   const VMStep* steps = nullptr;
+  // A returned call's locals, emptied, which the execution's next call takes (TakeCallLocals).
+  QXObjectBase* spareLocals = nullptr;
   bool unwinding = false;  // an exception handled in an outer execution ends this one's run
   // Set by ret at depth 0, which leaves a whole value on top: only then is there a result to
   // copy (the stack may hold smaller entries after running off the end or after an error).
@@ -204,6 +206,9 @@ void RunHandlerLoop(ExecState* s, uint8_t*& sp);
 bool ResumeAtHandler(ExecState* s, uint8_t*& sp);
 
 void RecycleLocals(QXObjectBase* locals);
+// The locals of a call that returns (the state's), and of one that starts.
+void LeaveCallLocals(ExecState* s);
+QXObjectBase* TakeCallLocals(ExecState* s, int slotCount);
 void FreeHooks(void* head);
 ScriptValue CountedCopy(const ScriptValue& source);
 [[gnu::format(printf, 2, 3)]] void ExecError(ExecState* s, const char* format, ...);

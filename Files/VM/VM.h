@@ -331,5 +331,6 @@ void VM_DebugCallFrames(void (*visit)(const VMDebugFrame& frame, void* context),
 // says whether that object is unreachable. Instances are the rooms' to delete: never recycled.
 // Outside object-model mode it does nothing and returns false.
 bool VM_CollectGarbage(QXObjectBase* object);
-// Marks the locals that captured scopes keep alive (the collector's root).
+// Marks the locals that captured scopes keep alive, and the emptied locals that executions keep
+// for their next script call (the collector's roots).
 void VM_MarkKeptLocals(uint8_t* marks, int length);

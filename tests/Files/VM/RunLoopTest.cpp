@@ -14,6 +14,7 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Runner/GameHeader.h"
+#include "Files/Script/Script.h"
 #include "Files/VM/VM.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/Variable/BuiltinVariableLists.h"
@@ -240,6 +241,42 @@ TEST_F(RunLoopTest, TheMessageBranchAndTheBranchBoundFallOnTheSameInstruction) {
   EXPECT_NE(handlers.find("too many branches"), std::string::npos) << handlers;
   EXPECT_EQ(RunOnce(loop, true, Kinds()[0], Kinds()[0], 5000), handlers);
   ExpectSameRuns(loop);
+}
+
+TEST_F(RunLoopTest, EachScriptCallStartsWithUnsetLocalsAndItsLocalsLetGoAtItsReturn) {
+  // Script 0 keeps a counted copy of its argument in its local 0; script 1 reads its local 0.
+  // A "SCPT" payload of two records {name offset, code index}, the names after them.
+  const std::vector<uint8_t> records = {2,   0,   0, 0, 12,  0,   0, 0, 20, 0, 0, 0,  // count, the records
+                                        28,  0,   0, 0, 0,   0,   0, 0,               // "sa", code 0
+                                        32,  0,   0, 0, 1,   0,   0, 0,               // "sb", code 1
+                                        's', 'a', 0, 0, 's', 'b', 0, 0};
+  ASSERT_TRUE(Script_ReadChunk(records.data(), 12, records.data(), static_cast<int64_t>(records.size())));
+  const std::string a0 = std::to_string(Variable_BuiltIn_Find("argument0"));
+  const auto unit = [](const std::string& source, const char* name) {
+    const DataWriter::AssembledCode code = DataWriter::Assemble(source);
+    auto* made = new CCode(-1, 0);
+    made->m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 2, 0, 0);
+    made->m_name = name;
+    made->m_localCount = 2;
+    made->m_bytecode->Prepare();  // takes its copy of the words, which go with `code`
+    return made;
+  };
+  Script_At(0)->m_code =
+      unit("push.v builtin.#" + a0 + "\npop.v.v local.#100000\npush.i 1\nconv.i.v\nret.v", "ozl_Script_sa");
+  Script_At(1)->m_code = unit("pushloc.v local.#100000\nret.v", "ozl_Script_sb");
+  const std::string main =
+      "pushloc.v local.#100003\ncall.i #100000 1\npopz.v\n"
+      "pushloc.v local.#100003\ncall.i #100000 1\npopz.v\n"
+      "call.i #100001 0\npopz.v";
+  for (const bool decoded : {true, false}) {
+    const std::string run = RunOnce(main, decoded, Kinds()[0], Kinds()[0], 0);
+    // The caller's string is back to its one reference, and the second script's local is unset
+    // although the first script's local held the string in the same call depth.
+    EXPECT_NE(run.find("local 3 kind 1 flags 0 text \"cd\" count 1"), std::string::npos) << run;
+    EXPECT_NE(run.find("local variable"), std::string::npos) << run;
+    EXPECT_NE(run.find("not set before reading it"), std::string::npos) << run;
+  }
+  Script_DeleteTable();
 }
 
 }  // namespace

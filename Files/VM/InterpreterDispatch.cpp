@@ -443,7 +443,8 @@ form_PushArgument : {
     sp = PushValue(sp, undefined);
     VM_NEXT(1);
   }
-  const ScriptValue& argument = g_ScriptArguments[position];
+  // The arguments lie on the stack, where a whole value may start on any 4-byte boundary.
+  const ScriptValue argument = ReadValue(reinterpret_cast<const uint8_t*>(g_ScriptArguments + position));
   if (!HoldsNoReference(argument.Kind())) goto form_General;
   sp = PushValue(sp, PlainCopy(argument));
   VM_NEXT(1);

@@ -237,22 +237,7 @@ QXObjectBase* QXObjectBase::Acquire(int slotCount, uint32_t defaultSlotKind, boo
   if (!freeObjects.empty()) {
     object = freeObjects.back();
     freeObjects.pop_back();
-    if (object->m_slotCapacity < slotCount) {
-      // A kept slot array always grows with the capacity, also when this caller asks for no
-      // array: GetSlot indexes whatever array the object has.
-      if (object->m_slots != nullptr) {
-        const int32_t oldCapacity = object->m_slotCapacity;
-        MemoryManager::Resize(&object->m_slots, static_cast<int64_t>(sizeof(ScriptValue)) * slotCount, __FILE__,
-                              __LINE__);
-        for (int32_t i = oldCapacity; i < slotCount; ++i) object->m_slots[i].kind = VALUE_UNDEFINED;
-      }
-      object->m_slotCapacity = slotCount;
-    }
-    object->m_slotCount = slotCount;
-    object->m_defaultSlotKind = defaultSlotKind;
-    if (defaultSlotKind != VALUE_UNDEFINED && object->m_slots != nullptr) {
-      for (int32_t i = 0; i < slotCount; ++i) object->m_slots[i].kind = defaultSlotKind;
-    }
+    object->Refill(slotCount, defaultSlotKind);
   } else {
     object = new QXObjectBase(slotCount, defaultSlotKind);
   }
@@ -262,6 +247,36 @@ QXObjectBase* QXObjectBase::Acquire(int slotCount, uint32_t defaultSlotKind, boo
   }
   object->Register();
   return object;
+}
+
+void QXObjectBase::Refill(int slotCount, uint32_t defaultSlotKind) {
+  if (m_slotCapacity < slotCount) {
+    // A kept slot array always grows with the capacity, also when this caller asks for no
+    // array: GetSlot indexes whatever array the object has.
+    if (m_slots != nullptr) {
+      const int32_t oldCapacity = m_slotCapacity;
+      MemoryManager::Resize(&m_slots, static_cast<int64_t>(sizeof(ScriptValue)) * slotCount, __FILE__, __LINE__);
+      for (int32_t i = oldCapacity; i < slotCount; ++i) m_slots[i].kind = VALUE_UNDEFINED;
+    }
+    m_slotCapacity = slotCount;
+  }
+  m_slotCount = slotCount;
+  m_defaultSlotKind = defaultSlotKind;
+  if (defaultSlotKind != VALUE_UNDEFINED && m_slots != nullptr) {
+    for (int32_t i = 0; i < slotCount; ++i) m_slots[i].kind = defaultSlotKind;
+  }
+}
+
+bool QXObjectBase::EmptyForReuse(QXObjectBase* object) {
+  if (object->m_kind != OBJECT_PLAIN || object->m_slots == nullptr) return false;
+  // As in Recycle: the record comes out again at the same address.
+  CVariableList::NoteValueWrite();
+  object->Empty();
+  return true;
+}
+
+void QXObjectBase::Renew(QXObjectBase* object, int slotCount, uint32_t defaultSlotKind) {
+  object->Refill(slotCount, defaultSlotKind);
 }
 
 bool QXObjectBase::ReserveSlots(int32_t capacity) {
@@ -287,14 +302,16 @@ void QXObjectBase::Recycle(QXObjectBase* object) {
     delete object;
     return;
   }
-  object->FreeSlotArrayValues();
-  if (object->m_slotMap != nullptr) object->FreeSlotMap(true);
-  if (object->m_propertiesReached && object->m_properties != nullptr && object->m_properties->Count() > 0) {
-    object->m_properties->Clear();
-  }
-  object->m_propertiesReached = false;
-  object->m_outer = nullptr;
+  object->Empty();
   FreeObjects().push_back(object);
+}
+
+void QXObjectBase::Empty() {
+  FreeSlotArrayValues();
+  if (m_slotMap != nullptr) FreeSlotMap(true);
+  if (m_propertiesReached && m_properties != nullptr && m_properties->Count() > 0) m_properties->Clear();
+  m_propertiesReached = false;
+  m_outer = nullptr;
 }
 
 void QXObjectBase::RecycleUnmarked(const uint8_t* marks, int length) {

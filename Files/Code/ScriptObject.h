@@ -67,6 +67,13 @@ class QXObjectBase : public CInstanceBase {
   // The collector's disposal of an unreachable object: deregisters it; an instance or accessor
   // pair is deleted, a plain object is emptied and goes on the free list with its slot array.
   static void Recycle(QXObjectBase* object);
+  // Recycle and Acquire of the same plain object for an owner that would hand it back and take
+  // another at once, in two halves that leave it registered and off the free list: EmptyForReuse
+  // empties it as Recycle does (false, nothing done, for an object that is not plain or has no
+  // slot array); Renew then makes it again as Acquire makes a recycled one. While emptied it
+  // holds nothing and must be kept from the collector (a root) or renewed before one runs.
+  static bool EmptyForReuse(QXObjectBase* object);
+  static void Renew(QXObjectBase* object, int slotCount, uint32_t defaultSlotKind);
   // The collector's sweep: Recycle of every registered object, instances excepted, whose byte
   // of marks (length bytes, by registry index) is 0.
   static void RecycleUnmarked(const uint8_t* marks, int length);
@@ -162,6 +169,11 @@ class QXObjectBase : public CInstanceBase {
   // own chunks when `checkOwner`).
   void FreeSlotMap(bool checkOwner);
   void FreeSlotArrayValues();
+  // Recycle's emptying of a plain object: values released, no slot map, properties and outer
+  // scope gone.
+  void Empty();
+  // Acquire's making again of a recycled object: slotCount slots of defaultSlotKind.
+  void Refill(int slotCount, uint32_t defaultSlotKind);
 };
 
 // The object of a new object value (ScriptValue_NewObject): a registered plain object with the

@@ -52,12 +52,36 @@ VMModuleState g_vmModule;
 namespace vm_detail {
 
 void RecycleLocals(QXObjectBase* locals) {
-  const auto it = g_vm.kept.find(locals);
-  if (it != g_vm.kept.end()) {
-    it->second.abandoned = true;
-    return;
+  if (!g_vm.kept.empty()) {
+    const auto it = g_vm.kept.find(locals);
+    if (it != g_vm.kept.end()) {
+      it->second.abandoned = true;
+      return;
+    }
   }
   QXObjectBase::Recycle(locals);
+}
+
+// In the classic mode nothing reaches a call's own locals once the call has returned but a
+// captured scope, which keeps them (the object model's function values capture scopes, and its
+// collector is what could sweep them): locals no scope keeps are emptied and wait for the
+// execution's next call, which spares handing the record back and taking it again.
+void LeaveCallLocals(ExecState* s) {
+  QXObjectBase* const locals = s->locals;
+  const bool kept = !g_vm.kept.empty() && g_vm.kept.count(locals) != 0;
+  if (!g_ObjectModelMode && !kept && !s->spareLocals && QXObjectBase::EmptyForReuse(locals)) {
+    s->spareLocals = locals;
+    return;
+  }
+  RecycleLocals(locals);
+}
+
+QXObjectBase* TakeCallLocals(ExecState* s, int slotCount) {
+  QXObjectBase* const spare = s->spareLocals;
+  if (!spare) return QXObjectBase::Acquire(slotCount, VALUE_UNSET, true);
+  s->spareLocals = nullptr;
+  QXObjectBase::Renew(spare, slotCount, VALUE_UNSET);
+  return spare;
 }
 
 }  // namespace vm_detail
@@ -179,6 +203,7 @@ VMBuffer::VMBuffer(const uint8_t* code, int32_t codeSize, int32_t locals, int32_
 VMBuffer::~VMBuffer() {
   MEM_FREE(handlers);
   MEM_FREE(indexMap);
+  MEM_FREE(steps);
   MEM_FREE(words);
 }
 
@@ -208,6 +233,7 @@ void VMBuffer::Prepare() {
   instructionCount = n;
   indexMap[size / 4] = n;
   handlers[n] = DoPopNull;
+  steps = DecodeSteps(*this);
 }
 
 namespace {
@@ -293,10 +319,13 @@ uint32_t BeforeInstruction(ExecState* s, int32_t at, uint32_t word) {
   return word;
 }
 
-// After an instruction that left an exception unwinding: the execution whose hook took it resets
-// its stack to the recorded position, pushes a counted copy of the thrown value and goes on at
-// the target the walk set; any other execution ends its run (its caller, a native routine, sees
-// the flag and passes it outward).
+}  // namespace
+
+namespace vm_detail {
+
+// The execution whose hook took the thrown value resets its stack to the recorded position, pushes
+// a counted copy of the thrown value and goes on at the target the walk set; any other execution
+// ends its run (its caller, a native routine, sees the flag and passes it outward).
 bool ResumeAtHandler(ExecState* s, uint8_t*& sp) {
   if (s != g_vm.handlerContext) {
     s->unwinding = true;
@@ -312,6 +341,10 @@ bool ResumeAtHandler(ExecState* s, uint8_t*& sp) {
   JS_Unwinding = false;
   return true;
 }
+
+}  // namespace vm_detail
+
+namespace {
 
 // The debugging loop: every word dispatched through its opcode's handler as it is met (a
 // breakpoint's word among them), with the debugger's checks before each.
@@ -335,7 +368,9 @@ void RunDebugLoop(ExecState* s, uint8_t*& sp) {
   }
 }
 
-void RunLoop(ExecState* s, uint8_t*& sp) {
+}  // namespace
+
+void vm_detail::RunHandlerLoop(ExecState* s, uint8_t*& sp) {
   for (;;) {
     while (s->pc < s->size) {
       const int32_t at = s->pc;
@@ -355,8 +390,6 @@ void RunLoop(ExecState* s, uint8_t*& sp) {
     sp = PushRealZero(VM_ReturnFromCall(s));
   }
 }
-
-}  // namespace
 
 void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result, QXObjectBase* locals, int argc,
              ScriptValue* args, int, QXObjectBase* thisObject) {
@@ -412,8 +445,10 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
   // pauses need the words as they are now, not as they were pre-decoded.
   if (g_DebugAttached) {
     RunDebugLoop(s, sp);
+  } else if (g_vm.decodedRun) {
+    RunThreaded(s, sp);
   } else {
-    RunLoop(s, sp);
+    RunHandlerLoop(s, sp);
   }
   --g_vm.nesting;
   // Frames an exception left behind (a hook without targets passes the walk on) are returned.
@@ -431,6 +466,7 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
   g_ScriptArgumentCount = savedCount;
   g_ScriptArguments = savedArgs;
   if (!s->localsGiven && s->locals) RecycleLocals(s->locals);
+  if (s->spareLocals) QXObjectBase::Recycle(s->spareLocals);
   MEM_FREE(s->stack);
 }
 
@@ -460,6 +496,7 @@ void VM_Init() {
 uint64_t VM_BranchCount() { return g_vm.branches; }
 void VM_SetBranchBudget(uint64_t branches) { g_vm.branchLimit = branches == 0 ? 0 : g_vm.branches + branches; }
 void VM_SetBranchCount(uint64_t count) { g_vm.branches = count; }
+void VM_SetDecodedRun(bool on) { g_vm.decodedRun = on; }
 
 void VM_KeepLocals(QXObjectBase* locals) {
   if (locals) ++g_vm.kept[locals].count;
@@ -476,6 +513,9 @@ void VM_DropLocals(QXObjectBase* locals) {
 void VM_MarkKeptLocals(uint8_t* marks, int length) {
   for (const auto& [locals, kept] : g_vm.kept) {
     if (!kept.abandoned || kept.count > 0) locals->Mark(marks, length);
+  }
+  for (const ExecState* s = g_vm.current; s; s = s->older) {
+    if (s->spareLocals) s->spareLocals->Mark(marks, length);
   }
 }
 

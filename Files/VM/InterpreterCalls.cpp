@@ -81,13 +81,14 @@ uint8_t* DoBranchFalse(uint32_t, uint8_t* sp, const uint8_t*, ExecState* s) {
 // ---- Calls ----
 
 void SwitchTo(ExecState* s, VMBuffer* buffer, const char* name, int32_t pc) {
-  buffer->Prepare();
+  if (!buffer->steps) buffer->Prepare();
   s->buffer = buffer;
   s->words = buffer->words;
   s->size = buffer->size;
   s->name = name ? name : "";
   s->handlers = buffer->handlers;
   s->indexMap = buffer->indexMap;
+  s->steps = buffer->steps;
   s->pc = pc;
   s->next = buffer->indexMap[pc / 4];
 }
@@ -96,14 +97,16 @@ void SwitchTo(ExecState* s, VMBuffer* buffer, const char* name, int32_t pc) {
 
 uint8_t* VM_ReturnFromCall(ExecState* s) {
   auto* frame = reinterpret_cast<VMCallFrame*>(s->frame);
-  FreeHooks(frame->handlers);
-  frame->handlers = nullptr;
+  if (frame->handlers) {
+    FreeHooks(frame->handlers);
+    frame->handlers = nullptr;
+  }
   --s->callDepth;
   // A script call's frame lies aligned below its arguments, reserved the bytes between.
   uint8_t* const argsAt = s->frame + sizeof(VMCallFrame) + frame->reserved;
   if (!frame->buffer) return argsAt;
   const int calleeArgs = static_cast<int>(frame->calleeArgCount);
-  if (!s->localsGiven && s->locals) RecycleLocals(s->locals);
+  if (!s->localsGiven && s->locals) LeaveCallLocals(s);
   s->self = frame->self;
   s->other = frame->other;
   s->locals = frame->locals;
@@ -117,7 +120,7 @@ uint8_t* VM_ReturnFromCall(ExecState* s) {
   SwitchTo(s, buffer, name, pc);
   for (int i = 0; i < calleeArgs; ++i) {
     ScriptValue* v = ValueAt(argsAt + 16 * i);
-    ScriptValue_Free(v);
+    if (ScriptValue_IsReleasingKind(v->Kind())) ScriptValue_Free(v);
     v->flags = 0;
   }
   return argsAt + 16 * calleeArgs;
@@ -130,6 +133,8 @@ uint8_t* PushRealZero(uint8_t* sp) { return PushValue(sp, MakeReal(0.0)); }
 }  // namespace vm_detail
 
 namespace {
+
+static_assert(sizeof(VMCallFrame) == 17 * sizeof(intptr_t), "CallScript writes each of the frame's fields");
 
 // A script call past the bound: the message box a stack overflow shows, then every call of the
 // execution is returned and the execution ends as if it had run off its end.
@@ -161,16 +166,21 @@ uint8_t* CallScript(int scriptIndex, int argc, uint8_t* sp, ExecState* s) {
   // the caller's stack holds.
   const intptr_t padding = reinterpret_cast<uintptr_t>(sp - sizeof(VMCallFrame)) & 7;
   uint8_t* const frameAt = sp - sizeof(VMCallFrame) - padding;
+  // Every field written once (a call is frequent enough that clearing the frame first shows).
   auto* frame = reinterpret_cast<VMCallFrame*>(frameAt);
-  std::memset(frame, 0, sizeof *frame);
-  frame->reserved = padding;
   frame->returnPc = s->pc;
+  frame->reserved = padding;
   frame->argCount = g_ScriptArgumentCount;
   frame->frameLink = FromEnd(s, s->frame);
   frame->self = s->self;
   frame->other = s->other;
+  frame->thisObject = nullptr;
   frame->buffer = s->buffer;
+  frame->lineTable = nullptr;
+  frame->source = nullptr;
   frame->name = s->name;
+  frame->reserved2 = 0;
+  frame->handlers = nullptr;
   frame->localsGiven = s->localsGiven;
   frame->locals = s->locals;
   frame->calleeArgCount = argc;
@@ -182,8 +192,7 @@ uint8_t* CallScript(int scriptIndex, int argc, uint8_t* sp, ExecState* s) {
   g_ScriptArgumentCount = argc;
   s->frame = frameAt;
   SwitchTo(s, code->m_bytecode, code->m_name, code->m_bytecode->entry);
-  s->locals =
-      QXObjectBase::Acquire(code->m_localCount > 0 ? code->m_localCount : VM_MaxLocalCount(), VALUE_UNSET, true);
+  s->locals = TakeCallLocals(s, code->m_localCount > 0 ? code->m_localCount : VM_MaxLocalCount());
   s->localsGiven = false;
   ++s->callDepth;
   // Room for the callee's own largest straight-line push below its frame.

@@ -31,6 +31,26 @@ struct VMCallFrame {
   intptr_t argLink;  // caller's argument position as a distance from the block's end
 };
 
+// One instruction as the run loop dispatches it, decoded once per unit: the form it runs as (an
+// opcode's common case with its operand taken out of the words, a run of instructions fused
+// into one, or the handler's general path), and the form of the instruction alone, which a fused
+// form falls back to when its values are not the common ones.
+struct VMStep {
+  uint8_t op;
+  uint8_t single;
+  uint8_t kind;  // the arithmetic's handler, a compare's kind
+  uint8_t type;  // the data type of the pushed constant or of an operator's top operand
+  int32_t at;    // the instruction's byte offset
+  int32_t a;     // a local's slot, an argument's position
+  int32_t b;     // a branch target's instruction number, a second local's slot
+  union {
+    double real;  // a constant read as a real, for the fused forms
+    int64_t raw8;
+    int32_t raw4;
+    int32_t slot;  // the right operand's local slot, for the fused forms over two locals
+  } k;
+};
+
 struct ExecState {
   ExecState* newer = nullptr;
   ExecState* older = nullptr;
@@ -52,6 +72,9 @@ struct ExecState {
   int32_t currentPc = 0;
   VMHandler* handlers = nullptr;
   int32_t* indexMap = nullptr;
+  const VMStep* steps = nullptr;
+  // A returned call's locals, emptied, which the execution's next call takes (TakeCallLocals).
+  QXObjectBase* spareLocals = nullptr;
   bool unwinding = false;  // an exception handled in an outer execution ends this one's run
   // Set by ret at depth 0, which leaves a whole value on top: only then is there a result to
   // copy (the stack may hold smaller entries after running off the end or after an error).
@@ -99,6 +122,43 @@ inline bool HoldsNoReference(uint32_t kind) {
          kind == VALUE_UNDEFINED;
 }
 
+// Kinds read as a real by the arithmetic and the compares of reals.
+inline bool HoldsReal(const ScriptValue* v) { return v->Kind() == VALUE_REAL || v->Kind() == VALUE_BOOL; }
+
+// The object model's forms: add with 1 or 2 in bits 8-11, the other operators but rem with any.
+inline bool IsObjectModelForm(uint32_t op, uint32_t word) {
+  const uint32_t form = (word >> 8) & 0xF;
+  if (op == VMOP_ADD) return form == 1 || form == 2;
+  return op != VMOP_REM && form != 0;
+}
+
+// Addition, subtraction or multiplication (the handler's number) of two reals.
+[[gnu::always_inline]] inline double RealArithmetic(uint32_t op, double x, double y) {
+  return op == VMOP_ADD ? x + y : op == VMOP_SUB ? x - y : x * y;
+}
+
+// A numeric compare of kind 1-6 (lt, le, eq, ne, ge, gt) by the difference of its operands,
+// within the epsilon.
+[[gnu::always_inline]] inline bool CompareDifference(uint32_t kind, double d) {
+  const double e = g_vm.epsilon;
+  switch (kind) {
+    case 1:
+      return d < -e;
+    case 2:
+      return d <= e;
+    case 3:
+      return -e <= d && d <= e;
+    case 4:
+      return d < -e || d > e;
+    case 5:
+      return d >= -e;
+    case 6:
+      return d > e;
+    default:
+      return false;
+  }
+}
+
 inline void JumpTo(ExecState* s, int32_t target) {
   s->pc = target;
   s->next = s->indexMap[target / 4];
@@ -132,7 +192,23 @@ inline uint8_t* Grow(uint8_t* sp, ExecState* s) {
 
 // ---- Shared helpers and the instruction handlers ----
 
+// ---- The run loops ----
+
+// Decodes a prepared buffer's instructions for the run loop (a new block, the buffer's).
+VMStep* DecodeSteps(const VMBuffer& buffer);
+// The run loop: the decoded instructions from the state's pc to the end of the execution.
+void RunThreaded(ExecState* s, uint8_t*& sp);
+// The loop over the words and their handlers, which follows pc and next as the handlers leave
+// them: what the run loop continues in when they do not name one decoded instruction.
+void RunHandlerLoop(ExecState* s, uint8_t*& sp);
+// After an instruction that left an exception unwinding: true when this execution resumes at
+// its handler (sp then holds the thrown value), false when its run ends.
+bool ResumeAtHandler(ExecState* s, uint8_t*& sp);
+
 void RecycleLocals(QXObjectBase* locals);
+// The locals of a call that returns (the state's), and of one that starts.
+void LeaveCallLocals(ExecState* s);
+QXObjectBase* TakeCallLocals(ExecState* s, int slotCount);
 void FreeHooks(void* head);
 ScriptValue CountedCopy(const ScriptValue& source);
 [[gnu::format(printf, 2, 3)]] void ExecError(ExecState* s, const char* format, ...);

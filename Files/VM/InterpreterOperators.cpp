@@ -211,8 +211,6 @@ Result RealResult(double d) {
   return r;
 }
 
-inline bool HoldsReal(const ScriptValue* v) { return v->Kind() == VALUE_REAL || v->Kind() == VALUE_BOOL; }
-
 // The operands of most arithmetic and compares in a loop: a real, int32 or variable entry on top
 // of a variable, the variables holding reals (or bools, read as reals). Read as a on the left and
 // b on the right, with the left variable's flags; false for every other form, which takes the
@@ -493,28 +491,21 @@ uint8_t* PlaceResult(uint8_t* base, const Result& r, bool asValue, uint32_t flag
   }
 }
 
-// The object model's forms: add with 1 or 2 in bits 8-11, the other operators but rem with any.
-bool ObjectModelForm(uint32_t op, uint32_t word) {
-  const uint32_t form = (word >> 8) & 0xF;
-  if (op == VMOP_ADD) return form == 1 || form == 2;
-  return op != VMOP_REM && form != 0;
-}
-
 }  // namespace
 
 namespace vm_detail {
 
 uint8_t* DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   const uint32_t op = (word >> 24) & 0x1F;
-  if (op == VMOP_ADD && ObjectModelForm(op, word)) return DoAddObjectModel(word, sp, s);
-  if (ObjectModelForm(op, word)) return DoBinaryObjectModel(word, sp, s);
+  if (op == VMOP_ADD && IsObjectModelForm(op, word)) return DoAddObjectModel(word, sp, s);
+  if (IsObjectModelForm(op, word)) return DoBinaryObjectModel(word, sp, s);
   const uint32_t t1 = (word >> 16) & 0xF, t2 = (word >> 20) & 0xF;
   const int n1 = VM_StackEntrySize(t1), n2 = VM_StackEntrySize(t2);
   double x, y;
   uint32_t leftFlags;
   if ((op == VMOP_ADD || op == VMOP_SUB || op == VMOP_MUL) && ReadRealPair(t1, t2, sp, &x, &y, &leftFlags)) {
     ScriptValue v;
-    v.real = op == VMOP_ADD ? x + y : op == VMOP_SUB ? x - y : x * y;
+    v.real = RealArithmetic(op, x, y);
     v.flags = leftFlags;
     v.kind = VALUE_REAL;
     return PushValue(sp + n1 + n2, v);
@@ -528,36 +519,6 @@ uint8_t* DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   ReleaseEntry(sp + n1, t2);
   return PlaceResult(sp + n1 + n2, r, t1 == VM_VAR || t2 == VM_VAR, flags);
 }
-
-}  // namespace vm_detail
-
-namespace {
-
-// A numeric compare of kind 1-6 (lt, le, eq, ne, ge, gt) by the difference of its operands,
-// within the epsilon.
-[[gnu::always_inline]] inline bool CompareDifference(uint32_t kind, double d) {
-  const double e = g_vm.epsilon;
-  switch (kind) {
-    case 1:
-      return d < -e;
-    case 2:
-      return d <= e;
-    case 3:
-      return -e <= d && d <= e;
-    case 4:
-      return d < -e || d > e;
-    case 5:
-      return d >= -e;
-    case 6:
-      return d > e;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
-namespace vm_detail {
 
 uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   const uint32_t t1 = (word >> 16) & 0xF, t2 = (word >> 20) & 0xF;

@@ -12,6 +12,7 @@ class CInstance;
 class CGameChunk;
 class QXObjectBase;
 struct ExecState;
+struct VMStep;
 struct tagIConsole;
 
 // Starts the interpreter's counters ("VM Init").
@@ -112,8 +113,8 @@ struct VMBuffer {
   VMBuffer(const VMBuffer&) = delete;
   VMBuffer& operator=(const VMBuffer&) = delete;
 
-  // Builds the handler table and the index map once; also records the largest straight-line
-  // push of the unit (maxPush), which the stack checks use.
+  // Builds the handler table, the index map and the decoded instructions once; also records the
+  // largest straight-line push of the unit (maxPush), which the stack checks use.
   void Prepare();
 
   int32_t size = 0;
@@ -126,6 +127,7 @@ struct VMBuffer {
   uint32_t* words = nullptr;
   VMHandler* handlers = nullptr;  // instruction count + 1 entries
   int32_t* indexMap = nullptr;    // size / 4 + 1 entries
+  VMStep* steps = nullptr;        // the run loop's decoded instructions, instruction count + 1 entries
   int32_t instructionCount = 0;
   int32_t maxPush = 0;
 };
@@ -204,6 +206,10 @@ constexpr int kVMExecNestingLimit = 256;
 // The bound of script calls inside one execution: the call past it ends the execution as a
 // stack overflow does.
 constexpr int kVMCallDepthLimit = 32768;
+// Whether executions run their units' decoded steps (the default) or take every instruction
+// through its handler as the debugging loop does, without the debugger's checks: the two give
+// the same results, errors and side effects, which tests compare. Read when an execution starts.
+void VM_SetDecodedRun(bool on);
 // Bounds the branches every execution may still take (0: no bound, the default), for code that
 // must end (a debugger watch): past it the running execution ends with an error, and so does
 // each one after it until the bound is lifted.
@@ -325,5 +331,6 @@ void VM_DebugCallFrames(void (*visit)(const VMDebugFrame& frame, void* context),
 // says whether that object is unreachable. Instances are the rooms' to delete: never recycled.
 // Outside object-model mode it does nothing and returns false.
 bool VM_CollectGarbage(QXObjectBase* object);
-// Marks the locals that captured scopes keep alive (the collector's root).
+// Marks the locals that captured scopes keep alive, and the emptied locals that executions keep
+// for their next script call (the collector's roots).
 void VM_MarkKeptLocals(uint8_t* marks, int length);

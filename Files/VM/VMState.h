@@ -47,6 +47,7 @@ struct VMInterpreterState {
   ExecState* handlerContext = nullptr;
   intptr_t handlerTop = 0;
   double epsilon = 1e-10;  // the comparison epsilon of the classic set
+  bool decodedRun = true;  // the run loop dispatches decoded steps (VM_SetDecodedRun)
   // The unit whose buffer ran last (for its line table), found once for each buffer.
   const VMBuffer* unitBuffer = nullptr;
   const CCode* unitOfBuffer = nullptr;

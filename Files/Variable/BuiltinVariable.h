@@ -39,6 +39,10 @@ const char* Variable_BuiltIn_GetName(int index);
 int Variable_BuiltIn_Count();
 // The record, null outside the table.
 const BuiltinVariable* Variable_BuiltIn_At(int index);
+// The script argument a record reads and writes (0 to 15 for argument0 to argument15), -1 for
+// any other record and outside the table. The interpreter reads such a record's argument
+// straight from the call's arguments.
+int Variable_BuiltIn_ArgumentPosition(int index);
 // Variable_BuiltIn_Init (BuiltinVariableLists.h) fills the table at start-up.
 // Frees every name, clears the records and the count (shutdown; part of Variable_Finish).
 void Variable_BuiltIn_Clear();

@@ -33,6 +33,7 @@
 #include "Files/Script/Script.h"
 #include "Files/Support/Utf8.h"
 #include "Files/Support/Win32/Support_FileM.h"
+#include "Files/Variable/BuiltinVariable.h"
 #include "Files/Variable/BuiltinVariableLists.h"
 #include "Files/Variable/RoomMouse.h"
 #include "Platform/MemoryManager.h"
@@ -741,3 +742,16 @@ const BuiltinVariableRegistration kGlobalBuiltinVariables[kBuiltinVariableCount 
     {"browser_width", GV_BrowserWidth, nullptr},
     {"browser_height", GV_BrowserHeight, nullptr},
 };
+
+int Variable_BuiltIn_ArgumentPosition(int index) {
+  static constexpr BuiltinVariableGetter kGetters[kMaxArgumentIndex + 1] = {
+      GetArgumentN<0>,  GetArgumentN<1>,  GetArgumentN<2>,  GetArgumentN<3>, GetArgumentN<4>,  GetArgumentN<5>,
+      GetArgumentN<6>,  GetArgumentN<7>,  GetArgumentN<8>,  GetArgumentN<9>, GetArgumentN<10>, GetArgumentN<11>,
+      GetArgumentN<12>, GetArgumentN<13>, GetArgumentN<14>, GetArgumentN<15>};
+  const BuiltinVariable* const record = Variable_BuiltIn_At(index);
+  if (!record) return -1;
+  for (int position = 0; position <= kMaxArgumentIndex; ++position) {
+    if (record->getter == kGetters[position]) return position;
+  }
+  return -1;
+}

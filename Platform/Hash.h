@@ -247,14 +247,6 @@ class CHashMap {
     }
     return -1;
   }
-  // The value of the key when it sits at its home index, else null (it may still be further on:
-  // Find tells). In a map whose keys seldom share a home, as a slot map's small integers, this
-  // one look finds almost every key.
-  V* ValueAtHome(K key) {
-    const uint32_t hash = Traits::Hash(key);
-    Entry& entry = m_entries[hash & static_cast<uint32_t>(m_mask)];
-    return entry.hash == hash && Traits::Equal(entry.key, key) ? &entry.value : nullptr;
-  }
   // The value of the key, or null.
   V* FindValue(K key) {
     const int32_t index = Find(key);

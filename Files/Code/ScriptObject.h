@@ -60,15 +60,16 @@ class QXObjectBase : public CInstanceBase {
   // overrides it, so a call through a script object's own type is a direct one.
   ScriptValue* GetSlot(int index) final { return GetSlotDirect(index); }
   // The same, without the virtual call. Compiled code reads a slot this way at nearly every
-  // step of its work: the array's element, or the map's cell when its key sits at home, are
-  // found in line, and the rest of the look-up (and the cell made on first use) out of line.
+  // step of its work: the array's element or the map's cell is found in line, and only a cell
+  // made on first use (and the map made with the first) out of line.
   ScriptValue* GetSlotDirect(int index) {
     if (m_slots != nullptr) {
       assert(index >= 0 && index < m_slotCapacity);
       return &m_slots[index];
     }
     if (m_slotMap != nullptr) {
-      if (ScriptValue* const* const cell = m_slotMap->ValueAtHome(index)) return *cell;
+      const int32_t entry = m_slotMap->Find(index);
+      if (entry >= 0) return m_slotMap->EntryAt(entry).value;
     }
     return MappedSlot(index);
   }

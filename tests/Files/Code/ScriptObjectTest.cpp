@@ -79,7 +79,7 @@ TEST_F(ScriptObjectTest, SlotsWhoseKeysShareAHomeKeepTheirOwnCells) {
     *cells.back() = Real(key);
   }
   ASSERT_EQ(object.GetSlotMap()->Size(), 8);
-  EXPECT_EQ(object.GetSlotMap()->ValueAtHome(9), nullptr) << "9 is not at its home";
+  EXPECT_GT(object.GetSlotMap()->ProbeDistance(object.GetSlotMap()->Find(9)), 0) << "9 is not at its home";
   const int32_t inUse = g_ValuePool.InUseCount();
   for (size_t i = 0; i < std::size(keys); ++i) {
     EXPECT_EQ(object.GetSlotDirect(keys[i]), cells[i]) << keys[i];

@@ -213,13 +213,7 @@ void QXObjectBase::FreeSlotArrayValues() {
   EmptyValues(m_slots, m_slotCapacity);
 }
 
-ScriptValue* QXObjectBase::GetSlot(int index) { return GetSlotDirect(index); }
-
-ScriptValue* QXObjectBase::GetSlotDirect(int index) {
-  if (m_slots != nullptr) {
-    assert(index >= 0 && index < m_slotCapacity);
-    return &m_slots[index];
-  }
+ScriptValue* QXObjectBase::MappedSlot(int index) {
   if (m_slotMap == nullptr) m_slotMap = new SlotMap(kSlotMapInitialSize);
   const int32_t entry = m_slotMap->Find(index);
   if (entry >= 0) return m_slotMap->EntryAt(entry).value;

@@ -56,10 +56,23 @@ class QXObjectBase : public CInstanceBase {
 
   // The value of slot `index`: with a slot array, element index (0 <= index < capacity is the
   // caller's promise); otherwise the slot map's cell, made unset (default slot kind) on first
-  // use. The address stays the same until the object is recycled or destroyed.
-  ScriptValue* GetSlot(int index) override;
-  // The same, without the virtual call.
-  ScriptValue* GetSlotDirect(int index);
+  // use. The address stays the same until the object is recycled or destroyed. No script object
+  // overrides it, so a call through a script object's own type is a direct one.
+  ScriptValue* GetSlot(int index) final { return GetSlotDirect(index); }
+  // The same, without the virtual call. Compiled code reads a slot this way at nearly every
+  // step of its work: the array's element or the map's cell is found in line, and only a cell
+  // made on first use (and the map made with the first) out of line.
+  ScriptValue* GetSlotDirect(int index) {
+    if (m_slots != nullptr) {
+      assert(index >= 0 && index < m_slotCapacity);
+      return &m_slots[index];
+    }
+    if (m_slotMap != nullptr) {
+      const int32_t entry = m_slotMap->Find(index);
+      if (entry >= 0) return m_slotMap->EntryAt(entry).value;
+    }
+    return MappedSlot(index);
+  }
 
   // A plain object with slotCount slots of kind defaultSlotKind: a recycled one when the free
   // list has one, else a new one; with withArray its slots are an array. Registered.
@@ -174,6 +187,8 @@ class QXObjectBase : public CInstanceBase {
   void Empty();
   // Acquire's making again of a recycled object: slotCount slots of defaultSlotKind.
   void Refill(int slotCount, uint32_t defaultSlotKind);
+  // The slot map's cell of `index`, the map made and the cell taken from the pool when absent.
+  ScriptValue* MappedSlot(int index);
 };
 
 // The object of a new object value (ScriptValue_NewObject): a registered plain object with the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,27 @@ TEST_F(ScriptObjectTest, FirstGetSlotMakesASlotMapOfEightWithAnUnsetCell) {
   EXPECT_EQ(slot->real, 5.0);
   for (int index = 0; index < 40; ++index) EXPECT_EQ(object.GetSlot(index), cells[index]) << index;
   EXPECT_EQ(object.GetSlotMap()->Size(), 64);
+}
+
+// Keys that share a home in the map: the later ones sit further on, where only the whole
+// look-up finds them; each keeps its own cell, found again without a new one.
+TEST_F(ScriptObjectTest, SlotsWhoseKeysShareAHomeKeepTheirOwnCells) {
+  QXObjectBase object(64, VALUE_UNSET);
+  const int keys[] = {1, 9, 17, 25, 2};  // 1, 9, 17 and 25 share home 2 of 8; 2 is pushed on by them
+  std::vector<ScriptValue*> cells;
+  for (const int key : keys) {
+    cells.push_back(object.GetSlot(key));
+    *cells.back() = Real(key);
+  }
+  ASSERT_EQ(object.GetSlotMap()->Size(), 8);
+  EXPECT_GT(object.GetSlotMap()->ProbeDistance(object.GetSlotMap()->Find(9)), 0) << "9 is not at its home";
+  const int32_t inUse = g_ValuePool.InUseCount();
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    EXPECT_EQ(object.GetSlotDirect(keys[i]), cells[i]) << keys[i];
+    EXPECT_EQ(object.GetSlot(keys[i])->real, keys[i]) << keys[i];
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(cells[i], cells[j]) << keys[i] << " " << keys[j];
+  }
+  EXPECT_EQ(g_ValuePool.InUseCount(), inUse) << "found again, not made again";
 }
 
 TEST_F(ScriptObjectTest, DestructorGivesCellsBackAndReleasesValues) {

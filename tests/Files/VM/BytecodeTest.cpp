@@ -34,7 +34,9 @@
 #include "Files/VM/VM.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/Variable/BuiltinVariableLists.h"
+#include "Files/javascript/Exceptions.h"
 #include "Files/javascript/ObjectModel.h"
+#include "Files/javascript/ObjectModelBuiltins.h"
 #include "Files/javascript/Properties.h"
 #include "Platform/MemoryManager.h"
 #include "Support/GameDataTestSupport.h"
@@ -936,6 +938,66 @@ TEST_F(BytecodeTest, PathsThatMeetAgreeOnTheDepthAndKindsAreCheckedAtTheirUse) {
   EXPECT_EQ(RunReal(cases[1].source), 1);
   EXPECT_EQ(RunReal(cases[2].source), 1);
   EXPECT_EQ(g_errors, "");
+}
+
+int ObjectModelBuiltin(const char* name) {
+  int id = -1;
+  if (!Code_Function_Find(name, &id)) {
+    JS_RegisterBuiltins();
+    Code_Function_Find(name, &id);
+  }
+  return id;
+}
+
+// A try hook resumes the run at its target with the thrown value on the stack, on paths the
+// load's check never followed from the entry: the target is checked as a start of its own when
+// the hook is installed, and one the check refuses ends the run with its reason before anything
+// runs there. Each unit: a hook {catch, no finally}, a throw of 5, then 1 returned; the catch
+// code follows.
+TEST_F(BytecodeTest, ATryHooksTargetIsCheckedAsAStartWithTheThrownValue) {
+  const std::string hook = "call.i #" + std::to_string(ObjectModelBuiltin("@@try_hook@@")) + " 2\npopz.v\n";
+  const std::string thrown = "push.i 5\nconv.i.v\ncall.i #" + std::to_string(ObjectModelBuiltin("@@throw@@")) +
+                             " 1\npopz.v\npush.i 1\nconv.i.v\nret.v\n";
+  const auto unit = [&](int catchAt) {
+    return "push.i -1\nconv.i.v\npush.i " + std::to_string(catchAt) + "\nconv.i.v\n" + hook + thrown;
+  };
+  const int catchAt = static_cast<int>(Assemble(unit(0)).bytes.size());
+  const int afterHook = static_cast<int>(Assemble("push.i -1\nconv.i.v\npush.i 0\nconv.i.v\n" + hook).bytes.size());
+  const struct {
+    int target;
+    const char* catchCode;
+    const char* error;  // null: the catch code returns the thrown value
+  } cases[] = {
+      {catchAt, "ret.v", nullptr},
+      // Drops the thrown value, then takes the frame's record below it as entries: a word of -1
+      // as a string.
+      {catchAt, "popz.v\npopz.v\npopz.l\npopz.s\nexit.i",
+       "@@try_hook@@ :: catch target refused: stack underflow at offset"},
+      // The operand word of the push of 5.
+      {afterHook + 4, "ret.v",
+       "@@try_hook@@ :: catch target refused: handler target off an instruction start at offset"},
+      {4096, "ret.v", "@@try_hook@@ :: catch target refused: handler target outside the code at offset 4096"},
+      {-8, "ret.v", "@@try_hook@@ :: catch target refused: handler target outside the code at offset -8"},
+      // The code after the hook, which the entry's path reaches with nothing on the stack.
+      {afterHook, "ret.v", "@@try_hook@@ :: catch target refused: stack depth differs where paths meet"},
+  };
+  for (const auto& c : cases) {
+    g_errors.clear();
+    const std::string source = unit(c.target) + c.catchCode;
+    ScriptValue result = Run(source);
+    if (!c.error) {
+      EXPECT_EQ(g_errors, "") << source;
+      EXPECT_EQ(result.Kind(), VALUE_REAL);
+      EXPECT_EQ(result.real, 5) << "the catch code returns the thrown value";
+    } else {
+      EXPECT_EQ(g_errors.find(c.error), 0u) << source << "\n" << g_errors;
+      EXPECT_EQ(result.Kind(), VALUE_UNDEFINED) << "the run ended at the hook";
+    }
+    ScriptValue_Free(&result);
+    ScriptValue_FreeToUndefined(&JS_ThrownValue);
+    JS_ExceptionPending = false;
+    JS_Unwinding = false;
+  }
 }
 
 // ---- Disassembly and debug information ----

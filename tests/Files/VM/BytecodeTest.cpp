@@ -743,6 +743,40 @@ TEST_F(BytecodeGameTest, ScriptsCallScriptsThroughPatchedChains) {
   EXPECT_EQ(g_errors, "");
 }
 
+void SumArguments(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  result.real = 0;
+  for (int i = 0; i < argc; ++i) result.real += args[i].real;
+  result.flags = 0;
+  result.kind = VALUE_REAL;
+}
+
+// A 4-byte entry under values leaves them off a whole word of the processor: each is read, freed
+// and written by copy where it lies, and a call's arguments reach the callee on a whole word
+// (the stack keeps its layout: the call's result goes where the caller pushed them). Each unit
+// ends adding the 7 below to what it made.
+TEST_F(BytecodeGameTest, ValuesOffAWholeWordWorkAsAnyOther) {
+  Code_Function_Add("vm_test_sum", SumArguments, -1);
+  const std::string offset = "push.i 7\n";
+  ASSERT_TRUE(Load({{"ozl_Script_add2", Assemble(kAdd2)},
+                    // a script's arguments, a copy and its negation in place: 5 - -5
+                    {"ozl_Script_calls", Assemble(offset + "push.i 2\nconv.i.v\npush.i 3\nconv.i.v\ncall.i add2 2\n"
+                                                           "dup.v 0\nneg.v\nsub.v.v\nadd.v.i\nret.v")},
+                    // a built-in's arguments, and a string value freed: 4 + 5
+                    {"ozl_Script_builtin", Assemble(offset + "push.i 4\nconv.i.v\npush.i 5\nconv.i.v\n"
+                                                             "call.i vm_test_sum 2\npush.s 0\nconv.s.v\npopz.v\n"
+                                                             "add.v.i\nret.v")},
+                    // a pop into a local, and that local's string compared as a value: 1
+                    {"ozl_Script_locals", Assemble(offset + "push.s 1\nconv.s.v\npop.v.v local.total\n"
+                                                            "pushloc.v local.total\npush.s 1\nset.s.v eq\nconv.b.v\n"
+                                                            "add.v.i\nret.v")}},
+                   GameVariables(), {"add2", "vm_test_sum"}, {{"add2", 0}}))
+      << LoadGame_LastError() << m_log.Text();
+  EXPECT_EQ(RunUnit(1).real, 17) << g_errors;
+  EXPECT_EQ(RunUnit(2).real, 16) << g_errors;
+  EXPECT_EQ(RunUnit(3).real, 8) << g_errors;
+  EXPECT_EQ(g_errors, "");
+}
+
 TEST_F(BytecodeGameTest, RunawayRecursionEndsAsAStackOverflowAndTheExecutionReturns) {
   ASSERT_TRUE(Load({{"ozl_Script_forever", Assemble("push.i 1\nconv.i.v\ncall.i forever 1\nret.v")},
                     {"ozl_Script_start", Assemble("call.i forever 0\npopz.v\npush.i 5\nconv.i.v\nret.v")}},

@@ -71,7 +71,8 @@ uint8_t* PopAddress(uint32_t word, uint32_t operand, uint8_t* sp, int32_t* selec
     sp += 4;
     if (*selector == -9 || *selector == -10) *selector = kNoTarget;
   }
-  if (operand & 0x40000000u) *selector += 100000;
+  // Wrapping, as the 32-bit word does: a selector off the stack may be any number.
+  if (operand & 0x40000000u) *selector = static_cast<int32_t>(static_cast<uint32_t>(*selector) + 100000u);
   return sp;
 }
 

@@ -2,6 +2,7 @@
 // and stores, stack growth, and the instruction handlers the dispatch table names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -87,6 +88,8 @@ inline ScriptValue LoadValue(const uint8_t* at) {
   return v;
 }
 inline void StoreValue(uint8_t* at, const ScriptValue& v) { std::memcpy(at, static_cast<const void*>(&v), 16); }
+// The kind of the value at a place, read alone where a path needs no more of it.
+inline uint32_t KindAt(const uint8_t* at) { return Load<uint32_t>(at + offsetof(ScriptValue, kind)) & kValueKindMask; }
 // Releases what the value at the place holds (the entry is being dropped: nothing is written).
 inline void ReleaseValueAt(const uint8_t* at) {
   ScriptValue v = LoadValue(at);

@@ -212,7 +212,7 @@ Result RealResult(double d) {
   return r;
 }
 
-inline bool HoldsReal(const ScriptValue& v) { return v.Kind() == VALUE_REAL || v.Kind() == VALUE_BOOL; }
+inline bool HoldsReal(uint32_t kind) { return kind == VALUE_REAL || kind == VALUE_BOOL; }
 
 // The operands of most arithmetic and compares in a loop: a real, int32 or variable entry on top
 // of a variable, the variables holding reals (or bools, read as reals). Read as a on the left and
@@ -220,17 +220,16 @@ inline bool HoldsReal(const ScriptValue& v) { return v.Kind() == VALUE_REAL || v
 // general path. Neither entry holds a reference, so neither needs letting go.
 inline bool ReadRealPair(uint32_t t1, uint32_t t2, const uint8_t* sp, double* a, double* b, uint32_t* flags) {
   if (t2 != VM_VAR || (t1 != VM_REAL && t1 != VM_INT32 && t1 != VM_VAR)) return false;
-  const ScriptValue left = LoadValue(sp + VM_StackEntrySize(t1));
-  if (!HoldsReal(left)) return false;
+  const uint8_t* const left = sp + VM_StackEntrySize(t1);
+  if (!HoldsReal(KindAt(left))) return false;
   if (t1 == VM_VAR) {
-    const ScriptValue right = LoadValue(sp);
-    if (!HoldsReal(right)) return false;
-    *b = right.real;
+    if (!HoldsReal(KindAt(sp))) return false;
+    *b = Load<double>(sp);
   } else {
     *b = t1 == VM_REAL ? Load<double>(sp) : static_cast<double>(Load<int32_t>(sp));
   }
-  *a = left.real;
-  *flags = left.flags;
+  *a = Load<double>(left);
+  *flags = Load<uint32_t>(left + offsetof(ScriptValue, flags));
   return true;
 }
 

@@ -713,23 +713,21 @@ uint8_t* DoPopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, Exec
   const uint32_t op = Load<uint32_t>(operand);
   int32_t selector, index;
   uint8_t* after = PopAddress(word, op, sp, &selector, &index);
-  ScriptValue popped = LoadValue(after);
-  ScriptValue* const value = &popped;
   // A whole value over one that holds no reference: nothing to take or let go.
-  if (index == kNoIndex && HoldsNoReference(value->Kind())) {
+  if (index == kNoIndex && HoldsNoReference(KindAt(after))) {
     ScriptValue* const slot = LocalSlot(s, static_cast<int>(op & 0x0FFFFFFF));
     if (slot && (HoldsNoReference(slot->Kind()) || slot->Kind() == VALUE_UNSET)) {
-      slot->i64 = value->i64;
-      slot->flags = value->flags & ~kValueFlagUncountedCopy;
-      slot->kind = value->kind;
+      std::memcpy(static_cast<void*>(slot), after, 16);
+      slot->flags &= ~kValueFlagUncountedCopy;
       return after + 16;
     }
   }
-  if (!WriteLocal(s, static_cast<int>(op & 0x0FFFFFFF), index, value)) {
+  ScriptValue value = LoadValue(after);
+  if (!WriteLocal(s, static_cast<int>(op & 0x0FFFFFFF), index, &value)) {
     ExecError(s, "Pop :: Execution Error - Variable set failed %s - read only variable?",
               Code_Variable_Name(s->name, -7, static_cast<int>(op & 0x0FFFFFFF)));
   }
-  ScriptValue_Free(value);
+  ScriptValue_Free(&value);
   return after + 16;
 }
 

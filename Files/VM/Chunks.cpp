@@ -128,7 +128,7 @@ void Code_RemapOpcodes(uint8_t* code, uint32_t length) {
 }
 
 bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, int localCount, int globalCount,
-                  char* problem, int capacity, uint32_t entry) {
+                  char* problem, int capacity, uint32_t entry, int64_t resumeAt) {
   const auto say = [&](const char* what, uint32_t at) {
     std::snprintf(problem, static_cast<size_t>(capacity), "%s at offset %u", what, at);
     return false;
@@ -181,7 +181,15 @@ bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, in
     at += static_cast<uint32_t>(VM_InstructionLength(word));
   }
   if (entry % 4 != 0 || entry > length) return say("entry off a word", entry);
-  return VM_CheckStack(code, length, entry, problem, capacity);
+  if (resumeAt != -1 && (resumeAt < 0 || resumeAt > length)) {
+    std::snprintf(problem, static_cast<size_t>(capacity), "handler target outside the code at offset %lld",
+                  static_cast<long long>(resumeAt));
+    return false;
+  }
+  if (resumeAt != -1 && (resumeAt % 4 != 0 || !starts[static_cast<size_t>(resumeAt / 4)])) {
+    return say("handler target off an instruction start", static_cast<uint32_t>(resumeAt));
+  }
+  return VM_CheckStack(code, length, entry, problem, capacity, resumeAt);
 }
 
 void VM_SetGameCode(const uint8_t* data, uint32_t dataSize, const uint8_t* codeList, uint32_t codeCount,

@@ -4,6 +4,7 @@
 // lays a VMCallFrame below its arguments; frame links are kept as distances from the block's end,
 // so growing the block (which keeps every entry's distance from the end) never breaks them.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Files/Code/Array.h"
 #include "Files/Code/Code.h"
@@ -528,11 +530,31 @@ QXObjectBase* VM_CurrentLocals() { return g_vm.current ? g_vm.current->locals : 
 
 namespace {
 
-// A target the unit does not hold at an instruction start is no target: the hook's operands
-// are script values, never trusted as code positions.
-int32_t CheckedTarget(const ExecState* s, int32_t target) {
-  if (target < 0 || target > s->size || (target & 3) != 0) return -1;
-  return target == 0 || target == s->size || s->indexMap[target / 4] > 0 ? target : -1;
+// A hook's target is a script value, never trusted as a code position: the run resumes there
+// with the thrown value on the stack, on paths the load's check never followed from the unit's
+// entry. So each target (-1 is none) is checked once per unit as a start of its own, an
+// instruction start from which the stack holds up with that value on it, the unit's own paths
+// joined. A refused target ends the run with the check's reason.
+bool CheckResumeTarget(ExecState* s, int32_t target, const char* which) {
+  VMBuffer* const buffer = s->buffer;
+  if (target == -1 ||
+      std::find(buffer->resumeTargets.begin(), buffer->resumeTargets.end(), target) != buffer->resumeTargets.end()) {
+    return true;
+  }
+  // The words as the unit holds them, without the debugger's break words.
+  std::vector<uint32_t> words(s->words, s->words + s->size / 4);
+  for (size_t i = 0; i < words.size(); ++i) {
+    if ((words[i] >> 24) != 0xFF) continue;
+    if (const uint32_t saved = Breakpoint_SavedWord(&s->words[i])) words[i] = saved;
+  }
+  char problem[160];
+  if (!VM_CheckCode(reinterpret_cast<const uint8_t*>(words.data()), static_cast<uint32_t>(s->size), UINT32_MAX, -1, -1,
+                    problem, sizeof problem, static_cast<uint32_t>(buffer->entry), target)) {
+    ExecError(s, "@@try_hook@@ :: %s target refused: %s", which, problem);
+    return false;
+  }
+  buffer->resumeTargets.push_back(target);
+  return true;
 }
 
 }  // namespace
@@ -540,9 +562,9 @@ int32_t CheckedTarget(const ExecState* s, int32_t target) {
 void VM_PushTryHook(int32_t catchTarget, int32_t finallyTarget) {
   ExecState* const s = g_vm.current;
   if (!s || !s->frame) return;
+  if (!CheckResumeTarget(s, catchTarget, "catch") || !CheckResumeTarget(s, finallyTarget, "finally")) return;
   auto* frame = reinterpret_cast<VMCallFrame*>(s->frame);
-  frame->handlers = new TryHook{static_cast<TryHook*>(frame->handlers), CheckedTarget(s, catchTarget),
-                                CheckedTarget(s, finallyTarget)};
+  frame->handlers = new TryHook{static_cast<TryHook*>(frame->handlers), catchTarget, finallyTarget};
 }
 
 void VM_PopTryHook() {

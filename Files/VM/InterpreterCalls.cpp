@@ -102,9 +102,10 @@ uint8_t* VM_ReturnFromCall(ExecState* s) {
     frame->handlers = nullptr;
   }
   --s->callDepth;
-  // A script call's frame lies aligned below its arguments, reserved the bytes between.
-  uint8_t* const argsAt = s->frame + sizeof(VMCallFrame) + frame->reserved;
-  if (!frame->buffer) return argsAt;
+  // A script call's arguments lie just above its frame, moved down by reserved bytes from where
+  // the caller pushed them (CallScript): the caller's stack goes on past them and those bytes.
+  uint8_t* const argsAt = s->frame + sizeof(VMCallFrame);
+  if (!frame->buffer) return argsAt + frame->reserved;
   const int calleeArgs = static_cast<int>(frame->calleeArgCount);
   if (!s->localsGiven && s->locals) LeaveCallLocals(s);
   s->self = frame->self;
@@ -123,7 +124,7 @@ uint8_t* VM_ReturnFromCall(ExecState* s) {
     if (ScriptValue_IsReleasingKind(v->Kind())) ScriptValue_Free(v);
     v->flags = 0;
   }
-  return argsAt + 16 * calleeArgs;
+  return argsAt + 16 * calleeArgs + frame->reserved;
 }
 
 namespace vm_detail {
@@ -140,7 +141,7 @@ static_assert(sizeof(VMCallFrame) == 17 * sizeof(intptr_t), "CallScript writes e
 // execution is returned and the execution ends as if it had run off its end.
 uint8_t* CallOverflow(int argc, uint8_t* sp, ExecState* s) {
   MessageBox_Show("Stack overflow...", s->unit && s->unit->m_name ? s->unit->m_name : "", MessageBoxStyle::Plain);
-  for (int i = 0; i < argc; ++i) ScriptValue_Free(ValueAt(sp + 16 * i));
+  for (int i = 0; i < argc; ++i) ReleaseValueAt(sp + 16 * i);
   while (s->callDepth > 0) sp = VM_ReturnFromCall(s);
   s->pc = s->size;
   s->next = s->indexMap[s->size / 4];
@@ -156,16 +157,19 @@ uint8_t* CallScript(int scriptIndex, int argc, uint8_t* sp, ExecState* s) {
   }
   CCode* code = script->m_code;
   if (!code || !code->m_bytecode) {
-    for (int i = 0; i < argc; ++i) ScriptValue_Free(ValueAt(sp + 16 * i));
+    for (int i = 0; i < argc; ++i) ReleaseValueAt(sp + 16 * i);
     return PushRealZero(sp + 16 * argc);
   }
   if (g_RunOptions.trace) std::printf("script call = %s\n", script->m_name ? script->m_name : "");
   if (s->callDepth >= kVMCallDepthLimit) return CallOverflow(argc, sp, s);
   sp = Grow(sp, s);
-  // The frame, and the callee's stack below it, start on a whole word of the processor whatever
-  // the caller's stack holds.
-  const intptr_t padding = reinterpret_cast<uintptr_t>(sp - sizeof(VMCallFrame)) & 7;
-  uint8_t* const frameAt = sp - sizeof(VMCallFrame) - padding;
+  // The arguments, the frame below them and the callee's stack start on a whole word of the
+  // processor whatever the caller's stack holds: the arguments move down by the bytes they lie
+  // off one, which the frame keeps for the return.
+  static_assert(sizeof(VMCallFrame) % 8 == 0, "a frame keeps the word its arguments start on");
+  const intptr_t padding = reinterpret_cast<uintptr_t>(sp) & 7;
+  uint8_t* const argsAt = reinterpret_cast<uint8_t*>(AlignArguments(sp, argc));
+  uint8_t* const frameAt = argsAt - sizeof(VMCallFrame);
   // Every field written once (a call is frequent enough that clearing the frame first shows).
   auto* frame = reinterpret_cast<VMCallFrame*>(frameAt);
   frame->returnPc = s->pc;
@@ -188,7 +192,7 @@ uint8_t* CallScript(int scriptIndex, int argc, uint8_t* sp, ExecState* s) {
                            reinterpret_cast<uint8_t*>(g_ScriptArguments) <= s->stack + s->stackSize
                        ? FromEnd(s, reinterpret_cast<uint8_t*>(g_ScriptArguments))
                        : -1;
-  g_ScriptArguments = reinterpret_cast<ScriptValue*>(sp);
+  g_ScriptArguments = reinterpret_cast<ScriptValue*>(argsAt);
   g_ScriptArgumentCount = argc;
   s->frame = frameAt;
   SwitchTo(s, code->m_bytecode, code->m_name, code->m_bytecode->entry);
@@ -212,25 +216,27 @@ uint8_t* CallBuiltin(int id, int argc, uint8_t* sp, ExecState* s) {
   std::string more;
   ScriptValue** args =
       argc <= 64 ? pointers : reinterpret_cast<ScriptValue**>((more.resize(sizeof(void*) * argc), more.data()));
-  for (int i = 0; i < argc; ++i) args[i] = ValueAt(sp + 16 * i);
+  ScriptValue* const values = AlignArguments(sp, argc);
+  for (int i = 0; i < argc; ++i) args[i] = &values[i];
   ExecState* const current = s;
   VM_CallBuiltin(s->self, s->other, &result, argc, id, args);
   g_vm.current = current;
-  for (int i = 0; i < argc; ++i) ScriptValue_Free(ValueAt(sp + 16 * i));
+  for (int i = 0; i < argc; ++i) ScriptValue_Free(&values[i]);
   return PushValue(sp + 16 * argc, result);
 }
 
 // callv: the object model's function value on top, its this value below it, then the arguments.
 // The this value is an object as it is, else ToObject of it. The result replaces all of them.
 uint8_t* CallFunctionValue(int argc, uint8_t* sp, ExecState* s) {
-  ScriptValue* const function = ValueAt(sp);
-  ScriptValue* const self = ValueAt(sp + 16);
+  ScriptValue* const values = AlignArguments(sp, argc + 2);
+  ScriptValue* const function = &values[0];
+  ScriptValue* const self = &values[1];
   ScriptValue result;
   result.i64 = 0;
   result.flags = 0;
   result.kind = VALUE_UNDEFINED;
   const auto finish = [&] {
-    for (int i = 0; i < argc + 2; ++i) ScriptValue_Free(ValueAt(sp + 16 * i));
+    for (int i = 0; i < argc + 2; ++i) ScriptValue_Free(&values[i]);
     return PushValue(sp + 16 * (argc + 2), result);
   };
   if (function->Kind() != VALUE_OBJECT || function->obj == nullptr) {
@@ -256,7 +262,7 @@ uint8_t* CallFunctionValue(int argc, uint8_t* sp, ExecState* s) {
     return finish();
   }
   ExecState* const current = s;
-  JS_CallObject(thisObject.obj, &result, function->obj, argc, ValueAt(sp + 32));
+  JS_CallObject(thisObject.obj, &result, function->obj, argc, &values[2]);
   g_vm.current = current;
   return finish();
 }
@@ -280,8 +286,9 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s
       ExecError(s, "DoCall :: script_execute without a script");
       return sp;
     }
-    const int script = Arg_GetInt32(ValueAt(sp), 0);
-    ScriptValue_Free(ValueAt(sp));
+    ScriptValue first = LoadValue(sp);
+    const int script = Arg_GetInt32(&first, 0);
+    ScriptValue_Free(&first);
     return CallScript(script, argc - 1, sp + 16, s);
   }
   if (id >= kCallIdScriptBase && id < kCallIdScriptExecute) return CallScript(id - kCallIdScriptBase, argc, sp, s);
@@ -290,11 +297,12 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s
     result.i64 = 0;
     result.flags = 0;
     result.kind = VALUE_REAL;
-    if (!Extension_Call(id - kCallIdExtensionBase, argc, ValueAt(sp), &result)) {
+    ScriptValue* const values = AlignArguments(sp, argc);
+    if (!Extension_Call(id - kCallIdExtensionBase, argc, values, &result)) {
       ExecError(s, "DoCall :: no extension function with id %d", id);
       return sp;
     }
-    for (int i = 0; i < argc; ++i) ScriptValue_Free(ValueAt(sp + 16 * i));
+    for (int i = 0; i < argc; ++i) ScriptValue_Free(&values[i]);
     return PushValue(sp + 16 * argc, result);
   }
   ExecError(s, "DoCall :: no function with id %d", id);

@@ -2,6 +2,7 @@
 // and stores, stack growth, and the instruction handlers the dispatch table names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -100,7 +101,32 @@ template <typename T>
 inline void Store(uint8_t* at, T value) {
   std::memcpy(at, &value, sizeof(T));
 }
+// A whole value where the stack holds it. Entries of 4 bytes leave values on any 4-byte
+// boundary, where a ScriptValue may not be used in place: it is copied out (two loads), worked on
+// as the copy and, when changed, copied back. ValueAt is only for the argument areas of calls,
+// which lie on a whole word of the processor (AlignArguments).
+inline ScriptValue LoadValue(const uint8_t* at) {
+  ScriptValue v;
+  std::memcpy(static_cast<void*>(&v), at, 16);
+  return v;
+}
+inline void StoreValue(uint8_t* at, const ScriptValue& v) { std::memcpy(at, static_cast<const void*>(&v), 16); }
+// The kind of the value at a place, read alone where a path needs no more of it.
+inline uint32_t KindAt(const uint8_t* at) { return Load<uint32_t>(at + offsetof(ScriptValue, kind)) & kValueKindMask; }
+// Releases what the value at the place holds (the entry is being dropped: nothing is written).
+inline void ReleaseValueAt(const uint8_t* at) {
+  ScriptValue v = LoadValue(at);
+  ScriptValue_Free(&v);
+}
 inline ScriptValue* ValueAt(uint8_t* at) { return reinterpret_cast<ScriptValue*>(at); }
+// A call's count values at sp as an array the callee may use in place: moved down by the 4 bytes
+// they may lie off a whole word (the stack below sp is free, and the call's result goes where the
+// values lay). Returns where they now lie.
+inline ScriptValue* AlignArguments(uint8_t* sp, int count) {
+  uint8_t* const at = sp - (reinterpret_cast<uintptr_t>(sp) & 7);
+  if (at != sp) std::memmove(at, sp, static_cast<size_t>(16) * static_cast<size_t>(count));
+  return reinterpret_cast<ScriptValue*>(at);
+}
 
 inline uint8_t* PushValue(uint8_t* sp, const ScriptValue& v) {
   sp -= 16;

@@ -107,7 +107,8 @@ bool ReadNum(const uint8_t* at, uint32_t type, int side, uint32_t op, ExecState*
       n->t = N_BAD;
       return true;
   }
-  const ScriptValue* v = reinterpret_cast<const ScriptValue*>(at);
+  const ScriptValue value = LoadValue(at);
+  const ScriptValue* const v = &value;
   switch (v->Kind()) {
     case VALUE_REAL:
     case VALUE_BOOL:
@@ -157,7 +158,7 @@ namespace vm_detail {
 // Releases what an operand entry holds.
 void ReleaseEntry(uint8_t* at, uint32_t type) {
   if (type == VM_VAR) {
-    ScriptValue_Free(ValueAt(at));
+    ReleaseValueAt(at);
   } else if (type == VM_STRING || type == VM_DEBUGSTRING) {
     if (SharedString* str = Load<SharedString*>(at)) str->Release();
   }
@@ -217,17 +218,16 @@ Result RealResult(double d) {
 // general path. Neither entry holds a reference, so neither needs letting go.
 inline bool ReadRealPair(uint32_t t1, uint32_t t2, const uint8_t* sp, double* a, double* b, uint32_t* flags) {
   if (t2 != VM_VAR || (t1 != VM_REAL && t1 != VM_INT32 && t1 != VM_VAR)) return false;
-  const auto* left = reinterpret_cast<const ScriptValue*>(sp + VM_StackEntrySize(t1));
-  if (!HoldsReal(left)) return false;
+  const uint8_t* const left = sp + VM_StackEntrySize(t1);
+  if (!HoldsReal(KindAt(left))) return false;
   if (t1 == VM_VAR) {
-    const auto* right = reinterpret_cast<const ScriptValue*>(sp);
-    if (!HoldsReal(right)) return false;
-    *b = right->real;
+    if (!HoldsReal(KindAt(sp))) return false;
+    *b = Load<double>(sp);
   } else {
     *b = t1 == VM_REAL ? Load<double>(sp) : static_cast<double>(Load<int32_t>(sp));
   }
-  *a = left->real;
-  *flags = left->flags;
+  *a = Load<double>(left);
+  *flags = Load<uint32_t>(left + offsetof(ScriptValue, flags));
   return true;
 }
 
@@ -514,7 +514,7 @@ uint8_t* DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   if (!ReadNum(sp, t1, 1, op, s, false, &b) || !ReadNum(sp + n1, t2, 2, op, s, false, &a)) return sp;
   Result r;
   if (!Compute(op, word, a, b, s, &r, t1 == VM_VAR, t2 == VM_VAR)) return sp;
-  const uint32_t flags = t2 == VM_VAR ? ValueAt(sp + n1)->flags : 0;
+  const uint32_t flags = t2 == VM_VAR ? LoadValue(sp + n1).flags : 0;
   ReleaseEntry(sp, t1);
   ReleaseEntry(sp + n1, t2);
   return PlaceResult(sp + n1 + n2, r, t1 == VM_VAR || t2 == VM_VAR, flags);
@@ -620,7 +620,8 @@ uint8_t* DoUnary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
       ExecError(s, "%s :: Execution Engine - Cannot operate on string type", kOpName[op]);
       break;
     case VM_VAR: {
-      ScriptValue* v = ValueAt(sp);
+      ScriptValue value = LoadValue(sp);
+      ScriptValue* const v = &value;
       switch (v->Kind()) {
         case VALUE_REAL:
         case VALUE_BOOL:
@@ -650,6 +651,7 @@ uint8_t* DoUnary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
           ExecError(s, neg ? "DoNeg :1: Malformed variable" : "DoNot :: Malformed variable");
           break;
       }
+      StoreValue(sp, value);
       break;
     }
     default:
@@ -716,7 +718,8 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
       kind = N_STRING;
       break;
     case VM_VAR: {
-      ScriptValue* v = ValueAt(sp);
+      const ScriptValue value = LoadValue(sp);
+      const ScriptValue* const v = &value;
       if (to == VM_VAR) break;
       if (v->Kind() == VALUE_UNSET) {
         ExecError(s, "DoConv :1: Could not find variable");

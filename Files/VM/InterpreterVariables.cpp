@@ -71,7 +71,8 @@ uint8_t* PopAddress(uint32_t word, uint32_t operand, uint8_t* sp, int32_t* selec
     sp += 4;
     if (*selector == -9 || *selector == -10) *selector = kNoTarget;
   }
-  if (operand & 0x40000000u) *selector += 100000;
+  // Wrapping, as the 32-bit word does: a selector off the stack may be any number.
+  if (operand & 0x40000000u) *selector = static_cast<int32_t>(static_cast<uint32_t>(*selector) + 100000u);
   return sp;
 }
 
@@ -191,7 +192,8 @@ bool MemberObject(ExecState* s, const ScriptValue* entry, int32_t selector, int 
 // The property name of a -10 element: ToString of the key entry below the object. False (with
 // the exception raised) when it does not convert.
 bool ElementName(const uint8_t* objectEntry, std::string* name) {
-  const ScriptValue* const key = reinterpret_cast<const ScriptValue*>(objectEntry + 16);
+  const ScriptValue keyValue = LoadValue(objectEntry + 16);
+  const ScriptValue* const key = &keyValue;
   ScriptValue text;
   text.i64 = 0;
   text.flags = 0;
@@ -211,7 +213,8 @@ bool ElementName(const uint8_t* objectEntry, std::string* name) {
 // exception raised) when either cannot be had.
 bool PropertyOf(ExecState* s, int32_t selector, int id, int32_t index, const uint8_t* objectEntry,
                 QXObjectBase** object, std::string* name) {
-  if (!MemberObject(s, reinterpret_cast<const ScriptValue*>(objectEntry), selector, id, index, object)) return false;
+  const ScriptValue entry = LoadValue(objectEntry);
+  if (!MemberObject(s, &entry, selector, id, index, object)) return false;
   if (selector == -10) return ElementName(objectEntry, name);
   *name = Code_Variable_Name(s->name, selector, id);
   return true;
@@ -220,9 +223,8 @@ bool PropertyOf(ExecState* s, int32_t selector, int id, int32_t index, const uin
 // Frees the object entry (and the key entry of an element) that a -9 or -10 access consumed.
 void FreeAccessEntries(int32_t selector, const uint8_t* objectEntry) {
   if (selector != -9 && selector != -10) return;
-  uint8_t* const at = const_cast<uint8_t*>(objectEntry);
-  ScriptValue_Free(reinterpret_cast<ScriptValue*>(at));
-  if (selector == -10) ScriptValue_Free(reinterpret_cast<ScriptValue*>(at + 16));
+  ReleaseValueAt(objectEntry);
+  if (selector == -10) ReleaseValueAt(objectEntry + 16);
 }
 
 // A -13 captured variable: out bits 8-15 of the id scopes from the locals, that scope's slot 0
@@ -355,7 +357,7 @@ bool DeleteObjectModelVariable(ExecState* s, int32_t selector, int id, int32_t i
   switch (selector) {
     case -9:
     case -10: {
-      if (reinterpret_cast<const ScriptValue*>(objectEntry)->Kind() == VALUE_UNSET) {
+      if (LoadValue(objectEntry).Kind() == VALUE_UNSET) {
         JS_ThrowReferenceError("Cannot find variable to delete");
         return false;
       }
@@ -719,22 +721,21 @@ uint8_t* DoPopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, Exec
   const uint32_t op = Load<uint32_t>(operand);
   int32_t selector, index;
   uint8_t* after = PopAddress(word, op, sp, &selector, &index);
-  ScriptValue* value = ValueAt(after);
   // A whole value over one that holds no reference: nothing to take or let go.
-  if (index == kNoIndex && HoldsNoReference(value->Kind())) {
+  if (index == kNoIndex && HoldsNoReference(KindAt(after))) {
     ScriptValue* const slot = LocalSlot(s, static_cast<int>(op & 0x0FFFFFFF));
     if (slot && (HoldsNoReference(slot->Kind()) || slot->Kind() == VALUE_UNSET)) {
-      slot->i64 = value->i64;
-      slot->flags = value->flags & ~kValueFlagUncountedCopy;
-      slot->kind = value->kind;
+      std::memcpy(static_cast<void*>(slot), after, 16);
+      slot->flags &= ~kValueFlagUncountedCopy;
       return after + 16;
     }
   }
-  if (!WriteLocal(s, static_cast<int>(op & 0x0FFFFFFF), index, value)) {
+  ScriptValue value = LoadValue(after);
+  if (!WriteLocal(s, static_cast<int>(op & 0x0FFFFFFF), index, &value)) {
     ExecError(s, "Pop :: Execution Error - Variable set failed %s - read only variable?",
               Code_Variable_Name(s->name, -7, static_cast<int>(op & 0x0FFFFFFF)));
   }
-  ScriptValue_Free(value);
+  ScriptValue_Free(&value);
   return after + 16;
 }
 
@@ -763,7 +764,7 @@ int DupEntrySize(uint32_t typeByte) {
 // A copy of an entry that owns its own reference.
 void CopyEntry(uint8_t* to, const uint8_t* from, uint32_t typeByte) {
   if (typeByte == 5) {
-    const ScriptValue copy = CountedCopy(*reinterpret_cast<const ScriptValue*>(from));
+    const ScriptValue copy = CountedCopy(LoadValue(from));
     std::memcpy(to, &copy, 16);
   } else if (typeByte == 6) {
     const SharedString* str = Load<SharedString*>(from);

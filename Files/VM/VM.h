@@ -4,6 +4,7 @@
 // A game with compiled code (this one) never runs any of it; a game that ships bytecode runs
 // every code unit here. Main thread only.
 #include <cstdint>
+#include <vector>
 
 #include "Files/Code/ScriptValue.h"
 
@@ -130,6 +131,9 @@ struct VMBuffer {
   VMStep* steps = nullptr;        // the run loop's decoded instructions, instruction count + 1 entries
   int32_t instructionCount = 0;
   int32_t maxPush = 0;
+  // The try hooks' targets already checked as resume starts (VM_CheckCode), each installed
+  // without a second check.
+  std::vector<int32_t> resumeTargets;
 };
 
 // Checks a whole code block as untrusted input: every instruction fits, the target of every
@@ -137,15 +141,20 @@ struct VMBuffer {
 // stringCount, built-in variable ids below the table, local and global slot ids below localCount
 // and globalCount (-1: not known, not checked), and the stack holds up on every path from the
 // entry offset (VM_CheckStack). False with the reason (naming the offset) in problem.
+// resumeAt (-1 none) is a second start, where a try hook resumes the run with the thrown value on
+// the stack: it must be an instruction start (or the end), and the stack must hold up from there
+// as from the entry.
 bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, int localCount, int globalCount,
-                  char* problem, int capacity, uint32_t entry = 0);
+                  char* problem, int capacity, uint32_t entry = 0, int64_t resumeAt = -1);
 // The stack half of the check, on a block whose instructions fit and whose jumps land on
 // instruction starts: along every path from entry, each instruction finds the entries it takes
 // (a string or a whole value, or a with-record, where it uses one as such; entries are moved
 // only whole), paths that meet agree on the depth, and the depth stays within the unit's
 // largest straight-line push plus the margin the run loop keeps. Kinds that differ between
-// paths are kept as either and checked where the entry is used.
-bool VM_CheckStack(const uint8_t* code, uint32_t length, uint32_t entry, char* problem, int capacity);
+// paths are kept as either and checked where the entry is used. resumeAt (-1 none): a second
+// start, on an instruction start, whose paths begin with one whole value on the stack.
+bool VM_CheckStack(const uint8_t* code, uint32_t length, uint32_t entry, char* problem, int capacity,
+                   int64_t resumeAt = -1);
 // The bytes an instruction adds to the stack at most, and the largest sum of them between two
 // branch forms: what the run loop keeps free below the stack position beside its margin.
 int VM_PushBytes(uint32_t word);
@@ -217,9 +226,11 @@ void VM_SetBranchBudget(uint64_t branches);
 
 // ---- The object model's try hooks and exception walk ----
 
-// Pushes a try hook {catch target, finally target} (byte offsets of the running unit, -1 none; a
-// target off an instruction start counts as none) on the running call frame; pops the newest.
-// Both do nothing outside an execution, the pop also with no hook.
+// Pushes a try hook {catch target, finally target} (byte offsets of the running unit, -1 none)
+// on the running call frame; pops the newest. Both do nothing outside an execution, the pop also
+// with no hook. A target is checked once per unit as VM_CheckCode's resume start; a target it
+// refuses (off an instruction start, outside the code, or where the stack would not hold up with
+// the thrown value on it) pushes no hook and ends the run with a run-time error naming the reason.
 void VM_PushTryHook(int32_t catchTarget, int32_t finallyTarget);
 void VM_PopTryHook();
 // The unwinding walk, innermost execution outward: each returns its script calls until a frame

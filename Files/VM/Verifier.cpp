@@ -156,16 +156,18 @@ class Verifier {
   Verifier(const uint8_t* code, uint32_t length, int limitCells, char* problem, int capacity)
       : m_code(code), m_length(length), m_limit(limitCells), m_problem(problem), m_capacity(capacity) {}
 
-  bool Run(uint32_t entry) {
+  // resumeAt: a second start, where a run resumes with a whole value on the stack (a try hook's
+  // target, reached with the thrown value); -1 none.
+  bool Run(uint32_t entry, int64_t resumeAt) {
     const size_t slots = m_length / 4 + 1;
     m_states.assign(slots, {});
     m_known.assign(slots, false);
     m_queued.assign(slots, false);
     m_leader.assign(slots, false);
-    if (entry >= m_length) return true;
-    // The places paths meet: the entry and every target a branch, a with-block's start or its
+    // The places paths meet: the starts and every target a branch, a with-block's start or its
     // end can jump to (VM_CheckCode has refused targets off an instruction start).
-    m_leader[entry / 4] = true;
+    if (entry < m_length) m_leader[entry / 4] = true;
+    if (resumeAt >= 0 && resumeAt < m_length) m_leader[static_cast<size_t>(resumeAt / 4)] = true;
     for (uint32_t at = 0; at < m_length; at += static_cast<uint32_t>(VM_InstructionLength(Word(m_code, at)))) {
       const uint32_t word = Word(m_code, at);
       if (!VM_CanJump(word)) continue;
@@ -174,6 +176,11 @@ class Verifier {
     }
     Stack start;
     if (!Reach(entry, start)) return false;
+    if (resumeAt >= 0) {
+      Stack resumed;
+      resumed.Push(Entry::Value, 16);
+      if (!Reach(static_cast<uint32_t>(resumeAt), resumed)) return false;
+    }
     // Each pass over a block can only add kinds to the states it reaches, so this ends.
     while (!m_work.empty()) {
       const uint32_t at = m_work.back();
@@ -618,11 +625,12 @@ int VM_MaxStraightPush(const uint8_t* code, uint32_t length) {
   return most;
 }
 
-bool VM_CheckStack(const uint8_t* code, uint32_t length, uint32_t entry, char* problem, int capacity) {
+bool VM_CheckStack(const uint8_t* code, uint32_t length, uint32_t entry, char* problem, int capacity,
+                   int64_t resumeAt) {
   // The run loop keeps the unit's largest straight-line push and the margin free below the stack
   // position at each call and backward branch; a few cells stay for what an instruction pushes
   // before it settles (ret.e's value).
   const int limit = (VM_MaxStraightPush(code, length) + kVMStackMargin) / 4 - 8;
   Verifier verifier(code, length, limit, problem, capacity);
-  return verifier.Run(entry);
+  return verifier.Run(entry, resumeAt);
 }

@@ -34,7 +34,9 @@
 #include "Files/VM/VM.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/Variable/BuiltinVariableLists.h"
+#include "Files/javascript/Exceptions.h"
 #include "Files/javascript/ObjectModel.h"
+#include "Files/javascript/ObjectModelBuiltins.h"
 #include "Files/javascript/Properties.h"
 #include "Platform/MemoryManager.h"
 #include "Support/GameDataTestSupport.h"
@@ -756,6 +758,40 @@ TEST_F(BytecodeGameTest, ScriptsCallScriptsThroughPatchedChains) {
   EXPECT_EQ(g_errors, "");
 }
 
+void SumArguments(ScriptValue& result, CInstance*, CInstance*, int argc, ScriptValue* args) {
+  result.real = 0;
+  for (int i = 0; i < argc; ++i) result.real += args[i].real;
+  result.flags = 0;
+  result.kind = VALUE_REAL;
+}
+
+// A 4-byte entry under values leaves them off a whole word of the processor: each is read, freed
+// and written by copy where it lies, and a call's arguments reach the callee on a whole word
+// (the stack keeps its layout: the call's result goes where the caller pushed them). Each unit
+// ends adding the 7 below to what it made.
+TEST_F(BytecodeGameTest, ValuesOffAWholeWordWorkAsAnyOther) {
+  Code_Function_Add("vm_test_sum", SumArguments, -1);
+  const std::string offset = "push.i 7\n";
+  ASSERT_TRUE(Load({{"ozl_Script_add2", Assemble(kAdd2)},
+                    // a script's arguments, a copy and its negation in place: 5 - -5
+                    {"ozl_Script_calls", Assemble(offset + "push.i 2\nconv.i.v\npush.i 3\nconv.i.v\ncall.i add2 2\n"
+                                                           "dup.v 0\nneg.v\nsub.v.v\nadd.v.i\nret.v")},
+                    // a built-in's arguments, and a string value freed: 4 + 5
+                    {"ozl_Script_builtin", Assemble(offset + "push.i 4\nconv.i.v\npush.i 5\nconv.i.v\n"
+                                                             "call.i vm_test_sum 2\npush.s 0\nconv.s.v\npopz.v\n"
+                                                             "add.v.i\nret.v")},
+                    // a pop into a local, and that local's string compared as a value: 1
+                    {"ozl_Script_locals", Assemble(offset + "push.s 1\nconv.s.v\npop.v.v local.total\n"
+                                                            "pushloc.v local.total\npush.s 1\nset.s.v eq\nconv.b.v\n"
+                                                            "add.v.i\nret.v")}},
+                   GameVariables(), {"add2", "vm_test_sum"}, {{"add2", 0}}))
+      << LoadGame_LastError() << m_log.Text();
+  EXPECT_EQ(RunUnit(1).real, 17) << g_errors;
+  EXPECT_EQ(RunUnit(2).real, 16) << g_errors;
+  EXPECT_EQ(RunUnit(3).real, 8) << g_errors;
+  EXPECT_EQ(g_errors, "");
+}
+
 TEST_F(BytecodeGameTest, RunawayRecursionEndsAsAStackOverflowAndTheExecutionReturns) {
   ASSERT_TRUE(Load({{"ozl_Script_forever", Assemble("push.i 1\nconv.i.v\ncall.i forever 1\nret.v")},
                     {"ozl_Script_start", Assemble("call.i forever 0\npopz.v\npush.i 5\nconv.i.v\nret.v")}},
@@ -951,6 +987,66 @@ TEST_F(BytecodeTest, PathsThatMeetAgreeOnTheDepthAndKindsAreCheckedAtTheirUse) {
   EXPECT_EQ(RunReal(cases[1].source), 1);
   EXPECT_EQ(RunReal(cases[2].source), 1);
   EXPECT_EQ(g_errors, "");
+}
+
+int ObjectModelBuiltin(const char* name) {
+  int id = -1;
+  if (!Code_Function_Find(name, &id)) {
+    JS_RegisterBuiltins();
+    Code_Function_Find(name, &id);
+  }
+  return id;
+}
+
+// A try hook resumes the run at its target with the thrown value on the stack, on paths the
+// load's check never followed from the entry: the target is checked as a start of its own when
+// the hook is installed, and one the check refuses ends the run with its reason before anything
+// runs there. Each unit: a hook {catch, no finally}, a throw of 5, then 1 returned; the catch
+// code follows.
+TEST_F(BytecodeTest, ATryHooksTargetIsCheckedAsAStartWithTheThrownValue) {
+  const std::string hook = "call.i #" + std::to_string(ObjectModelBuiltin("@@try_hook@@")) + " 2\npopz.v\n";
+  const std::string thrown = "push.i 5\nconv.i.v\ncall.i #" + std::to_string(ObjectModelBuiltin("@@throw@@")) +
+                             " 1\npopz.v\npush.i 1\nconv.i.v\nret.v\n";
+  const auto unit = [&](int catchAt) {
+    return "push.i -1\nconv.i.v\npush.i " + std::to_string(catchAt) + "\nconv.i.v\n" + hook + thrown;
+  };
+  const int catchAt = static_cast<int>(Assemble(unit(0)).bytes.size());
+  const int afterHook = static_cast<int>(Assemble("push.i -1\nconv.i.v\npush.i 0\nconv.i.v\n" + hook).bytes.size());
+  const struct {
+    int target;
+    const char* catchCode;
+    const char* error;  // null: the catch code returns the thrown value
+  } cases[] = {
+      {catchAt, "ret.v", nullptr},
+      // Drops the thrown value, then takes the frame's record below it as entries: a word of -1
+      // as a string.
+      {catchAt, "popz.v\npopz.v\npopz.l\npopz.s\nexit.i",
+       "@@try_hook@@ :: catch target refused: stack underflow at offset"},
+      // The operand word of the push of 5.
+      {afterHook + 4, "ret.v",
+       "@@try_hook@@ :: catch target refused: handler target off an instruction start at offset"},
+      {4096, "ret.v", "@@try_hook@@ :: catch target refused: handler target outside the code at offset 4096"},
+      {-8, "ret.v", "@@try_hook@@ :: catch target refused: handler target outside the code at offset -8"},
+      // The code after the hook, which the entry's path reaches with nothing on the stack.
+      {afterHook, "ret.v", "@@try_hook@@ :: catch target refused: stack depth differs where paths meet"},
+  };
+  for (const auto& c : cases) {
+    g_errors.clear();
+    const std::string source = unit(c.target) + c.catchCode;
+    ScriptValue result = Run(source);
+    if (!c.error) {
+      EXPECT_EQ(g_errors, "") << source;
+      EXPECT_EQ(result.Kind(), VALUE_REAL);
+      EXPECT_EQ(result.real, 5) << "the catch code returns the thrown value";
+    } else {
+      EXPECT_EQ(g_errors.find(c.error), 0u) << source << "\n" << g_errors;
+      EXPECT_EQ(result.Kind(), VALUE_UNDEFINED) << "the run ended at the hook";
+    }
+    ScriptValue_Free(&result);
+    ScriptValue_FreeToUndefined(&JS_ThrownValue);
+    JS_ExceptionPending = false;
+    JS_Unwinding = false;
+  }
 }
 
 // ---- Disassembly and debug information ----

@@ -150,6 +150,7 @@ inline bool HoldsNoReference(uint32_t kind) {
 
 // Kinds read as a real by the arithmetic and the compares of reals.
 inline bool HoldsReal(const ScriptValue* v) { return v->Kind() == VALUE_REAL || v->Kind() == VALUE_BOOL; }
+inline bool HoldsReal(uint32_t kind) { return kind == VALUE_REAL || kind == VALUE_BOOL; }
 
 // The object model's forms: add with 1 or 2 in bits 8-11, the other operators but rem with any.
 inline bool IsObjectModelForm(uint32_t op, uint32_t word) {

@@ -293,7 +293,7 @@ const CCode* UnitOfBuffer(const ExecState* s) {
 // the pause request, which replace the instruction by the stop word for this execution only.
 uint32_t BeforeInstruction(ExecState* s, int32_t at, uint32_t word) {
   Debug_StepState& step = g_DebugStep;
-  if (++step.instructionCounter > 20000) {
+  if (++step.instructionCounter > kDebugServiceInstructions) {
     step.instructionCounter = 0;
     const int64_t now = Debug_Now();
     if (now - step.lastService > 500000) {
@@ -346,31 +346,34 @@ bool ResumeAtHandler(ExecState* s, uint8_t*& sp) {
 
 }  // namespace vm_detail
 
-namespace {
+// One instruction at pc as the debugging loop runs it: the debugger's checks, then the handler
+// of the word in place now (a breakpoint's word among them). False when an exception ends the
+// run.
+bool vm_detail::RunDebugInstruction(ExecState* s, uint8_t*& sp) {
+  const int32_t at = s->pc;
+  uint32_t word = s->words[at / 4];
+  if (g_DebugAttached) word = BeforeInstruction(s, at, word);
+  const uint8_t* const operand = OperandOf(s, at, word);
+  const VMHandler handler = HandlerFor(word, reinterpret_cast<const uint32_t*>(operand));
+  s->next = s->indexMap[at / 4] + 1;
+  s->currentPc = at;
+  s->pc = at + VM_InstructionLength(word);
+  sp = handler(word, sp, operand, s);
+  g_vm.current = s;
+  return !JS_Unwinding || ResumeAtHandler(s, sp);
+}
 
-// The debugging loop: every word dispatched through its opcode's handler as it is met (a
-// breakpoint's word among them), with the debugger's checks before each.
-void RunDebugLoop(ExecState* s, uint8_t*& sp) {
+// The debugging loop over the words: every word dispatched through its opcode's handler as it
+// is met, with the debugger's checks before each.
+void vm_detail::RunDebugLoop(ExecState* s, uint8_t*& sp) {
   for (;;) {
     while (s->pc < s->size) {
-      const int32_t at = s->pc;
-      uint32_t word = s->words[at / 4];
-      if (g_DebugAttached) word = BeforeInstruction(s, at, word);
-      const uint8_t* const operand = OperandOf(s, at, word);
-      const VMHandler handler = HandlerFor(word, reinterpret_cast<const uint32_t*>(operand));
-      s->next = s->indexMap[at / 4] + 1;
-      s->currentPc = at;
-      s->pc = at + VM_InstructionLength(word);
-      sp = handler(word, sp, operand, s);
-      g_vm.current = s;
-      if (JS_Unwinding && !ResumeAtHandler(s, sp)) return;
+      if (!RunDebugInstruction(s, sp)) return;
     }
     if (s->callDepth <= 0) return;
     sp = PushRealZero(VM_ReturnFromCall(s));
   }
 }
-
-}  // namespace
 
 void vm_detail::RunHandlerLoop(ExecState* s, uint8_t*& sp) {
   for (;;) {
@@ -443,10 +446,14 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
   }
   ++g_vm.nesting;
   uint8_t* sp = Grow(s->frame, s);
-  // With a debugger attached every word goes through the debugging loop: breakpoint words and
-  // pauses need the words as they are now, not as they were pre-decoded.
+  // With a debugger attached the steps run under its checks, and any word a breakpoint replaced
+  // goes through the debugging loop's own path.
   if (g_DebugAttached) {
-    RunDebugLoop(s, sp);
+    if (g_vm.decodedRun) {
+      RunThreadedDebug(s, sp);
+    } else {
+      RunDebugLoop(s, sp);
+    }
   } else if (g_vm.decodedRun) {
     RunThreaded(s, sp);
   } else {

@@ -15,6 +15,8 @@
 #include "Files/Code/Array.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
+#include "Files/Debug/DebugModule.h"
+#include "Files/Debug/Debugger.h"
 #include "Files/Script/Script.h"
 #include "Files/VM/InterpreterInternal.h"
 #include "Files/VM/VM.h"
@@ -319,11 +321,45 @@ inline void StorePlain(ScriptValue& target, const ScriptValue& v) {
 #define VM_THREADED_DISPATCH 0
 #endif
 
-void vm_detail::RunThreaded(ExecState* s, uint8_t*& stackTop) {
+namespace {
+
+// A word a breakpoint (or a pause) put in place of an instruction's.
+[[gnu::always_inline]] inline bool IsBreakWord(uint32_t word) { return (word >> 24) == 0xFF; }
+
+// Under the debugger, the form a step with a fused form runs as: the fused one when the
+// instructions it covers fit before the next service and none of them was replaced by a break
+// word (nothing the debugger does can happen between them), else its first instruction alone.
+// The counter takes the instructions the form covers; last becomes the last one's offset.
+[[gnu::always_inline]] inline uint8_t DebugFusedForm(const VMStep* ip, const uint32_t* words, int32_t& counter,
+                                                     int32_t limit, int32_t& last) {
+  const int span = ip->op == kPushRealValue ? 2 : kFusedSpan;
+  bool whole = counter + span <= limit;
+  for (int i = 1; whole && i < span; ++i) whole = !IsBreakWord(words[ip[i].at / 4]);
+  if (!whole) {
+    ++counter;
+    last = ip->at;
+    return ip->single;
+  }
+  counter += span;
+  last = ip[span - 1].at;
+  return ip->op;
+}
+
+// The run loop, and with kDebug the same under the debugger's checks: a counter of the
+// instructions run towards the next service (limit 0 while a step or a pause is asked for, or
+// the debugger went away, so that every instruction takes the debugging loop's path), and the
+// word in place of each instruction. The counter lives in the debugger's state whenever
+// anything else may run.
+template <bool kDebug>
+void RunSteps(ExecState* s, uint8_t*& stackTop) {
   uint8_t* sp = stackTop;
   const VMStep* ip = nullptr;
   LocalSlots locals{nullptr, 0};
   const uint8_t* floor = nullptr;
+  // Under the debugger: the offset of the last instruction a step ran, the current one as the
+  // debugging loop leaves it for the debugger to see.
+  [[maybe_unused]] int32_t counter = 0, limit = 0, last = 0;
+  [[maybe_unused]] const uint32_t* words = nullptr;
 #if VM_THREADED_DISPATCH
   static const void* const kForms[] = {
 #define VM_STEP_LABEL(name) &&form_##name,
@@ -340,13 +376,35 @@ void vm_detail::RunThreaded(ExecState* s, uint8_t*& stackTop) {
     goto dispatch;        \
   } while (0)
 #endif
-#define VM_NEXT(span)    \
-  do {                   \
-    ip += (span);        \
-    VM_DISPATCH(ip->op); \
+#define VM_NEXT(span)       \
+  do {                      \
+    ip += (span);           \
+    if constexpr (kDebug) { \
+      VM_DEBUG_STEP();      \
+    } else {                \
+      VM_DISPATCH(ip->op);  \
+    }                       \
   } while (0)
-  // A fused step whose values are not the common ones runs as its first instruction alone.
-#define VM_ALONE() VM_DISPATCH(ip->single)
+  // Under the debugger: the checks before the step's first instruction, then its form.
+#define VM_DEBUG_STEP()                                                                     \
+  do {                                                                                      \
+    if (ip->op == kEnd) VM_DISPATCH(kEnd);                                                  \
+    if (counter >= limit || IsBreakWord(words[ip->at / 4])) goto debug_instruction;         \
+    if (ip->op != ip->single) VM_DISPATCH(DebugFusedForm(ip, words, counter, limit, last)); \
+    ++counter;                                                                              \
+    last = ip->at;                                                                          \
+    VM_DISPATCH(ip->op);                                                                    \
+  } while (0)
+  // A fused step whose values are not the common ones runs as its first instruction alone (its
+  // other instructions are counted when they run).
+#define VM_ALONE()               \
+  do {                           \
+    if constexpr (kDebug) {      \
+      counter -= kFusedSpan - 1; \
+      last = ip->at;             \
+    }                            \
+    VM_DISPATCH(ip->single);     \
+  } while (0)
   // A taken branch of the step's instruction branchAt: backward (to that instruction or before
   // it), the stack grows first when the unit's largest push may not fit.
 #define VM_JUMP(distance, branchAt)         \
@@ -383,6 +441,7 @@ form_General : {
   s->currentPc = at;
   s->pc = at + length;
   s->next = index + 1;
+  if constexpr (kDebug) g_DebugStep.instructionCounter = counter;
   sp = s->handlers[index](word, sp, length > 4 ? reinterpret_cast<const uint8_t*>(&s->words[at / 4 + 1]) : nullptr, s);
   g_vm.current = s;
   if (JS_Unwinding && !ResumeAtHandler(s, sp)) {
@@ -403,14 +462,42 @@ resume:
   if (ip->at != s->pc) {
     // A pc and a next that name different instructions: the handler loop follows both.
     stackTop = sp;
-    RunHandlerLoop(s, stackTop);
+    if constexpr (kDebug) {
+      RunDebugLoop(s, stackTop);
+    } else {
+      RunHandlerLoop(s, stackTop);
+    }
     return;
   }
   locals = SlotsOf(s);
   floor = StackFloor(s);
-  VM_DISPATCH(ip->op);
+  if constexpr (kDebug) {
+    // Only what runs outside the steps changes the debugger's state or the words.
+    const Debug_StepState& step = g_DebugStep;
+    counter = step.instructionCounter;
+    last = s->currentPc;
+    limit = g_DebugAttached && step.mode < 0 && !step.pauseRequested ? kDebugServiceInstructions : 0;
+    words = s->words;
+    VM_DEBUG_STEP();
+  } else {
+    VM_DISPATCH(ip->op);
+  }
+
+  // Under the debugger, the service, a step or pause, or a breakpoint's word: this instruction as
+  // the debugging loop runs it, with the state the debugging loop leaves between instructions.
+  [[maybe_unused]] debug_instruction : {
+    g_DebugStep.instructionCounter = counter;
+    s->currentPc = last;
+    s->pc = ip->at;
+    s->next = static_cast<int32_t>(ip - s->steps);
+    stackTop = sp;
+    if (!RunDebugInstruction(s, stackTop)) return;
+    sp = stackTop;
+    goto resume;
+  }
 
 form_End:
+  if constexpr (kDebug) s->currentPc = last;
   s->pc = s->size;
   goto resume;
 
@@ -576,9 +663,16 @@ form_LocalLocalToLocal : {
 
 #undef VM_JUMP
 #undef VM_ALONE
+#undef VM_DEBUG_STEP
 #undef VM_NEXT
 #undef VM_DISPATCH
 }
+
+}  // namespace
+
+void vm_detail::RunThreaded(ExecState* s, uint8_t*& stackTop) { RunSteps<false>(s, stackTop); }
+
+void vm_detail::RunThreadedDebug(ExecState* s, uint8_t*& stackTop) { RunSteps<true>(s, stackTop); }
 
 #undef VM_THREADED_DISPATCH
 #undef VM_STEP_FORMS

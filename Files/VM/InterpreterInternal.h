@@ -228,6 +228,18 @@ void RunThreaded(ExecState* s, uint8_t*& sp);
 // The loop over the words and their handlers, which follows pc and next as the handlers leave
 // them: what the run loop continues in when they do not name one decoded instruction.
 void RunHandlerLoop(ExecState* s, uint8_t*& sp);
+// The run loop with a debugger attached: before each instruction the checks of the debugging
+// loop, made per step from a counter and the word in place; anything for the debugger to do
+// (the service, a step, a pause, a breakpoint's word) runs that instruction as the debugging
+// loop does.
+void RunThreadedDebug(ExecState* s, uint8_t*& sp);
+// The debugging loop over the words, and one instruction of it (false when an exception ends
+// the run).
+void RunDebugLoop(ExecState* s, uint8_t*& sp);
+bool RunDebugInstruction(ExecState* s, uint8_t*& sp);
+// Instructions the debugging loop runs between two looks at the clock for servicing the
+// debugger.
+constexpr int32_t kDebugServiceInstructions = 20000;
 // After an instruction that left an exception unwinding: true when this execution resumes at
 // its handler (sp then holds the thrown value), false when its run ends.
 bool ResumeAtHandler(ExecState* s, uint8_t*& sp);

@@ -1,11 +1,25 @@
 // Replays the bytecode fuzzer's kept inputs: each a unit refused by the check or run to its end.
 #include <gtest/gtest.h>
 
+#include "Files/Debug/DebugModule.h"
+#include "Files/Debug/Debugger.h"
 #include "Support/BytecodeUnitRun.h"
 #include "Support/CorpusReplay.h"
 
 namespace {
 
 TEST(BytecodeCorpusTest, EveryKeptUnitIsRefusedOrRunsToItsEnd) { ReplayCorpus(BYTECODE_CORPUS, BytecodeUnitRun_Once); }
+
+// The same units with a debugger attached whose pauses return at once (a unit may hold a break
+// word of its own): the run loop under the debugger's checks meets whatever the check accepts.
+TEST(BytecodeCorpusTest, EveryKeptUnitRunsToItsEndUnderTheDebugger) {
+  const DebugPauseHook pause = Debug_SetPauseHook([](const char*) {});
+  const Debug_StepState step = g_DebugStep;
+  g_DebugAttached = true;
+  ReplayCorpus(BYTECODE_CORPUS, BytecodeUnitRun_Once);
+  g_DebugAttached = false;
+  g_DebugStep = step;
+  Debug_SetPauseHook(pause);
+}
 
 }  // namespace

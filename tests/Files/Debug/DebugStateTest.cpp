@@ -415,10 +415,12 @@ void RecordPause(const char*) {
   g_pausedAt.push_back(pc);
 }
 std::vector<int32_t> g_tickedAt;
+bool g_pauseOnTick = false;
 void RecordTick() {
   int32_t pc = -1;
   VM_RunningUnit(&pc);
   g_tickedAt.push_back(pc);
+  if (g_pauseOnTick) g_DebugStep.pauseRequested = true;
 }
 int64_t g_now = 0;
 int64_t TestClock() { return g_now; }
@@ -436,6 +438,8 @@ class DebugLoopTest : public ::testing::Test {
   }
   void TearDown() override {
     g_DebugAttached = false;
+    g_pauseOnTick = false;
+    VM_SetDecodedRun(true);
     Debug_SetPauseHook(m_pause);
     Debug_SetTickHook(m_tick);
     Debug_SetClock(m_clock);
@@ -535,6 +539,81 @@ TEST_F(DebugLoopTest, TheDebuggerIsServicedEvery20001InstructionsWhenHalfASecond
   Run(unit.get());
   EXPECT_EQ(g_tickedAt, std::vector<int32_t>{4 * 19999}) << "before the 20,001st instruction";
   EXPECT_EQ(g_DebugStep.lastService, 500001);
+}
+
+// A loop made of the runs the run loop fuses into single steps (a local compared with a constant
+// and the branch; a local and a constant added and stored). Under the debugger its steps stop
+// exactly where the word-by-word debugging loop stops: at a breakpoint on any instruction of a
+// fused run, at a pause the service asks for whichever instruction of a run the service falls
+// before, and at a step.
+TEST_F(DebugLoopTest, DecodedStepsStopWhereTheWordByWordLoopStops) {
+  const auto unit = Unit(
+      "push.i 0\npop.v.i local.#100000\npush.d 0\npop.v.d local.#100001\n"
+      "top: pushloc.v local.#100000\npush.i 3000\nset.i.v lt\nbf done\n"
+      "pushloc.v local.#100001\npush.d 0.5\nadd.d.v\npop.v.v local.#100001\n"
+      "pushloc.v local.#100000\npush.i 1\nadd.i.v\npop.v.v local.#100000\n"
+      "b top\n"
+      "done: pushloc.v local.#100001\nret.v",
+      {0, 0, 16, 2}, "a\nb\n");
+  unit->m_localCount = 2;
+  std::vector<int32_t> offsets;  // each instruction's
+  for (int32_t at = 0; at < unit->m_bytecode->size; at += VM_InstructionLength(unit->m_bytecode->words[at / 4])) {
+    offsets.push_back(at);
+  }
+  ASSERT_EQ(offsets.size(), 19u);
+  struct Case {
+    const char* what;
+    int breakAt;  // an instruction's number, or -1
+    int32_t counter;
+    int64_t now;
+    bool pauseOnTick;
+    int32_t stepMode;
+    size_t pauses;
+  };
+  const Case cases[] = {
+      {"a breakpoint on the first instruction of a compare run", 4, 0, 0, false, -1, 3001},
+      {"a breakpoint on its branch", 7, 0, 0, false, -1, 3001},
+      {"a breakpoint on the add of a store run", 10, 0, 0, false, -1, 3000},
+      {"a breakpoint on its pop", 11, 0, 0, false, -1, 3000},
+      {"a pause asked for by the service", -1, 0, 500001, true, -1, 1},
+      {"... one instruction later", -1, 1, 500001, true, -1, 1},
+      {"... two", -1, 2, 500001, true, -1, 1},
+      {"... three", -1, 3, 500001, true, -1, 1},
+      {"the service alone", -1, 19990, 500001, false, -1, 0},
+      {"a step into the loop's line", -1, 0, 0, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<int32_t> pauses[2], ticks[2];
+    double results[2];
+    for (const bool decoded : {false, true}) {
+      VM_SetDecodedRun(decoded);
+      g_pausedAt.clear();
+      g_tickedAt.clear();
+      g_DebugStep = Debug_StepState();
+      g_DebugStep.instructionCounter = c.counter;
+      g_DebugStep.mode = c.stepMode;
+      g_DebugStep.unit = unit->m_bytecode;
+      g_DebugStep.source = unit->m_source;
+      g_DebugStep.line = 1;
+      g_pauseOnTick = c.pauseOnTick;
+      g_now = c.now;
+      Breakpoint_ClearAll();
+      if (c.breakAt >= 0) {
+        ASSERT_TRUE(Breakpoint_Add(&unit->m_bytecode->words[offsets[c.breakAt] / 4]));
+        Breakpoint_ApplyAll();
+      }
+      results[decoded] = Run(unit.get());
+      Breakpoint_RestoreAll();
+      pauses[decoded] = g_pausedAt;
+      ticks[decoded] = g_tickedAt;
+    }
+    EXPECT_EQ(results[1], 1500) << c.what;
+    EXPECT_EQ(results[0], 1500) << c.what;
+    EXPECT_EQ(pauses[0].size(), c.pauses) << c.what;
+    EXPECT_EQ(pauses[1], pauses[0]) << c.what;
+    EXPECT_EQ(ticks[1], ticks[0]) << c.what;
+    if (c.now > 0) EXPECT_FALSE(ticks[1].empty()) << c.what;
+  }
 }
 
 // The state block written at a breakpoint inside a script call, byte for byte.

@@ -62,7 +62,7 @@ TEST_F(EventsAndShadersTest, AMistakeNamesItsFileAndLine) {
     std::string message;
   } cases[] = {
       {"event o_a networking a.asm",
-       ": unknown event \"networking\" (create, step, draw, network, postdraw or roomend)"},
+       ": unknown event \"networking\" (create, step, draw, collision, network, postdraw or roomend)"},
       {"shader sh_a screen.vsh", ": shader: too few words"},
       {"shader sh_a screen.vsh missing.fsh", ": cannot read "},
       {"shader sh_a screen.vsh blank.fsh", ": blank.fsh is empty"},

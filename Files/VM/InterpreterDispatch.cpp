@@ -279,12 +279,6 @@ LocalSlots SlotsOf(const ExecState* s) {
 // The lowest stack position a backward branch leaves without growing the stack.
 const uint8_t* StackFloor(const ExecState* s) { return s->stack + (s->buffer ? s->buffer->maxPush : 0) + kStackMargin; }
 
-inline ScriptValue ReadValue(const uint8_t* at) {
-  ScriptValue v;
-  std::memcpy(static_cast<void*>(&v), at, 16);
-  return v;
-}
-
 // The copy a push of a value that holds no reference makes.
 inline ScriptValue PlainCopy(const ScriptValue& v) {
   ScriptValue copy;
@@ -531,7 +525,7 @@ form_PushArgument : {
     VM_NEXT(1);
   }
   // The arguments lie on the stack, where a whole value may start on any 4-byte boundary.
-  const ScriptValue argument = ReadValue(reinterpret_cast<const uint8_t*>(g_ScriptArguments + position));
+  const ScriptValue argument = LoadValue(reinterpret_cast<const uint8_t*>(g_ScriptArguments + position));
   if (!HoldsNoReference(argument.Kind())) goto form_General;
   sp = PushValue(sp, PlainCopy(argument));
   VM_NEXT(1);
@@ -544,7 +538,7 @@ form_PushRealValue:
 form_PopLocal : {
   const uint32_t slot = static_cast<uint32_t>(ip->a);
   if (slot >= locals.count) goto form_General;
-  const ScriptValue value = ReadValue(sp);
+  const ScriptValue value = LoadValue(sp);
   ScriptValue& target = locals.values[slot];
   if (!HoldsNoReference(value.Kind()) || !PlainTarget(target)) goto form_General;
   StorePlain(target, value);
@@ -553,7 +547,7 @@ form_PopLocal : {
 }
 
 form_Discard:
-  if (ip->type == VM_VAR && ScriptValue_IsReleasingKind(ReadValue(sp).Kind())) goto form_General;
+  if (ip->type == VM_VAR && ScriptValue_IsReleasingKind(LoadValue(sp).Kind())) goto form_General;
   sp += ip->b;
   VM_NEXT(1);
 
@@ -566,37 +560,21 @@ form_ConvRealToValue:
   VM_NEXT(1);
 
 form_Arithmetic : {
-  const int topSize = VM_StackEntrySize(ip->type);
-  const ScriptValue left = ReadValue(sp + topSize);
-  if (!HoldsReal(&left)) goto form_General;
-  double right;
-  if (ip->type == VM_VAR) {
-    const ScriptValue top = ReadValue(sp);
-    if (!HoldsReal(&top)) goto form_General;
-    right = top.real;
-  } else {
-    right = ip->type == VM_REAL ? Load<double>(sp) : Load<int32_t>(sp);
-  }
-  ScriptValue v = MakeReal(RealArithmetic(ip->kind, left.real, right));
-  v.flags = left.flags;
-  sp = PushValue(sp + topSize + 16, v);
+  double left, right;
+  uint32_t flags;
+  if (!ReadRealPair(ip->type, VM_VAR, sp, &left, &right, &flags)) goto form_General;
+  ScriptValue v = MakeReal(RealArithmetic(ip->kind, left, right));
+  v.flags = flags;
+  sp = PushValue(sp + VM_StackEntrySize(ip->type) + 16, v);
   VM_NEXT(1);
 }
 
 form_Compare : {
-  const int topSize = VM_StackEntrySize(ip->type);
-  const ScriptValue left = ReadValue(sp + topSize);
-  if (!HoldsReal(&left)) goto form_General;
-  double right;
-  if (ip->type == VM_VAR) {
-    const ScriptValue top = ReadValue(sp);
-    if (!HoldsReal(&top)) goto form_General;
-    right = top.real;
-  } else {
-    right = ip->type == VM_REAL ? Load<double>(sp) : Load<int32_t>(sp);
-  }
-  sp += topSize + 16 - 4;
-  Store<int32_t>(sp, CompareDifference(ip->kind, left.real - right) ? 1 : 0);
+  double left, right;
+  uint32_t flags;
+  if (!ReadRealPair(ip->type, VM_VAR, sp, &left, &right, &flags)) goto form_General;
+  sp += VM_StackEntrySize(ip->type) + 16 - 4;
+  Store<int32_t>(sp, CompareDifference(ip->kind, left - right) ? 1 : 0);
   VM_NEXT(1);
 }
 

@@ -212,25 +212,6 @@ Result RealResult(double d) {
   return r;
 }
 
-// The operands of most arithmetic and compares in a loop: a real, int32 or variable entry on top
-// of a variable, the variables holding reals (or bools, read as reals). Read as a on the left and
-// b on the right, with the left variable's flags; false for every other form, which takes the
-// general path. Neither entry holds a reference, so neither needs letting go.
-inline bool ReadRealPair(uint32_t t1, uint32_t t2, const uint8_t* sp, double* a, double* b, uint32_t* flags) {
-  if (t2 != VM_VAR || (t1 != VM_REAL && t1 != VM_INT32 && t1 != VM_VAR)) return false;
-  const uint8_t* const left = sp + VM_StackEntrySize(t1);
-  if (!HoldsReal(KindAt(left))) return false;
-  if (t1 == VM_VAR) {
-    if (!HoldsReal(KindAt(sp))) return false;
-    *b = Load<double>(sp);
-  } else {
-    *b = t1 == VM_REAL ? Load<double>(sp) : static_cast<double>(Load<int32_t>(sp));
-  }
-  *a = Load<double>(left);
-  *flags = Load<uint32_t>(left + offsetof(ScriptValue, flags));
-  return true;
-}
-
 int64_t WrapAdd(int64_t a, int64_t b) {
   return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
 }

@@ -30,15 +30,34 @@ constexpr uint64_t kSpatialCollisionOption = 0x4000000;
 // The header's info flag that turns the script object model on.
 constexpr uint32_t kObjectModelInfoFlag = 0x8000;
 constexpr int32_t kFirstInstanceId = 100001;
-// Instance variables the engine keeps itself: a script reaches them as built-ins.
-const char* const kBuiltinVariables[] = {"x",           "y",           "hspeed",      "vspeed",       "speed",
-                                         "direction",   "image_index", "image_speed", "image_xscale", "image_yscale",
-                                         "image_angle", "visible",     "depth",       "sprite_index", "id",
-                                         "argument0",   "argument1",   "argument2",   "argument3"};
-// More built-ins: the event's map of an asynchronous event, the surface the room is drawn into,
-// the instance's object and its body's mass, and the mouse's place in the room.
-const char* const kMoreBuiltinVariables[] = {"async_load", "application_surface", "object_index", "phy_mass", "mouse_x",
-                                             "mouse_y"};
+// Variables the engine keeps itself, which a script reaches as built-ins: an instance's own, the
+// arguments of a function, the event's map of an asynchronous event, the surface the room is drawn
+// into, the instance's object and its body's mass, and the mouse's place in the room.
+const char* const kBuiltinVariables[] = {"x",
+                                         "y",
+                                         "hspeed",
+                                         "vspeed",
+                                         "speed",
+                                         "direction",
+                                         "image_index",
+                                         "image_speed",
+                                         "image_xscale",
+                                         "image_yscale",
+                                         "image_angle",
+                                         "visible",
+                                         "depth",
+                                         "sprite_index",
+                                         "id",
+                                         "argument0",
+                                         "argument1",
+                                         "argument2",
+                                         "argument3",
+                                         "async_load",
+                                         "application_surface",
+                                         "object_index",
+                                         "phy_mass",
+                                         "mouse_x",
+                                         "mouse_y"};
 
 struct EventKind {
   const char* word;
@@ -614,7 +633,6 @@ void SetCode(DataWriter::CContainer& container, const ExampleGame& game) {
       seen[reference.name] = true;
       bool builtin = false;
       for (const char* name : kBuiltinVariables) builtin = builtin || reference.name == name;
-      for (const char* name : kMoreBuiltinVariables) builtin = builtin || reference.name == name;
       variables.push_back({reference.name, -1, builtin ? -6 : instanceVariables++});
     }
     for (const DataWriter::CodeReference& reference : unit.code.functions) {

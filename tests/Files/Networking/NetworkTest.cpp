@@ -415,29 +415,38 @@ TEST_F(NetworkStreamTest, FramedPacketsWrittenBackToBackAreEachDeliveredOnceWhol
 
 // A header split at each of its bytes across two writes that have both arrived before the poll
 // reads: the packets before, across and after the split arrive once each, whole. The first write
-// is short, or 4 KB or 12 KB long, where the reader's first and second takes from the system end.
+// is short, or 4 KB or 12 KB long, where the reader's first and second takes from the system end;
+// and again with a poll's budget ending there, the rest left to the polls after.
 TEST_F(NetworkStreamTest, AHeaderSplitAcrossTwoWritesThatHaveBothArrivedIsReadWhole) {
   for (const Reader reader : {Reader::ServersClient, Reader::ScriptSocket}) {
-    for (int split = 1; split < 12; ++split) {
-      for (const size_t firstWrite : {size_t(40), size_t(4096), size_t(12288)}) {
-        SCOPED_TRACE(std::string(ReaderName(reader)) + ", split after " + std::to_string(split) +
-                     " header bytes, first write of " + std::to_string(firstWrite));
-        Peer peer;
-        const int32_t slot = Open(reader, &peer);
-        const std::vector<std::vector<uint8_t>> packets = {Numbered(0, firstWrite - 12 - static_cast<size_t>(split)),
-                                                           Numbered(1, 300), Numbered(2, 20)};
-        std::vector<uint8_t> stream;
-        for (const auto& packet : packets) stream.insert(stream.end(), packet.begin(), packet.end());
-        peer.Send({stream.begin(), stream.begin() + static_cast<ptrdiff_t>(firstWrite)});
-        peer.Send({stream.begin() + static_cast<ptrdiff_t>(firstWrite), stream.end()});
-        qxSocket* const socket = Network_Entry(slot)->socket.get();
-        const auto end = std::chrono::steady_clock::now() + kWaitBound;
-        while (socket->BytesAvailable() < static_cast<int>(stream.size()) && std::chrono::steady_clock::now() < end)
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_EQ(socket->BytesAvailable(), static_cast<int>(stream.size()));
-        Network_Poll();
-        EXPECT_EQ(Mismatches(packets, slot), "");
-        Close();
+    for (const bool budgetEndsThere : {false, true}) {
+      for (int split = 1; split < 12; ++split) {
+        for (const size_t firstWrite : {size_t(40), size_t(4096), size_t(12288)}) {
+          SCOPED_TRACE(std::string(ReaderName(reader)) + ", split after " + std::to_string(split) +
+                       " header bytes, first write of " + std::to_string(firstWrite) +
+                       (budgetEndsThere ? ", the budget ending there" : ""));
+          Peer peer;
+          const int32_t slot = Open(reader, &peer);
+          const std::vector<std::vector<uint8_t>> packets = {Numbered(0, firstWrite - 12 - static_cast<size_t>(split)),
+                                                             Numbered(1, 300), Numbered(2, 20)};
+          std::vector<uint8_t> stream;
+          for (const auto& packet : packets) stream.insert(stream.end(), packet.begin(), packet.end());
+          peer.Send({stream.begin(), stream.begin() + static_cast<ptrdiff_t>(firstWrite)});
+          peer.Send({stream.begin() + static_cast<ptrdiff_t>(firstWrite), stream.end()});
+          qxSocket* const socket = Network_Entry(slot)->socket.get();
+          const auto end = std::chrono::steady_clock::now() + kWaitBound;
+          while (socket->BytesAvailable() < static_cast<int>(stream.size()) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          ASSERT_EQ(socket->BytesAvailable(), static_cast<int>(stream.size()));
+          g_Network.readBudget = budgetEndsThere ? static_cast<int32_t>(firstWrite) : net_wire::kReadBudget;
+          Network_Poll();
+          if (budgetEndsThere) {
+            EXPECT_TRUE(PollUntilRead(slot));
+            Network_Poll();
+          }
+          EXPECT_EQ(Mismatches(packets, slot), "");
+          Close();
+        }
       }
     }
   }

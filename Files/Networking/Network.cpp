@@ -21,6 +21,10 @@ bool Network_ChooseAddresses(const char* choice) {
 
 void Network_Reset() {
   Network_Shutdown();
+  // The event map is the module's own: a reset frees it, unless a handler destroyed it and its
+  // index went to a map of the script's.
+  if (g_Network.eventMap >= 0 && g_DsMapTable.Holds(g_Network.eventMap, g_Network.eventMapGeneration))
+    DsMap_Destroy(g_Network.eventMap);
   g_Network.slotsEnd = 0;
   g_Network.retiredSockets.clear();
   g_Network.retiredServers.clear();

@@ -784,6 +784,14 @@ TEST_F(NetworkTest, TheEventMapIsRemadeWhenAHandlerDestroyedIt) {
   ASSERT_TRUE(PollForEvents(3));
   EXPECT_EQ(MapReal(scriptMap, "mine"), 1);
   EXPECT_EQ(std::string(m_events[2].payload.begin(), m_events[2].payload.end()), "y");
+
+  // A reset frees the module's map and leaves the script's.
+  const int32_t moduleMap = g_Network.eventMap;
+  ASSERT_NE(moduleMap, scriptMap);
+  ASSERT_NE(DsMap_Get(moduleMap), nullptr);
+  Network_Reset();
+  EXPECT_EQ(DsMap_Get(moduleMap), nullptr);
+  EXPECT_EQ(MapReal(scriptMap, "mine"), 1);
 }
 
 // A handler that deletes the event's buffer and makes one of its own in that index keeps it.

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -56,12 +57,24 @@ void NetworkAssemblyRun_Once(const uint8_t* bytes, size_t size) {
   const int32_t server = Network_CreateServer(SOCKET_TCP, 0, 4, false);
   if (server < 0) Fail("the server does not start");
   qxServer* const listening = Network_Entry(server)->server.get();
-  const int client = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<uint16_t>(listening->Listener()->m_port));
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(client, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) Fail("the client cannot connect");
+  // A few tries: hundreds of runs a second reuse the machine's ports, and a connect now and then
+  // meets what is left of an earlier run's connection (seen once in 700,000 runs).
+  int client = -1;
+  for (int attempt = 0; client < 0; ++attempt) {
+    client = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(client, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) break;
+    const int error = errno;
+    close(client);
+    client = -1;
+    if (attempt == 2) {
+      std::fprintf(stderr, "network assembly run: connect: %s\n", std::strerror(error));
+      Fail("the client cannot connect");
+    }
+  }
   PollUntil([&] { return listening->ClientCount() == 1; }, "no client accepted");
   uint8_t greeting[18];
   size_t got = 0;

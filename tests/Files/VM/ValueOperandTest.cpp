@@ -13,10 +13,10 @@
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/VM/VM.h"
-#include "Files/javascript/Exceptions.h"
-#include "Files/javascript/ObjectModel.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/Variable/BuiltinVariableLists.h"
+#include "Files/javascript/Exceptions.h"
+#include "Files/javascript/ObjectModel.h"
 #include "Platform/MemoryManager.h"
 #include "Support/BytecodeUnitRun.h"
 #include "tools/DataWriter/CodeChunks.h"
@@ -164,9 +164,7 @@ class ValueOperandTest : public ::testing::Test {
 // "%g", undefined and null as a bool of their low word, arrays, pointers and other kinds refused.
 TEST_F(ValueOperandTest, ConversionFromAValueOfEveryKind) {
   const char* const targets[6] = {"d", "f", "i", "l", "b", "s"};
-  const auto refused = [](const std::string& text) {
-    return std::vector<std::string>(6, text);
-  };
+  const auto refused = [](const std::string& text) { return std::vector<std::string>(6, text); };
   const struct {
     Local source;
     std::vector<std::string> expected;  // to .d, .f, .i, .l, .b, .s
@@ -225,9 +223,8 @@ TEST_F(ValueOperandTest, AMissingTextComparesGreaterThanAnyOtherText) {
     Local left, right;
     const char* expected;  // lt le eq ne ge gt
   } rows[] = {
-      {kMissingText, kNumberText, "000111"}, {kNumberText, kMissingText, "110100"},
-      {kNoText, kTrueText, "000111"},        {kTrueText, kNoText, "110100"},
-      {kMissingText, kEmptyText, "011010"},  {kEmptyText, kNoText, "011010"},
+      {kMissingText, kNumberText, "000111"}, {kNumberText, kMissingText, "110100"}, {kNoText, kTrueText, "000111"},
+      {kTrueText, kNoText, "110100"},        {kMissingText, kEmptyText, "011010"},  {kEmptyText, kNoText, "011010"},
       {kMissingText, kNoText, "011010"},     {kNumberText, kTrueText, "110100"},
   };
   for (const auto& row : rows) {
@@ -262,8 +259,7 @@ TEST_F(ValueOperandTest, AStoreOutsideTheArrayNamesTheIndexAndTheBounds) {
     EXPECT_EQ(cells.arr->rowCount, 1) << c.source;
     EXPECT_EQ(cells.arr->rows[0].length, 1) << c.source;
   }
-  EXPECT_EQ(RunBoth("push.i 5\nconv.i.v\npush.i 32001\npop.v.v " + array + "push.i 32001\npush.v " + array +
-                    "ret.v"),
+  EXPECT_EQ(RunBoth("push.i 5\nconv.i.v\npush.i 32001\npop.v.v " + array + "push.i 32001\npush.v " + array + "ret.v"),
             "real 5");
 }
 

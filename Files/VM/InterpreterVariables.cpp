@@ -721,7 +721,9 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s)
       break;
   }
   ScriptValue_Free(&value);
-  if (g_ArrayOutOfRange.failed) {
+  // A member or element store may run a setter written in script, whose own accesses leave the
+  // flag: it speaks only for the variable layer's stores.
+  if (g_ArrayOutOfRange.failed && selector != -9 && selector != -10) {
     ReportStoreOutOfRange(s, selector, id, index);
   } else if (!ok) {
     ExecError(s, "Pop :: Execution Error - Variable set failed %s - read only variable?",

@@ -547,7 +547,9 @@ form_PopLocal : {
 }
 
 form_Discard:
-  if (ip->type == VM_VAR && ScriptValue_IsReleasingKind(LoadValue(sp).Kind())) goto form_General;
+  if (ip->type == VM_VAR && (ScriptValue_IsReleasingKind(KindAt(sp)) || KindAt(sp) == VALUE_UNSET)) {
+    goto form_General;
+  }
   sp += ip->b;
   VM_NEXT(1);
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Files/Buffer/ValueCompare.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Script/Script.h"
 #include "Files/VM/VM.h"
@@ -184,9 +185,10 @@ inline bool IsObjectModelForm(uint32_t op, uint32_t word) {
 }
 
 // A numeric compare of kind 1-6 (lt, le, eq, ne, ge, gt) by the difference of its operands,
-// within the epsilon.
+// within the epsilon that math_set_epsilon sets (read at each compare: a script may change it
+// between two).
 [[gnu::always_inline]] inline bool CompareDifference(uint32_t kind, double d) {
-  const double e = g_vm.epsilon;
+  const double e = g_MathEpsilon;
   switch (kind) {
     case 1:
       return d < -e;

@@ -558,6 +558,15 @@ bool WriteLocal(ExecState* s, int id, int32_t index, const ScriptValue* value) {
   return true;
 }
 
+// A store whose array index the variable layer refused (its flag holds the failing index pair
+// and the array's bounds): the cell is not written.
+void ReportStoreOutOfRange(ExecState* s, int32_t selector, int id, int32_t index) {
+  const ArrayOutOfRange& range = g_ArrayOutOfRange;
+  ExecError(s, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)", range.row,
+            range.column, range.rowCount, range.rowLength, selector, Code_Variable_Name(s->name, selector, id), id,
+            index);
+}
+
 }  // namespace
 
 namespace vm_detail {
@@ -668,6 +677,7 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s)
   }
   if (op & 0x10000000u) value.flags &= ~2u;
   bool ok = true;
+  g_ArrayOutOfRange.failed = 0;
   switch (selector) {
     case -1:
       ok = Variable_SetValue(s->self, id, index, &value);
@@ -711,9 +721,14 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s)
       break;
   }
   ScriptValue_Free(&value);
-  if (!ok)
+  // A member or element store may run a setter written in script, whose own accesses leave the
+  // flag: it speaks only for the variable layer's stores.
+  if (g_ArrayOutOfRange.failed && selector != -9 && selector != -10) {
+    ReportStoreOutOfRange(s, selector, id, index);
+  } else if (!ok) {
     ExecError(s, "Pop :: Execution Error - Variable set failed %s - read only variable?",
               Code_Variable_Name(s->name, selector, id));
+  }
   return after;
 }
 
@@ -731,11 +746,15 @@ uint8_t* DoPopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, Exec
     }
   }
   ScriptValue value = LoadValue(after);
-  if (!WriteLocal(s, static_cast<int>(op & 0x0FFFFFFF), index, &value)) {
+  g_ArrayOutOfRange.failed = 0;
+  const bool ok = WriteLocal(s, static_cast<int>(op & 0x0FFFFFFF), index, &value);
+  ScriptValue_Free(&value);
+  if (g_ArrayOutOfRange.failed) {
+    ReportStoreOutOfRange(s, -7, static_cast<int>(op & 0x0FFFFFFF), index);
+  } else if (!ok) {
     ExecError(s, "Pop :: Execution Error - Variable set failed %s - read only variable?",
               Code_Variable_Name(s->name, -7, static_cast<int>(op & 0x0FFFFFFF)));
   }
-  ScriptValue_Free(&value);
   return after + 16;
 }
 
@@ -821,6 +840,12 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   }
   // A .ds entry is a string like .s: released and taken off (left, it would be released again).
   const uint32_t type = (word >> 16) & 0xF;
+  if (type == VM_VAR && KindAt(sp) == VALUE_UNSET) {
+    // A value that names nothing (a name read as a statement of its own): the entry holds
+    // nothing to release, and is taken off before the raise.
+    JS_ThrowReferenceError("DoPopNull : Could not find variable");
+    return sp + 16;
+  }
   ReleaseEntry(sp, type);
   return sp + (type > VM_DEBUGSTRING ? 0 : VM_StackEntrySize(type));
 }

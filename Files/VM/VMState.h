@@ -46,7 +46,6 @@ struct VMInterpreterState {
   // the block's end) where the value is pushed.
   ExecState* handlerContext = nullptr;
   intptr_t handlerTop = 0;
-  double epsilon = 1e-10;  // the comparison epsilon of the classic set
   bool decodedRun = true;  // the run loop dispatches decoded steps (VM_SetDecodedRun)
   // The unit whose buffer ran last (for its line table), found once for each buffer.
   const VMBuffer* unitBuffer = nullptr;

@@ -56,6 +56,15 @@ SharedString* SharedString_Create(const char* text) {
   return record;
 }
 
+SharedString* SharedString_Adopt(char* text, int32_t length) {
+  auto* record = static_cast<SharedString*>(MEM_ALLOC(sizeof(SharedString)));
+  if (!record) return nullptr;
+  record->text = text;
+  record->refCount = 1;
+  record->length = length;
+  return record;
+}
+
 void SharedString::Release() {
   if (--refCount > 0) return;
   MemoryManager::Release(text);

@@ -66,6 +66,10 @@ SharedString* SharedString_Create(const char* text);
 // bytes that the caller writes in place; null when the memory manager cannot give the record or
 // the block.
 SharedString* SharedString_WithCapacity(size_t length);
+// A new record {text, count 1, length} that takes text as its own without copying it: a
+// memory-manager block holding a NUL at text[length], freed with the record. Null (text still the
+// caller's) when the memory manager cannot give the record.
+SharedString* SharedString_Adopt(char* text, int32_t length);
 
 struct ScriptValue {
   // The 8-byte payload: a double (real, bool), a 64-bit integer, or a 32-bit integer or

@@ -327,6 +327,9 @@ bool GetHeaderInformation(uint8_t* data, uint32_t size) {
       g_ObjectModelMode = GameHeader_ObjectModelMode();
       g_loader.headerGeneration = kHeaderGenerationGEN8;
       if (g_loader.runOptions.initBuiltins) g_loader.runOptions.initBuiltins();
+      // The header's bytecode version chooses the layout of "VARI", which comes before "STRG"
+      // and may come without any code units: the interpreter's readers learn it here.
+      ShareCode(data, size);
     } else if (!std::strcmp(tag, "CODE")) {
       Log("Code_Load()\n");
       if (!KeepList(chunk, &g_loader.code)) return ok = false;

@@ -234,6 +234,9 @@ void MakeGlobalObject() {
   int slots = 0;
   if (g_loader.link && g_loader.link->globalSlotCount > 0 && !haveGlobal) slots = g_loader.link->globalSlotCount;
   if (g_loader.link && g_loader.link->instanceSlotCount > slots) slots = g_loader.link->instanceSlotCount;
+  // A game without compiled code numbers its globals in "VARI" alone: without room for them a
+  // global written by its code could never be read back.
+  if (slots == 0 && !haveGlobal && VM_GlobalVariableCount() > 0) slots = VM_GlobalVariableCount();
   FreeGlobalObject();
   g_loader.globalObject = new QXObjectBase(slots, VALUE_UNSET);
   g_loader.globalObject->Register();

@@ -2,6 +2,7 @@
 // layout whether or not the game has code units, and the string table comes after it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,38 @@ TEST_F(VariableChunkTest, TheHeadersVersionChoosesTheLayoutWithOrWithoutCode) {
     }
     TearDown();
   }
+}
+
+// One name as a global and as an instance's variable: each entry threads and patches only its
+// own references (global.NAME and pushglb for the global's entry).
+TEST_F(VariableChunkTest, AGlobalAndAnInstanceVariableOfOneNameEachPatchTheirOwnReferences) {
+  const std::vector<DataWriter::CodeUnit> units = {
+      {"ozl_Script_a",
+       DataWriter::Assemble("pushglb.v global.score\npopz.v\npush.v self.score\npopz.v\npush.v global.score\n"
+                            "popz.v\npush.i 1\npop.v.i self.score\n"),
+       0, 0}};
+  const std::vector<DataWriter::VariableRecord> variables = {{"score", -5, 0}, {"score", -1, 1}};
+  auto layout = std::make_shared<DataWriter::CodeLayout>();
+  DataWriter::CContainer container;
+  container.Set("GEN8", [](CDataWriter& w) {
+    DataWriter::GameHeader header;
+    header.roomOrder = {0};
+    DataWriter::WriteGEN8(w, header);
+  });
+  container.Set("CODE", [&units, layout](CDataWriter& w) { DataWriter::WriteCODE(w, units, true, layout.get()); });
+  container.Set("VARI", [&variables, layout](CDataWriter& w) {
+    DataWriter::WriteVARI(w, *layout, variables, DataWriter::VariableCounts{1, 2, 0});
+  });
+  std::vector<uint8_t> bytes = container.Build();
+  const uint32_t size = static_cast<uint32_t>(bytes.size());
+  ASSERT_TRUE(GetHeaderInformation(bytes.data(), size)) << LoadGame_LastError();
+  std::vector<uint32_t> ids;
+  for (const DataWriter::CodeReference& reference : units[0].code.variables) {
+    uint32_t operand;
+    std::memcpy(&operand, bytes.data() + layout->codeAt[0] + reference.at + 4, 4);
+    ids.push_back(operand & 0x0FFFFFFF);
+  }
+  EXPECT_EQ(ids, (std::vector<uint32_t>{100000, 100001, 100000, 100001}));
 }
 
 }  // namespace

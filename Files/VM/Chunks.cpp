@@ -3,7 +3,9 @@
 // and reference chains that would patch bytes outside an instruction's operand.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Files/Code/Console.h"
@@ -102,14 +104,59 @@ bool WalkChain(const CGameChunk& chunk, const char* name, uint32_t count, uint32
   return true;
 }
 
+// Where the debug side file places an offset of a code entry, as reports show it (" at UNIT
+// (FILE, line N) - TEXT\n"); "" when the side file has no lines for the entry.
+std::string SourceLineOf(uint32_t codeIndex, const char* name, uint32_t offset) {
+  EntryPlace place;
+  if (!EntryAt(codeIndex, &place)) return "";
+  const VMBuffer code(nullptr, static_cast<int32_t>(place.length), 0, 0, 0);
+  VMBuffer* lines = nullptr;
+  const char* source = nullptr;
+  if (!VM_UnitDebugInfo(static_cast<int>(codeIndex), &code, &lines, &source)) return "";
+  const std::string where = VM_DescribeSourceLine(name, lines, source, static_cast<int32_t>(offset));
+  delete lines;
+  return where;
+}
+
+// The same for an offset in the container: the first code entry whose code holds it.
+std::string SourceLineAt(uint32_t containerOffset) {
+  for (uint32_t i = 0; i < g_game.codeCount; ++i) {
+    EntryPlace place;
+    if (!EntryAt(i, &place) || containerOffset < place.codeAt || containerOffset - place.codeAt >= place.length)
+      continue;
+    const uint32_t nameAt = place.nameOffset;
+    const char* const name =
+        nameAt >= 4 && nameAt < g_game.dataSize ? reinterpret_cast<const char*>(g_game.data + nameAt) : nullptr;
+    return SourceLineOf(i, name, containerOffset - place.codeAt);
+  }
+  return "";
+}
+
 // A unit the check refuses ends the load as an unknown name does: the report, then the end of
-// the process (a launched game requests its own end instead, and its load fails here).
-bool RefuseUnit(const CGameChunk& chunk, const char* name, const char* problem) {
-  char text[512];
-  std::snprintf(text, sizeof text, "Error on load\ncode unit %s: %s\n", name ? name : "<no name>", problem);
+// the process (a launched game requests its own end instead, and its load fails here). The check
+// names the offset it refuses ("... at offset N"): with the side file's lines the report names the
+// source line too.
+bool RefuseUnit(const CGameChunk& chunk, uint32_t codeIndex, const char* name, const char* problem) {
+  std::string where;
+  if (const char* const at = std::strstr(problem, "at offset ")) {
+    where = SourceLineOf(codeIndex, name, static_cast<uint32_t>(std::strtoul(at + 10, nullptr, 10)));
+  }
+  char text[1024];
+  std::snprintf(text, sizeof text, "Error on load\ncode unit %s: %s\n%s", name ? name : "<no name>", problem,
+                where.c_str());
   Error_Show(text, true);
   Error_EndAfterFatal(1);
-  return chunk.Fail("code unit %s: %s", name ? name : "<no name>", problem);
+  const std::string line = where.empty() ? "" : "\n" + where.substr(0, where.size() - 1);
+  return chunk.Fail("code unit %s: %s%s", name ? name : "<no name>", problem, line.c_str());
+}
+
+// The fatal report of a name the engine lacks, with the source line of its first reference.
+void ReportUnknownName(const char* what, const char* name, uint32_t count, uint32_t first) {
+  const std::string where = count > 0 ? SourceLineAt(first) : "";
+  char text[1024];
+  std::snprintf(text, sizeof text, "Error on load\nUnable to find %s %s\n%s", what, name, where.c_str());
+  Error_Show(text, true);
+  Error_EndAfterFatal(1);
 }
 
 }  // namespace
@@ -210,6 +257,7 @@ void VM_SetGameCode(const uint8_t* data, uint32_t dataSize, const uint8_t* codeL
 }
 
 int VM_MaxLocalCount() { return g_game.maxLocals; }
+int VM_GlobalVariableCount() { return g_game.globalCount; }
 
 uint32_t VM_StringCount() { return g_game.stringList ? g_game.stringCount : 0; }
 const uint8_t* VM_StringList() { return g_game.stringList; }
@@ -239,10 +287,10 @@ bool Code_Load(const CGameChunk& chunk) {
     const int globals = g_game.version > 14 ? g_game.globalCount : -1;
     if (place.entry % 4 != 0) {
       std::snprintf(problem, sizeof problem, "entry offset %u off a word", place.entry);
-      return RefuseUnit(chunk, name, problem);
+      return RefuseUnit(chunk, i, name, problem);
     }
     if (!VM_CheckCode(code, place.length, g_game.stringCount, locals, globals, problem, sizeof problem, place.entry)) {
-      return RefuseUnit(chunk, name, problem);
+      return RefuseUnit(chunk, i, name, problem);
     }
   }
   return true;
@@ -290,10 +338,7 @@ bool VARI_Load(const CGameChunk& chunk) {
     if (id < 0 && newer && index == -6) {
       // A built-in name the engine lacks: reported as an unknown function is, and its references
       // keep the failed id, which names no variable.
-      char text[512];
-      std::snprintf(text, sizeof text, "Error on load\nUnable to find variable %s\n", name);
-      Error_Show(text, true);
-      Error_EndAfterFatal(1);
+      ReportUnknownName("variable", name, count, first);
     }
     const uint32_t distanceBits = newer ? 28 : 29;
     const bool ok = WalkChain(chunk, name, count, first, [&](uint8_t* operand) -> int64_t {
@@ -329,12 +374,9 @@ bool FUNC_Load(const CGameChunk& chunk) {
     if (!chunk.String(nameOffset, &name) || !name) return chunk.Fail("function entry %u has a bad name", i);
     int id = -1;
     if (!Code_Function_Find(name, &id)) {
-      char text[512];
-      std::snprintf(text, sizeof text, "Error on load\nUnable to find function %s\n", name);
-      Error_Show(text, true);
       // A launched game requests its end and loads the other entries; any other run ends here.
       // The calls keep an id that no table holds, which the interpreter refuses by name.
-      Error_EndAfterFatal(1);
+      ReportUnknownName("function", name, references, first);
     }
     const bool ok = WalkChain(chunk, name, references, first, [&](uint8_t* operand) -> int64_t {
       const int32_t distance = static_cast<int32_t>(ReadU32(operand));

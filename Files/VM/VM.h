@@ -4,6 +4,7 @@
 // A game with compiled code (this one) never runs any of it; a game that ships bytecode runs
 // every code unit here. Main thread only.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Files/Code/ScriptValue.h"
@@ -176,6 +177,8 @@ bool VARI_Load(const CGameChunk& chunk);
 bool FUNC_Load(const CGameChunk& chunk);
 // The largest local count of the game ("VARI"), the slots a new locals object gets.
 int VM_MaxLocalCount();
+// The number of global variables "VARI" declared (newer layout); -1 without one.
+int VM_GlobalVariableCount();
 // Text of string-table entry n, null for an entry of 0 or outside the table.
 const char* VM_StringAt(uint32_t index);
 // The string table's entries and where its list lies (the debugger names it by that address);
@@ -276,6 +279,11 @@ const char* Code_GetSourceLineText(const VMDebugPair* pair, const char* source);
 // after one is that number; the name goes to *fileName as a malloc'ed copy, which the caller
 // frees); -1 without a pair.
 int Code_GetLineNumber(const VMDebugPair* pair, const char* source, char** fileName);
+// Where a unit with a line table stands at the offset, as reports show it:
+// " at UNIT (FILE, line N) - TEXT\n", where a "#line" directive names FILE, else
+// " at UNIT (line N) - TEXT\n" (the line -1 and "<unknown source line>" before the table's first
+// pair).
+std::string VM_DescribeSourceLine(const char* unitName, const VMBuffer* lines, const char* source, int32_t offset);
 
 // The debug side file's tables, handed over by the loader when it reads the file (null data
 // clears them; the bytes stay the loader's). Entry n of each list belongs to code entry n:

@@ -17,8 +17,8 @@ struct CountRun {
 };
 
 CountRun RunCount(const TempFolder& tree, const std::string& extra = "") {
-  const std::string command =
-      std::string("python3 ") + ENGINE_SOURCE_DIR + "/tools/count-globals --root " + tree.Path() + " " + extra + " 2>&1";
+  const std::string command = std::string("python3 ") + ENGINE_SOURCE_DIR + "/tools/count-globals --root " +
+                              tree.Path() + " " + extra + " 2>&1";
   CountRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -55,8 +55,8 @@ TEST_F(CountGlobalsTest, AModuleThatGainsGlobalsFailsNamingThem) {
                             "allows 2"),
             std::string::npos)
       << run.output;
-  for (const char* const line : {"Files/Sound/Mixer.cpp:1 g_a\n", "Files/Sound/Mixer.cpp:2 g_b\n",
-                                 "Files/Sound/Mixer.cpp:4 g_c\n"}) {
+  for (const char* const line :
+       {"Files/Sound/Mixer.cpp:1 g_a\n", "Files/Sound/Mixer.cpp:2 g_b\n", "Files/Sound/Mixer.cpp:4 g_c\n"}) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
   }
 }

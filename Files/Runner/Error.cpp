@@ -119,7 +119,11 @@ void ShowReport(const char* report, bool fatal) {
   }
   IO_Clear();
   Error_SetLastText(report);
-  if (!g_VMErrorCollecting && g_MessageConsole) g_MessageConsole->Output("ERROR!!! :: %s\n", Error_LastText());
+  if (!g_VMErrorCollecting) {
+    if (g_MessageConsole) g_MessageConsole->Output("ERROR!!! :: %s\n", Error_LastText());
+    // A headless run shows no dialog and prints no log: standard error is where it is seen.
+    if (g_RunOptions.headless) std::fprintf(stderr, "ERROR!!! :: %s\n", Error_LastText());
+  }
   Error_SetOccurred(true);
   if (fatal) {
     Error_BeginAbort();

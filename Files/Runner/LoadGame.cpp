@@ -113,8 +113,8 @@ const ChunkEntry* FindEntry(const char* tag) {
 }
 
 // The tables emptied before every full walk, in this order (sounds, sprites, backgrounds, paths,
-// scripts, fonts, timelines, objects, rooms, options, then shaders, texture pages and extensions);
-// kinds not built yet have none.
+// scripts, fonts, timelines, objects, rooms, options, then shaders, texture pages and extensions),
+// and freed by FreeGameData where they keep storage.
 struct ResetEntry {
   const char* tag;
   void (*reset)();

@@ -47,9 +47,23 @@ namespace {
 
 // ---- Branches ----
 
+// The run was told to end a while ago and this code still runs: it will not end on its own (an
+// endless loop), so it ends here, with no error, and the run goes on to its end.
+[[gnu::noinline]] void EndForStop(ExecState* s) {
+  std::fprintf(stderr, "VM: [%s] ended at offset %d: the run was told to end, and this code still ran %d ms later\n",
+               s->name ? s->name : "", s->currentPc, kStopGraceMs);
+  s->pc = s->size;
+  s->callDepth = 0;
+  s->returned = false;
+}
+
 [[gnu::always_inline]] inline uint8_t* Branched(uint8_t* sp, ExecState* s, bool take) {
   if ((++g_vm.branches & 4095) == 0) {
     ProcessMessages();
+    if (Run_StopOverdue()) {
+      EndForStop(s);
+      return sp;
+    }
     if (g_vm.branchLimit != 0 && g_vm.branches >= g_vm.branchLimit) {
       ExecError(s, "Execution ended: too many branches");
       return sp;

@@ -73,6 +73,7 @@ class BytecodeTest : public ::testing::Test {
   void TearDown() override {
     VM_SetRuntimeErrorHandler(m_previous);
     VM_SetGameCode(nullptr, 0, nullptr, 0, nullptr, 0, 0);
+    Run_ForgetQuit();  // a quit taken here would end the later suites' long loops
   }
 
   // Runs a unit assembled from source; the result is what it returned (undefined when nothing).

@@ -207,7 +207,7 @@ uint8_t* CallScript(int scriptIndex, int argc, uint8_t* sp, ExecState* s) {
   s->locals = TakeCallLocals(s, code->m_localCount > 0 ? code->m_localCount : VM_MaxLocalCount());
   s->localsGiven = false;
   ++s->callDepth;
-  // Room for the callee's own largest straight-line push below its frame.
+  // Room for the callee's own deepest stack below its frame.
   return Grow(s->frame, s);
 }
 

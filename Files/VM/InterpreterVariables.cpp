@@ -83,8 +83,10 @@ uint8_t* PopAddress(uint32_t word, uint32_t operand, uint8_t* sp, ExecState* s, 
   // Wrapping, as the 32-bit word does: a selector off the stack may be any number.
   if (operand & 0x40000000u) *selector = static_cast<int32_t>(static_cast<uint32_t>(*selector) + 100000u);
   if ((*selector == -9 || *selector == -10) && !FollowedSelector(s, *selector)) {
-    ExecError(s, "%s :: Execution Error - selector %d taken from the stack, whose object entries the code check "
-              "could not follow", who, *selector);
+    ExecError(s,
+              "%s :: Execution Error - selector %d taken from the stack, whose object entries the code check "
+              "could not follow",
+              who, *selector);
     *named = false;
   }
   return sp;

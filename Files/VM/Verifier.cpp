@@ -332,9 +332,7 @@ class Verifier {
   }
 
   // Too few cells for a read: an underflow, or cells out of reach where paths met.
-  bool Short(const Stack& stack, uint32_t at) {
-    return Fail(stack.below > 0 ? kBelowShared : "stack underflow", at);
-  }
+  bool Short(const Stack& stack, uint32_t at) { return Fail(stack.below > 0 ? kBelowShared : "stack underflow", at); }
   // Reads an entry of a kind at fromTop cells below the top.
   bool Read(const Stack& stack, int fromTop, const TypeUse& use, uint32_t at) {
     if ((fromTop * 4 + use.bytes) > stack.Depth() * 4) return Short(stack, at);
@@ -691,7 +689,9 @@ class Verifier {
         return true;
       }
       std::vector<Cell> copies;
-      for (int i = (first + count) * cells - 1; i >= first * cells; --i) copies.push_back({kRaw, stack->At(i).selector});
+      for (int i = (first + count) * cells - 1; i >= first * cells; --i) {
+        copies.push_back({kRaw, stack->At(i).selector});
+      }
       stack->cells.insert(stack->cells.end(), copies.begin(), copies.end());
       return true;
     }
@@ -736,8 +736,8 @@ class Verifier {
 
 }  // namespace
 
-bool VM_CheckStack(const uint8_t* code, uint32_t length, uint32_t entry, char* problem, int capacity,
-                   int64_t resumeAt, VMStackFacts* facts) {
+bool VM_CheckStack(const uint8_t* code, uint32_t length, uint32_t entry, char* problem, int capacity, int64_t resumeAt,
+                   VMStackFacts* facts) {
   Verifier verifier(code, length, problem, capacity);
   return verifier.Run(entry, resumeAt, facts);
 }

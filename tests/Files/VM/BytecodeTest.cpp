@@ -1131,6 +1131,35 @@ TEST_F(BytecodeTest, PathsOfDifferentDepthsMeetFromTheTopAndTheDeepestStackHasRo
   }
 }
 
+// A unit is checked again as it will run, when it is first prepared: the game data it was made
+// from may have changed since the load checked it. One the check refuses is never run.
+TEST_F(BytecodeTest, AUnitIsCheckedAsItWillRunAndOneRefusedIsNotRun) {
+  const struct {
+    const char* source;
+    const char* error;
+  } cases[] = {
+      {"popz.v\nexit.i", "code unit ozl_Script_test refused: stack underflow at offset 0\n"},
+      {"push.i 1\nbt j\npush.i 7\nj: popz.i\npush.i 1\nconv.i.v\nret.v",
+       "code unit ozl_Script_test refused: stack depth differs where paths meet, and an entry below the part they "
+       "share is read at offset 20\n"},
+  };
+  for (const auto& c : cases) {
+    g_errors.clear();
+    const DataWriter::AssembledCode code = Assemble(c.source);
+    CCode unit(-1, 0);
+    unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 4, 0, 0);
+    unit.m_name = "ozl_Script_test";
+    unit.m_localCount = 4;
+    ScriptValue result;
+    result.i64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+    VM_Exec(&unit, nullptr, nullptr, &result, nullptr, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(g_errors, c.error) << c.source;
+    EXPECT_EQ(result.Kind(), VALUE_UNDEFINED) << "nothing ran";
+  }
+}
+
 int ObjectModelBuiltin(const char* name) {
   int id = -1;
   if (!Code_Function_Find(name, &id)) {

@@ -1107,6 +1107,9 @@ TEST_F(BytecodeTest, PathsOfDifferentDepthsMeetFromTheTopAndTheDeepestStackHasRo
       // One way round the loop leaves an entry more each time.
       {"top: push.i 1\nbt skip\npush.i 7\nskip: push.i 0\nbt top\nexit.i", NAN,
        "stack depth differs where paths meet at offset 0"},
+      // A stack this deep carried across this many branch targets would cost the check work that
+      // grows with the square of the unit: it stops.
+      {ValuesAcrossForwardBranches(6000) + "ret.v", NAN, "stack too deep across too many branch targets to check"},
   };
   for (const auto& c : cases) {
     const DataWriter::AssembledCode code = Assemble(c.source);

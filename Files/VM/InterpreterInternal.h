@@ -217,10 +217,10 @@ inline void JumpTo(ExecState* s, int32_t target) {
 inline intptr_t FromEnd(const ExecState* s, const uint8_t* at) { return (s->stack + s->stackSize) - at; }
 inline uint8_t* AtFromEnd(const ExecState* s, intptr_t distance) { return s->stack + s->stackSize - distance; }
 
-// Grows the block when less than the running unit's largest straight-line push plus the margin
-// is left below sp; entries keep their distance from the block's end.
+// Grows the block when less than the running unit's checked depth plus the margin is left below
+// sp; entries keep their distance from the block's end.
 inline uint8_t* Grow(uint8_t* sp, ExecState* s) {
-  const int32_t need = (s->buffer ? s->buffer->maxPush : 0) + kStackMargin;
+  const int32_t need = (s->buffer ? s->buffer->maxDepth : 0) + kStackMargin;
   if (sp - s->stack >= need) return sp;
   int32_t size = s->stackSize + kStackBlock;
   while (size - FromEnd(s, sp) < need + kStackBlock) size += kStackBlock;

@@ -25,6 +25,8 @@ struct VMGameCode {
   // Container offsets of every instruction with an operand, sorted: where a chain may land.
   std::vector<uint32_t> operandStarts;
   bool startsBuilt = false;
+  // "CODE" has checked every entry: a reader that patches operands after it checks them again.
+  bool codeChecked = false;
 };
 
 // ---- Locals kept past their call ----

@@ -15,6 +15,13 @@
 [[gnu::weak]] CompiledGameLink* CompiledGame_FillLink(CompiledGameLink* link);
 #endif
 
+#if defined(ENGINE_ASAN)
+// The display's D-Bus connection (SDL's screen saver and input method hooks) keeps a buffer of the
+// system's D-Bus library for the life of the process, which LeakSanitizer reports at every exit
+// of a run in a window. That library's blocks alone are not counted.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
 int main(int argc, char** argv) {
   // Ctrl+C, a kill and a closed terminal end the run through its shutdown, as closing the
   // window does.

@@ -80,7 +80,8 @@ bool RunOnce() {
 
   if (!RunnerInitModules()) return false;
   RunnerStart();
-  const bool started = g_RunFlag;
+  // A run told to end while it started (a stop signal during a creation code) did start.
+  const bool started = g_RunFlag || Run_QuitReceived();
   // The window takes the keyboard focus when it is first shown, with the first present.
   while (g_RunFlag) {
     IO_CopyInputStateToPrevious();
@@ -88,6 +89,8 @@ bool RunOnce() {
     ProcessMessages();
     if (g_frameObserver) g_frameObserver->AfterFrame();
   }
+  // A run told to end may have ended code that would not stop; its game end runs all the same.
+  Run_RenewStopGrace();
   Run_GameEnd();
   RunnerFinishRun();
   PostQuit();

@@ -4,7 +4,8 @@
 // one 64 MB body through the engine against libcurl writing into a growing vector; and 200 GETs
 // of 64 KB through the "http_get" built-in (its text result and event 62) against the same GETs
 // through the pool with an on-complete that only copies the body. "ratio" is engine / plain wall
-// time (below 1 the engine is faster).
+// time (below 1 the engine is faster). Last, the step that delivers one 60 MiB body to a script as
+// text, into a buffer and as a file: the main thread's processor time of that step alone.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -13,13 +14,19 @@
 #include <thread>
 #include <vector>
 
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Function/Function_Http.h"
 #include "Files/IO/AsyncQueue.h"
+#include "Files/IO/Win32/LoadSave.h"
 #include "Files/Networking/Http.h"
 #include "Files/Networking/HttpThreads.h"
+#include "Files/Support/Win32/Support_FileM.h"
 #include "Support/HttpTestServer.h"
 #include "bench/BenchSupport.h"
+#include "tools/RunSupport/ScopedEnv.h"
+#include "tools/RunSupport/TempFolder.h"
 
 namespace {
 
@@ -149,5 +156,86 @@ void BM_HttpBuiltinGets(benchmark::State& state) {
   Async_ForgetRequests();
 }
 BENCHMARK(BM_HttpBuiltinGets)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// ---- Delivering one large body ----
+
+constexpr size_t kDeliveredBody = 60u << 20;
+
+enum class BodyResult { Text, Buffer, File };
+
+ScriptValue TextValue(const std::string& text) {
+  ScriptValue value = {};
+  ScriptValue_InitString(&value, text.c_str());
+  return value;
+}
+
+// Starts the built-in for the result; the request's id.
+int32_t StartDelivery(BodyResult kind, const std::string& url, int32_t buffer) {
+  ScriptValue args[4] = {TextValue(url), TextValue(kind == BodyResult::File ? "big.bin" : "GET"), bench::Real(-1),
+                         bench::Real(buffer)};
+  ScriptValue result = {};
+  if (kind == BodyResult::Text) F_HttpGet(result, nullptr, nullptr, 1, args);
+  if (kind == BodyResult::File) F_HttpGetFile(result, nullptr, nullptr, 2, args);
+  if (kind == BodyResult::Buffer) F_HttpRequest(result, nullptr, nullptr, 4, args);
+  ScriptValue_FreeToUndefined(&args[0]);
+  ScriptValue_FreeToUndefined(&args[1]);
+  return static_cast<int32_t>(result.real);
+}
+
+// Each iteration downloads the body untimed, stepping (progress events) until the request's
+// thread has ended, then times the one step that reaps it and raises its event 62 (the map made,
+// the event performed with no instance to run it, the map destroyed).
+void BM_HttpBigBodyDelivery(benchmark::State& state) {
+  const auto kind = static_cast<BodyResult>(state.range(0));
+  TempFolder root;
+  root.Write("app/.keep", "");
+  root.Write("data/.keep", "");
+  ScopedEnv dataHome("XDG_DATA_HOME", root.At("data").c_str());
+  LoadSave_ResetForTest();
+  File_OverrideExecutablePathForTest(root.At("app/runner").c_str());
+  File_SetGameFilePath(root.At("app/game.win").c_str());
+  File_SetGameName("BenchGame");
+  HttpTestServer server;
+  HttpCannedResponse big;
+  big.body.assign(kDeliveredBody, 'y');
+  server.Serve("/big", big);
+  const std::string url = server.Url("/big");
+  bench::IterationSpread cpu;
+  for (auto _ : state) {
+    const int32_t buffer = kind == BodyResult::Buffer ? Buffer_Create(1, BUFFER_GROW, 1) : -1;
+    const int32_t id = StartDelivery(kind, url, buffer);
+    auto* const request = dynamic_cast<HTTP_REQ_CONTEXT_WIN32*>(Async_FindRequest(id));
+    if (!request) {
+      state.SkipWithError("no request was made");
+      break;
+    }
+    while (!request->m_ended.load()) {
+      Async_ProcessRequests(nullptr);
+      std::this_thread::yield();
+    }
+    const double ns = bench::CpuTimeNs([] {
+      Http_ReapThreads();
+      Async_ProcessRequests(nullptr);
+    });
+    if (Async_FindRequest(id)) {
+      state.SkipWithError("the request was not delivered in one step");
+      break;
+    }
+    cpu.Add(ns);
+    state.SetIterationTime(ns * 1e-9);
+    if (buffer >= 0) Buffer_Delete(buffer);
+  }
+  cpu.Report(state, "delivery_cpu_ms", 1e-6);
+  Http_Shutdown();
+  Async_ForgetRequests();
+  LoadSave_ResetForTest();
+  File_OverrideExecutablePathForTest(nullptr);
+}
+BENCHMARK(BM_HttpBigBodyDelivery)
+    ->ArgName("text0_buffer1_file2")
+    ->DenseRange(0, 2)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

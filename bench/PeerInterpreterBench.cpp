@@ -3,7 +3,8 @@
 // ratios come from one run:
 // - the loop: a counter to a bound, a real accumulator (acc = acc + 0.5), a compare and a branch
 //   (13 instructions a turn in the engine);
-// - string building: s = s + "ab", a turn at a time, from the empty string;
+// - string building: s = s + "ab", a turn at a time, from the empty string (10^3, 10^4 and 10^5
+//   turns: each turn copies the whole text, so the long runs measure the copy);
 // - the call: acc = add(acc, 0.5), add a script of two arguments that returns their sum.
 // Each side checks its own answer; a wrong one is an error of the benchmark. Figures are
 // nanoseconds a turn of processor time, the three sides taking turns to go first. A peer that was
@@ -40,7 +41,6 @@ namespace peer_bench {
 
 constexpr int kLoopTurns = 100000;
 constexpr int kCallTurns = 100000;
-constexpr int kStringTurns = 1000;
 constexpr double kLoopAnswer = kLoopTurns * 0.5;
 constexpr double kCallAnswer = kCallTurns * 0.5;
 
@@ -57,15 +57,21 @@ const std::string kLoop =
     "b top\n"
     "done: pushloc.v local.#100001\nret.v";
 
-const std::string kBuild =
-    "push.i 0\npop.v.i local.#100000\npush.s 0\npop.v.s local.#100001\n"
-    "top: pushloc.v local.#100000\npush.i " +
-    std::to_string(kStringTurns) +
-    "\nset.i.v lt\nbf done\n"
-    "pushloc.v local.#100001\npush.s 1\nadd.s.v\npop.v.v local.#100001\n"
-    "pushloc.v local.#100000\npush.i 1\nadd.i.v\npop.v.v local.#100000\n"
-    "b top\n"
-    "done: pushloc.v local.#100001\nret.v";
+std::string BuildSource(int turns) {
+  return "push.i 0\npop.v.i local.#100000\npush.s 0\npop.v.s local.#100001\n"
+         "top: pushloc.v local.#100000\npush.i " +
+         std::to_string(turns) +
+         "\nset.i.v lt\nbf done\n"
+         "pushloc.v local.#100001\npush.s 1\nadd.s.v\npop.v.v local.#100001\n"
+         "pushloc.v local.#100000\npush.i 1\nadd.i.v\npop.v.v local.#100000\n"
+         "b top\n"
+         "done: pushloc.v local.#100001\nret.v";
+}
+
+// A built text of the turns' length that starts as it should.
+bool BuiltRight(const char* text, size_t length, int turns) {
+  return text && length == 2 * static_cast<size_t>(turns) && std::strncmp(text, "abab", 4) == 0;
+}
 
 // The arguments are pushed last first, as the compiler pushes them: argument0 is acc.
 const std::string kCalls =
@@ -95,10 +101,10 @@ CCode* NewUnit(const std::string& source, const char* name, int localCount) {
 }
 
 // The engine's side: the string table handed to the interpreter, the script table holding
-// "add" as script 0, and the three units.
+// "add" as script 0, and the three units (the string building one of the given turns).
 class Engine {
  public:
-  Engine() {
+  explicit Engine(int buildTurns) : m_buildTurns(buildTurns) {
     VM_InstallCodeHooks();
     if (Variable_BuiltIn_Find("argument0") < 0) Variable_BuiltIn_Init();
     DataWriter::CDataWriter w;
@@ -113,7 +119,7 @@ class Engine {
     Script_ReadChunk(m_scriptData.data(), 8, m_scriptData.data(), static_cast<int64_t>(m_scriptData.size()));
     Script_At(0)->m_code = NewUnit(AddScript(), "ozl_Script_add", 1);
     m_loop = NewUnit(kLoop, "ozl_Script_bench_loop", 2);
-    m_build = NewUnit(kBuild, "ozl_Script_bench_build", 2);
+    m_build = NewUnit(BuildSource(buildTurns), "ozl_Script_bench_build", 2);
     m_calls = NewUnit(kCalls, "ozl_Script_bench_calls", 2);
   }
   ~Engine() {
@@ -131,8 +137,7 @@ class Engine {
   bool Build() {
     ScriptValue result = Run(m_build);
     const bool right = result.Kind() == VALUE_STRING && result.str && result.str->text &&
-                       std::strlen(result.str->text) == 2 * kStringTurns &&
-                       std::strncmp(result.str->text, "abab", 4) == 0;
+                       BuiltRight(result.str->text, std::strlen(result.str->text), m_buildTurns);
     ScriptValue_Free(&result);
     return right;
   }
@@ -151,6 +156,7 @@ class Engine {
     return result.Kind() == VALUE_REAL ? result.real : -1;
   }
 
+  int m_buildTurns;
   std::vector<uint8_t> m_strings;
   std::vector<uint8_t> m_scriptData;
   CCode* m_loop = nullptr;
@@ -172,7 +178,7 @@ const char* const kDuktapeSource =
 
 class Duktape {
  public:
-  Duktape() : m_ctx(duk_create_heap_default()) {
+  explicit Duktape(int buildTurns) : m_ctx(duk_create_heap_default()), m_buildTurns(buildTurns) {
     if (duk_peval_string(m_ctx, kDuktapeSource) != 0) m_ctx = nullptr;
   }
   ~Duktape() {
@@ -184,10 +190,10 @@ class Duktape {
   bool Loop() { return Number(0, kLoopTurns) == kLoopAnswer; }
   bool Calls() { return Number(2, kCallTurns) == kCallAnswer; }
   bool Build() {
-    if (!Call(1, kStringTurns)) return false;
+    if (!Call(1, m_buildTurns)) return false;
     duk_size_t length = 0;
     const char* const text = duk_is_string(m_ctx, -1) ? duk_get_lstring(m_ctx, -1, &length) : nullptr;
-    const bool right = text && length == 2 * kStringTurns && std::strncmp(text, "abab", 4) == 0;
+    const bool right = BuiltRight(text, length, m_buildTurns);
     duk_pop(m_ctx);
     return right;
   }
@@ -209,6 +215,7 @@ class Duktape {
   }
 
   duk_context* m_ctx;
+  int m_buildTurns;
 };
 #endif
 
@@ -221,7 +228,7 @@ const char* const kLuaSource =
 
 class Lua {
  public:
-  Lua() : m_state(luaL_newstate()) {
+  explicit Lua(int buildTurns) : m_state(luaL_newstate()), m_buildTurns(buildTurns) {
     luaL_openlibs(m_state);
     if (luaL_dostring(m_state, kLuaSource) != LUA_OK) {
       lua_close(m_state);
@@ -237,10 +244,10 @@ class Lua {
   bool Loop() { return Number(0, kLoopTurns) == kLoopAnswer; }
   bool Calls() { return Number(2, kCallTurns) == kCallAnswer; }
   bool Build() {
-    if (!Call(1, kStringTurns)) return false;
+    if (!Call(1, m_buildTurns)) return false;
     size_t length = 0;
     const char* const text = lua_type(m_state, -1) == LUA_TSTRING ? lua_tolstring(m_state, -1, &length) : nullptr;
-    const bool right = text && length == 2 * kStringTurns && std::strncmp(text, "abab", 4) == 0;
+    const bool right = BuiltRight(text, length, m_buildTurns);
     lua_pop(m_state, 1);
     return right;
   }
@@ -262,6 +269,7 @@ class Lua {
   }
 
   lua_State* m_state;
+  int m_buildTurns;
 };
 #endif
 
@@ -334,24 +342,24 @@ std::function<bool()> RunOf(Peer& peer, Work work) {
 }
 
 void PeerBench(benchmark::State& state, Work work, int turns) {
-  Engine engine;
+  Engine engine(turns);
   std::vector<Side> sides = {{"engine", RunOf(engine, work)}};
 #ifdef BENCH_HAVE_DUKTAPE
-  Duktape duktape;
+  Duktape duktape(turns);
   sides.push_back({"duktape", RunOf(duktape, work)});
 #endif
 #ifdef BENCH_HAVE_LUA
-  Lua lua;
+  Lua lua(turns);
   sides.push_back({"lua", RunOf(lua, work)});
 #endif
   CompareSides(state, sides, turns);
 }
 
 void BM_PeerLoop(benchmark::State& state) { PeerBench(state, Work::Loop, kLoopTurns); }
-void BM_PeerStringBuild(benchmark::State& state) { PeerBench(state, Work::Build, kStringTurns); }
+void BM_PeerStringBuild(benchmark::State& state) { PeerBench(state, Work::Build, static_cast<int>(state.range(0))); }
 void BM_PeerCall(benchmark::State& state) { PeerBench(state, Work::Calls, kCallTurns); }
 BENCHMARK(BM_PeerLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeerStringBuild)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PeerStringBuild)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PeerCall)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace peer_bench

@@ -308,7 +308,7 @@ int Buffer_CopyToMemory(void* destination, int destinationLength, const void* so
                         int sourceOffset, int size, int destinationOffset, bool destinationWraps, bool sourceWraps);
 
 // What a buffer's surface operations need from above the buffers: the surfaces. The engine
-// installs them at start-up; without them the operations say once that they are not built.
+// installs them at start-up; without them the operations say once that there are none.
 // (Files go through FileAccess.h.)
 class IBufferServices {
  public:

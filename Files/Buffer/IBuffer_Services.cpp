@@ -1,6 +1,7 @@
 // The buffer's whole-range services: files (through the installed file access, since the file
-// layer sits above the buffers), base64 and the MD5 and SHA-1 digests. Surfaces are not built
-// yet: without services that show them, their operations say so once on stderr and do nothing.
+// layer sits above the buffers), base64 and the MD5 and SHA-1 digests. Surfaces are the engine's:
+// without its installed services (a program of the core alone), their operations say so once on
+// stderr and do nothing.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -15,11 +16,12 @@
 
 namespace {
 
-void NoteSurfacesNotBuilt(const char* operation) {
+void NoteNoSurfaces(const char* operation) {
   static bool noted = false;
   if (noted) return;
   noted = true;
-  fprintf(stderr, "BUFFER: [%s] surfaces not built yet\n", operation);
+  fprintf(stderr, "BUFFER: [%s] no surfaces: the engine's buffer services are not installed; nothing done\n",
+          operation);
 }
 
 bool IsUrl(const char* name) { return strncmp(name, "http://", 7) == 0 || strncmp(name, "https://", 8) == 0; }
@@ -143,7 +145,7 @@ void IBuffer::GetSurface(int surface, int ignored, int offset, int rowGap) {
   if (g_services) {
     g_services->GetSurface(*this, surface, offset, rowGap);
   } else {
-    NoteSurfacesNotBuilt("GetSurface");
+    NoteNoSurfaces("GetSurface");
   }
 }
 
@@ -151,6 +153,6 @@ void IBuffer::SetSurface(int surface, int offset, int ignored) {
   if (g_services) {
     g_services->SetSurface(*this, surface, offset);
   } else {
-    NoteSurfacesNotBuilt("SetSurface");
+    NoteNoSurfaces("SetSurface");
   }
 }

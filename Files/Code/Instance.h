@@ -196,7 +196,9 @@ class CInstance : public QXObjectBase {
   static constexpr int32_t kMaxSavedSlots = 1 << 20;
 
   // ---- Physics -------------------------------------------------------------------------------
-  // Bodies come with the physics subsystem; both say once that it is not built.
+  // The instance's body in the room's physics world, made from its object's physics shape (a
+  // circle or a polygon) when the object uses physics, the sprite exists and the room has a world;
+  // a corrupt shape is reported and makes no body. Recreate destroys the old body first.
   void CreatePhysicsBody(CRoom* room);
   void RecreatePhysicsBody(CRoom* room);
 

@@ -56,6 +56,27 @@ SharedString* SharedString_Create(const char* text) {
   return record;
 }
 
+SharedString* SharedString_Adopt(char* text, int32_t length) {
+  auto* record = static_cast<SharedString*>(MEM_ALLOC(sizeof(SharedString)));
+  if (!record) return nullptr;
+  record->text = text;
+  record->refCount = 1;
+  record->length = length;
+  return record;
+}
+
+SharedString* SharedString_WithCapacity(size_t length) {
+  if (length >= static_cast<size_t>(INT32_MAX)) return nullptr;
+  const bool logged = AllocationLog_IsOn();
+  if (logged) MemoryManager::PushScope("string copy");
+  auto* text = static_cast<char*>(MemoryManager::Allocate(static_cast<int64_t>(length) + 1, "VM_Exec", 9393, true));
+  if (logged) MemoryManager::PopScope();
+  if (!text) return nullptr;
+  SharedString* const record = SharedString_Adopt(text, static_cast<int32_t>(length));
+  if (!record) MemoryManager::Release(text);
+  return record;
+}
+
 void SharedString::Release() {
   if (--refCount > 0) return;
   MemoryManager::Release(text);

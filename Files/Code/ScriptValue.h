@@ -2,6 +2,7 @@
 // The script value: the one 16-byte value type of variables, arguments, results, array cells
 // and container cells. Compiled game code copies, frees and tests these records inline, so
 // the layout, the kind codes and the ownership rules are fixed to the byte.
+#include <cstddef>
 #include <cstdint>
 
 struct SharedString;
@@ -61,6 +62,14 @@ static_assert(sizeof(SharedString) == 16, "text pointer, count, length");
 // A new record {copy of text (null for null), count 1, byte length}; null when the memory
 // manager cannot give the record.
 SharedString* SharedString_Create(const char* text);
+// A new record {cleared text block of length + 1 bytes, count 1, length} for a text of that many
+// bytes that the caller writes in place; null when the memory manager cannot give the record or
+// the block.
+SharedString* SharedString_WithCapacity(size_t length);
+// A new record {text, count 1, length} that takes text as its own without copying it: a
+// memory-manager block holding a NUL at text[length], freed with the record. Null (text still the
+// caller's) when the memory manager cannot give the record.
+SharedString* SharedString_Adopt(char* text, int32_t length);
 
 struct ScriptValue {
   // The 8-byte payload: a double (real, bool), a 64-bit integer, or a 32-bit integer or

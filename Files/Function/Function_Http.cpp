@@ -15,6 +15,7 @@
 #include "Files/Networking/Http.h"
 #include "Files/Support/DataStructuresMap.h"
 #include "Files/Support/Win32/Support_FileM.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -50,27 +51,48 @@ void AnswerId(ScriptValue& result, int32_t id) { SetReal(result, id >= 0 ? doubl
 
 const char* UrlOf(const HTTP_REQ_CONTEXT* request) { return request->m_url ? request->m_url : ""; }
 
-int32_t ReceivedOf(const HTTP_REQ_CONTEXT* request) {
-  return request->m_data ? request->m_received.load(std::memory_order_acquire) : 0;
+// The map's "result" becomes the text, which it takes as its own (the result stays "" when no
+// record can be had for it).
+void PutResultText(int32_t map, char* text, int32_t length) {
+  SharedString* const record = SharedString_Adopt(text, length);
+  if (!record) {
+    MemoryManager::Release(text);
+    return;
+  }
+  ScriptValue key = {};
+  ScriptValue value = {};
+  ScriptValue_InitString(&key, "result");
+  ScriptValue_SetSharedString(&value, record);
+  SharedString_Release(record);  // the value's reference is the one left
+  DsMap_Get(map)->Replace(key, value);
+  ScriptValue_FreeToUndefined(&key);
+  ScriptValue_FreeToUndefined(&value);
 }
 
-// The body as text ("status" 0 when any byte came, else -1).
+// The body as text ("status" 0 when any byte of a whole body came, else -1). The body's block
+// becomes the string's text: a body of many megabytes is handed over, not copied, on the main
+// thread.
 int32_t TextResult(HTTP_REQ_CONTEXT* request, void*, int32_t* outMap) {
-  const int32_t received = ReceivedOf(request);
-  const std::string body(reinterpret_cast<const char*>(request->m_data), static_cast<size_t>(received));
-  *outMap =
-      DsMap_CreateWithPairs(6, "id", double(request->m_id), kNoText, "url", 0.0, UrlOf(request), "result", 0.0,
-                            body.c_str(), "http_status", double(request->m_httpStatus), kNoText, "response_headers",
-                            double(request->m_headerMap), kNoText, "status", received > 0 ? 0.0 : -1.0, kNoText);
+  const int32_t received = Http_BodyBytes(request);
+  int32_t length = 0;
+  char* const text = Http_TakeBodyText(request, &length);
+  *outMap = DsMap_CreateWithPairs(6, "id", double(request->m_id), kNoText, "url", 0.0, UrlOf(request), "result", 0.0,
+                                  "", "http_status", double(request->m_httpStatus), kNoText, "response_headers",
+                                  double(request->m_headerMap), kNoText, "status", received > 0 ? 0.0 : -1.0, kNoText);
+  if (text) PutResultText(*outMap, text, length);
   return ASYNC_EVENT_HTTP;
 }
 
 // The body written whole to the destination resolved when the call was made ("status" 0 when
-// the file was written, else -1). The path stays with the request until its clean-up.
+// the file was written, else -1). The request's thread has written it beside the destination, and
+// only the rename is left; should that write have failed (a folder removed meanwhile), the body is
+// written here. A failed exchange writes nothing: a half file is no download. The path stays with
+// the request until its clean-up.
 int32_t FileResult(HTTP_REQ_CONTEXT* request, void* userData, int32_t* outMap) {
   const auto* const path = static_cast<const std::string*>(userData);
-  const int32_t received = ReceivedOf(request);
-  const bool written = path && LoadSave_WriteSaveFile(path->c_str(), request->m_data, received);
+  const bool written = path && !Http_Failed(request) &&
+                       (Http_PutFileInPlace(request, path->c_str()) ||
+                        LoadSave_WriteSaveFile(path->c_str(), request->m_data, Http_BodyBytes(request)));
   *outMap = DsMap_CreateWithPairs(6, "id", double(request->m_id), kNoText, "url", 0.0, UrlOf(request), "result", 0.0,
                                   path ? path->c_str() : "", "http_status", double(request->m_httpStatus), kNoText,
                                   "response_headers", double(request->m_headerMap), kNoText, "status",
@@ -99,7 +121,7 @@ IBuffer* StillThere(const ReceivingBuffer& held) {
 // "result" is the new position (0 when the buffer is gone).
 int32_t BufferResult(HTTP_REQ_CONTEXT* request, void* userData, int32_t* outMap) {
   const auto* const held = static_cast<const ReceivingBuffer*>(userData);
-  const int32_t received = ReceivedOf(request);
+  const int32_t received = Http_BodyBytes(request);
   int32_t position = 0;
   if (IBuffer* const buffer = held ? StillThere(*held) : nullptr) {
     position = buffer->GetPosition();
@@ -179,7 +201,7 @@ void F_HttpGetFile(ScriptValue& result, CInstance*, CInstance*, int argc, Script
   // The folders are there before the request starts, as a script may look for them at once.
   Directory_CreateForFile(path);
   auto* const kept = new std::string(path);
-  const int32_t id = Http_Get(url, FileResult, FreePath, kept);
+  const int32_t id = Http_GetFile(url, path, FileResult, FreePath, kept);
   if (id < 0) delete kept;  // no record took it
   AnswerId(result, id);
 }

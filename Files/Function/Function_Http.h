@@ -6,7 +6,9 @@
 // The answer comes as asynchronous event 62 with a map {"id", "url", "result", "http_status",
 // "response_headers", "status"}: "result" is the body as text, the saved file's path
 // ("http_get_file"), or the receiving buffer's new position ("http_request" with a buffer at
-// position 0, whose map also has "contentLength" and "sizeDownloaded"). Main thread only.
+// position 0, whose map also has "contentLength" and "sizeDownloaded"). A request whose exchange
+// failed, a body cut short of its Content-Length among them, has "status" -1 and an empty result
+// and writes no file and no buffer. Main thread only.
 #include "Files/Code/Function.h"
 
 void F_HttpPostString(ScriptValue& result, CInstance* self, CInstance* other, int argc, ScriptValue* args);

@@ -1,8 +1,8 @@
 #pragma once
 // The registrars of the built-in areas without a module of their own: a registrar adds its area's
 // built-ins to the built-in function table in their fixed order when the start-up's registration
-// step calls it. A row whose subsystem is not built yet holds a stand-in body that says so once
-// on stderr and answers as with the thing absent.
+// step calls it. Every row holds its body; a built-in of another platform's service (consoles,
+// stores, push notifications) answers as absent, the value scripts test for "not here".
 
 void InitGameFunctions();
 void InitGraphicFunctions();

@@ -1,10 +1,14 @@
 #include "Files/Networking/Http.h"
 
+#include <unistd.h>
+
+#include <cassert>
 #include <cstring>
 
 #include "Files/Code/Console.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Networking/HttpThreads.h"
+#include "Files/Support/Win32/Support_FileM.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -53,7 +57,9 @@ HTTP_REQ_CONTEXT_WIN32::HTTP_REQ_CONTEXT_WIN32(const char* url, int32_t bufferSi
   }
 }
 
-HTTP_REQ_CONTEXT_WIN32::~HTTP_REQ_CONTEXT_WIN32() = default;
+HTTP_REQ_CONTEXT_WIN32::~HTTP_REQ_CONTEXT_WIN32() {
+  if (!m_fileWritten.empty()) unlink(m_fileWritten.c_str());
+}
 
 HTTP_REQ_CONTEXT_FULL::HTTP_REQ_CONTEXT_FULL(const char* url, const char* method, const char* headerText,
                                              int32_t bufferSize, OnComplete onComplete, CleanUp cleanUp, void* userData,
@@ -117,9 +123,30 @@ bool HTTP_REQ_CONTEXT_WIN32::Append(const uint8_t* data, size_t size) {
   return true;
 }
 
+bool HTTP_REQ_CONTEXT_WIN32::EndBody() {
+  const int32_t received = m_received.load(std::memory_order_relaxed);
+  if (!m_data || received <= 0) return true;
+  // The block mostly has room past the body (an announced one ends a byte short of its end); a
+  // body that filled it exactly grows it by the byte, copied here rather than at delivery.
+  if (received >= m_dataSize) {
+    MemoryManager::Resize(&m_data, int64_t{received} + 1, __FILE__, __LINE__);
+    if (!m_data) {
+      m_dataSize = 0;
+      m_received.store(0, std::memory_order_relaxed);
+      SetError(*this, "InternetReadFile: out of memory");
+      return false;
+    }
+    m_dataSize = received + 1;
+  }
+  m_data[received] = 0;
+  m_textLength = static_cast<int32_t>(strnlen(reinterpret_cast<const char*>(m_data), static_cast<size_t>(received)));
+  return true;
+}
+
 void HTTP_REQ_CONTEXT_WIN32::Run(HttpVerb verb, HttpSession* session) {
   const HttpTransferSpec spec = Spec(verb);
   std::string error;
+  bool whole = false;
   if (!m_transfer.Prepare(spec, &error, session)) {
     // An address that cannot be read leaves an empty host, to which the connect then fails.
     g_RunnerLog->Output("InternetCanonicalizeUrl: %s\n", error.c_str());
@@ -132,7 +159,23 @@ void HTTP_REQ_CONTEXT_WIN32::Run(HttpVerb verb, HttpSession* session) {
       m_status.store(HTTP_STATUS_OPENED_GET);
     }
     RecordSink sink(*this);
-    if (!m_transfer.Perform(sink, &error) && m_errorText.empty()) SetError(*this, error);
+    whole = m_transfer.Perform(sink, &error);
+    if (!whole && m_errorText.empty()) SetError(*this, error);
+  }
+  m_failed = !whole || !EndBody();
+  if (!m_failed && !m_fileDestination.empty()) {
+    // A failed write leaves m_fileWritten empty, and the on-complete routine writes the body itself.
+    const int64_t length = m_received.load(std::memory_order_relaxed);
+    bool given = false;
+    File_WriteBeside(
+        m_fileDestination.c_str(),
+        [&](const void** bytes) -> int64_t {
+          if (given) return 0;
+          given = true;
+          *bytes = m_data;
+          return length;
+        },
+        &m_fileWritten);
   }
   m_ended.store(true, std::memory_order_release);
 }
@@ -161,6 +204,15 @@ int32_t Http_Get(const char* url, HTTP_REQ_CONTEXT::OnComplete onComplete, HTTP_
   if (!StartLayer()) return -1;
   return Start(new HTTP_REQ_CONTEXT_WIN32(url, kHttpStartBufferBytes, onComplete, cleanUp, userData, nullptr, 0),
                HttpVerb::Get);
+}
+
+int32_t Http_GetFile(const char* url, const char* path, HTTP_REQ_CONTEXT::OnComplete onComplete,
+                     HTTP_REQ_CONTEXT::CleanUp cleanUp, void* userData) {
+  if (!StartLayer()) return -1;
+  auto* const request =
+      new HTTP_REQ_CONTEXT_WIN32(url, kHttpStartBufferBytes, onComplete, cleanUp, userData, nullptr, 0);
+  request->m_fileDestination = path ? path : "";
+  return Start(request, HttpVerb::Get);
 }
 
 int32_t Http_Post(const char* url, const char* body, HTTP_REQ_CONTEXT::OnComplete onComplete,
@@ -192,11 +244,49 @@ bool Http_IsUrl(const char* name) {
   return name && (std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0);
 }
 
+namespace {
+
+// Every request that reaches these is one of Http_Get, Http_GetFile, Http_Post or Http_Request.
+HTTP_REQ_CONTEXT_WIN32& HttpOf(HTTP_REQ_CONTEXT* request) {
+  assert(dynamic_cast<HTTP_REQ_CONTEXT_WIN32*>(request));
+  return *static_cast<HTTP_REQ_CONTEXT_WIN32*>(request);
+}
+const HTTP_REQ_CONTEXT_WIN32& HttpOf(const HTTP_REQ_CONTEXT* request) {
+  return HttpOf(const_cast<HTTP_REQ_CONTEXT*>(request));
+}
+
+}  // namespace
+
+bool Http_Failed(const HTTP_REQ_CONTEXT* request) { return HttpOf(request).m_failed; }
+
+int32_t Http_BodyBytes(const HTTP_REQ_CONTEXT* request) {
+  if (Http_Failed(request) || !request->m_data) return 0;
+  return request->m_received.load(std::memory_order_acquire);
+}
+
+char* Http_TakeBodyText(HTTP_REQ_CONTEXT* request, int32_t* length) {
+  *length = 0;
+  if (Http_BodyBytes(request) <= 0) return nullptr;
+  *length = HttpOf(request).m_textLength;
+  char* const text = reinterpret_cast<char*>(request->m_data);
+  request->m_data = nullptr;
+  request->m_dataSize = 0;
+  request->m_received.store(0, std::memory_order_relaxed);
+  return text;
+}
+
+bool Http_PutFileInPlace(HTTP_REQ_CONTEXT* request, const char* path) {
+  std::string written;
+  written.swap(HttpOf(request).m_fileWritten);
+  // The new file is removed when it cannot be renamed.
+  return !written.empty() && File_PutInPlace(written, path);
+}
+
 // ---- Image downloads ----
 
 bool Http_ImageDownloadMap(HTTP_REQ_CONTEXT* request, int32_t index, int32_t* outMap) {
-  const int32_t received = request->m_received.load(std::memory_order_acquire);
-  const bool arrived = request->m_data && received > 0;
+  // A picture cut short is never decoded.
+  const bool arrived = Http_BodyBytes(request) > 0;
   const char* const noText = nullptr;
   const int32_t map = DsMap_CreateWithPairs(4, "filename", 0.0, request->m_url ? request->m_url : "", "id",
                                             double(index), noText, "http_status", double(request->m_httpStatus), noText,

@@ -26,8 +26,8 @@ constexpr int32_t kHttpMaxBodyBytes = 64 << 20;
 
 // A GET or POST request. The body (POST) is the first body-length bytes of the data block, which
 // the response then overwrites. The request's thread writes the status (5, 6, 3), the data,
-// received count, content length, http status, raw headers and error text; the main thread
-// reads the rest only once the thread has ended.
+// received count, content length, http status, raw headers, error text, failure, text length and
+// the file written; the main thread reads the rest only once the thread has ended.
 class HTTP_REQ_CONTEXT_WIN32 : public HTTP_REQ_CONTEXT {
  public:
   HTTP_REQ_CONTEXT_WIN32(const char* url, int32_t bufferSize, OnComplete onComplete, CleanUp cleanUp, void* userData,
@@ -43,11 +43,26 @@ class HTTP_REQ_CONTEXT_WIN32 : public HTTP_REQ_CONTEXT {
   bool Append(const uint8_t* data, size_t size);
   // Fails the request for a body longer than the limit: the error, the bytes and the block go.
   void RefuseBody(int64_t announced);
+  // After a whole body, on the request's thread: the NUL after it and its text length. False,
+  // with an error and no data, when the block cannot grow by the one byte.
+  bool EndBody();
 
   HttpTransfer m_transfer;
   int32_t m_bodyLength = 0;
   std::string m_errorText;   // empty when none
   std::string m_rawHeaders;  // the final response's, for the reaper to enter into the map
+  // The exchange did not end well (the error text says why). What came of the body, if anything,
+  // is then not the answer: a body cut short of its Content-Length, or one whose connection was
+  // lost or stalled, is kept in the block but never delivered as the result.
+  bool m_failed = false;
+  // After a whole body: the block holds a NUL after the received bytes, and this is the length of
+  // the body as text (up to its first NUL byte).
+  int32_t m_textLength = 0;
+  // A download into a file: its destination, and the new file beside it that the request's thread
+  // wrote the whole body to ("" when none), which the on-complete routine puts in place. One left
+  // behind goes with the record.
+  std::string m_fileDestination;
+  std::string m_fileWritten;
   std::atomic<bool> m_ended{false};
 
  protected:
@@ -71,6 +86,11 @@ class HTTP_REQ_CONTEXT_FULL : public HTTP_REQ_CONTEXT_WIN32 {
 // When eight requests run already it waits (status 9 GET, 8 POST, 10 general) for a free thread.
 int32_t Http_Get(const char* url, HTTP_REQ_CONTEXT::OnComplete onComplete, HTTP_REQ_CONTEXT::CleanUp cleanUp,
                  void* userData);
+// Http_Get for a download into a file at path (resolved in the save area, its folders made): once
+// the whole body has come, the request's thread writes it to a new file beside path, so that the
+// main thread only renames it (Http_PutFileInPlace) and never writes megabytes in a step.
+int32_t Http_GetFile(const char* url, const char* path, HTTP_REQ_CONTEXT::OnComplete onComplete,
+                     HTTP_REQ_CONTEXT::CleanUp cleanUp, void* userData);
 int32_t Http_Post(const char* url, const char* body, HTTP_REQ_CONTEXT::OnComplete onComplete,
                   HTTP_REQ_CONTEXT::CleanUp cleanUp, void* userData);
 // A body length below 0 takes the body as a text of its own length.
@@ -79,6 +99,22 @@ int32_t Http_Request(const char* url, const char* method, const char* headerText
                      int32_t bodyLength);
 // True when name begins with "http://" or "https://".
 bool Http_IsUrl(const char* name);
+
+// What the on-complete routine of a request made by Http_Get, Http_GetFile, Http_Post or
+// Http_Request reads of its answer (main thread, once the request is complete).
+// True when the exchange failed (the request's error text says why): a body that did not arrive
+// whole is no answer, whatever part of it came.
+bool Http_Failed(const HTTP_REQ_CONTEXT* request);
+// The bytes of the body, or 0 when the exchange failed.
+int32_t Http_BodyBytes(const HTTP_REQ_CONTEXT* request);
+// Hands the body over as text without copying it: the data block itself, NUL-terminated at
+// *length bytes (the body up to its first NUL byte), which the caller then owns and frees through
+// the memory manager; the request keeps no data. Null, with *length 0, when Http_BodyBytes is 0.
+char* Http_TakeBodyText(HTTP_REQ_CONTEXT* request, int32_t* length);
+// The file that a request of Http_GetFile wrote beside path, renamed over path. False when the
+// request wrote none (the exchange failed, or the write did: the body is then still in the data
+// block) or the rename failed.
+bool Http_PutFileInPlace(HTTP_REQ_CONTEXT* request, const char* path);
 
 // Image downloads (sprite and background adds from a URL). The event map of a finished download:
 // "filename" (the URL), "id" (index), "http_status" and "status" (-1 when no data arrived, else

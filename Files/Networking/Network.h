@@ -46,15 +46,39 @@ struct RelyPending {
   uint32_t sequence = 0;
   int32_t buffer = -1;
   uint64_t bufferSerial = 0;
-  std::string host;
+  std::string host;  // as the script gave it: a name is looked up again at each resend
+  // The dotted address the host named at its last send ("" while it named none): only an
+  // acknowledgement from this address and the port applies to the packet.
+  char address[16] = {};
   int32_t port = 0;
   int32_t socketId = -1;
   qxSocket* socket = nullptr;  // forgotten with the socket (Rely_Forget), so never dangling
   int64_t sentAt = 0;
+  bool acknowledgement = false;  // an acknowledgement packet: it may be given up, data never
+};
+
+// The numbers a peer's record remembers: those from its highest number down to this many below
+// it. A number further below is refused unseen, as one inside that was seen before is: a replay
+// is never raised again. 8,192 numbers hold a sender's resends while it numbers fewer than about
+// 2,700 packets a second (every peer of its program draws on its one counter), in 1 KB a peer.
+constexpr uint32_t kRelyReplayWindow = 8192;
+// Bounds that keep a flood of senders from growing the module without end (tests lower them).
+struct RelyLimits {
+  // A peer that has sent no new number for this long is forgotten, with the acknowledgements
+  // pending to it: a live engine peer sends one about every second (acknowledgements are
+  // acknowledged in turn).
+  int64_t silenceUs = 30000000;
+  // Peers remembered at once. At the bound the longest-idle peer makes way for a new one, those
+  // that never acknowledged a packet of this program before those that did.
+  int32_t maxPeers = 256;
+  // Acknowledgement packets pending to one peer at once; a new one gives up the oldest. A live
+  // peer acknowledges each within a second or so, so it has one or two.
+  int32_t acknowledgementsPerPeer = 4;
 };
 
 // One sender as a reliable socket knows it: the ring holds the numbers received, those from
-// head up to tail still to be acknowledged.
+// head up to tail still to be acknowledged; the window marks which numbers up to the highest have
+// arrived (bit n mod kRelyReplayWindow for number n).
 constexpr int kRelyRing = 255;
 struct RelyPeer {
   std::string ip;
@@ -65,6 +89,11 @@ struct RelyPeer {
   uint8_t head = 0;
   uint8_t tail = 0;
   int64_t lastAck = 0;
+  uint32_t highest = 0;
+  uint64_t window[kRelyReplayWindow / 64] = {};
+  int64_t lastNew = 0;      // when its last new number arrived: its idle time runs from here
+  bool proven = false;      // an acknowledgement of its applied to a packet of this program
+  bool ackGivenUp = false;  // an acknowledgement to it was given up at the bound of them
 };
 
 // The look of a network poll at the sockets it reads: their slots, objects and handles, and which
@@ -107,10 +136,11 @@ struct NetworkState {
   std::vector<std::unique_ptr<qxServer>> retiredServers;
   NetworkSeams seams;
   // Reliable UDP: one counter for every socket, the packets awaiting acknowledgement (oldest
-  // first) and the peers in order of first contact.
+  // first), the peers in order of first contact and the bounds on them.
   uint32_t relySequence = 1;
   std::list<RelyPending> relyPending;
   std::list<RelyPeer> relyPeers;
+  RelyLimits relyLimits;
   // The HTTP request threads (HttpThreads.h); Network_Reset leaves them be.
   HttpPoolState http;
 };
@@ -161,6 +191,15 @@ void Network_RaiseConnectResult(int32_t socketId, bool succeeded);
 // acknowledged. Acknowledgements go out a second after a peer's last one (at once when 254 wait)
 // and are numbered and acknowledged like data; an unacknowledged packet goes out again 3 s
 // after its last send, one packet per step.
+//
+// Every datagram is untrusted. A peer is a socket and a sender's address and port; an
+// acknowledgement cancels only packets its socket sent to its address and port. A number is
+// raised once: the peer's window (kRelyReplayWindow) refuses a replay. A sender that restarts
+// with its counter back at 1 from the same address and port is the same peer, and its numbers
+// the window still holds are refused like a replay until its record lapses (RelyLimits::silenceUs
+// without a new number; its engine's resends then deliver them); from a new port it is a new
+// peer at once. The peers and the acknowledgements pending to them are bounded (RelyLimits);
+// data packets are the script's own and keep their resends until acknowledged.
 constexpr float kRelyAckInterval = 1.0f;
 constexpr float kRelyResendInterval = 3.0f;
 constexpr int kRelyHeader = 12;

@@ -1,5 +1,6 @@
 #include "Files/Run/GameSave.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -273,6 +274,13 @@ bool Restore(IBuffer* buffer) {
   return true;
 }
 
+// A saved game that cannot be read costs the player the game: the warning goes to standard error
+// as well as the runner log, so that it is seen without a log.
+void WarnUnreadableSave(const std::string& text) {
+  g_RunnerLog->Output("%s", text.c_str());
+  std::fprintf(stderr, "%s", text.c_str());
+}
+
 void DeleteFileLoadBuffer() {
   if (g_fileLoadBuffer < 0) return;
   Buffer_Delete(g_fileLoadBuffer);
@@ -324,7 +332,7 @@ void Game_Load(const char* fileName) {
   void* const bytes = path[0] != '\0' ? LoadSave_ReadFile(path, &size) : nullptr;
   if (bytes == nullptr || size > kBufferMaxSize) {
     MEM_FREE(bytes);
-    g_RunnerLog->Output("WARNING: Game load failed, %s not found\n", path);
+    WarnUnreadableSave(std::string("WARNING: Game load failed, ") + path + " not found\n");
     return;
   }
   auto buffer = std::make_unique<Buffer_Standard>(static_cast<int>(size), BUFFER_GROW, 1);
@@ -365,7 +373,10 @@ bool Game_ProcessPendingLoad() {
     const int start = buffer->GetPosition();
     restored = Restore(buffer);
     // A refused stream leaves the buffer where it was, as it leaves the world.
-    if (!restored) buffer->Seek(0, start);
+    if (!restored) {
+      buffer->Seek(0, start);
+      WarnUnreadableSave("WARNING: Game load failed, the saved game is damaged; the game goes on as it was\n");
+    }
   }
   DeleteFileLoadBuffer();
   return restored;

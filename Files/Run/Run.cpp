@@ -632,7 +632,9 @@ void Run_Start() {
     g_RunFlag = true;
     Run_GameStart();
   }
-  g_RunFlag = true;
+  // A quit taken while the first room started (a stop signal during its creation code) still
+  // ends the run: the window it closed is gone.
+  g_RunFlag = !Run_QuitReceived();
   g_Paused = false;
   Run_EnterMainLoop();
   if (!g_RunOptions.profileDumpFile.empty()) {

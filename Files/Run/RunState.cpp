@@ -24,10 +24,28 @@ void ProcessMessages() {
   if (g_runLoop.quitPosted) {
     g_runLoop.quitPosted = false;
     g_RunFlag = false;
+    if (!g_runLoop.quitReceived) g_runLoop.quitTime = std::chrono::steady_clock::now();
+    g_runLoop.quitReceived = true;
   }
 }
 
 void PostQuit() { g_runLoop.quitPosted = true; }
+
+bool Run_QuitReceived() { return g_runLoop.quitReceived; }
+
+void Run_ForgetQuit() {
+  g_runLoop.quitPosted = false;
+  g_runLoop.quitReceived = false;
+}
+
+void Run_RenewStopGrace() {
+  if (g_runLoop.quitReceived) g_runLoop.quitTime = std::chrono::steady_clock::now();
+}
+
+bool Run_StopOverdue() {
+  return g_runLoop.quitReceived &&
+         std::chrono::steady_clock::now() - g_runLoop.quitTime >= std::chrono::milliseconds(kStopGraceMs);
+}
 
 void Runner_SetPendingLaunch(const char* gamePath, const char* saveFolder, const char* returnPath) {
   PendingLaunch& launch = g_runLoop.launch;

@@ -4,6 +4,7 @@
 // The shell (the program entry, the command line, the start-up) sets them; the world, the
 // display and the built-ins read them here, so that nothing below the shell reaches up to it.
 // Main thread only.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,8 @@ struct RunLoopState {
   bool launchedGame = false;
   bool firstRun = true;
   bool quitPosted = false;
+  bool quitReceived = false;                       // the pump took the quit message this run
+  std::chrono::steady_clock::time_point quitTime;  // ... when it took it
   bool runtimeChecks = true;
   PendingLaunch launch;
   bool runningGamePathKept = false;
@@ -47,6 +50,19 @@ extern bool& g_FirstRun;
 void ProcessMessages();
 // Posts the quit message: the next ProcessMessages clears the run flag.
 void PostQuit();
+// True once ProcessMessages has taken the quit message in this run (the window was closed, a stop
+// signal came, a fatal error stopped the run); InitRunGlobals clears it.
+bool Run_QuitReceived();
+// True once the quit message was taken more than kStopGraceMs ago: code still running then is
+// code that will not end on its own (a script's endless loop), which the interpreter ends at its
+// next counted branch. Code that finishes within the grace (the step that was running, the game
+// end events) runs whole.
+constexpr int kStopGraceMs = 1000;
+bool Run_StopOverdue();
+// Starts the grace again, for the game end that follows a stop: its events get their own second.
+void Run_RenewStopGrace();
+// Forgets the quit message, posted or taken: a new run starts (InitRunGlobals).
+void Run_ForgetQuit();
 
 // What qxg_player_run stores: the game to run next, the save folder it names and the path to
 // return to (the running game; null or "": none). The frame tick stops the run while a launch

@@ -417,9 +417,7 @@ void CommandLine_WriteUsage(FILE* out, const char* program, const char* defaultG
   }
   WriteHelpLine(out, kUsageOptionColumn, "-h, --help", "print this text and end");
   WriteHelpLine(out, kUsageOptionColumn, "--version", "print the version and end");
-  std::fprintf(out,
-               "Every argument is also kept for the game (parameter_count, parameter_string). Options of\n"
-               "subsystems that are not built yet are accepted and do nothing.\n\n");
+  std::fprintf(out, "Every argument is also kept for the game (parameter_count, parameter_string).\n\n");
   std::fprintf(out, "Environment:\n");
   for (const OptionHelp& help : kEnvironmentHelp) WriteHelpLine(out, kUsageVariableColumn, help.value, help.effect);
   std::fprintf(out, "\n");

@@ -86,14 +86,10 @@ std::string ComposeFullReport(const char* text, bool fatal) {
   int32_t pc = 0;
   if (const CCode* const unit = VM_RunningUnit(&pc)) {
     const char* const name = unit->m_name ? unit->m_name : "";
-    const VMDebugPair* const pair = Code_FindDebugPosition(unit->m_debugLines, pc);
     char where[512];
     if (unit->m_debugLines) {
-      const int line = Code_GetLineNumber(pair, unit->m_source, nullptr);
-      std::snprintf(where, sizeof where, " at %s (line %d) - ", name, line);
-      report += where;
-      report += Code_GetSourceLineText(pair, unit->m_source);
-      report += "\n";
+      // A "#line" directive of the source names the file its lines are from.
+      report += VM_DescribeSourceLine(name, unit->m_debugLines, unit->m_source, pc);
     } else {
       std::snprintf(where, sizeof where, "at %s\n", name);
       report += where;
@@ -123,7 +119,11 @@ void ShowReport(const char* report, bool fatal) {
   }
   IO_Clear();
   Error_SetLastText(report);
-  if (!g_VMErrorCollecting && g_MessageConsole) g_MessageConsole->Output("ERROR!!! :: %s\n", Error_LastText());
+  if (!g_VMErrorCollecting) {
+    if (g_MessageConsole) g_MessageConsole->Output("ERROR!!! :: %s\n", Error_LastText());
+    // A headless run shows no dialog and prints no log: standard error is where it is seen.
+    if (g_RunOptions.headless) std::fprintf(stderr, "ERROR!!! :: %s\n", Error_LastText());
+  }
   Error_SetOccurred(true);
   if (fatal) {
     Error_BeginAbort();

@@ -113,8 +113,8 @@ const ChunkEntry* FindEntry(const char* tag) {
 }
 
 // The tables emptied before every full walk, in this order (sounds, sprites, backgrounds, paths,
-// scripts, fonts, timelines, objects, rooms, options, then shaders, texture pages and extensions);
-// kinds not built yet have none.
+// scripts, fonts, timelines, objects, rooms, options, then shaders, texture pages and extensions),
+// and freed by FreeGameData where they keep storage.
 struct ResetEntry {
   const char* tag;
   void (*reset)();
@@ -234,6 +234,9 @@ void MakeGlobalObject() {
   int slots = 0;
   if (g_loader.link && g_loader.link->globalSlotCount > 0 && !haveGlobal) slots = g_loader.link->globalSlotCount;
   if (g_loader.link && g_loader.link->instanceSlotCount > slots) slots = g_loader.link->instanceSlotCount;
+  // A game without compiled code numbers its globals in "VARI" alone: without room for them a
+  // global written by its code could never be read back.
+  if (slots == 0 && !haveGlobal && VM_GlobalVariableCount() > 0) slots = VM_GlobalVariableCount();
   FreeGlobalObject();
   g_loader.globalObject = new QXObjectBase(slots, VALUE_UNSET);
   g_loader.globalObject->Register();
@@ -327,6 +330,9 @@ bool GetHeaderInformation(uint8_t* data, uint32_t size) {
       g_ObjectModelMode = GameHeader_ObjectModelMode();
       g_loader.headerGeneration = kHeaderGenerationGEN8;
       if (g_loader.runOptions.initBuiltins) g_loader.runOptions.initBuiltins();
+      // The header's bytecode version chooses the layout of "VARI", which comes before "STRG"
+      // and may come without any code units: the interpreter's readers learn it here.
+      ShareCode(data, size);
     } else if (!std::strcmp(tag, "CODE")) {
       Log("Code_Load()\n");
       if (!KeepList(chunk, &g_loader.code)) return ok = false;

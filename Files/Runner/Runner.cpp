@@ -248,6 +248,8 @@ bool Runner_HasCompiledGame() { return g_compiledGame != nullptr; }
 
 void InitRunGlobals() {
   g_RunFlag = false;
+  // The quit the last run posted at its end was for its own window, gone since.
+  Run_ForgetQuit();
   g_Paused = false;
   g_RunGlobals = RunGlobals{};
   g_RunGlobals.captionScore = "Score: '";
@@ -408,6 +410,9 @@ bool PrepareGame() {
   RuntimeRandom_Seed(kRuntimeSeed);
   if (!LoadGameData()) {
     Log("Failed to load the game\n");
+    // The run ends with status 1: whoever started it learns why, with or without a log.
+    const char* const why = LoadGame_LastError();
+    std::fprintf(stderr, "Failed to load the game%s%s\n", *why ? ": " : "", why);
     return false;
   }
   Variable_Global_InitFlags();

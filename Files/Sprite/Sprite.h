@@ -4,12 +4,12 @@
 // of the game data read their "SPRT" record here and draw from texture-page entries inside the
 // data. Main thread only.
 //
-// Built so far: the record reader (bitmap and vector sprites; skeleton records are read and
-// checked, their loader is not built), vector sprites from records and ".qxs" files
-// (SpriteVector.h), the bounds, copies, the texture handles, frames held as
-// bitmaps with their textures and page entries, sprites made from grabbed images, merged or given
-// another's alpha, sprites loaded from image files and data, frames read back from texture
-// pages, and the unpacked masks (SpriteMask.h).
+// Here: the record reader (bitmap, vector and skeleton sprites; a skeleton's data goes to the
+// skeleton runtime, Skeleton.h), vector sprites from records and ".qxs" files (SpriteVector.h),
+// the bounds, copies, the texture handles, frames held as bitmaps with their textures and page
+// entries, sprites made from grabbed images, merged or given another's alpha, sprites loaded from
+// image files, skeleton files and data, frames read back from texture pages, and the unpacked
+// masks (SpriteMask.h).
 #include <cstdint>
 #include <memory>
 #include <string>

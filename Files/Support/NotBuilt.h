@@ -1,7 +1,7 @@
 #pragma once
-// The voice of subsystems that are not built yet: their interfaces exist so that callers can be
-// written and run, and their bodies say once on stderr that the subsystem is missing (never in
-// the runner's log, whose lines are compared). Any thread may call it.
+// The voice of code that is not built: the compiled game's stubs for the scripts and events of its
+// data that game/ does not define say once on stderr that they do nothing (never in the runner's
+// log, whose lines are compared). Any thread may call it.
 
 // Prints "<SUBSYSTEM>: <what> is not built yet; <meanwhile>" once per distinct text for the life
 // of the process. Every notice of one subsystem carries the same label.

@@ -3,7 +3,9 @@
 // and reference chains that would patch bytes outside an instruction's operand.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Files/Code/Console.h"
@@ -86,8 +88,10 @@ bool IsOperandStart(uint32_t offset) {
 
 // Walks a chain of `count` references from `first`, writing each operand by `write`; false with
 // the failing offset when a link leaves the code or lands off an instruction with an operand.
+// The container offset of every operand written goes to *patched.
 template <typename Write>
-bool WalkChain(const CGameChunk& chunk, const char* name, uint32_t count, uint32_t first, Write write) {
+bool WalkChain(const CGameChunk& chunk, const char* name, uint32_t count, uint32_t first,
+               std::vector<uint32_t>* patched, Write write) {
   BuildOperandStarts();
   uint32_t at = first;
   for (uint32_t n = 0; n < count; ++n) {
@@ -96,20 +100,103 @@ bool WalkChain(const CGameChunk& chunk, const char* name, uint32_t count, uint32
                         name ? name : "<no name>", at);
     }
     uint8_t* operand = chunk.Data() + at + 4;
+    patched->push_back(at + 4);
     const int64_t distance = write(operand);
     at = static_cast<uint32_t>(static_cast<int64_t>(at) + distance);
   }
   return true;
 }
 
+// Where the debug side file places an offset of a code entry, as reports show it (" at UNIT
+// (FILE, line N) - TEXT\n"); "" when the side file has no lines for the entry.
+std::string SourceLineOf(uint32_t codeIndex, const char* name, uint32_t offset) {
+  EntryPlace place;
+  if (!EntryAt(codeIndex, &place)) return "";
+  const VMBuffer code(nullptr, static_cast<int32_t>(place.length), 0, 0, 0);
+  VMBuffer* lines = nullptr;
+  const char* source = nullptr;
+  if (!VM_UnitDebugInfo(static_cast<int>(codeIndex), &code, &lines, &source)) return "";
+  const std::string where = VM_DescribeSourceLine(name, lines, source, static_cast<int32_t>(offset));
+  delete lines;
+  return where;
+}
+
+// The same for an offset in the container: the first code entry whose code holds it.
+std::string SourceLineAt(uint32_t containerOffset) {
+  for (uint32_t i = 0; i < g_game.codeCount; ++i) {
+    EntryPlace place;
+    if (!EntryAt(i, &place) || containerOffset < place.codeAt || containerOffset - place.codeAt >= place.length)
+      continue;
+    const uint32_t nameAt = place.nameOffset;
+    const char* const name =
+        nameAt >= 4 && nameAt < g_game.dataSize ? reinterpret_cast<const char*>(g_game.data + nameAt) : nullptr;
+    return SourceLineOf(i, name, containerOffset - place.codeAt);
+  }
+  return "";
+}
+
 // A unit the check refuses ends the load as an unknown name does: the report, then the end of
-// the process (a launched game requests its own end instead, and its load fails here).
-bool RefuseUnit(const CGameChunk& chunk, const char* name, const char* problem) {
-  char text[512];
-  std::snprintf(text, sizeof text, "Error on load\ncode unit %s: %s\n", name ? name : "<no name>", problem);
+// the process (a launched game requests its own end instead, and its load fails here). The check
+// names the offset it refuses ("... at offset N"): with the side file's lines the report names the
+// source line too.
+bool RefuseUnit(const CGameChunk& chunk, uint32_t codeIndex, const char* name, const char* problem) {
+  std::string where;
+  if (const char* const at = std::strstr(problem, "at offset ")) {
+    where = SourceLineOf(codeIndex, name, static_cast<uint32_t>(std::strtoul(at + 10, nullptr, 10)));
+  }
+  char text[1024];
+  std::snprintf(text, sizeof text, "Error on load\ncode unit %s: %s\n%s", name ? name : "<no name>", problem,
+                where.c_str());
   Error_Show(text, true);
   Error_EndAfterFatal(1);
-  return chunk.Fail("code unit %s: %s", name ? name : "<no name>", problem);
+  const std::string line = where.empty() ? "" : "\n" + where.substr(0, where.size() - 1);
+  return chunk.Fail("code unit %s: %s%s", name ? name : "<no name>", problem, line.c_str());
+}
+
+// The fatal report of a name the engine lacks, with the source line of its first reference.
+void ReportUnknownName(const char* what, const char* name, uint32_t count, uint32_t first) {
+  const std::string where = count > 0 ? SourceLineAt(first) : "";
+  char text[1024];
+  std::snprintf(text, sizeof text, "Error on load\nUnable to find %s %s\n%s", what, name, where.c_str());
+  Error_Show(text, true);
+  Error_EndAfterFatal(1);
+}
+
+// Checks code entry `index` as its words lie now; a unit the check refuses ends the load.
+bool CheckEntry(const CGameChunk& chunk, uint32_t index) {
+  EntryPlace place;
+  const char* name = nullptr;
+  if (!EntryAt(index, &place)) return chunk.Fail("code entry %u lies outside the game data", index);
+  if (!chunk.String(place.nameOffset, &name)) return chunk.Fail("code entry %u has a bad name", index);
+  const uint8_t* const code = chunk.Data() + place.codeAt;
+  char problem[160];
+  const int locals = g_game.version > 14 ? std::max(g_game.maxLocals, static_cast<int>(place.locals)) : -1;
+  const int globals = g_game.version > 14 ? g_game.globalCount : -1;
+  if (place.entry % 4 != 0) {
+    std::snprintf(problem, sizeof problem, "entry offset %u off a word", place.entry);
+    return RefuseUnit(chunk, index, name, problem);
+  }
+  if (!VM_CheckCode(code, place.length, g_game.stringCount, locals, globals, problem, sizeof problem, place.entry)) {
+    return RefuseUnit(chunk, index, name, problem);
+  }
+  return true;
+}
+
+// A reference chain writes its operands into the code, after "CODE" may have checked it: every
+// entry whose words hold a patched operand is checked again as it will run. Before "CODE" is
+// read nothing is checked yet, and its own check sees the patched words.
+bool CheckPatchedEntries(const CGameChunk& chunk, std::vector<uint32_t>* patched) {
+  if (!g_game.codeChecked || patched->empty()) return true;
+  std::sort(patched->begin(), patched->end());
+  for (uint32_t i = 0; i < g_game.codeCount; ++i) {
+    EntryPlace place;
+    if (!EntryAt(i, &place)) continue;
+    // An operand word at p covers p to p + 3.
+    const auto hit = std::lower_bound(patched->begin(), patched->end(), place.codeAt > 3 ? place.codeAt - 3 : 0);
+    if (hit == patched->end() || *hit >= static_cast<uint64_t>(place.codeAt) + place.length) continue;
+    if (!CheckEntry(chunk, i)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -127,8 +214,16 @@ void Code_RemapOpcodes(uint8_t* code, uint32_t length) {
   }
 }
 
-bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, int localCount, int globalCount,
-                  char* problem, int capacity, uint32_t entry, int64_t resumeAt) {
+namespace {
+
+// The tables a unit's operands name, for CheckBlock; null checks none of them.
+struct OperandTables {
+  uint32_t stringCount;
+  int localCount, globalCount;
+};
+
+bool CheckBlock(const uint8_t* code, uint32_t length, const OperandTables* tables, char* problem, int capacity,
+                uint32_t entry, int64_t resumeAt, VMStackFacts* facts) {
   const auto say = [&](const char* what, uint32_t at) {
     std::snprintf(problem, static_cast<size_t>(capacity), "%s at offset %u", what, at);
     return false;
@@ -143,7 +238,7 @@ bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, in
     at = next;
   }
   starts[length / 4] = 1;  // a branch to the end ends the unit
-  const int builtinCount = Variable_BuiltIn_Count();
+  const int builtinCount = tables ? Variable_BuiltIn_Count() : 0;
   for (uint32_t at = 0; at < length;) {
     const uint32_t word = ReadU32(code + at);
     const uint32_t handler = (word >> 24) & 0x1F;
@@ -155,9 +250,9 @@ bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, in
         return say("branch target off an instruction start", at);
       }
     }
-    if (hasOperand) {
+    if (hasOperand && tables) {
       const uint32_t operand = ReadU32(code + at + 4);
-      if (handler == VMOP_PUSH && type1 == VM_STRING && operand >= stringCount) {
+      if (handler == VMOP_PUSH && type1 == VM_STRING && operand >= tables->stringCount) {
         return say("string index past the string table", at);
       }
       if (handler == VMOP_PUSHBLTN && static_cast<int64_t>(operand & 0x0FFFFFFF) >= builtinCount &&
@@ -174,8 +269,12 @@ bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, in
       if (variable && slot >= 0) {
         const bool local = handler == VMOP_PUSHLOC || (handler != VMOP_PUSHGLB && immediateSelector && selector == -7);
         const bool global = handler == VMOP_PUSHGLB || (handler != VMOP_PUSHLOC && immediateSelector && selector == -5);
-        if (local && localCount >= 0 && slot >= localCount) return say("local variable id past its table", at);
-        if (global && globalCount >= 0 && slot >= globalCount) return say("global variable id past its table", at);
+        if (local && tables->localCount >= 0 && slot >= tables->localCount) {
+          return say("local variable id past its table", at);
+        }
+        if (global && tables->globalCount >= 0 && slot >= tables->globalCount) {
+          return say("global variable id past its table", at);
+        }
       }
     }
     at += static_cast<uint32_t>(VM_InstructionLength(word));
@@ -189,7 +288,20 @@ bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, in
   if (resumeAt != -1 && (resumeAt % 4 != 0 || !starts[static_cast<size_t>(resumeAt / 4)])) {
     return say("handler target off an instruction start", static_cast<uint32_t>(resumeAt));
   }
-  return VM_CheckStack(code, length, entry, problem, capacity, resumeAt);
+  return VM_CheckStack(code, length, entry, problem, capacity, resumeAt, facts);
+}
+
+}  // namespace
+
+bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, int localCount, int globalCount,
+                  char* problem, int capacity, uint32_t entry, int64_t resumeAt, VMStackFacts* facts) {
+  const OperandTables tables = {stringCount, localCount, globalCount};
+  return CheckBlock(code, length, &tables, problem, capacity, entry, resumeAt, facts);
+}
+
+bool VM_CheckUnit(const uint8_t* code, uint32_t length, char* problem, int capacity, uint32_t entry, int64_t resumeAt,
+                  VMStackFacts* facts) {
+  return CheckBlock(code, length, nullptr, problem, capacity, entry, resumeAt, facts);
 }
 
 void VM_SetGameCode(const uint8_t* data, uint32_t dataSize, const uint8_t* codeList, uint32_t codeCount,
@@ -202,6 +314,7 @@ void VM_SetGameCode(const uint8_t* data, uint32_t dataSize, const uint8_t* codeL
   g_game.stringCount = stringList ? stringCount : 0;
   g_game.version = bytecodeVersion;
   g_game.startsBuilt = false;
+  g_game.codeChecked = false;
   g_game.operandStarts.clear();
   if (!data) {
     g_game.maxLocals = 0;
@@ -210,6 +323,7 @@ void VM_SetGameCode(const uint8_t* data, uint32_t dataSize, const uint8_t* codeL
 }
 
 int VM_MaxLocalCount() { return g_game.maxLocals; }
+int VM_GlobalVariableCount() { return g_game.globalCount; }
 
 uint32_t VM_StringCount() { return g_game.stringList ? g_game.stringCount : 0; }
 const uint8_t* VM_StringList() { return g_game.stringList; }
@@ -227,24 +341,16 @@ const char* VM_StringAt(uint32_t index) {
 bool Code_Load(const CGameChunk& chunk) {
   uint32_t count = 0;
   if (!chunk.RecordList(&count)) return chunk.Fail("the code list does not fit in the chunk");
+  // Every entry is remapped before any is checked: entries may share words.
   for (uint32_t i = 0; i < count; ++i) {
     EntryPlace place;
-    const char* name = nullptr;
     if (!EntryAt(i, &place)) return chunk.Fail("code entry %u lies outside the game data", i);
-    if (!chunk.String(place.nameOffset, &name)) return chunk.Fail("code entry %u has a bad name", i);
-    uint8_t* code = chunk.Data() + place.codeAt;
-    if (g_game.version <= 14) Code_RemapOpcodes(code, place.length);
-    char problem[160];
-    const int locals = g_game.version > 14 ? std::max(g_game.maxLocals, static_cast<int>(place.locals)) : -1;
-    const int globals = g_game.version > 14 ? g_game.globalCount : -1;
-    if (place.entry % 4 != 0) {
-      std::snprintf(problem, sizeof problem, "entry offset %u off a word", place.entry);
-      return RefuseUnit(chunk, name, problem);
-    }
-    if (!VM_CheckCode(code, place.length, g_game.stringCount, locals, globals, problem, sizeof problem, place.entry)) {
-      return RefuseUnit(chunk, name, problem);
-    }
+    if (g_game.version <= 14) Code_RemapOpcodes(chunk.Data() + place.codeAt, place.length);
   }
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!CheckEntry(chunk, i)) return false;
+  }
+  g_game.codeChecked = true;
   return true;
 }
 
@@ -267,6 +373,7 @@ bool VARI_Load(const CGameChunk& chunk) {
     at = 12;
   }
   const uint32_t entrySize = newer ? 20 : 12;
+  std::vector<uint32_t> patched;
   for (; at + entrySize <= chunk.Length(); at += entrySize) {
     const uint32_t base = chunk.PayloadOffset() + at;
     uint32_t nameOffset = 0, count = 0, first = 0;
@@ -290,13 +397,10 @@ bool VARI_Load(const CGameChunk& chunk) {
     if (id < 0 && newer && index == -6) {
       // A built-in name the engine lacks: reported as an unknown function is, and its references
       // keep the failed id, which names no variable.
-      char text[512];
-      std::snprintf(text, sizeof text, "Error on load\nUnable to find variable %s\n", name);
-      Error_Show(text, true);
-      Error_EndAfterFatal(1);
+      ReportUnknownName("variable", name, count, first);
     }
     const uint32_t distanceBits = newer ? 28 : 29;
-    const bool ok = WalkChain(chunk, name, count, first, [&](uint8_t* operand) -> int64_t {
+    const bool ok = WalkChain(chunk, name, count, first, &patched, [&](uint8_t* operand) -> int64_t {
       uint32_t word = ReadU32(operand);
       const int32_t distance = static_cast<int32_t>(word << (32 - distanceBits)) >> (32 - distanceBits);
       word = (word & 0xF0000000u) | (static_cast<uint32_t>(id) & 0x0FFFFFFFu);
@@ -305,7 +409,7 @@ bool VARI_Load(const CGameChunk& chunk) {
     });
     if (!ok) return false;
   }
-  return true;
+  return CheckPatchedEntries(chunk, &patched);
 }
 
 bool FUNC_Load(const CGameChunk& chunk) {
@@ -319,6 +423,7 @@ bool FUNC_Load(const CGameChunk& chunk) {
   } else {
     count = chunk.Length() / 12;
   }
+  std::vector<uint32_t> patched;
   for (uint32_t i = 0; i < count; ++i, at += 12) {
     const uint32_t base = chunk.PayloadOffset() + at;
     uint32_t nameOffset = 0, references = 0, first = 0;
@@ -329,14 +434,11 @@ bool FUNC_Load(const CGameChunk& chunk) {
     if (!chunk.String(nameOffset, &name) || !name) return chunk.Fail("function entry %u has a bad name", i);
     int id = -1;
     if (!Code_Function_Find(name, &id)) {
-      char text[512];
-      std::snprintf(text, sizeof text, "Error on load\nUnable to find function %s\n", name);
-      Error_Show(text, true);
       // A launched game requests its end and loads the other entries; any other run ends here.
       // The calls keep an id that no table holds, which the interpreter refuses by name.
-      Error_EndAfterFatal(1);
+      ReportUnknownName("function", name, references, first);
     }
-    const bool ok = WalkChain(chunk, name, references, first, [&](uint8_t* operand) -> int64_t {
+    const bool ok = WalkChain(chunk, name, references, first, &patched, [&](uint8_t* operand) -> int64_t {
       const int32_t distance = static_cast<int32_t>(ReadU32(operand));
       const uint32_t word = static_cast<uint32_t>(id);
       std::memcpy(operand, &word, 4);
@@ -344,6 +446,7 @@ bool FUNC_Load(const CGameChunk& chunk) {
     });
     if (!ok) return false;
   }
+  if (!CheckPatchedEntries(chunk, &patched)) return false;
   if (newer && at < chunk.Length()) {
     Code_Variable_LoadLocalNames(chunk.Payload() + at, chunk.Length() - at, chunk.Data(), chunk.DataSize());
   }

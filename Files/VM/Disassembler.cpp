@@ -322,6 +322,20 @@ int Code_GetLineNumber(const VMDebugPair* pair, const char* source, char** fileN
   return count + 1;
 }
 
+std::string VM_DescribeSourceLine(const char* unitName, const VMBuffer* lines, const char* source, int32_t offset) {
+  const VMDebugPair* const pair = Code_FindDebugPosition(lines, offset);
+  char* file = nullptr;
+  const int line = Code_GetLineNumber(pair, source, &file);
+  char where[512];
+  if (file && *file) {
+    std::snprintf(where, sizeof where, " at %s (%s, line %d) - ", unitName ? unitName : "", file, line);
+  } else {
+    std::snprintf(where, sizeof where, " at %s (line %d) - ", unitName ? unitName : "", line);
+  }
+  std::free(file);
+  return std::string(where) + Code_GetSourceLineText(pair, source) + "\n";
+}
+
 // ---- The side file's tables ----
 
 void VM_SetDebugTables(const uint8_t* data, uint32_t size, const VMDebugTable& info, const VMDebugTable& source) {

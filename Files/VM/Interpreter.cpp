@@ -173,29 +173,6 @@ VMHandler HandlerFor(uint32_t word, const uint32_t* operand) {
 
 }  // namespace
 
-int VM_PushBytes(uint32_t word) {
-  const uint32_t handler = (word >> 24) & 0x1F;
-  switch (handler) {
-    case VMOP_PUSH:
-    case VMOP_PUSHLOC:
-    case VMOP_PUSHGLB:
-    case VMOP_PUSHBLTN:
-    case VMOP_PUSHI:
-      return 16;
-    case VMOP_DUP:
-      return 16 * (static_cast<int>(word & 0x7F) + 1);
-    case VMOP_CALL:
-    case VMOP_CONV:
-    case VMOP_RET:
-    case VMOP_EXIT:
-      return 16;
-    case VMOP_PUSHENV:
-      return static_cast<int>(sizeof(WithIterator));
-    default:
-      return 0;
-  }
-}
-
 VMBuffer::VMBuffer(const uint8_t* code, int32_t codeSize, int32_t locals, int32_t args, int32_t entryAt)
     : size(codeSize > 0 ? codeSize & ~3 : 0), localCount(locals), argCount(args), entry(entryAt) {
   source = code;
@@ -231,7 +208,16 @@ void VMBuffer::Prepare() {
     handlers[n] = HandlerFor(word, length > 4 && fits ? &words[at / 4 + 1] : nullptr);
     at += length;
   }
-  maxPush = VM_MaxStraightPush(reinterpret_cast<const uint8_t*>(words), static_cast<uint32_t>(size));
+  // The words as they will run: a unit the check refuses keeps its reason and is never run.
+  char problem[160];
+  VMStackFacts facts;
+  if (VM_CheckUnit(reinterpret_cast<const uint8_t*>(words), static_cast<uint32_t>(size), problem, sizeof problem,
+                   static_cast<uint32_t>(entry), -1, &facts)) {
+    maxDepth = facts.maxDepth;
+    objectSelectors = std::move(facts.objectSelectors);
+  } else {
+    refusal = problem;
+  }
   instructionCount = n;
   indexMap[size / 4] = n;
   handlers[n] = DoPopNull;
@@ -333,7 +319,8 @@ bool ResumeAtHandler(ExecState* s, uint8_t*& sp) {
     s->unwinding = true;
     return false;
   }
-  sp = AtFromEnd(s, g_vm.handlerTop);
+  // The run resumes where the stack may already be deep: the unit's room is kept below it.
+  sp = Grow(AtFromEnd(s, g_vm.handlerTop), s);
   ScriptValue thrown;
   thrown.i64 = 0;
   thrown.flags = 0;
@@ -430,6 +417,7 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
   if (g_vm.current) g_vm.current->newer = s;
   g_vm.current = s;
   SwitchTo(s, code->m_bytecode, code->m_name, code->m_bytecode->entry);
+  if (!s->buffer->refusal.empty()) ExecError(s, "code unit %s refused: %s", s->name, s->buffer->refusal.c_str());
   if (locals) {
     s->locals = locals;
     s->localsGiven = true;
@@ -555,11 +543,23 @@ bool CheckResumeTarget(ExecState* s, int32_t target, const char* which) {
     if (const uint32_t saved = Breakpoint_SavedWord(&s->words[i])) words[i] = saved;
   }
   char problem[160];
-  if (!VM_CheckCode(reinterpret_cast<const uint8_t*>(words.data()), static_cast<uint32_t>(s->size), UINT32_MAX, -1, -1,
-                    problem, sizeof problem, static_cast<uint32_t>(buffer->entry), target)) {
+  VMStackFacts facts;
+  if (!VM_CheckUnit(reinterpret_cast<const uint8_t*>(words.data()), static_cast<uint32_t>(s->size), problem,
+                    sizeof problem, static_cast<uint32_t>(buffer->entry), target, &facts)) {
     ExecError(s, "@@try_hook@@ :: %s target refused: %s", which, problem);
     return false;
   }
+  // The paths from the target join the entry's: the run keeps room for the deeper of the two
+  // (ResumeAtHandler), and takes object entries only for a selector both followed.
+  buffer->maxDepth = std::max(buffer->maxDepth, facts.maxDepth);
+  std::vector<VMObjectSelector> kept;
+  for (const VMObjectSelector& followed : buffer->objectSelectors) {
+    const auto same = [&](const VMObjectSelector& other) {
+      return other.at == followed.at && other.selector == followed.selector;
+    };
+    if (std::any_of(facts.objectSelectors.begin(), facts.objectSelectors.end(), same)) kept.push_back(followed);
+  }
+  buffer->objectSelectors = std::move(kept);
   buffer->resumeTargets.push_back(target);
   return true;
 }

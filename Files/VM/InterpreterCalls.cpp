@@ -47,9 +47,23 @@ namespace {
 
 // ---- Branches ----
 
+// The run was told to end a while ago and this code still runs: it will not end on its own (an
+// endless loop), so it ends here, with no error, and the run goes on to its end.
+[[gnu::noinline]] void EndForStop(ExecState* s) {
+  std::fprintf(stderr, "VM: [%s] ended at offset %d: the run was told to end, and this code still ran %d ms later\n",
+               s->name ? s->name : "", s->currentPc, kStopGraceMs);
+  s->pc = s->size;
+  s->callDepth = 0;
+  s->returned = false;
+}
+
 [[gnu::always_inline]] inline uint8_t* Branched(uint8_t* sp, ExecState* s, bool take) {
   if ((++g_vm.branches & 4095) == 0) {
     ProcessMessages();
+    if (Run_StopOverdue()) {
+      EndForStop(s);
+      return sp;
+    }
     if (g_vm.branchLimit != 0 && g_vm.branches >= g_vm.branchLimit) {
       ExecError(s, "Execution ended: too many branches");
       return sp;
@@ -162,6 +176,14 @@ uint8_t* CallScript(int scriptIndex, int argc, uint8_t* sp, ExecState* s) {
   }
   if (g_RunOptions.trace) std::printf("script call = %s\n", script->m_name ? script->m_name : "");
   if (s->callDepth >= kVMCallDepthLimit) return CallOverflow(argc, sp, s);
+  // Prepared here, before anything of the call is laid: its room below the frame is the callee's
+  // checked depth, and a callee the check refused is not entered.
+  if (!code->m_bytecode->steps) code->m_bytecode->Prepare();
+  if (!code->m_bytecode->refusal.empty()) {
+    ExecError(s, "code unit %s refused: %s", code->m_name ? code->m_name : "", code->m_bytecode->refusal.c_str());
+    for (int i = 0; i < argc; ++i) ReleaseValueAt(sp + 16 * i);
+    return PushRealZero(sp + 16 * argc);
+  }
   sp = Grow(sp, s);
   // The arguments, the frame below them and the callee's stack start on a whole word of the
   // processor whatever the caller's stack holds: the arguments move down by the bytes they lie
@@ -199,7 +221,7 @@ uint8_t* CallScript(int scriptIndex, int argc, uint8_t* sp, ExecState* s) {
   s->locals = TakeCallLocals(s, code->m_localCount > 0 ? code->m_localCount : VM_MaxLocalCount());
   s->localsGiven = false;
   ++s->callDepth;
-  // Room for the callee's own largest straight-line push below its frame.
+  // Room for the callee's own deepest stack below its frame.
   return Grow(s->frame, s);
 }
 

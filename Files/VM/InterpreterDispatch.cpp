@@ -277,7 +277,9 @@ LocalSlots SlotsOf(const ExecState* s) {
 }
 
 // The lowest stack position a backward branch leaves without growing the stack.
-const uint8_t* StackFloor(const ExecState* s) { return s->stack + (s->buffer ? s->buffer->maxPush : 0) + kStackMargin; }
+const uint8_t* StackFloor(const ExecState* s) {
+  return s->stack + (s->buffer ? s->buffer->maxDepth : 0) + kStackMargin;
+}
 
 // The copy a push of a value that holds no reference makes.
 inline ScriptValue PlainCopy(const ScriptValue& v) {
@@ -547,7 +549,9 @@ form_PopLocal : {
 }
 
 form_Discard:
-  if (ip->type == VM_VAR && ScriptValue_IsReleasingKind(LoadValue(sp).Kind())) goto form_General;
+  if (ip->type == VM_VAR && (ScriptValue_IsReleasingKind(KindAt(sp)) || KindAt(sp) == VALUE_UNSET)) {
+    goto form_General;
+  }
   sp += ip->b;
   VM_NEXT(1);
 

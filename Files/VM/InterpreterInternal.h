@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Files/Buffer/ValueCompare.h"
 #include "Files/Code/ScriptValue.h"
 #include "Files/Script/Script.h"
 #include "Files/VM/VM.h"
@@ -184,9 +185,10 @@ inline bool IsObjectModelForm(uint32_t op, uint32_t word) {
 }
 
 // A numeric compare of kind 1-6 (lt, le, eq, ne, ge, gt) by the difference of its operands,
-// within the epsilon.
+// within the epsilon that math_set_epsilon sets (read at each compare: a script may change it
+// between two).
 [[gnu::always_inline]] inline bool CompareDifference(uint32_t kind, double d) {
-  const double e = g_vm.epsilon;
+  const double e = g_MathEpsilon;
   switch (kind) {
     case 1:
       return d < -e;
@@ -215,10 +217,10 @@ inline void JumpTo(ExecState* s, int32_t target) {
 inline intptr_t FromEnd(const ExecState* s, const uint8_t* at) { return (s->stack + s->stackSize) - at; }
 inline uint8_t* AtFromEnd(const ExecState* s, intptr_t distance) { return s->stack + s->stackSize - distance; }
 
-// Grows the block when less than the running unit's largest straight-line push plus the margin
-// is left below sp; entries keep their distance from the block's end.
+// Grows the block when less than the running unit's checked depth plus the margin is left below
+// sp; entries keep their distance from the block's end.
 inline uint8_t* Grow(uint8_t* sp, ExecState* s) {
-  const int32_t need = (s->buffer ? s->buffer->maxPush : 0) + kStackMargin;
+  const int32_t need = (s->buffer ? s->buffer->maxDepth : 0) + kStackMargin;
   if (sp - s->stack >= need) return sp;
   int32_t size = s->stackSize + kStackBlock;
   while (size - FromEnd(s, sp) < need + kStackBlock) size += kStackBlock;

@@ -184,6 +184,20 @@ namespace {
 
 SharedString* NewStringOf(std::string text) { return SharedString_Create(text.c_str()); }
 
+// The left text followed by the right one in a new string: one block of the known lengths, each
+// text copied once (a loop that builds a text by adding to it copies the whole text every turn).
+// The right text goes after the left string's stored length. Null when the memory manager has
+// no block that long.
+SharedString* JoinStrings(const SharedString* left, const SharedString* right) {
+  const size_t leftLength = left && left->text && left->length > 0 ? static_cast<size_t>(left->length) : 0;
+  const size_t rightLength = right && right->text && right->length > 0 ? static_cast<size_t>(right->length) : 0;
+  SharedString* const joined = SharedString_WithCapacity(leftLength + rightLength);
+  if (!joined) return nullptr;
+  if (leftLength) std::memcpy(joined->text, left->text, leftLength);
+  if (rightLength) std::memcpy(joined->text + leftLength, right->text, rightLength);
+  return joined;
+}
+
 struct Result {
   int t = N_BAD;  // N_REAL, N_INT32, N_INT64, N_BOOL or N_STRING
   double d = 0;
@@ -292,9 +306,12 @@ bool Compute(uint32_t op, uint32_t word, const Num& a, const Num& b, ExecState* 
   switch (op) {
     case VMOP_ADD:
       if (pair == 0x66) {
+        // A text longer than a string can hold is not made: the operator's error.
+        SharedString* const joined = JoinStrings(a.s, b.s);
+        if (!joined) break;
         *r = Result();
         r->t = N_STRING;
-        r->s = NewStringOf(std::string(a.s && a.s->text ? a.s->text : "") + (b.s && b.s->text ? b.s->text : ""));
+        r->s = joined;
         return true;
       }
       [[fallthrough]];
@@ -558,9 +575,10 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   if (numeric) {
     result = CompareDifference(kind, d);
   } else if (pair == 0x66) {
-    const unsigned char* x = reinterpret_cast<const unsigned char*>(a.s && a.s->text ? a.s->text : "");
-    const unsigned char* y = reinterpret_cast<const unsigned char*>(b.s && b.s->text ? b.s->text : "");
-    const int c = std::strcmp(reinterpret_cast<const char*>(x), reinterpret_cast<const char*>(y));
+    // Byte order of the texts; a missing text equals an empty one and orders after any other.
+    const char* const x = a.s ? a.s->text : nullptr;
+    const char* const y = b.s ? b.s->text : nullptr;
+    const int c = x && y ? std::strcmp(x, y) : (x && *x) ? -1 : (y && *y) ? 1 : 0;
     result = kind == 1   ? c < 0
              : kind == 2 ? c <= 0
              : kind == 3 ? c == 0
@@ -643,29 +661,15 @@ uint8_t* DoUnary(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
 
 }  // namespace vm_detail
 
-namespace {
+namespace vm_detail {
 
 // ---- Conversion ----
-
-std::string TextOf(const ScriptValue* v) {
-  char* start = nullptr;
-  char* cursor = nullptr;
-  int capacity = 0;
-  ScriptValue_AppendText(&cursor, &start, &capacity, v);
-  std::string out = start ? std::string(start, static_cast<size_t>(cursor - start)) : std::string();
-  MEM_FREE(start);
-  return out;
-}
-
-}  // namespace
-
-namespace vm_detail {
 
 uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   const uint32_t from = (word >> 16) & 0xF, to = (word >> 20) & 0xF;
   if (((word >> 8) & 0xF) != 0) return DoUnaryObjectModel(word, sp, s);
   uint8_t* const base = sp + VM_StackEntrySize(from);
-  // Read the source as one of: real, int64, bool, string, or (for a variable target) as is.
+  // Read the source as one of: real, int32, int64, bool or string (a value as the entry of its kind).
   double d = 0;
   int64_t l = 0;
   SharedString* str = nullptr;
@@ -699,61 +703,49 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
       kind = N_STRING;
       break;
     case VM_VAR: {
+      if (to == VM_VAR) break;  // not a conversion
+      // The value read as the typed entry of its kind, then converted as that entry would be.
       const ScriptValue value = LoadValue(sp);
-      const ScriptValue* const v = &value;
-      if (to == VM_VAR) break;
-      if (v->Kind() == VALUE_UNSET) {
-        ExecError(s, "DoConv :1: Could not find variable");
-        return sp;
-      }
-      ScriptValue copy = *v;  // plain copy: the getters read without taking a reference
-      uint8_t* out = base;
-      switch (to) {
-        case VM_REAL:
-          out -= 8;
-          Store<double>(out, Arg_GetReal(&copy, 0));
+      switch (value.Kind()) {
+        case VALUE_REAL:
+        case VALUE_BOOL:
+          d = value.real;
+          kind = N_REAL;
           break;
-        case VM_FLOAT:
-          out -= 4;
-          Store<float>(out, Arg_GetFloat(&copy, 0));
+        case VALUE_STRING:
+          str = value.str;  // the value's reference, released as a typed string's is
+          kind = N_STRING;
           break;
-        case VM_INT32:
-          out -= 4;
-          Store<int32_t>(out, Arg_GetInt32(&copy, 0));
+        case VALUE_INT32:
+          l = value.i32;
+          kind = N_INT32;
           break;
-        case VM_INT64:
-          out -= 8;
-          Store<int64_t>(out, Arg_GetInt64(&copy, 0));
+        case VALUE_INT64:
+          l = value.i64;
+          kind = N_INT64;
           break;
-        case VM_BOOL: {
-          const bool truth = copy.Kind() == VALUE_STRING
-                                 ? (copy.str && copy.str->text && !std::strcmp(copy.str->text, "true"))
-                                 : Arg_GetBool(&copy, 0);
-          out -= 4;
-          Store<int32_t>(out, truth ? 1 : 0);
+        case VALUE_UNSET:
+          // Raised; undefined stands in for the value, so the stack keeps its shape for whatever
+          // runs on when no handler takes the exception.
+          JS_ThrowReferenceError("DoConv :1: Could not find variable");
+          kind = N_BOOL;
           break;
-        }
-        case VM_STRING: {
-          SharedString* made;
-          if (copy.Kind() == VALUE_STRING) {
-            made = copy.str;  // the value hands its reference over
-            copy.kind = VALUE_UNDEFINED;
-          } else if (copy.Kind() == VALUE_UNDEFINED) {
-            made = NewString("false");
-          } else {
-            made = NewStringOf(TextOf(&copy));
-          }
-          if (copy.Kind() != VALUE_UNDEFINED || v->Kind() == VALUE_UNDEFINED) ScriptValue_Free(&copy);
-          out -= 8;
-          Store<SharedString*>(out, made);
-          return out;
-        }
+        case VALUE_UNDEFINED:
+        case VALUE_NULL:
+          l = value.i32 != 0;
+          kind = N_BOOL;
+          break;
+        case VALUE_ARRAY:
+          ExecError(s, "DoConv :1: illegal array use");
+          return sp;
+        case VALUE_PTR:
+          ExecError(s, "DoConv :1: illegal pointer use");
+          return sp;
         default:
-          ExecError(s, "DoConv :: Execution Error");
+          ExecError(s, "DoConv :1: Malformed variable");
           return sp;
       }
-      ScriptValue_Free(&copy);
-      return out;
+      break;
     }
     default:
       break;

@@ -1,5 +1,6 @@
 // Variables: push and pop of locals, globals, built-ins and the object model's scopes, dup and popz.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -49,30 +50,45 @@ namespace {
 
 constexpr int32_t kNoIndex = INT32_MIN;
 
-// The selector that stands for one taken off the stack as -9 or -10: the member and element
-// forms address their object entries by the instruction's own selector only (what the code check
-// follows), so such a number names no target.
-constexpr int32_t kNoTarget = INT32_MIN;
-
 // The operand of the forms without one (pushv, popv): no index, the word's own selector, id -1.
 constexpr uint32_t kNoOperand = 0xAFFFFFFFu;
 
+// True when the code check followed the access at the current instruction to this selector off
+// the stack (-9 or -10), so that the object entries it names lie below it.
+bool FollowedSelector(const ExecState* s, int32_t selector) {
+  const std::vector<VMObjectSelector>& followed = s->buffer->objectSelectors;
+  const auto at = std::lower_bound(followed.begin(), followed.end(), s->currentPc,
+                                   [](const VMObjectSelector& entry, int32_t pc) { return entry.at < pc; });
+  return at != followed.end() && at->at == s->currentPc && at->selector == selector;
+}
+
 // Pops the index and the selector an operand asks for. Returns the stack position past them.
-uint8_t* PopAddress(uint32_t word, uint32_t operand, uint8_t* sp, int32_t* selector, int32_t* index) {
+// A -9 or -10 off the stack names object entries only where the code check followed it there;
+// anywhere else the access ends the run with an error (who: "Push" or "Pop") and *named is false.
+uint8_t* PopAddress(uint32_t word, uint32_t operand, uint8_t* sp, ExecState* s, const char* who, int32_t* selector,
+                    int32_t* index, bool* named) {
   *index = kNoIndex;
+  *named = true;
   if (!(operand & 0x80000000u)) {
     *index = Load<int32_t>(sp);
     sp += 4;
   }
   if (operand & 0x20000000u) {
     *selector = static_cast<int16_t>(word & 0xFFFF);
-  } else {
-    *selector = Load<int32_t>(sp);
-    sp += 4;
-    if (*selector == -9 || *selector == -10) *selector = kNoTarget;
+    if (operand & 0x40000000u) *selector += 100000;
+    return sp;
   }
+  *selector = Load<int32_t>(sp);
+  sp += 4;
   // Wrapping, as the 32-bit word does: a selector off the stack may be any number.
   if (operand & 0x40000000u) *selector = static_cast<int32_t>(static_cast<uint32_t>(*selector) + 100000u);
+  if ((*selector == -9 || *selector == -10) && !FollowedSelector(s, *selector)) {
+    ExecError(s,
+              "%s :: Execution Error - selector %d taken from the stack, whose object entries the code check "
+              "could not follow",
+              who, *selector);
+    *named = false;
+  }
   return sp;
 }
 
@@ -450,11 +466,16 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s
   const uint32_t op = operand ? Load<uint32_t>(operand) : kNoOperand;
   const int id = VariableId(op);
   int32_t selector, index;
-  sp = PopAddress(word, op, sp, &selector, &index);
+  bool named;
+  sp = PopAddress(word, op, sp, s, "Push", &selector, &index, &named);
   ScriptValue value;
   value.i64 = 0;
   value.flags = 0;
   value.kind = VALUE_UNSET;
+  if (!named) {
+    value.kind = VALUE_UNDEFINED;
+    return PushValue(sp, value);
+  }
   if (IsObjectModelSelector(selector)) {
     const uint8_t* const objectEntry = sp;
     sp += selector == -9 ? 16 : selector == -10 ? 32 : 0;
@@ -558,6 +579,15 @@ bool WriteLocal(ExecState* s, int id, int32_t index, const ScriptValue* value) {
   return true;
 }
 
+// A store whose array index the variable layer refused (its flag holds the failing index pair
+// and the array's bounds): the cell is not written.
+void ReportStoreOutOfRange(ExecState* s, int32_t selector, int id, int32_t index) {
+  const ArrayOutOfRange& range = g_ArrayOutOfRange;
+  ExecError(s, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)", range.row,
+            range.column, range.rowCount, range.rowLength, selector, Code_Variable_Name(s->name, selector, id), id,
+            index);
+}
+
 }  // namespace
 
 namespace vm_detail {
@@ -632,7 +662,9 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s)
   if (valueLast && (t2 == 8 || t2 == 9)) {
     // The object model's delete (which answers a value) and declare.
     int32_t selector, index;
-    uint8_t* after = PopAddress(word, op, sp, &selector, &index);
+    bool named;
+    uint8_t* after = PopAddress(word, op, sp, s, "Pop", &selector, &index, &named);
+    if (!named) selector = 0;  // ended: nothing is deleted, undefined answers
     const uint8_t* const objectEntry = after;
     if (IsObjectModelSelector(selector)) after += selector == -9 ? 16 : selector == -10 ? 32 : 0;
     if (t2 == 9) {
@@ -652,22 +684,28 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s)
   }
   ScriptValue value;
   int32_t selector, index;
+  bool named;
   uint8_t* after;
   const uint8_t* objectEntry = nullptr;
   if (valueLast) {
-    after = PopAddress(word, op, sp, &selector, &index);
+    after = PopAddress(word, op, sp, s, "Pop", &selector, &index, &named);
     objectEntry = after;
-    if (IsObjectModelSelector(selector)) after += selector == -9 ? 16 : selector == -10 ? 32 : 0;
+    if (named && IsObjectModelSelector(selector)) after += selector == -9 ? 16 : selector == -10 ? 32 : 0;
     if (!PopValue(after, t2, true, s, &value)) return sp;
     after += VM_StackEntrySize(t2);
   } else {
     if (!PopValue(sp, t2, false, s, &value)) return sp;
-    after = PopAddress(word, op, sp + VM_StackEntrySize(t2), &selector, &index);
+    after = PopAddress(word, op, sp + VM_StackEntrySize(t2), s, "Pop", &selector, &index, &named);
     objectEntry = after;
-    if (IsObjectModelSelector(selector)) after += selector == -9 ? 16 : selector == -10 ? 32 : 0;
+    if (named && IsObjectModelSelector(selector)) after += selector == -9 ? 16 : selector == -10 ? 32 : 0;
+  }
+  if (!named) {
+    ScriptValue_Free(&value);
+    return after;
   }
   if (op & 0x10000000u) value.flags &= ~2u;
   bool ok = true;
+  g_ArrayOutOfRange.failed = 0;
   switch (selector) {
     case -1:
       ok = Variable_SetValue(s->self, id, index, &value);
@@ -711,16 +749,22 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s)
       break;
   }
   ScriptValue_Free(&value);
-  if (!ok)
+  // A member or element store may run a setter written in script, whose own accesses leave the
+  // flag: it speaks only for the variable layer's stores.
+  if (g_ArrayOutOfRange.failed && selector != -9 && selector != -10) {
+    ReportStoreOutOfRange(s, selector, id, index);
+  } else if (!ok) {
     ExecError(s, "Pop :: Execution Error - Variable set failed %s - read only variable?",
               Code_Variable_Name(s->name, selector, id));
+  }
   return after;
 }
 
 uint8_t* DoPopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* s) {
   const uint32_t op = Load<uint32_t>(operand);
   int32_t selector, index;
-  uint8_t* after = PopAddress(word, op, sp, &selector, &index);
+  bool named;
+  uint8_t* after = PopAddress(word, op, sp, s, "Pop", &selector, &index, &named);
   // A whole value over one that holds no reference: nothing to take or let go.
   if (index == kNoIndex && HoldsNoReference(KindAt(after))) {
     ScriptValue* const slot = LocalSlot(s, static_cast<int>(op & 0x0FFFFFFF));
@@ -731,11 +775,15 @@ uint8_t* DoPopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, Exec
     }
   }
   ScriptValue value = LoadValue(after);
-  if (!WriteLocal(s, static_cast<int>(op & 0x0FFFFFFF), index, &value)) {
+  g_ArrayOutOfRange.failed = 0;
+  const bool ok = WriteLocal(s, static_cast<int>(op & 0x0FFFFFFF), index, &value);
+  ScriptValue_Free(&value);
+  if (g_ArrayOutOfRange.failed) {
+    ReportStoreOutOfRange(s, -7, static_cast<int>(op & 0x0FFFFFFF), index);
+  } else if (!ok) {
     ExecError(s, "Pop :: Execution Error - Variable set failed %s - read only variable?",
               Code_Variable_Name(s->name, -7, static_cast<int>(op & 0x0FFFFFFF)));
   }
-  ScriptValue_Free(&value);
   return after + 16;
 }
 
@@ -821,6 +869,12 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, ExecState* s) {
   }
   // A .ds entry is a string like .s: released and taken off (left, it would be released again).
   const uint32_t type = (word >> 16) & 0xF;
+  if (type == VM_VAR && KindAt(sp) == VALUE_UNSET) {
+    // A value that names nothing (a name read as a statement of its own): the entry holds
+    // nothing to release, and is taken off before the raise.
+    JS_ThrowReferenceError("DoPopNull : Could not find variable");
+    return sp + 16;
+  }
   ReleaseEntry(sp, type);
   return sp + (type > VM_DEBUGSTRING ? 0 : VM_StackEntrySize(type));
 }

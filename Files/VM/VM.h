@@ -4,6 +4,7 @@
 // A game with compiled code (this one) never runs any of it; a game that ships bytecode runs
 // every code unit here. Main thread only.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Files/Code/ScriptValue.h"
@@ -106,6 +107,21 @@ void Code_RemapOpcodes(uint8_t* code, uint32_t length);
 // A handler: (word, stack position, operand, state) -> new stack position.
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, ExecState* state);
 
+// An access whose instance selector comes off the stack, where the code check found the same
+// object-model selector (-9 or -10) pushed as a constant on every path: only there does the run
+// take the access's object entries for such a selector.
+struct VMObjectSelector {
+  int32_t at;        // the access's byte offset
+  int32_t selector;  // -9 or -10, as the access uses it (with 100000 added when its operand says)
+};
+
+// What the stack check learns of a unit it accepts, which the unit's run relies on.
+struct VMStackFacts {
+  // The most bytes the unit's stack holds on any path, counted from where the unit starts.
+  int32_t maxDepth = 0;
+  std::vector<VMObjectSelector> objectSelectors;  // by offset
+};
+
 // One unit's bytecode: its own copy of the words (taken at the first Prepare), the pre-decoded handler per instruction
 // and the map from code word to instruction number.
 struct VMBuffer {
@@ -114,8 +130,9 @@ struct VMBuffer {
   VMBuffer(const VMBuffer&) = delete;
   VMBuffer& operator=(const VMBuffer&) = delete;
 
-  // Builds the handler table, the index map and the decoded instructions once; also records the
-  // largest straight-line push of the unit (maxPush), which the stack checks use.
+  // Builds the handler table, the index map and the decoded instructions once, and checks the
+  // words as they will run (VM_CheckUnit): the load checked the game data, which readers and
+  // patches may have changed since. A unit the check refuses keeps the reason and never runs.
   void Prepare();
 
   int32_t size = 0;
@@ -130,7 +147,11 @@ struct VMBuffer {
   int32_t* indexMap = nullptr;    // size / 4 + 1 entries
   VMStep* steps = nullptr;        // the run loop's decoded instructions, instruction count + 1 entries
   int32_t instructionCount = 0;
-  int32_t maxPush = 0;
+  // The deepest the stack gets from the unit's start (VMStackFacts): every run of the unit and
+  // every call of it starts with that much room below its frame, beside the margin.
+  int32_t maxDepth = 0;
+  std::vector<VMObjectSelector> objectSelectors;
+  std::string refusal;  // why the check refused the words; empty when it accepted them
   // The try hooks' targets already checked as resume starts (VM_CheckCode), each installed
   // without a second check.
   std::vector<int32_t> resumeTargets;
@@ -143,22 +164,28 @@ struct VMBuffer {
 // entry offset (VM_CheckStack). False with the reason (naming the offset) in problem.
 // resumeAt (-1 none) is a second start, where a try hook resumes the run with the thrown value on
 // the stack: it must be an instruction start (or the end), and the stack must hold up from there
-// as from the entry.
+// as from the entry. What the stack check learns goes to *facts when accepted.
 bool VM_CheckCode(const uint8_t* code, uint32_t length, uint32_t stringCount, int localCount, int globalCount,
-                  char* problem, int capacity, uint32_t entry = 0, int64_t resumeAt = -1);
+                  char* problem, int capacity, uint32_t entry = 0, int64_t resumeAt = -1,
+                  VMStackFacts* facts = nullptr);
+// VM_CheckCode without the operands that name a table (strings, built-in, local and global
+// variables), which the run checks itself: what a unit needs to run safely at all.
+bool VM_CheckUnit(const uint8_t* code, uint32_t length, char* problem, int capacity, uint32_t entry = 0,
+                  int64_t resumeAt = -1, VMStackFacts* facts = nullptr);
 // The stack half of the check, on a block whose instructions fit and whose jumps land on
 // instruction starts: along every path from entry, each instruction finds the entries it takes
 // (a string or a whole value, or a with-record, where it uses one as such; entries are moved
-// only whole), paths that meet agree on the depth, and the depth stays within the unit's
-// largest straight-line push plus the margin the run loop keeps. Kinds that differ between
-// paths are kept as either and checked where the entry is used. resumeAt (-1 none): a second
-// start, on an instruction start, whose paths begin with one whole value on the stack.
+// only whole; a -9 or -10 selector off the stack takes object entries only where the check
+// followed it as a pushed constant). Paths that meet are compared from the top of the stack:
+// kinds that differ are kept as either and checked where the entry is used, and where one path
+// holds more entries than the other, those below the part both hold may not be read. A path that
+// comes back to an instruction (a backward jump, a try hook's resume) with a deeper stack than
+// that instruction has seen is refused: the depth would have no bound. resumeAt (-1 none): a
+// second start, on an instruction start, whose paths begin with one whole value on the stack.
 bool VM_CheckStack(const uint8_t* code, uint32_t length, uint32_t entry, char* problem, int capacity,
-                   int64_t resumeAt = -1);
-// The bytes an instruction adds to the stack at most, and the largest sum of them between two
-// branch forms: what the run loop keeps free below the stack position beside its margin.
-int VM_PushBytes(uint32_t word);
-int VM_MaxStraightPush(const uint8_t* code, uint32_t length);
+                   int64_t resumeAt = -1, VMStackFacts* facts = nullptr);
+// The room the run keeps below the stack position beyond a unit's checked depth: a call's frame,
+// the arguments moved onto a whole word, a value an instruction pushes before it settles.
 constexpr int kVMStackMargin = 1024;
 
 // ---- The game's bytecode chunks ----------------------------------------------------------------
@@ -176,6 +203,8 @@ bool VARI_Load(const CGameChunk& chunk);
 bool FUNC_Load(const CGameChunk& chunk);
 // The largest local count of the game ("VARI"), the slots a new locals object gets.
 int VM_MaxLocalCount();
+// The number of global variables "VARI" declared (newer layout); -1 without one.
+int VM_GlobalVariableCount();
 // Text of string-table entry n, null for an entry of 0 or outside the table.
 const char* VM_StringAt(uint32_t index);
 // The string table's entries and where its list lies (the debugger names it by that address);
@@ -276,6 +305,11 @@ const char* Code_GetSourceLineText(const VMDebugPair* pair, const char* source);
 // after one is that number; the name goes to *fileName as a malloc'ed copy, which the caller
 // frees); -1 without a pair.
 int Code_GetLineNumber(const VMDebugPair* pair, const char* source, char** fileName);
+// Where a unit with a line table stands at the offset, as reports show it:
+// " at UNIT (FILE, line N) - TEXT\n", where a "#line" directive names FILE, else
+// " at UNIT (line N) - TEXT\n" (the line -1 and "<unknown source line>" before the table's first
+// pair).
+std::string VM_DescribeSourceLine(const char* unitName, const VMBuffer* lines, const char* source, int32_t offset);
 
 // The debug side file's tables, handed over by the loader when it reads the file (null data
 // clears them; the bytes stay the loader's). Entry n of each list belongs to code entry n:

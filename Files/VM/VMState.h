@@ -25,6 +25,8 @@ struct VMGameCode {
   // Container offsets of every instruction with an operand, sorted: where a chain may land.
   std::vector<uint32_t> operandStarts;
   bool startsBuilt = false;
+  // "CODE" has checked every entry: a reader that patches operands after it checks them again.
+  bool codeChecked = false;
 };
 
 // ---- Locals kept past their call ----
@@ -46,7 +48,6 @@ struct VMInterpreterState {
   // the block's end) where the value is pushed.
   ExecState* handlerContext = nullptr;
   intptr_t handlerTop = 0;
-  double epsilon = 1e-10;  // the comparison epsilon of the classic set
   bool decodedRun = true;  // the run loop dispatches decoded steps (VM_SetDecodedRun)
   // The unit whose buffer ran last (for its line table), found once for each buffer.
   const VMBuffer* unitBuffer = nullptr;

@@ -1,9 +1,14 @@
 // The stack half of VM_CheckCode: follows the value stack over every path of a unit from its entry,
 // as the handlers will move it, so that no instruction of a unit the check accepts reads an entry
 // that was never pushed, takes bytes of one kind as a string, a whole value or a with-record of
-// another, or leaves a growth margin the run loop does not keep. Every stack cell (4 bytes) carries
-// the kinds of entry it may be part of and its place in that entry; paths that meet must agree on
-// the depth, and their kinds are joined, to be checked where an entry is used.
+// another, or takes object entries for a selector off the stack that it could not follow. Every
+// stack cell (4 bytes) carries the kinds of entry it may be part of, its place in that entry, and
+// the object-model selector it holds when a path pushed one as a constant. Paths that meet are
+// compared from the top of the stack: their cells are joined, kinds and all, to be checked where
+// an entry is used, and where one path holds more cells than the other the cells below the part
+// both hold are out of reach. The check also finds the deepest the stack gets, which the run
+// keeps room for.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -27,38 +32,75 @@ constexpr int kWithCells = 8;  // a with-record: saved self, saved other, the li
 
 enum class Entry { Raw, String, Value, With };
 
+// The constant selectors of the object model a 4-byte push may leave, as the cell keeps them:
+// -9 and -10, and the numbers that become them when an access adds 100000 (its operand's bit 30).
+enum : uint8_t { kNoSelector, kMember, kElement, kMemberLess100000, kElementLess100000 };
+
+uint8_t SelectorClass(int32_t value) {
+  switch (value) {
+    case -9:
+      return kMember;
+    case -10:
+      return kElement;
+    case -100009:
+      return kMemberLess100000;
+    case -100010:
+      return kElementLess100000;
+    default:
+      return kNoSelector;
+  }
+}
+
+// The selector an access uses from a cell's constant: -9, -10, or 0 for none of them.
+int32_t ObjectSelector(uint8_t selector, bool plus100000) {
+  if (plus100000) return selector == kMemberLess100000 ? -9 : selector == kElementLess100000 ? -10 : 0;
+  return selector == kMember ? -9 : selector == kElement ? -10 : 0;
+}
+
+struct Cell {
+  uint16_t kinds;
+  uint8_t selector;  // what every path left here, kNoSelector when any left something else
+};
+
 uint32_t Word(const uint8_t* code, uint32_t at) {
   uint32_t word;
   std::memcpy(&word, code + at, 4);
   return word;
 }
 
-// The stack of one path, bottom first: the last cell is the one at the stack position.
+// The stack of one path, or of paths that met, bottom first: the last cell is the one at the
+// stack position. Where paths met with different depths, the cells are those every path holds,
+// and `below` counts the cells the deepest path holds beneath them, which nothing may read.
 struct Stack {
-  std::vector<uint16_t> cells;
+  std::vector<Cell> cells;
+  int below = 0;
 
   int Depth() const { return static_cast<int>(cells.size()); }
-  uint16_t At(int fromTop) const { return cells[cells.size() - 1 - static_cast<size_t>(fromTop)]; }
-  void Set(int fromTop, uint16_t kinds) { cells[cells.size() - 1 - static_cast<size_t>(fromTop)] = kinds; }
+  int Deepest() const { return Depth() + below; }
+  const Cell& At(int fromTop) const { return cells[cells.size() - 1 - static_cast<size_t>(fromTop)]; }
+  void Set(int fromTop, Cell cell) { cells[cells.size() - 1 - static_cast<size_t>(fromTop)] = cell; }
+  void Drop(int count) { cells.resize(cells.size() - static_cast<size_t>(count)); }
   void Push(Entry entry, int bytes) {
     const int count = bytes / 4;
     for (int i = count - 1; i >= 0; --i) {
       switch (entry) {
         case Entry::Raw:
-          cells.push_back(kRaw);
+          cells.push_back({kRaw, kNoSelector});
           break;
         case Entry::String:
-          cells.push_back(static_cast<uint16_t>(kString0 << i));
+          cells.push_back({static_cast<uint16_t>(kString0 << i), kNoSelector});
           break;
         case Entry::Value:
-          cells.push_back(static_cast<uint16_t>(kValue0 << i));
+          cells.push_back({static_cast<uint16_t>(kValue0 << i), kNoSelector});
           break;
         case Entry::With:
-          cells.push_back(static_cast<uint16_t>(kWith0 << i));
+          cells.push_back({static_cast<uint16_t>(kWith0 << i), kNoSelector});
           break;
       }
     }
   }
+  // A 4-byte constant, which an access may take as its selector.
+  void PushConstant(int32_t value) { cells.push_back({kRaw, SelectorClass(value)}); }
   // True when the cells from fromTop hold one whole entry of the kind on every path.
   bool Whole(int fromTop, Entry entry) const {
     const int count = entry == Entry::String ? 2 : entry == Entry::Value ? 4 : entry == Entry::With ? kWithCells : 1;
@@ -68,7 +110,7 @@ struct Stack {
                                                    : kRaw;
     if (fromTop + count > Depth()) return false;
     for (int i = 0; i < count; ++i) {
-      if (At(fromTop + i) != static_cast<uint16_t>(first << i)) return false;
+      if (At(fromTop + i).kinds != static_cast<uint16_t>(first << i)) return false;
     }
     return true;
   }
@@ -76,7 +118,7 @@ struct Stack {
   bool Boundary(int fromTop) const {
     if (fromTop == 0 || fromTop == Depth()) return true;
     if (fromTop > Depth()) return false;
-    return (At(fromTop - 1) & ~kEnds) == 0 && (At(fromTop) & ~kStarts) == 0;
+    return (At(fromTop - 1).kinds & ~kEnds) == 0 && (At(fromTop).kinds & ~kStarts) == 0;
   }
 };
 
@@ -151,19 +193,29 @@ TypeUse BinaryResult(uint32_t op, uint32_t a, uint32_t b) {
   return {0, Entry::Raw, false};
 }
 
+// Cells the check may copy into and out of the states it keeps where paths meet, over a whole
+// unit: real units stay far below it; a unit shaped to make the check's own work grow with the
+// square of its length (a deep stack carried across many branch targets) is refused instead.
+constexpr int64_t kCheckCellBudget = int64_t{1} << 25;
+
+// What a path reaching an instruction below the cells every path holds is told.
+constexpr const char* kBelowShared =
+    "stack depth differs where paths meet, and an entry below the part they share is read";
+
 class Verifier {
  public:
-  Verifier(const uint8_t* code, uint32_t length, int limitCells, char* problem, int capacity)
-      : m_code(code), m_length(length), m_limit(limitCells), m_problem(problem), m_capacity(capacity) {}
+  Verifier(const uint8_t* code, uint32_t length, char* problem, int capacity)
+      : m_code(code), m_length(length), m_problem(problem), m_capacity(capacity) {}
 
   // resumeAt: a second start, where a run resumes with a whole value on the stack (a try hook's
   // target, reached with the thrown value); -1 none.
-  bool Run(uint32_t entry, int64_t resumeAt) {
+  bool Run(uint32_t entry, int64_t resumeAt, VMStackFacts* facts) {
     const size_t slots = m_length / 4 + 1;
     m_states.assign(slots, {});
     m_known.assign(slots, false);
     m_queued.assign(slots, false);
     m_leader.assign(slots, false);
+    m_selectorAt.assign(slots, kUnseen);
     // The places paths meet: the starts and every target a branch, a with-block's start or its
     // end can jump to (VM_CheckCode has refused targets off an instruction start).
     if (entry < m_length) m_leader[entry / 4] = true;
@@ -175,13 +227,40 @@ class Verifier {
       if (to >= 0 && to < m_length) m_leader[static_cast<size_t>(to / 4)] = true;
     }
     Stack start;
-    if (!Reach(entry, start)) return false;
+    if (!Reach(entry, start, false) || !Settle()) return false;
+    // A run resumes after a throw, which any later instruction may make: like a backward jump,
+    // the resume may not reach what the entry's paths reach with a deeper stack.
     if (resumeAt >= 0) {
       Stack resumed;
       resumed.Push(Entry::Value, 16);
-      if (!Reach(static_cast<uint32_t>(resumeAt), resumed)) return false;
+      m_deepest = std::max(m_deepest, resumed.Deepest());
+      if (!Reach(static_cast<uint32_t>(resumeAt), resumed, true) || !Settle()) return false;
     }
-    // Each pass over a block can only add kinds to the states it reaches, so this ends.
+    if (facts) {
+      facts->maxDepth = m_deepest * 4;
+      facts->objectSelectors.clear();
+      for (size_t i = 0; i < slots; ++i) {
+        if (m_selectorAt[i] == -9 || m_selectorAt[i] == -10) {
+          facts->objectSelectors.push_back({static_cast<int32_t>(i * 4), m_selectorAt[i]});
+        }
+      }
+    }
+    return true;
+  }
+
+ private:
+  // An access not reached yet, in m_selectorAt; 0 there: the access takes no object entries.
+  static constexpr int32_t kUnseen = 1;
+
+  bool Fail(const char* what, uint32_t at) {
+    std::snprintf(m_problem, static_cast<size_t>(m_capacity), "%s at offset %u", what, at);
+    return false;
+  }
+
+  // Walks every start whose state changed until none does. Each pass over a block can only add
+  // kinds, drop cells or deepen the part out of reach of the states it reaches (and a path that
+  // comes back may not deepen it), so this ends.
+  bool Settle() {
     while (!m_work.empty()) {
       const uint32_t at = m_work.back();
       m_work.pop_back();
@@ -191,27 +270,39 @@ class Verifier {
     return true;
   }
 
- private:
-  bool Fail(const char* what, uint32_t at) {
-    std::snprintf(m_problem, static_cast<size_t>(m_capacity), "%s at offset %u", what, at);
-    return false;
+  bool Charge(int64_t cells, uint32_t at) {
+    m_cost += cells;
+    return m_cost <= kCheckCellBudget || Fail("stack too deep across too many branch targets to check", at);
   }
 
-  // Joins a state into the one recorded at an instruction start; a changed state is walked again.
-  bool Reach(uint32_t at, const Stack& stack) {
+  // Joins a path's stack into the one recorded at an instruction start, from the top of the
+  // stack; a changed state is walked again. again: the path comes back to the instruction (a
+  // backward jump or a resume), where a deeper stack would grow each time round.
+  bool Reach(uint32_t at, const Stack& stack, bool again) {
     if (at >= m_length) return true;  // the end of the unit ends the run
     Stack& known = m_states[at / 4];
     if (!m_known[at / 4]) {
+      if (!Charge(stack.Depth(), at)) return false;
       known = stack;
       m_known[at / 4] = true;
     } else {
-      if (known.Depth() != stack.Depth()) return Fail("stack depth differs where paths meet", at);
-      bool changed = false;
+      if (again && stack.Deepest() > known.Deepest()) return Fail("stack depth differs where paths meet", at);
+      const int shared = std::min(known.Depth(), stack.Depth());
+      if (!Charge(shared, at)) return false;
+      bool changed = shared < known.Depth();
+      known.cells.erase(known.cells.begin(), known.cells.begin() + (known.Depth() - shared));
+      const size_t offset = static_cast<size_t>(stack.Depth() - shared);
       for (size_t i = 0; i < known.cells.size(); ++i) {
-        const uint16_t joined = known.cells[i] | stack.cells[i];
-        changed |= joined != known.cells[i];
-        known.cells[i] = joined;
+        Cell& cell = known.cells[i];
+        const Cell& other = stack.cells[offset + i];
+        const uint16_t kinds = cell.kinds | other.kinds;
+        const uint8_t selector = cell.selector == other.selector ? cell.selector : uint8_t{kNoSelector};
+        changed |= kinds != cell.kinds || selector != cell.selector;
+        cell = {kinds, selector};
       }
+      const int below = std::max(known.Deepest(), stack.Deepest()) - shared;
+      changed |= below != known.below;
+      known.below = below;
       if (!changed) return true;
     }
     if (!m_queued[at / 4]) {
@@ -224,22 +315,27 @@ class Verifier {
   // Walks from an instruction start until the path leaves the straight line.
   bool Walk(uint32_t at) {
     Stack stack = m_states[at / 4];
+    if (!Charge(stack.Depth(), at)) return false;
     for (;;) {
       const uint32_t word = Word(m_code, at);
       const uint32_t next = at + static_cast<uint32_t>(VM_InstructionLength(word));
       bool goesOn = true;
+      const int before = stack.Depth();
       if (!Step(at, word, &stack, &goesOn)) return false;
-      if (stack.Depth() > m_limit) return Fail("stack deeper than its margin", at);
+      if (stack.Depth() > before && !Charge(stack.Depth() - before, at)) return false;
+      m_deepest = std::max(m_deepest, stack.Deepest());
       if (!goesOn || next >= m_length) return true;
       // A start that another path reaches too holds the joined state.
-      if (m_leader[next / 4]) return Reach(next, stack);
+      if (m_leader[next / 4]) return Reach(next, stack, false);
       at = next;
     }
   }
 
+  // Too few cells for a read: an underflow, or cells out of reach where paths met.
+  bool Short(const Stack& stack, uint32_t at) { return Fail(stack.below > 0 ? kBelowShared : "stack underflow", at); }
   // Reads an entry of a kind at fromTop cells below the top.
   bool Read(const Stack& stack, int fromTop, const TypeUse& use, uint32_t at) {
-    if ((fromTop * 4 + use.bytes) > stack.Depth() * 4) return Fail("stack underflow", at);
+    if ((fromTop * 4 + use.bytes) > stack.Depth() * 4) return Short(stack, at);
     if (use.entry != Entry::Raw && !stack.Whole(fromTop, use.entry)) {
       return Fail(use.entry == Entry::String  ? "an entry used as a string that is none"
                   : use.entry == Entry::Value ? "an entry used as a value that is none"
@@ -250,17 +346,17 @@ class Verifier {
   }
   bool Pop(Stack* stack, const TypeUse& use, uint32_t at) {
     if (!Read(*stack, 0, use, at)) return false;
-    stack->cells.resize(stack->cells.size() - static_cast<size_t>(use.bytes / 4));
+    stack->Drop(use.bytes / 4);
     return true;
   }
   // Moves count cells from the top by bytes; the two ranges swap places. Both must be whole
   // entries (what moves a part of one would join halves of different entries).
   bool Rotate(Stack* stack, int topCells, int belowCells, uint32_t at) {
-    if (topCells + belowCells > stack->Depth()) return Fail("stack underflow", at);
+    if (topCells + belowCells > stack->Depth()) return Short(*stack, at);
     if (!stack->Boundary(topCells) || !stack->Boundary(topCells + belowCells)) {
       return Fail("entries moved in parts", at);
     }
-    std::vector<uint16_t> top(static_cast<size_t>(topCells)), below(static_cast<size_t>(belowCells));
+    std::vector<Cell> top(static_cast<size_t>(topCells)), below(static_cast<size_t>(belowCells));
     for (int i = 0; i < topCells; ++i) top[static_cast<size_t>(i)] = stack->At(i);
     for (int i = 0; i < belowCells; ++i) below[static_cast<size_t>(i)] = stack->At(topCells + i);
     for (int i = 0; i < belowCells; ++i) stack->Set(i, below[static_cast<size_t>(i)]);
@@ -273,14 +369,25 @@ class Verifier {
     *target = static_cast<uint32_t>(to);
     return true;
   }
+  // Reaches a jump's target from the instruction at `at`.
+  bool Jump(uint32_t at, uint32_t target, const Stack& stack) { return Reach(target, stack, target <= at); }
 
   // The address entries of a variable access: the index, the selector, then the object entries
-  // of an immediate -9 (a value) or -10 (a value and a key value).
+  // of a -9 (a value) or a -10 (a value and a key value). A selector off the stack names them
+  // only where every path pushed that selector as a constant: the run takes them for such an
+  // access alone, and raises an error for a -9 or -10 anywhere else.
   bool PopAddress(Stack* stack, uint32_t word, uint32_t operand, uint32_t at) {
     if (!(operand & 0x80000000u) && !Pop(stack, {4, Entry::Raw, true}, at)) return false;
-    if (!(operand & 0x20000000u)) return Pop(stack, {4, Entry::Raw, true}, at);
-    if (operand & 0x40000000u) return true;
-    const int16_t selector = static_cast<int16_t>(word & 0xFFFF);
+    int32_t selector = 0;
+    if (!(operand & 0x20000000u)) {
+      if (!Read(*stack, 0, {4, Entry::Raw, true}, at)) return false;
+      selector = ObjectSelector(stack->At(0).selector, (operand & 0x40000000u) != 0);
+      stack->Drop(1);
+      int32_t& seen = m_selectorAt[at / 4];
+      seen = seen == kUnseen || seen == selector ? selector : 0;
+    } else if (!(operand & 0x40000000u)) {
+      selector = static_cast<int16_t>(word & 0xFFFF);
+    }
     const int objects = selector == -9 ? 1 : selector == -10 ? 2 : 0;
     for (int i = 0; i < objects; ++i) {
       if (!Pop(stack, {16, Entry::Value, true}, at)) return false;
@@ -309,8 +416,10 @@ class Verifier {
           case VM_FLOAT:
           case VM_INT32:
           case VM_BOOL:
+            stack->PushConstant(hasOperand ? static_cast<int32_t>(operand) : 0);
+            return true;
           case VM_IMMEDIATE:
-            stack->Push(Entry::Raw, 4);
+            stack->PushConstant(static_cast<int16_t>(word & 0xFFFF));
             return true;
           case VM_STRING:
           case VM_DEBUGSTRING:
@@ -329,7 +438,7 @@ class Verifier {
         stack->Push(Entry::Value, 16);
         return true;
       case VMOP_PUSHI:
-        stack->Push(Entry::Raw, 4);
+        stack->PushConstant(static_cast<int16_t>(word & 0xFFFF));
         return true;
       case VMOP_POP:
         return StepPop(at, word, hasOperand ? operand : 0xAFFFFFFFu, stack, goesOn);
@@ -389,7 +498,7 @@ class Verifier {
             return true;
           }
         }
-        stack->cells.resize(stack->cells.size() - static_cast<size_t>((right.bytes + left.bytes) / 4));
+        stack->Drop((right.bytes + left.bytes) / 4);
         stack->Push(result.entry, result.bytes);
         return true;
       }
@@ -404,8 +513,8 @@ class Verifier {
           case VM_BOOL: {
             // Rewritten in place: whatever the bytes were part of, they are plain bytes now.
             const int cells = (t1 == VM_REAL || t1 == VM_INT64) ? 2 : 1;
-            if (stack->Depth() < cells) return Fail("stack underflow", at);
-            for (int i = 0; i < cells; ++i) stack->Set(i, kRaw);
+            if (stack->Depth() < cells) return Short(*stack, at);
+            for (int i = 0; i < cells; ++i) stack->Set(i, {kRaw, kNoSelector});
             return true;
           }
           case VM_STRING:
@@ -437,13 +546,13 @@ class Verifier {
         uint32_t target;
         if (!Target(at, word, &target)) return false;
         *goesOn = false;
-        return Reach(target, *stack);
+        return Jump(at, target, *stack);
       }
       case VMOP_BT:
       case VMOP_BF: {
         uint32_t target;
         if (!Target(at, word, &target) || !Pop(stack, raw4, at)) return false;
-        return Reach(target, *stack);
+        return Jump(at, target, *stack);
       }
       case VMOP_CALL:
         return StepCall(at, word, hasOperand, stack, goesOn);
@@ -452,13 +561,13 @@ class Verifier {
         if (!Target(at, word, &target)) return false;
         if (!Pop(stack, (word & 0x00800000u) ? value : raw4, at)) return false;
         stack->Push(Entry::With, 4 * kWithCells);
-        return Reach(target, *stack);
+        return Jump(at, target, *stack);
       }
       case VMOP_POPENV: {
         if (!Read(*stack, 0, {4 * kWithCells, Entry::With, true}, at)) return false;
         uint32_t target;
-        if (VM_CanJump(word) && (!Target(at, word, &target) || !Reach(target, *stack))) return false;
-        stack->cells.resize(stack->cells.size() - kWithCells);
+        if (VM_CanJump(word) && (!Target(at, word, &target) || !Jump(at, target, *stack))) return false;
+        stack->Drop(kWithCells);
         return true;
       }
       case VMOP_RET: {
@@ -466,10 +575,11 @@ class Verifier {
         // time) and the types from .ds on.
         // An entry deeper than the stack is no entry: ret returns undefined then (the handler
         // checks that against its frame), as units that end in an error before it often have.
+        // Where paths met with different depths, the deeper one would return what lies below.
         *goesOn = false;
         if (t1 >= VM_DEBUGSTRING || t1 == VM_FLOAT) return true;
         const TypeUse returned = PopUse(t1);
-        if (stack->Depth() * 4 < returned.bytes) return true;
+        if (stack->Depth() * 4 < returned.bytes) return stack->below == 0 || Short(*stack, at);
         return Read(*stack, 0, returned, at);
       }
       case VMOP_EXIT:
@@ -513,10 +623,10 @@ class Verifier {
       if (!Rotate(stack, size / 4, size / 4, at)) return false;
       const int shift = static_cast<int8_t>((word >> 8) & 0xFF);
       if (shift > 0) {
-        if (shift > stack->Depth()) return Fail("stack underflow", at);
-        stack->cells.resize(stack->cells.size() - static_cast<size_t>(shift));
+        if (shift > stack->Depth()) return Short(*stack, at);
+        stack->Drop(shift);
       } else {
-        for (int i = 0; i < -shift; ++i) stack->cells.push_back(kRaw);
+        stack->Push(Entry::Raw, -shift * 4);
       }
       return true;
     }
@@ -572,8 +682,17 @@ class Verifier {
       for (int i = 0; i < count; ++i) {
         if (!Read(*stack, (first + i) * cells, {size, entry, true}, at)) return false;
       }
-      // Copies of strings and values are entries of their own; other copies are plain bytes.
-      for (int i = 0; i < count; ++i) stack->Push(entry, size);
+      // Copies of strings and values are entries of their own; other copies are plain bytes,
+      // which keep the selectors they copy.
+      if (entry != Entry::Raw) {
+        for (int i = 0; i < count; ++i) stack->Push(entry, size);
+        return true;
+      }
+      std::vector<Cell> copies;
+      for (int i = (first + count) * cells - 1; i >= first * cells; --i) {
+        copies.push_back({kRaw, stack->At(i).selector});
+      }
+      stack->cells.insert(stack->cells.end(), copies.begin(), copies.end());
       return true;
     }
     if (typeByte != 5) return true;
@@ -592,45 +711,33 @@ class Verifier {
       *goesOn = false;
       return true;
     }
-    if (static_cast<int64_t>(taken) * 4 > stack->Depth()) return Fail("stack underflow", at);
+    if (static_cast<int64_t>(taken) * 4 > stack->Depth()) return Short(*stack, at);
     for (int i = 0; i < taken; ++i) {
       if (!Read(*stack, i * 4, value, at)) return false;
     }
-    stack->cells.resize(stack->cells.size() - static_cast<size_t>(taken) * 4);
+    stack->Drop(taken * 4);
     stack->Push(Entry::Value, 16);
     return true;
   }
 
   const uint8_t* m_code;
   uint32_t m_length;
-  int m_limit;
   char* m_problem;
   int m_capacity;
   std::vector<Stack> m_states;
   std::vector<bool> m_known, m_queued, m_leader;
   std::vector<uint32_t> m_work;
+  // Per word: the object-model selector the access there takes from the stack on every path
+  // (-9 or -10), 0 for none, kUnseen before a path reaches it.
+  std::vector<int32_t> m_selectorAt;
+  int m_deepest = 0;  // cells
+  int64_t m_cost = 0;
 };
 
 }  // namespace
 
-int VM_MaxStraightPush(const uint8_t* code, uint32_t length) {
-  int run = 0, most = 0;
-  for (uint32_t at = 0; at + 4 <= length;) {
-    const uint32_t word = Word(code, at);
-    run += VM_PushBytes(word);
-    if (VM_IsBranchForm(word)) run = 0;
-    if (run > most) most = run;
-    at += static_cast<uint32_t>(VM_InstructionLength(word));
-  }
-  return most;
-}
-
-bool VM_CheckStack(const uint8_t* code, uint32_t length, uint32_t entry, char* problem, int capacity,
-                   int64_t resumeAt) {
-  // The run loop keeps the unit's largest straight-line push and the margin free below the stack
-  // position at each call and backward branch; a few cells stay for what an instruction pushes
-  // before it settles (ret.e's value).
-  const int limit = (VM_MaxStraightPush(code, length) + kVMStackMargin) / 4 - 8;
-  Verifier verifier(code, length, limit, problem, capacity);
-  return verifier.Run(entry, resumeAt);
+bool VM_CheckStack(const uint8_t* code, uint32_t length, uint32_t entry, char* problem, int capacity, int64_t resumeAt,
+                   VMStackFacts* facts) {
+  Verifier verifier(code, length, problem, capacity);
+  return verifier.Run(entry, resumeAt, facts);
 }

@@ -1,5 +1,6 @@
 #include "Files/javascript/Exceptions.h"
 
+#include <cstring>
 #include <string>
 
 #include "Files/Code/RuntimeError.h"
@@ -58,6 +59,13 @@ std::string PropertyText(QXObjectBase* object, const char* name) {
   return out;
 }
 
+bool IsErrorObject(const ScriptValue& value) {
+  if (value.Kind() != VALUE_OBJECT || value.obj == nullptr) return false;
+  const ScriptValue* const kind = JS_InternalProperty(value.obj, "[[Class]]");
+  const char* const text = kind && kind->Kind() == VALUE_STRING ? ScriptValue_GetStringText(kind) : nullptr;
+  return text != nullptr && std::strcmp(text, "Error") == 0;
+}
+
 }  // namespace
 
 void JS_Throw(const ScriptValue* value) {
@@ -78,6 +86,11 @@ void JS_UnwindToHandler() {
   const char* shown = "";
   if (JS_ToString(&text, &JS_ThrownValue) == 0 && text.Kind() == VALUE_STRING) {
     shown = ScriptValue_GetStringText(&text);
+  } else if (IsErrorObject(JS_ThrownValue)) {
+    // An error raised where the error kinds have no prototypes (the interpreter's classic mode)
+    // has no "toString" to reach: its own name and message still say what went wrong.
+    JS_ErrorToString(text, reinterpret_cast<CInstance*>(JS_ThrownValue.obj), nullptr, 0, nullptr);
+    if (text.Kind() == VALUE_STRING) shown = ScriptValue_GetStringText(&text);
   }
   VM_RuntimeError("Unable to find a handler for exception %s", shown ? shown : "");
   ScriptValue_Free(&text);

@@ -96,6 +96,4 @@ call.i show_debug_message 1
 popz.v
 call.i game_end 0
 popz.v
-not_escape:
-push.i 0
-popz.i                            ; the last label needs an instruction after it
+not_escape:                       ; a label may end the unit: a branch to it ends the event

@@ -11,5 +11,3 @@ popz.v
 push.i 1
 pop.v.i self.touched_star
 said:
-push.i 0
-popz.i                            ; the last label needs an instruction after it

@@ -44,5 +44,3 @@ push.v self.room_wanted
 call.i room_goto 1
 popz.v
 stay:
-push.i 0
-popz.i                            ; the last label needs an instruction after it

@@ -36,5 +36,3 @@ end_now:
 call.i game_end 0
 popz.v
 not_escape:
-push.i 0
-popz.i                            ; the last label needs an instruction after it

@@ -80,24 +80,42 @@ std::string EventLine(CInstance* self, CInstance* other, const char* what, const
          services::TextOf(self, other, error) + ")";
 }
 
-// Keeps the bytes of a file that was read but refused beside it, before a later save replaces
-// the file: one save of its own, whose event nothing waits for.
-void KeepUnreadableFile(CInstance* self, CInstance* other) {
-  const std::string name = std::string(gm::Value(gm::Global(kGlobal_fileSaveName)).Text()) + kUnreadableSuffix;
-  OpenGroup(self, other);
-  const double size = gm::CallReal(g_builtin_buffer_get_size, self, other, {Buffer()});
-  gm::Call(g_builtin_buffer_save_async, self, other, {Buffer(), name.c_str(), 0.0, size});
-  gm::Call(g_builtin_buffer_async_group_end, self, other);
-  services::DebugMessage(self, other, "Saved progress: the unreadable file is kept as [" + name + "]");
-}
-
-// Whether the save file is anywhere the load looks for it: in its group's folder, or by its bare
-// name.
-bool SaveFileExists(CInstance* self, CInstance* other) {
+// The save file's name where the load finds it first: in its group's folder, else by its bare
+// name; "" when it is in neither.
+std::string FoundSaveFile(CInstance* self, CInstance* other) {
   const std::string name = gm::Value(gm::Global(kGlobal_fileSaveName)).Text();
   const std::string grouped = std::string(kGroupFolder) + "/" + name;
-  return services::CallTrue(g_builtin_file_exists, self, other, {grouped.c_str()}) ||
-         services::CallTrue(g_builtin_file_exists, self, other, {name.c_str()});
+  if (services::CallTrue(g_builtin_file_exists, self, other, {grouped.c_str()})) return grouped;
+  if (services::CallTrue(g_builtin_file_exists, self, other, {name.c_str()})) return name;
+  return "";
+}
+
+bool SaveFileExists(CInstance* self, CInstance* other) { return !FoundSaveFile(self, other).empty(); }
+
+// How many bytes the load read: the file's length. The buffer keeps its own size, and the zeros it
+// was cleared to stand after a shorter file. -1 when the file cannot be opened.
+double ReadLength(CInstance* self, CInstance* other) {
+  const std::string found = FoundSaveFile(self, other);
+  if (found.empty()) return -1.0;
+  const double file = gm::CallReal(g_builtin_file_bin_open, self, other, {found.c_str(), 0.0});
+  if (gm::Lt(file, 0.0)) return -1.0;
+  const double length = gm::CallReal(g_builtin_file_bin_size, self, other, {file});
+  gm::Call(g_builtin_file_bin_close, self, other, {file});
+  return length;
+}
+
+// Keeps the bytes of a file that was read but refused beside it, before a later save replaces
+// the file: one save of its own, whose event nothing waits for. The copy holds exactly the bytes
+// that were read, not the buffer's padding after them.
+void KeepUnreadableFile(CInstance* self, CInstance* other) {
+  const std::string name = std::string(gm::Value(gm::Global(kGlobal_fileSaveName)).Text()) + kUnreadableSuffix;
+  const double bufferSize = gm::CallReal(g_builtin_buffer_get_size, self, other, {Buffer()});
+  const double read = ReadLength(self, other);
+  const double size = gm::Lt(read, 0.0) || gm::Gt(read, bufferSize) ? bufferSize : read;
+  OpenGroup(self, other);
+  gm::Call(g_builtin_buffer_save_async, self, other, {Buffer(), name.c_str(), 0.0, size});
+  gm::Call(g_builtin_buffer_async_group_end, self, other);
+  services::WarnMessage(self, other, "Saved progress: the unreadable file is kept as [" + name + "]");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The services' shared helpers.
 #include "game/services/ServicesSupport.h"
 
+#include <cstdio>
+
 #include "GameReferences.h"
 
 const ConsolePlatformSeam* g_consolePlatformSeam = nullptr;
@@ -24,6 +26,11 @@ std::string TextOf(CInstance* self, CInstance* other, const gm::Value& value) {
 
 void DebugMessage(CInstance* self, CInstance* other, const std::string& text) {
   gm::Call(g_builtin_show_debug_message, self, other, {text.c_str()});
+}
+
+void WarnMessage(CInstance* self, CInstance* other, const std::string& text) {
+  DebugMessage(self, other, text);
+  std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 gm::Value RoomName(CInstance* self, CInstance* other, double room) {

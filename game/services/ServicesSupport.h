@@ -44,6 +44,9 @@ inline bool ScriptTrue(int entry, CInstance* self, CInstance* other, std::initia
 // The text of a value as string() gives it.
 std::string TextOf(CInstance* self, CInstance* other, const gm::Value& value);
 void DebugMessage(CInstance* self, CInstance* other, const std::string& text);
+// A message about saved progress that is damaged or cannot be read: on the debug console as
+// DebugMessage, and on standard error, where whoever runs the game sees it without a log.
+void WarnMessage(CInstance* self, CInstance* other, const std::string& text);
 gm::Value RoomName(CInstance* self, CInstance* other, double room);
 
 // A global set to a value.

@@ -84,7 +84,7 @@ void DropUntrustedEntries(CInstance* self, CInstance* other, double map, const s
         key = gm::Call(g_builtin_ds_map_find_next, self, other, {map, key});
         continue;
       }
-      services::DebugMessage(
+      services::WarnMessage(
           self, other,
           "Saved progress: [" + source + "] " + tableKey + ": dropped the entry \"" +
               services::TextOf(self, other, key) +
@@ -92,7 +92,7 @@ void DropUntrustedEntries(CInstance* self, CInstance* other, double map, const s
       gm::Call(g_builtin_ds_map_delete, self, other, {map, key});
       if (!gm::Lt(size(), count)) {
         // An entry that cannot be named cannot be dropped: none of the table is kept.
-        services::DebugMessage(self, other, "Saved progress: [" + source + "] " + tableKey + ": not kept");
+        services::WarnMessage(self, other, "Saved progress: [" + source + "] " + tableKey + ": not kept");
         gm::Call(g_builtin_ds_map_clear, self, other, {map});
         return;
       }
@@ -390,7 +390,7 @@ ScriptValue* ozl_Script_ParseSavedDataString(CInstance* self, CInstance* other, 
   CTraceScope trace(g_gameFunctions[kEntry_ozl_Script_ParseSavedDataString].name);
   const std::string file = gm::Value(gm::Global(kGlobal_fileSaveName)).Text();
   const auto refuse = [&](const std::string& reason) {
-    services::DebugMessage(self, other, "Saved progress: [" + file + "] not read: " + reason);
+    services::WarnMessage(self, other, "Saved progress: [" + file + "] not read: " + reason);
     return gm::Return(result, 0.0);
   };
   const gm::Value text = gm::Arg(argc, args, 0);

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,9 +13,14 @@ namespace {
 constexpr long kMaxRedirects = 10;
 constexpr long kPieceBytes = 32 * 1024;
 
-std::mutex g_moduleLock;
-std::string g_caFile;
-bool g_started = false;
+// What every transfer reads when it is prepared, and whether libcurl has started.
+struct HostHttpState {
+  std::mutex lock;  // guards the rest
+  std::string caFile;
+  HttpTimeouts timeouts;
+  bool started = false;
+};
+HostHttpState g_http;
 
 // libcurl, and the two dozen libraries it brings with it, load at the first transfer rather than
 // with the program: most runs never make one, and loading them all costs every start tens of
@@ -172,8 +178,8 @@ void AddHeaderText(curl_slist** list, const char* text) {
 }  // namespace
 
 bool HostHttp_Start(std::string* error) {
-  std::lock_guard<std::mutex> lock(g_moduleLock);
-  if (g_started) return true;
+  std::lock_guard<std::mutex> lock(g_http.lock);
+  if (g_http.started) return true;
   if (!CurlOrNull()) {
     if (error) *error = "InternetOpen: " + g_curlMissing;
     return false;
@@ -183,13 +189,18 @@ bool HostHttp_Start(std::string* error) {
     if (error) *error = Fail("InternetOpen", code);
     return false;
   }
-  g_started = true;
+  g_http.started = true;
   return true;
 }
 
 void HostHttp_SetCaFile(const char* path) {
-  std::lock_guard<std::mutex> lock(g_moduleLock);
-  g_caFile = path ? path : "";
+  std::lock_guard<std::mutex> lock(g_http.lock);
+  g_http.caFile = path ? path : "";
+}
+
+void HostHttp_SetTimeouts(const HttpTimeouts& timeouts) {
+  std::lock_guard<std::mutex> lock(g_http.lock);
+  g_http.timeouts = timeouts;
 }
 
 HttpSession::~HttpSession() {
@@ -281,8 +292,13 @@ bool HttpTransfer::Prepare(const HttpTransferSpec& spec, std::string* error, Htt
   const std::string noProxy = NoProxyList();
   Curl().easy_setopt(easy, CURLOPT_NOPROXY, noProxy.c_str());
   {
-    std::lock_guard<std::mutex> lock(g_moduleLock);
-    if (!g_caFile.empty()) Curl().easy_setopt(easy, CURLOPT_CAINFO, g_caFile.c_str());
+    std::lock_guard<std::mutex> lock(g_http.lock);
+    if (!g_http.caFile.empty()) Curl().easy_setopt(easy, CURLOPT_CAINFO, g_http.caFile.c_str());
+    const HttpTimeouts& timeouts = g_http.timeouts;
+    Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<int64_t>(timeouts.connectMs, 1)));
+    Curl().easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT,
+                       static_cast<long>(std::max<int64_t>(timeouts.lowSpeedBytesPerSecond, 1)));
+    Curl().easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<int64_t>(timeouts.lowSpeedSeconds, 1)));
   }
   Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   Curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::HeaderCallback);

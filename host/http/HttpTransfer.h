@@ -15,6 +15,21 @@ bool HostHttp_Start(std::string* error);
 // The CA file that verifies servers' certificates ("" or null: the system's store).
 void HostHttp_SetCaFile(const char* path);
 
+// How long a transfer may go without progress before it fails with "Timeout was reached": one
+// server that accepts and never answers, or stops in the middle of a body, must not hold a
+// thread of the pool for ever. A slow body that keeps moving is never cut.
+struct HttpTimeouts {
+  // The connection phase: name look-up, TCP and TLS handshakes.
+  int64_t connectMs = 30000;
+  // Fewer than lowSpeedBytesPerSecond bytes a second, either way, for lowSpeedSeconds (1 or more)
+  // once connected: waiting for the answer counts, as does a body that stops.
+  int64_t lowSpeedBytesPerSecond = 1;
+  int64_t lowSpeedSeconds = 30;
+};
+// Any thread; transfers prepared afterwards use them. Tests shorten them; HttpTimeouts{} puts the
+// defaults back.
+void HostHttp_SetTimeouts(const HttpTimeouts& timeouts);
+
 enum class HttpVerb { Get, Post, Request };
 
 // The libcurl handles a thread keeps for the transfers it runs one after another: one easy

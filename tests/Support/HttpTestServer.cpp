@@ -206,6 +206,16 @@ void HttpTestServer::Answer(int socket) {
     return;
   }
   if (!response.noContentLength) head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  if (response.trickleMs > 0) {
+    if (!SendAll(socket, head + "\r\n")) return;
+    constexpr size_t kTricklePiece = 4;
+    for (size_t at = 0; at < response.body.size(); at += kTricklePiece) {
+      pollfd wake = {m_wake[0], POLLIN, 0};
+      if (at > 0 && poll(&wake, 1, response.trickleMs) != 0) return;  // the server stops
+      if (!SendAll(socket, response.body.substr(at, kTricklePiece))) return;
+    }
+    return;
+  }
   if (!response.bodyHeld) {
     SendAll(socket, head + "\r\n" + response.body);
     return;

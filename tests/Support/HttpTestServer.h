@@ -1,9 +1,9 @@
 #pragma once
 // A small HTTP/1.1 server for the request tests: it listens on 127.0.0.1 at a port the system
 // picks, answers each connection on a thread of its own with the canned response of its path
-// (fixed or chunked bodies, redirects, answers held until the test releases them), closes the
-// connection after the answer and records every request. Unknown paths get a 404. Its every
-// wait is bounded.
+// (fixed or chunked bodies, redirects, answers held until the test releases them, bodies that
+// trickle), closes the connection after the answer and records every request. Unknown paths get a
+// 404. Its every wait is bounded.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -21,6 +21,7 @@ struct HttpCannedResponse {
   bool held = false;      // the headers wait for Release (or the client's close)
   bool bodyHeld = false;  // the headers and the body's first half go, the rest waits for Release
   bool noContentLength = false;
+  int trickleMs = 0;  // above 0: the body goes 4 bytes at a time, this many milliseconds apart
 };
 
 struct HttpRecordedRequest {

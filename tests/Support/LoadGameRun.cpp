@@ -5,6 +5,7 @@
 #include "Files/Code/Console.h"
 #include "Files/Graphics_API/TextureTable.h"
 #include "Files/Runner/Error.h"
+#include "Files/Runner/GameData.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Runner/LoadGame.h"
 #include "Files/Script/Script.h"
@@ -25,7 +26,11 @@ struct LaunchedGameReporter final : IErrorReporter {
   bool EndGameInsteadOfProcess() override { return true; }
 };
 
+std::string g_lastError;
+
 }  // namespace
+
+std::string LoadGameRun_LastError() { return g_lastError; }
 
 bool LoadGameRun_Once(const uint8_t* bytes, size_t size) {
   static SilentLoadGameConsole s_silent;
@@ -39,6 +44,7 @@ bool LoadGameRun_Once(const uint8_t* bytes, size_t size) {
   LoadGame_CheckContainer(data.data(), size, error, sizeof error);
   bool loaded = GetHeaderInformation(data.data(), size32);
   loaded = LoadGameChunks(data.data(), size32) && loaded;
+  g_lastError = LoadGame_LastError();
   // The same bytes as a debug side file.
   std::vector<uint8_t> debug(bytes, bytes + size);
   LoadDebugFile(debug.data(), size32);

@@ -151,12 +151,46 @@ void NetworkAssemblyRun_Once(const uint8_t* bytes, size_t size) {
   g_RunnerLog = saved;
 }
 
+namespace {
+
+// The data packets pending to other ports than this one: no datagram from it may cancel them.
+std::vector<uint32_t> DataPendingElsewhere(int port) {
+  std::vector<uint32_t> out;
+  for (const RelyPending& p : g_Network.relyPending)
+    if (!p.acknowledgement && p.port != port) out.push_back(p.sequence);
+  return out;
+}
+
+bool StillPending(uint32_t sequence) {
+  for (const RelyPending& p : g_Network.relyPending)
+    if (p.sequence == sequence) return true;
+  return false;
+}
+
+void CheckBounds(const qxSocket& socket) {
+  if (g_Network.relyPeers.size() > static_cast<size_t>(g_Network.relyLimits.maxPeers))
+    Fail("more peers than the bound");
+  for (const RelyPeer& peer : g_Network.relyPeers) {
+    int acks = 0;
+    for (const RelyPending& p : g_Network.relyPending)
+      acks += p.acknowledgement && p.socket == &socket && p.port == peer.port && p.host == peer.ip;
+    if (acks > g_Network.relyLimits.acknowledgementsPerPeer)
+      Fail("more acknowledgements pending to a peer than the bound");
+  }
+}
+
+}  // namespace
+
 void RelyReceiveRun_Once(const uint8_t* bytes, size_t size) {
   SilentNetworkConsole silent;
   tagIConsole* const saved = g_RunnerLog;
   g_RunnerLog = &silent;
   Network_Reset();
   g_Network.seams.resolve = nullptr;
+  // Bounds a short input reaches: a few peers, two acknowledgements each, four clock moves.
+  g_Network.relyLimits.maxPeers = 6;
+  g_Network.relyLimits.acknowledgementsPerPeer = 2;
+  g_Network.relyLimits.silenceUs = 6000000;
   CFakeClock clock(1000000);
   {
     qxSocket socket(SOCKET_UDP);
@@ -170,15 +204,19 @@ void RelyReceiveRun_Once(const uint8_t* bytes, size_t size) {
       // A copy of exactly the datagram's size, so a read past its end is caught.
       std::vector<uint8_t> datagram(bytes + at, bytes + at + take);
       at += static_cast<size_t>(take);
-      socket.m_port = 9000 + (control & 3);
+      socket.m_port = 9000 + (control & 3) + 4 * ((control >> 6) & 3);
       if (control & 16) {
-        Rely_Send(&socket, "127.0.0.1", socket.m_port, datagram.data(), take);
+        Rely_Send(&socket, (control & 32) ? "localhost" : "127.0.0.1", socket.m_port, datagram.data(), take);
       } else {
+        const std::vector<uint32_t> elsewhere = DataPendingElsewhere(socket.m_port);
         const int offset = Rely_Receive(&socket, datagram.data(), take);
         if (offset != -1 && (offset < 0 || offset > take)) Fail("a payload offset outside the datagram");
+        for (const uint32_t sequence : elsewhere)
+          if (!StillPending(sequence)) Fail("a datagram cancelled a packet sent to another port");
       }
       if (control & 8) clock.Advance(1500000);
       if (control & 4) Rely_Tick();
+      CheckBounds(socket);
     }
     Rely_Forget(&socket);
   }

@@ -16,7 +16,10 @@ void NetworkAssemblyRun_Once(const uint8_t* bytes, size_t size);
 
 // One run of untrusted datagrams through a reliable socket's receive path, with the sends and
 // timers around it. The input is records of a control byte, a length byte and that many bytes
-// (the last cut short by the input's end). Control bits 0-1 pick one of four sender ports;
-// bit 4 sends the bytes with Rely_Send instead of receiving them; bit 3 moves the clock 1.5 s
-// and bit 2 runs the timers afterwards. The socket has no system socket, so nothing leaves.
+// (the last cut short by the input's end). Control bits 0-1 and 6-7 pick one of sixteen sender
+// ports; bit 4 sends the bytes with Rely_Send instead of receiving them (to "localhost" with
+// bit 5, else to "127.0.0.1"); bit 3 moves the clock 1.5 s and bit 2 runs the timers afterwards.
+// The bounds are lowered (6 peers, 2 acknowledgements each, 6 s of silence) so that short inputs
+// reach them; a run fails when they are passed or when a datagram cancels a data packet sent to
+// another port. The socket has no system socket, so nothing leaves.
 void RelyReceiveRun_Once(const uint8_t* bytes, size_t size);

@@ -3,10 +3,13 @@
 // built-ins, then ends the game; the same on the script object model (an object with a script
 // getter, a caught TypeError, unary plus of a hexadecimal text), and calling methods of its
 // standard objects; an interpreter error that ends the run with status 255 and names its source
-// line from the debug side file beside the game; and a called name the game cannot resolve, which
-// ends the load with status 1.
+// line from the debug side file beside the game; a called name the game cannot resolve, which
+// ends the load with status 1; every error of a headless run on standard error; and a stop signal
+// that ends a creation code looping without end.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,8 @@ struct GameExtras {
   uint32_t infoFlags = DataWriter::GameHeader{}.infoFlags;
   std::vector<std::string> strings = kStrings;
   uint32_t instanceVariables = 0;
+  std::array<std::vector<DataWriter::ObjectEventRecord>, 12> objectEvents;  // the object's events by type
+  bool strayChunk = false;                                                  // a chunk of a tag no reader knows
 };
 
 // A game of one room with two instances of one object; the room's creation code is unit 0.
@@ -46,9 +51,10 @@ std::vector<uint8_t> BytecodeGame(const std::vector<DataWriter::CodeUnit>& units
   });
   c.Set("OPTN", [](CDataWriter& w) { DataWriter::WriteOPTN(w, DataWriter::GameOptions{}); });
   c.Set("SCPT", [scripts](CDataWriter& w) { DataWriter::WriteSCPT(w, scripts); });
-  c.Set("OBJT", [](CDataWriter& w) {
+  c.Set("OBJT", [extras](CDataWriter& w) {
     DataWriter::ObjectRecord object;
     object.name = "obj";
+    object.events = extras.objectEvents;
     DataWriter::WriteOBJT(w, {object}, 9);
   });
   c.Set("ROOM", [](CDataWriter& w) {
@@ -66,6 +72,7 @@ std::vector<uint8_t> BytecodeGame(const std::vector<DataWriter::CodeUnit>& units
   });
   c.Set("FUNC", [functions, layout](CDataWriter& w) { DataWriter::WriteFUNC(w, *layout, functions); });
   c.Set("STRG", [extras](CDataWriter& w) { DataWriter::WriteSTRG(w, extras.strings); });
+  if (extras.strayChunk) c.Set("ZZZZ", [](CDataWriter& w) { w.U32(7); });
   return c.Build();
 }
 
@@ -257,6 +264,89 @@ TEST(RunnerBytecodeTest, AFunctionTheGameCannotFindEndsTheLoadWithStatus1) {
   EXPECT_EQ(runner.Wait(), 1) << runner.StandardError();
   EXPECT_NE(TempFolder::Read(output).find("Error on load\nUnable to find function nowhere\n"), std::string::npos)
       << TempFolder::Read(output) << runner.StandardError();
+}
+
+// A headless run shows no dialog and prints no log: every error it meets, at load or while it
+// runs, reaches standard error, and its status says how it ended.
+TEST(RunnerBytecodeTest, EveryErrorOfAHeadlessRunReachesStandardError) {
+  const struct {
+    const char* name;
+    const char* code;
+    std::vector<std::string> functions;
+    bool strayChunk;
+    int status;
+    const char* said;
+  } cases[] = {
+      {"a unit the code check refuses", "popz.v", {}, false, 1, "code unit ozl_Room_room0_Create: stack underflow"},
+      {"a function the game cannot find",
+       "call.i nowhere 0\npopz.v",
+       {"nowhere"},
+       false,
+       1,
+       "Unable to find function nowhere\n"},
+      {"a chunk no reader knows",
+       "call.i game_end 0\npopz.v",
+       {"game_end"},
+       true,
+       1,
+       "Failed to load the game: LOADGAME: unknown chunk ZZZZ\n"},
+      {"an interpreter error", "push.i 1\npush.i 0\ndiv.i.i\npopz.i", {}, false, 255, "DoDiv :: Divide by zero"},
+      {"an error the run goes on after",
+       "push.i 99\nconv.i.v\npush.i 0\nconv.i.v\npush.i 0\nconv.i.v\ncall.i instance_create 3\npopz.v\n"
+       "call.i game_end 0\npopz.v",
+       {"instance_create", "game_end"},
+       false,
+       0,
+       "Creating instance for non-existing object: 99"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameExtras extras;
+    extras.strayChunk = c.strayChunk;
+    TempFolder folder;
+    const std::string path = RunnerProcess_WriteGame(
+        folder, BytecodeGame({{"ozl_Room_room0_Create", DataWriter::Assemble(c.code)}}, {}, c.functions, {}, extras));
+    CRunnerProcess runner(folder);
+    ASSERT_TRUE(runner.Start({"-game", path, "-headless"}, {{"XDG_DATA_HOME", folder.At("data").c_str()},
+                                                            {"QUORVEL_WINDOW", "null"},
+                                                            {"QUORVEL_GPU", "null"},
+                                                            {"SDL_VIDEODRIVER", "offscreen"}}))
+        << "no runner program at " << CRunnerProcess::Program();
+    EXPECT_EQ(runner.Wait(), c.status) << runner.StandardError();
+    EXPECT_NE(runner.StandardError().find(c.said), std::string::npos) << runner.StandardError();
+  }
+}
+
+// A stop signal while the first room's creation code loops without end: the loop's own message
+// pump takes it, the interpreter ends the code a second later and says so, and the run ends
+// through its game end, whose events run whole (here one writes an INI) before the shutdown.
+TEST(RunnerBytecodeTest, AStopSignalEndsACreationCodeThatLoopsAndTheGameEndStillRuns) {
+  GameExtras extras;
+  extras.objectEvents[7] = {DataWriter::ObjectEventRecord{3, {1}}};  // other: game end
+  const char* const gameEnd =
+      "push.s 2\nconv.s.v\ncall.i ini_open 1\npopz.v\n"
+      "push.i 1\nconv.i.v\npush.s 4\nconv.s.v\npush.s 3\nconv.s.v\ncall.i ini_write_real 3\npopz.v\n"
+      "call.i ini_close 0\npopz.v\n";
+  TempFolder folder;
+  const std::string path =
+      RunnerProcess_WriteGame(folder, BytecodeGame({{"ozl_Room_room0_Create", DataWriter::Assemble("top: b top")},
+                                                    {"ozl_Object_obj_Other_3", DataWriter::Assemble(gameEnd)}},
+                                                   {}, {"ini_open", "ini_write_real", "ini_close"}, {}, extras));
+  const std::string log = folder.At("runner.log");
+  CRunnerProcess runner(folder);
+  ASSERT_TRUE(runner.Start({"-game", path, "-debugoutput", log}, {{"XDG_DATA_HOME", folder.At("data").c_str()},
+                                                                  {"QUORVEL_WINDOW", "null"},
+                                                                  {"QUORVEL_GPU", "null"},
+                                                                  {"SDL_VIDEODRIVER", "offscreen"}}))
+      << "no runner program at " << CRunnerProcess::Program();
+  ASSERT_TRUE(runner.WaitForText(log, "Run_Start\n")) << TempFolder::Read(log) << runner.StandardError();
+  runner.Signal(SIGTERM);
+  EXPECT_EQ(runner.Wait(), 0) << runner.StandardError();
+  EXPECT_NE(runner.StandardError().find("VM: [ozl_Room_room0_Create] ended at offset 0: the run was told to end"),
+            std::string::npos)
+      << runner.StandardError();
+  EXPECT_NE(TempFolder::Read(folder.At("data/Game/t.ini")).find("sum=\"1"), std::string::npos)
+      << runner.StandardError();
 }
 
 }  // namespace

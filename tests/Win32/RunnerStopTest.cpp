@@ -1,11 +1,12 @@
 // How a run of the runner program ends from outside: a stop signal ends it through its normal
-// shutdown (exit status 0) whichever window back end runs, and a run with no display, and no
-// request to run without one, does not start.
+// shutdown (exit status 0) whichever window back end runs, even while a script loops without end,
+// and a run with no display, and no request to run without one, does not start.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Support/RunnerProcess.h"
 #include "tools/RunSupport/TempFolder.h"
@@ -94,6 +95,35 @@ TEST(RunnerStopTest, ProfileDumpIsWrittenEachPeriodAndAtTheEnd) {
   const std::string text = TempFolder::Read(path);
   EXPECT_EQ(text.rfind(game + " (Win32)\n\nFrame Count:                   ", 0), 0u) << text;
   EXPECT_NE(text.find("\n[DoAStep]     "), std::string::npos) << text;
+}
+
+// A data file whose first room's object loops without end in its Create event kept the runner
+// running for ten minutes after SIGTERM: the interpreter now ends that code a second after the
+// stop and says so, and the run ends with status 0, with and without "-headless".
+TEST(RunnerStopTest, AStopSignalEndsCodeThatLoopsWithoutEnd) {
+  for (const bool headless : {false, true}) {
+    SCOPED_TRACE(headless ? "-headless" : "a run with its log");
+    TempFolder folder;
+    const std::string log = folder.At("runner.log");
+    std::vector<std::string> arguments = {"-debugoutput", log, "-game",
+                                          std::string(RUNNER_INPUTS_DIR) + "/endless-create-loop.win"};
+    if (headless) arguments.push_back("-headless");
+    CRunnerProcess runner(folder);
+    ASSERT_TRUE(runner.Start(arguments, {{"QUORVEL_WINDOW", "null"},
+                                         {"QUORVEL_GPU", "null"},
+                                         {"XDG_DATA_HOME", folder.At("data").c_str()},
+                                         {"SDL_VIDEODRIVER", "offscreen"}}))
+        << "no runner program at " << CRunnerProcess::Program();
+    ASSERT_TRUE(runner.WaitForText(log, "Run_Start\n")) << TempFolder::Read(log) << runner.StandardError();
+    runner.Signal(SIGTERM);
+    EXPECT_EQ(runner.Wait(), 0) << runner.StandardError();
+    EXPECT_NE(
+        runner.StandardError().find("VM: [ozl_Object_o_main_Create_0] ended at offset 24: the run was told to end"),
+        std::string::npos)
+        << runner.StandardError();
+    EXPECT_NE(TempFolder::Read(log).find("WINDOW: [SIGTERM] received; closing the window\n"), std::string::npos)
+        << TempFolder::Read(log);
+  }
 }
 
 TEST(RunnerStopTest, WithoutADisplayOrARequestForNoneTheRunDoesNotStart) {

@@ -33,6 +33,7 @@ int OperandBytes(int type) { return type == 0 || type == 3 ? 8 : (type >= 1 && t
 
 constexpr int kTypeNone = 15;  // the "e" type: no operand, and the type a bare mnemonic takes
 constexpr int kTypeDouble = 0, kTypeFloat = 1, kTypeLong = 3, kTypeVariable = 5, kTypeString = 6;
+constexpr int64_t kSelectorGlobal = -5;
 
 void PutU32(std::vector<uint8_t>& bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -137,7 +138,10 @@ AssembledCode CAssembler::Run(const std::string& source) {
       labels_[label] = static_cast<uint32_t>(out_.bytes.size());
       parts.erase(parts.begin());
     }
-    if (!parts.empty()) Line(std::move(parts));
+    if (parts.empty()) continue;
+    const uint32_t at = static_cast<uint32_t>(out_.bytes.size());
+    Line(std::move(parts));
+    if (out_.bytes.size() > at) out_.lines.push_back({at, number_});
   }
   ResolveBranches();
   return std::move(out_);
@@ -319,16 +323,18 @@ void CAssembler::Variable(Instruction& in) {
   const size_t dot = target.find('.');
   if (dot == std::string::npos || dot + 1 == target.size()) Fail("a variable needs selector.name");
   const std::string selector = target.substr(0, dot), variable = target.substr(dot + 1);
+  bool global = in.name == "pushglb";
   if (selector != "stack") {
     word |= 0x20000000u;
     const auto known = kSelectors.find(selector);
     const int64_t value = known != kSelectors.end() ? known->second : Integer(selector, "the selector");
     if (!in.immediateSet) in.immediate = static_cast<int>(value);
+    global = global || value == kSelectorGlobal;
   }
   if (variable[0] == '#') {
     word |= static_cast<uint32_t>(Integer(variable.substr(1), "a variable id")) & 0x0FFFFFFFu;
   } else {
-    out_.variables.push_back({variable, static_cast<uint32_t>(out_.bytes.size())});
+    out_.variables.push_back({variable, static_cast<uint32_t>(out_.bytes.size()), global});
   }
   PutU32(in.operand, word);
 }
@@ -462,13 +468,18 @@ void WriteCODE(CDataWriter& w, const std::vector<CodeUnit>& units, bool newer, C
 
 namespace {
 
-// Every reference of a name across the units, by container offset.
-std::vector<uint32_t> ReferencesOf(const CodeLayout& layout, const std::string& name, bool variables) {
+constexpr int32_t kKindGlobal = -5;
+
+// Every reference of a name across the units, by container offset: of the variables, those of the
+// global object's variable or those of the others, as global says.
+std::vector<uint32_t> ReferencesOf(const CodeLayout& layout, const std::string& name, bool variables,
+                                   bool global = false) {
   std::vector<uint32_t> found;
   for (size_t u = 0; u < layout.units.size(); ++u) {
     const auto& references = variables ? layout.units[u].code.variables : layout.units[u].code.functions;
     for (const CodeReference& reference : references) {
-      if (reference.name == name) found.push_back(layout.codeAt[u] + reference.at);
+      if (reference.name == name && (!variables || reference.global == global))
+        found.push_back(layout.codeAt[u] + reference.at);
     }
   }
   std::sort(found.begin(), found.end());
@@ -495,7 +506,7 @@ void WriteVARI(CDataWriter& w, const CodeLayout& layout, const std::vector<Varia
     w.U32(counts.maxLocals);
   }
   for (const VariableRecord& variable : variables) {
-    const std::vector<uint32_t> references = ReferencesOf(layout, variable.name, true);
+    const std::vector<uint32_t> references = ReferencesOf(layout, variable.name, true, variable.kind == kKindGlobal);
     w.U32(NameAt(layout, variable.name));
     if (layout.newer) {
       w.I32(variable.kind);

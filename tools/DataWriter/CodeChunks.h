@@ -37,13 +37,22 @@ namespace DataWriter {
 
 struct CodeReference {
   std::string name;
-  uint32_t at = 0;  // byte offset of the referring instruction in its unit
+  uint32_t at = 0;      // byte offset of the referring instruction in its unit
+  bool global = false;  // a variable of the global object (global.NAME, pushglb): a "VARI" entry of kind -5
+};
+
+// Where an instruction came from: the byte offset of the first instruction a source line made,
+// and that line's number (from 1).
+struct SourceLine {
+  uint32_t at = 0;
+  int line = 0;
 };
 
 struct AssembledCode {
   std::vector<uint8_t> bytes;
   std::vector<CodeReference> variables;
   std::vector<CodeReference> functions;
+  std::vector<SourceLine> lines;  // in increasing offset, one for each line that made code
 };
 
 // Throws WriterError "assembly line N: why: text" for anything it does not understand (an
@@ -89,7 +98,8 @@ struct VariableRecord {
 struct VariableCounts {
   uint32_t globals = 0, instances = 0, maxLocals = 0;
 };
-// "VARI": every variable with its references threaded through the operands as a chain.
+// "VARI": every variable with its references threaded through the operands as a chain. A variable
+// of kind -5 takes the references to global.NAME, any other kind the rest of that name's.
 void WriteVARI(CDataWriter& w, const CodeLayout& layout, const std::vector<VariableRecord>& variables,
                const VariableCounts& counts);
 // A unit's local variable names, by slot, for messages.

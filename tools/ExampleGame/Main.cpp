@@ -3,13 +3,17 @@
 // SOURCE_FOLDER holds "game.txt" (the pictures, sprites, objects, rooms and layers, described in
 // docs/making-a-game.md) and the scripts, skeletons and atlases it names, in text. Every picture is
 // drawn in game.txt as rows of characters, one per pixel; a vector sprite as polygons, made into
-// vector data (the ".qxs" form) by the writer. Exit status 0 when written, 1 otherwise (the
-// message names the file and line).
+// vector data (the ".qxs" form) by the writer. Beside OUTPUT goes its debug side file (OUTPUT with
+// its extension replaced by ".qxdebug", where the runner looks for it): each unit's lines and the
+// text of its ".asm" file, so that the runner's errors name the file and line. Exit status 0 when
+// written, 1 otherwise (the message names the file and line); a call that gives a built-in
+// another number of arguments than it takes is a warning on standard error.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -23,6 +27,9 @@
 #include "tools/DataWriter/VectorData.h"
 #include "tools/DataWriter/WorldChunks.h"
 
+// docs/builtins.md, as the build found it.
+extern const char kBuiltinTableText[];
+
 namespace {
 
 // The spatial-index collision option's bit in the options' flags.
@@ -30,6 +37,8 @@ constexpr uint64_t kSpatialCollisionOption = 0x4000000;
 // The header's info flag that turns the script object model on.
 constexpr uint32_t kObjectModelInfoFlag = 0x8000;
 constexpr int32_t kFirstInstanceId = 100001;
+// The variable kind of the global object's variables in "VARI".
+constexpr int32_t kGlobalKind = -5;
 // Variables the engine keeps itself, which a script reaches as built-ins: an instance's own, the
 // arguments of a function, the event's map of an asynchronous event, the surface the room is drawn
 // into, the instance's object and its body's mass, and the mouse's place in the room.
@@ -80,6 +89,12 @@ struct Picture {
   std::vector<uint32_t> pixels;
 };
 
+// A code unit's script: its file as game.txt names it and its text.
+struct UnitSource {
+  std::string file;
+  std::string text;
+};
+
 // Everything game.txt describes, as the writer's records.
 struct ExampleGame {
   std::string folder;
@@ -94,10 +109,11 @@ struct ExampleGame {
   std::vector<DataWriter::ObjectRecord> objects;
   std::vector<DataWriter::RoomRecord> rooms;
   std::vector<DataWriter::CodeUnit> units;
+  std::vector<UnitSource> sources;  // unit n's script
   std::vector<DataWriter::ScriptRecord> scripts;
   std::vector<std::string> strings;
   std::vector<DataWriter::ShaderRecord> shaders;
-  std::string name = "Example";
+  std::string name;  // "game NAME": the caption and the save folder's name; the writer's own without one
   uint64_t optionFlags = 0;
   uint32_t infoFlags = DataWriter::GameHeader().infoFlags;
   int32_t nextInstanceId = kFirstInstanceId;
@@ -138,7 +154,8 @@ class CReader {
   void AddSprite(const DataWriter::SpriteRecord& sprite, const std::string& picture);
   void Event(const std::vector<std::string>& words);
   void Function(const std::vector<std::string>& words);
-  DataWriter::AssembledCode AssembleFile(const std::string& script);
+  // Assembles the script file into the next code unit; its index.
+  int32_t AddUnit(const std::string& unitName, const std::string& script, uint16_t locals, uint16_t args);
   void TileSet(const std::vector<std::string>& words);
   void Animation(const std::vector<std::string>& words);
   void Layer(const std::vector<std::string>& words, std::istream& rest);
@@ -219,7 +236,10 @@ void CReader::Line(const std::vector<std::string>& words, std::istream& rest) {
   if (what == "include") {
     Include(Word(words, 1));
   } else if (what == "game") {
-    m_game.name = Word(words, 1);
+    std::string name = Word(words, 1);  // the rest of the line, its words one space apart
+    for (size_t i = 2; i < words.size(); ++i) name += " " + words[i];
+    if (name.find_first_of("/\\") != std::string::npos) Fail("a game's name names its save folder: no '/' or '\\'");
+    m_game.name = name;
   } else if (what == "option" && Word(words, 1) == "spatial-collision") {
     m_game.optionFlags |= kSpatialCollisionOption;
   } else if (what == "option" && words[1] == "object-model") {
@@ -461,21 +481,23 @@ void CReader::Event(const std::vector<std::string>& words) {
     const std::string& script = Word(words, event.namesObject ? 4 : 3);
     const std::string unitName = std::string("ozl_Object_") + words[1] + "_" + event.unitPart + "_" +
                                  (event.namesObject ? words[3] : std::to_string(event.subtype));
-    const DataWriter::AssembledCode code = AssembleFile(script);
-    m_game.objects[object].events[event.type].push_back({subtype, {static_cast<int32_t>(m_game.units.size())}});
-    m_game.units.push_back({unitName, code, 0, 0});
+    m_game.objects[object].events[event.type].push_back({subtype, {AddUnit(unitName, script, 0, 0)}});
     return;
   }
   Fail("unknown event \"" + kind + "\" (create, step, draw, collision, network, postdraw or roomend)");
 }
 
 // The script file in the assembler's text, assembled; its mistakes name it and its line.
-DataWriter::AssembledCode CReader::AssembleFile(const std::string& script) {
+int32_t CReader::AddUnit(const std::string& unitName, const std::string& script, uint16_t locals, uint16_t args) {
+  std::string text;
   try {
-    return DataWriter::Assemble(ReadFile(m_game.folder + "/" + script), &m_game.strings);
+    text = ReadFile(m_game.folder + "/" + script);
+    m_game.units.push_back({unitName, DataWriter::Assemble(text, &m_game.strings), locals, args});
   } catch (const DataWriter::WriterError& e) {
     Fail(script + ": " + e.what());
   }
+  m_game.sources.push_back({script, text});
+  return static_cast<int32_t>(m_game.units.size() - 1);
 }
 
 // "function NAME SCRIPT ARGS": a script of the game, called by name ("call.i NAME ARGS") or made
@@ -489,9 +511,8 @@ void CReader::Function(const std::vector<std::string>& words) {
   for (const DataWriter::ScriptRecord& script : m_game.scripts) {
     if (script.name == name) Fail("function " + name + " is defined twice");
   }
-  const DataWriter::AssembledCode code = AssembleFile(words[2]);
-  m_game.scripts.push_back({name, static_cast<uint32_t>(m_game.units.size())});
-  m_game.units.push_back({"ozl_Script_" + name, code, 1, static_cast<uint16_t>(args)});
+  const int32_t unit = AddUnit("ozl_Script_" + name, words[2], 1, static_cast<uint16_t>(args));
+  m_game.scripts.push_back({name, static_cast<uint32_t>(unit)});
 }
 
 // "layer NAME background DEPTH [SPRITE [HSPEED [VSPEED]]]", "layer NAME instances DEPTH" or
@@ -624,13 +645,18 @@ void SetCode(DataWriter::CContainer& container, const ExampleGame& game) {
   std::vector<DataWriter::VariableRecord> variables;
   std::vector<std::string> functions;
   // A name may be both a variable and a function (a script keeping its work in a variable of
-  // its own name): each list has its own record of the names it holds.
-  std::map<std::string, bool> seen, called;
-  int32_t instanceVariables = 0;
+  // its own name), and both an instance's variable and a global one: each has its own record.
+  std::map<std::pair<bool, std::string>, bool> seen;
+  std::map<std::string, bool> called;
+  int32_t instanceVariables = 0, globalVariables = 0;
   for (const DataWriter::CodeUnit& unit : game.units) {
     for (const DataWriter::CodeReference& reference : unit.code.variables) {
-      if (seen[reference.name]) continue;
-      seen[reference.name] = true;
+      if (seen[{reference.global, reference.name}]) continue;
+      seen[{reference.global, reference.name}] = true;
+      if (reference.global) {
+        variables.push_back({reference.name, kGlobalKind, globalVariables++});
+        continue;
+      }
       bool builtin = false;
       for (const char* name : kBuiltinVariables) builtin = builtin || reference.name == name;
       variables.push_back({reference.name, -1, builtin ? -6 : instanceVariables++});
@@ -641,7 +667,8 @@ void SetCode(DataWriter::CContainer& container, const ExampleGame& game) {
     }
   }
   const std::vector<DataWriter::CodeUnit> units = game.units;
-  const DataWriter::VariableCounts counts{0, static_cast<uint32_t>(instanceVariables), 0};
+  const DataWriter::VariableCounts counts{static_cast<uint32_t>(globalVariables),
+                                          static_cast<uint32_t>(instanceVariables), 0};
   container.Set("CODE",
                 [units, layout](DataWriter::CDataWriter& w) { DataWriter::WriteCODE(w, units, true, layout.get()); });
   container.Set("VARI", [variables, layout, counts](DataWriter::CDataWriter& w) {
@@ -659,6 +686,7 @@ std::vector<uint8_t> Build(const ExampleGame& game) {
   header.major = 2;
   header.lastInstanceId = static_cast<uint32_t>(game.nextInstanceId);
   header.infoFlags = game.infoFlags;
+  if (!game.name.empty()) header.projectName = header.displayName = game.name;
   for (size_t i = 0; i < game.rooms.size(); ++i) header.roomOrder.push_back(static_cast<int32_t>(i));
   // The page entries: the bitmap sprites' frames first, then the tile sets' pictures. Vector and
   // skeleton sprites carry their data in their records.
@@ -715,6 +743,91 @@ std::vector<uint8_t> Build(const ExampleGame& game) {
   return c.Build();
 }
 
+// The side file's record of a unit: the text of its script after a "#line" directive naming the
+// script's file, so that the runner's line numbers are the script's own, and each line that made
+// code at the place of its first character. The directive follows a line feed: the runner looks
+// for one after a line feed only.
+DataWriter::UnitDebugInfo DebugInfoOf(const DataWriter::AssembledCode& code, const UnitSource& source) {
+  DataWriter::UnitDebugInfo info;
+  const std::string head = "\n#line " + source.file + " 1\n";
+  info.source = head + source.text;
+  // Where each line starts, counted in characters (UTF-8 sequences) as the runner counts them.
+  std::vector<int32_t> lineStarts;
+  int32_t characters = 0;
+  for (const unsigned char c : info.source) {
+    if ((c & 0xC0) != 0x80) ++characters;
+    if (c == '\n') lineStarts.push_back(characters);
+  }
+  // lineStarts[0] ends the blank first line and [1] the directive's: line n starts at [n].
+  for (const DataWriter::SourceLine& line : code.lines) {
+    if (line.line >= 1 && static_cast<size_t>(line.line) < lineStarts.size()) {
+      info.lines.push_back({static_cast<int32_t>(line.at), lineStarts[line.line]});
+    }
+  }
+  return info;
+}
+
+std::vector<uint8_t> BuildDebugFile(const ExampleGame& game) {
+  std::vector<DataWriter::UnitDebugInfo> units;
+  for (size_t i = 0; i < game.units.size(); ++i) units.push_back(DebugInfoOf(game.units[i].code, game.sources[i]));
+  return DataWriter::WriteDebugFile(units);
+}
+
+// Where the runner looks for the data file's side file: its path with the extension replaced by
+// ".qxdebug"; "" when the file's name has no extension.
+std::string DebugFilePath(const std::string& output) {
+  const size_t dot = output.find_last_of('.');
+  const size_t slash = output.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return output.substr(0, dot) + ".qxdebug";
+}
+
+// The built-ins' argument counts, read from the table of built-ins (docs/builtins.md, built into
+// this program): "| `name` | count | ... |", the count "any" for a built-in that takes any number.
+std::map<std::string, int> BuiltinArgumentCounts() {
+  std::map<std::string, int> counts;
+  std::istringstream table(kBuiltinTableText);
+  for (std::string line; std::getline(table, line);) {
+    if (line.rfind("| `", 0) != 0) continue;
+    const size_t nameEnd = line.find('`', 3);
+    const size_t countAt = line.find("| ", nameEnd);
+    if (nameEnd == std::string::npos || countAt == std::string::npos) continue;
+    const std::string count = line.substr(countAt + 2, line.find(' ', countAt + 2) - countAt - 2);
+    counts[line.substr(3, nameEnd - 3)] = count == "any" ? -1 : std::atoi(count.c_str());
+  }
+  return counts;
+}
+
+// The line of the source that made the instruction at the offset.
+int LineOf(const DataWriter::AssembledCode& code, uint32_t at) {
+  int line = 0;
+  for (const DataWriter::SourceLine& made : code.lines) {
+    if (made.at > at) break;
+    line = made.line;
+  }
+  return line;
+}
+
+// A call that gives a built-in of a fixed count another number of arguments: the built-in reads
+// what was not given as undefined (draw_text with two draws "undefined"), so the build says so.
+void WarnOfArgumentCounts(const ExampleGame& game) {
+  const std::map<std::string, int> counts = BuiltinArgumentCounts();
+  for (size_t i = 0; i < game.units.size(); ++i) {
+    const DataWriter::AssembledCode& code = game.units[i].code;
+    for (const DataWriter::CodeReference& call : code.functions) {
+      const bool script = std::any_of(game.scripts.begin(), game.scripts.end(),
+                                      [&](const DataWriter::ScriptRecord& s) { return s.name == call.name; });
+      const auto count = counts.find(call.name);
+      if (script || count == counts.end() || count->second < 0 || call.at + 4 > code.bytes.size()) continue;
+      const int given = code.bytes[call.at] | (code.bytes[call.at + 1] << 8);  // the call's immediate
+      if (given == count->second) continue;
+      std::fprintf(stderr, "examplegame: warning: %s/%s:%d: %s takes %d argument%s; this call gives %d\n",
+                   game.folder.c_str(), game.sources[i].file.c_str(), LineOf(code, call.at), call.name.c_str(),
+                   count->second, count->second == 1 ? "" : "s", given);
+    }
+  }
+}
+
 // Replaces path only once the whole file is written.
 void WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
   const std::string partial = path + ".partial";
@@ -741,7 +854,19 @@ int main(int argc, char** argv) {
     game.folder = argv[1];
     CReader(game).Read(game.folder + "/game.txt");
     if (game.rooms.empty()) throw DataWriter::WriterError(game.folder + "/game.txt: no room");
-    WriteWhole(argv[2], Build(game));
+    WarnOfArgumentCounts(game);
+    const std::vector<uint8_t> data = Build(game);
+    // The side file first: a data file is never beside another build's lines.
+    const std::string debugPath = DebugFilePath(argv[2]);
+    if (debugPath.empty()) {
+      std::fprintf(stderr,
+                   "examplegame: warning: %s has no extension, so it gets no debug side file: errors will "
+                   "not name the .asm file and line\n",
+                   argv[2]);
+    } else {
+      WriteWhole(debugPath, BuildDebugFile(game));
+    }
+    WriteWhole(argv[2], data);
   } catch (const DataWriter::WriterError& e) {
     std::fprintf(stderr, "examplegame: %s\n", e.what());
     return 1;

@@ -93,6 +93,7 @@ void CPhysicsParticles::Append(uint32_t flags, b2Vec2 p, b2Vec2 v, PhysicsPartic
   m_category.push_back(category);
   m_group.push_back(group);
   m_made.push_back(-1);
+  m_resting.push_back(0);
 }
 
 void CPhysicsParticles::Delete(int32_t index) {
@@ -105,12 +106,15 @@ void CPhysicsParticles::DeleteInShape(const b2Shape& shape, const b2Transform& t
 }
 
 void CPhysicsParticles::SetFlags(int32_t index, uint32_t flags) {
-  if (Valid(index)) m_flags[index] = flags;
+  if (!Valid(index)) return;
+  m_flags[index] = flags;
+  // Only a grain rests: what stops being one gets gravity from the next step on.
+  if ((flags & PhysicsParticleFlag::kPowder) == 0) m_resting[index] = 0;
 }
 
 void CPhysicsParticles::SetCategoryFlags(int32_t category, uint32_t flags) {
   for (int32_t i = 0; i < Count(); ++i)
-    if (category == 0 || m_category[i] == category) m_flags[i] = flags;
+    if (category == 0 || m_category[i] == category) SetFlags(i, flags);
 }
 
 // ---- Groups ----
@@ -239,7 +243,7 @@ void CPhysicsParticles::JoinGroups(int32_t to, int32_t from) {
   permute(m_category);
   permute(m_group);
   permute(m_made);
-  if (m_resting.size() == order.size()) permute(m_resting);
+  permute(m_resting);
   for (int32_t& g : m_group)
     if (g == from) g = to;
   m_groups[to]->groupFlags |= m_groups[from]->groupFlags;
@@ -325,7 +329,7 @@ void CPhysicsParticles::RemoveZombies() {
   for (size_t i = 0; i < m_flags.size(); ++i) {
     if ((m_flags[i] & PhysicsParticleFlag::kZombie) != 0) continue;
     if (renumber) newIndex[i] = static_cast<int32_t>(kept);
-    if (i < m_resting.size()) m_resting[kept] = m_resting[i];
+    m_resting[kept] = m_resting[i];
     m_made[kept] = m_made[i];
     m_flags[kept] = m_flags[i];
     m_position[kept] = m_position[i];
@@ -343,7 +347,7 @@ void CPhysicsParticles::RemoveZombies() {
   m_category.resize(kept);
   m_group.resize(kept);
   m_made.resize(kept);
-  if (m_resting.size() > kept) m_resting.resize(kept);
+  m_resting.resize(kept);
   RebuildRanges();
   m_depthsStale = true;
   if (renumber) Renumber(newIndex);
@@ -371,7 +375,6 @@ void CPhysicsParticles::Step(float dt, b2Vec2 gravity) {
     present |= m_flags[i];
     if ((m_flags[i] & PhysicsParticleFlag::kWall) == 0 && !Resting(i)) m_velocity[i] += dv;
   }
-  if ((present & PhysicsParticleFlag::kPowder) != 0) m_resting.resize(m_flags.size(), 0);
   bool solid = false;
   for (const auto& g : m_groups)
     solid = solid || (g != nullptr && g->count > 0 && (g->groupFlags & PhysicsParticleGroupFlag::kSolid) != 0);
@@ -825,10 +828,11 @@ void CPhysicsParticles::Collide(float dt) {
   for (int32_t s = 0; s < GroupCapacity(); ++s)
     if (GroupExists(s) && (m_groups[s]->groupFlags & PhysicsParticleGroupFlag::kRigid) != 0) CollideRigid(s, dt);
   for (int32_t i = 0; i < Count(); ++i) {
+    // The mark is this step's alone: set below only for a grain that lies on a fixture.
+    m_resting[i] = 0;
     if ((m_flags[i] & PhysicsParticleFlag::kWall) != 0 || InRigidGroup(i)) continue;
     b2Vec2 p0 = m_position[i];
     const bool grain = (m_flags[i] & PhysicsParticleFlag::kPowder) != 0;
-    if (grain) m_resting[i] = 0;
     if (m_world != nullptr && m_world->GetBodyCount() > 0) {
       InsideQuery inside(p0);
       b2AABB at{p0, p0};

@@ -203,9 +203,10 @@ class CPhysicsParticles {
     float press = 0.0f;
   };
   std::vector<Grain> m_grains;
-  // Per powder grain: whether it lay on a fixture at the end of the last step.
+  // Per particle, moving with it as the others do: whether it is a powder grain that lay on a
+  // fixture at the end of the last step (such a grain gets no gravity).
   std::vector<uint8_t> m_resting;
-  bool Resting(int32_t i) const { return i < static_cast<int32_t>(m_resting.size()) && m_resting[i] != 0; }
+  bool Resting(int32_t i) const { return m_resting[i] != 0; }
   // Per particle: the sum of its contacts' weights and of their weighted normals (tension).
   std::vector<float> m_weight;
   std::vector<b2Vec2> m_normalSum;

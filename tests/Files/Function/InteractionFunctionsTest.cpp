@@ -167,6 +167,7 @@ class WaitTest : public ::testing::Test {
     MainWindow_Destroy();
     HostWindow_Stop();
     signal(SIGTERM, SIG_DFL);
+    Run_ForgetQuit();
   }
   CNullWindow* m_window = nullptr;
 };

@@ -2,9 +2,13 @@
 // answer and the calls they refuse, what goes on the wire, and the text, buffer and file results
 // that reach scripts as event 62.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -375,6 +379,82 @@ TEST_F(HttpBuiltinTest, AMissingOrReplacedBufferIsNeverWritten) {
   EXPECT_EQ(Buffer_Get(40), nullptr);
 }
 
+// ---- Failed exchanges ----
+
+// A port on 127.0.0.1 that nothing listens on.
+int UnusedPort() {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+  close(probe);
+  return ntohs(address.sin_port);
+}
+
+// A body cut short of its Content-Length is no answer: every result reports a failed request, as
+// for a server that cannot be reached, and nothing is written. A body that ends with the
+// connection, announced by no Content-Length, is whole (this one fills the first data block
+// exactly).
+TEST_F(HttpBuiltinTest, ABodyCutShortIsAFailedRequestInEveryResult) {
+  std::string letters(kHttpStartBufferBytes, '\0');
+  for (size_t at = 0; at < letters.size(); ++at) letters[at] = static_cast<char>('a' + at % 26);
+  HttpCannedResponse cut;
+  cut.noContentLength = true;
+  cut.headers = "Content-Length: 1000\r\n";
+  cut.body = letters.substr(0, 10);
+  m_server.Serve("/cut", cut);
+  HttpCannedResponse closed;
+  closed.noContentLength = true;
+  closed.body = letters;
+  m_server.Serve("/closed", closed);
+  struct Case {
+    std::string url;
+    std::string body;  // delivered; empty for a failed request
+  };
+  const Case cases[] = {
+      {Url("/cut"), ""},
+      {Url("/closed"), letters},
+      {"http://127.0.0.1:" + std::to_string(UnusedPort()) + "/", ""},
+  };
+  struct Started {
+    double text, buffer, file;
+    int32_t bufferIndex;
+  };
+  std::vector<Started> started;
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const int32_t buffer = MakeBuffer("....", BUFFER_GROW, 0);
+    const std::string file = "got" + std::to_string(k) + ".bin";
+    started.push_back({R("http_get", {cases[k].url}), R("http_request", {cases[k].url, "GET", -1.0, buffer}),
+                       R("http_get_file", {cases[k].url, file}), buffer});
+  }
+  ASSERT_TRUE(AwaitEvents(3 * std::size(cases)));
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].url);
+    const Case& c = cases[k];
+    const double status = c.body.empty() ? -1 : 0;
+    const HttpEvent& text = EventOf(started[k].text);
+    EXPECT_EQ(text.real.at("status"), status);
+    EXPECT_TRUE(text.text.at("result") == c.body) << text.text.at("result").size() << " bytes";
+
+    const HttpEvent& buffer = EventOf(started[k].buffer);
+    EXPECT_EQ(buffer.real.at("status"), status);
+    EXPECT_EQ(buffer.real.at("result"), double(c.body.size()));
+    EXPECT_EQ(buffer.real.at("sizeDownloaded"), double(c.body.size()));
+    const IBuffer* const target = Buffer_Get(started[k].bufferIndex);
+    const std::string held(reinterpret_cast<const char*>(target->GetData()), c.body.empty() ? 4 : c.body.size());
+    EXPECT_TRUE(held == (c.body.empty() ? "...." : c.body));
+
+    const HttpEvent& file = EventOf(started[k].file);
+    EXPECT_EQ(file.real.at("status"), status);
+    const std::string written = Read(Save("got" + std::to_string(k) + ".bin"));
+    EXPECT_TRUE(written == (c.body.empty() ? "<missing>" : c.body)) << written.size() << " bytes";
+  }
+  EXPECT_EQ(EventOf(started[0].text).real.at("http_status"), 200) << "the server's code is still told";
+}
+
 // ---- File results ----
 
 TEST_F(HttpBuiltinTest, ADownloadMakesItsFoldersFirstThenWritesTheWholeFile) {
@@ -411,19 +491,29 @@ TEST_F(HttpBuiltinTest, ADownloadThatCannotBeWrittenHasStatusMinusOne) {
 }
 
 // What a request holds for its result (a path, a buffer's serial) goes with it when the run ends
-// before the answer: the leak check of the sanitizer tree sees to the rest.
+// before the answer: the leak check of the sanitizer tree sees to the rest. A download whose body
+// came but was never delivered leaves nothing in the save area either.
 TEST_F(HttpBuiltinTest, RequestsForgottenAtTheEndOfARunRaiseNoEvent) {
   HttpCannedResponse held;
   held.held = true;
   m_server.Serve("/held", held);
+  m_server.Serve("/arrived", {200, "", "the whole body"});
   R("http_get_file", {Url("/held"), "kept.txt"});
   R("http_request", {Url("/held"), "GET", -1.0, MakeBuffer("....", BUFFER_GROW, 0)});
+  const double arrived = R("http_get_file", {Url("/arrived"), "arrived.txt"});
   ASSERT_TRUE(m_server.WaitForHeld(2));
+  const auto* const request = dynamic_cast<HTTP_REQ_CONTEXT_WIN32*>(Async_FindRequest(static_cast<int32_t>(arrived)));
+  ASSERT_NE(request, nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!request->m_ended.load() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   Http_Shutdown();
   Async_ForgetRequests();
   ASSERT_TRUE(AwaitEvents(0));
   EXPECT_TRUE(m_events.empty());
   EXPECT_EQ(Read(Save("kept.txt")), "<missing>");
+  EXPECT_EQ(Read(Save("arrived.txt")), "<missing>");
+  EXPECT_TRUE(std::filesystem::is_empty(Save(""))) << "no new file left beside the destination";
 }
 
 }  // namespace http_builtin_test

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -43,6 +44,7 @@ struct Completed {
   std::string body;
   std::string error;
   std::map<std::string, std::string> headers;
+  bool failed = false;
 };
 
 std::vector<Completed> g_completed;
@@ -54,6 +56,7 @@ int32_t Keep(HTTP_REQ_CONTEXT* request, void*, int32_t*) {
   done.dataSize = request->m_dataSize;
   done.body.assign(reinterpret_cast<const char*>(request->m_data), static_cast<size_t>(request->m_received.load()));
   if (auto* http = dynamic_cast<HTTP_REQ_CONTEXT_WIN32*>(request)) done.error = http->m_errorText;
+  done.failed = Http_Failed(request);
   if (CDS_Map* map = DsMap_Get(request->m_headerMap)) {
     for (DsMapPair* pair = map->FindFirst(); pair; pair = map->FindNext(pair->key)) {
       done.headers[ScriptValue_GetStringText(&pair->key)] = ScriptValue_GetStringText(&pair->value);
@@ -183,6 +186,7 @@ class HttpThreadTest : public testing::Test {
     Http_Shutdown();
     Async_ForgetRequests();
     HostHttp_SetCaFile(nullptr);
+    HostHttp_SetTimeouts(HttpTimeouts{});
   }
   int32_t Get(const std::string& path) { return Http_Get(m_server.Url(path).c_str(), Keep, nullptr, nullptr); }
   void WriteFile(const std::string& name, const std::string& bytes) { m_folder.Write(name, bytes); }
@@ -537,6 +541,100 @@ TEST_F(HttpThreadTest, FailuresCompleteWithTheirErrorText) {
   EXPECT_EQ(CompletedOf(bare)->error.rfind("InternetConnect: ", 0), 0u) << CompletedOf(bare)->error;
 }
 
+// ---- Stalled servers ----
+
+// A listener on 127.0.0.1 that never accepts. Connections complete in its backlog and hear
+// nothing; once the backlog is full (a backlog of 0 holds one), a connection never completes.
+class SilentListener {
+ public:
+  explicit SilentListener(bool full) {
+    m_socket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(m_socket, full ? 0 : 16) != 0 ||
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      return;
+    m_port = ntohs(address.sin_port);
+    // Fill the backlog until a connection hangs; should one only be slow, the requests meant to
+    // hang in their handshake hang after it instead, and fail on the other time-out.
+    for (int k = 0; full && k < 4; ++k) {
+      const int client = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      m_clients.push_back(client);
+      connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      pollfd done = {client, POLLOUT, 0};
+      if (poll(&done, 1, 200) == 0) break;
+    }
+  }
+  ~SilentListener() {
+    for (const int client : m_clients) close(client);
+    if (m_socket >= 0) close(m_socket);
+  }
+  std::string Url(const char* scheme) const {
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(m_port) + "/";
+  }
+  int Port() const { return m_port; }
+
+ private:
+  int m_socket = -1;
+  int m_port = 0;
+  std::vector<int> m_clients;
+};
+
+// Eight requests to servers that stall hold every thread of the pool: each fails on its time-out
+// (the connection's, or too few bytes a second), and the request waiting behind them is then
+// served. A body that keeps coming, however slowly, outlasts the low-speed time-out whole.
+TEST_F(HttpThreadTest, StalledServersFailOnTheirTimeOutsAndHoldNoOtherRequest) {
+  HttpTimeouts shortened;
+  // libcurl measures the speed once a second: a low-speed time-out of one second could end a body
+  // whose first bytes came late in that second.
+  shortened.connectMs = 500;
+  shortened.lowSpeedSeconds = 2;
+  HostHttp_SetTimeouts(shortened);
+  HttpCannedResponse silent;
+  silent.held = true;
+  m_server.Serve("/silent", silent);
+  HttpCannedResponse halfway;
+  halfway.bodyHeld = true;
+  halfway.body = Pattern(2);  // 1 byte comes, then nothing
+  m_server.Serve("/halfway", halfway);
+  m_server.Serve("/healthy", {200, "", "healthy"});
+  HttpCannedResponse slow;
+  slow.body = Pattern(64);  // 16 pieces 200 ms apart: 3 s at 20 bytes a second
+  slow.trickleMs = 200;
+  m_server.Serve("/slow", slow);
+  const SilentListener full(true);
+  const SilentListener quiet(false);
+  ASSERT_GT(full.Port(), 0);
+  ASSERT_GT(quiet.Port(), 0);
+  struct Stall {
+    std::string url;
+    const char* error;
+  };
+  const Stall stalls[] = {
+      {full.Url("http"), "HttpSendRequest: Timeout was reached"},    // no TCP handshake
+      {quiet.Url("https"), "HttpSendRequest: Timeout was reached"},  // no answer to the TLS hello
+      {m_server.Url("/silent"), "HttpSendRequest: Timeout was reached"},
+      {m_server.Url("/halfway"), "InternetReadFile: Timeout was reached"},
+  };
+  std::vector<int32_t> ids;
+  for (int k = 0; k < kHttpMaxThreads; ++k) ids.push_back(Http_Get(stalls[k % 4].url.c_str(), Keep, nullptr, nullptr));
+  const int32_t healthy = Get("/healthy");
+  const int32_t slowId = Get("/slow");
+  EXPECT_EQ(StatusOf(healthy), ASYNC_STATUS_WAIT_GET);
+  ASSERT_TRUE(StepUntil([&] { return g_completed.size() == ids.size() + 2; }));
+  EXPECT_EQ(CompletedOf(healthy)->body, "healthy");
+  EXPECT_TRUE(CompletedOf(slowId)->body == slow.body) << CompletedOf(slowId)->error;
+  EXPECT_FALSE(CompletedOf(slowId)->failed);
+  for (int k = 0; k < kHttpMaxThreads; ++k) {
+    SCOPED_TRACE(stalls[k % 4].url);
+    EXPECT_EQ(CompletedOf(ids[k])->error, stalls[k % 4].error);
+    EXPECT_TRUE(CompletedOf(ids[k])->failed);
+  }
+}
+
 // ---- Image downloads ----
 
 struct ImageEvent {
@@ -631,6 +729,24 @@ TEST_F(HttpDownloadTest, UndecodableDataAndAMissingFileLeaveTheSlotEmpty) {
   EXPECT_EQ(event.httpStatus, 404);
   EXPECT_FALSE(log.Contains("Failed")) << "a 404 decodes nothing";
   EXPECT_TRUE(Background_Exists(missing));
+}
+
+// A picture cut short of its announced length is a failed download, never decoded.
+TEST_F(HttpDownloadTest, ACutPictureIsAFailedDownload) {
+  const Bytes png = ImageFiles_Png(PngLayout{3, 2, 6, 8, Bytes(24, 0x80)});
+  HttpCannedResponse cut;
+  cut.body.assign(png.begin(), png.end());
+  cut.noContentLength = true;
+  cut.headers = "Content-Length: " + std::to_string(png.size() + 100) + "\r\n";
+  m_server.Serve("/cut.png", cut);
+  const int32_t index = Background_Add(m_server.Url("/cut.png").c_str(), false, false, false);
+  ASSERT_GE(index, 0);
+  ImageEvent event{};
+  ASSERT_TRUE(AwaitImageEvent(&event));
+  EXPECT_EQ(event.id, index);
+  EXPECT_EQ(event.httpStatus, 200);
+  EXPECT_EQ(event.status, -1);
+  EXPECT_EQ(Background_Data(index)->width, 0);
 }
 
 // ---- The end of a run ----

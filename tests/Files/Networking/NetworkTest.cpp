@@ -1269,6 +1269,23 @@ std::vector<uint8_t> RelyPacket(uint32_t kind, uint32_t sequence, const std::str
   return out;
 }
 
+// An acknowledgement numbered sequence listing the numbers first to last.
+std::vector<uint8_t> RelyAck(uint32_t sequence, uint32_t first, uint32_t last) {
+  std::string list;
+  for (uint32_t n = first; n <= last; ++n) {
+    uint8_t word[4];
+    net_wire::WriteWord(word, n);
+    list.append(reinterpret_cast<const char*>(word), 4);
+  }
+  return RelyPacket(2, sequence, list);
+}
+
+void SendDatagram(int fd, int to, const std::vector<uint8_t>& bytes) {
+  const sockaddr_in address = Peer::Loopback(to);
+  ASSERT_EQ(sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&address), sizeof address),
+            static_cast<ssize_t>(bytes.size()));
+}
+
 std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t size) {
   bytes.resize(size);
   return bytes;
@@ -1304,6 +1321,27 @@ class ReliableUdpTest : public NetworkTest {
     for (const RelyPending& p : g_Network.relyPending)
       if (p.socketId == socketId && p.sequence == sequence) return true;
     return false;
+  }
+  // Sends a plain packet behind what the socket sent to the port and polls until it is raised, so
+  // that all before it has been read; its event is taken off the list.
+  void ReadUpToMarker(int fd, int to) {
+    SendDatagram(fd, to, RelyPacket(0, 0, "mark"));
+    ASSERT_TRUE(PollUntil([&] {
+      return !m_events.empty() && m_events.back().payload.size() == 8 &&
+             std::string(m_events.back().payload.begin() + 4, m_events.back().payload.end()) == "mark";
+    }));
+    m_events.pop_back();
+  }
+  // How many of the relay's data packets with these numbers B raises; the engine reads as they
+  // go, since a socket's queue holds only a few hundred small datagrams.
+  int DeliveredToB(const std::vector<uint32_t>& numbers) {
+    m_events.clear();
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      m_relay.SendTo(m_relay.b, RelyPacket(1, numbers[i], "data"));
+      if (i % 32 == 31) EXPECT_TRUE(PollUntilRead(m_b));
+    }
+    ReadUpToMarker(m_relay.socket.fd, m_relay.b);
+    return Count(3);
   }
 
   CFakeClock m_clock{1000000};
@@ -1478,6 +1516,147 @@ TEST_F(ReliableUdpTest, ADestroyedSocketsPacketsAndPeersGoWithIt) {
   Call("network_send_udp_raw", {m_a, "127.0.0.1", m_relay.port, m_payload, 4});
   const Relay::Datagram next = m_relay.Next();
   EXPECT_EQ(std::string(next.bytes.begin(), next.bytes.end()), "0123");
+}
+
+TEST_F(ReliableUdpTest, OnlyTheAddressAndPortAPacketWentToAcknowledgeIt) {
+  int forgerPort = 0;
+  const Peer forger = Peer::Listen(&forgerPort, 0, true);
+  uint32_t ackNumber = 5000;
+  // The host is kept as the script gave it; the address it names is the one that counts.
+  for (const char* host : {"127.0.0.1", "localhost", "loop.test"}) {
+    SCOPED_TRACE(host);
+    const uint32_t first = g_Network.relySequence;
+    const uint32_t last = first + 14;
+    for (int i = 0; i < 15; ++i) ASSERT_EQ(Call("network_send_udp", {m_a, host, m_relay.port, m_payload, 10}), 10);
+    for (int i = 0; i < 15; ++i) ASSERT_NE(m_relay.Next().from, 0);
+    // From another port of the same address: nothing is cancelled.
+    SendDatagram(forger.fd, m_relay.a, RelyAck(++ackNumber, first, last));
+    ReadUpToMarker(forger.fd, m_relay.a);
+    for (uint32_t n = first; n <= last; ++n) EXPECT_TRUE(Pending(m_a, n)) << n;
+    // From the port they went to: all of them.
+    m_relay.SendTo(m_relay.a, RelyAck(++ackNumber, first, last));
+    ASSERT_TRUE(PollUntil([&] { return !Pending(m_a, last); }));
+    for (uint32_t n = first; n <= last; ++n) EXPECT_FALSE(Pending(m_a, n)) << n;
+  }
+}
+
+TEST_F(ReliableUdpTest, AReplayedNumberIsRefusedWithinTheWindowAndAnythingOlderThanIt) {
+  RunnerLogCapture log;
+  std::vector<uint32_t> first300;
+  for (uint32_t n = 1; n <= 300; ++n) first300.push_back(n);
+  EXPECT_EQ(DeliveredToB(first300), 300);
+  EXPECT_EQ(DeliveredToB(first300), 0);
+  EXPECT_TRUE(log.Contains("Already received packet 300 from 127.0.0.1:" + std::to_string(m_relay.port)));
+  // A number far ahead moves the window: what lies a window or more below it is refused unseen,
+  // what lies inside it is still taken once.
+  const uint32_t highest = 300 + kRelyReplayWindow + 10;
+  EXPECT_EQ(DeliveredToB({highest}), 1);
+  log.Clear();
+  EXPECT_EQ(DeliveredToB(first300), 0);
+  EXPECT_TRUE(log.Contains("RELY: packet 1 from 127.0.0.1:" + std::to_string(m_relay.port) +
+                           " is older than the replay window, discarding!\n"))
+      << log.Text();
+  EXPECT_EQ(DeliveredToB({highest - kRelyReplayWindow}), 0);
+  EXPECT_EQ(DeliveredToB({highest - kRelyReplayWindow + 1}), 1);
+  EXPECT_EQ(DeliveredToB({highest - kRelyReplayWindow + 1}), 0);
+  // The record lapses once the sender has sent no new number for the silence: a sender that
+  // restarts with its counter back at 1 is served again from then on.
+  EXPECT_EQ(DeliveredToB({1}), 0);
+  m_clock.Advance(g_Network.relyLimits.silenceUs + 1000000);
+  Network_Poll();
+  EXPECT_TRUE(g_Network.relyPeers.empty());
+  EXPECT_EQ(DeliveredToB({1}), 1);
+}
+
+TEST_F(ReliableUdpTest, AFloodFromThousandsOfPortsIsBoundedAndThePeerInTouchStillServed) {
+  // The victim: the relay, in touch with B both ways. B has a data packet pending to it, and
+  // it has acknowledged B's acknowledgement.
+  m_relay.SendTo(m_relay.b, RelyPacket(1, 1, "v1"));
+  ASSERT_TRUE(PollForEvents(1));
+  const uint32_t data = g_Network.relySequence;
+  ASSERT_EQ(Call("network_send_udp", {m_b, "127.0.0.1", m_relay.port, m_payload, 10}), 10);
+  m_relay.Next();
+  m_clock.Advance(1100000);
+  const Relay::Datagram ack = NextFrom(m_relay.b);
+  ASSERT_EQ(ack.bytes.size(), 16u);
+  m_relay.SendTo(m_relay.b, RelyAck(2, ack.Word(2), ack.Word(2)));
+  ASSERT_TRUE(PollUntil([&] { return !Pending(m_b, ack.Word(2)); }));
+
+  // Each port sends one valid data packet and is gone.
+  constexpr int kPorts = 2000;
+  for (int i = 0; i < kPorts; ++i) {
+    int port = 0;
+    const Peer flooder = Peer::Listen(&port, 0, true);
+    SendDatagram(flooder.fd, m_relay.b, RelyPacket(1, 1, "flood"));
+    if (i % 32 == 31) ASSERT_TRUE(PollUntilRead(m_b));
+  }
+  ReadUpToMarker(m_relay.socket.fd, m_relay.b);
+  EXPECT_GT(Count(3), kPorts / 2);
+  EXPECT_EQ(g_Network.relyPeers.size(), static_cast<size_t>(g_Network.relyLimits.maxPeers));
+  auto isVictim = [&](const RelyPeer& p) { return p.socketId == m_b && p.port == m_relay.port; };
+  EXPECT_EQ(std::count_if(g_Network.relyPeers.begin(), g_Network.relyPeers.end(), isVictim), 1);
+  m_clock.Advance(1100000);
+  Network_Poll();
+  EXPECT_LE(g_Network.relyPending.size(), static_cast<size_t>(g_Network.relyLimits.maxPeers) + 2);
+
+  // The victim is still served: a new packet is raised, an old one is not raised again.
+  m_events.clear();
+  m_relay.SendTo(m_relay.b, RelyPacket(1, 1, "v1"));
+  m_relay.SendTo(m_relay.b, RelyPacket(1, 3, "v3"));
+  ReadUpToMarker(m_relay.socket.fd, m_relay.b);
+  ASSERT_EQ(m_events.size(), 1u);
+  EXPECT_EQ(std::string(m_events[0].payload.begin(), m_events[0].payload.end()), "v3");
+  // Once the flood has been silent for the silence, what was pending to it is given up and its
+  // peers forgotten; the victim, heard since, keeps its peer, and B's data packet its resends.
+  m_clock.Advance(g_Network.relyLimits.silenceUs / 2);
+  m_relay.SendTo(m_relay.b, RelyPacket(1, 4, "v4"));
+  ReadUpToMarker(m_relay.socket.fd, m_relay.b);
+  m_clock.Advance(g_Network.relyLimits.silenceUs / 2 + 1000000);
+  Network_Poll();
+  ASSERT_EQ(g_Network.relyPeers.size(), 1u);
+  EXPECT_TRUE(isVictim(g_Network.relyPeers.front()));
+  for (const RelyPending& p : g_Network.relyPending) EXPECT_EQ(p.port, m_relay.port) << p.sequence;
+  EXPECT_TRUE(Pending(m_b, data));
+  m_clock.Advance(3100000);
+  for (int i = 0; i < 4; ++i) {
+    const Relay::Datagram resent = NextFrom(m_relay.b, 1);
+    ASSERT_NE(resent.from, 0);
+    if (resent.Word(2) == data) return;
+  }
+  ADD_FAILURE() << "B's data packet was not resent";
+}
+
+TEST_F(ReliableUdpTest, AcknowledgementsToAPeerThatNeverAnswersAreBoundedAndMadeGoodWhenItSendsAgain) {
+  // B's acknowledgements as they first go out (resends of older ones are passed over).
+  uint32_t newest = 0;
+  auto nextNewAck = [&] {
+    for (;;) {
+      const Relay::Datagram d = NextFrom(m_relay.b);
+      if (d.from == 0 || d.Word(2) > newest) {
+        newest = d.Word(2);
+        return d;
+      }
+    }
+  };
+  // The relay sends B a new packet every second and acknowledges nothing.
+  for (uint32_t n = 1; n <= 10; ++n) {
+    m_relay.SendTo(m_relay.b, RelyPacket(1, n, "x"));
+    ASSERT_TRUE(PollForEvents(n));
+    m_clock.Advance(1100000);
+    const Relay::Datagram ack = nextNewAck();
+    ASSERT_EQ(ack.bytes.size(), 16u);
+    ASSERT_EQ(ack.Word(3), n);
+  }
+  EXPECT_EQ(g_Network.relyPending.size(), static_cast<size_t>(g_Network.relyLimits.acknowledgementsPerPeer));
+  // The acknowledgement of 1 was given up, so the relay would send 1 for ever: B acknowledges it
+  // again, and does not raise it again.
+  m_relay.SendTo(m_relay.b, RelyPacket(1, 1, "x"));
+  ReadUpToMarker(m_relay.socket.fd, m_relay.b);
+  EXPECT_EQ(m_events.size(), 10u);
+  m_clock.Advance(1100000);
+  const Relay::Datagram again = nextNewAck();
+  ASSERT_EQ(again.bytes.size(), 16u);
+  EXPECT_EQ(again.Word(3), 1u);
 }
 
 }  // namespace network_test

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "Files/Graphics/RoomWorldFixture.h"
@@ -336,6 +337,68 @@ TEST_F(PhysicsParticleBehaviourTest, ParticlesPouredOntoASolidGroupStayOutsideIt
   };
   EXPECT_GT(inside(plain, 1), 2);
   EXPECT_EQ(inside(solid, 2), 0);
+}
+
+// A grain lying on the floor gets no gravity while it lies there; its mark must stay with it as
+// indices change and go when it stops being powder, or some other particle hangs in the air.
+TEST_F(PhysicsParticleBehaviourTest, OnlyAGrainThatLiesOnTheFloorGoesWithoutGravity) {
+  struct Case {
+    const char* name;
+    // Acts once the grains lie on the floor; the particles that must then move (by category), and
+    // which way: 1 down, -1 up (the world's gravity turned over).
+    std::function<void()> act;
+    int32_t category;
+    double way;
+  };
+  const std::vector<Case> cases = {
+      {"water made in mid-air after a grain's deletion",
+       [] {
+         Call("physics_particle_delete", {0.0});
+         Call("physics_particle_create", {0.0, 500.0, 20.0, 0.0, 0.0, 0xFF, 1.0, 1.0});
+       },
+       1, 1.0},
+      {"water made in mid-air, then joined by the grains' group",
+       [] {
+         Call("physics_particle_group_begin", {0.0, 0.0, 500.0, 20.0, 0.0, 0.0, 0.0, 0.0, 0xFF, 1.0, 1.0, 1.0});
+         Call("physics_particle_group_circle", {2.0, 0.0});  // one particle
+         const auto water = static_cast<int32_t>(Call("physics_particle_group_end", {}));
+         Call("physics_particle_group_join", {water, 0.0});
+       },
+       1, 1.0},
+      {"grains made water, gravity turned over",
+       [] {
+         for (int32_t i = 0; i < P().Count(); ++i) Call("physics_particle_set_flags", {i, 0.0});
+         World().SetGravity(0.0f, -10.0f);
+       },
+       2, -1.0},
+      {"a category of grains made water, gravity turned over",
+       [] {
+         Call("physics_particle_set_category_flags", {2.0, 0.0});
+         World().SetGravity(0.0f, -10.0f);
+       },
+       2, -1.0},
+  };
+  // A grain on the floor is marked every other step (marked, it does not move, so the next step
+  // finds it touching nothing): each case is tried after an even and an odd number of steps.
+  for (const Case& c : cases) {
+    for (const int settle : {120, 121}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", after " << settle << " steps");
+      StartWorld(true, true);
+      // One row of grains, every one of them on the floor once they have fallen.
+      Call("physics_particle_group_begin", {kPowder, 0.0, 0.0, 170.0, 0.0, 0.0, 0.0, 0.0, 0xFF, 1.0, 1.0, 2.0});
+      Call("physics_particle_group_box", {20.0, 2.0, 0.0});
+      ASSERT_EQ(Call("physics_particle_group_end", {}), 0);
+      Step(settle);
+      c.act();
+      Step(1);  // the deletion and the join take their indices here
+      std::vector<std::pair<int32_t, double>> before;
+      for (int32_t i = 0; i < P().Count(); ++i)
+        if (P().Category(i) == c.category) before.emplace_back(i, At(i).y);
+      ASSERT_FALSE(before.empty());
+      Step(30);
+      for (const auto& [i, y] : before) EXPECT_GT(c.way * (At(i).y - y), 5.0) << "particle " << i << " at " << y;
+    }
+  }
 }
 
 }  // namespace

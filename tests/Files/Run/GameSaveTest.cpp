@@ -427,6 +427,33 @@ TEST_F(GameSaveFileTest, TheDrawEventSwitchComesBackWithALoad) {
   g_DrawingEnabled = true;
 }
 
+// A saved game cut short is refused whole and said so, as a missing one is, on standard error as
+// well as on the runner log: otherwise the player's game is gone without a word where no log is
+// read.
+TEST_F(GameSaveFileTest, ACutOrMissingSavedGameIsSaidOnStandardErrorToo) {
+  SmallWorld();
+  Game_Save("slot.sav");
+  // The file holds the stream and the rest of the save's buffer: the cut goes into the stream.
+  const size_t streamBytes = Written(SaveToBuffer()).size();
+  const std::string whole = TempFolder::Read(m_root.At("data/MyGame/slot.sav"));
+  ASSERT_GE(whole.size(), streamBytes);
+  m_root.Write("data/MyGame/slot.sav", whole.substr(0, streamBytes / 2));
+  m_box->MoveTo(99, 98);
+  const std::string before = World();
+  m_saveLog.Take();
+  testing::internal::CaptureStderr();
+  Game_Load("slot.sav");
+  EXPECT_FALSE(Game_ProcessPendingLoad());
+  Game_Load("nowhere.sav");
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string expected =
+      "WARNING: Game load failed, the saved game is damaged; the game goes on as it was\n"
+      "WARNING: Game load failed,  not found\n";
+  EXPECT_EQ(m_saveLog.Take(), expected);
+  EXPECT_EQ(said, expected);
+  EXPECT_EQ(World(), before);
+}
+
 TEST_F(GameSaveFileTest, MissingFilesAndBuffersWarn) {
   SmallWorld();
   GetSavePrePend();

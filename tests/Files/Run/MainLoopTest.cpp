@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Files/Run/Run.h"
+#include "Files/Run/RunState.h"
 #include "Files/Runner/CommandLine.h"
 #include "Win32/WinMain.h"
 #include "tools/RunSupport/FakeClock.h"
@@ -24,6 +25,7 @@ class MainLoopTest : public ::testing::Test {
   void TearDown() override {
     g_RunOptions.manualVSync = false;
     g_RunFlag = false;
+    Run_ForgetQuit();  // a quit taken here would end the later suites' long loops
   }
 };
 

@@ -12,6 +12,7 @@
 #include "Files/Object/Object.h"
 #include "Files/Options/GameOptions.h"
 #include "Files/Run/Run.h"
+#include "Files/Run/RunState.h"
 #include "Files/Runner/CommandLine.h"
 #include "Files/Support/ErrorDialog.h"
 #include "Win32/WinMain.h"
@@ -60,6 +61,7 @@ class ErrorTest : public ::testing::Test {
     NewRoom = kNewRoomNone;
     g_RunFlag = false;
     ProcessMessages();  // takes any quit posted by a fatal error
+    Run_ForgetQuit();
   }
   // Whether a fatal error stopped the run: the quit message ends the frame loop.
   bool RunStopped() {

@@ -57,6 +57,18 @@ void CaptureError(const char* text) { g_errors += std::string(text) + "\n"; }
 // The strings the hand-run units push by index.
 const std::vector<std::string> kStrings = {"ab", "cd", "1e3", "ozl_Script_test", "i"};
 
+// n values pushed one by one, each after a branch to the next instruction, so that the stack
+// deepens across forward branches with no straight line longer than one value; then added up.
+std::string ValuesAcrossForwardBranches(int n) {
+  std::string source;
+  for (int i = 0; i < n; ++i) {
+    source += "push.d 1\nconv.d.v\npush.i 1\nbt next" + std::to_string(i) + "\nnext" + std::to_string(i) + ": ";
+  }
+  source += "push.i 0\nconv.i.v\n";
+  for (int i = 0; i < n; ++i) source += "add.v.v\n";
+  return source;
+}
+
 class BytecodeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,6 +85,7 @@ class BytecodeTest : public ::testing::Test {
   void TearDown() override {
     VM_SetRuntimeErrorHandler(m_previous);
     VM_SetGameCode(nullptr, 0, nullptr, 0, nullptr, 0, 0);
+    Run_ForgetQuit();  // a quit taken here would end the later suites' long loops
   }
 
   // Runs a unit assembled from source; the result is what it returned (undefined when nothing).
@@ -556,6 +569,77 @@ TEST_F(BytecodeTest, ObjectModelVariableForms) {
   QXObjectBase::DeleteFreeList();
 }
 
+// A -9 member or -10 element whose selector comes off the stack addresses its object (and key)
+// entries as the word's own selector does, where the code check follows the selector as a
+// constant pushed on every path, through a branch into the access too. Where it cannot follow it,
+// the access takes no object entries, and a -9 or -10 found there at run time is an error.
+TEST_F(BytecodeTest, ObjectSelectorsTakenFromTheStack) {
+  g_ObjectModelMode = true;
+  QXObjectBase* const previousGlobal = Variable_GlobalObject();
+  ScriptValue made{};
+  ScriptValue_NewObject(&made);
+  made.obj->SetPropertyReal("[[Extensible]]", 1.0, 0);
+  Variable_SetGlobalObject(made.obj, 0);
+  g_memberHolder = QXObjectBase::Acquire(0, VALUE_UNSET, false);
+  g_memberHolder->SetPropertyReal("[[Extensible]]", 1.0, 0);
+  JS_SetGetOwnPropertyHook(g_memberHolder, JS_DefaultGetOwnProperty);
+  JS_SetDefineOwnPropertyHook(g_memberHolder, JS_DefaultDefineOwnProperty);
+  int holder = -1;
+  if (!Code_Function_Find("vm_test_member_holder", &holder))
+    Code_Function_Add("vm_test_member_holder", TheMemberHolder, 0);
+  ASSERT_TRUE(Code_Function_Find("vm_test_member_holder", &holder));
+  const uint32_t id = static_cast<uint32_t>(Code_Variable_FindOrAdd("bytecodeMember"));
+  const std::string member = std::to_string(id);
+  const std::string object = "call.i #" + std::to_string(holder) + " 0\n";
+  const std::string key = "push.d 2\nconv.d.v\n";
+  const auto word = [](uint32_t value) { return ".word " + std::to_string(value) + "\n"; };
+  // The operand's bit 30 adds 100000 to a selector off the stack: -100009 is then a member.
+  const std::string popPast = word(0x45050000u) + word(0xC0000000u | id);
+  const std::string pushPast = word(0xC0050000u) + word(0xC0000000u | id);
+  const std::string notFollowed = " taken from the stack, whose object entries the code check could not follow\n";
+  const struct {
+    std::string source;
+    double value;       // returned when no error is expected
+    std::string error;  // the run's error, empty for none
+  } cases[] = {
+      {"push.d 3\n" + object + "push.i -9\npop.v.d stack.#" + member + "\n" + object + "push.i -9\npush.v stack.#" +
+           member + "\nret.v",
+       3, ""},
+      {"push.d 4\n" + key + object + "push.i -10\npop.v.d stack.#" + member + "\n" + key + object +
+           "push.i -10\npush.v stack.#" + member + "\nret.v",
+       4, ""},
+      {"push.d 5\n" + object + "push.i -100009\n" + popPast + object + "push.i -100009\n" + pushPast + "ret.v", 5, ""},
+      // Each path pushes the selector before the access they meet at.
+      {object + "push.i 1\nbt there\npush.i -9\nb access\nthere: push.i -9\naccess: push.v stack.#" + member +
+           "\nret.v",
+       5, ""},
+      // The paths push different selectors: the run takes the one that is -9.
+      {object + "push.i 0\nbt there\npush.i -9\nb access\nthere: push.i -1\naccess: push.v stack.#" + member +
+           "\nret.v",
+       0, "Push :: Execution Error - selector -9" + notFollowed},
+      // A selector computed at run time.
+      {object + "push.i -9\nconv.i.v\nconv.v.i\npush.v stack.#" + member + "\nret.v", 0,
+       "Push :: Execution Error - selector -9" + notFollowed},
+      {"push.d 6\n" + key + object + "push.i -10\nconv.i.v\nconv.v.i\npop.v.d stack.#" + member + "\nexit.i", 0,
+       "Pop :: Execution Error - selector -10" + notFollowed},
+  };
+  for (const auto& c : cases) {
+    g_errors.clear();
+    ScriptValue result = Run(c.source);
+    EXPECT_EQ(g_errors, c.error) << c.source;
+    if (c.error.empty()) {
+      EXPECT_EQ(result.Kind(), VALUE_REAL) << c.source;
+      EXPECT_EQ(result.real, c.value) << c.source;
+    }
+    ScriptValue_Free(&result);
+  }
+  Variable_SetGlobalObject(previousGlobal, 0);
+  g_memberHolder = nullptr;
+  VM_CollectGarbage(nullptr);
+  g_ObjectModelMode = false;
+  QXObjectBase::DeleteFreeList();
+}
+
 QXObjectBase* g_keptLocals = nullptr;
 void KeepTheLocals(ScriptValue& result, CInstance*, CInstance*, int, ScriptValue*) {
   g_keptLocals = VM_CurrentLocals();
@@ -792,6 +876,20 @@ TEST_F(BytecodeGameTest, ValuesOffAWholeWordWorkAsAnyOther) {
   EXPECT_EQ(g_errors, "");
 }
 
+// A called script starts deep in its caller's stack: each call is given the room of the callee's
+// deepest stack. Together the two hold 3,000 values (48,000 bytes), far past the block a run
+// starts with.
+TEST_F(BytecodeGameTest, EachCallHasRoomForItsUnitsDeepestStack) {
+  ASSERT_TRUE(Load({{"ozl_Script_main", Assemble(ValuesAcrossForwardBranches(1000) + "call.i deep 0\nadd.v.v\nret.v")},
+                    {"ozl_Script_deep", Assemble(ValuesAcrossForwardBranches(2000) + "ret.v")}},
+                   {}, {"deep"}, {{"main", 0}, {"deep", 1}}))
+      << LoadGame_LastError();
+  ScriptValue result = RunUnit(0);
+  EXPECT_EQ(g_errors, "");
+  EXPECT_EQ(result.Kind(), VALUE_REAL);
+  EXPECT_EQ(result.real, 3000);
+}
+
 TEST_F(BytecodeGameTest, RunawayRecursionEndsAsAStackOverflowAndTheExecutionReturns) {
   ASSERT_TRUE(Load({{"ozl_Script_forever", Assemble("push.i 1\nconv.i.v\ncall.i forever 1\nret.v")},
                     {"ozl_Script_start", Assemble("call.i forever 0\npopz.v\npush.i 5\nconv.i.v\nret.v")}},
@@ -987,6 +1085,83 @@ TEST_F(BytecodeTest, PathsThatMeetAgreeOnTheDepthAndKindsAreCheckedAtTheirUse) {
   EXPECT_EQ(RunReal(cases[1].source), 1);
   EXPECT_EQ(RunReal(cases[2].source), 1);
   EXPECT_EQ(g_errors, "");
+}
+
+// Paths that meet with different depths are compared from the top of the stack: what both hold
+// may be used after the join, nothing below it; a loop that comes round deeper is still refused.
+// The deepest stack a unit reaches, across forward branches too, is room its run is given.
+TEST_F(BytecodeTest, PathsOfDifferentDepthsMeetFromTheTopAndTheDeepestStackHasRoom) {
+  const struct {
+    std::string source;
+    double value;         // NAN: the unit returns nothing
+    const char* problem;  // null: accepted, and runs to its end without an error
+  } cases[] = {
+      {"push.i 1\nbt j\npush.i 7\nj: exit.i", NAN, nullptr},
+      {"push.i 1\nbt j\npush.i 7\nj: push.i 2\nconv.i.v\nret.v", 2, nullptr},
+      {ValuesAcrossForwardBranches(80) + "ret.v", 80, nullptr},
+      // 32,000 bytes: past the block a run starts with.
+      {ValuesAcrossForwardBranches(2000) + "ret.v", 2000, nullptr},
+      {"push.i 1\nbt j\npush.i 7\nj: popz.i\nexit.i", NAN,
+       "stack depth differs where paths meet, and an entry below the part they share is read at offset 20"},
+      // The top entries differ: a value on one path, a number on the other.
+      {"push.i 1\nconv.i.v\npush.i 1\nbt j\npush.i 7\nj: ret.v", NAN, "an entry used as a value that is none"},
+      // One way round the loop leaves an entry more each time.
+      {"top: push.i 1\nbt skip\npush.i 7\nskip: push.i 0\nbt top\nexit.i", NAN,
+       "stack depth differs where paths meet at offset 0"},
+      // A stack this deep carried across this many branch targets would cost the check work that
+      // grows with the square of the unit: it stops.
+      {ValuesAcrossForwardBranches(6000) + "ret.v", NAN, "stack too deep across too many branch targets to check"},
+  };
+  for (const auto& c : cases) {
+    const DataWriter::AssembledCode code = Assemble(c.source);
+    char problem[160] = "";
+    const bool accepted =
+        VM_CheckCode(code.bytes.data(), static_cast<uint32_t>(code.bytes.size()), 5, 4, -1, problem, sizeof problem);
+    EXPECT_EQ(accepted, c.problem == nullptr) << c.source.substr(0, 200) << "\n" << problem;
+    if (c.problem) {
+      EXPECT_NE(std::string(problem).find(c.problem), std::string::npos) << problem;
+      continue;
+    }
+    g_errors.clear();
+    ScriptValue result = Run(c.source);
+    EXPECT_EQ(g_errors, "") << c.source.substr(0, 200);
+    if (std::isnan(c.value)) {
+      EXPECT_EQ(result.Kind(), VALUE_UNDEFINED);
+    } else {
+      EXPECT_EQ(result.Kind(), VALUE_REAL);
+      EXPECT_EQ(result.real, c.value);
+    }
+    ScriptValue_Free(&result);
+  }
+}
+
+// A unit is checked again as it will run, when it is first prepared: the game data it was made
+// from may have changed since the load checked it. One the check refuses is never run.
+TEST_F(BytecodeTest, AUnitIsCheckedAsItWillRunAndOneRefusedIsNotRun) {
+  const struct {
+    const char* source;
+    const char* error;
+  } cases[] = {
+      {"popz.v\nexit.i", "code unit ozl_Script_test refused: stack underflow at offset 0\n"},
+      {"push.i 1\nbt j\npush.i 7\nj: popz.i\npush.i 1\nconv.i.v\nret.v",
+       "code unit ozl_Script_test refused: stack depth differs where paths meet, and an entry below the part they "
+       "share is read at offset 20\n"},
+  };
+  for (const auto& c : cases) {
+    g_errors.clear();
+    const DataWriter::AssembledCode code = Assemble(c.source);
+    CCode unit(-1, 0);
+    unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 4, 0, 0);
+    unit.m_name = "ozl_Script_test";
+    unit.m_localCount = 4;
+    ScriptValue result;
+    result.i64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+    VM_Exec(&unit, nullptr, nullptr, &result, nullptr, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(g_errors, c.error) << c.source;
+    EXPECT_EQ(result.Kind(), VALUE_UNDEFINED) << "nothing ran";
+  }
 }
 
 int ObjectModelBuiltin(const char* name) {

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "Files/Code/Code.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/ScriptValue.h"
+#include "Files/Function/Function_Math.h"
 #include "Files/Runner/GameHeader.h"
 #include "Files/Script/Script.h"
 #include "Files/VM/VM.h"
@@ -277,6 +279,66 @@ TEST_F(RunLoopTest, EachScriptCallStartsWithUnsetLocalsAndItsLocalsLetGoAtItsRet
     EXPECT_NE(run.find("not set before reading it"), std::string::npos) << run;
   }
   Script_DeleteTable();
+}
+
+// The compares read the epsilon that math_set_epsilon sets, in both loops and in every form a
+// compare runs as: a local against a constant or a local with the branch fused, the compare
+// step alone, and the handler of typed operands.
+TEST_F(RunLoopTest, ComparesUseTheEpsilonMathSetEpsilonSets) {
+  int setEpsilon = -1;
+  if (!Code_Function_Find("math_set_epsilon", &setEpsilon)) {
+    InitMathFunctions();
+    ASSERT_TRUE(Code_Function_Find("math_set_epsilon", &setEpsilon));
+  }
+  const double start = g_MathEpsilon;
+  const char* const kinds[6] = {"lt", "le", "eq", "ne", "ge", "gt"};
+  const struct {
+    const char* epsilon;  // as math_set_epsilon takes it
+    const char* left;
+    const char* right;
+    const char* expected;  // lt le eq ne ge gt
+  } cases[] = {
+      {"0.5", "1", "1.3", "011010"},
+      {"0.5", "1.3", "1", "011010"},
+      {"0.5", "1", "1.6", "110100"},
+      {"1e-12", "1", "1.00000000005", "110100"},
+      {"1e-12", "1.00000000005", "1", "000111"},
+      {"0", "1", "1.00000000005", "110100"},
+      {"0", "1", "1.000000000005", "011010"},
+      {"0.00000000009", "1", "1.00000000005", "011010"},
+  };
+  for (const auto& c : cases) {
+    const std::string set =
+        "push.d " + std::string(c.epsilon) + "\nconv.d.v\ncall.i #" + std::to_string(setEpsilon) + " 1\npopz.v\n";
+    const std::string locals = "push.d " + std::string(c.left) + "\nconv.d.v\npop.v.v local.#100000\npush.d " +
+                               c.right + "\nconv.d.v\npop.v.v local.#100001\n";
+    const std::string answer = "push.i 0\nconv.i.v\nret.v\nyes: push.i 1\nconv.i.v\nret.v";
+    for (int k = 0; k < 6; ++k) {
+      const std::string kind = kinds[k];
+      const std::string forms[4] = {
+          "pushloc.v local.#100000\npush.d " + std::string(c.right) + "\nset.d.v " + kind + "\nbt yes\n" + answer,
+          "pushloc.v local.#100000\npushloc.v local.#100001\nset.v.v " + kind + "\nbt yes\n" + answer,
+          "pushloc.v local.#100000\npush.d " + std::string(c.right) + "\nset.d.v " + kind + "\nconv.b.v\nret.v",
+          "push.d " + std::string(c.left) + "\npush.d " + c.right + "\nset.d.d " + kind + "\nconv.b.v\nret.v",
+      };
+      const char* const formNames[4] = {"fused with a constant", "fused with a local", "the compare alone",
+                                        "typed operands"};
+      for (int f = 0; f < 4; ++f) {
+        for (const bool decoded : {false, true}) {
+          const std::string run = RunOnce(set + locals + forms[f], decoded, Kinds()[0], Kinds()[0], 0);
+          const bool truth = run.find("result kind 13 flags 00000000 payload 3ff0000000000000") == 0 ||
+                             run.find("result kind 0 flags 00000000 payload 3ff0000000000000") == 0;
+          const size_t errors = run.find('\n', run.find("branches ")) + 1;
+          EXPECT_EQ(run.substr(errors), "") << run;
+          EXPECT_EQ(truth, c.expected[k] == '1')
+              << "epsilon " << c.epsilon << ": " << c.left << " " << kind << " " << c.right << ", " << formNames[f]
+              << (decoded ? ", decoded steps" : ", handlers") << "\n"
+              << run;
+        }
+      }
+    }
+  }
+  g_MathEpsilon = start;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The saved progress on disk: the file's layout, refusals while a request is pending, saves that
-// cannot be written, the first run, and files that cannot be trusted.
+// cannot be written, the first run, and files that cannot be trusted or were cut short.
 #include <sys/resource.h>
 
 #include <csignal>
@@ -224,6 +224,42 @@ TEST(SaveFileTest, AnUntrustedSavedFileIsRefusedWholeOrLosesOnlyItsBadEntries) {
     return check.Report();
   });
   EXPECT_EQ(report, "ok");
+}
+
+// A save cut short (a full disk, a crash while it was written) is refused and set aside as it
+// was read: the copy holds the file's bytes and nothing after them, whether the file is shorter
+// than the buffer (whose zeros stood after it) or longer; standard error says so, not only the
+// debug console.
+TEST(SaveFileTest, ATruncatedSaveIsSetAsideExactlyAsItWasRead) {
+  const std::string whole = ReadFile(std::filesystem::path(REPLAY_DIR) / "05.sav");
+  ASSERT_EQ(whole.size(), 4096u);
+  for (const size_t length : {size_t{1000}, size_t{1500}}) {
+    SCOPED_TRACE(length);
+    const std::string cut = whole.substr(0, length);
+    std::string errors;
+    const std::string report = InGame(
+        [&] {
+          Checks check;
+          StartLikeTheController();
+          WriteFile(SaveFile(), cut);
+          std::filesystem::remove(SaveFile("game_save.sav.unreadable"));
+          Script(kEntry_ozl_Script_UserData_ProcessLoad);
+          DeliverFileEvents();
+          DeliverFileEvents();
+          check.Eq("state", Global(kGlobal_fileLoadState).Real(), -2);
+          const std::string kept = ReadFile(SaveFile("game_save.sav.unreadable"));
+          check.Eq("kept bytes", kept.size(), cut.size());
+          check.True("kept as read", kept == cut);
+          check.True("the save itself untouched", ReadFile(SaveFile()) == cut);
+          return check.Report();
+        },
+        0, &errors);
+    EXPECT_EQ(report, "ok");
+    EXPECT_NE(errors.find("Saved progress: [game_save.sav] not read: "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Saved progress: the unreadable file is kept as [game_save.sav.unreadable]\n"),
+              std::string::npos)
+        << errors;
+  }
 }
 
 TEST(SaveFileTest, AnUntrustedLegacyFileLeavesNoEntryTheMenusCannotUse) {

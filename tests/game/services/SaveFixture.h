@@ -150,20 +150,23 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& byte
 }
 
 // Runs body in a child after the first frame of the linked game in room (the first room, or
-// another entered from there); returns its report.
-inline std::string InGame(const std::function<std::string()>& body, int room = 0) {
-  return GameRun_InChild([&] {
-    std::string report = "<body did not run>";
-    GameRun_Play({}, [&](int frame) {
-      if (GameRun_Room() != room) {
-        GameRun_GoToRoom(room);
-        return frame < 5;
-      }
-      report = body();
-      return false;
-    });
-    return report;
-  });
+// another entered from there); returns its report, and what the child said on standard error in
+// errorsSaid when given.
+inline std::string InGame(const std::function<std::string()>& body, int room = 0, std::string* errorsSaid = nullptr) {
+  return GameRun_InChild(
+      [&] {
+        std::string report = "<body did not run>";
+        GameRun_Play({}, [&](int frame) {
+          if (GameRun_Room() != room) {
+            GameRun_GoToRoom(room);
+            return frame < 5;
+          }
+          report = body();
+          return false;
+        });
+        return report;
+      },
+      errorsSaid);
 }
 
 }  // namespace save_test

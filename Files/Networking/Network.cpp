@@ -21,6 +21,10 @@ bool Network_ChooseAddresses(const char* choice) {
 
 void Network_Reset() {
   Network_Shutdown();
+  // The event map is the module's own: a reset frees it, unless a handler destroyed it and its
+  // index went to a map of the script's.
+  if (g_Network.eventMap >= 0 && g_DsMapTable.Holds(g_Network.eventMap, g_Network.eventMapGeneration))
+    DsMap_Destroy(g_Network.eventMap);
   g_Network.slotsEnd = 0;
   g_Network.retiredSockets.clear();
   g_Network.retiredServers.clear();
@@ -134,14 +138,16 @@ bool PollReads(const NetworkEntry& entry) {
          (socket->m_kind == SOCKET_TCP || socket->m_kind == SOCKET_UDP);
 }
 
-// One poll over every socket the network poll will read, so that an idle one costs no query of
-// its own. A socket the look did not include (one whose connect ended this step, or made by a
-// handler) is read as before.
-void LookAtSockets() {
+// One poll over every socket from the slot on that the network poll will read, so that an idle
+// one costs no query of its own. A socket the look did not include (one whose connect ended this
+// step, or made by a handler) is read as before.
+void LookAtSockets(int32_t from) {
   NetworkPollLook& look = g_Network.look;
   look.count = 0;
+  look.slotsBegin = from;
   look.slotsEnd = g_Network.slotsEnd;
-  for (int32_t i = 0; i < look.slotsEnd; ++i) {
+  look.sendsAtLook = g_Network.sends;
+  for (int32_t i = from; i < look.slotsEnd; ++i) {
     look.lookOf[i] = -1;
     const NetworkEntry& entry = g_Network.entries[i];
     if (!PollReads(entry) || entry.socket->m_handle == kNetNone) continue;
@@ -161,7 +167,7 @@ void LookAtSockets() {
 // poll keeps alive, so a slot's new object is never taken for its old one.
 bool MayHaveBytes(int32_t slot, const qxSocket* socket) {
   const NetworkPollLook& look = g_Network.look;
-  if (slot >= look.slotsEnd) return true;
+  if (slot < look.slotsBegin || slot >= look.slotsEnd) return true;
   const int at = look.lookOf[slot];
   if (at < 0 || look.sockets[at] != socket || look.handles[at] != socket->m_handle) return true;
   return look.ready[at];
@@ -171,7 +177,7 @@ bool MayHaveBytes(int32_t slot, const qxSocket* socket) {
 
 void Network_Poll() {
   const NetworkBusy busy;
-  LookAtSockets();
+  LookAtSockets(0);
   // The end is read afresh: a handler may take a new slot.
   for (int32_t i = 0; i < g_Network.slotsEnd; ++i) {
     // Each look reads the slot afresh: a handler may have changed it.
@@ -181,7 +187,10 @@ void Network_Poll() {
     NetworkEntry& entry = g_Network.entries[i];
     if (!PollReads(entry)) continue;
     qxSocket* const socket = entry.socket.get();
-    if (!MayHaveBytes(i, socket)) continue;
+    // What was sent since the look (a handler's reply, a server's answer) may be waiting on this
+    // socket or a later one, which a poll socket by socket would read now: look again.
+    if (g_Network.sends != g_Network.look.sendsAtLook) LookAtSockets(i);
+    if (!socket->HoldsDatagram() && !MayHaveBytes(i, socket)) continue;
     if (socket->m_kind == SOCKET_TCP)
       socket->ReadTCP(nullptr);
     else

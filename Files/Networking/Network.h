@@ -96,11 +96,14 @@ struct RelyPeer {
   bool ackGivenUp = false;  // an acknowledgement to it was given up at the bound of them
 };
 
-// The one look of a network poll at the sockets it reads: their slots, objects and handles, and
-// which of them the system found ready.
+// The look of a network poll at the sockets it reads: their slots, objects and handles, and which
+// of them the system found ready. The poll looks once at the start and again, at the slots it has
+// still to visit, after anything was sent through the module's sockets.
 struct NetworkPollLook {
   int32_t count = 0;
-  int32_t slotsEnd = 0;  // the slots looked at: those below it
+  int32_t slotsBegin = 0;  // the slots looked at: from slotsBegin up to slotsEnd
+  int32_t slotsEnd = 0;
+  uint32_t sendsAtLook = 0;  // NetworkState::sends when the look was taken
   int32_t slots[kNetworkSlots] = {};
   qxSocket* sockets[kNetworkSlots] = {};
   NetHandle handles[kNetworkSlots] = {};
@@ -115,6 +118,9 @@ struct NetworkState {
   // free, so the poll's walks end there.
   int32_t slotsEnd = 0;
   NetworkPollLook look;
+  // Sends through any socket of the module (a running count): a send during a poll may have made
+  // a socket the poll has still to read ready since its look.
+  uint32_t sends = 0;
   int32_t eventMap = -1;
   uint32_t eventMapGeneration = 0;
   bool winsockStarted = false;

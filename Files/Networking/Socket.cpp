@@ -218,12 +218,16 @@ int qxSocket::Connect(const char* host, int port) {
 
 int qxSocket::Receive(void* bytes, int count) { return Net_Receive(m_handle, bytes, count); }
 
-int qxSocket::Send(const void* bytes, int count) { return Net_Send(m_handle, bytes, count); }
+int qxSocket::Send(const void* bytes, int count) {
+  ++g_Network.sends;
+  return Net_Send(m_handle, bytes, count);
+}
 
 int qxSocket::SendToAddress(const char* host, int port, const void* bytes, int count) {
   NetAddress address;
   if (!Socket_LookupHost(host, &address)) return -4;
   address.port = static_cast<uint16_t>(port);
+  ++g_Network.sends;
   const int sent = Net_SendTo(m_handle, bytes, count, address);
   if (sent < 0) return -2;
   return sent < count ? -3 : 0;
@@ -237,6 +241,7 @@ int qxSocket::SendBroadcast(int port, const void* bytes, int count) {
   }
   NetAddress address = g_Network.seams.broadcastAddress;
   address.port = static_cast<uint16_t>(port);
+  ++g_Network.sends;
   const int sent = Net_SendTo(m_broadcastHandle, bytes, count, address);
   if (sent < 0) return -2;
   return sent < count ? -3 : 0;
@@ -305,6 +310,20 @@ int qxSocket::StagedReceive(uint8_t* bytes, int count) {
   return take;
 }
 
+int qxSocket::StagedHeader(uint8_t* bytes) {
+  int got = StagedReceive(bytes, 12);
+  while (got > 0 && got < 12) {
+    // The stage or the budget may end inside a header whose rest has come: the rest is read all
+    // the same (at most 11 bytes past the budget), so that only a start of fewer than 12 bytes
+    // that is all the peer has sent so far is taken for raw.
+    if (m_budgetLeft <= 0) m_budgetLeft = 12 - got;
+    const int more = StagedReceive(bytes + got, 12 - got);
+    if (more <= 0) break;
+    got += more;
+  }
+  return got;
+}
+
 bool qxSocket::ReadTCP(qxServer* server) {
   bool read = false;
   m_stageEnded = false;
@@ -312,7 +331,7 @@ bool qxSocket::ReadTCP(qxServer* server) {
   while (!m_retired && m_handle != kNetNone) {
     if (m_expected == 0) {
       if (StagedWaiting() <= 0) break;
-      const int got = StagedReceive(m_receive.data(), 12);
+      const int got = StagedHeader(m_receive.data());
       if (got <= 0) break;
       read = true;
       if (got < 12) {
@@ -375,6 +394,12 @@ void qxSocket::DeliverHeld(qxServer* server) {
 }
 
 void qxSocket::ReadUDP() {
+  if (m_heldDatagram >= 0) {
+    // The datagram read behind an empty one, whose read ended the last poll's.
+    const int size = m_heldDatagram;
+    m_heldDatagram = -1;
+    TakeDatagram(m_second.data(), size, m_heldSender);
+  }
   int budget = g_Network.readBudget;
   while (!m_retired && m_handle != kNetNone && budget > 0) {
     if (ReceiveCapacity() < kLargestDatagram) {
@@ -400,9 +425,17 @@ void qxSocket::ReadUDP() {
     const int got = Net_ReceiveDatagramsNow(m_handle, datagrams, 2);
     if (got <= 0) break;
     for (int i = 0; i < got; ++i) {
-      // An empty datagram ends the read as a read of nothing does; a handler may have closed
-      // the socket.
-      if (datagrams[i].size <= 0 || m_retired || m_handle == kNetNone) return;
+      // A handler may have closed the socket.
+      if (m_retired || m_handle == kNetNone) return;
+      // An empty datagram ends the read as a read of nothing does; one read behind it waits for
+      // the next poll (it is in m_second).
+      if (datagrams[i].size <= 0) {
+        if (i == 0 && got == 2 && datagrams[1].size > 0) {
+          m_heldDatagram = datagrams[1].size;
+          m_heldSender = datagrams[1].sender;
+        }
+        return;
+      }
       budget -= datagrams[i].size;
       TakeDatagram(static_cast<const uint8_t*>(datagrams[i].bytes), datagrams[i].size, datagrams[i].sender);
     }

@@ -35,9 +35,10 @@ constexpr int kScriptReceiveBuffer = 64 * 1024;
 constexpr int kClientReceiveBuffer = 4 * 1024;
 constexpr int kDebuggerBufferSize = 128 * 1024;
 constexpr int kUdpGrowth = 32 * 1024;
-// What one read of a socket takes from the system at most: a peer that keeps sending cannot hold
-// a poll, and what it sent beyond this waits for the next one. Large enough that a 100,000-byte
-// packet or a few KB of raw stream still arrive in one read.
+// What one read of a socket takes from the system at most (and the rest of a header it cut, at
+// most 11 bytes more): a peer that keeps sending cannot hold a poll, and what it sent beyond this
+// waits for the next one. Large enough that a 100,000-byte packet or a few KB of raw stream still
+// arrive in one read.
 constexpr int kReadBudget = 1 << 20;
 // The largest datagram: a receive buffer of this size holds any of them whole.
 constexpr int kLargestDatagram = 65535;
@@ -93,6 +94,8 @@ class qxSocket {
   int HandshakeStep();
   void CheckConnect();
 
+  // Whether a datagram read behind an empty one waits for the next read.
+  bool HoldsDatagram() const { return m_heldDatagram >= 0; }
   uint8_t* ReceiveBytes() { return m_receive.data(); }
   int ReceiveCapacity() const { return static_cast<int>(m_receive.size()); }
   void GrowReceive(int capacity);
@@ -130,6 +133,9 @@ class qxSocket {
   // read.
   int StagedWaiting();
   int StagedReceive(uint8_t* bytes, int count);
+  // A packet's first 12 bytes, or fewer when no more have come: bytes read into bytes, 0 at the
+  // end of the stream, -1 when nothing was waiting.
+  int StagedHeader(uint8_t* bytes);
 
   // Refuses the stream: one console line, the socket closed.
   void DropStream(const char* what, uint32_t announced);
@@ -143,6 +149,8 @@ class qxSocket {
   std::vector<uint8_t> m_eventCopy;
   std::vector<uint8_t> m_stage;
   std::vector<uint8_t> m_second;  // a datagram socket's room for the second datagram of a read
+  int m_heldDatagram = -1;        // size of the datagram held in m_second for the next read, or -1
+  NetAddress m_heldSender;
   int m_stageAt = 0;
   int m_stageEnd = 0;
   bool m_stageEnded = false;  // the last receive found the end of the stream or an error

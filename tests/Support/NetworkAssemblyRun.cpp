@@ -5,10 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Files/Buffer/Buffer_Manager.h"
@@ -55,12 +57,24 @@ void NetworkAssemblyRun_Once(const uint8_t* bytes, size_t size) {
   const int32_t server = Network_CreateServer(SOCKET_TCP, 0, 4, false);
   if (server < 0) Fail("the server does not start");
   qxServer* const listening = Network_Entry(server)->server.get();
-  const int client = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<uint16_t>(listening->Listener()->m_port));
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(client, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) Fail("the client cannot connect");
+  // A few tries: hundreds of runs a second reuse the machine's ports, and a connect now and then
+  // meets what is left of an earlier run's connection (seen once in 700,000 runs).
+  int client = -1;
+  for (int attempt = 0; client < 0; ++attempt) {
+    client = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(client, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) break;
+    const int error = errno;
+    close(client);
+    client = -1;
+    if (attempt == 2) {
+      std::fprintf(stderr, "network assembly run: connect: %s\n", std::strerror(error));
+      Fail("the client cannot connect");
+    }
+  }
   PollUntil([&] { return listening->ClientCount() == 1; }, "no client accepted");
   uint8_t greeting[18];
   size_t got = 0;
@@ -74,12 +88,23 @@ void NetworkAssemblyRun_Once(const uint8_t* bytes, size_t size) {
   for (int32_t i = 0; i < kNetworkSlots; ++i)
     if (const NetworkEntry* e = Network_Entry(i); e && e->ownedByServer) accepted = e->socket.get();
 
+  // An odd-sized input reads with a small budget, so that polls end at places the input picks.
+  if (size % 2 == 1) g_Network.readBudget = static_cast<int32_t>(12 + size % 509);
+  int unpolled = 0;  // segments still to send before the next poll
   for (size_t at = 0; at < size;) {
     const size_t length = bytes[at++];
     const size_t take = length < size - at ? length : size - at;
-    if (take == 0) continue;
+    if (length == 0) {
+      ++unpolled;
+      continue;
+    }
     if (send(client, bytes + at, take, MSG_NOSIGNAL) != static_cast<ssize_t>(take)) break;  // dropped already
     at += take;
+    if (unpolled > 0 && at < size) {
+      --unpolled;
+      continue;
+    }
+    unpolled = 0;
     PollUntil(
         [&] {
           return listening->ClientCount() == 0 || accepted == nullptr || accepted->Gone() ||
@@ -94,6 +119,33 @@ void NetworkAssemblyRun_Once(const uint8_t* bytes, size_t size) {
   setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   close(client);
   PollUntil([&] { return listening->ClientCount() == 0; }, "the client never went");
+
+  // The same segments as datagrams (a zero length sends an empty one) to a script socket, reliable
+  // for inputs whose size is a multiple of 3, polled once all are sent.
+  const int32_t slot = Network_AllocEntry();
+  if (slot < 0) Fail("no slot for the datagram socket");
+  {
+    auto made = std::make_unique<qxSocket>(SOCKET_UDP);
+    made->m_id = slot;
+    made->GrowReceive(net_wire::kScriptReceiveBuffer);
+    made->CreateSystemSocket();
+    made->m_reliable = size % 3 == 0;
+    if (made->m_handle == kNetNone || made->Bind(NetAddress{{127, 0, 0, 1}, 0}) != 0)
+      Fail("the datagram socket cannot bind");
+    g_Network.entries[slot].socket = std::move(made);
+  }
+  qxSocket* const datagrams = Network_Entry(slot)->socket.get();
+  const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+  to.sin_port = htons(Net_LocalPort(datagrams->m_handle));
+  for (size_t at = 0; at < size;) {
+    const size_t length = bytes[at++];
+    const size_t take = length < size - at ? length : size - at;
+    sendto(sender, bytes + at, take, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    at += take;
+  }
+  PollUntil([&] { return !datagrams->HoldsDatagram() && Net_Wait(datagrams->m_handle, true, false, 0) == 0; },
+            "sent datagrams were never taken");
+  close(sender);
   Network_Reset();
   Buffer_DeleteAll();
   g_RunnerLog = saved;

@@ -3,8 +3,12 @@
 // target and the replay of its kept inputs: a server that is not raw listens on 127.0.0.1, a
 // plain socket connects and reads the greeting, then sends the input in segments (each segment
 // is a length byte and that many bytes, the last one cut short by the input's end), the server
-// polling after each until it has taken what was sent. The client then closes and the server
-// polls until the client is gone.
+// polling after each until it has taken what was sent. A length byte of 0 sends nothing and lets
+// one more segment go before that poll, so that several arrive together; an input of odd size
+// lowers the read budget to 12 + size % 509 bytes. The client then closes and the server polls
+// until the client is gone. Last, the segments go as datagrams (a length of 0 as an empty one) to
+// a script UDP socket on 127.0.0.1, reliable when the input's size is a multiple of 3, which is
+// polled until it has taken them all.
 #include <cstddef>
 #include <cstdint>
 

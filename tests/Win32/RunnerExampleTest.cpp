@@ -3,6 +3,8 @@
 // F2, F3), plays it, saves the screen at named moments and ends the game with Escape; the saved
 // screens match the golden pictures within the golden tolerance and the game's printed lines
 // match the committed text. `tools/make-example-replay ROOM` remakes a room's record and files.
+// Beside them, a record made here visits the script room three times and finds that each visit's
+// server and sockets went with the room.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,8 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "Files/IO/IO_Main.h"
+#include "Files/IO/IO_Record.h"
+#include "Files/IO/IO_State.h"
 #include "Support/GoldenImage.h"
 #include "Support/RunnerProcess.h"
+#include "host/input/Input.h"
+#include "host/input/null/NullInput.h"
 #include "tools/RunSupport/ReplayRecord.h"
 #include "tools/RunSupport/TempFolder.h"
 
@@ -110,6 +117,64 @@ TEST_P(RunnerExampleTest, TheRoomPlaysBackToItsPicturesAndLines) {
   const std::string dump = TempFolder::Read(profile);
   ASSERT_FALSE(dump.empty()) << "no profile dump at " << profile;
   for (const char* unit : room.profiledUnits) EXPECT_TRUE(DumpHasRow(dump, unit)) << unit << " not in\n" << dump;
+}
+
+// A record of keys, each pressed for one step (0: none) and then followed by the given number of
+// steps with nothing held: the input the runner's -playback reads.
+std::string KeysRecord(const std::vector<std::pair<int, int>>& keysThenSteps) {
+  HostInput_UseBackend(NullInput_MakeBackend());
+  IO_Init();
+  std::string record;
+  const auto step = [&record] {
+    IO_Update();
+    uint8_t block[kInputStateBlockBytes];
+    IO_WriteStateBlock(block);
+    record.append(reinterpret_cast<const char*>(block), sizeof block);
+  };
+  for (const auto& [key, steps] : keysThenSteps) {
+    if (key != 0) IO_OnKeyDown(key, 0, false);
+    step();
+    if (key != 0) IO_OnKeyUp(key, 0);
+    for (int i = 0; i < steps; ++i) step();
+  }
+  IO_End();
+  HostInput_Stop();
+  return record;
+}
+
+// The script room leaves nothing open behind it: visited three times, its server and its sockets
+// take the same slots each time (the slot of the client the server accepts is in the runner's
+// "Client(N) Connected" line), so each visit's were destroyed when the room ended; the last visit
+// still talks.
+TEST(RunnerExampleRoomsTest, TheScriptRoomClosesItsServerAndSocketsWhenItEnds) {
+  const std::string game = std::filesystem::path(CRunnerProcess::Program()).parent_path() / "example.win";
+  ASSERT_TRUE(std::filesystem::exists(game)) << "no example game at " << game << " (the example_game target)";
+  constexpr int kF1 = 112, kF3 = 114, kEscape = 27;
+  // Escape, in the third visit, ends the game once that visit's exchange is done.
+  const std::vector<std::pair<int, int>> keys = {{0, 5},    {kF3, 40}, {kF1, 10},   {kF3, 40},
+                                                 {kF1, 10}, {kF3, 40}, {kEscape, 1}};
+  TempFolder folder;
+  const std::string record = folder.At("input.rec"), output = folder.At("out.txt"), log = folder.At("runner.log");
+  std::ofstream(record, std::ios::binary) << KeysRecord(keys);
+  CRunnerProcess runner(folder);
+  ASSERT_TRUE(
+      runner.Start({"-game", game, "-playback", record, "-sleepmargin", "0", "-output", output, "-debugoutput", log},
+                   {{"XDG_DATA_HOME", folder.At("data").c_str()},
+                    {"SDL_VIDEODRIVER", "offscreen"},
+                    {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                    {"QUORVEL_AUDIO", "silent"},
+                    {"QUORVEL_DIALOG", "null"},
+                    {"QUORVEL_NETWORK", "loopback"},
+                    {"ALSOFT_DRIVERS", "null"}}))
+      << "no runner program at " << CRunnerProcess::Program();
+  ASSERT_EQ(runner.Wait(), 0) << runner.StandardError();
+  const std::string logged = TempFolder::Read(log);
+  std::vector<std::string> connected;
+  for (size_t at = logged.find("Client("); at != std::string::npos; at = logged.find("Client(", at + 1))
+    connected.push_back(logged.substr(at, logged.find('\n', at) - at));
+  EXPECT_EQ(connected, std::vector<std::string>(3, "Client(2) Connected: 127.0.0.1")) << logged;
+  const std::string printed = TempFolder::Read(output);
+  EXPECT_NE(printed.find("example: network: the server answered pong ping 42"), std::string::npos) << printed;
 }
 
 // The scrolling room leaves out its bottom fifth: the water's tiles there animate by the layer's

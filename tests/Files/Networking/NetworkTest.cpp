@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -314,6 +315,141 @@ TEST_F(NetworkTest, FramedPacketsAreAssembledAcrossSegmentsAndSplitWithinOne) {
   ASSERT_TRUE(PollForEvents(4));
   EXPECT_EQ(m_events[3].Get("size"), 5);
   EXPECT_EQ(std::string(m_events[3].payload.begin(), m_events[3].payload.end()), "hello");
+}
+
+// The two kinds of reader a framed stream reaches: a client a raw server accepted, and a script
+// socket connected to a peer of the test. Each case gets a fresh connection; the peer's end and
+// the engine's slot come back.
+enum class Reader { ServersClient, ScriptSocket };
+const char* ReaderName(Reader reader) { return reader == Reader::ServersClient ? "server's client" : "script socket"; }
+
+// A framed packet whose payload says which packet it is and is filled to its size.
+std::vector<uint8_t> Numbered(int index, size_t size) {
+  std::string payload(size, '\0');
+  for (size_t i = 0; i < size; ++i) payload[i] = static_cast<char>(index * 7 + i);
+  std::snprintf(payload.data(), std::min<size_t>(size, 9), "#%07d", index);
+  return Framed(payload);
+}
+
+class NetworkStreamTest : public NetworkTest {
+ protected:
+  int32_t Open(Reader reader, Peer* peer) {
+    if (reader == Reader::ServersClient) {
+      int32_t server = -1;
+      const int32_t slot = RawServerWithClient(&server, peer);
+      m_closeAfter = {slot, server};
+      m_events.clear();
+      return slot;
+    }
+    int port = 0;
+    Peer listener = Peer::Listen(&port);
+    const int32_t id = static_cast<int32_t>(Call("network_create_socket", {0}));
+    EXPECT_EQ(Call("network_connect_raw", {id, "127.0.0.1", port}), 0);
+    *peer = listener.Accept();
+    m_closeAfter = {id};
+    m_events.clear();
+    return id;
+  }
+  void Close() {
+    for (const int32_t id : m_closeAfter) Call("network_destroy", {id});
+    m_closeAfter.clear();
+  }
+  // The packets' payloads as the events delivered them, one line per packet that is not whole
+  // or not in its place.
+  std::string Mismatches(const std::vector<std::vector<uint8_t>>& packets, int32_t slot) const {
+    std::string out;
+    size_t at = 0;
+    for (const NetEvent& e : m_events) {
+      if (e.Type() != 3 || e.Get("id") != slot) continue;
+      const std::vector<uint8_t> expected = at < packets.size()
+                                                ? std::vector<uint8_t>(packets[at].begin() + 12, packets[at].end())
+                                                : std::vector<uint8_t>();
+      if (e.payload != expected)
+        out += "event " + std::to_string(at) + ": " + std::to_string(e.payload.size()) + " bytes, expected " +
+               std::to_string(expected.size()) + "\n";
+      ++at;
+    }
+    if (at != packets.size())
+      out += std::to_string(at) + " events for " + std::to_string(packets.size()) + " packets\n";
+    return out;
+  }
+  int DataEvents() const { return Count(3); }
+
+  std::vector<int32_t> m_closeAfter;
+  const RunnerLogCapture m_quiet;  // a line per client
+};
+
+// 200 KB of framed packets in one write: every packet once, whole and in order, however the
+// reads fall across the stream, at both kinds of reader.
+TEST_F(NetworkStreamTest, FramedPacketsWrittenBackToBackAreEachDeliveredOnceWholeInOrder) {
+  for (const Reader reader : {Reader::ServersClient, Reader::ScriptSocket}) {
+    for (const size_t payload : {16u, 1350u, 2033u, 4083u}) {
+      SCOPED_TRACE(std::string(ReaderName(reader)) + ", payloads of " + std::to_string(payload));
+      Peer peer;
+      const int32_t slot = Open(reader, &peer);
+      std::vector<std::vector<uint8_t>> packets;
+      std::vector<uint8_t> stream;
+      for (int i = 0; stream.size() < 200 * 1024; ++i) {
+        packets.push_back(Numbered(i, payload));
+        stream.insert(stream.end(), packets.back().begin(), packets.back().end());
+      }
+      // The write may be larger than the system holds: it goes from a thread while the engine
+      // polls.
+      std::thread writer([&] {
+        size_t at = 0;
+        while (at < stream.size()) {
+          const ssize_t sent = send(peer.fd, stream.data() + at, stream.size() - at, MSG_NOSIGNAL);
+          if (sent <= 0) return;
+          at += static_cast<size_t>(sent);
+        }
+      });
+      const bool all = PollUntil([&] { return DataEvents() >= static_cast<int>(packets.size()); });
+      writer.join();
+      EXPECT_TRUE(all) << DataEvents() << " of " << packets.size();
+      PollUntilRead(slot);
+      EXPECT_EQ(Mismatches(packets, slot), "");
+      Close();
+    }
+  }
+}
+
+// A header split at each of its bytes across two writes that have both arrived before the poll
+// reads: the packets before, across and after the split arrive once each, whole. The first write
+// is short, or 4 KB or 12 KB long, where the reader's first and second takes from the system end;
+// and again with a poll's budget ending there, the rest left to the polls after.
+TEST_F(NetworkStreamTest, AHeaderSplitAcrossTwoWritesThatHaveBothArrivedIsReadWhole) {
+  for (const Reader reader : {Reader::ServersClient, Reader::ScriptSocket}) {
+    for (const bool budgetEndsThere : {false, true}) {
+      for (int split = 1; split < 12; ++split) {
+        for (const size_t firstWrite : {size_t(40), size_t(4096), size_t(12288)}) {
+          SCOPED_TRACE(std::string(ReaderName(reader)) + ", split after " + std::to_string(split) +
+                       " header bytes, first write of " + std::to_string(firstWrite) +
+                       (budgetEndsThere ? ", the budget ending there" : ""));
+          Peer peer;
+          const int32_t slot = Open(reader, &peer);
+          const std::vector<std::vector<uint8_t>> packets = {Numbered(0, firstWrite - 12 - static_cast<size_t>(split)),
+                                                             Numbered(1, 300), Numbered(2, 20)};
+          std::vector<uint8_t> stream;
+          for (const auto& packet : packets) stream.insert(stream.end(), packet.begin(), packet.end());
+          peer.Send({stream.begin(), stream.begin() + static_cast<ptrdiff_t>(firstWrite)});
+          peer.Send({stream.begin() + static_cast<ptrdiff_t>(firstWrite), stream.end()});
+          qxSocket* const socket = Network_Entry(slot)->socket.get();
+          const auto end = std::chrono::steady_clock::now() + kWaitBound;
+          while (socket->BytesAvailable() < static_cast<int>(stream.size()) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          ASSERT_EQ(socket->BytesAvailable(), static_cast<int>(stream.size()));
+          g_Network.readBudget = budgetEndsThere ? static_cast<int32_t>(firstWrite) : net_wire::kReadBudget;
+          Network_Poll();
+          if (budgetEndsThere) {
+            EXPECT_TRUE(PollUntilRead(slot));
+            Network_Poll();
+          }
+          EXPECT_EQ(Mismatches(packets, slot), "");
+          Close();
+        }
+      }
+    }
+  }
 }
 
 TEST_F(NetworkTest, ALargePacketGrowsTheBufferOnceAndItsEventBufferLivesOnlyDuringTheEvent) {
@@ -648,6 +784,14 @@ TEST_F(NetworkTest, TheEventMapIsRemadeWhenAHandlerDestroyedIt) {
   ASSERT_TRUE(PollForEvents(3));
   EXPECT_EQ(MapReal(scriptMap, "mine"), 1);
   EXPECT_EQ(std::string(m_events[2].payload.begin(), m_events[2].payload.end()), "y");
+
+  // A reset frees the module's map and leaves the script's.
+  const int32_t moduleMap = g_Network.eventMap;
+  ASSERT_NE(moduleMap, scriptMap);
+  ASSERT_NE(DsMap_Get(moduleMap), nullptr);
+  Network_Reset();
+  EXPECT_EQ(DsMap_Get(moduleMap), nullptr);
+  EXPECT_EQ(MapReal(scriptMap, "mine"), 1);
 }
 
 // A handler that deletes the event's buffer and makes one of its own in that index keeps it.
@@ -775,6 +919,56 @@ TEST_F(NetworkTest, DatagramsAndBroadcasts) {
   EXPECT_EQ(m_events[0].Get("id"), server);
   EXPECT_EQ(m_events[0].Get("size"), 10);
   EXPECT_EQ(m_events[0].ip, "127.0.0.1");
+}
+
+// An empty datagram ends a read; the datagrams behind it are still raised, each once, in order.
+TEST_F(NetworkTest, DatagramsBehindAnEmptyOneAreNotLost) {
+  const int32_t id = static_cast<int32_t>(Call("network_create_socket_ext", {1, 0}));
+  ASSERT_GE(id, 0);
+  Peer sender(socket(AF_INET, SOCK_DGRAM, 0));
+  const sockaddr_in to = Peer::Loopback(Net_LocalPort(Network_Entry(id)->socket->m_handle));
+  const std::vector<std::string> datagrams = {"", "a", "", "b", "c", "", "", "d"};
+  for (const std::string& d : datagrams)
+    ASSERT_EQ(sendto(sender.fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),
+              static_cast<ssize_t>(d.size()));
+  EXPECT_TRUE(PollForEvents(4));
+  for (int i = 0; i < 5; ++i) Network_Poll();
+  std::string raised;
+  for (const NetEvent& e : m_events) raised += std::string(e.payload.begin(), e.payload.end()) + ",";
+  EXPECT_EQ(raised, "a,b,c,d,");
+}
+
+// One process talking to itself: a server's handler answers a script socket's packet, and the
+// answer, which waits on a socket that comes later in the table, is delivered in the same poll.
+TEST_F(NetworkTest, AReplySentToALaterSocketDuringAPollIsDeliveredInThatPoll) {
+  const int32_t server = static_cast<int32_t>(Call("network_create_server_raw", {0, 0, 5}));
+  const int32_t client = static_cast<int32_t>(Call("network_create_socket", {0}));
+  ASSERT_EQ(Call("network_connect_raw", {client, "127.0.0.1", ServerPort(server)}), 0);
+  ASSERT_TRUE(PollForEvents(1));
+  const int32_t accepted = static_cast<int32_t>(m_events[0].Get("socket"));
+  ASSERT_GT(client, server);
+  ASSERT_GT(accepted, client);  // read by the server, whose slot comes first
+  m_onEvent = [&](const NetEvent& e) {
+    if (e.Type() == 3 && e.Get("id") == accepted)
+      Call("network_send_packet", {accepted, e.Get("buffer"), e.Get("size")});
+  };
+  for (const char* word : {"ping", "again"}) {
+    SCOPED_TRACE(word);
+    m_events.clear();
+    EXPECT_EQ(Call("network_send_packet", {client, BufferOf(word), static_cast<double>(std::strlen(word))}),
+              static_cast<double>(std::strlen(word) + 12));
+    qxSocket* const socket = Network_Entry(accepted)->socket.get();
+    const auto end = std::chrono::steady_clock::now() + kWaitBound;
+    while (socket->BytesAvailable() < static_cast<int>(std::strlen(word) + 12) &&
+           std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Network_Poll();
+    ASSERT_EQ(m_events.size(), 2u);
+    EXPECT_EQ(m_events[0].Get("id"), accepted);
+    EXPECT_EQ(m_events[1].Get("id"), client);
+    EXPECT_EQ(std::string(m_events[1].payload.begin(), m_events[1].payload.end()), word);
+  }
+  m_onEvent = nullptr;
 }
 
 TEST_F(NetworkTest, ResolveAnswersLocalhostAndDottedTextWithoutTheResolver) {

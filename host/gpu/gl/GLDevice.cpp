@@ -209,6 +209,7 @@ class CGLGraphicsSystem final : public IGraphicsSystem {
       return nullptr;
     }
     SDL_GL_MakeCurrent(window, context);
+    SdlVideo_KeepGraphicsDriversLoaded();
     auto device = std::make_unique<CGLDevice>(window, ownsWindow, context, params);
     if (!device->Start()) return nullptr;
     static bool saidRenderer = false;

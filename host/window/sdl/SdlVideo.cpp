@@ -2,6 +2,11 @@
 
 #include <SDL.h>
 
+#if defined(ENGINE_ASAN)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -30,6 +35,21 @@ bool SdlVideo_Start() {
   const char* const driver = SDL_GetCurrentVideoDriver();
   if (driver && std::strcmp(driver, "x11") == 0) X11Display_ExitWhenLost();
   return true;
+}
+
+void SdlVideo_KeepGraphicsDriversLoaded() {
+#if defined(ENGINE_ASAN)
+  dl_iterate_phdr(
+      [](dl_phdr_info* module, size_t, void*) {
+        const char* const name = module->dlpi_name;
+        if (name && std::strstr(name, "_dri.so")) {
+          // Opened once more, never to be unloaded; the count this takes is never given back.
+          dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        return 0;
+      },
+      nullptr);
+#endif
 }
 
 bool SdlVideo_ShowsNobody() {

@@ -11,3 +11,9 @@ bool SdlVideo_Start();
 // True when the running driver's windows are seen by nobody (offscreen, dummy): no box or dialog
 // can be shown there.
 bool SdlVideo_ShowsNobody();
+
+// Under AddressSanitizer: keeps the system's graphics drivers (the "*_dri.so" modules the GL
+// libraries load) in memory to the end of the process. Such a driver keeps blocks it made once
+// for the life of the process; unloaded at shutdown, it leaves them unreachable, and
+// LeakSanitizer reports them from a module it can no longer name. Nothing in other builds.
+void SdlVideo_KeepGraphicsDriversLoaded();

@@ -105,6 +105,7 @@ class CSdlWindow final : public IWindowBackend {
     const char* const caption = params.caption ? params.caption : "";
     m_window = SDL_CreateWindow(caption, x, y, width, height, flags | SDL_WINDOW_OPENGL);
     m_openGL = m_window != nullptr;
+    if (m_openGL) SdlVideo_KeepGraphicsDriversLoaded();
     if (!m_window) {
       g_RunnerLog->Output("WINDOW: [sdl] no OpenGL window (%s); making one without\n", SDL_GetError());
       m_window = SDL_CreateWindow(caption, x, y, width, height, flags);

@@ -59,8 +59,26 @@ struct SharedString {
 static_assert(sizeof(SharedString) == 16, "text pointer, count, length");
 
 // A new record {copy of text (null for null), count 1, byte length}; null when the memory
-// manager cannot give the record.
+// manager cannot give the record. Under a bound on building (below), a text past the room left
+// makes an empty string.
 SharedString* SharedString_Create(const char* text);
+
+// ---- Room to build ----
+// Code that must not hold the engine (a debugger's watch) runs under a bound on the bytes it
+// builds: every string made and every array row and cell added takes its bytes from the room
+// left, and one that does not fit is not made (a string comes out empty, an array keeps its
+// size), with the run-time error "<what> : N bytes would pass the M bytes left to build".
+// Builders that know a result's size before making it ask first, so nothing that large is built
+// at all. Without a bound nothing is counted. Main thread only.
+constexpr int64_t kNoBuildBound = -1;
+// Sets the room left (kNoBuildBound, or any negative: no bound); returns the room before.
+int64_t ScriptValue_SetBuildRoom(int64_t bytes);
+int64_t ScriptValue_BuildRoom();
+// True when bytes more may be built (always without a bound); false, with the error naming
+// what, when they do not fit. Takes nothing.
+bool ScriptValue_RoomToBuild(int64_t bytes, const char* what);
+// The same, and takes the bytes when they fit.
+bool ScriptValue_TakeBuildRoom(int64_t bytes, const char* what);
 
 struct ScriptValue {
   // The 8-byte payload: a double (real, bool), a 64-bit integer, or a 32-bit integer or

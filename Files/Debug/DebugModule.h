@@ -21,9 +21,11 @@ struct Breakpoint {
   uint32_t* word = nullptr;  // null: a free slot
 };
 
-// The debugging state's part: the breakpoint slots.
+// The debugging state's part: the breakpoint slots, and the holds that keep their break words
+// out of the code.
 struct DebugStateModule {
   Breakpoint breakpoints[kBreakpointSlots];
+  int32_t holds = 0;
 };
 
 // Everything the debugger keeps between packets.

@@ -622,7 +622,10 @@ void VM_ExecSealed(CCode* code, CInstance* self, CInstance* other, ScriptValue* 
   g_vm.handlerContext = nullptr;
   JS_Unwinding = false;
   JS_ExceptionPending = false;
-  g_vm.branchLimit = g_vm.branches + (branches > 0 ? branches : 1);
+  // Its own bound, and never more than the bound in force leaves.
+  uint64_t allowed = branches > 0 ? branches : 1;
+  if (limit != 0) allowed = std::min(allowed, limit > before ? limit - before : 1);
+  g_vm.branchLimit = before + allowed;
   // Given locals are the running code's: in the object model their slot 0, its this, is set by
   // the run and put back after it.
   ScriptValue thisValue{};

@@ -18,8 +18,8 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptValue.h"
-#include "Files/Runner/Runner.h"
 #include "Files/VM/VM.h"
+#include "Support/FuzzBuiltins.h"
 
 namespace bytecode_unit_run {
 
@@ -50,12 +50,7 @@ inline void IgnoreError(const char*) {}
 
 inline void BytecodeUnitRun_Once(const uint8_t* data, size_t size) {
   using namespace bytecode_unit_run;
-  static const bool ready = [] {
-    InitOZLFunctions();
-    VM_InstallCodeHooks();
-    return true;
-  }();
-  (void)ready;
+  FuzzBuiltins_Register();
   if (size < 1 || size > 4097) return;
   const int locals = data[0] & 15;
   const bool asWritten = (data[0] & 16) != 0;

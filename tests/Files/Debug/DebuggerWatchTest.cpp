@@ -371,7 +371,7 @@ TEST_F(DebuggerWatchTest, AWatchAtAPauseLeavesThePausedRunAsItWas) {
       {"the paused run's this", "pushloc.v local.#100000\nret.v", 0, "push.i 1\nconv.i.v\nret.v", "real:1",
        "the run's this", 0, true},
       // The watch once ended by lifting every bound, and the paused loop ran on past its own.
-      {"the paused run's bound", loop, 0, "push.i 1\nconv.i.v\nret.v", "real:1", "kind:5", 5000, false,
+      {"the paused run's bound", loop, 0, "top: b top", "string:Unable to evaluate", "kind:5", 5000, false,
        "Execution ended: too many branches"},
   };
   for (const auto& c : cases) {

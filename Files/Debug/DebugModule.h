@@ -12,6 +12,7 @@
 #include "Files/Debug/DebugState.h"
 #include "Files/Debug/Debugger.h"
 
+class CInstance;
 class CThread;
 class DialogRequestContext;
 class qxServer;
@@ -50,6 +51,7 @@ struct DebuggerModule {
   DebugPauseHook pauseHook = nullptr;
   DebugTickHook tickHook = nullptr;
   DebugClock clock = nullptr;
+  CInstance* standIn = nullptr;  // the watches' instance between frames, once made (kept for the program)
 };
 
 struct InputQueryState {

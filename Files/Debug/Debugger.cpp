@@ -505,6 +505,7 @@ constexpr int64_t kWatchBuildBytes = int64_t{64} << 20;
 CInstance* MakeDummyInstance() {
   auto* const dummy = new CInstance(0.0f, 0.0f, 0, 0, false);
   dummy->m_object = nullptr;
+  g_debugger.standIn = dummy;
   return dummy;
 }
 CInstance* DummyInstance() {
@@ -913,6 +914,10 @@ void Debug_EvaluateWatchCode(const char*, const uint8_t* code, int32_t size, Scr
   g_VMErrorSeen = false;
   g_VMErrorCollecting = collecting;
   g_RunOptions.noErrors = noErrors;
+}
+
+void Debug_MarkRoots(uint8_t* marks, int length) {
+  if (g_debugger.standIn) g_debugger.standIn->Mark(marks, length);
 }
 
 void Debug_WriteString(IBuffer* buffer, const char* text) { Debug_WriteText(buffer, text); }

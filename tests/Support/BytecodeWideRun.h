@@ -13,10 +13,12 @@
 // (N mod K)-th name of kWide (a name not registered calls the first that is). Under the debugger
 // the same code is evaluated as a watch before the run, at each of the run's first pauses (as
 // the paused run's watch: its self, other and locals) and whenever the unit calls
-// "__fuzz_watch". The run is bounded in branches; run-time errors are ignored.
+// "__fuzz_watch". The run is bounded in branches and in what it builds; run-time errors are
+// ignored.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Files/Code/Code.h"
@@ -36,24 +38,82 @@
 namespace bytecode_wide_run {
 
 // The names a call id maps to, in this order: the kept inputs depend on it.
-inline constexpr const char* kWide[] = {
-    "abs", "max", "min", "string", "real", "is_real", "string_length", "choose", "ord", "array_length",
-    "array_create", "is_undefined", "floor", "string_upper", "@@try_hook@@", "@@try_unhook@@", "@@throw@@",
-    "@@finish_catch@@", "@@finish_finally@@", "@@NewArray@@", "@@NewObject@@", "@@NewOZLArray@@", "@@This@@",
-    "@@Other@@", "@@typeof@@", "@@new@@", "@@delete@@", "@@instanceof@@", "@@ForInIterator@@",
-    "@@ForInIteratorGetNext@@", "@@GlobalScope@@", "@@NewProperty@@", "string_copy", "string_delete",
-    "string_insert", "string_char_at", "string_pos", "string_repeat", "string_format", "string_byte_at",
-    "string_set_byte_at", "string_count", "string_lower", "chr", "string_replace_all", "string_ord_at", "array_get",
-    "array_set", "array_set_pre", "array_set_post", "array_push", "array_pop", "array_copy", "array_resize",
-    "array_delete", "array_insert", "variable_instance_get", "variable_instance_set", "variable_instance_exists",
-    "variable_struct_get", "variable_struct_set", "instance_exists", "script_execute", "method", "is_string",
-    "is_array", "__fuzz_watch"};
+inline constexpr const char* kWide[] = {"abs",
+                                        "max",
+                                        "min",
+                                        "string",
+                                        "real",
+                                        "is_real",
+                                        "string_length",
+                                        "choose",
+                                        "ord",
+                                        "array_length",
+                                        "array_create",
+                                        "is_undefined",
+                                        "floor",
+                                        "string_upper",
+                                        "@@try_hook@@",
+                                        "@@try_unhook@@",
+                                        "@@throw@@",
+                                        "@@finish_catch@@",
+                                        "@@finish_finally@@",
+                                        "@@NewArray@@",
+                                        "@@NewObject@@",
+                                        "@@NewOZLArray@@",
+                                        "@@This@@",
+                                        "@@Other@@",
+                                        "@@typeof@@",
+                                        "@@new@@",
+                                        "@@delete@@",
+                                        "@@instanceof@@",
+                                        "@@ForInIterator@@",
+                                        "@@ForInIteratorGetNext@@",
+                                        "@@GlobalScope@@",
+                                        "@@NewProperty@@",
+                                        "string_copy",
+                                        "string_delete",
+                                        "string_insert",
+                                        "string_char_at",
+                                        "string_pos",
+                                        "string_repeat",
+                                        "string_format",
+                                        "string_byte_at",
+                                        "string_set_byte_at",
+                                        "string_count",
+                                        "string_lower",
+                                        "chr",
+                                        "string_replace_all",
+                                        "string_ord_at",
+                                        "array_get",
+                                        "array_set",
+                                        "array_set_pre",
+                                        "array_set_post",
+                                        "array_push",
+                                        "array_pop",
+                                        "array_copy",
+                                        "array_resize",
+                                        "array_delete",
+                                        "array_insert",
+                                        "variable_instance_get",
+                                        "variable_instance_set",
+                                        "variable_instance_exists",
+                                        "variable_struct_get",
+                                        "variable_struct_set",
+                                        "instance_exists",
+                                        "script_execute",
+                                        "method",
+                                        "is_string",
+                                        "is_array",
+                                        "__fuzz_watch"};
 
 inline constexpr const char* kStrings[5] = {"ab", "cd", "1e3", "TestUnit", "i"};
 inline const char* const kWatchStrings[3] = {"x", "ab", ""};
 // Pauses of one run at which the watch is evaluated: enough for a watch at a pause inside a loop,
 // few enough that a breakpoint in a long loop does not turn one input into minutes.
 constexpr int kWatchedPauses = 32;
+// What one run may build (strings and array cells): a unit that would build more gets errors,
+// not gigabytes that a fuzzer would count as running out of memory.
+constexpr int64_t kBuildBytes = int64_t{256} << 20;
 
 struct StringTable {
   std::vector<uint8_t> data;
@@ -105,13 +165,11 @@ inline void WatchAtPause(const char*) {
 
 inline void FuzzWatch(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) { EvaluateWatch("inside"); }
 
-inline CInstance* RealInstance() {
-  static CInstance* const made = [] {
-    auto* const instance = new CInstance(0.0f, 0.0f, 0, 0, false);
-    instance->m_object = nullptr;
-    return instance;
-  }();
-  return made;
+// A real instance as the debugger's stand-in is made (object 0, no record), one for each run.
+inline std::unique_ptr<CInstance> RealInstance() {
+  auto instance = std::make_unique<CInstance>(0.0f, 0.0f, 0, 0, false);
+  instance->m_object = nullptr;
+  return instance;
 }
 
 // The call ids of kWide, by place.
@@ -179,8 +237,9 @@ inline void BytecodeWideRun_Once(const uint8_t* data, size_t size) {
     VM_SetDecodedRun(!wordByWord);
     WatchState& state = State();
     state = WatchState{code, underDebugger, false, 0};
-    // The bound holds the watches too (a watch takes no more than the bound in force leaves).
+    // The bounds hold the watches too (a watch takes no more than the bound in force leaves).
     VM_SetBranchBudget(1u << 16);
+    const int64_t room = ScriptValue_SetBuildRoom(kBuildBytes);
     if (underDebugger) EvaluateWatch("before");
     // Index 0 (no entries are loaded, so no bytecode is made for it) puts the unit on the code
     // list, where breakpoints are looked for.
@@ -212,9 +271,10 @@ inline void BytecodeWideRun_Once(const uint8_t* data, size_t size) {
         }
       }
     }
-    CInstance* const self = realSelf ? RealInstance() : nullptr;
-    VM_Exec(&unit, self, self, &result, nullptr, 0, nullptr, 0, nullptr);
+    std::unique_ptr<CInstance> self = realSelf ? RealInstance() : nullptr;
+    VM_Exec(&unit, self.get(), self.get(), &result, nullptr, 0, nullptr, 0, nullptr);
     VM_SetBranchBudget(0);
+    ScriptValue_SetBuildRoom(room);
     g_DebugAttached = false;
     if (underDebugger) {
       Breakpoint_RestoreAll();
@@ -228,6 +288,12 @@ inline void BytecodeWideRun_Once(const uint8_t* data, size_t size) {
     VM_ClearHandlerContext();
     ScriptValue_Free(&result);
     state = WatchState{};
+    // As a game's step ends: the object model's collector sweeps what the run left unreachable
+    // (the instance first: it stands for one of a room, whose values the collector marks).
+    // The object model's built-ins make objects in either mode.
+    self.reset();
+    g_ObjectModelMode = true;
+    VM_CollectGarbage(nullptr);
     VM_SetDecodedRun(true);
     g_ObjectModelMode = savedMode;
     VM_SetRuntimeErrorHandler(previous);

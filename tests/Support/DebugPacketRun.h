@@ -3,11 +3,11 @@
 // are built and dropped), twice: between frames, and while a running unit is paused at a
 // breakpoint, where its watches, state blocks and steps meet the paused run's self, locals,
 // arguments and stack. The built-ins are a game's (tests/Support/FuzzBuiltins.h), and one
-// container of each kind is in the tables. A breakpoint handle of command 9 is taken as a byte
-// offset into the paused unit's code (its low 32 bits modulo the code's size), since an input
-// cannot know addresses. The module is put back to a fresh run around each pass: what the control
-// commands change (pause, the room request, a step, breakpoints) is undone, so inputs stay
-// independent.
+// container of each kind is in the tables. Every run is bounded in branches and in what it
+// builds. A breakpoint handle of command 9 is taken as a byte offset into the paused unit's code
+// (its low 32 bits modulo the code's size), since an input cannot know addresses. The module is
+// put back to a fresh run around each pass: what the control commands change (pause, the room
+// request, a step, breakpoints) is undone, so inputs stay independent.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -180,6 +180,7 @@ inline void DebugPacketRun_Once(const uint8_t* data, size_t size) {
   // The bound holds every run, the watches' too (a watch takes no more than the bound in force
   // leaves).
   VM_SetBranchBudget(1u << 16);
+  const int64_t room = ScriptValue_SetBuildRoom(int64_t{256} << 20);
 
   // Between frames.
   Reset();
@@ -216,5 +217,6 @@ inline void DebugPacketRun_Once(const uint8_t* data, size_t size) {
   QXObjectBase::Recycle(locals);
   pause = PauseState{};
   Reset();
+  ScriptValue_SetBuildRoom(room);
   VM_SetBranchBudget(0);
 }

@@ -294,7 +294,8 @@ void RegisterWatchBuiltins() {
   if (!Code_Function_Find("string_repeat", &id)) InitMathFunctions();
 }
 
-// Assembled code whose calls name built-ins, patched with their ids as the loader patches a unit.
+// Assembled code whose calls and variables name built-ins and variables, patched with their ids
+// as the debugger patches a watch.
 std::vector<uint8_t> Patched(const std::string& source) {
   const DataWriter::AssembledCode code = DataWriter::Assemble(source);
   std::vector<uint8_t> bytes = code.bytes;
@@ -302,6 +303,12 @@ std::vector<uint8_t> Patched(const std::string& source) {
     int id = -1;
     Code_Function_Find(call.name.c_str(), &id);
     std::memcpy(bytes.data() + call.at + 4, &id, 4);
+  }
+  for (const DataWriter::CodeReference& variable : code.variables) {
+    uint32_t word;
+    std::memcpy(&word, bytes.data() + variable.at + 4, 4);
+    word = (word & 0xF0000000u) | (static_cast<uint32_t>(Code_Variable_Find(variable.name.c_str())) & 0x0FFFFFFFu);
+    std::memcpy(bytes.data() + variable.at + 4, &word, 4);
   }
   return bytes;
 }
@@ -450,6 +457,24 @@ TEST_F(DebuggerWatchTest, AWatchEndsWhateverItDoes) {
   EXPECT_EQ(g_reported, "");
   ScriptValue_FreeToUndefined(&JS_ThrownValue);
   JS_ExceptionPending = false;
+}
+
+// Between frames a watch's self is the stand-in instance, which is in no room: what a watch
+// stores in its variables must outlive the object model's collector, which runs every step, or
+// the next watch reads it freed.
+TEST_F(DebuggerWatchTest, WhatAWatchStoresOnTheStandInInstanceSurvivesTheCollector) {
+  RegisterWatchBuiltins();
+  const bool mode = g_ObjectModelMode;
+  g_ObjectModelMode = true;
+  const std::vector<uint8_t> store = Patched("call.i @@NewObject@@ 0\ndup.v 0\npop.v.v self.wkept\nret.v");
+  ScriptValue kept{};
+  kept.kind = VALUE_UNSET;
+  Debug_EvaluateWatchCode("store", store.data(), static_cast<int32_t>(store.size()), &kept);
+  ASSERT_EQ(kept.Kind(), VALUE_OBJECT);
+  EXPECT_FALSE(VM_CollectGarbage(kept.obj)) << "reachable through the stand-in instance";
+  VM_CollectGarbage(nullptr);
+  ScriptValue_Free(&kept);
+  g_ObjectModelMode = mode;
 }
 
 TEST_F(DebuggerWatchTest, ThousandWatchesFreeTheirStacks) {

@@ -8,7 +8,7 @@
 //   the rest   the code, little-endian words (a trailing part of a word is dropped)
 // The unit's string table holds five strings; the globals are not known to the check. A run is
 // bounded in branches, so a unit that loops ends with an error like any other, and in what it
-// builds (256 MiB of strings and array cells).
+// builds (fuzz_builtins::kRunBuildBytes of strings and array cells).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -92,7 +92,7 @@ inline void BytecodeUnitRun_Once(const uint8_t* data, size_t size) {
     result.flags = 0;
     result.kind = VALUE_UNDEFINED;
     VM_SetBranchBudget(1u << 16);
-    const int64_t room = ScriptValue_SetBuildRoom(int64_t{256} << 20);
+    const int64_t room = ScriptValue_SetBuildRoom(fuzz_builtins::kRunBuildBytes);
     VM_Exec(&unit, nullptr, nullptr, &result, nullptr, 0, nullptr, 0, nullptr);
     ScriptValue_SetBuildRoom(room);
     VM_SetBranchBudget(0);

@@ -111,9 +111,6 @@ inline const char* const kWatchStrings[3] = {"x", "ab", ""};
 // Pauses of one run at which the watch is evaluated: enough for a watch at a pause inside a loop,
 // few enough that a breakpoint in a long loop does not turn one input into minutes.
 constexpr int kWatchedPauses = 32;
-// What one run may build (strings and array cells): a unit that would build more gets errors,
-// not gigabytes that a fuzzer would count as running out of memory.
-constexpr int64_t kBuildBytes = int64_t{256} << 20;
 
 struct StringTable {
   std::vector<uint8_t> data;
@@ -239,7 +236,7 @@ inline void BytecodeWideRun_Once(const uint8_t* data, size_t size) {
     state = WatchState{code, underDebugger, false, 0};
     // The bounds hold the watches too (a watch takes no more than the bound in force leaves).
     VM_SetBranchBudget(1u << 16);
-    const int64_t room = ScriptValue_SetBuildRoom(kBuildBytes);
+    const int64_t room = ScriptValue_SetBuildRoom(fuzz_builtins::kRunBuildBytes);
     if (underDebugger) EvaluateWatch("before");
     // Index 0 (no entries are loaded, so no bytecode is made for it) puts the unit on the code
     // list, where breakpoints are looked for.

@@ -180,7 +180,7 @@ inline void DebugPacketRun_Once(const uint8_t* data, size_t size) {
   // The bound holds every run, the watches' too (a watch takes no more than the bound in force
   // leaves).
   VM_SetBranchBudget(1u << 16);
-  const int64_t room = ScriptValue_SetBuildRoom(int64_t{256} << 20);
+  const int64_t room = ScriptValue_SetBuildRoom(fuzz_builtins::kRunBuildBytes);
 
   // Between frames.
   Reset();

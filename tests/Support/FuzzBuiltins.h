@@ -92,6 +92,11 @@ inline void Refused(ScriptValue&, CInstance*, CInstance*, int, ScriptValue*) {
   VM_RuntimeError("%s is not run by the fuzz harnesses", g_CurrentBuiltin ? g_CurrentBuiltin->name : "a built-in");
 }
 
+// What one run of a harness may build (strings and array cells): a unit that would build more
+// gets errors, not gigabytes. A run that ends early leaves what its value stack holds unreleased,
+// so what one input may build is also what it may leave behind for the rest of a fuzzing run.
+constexpr int64_t kRunBuildBytes = int64_t{16} << 20;
+
 }  // namespace fuzz_builtins
 
 inline void FuzzBuiltins_Register() {

@@ -30,19 +30,27 @@ void RecordOutOfRange(const ValueArray* array, int32_t row, int32_t column) {
   g_ArrayOutOfRange.rowLength = (array && row >= 0 && row < array->rowCount) ? array->rows[row].length : -1;
 }
 
-// Grows the row table to rowCount rows (added rows empty).
-void GrowRows(ValueArray* array, int32_t rowCount, int sourceLine) {
-  if (rowCount <= array->rowCount) return;
+// Grows the row table to rowCount rows (added rows empty). False, with nothing grown, when a
+// bound on building leaves no room for the rows.
+bool GrowRows(ValueArray* array, int32_t rowCount, int sourceLine) {
+  if (rowCount <= array->rowCount) return true;
+  const int64_t added = static_cast<int64_t>(rowCount) - array->rowCount;
+  if (!ScriptValue_TakeBuildRoom(added * static_cast<int64_t>(sizeof(ArrayRow)), "array")) return false;
   // The memory manager hands back a zeroed block when it grows, so new rows are {0, null}.
   MemoryManager::Resize(&array->rows, static_cast<int64_t>(rowCount) * sizeof(ArrayRow), "Code_Main", sourceLine);
   array->rowCount = rowCount;
+  return true;
 }
 
-// Grows a row to length cells (added cells all bytes zero: real 0).
-void GrowRow(ArrayRow* row, int32_t length, int sourceLine) {
-  if (length <= row->length) return;
+// Grows a row to length cells (added cells all bytes zero: real 0). False, with nothing grown,
+// when a bound on building leaves no room for the cells.
+bool GrowRow(ArrayRow* row, int32_t length, int sourceLine) {
+  if (length <= row->length) return true;
+  const int64_t added = static_cast<int64_t>(length) - row->length;
+  if (!ScriptValue_TakeBuildRoom(added * static_cast<int64_t>(sizeof(ScriptValue)), "array")) return false;
   MemoryManager::Resize(&row->cells, static_cast<int64_t>(length) * sizeof(ScriptValue), "Code_Main", sourceLine);
   row->length = length;
+  return true;
 }
 
 // Makes variable (kind 2) hold an array it may write in place. A shared array it does not own
@@ -185,10 +193,10 @@ ScriptValue* Variable_GetIndexedRef(ScriptValue* variable, int32_t index) {
     PrepareForWrite(variable);
   }
   ValueArray* array = variable->arr;
-  if (row >= array->rowCount) GrowRows(array, row + 1, 787);
+  if (row >= array->rowCount && !GrowRows(array, row + 1, 787)) return nullptr;
   if (row < 0 || column < 0) return nullptr;
   ArrayRow* cells = &array->rows[row];
-  if (column >= cells->length) GrowRow(cells, column + 1, 800);
+  if (column >= cells->length && !GrowRow(cells, column + 1, 800)) return nullptr;
   return &cells->cells[column];
 }
 
@@ -202,17 +210,23 @@ void Array_SetElement(ScriptValue* variable, const ScriptValue* value, int32_t i
   const ScriptValue taken = ScriptValue_TakeReference(*value);
   const bool logged = AllocationLog_IsOn();
   if (logged) MemoryManager::PushScope("Array Set Value");
-  if (row >= array->rowCount) GrowRows(array, row + 1, 655);
-  if (row < 0 || column < 0) {
+  const bool grown = row < array->rowCount || GrowRows(array, row + 1, 655);
+  if (!grown || row < 0 || column < 0) {
     if (logged) MemoryManager::PopScope();
-    RecordOutOfRange(array, row, column);
+    if (grown) RecordOutOfRange(array, row, column);
     ScriptValue dropped = taken;
     dropped.flags &= ~kValueFlagUncountedCopy;
     ScriptValue_Free(&dropped);
     return;
   }
   ArrayRow* cells = &array->rows[row];
-  if (column >= cells->length) GrowRow(cells, column + 1, 668);
+  const bool fits = column < cells->length || GrowRow(cells, column + 1, 668);
   if (logged) MemoryManager::PopScope();
+  if (!fits) {
+    ScriptValue dropped = taken;
+    dropped.flags &= ~kValueFlagUncountedCopy;
+    ScriptValue_Free(&dropped);
+    return;
+  }
   ScriptValue_Install(&cells->cells[column], taken);
 }

@@ -43,13 +43,51 @@ void Code_Free(void* p) { MemoryManager::Release(p); }
 void VM_Free(void* p) { MemoryManager::Release(p); }
 
 // ---------------------------------------------------------------------------------------------
+// Room to build
+
+namespace {
+// What code under a bound may still build, in bytes; kNoBuildBound: no bound.
+struct BuildRoomState {
+  int64_t left = kNoBuildBound;
+};
+BuildRoomState g_buildRoom;
+}  // namespace
+
+int64_t ScriptValue_SetBuildRoom(int64_t bytes) {
+  const int64_t previous = g_buildRoom.left;
+  g_buildRoom.left = bytes < 0 ? kNoBuildBound : bytes;
+  return previous;
+}
+
+int64_t ScriptValue_BuildRoom() { return g_buildRoom.left; }
+
+bool ScriptValue_RoomToBuild(int64_t bytes, const char* what) {
+  if (g_buildRoom.left < 0 || bytes <= g_buildRoom.left) return true;
+  VM_RuntimeError("%s : %" PRId64 " bytes would pass the %" PRId64 " bytes left to build", what, bytes,
+                  g_buildRoom.left);
+  return false;
+}
+
+bool ScriptValue_TakeBuildRoom(int64_t bytes, const char* what) {
+  if (g_buildRoom.left < 0) return true;
+  if (!ScriptValue_RoomToBuild(bytes, what)) return false;
+  g_buildRoom.left -= bytes;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Shared strings
 
 SharedString* SharedString_Create(const char* text) {
   auto* record = static_cast<SharedString*>(MEM_ALLOC(sizeof(SharedString)));
   if (!record) return nullptr;
   // The text is measured once, for its copy and its length.
-  const size_t length = text ? strlen(text) : 0;
+  size_t length = text ? strlen(text) : 0;
+  // Past the room a bounded run has left, the text is not kept: the string is made empty.
+  if (length > 0 && !ScriptValue_TakeBuildRoom(static_cast<int64_t>(length), "string")) {
+    text = "";
+    length = 0;
+  }
   record->text = text ? CopyText(text, length) : nullptr;
   record->refCount = 1;
   record->length = static_cast<int32_t>(length);
@@ -67,6 +105,7 @@ SharedString* SharedString_Adopt(char* text, int32_t length) {
 
 SharedString* SharedString_WithCapacity(size_t length) {
   if (length >= static_cast<size_t>(INT32_MAX)) return nullptr;
+  if (!ScriptValue_TakeBuildRoom(static_cast<int64_t>(length), "string")) return nullptr;
   const bool logged = AllocationLog_IsOn();
   if (logged) MemoryManager::PushScope("string copy");
   auto* text = static_cast<char*>(MemoryManager::Allocate(static_cast<int64_t>(length) + 1, "VM_Exec", 9393, true));

@@ -60,16 +60,34 @@ struct SharedString {
 static_assert(sizeof(SharedString) == 16, "text pointer, count, length");
 
 // A new record {copy of text (null for null), count 1, byte length}; null when the memory
-// manager cannot give the record.
+// manager cannot give the record. Under a bound on building (below), a text past the room left
+// makes an empty string.
 SharedString* SharedString_Create(const char* text);
 // A new record {cleared text block of length + 1 bytes, count 1, length} for a text of that many
 // bytes that the caller writes in place; null when the memory manager cannot give the record or
-// the block.
+// the block, or when a bounded run has not that much room left to build (that error raised).
 SharedString* SharedString_WithCapacity(size_t length);
 // A new record {text, count 1, length} that takes text as its own without copying it: a
 // memory-manager block holding a NUL at text[length], freed with the record. Null (text still the
 // caller's) when the memory manager cannot give the record.
 SharedString* SharedString_Adopt(char* text, int32_t length);
+
+// ---- Room to build ----
+// Code that must not hold the engine (a debugger's watch) runs under a bound on the bytes it
+// builds: every string made and every array row and cell added takes its bytes from the room
+// left, and one that does not fit is not made (a string comes out empty, an array keeps its
+// size), with the run-time error "<what> : N bytes would pass the M bytes left to build".
+// Builders that know a result's size before making it ask first, so nothing that large is built
+// at all. Without a bound nothing is counted. Main thread only.
+constexpr int64_t kNoBuildBound = -1;
+// Sets the room left (kNoBuildBound, or any negative: no bound); returns the room before.
+int64_t ScriptValue_SetBuildRoom(int64_t bytes);
+int64_t ScriptValue_BuildRoom();
+// True when bytes more may be built (always without a bound); false, with the error naming
+// what, when they do not fit. Takes nothing.
+bool ScriptValue_RoomToBuild(int64_t bytes, const char* what);
+// The same, and takes the bytes when they fit.
+bool ScriptValue_TakeBuildRoom(int64_t bytes, const char* what);
 
 struct ScriptValue {
   // The 8-byte payload: a double (real, bool), a 64-bit integer, or a 32-bit integer or

@@ -12,6 +12,7 @@
 #include "Files/Debug/DebugState.h"
 #include "Files/Debug/Debugger.h"
 
+class CInstance;
 class CThread;
 class DialogRequestContext;
 class qxServer;
@@ -21,9 +22,11 @@ struct Breakpoint {
   uint32_t* word = nullptr;  // null: a free slot
 };
 
-// The debugging state's part: the breakpoint slots.
+// The debugging state's part: the breakpoint slots, and the holds that keep their break words
+// out of the code.
 struct DebugStateModule {
   Breakpoint breakpoints[kBreakpointSlots];
+  int32_t holds = 0;
 };
 
 // Everything the debugger keeps between packets.
@@ -48,6 +51,7 @@ struct DebuggerModule {
   DebugPauseHook pauseHook = nullptr;
   DebugTickHook tickHook = nullptr;
   DebugClock clock = nullptr;
+  CInstance* standIn = nullptr;  // the watches' instance between frames, once made (kept for the program)
 };
 
 struct InputQueryState {

@@ -32,6 +32,16 @@ namespace {
 
 constexpr DebugStateModule& g_debugState = g_debugModule.state;
 
+// The word at a place of a unit as the unit holds it: where a breakpoint's break word stands,
+// the word it replaced (whose length the instruction has).
+uint32_t UnitWord(const uint32_t* word) {
+  if (*word != kBreakWord) return *word;
+  for (const Breakpoint& slot : g_debugState.breakpoints) {
+    if (slot.word == word) return slot.saved;
+  }
+  return *word;
+}
+
 // True when the address is the first word of an instruction of a prepared unit.
 bool IsInstructionStart(const uint32_t* word) {
   for (const CCode* code = Code_ListHead(); code; code = code->m_next) {
@@ -40,7 +50,7 @@ bool IsInstructionStart(const uint32_t* word) {
     const auto at = reinterpret_cast<uintptr_t>(word), begin = reinterpret_cast<uintptr_t>(buffer->words);
     if (at < begin || at >= begin + static_cast<uintptr_t>(buffer->size)) continue;
     const auto offset = static_cast<int32_t>(at - begin);
-    for (int32_t i = 0; i + 4 <= buffer->size; i += VM_InstructionLength(buffer->words[i / 4])) {
+    for (int32_t i = 0; i + 4 <= buffer->size; i += VM_InstructionLength(UnitWord(&buffer->words[i / 4]))) {
       if (i == offset) return true;
       if (i > offset) break;
     }
@@ -116,6 +126,7 @@ void Breakpoint_ClearAll() {
 }
 
 void Breakpoint_ApplyAll() {
+  if (g_debugState.holds > 0) return;
   for (Breakpoint& slot : g_debugState.breakpoints) {
     if (slot.word) *slot.word = kBreakWord;
   }
@@ -125,6 +136,11 @@ void Breakpoint_RestoreAll() {
   for (int i = kBreakpointSlots - 1; i >= 0; --i) {
     if (g_debugState.breakpoints[i].word) *g_debugState.breakpoints[i].word = g_debugState.breakpoints[i].saved;
   }
+}
+
+void Breakpoint_Hold() { ++g_debugState.holds; }
+void Breakpoint_Release() {
+  if (g_debugState.holds > 0) --g_debugState.holds;
 }
 
 int Breakpoint_Count() {

@@ -25,6 +25,11 @@ void Breakpoint_ClearAll();
 // (last slot first).
 void Breakpoint_ApplyAll();
 void Breakpoint_RestoreAll();
+// While a hold is taken (the debugger is served at a pause or between frames, a watch runs)
+// ApplyAll writes nothing, so the code stays as the units hold it for whatever runs meanwhile.
+// Holds nest; each Hold is ended by one Release.
+void Breakpoint_Hold();
+void Breakpoint_Release();
 int Breakpoint_Count();
 // The saved word of the slot holding the address (the instruction a break word replaced), 0
 // when none holds it.

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -492,6 +493,10 @@ void ReadImages(IBuffer* reply, Request& req) {
 
 // The branches one watch may take (about a tenth of a second of looping).
 constexpr uint64_t kWatchBranchBudget = 1u << 22;
+// The bytes of strings and array cells one watch may build: what reading a game's state takes
+// many times over, and far below what would hold the engine (one call of a built-in is not
+// stopped by any branch count).
+constexpr int64_t kWatchBuildBytes = int64_t{64} << 20;
 
 // The self and other of a watch evaluated outside any execution: made on first need and kept for
 // the program. It is made before its holder, so what its construction starts outlives it. It
@@ -500,6 +505,7 @@ constexpr uint64_t kWatchBranchBudget = 1u << 22;
 CInstance* MakeDummyInstance() {
   auto* const dummy = new CInstance(0.0f, 0.0f, 0, 0, false);
   dummy->m_object = nullptr;
+  g_debugger.standIn = dummy;
   return dummy;
 }
 CInstance* DummyInstance() {
@@ -883,17 +889,35 @@ void Debug_EvaluateWatchCode(const char*, const uint8_t* code, int32_t size, Scr
     std::unique_ptr<VMBuffer> buffer(new VMBuffer(code, size, 0, 0, 0));
     buffer->Prepare();
     unit.m_bytecode = buffer.get();
-    // The execution's value stack, and the locals it made, are freed when it ends. A watch runs
-    // on the main thread between frames: past its bound of branches it ends unevaluated.
-    VM_SetBranchBudget(kWatchBranchBudget);
-    VM_Exec(&unit, self, other, result, locals, 0, nullptr, 0, nullptr);
-    VM_SetBranchBudget(0);
+    // A watch runs on the main thread between frames or while the game is paused, inside the
+    // debugger's own service: it must end, whatever it does, and leave the paused run as it was.
+    // So it is bounded in branches and in what it builds, sealed from the executions it runs
+    // inside, and runs with the debugger detached (it never pauses, steps or serves the
+    // debugger) and with the break words out of the code. The execution's value stack, and the
+    // locals it made, are freed when it ends.
+    const bool attached = g_DebugAttached;
+    g_DebugAttached = false;
+    Breakpoint_RestoreAll();
+    Breakpoint_Hold();
+    const int64_t outerRoom = ScriptValue_BuildRoom();
+    const int64_t room = outerRoom < 0 ? kWatchBuildBytes : std::min(outerRoom, kWatchBuildBytes);
+    ScriptValue_SetBuildRoom(room);
+    VM_ExecSealed(&unit, self, other, result, locals, kWatchBranchBudget);
+    const int64_t built = room - ScriptValue_BuildRoom();
+    ScriptValue_SetBuildRoom(outerRoom < 0 ? outerRoom : outerRoom - built);
+    Breakpoint_Release();
+    Breakpoint_ApplyAll();
+    g_DebugAttached = attached;
     unit.m_bytecode = nullptr;
   }
   if (g_VMErrorSeen) SetString(result, "Unable to evaluate");
   g_VMErrorSeen = false;
   g_VMErrorCollecting = collecting;
   g_RunOptions.noErrors = noErrors;
+}
+
+void Debug_MarkRoots(uint8_t* marks, int length) {
+  if (g_debugger.standIn) g_debugger.standIn->Mark(marks, length);
 }
 
 void Debug_WriteString(IBuffer* buffer, const char* text) { Debug_WriteText(buffer, text); }
@@ -1008,7 +1032,9 @@ void TickDebugger() {
   if (!g_debugger.server) return;
   g_DebugStep.lastService = Debug_Now();
   Breakpoint_RestoreAll();
+  Breakpoint_Hold();
   PollServer();
+  Breakpoint_Release();
   Breakpoint_ApplyAll();
   if (g_debugger.switches.startHold && !g_debugger.paused) {
     g_debugger.switches.startHold = false;

@@ -109,6 +109,9 @@ void Debug_Ping();
 // dummy instance (id 0) outside any execution: the value, or the string "Unable to evaluate"
 // when it fails. No dialog, no report; the collection switch and the dialog option come back.
 void Debug_EvaluateWatchCode(const char* text, const uint8_t* code, int32_t size, ScriptValue* result);
+// The object model collector's roots that the debugger holds: the watches' stand-in instance,
+// which is in no room but keeps what watches between frames store in its variables.
+void Debug_MarkRoots(uint8_t* marks, int length);
 // Command 2: the game's structure, written into reply from its start and sent on the link
 // (Files/Debug/DebugGameData.cpp).
 void Debug_SendGameStructure(qxSocket* link, IBuffer* reply);

@@ -215,7 +215,7 @@ void F_StringRepeat(ScriptValue& result, CInstance*, CInstance*, int argc, Scrip
     const int64_t bytes = static_cast<int64_t>(strlen(text)) * count;
     if (bytes > kMaxTextBytes) {
       Error_Report("string_repeat : result too long", false);
-    } else {
+    } else if (ScriptValue_RoomToBuild(bytes, "string_repeat")) {
       repeated.reserve(static_cast<size_t>(bytes));
       for (int32_t i = 0; i < count; ++i) repeated += text;
     }
@@ -265,6 +265,11 @@ void F_StringReplace(ScriptValue& result, CInstance*, CInstance*, int argc, Scri
     replaced.append(remaining, found);
     replaced += replacement;
     remaining = found + subBytes;
+    // Each match may add more than it takes: a bounded run stops before it has built too much.
+    if (!ScriptValue_RoomToBuild(static_cast<int64_t>(replaced.size()), "string_replace")) {
+      SetText(result, "");
+      return;
+    }
   } while (All);
   replaced += remaining;
   SetText(result, replaced);

@@ -2,6 +2,7 @@
 // script objects, run between script runs.
 #include "Files/Code/ScriptObject.h"
 #include "Files/Code/Variable.h"
+#include "Files/Debug/Debugger.h"
 #include "Files/Layer/LayerManager.h"
 #include "Files/Room/Room.h"
 #include "Files/Run/Run.h"
@@ -50,6 +51,7 @@ bool VM_CollectGarbage(QXObjectBase* object) {
     if (room != g_RunRoom) MarkRoom(room, marks, length);
   }
   if (CInstance* layerScript = CLayerManager::LayerScriptInstance()) layerScript->Mark(marks, length);
+  Debug_MarkRoots(marks, length);
   VM_MarkKeptLocals(marks, length);
   JS_MarkRoots(marks, length);
   MarkContainers(g_DsMapTable, marks, length);

@@ -239,12 +239,18 @@ namespace vm_detail {
 
 // A break word (a breakpoint's, or the stop word the debugging loop put in place of an
 // instruction): the profiler pauses, the breakpoints' words go back, the debugger is waited for,
-// then the instruction really at this place runs and the breakpoints are applied again.
+// then the instruction really at this place runs and the breakpoints are applied again. The
+// words stay out while the debugger is waited for: what it runs meanwhile (a watch with a break
+// word of its own) must not put one back under the instruction about to run.
 uint8_t* RunBrokenInstruction(uint8_t* sp, ExecState* s) {
   Profiler::SetPaused(true);
   const int32_t at = s->currentPc;
   Breakpoint_RestoreAll();
-  if (g_DebugAttached) Debug_PauseAndWait(nullptr);
+  if (g_DebugAttached) {
+    Breakpoint_Hold();
+    Debug_PauseAndWait(nullptr);
+    Breakpoint_Release();
+  }
   const uint32_t word = s->words[at / 4];
   s->currentPc = at;
   s->pc = at + VM_InstructionLength(word);
@@ -585,7 +591,7 @@ void VM_PopTryHook() {
 }
 
 bool VM_UnwindToHandler() {
-  for (ExecState* s = g_vm.current; s; s = s->older) {
+  for (ExecState* s = g_vm.current; s && s != g_vm.walkFloor; s = s->older) {
     uint8_t* top = s->frame;
     while (s->callDepth >= 1 && !reinterpret_cast<VMCallFrame*>(s->frame)->handlers) top = VM_ReturnFromCall(s);
     const TryHook* const hook = static_cast<const TryHook*>(reinterpret_cast<VMCallFrame*>(s->frame)->handlers);
@@ -593,12 +599,57 @@ bool VM_UnwindToHandler() {
     JumpTo(s, hook->catchTarget >= 0 ? hook->catchTarget : hook->finallyTarget);
     g_vm.handlerContext = s;
     g_vm.handlerTop = FromEnd(s, top);
+    // Past the bound the execution ends here: the run loop then finds its pc at the end.
+    CountBranchChecked(s);
     return true;
   }
   return false;
 }
 
 void VM_ClearHandlerContext() { g_vm.handlerContext = nullptr; }
+
+void VM_ExecSealed(CCode* code, CInstance* self, CInstance* other, ScriptValue* result, QXObjectBase* locals,
+                   uint64_t branches) {
+  // What the executions it runs inside keep in the interpreter's registers and the exception
+  // state: each comes back as it was.
+  const uint64_t limit = g_vm.branchLimit, before = g_vm.branches;
+  ExecState* const floor = g_vm.walkFloor;
+  ExecState* const context = g_vm.handlerContext;
+  const intptr_t top = g_vm.handlerTop;
+  const bool unwinding = JS_Unwinding, pending = JS_ExceptionPending;
+  const ScriptValue thrown = ScriptValue_TakeReference(JS_ThrownValue);
+  g_vm.walkFloor = g_vm.current;
+  g_vm.handlerContext = nullptr;
+  JS_Unwinding = false;
+  JS_ExceptionPending = false;
+  // Its own bound, and never more than the bound in force leaves.
+  uint64_t allowed = branches > 0 ? branches : 1;
+  if (limit != 0) allowed = std::min(allowed, limit > before ? limit - before : 1);
+  g_vm.branchLimit = before + allowed;
+  // Given locals are the running code's: in the object model their slot 0, its this, is set by
+  // the run and put back after it.
+  ScriptValue thisValue{};
+  const bool keepThis = g_ObjectModelMode && locals && locals->SlotCount() > 0;
+  QXObjectBase* thisObject = nullptr;
+  if (keepThis) {
+    thisValue = *locals->GetSlotDirect(0);
+    if (thisValue.Kind() == VALUE_OBJECT) thisObject = thisValue.obj;
+  }
+  VM_Exec(code, self, other, result, locals, 0, nullptr, 0, thisObject);
+  if (keepThis && locals->SlotCount() > 0) {
+    ScriptValue* const slot0 = locals->GetSlotDirect(0);
+    ScriptValue_Free(slot0);
+    std::memcpy(static_cast<void*>(slot0), &thisValue, sizeof thisValue);
+  }
+  // The branches the sealed run took are not the bound's of the code it ran inside.
+  g_vm.branchLimit = limit == 0 ? 0 : limit + (g_vm.branches - before);
+  g_vm.walkFloor = floor;
+  g_vm.handlerContext = context;
+  g_vm.handlerTop = top;
+  JS_Unwinding = unwinding;
+  JS_ExceptionPending = pending;
+  ScriptValue_Install(&JS_ThrownValue, thrown);
+}
 
 bool VM_DebugCurrentState(VMDebugState* state) {
   const ExecState* const s = g_vm.current;

@@ -58,17 +58,7 @@ namespace {
 }
 
 [[gnu::always_inline]] inline uint8_t* Branched(uint8_t* sp, ExecState* s, bool take) {
-  if ((++g_vm.branches & 4095) == 0) {
-    ProcessMessages();
-    if (Run_StopOverdue()) {
-      EndForStop(s);
-      return sp;
-    }
-    if (g_vm.branchLimit != 0 && g_vm.branches >= g_vm.branchLimit) {
-      ExecError(s, "Execution ended: too many branches");
-      return sp;
-    }
-  }
+  if (!CountBranchChecked(s)) return sp;
   if (take) {
     const int32_t target = s->currentPc + VM_BranchOffset(s->words[s->currentPc / 4]);
     const bool backward = target <= s->currentPc;
@@ -81,6 +71,19 @@ namespace {
 }  // namespace
 
 namespace vm_detail {
+
+bool BranchCheckpoint(ExecState* s) {
+  ProcessMessages();
+  if (Run_StopOverdue()) {
+    EndForStop(s);
+    return false;
+  }
+  if (g_vm.branchLimit != 0 && g_vm.branches >= g_vm.branchLimit) {
+    ExecError(s, "Execution ended: too many branches");
+    return false;
+  }
+  return true;
+}
 
 uint8_t* DoBranch(uint32_t, uint8_t* sp, const uint8_t*, ExecState* s) { return Branched(sp, s, true); }
 uint8_t* DoBranchTrue(uint32_t, uint8_t* sp, const uint8_t*, ExecState* s) {

@@ -207,6 +207,15 @@ inline bool IsObjectModelForm(uint32_t op, uint32_t word) {
   }
 }
 
+// Counts one branch of the execution: every b, bt and bf run, and every jump to a catch or
+// finally target (an exception caught inside a loop is a loop too). Every 4096th branch takes
+// the checkpoint: the window messages, then the branch bound, past which the execution ends with
+// its error. False when the execution has been ended.
+bool BranchCheckpoint(ExecState* s);
+[[gnu::always_inline]] inline bool CountBranchChecked(ExecState* s) {
+  return (++g_vm.branches & 4095) != 0 || BranchCheckpoint(s);
+}
+
 inline void JumpTo(ExecState* s, int32_t target) {
   s->pc = target;
   s->next = s->indexMap[target / 4];

@@ -252,6 +252,14 @@ void VM_SetDecodedRun(bool on);
 // must end (a debugger watch): past it the running execution ends with an error, and so does
 // each one after it until the bound is lifted.
 void VM_SetBranchBudget(uint64_t branches);
+// Runs a unit as VM_Exec does (the given locals, or its own; no arguments), sealed from the
+// executions it runs inside, as a debugger's watch at a pause must be: it takes at most
+// `branches` branches, and no more than the bound in force leaves (past them it ends with an
+// error); an exception it does not catch ends at its edge as one with no handler; and it leaves
+// the branch bound in force, the exception state, the handler the last walk chose and the this of
+// the given locals as it found them. Its own branches do not count against the bound in force.
+void VM_ExecSealed(CCode* code, CInstance* self, CInstance* other, ScriptValue* result, QXObjectBase* locals,
+                   uint64_t branches);
 
 // ---- The object model's try hooks and exception walk ----
 

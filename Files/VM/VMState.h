@@ -48,6 +48,9 @@ struct VMInterpreterState {
   // the block's end) where the value is pushed.
   ExecState* handlerContext = nullptr;
   intptr_t handlerTop = 0;
+  // The execution a sealed run (VM_ExecSealed) started inside: the unwinding walk stops short of
+  // it, so an exception of the sealed run never reaches the executions it is nested in.
+  ExecState* walkFloor = nullptr;
   bool decodedRun = true;  // the run loop dispatches decoded steps (VM_SetDecodedRun)
   // The unit whose buffer ran last (for its line table), found once for each buffer.
   const VMBuffer* unitBuffer = nullptr;

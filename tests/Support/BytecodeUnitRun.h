@@ -7,7 +7,8 @@
 //              becomes a call of the (N mod 14)-th of kSafeBuiltins that is registered
 //   the rest   the code, little-endian words (a trailing part of a word is dropped)
 // The unit's string table holds five strings; the globals are not known to the check. A run is
-// bounded in branches, so a unit that loops ends with an error like any other.
+// bounded in branches, so a unit that loops ends with an error like any other, and in what it
+// builds (fuzz_builtins::kRunBuildBytes of strings and array cells).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,8 +19,8 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RuntimeError.h"
 #include "Files/Code/ScriptValue.h"
-#include "Files/Runner/Runner.h"
 #include "Files/VM/VM.h"
+#include "Support/FuzzBuiltins.h"
 
 namespace bytecode_unit_run {
 
@@ -50,12 +51,7 @@ inline void IgnoreError(const char*) {}
 
 inline void BytecodeUnitRun_Once(const uint8_t* data, size_t size) {
   using namespace bytecode_unit_run;
-  static const bool ready = [] {
-    InitOZLFunctions();
-    VM_InstallCodeHooks();
-    return true;
-  }();
-  (void)ready;
+  FuzzBuiltins_Register();
   if (size < 1 || size > 4097) return;
   const int locals = data[0] & 15;
   const bool asWritten = (data[0] & 16) != 0;
@@ -96,7 +92,9 @@ inline void BytecodeUnitRun_Once(const uint8_t* data, size_t size) {
     result.flags = 0;
     result.kind = VALUE_UNDEFINED;
     VM_SetBranchBudget(1u << 16);
+    const int64_t room = ScriptValue_SetBuildRoom(fuzz_builtins::kRunBuildBytes);
     VM_Exec(&unit, nullptr, nullptr, &result, nullptr, 0, nullptr, 0, nullptr);
+    ScriptValue_SetBuildRoom(room);
     VM_SetBranchBudget(0);
     ScriptValue_Free(&result);
     VM_SetRuntimeErrorHandler(previous);

@@ -1,5 +1,6 @@
 // libFuzzer target of the remote debugger's packet routing: one input is one packet, header
-// included (built by tests/fuzz/CMakeLists.txt with clang).
+// included, served between frames and again while a run is paused at a breakpoint, with a
+// game's built-ins (tests/Support/DebugPacketRun.h).
 #include <cstddef>
 #include <cstdint>
 

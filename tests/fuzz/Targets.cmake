@@ -19,6 +19,7 @@ fuzz_target(network_fuzz ${FUZZ_SOURCE_DIR}/NetworkFuzz.cpp ${support}/NetworkAs
 fuzz_target(rely_fuzz ${FUZZ_SOURCE_DIR}/RelyFuzz.cpp ${support}/NetworkAssemblyRun.cpp)
 fuzz_target(skeleton_fuzz ${FUZZ_SOURCE_DIR}/SkeletonFuzz.cpp ${support}/SkeletonLoadRun.cpp)
 fuzz_target(debugger_fuzz ${FUZZ_SOURCE_DIR}/DebuggerFuzz.cpp)
+target_link_libraries(debugger_fuzz PRIVATE ${FUZZ_DATAWRITER})
 fuzz_target(bytecode_fuzz ${FUZZ_SOURCE_DIR}/BytecodeFuzz.cpp)
 
 # The writers of first inputs.

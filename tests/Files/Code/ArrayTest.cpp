@@ -200,3 +200,43 @@ TEST(ArrayTest, CloneCopiesRowsAndCountsCells) {
 }
 
 }  // namespace
+
+// Under a bound on building, strings and array rows and cells take their bytes from the room
+// left; what does not fit is not made, with the error, and the rest of the room stays.
+TEST(ArrayTest, ABoundOnBuildingRefusesStringsRowsAndCellsPastIt) {
+  RuntimeErrorCapture errors;
+  const int64_t before = ScriptValue_SetBuildRoom(1000);
+  ScriptValue a = Undefined();
+  Set(&a, 0, 1);  // one row (16 bytes) of one cell (16 bytes)
+  EXPECT_EQ(ScriptValue_BuildRoom(), 1000 - 32);
+  Set(&a, 100, 2);  // 100 cells more: 1600 bytes
+  EXPECT_EQ(a.arr->rows[0].length, 1) << "the row keeps its size";
+  Set(&a, Cell(70, 0), 3);  // 70 rows more: 1120 bytes
+  EXPECT_EQ(a.arr->rowCount, 1);
+  ASSERT_EQ(errors.Texts().size(), 2u);
+  EXPECT_EQ(errors.Texts()[0], "array : 1600 bytes would pass the 968 bytes left to build");
+  Set(&a, 10, 4);  // 10 cells more fit
+  EXPECT_EQ(RealAt(&a, 10), 4);
+  EXPECT_EQ(ScriptValue_BuildRoom(), 968 - 160);
+
+  ScriptValue fits = String(std::string(800, 'x').c_str());
+  EXPECT_EQ(ScriptValue_BuildRoom(), 8);
+  ScriptValue past = String("twelve bytes");
+  EXPECT_STREQ(ScriptValue_GetStringText(&past), "") << "made empty";
+  EXPECT_EQ(past.str->length, 0);
+  EXPECT_EQ(errors.Last(), "string : 12 bytes would pass the 8 bytes left to build");
+  EXPECT_FALSE(ScriptValue_RoomToBuild(9, "asked"));
+  EXPECT_TRUE(ScriptValue_RoomToBuild(8, "asked"));
+  EXPECT_EQ(ScriptValue_BuildRoom(), 8) << "asking takes nothing";
+
+  // Without a bound nothing is counted or refused.
+  ScriptValue_SetBuildRoom(kNoBuildBound);
+  errors.Clear();
+  ScriptValue free = String(std::string(5000, 'y').c_str());
+  Set(&a, Cell(70, 500), 5);
+  EXPECT_EQ(RealAt(&a, Cell(70, 500)), 5);
+  EXPECT_EQ(ScriptValue_BuildRoom(), kNoBuildBound);
+  EXPECT_TRUE(errors.Texts().empty());
+  ScriptValue_SetBuildRoom(before);
+  for (ScriptValue* v : {&a, &fits, &past, &free}) ScriptValue_FreeToUndefined(v);
+}

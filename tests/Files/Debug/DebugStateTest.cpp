@@ -101,6 +101,25 @@ TEST(DebugStateTest, BreakpointsTakeOnlyInstructionStartsOfLoadedUnits) {
   EXPECT_EQ(Breakpoint_Count(), 0) << "VM_Init frees every slot";
 }
 
+// With the break words in the code (a packet served while they are), an instruction's length is
+// still its own: the operand behind a break word is no instruction start, and the break word
+// written over it would change what the instruction reads.
+TEST(DebugStateTest, InstructionStartsAreFoundThroughTheBreakWordsInPlace) {
+  Breakpoint_ClearAll();
+  const DataWriter::AssembledCode code = DataWriter::Assemble("push.i 5\nconv.i.v\nret.v");
+  CCode unit(0, 0);
+  unit.m_bytecode = new VMBuffer(code.bytes.data(), static_cast<int32_t>(code.bytes.size()), 0, 0, 0);
+  unit.m_bytecode->Prepare();
+  uint32_t* const words = unit.m_bytecode->words;
+  ASSERT_TRUE(Breakpoint_Add(&words[0]));
+  Breakpoint_ApplyAll();
+  EXPECT_FALSE(Breakpoint_Add(&words[1])) << "the operand of push.i";
+  EXPECT_TRUE(Breakpoint_Add(&words[2]));
+  Breakpoint_RestoreAll();
+  EXPECT_EQ(words[1], 5u);
+  Breakpoint_ClearAll();
+}
+
 TEST(DebugStateTest, ValueRecords) {
   IBuffer buffer;
   ScriptValue v;

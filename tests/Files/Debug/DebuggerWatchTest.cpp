@@ -19,10 +19,14 @@
 #include "Files/Debug/DebugModule.h"
 #include "Files/Debug/DebugState.h"
 #include "Files/Debug/Debugger.h"
+#include "Files/Function/Function_Math.h"
 #include "Files/Run/RunState.h"
 #include "Files/VM/VM.h"
 #include "Files/Variable/BuiltinVariable.h"
 #include "Files/Variable/BuiltinVariableLists.h"
+#include "Files/javascript/Exceptions.h"
+#include "Files/javascript/ObjectModel.h"
+#include "Files/javascript/ObjectModelBuiltins.h"
 #include "Support/DebuggerClient.h"
 #include "Support/LogCapture.h"
 #include "tools/DataWriter/CodeChunks.h"
@@ -279,6 +283,198 @@ TEST_F(DebuggerWatchTest, SelfIsThePausedInstanceOrTheDummy) {
   Debug_SetPauseHook(previous);
   EXPECT_EQ(result.real, 5) << "the event ran on after the watches";
   EXPECT_EQ(g_pausedAnswers, (std::vector<std::string>{"real:100321", "real:100321"}));
+}
+
+// ---- Watches while the game is paused ----
+
+// The object model's built-ins and the string area, which the watches below call.
+void RegisterWatchBuiltins() {
+  int id = -1;
+  if (!Code_Function_Find("@@throw@@", &id)) JS_RegisterBuiltins();
+  if (!Code_Function_Find("string_repeat", &id)) InitMathFunctions();
+}
+
+// Assembled code whose calls and variables name built-ins and variables, patched with their ids
+// as the debugger patches a watch.
+std::vector<uint8_t> Patched(const std::string& source) {
+  const DataWriter::AssembledCode code = DataWriter::Assemble(source);
+  std::vector<uint8_t> bytes = code.bytes;
+  for (const DataWriter::CodeReference& call : code.functions) {
+    int id = -1;
+    Code_Function_Find(call.name.c_str(), &id);
+    std::memcpy(bytes.data() + call.at + 4, &id, 4);
+  }
+  for (const DataWriter::CodeReference& variable : code.variables) {
+    uint32_t word;
+    std::memcpy(&word, bytes.data() + variable.at + 4, 4);
+    word = (word & 0xF0000000u) | (static_cast<uint32_t>(Code_Variable_Find(variable.name.c_str())) & 0x0FFFFFFFu);
+    std::memcpy(bytes.data() + variable.at + 4, &word, 4);
+  }
+  return bytes;
+}
+
+// Source with "{label}" standing for the byte offset of the line "label: ...".
+std::string WithOffset(std::string source, const std::string& label) {
+  const std::string placeholder = "{" + label + "}";
+  std::string prefix = source.substr(0, source.find("\n" + label + ":"));
+  prefix.replace(prefix.find(placeholder), placeholder.size(), "0");
+  source.replace(source.find(placeholder), placeholder.size(),
+                 std::to_string(DataWriter::Assemble(prefix).bytes.size()));
+  return source;
+}
+
+// The watch a client sends at the paused run's first pause, and its answer.
+struct PausedWatch {
+  std::string source;
+  std::string answer;
+  int pauses = 0;
+};
+PausedWatch g_pausedWatch;
+void AnswerAtFirstPause(const char*) {
+  if (g_pausedWatch.pauses++ > 0) return;
+  const std::vector<Answer> answers =
+      Answers(ReadDirect(debugger_client::WatchRequest({Compile(1, g_pausedWatch.source)})), 0);
+  g_pausedWatch.answer = answers.size() == 1 ? answers[0].value : "no answer";
+}
+
+QXObjectBase* g_thisObject = nullptr;
+std::string ResultText(const ScriptValue& v) {
+  if (v.Kind() == VALUE_REAL) return "real:" + std::to_string(static_cast<long long>(v.real));
+  if (v.Kind() == VALUE_OBJECT) return v.obj == g_thisObject ? "the run's this" : "another object";
+  return "kind:" + std::to_string(v.Kind());
+}
+
+// A run paused at a breakpoint, a watch evaluated there: the run goes on as if none had been.
+TEST_F(DebuggerWatchTest, AWatchAtAPauseLeavesThePausedRunAsItWas) {
+  RegisterWatchBuiltins();
+  const std::string loop =
+      "push.i 0\nconv.i.v\npop.v.v local.#100000\n"
+      "top: pushloc.v local.#100000\npush.i 20000\nset.i.v lt\nbf done\n"
+      "pushloc.v local.#100000\npush.i 1\nadd.i.v\npop.v.v local.#100000\nb top\n"
+      "done: pushloc.v local.#100000\nret.v";
+  const struct {
+    const char* what;
+    std::string unit;
+    int breakWord;
+    std::string watch;
+    const char* answer;
+    const char* result;
+    uint64_t branches = 0;  // the paused run's bound, 0 none
+    bool objectModel = false;
+    const char* errors = "";
+  } cases[] = {
+      // Its break word once put the breakpoints' words back under the paused instruction, which
+      // then was skipped.
+      {"a break word of the watch's own", "push.i 5\nconv.i.v\nret.v", 0, ".word 0xFFFF0000\npush.i 1\nconv.i.v\nret.v",
+       "real:1", "real:5"},
+      // Its exception once went on to the paused run's hook, which jumped to its catch.
+      {"a throw the watch does not catch",
+       WithOffset("push.i -1\nconv.i.v\npush.i {catch}\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v\n"
+                  "push.i 5\nconv.i.v\nret.v\ncatch: popz.v\npush.i 7\nconv.i.v\nret.v",
+                  "catch"),
+       9, "push.i 1\nconv.i.v\ncall.i @@throw@@ 1\npopz.v\npush.i 2\nconv.i.v\nret.v", "string:Unable to evaluate",
+       "real:5"},
+      // The watch runs with the paused run's locals, whose slot 0 is its this in the object model.
+      {"the paused run's this", "pushloc.v local.#100000\nret.v", 0, "push.i 1\nconv.i.v\nret.v", "real:1",
+       "the run's this", 0, true},
+      // The watch once ended by lifting every bound, and the paused loop ran on past its own.
+      {"the paused run's bound", loop, 0, "top: b top", "string:Unable to evaluate", "kind:5", 5000, false,
+       "Execution ended: too many branches"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> bytes = Patched(c.unit);
+    CCode unit(0, 0);  // on the code list, where breakpoints are looked for
+    unit.m_bytecode = new VMBuffer(bytes.data(), static_cast<int32_t>(bytes.size()), 2, 0, 0);
+    unit.m_bytecode->Prepare();
+    unit.m_name = "ozl_Script_paused";
+    unit.m_localCount = 2;
+    ASSERT_TRUE(Breakpoint_Add(&unit.m_bytecode->words[c.breakWord]));
+    Breakpoint_ApplyAll();
+    g_pausedWatch = PausedWatch{c.watch, "", 0};
+    g_reported.clear();
+    const DebugPauseHook previous = Debug_SetPauseHook(AnswerAtFirstPause);
+    const bool mode = g_ObjectModelMode;
+    g_ObjectModelMode = c.objectModel;
+    g_thisObject = QXObjectBase::Acquire(1, VALUE_UNSET, true);
+    CInstance instance(0.0f, 0.0f, 100777, 0, false);
+    g_DebugAttached = true;
+    VM_SetBranchBudget(c.branches);
+    ScriptValue result{};
+    result.kind = VALUE_UNDEFINED;
+    VM_Exec(&unit, &instance, &instance, &result, nullptr, 0, nullptr, 0, g_thisObject);
+    VM_SetBranchBudget(0);
+    g_DebugAttached = false;
+    g_ObjectModelMode = mode;
+    Debug_SetPauseHook(previous);
+    Breakpoint_RestoreAll();
+    Breakpoint_ClearAll();
+    EXPECT_EQ(g_pausedWatch.answer, c.answer);
+    EXPECT_EQ(ResultText(result), c.result);
+    EXPECT_EQ(g_reported, c.errors);
+    ScriptValue_Free(&result);
+    QXObjectBase::Recycle(g_thisObject);
+    g_thisObject = nullptr;
+  }
+}
+
+// Whatever a watch does, it ends with an answer: neither a finally that throws again, nor a
+// pause of its own (a second watch evaluated there), nor one call that would build 512 MiB holds
+// the engine.
+int g_innerWatches = 0;
+void EvaluateASecondWatch(const char*) {
+  ++g_innerWatches;
+  Answers(ReadDirect(debugger_client::WatchRequest({Compile(2, "push.i 1\nconv.i.v\nret.v")})), 0);
+}
+
+TEST_F(DebuggerWatchTest, AWatchEndsWhateverItDoes) {
+  RegisterWatchBuiltins();
+  const struct {
+    const char* what;
+    std::string source;
+  } cases[] = {
+      {"a finally that throws again",
+       WithOffset("push.i {fin}\nconv.i.v\npush.i -1\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v\npush.d 1\n"
+                  "conv.d.v\ncall.i @@throw@@ 1\npopz.v\nexit.i\nfin: popz.v\ncall.i @@finish_finally@@ 0\n"
+                  "popz.v\nexit.i",
+                  "fin")},
+      {"its own break word, then an endless loop", ".word 0xFF0F0000\ntop: b top"},
+      {"one string_repeat of 512 MiB",
+       "push.i 536870912\nconv.i.v\npush.i 7\nconv.i.v\ncall.i string 1\ncall.i string_repeat 2\n"
+       "call.i string_length 1\nret.v"},
+  };
+  const DebugPauseHook previous = Debug_SetPauseHook(EvaluateASecondWatch);
+  g_DebugAttached = true;
+  g_innerWatches = 0;
+  for (const auto& c : cases) {
+    const std::vector<Answer> answers = Answers(ReadDirect(debugger_client::WatchRequest({Compile(1, c.source)})), 0);
+    ASSERT_EQ(answers.size(), 1u) << c.what;
+    EXPECT_EQ(answers[0].value, "string:Unable to evaluate") << c.what;
+  }
+  g_DebugAttached = false;
+  Debug_SetPauseHook(previous);
+  EXPECT_EQ(g_innerWatches, 0) << "a watch never pauses: the debugger is inside its own service";
+  EXPECT_EQ(g_reported, "");
+  ScriptValue_FreeToUndefined(&JS_ThrownValue);
+  JS_ExceptionPending = false;
+}
+
+// Between frames a watch's self is the stand-in instance, which is in no room: what a watch
+// stores in its variables must outlive the object model's collector, which runs every step, or
+// the next watch reads it freed.
+TEST_F(DebuggerWatchTest, WhatAWatchStoresOnTheStandInInstanceSurvivesTheCollector) {
+  RegisterWatchBuiltins();
+  const bool mode = g_ObjectModelMode;
+  g_ObjectModelMode = true;
+  const std::vector<uint8_t> store = Patched("call.i @@NewObject@@ 0\ndup.v 0\npop.v.v self.wkept\nret.v");
+  ScriptValue kept{};
+  kept.kind = VALUE_UNSET;
+  Debug_EvaluateWatchCode("store", store.data(), static_cast<int32_t>(store.size()), &kept);
+  ASSERT_EQ(kept.Kind(), VALUE_OBJECT);
+  EXPECT_FALSE(VM_CollectGarbage(kept.obj)) << "reachable through the stand-in instance";
+  VM_CollectGarbage(nullptr);
+  ScriptValue_Free(&kept);
+  g_ObjectModelMode = mode;
 }
 
 TEST_F(DebuggerWatchTest, ThousandWatchesFreeTheirStacks) {

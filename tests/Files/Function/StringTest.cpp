@@ -135,6 +135,25 @@ TEST_F(StringTest, CountReplaceAndRepeat) {
   for (const TextCase& c : texts) Check(c);
 }
 
+// Under a bound on building (a debugger's watch), repeat and replace stop before they build what
+// would not fit: the result is empty and the error names the built-in.
+TEST_F(StringTest, ABoundOnBuildingStopsRepeatAndReplaceBeforeTheyBuild) {
+  const std::string as(4096, 'a'), bs(4096, 'b');
+  const int64_t before = ScriptValue_SetBuildRoom(int64_t{1} << 20);
+  const TextCase texts[] = {
+      {"repeat of 512 MiB", "", Call("string_repeat", {"7", 536870912})},
+      {"replace_all growing to 16 MiB", "", Call("string_replace_all", {as, "a", bs})},
+      {"replace first, within the room", bs + "aa", Call("string_replace", {"aaa", "a", bs})},
+      {"repeat within the room", "ababab", Call("string_repeat", {"ab", 3})},
+  };
+  ScriptValue_SetBuildRoom(before);
+  for (const TextCase& c : texts) Check(c);
+  ASSERT_EQ(errors_.Texts().size(), 2u);
+  EXPECT_EQ(errors_.Texts()[0].rfind("string_repeat : 536870912 bytes would pass the ", 0), 0u) << errors_.All();
+  EXPECT_EQ(errors_.Texts()[1].rfind("string_replace : ", 0), 0u) << errors_.All();
+  errors_.Clear();
+}
+
 TEST_F(StringTest, CharactersAndBytes) {
   const TextCase texts[] = {
       {"chr 233", "\xC3\xA9", Call("chr", {233})},

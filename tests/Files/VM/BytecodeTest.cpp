@@ -1224,6 +1224,30 @@ TEST_F(BytecodeTest, ATryHooksTargetIsCheckedAsAStartWithTheThrownValue) {
   }
 }
 
+// A finally that throws again finds its own hook, which nothing popped, and runs again: no b, bt
+// or bf runs in that loop, so the jump to a handler counts as a branch and the bound ends it.
+TEST_F(BytecodeTest, AJumpToAHandlerCountsAsABranch) {
+  const auto call = [](const char* name, int count) {
+    return "call.i #" + std::to_string(ObjectModelBuiltin(name)) + " " + std::to_string(count) + "\n";
+  };
+  const auto unit = [&](int finallyAt) {
+    return "push.i " + std::to_string(finallyAt) + "\nconv.i.v\npush.i -1\nconv.i.v\n" + call("@@try_hook@@", 2) +
+           "popz.v\npush.d 1\nconv.d.v\n" + call("@@throw@@", 1) + "popz.v\nexit.i\n";
+  };
+  const std::string rethrow = "popz.v\n" + call("@@finish_finally@@", 0) + "popz.v\nexit.i";
+  const std::string source = unit(static_cast<int>(Assemble(unit(0)).bytes.size())) + rethrow;
+  VM_SetBranchCount(0);
+  VM_SetBranchBudget(5000);
+  ScriptValue result = Run(source);
+  VM_SetBranchBudget(0);
+  EXPECT_NE(g_errors.find("Execution ended: too many branches"), std::string::npos) << g_errors;
+  EXPECT_EQ(VM_BranchCount(), 8192u) << "the bound is looked at on every 4096th branch";
+  ScriptValue_Free(&result);
+  ScriptValue_FreeToUndefined(&JS_ThrownValue);
+  JS_ExceptionPending = false;
+  JS_Unwinding = false;
+}
+
 // ---- Disassembly and debug information ----
 
 TEST_F(BytecodeTest, DisassemblyLinesKeepTheirColumns) {

@@ -46,32 +46,40 @@ void VM_Free(void* p) { MemoryManager::Release(p); }
 // Room to build
 
 namespace {
-// What code under a bound may still build, in bytes; kNoBuildBound: no bound.
-struct BuildRoomState {
-  int64_t left = kNoBuildBound;
+// The value model's own state: the room left to build and the text writer's cycle guard.
+struct ScriptValueState {
+  // What code under a bound may still build, in bytes; kNoBuildBound: no bound.
+  int64_t buildRoomLeft = kNoBuildBound;
+  // Cycle guard of the text of a value: every AppendText call counts; the count at a top-level
+  // call is its stamp, and an array whose stamp is not below it was printed already in this call.
+  // Objects keep no stamp: those printed in this call are in a set of their own, emptied when a
+  // top-level call starts.
+  int32_t textCallCount = 0;
+  int32_t textDepth = 0;
+  int32_t textTopStamp = 0;
 };
-BuildRoomState g_buildRoom;
+ScriptValueState g_valueState;
 }  // namespace
 
 int64_t ScriptValue_SetBuildRoom(int64_t bytes) {
-  const int64_t previous = g_buildRoom.left;
-  g_buildRoom.left = bytes < 0 ? kNoBuildBound : bytes;
+  const int64_t previous = g_valueState.buildRoomLeft;
+  g_valueState.buildRoomLeft = bytes < 0 ? kNoBuildBound : bytes;
   return previous;
 }
 
-int64_t ScriptValue_BuildRoom() { return g_buildRoom.left; }
+int64_t ScriptValue_BuildRoom() { return g_valueState.buildRoomLeft; }
 
 bool ScriptValue_RoomToBuild(int64_t bytes, const char* what) {
-  if (g_buildRoom.left < 0 || bytes <= g_buildRoom.left) return true;
+  if (g_valueState.buildRoomLeft < 0 || bytes <= g_valueState.buildRoomLeft) return true;
   VM_RuntimeError("%s : %" PRId64 " bytes would pass the %" PRId64 " bytes left to build", what, bytes,
-                  g_buildRoom.left);
+                  g_valueState.buildRoomLeft);
   return false;
 }
 
 bool ScriptValue_TakeBuildRoom(int64_t bytes, const char* what) {
-  if (g_buildRoom.left < 0) return true;
+  if (g_valueState.buildRoomLeft < 0) return true;
   if (!ScriptValue_RoomToBuild(bytes, what)) return false;
-  g_buildRoom.left -= bytes;
+  g_valueState.buildRoomLeft -= bytes;
   return true;
 }
 
@@ -457,12 +465,6 @@ uint32_t ScriptValue_GetHash(const ScriptValue* value) {
 // Text of a value
 
 namespace {
-// Cycle guard: every AppendText call counts; the count at a top-level call is its stamp, and an
-// array whose stamp is not below it was printed already in this call. Objects keep no stamp:
-// those printed in this call are in a set of their own, emptied when a top-level call starts.
-int32_t g_textCallCount = 0;
-int32_t g_textDepth = 0;
-int32_t g_textTopStamp = 0;
 
 std::unordered_set<const QXObjectBase*>& TextObjectsSeen() {
   static auto* const seen = new std::unordered_set<const QXObjectBase*>();
@@ -486,8 +488,8 @@ void AppendRealText(char** cursor, char** start, int* capacity, double real) {
 
 void AppendArrayText(char** cursor, char** start, int* capacity, ValueArray* array) {
   TextBuffer_Append(cursor, start, capacity, "{ ");
-  if (array && array->visitStamp < g_textTopStamp) {
-    array->visitStamp = g_textCallCount;
+  if (array && array->visitStamp < g_valueState.textTopStamp) {
+    array->visitStamp = g_valueState.textCallCount;
     for (int32_t row = 0; row < array->rowCount; ++row) {
       TextBuffer_Append(cursor, start, capacity, "{ ");
       // The row record is read afresh each step: printing a cell cannot reshape the array,
@@ -538,12 +540,12 @@ void TextBuffer_Append(char** cursor, char** start, int* capacity, const char* t
 
 void ScriptValue_AppendText(char** cursor, char** start, int* capacity, const ScriptValue* value) {
   // Unsigned step: the count may wrap after 2^32 calls without undefined behaviour.
-  g_textCallCount = static_cast<int32_t>(static_cast<uint32_t>(g_textCallCount) + 1u);
-  if (g_textDepth == 0) {
-    g_textTopStamp = g_textCallCount;
+  g_valueState.textCallCount = static_cast<int32_t>(static_cast<uint32_t>(g_valueState.textCallCount) + 1u);
+  if (g_valueState.textDepth == 0) {
+    g_valueState.textTopStamp = g_valueState.textCallCount;
     if (!TextObjectsSeen().empty()) TextObjectsSeen().clear();
   }
-  ++g_textDepth;
+  ++g_valueState.textDepth;
   char text[64];
   switch (value->Kind()) {
     case VALUE_REAL:
@@ -582,7 +584,7 @@ void ScriptValue_AppendText(char** cursor, char** start, int* capacity, const Sc
     default:
       break;
   }
-  --g_textDepth;
+  --g_valueState.textDepth;
 }
 
 void TextBuilder::AppendValue(const ScriptValue* value) {
